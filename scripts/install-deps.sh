@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that Quillery's build, its tests and the program itself need.
+# Only what is missing is installed; running it twice is harmless.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  g++ cmake ninja-build pkg-config make git
+  # libraries of the program
+  libimgui-dev libstb-dev libglfw3-dev libgl-dev libglu1-mesa-dev
+  lib2geom-dev libharfbuzz-dev libfreetype-dev libicu-dev libpugixml-dev
+  libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libbrotli-dev
+  liblua5.4-dev libre2-dev libspdlog-dev libfmt-dev
+  # interface fonts
+  fonts-inter
+  # programs the running editor calls
+  curl ttfautohint xdg-utils
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  xvfb xauth
+  # independent peers used only by the tests
+  python3-fonttools fontmake opentype-sanitizer libharfbuzz-bin woff2
+  python3-ufolib2 python3-glyphslib
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,198 @@
+// Program entry: help, version, the command-line modes and the window start.
+#include <cstdio>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "app/app/app.h"
+
+namespace quillery::app {
+
+std::atomic<bool> automation_mode{false};
+
+namespace {
+
+constexpr const char* doc_base = "https://quillery.app/doc/";
+
+void print_err_line(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
+// The runners of these modes live in subsystems that do not exist in this build yet;
+// saying so plainly beats pretending to have run.
+int mode_not_built(std::string_view mode) {
+    print_err_line(fmt::format("quillery {} : ce mode n’est pas encore disponible dans cette version", mode));
+    return 1;
+}
+
+int run_lua(const std::vector<std::string>& args) {
+    if (args.size() < 4) {
+        print_err_line("usage : quillery --lua <script.lua> <fonte> [sortie.quillery]");
+        return 2;
+    }
+    return mode_not_built("--lua");
+}
+
+int run_batch(const std::vector<std::string>& args) {
+    if (args.size() < 4) {
+        print_err_line("usage : quillery --batch <fonte> <commandes.txt> [dossier de sortie]");
+        return 2;
+    }
+    return mode_not_built("--batch");
+}
+
+int run_inspect(const std::vector<std::string>& args) {
+    if (args.size() < 3) {
+        print_err_line("usage : quillery --inspect <fichier> [sortie.ttf]");
+        return 2;
+    }
+    return mode_not_built("--inspect");
+}
+
+int run_cross(const std::vector<std::string>& args) {
+    if (args.size() < 5) {
+        print_err_line("usage : quillery --cross <a> <b> <sortie.quillery> [sortie.ttf] [--auto-swap]");
+        return 2;
+    }
+    CrossRequest request = cross_request(args);
+    (void)request;
+    return mode_not_built("--cross");
+}
+
+int run_selftest(const std::vector<std::string>&) { return mode_not_built("--selftest"); }
+
+int start_window(const std::vector<std::string>&) {
+    print_err_line("quillery : la fenêtre n’est pas encore disponible dans cette version ; "
+                   "quillery --help liste les commandes");
+    return 1;
+}
+
+}  // namespace
+
+bool is_automation_argument(std::string_view arg) {
+    if (arg.size() >= 13 && arg.starts_with("--screenshot=")) return true;
+    if (arg.size() >= 9 && (arg.starts_with("--script=") || arg.starts_with("--record="))) return true;
+    return false;
+}
+
+CrossRequest cross_request(const std::vector<std::string>& args) {
+    CrossRequest request;
+    request.font_a = args.at(2);
+    request.font_b = args.at(3);
+    request.output = args.at(4);
+    if (args.size() > 5 && !(args[5].size() > 1 && args[5].starts_with("--"))) request.output_font = args[5];
+    request.auto_swap = has_auto_swap(args);
+    return request;
+}
+
+bool has_auto_swap(const std::vector<std::string>& args) {
+    for (const auto& arg : args) {
+        if (arg == "--auto-swap") return true;
+    }
+    return false;
+}
+
+std::string selftest_default_folder() {
+    std::error_code ec;
+    std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+    if (ec) tmp = "/tmp";
+    return (tmp / "quillery-selftest").string();
+}
+
+std::optional<std::string> parent_folder(std::string_view path) {
+    std::filesystem::path p(path);
+    if (!p.has_parent_path() || p.parent_path() == p) return std::nullopt;
+    return p.parent_path().string();
+}
+
+std::string usage_text(settings::Language language) {
+    const bool en = language == settings::Language::En;
+    struct Line {
+        const char* fr_cmd;
+        const char* fr_desc;
+        const char* en_cmd;
+        const char* en_desc;
+    };
+    auto command_line = [](std::string_view cmd, std::string_view desc) {
+        std::string line = "  ";
+        line += cmd;
+        if (line.size() < 54) {
+            line.append(54 - line.size(), ' ');
+        } else {
+            line += "  ";
+        }
+        line += desc;
+        line += '\n';
+        return line;
+    };
+    static constexpr Line top[] = {
+        {"quillery [fichier]", "ouvre l'application, avec ce fichier s'il est donné", "quillery [file]",
+         "opens the app, with this file if given"},
+        {"quillery --help, -h", "affiche cette aide, sans fenêtre", "quillery --help, -h",
+         "prints this help, without a window"},
+        {"quillery --version", "affiche la version", "quillery --version", "prints the version"},
+    };
+    static constexpr Line modes[] = {
+        {"quillery --lua <script.lua> <fonte> [sortie]", "exécute un script Lua",
+         "quillery --lua <script.lua> <font> [output]", "runs a Lua script"},
+        {"quillery --batch <fonte> <commandes.txt> [dossier]", "applique des commandes en lot, une par ligne",
+         "quillery --batch <font> <commands.txt> [folder]", "applies batch commands, one per line"},
+        {"quillery --inspect <fichier> [sortie.ttf]", "relève une fonte et peut la compiler",
+         "quillery --inspect <file> [output.ttf]", "reports on a font and can compile it"},
+        {"quillery --cross <a> <b> <sortie> [ttf] [--auto-swap]", "croise deux fontes",
+         "quillery --cross <a> <b> <output> [ttf] [--auto-swap]", "crosses two fonts"},
+        {"quillery --selftest [dossier]", "lance l'autotest", "quillery --selftest [folder]", "runs the self-test"},
+    };
+    std::string text;
+    text += en ? "Quillery, a font editor\n" : "Quillery, éditeur de polices de caractères\n";
+    text += "\n";
+    text += en ? "Usage:\n" : "Usage :\n";
+    for (const Line& l : top) text += en ? command_line(l.en_cmd, l.en_desc) : command_line(l.fr_cmd, l.fr_desc);
+    text += "\n";
+    text += en ? "Commands without a window:\n" : "Commandes sans fenêtre :\n";
+    for (const Line& l : modes) text += en ? command_line(l.en_cmd, l.en_desc) : command_line(l.fr_cmd, l.fr_desc);
+    text += "\n";
+    text += en ? "Without [output], --lua saves in place if the script changed the font.\n"
+               : "Sans [sortie], --lua enregistre sur place si le script a modifié la fonte.\n";
+    text += en ? fmt::format("Documentation: {}en/api-lua.html\n", doc_base)
+               : fmt::format("Documentation : {}api-lua.html\n", doc_base);
+    return text;
+}
+
+int main(const std::vector<std::string>& args) {
+    init_logging();
+    // The guard that keeps failed boolean attempts quiet is installed here once the
+    // guarded boolean operation exists.
+
+    if (args.size() >= 2 && (args[1] == "-h" || args[1] == "--help")) {
+        // Until the settings file can be read, the saved language is the environment's default.
+        std::string text = usage_text(settings::language_from_environment());
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    }
+
+    for (const auto& arg : args) {
+        if (is_automation_argument(arg)) {
+            automation_mode = true;
+            break;
+        }
+    }
+
+    if (args.size() >= 2) {
+        const std::string& mode = args[1];
+        if (mode == "--version") {
+            std::fwrite(version_text.data(), 1, version_text.size(), stdout);
+            std::fputc('\n', stdout);
+            return 0;
+        }
+        if (mode == "--lua") return run_lua(args);
+        if (mode == "--batch") return run_batch(args);
+        if (mode == "--inspect") return run_inspect(args);
+        if (mode == "--cross") return run_cross(args);
+        if (mode == "--selftest") return run_selftest(args);
+    }
+    return start_window(args);
+}
+
+}  // namespace quillery::app

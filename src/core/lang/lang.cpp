@@ -1,0 +1,84 @@
+#include "core/lang/lang.h"
+
+#include <cerrno>
+#include <fmt/format.h>
+
+namespace quillery::lang {
+
+thread_local bool english = false;
+
+LanguageGuard::LanguageGuard(bool english_on) : previous_(english) { english = english_on; }
+
+LanguageGuard::~LanguageGuard() { english = previous_; }
+
+bool is_english_code(std::string_view code) {
+    return code.size() == 2 && (code[0] == 'e' || code[0] == 'E') && (code[1] == 'n' || code[1] == 'N');
+}
+
+namespace {
+
+class IoCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "quillery-io"; }
+    std::string message(int value) const override {
+        switch (static_cast<IoError>(value)) {
+            case IoError::invalid_data: return "stream did not contain valid UTF-8";
+        }
+        return "unknown error";
+    }
+};
+
+struct Reason {
+    const char* fr;
+    const char* en;
+};
+
+// The kinds with a reason of their own; anything else gets the system's text.
+const Reason* known_reason(const std::error_code& error) {
+    static const Reason not_found{"dossier ou fichier introuvable", "folder or file not found"};
+    static const Reason denied{"accès refusé", "permission denied"};
+    static const Reason exists{"le fichier existe déjà", "the file already exists"};
+    static const Reason not_dir{"un élément du chemin n’est pas un dossier", "a part of the path is not a folder"};
+    static const Reason is_dir{"c’est un dossier", "it is a folder"};
+    static const Reason read_only{"disque en lecture seule", "read-only disk"};
+    static const Reason not_text{"ce n’est pas un fichier texte (UTF-8)", "not a text file (UTF-8)"};
+    static const Reason full{"disque plein", "disk full"};
+
+    if (error.category() == io_category()) {
+        return error.value() == static_cast<int>(IoError::invalid_data) ? &not_text : nullptr;
+    }
+    if (error.category() != std::system_category() && error.category() != std::generic_category()) {
+        return nullptr;
+    }
+    switch (error.value()) {
+        case ENOENT: return &not_found;
+        case EACCES:
+        case EPERM: return &denied;
+        case EEXIST: return &exists;
+        case ENOTDIR: return &not_dir;
+        case EISDIR: return &is_dir;
+        case EROFS: return &read_only;
+        case ENOSPC: return &full;
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+const std::error_category& io_category() {
+    static const IoCategory category;
+    return category;
+}
+
+std::error_code make_error_code(IoError e) { return {static_cast<int>(e), io_category()}; }
+
+std::string io_reason(const std::error_code& error) {
+    if (const Reason* reason = known_reason(error)) {
+        return english ? reason->en : reason->fr;
+    }
+    std::string system_text = error.message();
+    if (english) return system_text;
+    return fmt::format("erreur du système ({})", system_text);
+}
+
+}  // namespace quillery::lang

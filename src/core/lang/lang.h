@@ -1,0 +1,50 @@
+// Interface language of the core library and the reasons of failed file operations.
+//
+// The core cannot see the application's settings, so the language travels as a
+// per-thread flag that whoever runs core work for the interface sets around it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace quillery::lang {
+
+// Set means English, clear means French. Every thread starts with it clear.
+// The flag belongs to its thread: work handed to another thread does not carry it.
+extern thread_local bool english;
+
+// Sets the flag for the lifetime of the guard and puts the previous value back
+// when it ends, also when an exception passes through.
+class LanguageGuard {
+public:
+    explicit LanguageGuard(bool english_on);
+    ~LanguageGuard();
+    LanguageGuard(const LanguageGuard&) = delete;
+    LanguageGuard& operator=(const LanguageGuard&) = delete;
+
+private:
+    bool previous_;
+};
+
+// "en" in any letter case selects English; every other code ("eng", "fr", "") French.
+bool is_english_code(std::string_view code);
+
+// Chooses between the French and the English form of a text by the flag.
+inline const char* tr(const char* fr, const char* en) { return english ? en : fr; }
+
+// Errors of our own file readers that the system has no number for.
+enum class IoError {
+    invalid_data = 1,  // a file read as text is not valid UTF-8
+};
+const std::error_category& io_category();
+std::error_code make_error_code(IoError e);
+
+// A short reason for a failed file operation, in the language of the flag.
+// Never fails: unknown kinds give the system's own description.
+std::string io_reason(const std::error_code& error);
+
+}  // namespace quillery::lang
+
+template <>
+struct std::is_error_code_enum<quillery::lang::IoError> : std::true_type {};

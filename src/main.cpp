@@ -1,0 +1,9 @@
+#include <string>
+#include <vector>
+
+#include "app/app/app.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    return quillery::app::main(args);
+}

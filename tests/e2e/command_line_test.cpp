@@ -1,0 +1,80 @@
+// The real executable's command line: exit codes and texts.
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace quillery {
+namespace {
+
+struct Invocation {
+    std::vector<std::string> args;  // after the program path
+    std::vector<std::string> env;
+    int status;
+    std::string out;                // exact, or "*" for anything
+    std::string err;                // exact, "*" for anything, or a prefix ending in "…"
+};
+
+bool matches(const std::string& actual, const std::string& expected) {
+    if (expected == "*") return true;
+    if (expected.ends_with("…")) return actual.starts_with(expected.substr(0, expected.size() - 3));
+    return actual == expected;
+}
+
+const std::string en = "LANG=en_US.UTF-8";
+const std::string fr = "LANG=fr_FR.UTF-8";
+
+TEST(CommandLine, InvocationTable) {
+    const Invocation table[] = {
+        {{"--version"}, {}, 0, "Quillery 1.3.0\n", ""},
+        {{"--version", "anything"}, {}, 0, "Quillery 1.3.0\n", ""},
+        {{"-h"}, {en}, 0, "Quillery, a font editor\n…", ""},
+        {{"--help"}, {fr, "LC_ALL=en_US.UTF-8"}, 0, "Quillery, éditeur de polices de caractères\n…", ""},
+        {{"--lua", "s.lua"}, {}, 2, "", "usage : quillery --lua <script.lua> <fonte> [sortie.quillery]\n"},
+        {{"--lua"}, {}, 2, "", "usage : quillery --lua <script.lua> <fonte> [sortie.quillery]\n"},
+        {{"--batch", "f.quillery"}, {}, 2, "",
+         "usage : quillery --batch <fonte> <commandes.txt> [dossier de sortie]\n"},
+        {{"--inspect"}, {}, 2, "", "usage : quillery --inspect <fichier> [sortie.ttf]\n"},
+        {{"--cross", "a", "b"}, {}, 2, "",
+         "usage : quillery --cross <a> <b> <sortie.quillery> [sortie.ttf] [--auto-swap]\n"},
+        // Modes whose runners are not in this build fail plainly, without pretending.
+        {{"--batch", "f.quillery", "c.txt"}, {}, 1, "", "quillery --batch : …"},
+        {{"--inspect", "f.ttf"}, {}, 1, "", "quillery --inspect : …"},
+        {{"--cross", "a", "b", "out", "--auto-swap"}, {}, 1, "", "quillery --cross : …"},
+        {{"--selftest"}, {}, 1, "", "quillery --selftest : …"},
+        {{"--lua", "s.lua", "f.quillery"}, {}, 1, "", "quillery --lua : …"},
+        // Help and modes are recognised only as argument 1, by exact case: the rest opens the window.
+        {{"file.ufo", "--help"}, {}, 1, "", "quillery : la fenêtre …"},
+        {{"--HELP"}, {}, 1, "", "quillery : la fenêtre …"},
+        {{"--no-such-flag"}, {}, 1, "", "quillery : la fenêtre …"},
+        {{"--script=demo.txt"}, {}, 1, "", "quillery : la fenêtre …"},
+    };
+    for (const Invocation& row : table) {
+        std::vector<std::string> argv{test::quillery_exe()};
+        argv.insert(argv.end(), row.args.begin(), row.args.end());
+        std::string label;
+        for (const auto& a : row.args) label += a + " ";
+        SCOPED_TRACE(label);
+        auto result = test::run_program(argv, row.env);
+        EXPECT_EQ(result.status, row.status);
+        EXPECT_TRUE(matches(result.out, row.out)) << "stdout: " << result.out;
+        EXPECT_TRUE(matches(result.err, row.err)) << "stderr: " << result.err;
+    }
+}
+
+TEST(CommandLine, HelpEndsWithOneLineBreakAndNothingAfter) {
+    auto result = test::run_program({test::quillery_exe(), "--help"}, {en});
+    ASSERT_EQ(result.status, 0);
+    EXPECT_TRUE(result.out.ends_with("api-lua.html\n"));
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(CommandLine, LoggingLevelFromEnvironmentDoesNotDisturbOutput) {
+    for (const char* level : {"QUILLERY_LOG=trace", "QUILLERY_LOG=nonsense", "QUILLERY_LOG=off"}) {
+        auto result = test::run_program({test::quillery_exe(), "--version"}, {level, "QUILLERY_LOG_STYLE=never"});
+        EXPECT_EQ(result.status, 0) << level;
+        EXPECT_EQ(result.out, "Quillery 1.3.0\n") << level;
+    }
+}
+
+}  // namespace
+}  // namespace quillery
