@@ -23,6 +23,11 @@ PACKAGES=(
   python3-ufolib2 python3-glyphslib
 )
 
+# `install-deps.sh fuzz` adds the fuzzing toolchain (make fuzz), which `make test` does not need.
+if [ "${1:-}" = "fuzz" ]; then
+  PACKAGES+=(clang-16 libclang-rt-16-dev)
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
