@@ -254,3 +254,44 @@ void flatten_into(const BezPath& path, double tolerance, BezPath& out);
 int flatten_steps(const PathSeg& s, double tolerance);
 
 }  // namespace quillery::geom
+
+namespace quillery::geom {
+
+// ---------------------------------------------------------------------------------------------
+// Fitting and simplification
+
+// A curve to be fitted with cubics: position and derivative at a parameter in [0, 1].
+class CurveSource {
+public:
+    virtual ~CurveSource() = default;
+    virtual Point point(double t) const = 0;
+    virtual Vec2 deriv(double t) const = 0;
+    // Parameters inside (t0, t1) that the error measure must visit besides its even samples
+    // (the vertices of a polyline, for instance), appended to `out`. None by default.
+    virtual void breaks(double t0, double t1, std::vector<double>& out) const;
+};
+
+// Subdivide: one cubic per parameter range when it stays within the accuracy, else the range is
+// split at its middle. Optimize: each cubic reaches as far along the source as the accuracy
+// allows, which gives fewer cubics for more work.
+enum class FitLevel : std::uint8_t { Subdivide, Optimize };
+
+// A MoveTo and CubicTo elements from the source's start to its end, each cubic within `accuracy`
+// (font units) of the source. None when the accuracy is not a positive number or the source
+// gives non-finite points.
+std::optional<BezPath> fit_to_bezpath(const CurveSource& source, double accuracy, FitLevel level);
+
+struct SimplifyOptions {
+    // A join is a corner when |cross| > angle_threshold · |dot| of its unit directions; every turn
+    // of more than 90° is a corner whatever the threshold, so that a hairpin is never smoothed.
+    double angle_threshold = 1e-3;
+    FitLevel level = FitLevel::Subdivide;
+};
+
+// Re-draws every subpath with as few curves as the accuracy allows: runs between corners become
+// cubics (or a line where the run is straight within the accuracy), corners stay where they are,
+// subpaths keep their closing. The result holds MoveTo, LineTo, CubicTo and ClosePath elements.
+// None when the accuracy is not a positive number or the path has a non-finite point.
+std::optional<BezPath> simplify(const BezPath& path, double accuracy, const SimplifyOptions& options);
+
+}  // namespace quillery::geom
