@@ -295,3 +295,29 @@ struct SimplifyOptions {
 std::optional<BezPath> simplify(const BezPath& path, double accuracy, const SimplifyOptions& options);
 
 }  // namespace quillery::geom
+
+namespace quillery::geom {
+
+// ---------------------------------------------------------------------------------------------
+// Stroking
+
+enum class Join : std::uint8_t { Bevel, Miter, Round };
+enum class Cap : std::uint8_t { Butt, Square, Round };
+
+struct StrokeStyle {
+    double width = 1.0;
+    Join join = Join::Round;
+    // Longest mitre, in half-widths, before a mitre join falls back to a bevel.
+    double miter_limit = 4.0;
+    Cap start_cap = Cap::Round;
+    Cap end_cap = Cap::Round;
+};
+
+// The closed outline of the band swept by the path under `style`, curves approximated within
+// `tolerance`: an open subpath gives one closed contour around it (caps at both ends), a closed
+// one gives its two sides as two closed contours of opposite direction. Filled with the non-zero
+// rule the contours cover the band; they may overlap each other where the path turns sharply.
+// A width that is not a positive number gives an empty path.
+BezPath stroke(const BezPath& path, const StrokeStyle& style, double tolerance);
+
+}  // namespace quillery::geom
