@@ -20,7 +20,7 @@ namespace {
 // Crossing parameters this close to a segment's end are taken as its end point.
 constexpr double END_PARAM_EPSILON = 1e-9;
 // Points closer than this, relative to the size of the drawing, are one vertex.
-constexpr double VERTEX_MERGE_RELATIVE = 1e-7;
+constexpr double VERTEX_MERGE_RELATIVE = 1e-6;
 // Distance from a piece, relative to the drawing's size, at which its two sides are sampled.
 constexpr double SIDE_SAMPLE_RELATIVE = 2e-6;
 
@@ -161,6 +161,15 @@ bool curves_overlap(const PathSeg& a, const PathSeg& b, double tol) {
     return lies_on(a, b) >= 3 || lies_on(b, a) >= 3;
 }
 
+void touch_ends(const std::vector<Source>& src, int from, int onto, std::vector<std::vector<Split>>& splits, double tol) {
+    const Rect& box = src[onto].box;
+    for (Point e : {src[from].seg.start(), src[from].seg.end()}) {
+        if (e.x < box.x0 - tol || e.x > box.x1 + tol || e.y < box.y0 - tol || e.y > box.y1 + tol) continue;
+        Nearest nr = nearest(src[onto].seg, e, 1e-12);
+        if (nr.distance_sq <= 100 * tol * tol) add_split(splits, onto, nr.t, e);
+    }
+}
+
 void find_crossings(const std::vector<Source>& src, std::vector<std::vector<Split>>& splits, double tol) {
     size_t n = src.size();
     std::vector<int> order(n);
@@ -186,6 +195,10 @@ void find_crossings(const std::vector<Source>& src, std::vector<std::vector<Spli
             const Source& b = src[j];
             if (b.box.x0 > a.box.x1 + tol) break;
             if (!boxes_touch(a.box, b.box, tol)) continue;
+            // An end of one segment lying on the other is a cut of the other: where edges run
+            // along each other this is what makes their pieces meet at common vertices.
+            touch_ends(src, i, j, splits, tol);
+            touch_ends(src, j, i, splits, tol);
             bool al = a.seg.kind == PathSeg::Kind::Line, bl = b.seg.kind == PathSeg::Kind::Line;
             if (al && bl) {
                 line_line(src, i, j, splits, tol);
@@ -199,14 +212,8 @@ void find_crossings(const std::vector<Source>& src, std::vector<std::vector<Spli
                 }
             } else if (curves_overlap(a.seg, b.seg, tol)) {
                 // lib2geom answers a curve lying on another with a cloud of false crossings;
-                // an overlap is cut only where one curve's ends fall inside the other.
-                for (int k = 0; k < 2; ++k) {
-                    int from = k == 0 ? i : j, onto = k == 0 ? j : i;
-                    for (Point e : {src[from].seg.start(), src[from].seg.end()}) {
-                        Nearest nr = nearest(src[onto].seg, e, 1e-12);
-                        if (nr.distance_sq <= 100 * tol * tol) add_split(splits, onto, nr.t, e);
-                    }
-                }
+                // an overlap is cut only where one curve's ends fall inside the other, which
+                // the touching ends above have done.
             } else {
                 auto ga = to_geom(a.seg), gb = to_geom(b.seg);
                 for (const auto& x : ga->intersect(*gb, 1e-9)) {
@@ -277,6 +284,31 @@ int winding_of(const std::vector<Source>& src, int operand, Point p) {
     return w;
 }
 
+// How far from a piece its sides are sampled: closer than any other piece that runs beside it,
+// so that a sliver between two nearly coincident edges is seen from inside. Pieces on top of it
+// (closer than the vertex tolerance) are its duplicates and do not count.
+double side_offset(const std::vector<Piece>& pieces, const Piece& self, Point m, double eps, double tol) {
+    double e = eps;
+    for (const Piece& q : pieces) {
+        if (&q == &self) continue;
+        const PathSeg& s = q.seg;
+        Point a = s.start(), b = s.end();
+        // Cheap rejection by the hull of the control points.
+        double x0 = std::fmin(a.x, b.x), x1 = std::fmax(a.x, b.x), y0 = std::fmin(a.y, b.y), y1 = std::fmax(a.y, b.y);
+        int n = s.kind == PathSeg::Kind::Line ? 0 : s.kind == PathSeg::Kind::Quad ? 1 : 2;
+        for (int k = 1; k <= n; ++k) {
+            x0 = std::fmin(x0, s.p[k].x);
+            x1 = std::fmax(x1, s.p[k].x);
+            y0 = std::fmin(y0, s.p[k].y);
+            y1 = std::fmax(y1, s.p[k].y);
+        }
+        if (m.x < x0 - e || m.x > x1 + e || m.y < y0 - e || m.y > y1 + e) continue;
+        double d = std::sqrt(nearest(s, m, 1e-12).distance_sq);
+        if (d > tol && d < 4 * e) e = d / 4;
+    }
+    return e;
+}
+
 // The sweep: split every segment of the operands at every crossing, keep the pieces that have
 // the result's inside on exactly one side (turned so that it lies on their left), and chain them
 // into loops. `operands` is 1 (resolve one path under `rule`) or 2 (combine by `op`).
@@ -343,12 +375,16 @@ std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int
             Rect b = bbox(p.seg);
             if (b.width() + b.height() <= tol) continue;  // nothing left of it once merged
         }
-        Point m = eval(p.seg, 0.5);
-        Vec2 d = unit_dir(deriv(p.seg, 0.5));
+        // Sampled on the source segment itself: merging vertices moved the piece's ends, and the
+        // sides must be read against the true edge.
+        double tm = 0.5 * (p.t0 + p.t1);
+        Point m = eval(src[p.src].seg, tm);
+        Vec2 d = unit_dir(deriv(src[p.src].seg, tm));
         if (d.x == 0 && d.y == 0) d = unit_dir(p.seg.end() - p.seg.start());
         if (d.x == 0 && d.y == 0) continue;
         Vec2 n{-d.y, d.x};
-        Point left = m + n * eps, right = m - n * eps;
+        double e = side_offset(pieces, p, m, eps, tol);
+        Point left = m + n * e, right = m - n * e;
         bool in_left, in_right;
         if (operands == 1) {
             in_left = inside(winding_of(src, 0, left), rule);
