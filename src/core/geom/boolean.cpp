@@ -161,13 +161,23 @@ bool curves_overlap(const PathSeg& a, const PathSeg& b, double tol) {
     return lies_on(a, b) >= 3 || lies_on(b, a) >= 3;
 }
 
-void touch_ends(const std::vector<Source>& src, int from, int onto, std::vector<std::vector<Split>>& splits, double tol) {
+// Returns whether an end of `from` lies on `onto` (at its ends included).
+bool touch_ends(const std::vector<Source>& src, int from, int onto, std::vector<std::vector<Split>>& splits, double tol) {
     const Rect& box = src[onto].box;
+    bool touched = false;
     for (Point e : {src[from].seg.start(), src[from].seg.end()}) {
         if (e.x < box.x0 - tol || e.x > box.x1 + tol || e.y < box.y0 - tol || e.y > box.y1 + tol) continue;
+        if (e == src[onto].seg.start() || e == src[onto].seg.end()) {
+            touched = true;  // a shared vertex: nothing to cut
+            continue;
+        }
         Nearest nr = nearest(src[onto].seg, e, 1e-12);
-        if (nr.distance_sq <= 100 * tol * tol) add_split(splits, onto, nr.t, e);
+        if (nr.distance_sq <= 100 * tol * tol) {
+            add_split(splits, onto, nr.t, e);
+            touched = true;
+        }
     }
+    return touched;
 }
 
 void find_crossings(const std::vector<Source>& src, std::vector<std::vector<Split>>& splits, double tol) {
@@ -197,8 +207,8 @@ void find_crossings(const std::vector<Source>& src, std::vector<std::vector<Spli
             if (!boxes_touch(a.box, b.box, tol)) continue;
             // An end of one segment lying on the other is a cut of the other: where edges run
             // along each other this is what makes their pieces meet at common vertices.
-            touch_ends(src, i, j, splits, tol);
-            touch_ends(src, j, i, splits, tol);
+            bool touching = touch_ends(src, i, j, splits, tol);
+            touching = touch_ends(src, j, i, splits, tol) || touching;
             bool al = a.seg.kind == PathSeg::Kind::Line, bl = b.seg.kind == PathSeg::Kind::Line;
             if (al && bl) {
                 line_line(src, i, j, splits, tol);
@@ -210,7 +220,9 @@ void find_crossings(const std::vector<Source>& src, std::vector<std::vector<Spli
                     add_split(splits, ci, x.segment_t, p);
                     add_split(splits, li, x.line_t, p);
                 }
-            } else if (curves_overlap(a.seg, b.seg, tol)) {
+            } else if (touching && curves_overlap(a.seg, b.seg, tol)) {
+                // Two stretches of one curve that overlap end where one of them ends, so only
+                // touching curves can overlap.
                 // lib2geom answers a curve lying on another with a cloud of false crossings;
                 // an overlap is cut only where one curve's ends fall inside the other, which
                 // the touching ends above have done.
@@ -367,32 +379,52 @@ std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int
         set_end(pieces[k].seg, pts[r1]);
     }
 
-    // Classify each piece by the result's inside on its two sides.
+    // Classify each piece by the result's inside on its two sides. The sides of an edge change
+    // only where another edge meets it, so a piece that follows the previous one through a
+    // vertex that no other piece touches takes the previous one's answer without sampling.
+    std::vector<int> degree(pts.size(), 0);
+    for (const Piece& p : pieces) {
+        ++degree[p.v0];
+        ++degree[p.v1];
+    }
     double eps = extent * SIDE_SAMPLE_RELATIVE;
     std::vector<Piece> kept;
+    bool have_prev = false, prev_left = false, prev_right = false;
+    int prev_end = -1;
     for (Piece& p : pieces) {
+        bool follows = have_prev && p.v0 == prev_end && degree[p.v0] == 2;
+        have_prev = false;
         if (p.v0 == p.v1 && length(p.seg.end() - p.seg.start()) <= tol) {
             Rect b = bbox(p.seg);
             if (b.width() + b.height() <= tol) continue;  // nothing left of it once merged
         }
-        // Sampled on the source segment itself: merging vertices moved the piece's ends, and the
-        // sides must be read against the true edge.
-        double tm = 0.5 * (p.t0 + p.t1);
-        Point m = eval(src[p.src].seg, tm);
-        Vec2 d = unit_dir(deriv(src[p.src].seg, tm));
-        if (d.x == 0 && d.y == 0) d = unit_dir(p.seg.end() - p.seg.start());
-        if (d.x == 0 && d.y == 0) continue;
-        Vec2 n{-d.y, d.x};
-        double e = side_offset(pieces, p, m, eps, tol);
-        Point left = m + n * e, right = m - n * e;
         bool in_left, in_right;
-        if (operands == 1) {
-            in_left = inside(winding_of(src, 0, left), rule);
-            in_right = inside(winding_of(src, 0, right), rule);
+        if (follows) {
+            in_left = prev_left;
+            in_right = prev_right;
         } else {
-            in_left = combine(inside(winding_of(src, 0, left), rule), inside(winding_of(src, 1, left), rule), op);
-            in_right = combine(inside(winding_of(src, 0, right), rule), inside(winding_of(src, 1, right), rule), op);
+            // Sampled on the source segment itself: merging vertices moved the piece's ends, and
+            // the sides must be read against the true edge.
+            double tm = 0.5 * (p.t0 + p.t1);
+            Point m = eval(src[p.src].seg, tm);
+            Vec2 d = unit_dir(deriv(src[p.src].seg, tm));
+            if (d.x == 0 && d.y == 0) d = unit_dir(p.seg.end() - p.seg.start());
+            if (d.x == 0 && d.y == 0) continue;
+            Vec2 n{-d.y, d.x};
+            double e = side_offset(pieces, p, m, eps, tol);
+            Point left = m + n * e, right = m - n * e;
+            if (operands == 1) {
+                in_left = inside(winding_of(src, 0, left), rule);
+                in_right = inside(winding_of(src, 0, right), rule);
+            } else {
+                in_left = combine(inside(winding_of(src, 0, left), rule), inside(winding_of(src, 1, left), rule), op);
+                in_right = combine(inside(winding_of(src, 0, right), rule), inside(winding_of(src, 1, right), rule), op);
+            }
         }
+        have_prev = true;
+        prev_left = in_left;
+        prev_right = in_right;
+        prev_end = p.v1;
         if (in_left == in_right) continue;
         if (in_right) {
             p.seg = p.seg.reversed();
