@@ -167,10 +167,9 @@ bool touch_ends(const std::vector<Source>& src, int from, int onto, std::vector<
     bool touched = false;
     for (Point e : {src[from].seg.start(), src[from].seg.end()}) {
         if (e.x < box.x0 - tol || e.x > box.x1 + tol || e.y < box.y0 - tol || e.y > box.y1 + tol) continue;
-        if (e == src[onto].seg.start() || e == src[onto].seg.end()) {
-            touched = true;  // a shared vertex: nothing to cut
-            continue;
-        }
+        // A shared vertex is nothing to cut, and says nothing of an overlap: two stretches of one
+        // curve meeting there overlap only if another end lies on the other stretch.
+        if (e == src[onto].seg.start() || e == src[onto].seg.end()) continue;
         Nearest nr = nearest(src[onto].seg, e, 1e-12);
         if (nr.distance_sq <= 100 * tol * tol) {
             add_split(splits, onto, nr.t, e);
@@ -220,7 +219,7 @@ void find_crossings(const std::vector<Source>& src, std::vector<std::vector<Spli
                     add_split(splits, ci, x.segment_t, p);
                     add_split(splits, li, x.line_t, p);
                 }
-            } else if (touching && curves_overlap(a.seg, b.seg, tol)) {
+            } else if (a.seg == b.seg || a.seg == b.seg.reversed() || (touching && curves_overlap(a.seg, b.seg, tol))) {
                 // Two stretches of one curve that overlap end where one of them ends, so only
                 // touching curves can overlap.
                 // lib2geom answers a curve lying on another with a cloud of false crossings;
