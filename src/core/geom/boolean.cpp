@@ -17,6 +17,8 @@ namespace quillery::geom {
 
 namespace {
 
+// Parameters this close to an end shared by two curves are taken as that end.
+constexpr double SHARED_END_PARAM = 1e-5;
 // Crossing parameters this close to a segment's end are taken as its end point.
 constexpr double END_PARAM_EPSILON = 1e-9;
 // Points closer than this, relative to the size of the drawing, are one vertex.
@@ -130,8 +132,25 @@ void line_line(const std::vector<Source>& src, int i, int j, std::vector<std::ve
     add_split(splits, j, proj_b(a1), a1);
 }
 
-// Parameters this close to an end shared by two curves are taken as that end.
-constexpr double SHARED_END_PARAM = 1e-5;
+// The two parameters where a cubic crosses itself, if it makes a loop. With B(t) = a·t³ + b·t² +
+// c·t + d, B(s) = B(t) for s ≠ t gives a·(σ² − π) + b·σ + c = 0 with σ = s + t and π = s·t;
+// crossing that with a yields σ, projecting it on a yields π, and s, t are the roots of
+// x² − σ·x + π.
+bool cubic_loop(const PathSeg& seg, double& s0, double& s1) {
+    const Point &p0 = seg.p[0], &p1 = seg.p[1], &p2 = seg.p[2], &p3 = seg.p[3];
+    Vec2 a = p3 - p0 + (p1 - p2) * 3.0, b = (p0 - p1 * 2.0 + p2) * 3.0, c = (p1 - p0) * 3.0;
+    double ab = cross(a, b), aa = dot(a, a);
+    if (ab == 0.0 || aa == 0.0) return false;
+    double sigma = -cross(a, c) / ab;
+    double pi = sigma * sigma + dot(b * sigma + c, a) / aa;
+    double disc = sigma * sigma - 4 * pi;
+    if (!(disc > 0.0)) return false;
+    double r = std::sqrt(disc);
+    s0 = 0.5 * (sigma - r);
+    s1 = 0.5 * (sigma + r);
+    return s0 > END_PARAM_EPSILON && s1 < 1.0 - END_PARAM_EPSILON && s1 - s0 > SHARED_END_PARAM;
+}
+
 
 bool near_shared_end(const PathSeg& a, const PathSeg& b, double ta, double tb) {
     auto near = [](double t, bool at_end) { return at_end ? t >= 1.0 - SHARED_END_PARAM : t <= SHARED_END_PARAM; };
@@ -188,15 +207,11 @@ void find_crossings(const std::vector<Source>& src, std::vector<std::vector<Spli
         int i = order[oi];
         const Source& a = src[i];
         if (a.seg.kind == PathSeg::Kind::Cubic) {
-            for (const auto& x : to_geom(a.seg)->intersectSelf(1e-9)) {
-                // lib2geom also reports points that are not crossings at all: only a loop, where
-                // two distinct parameters reach one point, is a cut.
-                Point p = qp(x.point());
-                if (std::fabs(x.first - x.second) < SHARED_END_PARAM || !on_curve(a.seg, x.first, p, tol) ||
-                    !on_curve(a.seg, x.second, p, tol))
-                    continue;
-                add_split(splits, i, x.first, p);
-                add_split(splits, i, x.second, p);
+            double s0, s1;
+            if (cubic_loop(a.seg, s0, s1)) {
+                Point p = eval(a.seg, s0);
+                add_split(splits, i, s0, p);
+                add_split(splits, i, s1, p);
             }
         }
         for (size_t oj = oi + 1; oj < n; ++oj) {
