@@ -253,9 +253,6 @@ void flatten_into(const BezPath& path, double tolerance, BezPath& out);
 // Number of equal parameter steps that flattens a curve within `tolerance` (at least 1).
 int flatten_steps(const PathSeg& s, double tolerance);
 
-}  // namespace quillery::geom
-
-namespace quillery::geom {
 
 // ---------------------------------------------------------------------------------------------
 // Fitting and simplification
@@ -294,9 +291,6 @@ struct SimplifyOptions {
 // None when the accuracy is not a positive number or the path has a non-finite point.
 std::optional<BezPath> simplify(const BezPath& path, double accuracy, const SimplifyOptions& options);
 
-}  // namespace quillery::geom
-
-namespace quillery::geom {
 
 // ---------------------------------------------------------------------------------------------
 // Stroking
@@ -320,9 +314,6 @@ struct StrokeStyle {
 // A width that is not a positive number gives an empty path.
 BezPath stroke(const BezPath& path, const StrokeStyle& style, double tolerance);
 
-}  // namespace quillery::geom
-
-namespace quillery::geom {
 
 // ---------------------------------------------------------------------------------------------
 // Boolean operations
