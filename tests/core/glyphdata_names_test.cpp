@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <thread>
 
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphdata/internal.h"
@@ -148,6 +149,19 @@ TEST(UnicodeData, CcmpSequence) {
     EXPECT_EQ(ccmp_sequence(0x0439), (std::vector<std::uint32_t>{0x438, 0x306}));
     for (std::uint32_t none : {0x00E6u, 0x2260u, 0x00A8u, 0x0041u, 0xAC00u, 0xD800u, 0x0958u})
         EXPECT_EQ(ccmp_sequence(none), std::nullopt) << std::hex << none;
+}
+
+TEST(GlyphNames, ConcurrentFirstUse) {
+    // Each test runs in its own process under CTest, so these threads race to build the maps.
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(8, 0);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([t, &wrong] {
+            for (std::uint32_t c : {0xE9u, 0x419u, 0x1EC6u, 0x41u})
+                if (char_for_name(name_for_char(c)) != c) ++wrong[static_cast<std::size_t>(t)];
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(8, 0));
 }
 
 }  // namespace
