@@ -12,6 +12,11 @@
 
 #include "core/glyphdata/glyphdata.h"
 
+namespace quillery::model {
+struct Layer;
+struct Master;
+}  // namespace quillery::model
+
 namespace quillery::glyphdata::internal {
 
 // One row of the glyph-name table.
@@ -46,6 +51,19 @@ const std::unordered_map<std::string, std::vector<std::string>>& extra_anchor_ta
 
 // The category of a glyph from its character (none when it has none) and its name.
 Category category_of(std::optional<std::uint32_t> character, std::string_view name);
+
+// ---- Glyphs in a font ----
+// The glyph's character: its first code point, else the character of its name.
+std::optional<std::uint32_t> glyph_char(const model::Glyph& glyph);
+// The glyph's layer for a master, or null.
+const model::Layer* layer_for(const model::Glyph& glyph, std::string_view master_id);
+model::Layer* layer_for(model::Glyph& glyph, std::string_view master_id);
+// A drawn layer has at least one contour or one component.
+bool is_drawn(const model::Layer& layer);
+bool has_drawn_layer(const model::Glyph& glyph);
+// The measures of a layer in a master, its components resolved.
+Measures measure(const model::Font& font, const model::Layer& layer, std::string_view master_id,
+                 const model::Master& master);
 
 // ---- Unicode data (ICU) ----
 inline bool is_scalar(std::uint32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
