@@ -128,8 +128,11 @@ TEST(DemoFont, CompositeEacute) {
     // Both masters' anchors were placed by the designer, so building added none.
     EXPECT_EQ(layer(f, "acutecomb", "m01").anchors.size(), 1u);
     EXPECT_EQ(layer(f, "e", "m01").anchors.size(), 2u);
-    // Already resolved: what loading it back runs changes nothing.
+    // What reading the font back runs after the records finds nothing to repair, no cycle
+    // to break and no alignment to move.
     model::Font copy = f;
+    EXPECT_EQ(copy.sanitize(), 0u);
+    EXPECT_TRUE(copy.break_component_cycles().empty());
     EXPECT_EQ(align::resolve_all(copy), 0u);
     EXPECT_EQ(copy.glyphs, f.glyphs);
 }

@@ -262,6 +262,8 @@ TEST(BuildComposite, FromNameAndFromAnAccentNamedByItsCode) {
     const std::size_t no_recipe = font.add_glyph(model::Glyph::make("ccedilla", 0xE7));  // no cedilla in the font
     const model::Font before = font;
     EXPECT_FALSE(build_composite(font, nothing));
+    EXPECT_FALSE(build_composite(font, font.glyphs.size()));
+    EXPECT_EQ(compose_glyphs(font, {font.glyphs.size() + 5}), 0u);
     EXPECT_FALSE(build_composite(font, no_recipe));
     EXPECT_EQ(font.glyphs, before.glyphs);
 }

@@ -94,6 +94,7 @@ std::optional<std::vector<std::string>> recipe_in_font(const model::Font& font, 
 }
 
 bool build_composite(model::Font& font, std::size_t glyph_index) {
+    if (glyph_index >= font.glyphs.size()) return false;  // a caller's slip must not corrupt memory
     const auto character = internal::glyph_char(font.glyphs[glyph_index]);
     if (!character) return false;
     const auto names = recipe_in_font(font, *character);
@@ -125,6 +126,7 @@ std::size_t compose_glyphs(model::Font& font, const std::vector<std::size_t>& gl
     };
     std::vector<Candidate> remaining;
     for (std::size_t index : glyph_indices) {
+        if (index >= font.glyphs.size()) continue;
         const auto character = internal::glyph_char(font.glyphs[index]);
         if (!character) continue;
         auto names = recipe_in_font(font, *character);

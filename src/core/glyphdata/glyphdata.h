@@ -116,7 +116,8 @@ std::optional<std::vector<std::string>> recipe_in_font(const model::Font& font, 
 
 // Replaces every master layer of the glyph by components of its recipe placed by anchors,
 // proposing default anchors on the base and marks that lack them. False, with the font
-// unchanged, when the glyph has no character or no recipe in the font.
+// unchanged, when the glyph has no character or no recipe in the font (or the index is
+// beyond the glyph list).
 bool build_composite(model::Font& font, std::size_t glyph_index);
 // Builds the glyphs so that a component is built before the glyphs that use it; marks the
 // built components aligned and resolves the font's alignments. Returns the number built.
