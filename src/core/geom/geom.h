@@ -321,3 +321,28 @@ struct StrokeStyle {
 BezPath stroke(const BezPath& path, const StrokeStyle& style, double tolerance);
 
 }  // namespace quillery::geom
+
+namespace quillery::geom {
+
+// ---------------------------------------------------------------------------------------------
+// Boolean operations
+
+enum class BoolOp : std::uint8_t { Union = 0, Intersection = 1, Difference = 2, Xor = 3 };
+
+// How the combination of the two resolved operands is computed. `Graph` hands them to
+// lib2geom's path intersection graph; `Sweep` splits every edge at every crossing and keeps the
+// pieces with the result's inside on exactly one side (our own code, which also resolves each
+// operand alone). `GraphThenSweep` tries the graph first and the sweep when the graph fails.
+enum class BoolEngine : std::uint8_t { Graph, Sweep, GraphThenSweep };
+
+// The region inside `a` and/or `b` (each read under `rule`, every subpath taken as closed)
+// combined by `op`, as closed contours with their curves kept: outer boundaries counter-clockwise,
+// holes clockwise, no two contours crossing. Self-overlaps of each operand are resolved first,
+// so a union with an empty path removes the overlaps of the other. An empty list is a success
+// (two disjoint shapes intersected). Fails, with a message, on non-finite coordinates, on
+// geometry the engine cannot resolve, or when lib2geom throws.
+std::expected<std::vector<BezPath>, std::string> boolean_op(const BezPath& a, const BezPath& b, FillRule rule,
+                                                            BoolOp op,
+                                                            BoolEngine engine = BoolEngine::GraphThenSweep);
+
+}  // namespace quillery::geom
