@@ -311,6 +311,15 @@ TEST(BuildComposite, EveryMasterAndMissingMarkLayers) {
     EXPECT_TRUE(layer(font, "eacute").contours.empty());
 }
 
+TEST(BuildComposite, FontWithoutMasters) {
+    model::Font font = font_for_eacute();
+    const std::size_t index = font.add_glyph(model::Glyph::make("eacute", 0xE9));
+    font.masters.clear();
+    font.glyphs[index].layers.clear();
+    EXPECT_TRUE(build_composite(font, index));
+    EXPECT_TRUE(font.glyphs[index].layers.empty());
+}
+
 TEST(BuildComposite, GreekCapitalTonos) {
     // Alpha drawn from x = 20; a tonos whose top-right corner attaches to Alpha's top left.
     auto make = [](double tonos_left) {
@@ -340,6 +349,19 @@ TEST(BuildComposite, GreekCapitalTonos) {
         const model::Layer& l = layer(font, "Alphatonos");
         EXPECT_EQ(l.components[0].xform, geom::Affine::identity());
         EXPECT_EQ(l.components[1].xform, geom::Affine::translate(30, 0));
+        EXPECT_EQ(l.width, 640);
+    }
+    {
+        // A tonos kept under another name gets the anchors of any mark ("_top" at the x
+        // height) and never shifts the letter.
+        model::Font font = make(0);
+        font.rename_glyph("tonos", "uni0384");
+        const std::size_t index = font.add_glyph(model::Glyph::make("Alphatonos", 0x386));
+        ASSERT_TRUE(build_composite(font, index));
+        const model::Layer& l = layer(font, "Alphatonos");
+        EXPECT_EQ(bases(l), (std::vector<std::string>{"Alpha", "uni0384"}));
+        EXPECT_EQ(l.components[0].xform, geom::Affine::identity());
+        EXPECT_EQ(l.components[1].xform, geom::Affine::translate(260, 200));
         EXPECT_EQ(l.width, 640);
     }
     {
