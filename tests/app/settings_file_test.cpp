@@ -386,6 +386,52 @@ TEST_F(SettingsFile, SaveIsSkippedInAutomationAndReportsFailures) {
     }
 }
 
+TEST_F(SettingsFile, ZoomWindowSizeAndUpdateCheckRules) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::pair<float, std::pair<float, float>> starts[] = {
+        // stored -> (applied zoom, value left in the record)
+        {1.0f, {1.0f, 1.0f}}, {5.0f, {3.0f, 5.0f}}, {0.2f, {0.5f, 0.2f}}, {0.0f, {1.0f, 1.0f}},
+        {-2.0f, {1.0f, 1.0f}}, {inf, {1.0f, 1.0f}},  {nan, {1.0f, 1.0f}},
+    };
+    for (auto [stored, expected] : starts) {
+        Settings s;
+        s.ui_zoom = stored;
+        EXPECT_EQ(s.start_ui_zoom(), expected.first) << stored;
+        EXPECT_EQ(s.ui_zoom, expected.second) << stored;
+    }
+
+    // A stored 5.0 applied as 3.0 is written back as 3.0 at the first frame, and saved.
+    Settings s = Settings::make_default();
+    s.ui_zoom = 5.0f;
+    EXPECT_TRUE(s.track_ui_zoom(s.start_ui_zoom()));
+    EXPECT_EQ(Settings::load().ui_zoom, 3.0f);
+    EXPECT_FALSE(s.track_ui_zoom(3.0005f));
+    EXPECT_TRUE(s.track_ui_zoom(3.1f));
+
+    // The window size is stored past one point of change, and not saved.
+    s.track_window_size(1360.5f, 860.0f);
+    EXPECT_EQ(s.window_w, 1360.0f);
+    s.track_window_size(1200.0f, 860.5f);
+    EXPECT_EQ(s.window_w, 1200.0f);
+    EXPECT_EQ(s.window_h, 860.5f);
+    EXPECT_EQ(Settings::load().window_w, 1360.0f);
+
+    // Whole seconds: 86,399 is too early, 86,400 is due; a clock gone backwards is not.
+    Settings u;
+    u.update_last = 1'000'000;
+    EXPECT_FALSE(u.update_check_due(1'000'000 + 86'399));
+    EXPECT_TRUE(u.update_check_due(1'000'000 + 86'400));
+    EXPECT_FALSE(u.update_check_due(10));
+    u.update_last = 0;
+    EXPECT_TRUE(u.update_check_due(1'700'000'000));
+    u.update_check = false;
+    EXPECT_FALSE(u.update_check_due(1'700'000'000));
+    u.update_check = true;
+    app::automation_mode = true;
+    EXPECT_FALSE(u.update_check_due(1'700'000'000));
+    app::automation_mode = false;
+}
+
 TEST(PrettyJson, LayoutOfNestedContainersAndStrings) {
     EXPECT_EQ(settings::pretty_json("{}"), "{}");
     EXPECT_EQ(settings::pretty_json("{\"a\":[],\"b\":{}}"), "{\n  \"a\": [],\n  \"b\": {}\n}");

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
+#include "app/app/app.h"
 #include "core/files/files.h"
 
 namespace quillery::settings {
@@ -51,6 +53,36 @@ Settings Settings::make_default() {
     s.lang = language_from_environment();
     s.sample = std::string(sample_text(s.lang));
     return s;
+}
+
+float Settings::start_ui_zoom() {
+    if (!(std::isfinite(ui_zoom) && ui_zoom > 0.0f)) ui_zoom = 1.0f;
+    return ui_zoom < 0.5f ? 0.5f : ui_zoom > 3.0f ? 3.0f : ui_zoom;
+}
+
+bool Settings::track_ui_zoom(float zoom) {
+    if (!std::isfinite(zoom)) return false;
+    // A stored value that is no number compares unequal to everything.
+    if (std::isfinite(ui_zoom) && !(std::fabs(zoom - ui_zoom) > 0.001f)) return false;
+    ui_zoom = zoom;
+    (void)save();
+    return true;
+}
+
+void Settings::track_window_size(float w, float h) {
+    if (!std::isfinite(w) || !std::isfinite(h)) return;
+    auto differs = [](float now, float stored) { return !std::isfinite(stored) || std::fabs(now - stored) > 1.0f; };
+    if (differs(w, window_w) || differs(h, window_h)) {
+        window_w = w;
+        window_h = h;
+    }
+}
+
+bool Settings::update_check_due(std::uint64_t now) const {
+    constexpr std::uint64_t day = 86'400;
+    if (!update_check || app::automation_mode) return false;
+    const std::uint64_t elapsed = now > update_last ? now - update_last : 0;
+    return elapsed >= day;
 }
 
 void Settings::toggle_list_column(ListColumn column, bool show) {

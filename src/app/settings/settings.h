@@ -168,6 +168,20 @@ struct Settings {
     // the list changed. Does nothing outside a sandbox.
     void restore_access(const Access& access = platform_access());
 
+    // At start: a stored zoom that is not a positive finite number becomes 1.0 in the
+    // record; the zoom to apply is the stored value clamped to 0.5..3.0.
+    float start_ui_zoom();
+    // Each frame, with the zoom in use: when it differs from `ui_zoom` by more than 0.001
+    // it is stored and the settings saved at once. True when it was stored.
+    bool track_ui_zoom(float zoom);
+    // Each frame, with the window's inner size times the zoom: when either dimension
+    // differs from the stored one by more than 1 point both are stored, without saving.
+    void track_window_size(float w, float h);
+    // Whether the daily update check is due at `now` (seconds since the Unix epoch): the
+    // check is on, the process is not automated, and at least a day has passed since
+    // `update_last` (a clock that went backwards counts as no time at all).
+    bool update_check_due(std::uint64_t now) const;
+
     // Shows or hides a column of the font list and saves the settings. The name
     // column cannot be hidden.
     void toggle_list_column(ListColumn column, bool show);
