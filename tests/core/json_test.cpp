@@ -242,7 +242,7 @@ TEST(JsonRecord, ReadingErrorsCarryTheirTextAndPosition) {
         {R"({"x":"5","y":0,"angle":0})", "invalid type: string \"5\", expected f64 at line 1 column 8"},
         {R"({"x":0,"y":0,"angle":null})", "invalid type: null, expected f64 at line 1 column 25"},
         {R"({"x":0,"y":0,"angle":true})", "invalid type: boolean `true`, expected f64 at line 1 column 25"},
-        {R"({"x":0,"y":0,"angle":[1]})", "invalid type: sequence, expected f64 at line 1 column 21"},
+        {R"({"x":0,"y":0,"angle":[1]})", "invalid type: sequence, expected f64 at line 1 column 22"},
         {R"({"x":0,"y":0,"angle":0,"locked":1})", "invalid type: integer `1`, expected a boolean at line 1 column 33"},
         {R"({"x":0,"y":0,"angle":0,"seam":1.0})", "invalid type: floating point `1.0`, expected u32 at line 1 column 33"},
         {R"({"x":0,"y":0,"angle":0,"seam":-1})", "invalid value: integer `-1`, expected u32 at line 1 column 32"},
@@ -348,7 +348,7 @@ TEST(JsonEnum, UnitVariantsReadFromNamesAndSingleMemberObjects) {
         {R"("Broad")", nib, "Broad"},
         {R"({"Broad":null})", nib, "Broad"},
         {" { \"Broad\" : null } ", nib, "Broad"},
-        {R"({"Broad":{}})", nib, "invalid type: map, expected unit at line 1 column 9"},
+        {R"({"Broad":{}})", nib, "invalid type: map, expected unit at line 1 column 10"},
         {R"("broad")", nib, "unknown variant `broad`, expected `Round` or `Broad` at line 1 column 7"},
         {R"("Spline")", kinds, "unknown variant `Spline`, expected one of `Move`, `Line`, `Curve`, `Off` at line 1 column 8"},
         {"1", nib, "expected value at line 1 column 1"},
@@ -392,8 +392,8 @@ TEST(JsonContainers, FixedArraysPairsListsAndMapsCheckTheirShape) {
     EXPECT_EQ(err(R"({"xform":[1,0,0,1,0,null]})"), "invalid type: null, expected f64 at line 1 column 24");
     EXPECT_EQ(err(R"({"sub":["a"]})"), "invalid length 1, expected a tuple of size 2 at line 1 column 12");
     EXPECT_EQ(err(R"({"marks":[256]})"), "invalid value: integer `256`, expected u8 at line 1 column 13");
-    EXPECT_EQ(err(R"({"marks":{}})"), "invalid type: map, expected a sequence at line 1 column 9");
-    EXPECT_EQ(err(R"({"loc":[]})"), "invalid type: sequence, expected a map at line 1 column 7");
+    EXPECT_EQ(err(R"({"marks":{}})"), "invalid type: map, expected a sequence at line 1 column 10");
+    EXPECT_EQ(err(R"({"loc":[]})"), "invalid type: sequence, expected a map at line 1 column 8");
     EXPECT_EQ(err(R"({"loc":{"a":null}})"), "invalid type: null, expected f64 at line 1 column 16");
     auto h = read_document<Holder>(R"({"loc":{"wght":1,"wdth":3,"wght":2}})",
                                    [&](Reader& r, Holder& x) { return read_record(r, rec, x); });

@@ -322,9 +322,31 @@ struct U64 {
     static bool read(Reader& r, std::uint64_t& v) { return r.read_u64(v); }
     static void write(std::string& o, std::uint64_t v) { write_u64(o, v); }
 };
+// Bytes in a std::string or a std::vector<std::uint8_t>.
 struct Bytes {
     static bool read(Reader& r, std::string& v) { return r.read_bytes(v); }
+    static bool read(Reader& r, std::vector<std::uint8_t>& v) {
+        std::string s;
+        if (!r.read_bytes(s)) return false;
+        v.assign(s.begin(), s.end());
+        return true;
+    }
     static void write(std::string& o, const std::string& v) { write_base64(o, v); }
+    static void write(std::string& o, const std::vector<std::uint8_t>& v) {
+        write_base64(o, std::string_view(reinterpret_cast<const char*>(v.data()), v.size()));
+    }
+};
+
+// An enumeration without data whose variants are numbered in the order of `Names`.
+template <class E, const auto& Names>
+struct Enum {
+    static bool read(Reader& r, E& e) {
+        std::size_t i = 0;
+        if (!read_unit_enum(r, Names, i)) return false;
+        e = static_cast<E>(i);
+        return true;
+    }
+    static void write(std::string& o, E e) { write_string(o, Names[static_cast<std::size_t>(e)]); }
 };
 
 // null for none; null is also what a non-finite optional number becomes.

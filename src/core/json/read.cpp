@@ -432,8 +432,11 @@ bool Reader::invalid_type(std::string_view expected) {
         write_string(found, s);
         break;
     }
-    case '[': found = "sequence"; break;
-    case '{': found = "map"; break;
+    case '[':
+    case '{':
+        // Not consumed: the position names the bracket itself.
+        return fail_at(fmt::format("invalid type: {}, expected {}", c == '[' ? "sequence" : "map", expected),
+                       pos_ + 1);
     default:
         if (c == '-' || is_digit(c)) {
             Number n;
@@ -751,7 +754,7 @@ bool read_record(Reader& r, std::string_view type_name, std::string_view array_t
                  std::size_t count, void* record, ReadField read_field) {
     auto info = [&](std::size_t i) -> const FieldInfo& { return *at(fields, i); };
     auto field_ptr = [&](std::size_t i) { return at(fields, i); };
-    if (!array_form && r.peek() == '[') return r.invalid_type_found("sequence", type_name);
+    if (!array_form && r.peek() == '[') return r.invalid_type(type_name);
     bool is_array = false;
     if (!r.enter_record(type_name, is_array)) return false;
     if (is_array) {
