@@ -105,6 +105,18 @@ TEST_F(SettingsFile, DefaultRecordText) {
         "  \"show_grid\": false,\n"
         "  \"int_coords\": true,\n"
         "  \"backdrop_follows\": true,\n"
+        "  \"brush\": {\n"
+        "    \"name\": \"Pinceau\",\n"
+        "    \"nib\": \"Round\",\n"
+        "    \"min\": 8.0,\n"
+        "    \"max\": 130.0,\n"
+        "    \"gamma\": 1.4,\n"
+        "    \"taper\": 90.0,\n"
+        "    \"angle\": 0.0,\n"
+        "    \"edge\": 0.0,\n"
+        "    \"smoothing\": 0.6,\n"
+        "    \"melt\": 0.0\n"
+        "  },\n"
         "  \"brush_preset\": 2,\n"
         "  \"pressure\": \"Auto\",\n"
         "  \"nib_source\": \"Fixed\",\n"
@@ -172,6 +184,17 @@ Settings every_field_changed() {
     s.show_grid = true;
     s.int_coords = false;
     s.backdrop_follows = false;
+    s.brush.name = "Plume";
+    s.brush.nib = brush::Nib::Broad;
+    s.brush.min = 2;
+    s.brush.max = 40;
+    s.brush.gamma = 1;
+    s.brush.taper = 0;
+    s.brush.angle = 30;
+    s.brush.edge = 0.5;
+    s.brush.smoothing = 0;
+    s.brush.melt = 0.25;
+    s.brush.soft_pressure = true;
     s.brush_preset = 18446744073709551615u;
     s.pressure = settings::Pressure::Speed;
     s.nib_source = settings::NibSource::Rotation;
@@ -244,7 +267,20 @@ TEST_F(SettingsFile, ReadingRules) {
          [](const Settings& s) { return !s.snap; }},
         {"{\"theme\":\"Light\"}   \n", true, [](const Settings& s) { return s.theme == settings::Theme::Light; }},
         // Each of these makes the whole record default.
+        // A brush object takes every value it leaves out from the default brush.
+        {"{\"brush\":{\"name\":\"Plume\",\"nib\":{\"Broad\":null}}}", true,
+         [](const Settings& s) {
+             brush::Brush b;
+             b.name = "Plume";
+             b.nib = brush::Nib::Broad;
+             return s.brush == b;
+         }},
+        {"{\"brush\":[\"Plume\",\"Broad\",1]}", true,
+         [](const Settings& s) { return s.brush.min == 1.0 && s.brush.max == 130.0; }},
         {"{\"theme\":\"light\"}", false, nullptr},
+        {"{\"brush\":{\"nib\":\"broad\"}}", false, nullptr},
+        {"{\"brush\":{\"min\":null}}", false, nullptr},
+        {"{\"brush\":null}", false, nullptr},
         {"{\"theme\":{\"Light\":{}}}", false, nullptr},
         {"{\"lang\":\"En\",\"lang\":\"Fr\"}", false, nullptr},
         {"{\"theme\":\"Light\",\"theme\":\"Light\"}", false, nullptr},
@@ -326,10 +362,13 @@ TEST_F(SettingsFile, NonFiniteValuesAreSavedAsTheirDefaultsSoTheFileStillLoads) 
     Settings s = every_field_changed();
     s.window_w = std::numeric_limits<float>::infinity();
     s.grid_step = std::numeric_limits<double>::quiet_NaN();
+    s.brush.gamma = -std::numeric_limits<double>::infinity();
     auto back = Settings::from_json(s.to_json());
     ASSERT_TRUE(back.has_value()) << back.error();
     EXPECT_EQ(back->window_w, 1360.0f);
     EXPECT_EQ(back->grid_step, 10.0);
+    EXPECT_EQ(back->brush.gamma, 1.4);
+    EXPECT_EQ(back->brush.name, "Plume");
     EXPECT_EQ(back->recent, s.recent);
 }
 

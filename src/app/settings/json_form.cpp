@@ -5,6 +5,7 @@
 
 #include "app/settings/settings.h"
 #include "core/json/json.h"
+#include "core/project/records.h"
 
 namespace quillery::settings {
 
@@ -93,6 +94,7 @@ const json::Record<Settings>& settings_record() {
             f<&Settings::show_grid, Bool>("show_grid"),
             f<&Settings::int_coords, Bool>("int_coords"),
             f<&Settings::backdrop_follows, Bool>("backdrop_follows"),
+            f<&Settings::brush, project::rec::BrushC>("brush"),
             f<&Settings::brush_preset, U64>("brush_preset"),
             f<&Settings::pressure, EnumCodec<Pressure, pressure_names>>("pressure"),
             f<&Settings::nib_source, EnumCodec<NibSource, nib_source_names>>("nib_source"),
@@ -136,6 +138,14 @@ Settings finite_copy(const Settings& s) {
     fix(out.grid_step, d.grid_step);
     fix(out.smooth_radius, d.smooth_radius);
     fix(out.smooth_strength, d.smooth_strength);
+    fix(out.brush.min, d.brush.min);
+    fix(out.brush.max, d.brush.max);
+    fix(out.brush.gamma, d.brush.gamma);
+    fix(out.brush.taper, d.brush.taper);
+    fix(out.brush.angle, d.brush.angle);
+    fix(out.brush.edge, d.brush.edge);
+    fix(out.brush.smoothing, d.brush.smoothing);
+    fix(out.brush.melt, d.brush.melt);
     return out;
 }
 

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/model/model.h"
+
 namespace quillery::settings {
 
 // Interface language; the file spells the variant names.
@@ -120,6 +122,7 @@ struct Settings {
     bool show_grid = false;
     bool int_coords = true;
     bool backdrop_follows = true;
+    brush::Brush brush;  // the default brush is the third preset, "Pinceau"
     std::uint64_t brush_preset = 2;
     Pressure pressure = Pressure::Auto;
     NibSource nib_source = NibSource::Fixed;
