@@ -219,7 +219,10 @@ TEST_F(SettingsFile, EveryFieldRoundTrips) {
     auto back = Settings::from_json(text);
     ASSERT_TRUE(back.has_value()) << back.error() << "\n" << text;
     EXPECT_EQ(*back, s);
-    // The saved file reads back the same.
+    // The saved file reads back the same; keys the table does not have are gone.
+    fs::create_directories(file().parent_path());
+    test::write_file(file(), "{\"future_key\":[1,{\"x\":null}],\"theme\":\"Light\"}");
+    EXPECT_EQ(Settings::load().theme, settings::Theme::Light);
     ASSERT_TRUE(s.save().has_value());
     EXPECT_EQ(files::read_bytes(file()).value(), text);
     EXPECT_EQ(Settings::load(), s);

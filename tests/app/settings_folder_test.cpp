@@ -48,6 +48,7 @@ TEST(SupportFolder, CopiesTheEarlierSettingsOnlyWhileNoneExist) {
     EXPECT_EQ(files::read_bytes(folder / "settings.json").value(), "{\"theme\":\"Light\"}");
     EXPECT_FALSE(fs::exists(folder / "other.txt"));
     EXPECT_TRUE(fs::exists(tmp / "sorrelwyn" / "settings.json"));  // the earlier file stays
+    EXPECT_EQ(Settings::load().theme, settings::Theme::Light);      // and its values are used
 
     // Once a file of our own exists the two live apart.
     test::write_file(folder / "settings.json", "{}");
