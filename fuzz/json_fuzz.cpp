@@ -1,12 +1,16 @@
-// The JSON reader on arbitrary bytes: every input either reads or fails with a message,
-// never crashes, hangs or exhausts the stack; what reads writes back to text that reads
-// again to the same text.
+// The JSON reader on arbitrary bytes, alone and as the project-file reader: every input
+// either reads or fails with a message, never crashes, hangs, leaks or exhausts the
+// stack; what reads writes back to text that reads again to the same text.
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json/json.h"
+#include "core/project/project.h"
 
 namespace {
 
@@ -65,6 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string out2;
         write_node(out2, *again);
         if (out2 != out) __builtin_trap();
+    }
+    // The project file: a font that loads saves to a text that loads to the same text.
+    auto font = quillery::project::from_json(text);
+    if (font) {
+        auto saved = quillery::project::to_json(*font);
+        if (!saved) __builtin_trap();
+        auto reloaded = quillery::project::from_json(*saved);
+        if (!reloaded) __builtin_trap();
+        auto resaved = quillery::project::to_json(*reloaded);
+        if (!resaved || *resaved != *saved) __builtin_trap();
     }
     return 0;
 }

@@ -24,27 +24,31 @@ std::optional<std::vector<std::string>> Font::component_cycle_with(std::string_v
     for (const auto& b : bases) {
         if (b == g) return std::vector<std::string>{g, g};
         // Depth first with an explicit stack of paths: deep component chains cannot
-        // exhaust the call stack.
-        std::vector<std::vector<std::string>> stack{{b}};
+        // exhaust the call stack. Each path is stored as its last name and a link to the
+        // path it extends, so pushing a path costs one entry, not a copy.
+        struct Step {
+            std::string name;
+            std::size_t parent;
+        };
+        constexpr std::size_t none = static_cast<std::size_t>(-1);
+        std::vector<Step> steps{{b, none}};
+        std::vector<std::size_t> stack{0};
         std::unordered_set<std::string> visited;
         while (!stack.empty()) {
-            std::vector<std::string> path = std::move(stack.back());
+            const std::size_t at = stack.back();
             stack.pop_back();
-            const std::string& last = path.back();
-            if (!visited.insert(last).second) continue;
-            for (auto& c : component_bases(last)) {
+            if (!visited.insert(steps[at].name).second) continue;
+            for (auto& c : component_bases(steps[at].name)) {
                 if (c == g) {
-                    std::vector<std::string> chain;
-                    chain.reserve(path.size() + 2);
-                    chain.push_back(g);
-                    chain.insert(chain.end(), path.begin(), path.end());
+                    std::vector<std::string> chain{g};
+                    for (std::size_t i = at; i != none; i = steps[i].parent) chain.push_back(steps[i].name);
+                    std::reverse(chain.begin() + 1, chain.end());
                     chain.push_back(g);
                     return chain;
                 }
                 if (visited.contains(c)) continue;
-                auto longer = path;
-                longer.push_back(std::move(c));
-                stack.push_back(std::move(longer));
+                steps.push_back({std::move(c), at});
+                stack.push_back(steps.size() - 1);
             }
         }
     }

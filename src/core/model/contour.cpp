@@ -86,44 +86,7 @@ BezPath Contour::path() const {
     return p;
 }
 
-namespace {
-
-double line_area(Point a, Point b) { return 0.5 * (a.x * b.y - b.x * a.y); }
-
-double quad_area(Point p0, Point p1, Point p2) {
-    return (p0.x * (2.0 * p1.y + p2.y) + 2.0 * p1.x * (p2.y - p0.y) - p2.x * (p0.y + 2.0 * p1.y)) / 6.0;
-}
-
-double cubic_area(Point p0, Point p1, Point p2, Point p3) {
-    return (p0.x * (6.0 * p1.y + 3.0 * p2.y + p3.y) +
-            3.0 * (p1.x * (-2.0 * p0.y + p2.y + p3.y) - p2.x * (p0.y + p1.y - 2.0 * p3.y)) -
-            p3.x * (p0.y + 3.0 * p1.y + 6.0 * p2.y)) /
-           20.0;
-}
-
-}  // namespace
-
-double Contour::area() const {
-    const BezPath p = path();
-    double sum = 0.0;
-    Point start, cur;
-    for (const auto& el : p.elements) {
-        switch (el.kind) {
-        case PathEl::Kind::MoveTo: start = cur = el.p[0]; break;
-        case PathEl::Kind::LineTo: sum += line_area(cur, el.p[0]); cur = el.p[0]; break;
-        case PathEl::Kind::QuadTo: sum += quad_area(cur, el.p[0], el.p[1]); cur = el.p[1]; break;
-        case PathEl::Kind::CubicTo:
-            sum += cubic_area(cur, el.p[0], el.p[1], el.p[2]);
-            cur = el.p[2];
-            break;
-        case PathEl::Kind::ClosePath:
-            if (cur != start) sum += line_area(cur, start);
-            cur = start;
-            break;
-        }
-    }
-    return sum;
-}
+double Contour::area() const { return geom::signed_area(path()); }
 
 void Contour::reverse() {
     std::vector<std::size_t> on;

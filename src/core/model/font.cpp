@@ -144,9 +144,10 @@ void Font::remove_glyphs(const std::vector<std::string>& names) {
 namespace {
 
 std::string master_id_for(std::size_t n) {
-    std::string digits = std::to_string(n);
-    if (digits.size() < 2) digits.insert(0, "0");
-    return "m" + digits;
+    std::string id = "m";
+    if (n < 10) id += '0';
+    id += std::to_string(n);
+    return id;
 }
 
 }  // namespace

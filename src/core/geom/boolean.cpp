@@ -1,0 +1,595 @@
+// Boolean operations. Each operand is first resolved alone under its fill rule by our sweep
+// (lib2geom's intersection graph reads its operands by parity and ignores self-overlaps), then
+// the two resolved regions are combined by lib2geom's intersection graph or by the same sweep.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include <2geom/bezier-curve.h>
+#include <2geom/intersection-graph.h>
+#include <2geom/path.h>
+#include <2geom/pathvector.h>
+
+#include "core/geom/geom.h"
+#include "core/lang/lang.h"
+
+namespace quillery::geom {
+
+namespace {
+
+// Crossing parameters this close to a segment's end are taken as its end point.
+constexpr double END_PARAM_EPSILON = 1e-9;
+// Points closer than this, relative to the size of the drawing, are one vertex.
+constexpr double VERTEX_MERGE_RELATIVE = 1e-7;
+// Distance from a piece, relative to the drawing's size, at which its two sides are sampled.
+constexpr double SIDE_SAMPLE_RELATIVE = 2e-6;
+
+struct Source {
+    PathSeg seg;
+    int operand;
+    Rect box;
+};
+
+struct Split {
+    double t;
+    Point p;
+};
+
+struct Piece {
+    PathSeg seg;
+    int src;
+    double t0, t1;
+    int v0 = -1, v1 = -1;
+};
+
+// Segments of a path as it is filled: every subpath closed by a straight line to its start.
+void collect(const BezPath& path, int operand, std::vector<Source>& out) {
+    auto add = [&](const PathSeg& s) {
+        if (s.start() == s.end() && (s.kind == PathSeg::Kind::Line || bbox(s).width() + bbox(s).height() == 0)) return;
+        out.push_back({s, operand, bbox(s)});
+    };
+    Point start{}, last{};
+    bool open = false;
+    auto close = [&]() {
+        if (open && !(last == start)) add(Line{last, start});
+        open = false;
+    };
+    for (const PathEl& el : path.elements) {
+        switch (el.kind) {
+            case PathEl::Kind::MoveTo:
+                close();
+                start = last = el.p[0];
+                break;
+            case PathEl::Kind::LineTo:
+                add(Line{last, el.p[0]});
+                last = el.p[0];
+                open = true;
+                break;
+            case PathEl::Kind::QuadTo:
+                add(QuadBez{last, el.p[0], el.p[1]});
+                last = el.p[1];
+                open = true;
+                break;
+            case PathEl::Kind::CubicTo:
+                add(CubicBez{last, el.p[0], el.p[1], el.p[2]});
+                last = el.p[2];
+                open = true;
+                break;
+            case PathEl::Kind::ClosePath:
+                close();
+                last = start;
+                break;
+        }
+    }
+    close();
+}
+
+Geom::Point gp(Point p) { return {p.x, p.y}; }
+Point qp(Geom::Point p) { return {p[Geom::X], p[Geom::Y]}; }
+
+std::unique_ptr<Geom::Curve> to_geom(const PathSeg& s) {
+    switch (s.kind) {
+        case PathSeg::Kind::Line: return std::make_unique<Geom::LineSegment>(gp(s.p[0]), gp(s.p[1]));
+        case PathSeg::Kind::Quad: return std::make_unique<Geom::QuadraticBezier>(gp(s.p[0]), gp(s.p[1]), gp(s.p[2]));
+        case PathSeg::Kind::Cubic: break;
+    }
+    return std::make_unique<Geom::CubicBezier>(gp(s.p[0]), gp(s.p[1]), gp(s.p[2]), gp(s.p[3]));
+}
+
+bool boxes_touch(const Rect& a, const Rect& b, double slack) {
+    return a.x0 <= b.x1 + slack && b.x0 <= a.x1 + slack && a.y0 <= b.y1 + slack && b.y0 <= a.y1 + slack;
+}
+
+void add_split(std::vector<std::vector<Split>>& splits, int i, double t, Point p) {
+    if (t <= END_PARAM_EPSILON || t >= 1.0 - END_PARAM_EPSILON || !(t == t)) return;
+    splits[i].push_back({t, p});
+}
+
+// Crossings of two lines, and for collinear overlapping lines the ends of their overlap.
+void line_line(const std::vector<Source>& src, int i, int j, std::vector<std::vector<Split>>& splits, double tol) {
+    Point a0 = src[i].seg.p[0], a1 = src[i].seg.p[1], b0 = src[j].seg.p[0], b1 = src[j].seg.p[1];
+    Vec2 da = a1 - a0, db = b1 - b0;
+    double den = cross(da, db);
+    double la = length(da), lb = length(db);
+    if (std::fabs(den) > 1e-12 * la * lb) {
+        double ta = cross(b0 - a0, db) / den, tb = cross(b0 - a0, da) / den;
+        if (ta >= -END_PARAM_EPSILON && ta <= 1 + END_PARAM_EPSILON && tb >= -END_PARAM_EPSILON && tb <= 1 + END_PARAM_EPSILON) {
+            Point p = lerp(a0, a1, ta);
+            add_split(splits, i, ta, p);
+            add_split(splits, j, tb, p);
+        }
+        return;
+    }
+    // Parallel: collinear when b's ends lie on a's carrier.
+    if (std::fabs(cross(da, b0 - a0)) > tol * la || std::fabs(cross(da, b1 - a0)) > tol * la) return;
+    auto proj_a = [&](Point q) { return dot(q - a0, da) / (la * la); };
+    auto proj_b = [&](Point q) { return dot(q - b0, db) / (lb * lb); };
+    add_split(splits, i, proj_a(b0), b0);
+    add_split(splits, i, proj_a(b1), b1);
+    add_split(splits, j, proj_b(a0), a0);
+    add_split(splits, j, proj_b(a1), a1);
+}
+
+// Parameters this close to an end shared by two curves are taken as that end.
+constexpr double SHARED_END_PARAM = 1e-5;
+
+bool near_shared_end(const PathSeg& a, const PathSeg& b, double ta, double tb) {
+    auto near = [](double t, bool at_end) { return at_end ? t >= 1.0 - SHARED_END_PARAM : t <= SHARED_END_PARAM; };
+    for (int ea = 0; ea < 2; ++ea)
+        for (int eb = 0; eb < 2; ++eb) {
+            Point pa = ea ? a.end() : a.start(), pb = eb ? b.end() : b.start();
+            if (pa == pb && near(ta, ea) && near(tb, eb)) return true;
+        }
+    return false;
+}
+
+bool on_curve(const PathSeg& s, double t, Point p, double tol) {
+    return t >= 0.0 && t <= 1.0 && length_sq(eval(s, t) - p) <= 100 * tol * tol;
+}
+
+// Two curves that run along each other over some stretch: the ends and inner samples of one lie
+// on the other, one way or the other.
+bool curves_overlap(const PathSeg& a, const PathSeg& b, double tol) {
+    auto lies_on = [&](const PathSeg& x, const PathSeg& y) {
+        int on = 0;
+        for (double t : {0.0, 0.25, 0.5, 0.75, 1.0})
+            if (nearest(y, eval(x, t), 1e-12).distance_sq <= 100 * tol * tol) ++on;
+        return on;
+    };
+    // Three samples of five on the other curve cannot happen for two distinct cubics crossing
+    // transversally, but do for every overlap that covers half of either curve.
+    return lies_on(a, b) >= 3 || lies_on(b, a) >= 3;
+}
+
+void find_crossings(const std::vector<Source>& src, std::vector<std::vector<Split>>& splits, double tol) {
+    size_t n = src.size();
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return src[a].box.x0 < src[b].box.x0; });
+    for (size_t oi = 0; oi < n; ++oi) {
+        int i = order[oi];
+        const Source& a = src[i];
+        if (a.seg.kind == PathSeg::Kind::Cubic) {
+            for (const auto& x : to_geom(a.seg)->intersectSelf(1e-9)) {
+                // lib2geom also reports points that are not crossings at all: only a loop, where
+                // two distinct parameters reach one point, is a cut.
+                Point p = qp(x.point());
+                if (std::fabs(x.first - x.second) < SHARED_END_PARAM || !on_curve(a.seg, x.first, p, tol) ||
+                    !on_curve(a.seg, x.second, p, tol))
+                    continue;
+                add_split(splits, i, x.first, p);
+                add_split(splits, i, x.second, p);
+            }
+        }
+        for (size_t oj = oi + 1; oj < n; ++oj) {
+            int j = order[oj];
+            const Source& b = src[j];
+            if (b.box.x0 > a.box.x1 + tol) break;
+            if (!boxes_touch(a.box, b.box, tol)) continue;
+            bool al = a.seg.kind == PathSeg::Kind::Line, bl = b.seg.kind == PathSeg::Kind::Line;
+            if (al && bl) {
+                line_line(src, i, j, splits, tol);
+            } else if (al || bl) {
+                int li = al ? i : j, ci = al ? j : i;
+                Line line{src[li].seg.p[0], src[li].seg.p[1]};
+                for (const LineIntersection& x : intersect_line(src[ci].seg, line)) {
+                    Point p = eval(src[ci].seg, x.segment_t);
+                    add_split(splits, ci, x.segment_t, p);
+                    add_split(splits, li, x.line_t, p);
+                }
+            } else if (curves_overlap(a.seg, b.seg, tol)) {
+                // lib2geom answers a curve lying on another with a cloud of false crossings;
+                // an overlap is cut only where one curve's ends fall inside the other.
+                for (int k = 0; k < 2; ++k) {
+                    int from = k == 0 ? i : j, onto = k == 0 ? j : i;
+                    for (Point e : {src[from].seg.start(), src[from].seg.end()}) {
+                        Nearest nr = nearest(src[onto].seg, e, 1e-12);
+                        if (nr.distance_sq <= 100 * tol * tol) add_split(splits, onto, nr.t, e);
+                    }
+                }
+            } else {
+                auto ga = to_geom(a.seg), gb = to_geom(b.seg);
+                for (const auto& x : ga->intersect(*gb, 1e-9)) {
+                    // Curves joined end to end meet at their shared point, where lib2geom
+                    // reports a cloud of crossings when they join smoothly: those are no cut.
+                    if (near_shared_end(a.seg, b.seg, x.first, x.second)) continue;
+                    Point p = qp(x.point());
+                    if (!on_curve(a.seg, x.first, p, tol) || !on_curve(b.seg, x.second, p, tol)) continue;
+                    add_split(splits, i, x.first, p);
+                    add_split(splits, j, x.second, p);
+                }
+            }
+        }
+    }
+}
+
+struct Disjoint {
+    std::vector<int> parent;
+    explicit Disjoint(size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
+    int find(int x) {
+        while (parent[x] != x) x = parent[x] = parent[parent[x]];
+        return x;
+    }
+    void unite(int a, int b) { parent[find(a)] = find(b); }
+};
+
+Vec2 unit_dir(Vec2 v) {
+    double l = length(v);
+    return l > 0 ? v * (1.0 / l) : Vec2{0, 0};
+}
+
+Vec2 start_dir(const PathSeg& s) {
+    int n = s.kind == PathSeg::Kind::Line ? 2 : s.kind == PathSeg::Kind::Quad ? 3 : 4;
+    for (int i = 1; i < n; ++i)
+        if (!(s.p[i] == s.p[0])) return unit_dir(s.p[i] - s.p[0]);
+    return {0, 0};
+}
+
+Vec2 end_dir(const PathSeg& s) {
+    int n = s.kind == PathSeg::Kind::Line ? 2 : s.kind == PathSeg::Kind::Quad ? 3 : 4;
+    for (int i = n - 2; i >= 0; --i)
+        if (!(s.p[i] == s.p[n - 1])) return unit_dir(s.p[n - 1] - s.p[i]);
+    return {0, 0};
+}
+
+void set_start(PathSeg& s, Point p) { s.p[0] = p; }
+void set_end(PathSeg& s, Point p) { s.p[s.kind == PathSeg::Kind::Line ? 1 : s.kind == PathSeg::Kind::Quad ? 2 : 3] = p; }
+
+bool inside(int w, FillRule rule) { return rule == FillRule::EvenOdd ? (w & 1) != 0 : w != 0; }
+
+bool combine(bool a, bool b, BoolOp op) {
+    switch (op) {
+        case BoolOp::Union: return a || b;
+        case BoolOp::Intersection: return a && b;
+        case BoolOp::Difference: return a && !b;
+        case BoolOp::Xor: return a != b;
+    }
+    return false;
+}
+
+int winding_of(const std::vector<Source>& src, int operand, Point p) {
+    int w = 0;
+    for (const Source& s : src) {
+        if (s.operand != operand) continue;
+        if (p.y < s.box.y0 || p.y > s.box.y1 || p.x > s.box.x1) continue;
+        w += winding(s.seg, p);
+    }
+    return w;
+}
+
+// The sweep: split every segment of the operands at every crossing, keep the pieces that have
+// the result's inside on exactly one side (turned so that it lies on their left), and chain them
+// into loops. `operands` is 1 (resolve one path under `rule`) or 2 (combine by `op`).
+std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int operands, FillRule rule, BoolOp op) {
+    std::vector<Source> src;
+    for (int k = 0; k < operands; ++k) collect(paths[k], k, src);
+    std::vector<BezPath> result;
+    if (src.empty()) return result;
+    Rect all;
+    for (const Source& s : src) all = all.union_with(s.box);
+    double extent = std::fmax(std::fmax(all.width(), all.height()), 1.0);
+    double tol = extent * VERTEX_MERGE_RELATIVE;
+
+    std::vector<std::vector<Split>> splits(src.size());
+    find_crossings(src, splits, tol);
+
+    // Pieces between consecutive crossings.
+    std::vector<Piece> pieces;
+    for (size_t i = 0; i < src.size(); ++i) {
+        auto& sp = splits[i];
+        std::sort(sp.begin(), sp.end(), [](const Split& a, const Split& b) { return a.t < b.t; });
+        double t_prev = 0.0;
+        Point p_prev = src[i].seg.start();
+        auto emit = [&](double t, Point p) {
+            PathSeg s = subsegment(src[i].seg, t_prev, t);
+            set_start(s, p_prev);
+            set_end(s, p);
+            pieces.push_back({s, int(i), t_prev, t});
+            t_prev = t;
+            p_prev = p;
+        };
+        for (const Split& s : sp)
+            if (s.t - t_prev > END_PARAM_EPSILON) emit(s.t, s.p);
+        emit(1.0, src[i].seg.end());
+    }
+
+    // Merge end points into vertices.
+    std::vector<Point> pts;
+    pts.reserve(pieces.size() * 2);
+    for (const Piece& p : pieces) {
+        pts.push_back(p.seg.start());
+        pts.push_back(p.seg.end());
+    }
+    std::vector<int> ord(pts.size());
+    std::iota(ord.begin(), ord.end(), 0);
+    std::sort(ord.begin(), ord.end(), [&](int a, int b) { return pts[a].x < pts[b].x; });
+    Disjoint dj(pts.size());
+    for (size_t a = 0; a < ord.size(); ++a)
+        for (size_t b = a + 1; b < ord.size() && pts[ord[b]].x - pts[ord[a]].x <= tol; ++b)
+            if (std::fabs(pts[ord[b]].y - pts[ord[a]].y) <= tol) dj.unite(ord[a], ord[b]);
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        int r0 = dj.find(int(2 * k)), r1 = dj.find(int(2 * k + 1));
+        pieces[k].v0 = r0;
+        pieces[k].v1 = r1;
+        set_start(pieces[k].seg, pts[r0]);
+        set_end(pieces[k].seg, pts[r1]);
+    }
+
+    // Classify each piece by the result's inside on its two sides.
+    double eps = extent * SIDE_SAMPLE_RELATIVE;
+    std::vector<Piece> kept;
+    for (Piece& p : pieces) {
+        if (p.v0 == p.v1 && length(p.seg.end() - p.seg.start()) <= tol) {
+            Rect b = bbox(p.seg);
+            if (b.width() + b.height() <= tol) continue;  // nothing left of it once merged
+        }
+        Point m = eval(p.seg, 0.5);
+        Vec2 d = unit_dir(deriv(p.seg, 0.5));
+        if (d.x == 0 && d.y == 0) d = unit_dir(p.seg.end() - p.seg.start());
+        if (d.x == 0 && d.y == 0) continue;
+        Vec2 n{-d.y, d.x};
+        Point left = m + n * eps, right = m - n * eps;
+        bool in_left, in_right;
+        if (operands == 1) {
+            in_left = inside(winding_of(src, 0, left), rule);
+            in_right = inside(winding_of(src, 0, right), rule);
+        } else {
+            in_left = combine(inside(winding_of(src, 0, left), rule), inside(winding_of(src, 1, left), rule), op);
+            in_right = combine(inside(winding_of(src, 0, right), rule), inside(winding_of(src, 1, right), rule), op);
+        }
+        if (in_left == in_right) continue;
+        if (in_right) {
+            p.seg = p.seg.reversed();
+            std::swap(p.v0, p.v1);
+            std::swap(p.t0, p.t1);
+        }
+        kept.push_back(p);
+    }
+
+    // Coincident edges of the operands give the same piece twice: keep one.
+    std::sort(kept.begin(), kept.end(), [](const Piece& a, const Piece& b) { return a.v0 != b.v0 ? a.v0 < b.v0 : a.v1 < b.v1; });
+    std::vector<Piece> edges;
+    for (size_t k = 0; k < kept.size(); ++k) {
+        bool dup = false;
+        for (size_t q = edges.size(); q-- > 0 && edges[q].v0 == kept[k].v0;) {
+            if (edges[q].v1 == kept[k].v1 && distance(eval(edges[q].seg, 0.5), eval(kept[k].seg, 0.5)) <= 1e3 * tol) {
+                dup = true;
+                break;
+            }
+        }
+        if (!dup) edges.push_back(kept[k]);
+    }
+
+    // Chain into loops, turning as far left as possible at each vertex.
+    std::vector<std::vector<int>> out_of(pts.size());
+    for (size_t k = 0; k < edges.size(); ++k) out_of[edges[k].v0].push_back(int(k));
+    std::vector<bool> used(edges.size(), false);
+    for (size_t first = 0; first < edges.size(); ++first) {
+        if (used[first]) continue;
+        std::vector<int> loop{int(first)};
+        used[first] = true;
+        int start_v = edges[first].v0;
+        int cur = int(first);
+        bool closed = false;
+        for (size_t guard = 0; guard <= edges.size(); ++guard) {
+            int v = edges[cur].v1;
+            if (v == start_v) {
+                closed = true;
+                break;
+            }
+            Vec2 din = end_dir(edges[cur].seg);
+            int best = -1;
+            double best_turn = -10;
+            for (int e : out_of[v]) {
+                if (used[e]) continue;
+                Vec2 dout = start_dir(edges[e].seg);
+                double turn = std::atan2(cross(din, dout), dot(din, dout));
+                if (turn > best_turn) {
+                    best_turn = turn;
+                    best = e;
+                }
+            }
+            if (best < 0) break;
+            used[best] = true;
+            loop.push_back(best);
+            cur = best;
+        }
+        if (!closed) return std::unexpected(lang::tr("contour du résultat non fermé", "result contour left open"));
+        // Consecutive pieces of one source segment become one segment again.
+        BezPath path;
+        path.move_to(edges[loop[0]].seg.start());
+        size_t k = 0;
+        while (k < loop.size()) {
+            const Piece& a = edges[loop[k]];
+            size_t e = k;
+            while (e + 1 < loop.size() && edges[loop[e + 1]].src == a.src && edges[loop[e + 1]].t0 == edges[loop[e]].t1) ++e;
+            if (e == k) {
+                path.push_seg(a.seg);
+            } else {
+                PathSeg whole = subsegment(src[a.src].seg, a.t0, edges[loop[e]].t1);
+                set_start(whole, a.seg.start());
+                set_end(whole, edges[loop[e]].seg.end());
+                path.push_seg(whole);
+            }
+            k = e + 1;
+        }
+        path.close_path();
+        result.push_back(std::move(path));
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// lib2geom's intersection graph
+
+Geom::PathVector to_pathvector(const std::vector<BezPath>& contours) {
+    Geom::PathVector pv;
+    for (const BezPath& c : contours) {
+        Geom::Path path;
+        SegmentIter it(c);
+        PathSeg s;
+        bool started = false;
+        while (it.next(s)) {
+            if (!started) {
+                path.start(gp(s.start()));
+                started = true;
+            }
+            switch (s.kind) {
+                case PathSeg::Kind::Line: path.appendNew<Geom::LineSegment>(gp(s.p[1])); break;
+                case PathSeg::Kind::Quad: path.appendNew<Geom::QuadraticBezier>(gp(s.p[1]), gp(s.p[2])); break;
+                case PathSeg::Kind::Cubic:
+                    path.appendNew<Geom::CubicBezier>(gp(s.p[1]), gp(s.p[2]), gp(s.p[3]));
+                    break;
+            }
+        }
+        if (!started) continue;
+        path.close(true);
+        pv.push_back(path);
+    }
+    return pv;
+}
+
+std::expected<std::vector<BezPath>, std::string> from_pathvector(const Geom::PathVector& pv) {
+    std::vector<BezPath> out;
+    for (const Geom::Path& path : pv) {
+        BezPath b;
+        b.move_to(qp(path.initialPoint()));
+        for (size_t i = 0; i < path.size_closed(); ++i) {
+            const Geom::Curve& c = path[i];
+            if (auto* l = dynamic_cast<const Geom::LineSegment*>(&c)) {
+                if (c.isDegenerate()) continue;
+                b.line_to(qp(l->finalPoint()));
+            } else if (auto* q = dynamic_cast<const Geom::QuadraticBezier*>(&c)) {
+                b.quad_to(qp((*q)[1]), qp((*q)[2]));
+            } else if (auto* cb = dynamic_cast<const Geom::CubicBezier*>(&c)) {
+                b.curve_to(qp((*cb)[1]), qp((*cb)[2]), qp((*cb)[3]));
+            } else {
+                return std::unexpected(lang::tr("courbe inattendue dans le résultat", "unexpected curve in the result"));
+            }
+        }
+        // The closing line is the ClosePath's to draw.
+        if (b.elements.size() > 1 && b.elements.back().kind == PathEl::Kind::LineTo &&
+            b.elements.back().p[0] == b.elements.front().p[0])
+            b.elements.pop_back();
+        b.close_path();
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+std::expected<std::vector<BezPath>, std::string> graph(const std::vector<BezPath>& a, const std::vector<BezPath>& b,
+                                                       BoolOp op) {
+    try {
+        Geom::PathIntersectionGraph pig(to_pathvector(a), to_pathvector(b));
+        if (!pig.valid()) return std::unexpected(lang::tr("graphe d’intersection invalide", "invalid intersection graph"));
+        Geom::PathVector r;
+        switch (op) {
+            case BoolOp::Union: r = pig.getUnion(); break;
+            case BoolOp::Intersection: r = pig.getIntersection(); break;
+            case BoolOp::Difference: r = pig.getAminusB(); break;
+            case BoolOp::Xor: r = pig.getXOR(); break;
+        }
+        return from_pathvector(r);
+    } catch (...) {
+        // lib2geom throws its own exception classes and also a bare enum (Geom::Errors).
+        return std::unexpected(lang::tr("échec de l’opération booléenne de lib2geom", "lib2geom boolean operation failed"));
+    }
+}
+
+// Outer boundaries counter-clockwise and holes clockwise, by each contour's nesting depth among
+// the others (the contours of a result never cross, so one point of each tells its depth).
+void orient(std::vector<BezPath>& contours) {
+    for (size_t i = 0; i < contours.size(); ++i) {
+        SegmentIter it(contours[i]);
+        PathSeg s;
+        if (!it.next(s)) continue;
+        Point p = eval(s, 0.5);
+        int depth = 0;
+        for (size_t j = 0; j < contours.size(); ++j)
+            if (j != i && winding(contours[j], p) != 0) ++depth;
+        double area = signed_area(contours[i]);
+        bool want_ccw = depth % 2 == 0;
+        if ((area > 0) != want_ccw && area != 0) contours[i] = reverse(contours[i]);
+    }
+}
+
+double region_area(const std::vector<BezPath>& contours) {
+    double sum = 0;
+    for (const BezPath& c : contours) sum += signed_area(c);
+    return sum;
+}
+
+// The graph sometimes answers overlapping operands with a wrong region and no error (two equal
+// squares united give nothing); the areas of the operands bound the area of every true answer.
+bool plausible_area(double a, double b, double r, BoolOp op) {
+    double slack = 1e-6 * (std::fabs(a) + std::fabs(b)) + 1e-9;
+    double lo = 0, hi = 0;
+    switch (op) {
+        case BoolOp::Union: lo = std::fmax(a, b); hi = a + b; break;
+        case BoolOp::Intersection: lo = 0; hi = std::fmin(a, b); break;
+        case BoolOp::Difference: lo = std::fmax(0.0, a - b); hi = a; break;
+        case BoolOp::Xor: lo = std::fabs(a - b); hi = a + b; break;
+    }
+    return r >= lo - slack && r <= hi + slack;
+}
+
+BezPath join(const std::vector<BezPath>& contours) {
+    BezPath out;
+    for (const BezPath& c : contours) out.append(c);
+    return out;
+}
+
+}  // namespace
+
+std::expected<std::vector<BezPath>, std::string> boolean_op(const BezPath& a, const BezPath& b, FillRule rule,
+                                                            BoolOp op, BoolEngine engine) {
+    if (!is_finite(a) || !is_finite(b))
+        return std::unexpected(lang::tr("coordonnée non finie", "non-finite coordinate"));
+    try {
+        if (engine == BoolEngine::Sweep) {
+            BezPath both[2] = {a, b};
+            return sweep(both, 2, rule, op);
+        }
+        auto ra = sweep(&a, 1, rule, op);
+        if (!ra) return ra;
+        auto rb = sweep(&b, 1, rule, op);
+        if (!rb) return rb;
+        // With one side empty the answer is already known and the graph is not asked.
+        if (rb->empty()) return op == BoolOp::Intersection ? std::vector<BezPath>{} : *ra;
+        if (ra->empty()) return op == BoolOp::Union || op == BoolOp::Xor ? *rb : std::vector<BezPath>{};
+        auto r = graph(*ra, *rb, op);
+        if (r) {
+            orient(*r);
+            if (!plausible_area(region_area(*ra), region_area(*rb), region_area(*r), op))
+                r = std::unexpected(lang::tr("résultat incohérent de lib2geom", "inconsistent result from lib2geom"));
+        }
+        if (r || engine == BoolEngine::Graph) return r;
+        // The resolved operands have no self-overlaps, so the sweep may read them by parity.
+        BezPath both[2] = {join(*ra), join(*rb)};
+        return sweep(both, 2, FillRule::EvenOdd, op);
+    } catch (...) {
+        return std::unexpected(lang::tr("échec de l’opération booléenne", "boolean operation failed"));
+    }
+}
+
+}  // namespace quillery::geom

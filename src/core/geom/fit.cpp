@@ -1,0 +1,427 @@
+#include <algorithm>
+#include <cmath>
+
+#include "core/geom/geom.h"
+
+namespace quillery::geom {
+
+void CurveSource::breaks(double, double, std::vector<double>&) const {}
+
+namespace {
+
+// Even samples per parameter range for the least-squares fit and the error measure.
+constexpr int FIT_SAMPLES = 20;
+// Rounds of parameter correction (each sample re-projected onto the current cubic).
+constexpr int FIT_ROUNDS = 3;
+// Deepest subdivision: 2^16 cubics per source before the fit gives up refining.
+constexpr int MAX_FIT_DEPTH = 16;
+// A parameter range shorter than this is accepted whatever its error (a cusp of the source).
+constexpr double MIN_RANGE = 1e-7;
+
+Vec2 unit_or_zero(Vec2 v) {
+    double len = length(v);
+    return len > 0.0 && std::isfinite(len) ? v * (1.0 / len) : Vec2{0, 0};
+}
+
+// The tangent of the source at t, looking into the range [t0, t1]; a vanishing derivative is
+// replaced by the direction to a nearby point.
+Vec2 tangent(const CurveSource& s, double t, double t0, double t1, bool at_start) {
+    Vec2 d = unit_or_zero(s.deriv(t));
+    if (d.x != 0.0 || d.y != 0.0) return d;
+    for (double frac : {1e-6, 1e-3, 0.05, 0.5, 1.0}) {
+        double u = at_start ? t + (t1 - t0) * frac : t - (t1 - t0) * frac;
+        Vec2 chord = at_start ? s.point(u) - s.point(t) : s.point(t) - s.point(u);
+        d = unit_or_zero(chord);
+        if (d.x != 0.0 || d.y != 0.0) return d;
+    }
+    return {0, 0};
+}
+
+struct Sample {
+    Point p;
+    double u;  // parameter on the cubic
+};
+
+struct FitResult {
+    CubicBez cubic;
+    double error;
+};
+
+// Least-squares lengths of the two handles along fixed end directions.
+CubicBez fit_handles(Point p0, Point p3, Vec2 d0, Vec2 d1, const std::vector<Sample>& samples) {
+    double chord = distance(p0, p3);
+    double a11 = 0, a12 = 0, a22 = 0, r1 = 0, r2 = 0;
+    double cos01 = dot(d0, d1);
+    for (const Sample& s : samples) {
+        double u = s.u, mu = 1.0 - u;
+        double b0 = mu * mu * mu, b1 = 3 * mu * mu * u, b2 = 3 * mu * u * u, b3 = u * u * u;
+        Vec2 r = s.p - (p0 * (b0 + b1) + p3 * (b2 + b3));
+        a11 += b1 * b1;
+        a12 -= b1 * b2 * cos01;
+        a22 += b2 * b2;
+        r1 += b1 * dot(d0, r);
+        r2 -= b2 * dot(d1, r);
+    }
+    double det = a11 * a22 - a12 * a12;
+    double alpha = chord / 3.0, beta = chord / 3.0;
+    if (std::fabs(det) > 1e-12 * (a11 * a22 + 1e-300)) {
+        double a = (r1 * a22 - a12 * r2) / det;
+        double b = (a11 * r2 - a12 * r1) / det;
+        // Handles that point backwards or reach far beyond the chord are not a fit but a loop.
+        if (a > 1e-3 * chord && b > 1e-3 * chord && a < 3 * chord && b < 3 * chord) {
+            alpha = a;
+            beta = b;
+        }
+    }
+    return {p0, p0 + d0 * alpha, p3 - d1 * beta, p3};
+}
+
+class Fitter {
+public:
+    Fitter(const CurveSource& source, double accuracy) : src_(source), accuracy_(accuracy) {}
+
+    bool failed() const { return failed_; }
+
+    FitResult fit_range(double t0, double t1) {
+        Point p0 = src_.point(t0), p3 = src_.point(t1);
+        if (!is_finite(p0) || !is_finite(p3)) {
+            failed_ = true;
+            return {{p0, p0, p3, p3}, 0};
+        }
+        Vec2 d0 = tangent(src_, t0, t0, t1, true), d1 = tangent(src_, t1, t0, t1, false);
+        samples_.clear();
+        for (int i = 1; i < FIT_SAMPLES; ++i) {
+            double u = double(i) / FIT_SAMPLES;
+            samples_.push_back({src_.point(t0 + (t1 - t0) * u), u});
+        }
+        extra_.clear();
+        src_.breaks(t0, t1, extra_);
+        for (double t : extra_) samples_.push_back({src_.point(t), (t - t0) / (t1 - t0)});
+        for (const Sample& s : samples_) {
+            if (!is_finite(s.p)) {
+                failed_ = true;
+                return {{p0, p0, p3, p3}, 0};
+            }
+        }
+        double best_err = 1e300;
+        CubicBez best{p0, p0, p3, p3};
+        for (int round = 0; round <= FIT_ROUNDS; ++round) {
+            CubicBez c = fit_handles(p0, p3, d0, d1, samples_);
+            double err = 0;
+            for (Sample& s : samples_) {
+                Nearest n = nearest(c, s.p, 1e-9);
+                s.u = n.t;
+                err = std::fmax(err, n.distance_sq);
+            }
+            err = std::sqrt(err);
+            if (err < best_err) {
+                best_err = err;
+                best = c;
+            }
+            if (best_err <= accuracy_ * 0.25) break;
+        }
+        // Samples measure source-to-curve only; a cubic that loops between them is longer
+        // than the source by far, which the arc lengths reveal.
+        double src_len = 0;
+        Point prev = p0;
+        for (int i = 1; i <= FIT_SAMPLES; ++i) {
+            Point q = i == FIT_SAMPLES ? p3 : src_.point(t0 + (t1 - t0) * i / FIT_SAMPLES);
+            src_len += distance(prev, q);
+            prev = q;
+        }
+        if (arc_length(best, accuracy_) > 1.2 * src_len + 2 * accuracy_) best_err = std::fmax(best_err, 2 * accuracy_ + 1);
+        return {best, best_err};
+    }
+
+    void subdivide(double t0, double t1, int depth, BezPath& out) {
+        FitResult r = fit_range(t0, t1);
+        if (failed_) return;
+        if (r.error <= accuracy_ || depth >= MAX_FIT_DEPTH || t1 - t0 < MIN_RANGE) {
+            out.curve_to(r.cubic.p1, r.cubic.p2, r.cubic.p3);
+            return;
+        }
+        double m = 0.5 * (t0 + t1);
+        subdivide(t0, m, depth + 1, out);
+        subdivide(m, t1, depth + 1, out);
+    }
+
+    // Greedy: each cubic is stretched as far as the accuracy allows (found by bisection on its
+    // end parameter), which minimises the count when shorter ranges always fit at least as well.
+    void optimize(BezPath& out) {
+        double t0 = 0.0;
+        int guard = 0;
+        while (t0 < 1.0 && !failed_ && guard++ < (1 << MAX_FIT_DEPTH)) {
+            FitResult whole = fit_range(t0, 1.0);
+            if (failed_) return;
+            if (whole.error <= accuracy_) {
+                out.curve_to(whole.cubic.p1, whole.cubic.p2, whole.cubic.p3);
+                return;
+            }
+            double lo = t0, hi = 1.0;
+            FitResult good{};
+            bool have = false;
+            for (int i = 0; i < 14 || !have; ++i) {
+                double mid = 0.5 * (lo + hi);
+                if (mid - t0 < MIN_RANGE) {
+                    good = fit_range(t0, t0 + MIN_RANGE);
+                    lo = t0 + MIN_RANGE;
+                    have = true;
+                    break;
+                }
+                FitResult r = fit_range(t0, mid);
+                if (failed_) return;
+                if (r.error <= accuracy_) {
+                    lo = mid;
+                    good = r;
+                    have = true;
+                } else {
+                    hi = mid;
+                }
+            }
+            out.curve_to(good.cubic.p1, good.cubic.p2, good.cubic.p3);
+            t0 = lo;
+        }
+    }
+
+private:
+    const CurveSource& src_;
+    double accuracy_;
+    bool failed_ = false;
+    std::vector<Sample> samples_;
+    std::vector<double> extra_;
+};
+
+}  // namespace
+
+std::optional<BezPath> fit_to_bezpath(const CurveSource& source, double accuracy, FitLevel level) {
+    if (!(accuracy > 0.0) || !std::isfinite(accuracy)) return std::nullopt;
+    Point start = source.point(0.0);
+    if (!is_finite(start)) return std::nullopt;
+    BezPath out;
+    out.move_to(start);
+    Fitter fitter(source, accuracy);
+    if (level == FitLevel::Optimize) fitter.optimize(out);
+    else fitter.subdivide(0.0, 1.0, 0, out);
+    if (fitter.failed()) return std::nullopt;
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Simplification
+
+namespace {
+
+// A run of segments between two corners, parametrised by arc length over [0, 1]. A closed run
+// without corners wraps around, so its tangents at the seam look across it.
+class RunSource final : public CurveSource {
+public:
+    RunSource(std::vector<PathSeg> segs, bool cyclic, double accuracy) : segs_(std::move(segs)), cyclic_(cyclic) {
+        ends_.reserve(segs_.size() + 1);
+        ends_.push_back(0.0);
+        for (const PathSeg& s : segs_) ends_.push_back(ends_.back() + arc_length(s, accuracy * 1e-3));
+        total_ = ends_.back();
+        // Derivatives of a polyline jump at its vertices; the tangent is taken over a window
+        // instead, wide enough to see past a vertex or two and narrow against the run.
+        window_ = std::fmin(0.5, std::fmax(4.0 * accuracy / std::fmax(total_, 1e-12), 0.01));
+    }
+
+    double total() const { return total_; }
+    bool straight() const {
+        for (const PathSeg& s : segs_)
+            if (s.kind != PathSeg::Kind::Line) return false;
+        return true;
+    }
+
+    Point point(double t) const override {
+        if (segs_.empty()) return {};
+        if (t <= 0.0) return segs_.front().start();
+        if (t >= 1.0) return segs_.back().end();
+        double s = t * total_;
+        size_t i = std::upper_bound(ends_.begin(), ends_.end(), s) - ends_.begin();
+        i = i == 0 ? 0 : i - 1;
+        if (i >= segs_.size()) return segs_.back().end();
+        double len = ends_[i + 1] - ends_[i];
+        double local = len > 0.0 ? (s - ends_[i]) / len : 0.0;
+        const PathSeg& seg = segs_[i];
+        if (seg.kind == PathSeg::Kind::Line) return lerp(seg.p[0], seg.p[1], local);
+        return eval(seg, inv_arc_length(seg, s - ends_[i], 1e-9 * (1 + len)));
+    }
+
+    Vec2 deriv(double t) const override {
+        double h = window_;
+        double a = t - h, b = t + h;
+        Point pa, pb;
+        if (cyclic_) {
+            pa = point(a < 0 ? a + 1 : a);
+            pb = point(b > 1 ? b - 1 : b);
+        } else {
+            pa = point(std::fmax(a, 0.0));
+            pb = point(std::fmin(b, 1.0));
+            // At an end the tangent of the run's own first or last segment is exact.
+            if (a < 0.0 && !segs_.empty()) return end_tangent(segs_.front(), true) * total_;
+            if (b > 1.0 && !segs_.empty()) return end_tangent(segs_.back(), false) * total_;
+        }
+        return unit_or_zero(pb - pa) * total_;
+    }
+
+    void breaks(double t0, double t1, std::vector<double>& out) const override {
+        if (total_ <= 0.0) return;
+        for (size_t i = 1; i < segs_.size(); ++i) {
+            double t = ends_[i] / total_;
+            if (t > t0 && t < t1) out.push_back(t);
+        }
+    }
+
+    static Vec2 end_tangent(const PathSeg& s, bool start) {
+        int n = s.kind == PathSeg::Kind::Line ? 2 : s.kind == PathSeg::Kind::Quad ? 3 : 4;
+        if (start) {
+            for (int i = 1; i < n; ++i)
+                if (!(s.p[i] == s.p[0])) return unit_or_zero(s.p[i] - s.p[0]);
+        } else {
+            for (int i = n - 2; i >= 0; --i)
+                if (!(s.p[i] == s.p[n - 1])) return unit_or_zero(s.p[n - 1] - s.p[i]);
+        }
+        return {0, 0};
+    }
+
+private:
+    std::vector<PathSeg> segs_;
+    std::vector<double> ends_;
+    double total_ = 0;
+    double window_ = 0.01;
+    bool cyclic_;
+};
+
+bool is_corner(Vec2 in, Vec2 out, double threshold) {
+    if ((in.x == 0 && in.y == 0) || (out.x == 0 && out.y == 0)) return false;
+    double c = cross(in, out), d = dot(in, out);
+    return d < 0.0 || std::fabs(c) > threshold * std::fabs(d);
+}
+
+// A run drawn as a line when every point of it lies within the accuracy of its chord and it
+// moves forward along it.
+bool run_is_straight(const std::vector<PathSeg>& run, double accuracy) {
+    Point a = run.front().start(), b = run.back().end();
+    Vec2 d = b - a;
+    double len = length(d);
+    if (!(len > 0.0)) return false;
+    Vec2 u = d * (1.0 / len);
+    double along = -accuracy;
+    for (const PathSeg& s : run) {
+        int steps = s.kind == PathSeg::Kind::Line ? 1 : 8;
+        for (int i = 1; i <= steps; ++i) {
+            Point q = eval(s, double(i) / steps);
+            if (std::fabs(cross(u, q - a)) > accuracy) return false;
+            double pos = dot(u, q - a);
+            if (pos < along - accuracy) return false;
+            along = std::fmax(along, pos);
+        }
+    }
+    return true;
+}
+
+bool emit_run(const std::vector<PathSeg>& run, bool cyclic, double accuracy, FitLevel level, BezPath& out) {
+    if (run.empty()) return true;
+    if (!cyclic && run_is_straight(run, accuracy)) {
+        out.line_to(run.back().end());
+        return true;
+    }
+    RunSource src(run, cyclic, accuracy);
+    if (!(src.total() > 0.0)) {
+        out.line_to(run.back().end());
+        return true;
+    }
+    std::optional<BezPath> fitted = fit_to_bezpath(src, accuracy, level);
+    if (!fitted) return false;
+    for (size_t i = 1; i < fitted->elements.size(); ++i) out.elements.push_back(fitted->elements[i]);
+    // The run's end point is kept exactly, not as the fit's evaluation of it.
+    if (out.elements.back().kind == PathEl::Kind::CubicTo) out.elements.back().p[2] = run.back().end();
+    return true;
+}
+
+}  // namespace
+
+std::optional<BezPath> simplify(const BezPath& path, double accuracy, const SimplifyOptions& options) {
+    if (!(accuracy > 0.0) || !std::isfinite(accuracy) || !is_finite(path)) return std::nullopt;
+    BezPath out;
+    const auto& els = path.elements;
+    size_t i = 0;
+    Point cur{};
+    std::vector<PathSeg> segs;
+    while (i < els.size()) {
+        Point start = cur;
+        if (els[i].kind == PathEl::Kind::MoveTo) start = els[i++].p[0];
+        segs.clear();
+        Point last = start;
+        bool closed = false;
+        while (i < els.size() && els[i].kind != PathEl::Kind::MoveTo) {
+            const PathEl& el = els[i++];
+            if (el.kind == PathEl::Kind::ClosePath) {
+                closed = true;
+                break;
+            }
+            PathSeg s;
+            if (el.kind == PathEl::Kind::LineTo) s = Line{last, el.p[0]};
+            else if (el.kind == PathEl::Kind::QuadTo) s = QuadBez{last, el.p[0], el.p[1]};
+            else s = CubicBez{last, el.p[0], el.p[1], el.p[2]};
+            last = s.end();
+            // Segments that do not move contribute nothing and have no direction.
+            if (s.kind == PathSeg::Kind::Line ? s.p[0] == s.p[1] : bbox(s).width() == 0 && bbox(s).height() == 0) continue;
+            segs.push_back(s);
+        }
+        if (closed && !(last == start)) segs.push_back(Line{last, start});
+        cur = closed ? start : last;
+        out.move_to(start);
+        if (segs.empty()) {
+            if (closed) out.close_path();
+            continue;
+        }
+        // Corners between consecutive segments (and across the seam of a closed subpath).
+        size_t n = segs.size();
+        std::vector<bool> corner(n + 1, false);  // corner[k]: at the start of segment k
+        for (size_t k = 1; k < n; ++k)
+            corner[k] = is_corner(RunSource::end_tangent(segs[k - 1], false), RunSource::end_tangent(segs[k], true),
+                                  options.angle_threshold);
+        bool seam_corner = !closed || is_corner(RunSource::end_tangent(segs[n - 1], false),
+                                                RunSource::end_tangent(segs[0], true), options.angle_threshold);
+        bool any_corner = seam_corner;
+        for (size_t k = 1; k < n; ++k) any_corner = any_corner || corner[k];
+        if (closed && !any_corner) {
+            if (!emit_run(segs, true, accuracy, options.level, out)) return std::nullopt;
+            out.close_path();
+            continue;
+        }
+        // A closed subpath whose seam is smooth starts its runs at its first corner instead, so
+        // that no run is cut at a point that is not a corner.
+        size_t first = 0;
+        if (closed && !seam_corner) {
+            for (size_t k = 1; k < n; ++k)
+                if (corner[k]) {
+                    first = k;
+                    break;
+                }
+            out.elements.back() = PathEl::move_to(segs[first].start());
+        }
+        std::vector<PathSeg> run;
+        for (size_t step = 0; step < n; ++step) {
+            size_t k = (first + step) % n;
+            bool starts_run = step > 0 && (k == 0 ? seam_corner : corner[k]);
+            if (starts_run) {
+                if (!emit_run(run, false, accuracy, options.level, out)) return std::nullopt;
+                run.clear();
+            }
+            run.push_back(segs[k]);
+        }
+        if (!emit_run(run, false, accuracy, options.level, out)) return std::nullopt;
+        if (closed) {
+            // The straight closing line is left to the ClosePath, as in the input.
+            Point out_start = segs[first].start();
+            if (out.elements.back().kind == PathEl::Kind::LineTo && out.elements.back().p[0] == out_start)
+                out.elements.pop_back();
+            out.close_path();
+        }
+    }
+    return out;
+}
+
+}  // namespace quillery::geom

@@ -1,0 +1,214 @@
+// Boolean operations: known areas, fill rules, coincident edges and a raster check of the result.
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "core/geom/geom.h"
+
+namespace quillery::geom {
+namespace {
+
+constexpr double KAPPA = 0.5522847498307936;
+
+BezPath rect(double x0, double y0, double x1, double y1, bool ccw = true) {
+    BezPath p;
+    p.move_to({x0, y0});
+    if (ccw) {
+        p.line_to({x1, y0});
+        p.line_to({x1, y1});
+        p.line_to({x0, y1});
+    } else {
+        p.line_to({x0, y1});
+        p.line_to({x1, y1});
+        p.line_to({x1, y0});
+    }
+    p.close_path();
+    return p;
+}
+
+BezPath circle(Point c, double r) {
+    double k = KAPPA * r;
+    BezPath p;
+    p.move_to({c.x + r, c.y});
+    p.curve_to({c.x + r, c.y + k}, {c.x + k, c.y + r}, {c.x, c.y + r});
+    p.curve_to({c.x - k, c.y + r}, {c.x - r, c.y + k}, {c.x - r, c.y});
+    p.curve_to({c.x - r, c.y - k}, {c.x - k, c.y - r}, {c.x, c.y - r});
+    p.curve_to({c.x + k, c.y - r}, {c.x + r, c.y - k}, {c.x + r, c.y});
+    p.close_path();
+    return p;
+}
+
+BezPath operator+(BezPath a, const BezPath& b) {
+    a.append(b);
+    return a;
+}
+
+double total_area(const std::vector<BezPath>& contours) {
+    double s = 0;
+    for (const BezPath& c : contours) s += signed_area(c);
+    return s;
+}
+
+bool in_op(bool a, bool b, BoolOp op) {
+    switch (op) {
+        case BoolOp::Union: return a || b;
+        case BoolOp::Intersection: return a && b;
+        case BoolOp::Difference: return a && !b;
+        case BoolOp::Xor: return a != b;
+    }
+    return false;
+}
+
+// Share of grid cells (cell centres) where the result's non-zero fill disagrees with the
+// operation applied to the operands' fills.
+double raster_mismatch(const BezPath& a, const BezPath& b, FillRule rule, BoolOp op, const std::vector<BezPath>& result) {
+    BezPath r;
+    for (const BezPath& c : result) r.append(c);
+    Rect box = bbox(a).union_with(bbox(b));
+    // Two grid sizes and an odd offset keep cell centres off the straight edges of the tests.
+    int nx = 120, ny = 127, bad = 0;
+    for (int i = 0; i < nx; ++i) {
+        for (int j = 0; j < ny; ++j) {
+            Point p{box.x0 + (i + 0.4321) * box.width() / nx, box.y0 + (j + 0.5678) * box.height() / ny};
+            bool want = in_op(contains(a, p, rule), contains(b, p, rule), op);
+            if (contains(r, p, FillRule::NonZero) != want) ++bad;
+        }
+    }
+    return double(bad) / (nx * ny);
+}
+
+TEST(GeomBoolean, OverlappingSquaresEveryOpEveryEngine) {
+    BezPath a = rect(0, 0, 100, 100), b = rect(50, 50, 150, 150);
+    struct Row {
+        BoolOp op;
+        double area;
+        size_t contours;
+    } rows[] = {
+        {BoolOp::Union, 17500, 1},
+        {BoolOp::Intersection, 2500, 1},
+        {BoolOp::Difference, 7500, 1},
+        {BoolOp::Xor, 15000, 2},
+    };
+    for (BoolEngine engine : {BoolEngine::Graph, BoolEngine::Sweep, BoolEngine::GraphThenSweep}) {
+        for (const Row& row : rows) {
+            auto r = boolean_op(a, b, FillRule::NonZero, row.op, engine);
+            ASSERT_TRUE(r) << int(row.op) << " " << int(engine) << ": " << r.error();
+            EXPECT_NEAR(total_area(*r), row.area, 1e-6) << int(row.op) << " " << int(engine);
+            EXPECT_EQ(r->size(), row.contours) << int(row.op) << " " << int(engine);
+            for (const BezPath& c : *r) EXPECT_EQ(c.elements.back().kind, PathEl::Kind::ClosePath);
+            EXPECT_EQ(raster_mismatch(a, b, FillRule::NonZero, row.op, *r), 0.0);
+        }
+    }
+}
+
+TEST(GeomBoolean, FillRulesAndSelfOverlaps) {
+    BezPath nested = rect(0, 0, 100, 100) + rect(25, 25, 75, 75);  // same direction
+    BezPath holed = rect(0, 0, 100, 100) + rect(25, 25, 75, 75, false);
+    BezPath overlapping = rect(0, 0, 100, 100) + rect(50, 50, 150, 150);
+    BezPath figure_eight;  // one contour crossing itself: its two lobes wind in opposite senses
+    figure_eight.move_to({0, 0});
+    figure_eight.line_to({100, 100});
+    figure_eight.line_to({100, 0});
+    figure_eight.line_to({0, 100});
+    figure_eight.close_path();
+    struct Row {
+        const char* name;
+        BezPath path;
+        FillRule rule;
+        double area;
+        size_t contours;
+    } rows[] = {
+        {"nested, non-zero", nested, FillRule::NonZero, 10000, 1},
+        {"nested, even-odd", nested, FillRule::EvenOdd, 7500, 2},
+        {"holed, non-zero", holed, FillRule::NonZero, 7500, 2},
+        {"overlapping, non-zero", overlapping, FillRule::NonZero, 17500, 1},
+        {"overlapping, even-odd", overlapping, FillRule::EvenOdd, 15000, 2},
+        {"figure eight", figure_eight, FillRule::NonZero, 5000, 2},
+        {"open subpath filled as closed", [] {
+             BezPath p;
+             p.move_to({0, 0});
+             p.line_to({10, 0});
+             p.line_to({10, 10});
+             return p;
+         }(), FillRule::NonZero, 50, 1},
+    };
+    for (const Row& row : rows) {
+        for (BoolEngine engine : {BoolEngine::Graph, BoolEngine::Sweep}) {
+            auto r = boolean_op(row.path, BezPath{}, row.rule, BoolOp::Union, engine);
+            ASSERT_TRUE(r) << row.name;
+            EXPECT_NEAR(total_area(*r), row.area, 1e-6) << row.name;
+            EXPECT_EQ(r->size(), row.contours) << row.name;
+            EXPECT_EQ(raster_mismatch(row.path, BezPath{}, row.rule, BoolOp::Union, *r), 0.0) << row.name;
+            // Outer boundaries run counter-clockwise, holes clockwise: the sum is the area.
+            for (const BezPath& c : *r) EXPECT_NE(signed_area(c), 0.0);
+        }
+    }
+}
+
+TEST(GeomBoolean, CoincidentEdgesAndCurves) {
+    // Squares sharing an edge, and a shape unioned with its own copy: edges lie on each other.
+    BezPath left = rect(0, 0, 100, 100), right = rect(100, 0, 200, 100), glyph = circle({0, 0}, 100) + rect(-20, -150, 20, 150);
+    struct Row {
+        const char* name;
+        BezPath a, b;
+        BoolOp op;
+    } rows[] = {
+        {"shared edge union", left, right, BoolOp::Union},
+        {"shared edge intersection", left, right, BoolOp::Intersection},
+        {"shared partial edge", left, rect(100, 50, 200, 150), BoolOp::Union},
+        {"same square", left, left, BoolOp::Union},
+        {"same curves", glyph, glyph, BoolOp::Union},
+        {"curves minus themselves", glyph, glyph, BoolOp::Difference},
+        {"two circles", circle({0, 0}, 100), circle({60, 30}, 80), BoolOp::Union},
+        {"two circles xor", circle({0, 0}, 100), circle({60, 30}, 80), BoolOp::Xor},
+        {"circle minus bar", circle({0, 0}, 100), rect(-20, -150, 20, 150), BoolOp::Difference},
+    };
+    for (const Row& row : rows) {
+        for (BoolEngine engine : {BoolEngine::Sweep, BoolEngine::GraphThenSweep}) {
+            auto r = boolean_op(row.a, row.b, FillRule::NonZero, row.op, engine);
+            ASSERT_TRUE(r) << row.name << " " << int(engine) << ": " << r.error();
+            EXPECT_LT(raster_mismatch(row.a, row.b, FillRule::NonZero, row.op, *r), 1e-3) << row.name << " " << int(engine);
+        }
+    }
+    auto u = boolean_op(left, right, FillRule::NonZero, BoolOp::Union, BoolEngine::Sweep);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->size(), 1u);
+    EXPECT_NEAR(total_area(*u), 20000, 1e-9);
+    auto same = boolean_op(glyph, glyph, FillRule::NonZero, BoolOp::Union, BoolEngine::Sweep);
+    ASSERT_TRUE(same);
+    auto self = boolean_op(glyph, BezPath{}, FillRule::NonZero, BoolOp::Union, BoolEngine::Sweep);
+    ASSERT_TRUE(self);
+    EXPECT_NEAR(total_area(*same), total_area(*self), 1e-6);
+    // Curves come out as curves.
+    bool has_cubic = false;
+    for (const BezPath& c : *same)
+        for (const PathEl& el : c.elements) has_cubic = has_cubic || el.kind == PathEl::Kind::CubicTo;
+    EXPECT_TRUE(has_cubic);
+}
+
+TEST(GeomBoolean, EmptyDisjointAndInvalid) {
+    BezPath a = rect(0, 0, 10, 10), b = rect(20, 20, 30, 30);
+    auto inter = boolean_op(a, b, FillRule::NonZero, BoolOp::Intersection);
+    ASSERT_TRUE(inter);
+    EXPECT_TRUE(inter->empty());
+    auto uni = boolean_op(a, b, FillRule::NonZero, BoolOp::Union);
+    ASSERT_TRUE(uni);
+    EXPECT_EQ(uni->size(), 2u);
+    auto nothing = boolean_op(BezPath{}, BezPath{}, FillRule::NonZero, BoolOp::Union);
+    ASSERT_TRUE(nothing);
+    EXPECT_TRUE(nothing->empty());
+    auto diff = boolean_op(BezPath{}, a, FillRule::NonZero, BoolOp::Difference);
+    ASSERT_TRUE(diff);
+    EXPECT_TRUE(diff->empty());
+    BezPath bad = rect(0, 0, std::nan(""), 10);
+    for (BoolEngine engine : {BoolEngine::Graph, BoolEngine::Sweep, BoolEngine::GraphThenSweep}) {
+        auto r = boolean_op(bad, a, FillRule::NonZero, BoolOp::Union, engine);
+        ASSERT_FALSE(r);
+        EXPECT_FALSE(r.error().empty());
+        EXPECT_FALSE(boolean_op(a, rect(0, 0, INFINITY, 1), FillRule::EvenOdd, BoolOp::Xor, engine));
+    }
+}
+
+}  // namespace
+}  // namespace quillery::geom

@@ -1,0 +1,155 @@
+// Fitting and simplification measured against their input: every fitted curve must stay within
+// the accuracy asked, corners must survive, and the optimising level must not use more curves.
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "core/geom/geom.h"
+
+namespace quillery::geom {
+namespace {
+
+constexpr double PI = std::numbers::pi;
+
+double distance_to_path(const BezPath& path, Point p) {
+    double best = 1e300;
+    for (const PathSeg& s : segments(path)) best = std::fmin(best, nearest(s, p, 1e-9).distance_sq);
+    return std::sqrt(best);
+}
+
+// Largest distance, both ways, between two paths sampled densely.
+double deviation(const BezPath& a, const BezPath& b) {
+    double worst = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const BezPath& from = pass == 0 ? a : b;
+        const BezPath& to = pass == 0 ? b : a;
+        for (const PathSeg& s : segments(from))
+            for (int i = 0; i <= 40; ++i) worst = std::fmax(worst, distance_to_path(to, eval(s, i / 40.0)));
+    }
+    return worst;
+}
+
+int count(const BezPath& p, PathEl::Kind kind) {
+    int n = 0;
+    for (const PathEl& el : p.elements) n += el.kind == kind;
+    return n;
+}
+
+class Spiral final : public CurveSource {
+public:
+    Point point(double t) const override {
+        double a = 3 * PI * t, r = 50 + 100 * t;
+        return {r * std::cos(a), r * std::sin(a)};
+    }
+    Vec2 deriv(double t) const override {
+        double a = 3 * PI * t, r = 50 + 100 * t;
+        return {100 * std::cos(a) - r * 3 * PI * std::sin(a), 100 * std::sin(a) + r * 3 * PI * std::cos(a)};
+    }
+};
+
+TEST(GeomFit, SourceWithinAccuracyAtBothLevels) {
+    Spiral spiral;
+    BezPath reference;
+    reference.move_to(spiral.point(0));
+    for (int i = 1; i <= 3000; ++i) reference.line_to(spiral.point(i / 3000.0));
+    for (double accuracy : {1.0, 0.1, 0.01}) {
+        auto sub = fit_to_bezpath(spiral, accuracy, FitLevel::Subdivide);
+        auto opt = fit_to_bezpath(spiral, accuracy, FitLevel::Optimize);
+        ASSERT_TRUE(sub && opt);
+        for (const BezPath* fitted : {&*sub, &*opt}) {
+            EXPECT_EQ(fitted->elements.front(), PathEl::move_to(spiral.point(0)));
+            EXPECT_EQ(count(*fitted, PathEl::Kind::CubicTo) + 1, int(fitted->elements.size()));
+            EXPECT_LE(deviation(*fitted, reference), accuracy * 1.05 + 0.01) << accuracy;
+            Point end = fitted->elements.back().p[2];
+            EXPECT_NEAR(distance(end, spiral.point(1)), 0, 1e-9);
+        }
+        EXPECT_LE(count(*opt, PathEl::Kind::CubicTo), count(*sub, PathEl::Kind::CubicTo)) << accuracy;
+    }
+    EXPECT_FALSE(fit_to_bezpath(spiral, 0, FitLevel::Subdivide));
+    EXPECT_FALSE(fit_to_bezpath(spiral, std::nan(""), FitLevel::Optimize));
+}
+
+BezPath polygon(const std::vector<Point>& pts, bool closed) {
+    BezPath p;
+    p.move_to(pts[0]);
+    for (size_t i = 1; i < pts.size(); ++i) p.line_to(pts[i]);
+    if (closed) p.close_path();
+    return p;
+}
+
+TEST(GeomSimplify, CirclePolygonBecomesFewCurves) {
+    std::vector<Point> pts;
+    for (int i = 0; i < 360; ++i) pts.push_back({300 + 200 * std::cos(i * PI / 180), 100 + 200 * std::sin(i * PI / 180)});
+    BezPath poly = polygon(pts, true);
+    for (FitLevel level : {FitLevel::Subdivide, FitLevel::Optimize}) {
+        auto out = simplify(poly, 0.5, {0.6, level});
+        ASSERT_TRUE(out);
+        EXPECT_LE(count(*out, PathEl::Kind::CubicTo), 8);
+        EXPECT_EQ(out->elements.back().kind, PathEl::Kind::ClosePath);
+        EXPECT_LE(deviation(*out, poly), 0.5 + 0.05);
+        EXPECT_NEAR(signed_area(*out), signed_area(poly), 0.01 * signed_area(poly));
+    }
+}
+
+TEST(GeomSimplify, CornersStayAndStraightRunsStayLines) {
+    // A square with extra points along its sides: four corners, four lines.
+    std::vector<Point> sq;
+    for (int i = 0; i < 10; ++i) sq.push_back({i * 10.0, 0});
+    for (int i = 0; i < 10; ++i) sq.push_back({100, i * 10.0});
+    for (int i = 0; i < 10; ++i) sq.push_back({100 - i * 10.0, 100});
+    for (int i = 0; i < 10; ++i) sq.push_back({0, 100 - i * 10.0});
+    auto out = simplify(polygon(sq, true), 0.5, {0.6, FitLevel::Optimize});
+    ASSERT_TRUE(out);
+    EXPECT_EQ(count(*out, PathEl::Kind::CubicTo), 0);
+    EXPECT_EQ(signed_area(*out), 10000);
+    EXPECT_LE(out->elements.size(), 5u + 1u);
+
+    // Two arcs meeting at a sharp point (a pointed arch) keep their meeting point as a node; the
+    // seam of the closed ring is smooth and is not made a corner.
+    std::vector<Point> arch;
+    for (int i = 0; i <= 60; ++i) arch.push_back({-100 + 200 * std::cos(i * PI / 180) - 0, 200 * std::sin(i * PI / 180)});
+    for (int i = 60; i >= 0; --i) arch.push_back({100 - 200 * std::cos(i * PI / 180), 200 * std::sin(i * PI / 180)});
+    BezPath arch_path = polygon(arch, false);
+    auto a = simplify(arch_path, 0.2, {0.6, FitLevel::Subdivide});
+    ASSERT_TRUE(a);
+    Point apex{0, 200 * std::sin(PI / 3)};
+    bool apex_kept = false;
+    for (const PathEl& el : a->elements)
+        if (el.kind == PathEl::Kind::CubicTo && distance(el.p[2], apex) < 1e-6) apex_kept = true;
+    EXPECT_TRUE(apex_kept);
+    EXPECT_LE(deviation(*a, arch_path), 0.25);
+
+    // A hairpin: the turn is 180°, which every threshold treats as a corner.
+    auto hair = simplify(polygon({{0, 0}, {50, 0}, {100, 0}, {50, 0.0}, {0, 0}}, false), 0.5, {0.6, FitLevel::Subdivide});
+    ASSERT_TRUE(hair);
+    EXPECT_EQ(hair->elements.size(), 3u);
+    EXPECT_EQ(hair->elements[1], PathEl::line_to({100, 0}));
+}
+
+TEST(GeomSimplify, EdgeInputs) {
+    EXPECT_FALSE(simplify(polygon({{0, 0}, {1, 1}}, false), 0, {}));
+    EXPECT_FALSE(simplify(polygon({{0, 0}, {std::nan(""), 1}}, false), 1, {}));
+    auto empty = simplify(BezPath{}, 1, {});
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+    // A lone MoveTo + ClosePath and repeated points pass through.
+    BezPath dot;
+    dot.move_to({5, 5});
+    dot.close_path();
+    EXPECT_EQ(*simplify(dot, 1, {}), dot);
+    auto rep = simplify(polygon({{0, 0}, {0, 0}, {10, 0}, {10, 0}}, false), 1, {});
+    ASSERT_TRUE(rep);
+    EXPECT_EQ(rep->elements.back(), PathEl::line_to({10, 0}));
+    // Several subpaths keep their order and closing.
+    BezPath two = polygon({{0, 0}, {10, 0}, {10, 10}}, true);
+    two.append(polygon({{20, 0}, {30, 0}}, false));
+    auto t = simplify(two, 1, {});
+    ASSERT_TRUE(t);
+    EXPECT_EQ(count(*t, PathEl::Kind::MoveTo), 2);
+    EXPECT_EQ(count(*t, PathEl::Kind::ClosePath), 1);
+    EXPECT_NEAR(signed_area(*t), 50, 1e-9);
+}
+
+}  // namespace
+}  // namespace quillery::geom
