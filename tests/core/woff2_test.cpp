@@ -221,6 +221,15 @@ TEST(Woff2, GlyphEncodingsThatTheTransformCannotKeepStoreGlyfAsIs) {
     const auto w = woff::woff2(font);
     ASSERT_TRUE(w);
     EXPECT_EQ(*w, *woff::woff2_untransformed(font));
+
+    // 300 points in one place: a few bytes of repeated flags in glyf, 600 bytes transformed.
+    test::TestGlyph still;
+    still.contours = {std::vector<test::TestPoint>(300, test::TestPoint{5, 5, true})};
+    const Bytes dense = cff::build_sfnt(0x00010000, tables_of(test::tiny_font_tables({still}, true)));
+    const auto packed = woff::woff2(dense);
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(*packed, *woff::woff2_untransformed(dense));
+    EXPECT_EQ(*woff::unwoff2(*packed), dense);
 }
 
 TEST(Woff2Unpack, Errors) {
@@ -328,6 +337,23 @@ TEST(Woff2Unpack, TransformedHmtxTakesBearingsFromTheRebuiltGlyphs) {
                                         .file());
     ASSERT_TRUE(font) << font.error();
     EXPECT_EQ(find(cff::parse_sfnt(*font)->tables, "hmtx")->bytes, find(sfnt, "hmtx")->bytes);
+}
+
+TEST(Woff2Unpack, HeadOfAShortLocaFontSaysLongAfterRebuildingGlyf) {
+    const auto sfnt = tables_of(test::tiny_font_tables(test::sample_glyphs(), true));
+    auto transformed = *woff::transform_glyf(find(sfnt, "glyf")->bytes, find(sfnt, "loca")->bytes, 0);
+    transformed[7] = 0;  // indexFormat 0: short offsets announced
+    const Bytes& head = find(sfnt, "head")->bytes;
+    ASSERT_EQ(rd16(head, 50), 0);
+    const auto font = woff::unwoff2(Hand{}
+                                        .entry(0x0A, 999, static_cast<std::uint32_t>(transformed.size())).data(transformed)
+                                        .entry(0x0B, 999, 0)
+                                        .entry(0x01, static_cast<std::uint32_t>(head.size())).data(head)
+                                        .file());
+    ASSERT_TRUE(font) << font.error();
+    const auto parsed = cff::parse_sfnt(*font);
+    EXPECT_EQ(rd16(find(parsed->tables, "head")->bytes, 50), 1);
+    EXPECT_EQ(find(parsed->tables, "loca")->bytes.size(), 4 * (test::sample_glyphs().size() + 1));
 }
 
 TEST(Woff2Unpack, HeadSaysLongLocaAfterRebuildingGlyf) {

@@ -272,7 +272,11 @@ std::expected<Bytes, std::string> woff2(std::span<const std::uint8_t> font) {
     };
     if (count(glyf_tag) != 1 || count(loca_tag) != 1) return woff2_untransformed(font);
     const auto transformed = transformed_glyf_of(parsed->tables);
-    if (!transformed) return woff2_untransformed(font);
+    // A transform larger than the tables it replaces gains nothing, and would make the stream
+    // longer than the totalSfntSize that readers bound it by.
+    if (!transformed ||
+        transformed->size() >= find_table(parsed->tables, glyf_tag)->bytes.size() + find_table(parsed->tables, loca_tag)->bytes.size())
+        return woff2_untransformed(font);
 
     // Readers of transformed fonts expect loca directly after glyf; the rest stays in tag order.
     std::vector<Entry> entries;
