@@ -202,16 +202,16 @@ std::expected<Bytes, std::string> unpack_tables(std::uint32_t flavor, std::vecto
     std::vector<cff::SfntTable> tables;
     tables.reserve(entries.size() + 2);
     const DirectoryEntry* transformed_glyf = nullptr;
-    const DirectoryEntry* transformed_loca = nullptr;
-    const DirectoryEntry* plain_loca = nullptr;
-    const DirectoryEntry* plain_glyf = nullptr;
+    bool transformed_loca = false, plain_glyf_or_loca = false;
     for (const auto& d : entries) {
-        if (d.entry.tag == glyf_tag) (d.entry.transformed ? transformed_glyf : plain_glyf) = &d;
-        if (d.entry.tag == loca_tag) (d.entry.transformed ? transformed_loca : plain_loca) = &d;
+        const bool glyf = d.entry.tag == glyf_tag, loca = d.entry.tag == loca_tag;
+        if (glyf && d.entry.transformed && transformed_glyf == nullptr) transformed_glyf = &d;
+        transformed_loca = transformed_loca || (loca && d.entry.transformed);
+        plain_glyf_or_loca = plain_glyf_or_loca || ((glyf || loca) && !d.entry.transformed);
     }
-    // A rebuilt loca beside a stored one, or a transformed loca with no glyf to rebuild it from,
-    // would make a font with two loca tables or none.
-    if ((transformed_glyf != nullptr && plain_loca != nullptr) || (transformed_loca != nullptr && transformed_glyf == nullptr))
+    // A rebuilt glyf and loca beside stored ones, or a transformed loca with no glyf to rebuild it
+    // from, would make a font with two glyf or loca tables, or none.
+    if ((transformed_glyf != nullptr && plain_glyf_or_loca) || (transformed_loca && transformed_glyf == nullptr))
         return std::unexpected("glyf et loca WOFF2 de transformations différentes");
 
     std::vector<std::int16_t> x_min;
