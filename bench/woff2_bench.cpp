@@ -1,7 +1,9 @@
 // WOFF2 packing and unpacking beside the woff2 peer tools, on the same fonts in the same run.
 // The peers run as programs on files in a private temporary folder, so their times include a
 // process start and the file writes (about a millisecond), which matters only for unpacking.
-// Every time is wall-clock time, since the peers run outside this process.
+// Every time is wall-clock time, since the peers run outside this process; on a loaded machine
+// compare the CPU columns instead: ours is the process's own, the peers' is the "peer_cpu_ms"
+// counter (their CPU time per run, from the children's resource usage).
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <fcntl.h>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -50,6 +53,13 @@ bool run(const std::vector<std::string>& argv) {
     return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+double children_cpu_ms() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 struct TempFolder {
     fs::path path;
     TempFolder() {
@@ -81,6 +91,7 @@ void BM_Woff2Pack_Woff2Compress(benchmark::State& state) {
     TempFolder dir;
     const Bytes font = corpus_font(fonts[state.range(0)]);
     const fs::path input = dir.path / "font.ttf";
+    const double cpu_before = children_cpu_ms();
     for (auto _ : state) {
         write(input, font);
         if (!run({"/usr/bin/woff2_compress", input.string()})) {
@@ -90,6 +101,7 @@ void BM_Woff2Pack_Woff2Compress(benchmark::State& state) {
     }
     state.SetLabel(fonts[state.range(0)]);
     state.counters["woff2_bytes"] = static_cast<double>(fs::file_size(dir.path / "font.woff2"));
+    state.counters["peer_cpu_ms"] = (children_cpu_ms() - cpu_before) / static_cast<double>(state.iterations());
 }
 
 void BM_Woff2Unpack_Ours(benchmark::State& state) {
@@ -109,6 +121,7 @@ void BM_Woff2Unpack_Woff2Decompress(benchmark::State& state) {
     TempFolder dir;
     const auto packed = quillery::woff::woff2(corpus_font(fonts[state.range(0)]));
     const fs::path input = dir.path / "font.woff2";
+    const double cpu_before = children_cpu_ms();
     for (auto _ : state) {
         write(input, *packed);
         if (!run({"/usr/bin/woff2_decompress", input.string()})) {
@@ -116,6 +129,7 @@ void BM_Woff2Unpack_Woff2Decompress(benchmark::State& state) {
             break;
         }
     }
+    state.counters["peer_cpu_ms"] = (children_cpu_ms() - cpu_before) / static_cast<double>(state.iterations());
     state.SetLabel(fonts[state.range(0)]);
 }
 
