@@ -159,6 +159,7 @@ TEST(Woff1Unpack, Errors) {
         {"offset and length past 2^32", huge_offset, "table WOFF hors du fichier"},
         {"stream longer than origLength", hand_woff({{"abcd", deflated, 99}}), "table WOFF plus longue que son origLength"},
         {"stream cut short", hand_woff({{"abcd", cut_stream, 100}}), "flux zlib incomplet"},
+        {"announced size past the unpacking limit", hand_woff({{"abcd", deflated, 300u << 20}}), "fonte WOFF trop grande"},
         {"not a zlib stream", hand_woff({{"abcd", {0x78, 0x9C, 0xFF, 0xFF, 0xFF}, 100}}), "invalid block type"},
         {"bad zlib header", hand_woff({{"abcd", {0x12, 0x34, 0x56}, 100}}), "incorrect header check"},
     };
