@@ -74,7 +74,26 @@ std::vector<uint8_t> encode(const fea::NameRecord& r) {
 }  // namespace
 
 std::string minimal_sfnt(const std::vector<std::string>& glyph_order, std::map<std::string, std::vector<uint8_t>> tables,
-                         const fea::Compiled* compiled) {
+                         const fea::Compiled* compiled, const std::map<uint32_t, uint16_t>* cmap) {
+    if (cmap && !cmap->empty()) {
+        Bytes c;
+        c.u16(0);
+        c.u16(1);
+        c.u16(3);
+        c.u16(10);
+        c.u32(12);
+        c.u16(12);
+        c.u16(0);
+        c.u32(static_cast<uint32_t>(16 + 12 * cmap->size()));
+        c.u32(0);
+        c.u32(static_cast<uint32_t>(cmap->size()));
+        for (auto [cp, gid] : *cmap) {
+            c.u32(cp);
+            c.u32(cp);
+            c.u32(gid);
+        }
+        tables["cmap"] = c.d;
+    }
     {
         Bytes h;
         h.u32(0x00010000);

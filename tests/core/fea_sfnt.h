@@ -13,6 +13,6 @@ namespace quillery::test {
 
 // Every table of `tables` goes into the font as it is, plus head/maxp/post built here.
 std::string minimal_sfnt(const std::vector<std::string>& glyph_order, std::map<std::string, std::vector<uint8_t>> tables,
-                         const fea::Compiled* compiled);
+                         const fea::Compiled* compiled, const std::map<uint32_t, uint16_t>* cmap = nullptr);
 
 }  // namespace quillery::test

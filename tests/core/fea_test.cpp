@@ -51,7 +51,7 @@ TEST(FeaValidate, UnknownNamesAreReportedWhereTheyAre) {
         {"unknown lookup", "feature liga { lookup missing; } liga;", "lookup missing", "unknown lookup"},
         {"bad range", "@x = [a.sc - c];", "a.sc", "same length"},
         {"range with a missing glyph", "@x = [a - f];", "a - f", "not in the font"},
-        {"class out of scope", "feature liga { @x = [a b]; } liga; feature smcp { sub @x by c; } smcp;", "@x by", "unknown glyph class"},
+        {"class used before its definition", "feature smcp { sub @x by c; } smcp; @x = [a b];", "@x by", "unknown glyph class"},
         {"conflicting single", "feature smcp { sub a by b; sub a by c; } smcp;", "sub a by c", "already defined"},
     };
     for (const auto& c : cases) {

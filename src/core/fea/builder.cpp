@@ -434,9 +434,7 @@ private:
         if (st.name == "aalt") has_aalt_ = true;
         auto saved = std::move(features_);
         features_.clear();
-        scopes_.emplace_back();
         for (const Stmt& s : st.body) statement(s);
-        scopes_.pop_back();
         for (auto& [key, list] : features_) {
             auto& dest = saved[key];
             dest.insert(dest.end(), list.begin(), list.end());
@@ -469,9 +467,7 @@ private:
             lookupflag_ = 0;
             filter_set_.reset();
         }
-        scopes_.emplace_back();
         for (const Stmt& s : st.body) statement(s);
-        scopes_.pop_back();
         lookup_name_.clear();
         lookup_extension_ = false;
         cur_ = nullptr;

@@ -1152,10 +1152,10 @@ private:
         } else if (word == "subtable") {
             st.kind = StmtKind::subtable;
             good = expect_symbol(";");
-        } else if (word == "script" && ctx == Context::feature) {
+        } else if (word == "script") {
             st.kind = StmtKind::script;
             good = expect_tag(st.name) && expect_symbol(";");
-        } else if (word == "language" && ctx == Context::feature) {
+        } else if (word == "language") {
             st.kind = StmtKind::language;
             good = expect_tag(st.name2);
             while (good && next_.type == Tok::name) {
