@@ -26,6 +26,8 @@ TEST(FeaParse, ErrorsCarryTheirBytePosition) {
         {"variation blocks", "conditionset heavy { wght 700 900; } heavy;", "conditionset", "not supported"},
         {"variable values", "feature kern { pos a (wght=200:10 wght=900:20); } kern;", "(", "not supported"},
         {"unterminated string", "table name { nameid 9 \"abc; } name;", "\"abc", "terminate"},
+        {"empty ignore context", "feature calt { ignore sub c a', ; } calt;", "; }", "expected a glyph"},
+        {"empty positioning", "feature kern { pos ; } kern;", "; }", "expected a glyph"},
         {"include without resolver", "include(other.fea);", "(other.fea)", "absent"},
     };
     for (const auto& c : cases) {

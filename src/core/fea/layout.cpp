@@ -14,15 +14,36 @@ using otl::Writer;
 
 namespace {
 
+// A glyph's rank is its place in the name order: comparing ranks compares names, which is how
+// the peer tools order glyph classes, without touching strings in the hot loops.
+struct Ranks {
+    std::vector<uint32_t> rank;  // by glyph id
+    std::vector<G> glyph;        // by rank
+};
+
+Ranks make_ranks(const GlyphMap& gm) {
+    Ranks r;
+    const std::size_t n = std::max<std::size_t>(gm.size(), 1);
+    r.glyph.resize(n);
+    for (std::size_t i = 0; i < n; ++i) r.glyph[i] = static_cast<G>(i);
+    std::stable_sort(r.glyph.begin(), r.glyph.end(), [&](G a, G b) { return gm.name(a) < gm.name(b); });
+    r.rank.resize(n);
+    for (std::size_t i = 0; i < n; ++i) r.rank[r.glyph[i]] = static_cast<uint32_t>(i);
+    return r;
+}
+
 struct Ctx {
     Graph& g;
     const GlyphMap& glyphs;
+    const Ranks& ranks;
 };
 
-// Names sort the way the peer tools compare glyph classes.
-std::vector<std::string> names_of(const GlyphMap& gm, const Seq& s) {
-    std::vector<std::string> out;
-    for (G g : s) out.push_back(gm.name(g));
+using Key = std::vector<uint32_t>;
+
+Key names_of(const Ctx& c, const Seq& s) {
+    Key out;
+    out.reserve(s.size());
+    for (G g : s) out.push_back(g < c.ranks.rank.size() ? c.ranks.rank[g] : g);
     return out;
 }
 
@@ -75,7 +96,7 @@ std::vector<uint32_t> ligature_subst(Ctx& c, const std::vector<std::pair<Seq, G>
     std::vector<std::pair<Seq, G>> sorted = seg;
     std::stable_sort(sorted.begin(), sorted.end(), [&](auto& a, auto& b) {
         if (a.first.size() != b.first.size()) return a.first.size() > b.first.size();
-        return names_of(c.glyphs, a.first) < names_of(c.glyphs, b.first);
+        return names_of(c, a.first) < names_of(c, b.first);
     });
     std::map<G, std::vector<const std::pair<Seq, G>*>> sets;
     for (auto& e : sorted) sets[e.first[0]].push_back(&e);
@@ -124,38 +145,41 @@ std::vector<uint32_t> reverse_subst(Ctx& c, const std::vector<ReverseRule>& rule
 
 struct ClassDefB {
     bool use_class0;
-    std::set<std::vector<std::string>> classes;
-    std::map<std::string, std::vector<std::string>> glyph_to_class;
-    bool can_add(const std::vector<std::string>& glyphs) const {
+    std::set<Key> classes;
+    std::vector<uint8_t> used;  // by rank
+    bool can_add(const Key& glyphs) const {
         if (classes.count(glyphs)) return true;
-        for (auto& g : glyphs)
-            if (glyph_to_class.count(g)) return false;
+        for (uint32_t g : glyphs)
+            if (g < used.size() && used[g]) return false;
         return true;
     }
-    void add(const std::vector<std::string>& glyphs) {
+    void add(const Key& glyphs) {
         if (!classes.insert(glyphs).second) return;
-        for (auto& g : glyphs) glyph_to_class[g] = glyphs;
+        for (uint32_t g : glyphs) {
+            if (g >= used.size()) used.resize(g + 1, 0);
+            used[g] = 1;
+        }
     }
-    std::vector<std::vector<std::string>> ordered() const {
-        std::vector<std::vector<std::string>> out(classes.begin(), classes.end());
+    std::vector<Key> ordered() const {
+        std::vector<Key> out(classes.begin(), classes.end());
         std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) {
             if (a.size() != b.size()) return a.size() > b.size();
             return a < b;
         });
-        if (!use_class0) out.insert(out.begin(), std::vector<std::string>{});
+        if (!use_class0) out.insert(out.begin(), Key{});
         return out;
     }
-    std::map<G, uint16_t> build(const GlyphMap& gm) const {
+    std::map<G, uint16_t> build(const Ctx& c) const {
         std::map<G, uint16_t> out;
         auto list = ordered();
         for (std::size_t i = 1; i < list.size(); ++i)
-            for (auto& n : list[i]) out[*gm.find(n)] = static_cast<uint16_t>(i);
+            for (uint32_t r : list[i]) out[c.ranks.glyph[r]] = static_cast<uint16_t>(i);
         return out;
     }
 };
 
-std::vector<std::string> sorted_names(const GlyphMap& gm, const Seq& s) {
-    auto n = names_of(gm, s);
+Key sorted_names(const Ctx& c, const Seq& s) {
+    auto n = names_of(c, s);
     std::sort(n.begin(), n.end());
     n.erase(std::unique(n.begin(), n.end()), n.end());
     return n;
@@ -245,25 +269,36 @@ uint32_t context_format1(Ctx& c, const std::vector<const ChainRule*>& rules, boo
     return c.g.add(std::move(w.o));
 }
 
-std::optional<uint32_t> context_format2(Ctx& c, const std::vector<const ChainRule*>& rules, bool chaining) {
-    ClassDefB defs[3] = {{false, {}, {}}, {false, {}, {}}, {false, {}, {}}};
+// The class definitions of format 2, or nothing when the classes overlap.
+struct Format2Classes {
+    std::map<G, uint16_t> cd[3];
+    std::size_t input_classes = 0;
+};
+
+std::optional<Format2Classes> format2_classes(const Ctx& c, const std::vector<const ChainRule*>& rules) {
+    ClassDefB defs[3] = {ClassDefB{false, {}, {}}, ClassDefB{false, {}, {}}, ClassDefB{false, {}, {}}};
     for (int ix = 0; ix < 3; ++ix)
         for (auto* r : rules) {
             const auto& ctx = ix == 0 ? r->prefix : ix == 1 ? r->glyphs : r->suffix;
             for (auto& s : ctx) {
-                auto n = sorted_names(c.glyphs, s);
+                auto n = sorted_names(c, s);
                 if (!defs[ix].can_add(n)) return std::nullopt;
                 defs[ix].add(n);
             }
         }
-    std::map<G, uint16_t> cd[3];
-    for (int i = 0; i < 3; ++i) cd[i] = defs[i].build(c.glyphs);
+    Format2Classes out;
+    for (int i = 0; i < 3; ++i) out.cd[i] = defs[i].build(c);
+    out.input_classes = defs[1].classes.size() + 1;
+    return out;
+}
+
+uint32_t context_format2(Ctx& c, const std::vector<const ChainRule*>& rules, bool chaining, const Format2Classes& f2) {
+    const auto& cd = f2.cd;
     auto cls = [&](int i, const Seq& s) -> unsigned {
         auto it = cd[i].find(s[0]);
         return it == cd[i].end() ? 0 : it->second;
     };
-    const std::size_t nclasses = defs[1].ordered().size();
-    std::vector<std::vector<const ChainRule*>> sets(nclasses);
+    std::vector<std::vector<const ChainRule*>> sets(f2.input_classes);
     Seq cov;
     for (auto* r : rules) {
         sets[cls(1, r->glyphs[0])].push_back(r);
@@ -332,22 +367,18 @@ std::vector<uint32_t> contextual(Ctx& c, const LookupB& l, bool& chaining) {
                 for (auto& s : *ctx)
                     if (s.size() > 1) any_class = true;
         if (!any_class) candidates.push_back([&](Ctx& x) { return std::vector<uint32_t>{context_format1(x, rs, chaining)}; });
-        {
-            Graph probe;
-            Ctx px{probe, c.glyphs};
-            if (context_format2(px, rs, chaining))
-                candidates.push_back([&](Ctx& x) { return std::vector<uint32_t>{*context_format2(x, rs, chaining)}; });
-        }
+        const auto f2 = format2_classes(c, rs);
+        if (f2) candidates.push_back([&](Ctx& x) { return std::vector<uint32_t>{context_format2(x, rs, chaining, *f2)}; });
         candidates.push_back([&](Ctx& x) {
             std::vector<uint32_t> v;
             for (auto* r : rs) v.push_back(context_format3(x, *r, chaining));
             return v;
         });
         std::size_t best = 0, best_size = SIZE_MAX;
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
+        for (std::size_t i = 0; i < candidates.size() && candidates.size() > 1; ++i) {
             std::size_t size = 0;
             Graph probe;
-            Ctx px{probe, c.glyphs};
+            Ctx px{probe, c.glyphs, c.ranks};
             auto ids = candidates[i](px);
             for (uint32_t id : ids) size += probe.size(id);
             if (size < best_size) {
@@ -487,11 +518,11 @@ uint32_t pair_glyphs_subtable(Ctx& c, const std::vector<std::pair<std::pair<G, G
 
 uint32_t pair_classes_subtable(Ctx& c, const std::vector<ClassPair>& pairs) {
     ClassDefB cd1{true, {}, {}}, cd2{false, {}, {}};
-    std::map<std::pair<std::vector<std::string>, std::vector<std::string>>, const ClassPair*> values;
+    std::map<std::pair<Key, Key>, const ClassPair*> values;
     Seq cov;
     uint16_t f1 = 0, f2 = 0;
     for (auto& p : pairs) {
-        auto n1 = names_of(c.glyphs, p.c1), n2 = names_of(c.glyphs, p.c2);
+        auto n1 = names_of(c, p.c1), n2 = names_of(c, p.c2);
         cd1.add(n1);
         cd2.add(n2);
         values[{n1, n2}] = &p;
@@ -505,8 +536,8 @@ uint32_t pair_classes_subtable(Ctx& c, const std::vector<ClassPair>& pairs) {
     w.off16(otl::coverage(c.g, cov));
     w.u16(f1);
     w.u16(f2);
-    w.off16(otl::class_def(c.g, cd1.build(c.glyphs)));
-    w.off16(otl::class_def(c.g, cd2.build(c.glyphs)));
+    w.off16(otl::class_def(c.g, cd1.build(c)));
+    w.off16(otl::class_def(c.g, cd2.build(c)));
     w.u16(static_cast<unsigned>(classes1.size()));
     w.u16(static_cast<unsigned>(classes2.size()));
     otl::Value zero;
@@ -545,15 +576,7 @@ std::vector<uint32_t> pair_pos(Ctx& c, const LookupB& l) {
             force = true;
             continue;
         }
-        auto n1 = names_of(c.glyphs, p.c1), n2 = names_of(c.glyphs, p.c2);
-        bool dup1 = false, dup2 = false;
-        {
-            std::set<std::string> s1(n1.begin(), n1.end()), s2(n2.begin(), n2.end());
-            dup1 = s1.size() != n1.size();
-            dup2 = s2.size() != n2.size();
-        }
-        (void)dup1;
-        (void)dup2;
+        auto n1 = names_of(c, p.c1), n2 = names_of(c, p.c2);
         const bool mergeable = !force && !current.empty() && cd1.can_add(n1) && cd2.can_add(n2);
         if (!mergeable) flush();
         cd1.add(n1);
@@ -730,11 +753,12 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
         if (r != required.end() && r->second == key.feature) required_index[{key.script, key.lang}] = fi;
     }
     if (scripts.empty() && feature_records.empty() && mine.empty()) return {};
+    const Ranks ranks = make_ranks(glyphs);
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         const bool all_extension = attempt == 1;
         Graph g;
-        Ctx c{g, glyphs};
+        Ctx c{g, glyphs, ranks};
         // Lookups.
         std::vector<uint32_t> lookup_ids;
         for (LookupB* l : mine) {

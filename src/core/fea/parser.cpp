@@ -526,6 +526,8 @@ private:
             if (marked) lookups.push_back(std::move(list));
         }
         if (!ok()) return false;
+        if (prefix.empty() && glyphs.empty() && suffix.empty())
+            return fail_next(message("glyphe ou classe de glyphes attendu", "expected a glyph or a glyph class"));
         out.has_marks = has_marks;
         if (glyphs.empty() && suffix.empty()) {
             out.glyphs = std::move(prefix);
