@@ -1,0 +1,203 @@
+// The widget helpers, driven frame by frame in a toolkit context without a window.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "app/ui/common/common.h"
+#include "app/ui/side/side.h"
+#include "support/headless_ui.h"
+
+namespace quillery {
+namespace {
+
+using ui::common::Role;
+namespace common = ui::common;
+
+class Widgets : public ::testing::Test {
+protected:
+    test::HeadlessUi ui;
+    theme::Palette p = theme::palette(false);
+};
+
+TEST_F(Widgets, TabStripChangesOnlyOnAnotherTab) {
+    const std::vector<std::string> tabs = {"Fonte", "Glyphe", "Aperçu"};
+    std::size_t current = 0;
+    bool changed = false;
+    auto body = [&] { changed = common::tab_strip(p, tabs, current) || changed; };
+    ui.frame(body);
+    const auto* fonte = ui.element(Role::Tab, "Fonte");
+    const auto* glyphe = ui.element(Role::Tab, "Glyphe");
+    ASSERT_NE(fonte, nullptr);
+    ASSERT_NE(glyphe, nullptr);
+    EXPECT_EQ(fonte->max.y - fonte->min.y, 28.f);
+    EXPECT_EQ(fonte->max.x, glyphe->min.x);  // no gap
+    EXPECT_EQ(fonte->selected, std::optional<bool>(true));
+
+    const ImVec2 on_current = test::HeadlessUi::centre(*fonte);
+    const ImVec2 on_other = test::HeadlessUi::centre(*glyphe);
+    ui.click(on_current, body);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(current, 0u);
+    ui.click(on_other, body);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(current, 1u);
+
+    std::size_t none = 0;
+    bool empty_changed = true;
+    ui.frame([&] { empty_changed = common::tab_strip(p, {}, none); });
+    EXPECT_FALSE(empty_changed);
+}
+
+TEST_F(Widgets, SectionHeaderFlipsOnClick) {
+    bool open = false;
+    auto body = [&] { common::section_header(p, "Crénage", open); };
+    ui.frame(body);
+    const auto* header = ui.element(Role::SectionHeader, "Crénage");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->max.y - header->min.y, 26.f);
+    EXPECT_EQ(header->selected, std::optional<bool>(false));
+    ui.click(test::HeadlessUi::centre(*header), body);
+    EXPECT_TRUE(open);
+    ui.click(test::HeadlessUi::centre(*header), body);
+    EXPECT_FALSE(open);
+}
+
+TEST_F(Widgets, SelectableStringChangesOnlyWhenNotSelected) {
+    std::string unit = "em";
+    bool changed_em = false;
+    bool changed_pt = false;
+    auto body = [&] {
+        if (common::selectable_string(unit, "em", "em").changed) changed_em = true;
+        ImGui::SameLine();
+        if (common::selectable_string(unit, "pt", "pt").changed) changed_pt = true;
+    };
+    ui.frame(body);
+    const ImVec2 em = test::HeadlessUi::centre(*ui.element(Role::Toggle, "em"));
+    const ImVec2 pt = test::HeadlessUi::centre(*ui.element(Role::Toggle, "pt"));
+    ui.click(em, body);
+    EXPECT_FALSE(changed_em);
+    EXPECT_EQ(unit, "em");
+    ui.click(pt, body);
+    EXPECT_TRUE(changed_pt);
+    EXPECT_EQ(unit, "pt");
+    ui.frame(body);
+    EXPECT_EQ(ui.element(Role::Toggle, "pt")->selected, std::optional<bool>(true));
+    EXPECT_EQ(ui.element(Role::Toggle, "em")->selected, std::optional<bool>(false));
+}
+
+TEST_F(Widgets, IconToggleSizesAndTooltipName) {
+    EXPECT_EQ(common::icon_toggle_icon_side(24.f), 16.f);
+    EXPECT_EQ(common::icon_toggle_icon_side(25.f), 17.f);
+    EXPECT_EQ(common::icon_toggle_icon_side(40.f), 17.f);
+    bool clicked = false;
+    auto body = [&] {
+        clicked = common::icon_toggle(p, ui::icons::Icon::PenNib, false, "Plume", 24.f).clicked || clicked;
+        common::icon_button(ui::icons::Icon::Close, p[theme::Text]);
+    };
+    ui.frame(body);
+    const auto* toggle = ui.element(Role::Toggle, "Plume");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->max.x - toggle->min.x, 24.f);
+    // An icon button without a tooltip has no accessible name: the survey must see it.
+    const auto* unnamed = ui.element(Role::IconButton, "");
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(unnamed->max.x - unnamed->min.x, 24.f);
+    ui.click(test::HeadlessUi::centre(*toggle), body);
+    EXPECT_TRUE(clicked);
+}
+
+TEST_F(Widgets, ListRowLabelRoomAndAccessibleName) {
+    EXPECT_EQ(common::list_row_label_width(300.f, 0.f, false), 280.f);
+    EXPECT_EQ(common::list_row_label_width(300.f, 400.f, true), 8.f);
+    EXPECT_EQ(common::list_row_label_width(300.f, 50.f, true), 218.f);
+    ui.frame([&] {
+        common::list_row(p, true, "Agrave", "U+00C0");
+        common::list_row(p, false, "A", "");
+    });
+    const auto* row = ui.element(Role::ListRow, "Agrave U+00C0");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->max.y - row->min.y, 26.f);
+    EXPECT_EQ(row->selected, std::optional<bool>(true));
+    EXPECT_NE(ui.element(Role::ListRow, "A"), nullptr);
+}
+
+TEST_F(Widgets, TextRowsAreNamedByTheirLabel) {
+    std::string family = "Quillery";
+    std::string left = "public.kern1.a-very-long-group-name-for-the-round-letters";
+    std::string right = "O";
+    ui.frame([&] {
+        ImGui::BeginChild("narrow", ImVec2(200.f, 200.f));
+        common::text_row(p, "Famille", family);
+        common::hinted_text_row(p, "Groupe G", 2, right, left);
+        ImGui::EndChild();
+    });
+    const auto* field = ui.element(Role::TextField, "Famille");
+    ASSERT_NE(field, nullptr);
+    EXPECT_FLOAT_EQ(field->max.y - field->min.y, theme::interact_height);
+    EXPECT_NE(ui.element(Role::Label, "Famille"), nullptr);
+    EXPECT_NE(ui.element(Role::TextField, "Groupe G"), nullptr);
+}
+
+TEST_F(Widgets, ElidedGalleyCutsUnlessWhole) {
+    const std::string name = "public.kern1.a-very-long-group-name";
+    ui.frame([&] {});
+    const auto cut = common::elided_galley(80.f, false, name, INFINITY);
+    EXPECT_TRUE(cut.text.ends_with("…"));
+    EXPECT_LE(cut.width, 78.f);
+    EXPECT_EQ(common::elided_galley(80.f, true, name, INFINITY).text, name);
+    // The wrap width narrows further when it is smaller.
+    EXPECT_LT(common::elided_galley(200.f, false, name, 60.f).width, 60.f);
+}
+
+TEST_F(Widgets, FitToWidthNeverBelowFiveCharacters) {
+    ImFont* mono = theme::font(theme::Family::Monospace, 11.f);
+    const auto width = [&](std::string_view s) { return mono->CalcTextSizeA(11.f, FLT_MAX, 0.f, s.data(), s.data() + s.size()).x; };
+    const std::string twenty = "abcdefghijklmnopqrst";
+    EXPECT_EQ(ui::side::fit_to_width(mono, 11.f, twenty, width(twenty)), twenty);
+    EXPECT_EQ(ui::side::fit_to_width(mono, 11.f, twenty, width("abcdefghi…")), "abcdefghi…");
+    EXPECT_EQ(ui::side::fit_to_width(mono, 11.f, "abcd", 1.f), "abcd");
+    EXPECT_EQ(ui::side::fit_to_width(mono, 11.f, twenty, 1.f), "abcde…");
+    EXPECT_EQ(ui::side::fit_to_width(mono, 11.f, "éèêëàâ-ïîôöùûü", width("éèêëàâ…")), "éèêëàâ…");
+}
+
+TEST(PaletteEntryLabel, CaptionsByIndexAndLanguage) {
+    const theme::Rgba colours[] = {{0, 0, 0, 255}, {1, 2, 3, 255}, {0x12, 0xab, 0xff, 255}, {255, 0, 0, 255}, {255, 0, 0, 128}};
+    struct Row {
+        bool english;
+        std::uint16_t index;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {true, 3, "3 · #ff0000"},   {false, 4, "4 · #ff000080"}, {true, 2, "2 · #12abff"},
+        {true, 5, "5 · ?"},         {false, 900, "900 · ?"},     {true, 65535, "Text"},
+        {false, 65535, "Texte"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(common::palette_entry_label(r.english, colours, r.index), r.expected) << r.index;
+    }
+}
+
+TEST(Registry, FramesSwapAndDumpEscapesLabels) {
+    common::Registry reg;
+    common::Element e;
+    e.id = 7;
+    e.role = Role::Button;
+    e.label = "Say \"hi\"\nnow";
+    e.min = ImVec2(10, 20);
+    e.max = ImVec2(40, 42);
+    e.click = e.focus = true;
+    reg.begin_frame();
+    reg.record(e);
+    EXPECT_NE(reg.find(7), nullptr);
+    EXPECT_EQ(reg.find(8), nullptr);
+    reg.end_frame();
+    EXPECT_TRUE(reg.current().empty());
+    ASSERT_EQ(reg.last_frame().size(), 1u);
+    EXPECT_EQ(common::dump(reg.last_frame()), "button \"Say \\\"hi\\\"\\nnow\" 10 20 30 22 click focus\n");
+    reg.begin_frame();
+    reg.end_frame();
+    EXPECT_TRUE(reg.last_frame().empty());
+}
+
+}  // namespace
+}  // namespace quillery

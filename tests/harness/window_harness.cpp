@@ -1,0 +1,186 @@
+// A test-only program: opens the real window and draws one page of the widget helpers and
+// icons, then writes a screenshot and the frame's element registry and closes.
+//
+//   quillery_window_harness --screenshot=out.png [--dump=elements.txt] [--light] [--frames=N]
+//
+// Without a display it reports the display failure as the program does and ends with 1.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "app/assets/assets.h"
+#include "app/platform/platform.h"
+#include "app/settings/settings.h"
+#include "app/theme/theme.h"
+#include "app/ui/common/common.h"
+#include "app/ui/icons/icons.h"
+
+namespace {
+
+using namespace quillery;
+namespace common = quillery::ui::common;
+using ui::icons::Icon;
+
+struct Options {
+    std::string screenshot;
+    std::string dump;
+    bool light = false;
+    int frames = 30;
+};
+
+struct PageState {
+    std::size_t tab = 0;
+    bool section_open = true;
+    std::string family = "Quillery Sans";
+    std::string feature_code = "feature liga { sub f i by fi; } liga;";
+    std::string left_group = "public.kern1.round-left-side-very-long-group-name";
+    std::string right_group = "O";
+    std::string unit = "em";
+    std::size_t selected_row = 1;
+    int selected_tool = 0;
+};
+
+void draw_page(PageState& s, const theme::Palette& p) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::Begin("page", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+
+    const std::vector<std::string> tabs = {"Fonte", "Glyphe", "Aperçu", "Croisement", "Collisions"};
+    common::tab_strip(p, tabs, s.tab);
+
+    ImGui::BeginGroup();
+    for (int i = 0; i < ui::icons::icon_count; ++i) {
+        if (i % 2 != 0) ImGui::SameLine(0.f, 2.f);
+        ImGui::PushID(i);
+        const auto icon = static_cast<Icon>(i);
+        if (common::icon_toggle(p, icon, s.selected_tool == i, "Outil " + std::to_string(i), 34.f).clicked) {
+            s.selected_tool = i;
+        }
+        ImGui::PopID();
+        if (i == 19) {
+            ImGui::EndGroup();
+            ImGui::SameLine();
+            ImGui::BeginGroup();
+        }
+    }
+    ImGui::EndGroup();
+    ImGui::SameLine(0.f, 16.f);
+
+    ImGui::BeginChild("panel", ImVec2(380.f, 0.f));
+    common::section_title(p, "Police");
+    common::text_row(p, "Famille", s.family);
+    common::mono_text_row(p, "Code", s.feature_code);
+    common::hinted_text_row(p, "Groupe G", 2, s.right_group, s.left_group);
+    common::section_header(p, "Crénage", s.section_open);
+    if (s.section_open) {
+        const char* rows[][2] = {{"A", "U+0041"}, {"Agrave", "U+00C0"}, {"ampersand", "U+0026"}};
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (common::list_row(p, s.selected_row == i, rows[i][0], rows[i][1]).clicked) s.selected_row = i;
+        }
+    }
+    common::strong_label(p, "Chasse 600");
+    common::tinted_label(p, "Étiquette secondaire");
+    common::mono_label(p, "uni00C0 · 600");
+    common::small_mono_label(p, "0123456789");
+    common::paragraph(p, "Les lettres de cette fonte sont dessinées sur une grille de 1000 unités ; "
+                         "chaque glyphe garde ses propres approches.");
+    common::note_label(p[theme::Warning], "Attention : deux masters ont le même emplacement.");
+    common::chip(p, "Droite", true);
+    ImGui::SameLine();
+    common::chip(p, "Gauche", false);
+    ImGui::SameLine();
+    common::accent_chip(p, "Auto", true);
+    ImGui::SameLine();
+    common::divider(p);
+    ImGui::SameLine();
+    common::selectable_string(s.unit, "em", "em");
+    ImGui::SameLine();
+    common::selectable_string(s.unit, "pt", "pt");
+    common::accent_button(p, "Appliquer");
+    ImGui::SameLine();
+    common::palette_button(p, "Annuler");
+    ImGui::SameLine();
+    common::with_tooltip(common::icon_button(Icon::Close, p[theme::Text]), false, "Fermer");
+    {
+        common::FramedCanvas canvas(p, ImVec2(360.f, 90.f));
+        const Icon big[] = {Icon::PenNib, Icon::Zoom, Icon::Eye, Icon::Ghost, Icon::Drop, Icon::ShapeBuilder};
+        for (int i = 0; i < 6; ++i) {
+            const float x = canvas.min.x + 10.f + 58.f * static_cast<float>(i);
+            ui::icons::paint_icon(canvas.painter, ImVec2(x, canvas.min.y + 15.f), ImVec2(x + 60.f, canvas.min.y + 75.f),
+                                  big[i], p.u32(theme::Accent));
+        }
+    }
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const theme::Rgba colours[] = {{255, 0, 0, 255}, {0, 120, 255, 128}};
+    common::colour_swatch(dl, at, ImVec2(at.x + 22.f, at.y + 22.f), colours[0], p);
+    common::colour_swatch(dl, ImVec2(at.x + 28.f, at.y), ImVec2(at.x + 50.f, at.y + 22.f), colours[1], p);
+    common::colour_swatch(dl, ImVec2(at.x + 56.f, at.y), ImVec2(at.x + 78.f, at.y + 22.f), std::nullopt, p);
+    ImGui::Dummy(ImVec2(80.f, 22.f));
+    common::tinted_label(p, common::palette_entry_label(false, colours, 1));
+    ImGui::EndChild();
+    ImGui::End();
+}
+
+bool write_text(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.starts_with("--screenshot=")) o.screenshot = a.substr(13);
+        else if (a.starts_with("--dump=")) o.dump = a.substr(7);
+        else if (a == "--light") o.light = true;
+        else if (a.starts_with("--frames=")) o.frames = std::max(2, std::stoi(a.substr(9)));
+    }
+    const bool english = settings::language_from_environment() == settings::Language::En;
+
+    platform::WindowOptions window;
+    window.icon_png = assets::icon_png();
+    window.unattended = true;
+    PageState state;
+    theme::Palette palette = theme::palette(o.light);
+    int status = 0;
+
+    auto result = platform::run(
+        window,
+        [&](platform::Frame&) {
+            theme::install_fonts(ImGui::GetCurrentContext());
+            theme::apply(ImGui::GetCurrentContext(), o.light);
+        },
+        [&](platform::Frame& frame) {
+            common::registry().begin_frame();
+            draw_page(state, palette);
+            common::registry().end_frame();
+            frame.request_repaint();
+            if (auto shot = frame.take_screenshot()) {
+                if (!o.screenshot.empty()) {
+                    if (auto written = platform::write_png(o.screenshot, *shot); !written) {
+                        std::fprintf(stderr, "screenshot: %s\n", written.error().c_str());
+                        status = 1;
+                    }
+                }
+                if (!o.dump.empty() && !write_text(o.dump, common::dump(common::registry().last_frame()))) status = 1;
+                frame.close();
+            } else if (frame.frame_number() + 1 == static_cast<std::uint64_t>(o.frames)) {
+                frame.request_screenshot();
+            }
+        });
+    if (!result) {
+        platform::report_display_failure(english, result.error());
+        return 1;
+    }
+    return status;
+}
