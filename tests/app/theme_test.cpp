@@ -1,4 +1,5 @@
 // The palettes, the toolkit style of each theme and the interface fonts.
+#include <cmath>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,20 @@ TEST(Fonts, BakedFamiliesCoverTheirScripts) {
     EXPECT_EQ(mono->FindGlyph('i')->AdvanceX, mono->FindGlyph('m')->AdvanceX);
     EXPECT_EQ(bold->FindGlyph('i')->AdvanceX, bold->FindGlyph('W')->AdvanceX);
     EXPECT_NE(body->FindGlyph('i')->AdvanceX, body->FindGlyph('m')->AdvanceX);
+}
+
+TEST(Fonts, PixelScaleSharpensGlyphsWithoutGrowingTheLayout) {
+    test::HeadlessUi ui;
+    ImFont* body = theme::font(theme::TextStyle::Body);
+    const float width_at_1 = body->CalcTextSizeA(12.5f, FLT_MAX, 0.f, "Quillery").x;
+    theme::install_fonts(ImGui::GetCurrentContext(), 2.f);
+    body = theme::font(theme::TextStyle::Body);
+    EXPECT_FLOAT_EQ(body->FontSize, 25.f);
+    EXPECT_FLOAT_EQ(body->FontSize * body->Scale, 12.5f);
+    EXPECT_NEAR(body->CalcTextSizeA(12.5f, FLT_MAX, 0.f, "Quillery").x, width_at_1, 2.f);
+    // Nonsense scales fall back to 1.
+    theme::install_fonts(ImGui::GetCurrentContext(), std::nanf(""));
+    EXPECT_FLOAT_EQ(theme::font(theme::TextStyle::Body)->FontSize, 12.5f);
 }
 
 }  // namespace

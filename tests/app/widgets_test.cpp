@@ -138,6 +138,30 @@ TEST_F(Widgets, TextRowsAreNamedByTheirLabel) {
     EXPECT_NE(ui.element(Role::TextField, "Groupe G"), nullptr);
 }
 
+TEST_F(Widgets, HintedRowEditsTheWholeTextNeverItsCutForm) {
+    const std::string original = "public.kern1.a-very-long-group-name-for-the-round-letters";
+    std::string left = original;
+    std::string right = "O";
+    auto body = [&] {
+        ImGui::BeginChild("narrow", ImVec2(220.f, 100.f));
+        common::hinted_text_row(p, "Groupe G", 2, right, left);
+        ImGui::EndChild();
+    };
+    ui.frame(body);
+    const auto* field = ui.element(common::Role::TextField, "Groupe G");
+    ASSERT_NE(field, nullptr);
+    ui.click(test::HeadlessUi::centre(*field), body);
+    ui.frame(body);
+    ui.frame(body);
+    EXPECT_EQ(left, original) << "focusing the field must not store the shortened text";
+    ImGui::GetIO().AddInputCharacter('x');
+    ui.frame(body);
+    ui.frame(body);
+    EXPECT_EQ(left.find("…"), std::string::npos) << left;
+    EXPECT_TRUE(left == original + "x" || left == "x") << left;
+    EXPECT_EQ(right, "O");
+}
+
 TEST_F(Widgets, ElidedGalleyCutsUnlessWhole) {
     const std::string name = "public.kern1.a-very-long-group-name";
     ui.frame([&] {});

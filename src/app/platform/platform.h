@@ -59,6 +59,8 @@ public:
     std::optional<Image> take_screenshot();
     // Inner size in screen coordinates (points).
     std::pair<int, int> window_size() const;
+    // Framebuffer pixels per point (2 on a doubled display): the fonts' pixel scale.
+    float content_scale() const;
     void set_title(const std::string& title);
     // Rebuilds the renderer's font texture after the font atlas changed.
     void rebuild_font_texture();

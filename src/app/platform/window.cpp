@@ -203,6 +203,16 @@ std::pair<int, int> Frame::window_size() const {
     return {w, h};
 }
 
+float Frame::content_scale() const {
+    if (window_ == nullptr) return 1.f;
+    int w = 0;
+    int fb_w = 0;
+    int h = 0;
+    glfwGetWindowSize(window_, &w, &h);
+    glfwGetFramebufferSize(window_, &fb_w, &h);
+    return w > 0 && fb_w > 0 ? static_cast<float>(fb_w) / static_cast<float>(w) : 1.f;
+}
+
 void Frame::set_title(const std::string& title) {
     if (window_ != nullptr) glfwSetWindowTitle(window_, title.c_str());
 }

@@ -207,6 +207,8 @@ void install_fonts(ImGuiContext* context, float pixel_scale) {
     }
     if (installed.fonts.empty()) atlas->AddFontDefault();
     atlas->Build();
+    // Glyphs are rasterised at the pixel scale but laid out in points.
+    for (const Baked& b : installed.fonts) b.font->Scale = 1.f / scale;
     ImGui::GetIO().FontDefault = font(TextStyle::Body);
     ImGui::SetCurrentContext(previous);
 }

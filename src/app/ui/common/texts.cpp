@@ -28,20 +28,23 @@ Response field_after_label(std::string_view label, const char* id_text, std::str
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID want_edit = id + 1;
     Response r;
-    if (shown_when_idle && GImGui->ActiveId != id && !storage->GetBool(want_edit, false)) {
-        // Idle: a frame showing the cut text; a click or activation starts editing the
-        // whole text in the next frame.
+    // Frames left for a requested edit to take the keyboard focus.
+    const int edit_pending = storage->GetInt(want_edit, 0);
+    if (shown_when_idle && GImGui->ActiveId != id && edit_pending == 0) {
+        // Idle: a read-only field showing the cut text; a click or activation starts
+        // editing the whole text in the next frame. It has an identifier of its own: the
+        // toolkit keeps the text of the active field, and the cut text must never become
+        // the edited one.
         std::string shown = *shown_when_idle;
-        ImGui::InputText(id_text, &shown, ImGuiInputTextFlags_ReadOnly);
-        if (ImGui::IsItemActivated()) storage->SetBool(want_edit, true);
+        const std::string idle_id = std::string(id_text) + "#idle";
+        ImGui::InputText(idle_id.c_str(), &shown, ImGuiInputTextFlags_ReadOnly);
+        if (ImGui::IsItemActivated()) storage->SetInt(want_edit, 3);
         r.hovered = ImGui::IsItemHovered();
         if (r.hovered && shown != text && !text.empty()) ImGui::SetTooltip("%s", text.c_str());
     } else {
-        if (storage->GetBool(want_edit, false)) {
-            ImGui::SetKeyboardFocusHere();
-            storage->SetBool(want_edit, false);
-        }
+        if (edit_pending > 0) ImGui::SetKeyboardFocusHere();
         r.changed = ImGui::InputText(id_text, &text);
+        if (edit_pending > 0) storage->SetInt(want_edit, ImGui::IsItemActive() ? 0 : edit_pending - 1);
         r.hovered = ImGui::IsItemHovered();
         if (shown_when_idle && r.hovered && !ImGui::IsItemActive() && !text.empty()) {
             ImGui::SetTooltip("%s", text.c_str());
