@@ -5,6 +5,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "app/platform/platform.h"
@@ -22,15 +24,24 @@ struct Shot {
     std::string dump;
 };
 
-// Every GUI test starts its own X server: CI has no display.
+// Every GUI test starts its own X server: CI has no display. Tests run in parallel, so each
+// process starts looking for a free server number at a place of its own, and a server
+// that lost a race for its number is tried again.
 Shot take_shot(const test::TempDir& dir, const std::vector<std::string>& extra = {}) {
     Shot shot;
     const std::string png = (dir / "shot.png").string();
     const std::string dump = (dir / "elements.txt").string();
-    std::vector<std::string> argv = {xvfb_run, "-a", "-s", "-screen 0 1400x900x24", QUILLERY_WINDOW_HARNESS,
-                                     "--screenshot=" + png, "--dump=" + dump};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    shot.run = test::run_program(argv);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int first_server = 100 + static_cast<int>((::getpid() * 7 + attempt * 131) % 800);
+        std::vector<std::string> argv = {xvfb_run, "-a", "-n", std::to_string(first_server), "-s",
+                                         "-screen 0 1400x900x24", QUILLERY_WINDOW_HARNESS, "--screenshot=" + png,
+                                         "--dump=" + dump};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        shot.run = test::run_program(argv);
+        const bool server_failed = shot.run.err.find("Xvfb failed to start") != std::string::npos ||
+                                   shot.run.err.find("display") != std::string::npos;
+        if (shot.run.status == 0 || !server_failed) break;
+    }
     if (auto bytes = files::read_bytes(png)) {
         shot.image = platform::decode_png(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
     }

@@ -1,7 +1,7 @@
 // A test-only program: opens the real window and draws one page of the widget helpers and
 // icons, then writes a screenshot and the frame's element registry and closes.
 //
-//   quillery_window_harness --screenshot=out.png [--dump=elements.txt] [--light] [--frames=N]
+//   quillery_window_harness --screenshot=out.png [--dump=elements.txt] [--light] [--icons] [--frames=N]
 //
 // Without a display it reports the display failure as the program does and ends with 1.
 #include <cstdio>
@@ -28,6 +28,7 @@ struct Options {
     std::string screenshot;
     std::string dump;
     bool light = false;
+    bool icons = false;
     int frames = 30;
 };
 
@@ -128,6 +129,25 @@ void draw_page(PageState& s, const theme::Palette& p) {
     ImGui::End();
 }
 
+// Every icon large, numbered, to check the drawings by eye.
+void draw_icon_sheet(const theme::Palette& p) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::Begin("icons", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    for (int i = 0; i < ui::icons::icon_count; ++i) {
+        const float x = origin.x + 120.f * static_cast<float>(i % 10);
+        const float y = origin.y + 130.f * static_cast<float>(i / 10);
+        dl->AddRect(ImVec2(x, y), ImVec2(x + 100.f, y + 100.f), p.u32(theme::Border));
+        ui::icons::paint_icon(dl, ImVec2(x, y), ImVec2(x + 100.f, y + 100.f), static_cast<Icon>(i), p.u32(theme::StrongText));
+        const std::string n = std::to_string(i);
+        dl->AddText(ImVec2(x, y + 104.f), p.u32(theme::SecondaryText), n.c_str());
+    }
+    ImGui::End();
+}
+
 bool write_text(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
@@ -143,6 +163,7 @@ int main(int argc, char** argv) {
         if (a.starts_with("--screenshot=")) o.screenshot = a.substr(13);
         else if (a.starts_with("--dump=")) o.dump = a.substr(7);
         else if (a == "--light") o.light = true;
+        else if (a == "--icons") o.icons = true;
         else if (a.starts_with("--frames=")) o.frames = std::max(2, std::stoi(a.substr(9)));
     }
     const bool english = settings::language_from_environment() == settings::Language::En;
@@ -162,7 +183,11 @@ int main(int argc, char** argv) {
         },
         [&](platform::Frame& frame) {
             common::registry().begin_frame();
-            draw_page(state, palette);
+            if (o.icons) {
+                draw_icon_sheet(palette);
+            } else {
+                draw_page(state, palette);
+            }
             common::registry().end_frame();
             frame.request_repaint();
             if (auto shot = frame.take_screenshot()) {
