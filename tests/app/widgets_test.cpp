@@ -85,6 +85,25 @@ TEST_F(Widgets, SelectableStringChangesOnlyWhenNotSelected) {
     EXPECT_EQ(ui.element(Role::Toggle, "em")->selected, std::optional<bool>(false));
 }
 
+TEST_F(Widgets, ButtonsOfTheSameTextAreToldApartByTheirHiddenSuffix) {
+    int first = 0;
+    int second = 0;
+    auto body = [&] {
+        if (common::palette_button(p, "Copier##a").clicked) ++first;
+        if (common::palette_button(p, "Copier##b").clicked) ++second;
+    };
+    ui.frame(body);
+    std::vector<const common::Element*> copies;
+    for (const auto& e : common::registry().last_frame()) {
+        if (e.label == "Copier") copies.push_back(&e);
+    }
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_NE(copies[0]->id, copies[1]->id);
+    ui.click(test::HeadlessUi::centre(*copies[1]), body);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+}
+
 TEST_F(Widgets, IconToggleSizesAndTooltipName) {
     EXPECT_EQ(common::icon_toggle_icon_side(24.f), 16.f);
     EXPECT_EQ(common::icon_toggle_icon_side(25.f), 17.f);

@@ -146,6 +146,14 @@ TEST(DisplayFailure, MessageOnStandardErrorAndInZenityByArgv) {
     }
 }
 
+TEST(DisplayFailure, WithoutZenityTheMessageStillReachesStandardError) {
+    test::TempDir dir;
+    const auto run = test::run_program({QUILLERY_WINDOW_HARNESS},
+                                       {"DISPLAY", "WAYLAND_DISPLAY", "PATH=" + dir.path().string(), "LANG=en_GB.UTF-8"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.starts_with("Could not initialise the display")) << run.err;
+}
+
 TEST(Png, WrittenImagesReadBackAndBadBytesAreRefused) {
     test::TempDir dir;
     platform::Image image{3, 2, {}};

@@ -25,7 +25,10 @@ Response button(std::string_view text, ImFont* font, float size, const ButtonLoo
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     Response r;
     if (window->SkipItems) return r;
+    // As with the toolkit's own widgets, "##" and what follows only tell apart buttons of
+    // the same text; it is not shown.
     const ImGuiID id = window->GetID(text.data(), text.data() + text.size());
+    text = text.substr(0, text.find("##"));
     const ImVec2 ts = detail::text_size(font, size, text);
     const ImVec2 pos = window->DC.CursorPos;
     const float w = ts.x + 2.f * theme::button_padding.x;
