@@ -98,6 +98,22 @@ TEST_F(Window, ScreenshotShowsTheInterfaceAndTheRegistryNamesItsWidgets) {
     EXPECT_NE(shot.dump.find("tab \"Fonte\" 8 8 52 28 click focus selected"), std::string::npos) << shot.dump;
 }
 
+TEST_F(Window, ScriptedClicksAndTypingGoThroughTheRawInputHook) {
+    test::TempDir dir;
+    const Shot shot = take_shot(dir, {"--click=Glyphe", "--click=Famille", "--type=X", "--click=Crénage"});
+    ASSERT_EQ(shot.run.status, 0) << shot.run.err;
+    EXPECT_NE(shot.dump.find("tab \"Glyphe\" 60 8 57 28 click focus selected"), std::string::npos) << shot.dump;
+    EXPECT_NE(shot.dump.find("tab \"Fonte\" 8 8 52 28 click focus unselected"), std::string::npos) << shot.dump;
+    EXPECT_NE(shot.dump.find("label \"famille = Quillery SansX\""), std::string::npos) << shot.dump;
+    EXPECT_NE(shot.dump.find("section-header \"Crénage\" 170 156 380 26 click focus unselected"), std::string::npos)
+        << shot.dump;
+    EXPECT_EQ(shot.dump.find("list-row "), std::string::npos) << "the closed section hides its rows";
+
+    const Shot missing = take_shot(dir, {"--click=Nothing by this name"});
+    EXPECT_EQ(missing.run.status, 1);
+    EXPECT_NE(missing.run.err.find("no element named"), std::string::npos) << missing.run.err;
+}
+
 TEST_F(Window, LightThemeRepaintsThePanels) {
     test::TempDir dir;
     const Shot shot = take_shot(dir, {"--light"});

@@ -2,8 +2,12 @@
 // icons, then writes a screenshot and the frame's element registry and closes.
 //
 //   quillery_window_harness --screenshot=out.png [--dump=elements.txt] [--light] [--icons] [--frames=N]
+//                           [--click=LABEL]... [--type=TEXT]...   (played in order first)
+//   quillery_window_harness --measure=N [--samples=S]   (median frame time over N frames)
 //
 // Without a display it reports the display failure as the program does and ends with 1.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -30,6 +34,7 @@ struct Options {
     bool light = false;
     bool icons = false;
     int frames = 30;
+    int samples = 4;
 };
 
 struct PageState {
@@ -85,6 +90,7 @@ void draw_page(PageState& s, const theme::Palette& p) {
             if (common::list_row(p, s.selected_row == i, rows[i][0], rows[i][1]).clicked) s.selected_row = i;
         }
     }
+    common::mono_label(p, "famille = " + s.family);
     common::strong_label(p, "Chasse 600");
     common::tinted_label(p, "Étiquette secondaire");
     common::mono_label(p, "uni00C0 · 600");
@@ -154,10 +160,99 @@ bool write_text(const std::string& path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
+// Scripted input through the raw-input hook: clicks on registry elements found by their
+// label in the last frame, and typed text, one step after another.
+struct Step {
+    enum class Kind { Click, Type } kind;
+    std::string text;
+};
+
+class Player {
+public:
+    explicit Player(std::vector<Step> steps) : steps_(std::move(steps)) {}
+    bool done() const { return next_ >= steps_.size() && settle_ == 0; }
+    bool failed() const { return failed_; }
+    const std::string& error() const { return error_; }
+
+    void raw_input() {
+        ImGuiIO& io = ImGui::GetIO();
+        if (has_pointer_) io.MousePos = pointer_;
+        io.MouseDown[0] = phase_ == 2;
+        if (settle_ > 0) {
+            --settle_;
+            return;
+        }
+        if (next_ >= steps_.size() || failed_) return;
+        const Step& step = steps_[next_];
+        if (step.kind == Step::Kind::Type) {
+            for (char c : step.text) io.AddInputCharacter(static_cast<unsigned char>(c));
+            finish_step();
+            return;
+        }
+        switch (phase_) {
+            case 0: {
+                const common::Element* target = find(step.text);
+                if (target == nullptr) {
+                    if (++waited_ > 60) {
+                        failed_ = true;
+                        error_ = "no element named \"" + step.text + "\"";
+                    }
+                    return;
+                }
+                pointer_ = ImVec2((target->min.x + target->max.x) / 2.f, (target->min.y + target->max.y) / 2.f);
+                has_pointer_ = true;
+                io.MousePos = pointer_;
+                phase_ = 1;
+                break;
+            }
+            case 1:
+                phase_ = 2;
+                io.MouseDown[0] = true;
+                break;
+            default:
+                io.MouseDown[0] = false;
+                finish_step();
+        }
+    }
+
+private:
+    static const common::Element* find(const std::string& label) {
+        for (const auto& e : common::registry().last_frame()) {
+            if (e.label == label && e.click && e.visible) return &e;
+        }
+        return nullptr;
+    }
+    void finish_step() {
+        ++next_;
+        phase_ = 0;
+        waited_ = 0;
+        settle_ = 2;
+    }
+
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    int phase_ = 0;
+    int waited_ = 0;
+    int settle_ = 0;
+    bool failed_ = false;
+    std::string error_;
+    ImVec2 pointer_;
+    bool has_pointer_ = false;
+};
+
+double median_ms(std::vector<double> samples) {
+    if (samples.empty()) return 0.0;
+    std::sort(samples.begin(), samples.end());
+    const std::size_t n = samples.size();
+    return n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
+    std::vector<Step> steps;
+    int measure = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.starts_with("--screenshot=")) o.screenshot = a.substr(13);
@@ -165,44 +260,79 @@ int main(int argc, char** argv) {
         else if (a == "--light") o.light = true;
         else if (a == "--icons") o.icons = true;
         else if (a.starts_with("--frames=")) o.frames = std::max(2, std::stoi(a.substr(9)));
+        else if (a.starts_with("--click=")) steps.push_back({Step::Kind::Click, a.substr(8)});
+        else if (a.starts_with("--type=")) steps.push_back({Step::Kind::Type, a.substr(7)});
+        else if (a.starts_with("--measure=")) measure = std::max(1, std::stoi(a.substr(10)));
+        else if (a.starts_with("--samples=")) o.samples = std::max(0, std::stoi(a.substr(10)));
     }
     const bool english = settings::language_from_environment() == settings::Language::En;
 
     platform::WindowOptions window;
     window.icon_png = assets::icon_png();
     window.unattended = true;
+    window.samples = o.samples;
     PageState state;
     theme::Palette palette = theme::palette(o.light);
+    Player player(std::move(steps));
     int status = 0;
+    int quiet_frames = 0;  // frames drawn since the script finished
+    std::vector<double> frame_ms;
+    std::vector<double> ui_ms;  // building the interface alone, without rendering
+    auto last_frame_start = std::chrono::steady_clock::now();
 
-    auto result = platform::run(
-        window,
-        [&](platform::Frame&) {
-            theme::install_fonts(ImGui::GetCurrentContext());
-            theme::apply(ImGui::GetCurrentContext(), o.light);
-        },
-        [&](platform::Frame& frame) {
-            common::registry().begin_frame();
-            if (o.icons) {
-                draw_icon_sheet(palette);
-            } else {
-                draw_page(state, palette);
-            }
-            common::registry().end_frame();
-            frame.request_repaint();
-            if (auto shot = frame.take_screenshot()) {
-                if (!o.screenshot.empty()) {
-                    if (auto written = platform::write_png(o.screenshot, *shot); !written) {
-                        std::fprintf(stderr, "screenshot: %s\n", written.error().c_str());
-                        status = 1;
-                    }
-                }
-                if (!o.dump.empty() && !write_text(o.dump, common::dump(common::registry().last_frame()))) status = 1;
+    platform::LoopCallbacks callbacks;
+    callbacks.on_start = [&](platform::Frame&) {
+        theme::install_fonts(ImGui::GetCurrentContext());
+        theme::apply(ImGui::GetCurrentContext(), o.light);
+    };
+    callbacks.on_raw_input = [&](platform::Frame& frame) {
+        const auto now = std::chrono::steady_clock::now();
+        if (frame.frame_number() > 0) {
+            frame_ms.push_back(std::chrono::duration<double, std::milli>(now - last_frame_start).count());
+        }
+        last_frame_start = now;
+        player.raw_input();
+    };
+    callbacks.on_frame = [&](platform::Frame& frame) {
+        const auto ui_start = std::chrono::steady_clock::now();
+        common::registry().begin_frame();
+        if (o.icons) {
+            draw_icon_sheet(palette);
+        } else {
+            draw_page(state, palette);
+        }
+        common::registry().end_frame();
+        ui_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ui_start).count());
+        frame.request_repaint();
+        if (player.failed()) {
+            std::fprintf(stderr, "script: %s\n", player.error().c_str());
+            status = 1;
+            frame.close();
+            return;
+        }
+        if (measure > 0) {
+            if (static_cast<int>(frame_ms.size()) >= measure) {
+                std::printf("median frame time: %.3f ms over %d frames (interface building %.3f ms)\n",
+                            median_ms(frame_ms), measure, median_ms(ui_ms));
                 frame.close();
-            } else if (frame.frame_number() + 1 == static_cast<std::uint64_t>(o.frames)) {
-                frame.request_screenshot();
             }
-        });
+            return;
+        }
+        if (!player.done()) return;
+        if (auto shot = frame.take_screenshot()) {
+            if (!o.screenshot.empty()) {
+                if (auto written = platform::write_png(o.screenshot, *shot); !written) {
+                    std::fprintf(stderr, "screenshot: %s\n", written.error().c_str());
+                    status = 1;
+                }
+            }
+            if (!o.dump.empty() && !write_text(o.dump, common::dump(common::registry().last_frame()))) status = 1;
+            frame.close();
+        } else if (++quiet_frames == o.frames) {
+            frame.request_screenshot();
+        }
+    };
+    auto result = platform::run(window, callbacks);
     if (!result) {
         platform::report_display_failure(english, result.error());
         return 1;

@@ -83,13 +83,22 @@ private:
 
 using FrameCallback = std::function<void(Frame&)>;
 
-// Opens the window with an OpenGL 3.3 core context and the toolkit's context, calls
-// `on_start` once (fonts and theme go there), then `on_frame` once per frame between the
-// toolkit's new-frame and render, until the window closes. Between frames the loop sleeps
-// until input arrives or a requested repaint is due. Fails with the windowing system's
-// own text when the display or the context cannot be had.
-std::expected<void, std::string> run(const WindowOptions& options, const FrameCallback& on_start,
-                                     const FrameCallback& on_frame);
+struct LoopCallbacks {
+    // Once, with the toolkit's context current, before the first frame: fonts and theme.
+    FrameCallback on_start;
+    // Each frame after the windowing system's input reached the toolkit's IO and before
+    // the toolkit's new frame: the raw-input hook through which scripted automation moves
+    // the pointer, presses buttons and types (io.MousePos, io.MouseDown, io.AddInputCharacter).
+    FrameCallback on_raw_input;
+    // Each frame, between the toolkit's new frame and its render: the interface.
+    FrameCallback on_frame;
+};
+
+// Opens the window with an OpenGL 3.3 core context and the toolkit's context and runs the
+// callbacks until the window closes. Between frames the loop sleeps until input arrives or
+// a requested repaint is due. Fails with the windowing system's own text when the display
+// or the context cannot be had.
+std::expected<void, std::string> run(const WindowOptions& options, const LoopCallbacks& callbacks);
 
 // The display-failure text in the interface language, an empty line, and `detail`.
 std::string display_failure_message(bool english, std::string_view detail);

@@ -83,8 +83,7 @@ struct Loop {
         if (due(frame)) frame.repaint_at_.reset();
     }
 
-    static std::expected<void, std::string> run(const WindowOptions& options, const FrameCallback& on_start,
-                                                const FrameCallback& on_frame) {
+    static std::expected<void, std::string> run(const WindowOptions& options, const LoopCallbacks& callbacks) {
         last_glfw_error.clear();
         glfwSetErrorCallback(on_glfw_error);
         if (glfwInit() != GLFW_TRUE) return std::unexpected(glfw_failure("GLFW could not start"));
@@ -129,7 +128,7 @@ struct Loop {
         ImGui_ImplGlfw_InitForOpenGL(window, true);
         ImGui_ImplOpenGL3_Init("#version 330 core");
 
-        if (on_start) on_start(frame);
+        if (callbacks.on_start) callbacks.on_start(frame);
 
         int busy_frames = 2;
         bool running = true;
@@ -147,8 +146,9 @@ struct Loop {
             }
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
+            if (callbacks.on_raw_input) callbacks.on_raw_input(frame);
             ImGui::NewFrame();
-            on_frame(frame);
+            if (callbacks.on_frame) callbacks.on_frame(frame);
             ImGui::Render();
 
             int fb_w = 0;
@@ -219,9 +219,8 @@ void Frame::set_title(const std::string& title) {
 
 void Frame::rebuild_font_texture() { font_texture_stale_ = true; }
 
-std::expected<void, std::string> run(const WindowOptions& options, const FrameCallback& on_start,
-                                     const FrameCallback& on_frame) {
-    return Loop::run(options, on_start, on_frame);
+std::expected<void, std::string> run(const WindowOptions& options, const LoopCallbacks& callbacks) {
+    return Loop::run(options, callbacks);
 }
 
 }  // namespace quillery::platform
