@@ -104,6 +104,22 @@ TEST_F(Widgets, ButtonsOfTheSameTextAreToldApartByTheirHiddenSuffix) {
     EXPECT_EQ(second, 1);
 }
 
+TEST_F(Widgets, DisabledWidgetsAreRecordedAsSuchAndDoNotClick) {
+    int clicks = 0;
+    auto body = [&] {
+        ImGui::BeginDisabled();
+        if (common::palette_button(p, "Exporter").clicked) ++clicks;
+        ImGui::EndDisabled();
+    };
+    ui.frame(body);
+    const auto* button = ui.element(Role::Button, "Exporter");
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->enabled);
+    EXPECT_NE(common::dump(common::registry().last_frame()).find(" disabled"), std::string::npos);
+    ui.click(test::HeadlessUi::centre(*button), body);
+    EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(Widgets, IconToggleSizesAndTooltipName) {
     EXPECT_EQ(common::icon_toggle_icon_side(24.f), 16.f);
     EXPECT_EQ(common::icon_toggle_icon_side(25.f), 17.f);

@@ -127,6 +127,19 @@ struct Loop {
         io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
         ImGui_ImplGlfw_InitForOpenGL(window, true);
         ImGui_ImplOpenGL3_Init("#version 330 core");
+        // Whatever ends the loop, an exception from a callback included, the toolkit, the
+        // window and GLFW are taken down in order.
+        struct Teardown {
+            ImGuiContext* context;
+            GLFWwindow* window;
+            ~Teardown() {
+                ImGui_ImplOpenGL3_Shutdown();
+                ImGui_ImplGlfw_Shutdown();
+                ImGui::DestroyContext(context);
+                glfwDestroyWindow(window);
+                glfwTerminate();
+            }
+        } teardown{context, window};
 
         if (callbacks.on_start) callbacks.on_start(frame);
 
@@ -170,11 +183,6 @@ struct Loop {
             if (frame.close_ || (frame.close_requested_ && !frame.close_cancelled_)) running = false;
         }
 
-        ImGui_ImplOpenGL3_Shutdown();
-        ImGui_ImplGlfw_Shutdown();
-        ImGui::DestroyContext(context);
-        glfwDestroyWindow(window);
-        glfwTerminate();
         return {};
     }
 };
