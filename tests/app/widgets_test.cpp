@@ -236,6 +236,44 @@ TEST(PaletteEntryLabel, CaptionsByIndexAndLanguage) {
     }
 }
 
+TEST(Survey, ReportsUnnamedControlsAndLeavesInternalPiecesAside) {
+    const auto element = [](ImGuiID id, std::string label, ImVec2 min, ImVec2 max, bool click, bool drag, bool focus) {
+        common::Element e;
+        e.id = id;
+        e.role = Role::Button;
+        e.label = std::move(label);
+        e.min = min;
+        e.max = max;
+        e.click = click;
+        e.drag = drag;
+        e.focus = focus;
+        return e;
+    };
+    std::vector<common::Element> elements = {
+        element(0x1234ABCD, "Appliquer", {10, 10}, {80, 32}, true, false, true),  // named
+        element(0, "Titre", {10, 40}, {80, 52}, false, false, false),             // a label, not a control
+        element(0x0000BEEF, "  ", {100, 10}, {124, 34}, true, false, true),       // blank: unnamed
+        element(0x00000042, "", {300, 300}, {340, 302}, true, true, true),        // thin handle
+        element(0x00000043, "", {400, 300}, {420, 400}, false, true, false),      // drag-only area
+        element(0x00000044, "", {500, 10}, {534, 44}, true, false, true),         // 34 high
+    };
+    elements.push_back(element(0x00010007, "", {600, 500}, {624, 524}, true, false, true));
+    elements.back().enabled = false;
+    const common::VisibleText texts[] = {{"Crénage\ndes paires", {100, 40}, {160, 52}},
+                                         {"loin", {700, 10}, {720, 20}}};
+    const auto result = common::survey_unnamed_controls(elements, texts);
+    EXPECT_EQ(result.controls, 6u);
+    EXPECT_EQ(result.internal, 3u);
+    ASSERT_EQ(result.lines.size(), 2u);
+    EXPECT_EQ(result.lines[0], "  sans nom : BEEF Middle x100 y10 24×24 clic focus — nœud sans libellé"
+                               " près de « Crénage des paires » (30 px)");
+    EXPECT_EQ(result.lines[1], "  sans nom : 0007 Middle x600 y500 24×24 clic focus (inactif) — nœud sans libellé");
+
+    const auto none = common::survey_unnamed_controls(std::span(elements).first(2), {});
+    EXPECT_EQ(none.controls, 1u);
+    EXPECT_TRUE(none.lines.empty());
+}
+
 TEST(Registry, FramesSwapAndDumpEscapesLabels) {
     common::Registry reg;
     common::Element e;

@@ -72,6 +72,23 @@ Registry& registry();
 // ("click focus selected …"); quotes, backslashes and line breaks in labels are escaped.
 std::string dump(std::span<const Element> elements);
 
+// The unnamed-control survey over a frame's elements: every element that reacts to click,
+// drag or focus is a control; a control whose label is blank once trimmed is reported,
+// unless its shape makes it one of the toolkit's internal pieces (a drag-only area, a thin
+// resize handle, a 34-high focusable button). Each report line reads
+// "  sans nom : ID ORDER xX yY W×H SENSES[ (inactif)] — nœud sans libellé", followed by
+// " près de « TEXT » (D px)" naming the nearest visible text within 120 points.
+struct VisibleText {
+    std::string text;
+    ImVec2 min, max;
+};
+struct SurveyResult {
+    std::vector<std::string> lines;
+    std::size_t controls = 0;
+    std::size_t internal = 0;  // internal pieces left aside
+};
+SurveyResult survey_unnamed_controls(std::span<const Element> elements, std::span<const VisibleText> texts);
+
 // Records a widget drawn without the helpers (the toolkit's own inputs, a canvas), with the
 // toolkit's last item as its rectangle.
 void record_last_item(Role role, std::string_view label, bool click, bool drag, bool focus);
