@@ -15,7 +15,7 @@ namespace quillery::theme {
 
 namespace {
 
-constexpr TextStyleSpec styles[] = {
+constexpr TextStyleEntry styles[] = {
     {TextStyle::Small, "small", 11.5f, Family::Proportional},
     {TextStyle::Body, "body", 12.5f, Family::Proportional},
     {TextStyle::Button, "button", 12.5f, Family::Proportional},
@@ -94,7 +94,7 @@ std::string_view family_name(Family f) {
     return "proportional";
 }
 
-std::span<const TextStyleSpec> text_styles() { return styles; }
+std::span<const TextStyleEntry> text_styles() { return styles; }
 
 const ImWchar* glyph_ranges() { return ranges; }
 
@@ -232,14 +232,14 @@ ImFont* font(Family f, float size) {
 }
 
 float size_of(TextStyle style) {
-    for (const TextStyleSpec& s : styles) {
+    for (const TextStyleEntry& s : styles) {
         if (s.style == style) return s.size;
     }
     return 12.5f;
 }
 
 ImFont* font(TextStyle style) {
-    for (const TextStyleSpec& s : styles) {
+    for (const TextStyleEntry& s : styles) {
         if (s.style == style) return font(s.family, s.size);
     }
     return font(Family::Proportional, 12.5f);

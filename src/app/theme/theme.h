@@ -75,14 +75,14 @@ std::string_view family_name(Family family);
 
 // The named text styles and their sizes in points.
 enum class TextStyle : std::uint8_t { Small, Body, Button, Heading, Monospace };
-struct TextStyleSpec {
+struct TextStyleEntry {
     TextStyle style;
     std::string_view name;
     float size;
     Family family;
 };
 // Exactly the five text styles of the interface.
-std::span<const TextStyleSpec> text_styles();
+std::span<const TextStyleEntry> text_styles();
 
 // One face of the font table: its bytes are one or more files (a face split by script
 // subsets is one face in several files, merged in order).
