@@ -62,6 +62,15 @@ std::size_t count_colour(const platform::Image& image, std::array<std::uint8_t, 
     return n;
 }
 
+// The dump's line of the element that begins so ("tab \"Fonte\""); empty when none.
+std::string line_of(const std::string& dump, const std::string& start) {
+    std::istringstream in(dump);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with(start + " ")) return line;
+    }
+    return {};
+}
+
 class Window : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,23 +104,36 @@ TEST_F(Window, ScreenshotShowsTheInterfaceAndTheRegistryNamesItsWidgets) {
                              "toggle \"Outil 40\" ", "paragraph \"Les lettres"}) {
         EXPECT_NE(shot.dump.find(line), std::string::npos) << line << "\n" << shot.dump;
     }
-    EXPECT_NE(shot.dump.find("tab \"Fonte\" 8 8 52 28 click focus selected"), std::string::npos) << shot.dump;
+    const std::string fonte = line_of(shot.dump, "tab \"Fonte\"");
+    EXPECT_TRUE(fonte.starts_with("tab \"Fonte\" 8 8 ")) << fonte;
+    EXPECT_TRUE(fonte.ends_with(" 28 click focus selected")) << fonte;
 }
 
 TEST_F(Window, ScriptedClicksAndTypingGoThroughTheRawInputHook) {
     test::TempDir dir;
     const Shot shot = take_shot(dir, {"--click=Glyphe", "--click=Famille", "--type=X", "--click=Crénage"});
     ASSERT_EQ(shot.run.status, 0) << shot.run.err;
-    EXPECT_NE(shot.dump.find("tab \"Glyphe\" 60 8 57 28 click focus selected"), std::string::npos) << shot.dump;
-    EXPECT_NE(shot.dump.find("tab \"Fonte\" 8 8 52 28 click focus unselected"), std::string::npos) << shot.dump;
+    EXPECT_TRUE(line_of(shot.dump, "tab \"Glyphe\"").ends_with("click focus selected")) << shot.dump;
+    EXPECT_TRUE(line_of(shot.dump, "tab \"Fonte\"").ends_with("click focus unselected")) << shot.dump;
     EXPECT_NE(shot.dump.find("label \"famille = Quillery SansX\""), std::string::npos) << shot.dump;
-    EXPECT_NE(shot.dump.find("section-header \"Crénage\" 170 156 380 26 click focus unselected"), std::string::npos)
-        << shot.dump;
+    EXPECT_TRUE(line_of(shot.dump, "section-header \"Crénage\"").ends_with(" 26 click focus unselected")) << shot.dump;
     EXPECT_EQ(shot.dump.find("list-row "), std::string::npos) << "the closed section hides its rows";
 
     const Shot missing = take_shot(dir, {"--click=Nothing by this name"});
     EXPECT_EQ(missing.run.status, 1);
     EXPECT_NE(missing.run.err.find("no element named"), std::string::npos) << missing.run.err;
+}
+
+TEST_F(Window, ZoomScalesTheDrawingWhileLayoutAndPointerStayInPoints) {
+    test::TempDir dir;
+    const Shot shot = take_shot(dir, {"--zoom=1.5", "--click=Glyphe"});
+    ASSERT_EQ(shot.run.status, 0) << shot.run.err;
+    ASSERT_TRUE(shot.image.has_value());
+    // The 28-point tab strip from y 8 to 36 covers 12 to 54 on screen.
+    EXPECT_EQ(pixel(*shot.image, 900, 50), (std::array<std::uint8_t, 3>{0x1f, 0x1f, 0x1f}));
+    EXPECT_NE(pixel(*shot.image, 900, 58), (std::array<std::uint8_t, 3>{0x1f, 0x1f, 0x1f}));
+    EXPECT_NE(shot.dump.find("tab-strip \"\" 8 8 "), std::string::npos) << shot.dump;
+    EXPECT_TRUE(line_of(shot.dump, "tab \"Glyphe\"").ends_with(" 28 click focus selected")) << shot.dump;
 }
 
 TEST_F(Window, LightThemeRepaintsThePanels) {

@@ -1,7 +1,7 @@
 // A test-only program: opens the real window and draws one page of the widget helpers and
 // icons, then writes a screenshot and the frame's element registry and closes.
 //
-//   quillery_window_harness --screenshot=out.png [--dump=elements.txt] [--light] [--icons] [--frames=N]
+//   quillery_window_harness --screenshot=out.png [--dump=elements.txt] [--light] [--icons] [--zoom=Z] [--frames=N]
 //                           [--click=LABEL]... [--type=TEXT]...   (played in order first)
 //   quillery_window_harness --measure=N [--samples=S]   (median frame time over N frames)
 //
@@ -35,6 +35,7 @@ struct Options {
     bool icons = false;
     int frames = 30;
     int samples = 4;
+    float zoom = 1.f;
 };
 
 struct PageState {
@@ -95,9 +96,9 @@ void draw_page(PageState& s, const theme::Palette& p) {
     common::tinted_label(p, "Étiquette secondaire");
     common::mono_label(p, "uni00C0 · 600");
     common::small_mono_label(p, "0123456789");
-    common::paragraph(p, "Les lettres de cette fonte sont dessinées sur une grille de 1000 unités ; "
+    common::paragraph(p, "Les lettres de cette fonte sont dessinées sur une grille de 1000\u00a0unités\u00a0; "
                          "chaque glyphe garde ses propres approches.");
-    common::note_label(p[theme::Warning], "Attention : deux masters ont le même emplacement.");
+    common::note_label(p[theme::Warning], "Attention\u00a0: deux masters ont le même emplacement.");
     common::chip(p, "Droite", true);
     ImGui::SameLine();
     common::chip(p, "Gauche", false);
@@ -264,6 +265,7 @@ int main(int argc, char** argv) {
         else if (a.starts_with("--type=")) steps.push_back({Step::Kind::Type, a.substr(7)});
         else if (a.starts_with("--measure=")) measure = std::max(1, std::stoi(a.substr(10)));
         else if (a.starts_with("--samples=")) o.samples = std::max(0, std::stoi(a.substr(10)));
+        else if (a.starts_with("--zoom=")) o.zoom = std::stof(a.substr(7));
     }
     const bool english = settings::language_from_environment() == settings::Language::En;
 
@@ -281,8 +283,9 @@ int main(int argc, char** argv) {
     auto last_frame_start = std::chrono::steady_clock::now();
 
     platform::LoopCallbacks callbacks;
-    callbacks.on_start = [&](platform::Frame&) {
-        theme::install_fonts(ImGui::GetCurrentContext());
+    callbacks.on_start = [&](platform::Frame& frame) {
+        frame.set_zoom(o.zoom);
+        theme::install_fonts(ImGui::GetCurrentContext(), frame.zoom() * frame.content_scale());
         theme::apply(ImGui::GetCurrentContext(), o.light);
     };
     callbacks.on_raw_input = [&](platform::Frame& frame) {

@@ -59,8 +59,14 @@ public:
     std::optional<Image> take_screenshot();
     // Inner size in screen coordinates (points).
     std::pair<int, int> window_size() const;
-    // Framebuffer pixels per point (2 on a doubled display): the fonts' pixel scale.
+    // Framebuffer pixels per screen coordinate (2 on a doubled display).
     float content_scale() const;
+    // The interface zoom: points are `zoom` screen coordinates wide. The toolkit lays out
+    // and receives the pointer in points from the next frame on; fonts stay sharp when
+    // baked at zoom × content scale (theme::install_fonts, then rebuild_font_texture).
+    // A value that is not a positive finite number counts as 1.
+    void set_zoom(float zoom);
+    float zoom() const { return zoom_; }
     void set_title(const std::string& title);
     // Rebuilds the renderer's font texture after the font atlas changed.
     void rebuild_font_texture();
@@ -79,6 +85,7 @@ private:
     std::optional<Image> screenshot_;
     std::optional<std::chrono::steady_clock::time_point> repaint_at_;
     std::uint64_t frame_number_ = 0;
+    float zoom_ = 1.f;
 };
 
 using FrameCallback = std::function<void(Frame&)>;

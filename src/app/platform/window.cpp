@@ -1,6 +1,7 @@
 // The window: GLFW with an OpenGL 3.3 core context, the toolkit's GLFW and OpenGL 3
 // backends, and the frame loop.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <GLFW/glfw3.h>
@@ -59,6 +60,16 @@ struct Loop {
         }
         for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
         frame.screenshot_ = std::move(image);
+    }
+
+    // The backend filled the IO in screen coordinates; the toolkit works in points, and
+    // the renderer maps them back through the framebuffer scale.
+    static void apply_zoom(float zoom) {
+        if (zoom == 1.f) return;
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(io.DisplaySize.x / zoom, io.DisplaySize.y / zoom);
+        io.DisplayFramebufferScale = ImVec2(io.DisplayFramebufferScale.x * zoom, io.DisplayFramebufferScale.y * zoom);
+        if (ImGui::IsMousePosValid(&io.MousePos)) io.MousePos = ImVec2(io.MousePos.x / zoom, io.MousePos.y / zoom);
     }
 
     static bool due(const Frame& frame) {
@@ -159,6 +170,7 @@ struct Loop {
             }
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
+            apply_zoom(frame.zoom_);
             if (callbacks.on_raw_input) callbacks.on_raw_input(frame);
             ImGui::NewFrame();
             if (callbacks.on_frame) callbacks.on_frame(frame);
@@ -220,6 +232,8 @@ float Frame::content_scale() const {
     glfwGetFramebufferSize(window_, &fb_w, &h);
     return w > 0 && fb_w > 0 ? static_cast<float>(fb_w) / static_cast<float>(w) : 1.f;
 }
+
+void Frame::set_zoom(float zoom) { zoom_ = std::isfinite(zoom) && zoom > 0.f ? zoom : 1.f; }
 
 void Frame::set_title(const std::string& title) {
     if (window_ != nullptr) glfwSetWindowTitle(window_, title.c_str());
