@@ -74,10 +74,7 @@ bool tab_strip(const Palette& p, std::span<const std::string> labels, std::size_
     }
     detail::record(strip_id, Role::TabStrip, {}, bar, false, false, false, bar_visible);
     ImFont* font = theme::font(Family::Proportional, 12.5f);
-    // Tabs are items of their own over the bar; the layout cursor stays below the bar.
-    const ImVec2 after = window->DC.CursorPos;
-    const ImVec2 after_max = window->DC.CursorMaxPos;
-    const ImVec2 prev_line = window->DC.CursorPosPrevLine;
+    // Tabs are items of their own over the bar, added without moving the layout cursor.
     bool changed = false;
     float x = bar.Min.x;
     window->IDStack.push_back(strip_id);
@@ -113,9 +110,6 @@ bool tab_strip(const Palette& p, std::span<const std::string> labels, std::size_
         }
     }
     window->IDStack.pop_back();
-    window->DC.CursorPos = after;
-    window->DC.CursorMaxPos = after_max;
-    window->DC.CursorPosPrevLine = prev_line;
     return changed;
 }
 
