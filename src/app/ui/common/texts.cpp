@@ -26,7 +26,7 @@ Response field_after_label(std::string_view label, const char* id_text, std::str
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImGuiID id = window->GetID(id_text);
     ImGuiStorage* storage = ImGui::GetStateStorage();
-    const ImGuiID want_edit = id + 1;
+    const ImGuiID want_edit = ImHashStr("edit-requested", 0, id);
     Response r;
     // Frames left for a requested edit to take the keyboard focus.
     const int edit_pending = storage->GetInt(want_edit, 0);
@@ -40,7 +40,7 @@ Response field_after_label(std::string_view label, const char* id_text, std::str
         ImGui::InputText(idle_id.c_str(), &shown, ImGuiInputTextFlags_ReadOnly);
         if (ImGui::IsItemActivated()) storage->SetInt(want_edit, 3);
         r.hovered = ImGui::IsItemHovered();
-        if (r.hovered && shown != text && !text.empty()) ImGui::SetTooltip("%s", text.c_str());
+        if (r.hovered && !text.empty()) ImGui::SetTooltip("%s", text.c_str());
     } else {
         if (edit_pending > 0) ImGui::SetKeyboardFocusHere();
         r.changed = ImGui::InputText(id_text, &text);
