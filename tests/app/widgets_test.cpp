@@ -1,5 +1,6 @@
 // The widget helpers, driven frame by frame in a toolkit context without a window.
 #include <cmath>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +218,44 @@ TEST_F(Widgets, FitToWidthNeverBelowFiveCharacters) {
     EXPECT_EQ(ui::side::fit_to_width(mono, 11.f, "abcd", 1.f), "abcd");
     EXPECT_EQ(ui::side::fit_to_width(mono, 11.f, twenty, 1.f), "abcde…");
     EXPECT_EQ(ui::side::fit_to_width(mono, 11.f, "éèêëàâ-ïîôöùûü", width("éèêëàâ…")), "éèêëàâ…");
+}
+
+TEST_F(Widgets, SwatchWithoutColourShowsTheNoColourMark) {
+    const auto colours_drawn = [&](std::optional<theme::Rgba> colour) {
+        std::set<ImU32> colours;
+        ui.frame([&] {
+            ImDrawList* dl = ImGui::GetWindowDrawList();
+            const int start = dl->VtxBuffer.Size;
+            common::colour_swatch(dl, ImVec2(10, 10), ImVec2(32, 32), colour, p);
+            for (int i = start; i < dl->VtxBuffer.Size; ++i) colours.insert(dl->VtxBuffer[i].col);
+        });
+        return colours;
+    };
+    const auto none = colours_drawn(std::nullopt);
+    EXPECT_TRUE(none.contains(p.u32(theme::Field)));
+    EXPECT_TRUE(none.contains(p.u32(theme::StrongText)));
+    EXPECT_TRUE(none.contains(p.u32(theme::Outline)));
+    const theme::Rgba half_red{255, 0, 0, 128};
+    const auto red = colours_drawn(half_red);
+    EXPECT_TRUE(red.contains(half_red.u32()));
+    EXPECT_FALSE(red.contains(p.u32(theme::StrongText)));
+}
+
+TEST_F(Widgets, FramedCanvasClipsItsPainterUntilItGoes) {
+    ImVec4 inside{};
+    ImVec4 after{};
+    ui.frame([&] {
+        {
+            common::FramedCanvas canvas(p, ImVec2(120.f, 60.f));
+            inside = canvas.painter->_ClipRectStack.back();
+            EXPECT_FLOAT_EQ(canvas.max.x - canvas.min.x, 120.f);
+        }
+        after = ImGui::GetWindowDrawList()->_ClipRectStack.back();
+    });
+    EXPECT_FLOAT_EQ(inside.z - inside.x, 120.f);
+    EXPECT_FLOAT_EQ(inside.w - inside.y, 60.f);
+    EXPECT_GT(after.z - after.x, 120.f);
+    EXPECT_NE(ui.element(Role::Canvas, ""), nullptr);
 }
 
 TEST(PaletteEntryLabel, CaptionsByIndexAndLanguage) {
