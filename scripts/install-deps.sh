@@ -12,7 +12,7 @@ PACKAGES=(
   libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libbrotli-dev
   liblua5.4-dev libre2-dev libspdlog-dev libfmt-dev
   # interface fonts
-  fonts-inter
+  fonts-inter fonts-dejavu-core
   # programs the running editor calls
   curl ttfautohint xdg-utils
   # tests and benchmarks
@@ -26,6 +26,11 @@ PACKAGES=(
 # `install-deps.sh fuzz` adds the fuzzing toolchain (make fuzz), which `make test` does not need.
 if [ "${1:-}" = "fuzz" ]; then
   PACKAGES+=(clang-16 libclang-rt-16-dev)
+fi
+
+# `install-deps.sh bench` adds what only the benchmarks compare against (make bench).
+if [ "${1:-}" = "bench" ]; then
+  PACKAGES+=(libsimdjson-dev)
 fi
 
 missing=()

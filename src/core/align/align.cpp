@@ -1,0 +1,184 @@
+#include "core/align/align.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillery::align {
+
+namespace {
+
+using model::Anchor;
+using model::Component;
+using model::Font;
+using model::Layer;
+
+bool layer_has_aligned(const Layer& layer) {
+    return std::any_of(layer.components.begin(), layer.components.end(),
+                       [](const Component& c) { return c.aligned; });
+}
+
+bool glyph_has_aligned(const model::Glyph& g) {
+    return std::any_of(g.layers.begin(), g.layers.end(), [](const auto& e) { return layer_has_aligned(e.second); });
+}
+
+const Layer* layer_of(const Font& font, std::string_view glyph_name, std::string_view master_id) {
+    const model::Glyph* g = font.glyph(glyph_name);
+    if (!g) return nullptr;
+    auto it = g->layers.find(master_id);
+    return it == g->layers.end() ? nullptr : &it->second;
+}
+
+// An anchor name that attaches a mark: "_" and at least one more byte.
+bool is_attaching(std::string_view name) { return name.size() >= 2 && name.front() == '_'; }
+
+struct Target {
+    std::string name;
+    model::Point at;
+};
+
+void enter_targets(std::vector<Target>& table, const Layer& layer, const model::Affine& t) {
+    for (const auto& a : layer.anchors) {
+        if (!a.name.empty() && a.name.front() == '_') continue;
+        const model::Point p = t.apply({a.x, a.y});
+        auto it = std::find_if(table.begin(), table.end(), [&](const Target& e) { return e.name == a.name; });
+        if (it != table.end()) {
+            it->at = p;
+        } else {
+            table.push_back({a.name, p});
+        }
+    }
+}
+
+bool is_unscaled(const model::Affine& t) { return t.a == 1.0 && t.b == 0.0 && t.c == 0.0 && t.d == 1.0; }
+
+}  // namespace
+
+bool has_aligned(const Font& font) {
+    return std::any_of(font.glyphs.begin(), font.glyphs.end(), glyph_has_aligned);
+}
+
+bool resolve_layer(const Font& font, Layer& layer, std::string_view master_id) {
+    if (!layer_has_aligned(layer)) return false;
+    const std::string_view m = master_id;
+    bool changed = false;
+
+    Component& c0 = layer.components.front();
+    // The base of a composite always sits at the origin.
+    if (c0.aligned && (c0.xform.e != 0.0 || c0.xform.f != 0.0)) {
+        c0.xform.e = 0.0;
+        c0.xform.f = 0.0;
+        changed = true;
+    }
+    const Layer* base = layer_of(font, c0.base, m);
+    if (!base) return changed;
+
+    std::vector<Target> table;
+    enter_targets(table, *base, c0.xform);
+
+    for (std::size_t k = 1; k < layer.components.size(); ++k) {
+        Component& ck = layer.components[k];
+        const Layer* mark = layer_of(font, ck.base, m);
+        if (!mark) continue;
+        if (ck.aligned) {
+            for (const Anchor& a : mark->anchors) {
+                if (!is_attaching(a.name)) continue;
+                const std::string_view wanted = std::string_view(a.name).substr(1);
+                auto target =
+                    std::find_if(table.begin(), table.end(), [&](const Target& e) { return e.name == wanted; });
+                if (target == table.end()) continue;
+                const double e = target->at.x - (ck.xform.a * a.x + ck.xform.c * a.y);
+                const double f = target->at.y - (ck.xform.b * a.x + ck.xform.d * a.y);
+                if (std::fabs(e - ck.xform.e) > 1e-9 || std::fabs(f - ck.xform.f) > 1e-9) {
+                    ck.xform.e = e;
+                    ck.xform.f = f;
+                    changed = true;
+                }
+                break;
+            }
+        }
+        // Aligned or not, a mark's own anchors become targets for the marks after it.
+        enter_targets(table, *mark, ck.xform);
+    }
+
+    // Width rule: an aligned, unscaled composite of a base and marks takes the base's width.
+    bool width_rule = layer.contours.empty() && !layer.lsb_key && !layer.rsb_key && !layer.width_key;
+    for (std::size_t k = 0; width_rule && k < layer.components.size(); ++k) {
+        const Component& c = layer.components[k];
+        if (!c.aligned || !is_unscaled(c.xform)) {
+            width_rule = false;
+            break;
+        }
+        if (k == 0) continue;
+        const Layer* mark = layer_of(font, c.base, m);
+        const bool is_mark = mark && (mark->width == 0.0 ||
+                                      std::any_of(mark->anchors.begin(), mark->anchors.end(),
+                                                  [](const Anchor& a) { return is_attaching(a.name); }));
+        if (!is_mark) width_rule = false;
+    }
+    if (width_rule && layer.width != base->width) {
+        layer.width = base->width;
+        changed = true;
+    }
+    return changed;
+}
+
+std::size_t resolve_all(Font& font) {
+    if (!has_aligned(font)) return 0;
+    std::size_t rewrites = 0;
+    for (int pass = 0; pass < 8; ++pass) {
+        std::size_t this_pass = 0;
+        for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
+            if (!glyph_has_aligned(font.glyphs[gi])) continue;
+            // The key list is taken first so that rewriting cannot disturb the walk.
+            for (const auto& key : font.glyphs[gi].layer_ids()) {
+                auto it = font.glyphs[gi].layers.find(key);
+                if (it == font.glyphs[gi].layers.end()) continue;
+                Layer copy = it->second;
+                if (resolve_layer(font, copy, key)) {
+                    font.glyphs[gi].layers.find(key)->second = std::move(copy);
+                    ++this_pass;
+                }
+            }
+        }
+        rewrites += this_pass;
+        if (this_pass == 0) break;
+    }
+    return rewrites;
+}
+
+std::optional<Font> resolved(const Font& font) {
+    if (!has_aligned(font)) return std::nullopt;
+    Font copy = font;
+    if (resolve_all(copy) == 0) return std::nullopt;
+    return copy;
+}
+
+std::size_t set_aligned(Font& font, const std::vector<std::string>& names, bool flag) {
+    std::size_t changed = 0;
+    for (const auto& name : names) {
+        model::Glyph* g = font.glyph(name);
+        if (!g) continue;
+        for (auto& [key, layer] : g->layers) {
+            for (auto& c : layer.components) {
+                if (c.aligned != flag) {
+                    c.aligned = flag;
+                    ++changed;
+                }
+            }
+        }
+    }
+    resolve_all(font);
+    return changed;
+}
+
+void mark_aligned(Font& font, std::size_t glyph_index) {
+    if (glyph_index >= font.glyphs.size()) return;
+    for (auto& [key, layer] : font.glyphs[glyph_index].layers) {
+        if (layer.components.empty()) continue;
+        auto& first = layer.components.front();
+        first.aligned = first.xform.e == 0.0 && first.xform.f == 0.0;
+        for (std::size_t k = 1; k < layer.components.size(); ++k) layer.components[k].aligned = true;
+    }
+}
+
+}  // namespace quillery::align

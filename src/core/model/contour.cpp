@@ -1,0 +1,204 @@
+// Reading a node list as segments and paths, and the direction and smoothness of a
+// contour.
+#include <algorithm>
+#include <cmath>
+
+#include "core/model/model.h"
+
+namespace quillery::model {
+
+namespace {
+
+// The node a contour's path starts at: the first on-curve node of a closed contour,
+// node 0 of an open one (which must be on-curve).
+std::optional<std::size_t> start_node(const Contour& c) {
+    if (c.nodes.empty()) return std::nullopt;
+    if (c.closed) {
+        for (std::size_t i = 0; i < c.nodes.size(); ++i) {
+            if (is_on_curve(c.nodes[i].kind)) return i;
+        }
+        return std::nullopt;
+    }
+    if (!is_on_curve(c.nodes[0].kind)) return std::nullopt;
+    return 0;
+}
+
+}  // namespace
+
+std::vector<Segment> Contour::segments() const {
+    std::vector<Segment> out;
+    const auto s = start_node(*this);
+    if (!s) return out;
+    const std::size_t n = nodes.size();
+    const std::size_t steps = closed ? n : n - 1;
+    std::size_t prev = *s;
+    std::vector<std::size_t> pending;
+    for (std::size_t c = 1; c <= steps; ++c) {
+        const std::size_t i = (*s + c) % n;
+        if (!is_on_curve(nodes[i].kind)) {
+            pending.push_back(i);
+            continue;
+        }
+        if (!(i == prev && pending.empty())) {
+            Segment seg;
+            seg.start = prev;
+            seg.end = i;
+            seg.p0 = nodes[prev].pos();
+            if (pending.empty()) {
+                seg.kind = Segment::Kind::Line;
+                seg.p1 = nodes[i].pos();
+            } else if (pending.size() == 1) {
+                seg.kind = Segment::Kind::Quad;
+                seg.p1 = nodes[pending[0]].pos();
+                seg.p2 = nodes[i].pos();
+            } else {
+                seg.kind = Segment::Kind::Cubic;
+                seg.p1 = nodes[pending.front()].pos();
+                seg.p2 = nodes[pending.back()].pos();
+                seg.p3 = nodes[i].pos();
+            }
+            seg.offs = std::move(pending);
+            out.push_back(std::move(seg));
+        }
+        pending.clear();
+        prev = i;
+    }
+    return out;
+}
+
+void Contour::append_to(BezPath& path) const {
+    const auto s = start_node(*this);
+    if (!s) return;
+    path.move_to(nodes[*s].pos());
+    for (const auto& seg : segments()) {
+        switch (seg.kind) {
+        case Segment::Kind::Line: path.line_to(seg.p1); break;
+        case Segment::Kind::Quad: path.quad_to(seg.p1, seg.p2); break;
+        case Segment::Kind::Cubic: path.curve_to(seg.p1, seg.p2, seg.p3); break;
+        }
+    }
+    if (closed) path.close_path();
+}
+
+BezPath Contour::path() const {
+    BezPath p;
+    append_to(p);
+    return p;
+}
+
+double Contour::area() const { return geom::signed_area(path()); }
+
+void Contour::reverse() {
+    std::vector<std::size_t> on;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (is_on_curve(nodes[i].kind)) on.push_back(i);
+    }
+    // Each on-curve node takes the kind of the next one, so that it keeps describing
+    // the segment that arrives at it once the direction is turned.
+    if (!on.empty()) {
+        const NodeKind first_kind = nodes[on.front()].kind;
+        for (std::size_t k = 0; k + 1 < on.size(); ++k) nodes[on[k]].kind = nodes[on[k + 1]].kind;
+        nodes[on.back()].kind = closed ? first_kind : NodeKind::Move;
+    }
+    std::reverse(nodes.begin(), nodes.end());
+    if (closed) {
+        auto first_on = std::find_if(nodes.begin(), nodes.end(), [](const Node& n) { return is_on_curve(n.kind); });
+        if (first_on != nodes.end()) std::rotate(nodes.begin(), first_on, nodes.end());
+    }
+}
+
+void Contour::detect_smooth() {
+    const std::size_t n = nodes.size();
+    if (n < 2) return;
+    for (std::size_t i = 0; i < n; ++i) {
+        Node& node = nodes[i];
+        if (!is_on_curve(node.kind)) continue;
+        std::size_t prev, next;
+        if (closed) {
+            prev = (i + n - 1) % n;
+            next = (i + 1) % n;
+        } else {
+            if (i == 0 || i + 1 >= n) continue;
+            prev = i - 1;
+            next = i + 1;
+        }
+        if (is_on_curve(nodes[prev].kind) && is_on_curve(nodes[next].kind)) continue;
+        const Point u = nodes[prev].pos() - node.pos();
+        const Point v = nodes[next].pos() - node.pos();
+        const double lu = std::hypot(u.x, u.y);
+        const double lv = std::hypot(v.x, v.y);
+        if (lu < 1e-6 || lv < 1e-6) continue;
+        const double cosine = geom::dot(u, v) / (lu * lv);
+        const double sine = std::fabs(geom::cross(u, v)) / (lu * lv);
+        node.smooth = cosine < -0.5 && sine < 0.02;
+    }
+}
+
+std::vector<Contour> Contour::from_path_elements(std::span<const PathEl> elements) {
+    std::vector<Contour> out;
+    std::optional<Contour> current;
+    Point last;
+
+    auto finish = [&]() {
+        if (!current) return;
+        Contour c = std::move(*current);
+        current.reset();
+        if (c.nodes.empty()) return;
+        if (c.closed) {
+            const std::size_t n = c.nodes.size();
+            if (n >= 2 && std::fabs(c.nodes.front().x - c.nodes.back().x) < 1e-6 &&
+                std::fabs(c.nodes.front().y - c.nodes.back().y) < 1e-6) {
+                c.nodes.front().kind = c.nodes.back().kind;
+                c.nodes.pop_back();
+            } else if (n >= 2) {
+                c.nodes.front().kind = NodeKind::Line;
+            }
+        }
+        out.push_back(std::move(c));
+    };
+    auto add = [&](Point p, NodeKind kind) { current->nodes.push_back(Node{p.x, p.y, kind}); };
+
+    for (const auto& el : elements) {
+        switch (el.kind) {
+        case PathEl::Kind::MoveTo:
+            finish();
+            current.emplace();
+            add(el.p[0], NodeKind::Move);
+            last = el.p[0];
+            break;
+        case PathEl::Kind::LineTo:
+            if (current) add(el.p[0], NodeKind::Line);
+            last = el.p[0];
+            break;
+        case PathEl::Kind::QuadTo: {
+            const Point c = el.p[0], p = el.p[1];
+            if (current) {
+                add(last + (c - last) * (2.0 / 3.0), NodeKind::Off);
+                add(p + (c - p) * (2.0 / 3.0), NodeKind::Off);
+                add(p, NodeKind::Curve);
+            }
+            last = p;
+            break;
+        }
+        case PathEl::Kind::CubicTo:
+            if (current) {
+                add(el.p[0], NodeKind::Off);
+                add(el.p[1], NodeKind::Off);
+                add(el.p[2], NodeKind::Curve);
+            }
+            last = el.p[2];
+            break;
+        case PathEl::Kind::ClosePath:
+            if (current) {
+                current->closed = true;
+                finish();
+            }
+            break;
+        }
+    }
+    finish();
+    for (auto& c : out) c.detect_smooth();
+    return out;
+}
+
+}  // namespace quillery::model

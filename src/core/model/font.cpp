@@ -1,0 +1,222 @@
+// Glyph lookup by name, character and master, and the structural edits that keep
+// every reference to a glyph or a master consistent.
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "core/model/model.h"
+
+namespace quillery::model {
+
+std::optional<std::size_t> Font::glyph_index(std::string_view name) const {
+    if (!name_index.empty()) {
+        auto it = name_index.find(name);
+        // The index is only a cache: an entry counts once the glyph there bears the name.
+        if (it != name_index.end() && it->second < glyphs.size() && glyphs[it->second].name == name) {
+            return it->second;
+        }
+    }
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (glyphs[i].name == name) return i;
+    }
+    return std::nullopt;
+}
+
+const Glyph* Font::glyph(std::string_view name) const {
+    auto i = glyph_index(name);
+    return i ? &glyphs[*i] : nullptr;
+}
+
+Glyph* Font::glyph(std::string_view name) {
+    auto i = glyph_index(name);
+    return i ? &glyphs[*i] : nullptr;
+}
+
+std::optional<std::size_t> Font::glyph_for_char(std::uint32_t code_point) const {
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const auto& u = glyphs[i].unicodes;
+        if (std::find(u.begin(), u.end(), code_point) != u.end()) return i;
+    }
+    return std::nullopt;
+}
+
+void Font::reindex() {
+    NameIndex fresh;
+    fresh.reserve(glyphs.size());
+    for (std::size_t i = 0; i < glyphs.size(); ++i) fresh.insert_or_assign(glyphs[i].name, i);
+    name_index = std::move(fresh);
+
+    for (const auto& scan : scans) {
+        if (!scan.image) continue;
+        Glyph* g = glyph(scan.name);
+        if (!g) continue;
+        for (auto& [key, layer] : g->layers) {
+            if (!layer.scan_xform) layer.scan_xform = Affine::identity();
+        }
+    }
+}
+
+std::size_t Font::add_glyph(Glyph g) {
+    if (auto existing = glyph_index(g.name)) return *existing;
+    const double width = std::round(static_cast<double>(info.upm) * 0.6);
+    for (const auto& m : masters) {
+        if (!g.layers.contains(m.id)) {
+            Layer empty;
+            empty.width = width;
+            g.layers.emplace(m.id, std::move(empty));
+        }
+    }
+    const std::size_t pos = glyphs.size();
+    name_index.insert_or_assign(g.name, pos);
+    glyphs.push_back(std::move(g));
+    return pos;
+}
+
+namespace {
+
+template <class Map>
+void move_key(Map& map, std::string_view from, const std::string& to) {
+    auto it = map.find(from);
+    if (it == map.end()) return;
+    auto value = std::move(it->second);
+    map.erase(it);
+    map.insert_or_assign(to, std::move(value));
+}
+
+}  // namespace
+
+bool Font::rename_glyph(std::string_view old_name, std::string_view new_name) {
+    if (new_name.empty() || glyph_index(new_name)) return false;
+    auto pos = glyph_index(old_name);
+    if (!pos) return false;
+    const std::string from(old_name);
+    const std::string to(new_name);
+    glyphs[*pos].name = to;
+
+    for (auto& g : glyphs) {
+        for (auto& [key, layer] : g.layers) {
+            for (auto& c : layer.components) {
+                if (c.base == from) c.base = to;
+            }
+        }
+        for (auto& cl : g.color_layers) {
+            if (cl.glyph == from) cl.glyph = to;
+        }
+    }
+    for (auto& [group, members] : groups) {
+        for (auto& m : members) {
+            if (m == from) m = to;
+        }
+    }
+    for (auto& s : scans) {
+        if (s.name == from) s.name = to;
+    }
+    for (auto& f : fixes) {
+        if (f.first == from) f.first = to;
+        if (f.second == from) f.second = to;
+    }
+    for (auto& m : masters) {
+        move_key(m.kerning, from, to);
+        for (auto& [first, row] : m.kerning) move_key(row, from, to);
+    }
+    reindex();
+    return true;
+}
+
+void Font::remove_glyphs(const std::vector<std::string>& names) {
+    const std::unordered_set<std::string_view> gone(names.begin(), names.end());
+    if (!gone.empty()) {
+        auto named = [&](const std::string& n) { return gone.contains(n); };
+        std::erase_if(glyphs, [&](const Glyph& g) { return named(g.name); });
+        for (auto& g : glyphs) {
+            for (auto& [key, layer] : g.layers) {
+                std::erase_if(layer.components, [&](const Component& c) { return named(c.base); });
+            }
+            std::erase_if(g.color_layers, [&](const ColorLayer& c) { return named(c.glyph); });
+        }
+        for (auto& [group, members] : groups) std::erase_if(members, named);
+        std::erase_if(fixes, [&](const Fix& f) { return named(f.first) || named(f.second); });
+        std::erase_if(scans, [&](const ScanGlyph& s) { return named(s.name); });
+    }
+    reindex();
+}
+
+namespace {
+
+std::string master_id_for(std::size_t n) {
+    std::string id = "m";
+    if (n < 10) id += '0';
+    id += std::to_string(n);
+    return id;
+}
+
+}  // namespace
+
+std::string Font::add_master(std::string_view name, std::string_view source_id) {
+    std::size_t n = masters.size() + 1;
+    std::string id = master_id_for(n);
+    while (master(id)) id = master_id_for(++n);
+
+    const Master* source = master(source_id);
+    Master fresh = source ? *source : Master{};
+    fresh.id = id;
+    fresh.name = std::string(name);
+    masters.push_back(std::move(fresh));
+
+    const std::string source_key(source_id);
+    for (auto& g : glyphs) {
+        auto it = g.layers.find(source_key);
+        Layer copy = it != g.layers.end() ? it->second : Layer{};
+        g.layers.insert_or_assign(id, std::move(copy));
+    }
+    return id;
+}
+
+void Font::remove_master(std::string_view id) {
+    if (masters.size() < 2) return;
+    // Duplicate identifiers load: removing "every master with the id" could empty the list.
+    const bool another_remains =
+        std::any_of(masters.begin(), masters.end(), [&](const Master& m) { return m.id != id; });
+    if (!another_remains) return;
+    std::erase_if(masters, [&](const Master& m) { return m.id == id; });
+    const std::string key(id);
+    for (auto& g : glyphs) g.layers.erase(key);
+}
+
+const Master& Font::default_master() const {
+    for (const auto& m : masters) {
+        bool at_default = true;
+        for (const auto& axis : axes) {
+            auto it = m.location.find(axis.tag);
+            const double v = it != m.location.end() ? it->second : axis.default_;
+            if (!(std::fabs(v - axis.default_) < 1e-9)) {
+                at_default = false;
+                break;
+            }
+        }
+        if (at_default) return m;
+    }
+    return masters.front();
+}
+
+const Master* Font::master(std::string_view id) const {
+    for (const auto& m : masters) {
+        if (m.id == id) return &m;
+    }
+    return nullptr;
+}
+
+Master* Font::master_mut(std::string_view id) {
+    for (auto& m : masters) {
+        if (m.id == id) return &m;
+    }
+    return nullptr;
+}
+
+LiquidStyle Font::liquid_style(std::string_view master_id) const {
+    if (auto it = liquid_masters.find(master_id); it != liquid_masters.end()) return it->second;
+    if (liquid) return *liquid;
+    return LiquidStyle{};
+}
+
+}  // namespace quillery::model

@@ -1,0 +1,83 @@
+// The outline of a layer, its transforms, and glyph outlines with components resolved.
+#include "core/model/model.h"
+
+namespace quillery::model {
+
+namespace {
+
+void transform_path_into(const BezPath& path, const Affine& t, BezPath& out) {
+    out.elements.reserve(out.elements.size() + path.elements.size());
+    for (PathEl el : path.elements) {
+        for (auto& p : el.p) p = t.apply(p);
+        out.elements.push_back(el);
+    }
+}
+
+// Components are followed through at most 16 levels below the starting layer, so a
+// cycle left in memory slows drawing down but cannot hang it.
+constexpr int MAX_COMPONENT_DEPTH = 15;
+
+}  // namespace
+
+BezPath Layer::outline() const {
+    // Brush inking belongs to the brush tools, which are not part of the library yet:
+    // until they are, an inked layer shows the skeleton contours it is drawn from.
+    BezPath path;
+    for (const auto& c : contours) c.append_to(path);
+    return path;
+}
+
+void Layer::transform(const Affine& t) {
+    for (auto& c : contours) {
+        for (auto& n : c.nodes) {
+            const Point p = t.apply(n.pos());
+            n.x = p.x;
+            n.y = p.y;
+        }
+    }
+    for (auto& c : components) c.xform = t * c.xform;
+    for (auto& a : anchors) {
+        const Point p = t.apply({a.x, a.y});
+        a.x = p.x;
+        a.y = p.y;
+    }
+}
+
+void Layer::transform_backdrop(const Affine& t) {
+    if (image) image->follow(t);
+    if (scan_xform) scan_xform = t * *scan_xform;
+}
+
+void Layer::transform_all(const Affine& t) {
+    transform(t);
+    if (BACKGROUND_FOLLOWS.load(std::memory_order_relaxed)) transform_backdrop(t);
+}
+
+void Font::append_layer_path(const Layer& layer, std::string_view master_id, const Affine& t, int depth,
+                             BezPath& out) const {
+    transform_path_into(layer.outline(), t, out);
+    if (depth > MAX_COMPONENT_DEPTH) return;
+    for (const auto& c : layer.components) {
+        const Glyph* base = glyph(c.base);
+        if (!base) continue;
+        auto it = base->layers.find(master_id);
+        if (it == base->layers.end()) continue;
+        append_layer_path(it->second, master_id, t * c.xform, depth + 1, out);
+    }
+}
+
+BezPath Font::layer_path(const Layer& layer, std::string_view master_id) const {
+    BezPath out;
+    append_layer_path(layer, master_id, Affine::identity(), 0, out);
+    return out;
+}
+
+BezPath Font::glyph_path(std::string_view glyph_name, std::string_view master_id) const {
+    const Glyph* g = glyph(glyph_name);
+    if (!g) return {};
+    auto it = g->layers.find(master_id);
+    if (it == g->layers.end()) return {};
+    return layer_path(it->second, master_id);
+}
+
+}  // namespace quillery::model

@@ -1,0 +1,169 @@
+// Axis arithmetic, brace keys and substitution rules.
+#include <cmath>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/model/model.h"
+#include "model_test_util.h"
+
+namespace quillery {
+namespace {
+
+using model::Axis;
+using model::Font;
+using model::Location;
+using namespace test;
+
+TEST(Axes, NormalizeWithoutMap) {
+    const Axis a{"wght", "Weight", 100, 400, 900};
+    const struct {
+        double user, want;
+    } rows[] = {{100, -1}, {50, -1}, {400, 0}, {650, 0.5}, {900, 1}, {1000, 1}, {250, -0.5}};
+    for (const auto& r : rows) EXPECT_DOUBLE_EQ(a.normalize(r.user), r.want) << r.user;
+}
+
+TEST(Axes, MapAndNormalizeThroughIt) {
+    Axis a{"wght", "Weight", 100, 400, 900};
+    a.map = {{400, 80}, {100, 20}, {900, 200}};  // stored out of order
+    EXPECT_DOUBLE_EQ(a.to_design(50), 20);
+    EXPECT_DOUBLE_EQ(a.to_design(250), 50);
+    EXPECT_DOUBLE_EQ(a.to_design(1000), 200);
+    EXPECT_DOUBLE_EQ(a.normalize(250), -0.5);
+}
+
+TEST(Axes, OnlyFinitePairsMap) {
+    Axis a{"wght", "Weight", 100, 400, 900};
+    a.map = {{100, 20}};
+    EXPECT_EQ(a.to_design(250), 250) << "one pair: no mapping";
+    a.map = {{100, 20}, {NAN, 30}, {400, INFINITY}};
+    EXPECT_EQ(a.to_design(250), 250) << "one finite pair: no mapping";
+    a.map = {{100, 20}, {NAN, 30}, {300, 40}};
+    EXPECT_DOUBLE_EQ(a.to_design(200), 30);
+    a.map = {{100, 20}, {100, 60}, {300, 40}};  // equal user values keep their order
+    EXPECT_DOUBLE_EQ(a.to_design(100), 20);
+}
+
+TEST(Axes, NormalizeDegenerateAxesNeverFail) {
+    const Axis at_min{"wght", "", 400, 400, 900};
+    EXPECT_EQ(at_min.normalize(100), 0);
+    EXPECT_EQ(at_min.normalize(400), 0);
+    EXPECT_DOUBLE_EQ(at_min.normalize(650), 0.5);
+    const Axis swapped{"wght", "", 900, 400, 100};  // minimum above maximum
+    EXPECT_DOUBLE_EQ(swapped.normalize(650), 0.5);
+    EXPECT_DOUBLE_EQ(swapped.normalize(50), -1);
+    const Axis flat{"wght", "", 400, 400, 400};
+    EXPECT_EQ(flat.normalize(500), 0);
+    const Axis nan_default{"wght", "", 100, NAN, 900};
+    EXPECT_TRUE(std::isfinite(nan_default.normalize(300)));
+    const Axis inf{"wght", "", -INFINITY, 0, INFINITY};
+    EXPECT_TRUE(std::isfinite(inf.normalize(5)));
+    EXPECT_EQ(Axis({"wght", "", 100, 400, 900}).normalize(NAN), 0);
+}
+
+TEST(Axes, LocationDistance) {
+    const std::vector<Axis> axes{{"wght", "", 100, 400, 900}, {"wdth", "", 50, 100, 100}};
+    model::Master m;
+    m.location = {{"wght", 900}};
+    EXPECT_DOUBLE_EQ(model::location_distance_sq(axes, m, {{"wdth", 75}}), 1 + 0.25);
+    EXPECT_EQ(model::location_distance_sq({}, m, {{"wght", 100}}), 0);
+}
+
+TEST(BraceKeys, Writing) {
+    EXPECT_EQ(model::brace_key({{"wght", 700}, {"wdth", 87.5}}), "{wdth=87.5,wght=700}");
+    EXPECT_EQ(model::brace_key({{"wght", 700.0}}), "{wght=700}");
+    EXPECT_EQ(model::brace_key({}), "{}");
+    EXPECT_EQ(model::brace_key({{"a", 1e21}}), "{a=1000000000000000000000}");
+    EXPECT_EQ(model::brace_key({{"a", 0.1}}), "{a=0.1}");
+    EXPECT_EQ(model::brace_key({{"a", -0.0}}), "{a=0}");
+}
+
+TEST(BraceKeys, Reading) {
+    const struct {
+        const char* text;
+        std::optional<Location> want;
+    } rows[] = {
+        {" {wght=700}", std::nullopt},
+        {"{wght = 700 , wdth=87.5}", Location{{"wdth", 87.5}, {"wght", 700}}},
+        {"{wght}", std::nullopt},
+        {"{wght=bold}", std::nullopt},
+        {"{,wght=1,}", Location{{"wght", 1}}},
+        {"{}", Location{}},
+        {"{", std::nullopt},
+        {"}", std::nullopt},
+        {"m01", std::nullopt},
+        {"{wght=1,wght=2}", Location{{"wght", 2}}},
+        {"{wght=+5}", Location{{"wght", 5}}},
+        {"{wght=1e3}", Location{{"wght", 1000}}},
+        {"{wght=\u00a0700\u3000}", Location{{"wght", 700}}},
+        {"{wght=}", std::nullopt},
+        {"{wght=+-1}", std::nullopt},
+        {"{a=b=1}", std::nullopt},
+    };
+    for (const auto& r : rows) EXPECT_EQ(model::brace_location(r.text), r.want) << r.text;
+    const auto inf = model::brace_location("{a=inf,b=-infinity,c=1e999}");
+    ASSERT_TRUE(inf);
+    EXPECT_EQ(inf->at("a"), INFINITY);
+    EXPECT_EQ(inf->at("b"), -INFINITY);
+    EXPECT_EQ(inf->at("c"), INFINITY);
+    const auto nan = model::brace_location("{a=NaN}");
+    ASSERT_TRUE(nan);
+    EXPECT_TRUE(std::isnan(nan->at("a")));
+}
+
+TEST(BraceKeys, RoundTripOfFiniteValues) {
+    for (double v : {0.0, 1.0, -2.5, 0.1, 1.0 / 3.0, 123456.789, 1e-7, 5e-324, 1.7976931348623157e308}) {
+        const Location loc{{"wght", v}, {"wdth", -v}};
+        EXPECT_EQ(model::brace_location(model::brace_key(loc)), loc) << v;
+    }
+}
+
+class ApplyRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        f.axes.push_back({"wght", "Weight", 100, 400, 900});
+        add(f, "dollar").layers["m01"].width = 1;
+        add(f, "dollar.rvrn").layers["m01"].width = 2;
+        f.rules.push_back({"heavy", "wght", 600, 900, {{"dollar", "dollar.rvrn"}}});
+    }
+    double applied(const Location& loc) {
+        Font copy = f;
+        copy.apply_rules(loc);
+        EXPECT_TRUE(copy.rules.empty());
+        EXPECT_EQ(copy.glyphs[0].name, "dollar");
+        return copy.glyphs[0].layers["m01"].width;
+    }
+    Font f;
+};
+
+TEST_F(ApplyRules, RangeIsInclusive) {
+    EXPECT_EQ(applied({{"wght", 700}}), 2);
+    EXPECT_EQ(applied({{"wght", 600}}), 2);
+    EXPECT_EQ(applied({{"wght", 900}}), 2);
+    EXPECT_EQ(applied({{"wght", 599}}), 1);
+}
+
+TEST_F(ApplyRules, MissingAxisValueUsesTheDefault) {
+    EXPECT_EQ(applied({}), 1);
+    f.axes[0].default_ = 650;
+    EXPECT_EQ(applied({}), 2);
+}
+
+TEST_F(ApplyRules, RulesAreDroppedEvenWhenNothingApplies) {
+    f.rules.push_back({"other", "wdth", 0, 1000, {{"dollar", "dollar.rvrn"}}});
+    f.rules.push_back({"missing", "wght", 0, 1000, {{"dollar", "nope"}}});
+    EXPECT_EQ(applied({{"wght", 100}}), 1);
+    f.axes.clear();
+    EXPECT_EQ(applied({{"wght", 700}}), 1);
+}
+
+TEST_F(ApplyRules, LaterRulesSeeEarlierChanges) {
+    add(f, "dollar.alt").layers["m01"].width = 3;
+    f.rules.push_back({"chain", "wght", 0, 1000, {{"dollar.alt", "dollar"}}});
+    Font copy = f;
+    copy.apply_rules({{"wght", 700}});
+    EXPECT_EQ(copy.glyph("dollar.alt")->layers["m01"].width, 2);
+}
+
+}  // namespace
+}  // namespace quillery
