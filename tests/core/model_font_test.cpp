@@ -307,6 +307,16 @@ TEST(StructuralEdits, AddMasterNumbering) {
     EXPECT_EQ(f.masters.back().id, "m10");
 }
 
+TEST(StructuralEdits, AddMasterTakesNamesFromItsOwnMasters) {
+    // The arguments may be views into the master list that the new master makes grow.
+    Font f;
+    add(f, "a").layers["m01"].width = 321;
+    for (int i = 0; i < 8; ++i) f.add_master(f.masters.back().name, f.masters.back().id);
+    ASSERT_EQ(f.masters.size(), 9u);
+    EXPECT_EQ(f.masters.back().name, "Regular");
+    EXPECT_EQ(f.glyphs[0].layers.at(f.masters.back().id).width, 321);
+}
+
 TEST(StructuralEdits, AddMasterCopiesTheSourceOrStartsFromDefaults) {
     Font f;
     f.masters[0].ascender = 750;

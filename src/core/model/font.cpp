@@ -152,18 +152,20 @@ std::string master_id_for(std::size_t n) {
 
 }  // namespace
 
-std::string Font::add_master(std::string_view name, std::string_view source_id) {
+std::string Font::add_master(std::string_view name_view, std::string_view source_id) {
+    // The views may point into this font's own masters, which the push below can move.
+    const std::string name(name_view);
+    const std::string source_key(source_id);
     std::size_t n = masters.size() + 1;
     std::string id = master_id_for(n);
     while (master(id)) id = master_id_for(++n);
 
-    const Master* source = master(source_id);
+    const Master* source = master(source_key);
     Master fresh = source ? *source : Master{};
     fresh.id = id;
-    fresh.name = std::string(name);
+    fresh.name = name;
     masters.push_back(std::move(fresh));
 
-    const std::string source_key(source_id);
     for (auto& g : glyphs) {
         auto it = g.layers.find(source_key);
         Layer copy = it != g.layers.end() ? it->second : Layer{};
