@@ -23,7 +23,8 @@ test: build
 run: build
 	./$(BUILD_DIR)/quillery --help
 
-bench: deps
+bench:
+	@bash scripts/install-deps.sh bench
 	cmake -S . -B $(BUILD_DIR)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLERY_BENCH=ON -DQUILLERY_TESTS=OFF
 	cmake --build $(BUILD_DIR)-bench -j $(JOBS)
 	@for b in $(BUILD_DIR)-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

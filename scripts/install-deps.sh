@@ -28,6 +28,11 @@ if [ "${1:-}" = "fuzz" ]; then
   PACKAGES+=(clang-16 libclang-rt-16-dev)
 fi
 
+# `install-deps.sh bench` adds what only the benchmarks compare against (make bench).
+if [ "${1:-}" = "bench" ]; then
+  PACKAGES+=(libsimdjson-dev)
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

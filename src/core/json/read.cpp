@@ -1,0 +1,801 @@
+// The JSON reader: tokens, scalars, containers, and the error texts with their positions.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "core/json/json.h"
+
+namespace quillery::json {
+
+namespace {
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+double Number::as_f64() const {
+    switch (kind) {
+    case Kind::unsigned_int: return static_cast<double>(u);
+    case Kind::signed_int: return static_cast<double>(i);
+    case Kind::floating: break;
+    }
+    return f;
+}
+
+std::string describe_number(const Number& n) {
+    switch (n.kind) {
+    case Number::Kind::unsigned_int: return fmt::format("integer `{}`", n.u);
+    case Number::Kind::signed_int: return fmt::format("integer `{}`", n.i);
+    case Number::Kind::floating: break;
+    }
+    std::string f;
+    write_f64(f, n.f);
+    return fmt::format("floating point `{}`", f);
+}
+
+std::string Error::text() const {
+    if (line == 0) return message;
+    return fmt::format("{} at line {} column {}", message, line, column);
+}
+
+bool Reader::fail_at(std::string_view message, std::size_t offset) {
+    if (failed_) return false;
+    failed_ = true;
+    if (pinned_) offset = *pinned_;
+    if (offset > text_.size()) offset = text_.size();
+    std::string_view before = text_.substr(0, offset);
+    std::size_t nl = before.rfind('\n');
+    std::size_t line_start = nl == std::string_view::npos ? 0 : nl + 1;
+    std::size_t lines = 1;
+    for (std::size_t i = 0; i < line_start; ++i)
+        if (text_[i] == '\n') ++lines;
+    error_ = Error{std::string(message), lines, offset - line_start};
+    return false;
+}
+
+bool Reader::fail(std::string_view message) { return fail_at(message, pos_); }
+
+void Reader::skip_ws() {
+    while (pos_ < text_.size()) {
+        char c = text_[pos_];
+        if (c != ' ' && c != '\n' && c != '\t' && c != '\r') break;
+        ++pos_;
+    }
+}
+
+int Reader::peek() {
+    skip_ws();
+    return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1;
+}
+
+bool Reader::at_end() { return peek() < 0; }
+
+bool Reader::parse_ident(std::string_view rest) {
+    for (char expected : rest) {
+        if (pos_ >= text_.size()) return fail("EOF while parsing a value");
+        if (text_[pos_] != expected) return fail_at("expected ident", pos_ + 1);
+        ++pos_;
+    }
+    return true;
+}
+
+bool Reader::take_null() {
+    if (peek() != 'n') return false;
+    ++pos_;
+    parse_ident("ull");
+    return true;
+}
+
+bool Reader::expect_value_start() {
+    if (pos_ >= text_.size()) return fail("EOF while parsing a value");
+    return fail_at("expected value", pos_ + 1);
+}
+
+// ---- Numbers
+
+bool Reader::read_number(Number& out) {
+    skip_ws();
+    const std::size_t start = pos_;
+    const std::size_t n = text_.size();
+    bool negative = false;
+    if (pos_ < n && text_[pos_] == '-') {
+        negative = true;
+        ++pos_;
+    }
+    if (pos_ >= n) return fail("invalid number");
+    std::uint64_t mantissa = 0;
+    int digits = 0;        // significant digits gathered into the mantissa
+    bool overflow = false;  // the integer part does not fit 64 bits
+    char c = text_[pos_];
+    if (c == '0') {
+        ++pos_;
+        if (pos_ < n && is_digit(text_[pos_])) return fail_at("invalid number", pos_ + 1);
+    } else if (c >= '1' && c <= '9') {
+        while (pos_ < n && is_digit(text_[pos_])) {
+            unsigned d = static_cast<unsigned>(text_[pos_] - '0');
+            if (mantissa > (std::numeric_limits<std::uint64_t>::max() - d) / 10) overflow = true;
+            else mantissa = mantissa * 10 + d;
+            ++digits;
+            ++pos_;
+        }
+    } else {
+        return fail_at("invalid number", pos_ + 1);
+    }
+    bool is_float = false;
+    int frac_digits = 0;
+    if (pos_ < n && text_[pos_] == '.') {
+        is_float = true;
+        ++pos_;
+        if (pos_ >= n) return fail("EOF while parsing a value");
+        if (!is_digit(text_[pos_])) return fail_at("invalid number", pos_ + 1);
+        while (pos_ < n && is_digit(text_[pos_])) {
+            if (digits < 19) {
+                mantissa = mantissa * 10 + static_cast<unsigned>(text_[pos_] - '0');
+                if (mantissa != 0) ++digits;
+                ++frac_digits;
+            } else {
+                digits = 99;  // too many for the exact path
+            }
+            ++pos_;
+        }
+    }
+    int exponent = 0;
+    if (pos_ < n && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+        is_float = true;
+        ++pos_;
+        bool exp_negative = false;
+        if (pos_ < n && (text_[pos_] == '+' || text_[pos_] == '-')) {
+            exp_negative = text_[pos_] == '-';
+            ++pos_;
+        }
+        if (pos_ >= n) return fail("EOF while parsing a value");
+        if (!is_digit(text_[pos_])) return fail_at("invalid number", pos_ + 1);
+        while (pos_ < n && is_digit(text_[pos_])) {
+            if (exponent < 100000) exponent = exponent * 10 + (text_[pos_] - '0');
+            ++pos_;
+        }
+        if (exp_negative) exponent = -exponent;
+    }
+    if (!is_float && !overflow) {
+        if (!negative) {
+            out.kind = Number::Kind::unsigned_int;
+            out.u = mantissa;
+            return true;
+        }
+        // "-0" and integers below the signed range are read as floats.
+        if (mantissa != 0 && mantissa <= std::uint64_t{1} << 63) {
+            out.kind = Number::Kind::signed_int;
+            out.i = static_cast<std::int64_t>(0 - mantissa);
+            return true;
+        }
+    }
+    out.kind = Number::Kind::floating;
+    // Exact when the digits and the power of ten are both exactly representable.
+    int e10 = exponent - frac_digits;
+    if (!overflow && digits <= 19 && mantissa < (std::uint64_t{1} << 53) && e10 >= -22 && e10 <= 22) {
+        double v = static_cast<double>(mantissa);
+        v = e10 < 0 ? v / kPow10[-e10] : v * kPow10[e10];
+        out.f = negative ? -v : v;
+        return true;
+    }
+    const char* first = text_.data() + start;
+    const char* last = text_.data() + pos_;
+    double v = 0;
+    auto res = std::from_chars(first, last, v);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Decide between overflow and underflow by the place of the first significant digit.
+        long magnitude = 0;
+        bool seen_point = false, found = false;
+        long int_digits = 0, leading_frac_zeros = 0;
+        for (const char* p = first; p < last && *p != 'e' && *p != 'E'; ++p) {
+            if (*p == '-') continue;
+            if (*p == '.') {
+                seen_point = true;
+                continue;
+            }
+            if (!found && *p == '0') {
+                if (seen_point) ++leading_frac_zeros;
+                continue;
+            }
+            if (!found) found = true;
+            if (!seen_point) ++int_digits;
+        }
+        magnitude = found ? (int_digits > 0 ? int_digits : -leading_frac_zeros) + exponent : -1;
+        if (magnitude > 0) return fail("number out of range");
+        v = 0;
+    } else if (res.ec != std::errc() || std::isinf(v)) {
+        return fail("number out of range");
+    }
+    out.f = negative ? -std::fabs(v) : std::fabs(v);
+    return true;
+}
+
+bool Reader::read_f64(double& out) {
+    int c = peek();
+    if (c == '-' || is_digit(c)) {
+        Number n;
+        if (!read_number(n)) return false;
+        out = n.as_f64();
+        return true;
+    }
+    return invalid_type("f64");
+}
+
+bool Reader::read_f64_or_null(double& out) {
+    if (take_null()) {
+        out = std::numeric_limits<double>::quiet_NaN();
+        return !failed_;
+    }
+    return read_f64(out);
+}
+
+bool Reader::read_f32(float& out) {
+    int c = peek();
+    if (c == '-' || is_digit(c)) {
+        Number n;
+        if (!read_number(n)) return false;
+        switch (n.kind) {
+        case Number::Kind::unsigned_int: out = static_cast<float>(n.u); break;
+        case Number::Kind::signed_int: out = static_cast<float>(n.i); break;
+        case Number::Kind::floating: out = static_cast<float>(n.f); break;
+        }
+        return true;
+    }
+    return invalid_type("f32");
+}
+
+bool Reader::read_unsigned(std::uint64_t& out, std::uint64_t max, std::string_view type) {
+    int c = peek();
+    if (c == '-' || is_digit(c)) {
+        Number n;
+        if (!read_number(n)) return false;
+        if (n.kind == Number::Kind::floating) return invalid_type_found(describe_number(n), type);
+        if (n.kind == Number::Kind::signed_int || n.u > max) return invalid_value_integer(n, type);
+        out = n.u;
+        return true;
+    }
+    return invalid_type(type);
+}
+
+bool Reader::read_u8(std::uint8_t& out) {
+    std::uint64_t v = 0;
+    if (!read_unsigned(v, 0xFF, "u8")) return false;
+    out = static_cast<std::uint8_t>(v);
+    return true;
+}
+bool Reader::read_u16(std::uint16_t& out) {
+    std::uint64_t v = 0;
+    if (!read_unsigned(v, 0xFFFF, "u16")) return false;
+    out = static_cast<std::uint16_t>(v);
+    return true;
+}
+bool Reader::read_u32(std::uint32_t& out) {
+    std::uint64_t v = 0;
+    if (!read_unsigned(v, 0xFFFFFFFF, "u32")) return false;
+    out = static_cast<std::uint32_t>(v);
+    return true;
+}
+bool Reader::read_u64(std::uint64_t& out) {
+    return read_unsigned(out, std::numeric_limits<std::uint64_t>::max(), "usize");
+}
+
+bool Reader::read_bool(bool& out) {
+    int c = peek();
+    if (c == 't') {
+        ++pos_;
+        out = true;
+        return parse_ident("rue");
+    }
+    if (c == 'f') {
+        ++pos_;
+        out = false;
+        return parse_ident("alse");
+    }
+    return invalid_type("a boolean");
+}
+
+// ---- Strings
+
+bool Reader::parse_string(std::string& out) {
+    out.clear();
+    const std::size_t n = text_.size();
+    for (;;) {
+        std::size_t run = pos_;
+        while (run < n) {
+            auto c = static_cast<unsigned char>(text_[run]);
+            if (c == '"' || c == '\\' || c < 0x20) break;
+            ++run;
+        }
+        out.append(text_.data() + pos_, run - pos_);
+        pos_ = run;
+        if (pos_ >= n) return fail("EOF while parsing a string");
+        char c = text_[pos_++];
+        if (c == '"') return true;
+        if (c != '\\') return fail("control character (\\u0000-\\u001F) found while parsing a string");
+        if (pos_ >= n) return fail("EOF while parsing a string");
+        char e = text_[pos_++];
+        switch (e) {
+        case '"': out.push_back('"'); break;
+        case '\\': out.push_back('\\'); break;
+        case '/': out.push_back('/'); break;
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        case 'u': {
+            auto hex4 = [&](std::uint32_t& v) {
+                v = 0;
+                for (int k = 0; k < 4; ++k) {
+                    if (pos_ >= n) return fail("EOF while parsing a string");
+                    int h = hex_value(text_[pos_++]);
+                    if (h < 0) return fail("invalid escape");
+                    v = v * 16 + static_cast<std::uint32_t>(h);
+                }
+                return true;
+            };
+            std::uint32_t cp = 0;
+            if (!hex4(cp)) return false;
+            if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("lone leading surrogate in hex escape");
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+                if (pos_ >= n) return fail("EOF while parsing a string");
+                if (text_[pos_++] != '\\') return fail("unexpected end of hex escape");
+                if (pos_ >= n) return fail("EOF while parsing a string");
+                if (text_[pos_++] != 'u') return fail("unexpected end of hex escape");
+                std::uint32_t low = 0;
+                if (!hex4(low)) return false;
+                if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            }
+            append_utf8(out, cp);
+            break;
+        }
+        default: return fail("invalid escape");
+        }
+    }
+}
+
+bool Reader::read_string(std::string& out) {
+    if (peek() == '"') {
+        ++pos_;
+        return parse_string(out);
+    }
+    return invalid_type("a string");
+}
+
+bool Reader::read_bytes(std::string& out) {
+    if (!read_string(key_)) return false;
+    auto decoded = base64_decode(key_);
+    if (!decoded) return fail(decoded.error());
+    out = std::move(*decoded);
+    return true;
+}
+
+// ---- Errors
+
+bool Reader::invalid_type_found(std::string_view found, std::string_view expected) {
+    return fail(fmt::format("invalid type: {}, expected {}", found, expected));
+}
+
+bool Reader::invalid_type(std::string_view expected) {
+    int c = peek();
+    std::string found;
+    switch (c) {
+    case 'n':
+        ++pos_;
+        if (!parse_ident("ull")) return false;
+        found = "null";
+        break;
+    case 't':
+    case 'f': {
+        bool b = false;
+        if (!read_bool(b)) return false;
+        found = b ? "boolean `true`" : "boolean `false`";
+        break;
+    }
+    case '"': {
+        ++pos_;
+        std::string s;
+        if (!parse_string(s)) return false;
+        found = "string ";
+        write_string(found, s);
+        break;
+    }
+    case '[':
+    case '{':
+        // Not consumed: the position names the bracket itself.
+        return fail_at(fmt::format("invalid type: {}, expected {}", c == '[' ? "sequence" : "map", expected),
+                       pos_ + 1);
+    default:
+        if (c == '-' || is_digit(c)) {
+            Number n;
+            if (!read_number(n)) return false;
+            found = describe_number(n);
+            break;
+        }
+        return expect_value_start();
+    }
+    return invalid_type_found(found, expected);
+}
+
+bool Reader::invalid_length(std::size_t count, std::string_view expected) {
+    return fail(fmt::format("invalid length {}, expected {}", count, expected));
+}
+
+bool Reader::invalid_value_integer(const Number& n, std::string_view expected) {
+    return fail(fmt::format("invalid value: {}, expected {}", describe_number(n), expected));
+}
+
+bool Reader::duplicate_field(std::string_view key) { return fail(fmt::format("duplicate field `{}`", key)); }
+
+bool Reader::missing_field(std::string_view key) { return fail(fmt::format("missing field `{}`", key)); }
+
+bool Reader::unknown_variant(std::string_view name, std::span<const std::string_view> names) {
+    std::string list;
+    if (names.size() == 2) {
+        list = fmt::format("`{}` or `{}`", names[0], names[1]);
+    } else if (names.size() == 1) {
+        list = fmt::format("`{}`", names[0]);
+    } else {
+        list = "one of ";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i) list += ", ";
+            list += fmt::format("`{}`", names[i]);
+        }
+    }
+    return fail(fmt::format("unknown variant `{}`, expected {}", name, list));
+}
+
+// ---- Containers
+
+bool Reader::descend() {
+    if (++depth_ > max_depth) return fail("recursion limit exceeded");
+    return true;
+}
+
+bool Reader::enter_object(std::string_view expected) {
+    if (peek() != '{') return invalid_type(expected);
+    ++pos_;
+    return descend();
+}
+
+bool Reader::enter_array(std::string_view expected) {
+    if (peek() != '[') return invalid_type(expected);
+    ++pos_;
+    return descend();
+}
+
+bool Reader::enter_record(std::string_view expected, bool& is_array) {
+    int c = peek();
+    if (c != '{' && c != '[') return invalid_type(expected);
+    is_array = c == '[';
+    ++pos_;
+    return descend();
+}
+
+bool Reader::next_key(bool& first, std::string_view& key, bool& more) {
+    int c = peek();
+    if (c == '}') {
+        ++pos_;
+        more = false;
+        return true;
+    }
+    if (first) {
+        first = false;
+        if (c < 0) return fail("EOF while parsing an object");
+    } else {
+        if (c < 0) return fail("EOF while parsing an object");
+        if (c != ',') return fail_at("expected `,` or `}`", pos_ + 1);
+        ++pos_;
+        c = peek();
+        if (c == '}') return fail_at("trailing comma", pos_ + 1);
+        if (c < 0) return fail("EOF while parsing a value");
+    }
+    if (c != '"') return fail_at("key must be a string", pos_ + 1);
+    ++pos_;
+    // Keys rarely hold escapes: point into the text when they do not.
+    const std::size_t start = pos_;
+    std::size_t end = start;
+    while (end < text_.size()) {
+        auto b = static_cast<unsigned char>(text_[end]);
+        if (b == '"' || b == '\\' || b < 0x20) break;
+        ++end;
+    }
+    if (end < text_.size() && text_[end] == '"') {
+        key = text_.substr(start, end - start);
+        pos_ = end + 1;
+    } else {
+        if (!parse_string(key_)) return false;
+        key = key_;
+    }
+    c = peek();
+    if (c < 0) return fail("EOF while parsing an object");
+    if (c != ':') return fail_at("expected `:`", pos_ + 1);
+    ++pos_;
+    more = true;
+    return true;
+}
+
+bool Reader::next_element(bool& first, bool& more) {
+    int c = peek();
+    if (c == ']') {
+        ++pos_;
+        more = false;
+        return true;
+    }
+    if (c < 0) return fail("EOF while parsing a list");
+    if (first) {
+        first = false;
+    } else {
+        if (c != ',') return fail_at("expected `,` or `]`", pos_ + 1);
+        ++pos_;
+        c = peek();
+        if (c == ']') return fail_at("trailing comma", pos_ + 1);
+        if (c < 0) return fail("EOF while parsing a value");
+    }
+    more = true;
+    return true;
+}
+
+bool Reader::end_array() {
+    int c = peek();
+    if (c == ']') {
+        ++pos_;
+        return true;
+    }
+    if (c < 0) return fail("EOF while parsing a list");
+    if (c == ',') {
+        ++pos_;
+        if (peek() == ']') return fail_at("trailing comma", pos_ + 1);
+    }
+    return fail_at("trailing characters", pos_ + 1);
+}
+
+bool Reader::end_single_member_object() {
+    int c = peek();
+    if (c == '}') {
+        ++pos_;
+        return true;
+    }
+    if (c < 0) return fail("EOF while parsing an object");
+    return fail_at("expected value", pos_ + 1);
+}
+
+// Skips one value with an explicit stack, so that a hostile file cannot exhaust the
+// program's stack however deep it nests.
+bool Reader::skip_value() {
+    std::string stack;  // 'o' for an object, 'a' for an array
+    std::string scratch;
+    const std::size_t n = text_.size();
+value:
+    {
+        int c = peek();
+        switch (c) {
+        case '{': {
+            ++pos_;
+            int d = peek();
+            if (d == '}') {
+                ++pos_;
+                goto after;
+            }
+            stack.push_back('o');
+            goto key;
+        }
+        case '[': {
+            ++pos_;
+            if (peek() == ']') {
+                ++pos_;
+                goto after;
+            }
+            stack.push_back('a');
+            goto value;
+        }
+        case '"':
+            ++pos_;
+            if (!parse_string(scratch)) return false;
+            goto after;
+        case 't': ++pos_; if (!parse_ident("rue")) return false; goto after;
+        case 'f': ++pos_; if (!parse_ident("alse")) return false; goto after;
+        case 'n': ++pos_; if (!parse_ident("ull")) return false; goto after;
+        default:
+            if (c == '-' || is_digit(c)) {
+                Number num;
+                if (!read_number(num)) return false;
+                goto after;
+            }
+            return expect_value_start();
+        }
+    }
+key:
+    {
+        int c = peek();
+        if (c < 0) return fail("EOF while parsing an object");
+        if (c != '"') return fail_at("key must be a string", pos_ + 1);
+        ++pos_;
+        if (!parse_string(scratch)) return false;
+        c = peek();
+        if (c < 0) return fail("EOF while parsing an object");
+        if (c != ':') return fail_at("expected `:`", pos_ + 1);
+        ++pos_;
+        goto value;
+    }
+after:
+    {
+        if (stack.empty()) return true;
+        int c = peek();
+        if (stack.back() == 'o') {
+            if (c == '}') {
+                ++pos_;
+                stack.pop_back();
+                goto after;
+            }
+            if (c < 0) return fail("EOF while parsing an object");
+            if (c != ',') return fail_at("expected `,` or `}`", pos_ + 1);
+            ++pos_;
+            c = peek();
+            if (c == '}') return fail_at("trailing comma", pos_ + 1);
+            if (c < 0) return fail("EOF while parsing a value");
+            goto key;
+        }
+        if (c == ']') {
+            ++pos_;
+            stack.pop_back();
+            goto after;
+        }
+        if (c < 0) return fail("EOF while parsing a list");
+        if (c != ',') return fail_at("expected `,` or `]`", pos_ + 1);
+        ++pos_;
+        c = peek();
+        if (c == ']') return fail_at("trailing comma", pos_ + 1);
+        (void)n;
+        goto value;
+    }
+}
+
+// ---- Enumerations and records
+
+bool read_unit_enum(Reader& r, std::span<const std::string_view> names, std::size_t& index) {
+    int c = r.peek();
+    if (c == '"') {
+        std::string name;
+        if (!r.read_string(name)) return false;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) {
+                index = i;
+                return true;
+            }
+        return r.unknown_variant(name, names);
+    }
+    if (c == '{') {
+        r.seek(r.offset() + 1);
+        if (!r.descend()) return false;
+        int d = r.peek();
+        if (d < 0) return r.fail("EOF while parsing an object");
+        if (d == '}') return r.fail_at("expected value", r.offset() + 1);
+        if (d != '"') return r.fail_at("key must be a string", r.offset() + 1);
+        std::string name;
+        if (!r.read_string(name)) return false;
+        bool found = false;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) {
+                index = i;
+                found = true;
+                break;
+            }
+        if (!found) return r.unknown_variant(name, names);
+        int e = r.peek();
+        if (e < 0) return r.fail("EOF while parsing an object");
+        if (e != ':') return r.fail_at("expected `:`", r.offset() + 1);
+        r.seek(r.offset() + 1);
+        if (!r.take_null()) return r.invalid_type("unit");
+        if (r.failed()) return false;
+        if (!r.end_single_member_object()) return false;
+        r.leave();
+        return true;
+    }
+    if (c < 0) return r.fail("EOF while parsing a value");
+    return r.fail_at("expected value", r.offset() + 1);
+}
+
+namespace detail {
+
+std::string_view fixed_array_text(std::size_t n) {
+    switch (n) {
+    case 2: return "an array of length 2";
+    case 3: return "an array of length 3";
+    case 4: return "an array of length 4";
+    case 6: return "an array of length 6";
+    default: return "an array";
+    }
+}
+
+bool enter_fixed(Reader& r, std::string_view expected) { return r.enter_array(expected); }
+
+bool fixed_element(Reader& r, std::size_t index, std::string_view expected) {
+    bool first = index == 0, more = false;
+    if (!r.next_element(first, more)) return false;
+    if (!more) return r.invalid_length(index, expected);
+    return true;
+}
+
+bool read_record(Reader& r, std::string_view type_name, std::string_view array_text, bool array_form,
+                 const FieldInfo* (*at)(const void* fields, std::size_t i), const void* fields,
+                 std::size_t count, void* record, ReadField read_field) {
+    auto info = [&](std::size_t i) -> const FieldInfo& { return *at(fields, i); };
+    auto field_ptr = [&](std::size_t i) { return at(fields, i); };
+    if (!array_form && r.peek() == '[') return r.invalid_type(type_name);
+    bool is_array = false;
+    if (!r.enter_record(type_name, is_array)) return false;
+    if (is_array) {
+        bool first = true, more = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!r.next_element(first, more)) return false;
+            if (!more) {
+                for (std::size_t j = i; j < count; ++j)
+                    if (info(j).presence != Presence::defaulted) return r.invalid_length(j, array_text);
+                r.leave();
+                return true;
+            }
+            if (!read_field(r, record, field_ptr(i))) return false;
+        }
+        if (!r.end_array()) return false;
+        r.leave();
+        return true;
+    }
+    std::uint64_t seen = 0;
+    bool first = true, more = false;
+    std::string_view key;
+    for (;;) {
+        if (!r.next_key(first, key, more)) return false;
+        if (!more) break;
+        std::size_t i = 0;
+        while (i < count && info(i).key != key) ++i;
+        if (i == count) {
+            if (!r.skip_value()) return false;
+            continue;
+        }
+        if (seen & (std::uint64_t{1} << i)) return r.duplicate_field(info(i).key);
+        seen |= std::uint64_t{1} << i;
+        if (!read_field(r, record, field_ptr(i))) return false;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (!(seen & (std::uint64_t{1} << i)) && info(i).presence == Presence::required)
+            return r.missing_field(info(i).key);
+    r.leave();
+    return true;
+}
+
+}  // namespace detail
+
+}  // namespace quillery::json

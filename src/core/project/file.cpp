@@ -1,0 +1,244 @@
+// Project text in and out, and the atomic save.
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "core/align/align.h"
+#include "core/board/board.h"
+#include "core/files/files.h"
+#include "core/lang/lang.h"
+#include "core/project/project.h"
+#include "core/project/records.h"
+
+namespace quillery::project {
+
+namespace {
+
+bool has_mounted_board(const model::Font& font) {
+    for (const auto& g : font.glyphs)
+        if (board::mounted_index(g.name)) return true;
+    return false;
+}
+
+// Unicode white space, as the emptiness test of a file counts it.
+bool only_white_space(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+            ++i;
+            continue;
+        }
+        auto rest = text.substr(i);
+        auto starts = [&](std::string_view p) { return rest.substr(0, p.size()) == p; };
+        if (starts("\xC2\x85") || starts("\xC2\xA0")) {
+            i += 2;
+            continue;
+        }
+        if (starts("\xE1\x9A\x80") || starts("\xE2\x80\xA8") || starts("\xE2\x80\xA9") ||
+            starts("\xE2\x80\xAF") || starts("\xE2\x81\x9F") || starts("\xE3\x80\x80") ||
+            (rest.size() >= 3 && c == 0xE2 && static_cast<unsigned char>(rest[1]) == 0x80 &&
+             static_cast<unsigned char>(rest[2]) >= 0x80 && static_cast<unsigned char>(rest[2]) <= 0x8A)) {
+            i += 3;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+std::string system_text(int error) { return std::error_code(error, std::system_category()).message(); }
+
+bool write_all_at(int fd, std::string_view bytes, off_t offset, int& error) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The in-place road, for a folder that refuses new files: the target is rewritten over
+// its old bytes, which are kept in memory and put back when the write fails part-way.
+std::expected<void, std::string> write_in_place(const std::filesystem::path& path, std::string_view text,
+                                                bool existed, int first_error) {
+    std::string old;
+    if (existed) {
+        auto bytes = files::read_bytes(path);
+        // Without the old bytes a failed write could not be undone: refuse instead.
+        if (!bytes) return std::unexpected(system_text(first_error));
+        old = std::move(*bytes);
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return std::unexpected(system_text(errno));
+    int error = 0;
+    bool ok = write_all_at(fd, text, 0, error);
+    if (ok && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (ok && ::fsync(fd) != 0 && errno != EINVAL) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok) {
+        int ignored = 0;
+        if (existed) {
+            write_all_at(fd, old, 0, ignored);
+            (void)::ftruncate(fd, static_cast<off_t>(old.size()));
+            (void)::fsync(fd);
+        }
+        ::close(fd);
+        if (!existed) ::unlink(path.c_str());  // ours: nothing stood there before
+        return std::unexpected(system_text(error));
+    }
+    if (::close(fd) != 0) return std::unexpected(system_text(errno));
+    return {};
+}
+
+void sync_folder(const std::filesystem::path& path) {
+    auto folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::filesystem::path temp_path(const std::filesystem::path& target) {
+    auto tmp = target;
+    tmp.replace_extension("quillery.tmp");
+    return tmp;
+}
+
+std::optional<std::uint32_t> format_version(std::string_view tag) {
+    constexpr std::string_view prefix = "quillery/";
+    if (tag.size() < prefix.size() || tag.substr(0, prefix.size()) != prefix) return std::nullopt;
+    auto rest = tag.substr(prefix.size());
+    rest = rest.substr(0, rest.find('.'));
+    if (!rest.empty() && rest[0] == '+') rest.remove_prefix(1);
+    if (rest.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : rest) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > 0xFFFFFFFFu) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::expected<std::string, std::string> to_json(const model::Font& font) {
+    if (has_mounted_board(font)) {
+        model::Font copy = font;
+        board::unmount_all(copy);
+        return to_json(copy);
+    }
+    std::string out;
+    out.reserve(1 << 16);
+    if (!font.is_finite()) {
+        model::Font copy = font;
+        copy.sanitize();
+        rec::write_font(out, copy);
+    } else {
+        rec::write_font(out, font);
+    }
+    return out;
+}
+
+std::expected<model::Font, std::string> from_json(std::string_view text) {
+    if (only_white_space(text)) return std::unexpected(std::string("fichier vide"));
+    auto font = json::read_document<model::Font>(text, rec::read_font);
+    if (!font) return std::unexpected(fmt::format("fichier tronqué ou invalide ({})", font.error()));
+    if (font->masters.empty()) font->masters.push_back(model::Master{});
+    font->load_repairs = font->sanitize();
+    font->reindex();
+    font->load_broken_cycles = font->break_component_cycles();
+    align::resolve_all(*font);
+    return font;
+}
+
+std::expected<model::Font, std::string> load(const std::filesystem::path& path) {
+    auto text = files::read_text(path);
+    if (!text) {
+        if (text.error() == make_error_code(lang::IoError::invalid_data))
+            return std::unexpected(std::string("le fichier n’est pas du texte : ce n’est pas un .quillery"));
+        return std::unexpected(text.error().message());
+    }
+    return from_json(*text);
+}
+
+std::expected<void, std::string> save(const model::Font& font, const std::filesystem::path& path) {
+    auto text = to_json(font);
+    if (!text) return std::unexpected(text.error());
+
+    struct stat st {};
+    const bool existed = ::stat(path.c_str(), &st) == 0;
+    if (existed && (st.st_mode & 0222) == 0) return std::unexpected(std::string("fichier en lecture seule"));
+
+    const auto tmp = temp_path(path);
+    // A stray file or link at the temporary path is never written through: it is
+    // removed, and the new file must be created afresh.
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        bool ok = write_all_at(fd, *text, 0, error);
+        if (ok && ::fsync(fd) != 0 && errno != EINVAL) {
+            error = errno;
+            ok = false;
+        }
+        if (ok && existed) {
+            while (::fchmod(fd, st.st_mode & 07777) != 0 && errno == EINTR) {
+            }
+        }
+        if (::close(fd) != 0 && ok) {
+            error = errno;
+            ok = false;
+        }
+        if (!ok) ::unlink(tmp.c_str());
+        else error = 0;
+    }
+    if (error == EACCES || error == EPERM) return write_in_place(path, *text, existed, error);
+    if (error != 0) return std::unexpected(system_text(error));
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return std::unexpected(system_text(errno));
+    sync_folder(path);
+    return {};
+}
+
+// ---- Shared record forms
+
+void write_font(std::string& out, const model::Font& font) { rec::write_font(out, font); }
+bool read_font(json::Reader& r, model::Font& font) { return rec::read_font(r, font); }
+void write_layer(std::string& out, const model::Layer& layer) { rec::write_layer(out, layer); }
+bool read_layer(json::Reader& r, model::Layer& layer) { return rec::read_layer(r, layer); }
+void write_contours(std::string& out, const std::vector<model::Contour>& contours) {
+    json::List<rec::ContourC>::write(out, contours);
+}
+bool read_contours(json::Reader& r, std::vector<model::Contour>& contours) {
+    return json::List<rec::ContourC>::read(r, contours);
+}
+void write_components(std::string& out, const std::vector<model::Component>& components) {
+    json::List<rec::ComponentC>::write(out, components);
+}
+bool read_components(json::Reader& r, std::vector<model::Component>& components) {
+    return json::List<rec::ComponentC>::read(r, components);
+}
+void write_board_items(std::string& out, const std::vector<board::BoardItem>& items) {
+    json::List<rec::BoardItemC>::write(out, items);
+}
+bool read_board_items(json::Reader& r, std::vector<board::BoardItem>& items) {
+    return json::List<rec::BoardItemC>::read(r, items);
+}
+
+}  // namespace quillery::project

@@ -1,0 +1,275 @@
+// Project-file forms of the font record and of the records that stand directly in it:
+// naming, axes, masters with their kerning, instances, rules, crossing sources, collision
+// fixes and the module grid.
+#include <memory>
+
+#include "core/board/board.h"
+#include "core/project/records.h"
+
+namespace quillery::project::rec {
+
+using json::Bool;
+using json::F64;
+using json::F64OrNull;
+using json::field;
+using json::Fixed;
+using json::List;
+using json::Map;
+using json::Opt;
+using json::Pair;
+using json::Presence;
+using json::Record;
+using json::Str;
+using json::U16;
+using json::U64;
+
+namespace {
+
+constexpr Presence req = Presence::required;
+constexpr Presence def = Presence::defaulted;
+
+constexpr std::string_view kFixKinds[] = {"Ligature", "Alternate"};
+using FixKindC = json::Enum<collide::FixKind, kFixKinds>;
+
+const Record<model::Info>& info_record() {
+    using model::Info;
+    static const Record<Info> rec{
+        "struct Info",
+        "struct Info with 13 elements",
+        {
+            field<&Info::family, Str>("family"),
+            field<&Info::designer, Str>("designer"),
+            field<&Info::designer_url, Str>("designer_url"),
+            field<&Info::manufacturer, Str>("manufacturer"),
+            field<&Info::manufacturer_url, Str>("manufacturer_url"),
+            field<&Info::copyright, Str>("copyright"),
+            field<&Info::license, Str>("license"),
+            field<&Info::license_url, Str>("license_url"),
+            field<&Info::description, Str>("description"),
+            field<&Info::vendor_id, Str>("vendor_id"),
+            field<&Info::version_major, U16>("version_major"),
+            field<&Info::version_minor, U16>("version_minor"),
+            field<&Info::upm, U16>("upm"),
+        },
+    };
+    return rec;
+}
+
+const Record<model::Axis>& axis_record() {
+    using model::Axis;
+    static const Record<Axis> rec{
+        "struct Axis",
+        "struct Axis with 6 elements",
+        {
+            field<&Axis::tag, Str>("tag", req),
+            field<&Axis::name, Str>("name", req),
+            field<&Axis::min, F64>("min", req),
+            field<&Axis::default_, F64>("default", req),
+            field<&Axis::max, F64>("max", req),
+            field<&Axis::map, List<Pair<F64, F64>>>("map", def, [](const Axis& a) { return !a.map.empty(); }),
+        },
+    };
+    return rec;
+}
+
+const Record<model::Master>& master_record() {
+    using model::Master;
+    static const Record<Master> rec{
+        "struct Master",
+        "struct Master with 11 elements",
+        {
+            field<&Master::id, Str>("id"),
+            field<&Master::name, Str>("name"),
+            field<&Master::location, Map<F64>>("location"),
+            field<&Master::ascender, F64OrNull>("ascender"),
+            field<&Master::descender, F64OrNull>("descender"),
+            field<&Master::x_height, F64OrNull>("x_height"),
+            field<&Master::cap_height, F64OrNull>("cap_height"),
+            field<&Master::italic_angle, F64OrNull>("italic_angle"),
+            field<&Master::line_gap, F64OrNull>("line_gap"),
+            // A first name given twice has its map replaced whole; null pairs read as NaN
+            // and are removed by the repair that follows every load.
+            field<&Master::kerning, Map<Map<F64OrNull>>>("kerning"),
+            field<&Master::guides, List<GuideC>>("guides"),
+        },
+    };
+    return rec;
+}
+
+const Record<model::Instance>& instance_record() {
+    using model::Instance;
+    static const Record<Instance> rec{
+        "struct Instance",
+        "struct Instance with 2 elements",
+        {
+            field<&Instance::name, Str>("name"),
+            field<&Instance::location, Map<F64>>("location"),
+        },
+    };
+    return rec;
+}
+
+const Record<model::Rule>& rule_record() {
+    using model::Rule;
+    static const Record<Rule> rec{
+        "struct Rule",
+        "struct Rule with 5 elements",
+        {
+            field<&Rule::name, Str>("name"),
+            field<&Rule::axis, Str>("axis"),
+            field<&Rule::min, F64>("min"),
+            field<&Rule::max, F64>("max"),
+            field<&Rule::subs, List<Pair<Str, Str>>>("subs"),
+        },
+    };
+    return rec;
+}
+
+const Record<model::CrossSource>& cross_record() {
+    using model::CrossSource;
+    static const Record<CrossSource> rec{
+        "struct CrossSource",
+        "struct CrossSource with 2 elements",
+        {
+            field<&CrossSource::a, FontC>("a", req),
+            field<&CrossSource::b, FontC>("b", req),
+        },
+    };
+    return rec;
+}
+
+// The crossing sources, shared by copies of the font.
+struct CrossC {
+    static bool read(Reader& r, std::shared_ptr<const model::CrossSource>& v) {
+        if (r.take_null()) {
+            v.reset();
+            return !r.failed();
+        }
+        auto cross = std::make_shared<model::CrossSource>();
+        if (!json::read_record(r, cross_record(), *cross)) return false;
+        v = std::move(cross);
+        return true;
+    }
+    static void write(std::string& o, const std::shared_ptr<const model::CrossSource>& v) {
+        if (v) json::write_record(o, cross_record(), *v);
+        else json::write_null(o);
+    }
+};
+
+const Record<collide::Fix>& fix_record() {
+    using collide::Fix;
+    static const Record<Fix> rec{
+        "struct Fix",
+        "struct Fix with 3 elements",
+        {
+            field<&Fix::first, Str>("first", req),
+            field<&Fix::second, Str>("second", req),
+            field<&Fix::kind, FixKindC>("kind", req),
+        },
+    };
+    return rec;
+}
+
+const Record<modules::ModuleStyle>& module_style_record() {
+    using modules::ModuleStyle;
+    static const Record<ModuleStyle> rec{
+        "struct ModuleStyle",
+        "struct ModuleStyle with 2 elements",
+        {
+            field<&ModuleStyle::shape, Fixed<F64, 4>>("shape", req),
+            field<&ModuleStyle::size, Fixed<F64, 4>>("size", req),
+        },
+    };
+    return rec;
+}
+
+const Record<modules::ModuleGrid>& module_grid_record() {
+    using modules::ModuleGrid;
+    static const Record<ModuleGrid> rec{
+        "struct ModuleGrid",
+        "struct ModuleGrid with 9 elements",
+        {
+            field<&ModuleGrid::cols, U64>("cols"),
+            field<&ModuleGrid::rows, U64>("rows"),
+            field<&ModuleGrid::below, U64>("below"),
+            field<&ModuleGrid::cell, F64>("cell"),
+            field<&ModuleGrid::bridge, F64>("bridge"),
+            field<&ModuleGrid::diagonals, Bool>("diagonals"),
+            field<&ModuleGrid::fillet, F64>("fillet"),
+            field<&ModuleGrid::style, ModuleStyleC>("style"),
+            field<&ModuleGrid::per_master, Map<ModuleStyleC>>("per_master"),
+        },
+    };
+    return rec;
+}
+
+const Record<model::Font>& font_record() {
+    using model::Font;
+    static const Record<Font> rec{
+        "struct Font",
+        "struct Font with 20 elements",
+        {
+            field<&Font::format, Str>("format"),
+            field<&Font::info, InfoC>("info"),
+            field<&Font::axes, List<AxisC>>("axes"),
+            field<&Font::masters, List<MasterC>>("masters"),
+            field<&Font::instances, List<InstanceC>>("instances"),
+            field<&Font::glyphs, List<GlyphC>>("glyphs"),
+            field<&Font::groups, Map<List<Str>>>("groups"),
+            field<&Font::features, Str>("features"),
+            field<&Font::rules, List<RuleC>>("rules"),
+            field<&Font::fixes, List<FixC>>("fixes"),
+            field<&Font::scans, List<ScanGlyphC>>("scans"),
+            field<&Font::auto_features, Bool>("auto_features"),
+            field<&Font::cross, CrossC>("cross", def, [](const Font& f) { return f.cross != nullptr; }),
+            field<&Font::modules, Opt<ModuleGridC>>("modules", def, [](const Font& f) { return f.modules.has_value(); }),
+            field<&Font::liquid, Opt<LiquidStyleC>>("liquid", def, [](const Font& f) { return f.liquid.has_value(); }),
+            field<&Font::spacing, Opt<SpacingC>>("spacing", def, [](const Font& f) { return f.spacing.has_value(); }),
+            field<&Font::liquid_masters, Map<LiquidStyleC>>("liquid_masters", def,
+                                                           [](const Font& f) { return !f.liquid_masters.empty(); }),
+            field<&Font::posters, List<PosterC>>("posters", def, [](const Font& f) { return !f.posters.empty(); }),
+            field<&Font::boards, List<BoardC>>("boards", def, [](const Font& f) { return !board::all_empty(f.boards); }),
+            field<&Font::palettes, List<List<RgbaC>>>("palettes", def, [](const Font& f) { return !f.palettes.empty(); }),
+        },
+    };
+    return rec;
+}
+
+}  // namespace
+
+bool read_info(Reader& r, model::Info& v) {
+    v = model::Info{};
+    return json::read_record(r, info_record(), v);
+}
+void write_info(std::string& o, const model::Info& v) { json::write_record(o, info_record(), v); }
+bool read_axis(Reader& r, model::Axis& v) { return json::read_record(r, axis_record(), v); }
+void write_axis(std::string& o, const model::Axis& v) { json::write_record(o, axis_record(), v); }
+bool read_master(Reader& r, model::Master& v) {
+    v = model::Master{};
+    return json::read_record(r, master_record(), v);
+}
+void write_master(std::string& o, const model::Master& v) { json::write_record(o, master_record(), v); }
+bool read_instance(Reader& r, model::Instance& v) { return json::read_record(r, instance_record(), v); }
+void write_instance(std::string& o, const model::Instance& v) { json::write_record(o, instance_record(), v); }
+bool read_rule(Reader& r, model::Rule& v) { return json::read_record(r, rule_record(), v); }
+void write_rule(std::string& o, const model::Rule& v) { json::write_record(o, rule_record(), v); }
+bool read_fix(Reader& r, collide::Fix& v) { return json::read_record(r, fix_record(), v); }
+void write_fix(std::string& o, const collide::Fix& v) { json::write_record(o, fix_record(), v); }
+bool read_module_style(Reader& r, modules::ModuleStyle& v) { return json::read_record(r, module_style_record(), v); }
+void write_module_style(std::string& o, const modules::ModuleStyle& v) {
+    json::write_record(o, module_style_record(), v);
+}
+bool read_module_grid(Reader& r, modules::ModuleGrid& v) {
+    v = modules::ModuleGrid{};
+    return json::read_record(r, module_grid_record(), v);
+}
+void write_module_grid(std::string& o, const modules::ModuleGrid& v) {
+    json::write_record(o, module_grid_record(), v);
+}
+bool read_font(Reader& r, model::Font& v) {
+    v = model::Font{};
+    return json::read_record(r, font_record(), v);
+}
+void write_font(std::string& o, const model::Font& v) { json::write_record(o, font_record(), v); }
+
+}  // namespace quillery::project::rec

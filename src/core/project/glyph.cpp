@@ -1,0 +1,139 @@
+// Project-file forms of glyphs, layers and scanned images.
+#include "core/project/records.h"
+
+namespace quillery::project::rec {
+
+using json::Bool;
+using json::F64;
+using json::F64OrNull;
+using json::field;
+using json::List;
+using json::Map;
+using json::Opt;
+using json::Pair;
+using json::Presence;
+using json::Record;
+using json::Str;
+using json::U32;
+using json::U8;
+
+namespace {
+
+constexpr Presence req = Presence::required;
+constexpr Presence def = Presence::defaulted;
+
+const Record<model::Layer>& layer_record() {
+    using model::Layer;
+    static const Record<Layer> rec{
+        "struct Layer",
+        "struct Layer with 14 elements",
+        {
+            field<&Layer::width, F64OrNull>("width"),
+            field<&Layer::contours, List<ContourC>>("contours"),
+            field<&Layer::components, List<ComponentC>>("components"),
+            field<&Layer::anchors, List<AnchorC>>("anchors"),
+            field<&Layer::guides, List<GuideC>>("guides"),
+            field<&Layer::ink, Opt<BrushC>>("ink", def, [](const Layer& l) { return l.ink.has_value(); }),
+            field<&Layer::background, List<ContourC>>("background", def,
+                                                      [](const Layer& l) { return !l.background.empty(); }),
+            field<&Layer::lsb_key, Opt<Str>>("lsb_key", def, [](const Layer& l) { return l.lsb_key.has_value(); }),
+            field<&Layer::rsb_key, Opt<Str>>("rsb_key", def, [](const Layer& l) { return l.rsb_key.has_value(); }),
+            field<&Layer::width_key, Opt<Str>>("width_key", def,
+                                               [](const Layer& l) { return l.width_key.has_value(); }),
+            field<&Layer::notes, List<NoteC>>("notes", def, [](const Layer& l) { return !l.notes.empty(); }),
+            field<&Layer::image, Opt<ScanImageC>>("image", def, [](const Layer& l) { return l.image.has_value(); }),
+            // An identity transform is the same as none, and is left out.
+            field<&Layer::scan_xform, Opt<AffineC>>(
+                "scan_xform", def, [](const Layer& l) { return !model::scan_xform_is_identity(l.scan_xform); }),
+            field<&Layer::seams, List<SeamC>>("seams", def, [](const Layer& l) { return !l.seams.empty(); }),
+        },
+    };
+    return rec;
+}
+
+const Record<model::Glyph>& glyph_record() {
+    using model::Glyph;
+    static const Record<Glyph> rec{
+        "struct Glyph",
+        "struct Glyph with 10 elements",
+        {
+            field<&Glyph::name, Str>("name"),
+            field<&Glyph::unicodes, List<U32>>("unicodes"),
+            field<&Glyph::layers, Map<LayerC>>("layers"),
+            field<&Glyph::export_, Bool>("export"),
+            field<&Glyph::mark, Opt<U8>>("mark"),
+            field<&Glyph::note, Str>("note"),
+            field<&Glyph::modules, List<Pair<U8, U8>>>("modules", def,
+                                                       [](const Glyph& g) { return !g.modules.empty(); }),
+            field<&Glyph::liquid, List<LiquidStrokeC>>("liquid", def, [](const Glyph& g) { return !g.liquid.empty(); }),
+            field<&Glyph::liquid_base, Map<List<ContourC>>>("liquid_base", def,
+                                                            [](const Glyph& g) { return !g.liquid_base.empty(); }),
+            field<&Glyph::color_layers, List<ColorLayerC>>("color_layers", def,
+                                                           [](const Glyph& g) { return !g.color_layers.empty(); }),
+        },
+    };
+    return rec;
+}
+
+const Record<scan::ScanImage>& scan_image_record() {
+    using scan::ScanImage;
+    static const Record<ScanImage> rec{
+        "struct ScanImage",
+        "struct ScanImage with 7 elements",
+        {
+            field<&ScanImage::w, U32>("w", req),
+            field<&ScanImage::h, U32>("h", req),
+            field<&ScanImage::png, json::Bytes>("png", req),
+            field<&ScanImage::x, F64>("x", req),
+            field<&ScanImage::y, F64>("y", req),
+            field<&ScanImage::scale, F64>("scale", req),
+            field<&ScanImage::xform, Opt<AffineC>>("xform", def,
+                                                   [](const ScanImage& s) { return s.xform.has_value(); }),
+        },
+    };
+    return rec;
+}
+
+const Record<scan::ScanGlyph>& scan_glyph_record() {
+    using scan::ScanGlyph;
+    static const Record<ScanGlyph> rec{
+        "struct ScanGlyph",
+        "struct ScanGlyph with 3 elements",
+        {
+            field<&ScanGlyph::name, Str>("name", req),
+            field<&ScanGlyph::layer, LayerC>("layer", req),
+            // Missing from an object: no image; an array must still give it, null or not.
+            field<&ScanGlyph::image, Opt<ScanImageC>>("image", Presence::optional),
+        },
+    };
+    return rec;
+}
+
+}  // namespace
+
+bool read_layer(Reader& r, model::Layer& v) {
+    v = model::Layer{};
+    return json::read_record(r, layer_record(), v);
+}
+void write_layer(std::string& o, const model::Layer& v) { json::write_record(o, layer_record(), v); }
+
+bool read_glyph(Reader& r, model::Glyph& v) {
+    v = model::Glyph{};
+    v.export_ = false;  // a record without "export" is not exported
+    return json::read_record(r, glyph_record(), v);
+}
+void write_glyph(std::string& o, const model::Glyph& v) { json::write_record(o, glyph_record(), v); }
+
+bool read_scan_image(Reader& r, scan::ScanImage& v) {
+    v = scan::ScanImage{};
+    return json::read_record(r, scan_image_record(), v);
+}
+void write_scan_image(std::string& o, const scan::ScanImage& v) { json::write_record(o, scan_image_record(), v); }
+
+bool read_scan_glyph(Reader& r, scan::ScanGlyph& v) {
+    v = scan::ScanGlyph{};
+    return json::read_record(r, scan_glyph_record(), v);
+}
+void write_scan_glyph(std::string& o, const scan::ScanGlyph& v) { json::write_record(o, scan_glyph_record(), v); }
+
+}  // namespace quillery::project::rec

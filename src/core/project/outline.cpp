@@ -1,0 +1,476 @@
+// Project-file forms of the outline elements and of the stroke records: nodes, contours,
+// components, anchors, guides, notes, colour layers, brushes, seams, liquid strokes and
+// styles, spacing parameters.
+#include <cmath>
+#include <vector>
+
+#include "core/project/records.h"
+
+namespace quillery::project::rec {
+
+using json::Bool;
+using json::F64;
+using json::F64OrNull;
+using json::field;
+using json::List;
+using json::Opt;
+using json::Presence;
+using json::Record;
+using json::Str;
+using json::U16;
+using json::U32;
+using json::U64;
+using json::U8;
+
+namespace {
+
+constexpr Presence req = Presence::required;
+constexpr Presence def = Presence::defaulted;
+
+constexpr std::string_view kNodeKinds[] = {"Move", "Line", "Curve", "Off"};
+constexpr std::string_view kSeamKinds[] = {"bridge", "tangent", "spiro"};
+constexpr std::string_view kContinuities[] = {"angle", "tangent", "curvature"};
+constexpr std::string_view kNibs[] = {"Round", "Broad"};
+
+using NodeKindC = json::Enum<model::NodeKind, kNodeKinds>;
+using SeamKindC = json::Enum<seam::SeamKind, kSeamKinds>;
+using NibC = json::Enum<brush::Nib, kNibs>;
+
+const Record<model::Node>& node_record() {
+    using model::Node;
+    static const Record<Node> rec{
+        "struct Node",
+        "struct Node with 9 elements",
+        {
+            field<&Node::x, F64OrNull>("x", req),
+            field<&Node::y, F64OrNull>("y", req),
+            field<&Node::kind, NodeKindC>("kind", req),
+            field<&Node::smooth, Bool>("smooth", def, [](const Node& n) { return n.smooth; }),
+            field<&Node::star, Bool>("star", def, [](const Node& n) { return n.star; }),
+            field<&Node::w, Opt<F64>>("w", def, [](const Node& n) { return n.w.has_value(); }),
+            field<&Node::cap, Opt<F64>>("cap", def, [](const Node& n) { return n.cap.has_value(); }),
+            field<&Node::seam, Opt<U32>>("seam", def, [](const Node& n) { return n.seam.has_value(); }),
+            field<&Node::a, Opt<F64>>("a", def, [](const Node& n) { return n.a.has_value(); }),
+        },
+    };
+    return rec;
+}
+
+const Record<model::Contour>& contour_record() {
+    using model::Contour;
+    static const Record<Contour> rec{
+        "struct Contour",
+        "struct Contour with 3 elements",
+        {
+            field<&Contour::nodes, List<NodeC>>("nodes", req),
+            field<&Contour::closed, Bool>("closed", req),
+            field<&Contour::ink, Opt<BrushC>>("ink", def, [](const Contour& c) { return c.ink.has_value(); }),
+        },
+    };
+    return rec;
+}
+
+const Record<model::Component>& component_record() {
+    using model::Component;
+    static const Record<Component> rec{
+        "struct Component",
+        "struct Component with 3 elements",
+        {
+            field<&Component::base, Str>("base", req),
+            field<&Component::xform, AffineC>("xform", req),
+            field<&Component::aligned, Bool>("aligned", def, [](const Component& c) { return c.aligned; }),
+        },
+    };
+    return rec;
+}
+
+const Record<model::Anchor>& anchor_record() {
+    using model::Anchor;
+    static const Record<Anchor> rec{
+        "struct Anchor",
+        "struct Anchor with 3 elements",
+        {
+            field<&Anchor::name, Str>("name", req),
+            field<&Anchor::x, F64OrNull>("x", req),
+            field<&Anchor::y, F64OrNull>("y", req),
+        },
+    };
+    return rec;
+}
+
+const Record<model::Guide>& guide_record() {
+    using model::Guide;
+    static const Record<Guide> rec{
+        "struct Guide",
+        "struct Guide with 4 elements",
+        {
+            field<&Guide::x, F64OrNull>("x", req),
+            field<&Guide::y, F64OrNull>("y", req),
+            field<&Guide::angle, F64OrNull>("angle", req),
+            field<&Guide::locked, Bool>("locked", def, [](const Guide& g) { return g.locked; }),
+        },
+    };
+    return rec;
+}
+
+const Record<model::Note>& note_record() {
+    using model::Note;
+    static const Record<Note> rec{
+        "struct Note",
+        "struct Note with 3 elements",
+        {
+            field<&Note::x, F64OrNull>("x", req),
+            field<&Note::y, F64OrNull>("y", req),
+            field<&Note::text, Str>("text", req),
+        },
+    };
+    return rec;
+}
+
+const Record<model::ColorLayer>& color_layer_record() {
+    using model::ColorLayer;
+    static const Record<ColorLayer> rec{
+        "struct ColorLayer",
+        "struct ColorLayer with 2 elements",
+        {
+            field<&ColorLayer::glyph, Str>("glyph", req),
+            field<&ColorLayer::color, U16>("color", req),
+        },
+    };
+    return rec;
+}
+
+const Record<brush::Brush>& brush_record() {
+    using brush::Brush;
+    static const Record<Brush> rec{
+        "struct Brush",
+        "struct Brush with 11 elements",
+        {
+            field<&Brush::name, Str>("name"),
+            field<&Brush::nib, NibC>("nib"),
+            field<&Brush::min, F64>("min"),
+            field<&Brush::max, F64>("max"),
+            field<&Brush::gamma, F64>("gamma"),
+            field<&Brush::taper, F64>("taper"),
+            field<&Brush::angle, F64>("angle"),
+            field<&Brush::edge, F64>("edge"),
+            field<&Brush::smoothing, F64>("smoothing"),
+            field<&Brush::melt, F64>("melt"),
+            field<&Brush::soft_pressure, Bool>("soft_pressure", def,
+                                               [](const Brush& b) { return b.soft_pressure; }),
+        },
+    };
+    return rec;
+}
+
+const Record<liquid::LiquidNode>& liquid_node_record() {
+    using liquid::LiquidNode;
+    static const Record<LiquidNode> rec{
+        "struct LiquidNode",
+        "struct LiquidNode with 3 elements",
+        {
+            field<&LiquidNode::x, F64>("x", req),
+            field<&LiquidNode::y, F64>("y", req),
+            field<&LiquidNode::r, F64>("r", req),
+        },
+    };
+    return rec;
+}
+
+const Record<liquid::LiquidStroke>& liquid_stroke_record() {
+    using liquid::LiquidStroke;
+    static const Record<LiquidStroke> rec{
+        "struct LiquidStroke",
+        "struct LiquidStroke with 1 element",
+        {field<&LiquidStroke::nodes, List<LiquidNodeC>>("nodes", req)},
+    };
+    return rec;
+}
+
+const Record<liquid::LiquidStyle>& liquid_style_record() {
+    using liquid::LiquidStyle;
+    static const Record<LiquidStyle> rec{
+        "struct LiquidStyle",
+        "struct LiquidStyle with 11 elements",
+        {
+            field<&LiquidStyle::mass, F64>("mass"),
+            field<&LiquidStyle::melt, F64>("melt"),
+            field<&LiquidStyle::tension, F64>("tension"),
+            field<&LiquidStyle::wobble, F64>("wobble"),
+            field<&LiquidStyle::smooth, F64>("smooth"),
+            field<&LiquidStyle::mirror, Bool>("mirror"),
+            field<&LiquidStyle::step, F64>("step"),
+            field<&LiquidStyle::radius, F64>("radius"),
+            field<&LiquidStyle::pressure_min, F64>("pressure_min"),
+            field<&LiquidStyle::pressure_curve, F64>("pressure_curve"),
+            field<&LiquidStyle::spacing, F64>("spacing"),
+        },
+    };
+    return rec;
+}
+
+const Record<automate::SpacingParams>& spacing_record() {
+    using automate::SpacingParams;
+    static const Record<SpacingParams> rec{
+        "struct SpacingParams",
+        "struct SpacingParams with 2 elements",
+        {
+            field<&SpacingParams::space, F64>("space"),
+            field<&SpacingParams::depth, F64>("depth"),
+        },
+    };
+    return rec;
+}
+
+// A seam's continuity comes from a value set aside while the seam object was read, so it
+// is read with the rules of a buffered value: an empty object stands for null, and the
+// type names differ from a direct read.
+bool read_continuity(Reader& r, seam::Continuity& out) {
+    int c = r.peek();
+    auto match = [&](const std::string& name) {
+        for (std::size_t i = 0; i < std::size(kContinuities); ++i)
+            if (kContinuities[i] == name) {
+                out = static_cast<seam::Continuity>(i);
+                return true;
+            }
+        return r.unknown_variant(name, kContinuities);
+    };
+    if (c == '"') {
+        std::string name;
+        return r.read_string(name) && match(name);
+    }
+    if (c != '{') return r.invalid_type("string or map");
+    if (!r.enter_object("a map")) return false;
+    bool first = true, more = false;
+    std::string_view key;
+    if (!r.next_key(first, key, more)) return false;
+    if (!more) return r.fail("invalid value: map, expected map with a single key");
+    std::string name(key);
+    // The value of a unit variant: null, or an empty object.
+    if (r.peek() == '{') {
+        if (!r.enter_object("unit")) return false;
+        bool f2 = true, m2 = false;
+        std::string_view k2;
+        if (!r.next_key(f2, k2, m2)) return false;
+        if (m2) return r.invalid_type_found("map", "unit");
+        r.leave();
+    } else if (!r.take_null()) {
+        return r.invalid_type("unit");
+    }
+    if (r.failed()) return false;
+    if (!r.next_key(first, key, more)) return false;
+    if (more) return r.fail("invalid value: map, expected map with a single key");
+    r.leave();
+    return match(name);
+}
+
+}  // namespace
+
+bool AffineC::read(Reader& r, geom::Affine& t) {
+    std::array<double, 6> v{};
+    if (!json::Fixed<F64, 6>::read(r, v)) return false;
+    t = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    return true;
+}
+
+void AffineC::write(std::string& o, const geom::Affine& t) {
+    json::Fixed<F64, 6>::write(o, std::array<double, 6>{t.a, t.b, t.c, t.d, t.e, t.f});
+}
+
+bool read_node(Reader& r, model::Node& v) { return json::read_record(r, node_record(), v); }
+void write_node(std::string& o, const model::Node& v) { json::write_record(o, node_record(), v); }
+bool read_contour(Reader& r, model::Contour& v) { return json::read_record(r, contour_record(), v); }
+void write_contour(std::string& o, const model::Contour& v) { json::write_record(o, contour_record(), v); }
+bool read_component(Reader& r, model::Component& v) { return json::read_record(r, component_record(), v); }
+void write_component(std::string& o, const model::Component& v) { json::write_record(o, component_record(), v); }
+bool read_anchor(Reader& r, model::Anchor& v) { return json::read_record(r, anchor_record(), v); }
+void write_anchor(std::string& o, const model::Anchor& v) { json::write_record(o, anchor_record(), v); }
+bool read_guide(Reader& r, model::Guide& v) { return json::read_record(r, guide_record(), v); }
+void write_guide(std::string& o, const model::Guide& v) { json::write_record(o, guide_record(), v); }
+bool read_note(Reader& r, model::Note& v) { return json::read_record(r, note_record(), v); }
+void write_note(std::string& o, const model::Note& v) { json::write_record(o, note_record(), v); }
+bool read_color_layer(Reader& r, model::ColorLayer& v) { return json::read_record(r, color_layer_record(), v); }
+void write_color_layer(std::string& o, const model::ColorLayer& v) {
+    json::write_record(o, color_layer_record(), v);
+}
+bool read_brush(Reader& r, brush::Brush& v) {
+    v = brush::Brush{};  // every absent value comes from the default brush
+    return json::read_record(r, brush_record(), v);
+}
+void write_brush(std::string& o, const brush::Brush& v) { json::write_record(o, brush_record(), v); }
+bool read_liquid_node(Reader& r, liquid::LiquidNode& v) { return json::read_record(r, liquid_node_record(), v); }
+void write_liquid_node(std::string& o, const liquid::LiquidNode& v) {
+    json::write_record(o, liquid_node_record(), v);
+}
+bool read_liquid_stroke(Reader& r, liquid::LiquidStroke& v) {
+    return json::read_record(r, liquid_stroke_record(), v);
+}
+void write_liquid_stroke(std::string& o, const liquid::LiquidStroke& v) {
+    json::write_record(o, liquid_stroke_record(), v);
+}
+bool read_liquid_style(Reader& r, liquid::LiquidStyle& v) {
+    v = liquid::LiquidStyle{};
+    return json::read_record(r, liquid_style_record(), v);
+}
+void write_liquid_style(std::string& o, const liquid::LiquidStyle& v) {
+    json::write_record(o, liquid_style_record(), v);
+}
+bool read_spacing(Reader& r, automate::SpacingParams& v) {
+    v = automate::SpacingParams{};
+    return json::read_record(r, spacing_record(), v);
+}
+void write_spacing(std::string& o, const automate::SpacingParams& v) { json::write_record(o, spacing_record(), v); }
+
+void write_seam(std::string& o, const seam::Seam& s) {
+    bool first = true;
+    o.push_back('{');
+    json::write_key(o, "id", first);
+    json::write_u64(o, s.id);
+    json::write_key(o, "kind", first);
+    SeamKindC::write(o, s.kind);
+    json::write_key(o, "continuity", first);
+    json::write_string(o, kContinuities[static_cast<std::size_t>(s.params.continuity)]);
+    json::write_key(o, "tension", first);
+    json::write_f64(o, s.params.tension);
+    json::write_key(o, "ease", first);
+    json::write_f64(o, s.params.ease);
+    json::write_key(o, "live", first);
+    json::write_bool(o, s.params.live);
+    if (s.target) {
+        json::write_key(o, "target", first);
+        json::write_u64(o, *s.target);
+    }
+    if (s.parts != 1) {
+        json::write_key(o, "parts", first);
+        json::write_u64(o, s.parts);
+    }
+    o.push_back('}');
+}
+
+// A seam keeps its joint parameters inline: its own keys are read at once, every other
+// key is set aside and the parameters are read from those once the object has ended.
+bool read_seam(Reader& r, seam::Seam& s) {
+    if (r.peek() == '[') return r.invalid_type("struct Seam");
+    if (!r.enter_object("struct Seam")) return false;
+    s = seam::Seam{};
+    bool has_id = false, has_kind = false, has_target = false, has_parts = false;
+    struct Aside {
+        std::string key;
+        std::size_t offset;
+    };
+    std::vector<Aside> aside;
+    bool first = true, more = false;
+    std::string_view key;
+    for (;;) {
+        if (!r.next_key(first, key, more)) return false;
+        if (!more) break;
+        auto once = [&](bool& seen) {
+            if (seen) return r.duplicate_field(key);
+            seen = true;
+            return true;
+        };
+        if (key == "id") {
+            if (!once(has_id) || !r.read_u32(s.id)) return false;
+        } else if (key == "kind") {
+            if (!once(has_kind) || !SeamKindC::read(r, s.kind)) return false;
+        } else if (key == "target") {
+            if (!once(has_target) || !Opt<U64>::read(r, s.target)) return false;
+        } else if (key == "parts") {
+            if (!once(has_parts) || !r.read_u8(s.parts)) return false;
+        } else {
+            aside.push_back({std::string(key), 0});
+            r.skip_ws();
+            aside.back().offset = r.offset();
+            if (!r.skip_value()) return false;
+        }
+    }
+    r.leave();
+    if (!has_id) return r.missing_field("id");
+    if (!has_kind) return r.missing_field("kind");
+
+    // The parameters: errors found now stand where the seam ended.
+    const std::size_t end = r.offset();
+    r.pin_errors_at(end);
+    bool has[4] = {false, false, false, false};
+    static constexpr std::string_view names[] = {"continuity", "tension", "ease", "live"};
+    bool ok = true;
+    for (const auto& a : aside) {
+        std::size_t i = 0;
+        while (i < 4 && names[i] != a.key) ++i;
+        if (i == 4) continue;
+        if (has[i]) {
+            ok = r.duplicate_field(names[i]);
+            break;
+        }
+        has[i] = true;
+        r.seek(a.offset);
+        const int depth = r.depth();
+        switch (i) {
+        case 0: ok = read_continuity(r, s.params.continuity); break;
+        case 1: ok = r.read_f64(s.params.tension); break;
+        case 2: ok = r.read_f64(s.params.ease); break;
+        case 3: ok = r.read_bool(s.params.live); break;
+        }
+        (void)depth;
+        if (!ok) break;
+    }
+    r.seek(end);
+    if (ok) {
+        for (std::size_t i = 0; i < 4; ++i)
+            if (!has[i]) {
+                ok = r.missing_field(names[i]);
+                break;
+            }
+    }
+    r.pin_errors_at(std::nullopt);
+    return ok;
+}
+
+void write_variant_key(std::string& o, std::string_view name) {
+    o.push_back('{');
+    json::write_string(o, name);
+    o.push_back(':');
+}
+
+bool read_data_variant(Reader& r, std::span<const std::string_view> names, std::span<const std::string_view> kinds,
+                       bool (*read_payload)(Reader&, std::size_t index, void* out), void* out) {
+    auto find = [&](std::string_view name, std::size_t& index) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) {
+                index = i;
+                return true;
+            }
+        return false;
+    };
+    int c = r.peek();
+    std::size_t index = 0;
+    if (c == '"') {
+        std::string name;
+        if (!r.read_string(name)) return false;
+        if (!find(name, index)) return r.unknown_variant(name, names);
+        return r.invalid_type_found("unit variant", kinds[index]);
+    }
+    if (c != '{') {
+        if (c < 0) return r.fail("EOF while parsing a value");
+        return r.fail_at("expected value", r.offset() + 1);
+    }
+    r.seek(r.offset() + 1);
+    if (!r.descend()) return false;
+    int d = r.peek();
+    if (d < 0) return r.fail("EOF while parsing an object");
+    if (d == '}') return r.fail_at("expected value", r.offset() + 1);
+    if (d != '"') return r.fail_at("key must be a string", r.offset() + 1);
+    std::string name;
+    if (!r.read_string(name)) return false;
+    if (!find(name, index)) return r.unknown_variant(name, names);
+    int e = r.peek();
+    if (e < 0) return r.fail("EOF while parsing an object");
+    if (e != ':') return r.fail_at("expected `:`", r.offset() + 1);
+    r.seek(r.offset() + 1);
+    if (!read_payload(r, index, out)) return false;
+    if (!r.end_single_member_object()) return false;
+    r.leave();
+    return true;
+}
+
+}  // namespace quillery::project::rec

@@ -1,0 +1,313 @@
+// Project-file forms of posters and of drawing boards.
+#include "core/board/board.h"
+#include "core/project/records.h"
+
+namespace quillery::project::rec {
+
+using json::Bool;
+using json::F32;
+using json::F64;
+using json::field;
+using json::Fixed;
+using json::List;
+using json::Opt;
+using json::Pair;
+using json::Presence;
+using json::Record;
+using json::Str;
+using json::U64;
+
+namespace {
+
+constexpr Presence req = Presence::required;
+constexpr Presence def = Presence::defaulted;
+
+constexpr std::string_view kAligns[] = {"Left", "Center", "Right", "Justify", "JustifyAll"};
+constexpr std::string_view kFaces[] = {"Font", "Label", "LabelBold"};
+constexpr std::string_view kShapeKinds[] = {"Rect", "Ellipse", "Line", "Path"};
+constexpr std::string_view kItems[] = {"Text", "Shape"};
+constexpr std::string_view kItemKinds[] = {"newtype variant", "newtype variant"};
+constexpr std::string_view kBoardItems[] = {"Drawing", "Text", "Image", "Staff", "Guide", "GlyphCopy"};
+constexpr std::string_view kBoardItemKinds[] = {"struct variant",  "newtype variant", "newtype variant",
+                                                "newtype variant", "newtype variant", "newtype variant"};
+
+using AlignC = json::Enum<poster::Align, kAligns>;
+using FaceC = json::Enum<poster::Face, kFaces>;
+using ShapeKindC = json::Enum<poster::ShapeKind, kShapeKinds>;
+
+const Record<poster::PageGrid>& page_grid_record() {
+    using poster::PageGrid;
+    static const Record<PageGrid> rec{
+        "struct PageGrid",
+        "struct PageGrid with 6 elements",
+        {
+            field<&PageGrid::columns, U64>("columns"),
+            field<&PageGrid::gutter, F64>("gutter"),
+            field<&PageGrid::rows, U64>("rows"),
+            field<&PageGrid::row_gutter, F64>("row_gutter"),
+            field<&PageGrid::baseline, F64>("baseline"),
+            field<&PageGrid::show, Bool>("show"),
+        },
+    };
+    return rec;
+}
+
+bool read_page_grid(Reader& r, poster::PageGrid& v) {
+    v = poster::PageGrid{};
+    return json::read_record(r, page_grid_record(), v);
+}
+void write_page_grid(std::string& o, const poster::PageGrid& v) { json::write_record(o, page_grid_record(), v); }
+using PageGridC = json::Via<poster::PageGrid, read_page_grid, write_page_grid>;
+
+const Record<poster::TextFrame>& text_frame_record() {
+    using poster::TextFrame;
+    static const Record<TextFrame> rec{
+        "struct TextFrame",
+        "struct TextFrame with 14 elements",
+        {
+            field<&TextFrame::x, F64>("x"),
+            field<&TextFrame::y, F64>("y"),
+            field<&TextFrame::w, F64>("w"),
+            field<&TextFrame::h, F64>("h"),
+            field<&TextFrame::text, Str>("text"),
+            field<&TextFrame::master, Str>("master"),
+            field<&TextFrame::vars, List<Pair<Str, F32>>>("vars"),
+            field<&TextFrame::size, F64>("size"),
+            field<&TextFrame::leading, F64>("leading"),
+            field<&TextFrame::tracking, F64>("tracking"),
+            field<&TextFrame::align, AlignC>("align"),
+            field<&TextFrame::features, List<Str>>("features"),
+            field<&TextFrame::color, RgbC>("color"),
+            field<&TextFrame::face, FaceC>("face"),
+        },
+    };
+    return rec;
+}
+
+const Record<poster::ShapeItem>& shape_record() {
+    using poster::ShapeItem;
+    static const Record<ShapeItem> rec{
+        "struct ShapeItem",
+        "struct ShapeItem with 9 elements",
+        {
+            field<&ShapeItem::kind, ShapeKindC>("kind"),
+            field<&ShapeItem::x, F64>("x"),
+            field<&ShapeItem::y, F64>("y"),
+            field<&ShapeItem::w, F64>("w"),
+            field<&ShapeItem::h, F64>("h"),
+            field<&ShapeItem::fill, Opt<RgbC>>("fill"),
+            field<&ShapeItem::stroke, Opt<RgbC>>("stroke"),
+            field<&ShapeItem::stroke_width, F64>("stroke_width"),
+            field<&ShapeItem::path, List<ContourC>>("path"),
+        },
+    };
+    return rec;
+}
+
+const Record<poster::ImageItem>& image_item_record() {
+    using poster::ImageItem;
+    static const Record<ImageItem> rec{
+        "struct ImageItem",
+        "struct ImageItem with 6 elements",
+        {
+            field<&ImageItem::x, F64>("x"),
+            field<&ImageItem::y, F64>("y"),
+            field<&ImageItem::w, F64>("w"),
+            field<&ImageItem::h, F64>("h"),
+            field<&ImageItem::png, json::Bytes>("png"),
+            field<&ImageItem::opacity, F64>("opacity"),
+        },
+    };
+    return rec;
+}
+
+bool read_image_item(Reader& r, poster::ImageItem& v) {
+    v = poster::ImageItem{};
+    return json::read_record(r, image_item_record(), v);
+}
+void write_image_item(std::string& o, const poster::ImageItem& v) { json::write_record(o, image_item_record(), v); }
+using ImageItemC = json::Via<poster::ImageItem, read_image_item, write_image_item>;
+
+bool read_item(Reader& r, poster::Item& v) {
+    return read_data_variant(
+        r, kItems, kItemKinds,
+        [](Reader& rr, std::size_t i, void* out) {
+            auto& item = *static_cast<poster::Item*>(out);
+            if (i == 0) return json::read_record(rr, text_frame_record(), item.emplace<poster::TextFrame>());
+            return json::read_record(rr, shape_record(), item.emplace<poster::ShapeItem>());
+        },
+        &v);
+}
+void write_item(std::string& o, const poster::Item& v) {
+    write_variant_key(o, kItems[v.index()]);
+    if (const auto* t = std::get_if<poster::TextFrame>(&v)) json::write_record(o, text_frame_record(), *t);
+    else json::write_record(o, shape_record(), std::get<poster::ShapeItem>(v));
+    o.push_back('}');
+}
+using ItemC = json::Via<poster::Item, read_item, write_item>;
+
+const Record<poster::Poster>& poster_record() {
+    using poster::Poster;
+    static const Record<Poster> rec{
+        "struct Poster",
+        "struct Poster with 8 elements",
+        {
+            field<&Poster::name, Str>("name"),
+            field<&Poster::width, F64>("width"),
+            field<&Poster::height, F64>("height"),
+            field<&Poster::margins, Fixed<F64, 4>>("margins"),
+            field<&Poster::grid, PageGridC>("grid"),
+            field<&Poster::background, RgbC>("background"),
+            field<&Poster::items, List<ItemC>>("items"),
+            field<&Poster::images, List<ImageItemC>>("images", def, [](const Poster& p) { return !p.images.empty(); }),
+        },
+    };
+    return rec;
+}
+
+// ---- Boards
+
+const Record<board::Drawing>& drawing_record() {
+    using board::Drawing;
+    static const Record<Drawing> rec{
+        "struct variant BoardItem::Drawing",
+        "struct variant BoardItem::Drawing with 3 elements",
+        {
+            field<&Drawing::name, Str>("name", req),
+            field<&Drawing::layer, LayerC>("layer", req),
+            field<&Drawing::locked, Bool>("locked"),
+        },
+    };
+    return rec;
+}
+
+const Record<board::TextLine>& text_line_record() {
+    using board::TextLine;
+    static const Record<TextLine> rec{
+        "struct TextLine",
+        "struct TextLine with 6 elements",
+        {
+            field<&TextLine::text, Str>("text"),
+            field<&TextLine::master, Str>("master"),
+            field<&TextLine::size, F64>("size"),
+            field<&TextLine::x, F64>("x"),
+            field<&TextLine::y, F64>("y"),
+            field<&TextLine::locked, Bool>("locked"),
+        },
+    };
+    return rec;
+}
+
+const Record<board::Picture>& picture_record() {
+    using board::Picture;
+    static const Record<Picture> rec{
+        "struct Picture",
+        "struct Picture with 3 elements",
+        {
+            field<&Picture::image, ScanImageC>("image"),
+            field<&Picture::opacity, F64>("opacity"),
+            field<&Picture::locked, Bool>("locked"),
+        },
+    };
+    return rec;
+}
+
+const Record<board::Staff>& staff_record() {
+    using board::Staff;
+    static const Record<Staff> rec{
+        "struct Staff",
+        "struct Staff with 9 elements",
+        {
+            field<&Staff::x, F64>("x"),
+            field<&Staff::y, F64>("y"),
+            field<&Staff::width, F64>("width"),
+            field<&Staff::master, Str>("master"),
+            field<&Staff::ascender, F64>("ascender"),
+            field<&Staff::cap_height, F64>("cap_height"),
+            field<&Staff::x_height, F64>("x_height"),
+            field<&Staff::descender, F64>("descender"),
+            field<&Staff::locked, Bool>("locked"),
+        },
+    };
+    return rec;
+}
+
+const Record<board::GlyphCopy>& glyph_copy_record() {
+    using board::GlyphCopy;
+    static const Record<GlyphCopy> rec{
+        "struct GlyphCopy",
+        "struct GlyphCopy with 6 elements",
+        {
+            field<&GlyphCopy::glyph, Str>("glyph"),
+            field<&GlyphCopy::master, Str>("master"),
+            field<&GlyphCopy::x, F64>("x"),
+            field<&GlyphCopy::y, F64>("y"),
+            field<&GlyphCopy::scale, F64>("scale"),
+            field<&GlyphCopy::locked, Bool>("locked"),
+        },
+    };
+    return rec;
+}
+
+const Record<board::Board>& board_record() {
+    using board::Board;
+    static const Record<Board> rec{
+        "struct Board",
+        "struct Board with 3 elements",
+        {
+            field<&Board::name, Str>("name"),
+            field<&Board::items, List<BoardItemC>>("items"),
+            field<&Board::canvas, LayerC>("canvas", def, [](const Board& b) { return !board::canvas_empty(b.canvas); }),
+        },
+    };
+    return rec;
+}
+
+}  // namespace
+
+bool read_poster(Reader& r, poster::Poster& v) {
+    v = poster::Poster{};
+    return json::read_record(r, poster_record(), v);
+}
+void write_poster(std::string& o, const poster::Poster& v) { json::write_record(o, poster_record(), v); }
+
+bool read_board_item(Reader& r, board::BoardItem& v) {
+    return read_data_variant(
+        r, kBoardItems, kBoardItemKinds,
+        [](Reader& rr, std::size_t i, void* out) {
+            auto& item = *static_cast<board::BoardItem*>(out);
+            switch (i) {
+            case 0: return json::read_record(rr, drawing_record(), item.emplace<board::Drawing>());
+            case 1: return json::read_record(rr, text_line_record(), item.emplace<board::TextLine>());
+            case 2: return json::read_record(rr, picture_record(), item.emplace<board::Picture>());
+            case 3: return json::read_record(rr, staff_record(), item.emplace<board::Staff>());
+            case 4: return read_guide(rr, item.emplace<model::Guide>());
+            default: return json::read_record(rr, glyph_copy_record(), item.emplace<board::GlyphCopy>());
+            }
+        },
+        &v);
+}
+
+void write_board_item(std::string& o, const board::BoardItem& v) {
+    write_variant_key(o, kBoardItems[v.index()]);
+    std::visit(
+        [&](const auto& payload) {
+            using T = std::decay_t<decltype(payload)>;
+            if constexpr (std::is_same_v<T, board::Drawing>) json::write_record(o, drawing_record(), payload);
+            else if constexpr (std::is_same_v<T, board::TextLine>) json::write_record(o, text_line_record(), payload);
+            else if constexpr (std::is_same_v<T, board::Picture>) json::write_record(o, picture_record(), payload);
+            else if constexpr (std::is_same_v<T, board::Staff>) json::write_record(o, staff_record(), payload);
+            else if constexpr (std::is_same_v<T, model::Guide>) write_guide(o, payload);
+            else json::write_record(o, glyph_copy_record(), payload);
+        },
+        v);
+    o.push_back('}');
+}
+
+bool read_board(Reader& r, board::Board& v) {
+    v = board::Board{};
+    return json::read_record(r, board_record(), v);
+}
+void write_board(std::string& o, const board::Board& v) { json::write_record(o, board_record(), v); }
+
+}  // namespace quillery::project::rec

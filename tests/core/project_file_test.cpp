@@ -1,0 +1,534 @@
+// Whole project files: every record through a round trip, the repairs after reading,
+// and saving to disk atomically, also when the process is killed in the middle.
+#include <cerrno>
+#include <cstdio>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <limits>
+#include <random>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/align/align.h"
+#include "core/board/board.h"
+#include "core/files/files.h"
+#include "core/project/project.h"
+#include "core/project/records.h"
+#include "support/test_support.h"
+
+namespace quillery {
+namespace {
+
+using test::TempDir;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+model::Contour square(double x, double y, double s) {
+    model::Contour c;
+    c.closed = true;
+    c.nodes = {{x, y, model::NodeKind::Line}, {x + s, y, model::NodeKind::Line},
+               {x + s, y + s, model::NodeKind::Line}, {x, y + s, model::NodeKind::Line}};
+    return c;
+}
+
+scan::ScanImage image() {
+    scan::ScanImage im;
+    im.w = 2;
+    im.h = 3;
+    im.png = {0x89, 'P', 'N', 'G', 0, 255, 7};
+    im.x = -10.5;
+    im.y = 700;
+    im.scale = 0.25;
+    return im;
+}
+
+// A font in which every optional part of every record is present.
+model::Font full_font() {
+    model::Font f;
+    f.format = "quillery/1";
+    f.info.family = "Plein \"Test\"\tFamily é";
+    f.info.designer = "D";
+    f.info.designer_url = "https://example.org/d";
+    f.info.manufacturer = "M";
+    f.info.manufacturer_url = "https://example.org/m";
+    f.info.copyright = "(c) 2026";
+    f.info.license = "OFL";
+    f.info.license_url = "https://openfontlicense.org";
+    f.info.description = "line one\nline two";
+    f.info.vendor_id = "QUIL";
+    f.info.version_major = 2;
+    f.info.version_minor = 7;
+    f.info.upm = 2048;
+    f.axes = {{"wght", "Weight", 100, 400, 900, {{100, 20}, {900, 200}}}, {"wdth", "Width", 75, 100, 100, {}}};
+
+    model::Master regular;
+    regular.location = {{"wght", 400}, {"wdth", 100}};
+    regular.kerning = {{"A", {{"V", -80}, {"public.kern2.O", -12.5}}}, {"public.kern1.T", {{"o", -40}}}};
+    regular.guides = {{10, 20, 90, true}, {0, 500, 0, false}};
+    model::Master bold = regular;
+    bold.id = "m02";
+    bold.name = "Bold";
+    bold.location = {{"wght", 900}};
+    bold.ascender = 810.25;
+    bold.descender = -210;
+    bold.x_height = 520;
+    bold.cap_height = 710;
+    bold.italic_angle = -12;
+    bold.line_gap = 90;
+    f.masters = {regular, bold};
+    f.instances = {{"Medium", {{"wght", 500}}}, {"", {}}};
+
+    model::Glyph a = model::Glyph::make("a", 0x61);
+    a.unicodes.push_back(0xE0);
+    a.mark = 3;
+    a.note = "note with \\ and \"";
+    a.modules = {{2, 5}, {3, 5}};
+    a.liquid = {{{{10, 20, 5}, {30, 40.5, 6}}}, {}};
+    a.liquid_base = {{"m01", {square(0, 0, 10)}}};
+    a.color_layers = {{"a.layer0", 0}, {"a.layer1", 0xFFFF}};
+    model::Layer layer;
+    layer.width = 512.5;
+    auto c = square(10, 10, 100);
+    c.nodes[1].smooth = true;
+    c.nodes[2].star = true;
+    c.nodes[2].w = 30;
+    c.nodes[2].cap = 0.5;
+    c.nodes[2].seam = 4;
+    c.nodes[2].a = 45;
+    c.nodes.insert(c.nodes.begin() + 1, model::Node{50, 0, model::NodeKind::Off});
+    c.nodes[2].kind = model::NodeKind::Curve;
+    brush::Brush brush;
+    brush.name = "Plume";
+    brush.nib = brush::Nib::Broad;
+    brush.soft_pressure = true;
+    c.ink = brush;
+    model::Contour open;
+    open.nodes = {{0, 0, model::NodeKind::Move}, {1e-7, 1e17, model::NodeKind::Line}};
+    layer.contours = {c, open};
+    layer.components = {{"b", {1, 0, 0.2, 1, 10, -5}, true}, {"c", {}, false}};
+    layer.anchors = {{"top", 250, 700}, {"_top", 0.1, 0.2}};
+    layer.guides = {{1, 2, 3, true}};
+    layer.ink = brush;
+    layer.background = {square(0, 0, 5)};
+    layer.lsb_key = "=b";
+    layer.rsb_key = "=|c+10";
+    layer.width_key = "=auto";
+    layer.notes = {{5, 6, "fix this"}};
+    layer.image = image();
+    layer.image->xform = geom::Affine{1, 0.1, 0, 1, 3, 4};
+    layer.scan_xform = geom::Affine{1.5, 0, 0, 1.5, 10, 20};
+    seam::Seam s1;
+    s1.id = 4;
+    s1.kind = seam::SeamKind::Tangent;
+    s1.params = {seam::Continuity::Curvature, 1.25, 0.5, true};
+    s1.target = 1;
+    s1.parts = 2;
+    seam::Seam s2;
+    s2.id = 5;
+    layer.seams = {s1, s2};
+    a.layers["m01"] = layer;
+    a.layers["m02"] = model::Layer{};
+    a.layers["{wght=650}"] = layer;
+    model::Glyph b = model::Glyph::make("b", 0x62);
+    b.export_ = false;
+    b.layers["m01"].width = 600;
+    f.glyphs = {a, b, model::Glyph::make("c")};
+    f.groups = {{"public.kern1.T", {"T", "Tcaron"}}, {"public.kern2.O", {"O"}}, {"other", {}}};
+    f.features = "feature liga {\n  sub f i by f_i;\n} liga;\n";
+    f.rules = {{"heavy", "wght", 600, 900, {{"a", "a.alt"}, {"b", "b.alt"}}}};
+    f.fixes = {{"f", "i", collide::FixKind::Ligature}, {"T", "y", collide::FixKind::Alternate}};
+    f.scans = {{"a", layer, image()}, {"b", model::Layer{}, std::nullopt}};
+    f.auto_features = true;
+    modules::ModuleGrid grid;
+    grid.cols = 7;
+    grid.cell = 12.5;
+    grid.diagonals = false;
+    grid.per_master = {{"m02", {{3, 3, 3, 3}, {1, 2, 3, 4}}}, {"m01", {}}};
+    f.modules = grid;
+    f.liquid = liquid::LiquidStyle{};
+    f.liquid->mirror = true;
+    f.spacing = automate::SpacingParams{55, 12};
+    f.liquid_masters = {{"m02", liquid::LiquidStyle{}}};
+    poster::Poster p;
+    poster::TextFrame t;
+    t.text = "Hamburgefonstiv";
+    t.vars = {{"wght", 400.5f}, {"wdth", 0.1f}};
+    t.align = poster::Align::JustifyAll;
+    t.features = {"liga", "-kern"};
+    t.face = poster::Face::LabelBold;
+    poster::ShapeItem sh;
+    sh.kind = poster::ShapeKind::Path;
+    sh.fill = std::nullopt;
+    sh.stroke = poster::Rgb{1, 2, 3};
+    sh.path = {square(0, 0, 1)};
+    p.items = {t, sh};
+    p.images = {{1, 2, 3, 4, {1, 2, 3}, 0.5}};
+    f.posters = {p, poster::Poster{}};
+    board::Board bd;
+    bd.name = "Planche 1";
+    bd.items = {board::Drawing{"d", layer, true}, board::TextLine{"abc", "m02", 200, 1, 2, true},
+                board::Picture{}, board::Staff{}, model::Guide{1, 2, 30, false}, board::GlyphCopy{"a", "m01", 5, 6, 2, false}};
+    bd.canvas.contours = {square(1, 1, 1)};
+    f.boards = {bd, board::Board{}};
+    f.palettes = {{{255, 0, 0, 255}, {0, 0, 0, 128}}, {}};
+    // The crossing sources embed two whole fonts.
+    auto cross = std::make_shared<model::CrossSource>();
+    cross->a.info.family = "Source A";
+    cross->b.glyphs = {model::Glyph::make("x", 0x78)};
+    f.cross = cross;
+    // Loading resolves aligned components; start from a resolved font to compare.
+    align::resolve_all(f);
+    return f;
+}
+
+// Nulls other than the ones that stand for an absent mark or scan image.
+std::size_t number_nulls(const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find("null"); at != std::string::npos; at = text.find("null", at + 1)) {
+        auto before = text.substr(0, at);
+        if (before.ends_with("\"mark\":") || before.ends_with("\"image\":")) continue;
+        ++count;
+    }
+    return count;
+}
+
+std::string text_of(const model::Font& f) {
+    auto t = project::to_json(f);
+    EXPECT_TRUE(t.has_value());
+    return t ? *t : std::string();
+}
+
+TEST(ProjectFile, EveryRecordSurvivesARoundTrip) {
+    for (const model::Font& font : {full_font(), model::Font{}}) {
+        std::string text = text_of(font);
+        EXPECT_EQ(text.find('\n'), std::string::npos);  // one line, line breaks in texts escaped
+        auto back = project::from_json(text);
+        ASSERT_TRUE(back.has_value()) << back.error();
+        EXPECT_EQ(back->load_repairs, 0u);
+        EXPECT_EQ(back->info, font.info);
+        EXPECT_EQ(back->axes, font.axes);
+        EXPECT_EQ(back->masters, font.masters);
+        EXPECT_EQ(back->instances, font.instances);
+        ASSERT_EQ(back->glyphs.size(), font.glyphs.size());
+        for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+            std::string x, y;
+            project::rec::write_glyph(x, back->glyphs[i]);
+            project::rec::write_glyph(y, font.glyphs[i]);
+            // Text, not fields: reindexing gives layers of scanned glyphs an identity scan
+            // transform, which is the same as none and is not written.
+            EXPECT_EQ(x, y);
+        }
+        EXPECT_EQ(back->groups, font.groups);
+        EXPECT_EQ(back->features, font.features);
+        EXPECT_EQ(back->rules, font.rules);
+        EXPECT_EQ(back->fixes, font.fixes);
+        EXPECT_EQ(back->scans, font.scans);
+        EXPECT_EQ(back->auto_features, font.auto_features);
+        EXPECT_EQ(back->modules, font.modules);
+        EXPECT_EQ(back->liquid, font.liquid);
+        EXPECT_EQ(back->spacing, font.spacing);
+        EXPECT_EQ(back->liquid_masters, font.liquid_masters);
+        EXPECT_EQ(back->posters, font.posters);
+        EXPECT_EQ(back->boards, font.boards);
+        EXPECT_EQ(back->palettes, font.palettes);
+        ASSERT_EQ(back->cross != nullptr, font.cross != nullptr);
+        if (font.cross) {
+            EXPECT_EQ(text_of(back->cross->a), text_of(font.cross->a));
+            EXPECT_EQ(text_of(back->cross->b), text_of(font.cross->b));
+        }
+        EXPECT_EQ(text_of(*back), text);
+    }
+}
+
+TEST(ProjectFile, TheEmptyRecordReadsAsANewFont) {
+    auto font = project::from_json("{}");
+    ASSERT_TRUE(font.has_value());
+    EXPECT_EQ(font->format, "quillery/1");
+    ASSERT_EQ(font->masters.size(), 1u);
+    EXPECT_EQ(font->masters[0].id, "m01");
+    EXPECT_EQ(text_of(*font), text_of(model::Font{}));
+    // An empty list of masters gets the default master back.
+    font = project::from_json(R"({"masters":[]})");
+    ASSERT_TRUE(font.has_value());
+    ASSERT_EQ(font->masters.size(), 1u);
+    EXPECT_EQ(font->masters[0].name, "Regular");
+}
+
+TEST(ProjectFile, ReadingErrorsAreWrappedInFrench) {
+    struct Row {
+        std::string text;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"", "fichier vide"},
+        {"  \n\t \r\n ", "fichier vide"},
+        {"{}{}", "fichier tronqué ou invalide (trailing characters at line 1 column 3)"},
+        {"{} x", "fichier tronqué ou invalide (trailing characters at line 1 column 4)"},
+        {"\xEF\xBB\xBF{}", "fichier tronqué ou invalide (expected value at line 1 column 1)"},
+        {"{\n\"glyphs\": [\n{\"name\": 5}]}", "fichier tronqué ou invalide (invalid type: integer `5`, expected a string at line 3 column 10)"},
+        {"[1]", "fichier tronqué ou invalide (invalid type: integer `1`, expected a string at line 1 column 2)"},
+        {"{\"glyphs\":[],\"glyphs\":[]}", "fichier tronqué ou invalide (duplicate field `glyphs` at line 1 column 22)"},
+    };
+    for (const auto& row : rows) {
+        auto got = project::from_json(row.text);
+        ASSERT_FALSE(got.has_value()) << row.text;
+        EXPECT_EQ(got.error(), row.error) << row.text;
+    }
+}
+
+TEST(ProjectFile, CrossingSourcesNestOnlyToTheLimit) {
+    // Each crossing level opens the source object and the font object: two levels.
+    auto nested = [](int fonts) {
+        std::string s;
+        for (int i = 0; i < fonts; ++i) s += "{\"cross\":{\"a\":";
+        s += "{}";
+        for (int i = 0; i < fonts; ++i) s += ",\"b\":{}}}";
+        return s;
+    };
+    EXPECT_TRUE(project::from_json(nested(62)).has_value());  // 2·62 + 1 = 125 levels
+    auto deep = project::from_json(nested(64));
+    ASSERT_FALSE(deep.has_value());
+    EXPECT_NE(deep.error().find("recursion limit exceeded"), std::string::npos) << deep.error();
+    // An unknown key nests freely.
+    std::string skipped = "{\"comment\":" + std::string(200, '[') + std::string(200, ']') + "}";
+    EXPECT_TRUE(project::from_json(skipped).has_value());
+}
+
+TEST(ProjectFile, ReadingRepairsWhatCannotBeKept) {
+    auto font = project::from_json(
+        R"({"masters":[{"ascender":null,"cap_height":null,"kerning":{"A":{"V":null,"W":-60},"B":{"V":null},"C":{}}}],)"
+        R"("glyphs":[{"name":"a","layers":{"m01":{"width":null,"contours":[{"nodes":[[0,0,"Move"],[null,0,"Line"],[10,10,"Line"]],"closed":false}]}}}]})");
+    ASSERT_TRUE(font.has_value()) << font.error();
+    const auto& m = font->masters[0];
+    EXPECT_EQ(m.ascender, 800);
+    EXPECT_EQ(m.cap_height, 700);
+    EXPECT_EQ(m.kerning, (model::KerningMap{{"A", {{"W", -60}}}}));
+    const auto& layer = font->glyphs[0].layers.at("m01");
+    EXPECT_EQ(layer.width, 0);
+    ASSERT_EQ(layer.contours[0].nodes.size(), 2u);
+    EXPECT_GE(font->load_repairs, 6u);
+    EXPECT_EQ(font->glyph_index("a"), 0u);
+    EXPECT_EQ(number_nulls(text_of(*font)), 0u);
+}
+
+TEST(ProjectFile, WritingNeverChangesTheFontAndNeverWritesANullNumber) {
+    model::Font font;
+    auto g = model::Glyph::make("a");
+    g.layers["m01"].width = kInf;
+    g.layers["m01"].components = {{"b", {2, 0, 0, 2, kInf, 0}, false}};
+    font.glyphs = {g};
+    font.masters[0].location["wght"] = kNaN;
+    font.axes = {{"wght", "Weight", kNaN, 400, 900, {}}};
+    font.spacing = automate::SpacingParams{kNaN, 10};
+    std::string text = text_of(font);
+    EXPECT_EQ(number_nulls(text), 0u) << text;
+    EXPECT_TRUE(std::isinf(font.glyphs[0].layers["m01"].width));
+    auto back = project::from_json(text);
+    ASSERT_TRUE(back.has_value()) << back.error();
+    EXPECT_EQ(back->glyphs[0].layers.at("m01").width, 0);
+    EXPECT_EQ(back->glyphs[0].layers.at("m01").components[0].xform, geom::Affine{});
+}
+
+TEST(ProjectFile, MountedBoardsAreWrittenIntoTheirBoard) {
+    model::Font font;
+    board::Board bd;
+    bd.name = "Ma planche";
+    font.boards = {bd};
+    auto mounted = model::Glyph::make(std::string(board::MOUNT_PREFIX) + "0");
+    mounted.layers["m01"].contours = {square(0, 0, 50)};
+    auto plain1 = model::Glyph::make(std::string(board::MOUNT_PREFIX) + "x");
+    auto plain2 = model::Glyph::make(std::string(board::MOUNT_PREFIX));
+    font.glyphs = {mounted, plain1, plain2};
+    font.reindex();
+    auto back = project::from_json(text_of(font));
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->glyphs.size(), 2u);
+    EXPECT_EQ(back->glyphs[0].name, plain1.name);
+    ASSERT_EQ(back->boards.size(), 1u);
+    EXPECT_EQ(back->boards[0].canvas.contours, mounted.layers["m01"].contours);
+    EXPECT_EQ(font.glyphs.size(), 3u);  // the caller's font keeps its mounted glyph
+    // A board whose canvas holds only a component is not empty and keeps it.
+    model::Font f2;
+    f2.boards.resize(1);
+    f2.boards[0].canvas.components = {{"a", {}, false}};
+    back = project::from_json(text_of(f2));
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->boards.size(), 1u);
+    EXPECT_EQ(back->boards[0].canvas.components.size(), 1u);
+    // Only untouched boards are dropped.
+    f2.boards[0] = board::Board{};
+    f2.boards[0].name = " Board 12 ";
+    back = project::from_json(text_of(f2));
+    EXPECT_TRUE(back->boards.empty());
+}
+
+TEST(ProjectFile, DefaultBoardNames) {
+    for (const char* name : {"", "  ", "Board", "Planche", " Board 12 ", "Planche 3", "\xC2\xA0" "Board 1"})
+        EXPECT_TRUE(board::default_name(name)) << name;
+    for (const char* name : {"board", "Board 12a", "Board  12", "Board12", "Planche x", "Mine"})
+        EXPECT_FALSE(board::default_name(name)) << name;
+}
+
+TEST(ProjectFile, FormatVersions) {
+    struct Row {
+        const char* tag;
+        std::optional<std::uint32_t> version;
+    };
+    const Row rows[] = {
+        {"quillery/1", 1u},         {"quillery/2.5", 2u},  {"quillery/+7", 7u},        {"quillery/4294967295", 4294967295u},
+        {"quillery/", std::nullopt}, {"quillery/x", std::nullopt}, {"quillery/-1", std::nullopt},
+        {"quillery/4294967296", std::nullopt}, {"other/1", std::nullopt}, {"quillery/+", std::nullopt},
+    };
+    for (const auto& row : rows) EXPECT_EQ(project::format_version(row.tag), row.version) << row.tag;
+}
+
+TEST(ProjectFile, TemporaryPath) {
+    EXPECT_EQ(project::temp_path("/d/Font.quillery"), "/d/Font.quillery.tmp");
+    EXPECT_EQ(project::temp_path("/d/Font"), "/d/Font.quillery.tmp");
+    EXPECT_EQ(project::temp_path("/d/Font.json"), "/d/Font.quillery.tmp");
+}
+
+TEST(ProjectSave, WritesAtomicallyAndKeepsPermissions) {
+    TempDir dir;
+    auto path = dir / "Font.quillery";
+    auto font = full_font();
+    ASSERT_TRUE(project::save(font, path).has_value());
+    EXPECT_FALSE(std::filesystem::exists(project::temp_path(path)));
+    auto loaded = project::load(path);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error();
+    EXPECT_EQ(text_of(*loaded), text_of(font));
+    EXPECT_EQ(*files::read_bytes(path), text_of(font));  // no line break added
+
+    ::chmod(path.c_str(), 0640);
+    ASSERT_TRUE(project::save(model::Font{}, path).has_value());
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    ::chmod(path.c_str(), 0444);
+    std::string before = *files::read_bytes(path);
+    auto refused = project::save(font, path);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "fichier en lecture seule");
+    EXPECT_EQ(*files::read_bytes(path), before);
+}
+
+TEST(ProjectSave, AStrayTemporaryFileOrLinkIsNeverWrittenThrough) {
+    TempDir dir;
+    auto path = dir / "Font.quillery";
+    auto victim = dir / "victim.txt";
+    test::write_file(victim, "precious");
+    std::filesystem::create_symlink(victim, project::temp_path(path));
+    ASSERT_TRUE(project::save(model::Font{}, path).has_value());
+    EXPECT_EQ(*files::read_bytes(victim), "precious");
+    EXPECT_TRUE(project::load(path).has_value());
+    // A stale regular file is replaced, not appended to or reused with its mode.
+    test::write_file(project::temp_path(path), std::string(100000, 'x'));
+    ::chmod(project::temp_path(path).c_str(), 0600);
+    ASSERT_TRUE(project::save(model::Font{}, path).has_value());
+    EXPECT_EQ(*files::read_bytes(path), text_of(model::Font{}));
+}
+
+TEST(ProjectLoad, RefusesWhatIsNotText) {
+    TempDir dir;
+    test::write_file(dir / "bin.quillery", std::string("{\"format\":\"\xFF\"}"));
+    auto got = project::load(dir / "bin.quillery");
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error(), "le fichier n’est pas du texte : ce n’est pas un .quillery");
+    got = project::load(dir / "absent.quillery");
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error(), std::error_code(ENOENT, std::system_category()).message());
+}
+
+// A folder that refuses new files sends the save down the in-place road; a write that
+// then fails half-way must leave the old file exactly as it was.
+TEST(ProjectSave, InPlaceFallbackPutsTheOldBytesBackWhenItFails) {
+    TempDir dir;
+    auto folder = dir / "locked";
+    std::filesystem::create_directory(folder);
+    auto path = folder / "Font.quillery";
+    std::string old = text_of(model::Font{});
+    test::write_file(path, old);
+    ::chmod(path.c_str(), 0666);
+    ::chmod(folder.c_str(), 0555);
+    ::chmod(dir.path().c_str(), 0755);
+
+    auto big = full_font();
+    for (int i = 0; i < 200; ++i) big.glyphs.push_back(big.glyphs[0]);
+    const std::string big_text = text_of(big);
+
+    auto run_child = [&](rlim_t file_limit) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            // Root passes permission checks: act as an ordinary user for this save.
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit lim{file_limit, file_limit};
+            if (file_limit != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &lim);
+            auto result = project::save(big, path);
+            ::_exit(result.has_value() ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    // The write fails past 20,000 bytes: an error, and the old bytes are back.
+    EXPECT_EQ(run_child(20000), 1);
+    EXPECT_EQ(*files::read_bytes(path), old);
+    EXPECT_FALSE(std::filesystem::exists(project::temp_path(path)));
+    // Without a limit the in-place write succeeds.
+    EXPECT_EQ(run_child(RLIM_INFINITY), 0);
+    EXPECT_EQ(*files::read_bytes(path), big_text);
+    ::chmod(folder.c_str(), 0755);
+}
+
+// Saving is killed at random moments; what is left on disk is always one whole file,
+// the old one or the new one, and it loads.
+TEST(ProjectSave, AKillDuringSaveLeavesTheOldFileOrTheNewOne) {
+    TempDir dir;
+    auto path = dir / "Font.quillery";
+    model::Font fonts[2] = {full_font(), full_font()};
+    for (int i = 0; i < 400; ++i) fonts[0].glyphs.push_back(fonts[0].glyphs[0]);
+    fonts[1] = fonts[0];
+    fonts[1].info.family = "Second";
+    for (auto& g : fonts[1].glyphs) g.note = "changed";
+    const std::string texts[2] = {text_of(fonts[0]), text_of(fonts[1])};
+    ASSERT_TRUE(project::save(fonts[0], path).has_value());
+
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(project::save(fonts[1], path).has_value());
+    auto save_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+
+    std::mt19937 rng(12345);
+    int old_seen = 0, new_seen = 0;
+    for (int round = 0; round < 40; ++round) {
+        const int next = round % 2;
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            project::save(fonts[next], path);
+            ::_exit(0);
+        }
+        std::uniform_int_distribution<long> delay(0, save_us * 2 + 2000);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        std::string on_disk = *files::read_bytes(path);
+        ASSERT_TRUE(on_disk == texts[0] || on_disk == texts[1]) << "round " << round << ": " << on_disk.size() << " bytes";
+        (on_disk == texts[next] ? new_seen : old_seen)++;
+        ASSERT_TRUE(project::load(path).has_value());
+    }
+    std::printf("kills: %d left the old file, %d the new one (save takes %lld us)\n", old_seen, new_seen,
+                static_cast<long long>(save_us));
+}
+
+}  // namespace
+}  // namespace quillery
