@@ -74,7 +74,9 @@ model::Font font() {
     f.axes = {model::Axis{"wght", "Weight", 400, 400, 700, {}}};
 
     f.masters[0].location["wght"] = 400;
-    const std::string bold = f.add_master("Bold", f.masters[0].id);
+    // A copy: adding a master grows the list that the first master's identifier lives in.
+    const std::string regular = f.masters[0].id;
+    const std::string bold = f.add_master("Bold", regular);
     f.master_mut(bold)->location["wght"] = 700;
 
     f.instances = {{"Regular", {{"wght", 400}}}, {"Medium", {{"wght", 550}}}, {"Bold", {{"wght", 700}}}};
