@@ -90,6 +90,21 @@ void BM_Write(benchmark::State& state) {
 }
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// The writer alone into a buffer that is already there: the fresh 35 MB block that
+// `to_json` returns each time costs page faults that no reader pays.
+void BM_WriteIntoWarmBuffer(benchmark::State& state) {
+    const auto& font = family();
+    std::string text;
+    project::write_font(text, font);
+    for (auto _ : state) {
+        text.clear();
+        project::write_font(text, font);
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(text.size()) * state.iterations());
+}
+BENCHMARK(BM_WriteIntoWarmBuffer)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
 void BM_Read(benchmark::State& state) {
     const auto& text = family_text();
     for (auto _ : state) {
