@@ -21,7 +21,7 @@ bool glyph_has_aligned(const model::Glyph& g) {
     return std::any_of(g.layers.begin(), g.layers.end(), [](const auto& e) { return layer_has_aligned(e.second); });
 }
 
-const Layer* layer_of(const Font& font, std::string_view glyph_name, const std::string& master_id) {
+const Layer* layer_of(const Font& font, std::string_view glyph_name, std::string_view master_id) {
     const model::Glyph* g = font.glyph(glyph_name);
     if (!g) return nullptr;
     auto it = g->layers.find(master_id);
@@ -59,7 +59,7 @@ bool has_aligned(const Font& font) {
 
 bool resolve_layer(const Font& font, Layer& layer, std::string_view master_id) {
     if (!layer_has_aligned(layer)) return false;
-    const std::string m(master_id);
+    const std::string_view m = master_id;
     bool changed = false;
 
     Component& c0 = layer.components.front();

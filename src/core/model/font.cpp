@@ -76,7 +76,7 @@ namespace {
 
 template <class Map>
 void move_key(Map& map, std::string_view from, const std::string& to) {
-    auto it = map.find(std::string(from));
+    auto it = map.find(from);
     if (it == map.end()) return;
     auto value = std::move(it->second);
     map.erase(it);
@@ -214,7 +214,7 @@ Master* Font::master_mut(std::string_view id) {
 }
 
 LiquidStyle Font::liquid_style(std::string_view master_id) const {
-    if (auto it = liquid_masters.find(std::string(master_id)); it != liquid_masters.end()) return it->second;
+    if (auto it = liquid_masters.find(master_id); it != liquid_masters.end()) return it->second;
     if (liquid) return *liquid;
     return LiquidStyle{};
 }

@@ -8,26 +8,32 @@ namespace quillery::model {
 
 namespace {
 
-const double* find_pair(const KerningMap& pairs, std::string_view first, std::string_view second) {
-    auto row = pairs.find(std::string(first));
-    if (row == pairs.end()) return nullptr;
-    auto cell = row->second.find(std::string(second));
-    return cell == row->second.end() ? nullptr : &cell->second;
+const NameMap<double>* find_row(const KerningMap& pairs, std::string_view first) {
+    auto row = pairs.find(first);
+    return row == pairs.end() ? nullptr : &row->second;
+}
+
+const double* find_cell(const NameMap<double>* row, std::string_view second) {
+    if (!row) return nullptr;
+    auto cell = row->find(second);
+    return cell == row->end() ? nullptr : &cell->second;
 }
 
 // Glyph–glyph, glyph–group, group–glyph, group–group; the first stored pair wins,
-// whatever its value.
+// whatever its value. Each first side's row is looked up once.
 double fallback_value(const KerningMap& pairs, std::string_view left, std::string_view right,
                       const std::string* g1, const std::string* g2) {
-    if (const double* v = find_pair(pairs, left, right)) return *v;
+    const NameMap<double>* row = find_row(pairs, left);
+    if (const double* v = find_cell(row, right)) return *v;
     if (g2) {
-        if (const double* v = find_pair(pairs, left, *g2)) return *v;
+        if (const double* v = find_cell(row, *g2)) return *v;
     }
     if (g1) {
-        if (const double* v = find_pair(pairs, *g1, right)) return *v;
-    }
-    if (g1 && g2) {
-        if (const double* v = find_pair(pairs, *g1, *g2)) return *v;
+        const NameMap<double>* group_row = find_row(pairs, *g1);
+        if (const double* v = find_cell(group_row, right)) return *v;
+        if (g2) {
+            if (const double* v = find_cell(group_row, *g2)) return *v;
+        }
     }
     return 0.0;
 }
@@ -86,9 +92,9 @@ void Font::set_kern(std::string_view master_id, std::string_view first, std::str
         m->kerning[std::string(first)].insert_or_assign(std::string(second), value);
         return;
     }
-    auto row = m->kerning.find(std::string(first));
+    auto row = m->kerning.find(first);
     if (row == m->kerning.end()) return;
-    row->second.erase(std::string(second));
+    if (auto cell = row->second.find(second); cell != row->second.end()) row->second.erase(cell);
     if (row->second.empty()) m->kerning.erase(row);
 }
 

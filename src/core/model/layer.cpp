@@ -57,11 +57,10 @@ void Font::append_layer_path(const Layer& layer, std::string_view master_id, con
                              BezPath& out) const {
     transform_path_into(layer.outline(), t, out);
     if (depth > MAX_COMPONENT_DEPTH) return;
-    const std::string key(master_id);
     for (const auto& c : layer.components) {
         const Glyph* base = glyph(c.base);
         if (!base) continue;
-        auto it = base->layers.find(key);
+        auto it = base->layers.find(master_id);
         if (it == base->layers.end()) continue;
         append_layer_path(it->second, master_id, t * c.xform, depth + 1, out);
     }
@@ -76,7 +75,7 @@ BezPath Font::layer_path(const Layer& layer, std::string_view master_id) const {
 BezPath Font::glyph_path(std::string_view glyph_name, std::string_view master_id) const {
     const Glyph* g = glyph(glyph_name);
     if (!g) return {};
-    auto it = g->layers.find(std::string(master_id));
+    auto it = g->layers.find(master_id);
     if (it == g->layers.end()) return {};
     return layer_path(it->second, master_id);
 }

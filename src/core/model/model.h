@@ -127,8 +127,13 @@ using Brush = brush::Brush;
 using Seam = seam::Seam;
 using ScanImage = scan::ScanImage;
 
+// A map keyed by text, sorted by the bytes of its keys; looked up without building a
+// string from a view.
+template <class V>
+using NameMap = std::map<std::string, V, std::less<>>;
+
 // A location: axis tag to value in user coordinates. A missing axis is at its default.
-using Location = std::map<std::string, double>;
+using Location = NameMap<double>;
 
 // Process-wide: whether whole-layer transforms also move the placed image and scan
 // transform. On at start; the application copies its setting in before every frame.
@@ -329,7 +334,7 @@ struct ModuleGrid {
     bool diagonals = true;
     double fillet = 0.0;
     ModuleStyle style;
-    std::map<std::string, ModuleStyle> per_master;
+    model::NameMap<ModuleStyle> per_master;
 
     friend bool operator==(const ModuleGrid&, const ModuleGrid&) = default;
 };
@@ -539,7 +544,7 @@ using Board = board::Board;
 using ImportReport = sfnt::ImportReport;
 
 // Kerning: first side → second side → value. A side is a glyph or a group name.
-using KerningMap = std::map<std::string, std::map<std::string, double>>;
+using KerningMap = NameMap<NameMap<double>>;
 // A colour of a palette: red, green, blue, alpha.
 using Rgba = std::array<std::uint8_t, 4>;
 
@@ -628,13 +633,13 @@ struct ColorLayer {
 struct Glyph {
     std::string name;
     std::vector<std::uint32_t> unicodes;
-    std::map<std::string, Layer> layers;  // master id or brace key → layer
+    NameMap<Layer> layers;  // master id or brace key → layer
     bool export_ = true;
     std::optional<std::uint8_t> mark;
     std::string note;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> modules;  // (column, row)
     std::vector<LiquidStroke> liquid;
-    std::map<std::string, std::vector<Contour>> liquid_base;
+    NameMap<std::vector<Contour>> liquid_base;
     std::vector<ColorLayer> color_layers;
 
     // A glyph with that name and code point, exported, without layers.
@@ -663,7 +668,7 @@ struct Font {
     std::vector<Master> masters{Master{}};
     std::vector<Instance> instances;
     std::vector<Glyph> glyphs;
-    std::map<std::string, std::vector<std::string>> groups;
+    NameMap<std::vector<std::string>> groups;
     std::string features;
     std::vector<Rule> rules;
     std::vector<Fix> fixes;
@@ -673,7 +678,7 @@ struct Font {
     std::optional<ModuleGrid> modules;
     std::optional<LiquidStyle> liquid;
     std::optional<SpacingParams> spacing;
-    std::map<std::string, LiquidStyle> liquid_masters;
+    NameMap<LiquidStyle> liquid_masters;
     std::vector<Poster> posters;
     std::vector<Board> boards;
     std::vector<std::vector<Rgba>> palettes;
