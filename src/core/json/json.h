@@ -248,24 +248,61 @@ struct Record {
 };
 
 namespace detail {
-// The shared loop over one object or array form; `read_field` reads one field's value.
-using ReadField = bool (*)(Reader&, void* record, const FieldInfo* field);
-bool read_record(Reader& r, std::string_view type_name, std::string_view array_text,
-                 bool array_form, const FieldInfo* (*at)(const void* fields, std::size_t i),
-                 const void* fields, std::size_t count, void* record, ReadField read_field);
+bool array_record_ended(Reader& r, const FieldInfo* const* infos, std::size_t from, std::size_t count,
+                        std::string_view array_text);
+bool missing_required(Reader& r, const FieldInfo* const* infos, std::size_t count, std::uint64_t seen);
 }  // namespace detail
 
+// Reads one record in object form (keys in any order, unknown keys skipped) or, when the
+// record allows it, in array form (values in field order).
 template <class T>
 bool read_record(Reader& r, const Record<T>& rec, T& out) {
-    return detail::read_record(
-        r, rec.type_name, rec.array_text, rec.array_form,
-        [](const void* fields, std::size_t i) -> const detail::FieldInfo* {
-            return static_cast<const Field<T>*>(fields) + i;
-        },
-        rec.fields.data(), rec.fields.size(), &out,
-        [](Reader& rr, void* obj, const detail::FieldInfo* f) {
-            return static_cast<const Field<T>*>(f)->read(rr, *static_cast<T*>(obj));
-        });
+    const std::size_t count = rec.fields.size();
+    if (!rec.array_form && r.peek() == '[') return r.invalid_type(rec.type_name);
+    bool is_array = false;
+    if (!r.enter_record(rec.type_name, is_array)) return false;
+    bool first = true, more = false;
+    if (is_array) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!r.next_element(first, more)) return false;
+            if (!more) {
+                const detail::FieldInfo* infos[64];
+                for (std::size_t j = 0; j < count; ++j) infos[j] = &rec.fields[j];
+                return detail::array_record_ended(r, infos, i, count, rec.array_text);
+            }
+            if (!rec.fields[i].read(r, out)) return false;
+        }
+        if (!r.end_array()) return false;
+        r.leave();
+        return true;
+    }
+    std::uint64_t seen = 0;
+    std::size_t next = 0;  // keys usually come in field order: try the expected one first
+    std::string_view key;
+    for (;;) {
+        if (!r.next_key(first, key, more)) return false;
+        if (!more) break;
+        std::size_t i = next;
+        if (i >= count || rec.fields[i].key != key) {
+            i = 0;
+            while (i < count && rec.fields[i].key != key) ++i;
+        }
+        if (i == count) {
+            if (!r.skip_value()) return false;
+            continue;
+        }
+        if (seen & (std::uint64_t{1} << i)) return r.duplicate_field(rec.fields[i].key);
+        seen |= std::uint64_t{1} << i;
+        next = i + 1;
+        if (!rec.fields[i].read(r, out)) return false;
+    }
+    if (seen != (count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1)) {
+        const detail::FieldInfo* infos[64];
+        for (std::size_t j = 0; j < count; ++j) infos[j] = &rec.fields[j];
+        if (!detail::missing_required(r, infos, count, seen)) return false;
+    }
+    r.leave();
+    return true;
 }
 
 void write_key(std::string& out, std::string_view key, bool& first);
@@ -276,7 +313,12 @@ void write_record(std::string& out, const Record<T>& rec, const T& value) {
     bool first = true;
     for (const auto& f : rec.fields) {
         if (f.written && !f.written(value)) continue;
-        write_key(out, f.key, first);
+        if (!first) out.push_back(',');
+        first = false;
+        // Record keys are plain ASCII and need no escaping.
+        out.push_back('"');
+        out.append(f.key);
+        out.append("\":", 2);
         f.write(out, value);
     }
     out.push_back('}');

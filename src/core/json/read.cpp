@@ -749,50 +749,19 @@ bool fixed_element(Reader& r, std::size_t index, std::string_view expected) {
     return true;
 }
 
-bool read_record(Reader& r, std::string_view type_name, std::string_view array_text, bool array_form,
-                 const FieldInfo* (*at)(const void* fields, std::size_t i), const void* fields,
-                 std::size_t count, void* record, ReadField read_field) {
-    auto info = [&](std::size_t i) -> const FieldInfo& { return *at(fields, i); };
-    auto field_ptr = [&](std::size_t i) { return at(fields, i); };
-    if (!array_form && r.peek() == '[') return r.invalid_type(type_name);
-    bool is_array = false;
-    if (!r.enter_record(type_name, is_array)) return false;
-    if (is_array) {
-        bool first = true, more = false;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!r.next_element(first, more)) return false;
-            if (!more) {
-                for (std::size_t j = i; j < count; ++j)
-                    if (info(j).presence != Presence::defaulted) return r.invalid_length(j, array_text);
-                r.leave();
-                return true;
-            }
-            if (!read_field(r, record, field_ptr(i))) return false;
-        }
-        if (!r.end_array()) return false;
-        r.leave();
-        return true;
-    }
-    std::uint64_t seen = 0;
-    bool first = true, more = false;
-    std::string_view key;
-    for (;;) {
-        if (!r.next_key(first, key, more)) return false;
-        if (!more) break;
-        std::size_t i = 0;
-        while (i < count && info(i).key != key) ++i;
-        if (i == count) {
-            if (!r.skip_value()) return false;
-            continue;
-        }
-        if (seen & (std::uint64_t{1} << i)) return r.duplicate_field(info(i).key);
-        seen |= std::uint64_t{1} << i;
-        if (!read_field(r, record, field_ptr(i))) return false;
-    }
-    for (std::size_t i = 0; i < count; ++i)
-        if (!(seen & (std::uint64_t{1} << i)) && info(i).presence == Presence::required)
-            return r.missing_field(info(i).key);
+bool array_record_ended(Reader& r, const FieldInfo* const* infos, std::size_t from, std::size_t count,
+                        std::string_view array_text) {
+    // The first field after the end that has no default names the length read so far.
+    for (std::size_t j = from; j < count; ++j)
+        if (infos[j]->presence != Presence::defaulted) return r.invalid_length(j, array_text);
     r.leave();
+    return true;
+}
+
+bool missing_required(Reader& r, const FieldInfo* const* infos, std::size_t count, std::uint64_t seen) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (!(seen & (std::uint64_t{1} << i)) && infos[i]->presence == Presence::required)
+            return r.missing_field(infos[i]->key);
     return true;
 }
 

@@ -51,6 +51,20 @@ bool only_white_space(std::string_view text) {
     return true;
 }
 
+// Room for the whole text at once, so that the buffer is not copied while it grows:
+// about 40 bytes per node, a few hundred per layer and glyph.
+std::size_t estimated_size(const model::Font& font) {
+    std::size_t bytes = 1 << 16;
+    for (const auto& g : font.glyphs) {
+        bytes += 200;
+        for (const auto& [key, layer] : g.layers) {
+            bytes += 160 + 60 * (layer.components.size() + layer.anchors.size());
+            for (const auto& c : layer.contours) bytes += 40 + 42 * c.nodes.size();
+        }
+    }
+    return bytes;
+}
+
 std::string system_text(int error) { return std::error_code(error, std::system_category()).message(); }
 
 bool write_all_at(int fd, std::string_view bytes, off_t offset, int& error) {
@@ -145,7 +159,7 @@ std::expected<std::string, std::string> to_json(const model::Font& font) {
         return to_json(copy);
     }
     std::string out;
-    out.reserve(1 << 16);
+    out.reserve(estimated_size(font));
     if (!font.is_finite()) {
         model::Font copy = font;
         copy.sanitize();
