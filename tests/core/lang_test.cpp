@@ -172,16 +172,16 @@ TEST(Language, FreshThreadIsFrench) {
 
 TEST(Language, GuardRestoresTheFlagWhenAnExceptionPasses) {
     for (bool before : {false, true}) {
-        lang::english = before;
+        lang::set_english(before);
         try {
             lang::LanguageGuard guard(!before);
-            EXPECT_EQ(lang::english, !before);
+            EXPECT_EQ(lang::english(), !before);
             throw std::runtime_error("batch line failed");
         } catch (const std::runtime_error&) {
         }
-        EXPECT_EQ(lang::english, before);
+        EXPECT_EQ(lang::english(), before);
     }
-    lang::english = false;
+    lang::set_english(false);
 }
 
 TEST(Language, CodeSelectsEnglishOnlyForEnInAnyCase) {

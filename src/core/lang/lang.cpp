@@ -5,11 +5,17 @@
 
 namespace quillery::lang {
 
-thread_local bool english = false;
+namespace {
+thread_local bool english_flag = false;
+}  // namespace
 
-LanguageGuard::LanguageGuard(bool english_on) : previous_(english) { english = english_on; }
+bool english() { return english_flag; }
 
-LanguageGuard::~LanguageGuard() { english = previous_; }
+void set_english(bool on) { english_flag = on; }
+
+LanguageGuard::LanguageGuard(bool english_on) : previous_(english_flag) { english_flag = english_on; }
+
+LanguageGuard::~LanguageGuard() { english_flag = previous_; }
 
 bool is_english_code(std::string_view code) {
     return code.size() == 2 && (code[0] == 'e' || code[0] == 'E') && (code[1] == 'n' || code[1] == 'N');
@@ -74,10 +80,10 @@ std::error_code make_error_code(IoError e) { return {static_cast<int>(e), io_cat
 
 std::string io_reason(const std::error_code& error) {
     if (const Reason* reason = known_reason(error)) {
-        return english ? reason->en : reason->fr;
+        return english_flag ? reason->en : reason->fr;
     }
     std::string system_text = error.message();
-    if (english) return system_text;
+    if (english_flag) return system_text;
     return fmt::format("erreur du système ({})", system_text);
 }
 

@@ -10,9 +10,11 @@
 
 namespace quillery::lang {
 
-// Set means English, clear means French. Every thread starts with it clear.
-// The flag belongs to its thread: work handed to another thread does not carry it.
-extern thread_local bool english;
+// The interface-language flag of the current thread: set means English, clear means
+// French. Every thread starts with it clear; the flag belongs to its thread, so work
+// handed to another thread does not carry it.
+bool english();
+void set_english(bool on);
 
 // Sets the flag for the lifetime of the guard and puts the previous value back
 // when it ends, also when an exception passes through.
@@ -31,7 +33,7 @@ private:
 bool is_english_code(std::string_view code);
 
 // Chooses between the French and the English form of a text by the flag.
-inline const char* tr(const char* fr, const char* en) { return english ? en : fr; }
+inline const char* tr(const char* fr, const char* en) { return english() ? en : fr; }
 
 // Errors of our own file readers that the system has no number for.
 enum class IoError {
