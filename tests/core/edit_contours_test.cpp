@@ -7,7 +7,7 @@
 
 #include "core/edit/edit.h"
 #include "core/model_test_util.h"
-#include "support/font_support.h"
+#include "support/outline_support.h"
 #include "support/test_support.h"
 
 namespace quillery {

@@ -1,4 +1,6 @@
 // The real executable's command line: exit codes and texts.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
@@ -24,6 +26,9 @@ const std::string en = "LANG=en_US.UTF-8";
 const std::string fr = "LANG=fr_FR.UTF-8";
 
 TEST(CommandLine, InvocationTable) {
+    // A private settings folder: the help reads the saved language from it.
+    test::TempDir config;
+    const std::string xdg = "XDG_CONFIG_HOME=" + config.path().string();
     const Invocation table[] = {
         {{"--version"}, {}, 0, "Quillery 1.3.0\n", ""},
         {{"--version", "anything"}, {}, 0, "Quillery 1.3.0\n", ""},
@@ -54,7 +59,9 @@ TEST(CommandLine, InvocationTable) {
         std::string label;
         for (const auto& a : row.args) label += a + " ";
         SCOPED_TRACE(label);
-        auto result = test::run_program(argv, row.env);
+        std::vector<std::string> env = row.env;
+        env.push_back(xdg);
+        auto result = test::run_program(argv, env);
         EXPECT_EQ(result.status, row.status);
         EXPECT_TRUE(matches(result.out, row.out)) << "stdout: " << result.out;
         EXPECT_TRUE(matches(result.err, row.err)) << "stderr: " << result.err;
@@ -62,10 +69,33 @@ TEST(CommandLine, InvocationTable) {
 }
 
 TEST(CommandLine, HelpEndsWithOneLineBreakAndNothingAfter) {
-    auto result = test::run_program({test::quillery_exe(), "--help"}, {en});
+    test::TempDir config;
+    auto result = test::run_program({test::quillery_exe(), "--help"}, {en, "XDG_CONFIG_HOME=" + config.path().string()});
     ASSERT_EQ(result.status, 0);
     EXPECT_TRUE(result.out.ends_with("api-lua.html\n"));
     EXPECT_EQ(result.err, "");
+}
+
+TEST(CommandLine, HelpSpeaksTheSavedLanguage) {
+    test::TempDir config;
+    const std::string xdg = "XDG_CONFIG_HOME=" + config.path().string();
+    std::filesystem::create_directories(config / "quillery");
+    test::write_file(config / "quillery" / "settings.json", "{\"lang\": \"Fr\", \"theme\": \"Light\"}");
+    auto result = test::run_program({test::quillery_exe(), "-h"}, {en, xdg});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.out.starts_with("Quillery, éditeur de polices de caractères\n")) << result.out;
+    EXPECT_EQ(result.err, "");
+
+    test::write_file(config / "quillery" / "settings.json", "[\"En\"]");
+    result = test::run_program({test::quillery_exe(), "--help"}, {fr, xdg});
+    EXPECT_TRUE(result.out.starts_with("Quillery, a font editor\n")) << result.out;
+
+    // A damaged file: the environment's language, and the file is kept aside, not lost.
+    test::write_file(config / "quillery" / "settings.json", "{\"lang\": \"Fr\",");
+    result = test::run_program({test::quillery_exe(), "--help"}, {en, xdg});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.out.starts_with("Quillery, a font editor\n")) << result.out;
+    EXPECT_TRUE(std::filesystem::exists(config / "quillery" / "settings.json.damaged"));
 }
 
 TEST(CommandLine, LoggingLevelFromEnvironmentDoesNotDisturbOutput) {

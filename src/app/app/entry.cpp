@@ -166,8 +166,8 @@ int main(const std::vector<std::string>& args) {
     // guarded boolean operation exists.
 
     if (args.size() >= 2 && (args[1] == "-h" || args[1] == "--help")) {
-        // Until the settings file can be read, the saved language is the environment's default.
-        std::string text = usage_text(settings::language_from_environment());
+        // The help speaks the saved interface language (the environment's without a file).
+        std::string text = usage_text(settings::Settings::load().lang);
         std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
     }
