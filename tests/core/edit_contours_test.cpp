@@ -57,11 +57,13 @@ TEST(EditOpenCorners, CornersLeftAlone) {
         model::Contour c;
         NodeSelection sel;
     };
+    // Handles alone: a ring led by handles is not even rewritten.
+    const auto handles = contour({off(0, 50), off(50, 100), curve(100, 100), on(100, 0), on(0, 0)});
     for (const auto& tc : {Case{smooth, {{0, 1}}}, Case{straight, {{0, 1}}}, Case{open, {{0, 0}, {0, 2}}},
-                           Case{square(0, 0, 10), {}}}) {
+                           Case{square(0, 0, 10), {}}, Case{handles, {{0, 0}, {0, 1}}}}) {
         auto l = layer_of({tc.c});
         EXPECT_EQ(edit::open_corners(l, tc.sel, 30), 0u);
-        EXPECT_EQ(positions(l.contours[0]), positions(tc.c));
+        EXPECT_EQ(l.contours[0], tc.c);
     }
 }
 

@@ -150,6 +150,21 @@ TEST(EditMetricKeys, ContradictingKeysStopAfterSixPasses) {
     EXPECT_EQ(edit::apply_metric_keys(f.font, f.m), 7u);
 }
 
+TEST(EditMetricKeys, InfiniteAmountsGiveNoValue) {
+    Fixture f;
+    EXPECT_EQ(f.resolve("=H+inf", edit::Side::Left), std::nullopt);
+    EXPECT_EQ(f.resolve("=H*nan", edit::Side::Left), std::nullopt);
+    EXPECT_EQ(f.resolve("=H*1e308", edit::Side::Left), std::nullopt);
+    auto& g = test::add(f.font, "J").layers[f.m];
+    g.contours = {square(0, 0, 10)};
+    g.width = 50;
+    g.lsb_key = "=H+inf";
+    g.width_key = "=n*1e308";
+    EXPECT_TRUE(edit::metric_key_drift_in(f.font, f.m, "J").empty());
+    EXPECT_EQ(edit::apply_metric_keys(f.font, f.m), 0u);
+    EXPECT_EQ(f.layer("J").contours[0], square(0, 0, 10));
+}
+
 TEST(EditMetricKeys, SettingSideBearings) {
     Fixture f;
     auto& h = f.layer("H");

@@ -11,8 +11,11 @@ namespace quillery::edit {
 using namespace detail;
 
 std::size_t open_corners(model::Layer& layer, const NodeSelection& sel, double d) {
+    // Only contours with a selected on-curve node are rewritten: handles alone change nothing.
     std::map<std::size_t, bool> visited;
-    for (const auto& r : sel) visited[r.first] = true;
+    for (const auto& r : sel)
+        if (detail::in_range(layer, r) && model::is_on_curve(layer.contours[r.first].nodes[r.second].kind))
+            visited[r.first] = true;
     std::size_t count = 0;
     std::vector<model::Contour> out = layer.contours;
     for (const auto& [ci, _] : visited) {

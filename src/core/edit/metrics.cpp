@@ -137,7 +137,11 @@ std::optional<double> resolve_metric_key(const model::Font& font, std::string_vi
         const bool left = (side == Side::Left) != key.other_side;
         base = left ? sb->first : sb->second;
     }
-    return round_unit(apply_op(key, base));
+    // An infinite or undefined amount ("=H+inf") would carry the drawing to infinity: such a key
+    // has no value, like one whose glyph is missing.
+    const double value = round_unit(apply_op(key, base));
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 std::vector<MetricDrift> metric_key_drift_in(const model::Font& font, std::string_view master_id,
@@ -167,7 +171,8 @@ std::vector<MetricDrift> metric_key_drift_in(const model::Font& font, std::strin
                 if (const auto* ref = layer_of(font, key->glyph, master_id)) {
                     const double target = round_unit(apply_op(*key, ref->width));
                     const double now = round_unit(layer.width);
-                    if (std::fabs(target - now) > 0.5) out.push_back({g.name, "chasse", target, now});
+                    if (std::isfinite(target) && std::fabs(target - now) > 0.5)
+                        out.push_back({g.name, "chasse", target, now});
                 }
             }
         }
