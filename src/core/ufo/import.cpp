@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <thread>
 
 #include "core/align/align.h"
 #include "core/lang/lang.h"
@@ -317,11 +318,23 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
         return &slot;
     };
 
+    // The full sources are read side by side; their results are then taken in document
+    // order, so the first failing source is still the one reported.
+    std::vector<std::optional<std::expected<UfoFont, std::string>>> loaded(doc->sources.size());
+    {
+        std::vector<std::jthread> readers;
+        for (std::size_t p = 0; p < doc->sources.size(); ++p)
+            if (!doc->sources[p].layer)
+                readers.emplace_back([&, p] { loaded[p] = read_ufo((folder / doc->sources[p].filename).string()); });
+    }
     for (std::size_t p = 0; p < doc->sources.size(); ++p) {
         const auto& src = doc->sources[p];
         if (src.layer) continue;
-        auto ufo = load(src.filename);
-        if (!ufo) return std::unexpected(ufo.error());
+        auto& result = *loaded[p];
+        if (!result) return std::unexpected(src.filename + " : " + result.error());
+        auto& slot = cache[src.filename];
+        slot = std::move(*result);
+        std::expected<const UfoFont*, std::string> ufo = &slot;
         model::Master m = master_from_info(**ufo, master_id(p + 1));
         if (src.stylename) m.name = *src.stylename;
         m.location = source_location(doc->axes, src.location);
