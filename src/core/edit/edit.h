@@ -1,11 +1,139 @@
 // Outline editing operations on contours and layers.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/model/model.h"
 
 namespace quillery::edit {
+
+using geom::Point;
+
+// ---- Knot form ----
+
+// One on-curve node with the handles of the cubic segments that meet at it. Quadratic
+// segments have no knot form: they come back as lines.
+struct Knot {
+    double x = 0.0;
+    double y = 0.0;
+    std::optional<Point> handle_in;
+    std::optional<Point> handle_out;
+    bool smooth = false;
+    bool star = false;
+    std::optional<double> w;
+    std::optional<double> cap;
+    std::optional<double> a;
+    std::optional<std::uint32_t> seam;
+    Point pos() const { return {x, y}; }
+    friend bool operator==(const Knot&, const Knot&) = default;
+};
+
+// (contour index, node index): the node index counts off-curve nodes too.
+using NodeRef = std::pair<std::size_t, std::size_t>;
+using NodeSelection = std::set<NodeRef>;
+
+std::vector<Knot> to_knots(const model::Contour& contour);
+// Node kinds follow from the handles; the result has no brush.
+model::Contour from_knots(const std::vector<Knot>& knots, bool closed);
+// One entry per knot of the contour; an empty selection marks every knot.
+std::vector<bool> knot_mask(const model::Contour& contour, std::size_t contour_index, const NodeSelection& sel);
+// The closed piece of a closed knot ring from `start` to `end` (wrapping), shut by a straight line.
+std::optional<model::Contour> close_run(const std::vector<Knot>& knots, std::size_t start, std::size_t end);
+// Empty selection: the exact box of the outline; otherwise the box of the selected nodes' positions.
+std::optional<geom::Rect> selection_bounds(const model::Layer& layer, const NodeSelection& sel);
+struct SegmentHit {
+    std::size_t contour = 0;
+    std::size_t segment = 0;
+    double t = 0.0;
+    double distance = 0.0;
+};
+std::optional<SegmentHit> nearest_segment(const model::Layer& layer, Point p);
+// Unit incoming and outgoing directions at knot k (absent at an open end or when degenerate).
+std::pair<std::optional<Point>, std::optional<Point>> knot_tangents(const std::vector<Knot>& knots, std::size_t k,
+                                                                     bool closed);
+
+// ---- Moving nodes ----
+
+void move_nodes(model::Layer& layer, const NodeSelection& sel, double dx, double dy);
+void nudge(model::Layer& layer, const NodeSelection& sel, double dx, double dy);
+// 0 left, 1 horizontal centre, 2 right, 3 top, 4 vertical centre, 5 (and above) bottom.
+std::size_t align_nodes(model::Layer& layer, const NodeSelection& sel, std::uint8_t alignment);
+std::size_t distribute_nodes(model::Layer& layer, const NodeSelection& sel, bool horizontal);
+
+// ---- Handles, extremes and segments ----
+
+std::size_t retract_handles(model::Layer& layer, const NodeSelection& sel);
+bool repair_handles(model::Contour& contour);
+void toggle_segment(model::Contour& contour, std::size_t segment_index);
+void add_extremes(model::Layer& layer);
+void add_tangent_nodes(model::Layer& layer, const std::vector<double>& angles_deg);
+
+// ---- Kerning clean-up ----
+
+struct KerningCleanup {
+    std::size_t zero = 0;
+    std::size_t missing = 0;
+    std::size_t redundant = 0;
+    std::size_t below_threshold = 0;
+    friend bool operator==(const KerningCleanup&, const KerningCleanup&) = default;
+};
+KerningCleanup cleanup_kerning(model::Font& font, std::string_view master_id, double threshold);
+
+// ---- Smooth and star nodes ----
+
+void toggle_smooth(model::Layer& layer, const NodeSelection& sel);
+std::size_t toggle_star(model::Layer& layer, const NodeSelection& sel);
+std::size_t solve_star_nodes(model::Contour& contour);
+std::size_t smooth_nodes(model::Layer& layer, const NodeSelection& sel);
+
+// ---- Inserting, deleting and shifting nodes ----
+
+std::optional<std::size_t> insert_point(model::Contour& contour, std::size_t segment_index, double t);
+void delete_nodes(model::Layer& layer, const NodeSelection& sel);
+std::size_t merge_close_nodes(model::Contour& contour, double distance);
+std::size_t offset_nodes(model::Layer& layer, double dx, double dy);
+std::size_t interpolate_with_background(model::Layer& layer, double t);
+
+// ---- Open corners ----
+
+std::size_t open_corners(model::Layer& layer, const NodeSelection& sel, double distance);
+
+// ---- Metric keys ----
+
+struct MetricKey {
+    std::string glyph;
+    std::optional<char> op;
+    double amount = 0.0;
+    bool other_side = false;
+    bool auto_ = false;
+    friend bool operator==(const MetricKey&, const MetricKey&) = default;
+};
+enum class Side : std::uint8_t { Left, Right };
+struct MetricDrift {
+    std::string glyph;
+    std::string side;  // "gauche", "droite" or "chasse"
+    double target = 0.0;
+    double current = 0.0;
+    friend bool operator==(const MetricDrift&, const MetricDrift&) = default;
+};
+std::optional<MetricKey> parse_metric_key(std::string_view text);
+std::optional<double> resolve_metric_key(const model::Font& font, std::string_view master_id,
+                                         std::string_view holder, const MetricKey& key, Side side);
+std::vector<MetricDrift> metric_key_drift_in(const model::Font& font, std::string_view master_id,
+                                             std::optional<std::string_view> glyph = std::nullopt);
+std::size_t apply_metric_keys(model::Font& font, std::string_view master_id);
+std::optional<std::pair<double, double>> sidebearings(const model::Font& font, const model::Layer& layer,
+                                                      std::string_view master_id);
+void set_lsb(const model::Font& font, model::Layer& layer, std::string_view master_id, double value);
+void set_rsb(const model::Font& font, model::Layer& layer, std::string_view master_id, double value);
 
 // ---- Shapes ----
 
@@ -16,6 +144,55 @@ model::Contour rect(double x0, double y0, double x1, double y1);
 // bottom, counter-clockwise), each followed by its outgoing and the next knot's incoming
 // handle; twelve nodes.
 model::Contour ellipse(double x0, double y0, double x1, double y1);
+// A regular polygon (3 to 64 sides), or a star of twice as many vertices, first vertex above
+// the centre, counter-clockwise, coordinates rounded.
+model::Contour polygon(unsigned sides, bool star, double cx, double cy, double radius, double inner_ratio);
+
+// ---- Transforms ----
+
+enum class WarpStyle : std::uint8_t { Arc, Bulge, Perspective, Wave, Flag };
+// Empty selection: the whole layer. Handles of selected on-curve nodes travel with them.
+void transform(model::Layer& layer, const NodeSelection& sel, const geom::Affine& m);
+std::vector<std::size_t> transform_copies(model::Layer& layer, const std::set<std::size_t>& contours,
+                                          const geom::Affine& m, unsigned copies);
+bool warp(model::Layer& layer, const NodeSelection& sel, WarpStyle style, double amount);
+// Offsets (dx, dy) of the corners bottom-left, bottom-right, top-right, top-left.
+bool envelope(model::Layer& layer, const NodeSelection& sel, const std::array<double, 8>& offsets);
+
+// ---- Directions, tidying, decomposition ----
+
+void correct_directions(model::Layer& layer);
+std::size_t tidy_contour_with(model::Contour& contour, bool remove_reversed);
+void decompose(const model::Font& font, model::Layer& layer, std::string_view master_id);
+// Keeps only contours of two on-curve nodes or more whose area exceeds half a square unit.
+void drop_sliver_contours(std::vector<model::Contour>& contours);
+
+// ---- Rounded corners ----
+
+std::size_t round_corners(model::Layer& layer, const NodeSelection& sel, double radius);
+
+// ---- Arranging, joining and breaking contours ----
+
+struct OpenEnd {
+    std::size_t contour = 0;
+    std::size_t node = 0;
+    Point pos;
+    friend bool operator==(const OpenEnd&, const OpenEnd&) = default;
+};
+std::vector<std::size_t> duplicate_contours(model::Layer& layer, const std::set<std::size_t>& contours, double dx,
+                                            double dy);
+std::size_t align_contours(model::Layer& layer, const std::set<std::size_t>& contours, std::uint8_t alignment,
+                           std::optional<geom::Rect> reference = std::nullopt);
+std::size_t distribute_contours(model::Layer& layer, const std::set<std::size_t>& contours, bool horizontal);
+std::vector<OpenEnd> open_ends(const model::Layer& layer);
+std::vector<std::pair<NodeRef, NodeRef>> touching_ends(const model::Layer& layer, double radius);
+std::optional<Point> snap_end(const model::Layer& layer, std::size_t contour, std::size_t node, Point p,
+                              double radius);
+std::size_t join_touching(model::Layer& layer, double radius);
+bool join_ends(model::Layer& layer, NodeRef a, NodeRef b);
+std::size_t merge_dropped(model::Layer& layer, const NodeSelection& sel, double radius);
+bool reconnect_nodes(model::Layer& layer, NodeRef a, NodeRef b);
+void break_at(model::Layer& layer, std::size_t contour, std::size_t node);
 
 // ---- Marks ----
 

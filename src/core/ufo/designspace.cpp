@@ -1,0 +1,248 @@
+// Designspace documents: reading formats 4 and 5 (what the import uses), writing 4.1.
+#include <cmath>
+
+#include "core/lang/lang.h"
+#include "core/ufo/detail.h"
+
+namespace quillery::ufo {
+
+namespace {
+
+using detail::attr_number;
+using detail::attr_text;
+
+// The reader holds every number of the document at single precision.
+std::optional<double> single(std::optional<double> v) {
+    if (!v) return v;
+    return static_cast<double>(static_cast<float>(*v));
+}
+
+std::expected<std::vector<Dimension>, std::string> read_location(const pugi::xml_node& node) {
+    std::vector<Dimension> out;
+    for (auto dim : node.child("location").children("dimension")) {
+        Dimension d;
+        auto name = attr_text(dim, "name");
+        if (!name) return std::unexpected(lang::tr("dimension sans nom", "dimension without a name"));
+        d.name = *name;
+        d.user_value = single(attr_number(dim, "uservalue"));
+        d.xvalue = single(attr_number(dim, "xvalue"));
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::expected<Designspace, std::string> parse_designspace(std::string_view text) {
+    pugi::xml_document doc;
+    auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!res) return std::unexpected(std::string(res.description()));
+    auto root = doc.child("designspace");
+    if (!root) return std::unexpected(lang::tr("pas d’élément designspace", "no designspace element"));
+    Designspace ds;
+    for (auto ax : root.child("axes").children("axis")) {
+        DsAxis a;
+        auto name = attr_text(ax, "name");
+        auto tag = attr_text(ax, "tag");
+        auto def = single(attr_number(ax, "default"));
+        if (!name || !tag || !def) return std::unexpected(lang::tr("axe incomplet (name, tag, default)", "incomplete axis (name, tag, default)"));
+        a.name = *name;
+        a.tag = *tag;
+        a.default_ = *def;
+        a.minimum = single(attr_number(ax, "minimum"));
+        a.maximum = single(attr_number(ax, "maximum"));
+        for (auto m : ax.children("map")) {
+            auto in = single(attr_number(m, "input"));
+            auto out = single(attr_number(m, "output"));
+            if (!in || !out) return std::unexpected(lang::tr("correspondance d’axe incomplète", "incomplete axis map"));
+            a.map.emplace_back(*in, *out);
+        }
+        ds.axes.push_back(std::move(a));
+    }
+    auto read_condition = [](const pugi::xml_node& c) -> std::expected<DsCondition, std::string> {
+        DsCondition cond;
+        auto name = attr_text(c, "name");
+        if (!name) return std::unexpected(lang::tr("condition sans nom", "condition without a name"));
+        cond.name = *name;
+        cond.minimum = single(attr_number(c, "minimum"));
+        cond.maximum = single(attr_number(c, "maximum"));
+        return cond;
+    };
+    for (auto r : root.child("rules").children("rule")) {
+        DsRule rule;
+        rule.name = r.attribute("name").value();
+        // Conditions written straight under the rule (older documents) form one set.
+        std::vector<DsCondition> loose;
+        for (auto c : r.children("condition")) {
+            auto cond = read_condition(c);
+            if (!cond) return std::unexpected(cond.error());
+            loose.push_back(std::move(*cond));
+        }
+        if (!loose.empty()) rule.condition_sets.push_back(std::move(loose));
+        for (auto set : r.children("conditionset")) {
+            std::vector<DsCondition> conds;
+            for (auto c : set.children("condition")) {
+                auto cond = read_condition(c);
+                if (!cond) return std::unexpected(cond.error());
+                conds.push_back(std::move(*cond));
+            }
+            rule.condition_sets.push_back(std::move(conds));
+        }
+        for (auto s : r.children("sub")) {
+            auto name = attr_text(s, "name");
+            auto with = attr_text(s, "with");
+            if (!name || !with) return std::unexpected(lang::tr("substitution incomplète", "incomplete substitution"));
+            rule.subs.emplace_back(*name, *with);
+        }
+        ds.rules.push_back(std::move(rule));
+    }
+    for (auto s : root.child("sources").children("source")) {
+        DsSource src;
+        auto filename = attr_text(s, "filename");
+        if (!filename) return std::unexpected(lang::tr("source sans filename", "source without a filename"));
+        src.filename = *filename;
+        src.layer = attr_text(s, "layer");
+        src.familyname = attr_text(s, "familyname");
+        src.stylename = attr_text(s, "stylename");
+        src.name = attr_text(s, "name");
+        auto loc = read_location(s);
+        if (!loc) return std::unexpected(loc.error());
+        src.location = std::move(*loc);
+        ds.sources.push_back(std::move(src));
+    }
+    for (auto i : root.child("instances").children("instance")) {
+        DsInstance inst;
+        inst.familyname = attr_text(i, "familyname");
+        inst.stylename = attr_text(i, "stylename");
+        inst.name = attr_text(i, "name");
+        auto loc = read_location(i);
+        if (!loc) return std::unexpected(loc.error());
+        inst.location = std::move(*loc);
+        ds.instances.push_back(std::move(inst));
+    }
+    return ds;
+}
+
+std::expected<Designspace, DesignspaceError> read_designspace(const std::string& path) {
+    auto text = detail::read_file(path);
+    if (!text) return std::unexpected(DesignspaceError{true, text.error()});
+    auto ds = parse_designspace(*text);
+    if (!ds) return std::unexpected(DesignspaceError{false, ds.error()});
+    return std::move(*ds);
+}
+
+namespace {
+
+std::string num(double v) { return detail::number_text(static_cast<double>(static_cast<float>(v))); }
+
+void attr(std::string& out, const char* name, std::string_view value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    detail::append_escaped(out, value);
+    out += '"';
+}
+
+void write_location(std::string& out, const std::vector<Dimension>& dims, const char* indent) {
+    out += indent;
+    out += "<location>\n";
+    for (const auto& d : dims) {
+        out += indent;
+        out += "\t<dimension";
+        attr(out, "name", d.name);
+        if (d.xvalue) attr(out, "xvalue", num(*d.xvalue));
+        if (d.user_value) attr(out, "uservalue", num(*d.user_value));
+        out += "/>\n";
+    }
+    out += indent;
+    out += "</location>\n";
+}
+
+}  // namespace
+
+std::string write_designspace(const Designspace& doc) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<designspace format=\"4.1\">\n";
+    if (!doc.axes.empty()) {
+        out += "\t<axes>\n";
+        for (const auto& a : doc.axes) {
+            out += "\t\t<axis";
+            attr(out, "tag", a.tag);
+            attr(out, "name", a.name);
+            attr(out, "minimum", num(a.minimum.value_or(a.default_)));
+            attr(out, "maximum", num(a.maximum.value_or(a.default_)));
+            attr(out, "default", num(a.default_));
+            if (a.map.empty()) {
+                out += "/>\n";
+                continue;
+            }
+            out += ">\n";
+            for (const auto& [in, o] : a.map) {
+                out += "\t\t\t<map";
+                attr(out, "input", num(in));
+                attr(out, "output", num(o));
+                out += "/>\n";
+            }
+            out += "\t\t</axis>\n";
+        }
+        out += "\t</axes>\n";
+    }
+    if (!doc.rules.empty()) {
+        out += "\t<rules>\n";
+        for (const auto& r : doc.rules) {
+            out += "\t\t<rule";
+            attr(out, "name", r.name);
+            out += ">\n";
+            for (const auto& set : r.condition_sets) {
+                out += "\t\t\t<conditionset>\n";
+                for (const auto& c : set) {
+                    out += "\t\t\t\t<condition";
+                    attr(out, "name", c.name);
+                    if (c.minimum) attr(out, "minimum", num(*c.minimum));
+                    if (c.maximum) attr(out, "maximum", num(*c.maximum));
+                    out += "/>\n";
+                }
+                out += "\t\t\t</conditionset>\n";
+            }
+            for (const auto& [from, to] : r.subs) {
+                out += "\t\t\t<sub";
+                attr(out, "name", from);
+                attr(out, "with", to);
+                out += "/>\n";
+            }
+            out += "\t\t</rule>\n";
+        }
+        out += "\t</rules>\n";
+    }
+    if (!doc.sources.empty()) {
+        out += "\t<sources>\n";
+        for (const auto& s : doc.sources) {
+            out += "\t\t<source";
+            attr(out, "filename", s.filename);
+            if (s.name) attr(out, "name", *s.name);
+            if (s.familyname) attr(out, "familyname", *s.familyname);
+            if (s.stylename) attr(out, "stylename", *s.stylename);
+            if (s.layer) attr(out, "layer", *s.layer);
+            out += ">\n";
+            write_location(out, s.location, "\t\t\t");
+            out += "\t\t</source>\n";
+        }
+        out += "\t</sources>\n";
+    }
+    if (!doc.instances.empty()) {
+        out += "\t<instances>\n";
+        for (const auto& i : doc.instances) {
+            out += "\t\t<instance";
+            if (i.name) attr(out, "name", *i.name);
+            if (i.familyname) attr(out, "familyname", *i.familyname);
+            if (i.stylename) attr(out, "stylename", *i.stylename);
+            out += ">\n";
+            write_location(out, i.location, "\t\t\t");
+            out += "\t\t</instance>\n";
+        }
+        out += "\t</instances>\n";
+    }
+    out += "</designspace>\n";
+    return out;
+}
+
+}  // namespace quillery::ufo

@@ -1,0 +1,34 @@
+// Helpers shared by the files of the UFO module.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+#include "core/ufo/ufo.h"
+
+namespace quillery::ufo::detail {
+
+// Appends the text with the five XML escapes (and control characters as references).
+void append_escaped(std::string& out, std::string_view text);
+// Shortest text that reads back to the same double; integral values without a fraction.
+std::string number_text(double v);
+std::optional<double> parse_number(std::string_view text);
+std::optional<double> attr_number(const pugi::xml_node& node, const char* name);
+std::optional<std::string> attr_text(const pugi::xml_node& node, const char* name);
+// A property-list value from its element.
+std::expected<Plist, std::string> plist_from_node(const pugi::xml_node& node, int depth);
+void append_plist(std::string& out, const Plist& value, int indent);
+std::expected<std::string, std::string> read_file(const std::string& path);
+std::expected<void, std::string> write_file(const std::string& path, std::string_view bytes);
+
+}  // namespace quillery::ufo::detail
+
+#include <functional>
+
+namespace quillery::ufo::detail {
+// Calls `work(i)` for every i below `count` on a few threads joined before returning.
+void parallel_for(std::size_t count, const std::function<void(std::size_t)>& work);
+}  // namespace quillery::ufo::detail

@@ -1,0 +1,411 @@
+// A master into a UFO, and the whole font into a folder of sources.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <set>
+
+#include "core/lang/lang.h"
+#include "core/ufo/detail.h"
+
+namespace fs = std::filesystem;
+
+namespace quillery::ufo {
+
+namespace {
+
+// Halves away from zero, saturated to the signed 32-bit range; NaN gives 0.
+double round_i32(double v) {
+    if (std::isnan(v)) return 0.0;
+    double r = std::trunc(v + std::copysign(0.49999999999999994, v));
+    return std::min<double>(std::numeric_limits<std::int32_t>::max(), std::max<double>(std::numeric_limits<std::int32_t>::min(), r));
+}
+
+double clamp_u32(double v) {
+    if (std::isnan(v) || v < 0) return 0.0;
+    return std::min(v, 4294967295.0);
+}
+
+bool side_ok(const model::Font& font, const std::string& side) {
+    if (!valid_name(side)) return false;
+    if (side.size() >= 11 && side.starts_with("public.kern")) {
+        auto it = font.groups.find(side);
+        if (it == font.groups.end()) return false;
+        return std::any_of(it->second.begin(), it->second.end(), [&](const std::string& m) { return font.glyph_index(m).has_value(); });
+    }
+    return font.glyph_index(side).has_value();
+}
+
+UfoContour contour_points(const model::Contour& c) {
+    UfoContour out;
+    for (const auto& n : c.nodes) {
+        Point p;
+        p.x = n.x;
+        p.y = n.y;
+        switch (n.kind) {
+        case model::NodeKind::Move: p.type = "move"; break;
+        case model::NodeKind::Line: p.type = "line"; break;
+        case model::NodeKind::Curve: p.type = "curve"; break;
+        case model::NodeKind::Off: break;
+        }
+        p.smooth = n.smooth;
+        out.points.push_back(std::move(p));
+    }
+    // An open contour must begin with a "move" point to stay open when read back.
+    if (!c.closed && !out.points.empty() && !out.points.front().type.empty()) out.points.front().type = "move";
+    // A "move" point anywhere else would open a closed contour or break an open one.
+    for (std::size_t i = 0; i < out.points.size(); ++i)
+        if (out.points[i].type == "move" && (c.closed || i > 0)) out.points[i].type = "line";
+    return out;
+}
+
+// Windows ascent and descent: the tallest ink, with the tallest mark stacked on the highest base anchor.
+std::pair<double, double> win_metrics(const model::Font& font, const model::Master& master) {
+    double top = 0, bottom = 0;
+    double highest_top = std::numeric_limits<double>::lowest(), lowest_bottom = std::numeric_limits<double>::max();
+    double top_reach = 0, bottom_reach = 0;
+    bool seen_top = false, seen_bottom = false;
+    for (const auto& g : font.glyphs) {
+        if (!g.export_) continue;
+        auto it = g.layers.find(master.id);
+        if (it == g.layers.end()) continue;
+        geom::Rect box = geom::bbox(font.layer_path(it->second, master.id));
+        if (box.is_empty()) continue;
+        top = std::max(top, box.y1);
+        bottom = std::min(bottom, box.y0);
+        for (const auto& a : it->second.anchors) {
+            if (a.name == "top") {
+                highest_top = std::max(highest_top, a.y);
+                seen_top = true;
+            } else if (a.name == "_top") {
+                top_reach = std::max(top_reach, box.y1 - a.y);
+            } else if (a.name == "bottom") {
+                lowest_bottom = std::min(lowest_bottom, a.y);
+                seen_bottom = true;
+            } else if (a.name == "_bottom") {
+                bottom_reach = std::max(bottom_reach, a.y - box.y0);
+            }
+        }
+    }
+    if (top_reach > 0 && seen_top) top = std::max(top, highest_top + top_reach);
+    if (bottom_reach > 0 && seen_bottom) bottom = std::min(bottom, lowest_bottom - bottom_reach);
+    double asc = std::isnan(master.ascender) ? top : std::max(master.ascender, top);
+    double desc = std::isnan(master.descender) ? bottom : std::min(master.descender, bottom);
+    return {clamp_u32(std::ceil(asc)), clamp_u32(std::ceil(-desc))};
+}
+
+// Outside [A-Za-z0-9_-] becomes "_", so an identifier can never leave its folder.
+std::string fold_id(std::string_view id) {
+    std::string out;
+    for (char ch : id) {
+        bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-';
+        out += ok ? ch : '_';
+    }
+    return out;
+}
+
+std::string system_text(const std::error_code& ec) { return lang::io_reason(ec); }
+
+// Removes an earlier UFO at `path` before it is written again. Only a real folder (not a
+// symbolic link) holding a UFO's metainfo.plist is removed; anything else is left alone and
+// reported, since it is not ours to delete.
+std::expected<void, std::string> clear_old_ufo(const fs::path& path) {
+    std::error_code ec;
+    auto st = fs::symlink_status(path, ec);
+    if (ec || st.type() == fs::file_type::not_found) return {};
+    if (st.type() != fs::file_type::directory || !fs::exists(path / "metainfo.plist", ec)) {
+        return std::unexpected(path.string() + " : " +
+                               lang::tr("existe déjà et n’est pas un dossier UFO ; rien n’a été supprimé",
+                                        "already exists and is not a UFO folder; nothing was deleted"));
+    }
+    fs::remove_all(path, ec);  // never follows the links it meets inside
+    if (ec) return std::unexpected(system_text(ec));
+    return {};
+}
+
+std::vector<Dimension> design_location(const model::Font& font, const model::Location& loc) {
+    std::vector<Dimension> out;
+    for (const auto& axis : font.axes) {
+        auto it = loc.find(axis.tag);
+        double user = it != loc.end() ? it->second : axis.default_;
+        out.push_back({axis.name, std::nullopt, static_cast<double>(static_cast<float>(axis.to_design(user)))});
+    }
+    return out;
+}
+
+}  // namespace
+
+UfoGlyph glyph_from_layer(const model::Glyph& glyph, const model::Layer& layer, bool for_build) {
+    UfoGlyph g;
+    g.name = glyph.name;
+    g.width = layer.width;
+    for (auto cp : glyph.unicodes) {
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
+        if (std::find(g.unicodes.begin(), g.unicodes.end(), cp) == g.unicodes.end()) g.unicodes.push_back(cp);
+    }
+    if (!glyph.note.empty()) g.note = glyph.note;
+    for (const auto& c : layer.contours) {
+        if (c.nodes.empty()) continue;
+        if (for_build) {
+            auto on = std::count_if(c.nodes.begin(), c.nodes.end(), [](const model::Node& n) { return n.kind != model::NodeKind::Off; });
+            if (!c.closed || on < 2) continue;
+        }
+        g.contours.push_back(contour_points(c));
+    }
+    for (const auto& c : layer.components) {
+        if (!valid_name(c.base)) continue;
+        UfoComponent uc;
+        uc.base = c.base;
+        const double xf[6] = {c.xform.a, c.xform.b, c.xform.c, c.xform.d, c.xform.e, c.xform.f};
+        std::copy(xf, xf + 6, uc.xform);
+        g.components.push_back(std::move(uc));
+    }
+    for (const auto& a : layer.anchors)
+        if (valid_name(a.name)) g.anchors.push_back({a.name, a.x, a.y});
+    if (!for_build && !layer.components.empty()) {
+        Plist info = Plist::array();
+        for (std::size_t i = 0; i < layer.components.size(); ++i) {
+            Plist d;
+            d.set("alignment", Plist::integer(layer.components[i].aligned ? 0 : -1));
+            d.set("index", Plist::integer(static_cast<double>(i)));
+            d.set("name", Plist::string(layer.components[i].base));
+            info.items.push_back(std::move(d));
+        }
+        g.lib.set("com.schriftgestaltung.Glyphs.ComponentInfo", std::move(info));
+    }
+    auto key = [&](const std::optional<std::string>& v, const char* own, const char* glyphs_key) {
+        if (!v) return;
+        g.lib.set(own, Plist::string(*v));
+        g.lib.set(glyphs_key, Plist::string(*v));
+    };
+    key(layer.lsb_key, "com.marblecove.quillery.lsbKey", "com.schriftgestaltung.Glyphs.glyph.leftMetricsKey");
+    key(layer.rsb_key, "com.marblecove.quillery.rsbKey", "com.schriftgestaltung.Glyphs.glyph.rightMetricsKey");
+    key(layer.width_key, "com.marblecove.quillery.widthKey", "com.schriftgestaltung.Glyphs.glyph.widthMetricsKey");
+    return g;
+}
+
+UfoFont to_ufo(const model::Font& font, const model::Master& master, bool for_build) {
+    UfoFont ufo;
+    const auto& info = font.info;
+    auto& fi = ufo.info;
+    StyleMap sm = style_map(info.family, master.name);
+    fi.set("familyName", Plist::string(info.family));
+    fi.set("styleName", Plist::string(master.name));
+    fi.set("styleMapFamilyName", Plist::string(sm.family));
+    fi.set("styleMapStyleName", Plist::string(sm.bold && sm.italic ? "bold italic" : sm.bold ? "bold" : sm.italic ? "italic" : "regular"));
+    fi.set("versionMajor", Plist::integer(info.version_major));
+    fi.set("versionMinor", Plist::integer(info.version_minor));
+    fi.set("unitsPerEm", Plist::integer(info.upm));
+    auto text = [&](const char* key, const std::string& v) {
+        if (!v.empty()) fi.set(key, Plist::string(v));
+    };
+    text("copyright", info.copyright);
+    text("openTypeNameDesigner", info.designer);
+    text("openTypeNameDesignerURL", info.designer_url);
+    text("openTypeNameManufacturer", info.manufacturer);
+    text("openTypeNameManufacturerURL", info.manufacturer_url);
+    text("openTypeNameLicense", info.license);
+    text("openTypeNameLicenseURL", info.license_url);
+    text("openTypeNameDescription", info.description);
+    if (!info.vendor_id.empty()) fi.set("openTypeOS2VendorID", Plist::string(clean_vendor_id(info.vendor_id)));
+    fi.set("openTypeOS2WeightClass", Plist::integer(weight_class(master)));
+    fi.set("openTypeOS2Selection", Plist::array({Plist::integer(7)}));
+    auto real = [](double v) { return Plist::real(std::isfinite(v) ? v : 0.0); };
+    fi.set("ascender", real(master.ascender));
+    fi.set("descender", real(master.descender));
+    fi.set("xHeight", real(master.x_height));
+    fi.set("capHeight", real(master.cap_height));
+    fi.set("italicAngle", real(master.italic_angle));
+    fi.set("openTypeHheaAscender", Plist::integer(round_i32(master.ascender)));
+    fi.set("openTypeOS2TypoAscender", Plist::integer(round_i32(master.ascender)));
+    fi.set("openTypeHheaDescender", Plist::integer(round_i32(master.descender)));
+    fi.set("openTypeOS2TypoDescender", Plist::integer(round_i32(master.descender)));
+    fi.set("openTypeHheaLineGap", Plist::integer(round_i32(master.line_gap)));
+    fi.set("openTypeOS2TypoLineGap", Plist::integer(round_i32(master.line_gap)));
+    auto [win_ascent, win_descent] = win_metrics(font, master);
+    fi.set("openTypeOS2WinAscent", Plist::integer(win_ascent));
+    fi.set("openTypeOS2WinDescent", Plist::integer(win_descent));
+    fi.set("postscriptFontName", Plist::string(postscript_name(info.family, master.name)));
+
+    UfoLayer def;
+    def.name = "public.default";
+    UfoLayer background;
+    background.name = "public.background";
+    Plist order = Plist::array();
+    Plist skip = Plist::array();
+    for (const auto& glyph : font.glyphs) {
+        if (!valid_name(glyph.name)) continue;
+        auto it = glyph.layers.find(master.id);
+        if (it == glyph.layers.end()) continue;
+        const model::Layer& layer = it->second;
+        def.glyphs.push_back(glyph_from_layer(glyph, layer, for_build));
+        if (!for_build && !layer.background.empty()) {
+            UfoGlyph bg;
+            bg.name = glyph.name;
+            bg.width = layer.width;
+            for (const auto& c : layer.background)
+                if (!c.nodes.empty()) bg.contours.push_back(contour_points(c));
+            if (!bg.contours.empty()) background.glyphs.push_back(std::move(bg));
+        }
+        order.items.push_back(Plist::string(glyph.name));
+        if (!glyph.export_) skip.items.push_back(Plist::string(glyph.name));
+    }
+    auto by_name = [](const UfoGlyph& a, const UfoGlyph& b) { return a.name < b.name; };
+    std::sort(def.glyphs.begin(), def.glyphs.end(), by_name);
+    std::sort(background.glyphs.begin(), background.glyphs.end(), by_name);
+    ufo.layers.push_back(std::move(def));
+    if (!background.glyphs.empty()) ufo.layers.push_back(std::move(background));
+
+    ufo.lib.set("public.glyphOrder", std::move(order));
+    if (!skip.items.empty()) ufo.lib.set("public.skipExportGlyphs", std::move(skip));
+
+    for (const auto& [name, members] : font.groups) {
+        if (!valid_name(name)) continue;
+        std::vector<std::string> kept;
+        for (const auto& m : members)
+            if (valid_name(m) && font.glyph_index(m)) kept.push_back(m);
+        if (!kept.empty()) ufo.groups.emplace(name, std::move(kept));
+    }
+    for (const auto& [first, row] : master.kerning) {
+        if (!side_ok(font, first)) continue;
+        for (const auto& [second, value] : row)
+            if (side_ok(font, second)) ufo.kerning[first][second] = value;
+    }
+    ufo.features = font.features;
+    return ufo;
+}
+
+std::expected<std::string, std::string> export_sources(const model::Font& font, const std::string& folder_text, bool for_build) {
+    fs::path folder(folder_text);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return std::unexpected(system_text(ec));
+
+    std::string family = file_part(font.info.family);
+    if (family.empty()) family = "Fonte";
+
+    // Intermediate layers, each key once in order of first appearance.
+    std::vector<std::string> brace_keys;
+    {
+        std::set<std::string, std::less<>> seen;
+        for (const auto& g : font.glyphs)
+            for (const auto& [key, layer] : g.layers)
+                if (key.starts_with("{") && seen.insert(key).second) brace_keys.push_back(key);
+    }
+
+    struct Written {
+        std::string file;
+        std::string path;
+    };
+    std::vector<Written> written;
+    std::vector<std::pair<std::string, std::string>> sparse;  // (UFO file, layer name)
+    std::set<std::string> names;
+    for (std::size_t mi = 0; mi < font.masters.size(); ++mi) {
+        const auto& master = font.masters[mi];
+        std::string style = file_part(master.name);
+        if (style.empty()) style = "Fonte";
+        std::string file = family + "-" + style + ".ufo";
+        if (names.contains(file)) file = family + "-" + style + "-" + fold_id(master.id) + ".ufo";
+        names.insert(file);
+        fs::path path = folder / file;
+        if (auto r = clear_old_ufo(path); !r) return std::unexpected(r.error());
+        UfoFont ufo = to_ufo(font, master, for_build);
+        std::vector<std::string> layer_names;
+        if (!font.axes.empty()) {
+            for (const auto& key : brace_keys) {
+                auto loc = model::brace_location(key);
+                if (!loc) continue;
+                std::size_t nearest = 0;
+                double best = model::location_distance_sq(font.axes, font.masters[0], *loc);
+                for (std::size_t k = 1; k < font.masters.size(); ++k) {
+                    double d = model::location_distance_sq(font.axes, font.masters[k], *loc);
+                    if (d < best) {
+                        best = d;
+                        nearest = k;
+                    }
+                }
+                if (nearest != mi || !valid_name(key) || ufo.layer(key)) continue;
+                UfoLayer layer;
+                layer.name = key;
+                for (const auto& g : font.glyphs) {
+                    if (!valid_name(g.name)) continue;
+                    auto it = g.layers.find(key);
+                    if (it == g.layers.end()) continue;
+                    layer.glyphs.push_back(glyph_from_layer(g, it->second, for_build));
+                }
+                std::sort(layer.glyphs.begin(), layer.glyphs.end(), [](const UfoGlyph& a, const UfoGlyph& b) { return a.name < b.name; });
+                ufo.layers.push_back(std::move(layer));
+                layer_names.push_back(key);
+            }
+        }
+        if (auto r = write_ufo(ufo, path.string()); !r) return std::unexpected(r.error());
+        written.push_back({file, path.string()});
+        for (auto& l : layer_names) sparse.emplace_back(file, l);
+    }
+    if (written.empty()) return (folder / (family + "-Fonte.ufo")).string();
+    if (font.masters.size() == 1 || font.axes.empty()) return written.front().path;
+
+    Designspace doc;
+    for (const auto& axis : font.axes) {
+        DsAxis a;
+        a.name = axis.name;
+        a.tag = axis.tag;
+        a.minimum = axis.min;
+        a.default_ = axis.default_;
+        a.maximum = axis.max;
+        if (axis.map.size() >= 2) a.map = axis.map;
+        doc.axes.push_back(std::move(a));
+    }
+    for (const auto& rule : font.rules) {
+        auto axis = std::find_if(font.axes.begin(), font.axes.end(), [&](const model::Axis& a) { return a.tag == rule.axis; });
+        if (axis == font.axes.end()) continue;
+        DsRule r;
+        r.name = rule.name;
+        r.condition_sets.push_back({DsCondition{axis->name, rule.min, rule.max}});
+        for (const auto& [from, to] : rule.subs)
+            if (valid_name(from) && valid_name(to)) r.subs.emplace_back(from, to);
+        doc.rules.push_back(std::move(r));
+    }
+    for (std::size_t i = 0; i < font.masters.size(); ++i) {
+        const auto& m = font.masters[i];
+        DsSource s;
+        s.filename = written[i].file;
+        s.familyname = font.info.family;
+        s.stylename = m.name;
+        s.name = font.info.family + " " + m.name;
+        s.location = design_location(font, m.location);
+        doc.sources.push_back(std::move(s));
+    }
+    for (const auto& [file, layer] : sparse) {
+        auto loc = model::brace_location(layer);
+        if (!loc) continue;
+        DsSource s;
+        s.filename = file;
+        s.layer = layer;
+        s.familyname = font.info.family;
+        s.name = font.info.family + " " + layer;
+        s.location = design_location(font, *loc);
+        doc.sources.push_back(std::move(s));
+    }
+    for (const auto& inst : font.instances) {
+        DsInstance i;
+        i.familyname = font.info.family;
+        i.stylename = inst.name;
+        i.name = font.info.family + " " + inst.name;
+        i.location = design_location(font, inst.location);
+        doc.instances.push_back(std::move(i));
+    }
+    fs::path ds_path = folder / (family + ".designspace");
+    fs::path tmp = folder / ("." + family + ".designspace.tmp");
+    if (auto r = detail::write_file(tmp.string(), write_designspace(doc)); !r)
+        return std::unexpected(std::string("failed to open/write designspace file: ") + r.error());
+    fs::rename(tmp, ds_path, ec);
+    if (ec) {
+        std::string why = system_text(ec);
+        fs::remove(tmp, ec);
+        return std::unexpected("failed to open/write designspace file: " + why);
+    }
+    return ds_path.string();
+}
+
+}  // namespace quillery::ufo

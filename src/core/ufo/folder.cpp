@@ -1,0 +1,287 @@
+// A UFO folder: reading and writing every file of it.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+#include "core/lang/lang.h"
+#include "core/ufo/detail.h"
+
+namespace fs = std::filesystem;
+
+namespace quillery::ufo {
+
+namespace detail {
+
+void parallel_for(std::size_t count, const std::function<void(std::size_t)>& work) {
+    unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    std::size_t threads = std::min<std::size_t>({hw, 8, (count + 63) / 64});
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < count; ++i) work(i);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    auto run = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
+    };
+    std::vector<std::jthread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+    run();
+}
+
+}  // namespace detail
+
+const UfoGlyph* UfoLayer::find(std::string_view glyph_name) const {
+    auto it = std::lower_bound(glyphs.begin(), glyphs.end(), glyph_name,
+                               [](const UfoGlyph& g, std::string_view n) { return g.name < n; });
+    if (it != glyphs.end() && it->name == glyph_name) return &*it;
+    return nullptr;
+}
+
+const UfoLayer* UfoFont::layer(std::string_view name) const {
+    for (const auto& l : layers)
+        if (l.name == name) return &l;
+    return nullptr;
+}
+
+namespace {
+
+std::string error_in(const std::string& file, const std::string& what) { return file + " : " + what; }
+
+// A plist file that may be missing (nullopt); an unreadable or broken one is an error.
+std::expected<std::optional<Plist>, std::string> optional_plist(const fs::path& p) {
+    std::error_code ec;
+    if (!fs::exists(p, ec)) return std::optional<Plist>{};
+    auto text = detail::read_file(p.string());
+    if (!text) return std::unexpected(text.error());
+    auto v = parse_plist(*text);
+    if (!v) return std::unexpected(error_in(p.string(), v.error()));
+    return std::optional<Plist>(std::move(*v));
+}
+
+// A file name from a contents list must stay inside its folder.
+bool plain_file_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+std::string not_list(const fs::path& p, const char* fr, const char* en) { return error_in(p.string(), lang::tr(fr, en)); }
+
+}  // namespace
+
+std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
+    fs::path root(path);
+    std::error_code ec;
+    if (!fs::is_directory(root, ec))
+        return std::unexpected(error_in(path, lang::tr("pas un dossier UFO", "not a UFO folder")));
+    auto meta = optional_plist(root / "metainfo.plist");
+    if (!meta) return std::unexpected(meta.error());
+    if (!*meta) return std::unexpected(error_in(path, lang::tr("metainfo.plist manquant", "missing metainfo.plist")));
+    const Plist* version = (*meta)->find("formatVersion");
+    if (!version || !version->is_number() || version->number < 2 || version->number > 3)
+        return std::unexpected(error_in(path, lang::tr("version de format UFO non prise en charge", "unsupported UFO format version")));
+
+    UfoFont ufo;
+    auto info = optional_plist(root / "fontinfo.plist");
+    if (!info) return std::unexpected(info.error());
+    if (*info) {
+        if (!(*info)->is_dict()) return std::unexpected(not_list(root / "fontinfo.plist", "pas un dictionnaire", "not a dictionary"));
+        ufo.info = std::move(**info);
+    }
+    auto lib = optional_plist(root / "lib.plist");
+    if (!lib) return std::unexpected(lib.error());
+    if (*lib) {
+        if (!(*lib)->is_dict()) return std::unexpected(not_list(root / "lib.plist", "pas un dictionnaire", "not a dictionary"));
+        ufo.lib = std::move(**lib);
+    }
+    auto groups = optional_plist(root / "groups.plist");
+    if (!groups) return std::unexpected(groups.error());
+    if (*groups) {
+        if (!(*groups)->is_dict()) return std::unexpected(not_list(root / "groups.plist", "pas un dictionnaire", "not a dictionary"));
+        for (auto& [name, members] : (*groups)->dict) {
+            if (!members.is_array()) return std::unexpected(not_list(root / "groups.plist", "groupe qui n’est pas une liste", "group that is not a list"));
+            std::vector<std::string> list;
+            for (auto& m : members.items) {
+                if (!m.is_string()) return std::unexpected(not_list(root / "groups.plist", "membre qui n’est pas un texte", "member that is not a string"));
+                list.push_back(std::move(m.text));
+            }
+            ufo.groups.emplace(name, std::move(list));
+        }
+    }
+    auto kerning = optional_plist(root / "kerning.plist");
+    if (!kerning) return std::unexpected(kerning.error());
+    if (*kerning) {
+        if (!(*kerning)->is_dict()) return std::unexpected(not_list(root / "kerning.plist", "pas un dictionnaire", "not a dictionary"));
+        for (const auto& [first, seconds] : (*kerning)->dict) {
+            if (!seconds.is_dict()) return std::unexpected(not_list(root / "kerning.plist", "entrée qui n’est pas un dictionnaire", "entry that is not a dictionary"));
+            auto& row = ufo.kerning[first];
+            for (const auto& [second, value] : seconds.dict) {
+                if (!value.is_number()) return std::unexpected(not_list(root / "kerning.plist", "valeur qui n’est pas un nombre", "value that is not a number"));
+                row[second] = value.number;
+            }
+        }
+    }
+    if (fs::exists(root / "features.fea", ec)) {
+        auto text = detail::read_file((root / "features.fea").string());
+        if (!text) return std::unexpected(text.error());
+        ufo.features = std::move(*text);
+    }
+
+    // Layers: name and folder, the default layer (folder "glyphs") first.
+    std::vector<std::pair<std::string, std::string>> layer_dirs;
+    auto layercontents = optional_plist(root / "layercontents.plist");
+    if (!layercontents) return std::unexpected(layercontents.error());
+    if (*layercontents) {
+        if (!(*layercontents)->is_array()) return std::unexpected(not_list(root / "layercontents.plist", "pas une liste", "not a list"));
+        for (const auto& entry : (*layercontents)->items) {
+            if (!entry.is_array() || entry.items.size() != 2 || !entry.items[0].is_string() || !entry.items[1].is_string() ||
+                !plain_file_name(entry.items[1].text))
+                return std::unexpected(not_list(root / "layercontents.plist", "entrée invalide", "invalid entry"));
+            layer_dirs.emplace_back(entry.items[0].text, entry.items[1].text);
+        }
+    } else {
+        layer_dirs.emplace_back("public.default", "glyphs");
+    }
+    auto def = std::find_if(layer_dirs.begin(), layer_dirs.end(), [](const auto& l) { return l.second == "glyphs"; });
+    if (def == layer_dirs.end()) return std::unexpected(error_in(path, lang::tr("pas de calque par défaut", "no default layer")));
+    std::rotate(layer_dirs.begin(), def, def + 1);
+
+    struct Job {
+        std::size_t layer;
+        fs::path file;
+    };
+    std::vector<Job> jobs;
+    for (std::size_t li = 0; li < layer_dirs.size(); ++li) {
+        UfoLayer layer;
+        layer.name = layer_dirs[li].first;
+        ufo.layers.push_back(std::move(layer));
+        fs::path dir = root / layer_dirs[li].second;
+        auto contents = optional_plist(dir / "contents.plist");
+        if (!contents) return std::unexpected(contents.error());
+        if (!*contents) {
+            if (li == 0 && !fs::exists(dir, ec)) continue;  // a font without glyphs
+            return std::unexpected(error_in((dir / "contents.plist").string(), lang::tr("fichier manquant", "missing file")));
+        }
+        if (!(*contents)->is_dict()) return std::unexpected(not_list(dir / "contents.plist", "pas un dictionnaire", "not a dictionary"));
+        for (const auto& [name, file] : (*contents)->dict) {
+            if (!file.is_string() || !plain_file_name(file.text))
+                return std::unexpected(not_list(dir / "contents.plist", "nom de fichier invalide", "invalid file name"));
+            jobs.push_back({li, dir / file.text});
+        }
+    }
+    std::vector<std::expected<UfoGlyph, std::string>> results(jobs.size(), std::unexpected(std::string()));
+    detail::parallel_for(jobs.size(), [&](std::size_t i) {
+        auto text = detail::read_file(jobs[i].file.string());
+        if (!text) {
+            results[i] = std::unexpected(text.error());
+            return;
+        }
+        auto g = parse_glif(*text);
+        if (!g) results[i] = std::unexpected(error_in(jobs[i].file.string(), g.error()));
+        else results[i] = std::move(*g);
+    });
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (!results[i]) return std::unexpected(results[i].error());
+        ufo.layers[jobs[i].layer].glyphs.push_back(std::move(*results[i]));
+    }
+    for (auto& layer : ufo.layers) {
+        std::sort(layer.glyphs.begin(), layer.glyphs.end(), [](const UfoGlyph& a, const UfoGlyph& b) { return a.name < b.name; });
+        auto dup = std::adjacent_find(layer.glyphs.begin(), layer.glyphs.end(),
+                                      [](const UfoGlyph& a, const UfoGlyph& b) { return a.name == b.name; });
+        if (dup != layer.glyphs.end())
+            return std::unexpected(error_in(path, lang::tr("glyphe en double : ", "duplicate glyph: ") + dup->name));
+    }
+    return ufo;
+}
+
+namespace {
+
+std::expected<void, std::string> put(const fs::path& p, std::string_view bytes) { return detail::write_file(p.string(), bytes); }
+
+}  // namespace
+
+std::expected<void, std::string> write_ufo(const UfoFont& ufo, const std::string& path) {
+    fs::path root(path);
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    if (ec) return std::unexpected(error_in(path, lang::io_reason(ec)));
+
+    Plist meta;
+    meta.set("creator", Plist::string("com.marblecove.quillery"));
+    meta.set("formatVersion", Plist::integer(3));
+    if (auto r = put(root / "metainfo.plist", write_plist(meta)); !r) return r;
+    if (!ufo.info.dict.empty())
+        if (auto r = put(root / "fontinfo.plist", write_plist(ufo.info)); !r) return r;
+    if (!ufo.lib.dict.empty())
+        if (auto r = put(root / "lib.plist", write_plist(ufo.lib)); !r) return r;
+    if (!ufo.groups.empty()) {
+        Plist g;
+        for (const auto& [name, members] : ufo.groups) {
+            Plist list = Plist::array();
+            for (const auto& m : members) list.items.push_back(Plist::string(m));
+            g.dict.emplace_back(name, std::move(list));
+        }
+        if (auto r = put(root / "groups.plist", write_plist(g)); !r) return r;
+    }
+    if (!ufo.kerning.empty()) {
+        Plist k;
+        for (const auto& [first, row] : ufo.kerning) {
+            if (row.empty()) continue;
+            Plist d;
+            for (const auto& [second, value] : row)
+                d.dict.emplace_back(second, value == std::trunc(value) ? Plist::integer(value) : Plist::real(value));
+            k.dict.emplace_back(first, std::move(d));
+        }
+        if (!k.dict.empty())
+            if (auto r = put(root / "kerning.plist", write_plist(k)); !r) return r;
+    }
+    if (!ufo.features.empty())
+        if (auto r = put(root / "features.fea", ufo.features); !r) return r;
+
+    std::set<std::string> used_dirs{"glyphs"};
+    Plist layercontents = Plist::array();
+    struct Job {
+        const UfoGlyph* glyph;
+        fs::path file;
+    };
+    std::vector<Job> jobs;
+    for (std::size_t li = 0; li < ufo.layers.size(); ++li) {
+        const auto& layer = ufo.layers[li];
+        std::string dir_name = li == 0 ? "glyphs" : user_name_to_file_name(layer.name, used_dirs, "glyphs.", "");
+        if (li) {
+            std::string low = dir_name;
+            for (auto& ch : low)
+                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+            used_dirs.insert(low);
+        }
+        layercontents.items.push_back(Plist::array({Plist::string(layer.name), Plist::string(dir_name)}));
+        fs::path dir = root / dir_name;
+        fs::create_directories(dir, ec);
+        if (ec) return std::unexpected(error_in(dir.string(), lang::io_reason(ec)));
+        std::set<std::string> used_files;
+        Plist contents;
+        for (const auto& g : layer.glyphs) {
+            std::string file = user_name_to_file_name(g.name, used_files, "", ".glif");
+            std::string low = file;
+            for (auto& ch : low)
+                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+            used_files.insert(low);
+            contents.dict.emplace_back(g.name, Plist::string(file));
+            jobs.push_back({&g, dir / file});
+        }
+        std::sort(contents.dict.begin(), contents.dict.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (auto r = put(dir / "contents.plist", write_plist(contents)); !r) return r;
+    }
+    if (auto r = put(root / "layercontents.plist", write_plist(layercontents)); !r) return r;
+
+    std::vector<std::string> errors(jobs.size());
+    detail::parallel_for(jobs.size(), [&](std::size_t i) {
+        if (auto r = put(jobs[i].file, write_glif(*jobs[i].glyph)); !r) errors[i] = r.error();
+    });
+    for (const auto& e : errors)
+        if (!e.empty()) return std::unexpected(e);
+    return {};
+}
+
+}  // namespace quillery::ufo

@@ -1,0 +1,403 @@
+// UFO and designspace sources into the font model.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <thread>
+
+#include "core/align/align.h"
+#include "core/lang/lang.h"
+#include "core/ufo/detail.h"
+
+namespace quillery::ufo {
+
+namespace {
+
+const std::string* info_text(const UfoFont& ufo, std::string_view key) {
+    const Plist* v = ufo.info.find(key);
+    return v && v->is_string() ? &v->text : nullptr;
+}
+
+std::optional<double> info_number(const UfoFont& ufo, std::string_view key) {
+    const Plist* v = ufo.info.find(key);
+    if (!v || !v->is_number()) return std::nullopt;
+    return v->number;
+}
+
+std::int64_t saturate_i64(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
+    if (v <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(v);
+}
+
+// The string items of a font-lib array; a value that is not an array counts as absent.
+std::vector<std::string> lib_names(const UfoFont& ufo, std::string_view key) {
+    std::vector<std::string> out;
+    const Plist* v = ufo.lib.find(key);
+    if (!v || !v->is_array()) return out;
+    for (const auto& item : v->items)
+        if (item.is_string()) out.push_back(item.text);
+    return out;
+}
+
+std::string master_id(std::size_t n) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "m%02zu", n);
+    return buf;
+}
+
+model::NodeKind kind_of(const std::string& type) {
+    if (type == "move") return model::NodeKind::Move;
+    if (type == "line") return model::NodeKind::Line;
+    if (type == "curve") return model::NodeKind::Curve;
+    return model::NodeKind::Off;
+}
+
+std::optional<std::string> metric_key(const Plist& lib, std::string_view own, std::string_view glyphs_key) {
+    const Plist* v = lib.find(own);
+    if (!v) v = lib.find(glyphs_key);
+    if (v && v->is_string() && !v->text.empty()) return v->text;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void read_info(model::Font& font, const UfoFont& ufo) {
+    auto& info = font.info;
+    auto text = [&](std::string_view key, std::string& field, const char* fallback) {
+        const std::string* v = info_text(ufo, key);
+        field = v ? *v : std::string(fallback);
+    };
+    text("familyName", info.family, "Sans titre");
+    text("openTypeNameDesigner", info.designer, "");
+    text("openTypeNameDesignerURL", info.designer_url, "");
+    text("openTypeNameManufacturer", info.manufacturer, "");
+    text("openTypeNameManufacturerURL", info.manufacturer_url, "");
+    text("copyright", info.copyright, "");
+    text("openTypeNameLicense", info.license, "");
+    text("openTypeNameLicenseURL", info.license_url, "");
+    text("openTypeNameDescription", info.description, "");
+    if (const std::string* v = info_text(ufo, "openTypeOS2VendorID")) info.vendor_id = *v;
+    if (auto v = info_number(ufo, "versionMajor")) {
+        std::int64_t major = std::max<std::int64_t>(0, saturate_i64(*v));
+        info.version_major = static_cast<std::uint16_t>(static_cast<std::uint64_t>(major) & 0xFFFF);
+    } else {
+        info.version_major = 1;
+    }
+    if (auto v = info_number(ufo, "versionMinor"))
+        info.version_minor = static_cast<std::uint16_t>(static_cast<std::uint64_t>(saturate_i64(*v)) & 0xFFFF);
+    else
+        info.version_minor = 0;
+    if (auto v = info_number(ufo, "unitsPerEm")) {
+        double u = std::isnan(*v) ? 0.0 : std::min(65535.0, std::max(0.0, *v));
+        info.upm = static_cast<std::uint16_t>(u);
+    } else {
+        info.upm = 1000;
+    }
+    font.features = ufo.features;
+}
+
+model::Master master_from_info(const UfoFont& ufo, const std::string& id) {
+    model::Master m;
+    m.id = id;
+    double u = info_number(ufo, "unitsPerEm").value_or(1000.0);
+    const std::string* style = info_text(ufo, "styleName");
+    m.name = style ? *style : "Regular";
+    m.ascender = info_number(ufo, "ascender").value_or(0.8 * u);
+    m.descender = info_number(ufo, "descender").value_or(-0.2 * u);
+    m.x_height = info_number(ufo, "xHeight").value_or(0.5 * u);
+    m.cap_height = info_number(ufo, "capHeight").value_or(0.7 * u);
+    m.italic_angle = info_number(ufo, "italicAngle").value_or(0.0);
+    m.line_gap = info_number(ufo, "openTypeHheaLineGap").value_or(0.0);
+    m.kerning = ufo.kerning;
+    m.location.clear();
+    return m;
+}
+
+model::Layer layer_from_glyph(const UfoGlyph& g) {
+    model::Layer layer;
+    layer.width = g.width;
+    for (const auto& c : g.contours) {
+        if (c.points.empty()) continue;
+        bool quadratic = std::any_of(c.points.begin(), c.points.end(), [](const Point& p) { return p.type == "qcurve"; });
+        if (quadratic) {
+            if (auto els = contour_elements(c)) {
+                for (auto& contour : model::Contour::from_path_elements(*els)) layer.contours.push_back(std::move(contour));
+            }
+            continue;
+        }
+        model::Contour contour;
+        contour.closed = c.points.front().type != "move";
+        for (const auto& p : c.points) {
+            model::Node n;
+            n.x = p.x;
+            n.y = p.y;
+            n.smooth = p.smooth;
+            n.kind = kind_of(p.type);
+            contour.nodes.push_back(n);
+        }
+        if (contour.closed) {
+            auto first_on = std::find_if(contour.nodes.begin(), contour.nodes.end(),
+                                         [](const model::Node& n) { return n.kind != model::NodeKind::Off; });
+            if (first_on != contour.nodes.end()) std::rotate(contour.nodes.begin(), first_on, contour.nodes.end());
+        }
+        layer.contours.push_back(std::move(contour));
+    }
+    const Plist* info = g.lib.find("com.schriftgestaltung.Glyphs.ComponentInfo");
+    bool have_info = info && info->is_array();
+    for (std::size_t i = 0; i < g.components.size(); ++i) {
+        const auto& uc = g.components[i];
+        model::Component c;
+        c.base = uc.base;
+        c.xform = {uc.xform[0], uc.xform[1], uc.xform[2], uc.xform[3], uc.xform[4], uc.xform[5]};
+        c.aligned = false;
+        if (have_info) {
+            c.aligned = true;
+            for (const auto& entry : info->items) {
+                const Plist* index = entry.find("index");
+                if (!index || !index->is_integer() || index->number != static_cast<double>(i)) continue;
+                const Plist* alignment = entry.find("alignment");
+                if (alignment && alignment->is_integer()) c.aligned = alignment->number != -1.0;
+                break;
+            }
+        }
+        layer.components.push_back(std::move(c));
+    }
+    for (const auto& a : g.anchors)
+        if (a.name) layer.anchors.push_back({*a.name, a.x, a.y});
+    layer.lsb_key = metric_key(g.lib, "com.marblecove.quillery.lsbKey", "com.schriftgestaltung.Glyphs.glyph.leftMetricsKey");
+    layer.rsb_key = metric_key(g.lib, "com.marblecove.quillery.rsbKey", "com.schriftgestaltung.Glyphs.glyph.rightMetricsKey");
+    layer.width_key = metric_key(g.lib, "com.marblecove.quillery.widthKey", "com.schriftgestaltung.Glyphs.glyph.widthMetricsKey");
+    return layer;
+}
+
+void read_glyphs(model::Font& font, const UfoFont& ufo, const std::string& id) {
+    auto skip_list = lib_names(ufo, "public.skipExportGlyphs");
+    std::set<std::string, std::less<>> skip(skip_list.begin(), skip_list.end());
+    static const UfoLayer empty_layer;
+    const UfoLayer& layer = ufo.layers.empty() ? empty_layer : ufo.layers.front();
+    const UfoLayer* background = ufo.layer("public.background");
+
+    std::vector<const UfoGlyph*> order;
+    std::set<std::string_view> listed;
+    for (const auto& name : lib_names(ufo, "public.glyphOrder"))
+        if (const UfoGlyph* g = layer.find(name)) {
+            order.push_back(g);
+            listed.insert(g->name);
+        }
+    for (const auto& g : layer.glyphs)  // already in byte order
+        if (!listed.contains(g.name)) order.push_back(&g);
+
+    for (const UfoGlyph* ug : order) {
+        auto index = font.glyph_index(ug->name);
+        if (!index) {
+            model::Glyph g = model::Glyph::make(ug->name);
+            g.unicodes = ug->unicodes;
+            g.note = ug->note.value_or("");
+            g.export_ = !skip.contains(ug->name);
+            font.glyphs.push_back(std::move(g));
+            index = font.glyphs.size() - 1;
+            font.name_index.insert_or_assign(ug->name, *index);
+        }
+        model::Layer l = layer_from_glyph(*ug);
+        if (background)
+            if (const UfoGlyph* bg = background->find(ug->name)) l.background = layer_from_glyph(*bg).contours;
+        font.glyphs[*index].layers.insert_or_assign(id, std::move(l));
+    }
+    for (const auto& [name, members] : ufo.groups)
+        if (!font.groups.contains(name)) font.groups.emplace(name, members);
+}
+
+void fill_missing_layers(model::Font& font) {
+    auto ids = model::master_ids(font.masters);
+    double width = 0.6 * static_cast<double>(font.info.upm);
+    for (auto& g : font.glyphs)
+        for (const auto& id : ids)
+            if (!g.layers.contains(id)) {
+                model::Layer l;
+                l.width = width;
+                g.layers.emplace(id, std::move(l));
+            }
+    font.reindex();
+}
+
+std::expected<model::Font, std::string> import_ufo(const std::string& path) {
+    auto ufo = read_ufo(path);
+    if (!ufo) return std::unexpected(ufo.error());
+    model::Font font;
+    font.masters = {master_from_info(*ufo, "m01")};
+    read_info(font, *ufo);
+    read_glyphs(font, *ufo, "m01");
+    fill_missing_layers(font);
+    align::resolve_all(font);
+    return font;
+}
+
+std::expected<std::string, std::string> add_ufo_master(model::Font& font, const std::string& path) {
+    auto ufo = read_ufo(path);
+    if (!ufo) return std::unexpected(ufo.error());
+    std::string reference = font.masters.front().id;
+    model::Location location = font.masters.front().location;
+    std::string id = font.add_master("", reference);
+    model::Master m = master_from_info(*ufo, id);
+    m.location = location;
+    font.masters.back() = std::move(m);
+    for (auto& g : font.glyphs) g.layers.erase(id);
+    read_glyphs(font, *ufo, id);
+    fill_missing_layers(font);
+    return id;
+}
+
+model::Location source_location(const std::vector<DsAxis>& axes, const std::vector<Dimension>& dims) {
+    model::Location out;
+    for (const auto& axis : axes) {
+        auto dim = std::find_if(dims.begin(), dims.end(), [&](const Dimension& d) { return d.name == axis.name; });
+        if (dim == dims.end()) continue;
+        if (dim->user_value) {
+            out[axis.tag] = *dim->user_value;
+            continue;
+        }
+        if (!dim->xvalue) continue;
+        float v = static_cast<float>(*dim->xvalue);
+        if (axis.map.size() < 2) {
+            out[axis.tag] = v;
+            continue;
+        }
+        std::vector<std::pair<float, float>> pairs;  // (design, user)
+        for (const auto& [user, design] : axis.map) pairs.emplace_back(static_cast<float>(design), static_cast<float>(user));
+        std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        float result = pairs.back().second;
+        if (v <= pairs.front().first) {
+            result = pairs.front().second;
+        } else {
+            for (std::size_t i = 1; i < pairs.size(); ++i) {
+                if (pairs[i].first >= v) {
+                    auto [d0, u0] = pairs[i - 1];
+                    auto [d1, u1] = pairs[i];
+                    float t = d1 == d0 ? 0.0f : (v - d0) / (d1 - d0);
+                    result = u0 + t * (u1 - u0);
+                    break;
+                }
+            }
+        }
+        out[axis.tag] = result;
+    }
+    return out;
+}
+
+std::expected<model::Font, std::string> import_designspace(const std::string& path, std::vector<std::string>* notes) {
+    auto doc = read_designspace(path);
+    if (!doc) {
+        return std::unexpected((doc.error().unreadable ? "failed to read designspace file: " : "failed to deserialize designspace: ") +
+                               doc.error().text);
+    }
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+
+    model::Font font;
+    font.masters.clear();
+    for (const auto& a : doc->axes) {
+        model::Axis axis;
+        axis.tag = a.tag;
+        axis.name = a.name;
+        axis.default_ = a.default_;
+        axis.min = a.minimum.value_or(a.default_);
+        axis.max = a.maximum.value_or(a.default_);
+        axis.map = a.map;
+        font.axes.push_back(std::move(axis));
+    }
+
+    std::map<std::string, UfoFont> cache;
+    auto load = [&](const std::string& filename) -> std::expected<const UfoFont*, std::string> {
+        auto ufo = read_ufo((folder / filename).string());
+        if (!ufo) return std::unexpected(filename + " : " + ufo.error());
+        auto& slot = cache[filename];
+        slot = std::move(*ufo);
+        return &slot;
+    };
+
+    // The full sources are read side by side; their results are then taken in document
+    // order, so the first failing source is still the one reported.
+    std::vector<std::optional<std::expected<UfoFont, std::string>>> loaded(doc->sources.size());
+    {
+        std::vector<std::jthread> readers;
+        for (std::size_t p = 0; p < doc->sources.size(); ++p)
+            if (!doc->sources[p].layer)
+                readers.emplace_back([&, p] { loaded[p] = read_ufo((folder / doc->sources[p].filename).string()); });
+    }
+    for (std::size_t p = 0; p < doc->sources.size(); ++p) {
+        const auto& src = doc->sources[p];
+        if (src.layer) continue;
+        auto& result = *loaded[p];
+        if (!result) return std::unexpected(src.filename + " : " + result.error());
+        auto& slot = cache[src.filename];
+        slot = std::move(*result);
+        std::expected<const UfoFont*, std::string> ufo = &slot;
+        model::Master m = master_from_info(**ufo, master_id(p + 1));
+        if (src.stylename) m.name = *src.stylename;
+        m.location = source_location(doc->axes, src.location);
+        if (font.masters.empty()) read_info(font, **ufo);
+        std::string id = m.id;
+        font.masters.push_back(std::move(m));
+        read_glyphs(font, **ufo, id);
+    }
+    if (font.masters.empty()) return std::unexpected(std::string("designspace sans source"));
+
+    for (const auto& src : doc->sources) {
+        if (!src.layer) continue;
+        const UfoFont* ufo = nullptr;
+        if (auto it = cache.find(src.filename); it != cache.end()) {
+            ufo = &it->second;
+        } else {
+            auto loaded = load(src.filename);
+            if (!loaded) return std::unexpected(loaded.error());
+            ufo = *loaded;
+        }
+        const UfoLayer* layer = ufo->layer(*src.layer);
+        if (!layer) continue;
+        std::string key = model::brace_key(source_location(doc->axes, src.location));
+        for (const auto& g : layer->glyphs) {
+            auto index = font.glyph_index(g.name);
+            if (!index) continue;
+            font.glyphs[*index].layers.insert_or_assign(key, layer_from_glyph(g));
+        }
+    }
+
+    for (const auto& r : doc->rules) {
+        if (r.condition_sets.empty() || r.condition_sets.front().empty()) continue;
+        const auto& cond = r.condition_sets.front().front();
+        auto axis = std::find_if(doc->axes.begin(), doc->axes.end(), [&](const DsAxis& a) { return a.name == cond.name; });
+        if (axis == doc->axes.end()) continue;
+        model::Rule rule;
+        rule.name = r.name;
+        rule.axis = axis->tag;
+        rule.min = cond.minimum ? *cond.minimum : axis->minimum.value_or(axis->default_);
+        rule.max = cond.maximum ? *cond.maximum : axis->maximum.value_or(axis->default_);
+        rule.subs = r.subs;
+        font.rules.push_back(std::move(rule));
+        std::size_t total = 0;
+        for (const auto& set : r.condition_sets) total += set.size();
+        if (total > 1 && notes) {
+            notes->push_back(lang::english()
+                                 ? "rule “" + r.name + "”: only its condition on " + axis->name + " was kept, " +
+                                       std::to_string(total - 1) + " other condition(s) dropped"
+                                 : "règle « " + r.name + " » : seule sa condition sur " + axis->name + " est gardée, " +
+                                       std::to_string(total - 1) + " autre(s) condition(s) abandonnée(s)");
+        }
+    }
+
+    font.instances.clear();
+    for (const auto& i : doc->instances) {
+        model::Instance inst;
+        inst.name = i.stylename ? *i.stylename : i.name.value_or("");
+        inst.location = source_location(doc->axes, i.location);
+        font.instances.push_back(std::move(inst));
+    }
+    fill_missing_layers(font);
+    align::resolve_all(font);
+    return font;
+}
+
+}  // namespace quillery::ufo

@@ -1,0 +1,272 @@
+// Property lists: read with pugixml, written by hand (fast, and the layout stays ours).
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "core/lang/lang.h"
+#include "core/ufo/detail.h"
+
+namespace quillery::ufo {
+
+Plist Plist::string(std::string s) {
+    Plist p;
+    p.kind = Kind::String;
+    p.text = std::move(s);
+    return p;
+}
+
+Plist Plist::integer(double v) {
+    Plist p;
+    p.kind = Kind::Integer;
+    p.number = v;
+    return p;
+}
+
+Plist Plist::real(double v) {
+    Plist p;
+    p.kind = Kind::Real;
+    p.number = v;
+    return p;
+}
+
+Plist Plist::array(std::vector<Plist> items) {
+    Plist p;
+    p.kind = Kind::Array;
+    p.items = std::move(items);
+    return p;
+}
+
+Plist Plist::dictionary() { return Plist{}; }
+
+const Plist* Plist::find(std::string_view key) const {
+    if (kind != Kind::Dict) return nullptr;
+    for (const auto& [k, v] : dict)
+        if (k == key) return &v;
+    return nullptr;
+}
+
+void Plist::set(std::string key, Plist value) {
+    kind = Kind::Dict;
+    for (auto& [k, v] : dict)
+        if (k == key) {
+            v = std::move(value);
+            return;
+        }
+    dict.emplace_back(std::move(key), std::move(value));
+}
+
+namespace detail {
+
+namespace {
+constexpr int MAX_DEPTH = 200;
+}
+
+void append_escaped(std::string& out, std::string_view text) {
+    for (char ch : text) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default:
+            if (static_cast<unsigned char>(ch) < 0x20 && ch != '\n' && ch != '\t' && ch != '\r') {
+                // XML 1.0 has no form for most control characters; they are dropped.
+                break;
+            }
+            out += ch;
+        }
+    }
+}
+
+std::string number_text(double v) {
+    if (!std::isfinite(v)) return "0";
+    if (v == 0.0) return "0";
+    if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+        return std::string(buf, r.ptr);
+    }
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::optional<double> parse_number(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    double v = 0.0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<double> attr_number(const pugi::xml_node& node, const char* name) {
+    auto a = node.attribute(name);
+    if (!a) return std::nullopt;
+    return parse_number(a.value());
+}
+
+std::optional<std::string> attr_text(const pugi::xml_node& node, const char* name) {
+    auto a = node.attribute(name);
+    if (!a) return std::nullopt;
+    return std::string(a.value());
+}
+
+std::expected<Plist, std::string> plist_from_node(const pugi::xml_node& node, int depth) {
+    if (depth > MAX_DEPTH) return std::unexpected(lang::tr("liste de propriétés trop imbriquée", "property list nested too deeply"));
+    std::string_view tag = node.name();
+    Plist p;
+    if (tag == "dict") {
+        p.kind = Plist::Kind::Dict;
+        std::string key;
+        bool have_key = false;
+        for (auto child : node.children()) {
+            if (child.type() != pugi::node_element) continue;
+            if (std::string_view(child.name()) == "key") {
+                key = child.text().get();
+                have_key = true;
+                continue;
+            }
+            if (!have_key) return std::unexpected(lang::tr("valeur sans clé dans un dictionnaire", "value without a key in a dictionary"));
+            auto v = plist_from_node(child, depth + 1);
+            if (!v) return v;
+            p.dict.emplace_back(std::move(key), std::move(*v));
+            have_key = false;
+        }
+        if (have_key) return std::unexpected(lang::tr("clé sans valeur dans un dictionnaire", "key without a value in a dictionary"));
+    } else if (tag == "array") {
+        p.kind = Plist::Kind::Array;
+        for (auto child : node.children()) {
+            if (child.type() != pugi::node_element) continue;
+            auto v = plist_from_node(child, depth + 1);
+            if (!v) return v;
+            p.items.push_back(std::move(*v));
+        }
+    } else if (tag == "string") {
+        p.kind = Plist::Kind::String;
+        p.text = node.text().get();
+    } else if (tag == "integer" || tag == "real") {
+        p.kind = tag == "integer" ? Plist::Kind::Integer : Plist::Kind::Real;
+        auto v = parse_number(node.text().get());
+        if (!v) return std::unexpected(std::string(lang::tr("nombre illisible : ", "unreadable number: ")) + node.text().get());
+        p.number = *v;
+    } else if (tag == "true" || tag == "false") {
+        p.kind = Plist::Kind::Bool;
+        p.flag = tag == "true";
+    } else if (tag == "data" || tag == "date") {
+        p.kind = tag == "data" ? Plist::Kind::Data : Plist::Kind::Date;
+        p.text = node.text().get();
+    } else {
+        return std::unexpected(lang::tr("élément inconnu dans une liste de propriétés : ", "unknown property-list element: ") +
+                               std::string(tag));
+    }
+    return p;
+}
+
+namespace {
+void indent_to(std::string& out, int indent) { out.append(static_cast<std::size_t>(indent), '\t'); }
+}  // namespace
+
+void append_plist(std::string& out, const Plist& value, int indent) {
+    indent_to(out, indent);
+    switch (value.kind) {
+    case Plist::Kind::String:
+        out += "<string>";
+        append_escaped(out, value.text);
+        out += "</string>\n";
+        break;
+    case Plist::Kind::Integer: {
+        double v = std::isfinite(value.number) ? std::trunc(value.number) : 0.0;
+        out += "<integer>" + number_text(v) + "</integer>\n";
+        break;
+    }
+    case Plist::Kind::Real: out += "<real>" + number_text(value.number) + "</real>\n"; break;
+    case Plist::Kind::Bool: out += value.flag ? "<true/>\n" : "<false/>\n"; break;
+    case Plist::Kind::Data:
+        out += "<data>";
+        append_escaped(out, value.text);
+        out += "</data>\n";
+        break;
+    case Plist::Kind::Date:
+        out += "<date>";
+        append_escaped(out, value.text);
+        out += "</date>\n";
+        break;
+    case Plist::Kind::Array:
+        if (value.items.empty()) {
+            out += "<array/>\n";
+            break;
+        }
+        out += "<array>\n";
+        for (const auto& item : value.items) append_plist(out, item, indent + 1);
+        indent_to(out, indent);
+        out += "</array>\n";
+        break;
+    case Plist::Kind::Dict:
+        if (value.dict.empty()) {
+            out += "<dict/>\n";
+            break;
+        }
+        out += "<dict>\n";
+        for (const auto& [k, v] : value.dict) {
+            indent_to(out, indent + 1);
+            out += "<key>";
+            append_escaped(out, k);
+            out += "</key>\n";
+            append_plist(out, v, indent + 1);
+        }
+        indent_to(out, indent);
+        out += "</dict>\n";
+        break;
+    }
+}
+
+std::expected<std::string, std::string> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::unexpected(path + " : " + lang::io_reason(std::make_error_code(static_cast<std::errc>(errno))));
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::unexpected(path + " : " + lang::io_reason(std::make_error_code(std::errc::io_error)));
+    return std::move(ss).str();
+}
+
+std::expected<void, std::string> write_file(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return std::unexpected(path + " : " + lang::io_reason(std::make_error_code(static_cast<std::errc>(errno))));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) return std::unexpected(path + " : " + lang::io_reason(std::make_error_code(std::errc::io_error)));
+    return {};
+}
+
+}  // namespace detail
+
+std::expected<Plist, std::string> parse_plist(std::string_view text) {
+    pugi::xml_document doc;
+    auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!res) return std::unexpected(std::string(res.description()));
+    auto root = doc.child("plist");
+    if (!root) return std::unexpected(lang::tr("pas de liste de propriétés", "not a property list"));
+    for (auto child : root.children())
+        if (child.type() == pugi::node_element) return detail::plist_from_node(child, 0);
+    return std::unexpected(lang::tr("liste de propriétés vide", "empty property list"));
+}
+
+std::string write_plist(const Plist& root) {
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n";
+    detail::append_plist(out, root, 0);
+    out += "</plist>\n";
+    return out;
+}
+
+}  // namespace quillery::ufo

@@ -1,0 +1,237 @@
+// UFO 3 sources and designspace documents: our own reader and writer of the files, the
+// conversion of a master into a UFO and back, and the export of a whole font as sources.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/model/model.h"
+
+namespace quillery::ufo {
+
+// ---------------------------------------------------------------------------------
+// Property lists
+// ---------------------------------------------------------------------------------
+
+struct Plist {
+    enum class Kind : std::uint8_t { String, Integer, Real, Bool, Array, Dict, Data, Date };
+    Kind kind = Kind::Dict;
+    std::string text;     // String, Data (base64 as written), Date
+    double number = 0.0;  // Integer, Real
+    bool flag = false;    // Bool
+    std::vector<Plist> items;                         // Array
+    std::vector<std::pair<std::string, Plist>> dict;  // Dict, in written order
+
+    static Plist string(std::string s);
+    static Plist integer(double v);
+    static Plist real(double v);
+    static Plist array(std::vector<Plist> items = {});
+    static Plist dictionary();
+
+    bool is_string() const { return kind == Kind::String; }
+    bool is_integer() const { return kind == Kind::Integer; }
+    bool is_number() const { return kind == Kind::Integer || kind == Kind::Real; }
+    bool is_array() const { return kind == Kind::Array; }
+    bool is_dict() const { return kind == Kind::Dict; }
+    // First entry of a dictionary under that key.
+    const Plist* find(std::string_view key) const;
+    // Replaces or appends.
+    void set(std::string key, Plist value);
+};
+
+// The text of a property-list file, or an error description.
+std::expected<Plist, std::string> parse_plist(std::string_view text);
+std::string write_plist(const Plist& root);
+
+// ---------------------------------------------------------------------------------
+// The UFO as it stands in memory
+// ---------------------------------------------------------------------------------
+
+struct Point {
+    double x = 0.0;
+    double y = 0.0;
+    std::string type;  // "move", "line", "curve", "qcurve"; empty for an off-curve point
+    bool smooth = false;
+};
+
+struct UfoContour {
+    std::vector<Point> points;
+};
+
+struct UfoComponent {
+    std::string base;
+    double xform[6] = {1, 0, 0, 1, 0, 0};  // xScale, xyScale, yxScale, yScale, xOffset, yOffset
+};
+
+struct UfoAnchor {
+    std::optional<std::string> name;
+    double x = 0.0;
+    double y = 0.0;
+};
+
+struct UfoGlyph {
+    std::string name;
+    double width = 0.0;
+    std::vector<std::uint32_t> unicodes;
+    std::optional<std::string> note;
+    std::vector<UfoContour> contours;
+    std::vector<UfoComponent> components;
+    std::vector<UfoAnchor> anchors;
+    Plist lib;  // a dictionary, empty when the glyph has none
+};
+
+struct UfoLayer {
+    std::string name;
+    std::vector<UfoGlyph> glyphs;  // sorted by name after reading
+    const UfoGlyph* find(std::string_view glyph_name) const;
+};
+
+struct UfoFont {
+    Plist info;  // fontinfo.plist, a dictionary
+    Plist lib;   // lib.plist, a dictionary
+    std::map<std::string, std::vector<std::string>, std::less<>> groups;
+    model::KerningMap kerning;
+    std::string features;
+    std::vector<UfoLayer> layers;  // the default layer first
+
+    const UfoLayer* layer(std::string_view name) const;
+};
+
+// Loads a whole UFO 3 folder (glyph files are read on several threads).
+std::expected<UfoFont, std::string> read_ufo(const std::string& path);
+// Writes the UFO into `path` (which must not exist yet or be an empty folder), indenting with
+// one tab per level.
+std::expected<void, std::string> write_ufo(const UfoFont& ufo, const std::string& path);
+
+// One glyph file.
+std::expected<UfoGlyph, std::string> parse_glif(std::string_view text);
+std::string write_glif(const UfoGlyph& glyph);
+
+// Whether the UFO writer accepts the text as a glyph, group, anchor or layer name: not empty,
+// valid UTF-8, no control character.
+bool valid_name(std::string_view name);
+
+// The UFO 3 rule that turns a user name into a file name: illegal characters become "_",
+// capitals are followed by "_", a leading "." becomes "_", reserved device names get a "_"
+// prefix, the name is cut to 255 bytes, and a name whose lower-case form is in `existing`
+// gets a 15-digit counter. `existing` holds lower-case names.
+std::string user_name_to_file_name(std::string_view user_name, const std::set<std::string>& existing,
+                                   std::string_view prefix = "", std::string_view suffix = "");
+
+// Contour of points to path elements by the UFO 3 point rules (implied on-curve points between
+// two off-curve points of a quadratic run); nullopt when the contour cannot be read.
+std::optional<std::vector<model::PathEl>> contour_elements(const UfoContour& contour);
+
+// ---------------------------------------------------------------------------------
+// Designspace documents
+// ---------------------------------------------------------------------------------
+
+struct Dimension {
+    std::string name;
+    std::optional<double> user_value;
+    std::optional<double> xvalue;
+};
+
+struct DsAxis {
+    std::string name;
+    std::string tag;
+    std::optional<double> minimum;
+    double default_ = 0.0;
+    std::optional<double> maximum;
+    std::vector<std::pair<double, double>> map;  // (input, output)
+};
+
+struct DsCondition {
+    std::string name;
+    std::optional<double> minimum;
+    std::optional<double> maximum;
+};
+
+struct DsRule {
+    std::string name;
+    std::vector<std::vector<DsCondition>> condition_sets;
+    std::vector<std::pair<std::string, std::string>> subs;
+};
+
+struct DsSource {
+    std::string filename;
+    std::optional<std::string> layer;
+    std::optional<std::string> familyname;
+    std::optional<std::string> stylename;
+    std::optional<std::string> name;
+    std::vector<Dimension> location;
+};
+
+struct DsInstance {
+    std::optional<std::string> familyname;
+    std::optional<std::string> stylename;
+    std::optional<std::string> name;
+    std::vector<Dimension> location;
+};
+
+struct Designspace {
+    std::vector<DsAxis> axes;
+    std::vector<DsRule> rules;
+    std::vector<DsSource> sources;
+    std::vector<DsInstance> instances;
+};
+
+// Reading tells a file that cannot be read from content that is not a designspace.
+struct DesignspaceError {
+    bool unreadable = false;
+    std::string text;
+};
+std::expected<Designspace, DesignspaceError> read_designspace(const std::string& path);
+std::expected<Designspace, std::string> parse_designspace(std::string_view text);
+// Format 4.1.
+std::string write_designspace(const Designspace& doc);
+
+// ---------------------------------------------------------------------------------
+// Import
+// ---------------------------------------------------------------------------------
+
+std::expected<model::Font, std::string> import_ufo(const std::string& path);
+std::expected<std::string, std::string> add_ufo_master(model::Font& font, const std::string& path);
+// `notes` (when given) receives one line per rule that lost conditions on the way in.
+std::expected<model::Font, std::string> import_designspace(const std::string& path,
+                                                           std::vector<std::string>* notes = nullptr);
+
+void read_info(model::Font& font, const UfoFont& ufo);
+model::Master master_from_info(const UfoFont& ufo, const std::string& id);
+void read_glyphs(model::Font& font, const UfoFont& ufo, const std::string& master_id);
+model::Layer layer_from_glyph(const UfoGlyph& glyph);
+void fill_missing_layers(model::Font& font);
+model::Location source_location(const std::vector<DsAxis>& axes, const std::vector<Dimension>& dims);
+
+// ---------------------------------------------------------------------------------
+// Export
+// ---------------------------------------------------------------------------------
+
+struct StyleMap {
+    std::string family;
+    bool bold = false;
+    bool italic = false;
+};
+
+std::string ascii_fold(std::string_view text);
+std::string file_part(std::string_view text);
+StyleMap style_map(std::string_view family, std::string_view style);
+int weight_class(const model::Master& master);
+std::string postscript_name(std::string_view family, std::string_view style);
+// Printable ASCII, padded with spaces or cut to four characters.
+std::string clean_vendor_id(std::string_view id);
+
+UfoGlyph glyph_from_layer(const model::Glyph& glyph, const model::Layer& layer, bool for_build);
+UfoFont to_ufo(const model::Font& font, const model::Master& master, bool for_build);
+
+// The path of the designspace when one is written, else of the first UFO.
+std::expected<std::string, std::string> export_sources(const model::Font& font, const std::string& folder,
+                                                       bool for_build);
+
+}  // namespace quillery::ufo

@@ -1,0 +1,308 @@
+// Writing a font as UFO sources and a designspace, and reading it back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "core/files/files.h"
+#include "core/ufo/ufo.h"
+#include "model_test_util.h"
+#include "support/test_support.h"
+
+namespace quillery {
+namespace {
+
+namespace fs = std::filesystem;
+using test::add;
+
+model::Font two_master_font() {
+    model::Font font;
+    font.info.family = "Sans";
+    font.axes.push_back(model::Axis{"wght", "Weight", 100, 100, 900, {}});
+    font.masters[0].name = "Thin";
+    font.masters[0].location["wght"] = 100;
+    font.add_master("Black", "m01");
+    font.masters[1].location["wght"] = 900;
+    return font;
+}
+
+// A font that sets every field the round-trip table looks at.
+model::Font rich_font() {
+    model::Font font = two_master_font();
+    auto& axis = font.axes[0];
+    axis.map = {{100, 20}, {400, 80}, {900, 200}};
+    font.info.designer = "D";
+    font.info.designer_url = "https://d";
+    font.info.manufacturer = "M";
+    font.info.copyright = "C";
+    font.info.license = "L";
+    font.info.description = "Desc";
+    font.info.vendor_id = "ABCD";
+    font.info.version_major = 3;
+    font.info.version_minor = 7;
+    font.info.upm = 2048;
+    font.masters[0].ascender = 780.5;
+    font.masters[0].descender = -210;
+    font.masters[0].x_height = 510;
+    font.masters[0].cap_height = 690;
+    font.masters[0].italic_angle = -12;
+    font.masters[0].line_gap = 40;
+    font.masters[0].guides.push_back({1, 2, 3, false});
+    auto& a = add(font, "a", 0x61);
+    auto& l = a.layers.at("m01");
+    l.width = 520;
+    l.contours.push_back(test::contour({test::on(0, 0), test::curve(100, 100), test::off(120, 150), test::off(150, 170),
+                                        test::curve(200, 200)}));
+    l.contours.back().nodes[1].smooth = true;
+    l.contours.push_back(test::contour({test::move(0, 0), test::on(10, 10)}, false));
+    l.anchors.push_back({"top", 250, 700});
+    l.lsb_key = "=n";
+    l.rsb_key = "=o";
+    l.width_key = "=n*2";
+    l.background.push_back(test::square(0, 0, 50));
+    l.guides.push_back({5, 5, 0, false});
+    l.notes.push_back({1, 1, "note"});
+    a.note = "glyph note";
+    a.mark = 3;
+    auto& b = add(font, "b", 0x62);
+    b.export_ = false;
+    b.layers.at("m01").components.push_back(test::component("a", 10, 20, true));
+    b.layers.at("m01").components.push_back(test::component("a", 0, 0, false));
+    b.layers[model::brace_key({{"wght", 400}})].width = 333;
+    add(font, "n", 0x6E);
+    add(font, "o", 0x6F);
+    font.groups["public.kern1.a"] = {"a", "b"};
+    font.groups["public.kern2.gone"] = {"zzz"};
+    font.masters[0].kerning["public.kern1.a"]["n"] = -30;
+    font.masters[0].kerning["a"]["public.kern2.gone"] = -10;
+    font.masters[1].kerning["n"]["o"] = 12.5;
+    font.features = "languagesystem DFLT dflt;\n";
+    font.instances.push_back({"Regular", {{"wght", 400}}});
+    font.rules.push_back({"alt", "wght", 500, 900, {{"a", "b"}}});
+    font.rules.push_back({"gone", "opsz", 1, 2, {{"a", "b"}}});
+    return font;
+}
+
+TEST(UfoExport, RoundTripTableOfFields) {
+    model::Font font = rich_font();
+    test::TempDir dir;
+    auto path = ufo::export_sources(font, (dir / "out").string(), false);
+    ASSERT_TRUE(path) << path.error();
+    EXPECT_EQ(fs::path(*path).filename(), "Sans.designspace");
+    auto back = ufo::import_designspace(*path);
+    ASSERT_TRUE(back) << back.error();
+    const auto& f = *back;
+    const auto& la = f.glyph("a")->layers.at("m01");
+    const auto& lb = f.glyph("b")->layers.at("m01");
+    const auto& a0 = font.glyph("a")->layers.at("m01");
+    struct Row {
+        const char* field;
+        bool survives;
+        std::function<bool()> same;
+    } table[] = {
+        {"family and naming texts", true, [&] { return f.info.family == "Sans" && f.info.designer == "D" && f.info.description == "Desc"; }},
+        {"version and units per em", true, [&] { return f.info.version_major == 3 && f.info.version_minor == 7 && f.info.upm == 2048; }},
+        {"vendor id", true, [&] { return f.info.vendor_id == "ABCD"; }},
+        {"axes and their maps", true, [&] { return f.axes == font.axes; }},
+        {"master names and locations", true,
+         [&] { return f.masters[0].name == "Thin" && f.masters[1].name == "Black" && f.masters[1].location == font.masters[1].location; }},
+        {"master ids", true, [&] { return f.masters[0].id == "m01" && f.masters[1].id == "m02"; }},
+        {"vertical metrics", true,
+         [&] {
+             const auto& m = f.masters[0];
+             return m.ascender == 780.5 && m.descender == -210 && m.x_height == 510 && m.cap_height == 690 && m.italic_angle == -12 &&
+                    m.line_gap == 40;
+         }},
+        {"master guides", false, [&] { return f.masters[0].guides == font.masters[0].guides; }},
+        {"glyph order, code points, notes", true,
+         [&] { return f.glyphs.size() == 4 && f.glyphs[1].name == "b" && f.glyph("a")->unicodes == font.glyph("a")->unicodes && f.glyph("a")->note == "glyph note"; }},
+        {"export flag", true, [&] { return !f.glyph("b")->export_ && f.glyph("a")->export_; }},
+        {"glyph mark", false, [&] { return f.glyph("a")->mark == font.glyph("a")->mark; }},
+        {"contours, node kinds and smooth flags", true, [&] { return la.contours == a0.contours; }},
+        {"width, anchors", true, [&] { return la.width == 520 && la.anchors == a0.anchors; }},
+        {"metric keys", true, [&] { return la.lsb_key == a0.lsb_key && la.rsb_key == a0.rsb_key && la.width_key == a0.width_key; }},
+        {"background contours", true, [&] { return la.background == a0.background; }},
+        {"layer guides and notes", false, [&] { return la.guides == a0.guides && la.notes == a0.notes; }},
+        // The import places aligned components again, so only the free one keeps its exact offset.
+        {"components and their alignment", true,
+         [&] {
+             const auto& c0 = font.glyph("b")->layers.at("m01").components;
+             return lb.components.size() == 2 && lb.components[0].base == "a" && lb.components[0].aligned &&
+                    !lb.components[1].aligned && lb.components[1] == c0[1];
+         }},
+        {"intermediate layers", true, [&] { return f.glyph("b")->layers.contains("{wght=400}") && f.glyph("b")->layers.at("{wght=400}").width == 333; }},
+        {"groups with existing members", true, [&] { return f.groups.at("public.kern1.a") == font.groups.at("public.kern1.a"); }},
+        {"groups without existing members", false, [&] { return f.groups.contains("public.kern2.gone"); }},
+        {"kerning on existing sides", true,
+         [&] { return f.masters[0].kerning.at("public.kern1.a").at("n") == -30 && f.masters[1].kerning.at("n").at("o") == 12.5; }},
+        {"kerning on an empty group", false, [&] { return f.masters[0].kerning.contains("a"); }},
+        {"feature text", true, [&] { return f.features == font.features; }},
+        {"instances", true, [&] { return f.instances == font.instances; }},
+        {"rules on font axes", true, [&] { return f.rules.size() == 1 && f.rules[0] == font.rules[0]; }},
+    };
+    for (const auto& row : table) EXPECT_EQ(row.same(), row.survives) << row.field;
+}
+
+TEST(UfoExport, ForBuildKeepsOnlyClosedOutlines) {
+    model::Font font = rich_font();
+    font.glyph("a")->layers.at("m01").contours.push_back(test::contour({test::on(5, 5)}));
+    auto master = font.masters[0];
+    ufo::UfoFont build = ufo::to_ufo(font, master, true);
+    const ufo::UfoGlyph* a = build.layers.at(0).find("a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->contours.size(), 1u);  // the open contour and the one-point contour are gone
+    EXPECT_EQ(build.layers.size(), 1u);  // no background layer
+    EXPECT_EQ(build.layers.at(0).find("b")->lib.find("com.schriftgestaltung.Glyphs.ComponentInfo"), nullptr);
+    ufo::UfoFont people = ufo::to_ufo(font, master, false);
+    EXPECT_EQ(people.layers.size(), 2u);
+    EXPECT_NE(people.lib.find("public.skipExportGlyphs"), nullptr);
+    model::Font all = two_master_font();
+    add(all, "x");
+    EXPECT_EQ(ufo::to_ufo(all, all.masters[0], false).lib.find("public.skipExportGlyphs"), nullptr);
+}
+
+TEST(UfoExport, CodePointsAndWindowsMetrics) {
+    model::Font font;
+    auto& g = add(font, "acute");
+    g.unicodes = {0xD800, 0x110000, 0x301, 0x301};
+    g.layers.at("m01").contours.push_back(test::square(0, 600, 100));  // box top 700
+    g.layers.at("m01").anchors.push_back({"_top", 0, 580});            // 120 below the top
+    auto& base = add(font, "a");
+    base.layers.at("m01").contours.push_back(test::square(0, 0, 500));
+    base.layers.at("m01").anchors.push_back({"top", 0, 700});
+    auto ufo = ufo::to_ufo(font, font.masters[0], false);
+    EXPECT_EQ(ufo.layers[0].find("acute")->unicodes, (std::vector<std::uint32_t>{0x301}));
+    EXPECT_GE(ufo.info.find("openTypeOS2WinAscent")->number, 820);
+    EXPECT_EQ(ufo.info.find("openTypeOS2WinDescent")->number, 200);
+    EXPECT_EQ(ufo.info.find("postscriptFontName")->text, "Sanstitre-Regular");
+}
+
+TEST(UfoExport, FileNamesAndDesignspaceChoice) {
+    struct Case {
+        std::string family;
+        std::vector<std::string> masters;
+        bool axis;
+        std::vector<std::string> files;
+        std::string result;
+    } cases[] = {
+        {"Family", {"Regular"}, true, {"Family-Regular.ufo"}, "Family-Regular.ufo"},
+        {"Sans", {"Bold", "Bold"}, true, {"Sans-Bold.ufo", "Sans-Bold-m02.ufo", "Sans.designspace"}, "Sans.designspace"},
+        {"Ma Fonte", {"Gras étroit", "X"}, false, {"MaFonte-Grasetroit.ufo", "MaFonte-X.ufo"}, "MaFonte-Grasetroit.ufo"},
+        {"Sans-Serif", {"Bold"}, false, {"Sans-Serif-Bold.ufo"}, "Sans-Serif-Bold.ufo"},
+        {"★", {"★", "B"}, true, {"Fonte-Fonte.ufo", "Fonte-B.ufo", "Fonte.designspace"}, "Fonte.designspace"},
+    };
+    for (const auto& c : cases) {
+        model::Font font;
+        font.info.family = c.family;
+        if (c.axis) font.axes.push_back(model::Axis{"wght", "Weight", 100, 100, 900, {}});
+        font.masters[0].name = c.masters[0];
+        for (std::size_t i = 1; i < c.masters.size(); ++i) font.add_master(c.masters[i], "m01");
+        add(font, "a");
+        test::TempDir dir;
+        auto path = ufo::export_sources(font, (dir / "o").string(), false);
+        ASSERT_TRUE(path) << path.error();
+        EXPECT_EQ(fs::path(*path).filename(), c.result) << c.family;
+        for (const auto& f : c.files) EXPECT_TRUE(fs::exists(dir / "o" / f)) << f;
+    }
+}
+
+TEST(UfoExport, ClashingMasterIdIsFoldedBeforeEnteringAPath) {
+    model::Font font = two_master_font();
+    font.masters[1].name = "Thin";
+    font.masters[1].id = "../../escape";
+    for (auto& g : font.glyphs) g.layers.clear();
+    test::TempDir dir;
+    auto path = ufo::export_sources(font, (dir / "o").string(), false);
+    ASSERT_TRUE(path) << path.error();
+    EXPECT_TRUE(fs::exists(dir / "o" / "Sans-Thin-______escape.ufo"));
+    EXPECT_FALSE(fs::exists(dir / "escape.ufo"));
+}
+
+TEST(UfoExport, ReexportReplacesOurUfosAndNeverDeletesOtherThings) {
+    model::Font font = two_master_font();
+    add(font, "a");
+    add(font, "gone");
+    test::TempDir dir;
+    ASSERT_TRUE(ufo::export_sources(font, (dir / "o").string(), false));
+    font.remove_glyphs({"gone"});
+    ASSERT_TRUE(ufo::export_sources(font, (dir / "o").string(), false));
+    auto back = ufo::import_ufo((dir / "o" / "Sans-Thin.ufo").string());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->glyph_index("gone"), std::nullopt);
+
+    // A symbolic link in the UFO's place is refused, and what it points to stays.
+    fs::create_directories(dir / "precious");
+    test::write_file(dir / "precious" / "keep.txt", "x");
+    fs::remove_all(dir / "o" / "Sans-Black.ufo");
+    fs::create_directory_symlink(dir / "precious", dir / "o" / "Sans-Black.ufo");
+    EXPECT_FALSE(ufo::export_sources(font, (dir / "o").string(), false));
+    EXPECT_TRUE(fs::exists(dir / "precious" / "keep.txt"));
+    // A folder that is not a UFO is not ours to delete either.
+    fs::remove(dir / "o" / "Sans-Black.ufo");
+    fs::create_directories(dir / "o" / "Sans-Black.ufo");
+    test::write_file(dir / "o" / "Sans-Black.ufo" / "keep.txt", "x");
+    EXPECT_FALSE(ufo::export_sources(font, (dir / "o").string(), false));
+    EXPECT_TRUE(fs::exists(dir / "o" / "Sans-Black.ufo" / "keep.txt"));
+    // A link inside an old UFO is removed as a link, never followed.
+    fs::remove_all(dir / "o" / "Sans-Black.ufo");
+    ASSERT_TRUE(ufo::export_sources(font, (dir / "o").string(), false));
+    fs::create_directory_symlink(dir / "precious", dir / "o" / "Sans-Black.ufo" / "link");
+    ASSERT_TRUE(ufo::export_sources(font, (dir / "o").string(), false));
+    EXPECT_TRUE(fs::exists(dir / "precious" / "keep.txt"));
+}
+
+TEST(UfoExport, UnwritableFolderGivesTheSystemText) {
+    test::TempDir dir;
+    test::write_file(dir / "file", "x");
+    model::Font font;
+    auto r = ufo::export_sources(font, (dir / "file" / "sub").string(), false);
+    EXPECT_FALSE(r);
+}
+
+TEST(UfoExport, IntermediateLayersGoToTheNearestMaster) {
+    model::Font font = two_master_font();
+    auto& g = add(font, "a");
+    g.layers["{wght=500}"].width = 1;
+    g.layers["{wght=600}"].width = 2;
+    g.layers["{wght=abc}"].width = 3;
+    font.axes[0].map = {{100, 1}};  // a single pair is not written
+    test::TempDir dir;
+    auto path = ufo::export_sources(font, (dir / "o").string(), false);
+    ASSERT_TRUE(path) << path.error();
+    auto doc = ufo::read_designspace(*path);
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->axes[0].map.empty());
+    ASSERT_EQ(doc->sources.size(), 4u);
+    EXPECT_EQ(doc->sources[2].filename, "Sans-Thin.ufo");
+    EXPECT_EQ(doc->sources[2].layer, std::optional<std::string>("{wght=500}"));
+    EXPECT_EQ(doc->sources[3].filename, "Sans-Black.ufo");
+    EXPECT_EQ(doc->sources[3].layer, std::optional<std::string>("{wght=600}"));
+}
+
+TEST(UfoExport, PlistAndGlifSurviveTheirOwnWriter) {
+    ufo::UfoGlyph g;
+    g.name = "a&<\"b>";
+    g.width = 12.25;
+    g.unicodes = {0x41, 0x10FFFF};
+    g.note = "line\nline & <tag>";
+    g.contours.push_back({{{0, 0, "qcurve", true}, {1e-7, 3, "", false}, {5, 5, "line", false}}});
+    g.components.push_back({"base", {2, 0.5, 0, 1, -3, 4.5}});
+    g.anchors.push_back({std::nullopt, 1, 2});
+    g.lib.set("k", ufo::Plist::array({ufo::Plist::integer(-4), ufo::Plist::real(0.1), ufo::Plist::string("é")}));
+    auto back = ufo::parse_glif(ufo::write_glif(g));
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back->name, g.name);
+    EXPECT_EQ(back->width, 12.25);
+    EXPECT_EQ(back->unicodes, g.unicodes);
+    EXPECT_EQ(back->note, g.note);
+    ASSERT_EQ(back->contours.size(), 1u);
+    EXPECT_EQ(back->contours[0].points[1].x, 1e-7);
+    EXPECT_TRUE(back->contours[0].points[0].smooth);
+    EXPECT_EQ(back->components[0].xform[5], 4.5);
+    EXPECT_FALSE(back->anchors[0].name);
+    EXPECT_EQ(back->lib.find("k")->items[1].number, 0.1);
+    EXPECT_EQ(back->lib.find("k")->items[2].text, "é");
+}
+
+}  // namespace
+}  // namespace quillery

@@ -1,0 +1,323 @@
+// Reading UFO folders and designspace documents into the font model.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/ufo/ufo.h"
+#include "support/test_support.h"
+
+namespace quillery {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string plist(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
+}
+
+// A small UFO written by hand: `info` and `lib` are dictionary bodies, `glyphs` name → glif body.
+void make_ufo(const fs::path& dir, const std::string& info, const std::string& lib,
+              const std::vector<std::pair<std::string, std::string>>& glyphs, const std::string& extra_layer = "") {
+    fs::create_directories(dir / "glyphs");
+    test::write_file(dir / "metainfo.plist", plist("<dict><key>formatVersion</key><integer>3</integer></dict>"));
+    test::write_file(dir / "fontinfo.plist", plist("<dict>" + info + "</dict>"));
+    test::write_file(dir / "lib.plist", plist("<dict>" + lib + "</dict>"));
+    std::string contents = "<dict>";
+    int n = 0;
+    for (const auto& [name, body] : glyphs) {
+        std::string file = "g" + std::to_string(n++) + ".glif";
+        contents += "<key>" + name + "</key><string>" + file + "</string>";
+        test::write_file(dir / "glyphs" / file, "<?xml version=\"1.0\"?>\n<glyph name=\"" + name + "\" format=\"2\">" + body + "</glyph>");
+    }
+    test::write_file(dir / "glyphs" / "contents.plist", plist(contents + "</dict>"));
+    std::string layers = "<array><array><string>public.default</string><string>glyphs</string></array>";
+    if (!extra_layer.empty()) {
+        fs::create_directories(dir / "glyphs.extra");
+        test::write_file(dir / "glyphs.extra" / "contents.plist",
+                         plist("<dict><key>a</key><string>a.glif</string><key>zz</key><string>zz.glif</string></dict>"));
+        test::write_file(dir / "glyphs.extra" / "a.glif",
+                         "<glyph name=\"a\" format=\"2\"><advance width=\"333\"/>"
+                         "<outline><contour><point x=\"1\" y=\"2\" type=\"line\"/><point x=\"5\" y=\"2\" type=\"line\"/>"
+                         "<point x=\"5\" y=\"9\" type=\"line\"/></contour></outline></glyph>");
+        test::write_file(dir / "glyphs.extra" / "zz.glif", "<glyph name=\"zz\" format=\"2\"/>");
+        layers += "<array><string>" + extra_layer + "</string><string>glyphs.extra</string></array>";
+    }
+    test::write_file(dir / "layercontents.plist", plist(layers + "</array>"));
+}
+
+std::string pt(double x, double y, const char* type) {
+    return "<point x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\"" +
+        (type[0] ? std::string(" type=\"") + type + "\"" : std::string()) + "/>";
+}
+
+TEST(UfoImport, FontInformationDefaultsAndClamps) {
+    struct Case {
+        std::string info;
+        std::string family;
+        std::uint16_t upm;
+        double ascender;
+        std::uint16_t major, minor;
+        std::string style;
+    } cases[] = {
+        {"", "Sans titre", 1000, 800, 1, 0, "Regular"},
+        {"<key>familyName</key><string></string>", "", 1000, 800, 1, 0, "Regular"},
+        {"<key>unitsPerEm</key><real>512.5</real>", "Sans titre", 512, 410, 1, 0, "Regular"},
+        {"<key>unitsPerEm</key><integer>70000</integer>", "Sans titre", 65535, 56000, 1, 0, "Regular"},
+        {"<key>versionMajor</key><integer>-3</integer><key>versionMinor</key><integer>65537</integer>"
+         "<key>styleName</key><string>Bold</string>",
+         "Sans titre", 1000, 800, 0, 1, "Bold"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        make_ufo(dir / "a.ufo", c.info, "", {});
+        auto font = ufo::import_ufo((dir / "a.ufo").string());
+        ASSERT_TRUE(font) << font.error();
+        EXPECT_EQ(font->info.family, c.family) << c.info;
+        EXPECT_EQ(font->info.upm, c.upm) << c.info;
+        EXPECT_DOUBLE_EQ(font->masters.at(0).ascender, c.ascender) << c.info;
+        EXPECT_EQ(font->info.version_major, c.major) << c.info;
+        EXPECT_EQ(font->info.version_minor, c.minor) << c.info;
+        EXPECT_EQ(font->masters.at(0).name, c.style) << c.info;
+        EXPECT_EQ(font->masters.at(0).id, "m01");
+    }
+}
+
+TEST(UfoImport, GlyphOrderSkipListAndBackground) {
+    test::TempDir dir;
+    make_ufo(dir / "a.ufo", "",
+             "<key>public.glyphOrder</key><array><string>b</string><string>x</string><string>a</string></array>"
+             "<key>public.skipExportGlyphs</key><array><string>c</string><integer>3</integer></array>",
+             {{"a", "<unicode hex=\"0061\"/><note>hello</note>"}, {"b", ""}, {"d", ""}, {"c", ""}, {"B", ""}},
+             "public.background");
+    auto font = ufo::import_ufo((dir / "a.ufo").string());
+    ASSERT_TRUE(font) << font.error();
+    std::vector<std::string> names;
+    for (const auto& g : font->glyphs) names.push_back(g.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"b", "a", "B", "c", "d"}));
+    EXPECT_FALSE(font->glyph("c")->export_);
+    EXPECT_TRUE(font->glyph("a")->export_);
+    EXPECT_EQ(font->glyph("a")->unicodes, (std::vector<std::uint32_t>{0x61}));
+    EXPECT_EQ(font->glyph("a")->note, "hello");
+    const auto& layer = font->glyph("a")->layers.at("m01");
+    ASSERT_EQ(layer.background.size(), 1u);  // only the contours of the background glyph
+    EXPECT_EQ(layer.width, 0.0);
+    EXPECT_EQ(font->glyph_index("zz"), std::nullopt);  // a background glyph alone is ignored
+}
+
+TEST(UfoImport, ContoursComponentsAnchorsAndKeys) {
+    using K = model::NodeKind;
+    test::TempDir dir;
+    std::string rotated = std::string("<contour>") + pt(0, 0, "") + pt(10, 0, "") + pt(20, 10, "curve") + pt(20, 20, "line") +
+                          pt(0, 20, "line") + "</contour>";
+    std::string all_off = std::string("<contour>") + pt(0, 0, "") + pt(10, 0, "") + pt(10, 10, "") + pt(0, 10, "") + "</contour>";
+    std::string open = std::string("<contour>") + pt(0, 0, "move") + pt(10, 0, "line") + "</contour>";
+    std::string quad = std::string("<contour>") + pt(0, 0, "qcurve") + pt(50, 100, "") + pt(100, 0, "qcurve") + "</contour>";
+    std::string lib =
+        "<lib><dict><key>com.schriftgestaltung.Glyphs.ComponentInfo</key><array>"
+        "<dict><key>alignment</key><integer>-1</integer><key>index</key><integer>1</integer></dict></array>"
+        "<key>com.marblecove.quillery.lsbKey</key><integer>3</integer>"
+        "<key>com.schriftgestaltung.Glyphs.glyph.leftMetricsKey</key><string>=n</string>"
+        "<key>com.schriftgestaltung.Glyphs.glyph.rightMetricsKey</key><string>=o</string>"
+        "<key>com.marblecove.quillery.widthKey</key><string></string></dict></lib>";
+    make_ufo(dir / "a.ufo", "", "",
+             {{"a", "<advance width=\"500\"/><anchor x=\"1\" y=\"2\" name=\"top\"/><anchor x=\"3\" y=\"4\"/><outline>" + rotated + all_off +
+                        open + "<contour/>" + quad +
+                        "<component base=\"b\"/><component base=\"b\" xOffset=\"10\"/><component base=\"b\" xScale=\"2\"/></outline>" + lib},
+              {"b", ""}});
+    auto font = ufo::import_ufo((dir / "a.ufo").string());
+    ASSERT_TRUE(font) << font.error();
+    const auto& l = font->glyph("a")->layers.at("m01");
+    EXPECT_EQ(l.width, 500);
+    ASSERT_EQ(l.contours.size(), 4u);
+    std::vector<K> kinds;
+    for (const auto& n : l.contours[0].nodes) kinds.push_back(n.kind);
+    EXPECT_EQ(kinds, (std::vector<K>{K::Curve, K::Line, K::Line, K::Off, K::Off}));
+    EXPECT_TRUE(l.contours[0].closed);
+    EXPECT_EQ(l.contours[1].nodes.size(), 4u);
+    EXPECT_EQ(l.contours[1].nodes[0].x, 0.0);
+    EXPECT_FALSE(l.contours[2].closed);
+    EXPECT_EQ(l.contours[2].nodes[0].kind, K::Move);
+    // One quadratic segment becomes a cubic one: Off, Off, Curve.
+    std::size_t offs = 0;
+    for (const auto& n : l.contours[3].nodes) offs += n.kind == K::Off;
+    EXPECT_EQ(offs, 2u);
+    ASSERT_EQ(l.anchors.size(), 1u);
+    EXPECT_EQ(l.anchors[0].name, "top");
+    ASSERT_EQ(l.components.size(), 3u);
+    EXPECT_TRUE(l.components[0].aligned);
+    EXPECT_FALSE(l.components[1].aligned);
+    EXPECT_TRUE(l.components[2].aligned);
+    EXPECT_EQ(l.components[2].xform.a, 2.0);
+    EXPECT_EQ(l.lsb_key, std::nullopt);  // the own key decides even when it is no text
+    EXPECT_EQ(l.rsb_key, std::optional<std::string>("=o"));
+    EXPECT_EQ(l.width_key, std::nullopt);
+}
+
+TEST(UfoImport, ComponentsWithoutInfoAreNotAligned) {
+    test::TempDir dir;
+    make_ufo(dir / "a.ufo", "", "", {{"a", "<outline><component base=\"b\"/></outline>"}, {"b", ""}});
+    auto font = ufo::import_ufo((dir / "a.ufo").string());
+    ASSERT_TRUE(font);
+    EXPECT_FALSE(font->glyph("a")->layers.at("m01").components.at(0).aligned);
+}
+
+TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
+    test::TempDir dir;
+    EXPECT_FALSE(ufo::import_ufo((dir / "missing.ufo").string()));
+    make_ufo(dir / "bad.ufo", "", "", {{"a", "<outline><contour><point x=\"a\" y=\"0\"/></contour></outline>"}});
+    auto r = ufo::import_ufo((dir / "bad.ufo").string());
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find("g0.glif"), std::string::npos) << r.error();
+    // A contents list that points outside its folder is refused.
+    make_ufo(dir / "escape.ufo", "", "", {});
+    test::write_file(dir / "escape.ufo" / "glyphs" / "contents.plist",
+                     plist("<dict><key>a</key><string>../../secret.glif</string></dict>"));
+    EXPECT_FALSE(ufo::import_ufo((dir / "escape.ufo").string()));
+}
+
+TEST(UfoImport, AddUfoMasterCompletesTheGrid) {
+    test::TempDir dir;
+    make_ufo(dir / "a.ufo", "<key>familyName</key><string>A</string>", "", {{"a", "<advance width=\"100\"/>"}, {"b", ""}});
+    make_ufo(dir / "b.ufo", "<key>familyName</key><string>B</string><key>unitsPerEm</key><integer>2000</integer>", "",
+             {{"a", "<advance width=\"200\"/>"}, {"c", "<unicode hex=\"0063\"/>"}});
+    test::write_file(dir / "b.ufo" / "kerning.plist", plist("<dict><key>a</key><dict><key>c</key><integer>-5</integer></dict></dict>"));
+    auto font = ufo::import_ufo((dir / "a.ufo").string());
+    ASSERT_TRUE(font);
+    font->groups["public.kern1.x"] = {"a"};
+    test::write_file(dir / "b.ufo" / "groups.plist",
+                     plist("<dict><key>public.kern1.x</key><array><string>c</string></array></dict>"));
+    auto id = ufo::add_ufo_master(*font, (dir / "b.ufo").string());
+    ASSERT_TRUE(id) << id.error();
+    EXPECT_EQ(*id, "m02");
+    EXPECT_EQ(font->info.family, "A");
+    EXPECT_EQ(font->info.upm, 1000);
+    EXPECT_EQ(font->glyph("a")->layers.at("m02").width, 200);
+    EXPECT_EQ(font->glyph("b")->layers.at("m02").width, 600);  // 0.6 em of the font
+    EXPECT_EQ(font->glyph("c")->layers.at("m01").width, 600);
+    EXPECT_EQ(font->glyph("c")->unicodes, (std::vector<std::uint32_t>{0x63}));
+    EXPECT_EQ(font->groups.at("public.kern1.x"), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(font->masters.at(1).kerning.at("a").at("c"), -5);
+    auto before = font->glyphs.size();
+    EXPECT_FALSE(ufo::add_ufo_master(*font, (dir / "none.ufo").string()));
+    EXPECT_EQ(font->glyphs.size(), before);
+    EXPECT_EQ(font->masters.size(), 2u);
+}
+
+void make_designspace(const fs::path& path, const std::string& body) {
+    test::write_file(path, "<?xml version=\"1.0\"?>\n<designspace format=\"4.1\">" + body + "</designspace>");
+}
+
+const char* AXES =
+    "<axes><axis tag=\"wght\" name=\"Weight\" minimum=\"100\" default=\"100\" maximum=\"900\">"
+    "<map input=\"100\" output=\"20\"/><map input=\"400\" output=\"80\"/><map input=\"900\" output=\"200\"/></axis>"
+    "<axis tag=\"wdth\" name=\"Width\" default=\"100\"><map input=\"100\" output=\"7\"/></axis></axes>";
+
+std::string source(const std::string& file, const std::string& dims, const std::string& extra = "") {
+    return "<source filename=\"" + file + "\"" + extra + "><location>" + dims + "</location></source>";
+}
+
+TEST(UfoDesignspace, MastersLayersRulesAndInstances) {
+    test::TempDir dir;
+    make_ufo(dir / "a.ufo", "<key>familyName</key><string>Fam</string><key>styleName</key><string>Light</string>", "",
+             {{"a", "<advance width=\"100\"/>"}});
+    make_ufo(dir / "b.ufo", "<key>familyName</key><string>Other</string>", "", {{"a", ""}, {"n", ""}}, "mid");
+    test::write_file(dir / "a.ufo" / "features.fea", "feature liga { sub f i by f_i; } liga;\n");
+    make_designspace(
+        dir / "f.designspace",
+        std::string(AXES) +
+            "<rules><rule name=\"two\"><conditionset><condition name=\"Weight\" minimum=\"500\"/>"
+            "<condition name=\"Width\" minimum=\"50\" maximum=\"80\"/></conditionset><sub name=\"a\" with=\"n\"/></rule>"
+            "<rule name=\"none\"><conditionset/></rule><rule name=\"ghost\"><conditionset><condition name=\"Ghost\" minimum=\"1\"/>"
+            "</conditionset></rule></rules>"
+            "<sources>" +
+            source("a.ufo", "<dimension name=\"Weight\" uservalue=\"400\"/><dimension name=\"Width\" xvalue=\"80\"/>") +
+            source("b.ufo", "<dimension name=\"Weight\" xvalue=\"50\"/>", " layer=\"mid\"") +
+            source("b.ufo", "<dimension name=\"Weight\" xvalue=\"500\"/>", " stylename=\"Bold\"") +
+            "</sources><instances><instance stylename=\"S\" name=\"N\"><location/></instance>"
+            "<instance name=\"N\"><location><dimension name=\"Weight\" xvalue=\"10\"/></location></instance>"
+            "<instance><location/></instance></instances>");
+    std::vector<std::string> notes;
+    auto font = ufo::import_designspace((dir / "f.designspace").string(), &notes);
+    ASSERT_TRUE(font) << font.error();
+    ASSERT_EQ(font->masters.size(), 2u);
+    EXPECT_EQ(font->masters[0].id, "m01");
+    EXPECT_EQ(font->masters[1].id, "m03");
+    EXPECT_EQ(font->masters[0].name, "Light");
+    EXPECT_EQ(font->masters[1].name, "Bold");
+    EXPECT_EQ(font->masters[0].location, (model::Location{{"wdth", 80}, {"wght", 400}}));  // single-pair map: passed through
+    EXPECT_EQ(font->masters[1].location, (model::Location{{"wght", 900}}));
+    EXPECT_EQ(font->info.family, "Fam");
+    EXPECT_EQ(font->features, "feature liga { sub f i by f_i; } liga;\n");
+    ASSERT_EQ(font->axes.size(), 2u);
+    EXPECT_EQ(font->axes[1].min, 100);
+    EXPECT_EQ(font->axes[1].max, 100);
+    // n comes from the second source only: appended, with a 0.6 em layer in the first master.
+    EXPECT_EQ(font->glyphs.at(1).name, "n");
+    EXPECT_EQ(font->glyph("n")->layers.at("m01").width, 600);
+    // The layer source: xvalue 50 maps back to 250.
+    std::string key = model::brace_key({{"wght", 250}});
+    ASSERT_TRUE(font->glyph("a")->layers.contains(key));
+    EXPECT_EQ(font->glyph("a")->layers.at(key).width, 333);
+    EXPECT_FALSE(font->glyph("n")->layers.contains(key));
+    EXPECT_EQ(font->glyph_index("zz"), std::nullopt);
+    // Rules: the first condition only, with the axis maximum, and a note for what was lost.
+    ASSERT_EQ(font->rules.size(), 1u);
+    EXPECT_EQ(font->rules[0].axis, "wght");
+    EXPECT_EQ(font->rules[0].min, 500);
+    EXPECT_EQ(font->rules[0].max, 900);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("two"), std::string::npos);
+    ASSERT_EQ(font->instances.size(), 3u);
+    EXPECT_EQ(font->instances[0].name, "S");
+    EXPECT_EQ(font->instances[1].name, "N");
+    EXPECT_EQ(font->instances[1].location.at("wght"), 100);
+    EXPECT_EQ(font->instances[2].name, "");
+}
+
+TEST(UfoDesignspace, SourceLocationMapsDesignValuesBack) {
+    ufo::DsAxis axis{"Weight", "wght", 100, 100, 900, {{100, 20}, {400, 80}, {900, 200}}};
+    struct Case {
+        std::optional<double> user, x;
+        std::optional<double> want;
+    } cases[] = {{400, std::nullopt, 400}, {std::nullopt, 80, 400}, {std::nullopt, 50, 250}, {std::nullopt, 10, 100},
+                 {std::nullopt, 500, 900}, {std::nullopt, std::nullopt, std::nullopt}};
+    for (const auto& c : cases) {
+        auto loc = ufo::source_location({axis}, {ufo::Dimension{"Weight", c.user, c.x}, ufo::Dimension{"Nope", 3, 3}});
+        if (c.want) EXPECT_EQ(loc.at("wght"), *c.want);
+        else EXPECT_TRUE(loc.empty());
+        EXPECT_LE(loc.size(), 1u);
+    }
+}
+
+TEST(UfoDesignspace, Failures) {
+    test::TempDir dir;
+    auto missing = ufo::import_designspace((dir / "none.designspace").string());
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().starts_with("failed to read designspace file: ")) << missing.error();
+    test::write_file(dir / "bad.designspace", "<designspace><axes><axis name=\"x\"/></axes></designspace>");
+    auto bad = ufo::import_designspace((dir / "bad.designspace").string());
+    ASSERT_FALSE(bad);
+    EXPECT_TRUE(bad.error().starts_with("failed to deserialize designspace: ")) << bad.error();
+    make_designspace(dir / "empty.designspace", AXES);
+    EXPECT_EQ(ufo::import_designspace((dir / "empty.designspace").string()).error(), "designspace sans source");
+    make_designspace(dir / "lost.designspace", std::string(AXES) + "<sources>" + source("gone.ufo", "") + "</sources>");
+    auto lost = ufo::import_designspace((dir / "lost.designspace").string());
+    ASSERT_FALSE(lost);
+    EXPECT_TRUE(lost.error().starts_with("gone.ufo : ")) << lost.error();
+}
+
+TEST(UfoDesignspace, TenthSourceIsM10) {
+    test::TempDir dir;
+    make_ufo(dir / "a.ufo", "", "", {{"a", ""}}, "l");
+    std::string sources;
+    for (int i = 0; i < 9; ++i) sources += source("a.ufo", "", " layer=\"l\"");
+    sources += source("a.ufo", "");
+    make_designspace(dir / "f.designspace", std::string(AXES) + "<sources>" + sources + "</sources>");
+    auto font = ufo::import_designspace((dir / "f.designspace").string());
+    ASSERT_TRUE(font) << font.error();
+    ASSERT_EQ(font->masters.size(), 1u);
+    EXPECT_EQ(font->masters[0].id, "m10");
+}
+
+}  // namespace
+}  // namespace quillery

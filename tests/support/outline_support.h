@@ -1,0 +1,60 @@
+// Reads glyph outlines of real fonts, in font units, through FreeType.
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "core/model/model.h"
+
+namespace quillery::test {
+
+// The contours of the glyph of a character, unscaled; none when the font or glyph cannot be read.
+inline std::optional<std::vector<model::Contour>> glyph_contours(const std::filesystem::path& font_file,
+                                                                 char32_t ch) {
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) return std::nullopt;
+    std::optional<std::vector<model::Contour>> out;
+    FT_Face face = nullptr;
+    if (FT_New_Face(lib, font_file.c_str(), 0, &face) == 0) {
+        const FT_UInt gi = FT_Get_Char_Index(face, ch);
+        if (gi != 0 && FT_Load_Glyph(face, gi, FT_LOAD_NO_SCALE) == 0 &&
+            face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+            geom::BezPath path;
+            FT_Outline_Funcs funcs{};
+            funcs.move_to = [](const FT_Vector* to, void* u) {
+                auto* p = static_cast<geom::BezPath*>(u);
+                if (!p->elements.empty()) p->close_path();
+                p->move_to({double(to->x), double(to->y)});
+                return 0;
+            };
+            funcs.line_to = [](const FT_Vector* to, void* u) {
+                static_cast<geom::BezPath*>(u)->line_to({double(to->x), double(to->y)});
+                return 0;
+            };
+            funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* u) {
+                static_cast<geom::BezPath*>(u)->quad_to({double(c->x), double(c->y)}, {double(to->x), double(to->y)});
+                return 0;
+            };
+            funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
+                static_cast<geom::BezPath*>(u)->curve_to({double(c1->x), double(c1->y)},
+                                                         {double(c2->x), double(c2->y)},
+                                                         {double(to->x), double(to->y)});
+                return 0;
+            };
+            if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &path) == 0) {
+                if (!path.elements.empty()) path.close_path();
+                out = model::Contour::from_path_elements(path.elements);
+            }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return out;
+}
+
+}  // namespace quillery::test
