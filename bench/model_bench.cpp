@@ -195,3 +195,20 @@ void BM_IsFiniteFamily(benchmark::State& state) {
 BENCHMARK(BM_IsFiniteFamily)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// Adding glyphs one by one: each new name is checked against the whole list, since
+// the name index may be stale; bulk builders append and reindex once instead.
+void BM_AddGlyphs(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        quillery::model::Font f;
+        for (int i = 0; i < n; ++i) f.add_glyph(quillery::model::Glyph::make(name_of(i)));
+        benchmark::DoNotOptimize(f.glyphs.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_AddGlyphs)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -117,6 +117,20 @@ TEST(OutlinePaths, SelfReferenceEndsAfterSixteenLevels) {
     EXPECT_EQ(path.elements[6 * 16].p[0], (model::Point{1600, 0}));
 }
 
+TEST(OutlinePaths, NestedTransformsCompose) {
+    Font f;
+    auto& a = add(f, "A");
+    a.layers["m01"].contours = {contour({off(1, 2), curve(3, 4), on(5, 6)})};
+    add(f, "B").layers["m01"].components = {model::Component{"A", {2, 0, 0, 2, 0, 0}, false}};
+    add(f, "C").layers["m01"].components = {component("B", 100, 10)};
+    const auto path = f.glyph_path("C", "m01");
+    ASSERT_EQ(path.elements.size(), 4u);
+    EXPECT_EQ(path.elements[0].p[0], (model::Point{106, 18})) << "inner scale first, then the offset";
+    EXPECT_EQ(path.elements[2].kind, model::PathEl::Kind::QuadTo);
+    EXPECT_EQ(path.elements[2].p[0], (model::Point{102, 14}));
+    EXPECT_EQ(path.elements[2].p[1], (model::Point{106, 18}));
+}
+
 TEST(OutlinePaths, ComponentsResolvedUnderTheSameMasterOnly) {
     Font f;
     f.add_master("B", "m01");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/model.h"
+#include "core/project/project.h"
 #include "model_test_util.h"
 
 namespace quillery {
@@ -205,6 +206,13 @@ TEST(FontRepair, EveryPlainNumberIsCoveredByTheTestAndTheRepair) {
         ASSERT_TRUE(f.is_finite()) << what;
         poison(f);
         EXPECT_FALSE(f.is_finite()) << what;
+        // A font holding the value saves, and the file loads again.
+        const auto text = project::to_json(f);
+        ASSERT_TRUE(text.has_value()) << what;
+        const auto back = project::from_json(*text);
+        ASSERT_TRUE(back.has_value()) << what << ": " << back.error();
+        EXPECT_TRUE(back->is_finite()) << what;
+        EXPECT_EQ(back->load_repairs, 0u) << what;
         EXPECT_GT(f.sanitize(), 0u) << what;
         EXPECT_TRUE(f.is_finite()) << what;
         EXPECT_EQ(f.sanitize(), 0u) << what;
