@@ -58,6 +58,12 @@ void cut_selection(model::Layer& layer, const ClipSelection& selection);
 // Returns the new node selection: every node of the pasted contours.
 std::set<std::pair<std::size_t, std::size_t>> paste_into_layer(model::Layer& layer, const Clip& clip);
 
+// The undo labels of Cut and Paste, and the source label the SVG import shows for
+// clipboard text.
+inline const char* cut_label(bool english) { return english ? "Cut" : "Couper"; }
+inline const char* paste_label(bool english) { return english ? "Paste" : "Coller"; }
+inline const char* clipboard_source_label(bool english) { return english ? "clipboard" : "presse-papiers"; }
+
 // What a pasted text is: SVG (for the SVG import), a clip to paste (tag 1), or nothing.
 enum class PasteKind : std::uint8_t { Svg, Clip, Ignored };
 struct PasteRequest {
