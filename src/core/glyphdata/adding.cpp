@@ -1,0 +1,110 @@
+// Adding glyphs for characters, request entries, ligatures and alternates.
+#include <algorithm>
+
+#include "core/glyphdata/internal.h"
+#include "core/model/model.h"
+
+namespace quillery::glyphdata {
+namespace {
+
+// The usual f-ligatures and the glyphs they are set from, left to right.
+struct Ligature {
+    const char* name;
+    std::vector<const char*> parts;
+};
+const Ligature USUAL_LIGATURES[] = {
+    {"f_f", {"f", "f"}},
+    {"f_i", {"f", "i"}},
+    {"f_l", {"f", "l"}},
+    {"f_f_i", {"f", "f", "i"}},
+    {"f_f_l", {"f", "f", "l"}},
+};
+
+}  // namespace
+
+std::size_t add_charset(model::Font& font, const std::vector<std::uint32_t>& characters) {
+    std::size_t added = 0;
+    for (std::uint32_t c : characters) {
+        if (font.glyph_for_char(c)) continue;
+        std::string name = name_for_char(c);
+        if (font.glyph_index(name)) continue;  // that glyph keeps its code points as they are
+        font.add_glyph(model::Glyph::make(std::move(name), c));
+        ++added;
+    }
+    font.reindex();
+    return added;
+}
+
+std::vector<std::size_t> add_entries(model::Font& font, const std::vector<RequestEntry>& entries) {
+    const std::size_t before = font.glyphs.size();
+
+    std::vector<std::string> marks;
+    for (const RequestEntry& entry : entries) {
+        const std::optional<std::uint32_t> c = entry.code ? entry.code : char_for_name(entry.name);
+        if (!c) continue;
+        if (const auto names = recipe(*c)) marks.insert(marks.end(), names->begin() + 1, names->end());
+    }
+    marks_from_spacing(font, marks);
+
+    for (const RequestEntry& entry : entries) {
+        if (font.glyph_index(entry.name)) continue;
+        if (entry.code && font.glyph_for_char(*entry.code)) continue;
+        font.add_glyph(model::Glyph::make(entry.name, entry.code));
+    }
+    font.reindex();
+
+    std::vector<std::size_t> added;
+    for (std::size_t i = before; i < font.glyphs.size(); ++i) added.push_back(i);
+    compose_glyphs(font, added);
+    return added;
+}
+
+std::size_t add_ligatures(model::Font& font, const std::vector<std::string>& names) {
+    std::size_t added = 0;
+    for (const std::string& name : names) {
+        const auto row = std::find_if(std::begin(USUAL_LIGATURES), std::end(USUAL_LIGATURES),
+                                      [&name](const Ligature& l) { return name == l.name; });
+        if (row == std::end(USUAL_LIGATURES) || font.glyph_index(name)) continue;
+        model::Glyph glyph = model::Glyph::make(name);
+        for (const std::string& id : model::master_ids(font.masters)) {
+            model::Layer layer;
+            double offset = 0;
+            for (const char* part : row->parts) {
+                layer.components.push_back(model::Component{part, geom::Affine::translate(offset, 0), false});
+                if (const model::Glyph* g = font.glyph(part))
+                    if (const model::Layer* l = internal::layer_for(*g, id)) offset += l->width;
+            }
+            layer.width = offset;
+            glyph.layers[id] = std::move(layer);
+        }
+        font.add_glyph(std::move(glyph));
+        ++added;
+    }
+    font.reindex();
+    return added;
+}
+
+std::vector<std::string> add_alternates(model::Font& font, const std::vector<std::string>& names) {
+    std::vector<std::string> created;
+    for (const std::string& name : names) {
+        // Lookups stay exact without a re-index: a stale entry falls back to a scan.
+        const auto source = font.glyph_index(name);
+        if (!source) continue;
+        model::Glyph copy = font.glyphs[*source];
+        std::string alternate;
+        for (std::uint64_t counter = 1;; ++counter) {
+            alternate = name + ".alt" + std::to_string(counter);
+            if (!font.glyph_index(alternate)) break;
+        }
+        copy.name = alternate;
+        copy.unicodes.clear();
+        copy.modules.clear();
+        copy.liquid.clear();
+        font.glyphs.insert(font.glyphs.begin() + static_cast<std::ptrdiff_t>(*source) + 1, std::move(copy));
+        created.push_back(std::move(alternate));
+    }
+    font.reindex();
+    return created;
+}
+
+}  // namespace quillery::glyphdata

@@ -1,0 +1,170 @@
+// Glyph names and Unicode data: how the system names the glyph of a character and reads
+// a character back from a glyph name, the scripts and categories of characters, the named
+// character sets, the requests typed into the add-glyphs box, composite recipes and the
+// decompositions of the glyph-composition feature.
+//
+// Every function is pure apart from the lookup maps, which are built once per process on
+// first use (thread-safe) and only read afterwards.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/geom/geom.h"
+
+namespace quillery::model {
+struct Anchor;
+struct Font;
+struct Glyph;
+}  // namespace quillery::model
+
+namespace quillery::glyphdata {
+
+// Stored as one byte; the numbering is also that of the language table.
+enum class Script : std::uint8_t { Latin = 0, Greek = 1, Cyrillic = 2, Common = 3, Other = 4 };
+
+enum class Category : std::uint8_t {
+    Uppercase = 0,
+    Lowercase = 1,
+    Figure = 2,
+    Punctuation = 3,
+    Symbol = 4,
+    Mark = 5,
+    Space = 6,
+    Other = 7,
+};
+
+// ---- Names ----
+
+// The glyph name of a character; never empty.
+std::string name_for_char(std::uint32_t character);
+// The character a glyph name stands for (the part before the first "." is read). The value
+// is not checked: callers treat surrogates and values above U+10FFFF as no character.
+std::optional<std::uint32_t> char_for_name(std::string_view name);
+// "uni" and 4 hexadecimal digits, or "u" and 5 or 6; digits of either case.
+bool is_generated_name(std::string_view name);
+
+// The characters the system knows by name, in their fixed order (4,022 entries, some twice).
+const std::vector<std::uint32_t>& repertoire();
+
+// ---- Unicode data ----
+
+// Full canonical decomposition of one character, without reordering; empty for a value
+// that is not a Unicode scalar value.
+std::vector<std::uint32_t> canonical_decomposition(std::uint32_t code);
+Script script_of_char(std::uint32_t code);
+// The script of a glyph's character: its first code point, else the character of its name,
+// else that of the name's part before any "." and "_" ("f_i" is Latin); Other without one.
+Script script(const model::Glyph& glyph);
+// The category of a glyph's character (its first code point, else that of its name).
+Category category(const model::Glyph& glyph);
+
+// ---- Character sets ----
+
+// The named character set; an unknown key (compared exactly) gives "latin".
+std::vector<std::uint32_t> charset(std::string_view key);
+
+// ---- Requests ----
+// Adders change the font in place and leave it re-indexed; marking it modified is the
+// caller's business.
+
+struct RequestEntry {
+    std::string name;
+    std::optional<std::uint32_t> code;
+
+    friend bool operator==(const RequestEntry&, const RequestEntry&) = default;
+};
+
+struct Suggestion {
+    std::string name;
+    std::uint32_t character = 0;
+
+    friend bool operator==(const Suggestion&, const Suggestion&) = default;
+};
+
+// Reads the text typed into the add-glyphs box: ranges "a-z", code points "U+00E9",
+// names "a.sc", "f_i", "eacute", or else the characters themselves. No two entries share
+// a name or a code point.
+std::vector<RequestEntry> parse_request(std::string_view text);
+// Names of the repertoire that begin with the query (exact case, then any case) or contain
+// it, at most `max_count` of them.
+std::vector<Suggestion> suggest_names(std::string_view query, std::size_t max_count);
+
+// Adds a glyph for each character the font has neither by code point nor by name; returns
+// how many were added. Builds no composites.
+std::size_t add_charset(model::Font& font, const std::vector<std::uint32_t>& characters);
+// Adds the combining marks the entries' recipes need (from spacing accents), the entries the
+// font lacks by name and code point, then builds the composites among the new glyphs.
+// Returns the indices of the glyphs added, ascending.
+std::vector<std::size_t> add_entries(model::Font& font, const std::vector<RequestEntry>& entries);
+
+// ---- Recipes and composites ----
+
+// The glyph names a character is composed of, base first, then the marks in decomposition
+// order; none for a character that is not composable. The names are not checked against
+// any font.
+std::optional<std::vector<std::string>> recipe(std::uint32_t character);
+// The name itself when the font has that glyph, else the name of the font's glyph for the
+// name's character ("acutecomb" finds a glyph "uni0301" that encodes U+0301).
+std::optional<std::string> resolve_in_font(const model::Font& font, std::string_view name);
+// The recipe with every name resolved in the font; none when a name does not resolve.
+std::optional<std::vector<std::string>> recipe_in_font(const model::Font& font, std::uint32_t character);
+
+// Replaces every master layer of the glyph by components of its recipe placed by anchors,
+// proposing default anchors on the base and marks that lack them. False, with the font
+// unchanged, when the glyph has no character or no recipe in the font (or the index is
+// beyond the glyph list).
+bool build_composite(model::Font& font, std::size_t glyph_index);
+// Builds the glyphs so that a component is built before the glyphs that use it; marks the
+// built components aligned and resolves the font's alignments. Returns the number built.
+std::size_t compose_glyphs(model::Font& font, const std::vector<std::size_t>& glyph_indices);
+// Characters of the "latin" set that the font lacks and whose recipe glyphs are all drawn
+// in the master; ascending.
+std::vector<std::uint32_t> composable_missing(const model::Font& font, std::string_view master_id);
+
+// ---- Anchors and marks ----
+
+// What default anchors are computed from: the glyph's ink in one master (components
+// resolved) and the positions derived from it, rounded half away from zero.
+struct Measures {
+    std::optional<geom::Rect> ink;  // none when the outline is empty
+    double mid = 0;                 // centre of the ink, else half the width
+    double left = 0;                // ink's left edge, else 0
+    double right = 0;               // ink's right edge, else the width
+    double top = 0;                 // ink's top edge, else the master's cap height
+    double bottom = 0;              // ink's bottom edge, else 0
+};
+
+// The anchors proposed for a glyph in a master, by its category; empty when the glyph has no
+// layer there, the master does not exist, or the glyph's kind gets none.
+std::vector<model::Anchor> default_anchors(const model::Font& font, const model::Glyph& glyph,
+                                           std::string_view master_id);
+// "ogonek", "topright" and "topleft" for the bases whose recipes ask for them.
+std::vector<model::Anchor> extra_anchors(const model::Glyph& glyph, const Measures& measures, double reference_height);
+
+struct MarksNeeded {
+    std::size_t characters = 0;      // characters of the "latin" set waiting for a mark
+    std::vector<std::string> marks;  // the missing marks, most wanted first, then by name
+};
+MarksNeeded marks_needed(const model::Font& font, std::string_view master_id);
+// Creates the wanted combining marks the font lacks from its drawn spacing accents (a
+// component of the accent centred on x = 0). Returns the indices of the glyphs created.
+std::vector<std::size_t> marks_from_spacing(model::Font& font, const std::vector<std::string>& wanted);
+
+// ---- Ligatures and alternates ----
+
+// Adds the requested usual f-ligatures ("f_f", "f_i", "f_l", "f_f_i", "f_f_l") the font
+// lacks, as components set side by side. Returns the number added.
+std::size_t add_ligatures(model::Font& font, const std::vector<std::string>& names);
+// Adds a copy "name.altN" of each named glyph right after it, without code points.
+// Returns the new names in creation order; glyph indices behind them shift.
+std::vector<std::string> add_alternates(model::Font& font, const std::vector<std::string>& names);
+
+// The base and combining marks the glyph-composition feature decomposes a character into.
+std::optional<std::vector<std::uint32_t>> ccmp_sequence(std::uint32_t character);
+
+}  // namespace quillery::glyphdata

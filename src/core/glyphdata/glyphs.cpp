@@ -1,0 +1,72 @@
+// Glyphs of a font seen through their characters: script, category, layers and ink.
+#include <cmath>
+
+#include "core/glyphdata/internal.h"
+#include "core/model/model.h"
+
+namespace quillery::glyphdata {
+namespace internal {
+
+std::optional<std::uint32_t> glyph_char(const model::Glyph& glyph) {
+    if (!glyph.unicodes.empty()) return glyph.unicodes.front();
+    return char_for_name(glyph.name);
+}
+
+const model::Layer* layer_for(const model::Glyph& glyph, std::string_view master_id) {
+    auto it = glyph.layers.find(std::string(master_id));
+    return it == glyph.layers.end() ? nullptr : &it->second;
+}
+
+model::Layer* layer_for(model::Glyph& glyph, std::string_view master_id) {
+    auto it = glyph.layers.find(std::string(master_id));
+    return it == glyph.layers.end() ? nullptr : &it->second;
+}
+
+bool is_drawn(const model::Layer& layer) { return !layer.contours.empty() || !layer.components.empty(); }
+
+bool has_drawn_layer(const model::Glyph& glyph) {
+    for (const auto& [key, layer] : glyph.layers)
+        if (is_drawn(layer)) return true;
+    return false;
+}
+
+Measures measure(const model::Font& font, const model::Layer& layer, std::string_view master_id,
+                 const model::Master& master) {
+    Measures m;
+    const geom::BezPath path = font.layer_path(layer, master_id);
+    if (!path.empty()) {
+        const geom::Rect box = geom::bbox(path);
+        if (!box.is_empty()) m.ink = box;
+    }
+    if (m.ink) {
+        m.mid = std::round((m.ink->x0 + m.ink->x1) / 2);
+        m.left = std::round(m.ink->x0);
+        m.right = std::round(m.ink->x1);
+        m.top = std::round(m.ink->y1);
+        m.bottom = std::round(m.ink->y0);
+    } else {
+        m.mid = std::round(layer.width / 2);
+        m.left = 0;
+        m.right = std::round(layer.width);
+        m.top = master.cap_height;
+        m.bottom = 0;
+    }
+    return m;
+}
+
+}  // namespace internal
+
+Script script(const model::Glyph& glyph) {
+    std::optional<std::uint32_t> c = internal::glyph_char(glyph);
+    if (!c) {
+        std::string_view stem = glyph.name;
+        stem = stem.substr(0, stem.find('.'));
+        stem = stem.substr(0, stem.find('_'));
+        c = char_for_name(stem);
+    }
+    return c ? script_of_char(*c) : Script::Other;
+}
+
+Category category(const model::Glyph& glyph) { return internal::category_of(internal::glyph_char(glyph), glyph.name); }
+
+}  // namespace quillery::glyphdata
