@@ -12,7 +12,7 @@ PACKAGES=(
   libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libbrotli-dev
   liblua5.4-dev libre2-dev libspdlog-dev libfmt-dev
   # interface fonts
-  fonts-inter
+  fonts-inter fonts-dejavu-core
   # programs the running editor calls
   curl ttfautohint xdg-utils
   # tests and benchmarks

@@ -65,8 +65,13 @@ TEST(AtomicWrite, ReplacesWholeOrLeavesTheOldFile) {
     test::TempDir tmp;
     fs::path file = tmp / "settings.json";
     test::write_file(file, "old");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_TRUE(settings::write_file_atomic(file, "new contents").has_value());
     EXPECT_EQ(files::read_bytes(file).value(), "new contents");
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(settings::write_file_atomic(tmp / "fresh.json", "x").has_value());
+    EXPECT_EQ(fs::status(tmp / "fresh.json").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    fs::remove(tmp / "fresh.json");
 
     // A folder that cannot take the temporary file: the old bytes stay, the error comes back.
     if (::geteuid() != 0) {

@@ -53,7 +53,7 @@ TEST(DemoFont, Structure) {
         EXPECT_THAT(f.glyphs[i].unicodes, ElementsAre(codes[i]));
         EXPECT_THAT(f.glyphs[i].layer_ids(), ElementsAre("m01", "m02")) << f.glyphs[i].name;
     }
-    EXPECT_EQ(f.groups, (std::map<std::string, std::vector<std::string>>{{"public.kern1.O", {"O", "o"}}}));
+    EXPECT_EQ(f.groups, (model::NameMap<std::vector<std::string>>{{"public.kern1.O", {"O", "o"}}}));
     EXPECT_EQ(f.features, "feature liga {\n    sub H H by O;\n} liga;\n");
     EXPECT_TRUE(f.is_finite());
     EXPECT_EQ(f.glyph_index("eacute"), 7u);

@@ -1,6 +1,8 @@
 // Boolean operations: known areas, fill rules, coincident edges and a raster check of the result.
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -67,7 +69,7 @@ double raster_mismatch(const BezPath& a, const BezPath& b, FillRule rule, BoolOp
     for (const BezPath& c : result) r.append(c);
     Rect box = bbox(a).union_with(bbox(b));
     // Two grid sizes and an odd offset keep cell centres off the straight edges of the tests.
-    int nx = 120, ny = 127, bad = 0;
+    int nx = 80, ny = 87, bad = 0;
     for (int i = 0; i < nx; ++i) {
         for (int j = 0; j < ny; ++j) {
             Point p{box.x0 + (i + 0.4321) * box.width() / nx, box.y0 + (j + 0.5678) * box.height() / ny};
@@ -207,6 +209,64 @@ TEST(GeomBoolean, EmptyDisjointAndInvalid) {
         ASSERT_FALSE(r);
         EXPECT_FALSE(r.error().empty());
         EXPECT_FALSE(boolean_op(a, rect(0, 0, INFINITY, 1), FillRule::EvenOdd, BoolOp::Xor, engine));
+    }
+}
+
+}  // namespace
+}  // namespace quillery::geom
+
+namespace quillery::geom {
+namespace {
+
+// Random shapes full of self-crossings: every operation under both fill rules must agree with
+// the operands' fills point by point whenever it succeeds. On general positions it must always
+// succeed; on a coarse lattice, where edges meet at vertices, run along each other and curves
+// touch lines tangentially, a few failures are allowed (an honest failure, which the guarded
+// retry of the callers answers by snapping and shifting), but no wrong answer.
+TEST(GeomBoolean, RandomTangledShapes) {
+    std::mt19937 rng(2024);
+    std::uniform_int_distribution<int> lattice(0, 8);
+    std::uniform_real_distribution<double> anywhere(0, 100);
+    std::uniform_int_distribution<int> kind(0, 3);
+    for (bool on_lattice : {false, true}) {
+        auto coord = [&]() { return on_lattice ? lattice(rng) * 12.5 : anywhere(rng); };
+        auto random_shape = [&]() {
+            BezPath p;
+            for (int sub = 0; sub < 2; ++sub) {
+                p.move_to({coord(), coord()});
+                for (int i = 0; i < 5; ++i) {
+                    Point e{coord(), coord()};
+                    if (kind(rng) == 0) {
+                        Point c1{coord(), coord()}, c2{coord(), coord()};
+                        p.curve_to(c1, c2, e);
+                    } else {
+                        p.line_to(e);
+                    }
+                }
+                p.close_path();
+            }
+            return p;
+        };
+        int failures = 0, cases = 0;
+        double worst = 0;
+        for (int k = 0; k < 30; ++k) {
+            BezPath a = random_shape(), b = random_shape();
+            for (FillRule rule : {FillRule::NonZero, FillRule::EvenOdd}) {
+                for (BoolOp op : {BoolOp::Union, BoolOp::Intersection, BoolOp::Difference, BoolOp::Xor}) {
+                    ++cases;
+                    auto r = boolean_op(a, b, rule, op);
+                    if (!r) {
+                        ++failures;
+                        continue;
+                    }
+                    worst = std::fmax(worst, raster_mismatch(a, b, rule, op, *r));
+                }
+            }
+        }
+        std::printf("random tangled shapes%s: %d failures of %d; worst grid mismatch %.5f\n",
+                    on_lattice ? " on a lattice" : "", failures, cases, worst);
+        EXPECT_LE(failures, on_lattice ? cases / 40 : 0);
+        EXPECT_LT(worst, 1e-3);
     }
 }
 

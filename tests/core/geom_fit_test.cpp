@@ -127,6 +127,46 @@ TEST(GeomSimplify, CornersStayAndStraightRunsStayLines) {
     EXPECT_EQ(hair->elements[1], PathEl::line_to({100, 0}));
 }
 
+TEST(GeomSimplify, CurvedInputAndCusps) {
+    // A circle drawn as 16 short cubics, with a wobble: the curves themselves are the source.
+    BezPath many;
+    many.move_to({200, 0});
+    for (int i = 0; i < 16; ++i) {
+        double a0 = i * PI / 8, a1 = (i + 1) * PI / 8, k = 4.0 / 3.0 * std::tan(PI / 32);
+        double r = 200;
+        Point p0{r * std::cos(a0), r * std::sin(a0)}, p3{r * std::cos(a1), r * std::sin(a1)};
+        Vec2 t0{-std::sin(a0), std::cos(a0)}, t1{-std::sin(a1), std::cos(a1)};
+        many.curve_to(p0 + t0 * (k * r * 1.02), p3 - t1 * (k * r * 0.98), p3);
+    }
+    many.close_path();
+    for (FitLevel level : {FitLevel::Subdivide, FitLevel::Optimize}) {
+        auto out = simplify(many, 1.0, {0.6, level});
+        ASSERT_TRUE(out);
+        EXPECT_LT(count(*out, PathEl::Kind::CubicTo), 16);
+        EXPECT_LE(deviation(*out, many), 1.0 + 0.05);
+    }
+    // A source whose derivative vanishes (a cusp at t = 0.5) still fits within the accuracy.
+    class Cusp final : public CurveSource {
+    public:
+        Point point(double t) const override {
+            double u = t - 0.5;
+            return {100 * u * u * u, 100 * u * u};
+        }
+        Vec2 deriv(double t) const override {
+            double u = t - 0.5;
+            return {300 * u * u, 200 * u};
+        }
+    } cusp;
+    BezPath reference;
+    reference.move_to(cusp.point(0));
+    for (int i = 1; i <= 2000; ++i) reference.line_to(cusp.point(i / 2000.0));
+    for (FitLevel level : {FitLevel::Subdivide, FitLevel::Optimize}) {
+        auto out = fit_to_bezpath(cusp, 0.05, level);
+        ASSERT_TRUE(out);
+        EXPECT_LE(deviation(*out, reference), 0.05 * 1.1 + 0.01);
+    }
+}
+
 TEST(GeomSimplify, EdgeInputs) {
     EXPECT_FALSE(simplify(polygon({{0, 0}, {1, 1}}, false), 0, {}));
     EXPECT_FALSE(simplify(polygon({{0, 0}, {std::nan(""), 1}}, false), 1, {}));

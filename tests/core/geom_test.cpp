@@ -104,6 +104,21 @@ TEST(GeomArea, KnownShapes) {
         {"circle off origin, cw", circle({300, -40}, 100, false), -circle_area},
         {"ellipse", transform(circle({0, 0}, 100), Affine::scale(2, 0.5)), circle_area},
         {"empty", BezPath{}, 0},
+        // An open subpath is not closed: its value is the sum over its own segments alone.
+        {"open L shape", [] {
+             BezPath p;
+             p.move_to({0, 0});
+             p.line_to({10, 0});
+             p.line_to({10, 10});
+             return p;
+         }(), 50},
+        {"open L shape moved", [] {
+             BezPath p;
+             p.move_to({5, 0});
+             p.line_to({15, 0});
+             p.line_to({15, 10});
+             return p;
+         }(), 75},
     };
     for (const Row& row : rows) EXPECT_NEAR(signed_area(row.path), row.area, 1e-6 * std::fabs(row.area) + 1e-9) << row.name;
 }
@@ -246,6 +261,9 @@ TEST(GeomArcLength, MatchesFineSamplingAndInverts) {
     EXPECT_DOUBLE_EQ(arc_length(PathSeg(Line{{0, 0}, {3, 4}}), 1), 5.0);
     EXPECT_DOUBLE_EQ(inv_arc_length(PathSeg(Line{{0, 0}, {3, 4}}), 2.5, 1), 0.5);
     EXPECT_NEAR(perimeter(rect(0, 0, 30, 40), 1e-9), 140, 1e-12);
+    double per = perimeter(circle({0, 0}, 100), 1e-3);
+    EXPECT_NEAR(per, 4 * arc_length(quarter, 1e-12), 1e-3);
+    EXPECT_NEAR(per, 2 * PI * 100, 2 * PI * 100 * 3e-4);
 }
 
 // Largest distance from the true curve to the polyline that flattens it.
@@ -287,6 +305,15 @@ TEST(GeomFlatten, WithinToleranceAndEndsExactly) {
     EXPECT_EQ(flat.elements.back(), PathEl::close_path());
     EXPECT_EQ(flat.elements[flat.elements.size() - 2], PathEl::line_to({10, 20}));
     EXPECT_TRUE(flatten(BezPath{}, 0.1).empty());
+    // A tolerance that is not a positive number still gives a bounded polyline.
+    BezPath curve;
+    curve.move_to({0, 0});
+    curve.curve_to({0, 100}, {100, 100}, {100, 0});
+    for (double tol : {0.0, -1.0, std::nan("")}) {
+        BezPath f = flatten(curve, tol);
+        EXPECT_LE(f.elements.size(), 100002u);
+        EXPECT_EQ(f.elements.back(), PathEl::line_to({100, 0}));
+    }
 }
 
 TEST(GeomWinding, TableOfPoints) {

@@ -140,6 +140,11 @@ std::expected<void, std::error_code> write_file_atomic(const fs::path& file, std
         ::unlink(pattern.c_str());
         return std::unexpected(error);
     };
+    // A file being replaced keeps its permissions; a new one stays private to the user.
+    struct stat old_status {};
+    if (::stat(file.c_str(), &old_status) == 0 && S_ISREG(old_status.st_mode) &&
+        ::fchmod(fd, old_status.st_mode & 07777) != 0)
+        return fail(last_error());
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {

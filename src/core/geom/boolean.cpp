@@ -17,10 +17,12 @@ namespace quillery::geom {
 
 namespace {
 
+// Parameters this close to an end shared by two curves are taken as that end.
+constexpr double SHARED_END_PARAM = 1e-5;
 // Crossing parameters this close to a segment's end are taken as its end point.
 constexpr double END_PARAM_EPSILON = 1e-9;
 // Points closer than this, relative to the size of the drawing, are one vertex.
-constexpr double VERTEX_MERGE_RELATIVE = 1e-7;
+constexpr double VERTEX_MERGE_RELATIVE = 1e-6;
 // Distance from a piece, relative to the drawing's size, at which its two sides are sampled.
 constexpr double SIDE_SAMPLE_RELATIVE = 2e-6;
 
@@ -130,8 +132,25 @@ void line_line(const std::vector<Source>& src, int i, int j, std::vector<std::ve
     add_split(splits, j, proj_b(a1), a1);
 }
 
-// Parameters this close to an end shared by two curves are taken as that end.
-constexpr double SHARED_END_PARAM = 1e-5;
+// The two parameters where a cubic crosses itself, if it makes a loop. With B(t) = a·t³ + b·t² +
+// c·t + d, B(s) = B(t) for s ≠ t gives a·(σ² − π) + b·σ + c = 0 with σ = s + t and π = s·t;
+// crossing that with a yields σ, projecting it on a yields π, and s, t are the roots of
+// x² − σ·x + π.
+bool cubic_loop(const PathSeg& seg, double& s0, double& s1) {
+    const Point &p0 = seg.p[0], &p1 = seg.p[1], &p2 = seg.p[2], &p3 = seg.p[3];
+    Vec2 a = p3 - p0 + (p1 - p2) * 3.0, b = (p0 - p1 * 2.0 + p2) * 3.0, c = (p1 - p0) * 3.0;
+    double ab = cross(a, b), aa = dot(a, a);
+    if (ab == 0.0 || aa == 0.0) return false;
+    double sigma = -cross(a, c) / ab;
+    double pi = sigma * sigma + dot(b * sigma + c, a) / aa;
+    double disc = sigma * sigma - 4 * pi;
+    if (!(disc > 0.0)) return false;
+    double r = std::sqrt(disc);
+    s0 = 0.5 * (sigma - r);
+    s1 = 0.5 * (sigma + r);
+    return s0 > END_PARAM_EPSILON && s1 < 1.0 - END_PARAM_EPSILON && s1 - s0 > SHARED_END_PARAM;
+}
+
 
 bool near_shared_end(const PathSeg& a, const PathSeg& b, double ta, double tb) {
     auto near = [](double t, bool at_end) { return at_end ? t >= 1.0 - SHARED_END_PARAM : t <= SHARED_END_PARAM; };
@@ -161,6 +180,24 @@ bool curves_overlap(const PathSeg& a, const PathSeg& b, double tol) {
     return lies_on(a, b) >= 3 || lies_on(b, a) >= 3;
 }
 
+// Returns whether an end of `from` lies on `onto` (at its ends included).
+bool touch_ends(const std::vector<Source>& src, int from, int onto, std::vector<std::vector<Split>>& splits, double tol) {
+    const Rect& box = src[onto].box;
+    bool touched = false;
+    for (Point e : {src[from].seg.start(), src[from].seg.end()}) {
+        if (e.x < box.x0 - tol || e.x > box.x1 + tol || e.y < box.y0 - tol || e.y > box.y1 + tol) continue;
+        // A shared vertex is nothing to cut, and says nothing of an overlap: two stretches of one
+        // curve meeting there overlap only if another end lies on the other stretch.
+        if (e == src[onto].seg.start() || e == src[onto].seg.end()) continue;
+        Nearest nr = nearest(src[onto].seg, e, 1e-12);
+        if (nr.distance_sq <= 100 * tol * tol) {
+            add_split(splits, onto, nr.t, e);
+            touched = true;
+        }
+    }
+    return touched;
+}
+
 void find_crossings(const std::vector<Source>& src, std::vector<std::vector<Split>>& splits, double tol) {
     size_t n = src.size();
     std::vector<int> order(n);
@@ -170,15 +207,11 @@ void find_crossings(const std::vector<Source>& src, std::vector<std::vector<Spli
         int i = order[oi];
         const Source& a = src[i];
         if (a.seg.kind == PathSeg::Kind::Cubic) {
-            for (const auto& x : to_geom(a.seg)->intersectSelf(1e-9)) {
-                // lib2geom also reports points that are not crossings at all: only a loop, where
-                // two distinct parameters reach one point, is a cut.
-                Point p = qp(x.point());
-                if (std::fabs(x.first - x.second) < SHARED_END_PARAM || !on_curve(a.seg, x.first, p, tol) ||
-                    !on_curve(a.seg, x.second, p, tol))
-                    continue;
-                add_split(splits, i, x.first, p);
-                add_split(splits, i, x.second, p);
+            double s0, s1;
+            if (cubic_loop(a.seg, s0, s1)) {
+                Point p = eval(a.seg, s0);
+                add_split(splits, i, s0, p);
+                add_split(splits, i, s1, p);
             }
         }
         for (size_t oj = oi + 1; oj < n; ++oj) {
@@ -186,6 +219,10 @@ void find_crossings(const std::vector<Source>& src, std::vector<std::vector<Spli
             const Source& b = src[j];
             if (b.box.x0 > a.box.x1 + tol) break;
             if (!boxes_touch(a.box, b.box, tol)) continue;
+            // An end of one segment lying on the other is a cut of the other: where edges run
+            // along each other this is what makes their pieces meet at common vertices.
+            bool touching = touch_ends(src, i, j, splits, tol);
+            touching = touch_ends(src, j, i, splits, tol) || touching;
             bool al = a.seg.kind == PathSeg::Kind::Line, bl = b.seg.kind == PathSeg::Kind::Line;
             if (al && bl) {
                 line_line(src, i, j, splits, tol);
@@ -197,16 +234,12 @@ void find_crossings(const std::vector<Source>& src, std::vector<std::vector<Spli
                     add_split(splits, ci, x.segment_t, p);
                     add_split(splits, li, x.line_t, p);
                 }
-            } else if (curves_overlap(a.seg, b.seg, tol)) {
+            } else if (a.seg == b.seg || a.seg == b.seg.reversed() || (touching && curves_overlap(a.seg, b.seg, tol))) {
+                // Two stretches of one curve that overlap end where one of them ends, so only
+                // touching curves can overlap.
                 // lib2geom answers a curve lying on another with a cloud of false crossings;
-                // an overlap is cut only where one curve's ends fall inside the other.
-                for (int k = 0; k < 2; ++k) {
-                    int from = k == 0 ? i : j, onto = k == 0 ? j : i;
-                    for (Point e : {src[from].seg.start(), src[from].seg.end()}) {
-                        Nearest nr = nearest(src[onto].seg, e, 1e-12);
-                        if (nr.distance_sq <= 100 * tol * tol) add_split(splits, onto, nr.t, e);
-                    }
-                }
+                // an overlap is cut only where one curve's ends fall inside the other, which
+                // the touching ends above have done.
             } else {
                 auto ga = to_geom(a.seg), gb = to_geom(b.seg);
                 for (const auto& x : ga->intersect(*gb, 1e-9)) {
@@ -277,6 +310,31 @@ int winding_of(const std::vector<Source>& src, int operand, Point p) {
     return w;
 }
 
+// How far from a piece its sides are sampled: closer than any other piece that runs beside it,
+// so that a sliver between two nearly coincident edges is seen from inside. Pieces on top of it
+// (closer than the vertex tolerance) are its duplicates and do not count.
+double side_offset(const std::vector<Piece>& pieces, const Piece& self, Point m, double eps, double tol) {
+    double e = eps;
+    for (const Piece& q : pieces) {
+        if (&q == &self) continue;
+        const PathSeg& s = q.seg;
+        Point a = s.start(), b = s.end();
+        // Cheap rejection by the hull of the control points.
+        double x0 = std::fmin(a.x, b.x), x1 = std::fmax(a.x, b.x), y0 = std::fmin(a.y, b.y), y1 = std::fmax(a.y, b.y);
+        int n = s.kind == PathSeg::Kind::Line ? 0 : s.kind == PathSeg::Kind::Quad ? 1 : 2;
+        for (int k = 1; k <= n; ++k) {
+            x0 = std::fmin(x0, s.p[k].x);
+            x1 = std::fmax(x1, s.p[k].x);
+            y0 = std::fmin(y0, s.p[k].y);
+            y1 = std::fmax(y1, s.p[k].y);
+        }
+        if (m.x < x0 - e || m.x > x1 + e || m.y < y0 - e || m.y > y1 + e) continue;
+        double d = std::sqrt(nearest(s, m, 1e-12).distance_sq);
+        if (d > tol && d < 4 * e) e = d / 4;
+    }
+    return e;
+}
+
 // The sweep: split every segment of the operands at every crossing, keep the pieces that have
 // the result's inside on exactly one side (turned so that it lies on their left), and chain them
 // into loops. `operands` is 1 (resolve one path under `rule`) or 2 (combine by `op`).
@@ -335,28 +393,52 @@ std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int
         set_end(pieces[k].seg, pts[r1]);
     }
 
-    // Classify each piece by the result's inside on its two sides.
+    // Classify each piece by the result's inside on its two sides. The sides of an edge change
+    // only where another edge meets it, so a piece that follows the previous one through a
+    // vertex that no other piece touches takes the previous one's answer without sampling.
+    std::vector<int> degree(pts.size(), 0);
+    for (const Piece& p : pieces) {
+        ++degree[p.v0];
+        ++degree[p.v1];
+    }
     double eps = extent * SIDE_SAMPLE_RELATIVE;
     std::vector<Piece> kept;
+    bool have_prev = false, prev_left = false, prev_right = false;
+    int prev_end = -1;
     for (Piece& p : pieces) {
+        bool follows = have_prev && p.v0 == prev_end && degree[p.v0] == 2;
+        have_prev = false;
         if (p.v0 == p.v1 && length(p.seg.end() - p.seg.start()) <= tol) {
             Rect b = bbox(p.seg);
             if (b.width() + b.height() <= tol) continue;  // nothing left of it once merged
         }
-        Point m = eval(p.seg, 0.5);
-        Vec2 d = unit_dir(deriv(p.seg, 0.5));
-        if (d.x == 0 && d.y == 0) d = unit_dir(p.seg.end() - p.seg.start());
-        if (d.x == 0 && d.y == 0) continue;
-        Vec2 n{-d.y, d.x};
-        Point left = m + n * eps, right = m - n * eps;
         bool in_left, in_right;
-        if (operands == 1) {
-            in_left = inside(winding_of(src, 0, left), rule);
-            in_right = inside(winding_of(src, 0, right), rule);
+        if (follows) {
+            in_left = prev_left;
+            in_right = prev_right;
         } else {
-            in_left = combine(inside(winding_of(src, 0, left), rule), inside(winding_of(src, 1, left), rule), op);
-            in_right = combine(inside(winding_of(src, 0, right), rule), inside(winding_of(src, 1, right), rule), op);
+            // Sampled on the source segment itself: merging vertices moved the piece's ends, and
+            // the sides must be read against the true edge.
+            double tm = 0.5 * (p.t0 + p.t1);
+            Point m = eval(src[p.src].seg, tm);
+            Vec2 d = unit_dir(deriv(src[p.src].seg, tm));
+            if (d.x == 0 && d.y == 0) d = unit_dir(p.seg.end() - p.seg.start());
+            if (d.x == 0 && d.y == 0) continue;
+            Vec2 n{-d.y, d.x};
+            double e = side_offset(pieces, p, m, eps, tol);
+            Point left = m + n * e, right = m - n * e;
+            if (operands == 1) {
+                in_left = inside(winding_of(src, 0, left), rule);
+                in_right = inside(winding_of(src, 0, right), rule);
+            } else {
+                in_left = combine(inside(winding_of(src, 0, left), rule), inside(winding_of(src, 1, left), rule), op);
+                in_right = combine(inside(winding_of(src, 0, right), rule), inside(winding_of(src, 1, right), rule), op);
+            }
         }
+        have_prev = true;
+        prev_left = in_left;
+        prev_right = in_right;
+        prev_end = p.v1;
         if (in_left == in_right) continue;
         if (in_right) {
             p.seg = p.seg.reversed();

@@ -253,9 +253,6 @@ void flatten_into(const BezPath& path, double tolerance, BezPath& out);
 // Number of equal parameter steps that flattens a curve within `tolerance` (at least 1).
 int flatten_steps(const PathSeg& s, double tolerance);
 
-}  // namespace quillery::geom
-
-namespace quillery::geom {
 
 // ---------------------------------------------------------------------------------------------
 // Fitting and simplification
@@ -294,9 +291,6 @@ struct SimplifyOptions {
 // None when the accuracy is not a positive number or the path has a non-finite point.
 std::optional<BezPath> simplify(const BezPath& path, double accuracy, const SimplifyOptions& options);
 
-}  // namespace quillery::geom
-
-namespace quillery::geom {
 
 // ---------------------------------------------------------------------------------------------
 // Stroking
@@ -320,19 +314,19 @@ struct StrokeStyle {
 // A width that is not a positive number gives an empty path.
 BezPath stroke(const BezPath& path, const StrokeStyle& style, double tolerance);
 
-}  // namespace quillery::geom
-
-namespace quillery::geom {
 
 // ---------------------------------------------------------------------------------------------
 // Boolean operations
 
 enum class BoolOp : std::uint8_t { Union = 0, Intersection = 1, Difference = 2, Xor = 3 };
 
-// How the combination of the two resolved operands is computed. `Graph` hands them to
-// lib2geom's path intersection graph; `Sweep` splits every edge at every crossing and keeps the
-// pieces with the result's inside on exactly one side (our own code, which also resolves each
-// operand alone). `GraphThenSweep` tries the graph first and the sweep when the graph fails.
+// How the combination is computed. `Sweep` (our own code) splits every edge of both operands at
+// every crossing and keeps the pieces that have the result's inside on exactly one side. `Graph`
+// resolves each operand alone with the sweep and hands the two to lib2geom's path intersection
+// graph; `GraphThenSweep` falls back to the sweep when the graph fails. The sweep is the default:
+// on real outlines the graph fails wherever edges of the two operands lie on each other, and on
+// tangled shapes it can return a wrong region without any error (see the corpus test and
+// bench/geom_bench.cpp).
 enum class BoolEngine : std::uint8_t { Graph, Sweep, GraphThenSweep };
 
 // The region inside `a` and/or `b` (each read under `rule`, every subpath taken as closed)
@@ -343,6 +337,6 @@ enum class BoolEngine : std::uint8_t { Graph, Sweep, GraphThenSweep };
 // geometry the engine cannot resolve, or when lib2geom throws.
 std::expected<std::vector<BezPath>, std::string> boolean_op(const BezPath& a, const BezPath& b, FillRule rule,
                                                             BoolOp op,
-                                                            BoolEngine engine = BoolEngine::GraphThenSweep);
+                                                            BoolEngine engine = BoolEngine::Sweep);
 
 }  // namespace quillery::geom

@@ -9,8 +9,9 @@ namespace quillery::geom {
 
 using detail::roots_in;
 
-double length(Vec2 v) { return std::hypot(v.x, v.y); }
-double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+// Plain square roots: font coordinates are far from the range where hypot's care pays.
+double length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+double distance(Point a, Point b) { return length(a - b); }
 bool is_finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 Affine Affine::rotate(double radians) {
@@ -473,14 +474,26 @@ int monotone_winding(const PathSeg& s, double t0, double t1, Point y0p, Point y1
     }
     if (p.x < xmin) return dir;
     if (p.x >= xmax) return 0;
+    // The parameter where the piece reaches p.y, by Newton steps kept inside a shrinking
+    // bracket (the piece is monotone in y, so the bracket always holds the one root).
     double a = t0, b = t1;
-    for (int i = 0; i < 80 && b - a > 1e-16; ++i) {
-        double m = 0.5 * (a + b);
-        double y = eval(s, m).y;
-        if ((y < p.y) == (dir > 0)) a = m;
-        else b = m;
+    double t = t0 + (t1 - t0) * (p.y - ya) / (yb - ya);
+    for (int i = 0; i < 100; ++i) {
+        Point q = eval(s, t);
+        double f = q.y - p.y;
+        if (f == 0.0) break;
+        if ((f < 0.0) == (dir > 0)) a = t;
+        else b = t;
+        double dy = deriv(s, t).y;
+        double next = dy != 0.0 ? t - f / dy : 0.5 * (a + b);
+        if (!(next > a && next < b)) next = 0.5 * (a + b);
+        if (std::fabs(next - t) < 1e-15 || b - a < 1e-15) {
+            t = next;
+            break;
+        }
+        t = next;
     }
-    double x = eval(s, 0.5 * (a + b)).x;
+    double x = eval(s, t).x;
     return x > p.x ? dir : 0;
 }
 

@@ -1,0 +1,81 @@
+// Compiling Mulish's feature code, beside fontTools' feaLib on the same input in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "core/fea/fea.h"
+#include "core/files/files.h"
+
+namespace {
+
+const std::string ufo = std::string(QUILLERY_CORPUS_DIR) + "/mulish/ufo/Mulish-Black.ufo";
+
+// .notdef, then the glyphs of the UFO's contents.plist (the order does not change the work).
+std::vector<std::string> glyph_names() {
+    std::vector<std::string> names{".notdef"};
+    auto text = quillery::files::read_text(ufo + "/glyphs/contents.plist");
+    if (!text) return names;
+    static const std::regex key("<key>([^<]*)</key>");
+    for (auto it = std::sregex_iterator(text->begin(), text->end(), key); it != std::sregex_iterator(); ++it)
+        if ((*it)[1] != ".notdef") names.push_back((*it)[1]);
+    return names;
+}
+
+void BM_Fea_CompileMulish(benchmark::State& state) {
+    const auto map = quillery::fea::GlyphMap::from_names(glyph_names());
+    auto text = quillery::files::read_text(ufo + "/features.fea");
+    if (!text) {
+        state.SkipWithError("cannot read the corpus file");
+        return;
+    }
+    for (auto _ : state) {
+        auto r = quillery::fea::compile_text(*text, "features.fea", map);
+        if (!r) {
+            state.SkipWithError(r.error().text.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(r->tables);
+    }
+}
+BENCHMARK(BM_Fea_CompileMulish)->Unit(benchmark::kMillisecond);
+
+// The peer: feaLib's own time for the same work (parse and build), measured inside Python so
+// that the interpreter's start is not counted against it.
+void BM_Fea_FontToolsFeaLibMulish(benchmark::State& state) {
+    const std::string script_path = "/tmp/quillery_fea_bench.py";
+    {
+        std::ofstream script(script_path);
+        script << "import sys, time, plistlib\n"
+                  "from fontTools.fontBuilder import FontBuilder\n"
+                  "from fontTools.feaLib.builder import addOpenTypeFeatures\n"
+                  "ufo = sys.argv[1]\n"
+                  "names = ['.notdef'] + [n for n in plistlib.load(open(ufo + '/glyphs/contents.plist', 'rb')) if n != '.notdef']\n"
+                  "fb = FontBuilder(1000, isTTF=True)\n"
+                  "fb.setupGlyphOrder(names)\n"
+                  "t = time.perf_counter()\n"
+                  "addOpenTypeFeatures(fb.font, ufo + '/features.fea')\n"
+                  "print(time.perf_counter() - t)\n";
+    }
+    for (auto _ : state) {
+        const std::string cmd = "/usr/bin/python3 " + script_path + " '" + ufo + "'";
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) {
+            state.SkipWithError("cannot run python3");
+            break;
+        }
+        char buf[128] = {0};
+        const bool got = std::fgets(buf, sizeof buf, p) != nullptr;
+        const int status = pclose(p);
+        if (!got || status != 0) {
+            state.SkipWithError("fontTools feaLib failed");
+            break;
+        }
+        state.SetIterationTime(std::stod(buf));
+    }
+}
+BENCHMARK(BM_Fea_FontToolsFeaLibMulish)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

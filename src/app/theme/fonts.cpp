@@ -1,0 +1,248 @@
+// The interface fonts: embedded faces, system fallbacks for Arabic and Hebrew, and the
+// families baked into the toolkit's font atlas.
+#include <algorithm>
+#include <cmath>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <imgui_freetype.h>
+
+#include "app/assets/assets.h"
+#include "app/theme/theme.h"
+#include "core/files/files.h"
+
+namespace quillery::theme {
+
+namespace {
+
+constexpr TextStyleEntry styles[] = {
+    {TextStyle::Small, "small", 11.5f, Family::Proportional},
+    {TextStyle::Body, "body", 12.5f, Family::Proportional},
+    {TextStyle::Button, "button", 12.5f, Family::Proportional},
+    {TextStyle::Heading, "heading", 15.f, Family::Semibold},
+    {TextStyle::Monospace, "monospace", 11.f, Family::Monospace},
+};
+
+// Every (family, size) that the text styles and the widget helpers draw with; other sizes
+// are drawn by scaling the closest of these.
+struct Bake {
+    Family family;
+    float size;
+};
+constexpr Bake bakes[] = {
+    {Family::Proportional, 11.5f}, {Family::Proportional, 12.5f}, {Family::Semibold, 12.5f},
+    {Family::Semibold, 15.f},      {Family::Monospace, 10.f},     {Family::Monospace, 11.f},
+    {Family::MonoMedium, 11.f},    {Family::MonoBold, 12.5f},
+};
+
+// Latin with its extensions and Vietnamese, IPA and modifier letters, combining marks,
+// Greek, Cyrillic, Hebrew, Arabic, the punctuation, currency, letter-like, arrow,
+// mathematical, technical, box and geometric blocks, and the replacement character.
+const ImWchar ranges[] = {
+    0x0020, 0x02FF, 0x0300, 0x036F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x0590, 0x05FF,
+    0x0600, 0x06FF, 0x1E00, 0x1EFF, 0x2000, 0x206F, 0x2070, 0x209F, 0x20A0, 0x20CF,
+    0x2100, 0x214F, 0x2190, 0x21FF, 0x2200, 0x22FF, 0x2300, 0x23FF, 0x2500, 0x25FF,
+    0x2700, 0x27BF, 0xFB00, 0xFB4F, 0xFFFD, 0xFFFD, 0,
+};
+
+struct Baked {
+    Family family;
+    float size;
+    ImFont* font;
+};
+
+// What `install_fonts` baked, for `font()` to find; tied to the atlas it lives in.
+struct Installed {
+    ImFontAtlas* atlas = nullptr;
+    std::vector<Baked> fonts;
+    FontTable table;
+    std::vector<std::vector<unsigned char>> fallback_bytes;
+};
+Installed installed;
+
+std::vector<std::span<const unsigned char>> embedded(std::initializer_list<std::string_view> names) {
+    std::vector<std::span<const unsigned char>> files;
+    for (std::string_view n : names) {
+        assets::Bytes b = assets::find(n);
+        if (!b.empty()) files.push_back(b);
+    }
+    return files;
+}
+
+std::vector<std::span<const unsigned char>> code_pro(std::string_view weight) {
+    std::vector<std::span<const unsigned char>> files;
+    for (std::string_view subset : {"latin", "latin-ext", "vietnamese", "cyrillic", "greek"}) {
+        std::string name = "source-code-pro-" + std::string(subset) + "-" + std::string(weight) + "-normal.woff2";
+        assets::Bytes b = assets::find(name);
+        if (!b.empty()) files.push_back(b);
+    }
+    return files;
+}
+
+std::vector<std::string>& family(FontTable& t, Family f) { return t.families[static_cast<std::size_t>(f)]; }
+
+}  // namespace
+
+std::string_view family_name(Family f) {
+    switch (f) {
+        case Family::Proportional: return "proportional";
+        case Family::Monospace: return "monospace";
+        case Family::Semibold: return "semibold";
+        case Family::MonoMedium: return "mono-medium";
+        case Family::MonoBold: return "mono-bold";
+    }
+    return "proportional";
+}
+
+std::span<const TextStyleEntry> text_styles() { return styles; }
+
+const ImWchar* glyph_ranges() { return ranges; }
+
+const Face* FontTable::face(std::string_view name) const {
+    for (const Face& f : faces) {
+        if (f.name == name) return &f;
+    }
+    return nullptr;
+}
+
+FallbackCandidates system_fallback_candidates() {
+    const std::filesystem::path noto = "/usr/share/fonts/truetype/noto";
+    return FallbackCandidates{
+        {noto / "NotoSansArabic-Regular.ttf", noto / "NotoNaskhArabic-Regular.ttf"},
+        {noto / "NotoSansHebrew-Regular.ttf", noto / "NotoSerifHebrew-Regular.ttf"},
+    };
+}
+
+std::optional<std::string> family_name_of(std::span<const unsigned char> bytes) {
+    if (bytes.empty()) return std::nullopt;
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return std::nullopt;
+    std::optional<std::string> name;
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) == 0) {
+        if (face->family_name != nullptr && face->family_name[0] != '\0') name = face->family_name;
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return name;
+}
+
+std::optional<std::vector<unsigned char>> first_usable_font(std::span<const std::filesystem::path> candidates) {
+    for (const std::filesystem::path& path : candidates) {
+        auto bytes = files::read_bytes(path);
+        if (!bytes) continue;
+        std::vector<unsigned char> data(bytes->begin(), bytes->end());
+        if (family_name_of(data)) return data;
+    }
+    return std::nullopt;
+}
+
+FontTable build_font_table(const FallbackCandidates& candidates,
+                           std::vector<std::vector<unsigned char>>& fallback_storage) {
+    FontTable t;
+    t.faces.push_back({"sans", embedded({"Inter-Regular.otf"})});
+    t.faces.push_back({"sans-semibold", embedded({"Inter-SemiBold.otf"})});
+    t.faces.push_back({"mono", code_pro("400")});
+    t.faces.push_back({"mono-medium", code_pro("500")});
+    t.faces.push_back({"mono-bold", embedded({"space-mono-latin-700-normal.woff2", "space-mono-latin-ext-700-normal.woff2",
+                                              "space-mono-vietnamese-700-normal.woff2"})});
+    // Debian ships Inter's static faces only; the Regular serves as the wide-coverage
+    // fallback, referenced in place like every embedded face.
+    t.faces.push_back({"sans-repli", embedded({"Inter-Regular.otf"})});
+    // The toolkit's own default faces: wide coverage (Greek, Cyrillic, arrows,
+    // mathematical and box-drawing signs) behind the interface faces.
+    t.faces.push_back({"toolkit-sans", embedded({"DejaVuSans.ttf"})});
+    t.faces.push_back({"toolkit-mono", embedded({"DejaVuSansMono.ttf"})});
+
+    family(t, Family::Proportional) = {"sans", "sans-repli", "toolkit-sans"};
+    family(t, Family::Monospace) = {"mono", "toolkit-mono"};
+    family(t, Family::Semibold) = {"sans-semibold", "sans"};
+    family(t, Family::MonoMedium) = {"mono-medium", "mono"};
+    family(t, Family::MonoBold) = {"mono-bold", "mono"};
+
+    fallback_storage.clear();
+    fallback_storage.reserve(2);
+    const std::pair<const char*, const std::vector<std::filesystem::path>*> fallbacks[] = {
+        {"repli-arabe", &candidates.arabic}, {"repli-hebreu", &candidates.hebrew}};
+    for (const auto& [name, paths] : fallbacks) {
+        auto bytes = first_usable_font(*paths);
+        if (!bytes) continue;
+        fallback_storage.push_back(std::move(*bytes));
+        t.faces.push_back({name, {std::span<const unsigned char>(fallback_storage.back())}});
+        for (auto& list : t.families) list.push_back(name);
+    }
+    return t;
+}
+
+void install_fonts(ImGuiContext* context, float pixel_scale) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(context);
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    atlas->Clear();
+    atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    atlas->FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+
+    installed = Installed{};
+    installed.atlas = atlas;
+    installed.table = build_font_table(system_fallback_candidates(), installed.fallback_bytes);
+
+    const float scale = std::isfinite(pixel_scale) && pixel_scale > 0.f ? pixel_scale : 1.f;
+    for (const Bake& bake : bakes) {
+        ImFont* font = nullptr;
+        for (const std::string& face_name : installed.table.families[static_cast<std::size_t>(bake.family)]) {
+            const Face* face = installed.table.face(face_name);
+            if (face == nullptr) continue;
+            for (std::span<const unsigned char> file : face->files) {
+                ImFontConfig config;
+                config.FontDataOwnedByAtlas = false;  // embedded bytes are referenced in place
+                config.MergeMode = font != nullptr;
+                config.GlyphRanges = ranges;
+                config.PixelSnapH = true;
+                ImFont* added = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(file.data()),
+                                                            static_cast<int>(file.size()), bake.size * scale, &config);
+                if (font == nullptr) font = added;
+            }
+        }
+        if (font != nullptr) installed.fonts.push_back({bake.family, bake.size, font});
+    }
+    if (installed.fonts.empty()) atlas->AddFontDefault();
+    atlas->Build();
+    // Glyphs are rasterised at the pixel scale but laid out in points.
+    for (const Baked& b : installed.fonts) b.font->Scale = 1.f / scale;
+    ImGui::GetIO().FontDefault = font(TextStyle::Body);
+    ImGui::SetCurrentContext(previous);
+}
+
+ImFont* font(Family f, float size) {
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (context == nullptr) return nullptr;
+    if (installed.atlas != ImGui::GetIO().Fonts) return ImGui::GetIO().Fonts->Fonts.empty() ? nullptr : ImGui::GetIO().Fonts->Fonts[0];
+    ImFont* best = nullptr;
+    float best_gap = 0.f;
+    for (const Baked& b : installed.fonts) {
+        if (b.family != f) continue;
+        const float gap = std::fabs(b.size - size);
+        if (best == nullptr || gap < best_gap) {
+            best = b.font;
+            best_gap = gap;
+        }
+    }
+    if (best == nullptr && !installed.fonts.empty()) best = installed.fonts.front().font;
+    return best;
+}
+
+float size_of(TextStyle style) {
+    for (const TextStyleEntry& s : styles) {
+        if (s.style == style) return s.size;
+    }
+    return 12.5f;
+}
+
+ImFont* font(TextStyle style) {
+    for (const TextStyleEntry& s : styles) {
+        if (s.style == style) return font(s.family, s.size);
+    }
+    return font(Family::Proportional, 12.5f);
+}
+
+}  // namespace quillery::theme

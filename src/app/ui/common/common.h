@@ -1,0 +1,209 @@
+// The widget helpers every panel draws with, in the palette's fixed roles, and the
+// registry of the frame's widgets that automation and the accessibility survey read.
+//
+// The helpers draw into the toolkit's current window, in the current layout position, and
+// keep nothing between frames beyond what the toolkit remembers or the caller holds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <imgui.h>
+
+#include "app/theme/theme.h"
+#include "app/ui/icons/icons.h"
+
+namespace quillery::ui::common {
+
+using theme::Palette;
+using theme::Rgba;
+
+// ---- Registry of the frame's widgets ----
+
+// What a recorded element is, as a screen reader would announce it.
+enum class Role : std::uint8_t {
+    Label, Heading, Paragraph, Button, Chip, Toggle, IconButton, SectionHeader, TextField,
+    ListRow, Tab, TabStrip, Divider, Canvas, Swatch,
+};
+std::string_view role_name(Role role);
+
+// The toolkit's drawing layer of the window an element lies in.
+enum class Layer : std::uint8_t { Background, Middle, Foreground, Tooltip };
+std::string_view layer_name(Layer layer);
+
+struct Element {
+    ImGuiID id = 0;
+    Role role = Role::Label;
+    std::string label;  // the accessible name; empty when the widget has none
+    ImVec2 min, max;    // rectangle in points
+    bool click = false, drag = false, focus = false;  // senses
+    bool enabled = true;
+    bool visible = true;  // inside the clip rectangle this frame
+    std::optional<bool> selected;
+    Layer layer = Layer::Middle;
+    std::string window;  // the toolkit window's name
+};
+
+// Every element drawn through the helpers (or recorded by a panel) during a frame.
+// `begin_frame` starts a new list; `end_frame` makes it the last frame's.
+class Registry {
+public:
+    void begin_frame();
+    void end_frame();
+    void record(Element element);
+    // The element of the current frame with that identifier (the latest recorded).
+    Element* find(ImGuiID id);
+    const std::vector<Element>& current() const { return current_; }
+    const std::vector<Element>& last_frame() const { return last_; }
+
+private:
+    std::vector<Element> current_;
+    std::vector<Element> last_;
+};
+
+// The interface thread's registry.
+Registry& registry();
+
+// One line per element: role, quoted label, x y w h, then the senses and states
+// ("click focus selected …"); quotes, backslashes and line breaks in labels are escaped.
+std::string dump(std::span<const Element> elements);
+
+// The unnamed-control survey over a frame's elements: every element that reacts to click,
+// drag or focus is a control; a control whose label is blank once trimmed is reported,
+// unless its shape makes it one of the toolkit's internal pieces (a drag-only area, a thin
+// resize handle, a 34-high focusable button). Each report line reads
+// "  sans nom : ID ORDER xX yY W×H SENSES[ (inactif)] — nœud sans libellé", followed by
+// " près de « TEXT » (D px)" naming the nearest visible text within 120 points.
+struct VisibleText {
+    std::string text;
+    ImVec2 min, max;
+};
+struct SurveyResult {
+    std::vector<std::string> lines;
+    std::size_t controls = 0;
+    std::size_t internal = 0;  // internal pieces left aside
+};
+SurveyResult survey_unnamed_controls(std::span<const Element> elements, std::span<const VisibleText> texts);
+
+// Records a widget drawn without the helpers (the toolkit's own inputs, a canvas), with the
+// toolkit's last item as its rectangle.
+void record_last_item(Role role, std::string_view label, bool click, bool drag, bool focus);
+
+// ---- Responses ----
+
+struct Response {
+    ImGuiID id = 0;
+    ImVec2 min, max;
+    bool hovered = false;
+    bool clicked = false;  // primary click or keyboard activation
+    bool held = false;
+    bool focused = false;  // has keyboard focus
+    bool changed = false;  // the value the widget edits changed
+};
+
+// ---- Labels ----
+
+void tinted_label(const Palette& p, std::string_view text);
+void strong_label(const Palette& p, std::string_view text);
+void mono_label(const Palette& p, std::string_view text);
+void small_mono_label(const Palette& p, std::string_view text);
+// Explanations: wrapped to the available width, 17.5 points a line.
+void paragraph(const Palette& p, std::string_view text);
+void note_label(Rgba colour, std::string_view text);
+
+// A panel heading with a rule under it.
+void section_title(const Palette& p, std::string_view text);
+
+// A collapsible section header 26 high across the available width; a click flips `open`.
+// Returns the open flag after this frame.
+bool section_header(const Palette& p, std::string_view title, bool& open);
+
+// The label column of a property row, `width` wide and 22 high; returns its identifier.
+ImGuiID field_label(const Palette& p, std::string_view text, float width);
+
+// ---- Property rows ----
+
+Response text_row(const Palette& p, std::string_view label, std::string& text);
+Response mono_text_row(const Palette& p, std::string_view label, std::string& text);
+// Edits `first` when `selector` is 1, else `second`; unfocused, a long text is cut with "…"
+// and shown whole as the hover text.
+Response hinted_text_row(const Palette& p, std::string_view label, std::uint32_t selector, std::string& first,
+                         std::string& second);
+
+// The text `hinted_text_row` shows: unchanged when `whole`, else cut to fit `width` − 2
+// in the body style (the smaller of `width` and `wrap_width`, `width` alone when the wrap
+// width is not finite).
+struct Galley {
+    std::string text;
+    float width = 0.f;
+};
+Galley elided_galley(float width, bool whole, std::string_view text, float wrap_width);
+
+// ---- Buttons and toggles ----
+
+// Ready styled text for a button.
+struct StyledText {
+    std::string_view text;
+    Rgba colour;
+    theme::Family family = theme::Family::Proportional;
+    float size = 12.5f;
+};
+
+// A button with its own resting fill (nullopt: none), resting border and hover/pressed fill.
+Response custom_button(const StyledText& text, std::optional<Rgba> fill, Rgba stroke, Rgba hover);
+Response chip(const Palette& p, std::string_view text, bool selected);
+Response accent_chip(const Palette& p, std::string_view text, bool selected);
+Response palette_button(const Palette& p, std::string_view text);
+// The primary action of a window or row: text on the accent.
+Response accent_button(const Palette& p, std::string_view text);
+Response selectable_button(bool selected, std::string_view text);
+// Selected when `current` equals `offered`; a click makes it so and marks the response changed.
+Response selectable_string(std::string& current, std::string offered, std::string_view caption);
+
+// 24 × 24 with a 15 × 15 icon, in `colour`, in the strong text colour while hovered or focused.
+Response icon_button(icons::Icon icon, Rgba colour);
+// `size` × `size`; the icon is min(size − 8, 17) wide.
+Response icon_toggle(const Palette& p, icons::Icon icon, bool selected, std::string_view tooltip, float size);
+// Names the widget for accessibility; `text` becomes its hover text (or a popup beside it
+// while it has keyboard focus and the pointer is elsewhere).
+Response with_tooltip(Response response, bool selected, std::string_view text);
+// The side of the icon drawn by an icon toggle of that size.
+float icon_toggle_icon_side(float size);
+
+// ---- Lists, tabs and dividers ----
+
+Response list_row(const Palette& p, bool selected, std::string_view label, std::string_view secondary);
+// The width the label of a list row may take, given the row's width and the width of its
+// secondary text.
+float list_row_label_width(float row_width, float secondary_width, bool has_secondary);
+// Returns true when the current index changed.
+bool tab_strip(const Palette& p, std::span<const std::string> labels, std::size_t& current);
+void divider(const Palette& p);
+
+// ---- Drawing areas and swatches ----
+
+// A framed drawing area; its draw list is clipped to the rectangle until the object goes.
+class FramedCanvas {
+public:
+    FramedCanvas(const Palette& p, ImVec2 size);
+    ~FramedCanvas();
+    FramedCanvas(const FramedCanvas&) = delete;
+    FramedCanvas& operator=(const FramedCanvas&) = delete;
+    ImVec2 min, max;
+    ImDrawList* painter = nullptr;
+};
+
+// A colour swatch; `colour` has straight alpha; none draws the half-filled "no colour" mark.
+void colour_swatch(ImDrawList* painter, ImVec2 min, ImVec2 max, std::optional<Rgba> colour, const Palette& p);
+
+// ---- Texts ----
+
+// The caption of a font palette entry: "Text"/"Texte" for 65535, "{i} · ?" past the end,
+// else "{i} · #rrggbb" with "aa" added when alpha is below 255.
+std::string palette_entry_label(bool english, std::span<const Rgba> colours, std::uint16_t index);
+
+}  // namespace quillery::ui::common

@@ -1,0 +1,112 @@
+// Property rows with text fields, elided texts and palette-entry captions.
+#include <cmath>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "app/ui/common/internal.h"
+#include "app/ui/side/side.h"
+
+namespace quillery::ui::common {
+
+namespace {
+
+using theme::Family;
+
+constexpr float label_column = 56.f;
+
+Response field_after_label(std::string_view label, const char* id_text, std::string& text, ImFont* font, float size,
+                           std::optional<std::string> shown_when_idle) {
+    ImGui::SameLine(0.f, theme::item_spacing.x);
+    ImGui::PushFont(font);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                        ImVec2(theme::button_padding.x, (theme::interact_height - size) / 2.f));
+    ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x, 1.f));
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImGuiID id = window->GetID(id_text);
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID want_edit = ImHashStr("edit-requested", 0, id);
+    Response r;
+    // Frames left for a requested edit to take the keyboard focus.
+    const int edit_pending = storage->GetInt(want_edit, 0);
+    if (shown_when_idle && GImGui->ActiveId != id && edit_pending == 0) {
+        // Idle: a read-only field showing the cut text; a click or activation starts
+        // editing the whole text in the next frame. It has an identifier of its own: the
+        // toolkit keeps the text of the active field, and the cut text must never become
+        // the edited one.
+        std::string shown = *shown_when_idle;
+        const std::string idle_id = std::string(id_text) + "#idle";
+        ImGui::InputText(idle_id.c_str(), &shown, ImGuiInputTextFlags_ReadOnly);
+        if (ImGui::IsItemActivated()) storage->SetInt(want_edit, 3);
+        r.hovered = ImGui::IsItemHovered();
+        if (r.hovered && !text.empty()) ImGui::SetTooltip("%s", text.c_str());
+    } else {
+        if (edit_pending > 0) ImGui::SetKeyboardFocusHere();
+        r.changed = ImGui::InputText(id_text, &text);
+        if (edit_pending > 0) storage->SetInt(want_edit, ImGui::IsItemActive() ? 0 : edit_pending - 1);
+        r.hovered = ImGui::IsItemHovered();
+        if (shown_when_idle && r.hovered && !ImGui::IsItemActive() && !text.empty()) {
+            ImGui::SetTooltip("%s", text.c_str());
+        }
+    }
+    r.id = ImGui::GetItemID();
+    r.min = ImGui::GetItemRectMin();
+    r.max = ImGui::GetItemRectMax();
+    r.focused = ImGui::IsItemActive() || ImGui::IsItemFocused();
+    r.clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
+    ImGui::PopStyleVar();
+    ImGui::PopFont();
+    record_last_item(Role::TextField, label, true, false, true);
+    return r;
+}
+
+std::string field_id(std::string_view label, std::string_view extra = {}) {
+    return fmt::format("##field#{}#{}", label, extra);
+}
+
+}  // namespace
+
+Response text_row(const Palette& p, std::string_view label, std::string& text) {
+    field_label(p, label, label_column);
+    return field_after_label(label, field_id(label).c_str(), text, theme::font(Family::Proportional, 12.5f), 12.5f,
+                             std::nullopt);
+}
+
+Response mono_text_row(const Palette& p, std::string_view label, std::string& text) {
+    field_label(p, label, label_column);
+    return field_after_label(label, field_id(label).c_str(), text, theme::font(Family::Monospace, 11.f), 11.f,
+                             std::nullopt);
+}
+
+Response hinted_text_row(const Palette& p, std::string_view label, std::uint32_t selector, std::string& first,
+                         std::string& second) {
+    field_label(p, label, label_column);
+    std::string& text = selector == 1 ? first : second;
+    const std::string id = field_id(label, std::to_string(selector));
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float width = ImGui::GetContentRegionAvail().x - theme::item_spacing.x - 2.f * style.FramePadding.x - 4.f;
+    const Galley idle = elided_galley(width, false, text, INFINITY);
+    return field_after_label(label, id.c_str(), text, theme::font(Family::Proportional, 12.5f), 12.5f, idle.text);
+}
+
+Galley elided_galley(float width, bool whole, std::string_view text, float wrap_width) {
+    const float w = std::isfinite(wrap_width) ? std::min(width, wrap_width) : width;
+    ImFont* font = theme::font(theme::TextStyle::Body);
+    const float size = theme::size_of(theme::TextStyle::Body);
+    Galley g;
+    g.text = whole ? std::string(text) : ui::side::fit_to_width(font, size, text, w - 2.f);
+    g.width = detail::text_size(font, size, g.text).x;
+    return g;
+}
+
+std::string palette_entry_label(bool english, std::span<const Rgba> colours, std::uint16_t index) {
+    if (index == 0xFFFF) return english ? "Text" : "Texte";
+    if (index >= colours.size()) return fmt::format("{} · ?", index);
+    const Rgba c = colours[index];
+    std::string hex = fmt::format("{:02x}{:02x}{:02x}", c.r, c.g, c.b);
+    if (c.a < 255) hex += fmt::format("{:02x}", c.a);
+    return fmt::format("{} · #{}", index, hex);
+}
+
+}  // namespace quillery::ui::common

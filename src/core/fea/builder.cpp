@@ -1,0 +1,1469 @@
+// The semantic pass over the tree: every rule becomes entries of lookups, in the order and
+// grouping that the feature-file syntax defines, then the tables are made from them.
+#include "core/fea/builder.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/lang/lang.h"
+
+namespace quillery::fea {
+
+template <typename... Args>
+static std::string msg(const char* fr, const char* en, Args&&... args) {
+    return fmt::format(fmt::runtime(lang::tr(fr, en)), std::forward<Args>(args)...);
+}
+
+std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB>>& lookups, bool gpos,
+                                       const std::map<FeatureKey, std::vector<LookupB*>>& features,
+                                       const std::map<std::pair<std::string, std::string>, std::string>& required,
+                                       const std::function<std::optional<uint32_t>(otl::Graph&, const std::string&)>& params,
+                                       const GlyphMap& glyphs, std::string& error);
+
+namespace {
+
+struct MarkClassDef {
+    Seq glyphs;
+    Anchor anchor;
+};
+struct MarkClass {
+    std::vector<MarkClassDef> defs;
+    Seq all;
+};
+
+bool is_upper(const std::string& s) { return s.size() == 1 && s[0] >= 'A' && s[0] <= 'Z'; }
+bool is_lower(const std::string& s) { return s.size() == 1 && s[0] >= 'a' && s[0] <= 'z'; }
+bool is_digits(const std::string& s) {
+    if (s.empty() || s.size() > 3) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+otl::Device to_device(const Device& d) {
+    otl::Device out;
+    int lo = 65535, hi = 0;
+    for (auto [size, delta] : d.entries) {
+        lo = std::min(lo, size);
+        hi = std::max(hi, size);
+    }
+    out.start = lo;
+    out.end = hi;
+    out.deltas.assign(static_cast<std::size_t>(hi - lo + 1), 0);
+    for (auto [size, delta] : d.entries) out.deltas[static_cast<std::size_t>(size - lo)] = delta;
+    return out;
+}
+
+class Builder {
+public:
+    Builder(const Document& doc, const GlyphMap& glyphs, BuildOutput& out) : doc_(doc), glyphs_(glyphs), out_(out) {}
+
+    void run() {
+        collect_mark_classes(doc_.statements);
+        scopes_.emplace_back();
+        for (const Stmt& st : doc_.statements) statement(st);
+    }
+
+    void finish(bool validate_only, const std::vector<uint16_t>& existing_names);
+
+private:
+    const Document& doc_;
+    const GlyphMap& glyphs_;
+    BuildOutput& out_;
+
+    std::vector<std::map<std::string, Seq, std::less<>>> scopes_;
+    std::map<std::string, MarkClass, std::less<>> mark_classes_;
+    std::vector<std::string> mark_class_order_;
+
+    std::vector<std::pair<std::string, std::string>> default_langsys_;
+    bool seen_non_dflt_ = false;
+    std::vector<std::pair<std::string, std::string>> language_systems_;
+    std::string script_;
+    uint16_t lookupflag_ = 0;
+    std::optional<uint16_t> filter_set_;
+    bool in_feature_ = false;
+    std::string feature_;
+    std::string lookup_name_;
+    bool lookup_extension_ = false;
+    LookupB* cur_ = nullptr;
+    std::vector<std::unique_ptr<LookupB>> lookups_;
+    std::map<std::string, LookupB*, std::less<>> named_;
+    std::set<std::string, std::less<>> declared_;  // named lookups, also empty ones
+    std::map<FeatureKey, std::vector<LookupB*>> features_;
+    std::map<std::pair<std::string, std::string>, std::string> required_;
+    std::vector<std::pair<Span, std::string>> aalt_features_;
+    std::map<G, std::set<G>> aalt_alternates_;
+    bool has_aalt_ = false;
+
+    std::map<std::set<G>, uint16_t> mark_attach_ids_;
+    std::map<G, uint16_t> mark_attach_;
+    std::map<std::set<G>, uint16_t> filter_sets_;
+
+    std::map<G, uint16_t> glyph_class_defs_;
+    std::map<G, std::set<int>> attach_points_;
+    std::map<G, std::vector<int>> caret_coords_, caret_points_;
+
+    std::optional<std::array<double, 4>> size_params_;
+    struct PendingName {
+        std::string tag;  // empty for numeric ids
+        std::string key;  // cvParameters entry
+        uint16_t id = 0;
+        NameEntry entry;
+    };
+    std::vector<PendingName> names_;
+    std::set<std::string> feature_names_tags_;
+    std::set<std::string> cv_tags_;
+    std::map<std::string, int> cv_named_params_;
+    std::map<std::string, std::vector<uint32_t>> cv_chars_;
+    std::map<std::string, uint16_t> feature_name_ids_;
+    std::map<std::pair<std::string, std::string>, uint16_t> cv_name_ids_;
+    const Stmt* stat_ = nullptr;
+    const Stmt* base_ = nullptr;
+
+    void error(Span span, std::string text) { out_.errors.push_back(make_diagnostic(doc_, span, std::move(text))); }
+    void warning(Span span, std::string text) {
+        out_.warnings.push_back(make_diagnostic(doc_, span, std::move(text), Level::warning));
+    }
+
+    // ---- Glyphs ----
+
+    void collect_mark_classes(const std::vector<Stmt>& list) {
+        for (const Stmt& st : list) {
+            if (st.kind == StmtKind::mark_class) {
+                auto glyphs = resolve(*st.glyphs, false);
+                if (!glyphs) continue;
+                auto [it, fresh] = mark_classes_.try_emplace(st.name);
+                if (fresh) mark_class_order_.push_back(st.name);
+                for (G g : *glyphs) {
+                    bool dup = false;
+                    for (auto& d : it->second.defs)
+                        if (std::find(d.glyphs.begin(), d.glyphs.end(), g) != d.glyphs.end()) dup = true;
+                    if (dup) {
+                        error(st.glyphs->span, msg("le glyphe « {} » est déjà dans la classe de marques @{}",
+                                                   "glyph \"{}\" is already defined in mark class @{}", glyphs_.name(g), st.name));
+                    }
+                }
+                it->second.defs.push_back({*glyphs, st.anchors[0]});
+                for (G g : *glyphs)
+                    if (std::find(it->second.all.begin(), it->second.all.end(), g) == it->second.all.end())
+                        it->second.all.push_back(g);
+            } else if (st.kind == StmtKind::feature || st.kind == StmtKind::lookup_block) {
+                collect_mark_classes(st.body);
+            }
+        }
+    }
+
+    std::optional<G> glyph(const std::string& name, Span span) {
+        auto id = glyphs_.find(name);
+        if (!id) {
+            error(span, msg("le glyphe « {} » n’est pas dans la fonte", "glyph \"{}\" is not in the font", name));
+            return std::nullopt;
+        }
+        return id;
+    }
+
+    bool range(const GlyphItem& item, Seq& out) {
+        const std::string &a = item.a, &b = item.b;
+        auto bad = [&](std::string text) {
+            error(item.span, std::move(text));
+            return false;
+        };
+        if (a.size() != b.size())
+            return bad(msg("intervalle invalide : « {} » et « {} » doivent avoir la même longueur",
+                           "bad range: \"{}\" and \"{}\" should have the same length", a, b));
+        std::size_t pre = 0;
+        while (pre < a.size() && a[pre] == b[pre]) ++pre;
+        std::size_t suf = 0;
+        while (suf < a.size() - pre && a[a.size() - 1 - suf] == b[b.size() - 1 - suf]) ++suf;
+        std::string ra = a.substr(pre, a.size() - pre - suf), rb = b.substr(pre, b.size() - pre - suf);
+        if (ra >= rb) return bad(message("le début de l’intervalle doit précéder sa fin", "start of range must be smaller than its end"));
+        std::vector<std::string> names;
+        if ((is_upper(ra) && is_upper(rb)) || (is_lower(ra) && is_lower(rb))) {
+            for (char c = ra[0]; c <= rb[0]; ++c) names.push_back(a.substr(0, pre) + c + a.substr(a.size() - suf));
+        } else if (is_digits(ra) && is_digits(rb) && ra.size() == rb.size()) {
+            const int lo = std::stoi(ra), hi = std::stoi(rb);
+            for (int i = lo; i <= hi; ++i) {
+                std::string num = fmt::format("{:0{}d}", i, ra.size());
+                names.push_back(a.substr(0, pre) + num + a.substr(a.size() - suf));
+            }
+        } else {
+            return bad(msg("intervalle invalide : « {}-{} »", "bad range: \"{}-{}\"", a, b));
+        }
+        bool good = true;
+        for (auto& n : names) {
+            auto id = glyph(n, item.span);
+            if (id) out.push_back(*id);
+            else good = false;
+        }
+        return good;
+    }
+
+    const Seq* find_class(std::string_view name) const {
+        for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
+            auto f = it->find(name);
+            if (f != it->end()) return &f->second;
+        }
+        auto m = mark_classes_.find(name);
+        if (m != mark_classes_.end()) return &m->second.all;
+        return nullptr;
+    }
+
+    std::optional<Seq> resolve(const GlyphExpr& e, bool report_classes = true) {
+        Seq out;
+        bool good = true;
+        for (const GlyphItem& item : e.items) {
+            switch (item.kind) {
+            case GlyphItem::Kind::glyph: {
+                auto id = glyph(item.a, item.span);
+                if (id) out.push_back(*id);
+                else good = false;
+                break;
+            }
+            case GlyphItem::Kind::cid: {
+                auto id = glyph(fmt::format("cid{:05d}", item.cid_a), item.span);
+                if (id) out.push_back(*id);
+                else good = false;
+                break;
+            }
+            case GlyphItem::Kind::cid_range: {
+                if (item.cid_a > item.cid_b || item.cid_b - item.cid_a > 65535) {
+                    error(item.span, message("le début de l’intervalle doit précéder sa fin", "start of range must be smaller than its end"));
+                    good = false;
+                    break;
+                }
+                for (uint32_t c = item.cid_a; c <= item.cid_b; ++c) {
+                    auto id = glyph(fmt::format("cid{:05d}", c), item.span);
+                    if (id) out.push_back(*id);
+                    else good = false;
+                }
+                break;
+            }
+            case GlyphItem::Kind::range:
+                if (!range(item, out)) good = false;
+                break;
+            case GlyphItem::Kind::cls: {
+                const Seq* c = find_class(item.a);
+                if (!c) {
+                    if (report_classes)
+                        error(item.span, msg("classe de glyphes @{} inconnue", "unknown glyph class @{}", item.a));
+                    good = false;
+                } else {
+                    out.insert(out.end(), c->begin(), c->end());
+                }
+                break;
+            }
+            }
+        }
+        if (!good) return std::nullopt;
+        return out;
+    }
+
+    bool resolve_all(const std::vector<GlyphExpr>& list, std::vector<Seq>& out) {
+        bool good = true;
+        out.clear();
+        for (auto& e : list) {
+            auto s = resolve(e);
+            if (s) out.push_back(std::move(*s));
+            else {
+                good = false;
+                out.emplace_back();
+            }
+        }
+        return good;
+    }
+
+    // ---- Values and anchors ----
+
+    std::optional<otl::Value> value(const std::optional<ValueRecord>& v, bool pair_context, bool vertical) {
+        if (!v || v->is_null) {
+            if (!pair_context) return std::nullopt;
+            otl::Value z;
+            z.format = vertical ? 8 : 4;
+            return z;
+        }
+        otl::Value out;
+        const int vals[4] = {v->x_placement, v->y_placement, v->x_advance, v->y_advance};
+        for (int i = 0; i < 4; ++i) {
+            if (vals[i] != 0) {
+                out.format |= static_cast<uint16_t>(1u << i);
+                out.v[i] = vals[i];
+            }
+            if (v->devices[i] && !v->devices[i]->entries.empty()) {
+                out.format |= static_cast<uint16_t>(0x10u << i);
+                out.dev[i] = to_device(*v->devices[i]);
+            }
+        }
+        if (pair_context && out.format == 0) out.format = v->vertical ? 8 : 4;
+        return out;
+    }
+
+    static AnchorOpt anchor(const Anchor& a) {
+        if (a.is_null) return std::nullopt;
+        otl::Anchor out;
+        out.x = a.x;
+        out.y = a.y;
+        out.point = a.contour_point;
+        if (a.x_device && !a.x_device->entries.empty()) out.dx = to_device(*a.x_device);
+        if (a.y_device && !a.y_device->entries.empty()) out.dy = to_device(*a.y_device);
+        return out;
+    }
+
+    // ---- Lookups ----
+
+    LookupB* new_lookup(bool gpos, int type, Span span) {
+        auto l = std::make_unique<LookupB>();
+        l->gpos = gpos;
+        l->type = type;
+        l->flag = lookupflag_;
+        l->filter_set = filter_set_;
+        l->extension = lookup_extension_;
+        l->span = span;
+        lookups_.push_back(std::move(l));
+        return lookups_.back().get();
+    }
+
+    void add_to_feature(LookupB* l) {
+        for (auto& [script, lang] : language_systems_) features_[{script, lang, feature_}].push_back(l);
+    }
+
+    LookupB* get_lookup(bool gpos, int type, Span span) {
+        if (cur_ && cur_->gpos == gpos && cur_->type == type && cur_->flag == lookupflag_ && cur_->filter_set == filter_set_)
+            return cur_;
+        if (!lookup_name_.empty() && cur_) {
+            error(span, message("dans un bloc lookup nommé, toutes les règles doivent avoir le même type et les mêmes drapeaux",
+                                "within a named lookup block, all rules must be of the same lookup type and flag"));
+            return nullptr;
+        }
+        cur_ = new_lookup(gpos, type, span);
+        if (!lookup_name_.empty()) named_[lookup_name_] = cur_;
+        if (in_feature_) add_to_feature(cur_);
+        return cur_;
+    }
+
+    LookupB* chained_lookup(bool gpos, int type, Span span) { return new_lookup(gpos, type, span); }
+
+    std::vector<std::pair<std::string, std::string>> default_systems() const {
+        if (default_langsys_.empty()) return {{"DFLT", "dflt"}};
+        return default_langsys_;
+    }
+
+    // ---- Statements ----
+
+    void statement(const Stmt& st) {
+        switch (st.kind) {
+        case StmtKind::language_system: language_system(st); break;
+        case StmtKind::class_def: {
+            auto s = resolve(*st.glyphs);
+            scopes_.back()[st.name] = s ? *s : Seq{};
+            break;
+        }
+        case StmtKind::mark_class: break;
+        case StmtKind::feature: feature(st); break;
+        case StmtKind::lookup_block: lookup_block(st); break;
+        case StmtKind::lookup_ref: lookup_ref(st); break;
+        case StmtKind::lookupflag: set_lookupflag(st); break;
+        case StmtKind::script: set_script(st); break;
+        case StmtKind::language: set_language(st); break;
+        case StmtKind::subtable: subtable(st); break;
+        case StmtKind::feature_ref:
+            if (feature_ != "aalt") error(st.span, message("les références de features ne sont permises que dans « feature aalt »",
+                                                            "feature references are only allowed inside \"feature aalt\""));
+            else aalt_features_.emplace_back(st.span, st.name);
+            break;
+        case StmtKind::sub: substitution(st); break;
+        case StmtKind::pos: position(st); break;
+        case StmtKind::ignore_sub:
+        case StmtKind::ignore_pos: ignore(st); break;
+        case StmtKind::size_parameters:
+            if (feature_ != "size") {
+                error(st.span, msg("« parameters » n’est pas permis dans « feature {} »",
+                                   "parameters statements are not allowed within \"feature {}\"", feature_));
+                break;
+            }
+            size_params_ = std::array<double, 4>{st.numbers[0], st.numbers[1], st.numbers[2], st.numbers[3]};
+            for (auto& [script, lang] : language_systems_) features_[{script, lang, feature_}];
+            break;
+        case StmtKind::size_menu_name:
+        case StmtKind::feature_names:
+            for (auto& e : st.names) names_.push_back({feature_, "", 0, e});
+            feature_names_tags_.insert(feature_);
+            break;
+        case StmtKind::cv_parameters: cv_parameters(st); break;
+        case StmtKind::table: table(st); break;
+        case StmtKind::table_field: break;
+        }
+    }
+
+    void language_system(const Stmt& st) {
+        const std::pair<std::string, std::string> key{st.name, st.name2};
+        if (key.first == "DFLT" && key.second == "dflt" && !default_langsys_.empty()) {
+            error(st.span, message("« languagesystem DFLT dflt » doit être le premier des languagesystem",
+                                   "if \"languagesystem DFLT dflt\" is present, it must be the first of the languagesystem statements"));
+            return;
+        }
+        if (key.first == "DFLT") {
+            if (seen_non_dflt_) {
+                error(st.span, message("les languagesystem du script « DFLT » doivent précéder tous les autres",
+                                       "languagesystems using the \"DFLT\" script tag must precede all other languagesystems"));
+                return;
+            }
+        } else {
+            seen_non_dflt_ = true;
+        }
+        if (std::find(default_langsys_.begin(), default_langsys_.end(), key) != default_langsys_.end()) {
+            error(st.span, msg("« languagesystem {} {} » est déjà donné", "\"languagesystem {} {}\" has already been specified",
+                               trim(key.first), trim(key.second)));
+            return;
+        }
+        default_langsys_.push_back(key);
+    }
+
+    static std::string trim(std::string s) {
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    }
+
+    void feature(const Stmt& st) {
+        language_systems_ = default_systems();
+        script_ = "DFLT";
+        cur_ = nullptr;
+        in_feature_ = true;
+        feature_ = st.name;
+        lookupflag_ = 0;
+        filter_set_.reset();
+        if (st.name == "aalt") has_aalt_ = true;
+        auto saved = std::move(features_);
+        features_.clear();
+        for (const Stmt& s : st.body) statement(s);
+        for (auto& [key, list] : features_) {
+            auto& dest = saved[key];
+            dest.insert(dest.end(), list.begin(), list.end());
+        }
+        features_ = std::move(saved);
+        in_feature_ = false;
+        feature_.clear();
+        language_systems_.clear();
+        cur_ = nullptr;
+        lookupflag_ = 0;
+        filter_set_.reset();
+    }
+
+    void lookup_block(const Stmt& st) {
+        if (declared_.count(st.name)) {
+            error(st.span, msg("le lookup « {} » est déjà défini", "lookup \"{}\" has already been defined", st.name));
+            return;
+        }
+        if (feature_ == "aalt") {
+            error(st.span, message("un bloc lookup ne peut être placé dans « feature aalt » ; placez-le dehors et appelez-le",
+                                   "lookup blocks cannot be placed inside 'aalt' features; move it out, and then refer to it with a lookup statement"));
+            return;
+        }
+        declared_.insert(st.name);
+        lookup_name_ = st.name;
+        named_[st.name] = nullptr;
+        cur_ = nullptr;
+        lookup_extension_ = st.use_extension;
+        if (!in_feature_) {
+            lookupflag_ = 0;
+            filter_set_.reset();
+        }
+        for (const Stmt& s : st.body) statement(s);
+        lookup_name_.clear();
+        lookup_extension_ = false;
+        cur_ = nullptr;
+        if (!in_feature_) {
+            lookupflag_ = 0;
+            filter_set_.reset();
+        }
+    }
+
+    void lookup_ref(const Stmt& st) {
+        if (!declared_.count(st.name)) {
+            error(st.span, msg("lookup « {} » inconnu", "unknown lookup \"{}\"", st.name));
+            return;
+        }
+        cur_ = nullptr;
+        LookupB* l = named_[st.name];
+        if (l) add_to_feature(l);
+    }
+
+    void set_lookupflag(const Stmt& st) {
+        uint16_t value = st.flags & 0xFF;
+        if (st.mark_attach) {
+            auto glyphs = resolve(*st.mark_attach);
+            if (glyphs) {
+                std::set<G> set(glyphs->begin(), glyphs->end());
+                auto it = mark_attach_ids_.find(set);
+                uint16_t id;
+                if (it != mark_attach_ids_.end()) {
+                    id = it->second;
+                } else {
+                    id = static_cast<uint16_t>(mark_attach_ids_.size() + 1);
+                    mark_attach_ids_[set] = id;
+                    for (G g : set) {
+                        if (mark_attach_.count(g))
+                            error(st.mark_attach->span, msg("le glyphe {} a déjà un MarkAttachmentType",
+                                                            "glyph {} already has been assigned a MarkAttachmentType", glyphs_.name(g)));
+                        mark_attach_[g] = id;
+                    }
+                }
+                if (id > 255) error(st.span, message("trop de classes MarkAttachmentType", "too many MarkAttachmentType classes"));
+                value = static_cast<uint16_t>(value | (id << 8));
+            }
+        }
+        if (st.mark_filter) {
+            auto glyphs = resolve(*st.mark_filter);
+            if (glyphs) {
+                std::set<G> set(glyphs->begin(), glyphs->end());
+                auto it = filter_sets_.find(set);
+                uint16_t id;
+                if (it != filter_sets_.end()) id = it->second;
+                else {
+                    id = static_cast<uint16_t>(filter_sets_.size());
+                    filter_sets_[set] = id;
+                }
+                value |= 0x10;
+                filter_set_ = id;
+            }
+        } else {
+            filter_set_.reset();
+        }
+        lookupflag_ = value;
+    }
+
+    void set_script(const Stmt& st) {
+        if (feature_ == "aalt" || feature_ == "size") {
+            error(st.span, msg("« script » n’est pas permis dans « feature {} »", "script statements are not allowed within \"feature {}\"", trim(feature_)));
+            return;
+        }
+        if (!in_feature_) {
+            error(st.span, message("« script » n’est pas permis dans un bloc lookup autonome",
+                                   "script statements are not allowed within standalone lookup blocks"));
+            return;
+        }
+        if (language_systems_.size() == 1 && language_systems_[0] == std::make_pair(st.name, std::string("dflt"))) return;
+        cur_ = nullptr;
+        script_ = st.name;
+        lookupflag_ = 0;
+        filter_set_.reset();
+        language(st, "dflt", true, false);
+    }
+
+    void set_language(const Stmt& st) {
+        if (feature_ == "aalt" || feature_ == "size") {
+            error(st.span, msg("« language » n’est pas permis dans « feature {} »", "language statements are not allowed within \"feature {}\"", trim(feature_)));
+            return;
+        }
+        if (!in_feature_) {
+            error(st.span, message("« language » n’est pas permis dans un bloc lookup autonome",
+                                   "language statements are not allowed within standalone lookup blocks"));
+            return;
+        }
+        language(st, st.name2, st.include_dflt, st.required);
+    }
+
+    void language(const Stmt& st, const std::string& lang, bool include_dflt, bool required) {
+        cur_ = nullptr;
+        FeatureKey key{script_, lang, feature_};
+        auto dflt = features_.find({script_, "dflt", feature_});
+        if ((lang == "dflt" || include_dflt) && dflt != features_.end() && !dflt->second.empty()) {
+            features_[key] = std::vector<LookupB*>(dflt->second);
+        } else {
+            features_[key] = {};
+        }
+        language_systems_ = {{script_, lang}};
+        if (required) {
+            auto k = std::make_pair(script_, lang);
+            if (required_.count(k)) {
+                error(st.span, msg("la langue {} (script {}) a déjà la feature requise {}",
+                                   "language {} (script {}) has already specified feature {} as its required feature",
+                                   trim(lang), trim(script_), trim(required_[k])));
+                return;
+            }
+            required_[k] = feature_;
+        }
+    }
+
+    void subtable(const Stmt& st) {
+        if (!cur_) return;
+        switch (cur_->gpos ? cur_->type + 10 : cur_->type) {
+        case 1:
+        case 2:
+        case 3: cur_->segments.emplace_back(); break;
+        case 4: cur_->lig_segments.emplace_back(); break;
+        case 6:
+        case 18: cur_->rules.push_back(ChainRule{{}, {}, {}, {}, true}); break;
+        case 12: cur_->class_pairs.push_back(ClassPair{{}, {}, {}, {}, true}); break;
+        case 8: break;
+        default:
+            warning(st.span, message("« subtable » n’est pas pris en charge pour ce type de lookup",
+                                     "unsupported \"subtable\" statement for lookup type"));
+        }
+    }
+
+    // ---- Substitutions ----
+
+    void substitution(const Stmt& st) {
+        std::vector<Seq> prefix, input, suffix, repl;
+        bool good = resolve_all(st.prefix, prefix);
+        good = resolve_all(st.input, input) && good;
+        good = resolve_all(st.suffix, suffix) && good;
+        good = resolve_all(st.replacement, repl) && good;
+        if (!good) return;
+        const bool force = st.has_marks;
+        switch (st.sub_kind) {
+        case SubKind::single: {
+            const Seq& from = input[0];
+            Seq to = repl[0];
+            if (to.size() == 1) to.assign(from.size(), to[0]);
+            if (from.size() != to.size()) {
+                error(st.span, msg("une classe de {} éléments est attendue après « by », elle en a {}",
+                                   "expected a glyph class with {} elements after \"by\", but found a glyph class with {} elements",
+                                   from.size(), repl[0].size()));
+                return;
+            }
+            std::vector<std::pair<G, G>> mapping;
+            for (std::size_t i = 0; i < from.size(); ++i) {
+                auto it = std::find_if(mapping.begin(), mapping.end(), [&](auto& p) { return p.first == from[i]; });
+                if (it != mapping.end()) it->second = to[i];
+                else mapping.emplace_back(from[i], to[i]);
+            }
+            add_single_subst(st, prefix, suffix, mapping, force);
+            break;
+        }
+        case SubKind::multiple: {
+            const Seq& from = input[0];
+            if (from.empty()) {
+                error(st.span, message("classe de glyphes vide dans la substitution", "empty glyph class in substitution"));
+                return;
+            }
+            for (auto& r : repl) {
+                if (r.empty()) {
+                    error(st.span, message("classe vide dans le remplacement", "empty class in replacement"));
+                    return;
+                }
+                if (r.size() != 1 && r.size() != from.size()) {
+                    error(st.span, msg("une classe de 1 ou {} éléments est attendue après « by », elle en a {}",
+                                       "expected a glyph class with 1 or {} elements after \"by\", but found a glyph class with {} elements",
+                                       from.size(), r.size()));
+                    return;
+                }
+            }
+            std::set<G> seen;
+            for (std::size_t i = 0; i < from.size(); ++i) {
+                if (!seen.insert(from[i]).second) continue;
+                Seq out;
+                for (auto& r : repl) out.push_back(r.size() == 1 ? r[0] : r[i]);
+                add_multiple_subst(st, prefix, from[i], suffix, out, force);
+            }
+            break;
+        }
+        case SubKind::alternate: {
+            if (input[0].size() != 1) {
+                error(st.span, message("un seul glyphe attendu avant « from »", "expected a single glyph before \"from\""));
+                return;
+            }
+            add_alternate_subst(st, prefix, input[0][0], suffix, repl[0]);
+            break;
+        }
+        case SubKind::ligature: {
+            if (repl[0].size() != 1) {
+                error(st.span, message("un seul glyphe est attendu après « by » dans une ligature",
+                                       "expected a single glyph after \"by\" in a ligature substitution"));
+                return;
+            }
+            add_ligature_subst(st, prefix, input, suffix, repl[0][0], force);
+            break;
+        }
+        case SubKind::reverse: {
+            Seq to = repl[0];
+            if (to.size() == 1) to.assign(input[0].size(), to[0]);
+            if (to.size() != input[0].size()) {
+                error(st.span, msg("une classe de {} éléments est attendue après « by », elle en a {}",
+                                   "expected a glyph class with {} elements after \"by\", but found a glyph class with {} elements",
+                                   input[0].size(), repl[0].size()));
+                return;
+            }
+            if (input[0].empty()) {
+                error(st.span, message("classe de glyphes vide dans la substitution", "empty glyph class in substitution"));
+                return;
+            }
+            LookupB* l = get_lookup(false, 8, st.span);
+            if (!l) return;
+            ReverseRule r{prefix, suffix, {}};
+            for (std::size_t i = 0; i < to.size(); ++i) {
+                auto it = std::find_if(r.mapping.begin(), r.mapping.end(), [&](auto& p) { return p.first == input[0][i]; });
+                if (it != r.mapping.end()) it->second = to[i];
+                else r.mapping.emplace_back(input[0][i], to[i]);
+            }
+            l->reverse_rules.push_back(std::move(r));
+            break;
+        }
+        case SubKind::chain: add_chain(st, false, prefix, input, suffix, &st.lookups); break;
+        }
+    }
+
+    bool check_nonempty(const Stmt& st, const std::vector<Seq>& a, const std::vector<Seq>& b, const std::vector<Seq>& c,
+                        bool positioning) {
+        for (auto* list : {&a, &b, &c})
+            for (auto& s : *list)
+                if (s.empty()) {
+                    error(st.span, positioning ? message("classe de glyphes vide dans une règle de position contextuelle",
+                                                         "empty glyph class in contextual positioning rule")
+                                               : message("classe de glyphes vide dans une substitution contextuelle",
+                                                         "empty glyph class in contextual substitution"));
+                    return false;
+                }
+        return true;
+    }
+
+    void add_chain(const Stmt& st, bool gpos, const std::vector<Seq>& prefix, const std::vector<Seq>& input,
+                   const std::vector<Seq>& suffix, const std::vector<std::vector<LookupName>>* lookups) {
+        if (!check_nonempty(st, prefix, input, suffix, gpos)) return;
+        LookupB* l = get_lookup(gpos, gpos ? 8 : 6, st.span);
+        if (!l) return;
+        ChainRule rule{prefix, input, suffix, {}, false};
+        if (lookups) {
+            for (auto& list : *lookups) {
+                std::vector<LookupB*> found;
+                for (auto& name : list) {
+                    if (!declared_.count(name.name)) {
+                        error(name.span, msg("lookup « {} » inconnu", "unknown lookup \"{}\"", name.name));
+                        continue;
+                    }
+                    found.push_back(named_[name.name]);
+                }
+                rule.lookups.push_back(std::move(found));
+            }
+        }
+        l->rules.push_back(std::move(rule));
+    }
+
+    void add_single_subst(const Stmt& st, const std::vector<Seq>& prefix, const std::vector<Seq>& suffix,
+                          const std::vector<std::pair<G, G>>& mapping, bool force) {
+        if (feature_ == "aalt") {
+            for (auto& [a, b] : mapping) aalt_alternates_[a].insert(b);
+            return;
+        }
+        if (!prefix.empty() || !suffix.empty() || force) {
+            if (mapping.empty() || !check_nonempty(st, prefix, {}, suffix, false)) {
+                if (mapping.empty()) error(st.span, message("classe de glyphes vide dans une substitution contextuelle",
+                                                            "empty glyph class in contextual substitution"));
+                return;
+            }
+            LookupB* chain = get_lookup(false, 6, st.span);
+            if (!chain) return;
+            LookupB* sub = nullptr;
+            for (auto it = chain->rules.rbegin(); it != chain->rules.rend(); ++it) {
+                if (it->is_break) break;
+                if (it->lookups.size() != 1 || it->lookups[0].size() != 1) continue;
+                LookupB* cand = it->lookups[0][0];
+                if (!cand || cand->gpos || cand->type != 1 || it->glyphs.size() != 1) continue;
+                bool clash = false;
+                for (auto& [a, b] : mapping)
+                    if (cand->seen.count(a)) clash = true;
+                if (!clash) sub = cand;
+            }
+            if (!sub) sub = chained_lookup(false, 1, st.span);
+            for (auto& [a, b] : mapping) {
+                if (!sub->seen.count(a)) sub->segments.back().emplace_back(a, Seq{b});
+                else
+                    for (auto& seg : sub->segments)
+                        for (auto& e : seg)
+                            if (e.first == a) e.second = Seq{b};
+                sub->seen[a] = Seq{b};
+            }
+            Seq keys;
+            for (auto& [a, b] : mapping) keys.push_back(a);
+            chain->rules.push_back(ChainRule{prefix, {keys}, suffix, {{sub}}, false});
+            return;
+        }
+        LookupB* l = get_lookup(false, 1, st.span);
+        if (!l) return;
+        for (auto& [a, b] : mapping) {
+            auto it = l->seen.find(a);
+            if (it != l->seen.end()) {
+                if (it->second[0] != b)
+                    error(st.span, msg("une règle remplace déjà le glyphe « {} » par « {} »",
+                                       "already defined rule for replacing glyph \"{}\" by \"{}\"", glyphs_.name(a), glyphs_.name(it->second[0])));
+                continue;
+            }
+            l->seen[a] = Seq{b};
+            l->segments.back().emplace_back(a, Seq{b});
+        }
+    }
+
+    void add_multiple_subst(const Stmt& st, const std::vector<Seq>& prefix, G glyph, const std::vector<Seq>& suffix,
+                            const Seq& repl, bool force) {
+        if (!prefix.empty() || !suffix.empty() || force) {
+            LookupB* chain = get_lookup(false, 6, st.span);
+            if (!chain) return;
+            LookupB* sub = chained_lookup(false, 2, st.span);
+            sub->seen[glyph] = repl;
+            sub->segments.back().emplace_back(glyph, repl);
+            chain->rules.push_back(ChainRule{prefix, {{glyph}}, suffix, {{sub}}, false});
+            return;
+        }
+        LookupB* l = get_lookup(false, 2, st.span);
+        if (!l) return;
+        auto it = l->seen.find(glyph);
+        if (it != l->seen.end()) {
+            if (it->second != repl)
+                error(st.span, msg("une substitution est déjà définie pour le glyphe « {} »",
+                                   "already defined substitution for glyph \"{}\"", glyphs_.name(glyph)));
+            return;
+        }
+        l->seen[glyph] = repl;
+        l->segments.back().emplace_back(glyph, repl);
+    }
+
+    void add_alternate_subst(const Stmt& st, const std::vector<Seq>& prefix, G glyph, const std::vector<Seq>& suffix,
+                             const Seq& repl) {
+        if (feature_ == "aalt") {
+            aalt_alternates_[glyph].insert(repl.begin(), repl.end());
+            return;
+        }
+        LookupB* l;
+        if (!prefix.empty() || !suffix.empty()) {
+            LookupB* chain = get_lookup(false, 6, st.span);
+            if (!chain) return;
+            l = chained_lookup(false, 3, st.span);
+            chain->rules.push_back(ChainRule{prefix, {{glyph}}, suffix, {{l}}, false});
+        } else {
+            l = get_lookup(false, 3, st.span);
+            if (!l) return;
+        }
+        if (l->seen.count(glyph)) {
+            error(st.span, msg("des variantes sont déjà définies pour le glyphe « {} »", "already defined alternates for glyph \"{}\"",
+                               glyphs_.name(glyph)));
+            return;
+        }
+        l->seen[glyph] = repl;
+        l->segments.back().emplace_back(glyph, repl);
+    }
+
+    void add_ligature_subst(const Stmt& st, const std::vector<Seq>& prefix, const std::vector<Seq>& input,
+                            const std::vector<Seq>& suffix, G lig, bool force) {
+        LookupB* l;
+        if (!prefix.empty() || !suffix.empty() || force) {
+            LookupB* chain = get_lookup(false, 6, st.span);
+            if (!chain) return;
+            l = chained_lookup(false, 4, st.span);
+            chain->rules.push_back(ChainRule{prefix, input, suffix, {{l}}, false});
+        } else {
+            l = get_lookup(false, 4, st.span);
+            if (!l) return;
+        }
+        for (auto& s : input)
+            if (s.empty()) {
+                error(st.span, message("classe de glyphes vide dans la substitution", "empty glyph class in substitution"));
+                return;
+            }
+        // Every sequence of the classes' glyphs, ordered as their names sort.
+        std::vector<Seq> seqs{{}};
+        for (auto& s : input) {
+            std::vector<Seq> next;
+            for (auto& prefix_seq : seqs)
+                for (G g : s) {
+                    Seq n = prefix_seq;
+                    n.push_back(g);
+                    next.push_back(std::move(n));
+                }
+            seqs = std::move(next);
+            if (seqs.size() > 1000000) {
+                error(st.span, message("trop de combinaisons de glyphes dans la ligature", "too many glyph combinations in the ligature"));
+                return;
+            }
+        }
+        std::sort(seqs.begin(), seqs.end(), [&](const Seq& a, const Seq& b) {
+            for (std::size_t i = 0; i < a.size(); ++i)
+                if (a[i] != b[i]) return glyphs_.name(a[i]) < glyphs_.name(b[i]);
+            return false;
+        });
+        seqs.erase(std::unique(seqs.begin(), seqs.end()), seqs.end());
+        for (auto& seq : seqs) {
+            auto it = l->lig_index.find(seq);
+            if (it != l->lig_index.end()) {
+                l->lig_segments[it->second.first][it->second.second].second = lig;
+                continue;
+            }
+            l->lig_index[seq] = {l->lig_segments.size() - 1, l->lig_segments.back().size()};
+            l->lig_segments.back().emplace_back(seq, lig);
+        }
+    }
+
+    void ignore(const Stmt& st) {
+        std::vector<Seq> prefix, input, suffix;
+        bool good = resolve_all(st.prefix, prefix);
+        good = resolve_all(st.input, input) && good;
+        good = resolve_all(st.suffix, suffix) && good;
+        if (!good) return;
+        add_chain(st, st.kind == StmtKind::ignore_pos, prefix, input, suffix, nullptr);
+    }
+
+    // ---- Positioning ----
+
+    bool vertical() const { return feature_ == "vkrn" || feature_ == "vpal" || feature_ == "vhal" || feature_ == "valt"; }
+
+    bool add_pos_value(LookupB* l, G g, const otl::Value& v, Span span) {
+        auto it = l->single_index.find(g);
+        if (it != l->single_index.end()) {
+            if (!(l->single_pos[it->second].second == v)) {
+                error(span, msg("une autre position est déjà définie pour le glyphe « {} »",
+                                "already defined different position for glyph \"{}\"", glyphs_.name(g)));
+                return false;
+            }
+            return true;
+        }
+        l->single_index[g] = l->single_pos.size();
+        l->single_pos.emplace_back(g, v);
+        return true;
+    }
+
+    static bool can_add(const LookupB* l, G g, const otl::Value& v) {
+        auto it = l->single_index.find(g);
+        return it == l->single_index.end() || l->single_pos[it->second].second == v;
+    }
+
+    void position(const Stmt& st) {
+        std::vector<Seq> prefix, input, suffix;
+        bool good = resolve_all(st.prefix, prefix);
+        good = resolve_all(st.input, input) && good;
+        good = resolve_all(st.suffix, suffix) && good;
+        std::optional<Seq> target;
+        if (st.glyphs) {
+            target = resolve(*st.glyphs);
+            if (!target) good = false;
+        }
+        for (auto& comp : st.components)
+            for (auto& part : comp)
+                if (!mark_classes_.count(part.mark_class)) {
+                    error(part.class_span, msg("classe de marques @{} inconnue", "unknown mark class @{}", part.mark_class));
+                    good = false;
+                }
+        if (!good) return;
+        const bool vert = vertical();
+        switch (st.pos_kind) {
+        case PosKind::single: {
+            if (!prefix.empty() || !suffix.empty() || st.has_marks) {
+                if (input.empty() || !check_nonempty(st, prefix, {}, suffix, true)) return;
+                LookupB* chain = get_lookup(true, 8, st.span);
+                if (!chain) return;
+                std::vector<LookupB*> targets;
+                std::vector<int> break_positions;
+                for (auto& r : chain->rules) {
+                    if (r.is_break) {
+                        targets.push_back(nullptr);
+                        break_positions.push_back(static_cast<int>(targets.size()) - 1);
+                        continue;
+                    }
+                    for (auto& list : r.lookups)
+                        if (list.size() == 1 && r.glyphs.size() == r.lookups.size()) targets.push_back(list[0]);
+                }
+                std::vector<std::vector<LookupB*>> subs;
+                for (std::size_t i = 0; i < input.size(); ++i) {
+                    auto v = value(st.values[i], false, vert);
+                    if (!v) {
+                        subs.emplace_back();
+                        continue;
+                    }
+                    LookupB* found = nullptr;
+                    for (int k = static_cast<int>(targets.size()) - 1; k >= 0; --k) {
+                        LookupB* t = targets[static_cast<std::size_t>(k)];
+                        if (!t) break;
+                        if (t->gpos && t->type == 1 &&
+                            std::all_of(input[i].begin(), input[i].end(), [&](G g) { return can_add(t, g, *v); }))
+                            found = t;
+                    }
+                    if (!found) {
+                        found = chained_lookup(true, 1, st.span);
+                        targets.push_back(found);
+                    }
+                    for (G g : input[i]) add_pos_value(found, g, *v, st.span);
+                    subs.push_back({found});
+                }
+                chain->rules.push_back(ChainRule{prefix, input, suffix, subs, false});
+                return;
+            }
+            LookupB* l = get_lookup(true, 1, st.span);
+            if (!l) return;
+            for (std::size_t i = 0; i < input.size(); ++i) {
+                if (input[i].empty()) {
+                    error(st.span, message("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
+                    return;
+                }
+                auto v = value(st.values[i], false, vert);
+                if (!v) continue;
+                for (G g : input[i])
+                    if (!add_pos_value(l, g, *v, st.span)) return;
+            }
+            break;
+        }
+        case PosKind::pair: {
+            if (input[0].empty() || input[1].empty()) {
+                error(st.span, message("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
+                return;
+            }
+            LookupB* l = get_lookup(true, 2, st.span);
+            if (!l) return;
+            auto v1 = value(st.values[0], true, vert);
+            auto v2 = st.values[1] ? value(st.values[1], true, vert) : std::nullopt;
+            if (st.values[1] && st.values[1]->is_null) v2 = value(st.values[1], true, vert);
+            auto specific = [&](G a, G b) {
+                if (l->glyph_pair_seen.insert({a, b}).second) l->glyph_pairs.push_back({{a, b}, {v1, v2}});
+            };
+            if (st.enumerated) {
+                for (G a : input[0])
+                    for (G b : input[1]) specific(a, b);
+            } else if (st.input[0].single_glyph() && st.input[1].single_glyph()) {
+                specific(input[0][0], input[1][0]);
+            } else {
+                l->class_pairs.push_back(ClassPair{input[0], input[1], v1, v2, false});
+            }
+            break;
+        }
+        case PosKind::cursive: {
+            if (target->empty()) {
+                error(st.span, message("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
+                return;
+            }
+            LookupB* l = get_lookup(true, 3, st.span);
+            if (!l) return;
+            for (G g : *target) l->cursive[g] = {anchor(st.anchors[0]), anchor(st.anchors[1])};
+            break;
+        }
+        case PosKind::mark_base:
+        case PosKind::mark_mark: {
+            const int type = st.pos_kind == PosKind::mark_base ? 4 : 6;
+            LookupB* l = get_lookup(true, type, st.span);
+            if (!l) return;
+            if (!add_marks(st, l, st.components[0])) return;
+            if (target->empty()) {
+                error(st.span, message("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
+                return;
+            }
+            for (auto& part : st.components[0])
+                for (G g : *target) l->bases[g][part.mark_class] = anchor(part.anchor);
+            break;
+        }
+        case PosKind::mark_lig: {
+            LookupB* l = get_lookup(true, 5, st.span);
+            if (!l) return;
+            if (target->empty()) {
+                error(st.span, message("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
+                return;
+            }
+            std::vector<std::map<std::string, AnchorOpt>> comps;
+            for (auto& comp : st.components) {
+                if (!add_marks(st, l, comp)) return;
+                std::map<std::string, AnchorOpt> anchors;
+                for (auto& part : comp) anchors[part.mark_class] = anchor(part.anchor);
+                comps.push_back(std::move(anchors));
+            }
+            for (G g : *target) l->ligatures[g] = comps;
+            break;
+        }
+        case PosKind::chain: add_chain(st, true, prefix, input, suffix, &st.lookups); break;
+        }
+    }
+
+    bool add_marks(const Stmt& st, LookupB* l, const std::vector<MarkPart>& parts) {
+        for (auto& part : parts) {
+            const MarkClass& mc = mark_classes_.at(part.mark_class);
+            for (auto& def : mc.defs)
+                for (G g : def.glyphs) {
+                    auto it = l->marks.find(g);
+                    if (it == l->marks.end()) {
+                        l->marks[g] = {part.mark_class, anchor(def.anchor)};
+                    } else if (it->second.first != part.mark_class) {
+                        error(st.span, msg("le glyphe {} ne peut être à la fois dans @{} et dans @{}",
+                                           "glyph {} cannot be in both @{} and @{}", glyphs_.name(g), it->second.first, part.mark_class));
+                        return false;
+                    }
+                }
+        }
+        return true;
+    }
+
+    // ---- cvParameters and tables ----
+
+    void cv_parameters(const Stmt& st) {
+        for (auto& sub : st.body) {
+            if (sub.name == "Character") {
+                cv_chars_[feature_].push_back(static_cast<uint32_t>(sub.numbers[0]));
+                continue;
+            }
+            std::string key = sub.name;
+            if (key == "ParamUILabelNameID") key += "_" + std::to_string(cv_named_params_[feature_]);
+            for (auto& e : sub.names) {
+                cv_tags_.insert(feature_);
+                names_.push_back({feature_, key, 0, e});
+            }
+            if (sub.name == "ParamUILabelNameID") cv_named_params_[feature_]++;
+        }
+    }
+
+    void glyph_class_def(const Stmt& f) {
+        for (std::size_t i = 0; i < f.glyph_classes.size(); ++i) {
+            if (f.glyph_classes[i].items.empty() && !f.glyph_classes[i].bracketed) continue;
+            auto s = resolve(f.glyph_classes[i]);
+            if (!s) continue;
+            for (G g : *s) {
+                auto it = glyph_class_defs_.find(g);
+                const uint16_t c = static_cast<uint16_t>(i + 1);
+                if (it != glyph_class_defs_.end() && it->second != c) {
+                    error(f.span, msg("le glyphe {} a été placé dans une autre classe", "glyph {} was assigned to a different class",
+                                      glyphs_.name(g)));
+                    continue;
+                }
+                glyph_class_defs_[g] = c;
+            }
+        }
+    }
+
+    void table(const Stmt& st) {
+        for (const Stmt& f : st.body) {
+            if (st.name == "GDEF") {
+                if (f.name == "GlyphClassDef") glyph_class_def(f);
+                else {
+                    auto s = resolve(*f.glyphs);
+                    if (!s) continue;
+                    std::vector<int> nums;
+                    for (double d : f.numbers) nums.push_back(static_cast<int>(d));
+                    for (G g : *s) {
+                        if (f.name == "Attach") attach_points_[g].insert(nums.begin(), nums.end());
+                        else if (f.name == "LigatureCaretByPos") caret_coords_.try_emplace(g, nums);
+                        else caret_points_.try_emplace(g, nums);
+                    }
+                }
+            } else if (st.name == "name") {
+                NameEntry e = f.names[0];
+                names_.push_back({"", "", static_cast<uint16_t>(f.numbers[0]), e});
+            } else if (st.name == "head") {
+                out_.compiled.metrics.font_revision = f.numbers[0];
+            } else if (st.name == "hhea") {
+                std::string key = f.name;
+                std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+                out_.compiled.metrics.hhea[key] = static_cast<int32_t>(f.numbers[0]);
+            } else if (st.name == "vhea") {
+                std::string key = f.name;
+                std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+                out_.compiled.metrics.vhea[key] = static_cast<int32_t>(f.numbers[0]);
+            } else if (st.name == "vmtx") {
+                auto s = resolve(*f.glyphs);
+                if (!s) continue;
+                for (G g : *s) {
+                    if (f.name == "VertOriginY") out_.compiled.metrics.vmtx_vert_origin_y[g] = static_cast<int16_t>(f.numbers[0]);
+                    else out_.compiled.metrics.vmtx_vert_advance_y[g] = static_cast<int16_t>(f.numbers[0]);
+                }
+            } else if (st.name == "OS/2") {
+                auto& m = out_.compiled.metrics;
+                if (f.name == "Panose") {
+                    m.os2_panose.clear();
+                    for (double d : f.numbers) m.os2_panose.push_back(static_cast<uint8_t>(d));
+                } else if (f.name == "Vendor") {
+                    m.os2_vendor = f.words[0];
+                } else if (f.name == "UnicodeRange") {
+                    for (double d : f.numbers) m.os2_unicode_ranges.push_back(static_cast<int>(d));
+                } else if (f.name == "CodePageRange") {
+                    for (double d : f.numbers) m.os2_code_pages.push_back(static_cast<int>(d));
+                } else {
+                    std::string key = f.name;
+                    std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+                    m.os2[key] = static_cast<int64_t>(f.numbers[0]);
+                }
+            } else if (st.name == "STAT") {
+                stat_ = &st;
+            } else if (st.name == "BASE") {
+                base_ = &st;
+            }
+        }
+    }
+
+public:
+    // ---- Output ----
+    void build_aalt();
+    void build_names(const std::vector<uint16_t>& existing);
+    std::optional<uint32_t> feature_params(otl::Graph& g, const std::string& tag);
+    void build_gdef();
+    void build_base();
+    void build_stat();
+    std::vector<uint16_t> used_name_ids_;
+};
+
+void Builder::build_aalt() {
+    if (aalt_features_.empty() && aalt_alternates_.empty()) return;
+    std::map<G, std::set<G>> alternates = aalt_alternates_;
+    std::vector<std::pair<Span, std::string>> list = aalt_features_;
+    list.emplace_back(Span{}, "aalt");
+    for (auto& [span, name] : list) {
+        bool found = false;
+        for (auto& [key, lookups] : features_) {
+            if (key.feature != name) continue;
+            found = true;
+            for (LookupB* l : lookups) {
+                if (l->gpos || (l->type != 1 && l->type != 3)) continue;
+                for (auto& seg : l->segments)
+                    for (auto& [g, r] : seg) alternates[g].insert(r.begin(), r.end());
+            }
+        }
+        if (!found && name != "aalt")
+            error(span, msg("la feature {} n’est pas définie", "feature {} has not been defined", trim(name)));
+    }
+    std::vector<std::pair<G, Seq>> single, multi;
+    for (auto& [g, alts] : alternates) {
+        if (alts.size() == 1) single.emplace_back(g, Seq{*alts.begin()});
+        else if (alts.size() > 1) multi.emplace_back(g, Seq(alts.begin(), alts.end()));
+    }
+    if (single.empty() && multi.empty()) return;
+    for (auto it = features_.begin(); it != features_.end();) {
+        if (it->first.feature == "aalt") it = features_.erase(it);
+        else ++it;
+    }
+    auto old = std::move(lookups_);
+    lookups_.clear();
+    language_systems_ = default_systems();
+    feature_ = "aalt";
+    in_feature_ = true;
+    lookupflag_ = 0;
+    filter_set_.reset();
+    cur_ = nullptr;
+    if (!single.empty()) {
+        LookupB* l = get_lookup(false, 1, Span{});
+        for (auto& [g, r] : single) {
+            l->segments.back().emplace_back(g, r);
+            l->seen[g] = r;
+        }
+    }
+    if (!multi.empty()) {
+        LookupB* l = get_lookup(false, 3, Span{});
+        for (auto& [g, r] : multi) {
+            l->segments.back().emplace_back(g, r);
+            l->seen[g] = r;
+        }
+    }
+    in_feature_ = false;
+    feature_.clear();
+    cur_ = nullptr;
+    for (auto& l : old) lookups_.push_back(std::move(l));
+}
+
+void Builder::build_names(const std::vector<uint16_t>& existing) {
+    auto& names = out_.compiled.names;
+    used_name_ids_ = existing;
+    auto free_id = [&]() -> uint16_t {
+        for (uint16_t id = 256; id < 32767; ++id)
+            if (std::find(used_name_ids_.begin(), used_name_ids_.end(), id) == used_name_ids_.end()) return id;
+        return 0;
+    };
+    for (auto& p : names_) {
+        uint16_t id = p.id;
+        if (!p.tag.empty() && p.key.empty()) {
+            auto it = feature_name_ids_.find(p.tag);
+            if (it == feature_name_ids_.end()) it = feature_name_ids_.emplace(p.tag, free_id()).first;
+            id = it->second;
+        } else if (!p.tag.empty()) {
+            auto k = std::make_pair(p.tag, p.key);
+            auto it = cv_name_ids_.find(k);
+            if (it == cv_name_ids_.end()) it = cv_name_ids_.emplace(k, free_id()).first;
+            id = it->second;
+        }
+        NameRecord r;
+        r.platform_id = p.entry.platform_id;
+        r.encoding_id = p.entry.encoding_id;
+        r.language_id = p.entry.language_id;
+        r.name_id = id;
+        r.text = p.entry.text;
+        auto same = std::find_if(names.begin(), names.end(), [&](const NameRecord& o) {
+            return o.platform_id == r.platform_id && o.encoding_id == r.encoding_id && o.language_id == r.language_id &&
+                   o.name_id == r.name_id;
+        });
+        if (same != names.end()) same->text = r.text;
+        else names.push_back(r);
+        used_name_ids_.push_back(id);
+    }
+}
+
+std::optional<uint32_t> Builder::feature_params(otl::Graph& g, const std::string& tag) {
+    otl::Writer w;
+    auto deci = [](double v) { return static_cast<unsigned>(std::lround(v * 10.0)); };
+    if (tag == "size") {
+        if (!size_params_) return std::nullopt;
+        auto& p = *size_params_;
+        w.u16(deci(p[0]));
+        w.u16(static_cast<unsigned>(p[1]));
+        auto it = feature_name_ids_.find("size");
+        w.u16(it != feature_name_ids_.end() ? it->second : 0);
+        w.u16(deci(p[2]));
+        w.u16(deci(p[3]));
+        return g.add(std::move(w.o));
+    }
+    if (feature_names_tags_.count(tag)) {
+        auto it = feature_name_ids_.find(tag);
+        if (it == feature_name_ids_.end()) return std::nullopt;
+        w.u16(0);
+        w.u16(it->second);
+        return g.add(std::move(w.o));
+    }
+    if (cv_tags_.count(tag)) {
+        auto id = [&](const std::string& key) -> unsigned {
+            auto it = cv_name_ids_.find({tag, key});
+            return it == cv_name_ids_.end() ? 0 : it->second;
+        };
+        w.u16(0);
+        w.u16(id("FeatUILabelNameID"));
+        w.u16(id("FeatUITooltipTextNameID"));
+        w.u16(id("SampleTextNameID"));
+        w.u16(static_cast<unsigned>(cv_named_params_[tag]));
+        w.u16(id("ParamUILabelNameID_0"));
+        auto& chars = cv_chars_[tag];
+        w.u16(static_cast<unsigned>(chars.size()));
+        for (uint32_t c : chars) w.u24(c);
+        return g.add(std::move(w.o));
+    }
+    return std::nullopt;
+}
+
+void Builder::build_gdef() {
+    std::map<G, uint16_t> classes;
+    if (!glyph_class_defs_.empty()) {
+        classes = glyph_class_defs_;
+    } else {
+        for (auto& l : lookups_) {
+            if (!l->gpos) continue;
+            if (l->type == 4) {
+                for (auto& [g, _] : l->bases) classes[g] = 1;
+                for (auto& [g, _] : l->marks) classes[g] = 3;
+            } else if (l->type == 5) {
+                for (auto& [g, _] : l->ligatures) classes[g] = 2;
+                for (auto& [g, _] : l->marks) classes[g] = 3;
+            } else if (l->type == 6) {
+                for (auto& [g, _] : l->bases) classes[g] = 3;
+                for (auto& [g, _] : l->marks) classes[g] = 3;
+            }
+        }
+        for (auto& [name, mc] : mark_classes_)
+            for (G g : mc.all) classes[g] = 3;
+    }
+    otl::Graph graph;
+    std::optional<uint32_t> class_def, attach, carets, mark_attach, sets;
+    if (!classes.empty()) class_def = otl::class_def(graph, classes);
+    if (!attach_points_.empty()) {
+        otl::Writer w;
+        Seq glyphs;
+        for (auto& [g, _] : attach_points_) glyphs.push_back(g);
+        w.off16(otl::coverage(graph, glyphs));
+        w.u16(static_cast<unsigned>(glyphs.size()));
+        for (auto& [g, points] : attach_points_) {
+            otl::Writer p;
+            p.u16(static_cast<unsigned>(points.size()));
+            for (int v : points) p.u16(static_cast<unsigned>(v));
+            w.off16(graph.add(std::move(p.o)));
+        }
+        attach = graph.add(std::move(w.o));
+    }
+    std::map<G, std::vector<std::pair<int, int>>> lig;  // (format, value)
+    for (auto& [g, v] : caret_coords_) {
+        auto s = v;
+        std::sort(s.begin(), s.end());
+        for (int x : s) lig[g].emplace_back(1, x);
+    }
+    for (auto& [g, v] : caret_points_) {
+        auto s = v;
+        std::sort(s.begin(), s.end());
+        for (int x : s) lig[g].emplace_back(2, x);
+    }
+    if (!lig.empty()) {
+        otl::Writer w;
+        Seq glyphs;
+        for (auto& [g, _] : lig) glyphs.push_back(g);
+        w.off16(otl::coverage(graph, glyphs));
+        w.u16(static_cast<unsigned>(glyphs.size()));
+        for (auto& [g, list] : lig) {
+            otl::Writer lw;
+            lw.u16(static_cast<unsigned>(list.size()));
+            for (auto [fmt_, v] : list) {
+                otl::Writer c;
+                c.u16(static_cast<unsigned>(fmt_));
+                if (fmt_ == 1) c.i16(v);
+                else c.u16(static_cast<unsigned>(v));
+                lw.off16(graph.add(std::move(c.o)));
+            }
+            w.off16(graph.add(std::move(lw.o)));
+        }
+        carets = graph.add(std::move(w.o));
+    }
+    if (!mark_attach_.empty()) mark_attach = otl::class_def(graph, mark_attach_);
+    if (!filter_sets_.empty()) {
+        std::vector<std::pair<uint16_t, const std::set<G>*>> ordered;
+        for (auto& [set, id] : filter_sets_) ordered.emplace_back(id, &set);
+        std::sort(ordered.begin(), ordered.end());
+        otl::Writer w;
+        w.u16(1);
+        w.u16(static_cast<unsigned>(ordered.size()));
+        for (auto& [id, set] : ordered) w.off32(otl::coverage(graph, Seq(set->begin(), set->end())));
+        sets = graph.add(std::move(w.o));
+    }
+    if (!class_def && !attach && !carets && !mark_attach && !sets) return;
+    otl::Writer w;
+    w.u16(1);
+    w.u16(sets ? 2 : 0);
+    w.off16(class_def);
+    w.off16(attach);
+    w.off16(carets);
+    w.off16(mark_attach);
+    if (sets) w.off16(sets);
+    auto bytes = graph.serialize(graph.add(std::move(w.o)));
+    if (!bytes) {
+        out_.internal_failure = true;
+        out_.errors.push_back(make_diagnostic(doc_, Span{}, message("la table GDEF déborde", "the GDEF table overflows")));
+        return;
+    }
+    out_.compiled.tables["GDEF"] = std::move(*bytes);
+}
+
+void Builder::finish(bool validate_only, const std::vector<uint16_t>& existing_names) {
+    build_aalt();
+    if (!out_.errors.empty()) return;
+    build_names(existing_names);
+    if (stat_) build_stat();
+    if (base_) build_base();
+    if (validate_only || !out_.errors.empty()) return;
+    for (bool gpos : {true, false}) {
+        std::string err;
+        auto params = [this](otl::Graph& g, const std::string& tag) { return feature_params(g, tag); };
+        auto bytes = make_layout_table(lookups_, gpos, features_, required_, params, glyphs_, err);
+        if (!err.empty()) {
+            out_.internal_failure = true;
+            out_.errors.push_back(make_diagnostic(doc_, Span{}, err));
+            return;
+        }
+        if (!bytes.empty()) out_.compiled.tables[gpos ? "GPOS" : "GSUB"] = std::move(bytes);
+    }
+    build_gdef();
+    std::sort(out_.compiled.names.begin(), out_.compiled.names.end(), [](const NameRecord& a, const NameRecord& b) {
+        return std::tie(a.platform_id, a.encoding_id, a.language_id, a.name_id) <
+               std::tie(b.platform_id, b.encoding_id, b.language_id, b.name_id);
+    });
+}
+
+void Builder::build_base() {
+    error(base_->span, message("la table BASE n’est pas encore prise en charge", "the BASE table is not supported yet"));
+}
+
+void Builder::build_stat() {
+    error(stat_->span, message("la table STAT n’est pas encore prise en charge", "the STAT table is not supported yet"));
+}
+
+}  // namespace
+
+BuildOutput build(const Document& doc, const GlyphMap& glyphs, bool validate_only,
+                  const std::vector<uint16_t>& existing_names) {
+    BuildOutput out;
+    Builder b(doc, glyphs, out);
+    b.run();
+    if (out.errors.empty()) b.finish(validate_only, existing_names);
+    return out;
+}
+
+}  // namespace quillery::fea

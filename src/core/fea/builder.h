@@ -1,0 +1,86 @@
+// The semantic pass: glyph resolution, lookups as the rules build them, and the lists of
+// scripts and features. Private to the module.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "core/fea/otl.h"
+#include "core/fea/tree.h"
+
+namespace quillery::fea {
+
+using G = otl::GlyphId;
+using Seq = std::vector<G>;
+
+struct LookupB;
+
+struct ChainRule {
+    std::vector<Seq> prefix, glyphs, suffix;
+    std::vector<std::vector<LookupB*>> lookups;  // per input position
+    bool is_break = false;
+};
+
+struct ReverseRule {
+    std::vector<Seq> prefix, suffix;
+    std::vector<std::pair<G, G>> mapping;
+};
+
+struct ClassPair {
+    Seq c1, c2;
+    std::optional<otl::Value> v1, v2;
+    bool is_break = false;
+};
+
+using AnchorOpt = std::optional<otl::Anchor>;
+
+struct LookupB {
+    bool gpos = false;
+    int type = 1;  // lookup type within its table
+    uint16_t flag = 0;
+    std::optional<uint16_t> filter_set;
+    bool extension = false;
+    Span span;
+    int index = -1;  // in its table, set when the table is made
+
+    // GSUB 1, 2, 3: replacements in order, split at subtable breaks.
+    std::vector<std::vector<std::pair<G, Seq>>> segments{{}};
+    std::unordered_map<G, Seq> seen;
+    // GSUB 4.
+    std::vector<std::vector<std::pair<Seq, G>>> lig_segments{{}};
+    std::map<Seq, std::pair<std::size_t, std::size_t>> lig_index;
+    // GSUB 5/6, GPOS 7/8.
+    std::vector<ChainRule> rules;
+    // GSUB 8.
+    std::vector<ReverseRule> reverse_rules;
+    // GPOS 1.
+    std::vector<std::pair<G, otl::Value>> single_pos;
+    std::unordered_map<G, std::size_t> single_index;
+    // GPOS 2.
+    std::vector<ClassPair> class_pairs;
+    std::vector<std::pair<std::pair<G, G>, std::pair<std::optional<otl::Value>, std::optional<otl::Value>>>> glyph_pairs;
+    std::set<std::pair<G, G>> glyph_pair_seen;
+    // GPOS 3.
+    std::map<G, std::pair<AnchorOpt, AnchorOpt>> cursive;
+    // GPOS 4, 5, 6.
+    std::map<G, std::pair<std::string, AnchorOpt>> marks;
+    std::map<G, std::map<std::string, AnchorOpt>> bases;
+    std::map<G, std::vector<std::map<std::string, AnchorOpt>>> ligatures;
+
+    bool is_chain() const { return (!gpos && type == 6) || (gpos && type == 8); }
+};
+
+struct FeatureKey {
+    std::string script, lang, feature;
+    bool operator<(const FeatureKey& o) const {
+        return std::tie(feature, lang, script) < std::tie(o.feature, o.lang, o.script);
+    }
+};
+
+}  // namespace quillery::fea

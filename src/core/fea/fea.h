@@ -1,0 +1,141 @@
+// OpenType feature-file compiler: parse, validate against a glyph map, compile to tables.
+//
+// The three stages are separate so that a caller may stop after any of them: the check of
+// feature code parses alone, the import validates, the font build compiles. Every
+// diagnostic carries a byte span in the source it comes from.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quillery::fea {
+
+// Glyph names with their glyph identifiers (glyph order).
+class GlyphMap {
+public:
+    GlyphMap() = default;
+    // Name n gets identifier n; at most 65,536 names are entered, later duplicates are ignored.
+    static GlyphMap from_names(const std::vector<std::string>& names);
+    void add(std::string_view name, uint16_t id);
+    std::optional<uint16_t> find(std::string_view name) const;
+    bool contains(std::string_view name) const { return find(name).has_value(); }
+    // The name of an identifier, or "" when none was entered for it.
+    const std::string& name(uint16_t id) const;
+    std::size_t size() const { return names_.size(); }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, uint16_t, Hash, std::equal_to<>> ids_;
+    std::vector<std::string> names_;  // by identifier
+};
+
+enum class Level { warning, error };
+
+struct Diagnostic {
+    Level level = Level::error;
+    std::string message;
+    std::size_t begin = 0;  // byte offsets in `file`, end exclusive
+    std::size_t end = 0;
+    std::string file;  // the source name: the root file's name or an included path
+};
+
+// Why the resolver could not give a file.
+struct LoadError {
+    std::string path;
+    std::string cause;  // "absent", or the system's reason
+};
+
+// Answers `include(...)` requests (and the root file for `parse_file`) with file contents.
+// `from` is the name of the including source, so relative paths can be resolved.
+using Resolver = std::function<std::expected<std::shared_ptr<const std::string>, LoadError>(
+    std::string_view path, std::string_view from)>;
+
+// Reads files from disk, relative paths against the including file's folder.
+Resolver file_resolver();
+// Serves `text` for `name` (compared as paths, so a trailing separator does not matter);
+// any other path fails with the cause "absent". Nothing on disk is touched.
+Resolver memory_resolver(std::string name, std::shared_ptr<const std::string> text);
+
+// The parse tree; opaque outside the module.
+struct Document;
+
+struct ParseResult {
+    std::shared_ptr<const Document> tree;  // null only when the root source cannot be read
+    std::vector<Diagnostic> diagnostics;
+    bool has_errors() const;
+};
+
+// Parses `text` named `file_name`. The glyph map tells glyph names with hyphens from ranges;
+// an empty map treats every hyphenated name as a glyph name. Parsing stops at the first error.
+ParseResult parse(std::shared_ptr<const std::string> text, std::string_view file_name,
+                  const GlyphMap& glyphs, const Resolver& resolver);
+ParseResult parse(std::string_view text, std::string_view file_name, const GlyphMap& glyphs);
+ParseResult parse_file(const std::filesystem::path& path, const GlyphMap& glyphs);
+
+// Semantic checks of a tree without parse errors: unknown glyphs, bad ranges, undefined
+// classes, lookups, anchors and value records, misplaced statements, conflicting rules.
+std::vector<Diagnostic> validate(const Document& tree, const GlyphMap& glyphs);
+
+// A name-table record the feature code asks for (table name, featureNames, STAT, ...).
+struct NameRecord {
+    uint16_t platform_id = 3;
+    uint16_t encoding_id = 1;
+    uint16_t language_id = 0x409;
+    uint16_t name_id = 0;
+    std::string text;  // UTF-8
+};
+
+// Values of `table hhea`/`vhea`/`OS/2`/`head` blocks; only the ones the code sets.
+struct MetricOverrides {
+    std::optional<double> font_revision;                // head
+    std::map<std::string, int32_t> hhea;                // caretoffset, ascender, descender, linegap
+    std::map<std::string, int32_t> vhea;                // verttypoascender, ...
+    std::map<std::string, int64_t> os2;                 // fstype, typoascender, ..., weightclass
+    std::vector<uint8_t> os2_panose;                    // 10 bytes when set
+    std::string os2_vendor;                             // 4 characters when set
+    std::vector<int> os2_unicode_ranges;                // bit numbers
+    std::vector<int> os2_code_pages;                    // code page numbers
+    std::map<uint16_t, int16_t> vmtx_vert_origin_y;     // glyph -> VertOriginY
+    std::map<uint16_t, int16_t> vmtx_vert_advance_y;    // glyph -> VertAdvanceY
+};
+
+struct Compiled {
+    // Binary tables by tag: any of GSUB, GPOS, GDEF, BASE, STAT, present only when not empty.
+    std::map<std::string, std::vector<uint8_t>> tables;
+    std::vector<NameRecord> names;  // sorted as the name table stores them
+    MetricOverrides metrics;
+    std::vector<Diagnostic> warnings;
+};
+
+enum class ErrorKind { feature_code, internal, other };
+
+struct Error {
+    ErrorKind kind = ErrorKind::other;
+    std::string text;
+    std::vector<Diagnostic> diagnostics;  // the feature-code errors, first one first
+};
+
+// Compiles a tree. `existing_names` lists name IDs the font already uses, so that names made
+// for featureNames and STAT take the first free IDs from 256.
+std::expected<Compiled, Error> compile(const Document& tree, const GlyphMap& glyphs,
+                                       const std::vector<uint16_t>& existing_names = {});
+// Parse, validate and compile in one call.
+std::expected<Compiled, Error> compile_text(std::string_view text, std::string_view file_name,
+                                            const GlyphMap& glyphs, const Resolver& resolver = {});
+
+// "file:line:column: message" for a diagnostic, with line and column counted in `text`.
+std::string describe(const Diagnostic& d, std::string_view text);
+
+}  // namespace quillery::fea

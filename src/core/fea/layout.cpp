@@ -1,0 +1,846 @@
+// GSUB and GPOS: lookups into subtables (formats chosen by size), then the script and
+// feature lists. Extension lookups are used when 16-bit offsets overflow.
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include "core/fea/builder.h"
+#include "core/lang/lang.h"
+
+namespace quillery::fea {
+
+using otl::Graph;
+using otl::Writer;
+
+namespace {
+
+// A glyph's rank is its place in the name order: comparing ranks compares names, which is how
+// the peer tools order glyph classes, without touching strings in the hot loops.
+struct Ranks {
+    std::vector<uint32_t> rank;  // by glyph id
+    std::vector<G> glyph;        // by rank
+};
+
+Ranks make_ranks(const GlyphMap& gm) {
+    Ranks r;
+    const std::size_t n = std::max<std::size_t>(gm.size(), 1);
+    r.glyph.resize(n);
+    for (std::size_t i = 0; i < n; ++i) r.glyph[i] = static_cast<G>(i);
+    std::stable_sort(r.glyph.begin(), r.glyph.end(), [&](G a, G b) { return gm.name(a) < gm.name(b); });
+    r.rank.resize(n);
+    for (std::size_t i = 0; i < n; ++i) r.rank[r.glyph[i]] = static_cast<uint32_t>(i);
+    return r;
+}
+
+struct Ctx {
+    Graph& g;
+    const GlyphMap& glyphs;
+    const Ranks& ranks;
+};
+
+using Key = std::vector<uint32_t>;
+
+Key names_of(const Ctx& c, const Seq& s) {
+    Key out;
+    out.reserve(s.size());
+    for (G g : s) out.push_back(g < c.ranks.rank.size() ? c.ranks.rank[g] : g);
+    return out;
+}
+
+std::vector<uint32_t> single_subst(Ctx& c, const std::vector<std::pair<G, Seq>>& seg) {
+    std::map<G, G> m;
+    for (auto& [a, b] : seg) m[a] = b[0];
+    Seq cov;
+    bool same = true;
+    int delta = 0;
+    bool first = true;
+    for (auto& [a, b] : m) {
+        cov.push_back(a);
+        int d = (static_cast<int>(b) - static_cast<int>(a) + 65536) % 65536;
+        if (first) delta = d;
+        else if (d != delta) same = false;
+        first = false;
+    }
+    Writer w;
+    if (same) {
+        w.u16(1);
+        w.off16(otl::coverage(c.g, cov));
+        w.u16(static_cast<unsigned>(delta));
+    } else {
+        w.u16(2);
+        w.off16(otl::coverage(c.g, cov));
+        w.u16(static_cast<unsigned>(m.size()));
+        for (auto& [a, b] : m) w.u16(b);
+    }
+    return {c.g.add(std::move(w.o))};
+}
+
+std::vector<uint32_t> sequence_subst(Ctx& c, const std::vector<std::pair<G, Seq>>& seg) {
+    std::map<G, Seq> m(seg.begin(), seg.end());
+    Seq cov;
+    for (auto& [a, b] : m) cov.push_back(a);
+    Writer w;
+    w.u16(1);
+    w.off16(otl::coverage(c.g, cov));
+    w.u16(static_cast<unsigned>(m.size()));
+    for (auto& [a, b] : m) {
+        Writer s;
+        s.u16(static_cast<unsigned>(b.size()));
+        for (G x : b) s.u16(x);
+        w.off16(c.g.add(std::move(s.o)));
+    }
+    return {c.g.add(std::move(w.o))};
+}
+
+std::vector<uint32_t> ligature_subst(Ctx& c, const std::vector<std::pair<Seq, G>>& seg) {
+    std::vector<std::pair<Seq, G>> sorted = seg;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](auto& a, auto& b) {
+        if (a.first.size() != b.first.size()) return a.first.size() > b.first.size();
+        return names_of(c, a.first) < names_of(c, b.first);
+    });
+    std::map<G, std::vector<const std::pair<Seq, G>*>> sets;
+    for (auto& e : sorted) sets[e.first[0]].push_back(&e);
+    Seq cov;
+    for (auto& [g, _] : sets) cov.push_back(g);
+    Writer w;
+    w.u16(1);
+    w.off16(otl::coverage(c.g, cov));
+    w.u16(static_cast<unsigned>(sets.size()));
+    for (auto& [g, list] : sets) {
+        Writer s;
+        s.u16(static_cast<unsigned>(list.size()));
+        for (auto* e : list) {
+            Writer l;
+            l.u16(e->second);
+            l.u16(static_cast<unsigned>(e->first.size()));
+            for (std::size_t i = 1; i < e->first.size(); ++i) l.u16(e->first[i]);
+            s.off16(c.g.add(std::move(l.o)));
+        }
+        w.off16(c.g.add(std::move(s.o)));
+    }
+    return {c.g.add(std::move(w.o))};
+}
+
+std::vector<uint32_t> reverse_subst(Ctx& c, const std::vector<ReverseRule>& rules) {
+    std::vector<uint32_t> out;
+    for (auto& r : rules) {
+        std::map<G, G> m(r.mapping.begin(), r.mapping.end());
+        Seq cov;
+        for (auto& [a, b] : m) cov.push_back(a);
+        Writer w;
+        w.u16(1);
+        w.off16(otl::coverage(c.g, cov));
+        w.u16(static_cast<unsigned>(r.prefix.size()));
+        for (auto it = r.prefix.rbegin(); it != r.prefix.rend(); ++it) w.off16(otl::coverage(c.g, *it));
+        w.u16(static_cast<unsigned>(r.suffix.size()));
+        for (auto& s : r.suffix) w.off16(otl::coverage(c.g, s));
+        w.u16(static_cast<unsigned>(m.size()));
+        for (auto& [a, b] : m) w.u16(b);
+        out.push_back(c.g.add(std::move(w.o)));
+    }
+    return out;
+}
+
+// ---- Contextual ----
+
+struct ClassDefB {
+    bool use_class0;
+    std::set<Key> classes;
+    std::vector<uint8_t> used;  // by rank
+    bool can_add(const Key& glyphs) const {
+        if (classes.count(glyphs)) return true;
+        for (uint32_t g : glyphs)
+            if (g < used.size() && used[g]) return false;
+        return true;
+    }
+    void add(const Key& glyphs) {
+        if (!classes.insert(glyphs).second) return;
+        for (uint32_t g : glyphs) {
+            if (g >= used.size()) used.resize(g + 1, 0);
+            used[g] = 1;
+        }
+    }
+    std::vector<Key> ordered() const {
+        std::vector<Key> out(classes.begin(), classes.end());
+        std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) {
+            if (a.size() != b.size()) return a.size() > b.size();
+            return a < b;
+        });
+        if (!use_class0) out.insert(out.begin(), Key{});
+        return out;
+    }
+    std::map<G, uint16_t> build(const Ctx& c) const {
+        std::map<G, uint16_t> out;
+        auto list = ordered();
+        for (std::size_t i = 1; i < list.size(); ++i)
+            for (uint32_t r : list[i]) out[c.ranks.glyph[r]] = static_cast<uint16_t>(i);
+        return out;
+    }
+};
+
+Key sorted_names(const Ctx& c, const Seq& s) {
+    auto n = names_of(c, s);
+    std::sort(n.begin(), n.end());
+    n.erase(std::unique(n.begin(), n.end()), n.end());
+    return n;
+}
+
+void lookup_records(Writer& w, const ChainRule& r) {
+    std::vector<std::pair<unsigned, unsigned>> recs;
+    for (std::size_t i = 0; i < r.lookups.size(); ++i)
+        for (LookupB* l : r.lookups[i])
+            if (l) recs.emplace_back(static_cast<unsigned>(i), static_cast<unsigned>(l->index));
+    w.u16(static_cast<unsigned>(recs.size()));
+    for (auto [i, l] : recs) {
+        w.u16(i);
+        w.u16(l);
+    }
+}
+
+unsigned record_count(const ChainRule& r) {
+    unsigned n = 0;
+    for (auto& list : r.lookups)
+        for (LookupB* l : list)
+            if (l) ++n;
+    return n;
+}
+
+void rule_records_only(Writer& w, const ChainRule& r) {
+    for (std::size_t i = 0; i < r.lookups.size(); ++i)
+        for (LookupB* l : r.lookups[i])
+            if (l) {
+                w.u16(static_cast<unsigned>(i));
+                w.u16(static_cast<unsigned>(l->index));
+            }
+}
+
+uint32_t context_format3(Ctx& c, const ChainRule& r, bool chaining) {
+    Writer w;
+    w.u16(3);
+    if (chaining) {
+        w.u16(static_cast<unsigned>(r.prefix.size()));
+        for (auto it = r.prefix.rbegin(); it != r.prefix.rend(); ++it) w.off16(otl::coverage(c.g, *it));
+        w.u16(static_cast<unsigned>(r.glyphs.size()));
+        for (auto& s : r.glyphs) w.off16(otl::coverage(c.g, s));
+        w.u16(static_cast<unsigned>(r.suffix.size()));
+        for (auto& s : r.suffix) w.off16(otl::coverage(c.g, s));
+        lookup_records(w, r);
+    } else {
+        w.u16(static_cast<unsigned>(r.glyphs.size()));
+        w.u16(record_count(r));
+        for (auto& s : r.glyphs) w.off16(otl::coverage(c.g, s));
+        rule_records_only(w, r);
+    }
+    return c.g.add(std::move(w.o));
+}
+
+uint32_t context_format1(Ctx& c, const std::vector<const ChainRule*>& rules, bool chaining) {
+    std::map<G, std::vector<const ChainRule*>> by_first;
+    for (auto* r : rules) by_first[r->glyphs[0][0]].push_back(r);
+    Seq cov;
+    for (auto& [g, _] : by_first) cov.push_back(g);
+    Writer w;
+    w.u16(1);
+    w.off16(otl::coverage(c.g, cov));
+    w.u16(static_cast<unsigned>(by_first.size()));
+    for (auto& [g, list] : by_first) {
+        Writer set;
+        set.u16(static_cast<unsigned>(list.size()));
+        for (auto* r : list) {
+            Writer rw;
+            if (chaining) {
+                rw.u16(static_cast<unsigned>(r->prefix.size()));
+                for (auto it = r->prefix.rbegin(); it != r->prefix.rend(); ++it) rw.u16((*it)[0]);
+                rw.u16(static_cast<unsigned>(r->glyphs.size()));
+                for (std::size_t i = 1; i < r->glyphs.size(); ++i) rw.u16(r->glyphs[i][0]);
+                rw.u16(static_cast<unsigned>(r->suffix.size()));
+                for (auto& s : r->suffix) rw.u16(s[0]);
+                lookup_records(rw, *r);
+            } else {
+                rw.u16(static_cast<unsigned>(r->glyphs.size()));
+                rw.u16(record_count(*r));
+                for (std::size_t i = 1; i < r->glyphs.size(); ++i) rw.u16(r->glyphs[i][0]);
+                rule_records_only(rw, *r);
+            }
+            set.off16(c.g.add(std::move(rw.o)));
+        }
+        w.off16(c.g.add(std::move(set.o)));
+    }
+    return c.g.add(std::move(w.o));
+}
+
+// The class definitions of format 2, or nothing when the classes overlap.
+struct Format2Classes {
+    std::map<G, uint16_t> cd[3];
+    std::size_t input_classes = 0;
+};
+
+std::optional<Format2Classes> format2_classes(const Ctx& c, const std::vector<const ChainRule*>& rules) {
+    ClassDefB defs[3] = {ClassDefB{false, {}, {}}, ClassDefB{false, {}, {}}, ClassDefB{false, {}, {}}};
+    for (int ix = 0; ix < 3; ++ix)
+        for (auto* r : rules) {
+            const auto& ctx = ix == 0 ? r->prefix : ix == 1 ? r->glyphs : r->suffix;
+            for (auto& s : ctx) {
+                auto n = sorted_names(c, s);
+                if (!defs[ix].can_add(n)) return std::nullopt;
+                defs[ix].add(n);
+            }
+        }
+    Format2Classes out;
+    for (int i = 0; i < 3; ++i) out.cd[i] = defs[i].build(c);
+    out.input_classes = defs[1].classes.size() + 1;
+    return out;
+}
+
+uint32_t context_format2(Ctx& c, const std::vector<const ChainRule*>& rules, bool chaining, const Format2Classes& f2) {
+    const auto& cd = f2.cd;
+    auto cls = [&](int i, const Seq& s) -> unsigned {
+        auto it = cd[i].find(s[0]);
+        return it == cd[i].end() ? 0 : it->second;
+    };
+    std::vector<std::vector<const ChainRule*>> sets(f2.input_classes);
+    Seq cov;
+    for (auto* r : rules) {
+        sets[cls(1, r->glyphs[0])].push_back(r);
+        cov.insert(cov.end(), r->glyphs[0].begin(), r->glyphs[0].end());
+    }
+    Writer w;
+    w.u16(2);
+    w.off16(otl::coverage(c.g, cov));
+    if (chaining) {
+        w.off16(otl::class_def(c.g, cd[0]));
+        w.off16(otl::class_def(c.g, cd[1]));
+        w.off16(otl::class_def(c.g, cd[2]));
+    } else {
+        w.off16(otl::class_def(c.g, cd[1]));
+    }
+    w.u16(static_cast<unsigned>(sets.size()));
+    for (auto& list : sets) {
+        if (list.empty()) {
+            w.off16(std::nullopt);
+            continue;
+        }
+        Writer set;
+        set.u16(static_cast<unsigned>(list.size()));
+        for (auto* r : list) {
+            Writer rw;
+            if (chaining) {
+                rw.u16(static_cast<unsigned>(r->prefix.size()));
+                for (auto it = r->prefix.rbegin(); it != r->prefix.rend(); ++it) rw.u16(cls(0, *it));
+                rw.u16(static_cast<unsigned>(r->glyphs.size()));
+                for (std::size_t i = 1; i < r->glyphs.size(); ++i) rw.u16(cls(1, r->glyphs[i]));
+                rw.u16(static_cast<unsigned>(r->suffix.size()));
+                for (auto& s : r->suffix) rw.u16(cls(2, s));
+                lookup_records(rw, *r);
+            } else {
+                rw.u16(static_cast<unsigned>(r->glyphs.size()));
+                rw.u16(record_count(*r));
+                for (std::size_t i = 1; i < r->glyphs.size(); ++i) rw.u16(cls(1, r->glyphs[i]));
+                rule_records_only(rw, *r);
+            }
+            set.off16(c.g.add(std::move(rw.o)));
+        }
+        w.off16(c.g.add(std::move(set.o)));
+    }
+    return c.g.add(std::move(w.o));
+}
+
+// Returns the subtables and whether they chain (type 6/8) or not (type 5/7).
+std::vector<uint32_t> contextual(Ctx& c, const LookupB& l, bool& chaining) {
+    std::vector<std::vector<const ChainRule*>> rulesets(1);
+    for (auto& r : l.rules) {
+        if (r.is_break) rulesets.emplace_back();
+        else rulesets.back().push_back(&r);
+    }
+    rulesets.erase(std::remove_if(rulesets.begin(), rulesets.end(), [](auto& v) { return v.empty(); }), rulesets.end());
+    chaining = l.gpos;
+    for (auto& rs : rulesets)
+        for (auto* r : rs)
+            if (!r->prefix.empty() || !r->suffix.empty()) chaining = true;
+    std::vector<uint32_t> out;
+    for (auto& rs : rulesets) {
+        using Build = std::function<std::vector<uint32_t>(Ctx&)>;
+        std::vector<Build> candidates;
+        bool any_class = false;
+        for (auto* r : rs)
+            for (auto* ctx : {&r->prefix, &r->glyphs, &r->suffix})
+                for (auto& s : *ctx)
+                    if (s.size() > 1) any_class = true;
+        if (!any_class) candidates.push_back([&](Ctx& x) { return std::vector<uint32_t>{context_format1(x, rs, chaining)}; });
+        const auto f2 = format2_classes(c, rs);
+        if (f2) candidates.push_back([&](Ctx& x) { return std::vector<uint32_t>{context_format2(x, rs, chaining, *f2)}; });
+        candidates.push_back([&](Ctx& x) {
+            std::vector<uint32_t> v;
+            for (auto* r : rs) v.push_back(context_format3(x, *r, chaining));
+            return v;
+        });
+        std::size_t best = 0, best_size = SIZE_MAX;
+        for (std::size_t i = 0; i < candidates.size() && candidates.size() > 1; ++i) {
+            std::size_t size = 0;
+            Graph probe;
+            Ctx px{probe, c.glyphs, c.ranks};
+            auto ids = candidates[i](px);
+            for (uint32_t id : ids) size += probe.size(id);
+            if (size < best_size) {
+                best_size = size;
+                best = i;
+            }
+        }
+        auto ids = candidates[best](c);
+        out.insert(out.end(), ids.begin(), ids.end());
+    }
+    return out;
+}
+
+// ---- Positioning ----
+
+unsigned value_size(const otl::Value& v) {
+    unsigned n = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (v.format & (1u << i)) ++n;
+        if (v.dev[i]) n += static_cast<unsigned>(v.dev[i]->deltas.size()) + 3;
+    }
+    return n;
+}
+
+uint32_t single_pos_subtable(Ctx& c, const std::vector<std::pair<G, otl::Value>>& entries) {
+    std::map<G, const otl::Value*> m;
+    uint16_t format = 0;
+    for (auto& [g, v] : entries) {
+        m[g] = &v;
+        format |= v.format;
+    }
+    bool same = true;
+    for (auto& [g, v] : m)
+        if (!(*v == *m.begin()->second)) same = false;
+    Seq cov;
+    for (auto& [g, v] : m) cov.push_back(g);
+    Writer w;
+    if (same) {
+        w.u16(1);
+        w.off16(otl::coverage(c.g, cov));
+        w.u16(format);
+        otl::write_value(c.g, w, *m.begin()->second, format);
+    } else {
+        w.u16(2);
+        w.off16(otl::coverage(c.g, cov));
+        w.u16(format);
+        w.u16(static_cast<unsigned>(m.size()));
+        for (auto& [g, v] : m) otl::write_value(c.g, w, *v, format);
+    }
+    return c.g.add(std::move(w.o));
+}
+
+std::vector<uint32_t> single_pos(Ctx& c, const LookupB& l) {
+    std::vector<otl::Value> keys;
+    std::vector<Seq> groups;
+    for (auto& [g, v] : l.single_pos) {
+        auto it = std::find(keys.begin(), keys.end(), v);
+        if (it == keys.end()) {
+            keys.push_back(v);
+            groups.push_back({g});
+        } else {
+            groups[static_cast<std::size_t>(it - keys.begin())].push_back(g);
+        }
+    }
+    struct Sub {
+        std::vector<std::pair<G, otl::Value>> entries;
+    };
+    std::vector<Sub> subs;
+    std::vector<bool> handled(keys.size(), false);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (groups[k].size() * value_size(keys[k]) > 5) {
+            Sub s;
+            for (G g : groups[k]) s.entries.emplace_back(g, keys[k]);
+            subs.push_back(std::move(s));
+            handled[k] = true;
+        }
+    }
+    std::vector<uint16_t> formats;
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        if (std::find(formats.begin(), formats.end(), keys[k].format) == formats.end()) formats.push_back(keys[k].format);
+    for (uint16_t f : formats) {
+        std::vector<std::size_t> ks;
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            if (keys[k].format == f && !handled[k]) ks.push_back(k);
+        if (ks.size() > 1) {
+            Sub s;
+            for (auto k : ks) {
+                for (G g : groups[k]) s.entries.emplace_back(g, keys[k]);
+                handled[k] = true;
+            }
+            subs.push_back(std::move(s));
+        }
+    }
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        if (!handled[k])
+            for (G g : groups[k]) subs.push_back(Sub{{{g, keys[k]}}});
+    std::stable_sort(subs.begin(), subs.end(), [](const Sub& a, const Sub& b) {
+        G fa = a.entries[0].first, fb = b.entries[0].first;
+        for (auto& e : a.entries) fa = std::min(fa, e.first);
+        for (auto& e : b.entries) fb = std::min(fb, e.first);
+        if (a.entries.size() != b.entries.size()) return a.entries.size() > b.entries.size();
+        return fa < fb;
+    });
+    std::vector<uint32_t> out;
+    for (auto& s : subs) out.push_back(single_pos_subtable(c, s.entries));
+    return out;
+}
+
+using PairValues = std::pair<std::optional<otl::Value>, std::optional<otl::Value>>;
+
+uint32_t pair_glyphs_subtable(Ctx& c, const std::vector<std::pair<std::pair<G, G>, PairValues>>& pairs, uint16_t f1, uint16_t f2) {
+    std::map<G, std::vector<std::pair<G, const PairValues*>>> by_first;
+    for (auto& [k, v] : pairs) by_first[k.first].emplace_back(k.second, &v);
+    Seq cov;
+    for (auto& [g, _] : by_first) cov.push_back(g);
+    Writer w;
+    w.u16(1);
+    w.off16(otl::coverage(c.g, cov));
+    w.u16(f1);
+    w.u16(f2);
+    w.u16(static_cast<unsigned>(by_first.size()));
+    for (auto& [g, list] : by_first) {
+        auto sorted = list;
+        std::stable_sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        Writer s;
+        s.u16(static_cast<unsigned>(sorted.size()));
+        otl::Value zero;
+        for (auto& [second, vals] : sorted) {
+            s.u16(second);
+            otl::write_value(c.g, s, vals->first ? *vals->first : zero, f1);
+            otl::write_value(c.g, s, vals->second ? *vals->second : zero, f2);
+        }
+        w.off16(c.g.add(std::move(s.o)));
+    }
+    return c.g.add(std::move(w.o));
+}
+
+uint32_t pair_classes_subtable(Ctx& c, const std::vector<ClassPair>& pairs) {
+    ClassDefB cd1{true, {}, {}}, cd2{false, {}, {}};
+    std::map<std::pair<Key, Key>, const ClassPair*> values;
+    Seq cov;
+    uint16_t f1 = 0, f2 = 0;
+    for (auto& p : pairs) {
+        auto n1 = names_of(c, p.c1), n2 = names_of(c, p.c2);
+        cd1.add(n1);
+        cd2.add(n2);
+        values[{n1, n2}] = &p;
+        cov.insert(cov.end(), p.c1.begin(), p.c1.end());
+        if (p.v1) f1 |= p.v1->format;
+        if (p.v2) f2 |= p.v2->format;
+    }
+    auto classes1 = cd1.ordered(), classes2 = cd2.ordered();
+    Writer w;
+    w.u16(2);
+    w.off16(otl::coverage(c.g, cov));
+    w.u16(f1);
+    w.u16(f2);
+    w.off16(otl::class_def(c.g, cd1.build(c)));
+    w.off16(otl::class_def(c.g, cd2.build(c)));
+    w.u16(static_cast<unsigned>(classes1.size()));
+    w.u16(static_cast<unsigned>(classes2.size()));
+    otl::Value zero;
+    for (auto& a : classes1)
+        for (auto& b : classes2) {
+            auto it = values.find({a, b});
+            const ClassPair* p = it == values.end() ? nullptr : it->second;
+            otl::write_value(c.g, w, p && p->v1 ? *p->v1 : zero, f1);
+            otl::write_value(c.g, w, p && p->v2 ? *p->v2 : zero, f2);
+        }
+    return c.g.add(std::move(w.o));
+}
+
+std::vector<uint32_t> pair_pos(Ctx& c, const LookupB& l) {
+    std::vector<uint32_t> out;
+    std::map<std::pair<uint16_t, uint16_t>, std::vector<std::pair<std::pair<G, G>, PairValues>>> by_format;
+    for (auto& e : l.glyph_pairs) {
+        uint16_t fa = e.second.first ? e.second.first->format : 0;
+        uint16_t fb = e.second.second ? e.second.second->format : 0;
+        by_format[{fa, fb}].push_back(e);
+    }
+    for (auto& [f, list] : by_format) out.push_back(pair_glyphs_subtable(c, list, f.first, f.second));
+    // Class pairs: a new subtable whenever a class would overlap one already in the current one.
+    std::vector<ClassPair> current;
+    ClassDefB cd1{true, {}, {}}, cd2{false, {}, {}};
+    bool force = false;
+    auto flush = [&]() {
+        if (!current.empty()) out.push_back(pair_classes_subtable(c, current));
+        current.clear();
+        cd1 = ClassDefB{true, {}, {}};
+        cd2 = ClassDefB{false, {}, {}};
+        force = false;
+    };
+    for (auto& p : l.class_pairs) {
+        if (p.is_break) {
+            force = true;
+            continue;
+        }
+        auto n1 = names_of(c, p.c1), n2 = names_of(c, p.c2);
+        const bool mergeable = !force && !current.empty() && cd1.can_add(n1) && cd2.can_add(n2);
+        if (!mergeable) flush();
+        cd1.add(n1);
+        cd2.add(n2);
+        auto it = std::find_if(current.begin(), current.end(), [&](const ClassPair& q) { return q.c1 == p.c1 && q.c2 == p.c2; });
+        if (it != current.end()) *it = p;
+        else current.push_back(p);
+    }
+    flush();
+    return out;
+}
+
+std::map<std::string, uint16_t> mark_class_ids(const LookupB& l) {
+    std::map<std::string, uint16_t> ids;
+    for (auto& [g, m] : l.marks)
+        if (!ids.count(m.first)) {
+            uint16_t n = static_cast<uint16_t>(ids.size());
+            ids[m.first] = n;
+        }
+    return ids;
+}
+
+uint32_t mark_array(Ctx& c, const LookupB& l, const std::map<std::string, uint16_t>& ids) {
+    Writer w;
+    w.u16(static_cast<unsigned>(l.marks.size()));
+    for (auto& [g, m] : l.marks) {
+        w.u16(ids.at(m.first));
+        w.off16(otl::anchor(c.g, m.second));
+    }
+    return c.g.add(std::move(w.o));
+}
+
+std::vector<uint32_t> mark_pos(Ctx& c, const LookupB& l) {
+    auto ids = mark_class_ids(l);
+    std::vector<std::string> order(ids.size());
+    for (auto& [n, i] : ids) order[i] = n;
+    Seq marks, bases;
+    for (auto& [g, _] : l.marks) marks.push_back(g);
+    Writer w;
+    w.u16(1);
+    w.off16(otl::coverage(c.g, marks));
+    if (l.type == 5) {
+        for (auto& [g, _] : l.ligatures) bases.push_back(g);
+    } else {
+        for (auto& [g, _] : l.bases) bases.push_back(g);
+    }
+    w.off16(otl::coverage(c.g, bases));
+    w.u16(static_cast<unsigned>(ids.size()));
+    w.off16(mark_array(c, l, ids));
+    Writer arr;
+    if (l.type == 5) {
+        arr.u16(static_cast<unsigned>(l.ligatures.size()));
+        for (auto& [g, comps] : l.ligatures) {
+            Writer la;
+            la.u16(static_cast<unsigned>(comps.size()));
+            for (auto& comp : comps)
+                for (auto& name : order) {
+                    auto it = comp.find(name);
+                    la.off16(it == comp.end() ? std::nullopt : otl::anchor(c.g, it->second));
+                }
+            arr.off16(c.g.add(std::move(la.o)));
+        }
+    } else {
+        arr.u16(static_cast<unsigned>(l.bases.size()));
+        for (auto& [g, anchors] : l.bases)
+            for (auto& name : order) {
+                auto it = anchors.find(name);
+                arr.off16(it == anchors.end() ? std::nullopt : otl::anchor(c.g, it->second));
+            }
+    }
+    w.off16(c.g.add(std::move(arr.o)));
+    return {c.g.add(std::move(w.o))};
+}
+
+std::vector<uint32_t> cursive_pos(Ctx& c, const LookupB& l) {
+    Seq cov;
+    for (auto& [g, _] : l.cursive) cov.push_back(g);
+    Writer w;
+    w.u16(1);
+    w.off16(otl::coverage(c.g, cov));
+    w.u16(static_cast<unsigned>(l.cursive.size()));
+    for (auto& [g, a] : l.cursive) {
+        w.off16(otl::anchor(c.g, a.first));
+        w.off16(otl::anchor(c.g, a.second));
+    }
+    return {c.g.add(std::move(w.o))};
+}
+
+// The subtables of a lookup and its type as written.
+std::vector<uint32_t> subtables(Ctx& c, const LookupB& l, int& type) {
+    type = l.type;
+    std::vector<uint32_t> out;
+    if (!l.gpos) {
+        switch (l.type) {
+        case 1:
+        case 2:
+        case 3:
+            for (auto& seg : l.segments)
+                if (!seg.empty()) {
+                    auto v = l.type == 1 ? single_subst(c, seg) : sequence_subst(c, seg);
+                    out.insert(out.end(), v.begin(), v.end());
+                }
+            return out;
+        case 4:
+            for (auto& seg : l.lig_segments)
+                if (!seg.empty()) {
+                    auto v = ligature_subst(c, seg);
+                    out.insert(out.end(), v.begin(), v.end());
+                }
+            return out;
+        case 6: {
+            bool chaining = true;
+            out = contextual(c, l, chaining);
+            type = chaining ? 6 : 5;
+            return out;
+        }
+        case 8: return reverse_subst(c, l.reverse_rules);
+        }
+        return out;
+    }
+    switch (l.type) {
+    case 1: return single_pos(c, l);
+    case 2: return pair_pos(c, l);
+    case 3: return l.cursive.empty() ? out : cursive_pos(c, l);
+    case 4:
+    case 5:
+    case 6: return l.marks.empty() ? out : mark_pos(c, l);
+    case 8: {
+        bool chaining = true;
+        return contextual(c, l, chaining);
+    }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB>>& lookups, bool gpos,
+                                       const std::map<FeatureKey, std::vector<LookupB*>>& features,
+                                       const std::map<std::pair<std::string, std::string>, std::string>& required,
+                                       const std::function<std::optional<uint32_t>(otl::Graph&, const std::string&)>& params,
+                                       const GlyphMap& glyphs, std::string& error) {
+    std::vector<LookupB*> mine;
+    for (auto& l : lookups) {
+        l->index = -1;
+        if (l->gpos == gpos) {
+            l->index = static_cast<int>(mine.size());
+            mine.push_back(l.get());
+        }
+    }
+    // Features: one record per (tag, lookup list), shared by the language systems that agree.
+    std::vector<std::pair<std::string, std::vector<unsigned>>> feature_records;
+    std::map<std::pair<std::string, std::vector<unsigned>>, unsigned> feature_index;
+    std::map<std::string, std::map<std::string, std::vector<unsigned>>> scripts;
+    std::map<std::pair<std::string, std::string>, unsigned> required_index;
+    for (auto& [key, list] : features) {
+        std::vector<unsigned> indices;
+        for (LookupB* l : list)
+            if (l->gpos == gpos && l->index >= 0) indices.push_back(static_cast<unsigned>(l->index));
+        const bool size_feature = gpos && key.feature == "size";
+        if (indices.empty() && !size_feature) continue;
+        auto fk = std::make_pair(key.feature, indices);
+        auto it = feature_index.find(fk);
+        unsigned fi;
+        if (it == feature_index.end()) {
+            fi = static_cast<unsigned>(feature_records.size());
+            feature_records.push_back(fk);
+            feature_index[fk] = fi;
+        } else {
+            fi = it->second;
+        }
+        scripts[key.script][key.lang].push_back(fi);
+        auto r = required.find({key.script, key.lang});
+        if (r != required.end() && r->second == key.feature) required_index[{key.script, key.lang}] = fi;
+    }
+    if (scripts.empty() && feature_records.empty() && mine.empty()) return {};
+    const Ranks ranks = make_ranks(glyphs);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool all_extension = attempt == 1;
+        Graph g;
+        Ctx c{g, glyphs, ranks};
+        // Lookups.
+        std::vector<uint32_t> lookup_ids;
+        for (LookupB* l : mine) {
+            int type = l->type;
+            auto subs = subtables(c, *l, type);
+            const bool ext = l->extension || all_extension;
+            Writer w;
+            w.u16(static_cast<unsigned>(ext ? (gpos ? 9 : 7) : type));
+            uint16_t flag = l->flag;
+            if (!l->filter_set) flag &= static_cast<uint16_t>(~0x10u);
+            w.u16(flag);
+            w.u16(static_cast<unsigned>(subs.size()));
+            for (uint32_t s : subs) {
+                if (ext) {
+                    Writer e;
+                    e.u16(1);
+                    e.u16(static_cast<unsigned>(type));
+                    e.off32(s);
+                    w.off16(g.add(std::move(e.o)));
+                } else {
+                    w.off16(s);
+                }
+            }
+            if (l->filter_set) w.u16(*l->filter_set);
+            lookup_ids.push_back(g.add(std::move(w.o)));
+        }
+        Writer ll;
+        ll.u16(static_cast<unsigned>(lookup_ids.size()));
+        for (uint32_t id : lookup_ids) ll.off16(id);
+        const uint32_t lookup_list = g.add(std::move(ll.o));
+
+        Writer fl;
+        fl.u16(static_cast<unsigned>(feature_records.size()));
+        for (auto& [tag, indices] : feature_records) {
+            Writer f;
+            f.off16(params(g, tag));
+            f.u16(static_cast<unsigned>(indices.size()));
+            for (unsigned i : indices) f.u16(i);
+            fl.tag(tag);
+            fl.off16(g.add(std::move(f.o)));
+        }
+        const uint32_t feature_list = g.add(std::move(fl.o));
+
+        Writer sl;
+        sl.u16(static_cast<unsigned>(scripts.size()));
+        for (auto& [script, langs] : scripts) {
+            auto langsys = [&](const std::string& lang, const std::vector<unsigned>& indices) {
+                Writer w;
+                w.u16(0);
+                auto r = required_index.find({script, lang});
+                w.u16(r == required_index.end() ? 0xFFFF : r->second);
+                std::vector<unsigned> rest;
+                for (unsigned i : indices)
+                    if (r == required_index.end() || i != r->second) rest.push_back(i);
+                w.u16(static_cast<unsigned>(rest.size()));
+                for (unsigned i : rest) w.u16(i);
+                return g.add(std::move(w.o));
+            };
+            Writer s;
+            auto d = langs.find("dflt");
+            s.off16(d == langs.end() ? std::nullopt : std::optional<uint32_t>(langsys("dflt", d->second)));
+            s.u16(static_cast<unsigned>(langs.size() - (d == langs.end() ? 0 : 1)));
+            for (auto& [lang, indices] : langs) {
+                if (lang == "dflt") continue;
+                s.tag(lang);
+                s.off16(langsys(lang, indices));
+            }
+            sl.tag(script);
+            sl.off16(g.add(std::move(s.o)));
+        }
+        const uint32_t script_list = g.add(std::move(sl.o));
+        Writer h;
+        h.u16(1);
+        h.u16(0);
+        h.off16(script_list);
+        h.off16(feature_list);
+        h.off16(lookup_list);
+        auto bytes = g.serialize(g.add(std::move(h.o)));
+        if (bytes) return *bytes;
+    }
+    error = lang::tr("la table déborde même avec des lookups d’extension", "the table overflows even with extension lookups");
+    return {};
+}
+
+}  // namespace quillery::fea

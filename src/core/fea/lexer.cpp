@@ -1,0 +1,251 @@
+#include "core/fea/lexer.h"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+
+#include "core/lang/lang.h"
+
+namespace quillery::fea {
+namespace {
+
+// Deeper nesting is almost certainly a file that includes itself.
+constexpr std::size_t max_include_depth = 50;
+
+bool is_name_start(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '+' || c == '*' ||
+           c == ':' || c == '.' || c == '^' || c == '~' || c == '!' || c == '\\';
+}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_name_continue(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '_' || c == '.' || c == '+' ||
+           c == '*' || c == ':' || c == '^' || c == '~' || c == '!' || c == '/' || c == '-';
+}
+bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+}  // namespace
+
+Lexer::Lexer(Document& doc, const Resolver& resolver) : doc_(doc), resolver_(resolver) {}
+
+void Lexer::push_source(uint16_t index) { stack_.push_back({index, 0}); }
+
+void Lexer::fail(Span span, std::string text) {
+    if (!failed()) error = make_diagnostic(doc_, span, std::move(text));
+}
+
+Token Lexer::next() {
+    while (!stack_.empty() && !failed()) {
+        Frame& f = stack_.back();
+        Token t = scan(f);
+        if (failed()) break;
+        if (t.type == Tok::eof) {
+            stack_.pop_back();
+            continue;
+        }
+        if (t.type == Tok::name && t.text == "include") {
+            expect_filename_ = true;
+            Token file = scan(stack_.back());
+            expect_filename_ = false;
+            if (failed()) break;
+            if (file.type != Tok::filename) {
+                fail(file.span, message("nom de fichier attendu après « include »",
+                                        "expected a file name after \"include\""));
+                break;
+            }
+            if (stack_.size() >= max_include_depth) {
+                fail(t.span, message("trop d’inclusions imbriquées (un fichier s’inclut-il lui-même ?)",
+                                     "too many nested includes (does a file include itself?)"));
+                break;
+            }
+            std::string path(file.text);
+            if (!resolver_) {
+                fail(file.span, fmt::format(fmt::runtime(message(
+                                                "impossible de lire le fichier inclus « {} » : {}",
+                                                "cannot read the included file \"{}\": {}")),
+                                            path, "absent"));
+                break;
+            }
+            auto loaded = resolver_(path, doc_.sources.front().name);
+            if (!loaded) {
+                fail(file.span, fmt::format(fmt::runtime(message(
+                                                "impossible de lire le fichier inclus « {} » : {}",
+                                                "cannot read the included file \"{}\": {}")),
+                                            loaded.error().path, loaded.error().cause));
+                break;
+            }
+            if (doc_.sources.size() >= 0xFFFF) {
+                fail(file.span, message("trop de fichiers inclus", "too many included files"));
+                break;
+            }
+            doc_.sources.push_back({path, *loaded});
+            stack_.push_back({static_cast<uint16_t>(doc_.sources.size() - 1), 0});
+            continue;
+        }
+        return t;
+    }
+    Token eof;
+    if (!doc_.sources.empty()) {
+        eof.span.source = 0;
+        eof.span.begin = eof.span.end = static_cast<uint32_t>(doc_.sources[0].text->size());
+    }
+    return eof;
+}
+
+Token Lexer::scan(Frame& f) {
+    const std::string& s = *doc_.sources[f.source].text;
+    const std::size_t n = s.size();
+    std::size_t& p = f.pos;
+    Token t;
+    t.span.source = f.source;
+    // Whitespace and comments.
+    for (;;) {
+        while (p < n && (s[p] == ' ' || s[p] == '\t' || s[p] == '\r' || s[p] == '\n' || s[p] == '\f' ||
+                         s[p] == '\v'))
+            ++p;
+        if (p < n && s[p] == '#') {
+            while (p < n && s[p] != '\n' && s[p] != '\r') ++p;
+            continue;
+        }
+        break;
+    }
+    t.span.begin = t.span.end = static_cast<uint32_t>(p);
+    if (p >= n) {
+        if (expect_filename_) fail(t.span, message("« ( » attendu avant le nom de fichier",
+                                                    "expected \"(\" before the file name"));
+        return t;
+    }
+    auto finish = [&](Tok type, std::size_t start) {
+        t.type = type;
+        t.span.begin = static_cast<uint32_t>(start);
+        t.span.end = static_cast<uint32_t>(p);
+        t.text = std::string_view(s).substr(start, p - start);
+        return t;
+    };
+    const std::size_t start = p;
+    const char c = s[p];
+    const char c1 = p + 1 < n ? s[p + 1] : '\0';
+    if (expect_filename_) {
+        if (c != '(') {
+            fail(t.span, message("« ( » attendu avant le nom de fichier", "expected \"(\" before the file name"));
+            return t;
+        }
+        ++p;
+        const std::size_t name_start = p;
+        while (p < n && s[p] != ')') ++p;
+        if (p >= n) {
+            t.span.end = static_cast<uint32_t>(p);
+            fail(t.span, message("« ) » attendu après le nom de fichier", "expected \")\" after the file name"));
+            return t;
+        }
+        std::size_t name_end = p;
+        ++p;
+        finish(Tok::filename, start);
+        std::size_t a = name_start, b = name_end;
+        while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+        while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+        t.text = std::string_view(s).substr(a, b - a);
+        return t;
+    }
+    if (c == '\\' && is_digit(c1)) {
+        ++p;
+        while (p < n && is_digit(s[p])) ++p;
+        finish(Tok::cid, start);
+        t.value = std::strtoll(std::string(t.text.substr(1)).c_str(), nullptr, 10);
+        if (t.text.size() > 10) fail(t.span, message("identifiant CID trop grand", "CID number too large"));
+        return t;
+    }
+    if (c == '@') {
+        ++p;
+        while (p < n && is_name_continue(s[p])) ++p;
+        finish(Tok::glyph_class, start);
+        t.text = t.text.substr(1);
+        if (t.text.empty()) fail(t.span, message("nom de classe attendu après « @ »", "expected a glyph class name after \"@\""));
+        else if (t.text.size() > 63)
+            fail(t.span, message("un nom de classe ne doit pas dépasser 63 caractères",
+                                 "glyph class names must not be longer than 63 characters"));
+        return t;
+    }
+    if (is_name_start(c)) {
+        ++p;
+        while (p < n && is_name_continue(s[p])) ++p;
+        return finish(Tok::name, start);
+    }
+    if (c == '0' && (c1 == 'x' || c1 == 'X') && p + 2 < n && is_hex(s[p + 2])) {
+        p += 2;
+        while (p < n && is_hex(s[p])) ++p;
+        finish(Tok::hex, start);
+        if (p - start > 18) {
+            fail(t.span, message("nombre trop grand", "number too large"));
+            return t;
+        }
+        t.value = std::strtoll(std::string(t.text.substr(2)).c_str(), nullptr, 16);
+        t.fvalue = static_cast<double>(t.value);
+        return t;
+    }
+    if (c == '0' && is_digit(c1)) {
+        bool octal = true;
+        std::size_t q = p;
+        while (q < n && is_digit(s[q])) {
+            if (s[q] > '7') octal = false;
+            ++q;
+        }
+        if (octal && !(q < n && s[q] == '.')) {
+            p = q;
+            finish(Tok::octal, start);
+            if (p - start > 18) {
+                fail(t.span, message("nombre trop grand", "number too large"));
+                return t;
+            }
+            t.value = std::strtoll(std::string(t.text).c_str(), nullptr, 8);
+            t.fvalue = static_cast<double>(std::strtoll(std::string(t.text).c_str(), nullptr, 10));
+            return t;
+        }
+    }
+    if (is_digit(c) || (c == '-' && is_digit(c1))) {
+        ++p;
+        while (p < n && is_digit(s[p])) ++p;
+        bool is_float = false;
+        if (p < n && s[p] == '.') {
+            is_float = true;
+            ++p;
+            while (p < n && is_digit(s[p])) ++p;
+        }
+        finish(is_float ? Tok::flt : Tok::number, start);
+        if (t.text.size() > 18) {
+            fail(t.span, message("nombre trop grand", "number too large"));
+            return t;
+        }
+        std::string copy(t.text);
+        t.fvalue = std::strtod(copy.c_str(), nullptr);
+        t.value = is_float ? 0 : std::strtoll(copy.c_str(), nullptr, 10);
+        return t;
+    }
+    if (c == '"') {
+        ++p;
+        const std::size_t text_start = p;
+        while (p < n && s[p] != '"') ++p;
+        if (p >= n) {
+            t.span.end = static_cast<uint32_t>(p);
+            fail(t.span, message("« \" » attendu pour terminer la chaîne", "expected '\"' to terminate the string"));
+            return t;
+        }
+        ++p;
+        finish(Tok::string, start);
+        t.text = std::string_view(s).substr(text_start, p - 1 - text_start);
+        return t;
+    }
+    static constexpr std::string_view symbols = ";,[]{}<>=-'()";
+    if (symbols.find(c) != std::string_view::npos) {
+        ++p;
+        return finish(Tok::symbol, start);
+    }
+    // A UTF-8 sequence counts as one character in the message and the span.
+    ++p;
+    while (p < n && (static_cast<unsigned char>(s[p]) & 0xC0) == 0x80) ++p;
+    finish(Tok::symbol, start);
+    fail(t.span, fmt::format(fmt::runtime(message("caractère inattendu : « {} »", "unexpected character: \"{}\"")),
+                             std::string(t.text)));
+    return t;
+}
+
+}  // namespace quillery::fea

@@ -1,0 +1,47 @@
+// Tokens of feature code, read across included files. Private to the module.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/fea/tree.h"
+
+namespace quillery::fea {
+
+enum class Tok : uint8_t { eof, name, glyph_class, cid, number, octal, hex, flt, string, symbol, filename };
+
+struct Token {
+    Tok type = Tok::eof;
+    std::string_view text;  // for strings: the contents without quotes; class names without '@'
+    Span span;
+    long long value = 0;  // numbers, hex, octal, cid
+    double fvalue = 0;    // floats (and every number)
+};
+
+// Reads one source after the other as includes open and close.
+class Lexer {
+public:
+    Lexer(Document& doc, const Resolver& resolver);
+    // Starts reading source `index` of the document.
+    void push_source(uint16_t index);
+    // The next token; on error returns eof and sets `error`.
+    Token next();
+    bool failed() const { return !error.message.empty(); }
+    Diagnostic error;
+
+private:
+    struct Frame {
+        uint16_t source;
+        std::size_t pos;
+    };
+    Token scan(Frame& f);
+    void fail(Span span, std::string text);
+    Document& doc_;
+    const Resolver& resolver_;
+    std::vector<Frame> stack_;
+    bool expect_filename_ = false;
+};
+
+}  // namespace quillery::fea

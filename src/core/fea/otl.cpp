@@ -1,0 +1,251 @@
+#include "core/fea/otl.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace quillery::fea::otl {
+
+uint32_t Graph::add(Obj o) {
+    std::string key(o.data.begin(), o.data.end());
+    key.push_back('\0');
+    for (const Link& l : o.links) {
+        key.append(reinterpret_cast<const char*>(&l.pos), sizeof l.pos);
+        key.push_back(static_cast<char>(l.width));
+        key.append(reinterpret_cast<const char*>(&l.target), sizeof l.target);
+    }
+    auto it = index_.find(key);
+    if (it != index_.end()) return it->second;
+    const uint32_t id = static_cast<uint32_t>(objs_.size());
+    objs_.push_back(std::move(o));
+    index_.emplace(std::move(key), id);
+    return id;
+}
+
+namespace {
+
+// Parents before children (reverse post-order), so every offset points forwards even to a
+// subtable that several parents share.
+void place(const std::vector<Obj>& objs, uint32_t root, std::vector<int64_t>& at, std::vector<uint32_t>& order) {
+    std::vector<std::pair<uint32_t, std::size_t>> stack{{root, 0}};
+    at[root] = 0;
+    std::vector<uint32_t> post;
+    while (!stack.empty()) {
+        auto& [id, next] = stack.back();
+        const auto& links = objs[id].links;
+        if (next < links.size()) {
+            // Later links first, so that the reversed order keeps the written order.
+            const uint32_t child = links[links.size() - 1 - next].target;
+            ++next;
+            if (at[child] < 0) {
+                at[child] = 0;
+                stack.emplace_back(child, 0);
+            }
+            continue;
+        }
+        post.push_back(id);
+        stack.pop_back();
+    }
+    order.assign(post.rbegin(), post.rend());
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> Graph::serialize(uint32_t root) const {
+    std::vector<int64_t> at(objs_.size(), -1);
+    std::vector<uint32_t> order;
+    place(objs_, root, at, order);
+    int64_t size = 0;
+    for (uint32_t id : order) {
+        at[id] = size;
+        size += static_cast<int64_t>(objs_[id].data.size());
+        size += size & 1;  // keep tables on even offsets
+    }
+    std::vector<uint8_t> out(static_cast<std::size_t>(size), 0);
+    for (uint32_t id : order) {
+        const Obj& o = objs_[id];
+        std::copy(o.data.begin(), o.data.end(), out.begin() + at[id]);
+        for (const Link& l : o.links) {
+            const int64_t rel = at[l.target] - at[id];
+            if (rel < 0) return std::nullopt;
+            const std::size_t p = static_cast<std::size_t>(at[id]) + l.pos;
+            if (l.width == 2) {
+                if (rel > 0xFFFF) return std::nullopt;
+                out[p] = static_cast<uint8_t>(rel >> 8);
+                out[p + 1] = static_cast<uint8_t>(rel);
+            } else {
+                if (rel > 0xFFFFFFFFLL) return std::nullopt;
+                for (int k = 0; k < 4; ++k) out[p + static_cast<std::size_t>(k)] = static_cast<uint8_t>(rel >> (24 - 8 * k));
+            }
+        }
+    }
+    return out;
+}
+
+std::size_t Graph::size(uint32_t root) const {
+    std::vector<int64_t> at(objs_.size(), -1);
+    std::vector<uint32_t> order;
+    place(objs_, root, at, order);
+    std::size_t n = 0;
+    for (uint32_t id : order) n += objs_[id].data.size();
+    return n;
+}
+
+uint32_t coverage(Graph& g, std::vector<GlyphId> glyphs) {
+    std::sort(glyphs.begin(), glyphs.end());
+    glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+    std::vector<std::pair<GlyphId, GlyphId>> ranges;
+    for (GlyphId gid : glyphs) {
+        if (!ranges.empty() && ranges.back().second + 1 == gid) ranges.back().second = gid;
+        else ranges.emplace_back(gid, gid);
+    }
+    Writer w;
+    if (!glyphs.empty() && ranges.size() * 3 < glyphs.size()) {
+        w.u16(2);
+        w.u16(static_cast<unsigned>(ranges.size()));
+        unsigned index = 0;
+        for (auto [a, b] : ranges) {
+            w.u16(a);
+            w.u16(b);
+            w.u16(index);
+            index += static_cast<unsigned>(b - a + 1);
+        }
+    } else {
+        w.u16(1);
+        w.u16(static_cast<unsigned>(glyphs.size()));
+        for (GlyphId gid : glyphs) w.u16(gid);
+    }
+    return g.add(std::move(w.o));
+}
+
+uint32_t class_def(Graph& g, const std::map<GlyphId, uint16_t>& classes) {
+    std::vector<std::pair<GlyphId, uint16_t>> entries;
+    for (auto [gid, c] : classes)
+        if (c != 0) entries.emplace_back(gid, c);
+    Writer w;
+    if (entries.empty()) {
+        w.u16(2);
+        w.u16(0);
+        return g.add(std::move(w.o));
+    }
+    struct Range {
+        GlyphId a, b;
+        uint16_t c;
+    };
+    std::vector<Range> ranges;
+    for (auto [gid, c] : entries) {
+        if (!ranges.empty() && ranges.back().b + 1 == gid && ranges.back().c == c) ranges.back().b = gid;
+        else ranges.push_back({gid, gid, c});
+    }
+    const std::size_t span = static_cast<std::size_t>(entries.back().first - entries.front().first + 1);
+    const std::size_t size1 = 6 + 2 * span, size2 = 4 + 6 * ranges.size();
+    if (size2 < size1) {
+        w.u16(2);
+        w.u16(static_cast<unsigned>(ranges.size()));
+        for (auto& r : ranges) {
+            w.u16(r.a);
+            w.u16(r.b);
+            w.u16(r.c);
+        }
+    } else {
+        w.u16(1);
+        w.u16(entries.front().first);
+        w.u16(static_cast<unsigned>(span));
+        std::size_t k = 0;
+        for (std::size_t gid = entries.front().first; gid <= entries.back().first; ++gid) {
+            if (k < entries.size() && entries[k].first == gid) w.u16(entries[k++].second);
+            else w.u16(0);
+        }
+    }
+    return g.add(std::move(w.o));
+}
+
+std::optional<uint32_t> device(Graph& g, const std::optional<Device>& d) {
+    if (!d || d->deltas.empty()) return std::nullopt;
+    int lo = 0, hi = 0;
+    for (int v : d->deltas) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    const int format = (lo > -3 && hi < 2) ? 1 : (lo > -9 && hi < 8) ? 2 : 3;
+    const int bits = format == 1 ? 2 : format == 2 ? 4 : 8;
+    Writer w;
+    w.u16(static_cast<unsigned>(d->start));
+    w.u16(static_cast<unsigned>(d->end));
+    w.u16(static_cast<unsigned>(format));
+    uint32_t word = 0;
+    int filled = 0;
+    for (int v : d->deltas) {
+        word = (word << bits) | (static_cast<uint32_t>(v) & ((1u << bits) - 1));
+        filled += bits;
+        if (filled == 16) {
+            w.u16(word);
+            word = 0;
+            filled = 0;
+        }
+    }
+    if (filled) w.u16(word << (16 - filled));
+    return g.add(std::move(w.o));
+}
+
+static bool same_device(const std::optional<Device>& a, const std::optional<Device>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    return a->start == b->start && a->end == b->end && a->deltas == b->deltas;
+}
+
+bool Value::operator==(const Value& o) const {
+    if (format != o.format) return false;
+    for (int i = 0; i < 4; ++i)
+        if (v[i] != o.v[i] || !same_device(dev[i], o.dev[i])) return false;
+    return true;
+}
+
+bool Value::operator<(const Value& o) const {
+    if (format != o.format) return format < o.format;
+    for (int i = 0; i < 4; ++i)
+        if (v[i] != o.v[i]) return v[i] < o.v[i];
+    for (int i = 0; i < 4; ++i) {
+        auto key = [](const std::optional<Device>& d) {
+            return d ? std::make_tuple(1, d->start, d->end, d->deltas) : std::make_tuple(0, 0, 0, std::vector<int>{});
+        };
+        if (key(dev[i]) != key(o.dev[i])) return key(dev[i]) < key(o.dev[i]);
+    }
+    return false;
+}
+
+void write_value(Graph& g, Writer& w, const Value& v, uint16_t format) {
+    for (int i = 0; i < 4; ++i)
+        if (format & (1u << i)) w.i16(v.v[i]);
+    for (int i = 0; i < 4; ++i)
+        if (format & (0x10u << i)) w.off16(device(g, v.dev[i]));
+}
+
+bool Anchor::operator==(const Anchor& o) const {
+    return x == o.x && y == o.y && point == o.point && same_device(dx, o.dx) && same_device(dy, o.dy);
+}
+
+std::optional<uint32_t> anchor(Graph& g, const std::optional<Anchor>& a) {
+    if (!a) return std::nullopt;
+    Writer w;
+    if (a->dx || a->dy) {
+        auto dx = device(g, a->dx);
+        auto dy = device(g, a->dy);
+        w.u16(3);
+        w.i16(a->x);
+        w.i16(a->y);
+        w.off16(dx);
+        w.off16(dy);
+    } else if (a->point) {
+        w.u16(2);
+        w.i16(a->x);
+        w.i16(a->y);
+        w.u16(static_cast<unsigned>(*a->point));
+    } else {
+        w.u16(1);
+        w.i16(a->x);
+        w.i16(a->y);
+    }
+    return g.add(std::move(w.o));
+}
+
+}  // namespace quillery::fea::otl

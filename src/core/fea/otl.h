@@ -1,0 +1,104 @@
+// Binary layout of OpenType layout tables: an object graph with shared subtables and
+// offsets resolved at the end. Private to the module.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quillery::fea::otl {
+
+using GlyphId = uint16_t;
+
+struct Link {
+    uint32_t pos;
+    uint8_t width;  // 2 or 4 bytes
+    uint32_t target;
+};
+
+struct Obj {
+    std::vector<uint8_t> data;
+    std::vector<Link> links;
+};
+
+// Objects are added children first; identical objects (same bytes, same children) are shared.
+class Graph {
+public:
+    uint32_t add(Obj o);
+    // The bytes of the tree under `root`; nothing when a 16-bit offset overflows.
+    std::optional<std::vector<uint8_t>> serialize(uint32_t root) const;
+    std::size_t size(uint32_t root) const;
+
+private:
+    std::vector<Obj> objs_;
+    std::unordered_map<std::string, uint32_t> index_;
+};
+
+class Writer {
+public:
+    void u8(unsigned v) { o.data.push_back(static_cast<uint8_t>(v)); }
+    void u16(unsigned v) {
+        o.data.push_back(static_cast<uint8_t>(v >> 8));
+        o.data.push_back(static_cast<uint8_t>(v));
+    }
+    void i16(int v) { u16(static_cast<unsigned>(static_cast<uint16_t>(static_cast<int16_t>(v)))); }
+    void u24(uint32_t v) {
+        u8(v >> 16);
+        u16(v & 0xFFFF);
+    }
+    void u32(uint32_t v) {
+        u16(v >> 16);
+        u16(v & 0xFFFF);
+    }
+    void tag(const std::string& t) {
+        for (int i = 0; i < 4; ++i) u8(i < static_cast<int>(t.size()) ? static_cast<unsigned char>(t[static_cast<std::size_t>(i)]) : ' ');
+    }
+    void off16(std::optional<uint32_t> target) {
+        if (target) o.links.push_back({static_cast<uint32_t>(o.data.size()), 2, *target});
+        u16(0);
+    }
+    void off32(std::optional<uint32_t> target) {
+        if (target) o.links.push_back({static_cast<uint32_t>(o.data.size()), 4, *target});
+        u32(0);
+    }
+    std::size_t pos() const { return o.data.size(); }
+    void put16(std::size_t at, unsigned v) {
+        o.data[at] = static_cast<uint8_t>(v >> 8);
+        o.data[at + 1] = static_cast<uint8_t>(v);
+    }
+    Obj o;
+};
+
+// Sorted, unique glyphs.
+uint32_t coverage(Graph& g, std::vector<GlyphId> glyphs);
+// Glyph -> class; class 0 entries are left out.
+uint32_t class_def(Graph& g, const std::map<GlyphId, uint16_t>& classes);
+
+struct Device {
+    int start = 0, end = 0;
+    std::vector<int> deltas;
+};
+std::optional<uint32_t> device(Graph& g, const std::optional<Device>& d);
+
+struct Value {
+    uint16_t format = 0;  // which fields are present
+    int v[4] = {0, 0, 0, 0};
+    std::optional<Device> dev[4];
+    bool operator==(const Value& o) const;
+    bool operator<(const Value& o) const;
+};
+// Writes the fields of `format` (the value may have fewer).
+void write_value(Graph& g, Writer& w, const Value& v, uint16_t format);
+
+struct Anchor {
+    int x = 0, y = 0;
+    std::optional<int> point;
+    std::optional<Device> dx, dy;
+    bool operator==(const Anchor& o) const;
+};
+std::optional<uint32_t> anchor(Graph& g, const std::optional<Anchor>& a);
+
+}  // namespace quillery::fea::otl

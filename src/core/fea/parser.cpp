@@ -1,0 +1,1488 @@
+// Parser of feature code into the tree of tree.h.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "core/fea/lexer.h"
+#include "core/fea/tree.h"
+#include "core/files/files.h"
+#include "core/lang/lang.h"
+
+namespace quillery::fea {
+
+std::string message(const char* fr, const char* en) { return lang::tr(fr, en); }
+
+template <typename... Args>
+static std::string msg(const char* fr, const char* en, Args&&... args) {
+    return fmt::format(fmt::runtime(lang::tr(fr, en)), std::forward<Args>(args)...);
+}
+
+Diagnostic make_diagnostic(const Document& doc, Span span, std::string text, Level level) {
+    Diagnostic d;
+    d.level = level;
+    d.message = std::move(text);
+    d.begin = span.begin;
+    d.end = std::max(span.begin, span.end);
+    if (span.source < doc.sources.size()) d.file = doc.sources[span.source].name;
+    return d;
+}
+
+// ---- Glyph map ----
+
+GlyphMap GlyphMap::from_names(const std::vector<std::string>& names) {
+    GlyphMap map;
+    const std::size_t count = std::min<std::size_t>(names.size(), 65536);
+    map.ids_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) map.add(names[i], static_cast<uint16_t>(i));
+    return map;
+}
+
+void GlyphMap::add(std::string_view name, uint16_t id) {
+    if (ids_.find(name) != ids_.end()) return;
+    ids_.emplace(std::string(name), id);
+    if (names_.size() <= id) names_.resize(static_cast<std::size_t>(id) + 1);
+    names_[id] = std::string(name);
+}
+
+std::optional<uint16_t> GlyphMap::find(std::string_view name) const {
+    auto it = ids_.find(name);
+    if (it == ids_.end()) return std::nullopt;
+    return it->second;
+}
+
+const std::string& GlyphMap::name(uint16_t id) const {
+    static const std::string empty;
+    return id < names_.size() ? names_[id] : empty;
+}
+
+// ---- Resolvers ----
+
+namespace {
+
+std::vector<std::string> path_components(std::string_view path) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i <= path.size()) {
+        std::size_t j = path.find('/', i);
+        if (j == std::string_view::npos) j = path.size();
+        if (j > i) out.emplace_back(path.substr(i, j - i));
+        i = j + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+Resolver memory_resolver(std::string name, std::shared_ptr<const std::string> text) {
+    return [name = std::move(name), text = std::move(text)](
+               std::string_view path, std::string_view) -> std::expected<std::shared_ptr<const std::string>, LoadError> {
+        if (path_components(path) == path_components(name)) return text;
+        return std::unexpected(LoadError{std::string(path), "absent"});
+    };
+}
+
+Resolver file_resolver() {
+    return [](std::string_view path, std::string_view from) -> std::expected<std::shared_ptr<const std::string>, LoadError> {
+        std::filesystem::path p(path);
+        if (p.is_relative() && !from.empty()) p = std::filesystem::path(from).parent_path() / p;
+        auto text = files::read_text(p);
+        if (!text) return std::unexpected(LoadError{std::string(path), lang::io_reason(text.error())});
+        return std::make_shared<const std::string>(std::move(*text));
+    };
+}
+
+// ---- Parser ----
+
+namespace {
+
+bool is_vertical_feature(std::string_view tag) {
+    return tag == "vkrn" || tag == "vpal" || tag == "vhal" || tag == "valt";
+}
+
+std::string pad_tag(std::string_view t) {
+    std::string s(t);
+    while (s.size() < 4) s.push_back(' ');
+    return s;
+}
+
+class Parser {
+public:
+    Parser(Document& doc, const GlyphMap& glyphs, const Resolver& resolver)
+        : doc_(doc), glyphs_(glyphs), lexer_(doc, resolver) {}
+
+    std::vector<Diagnostic> run() {
+        lexer_.push_source(0);
+        advance();
+        while (ok() && next_.type != Tok::eof) {
+            Stmt st;
+            if (!parse_statement(st, Context::top)) break;
+            if (has_content(st)) doc_.statements.push_back(std::move(st));
+        }
+        std::vector<Diagnostic> out;
+        if (lexer_.failed()) out.push_back(lexer_.error);
+        else if (!error_.message.empty()) out.push_back(error_);
+        return out;
+    }
+
+private:
+    enum class Context { top, feature, lookup };
+
+    Document& doc_;
+    const GlyphMap& glyphs_;
+    Lexer lexer_;
+    Token cur_, next_;
+    Diagnostic error_;
+    std::string feature_tag_;  // of the feature block being read
+    std::map<std::string, Anchor, std::less<>> anchor_defs_;
+    std::map<std::string, ValueRecord, std::less<>> value_defs_;
+    static constexpr const char* empty_marker = "\x01";
+
+    bool ok() const { return error_.message.empty() && !lexer_.failed(); }
+    static bool has_content(const Stmt& st) { return st.name != empty_marker; }
+
+    void advance() {
+        cur_ = next_;
+        next_ = lexer_.next();
+    }
+    bool fail(Span span, std::string text) {
+        if (ok()) error_ = make_diagnostic(doc_, span, std::move(text));
+        return false;
+    }
+    bool fail_next(std::string text) { return fail(next_.span, std::move(text)); }
+
+    bool next_is(std::string_view sym) const {
+        return (next_.type == Tok::symbol || next_.type == Tok::name) && next_.text == sym;
+    }
+    bool expect_symbol(std::string_view sym) {
+        if (next_.type == Tok::symbol && next_.text == sym) {
+            advance();
+            return true;
+        }
+        return fail_next(msg("« {} » attendu", "expected \"{}\"", sym));
+    }
+    bool expect_keyword(std::string_view word) {
+        if (next_.type == Tok::name && next_.text == word) {
+            advance();
+            return true;
+        }
+        return fail_next(msg("« {} » attendu", "expected \"{}\"", word));
+    }
+    bool expect_name(std::string& out) {
+        if (next_.type != Tok::name) return fail_next(message("nom attendu", "expected a name"));
+        advance();
+        out = std::string(cur_.text);
+        return true;
+    }
+    bool expect_tag(std::string& out) {
+        if (next_.type != Tok::name && next_.type != Tok::number)
+            return fail_next(message("étiquette attendue", "expected a tag"));
+        advance();
+        std::string t(cur_.text);
+        if (!t.empty() && t[0] == '\\') t.erase(0, 1);
+        if (t.size() > 4) return fail(cur_.span, message("une étiquette a au plus 4 caractères", "tags cannot be longer than 4 characters"));
+        out = pad_tag(t);
+        return true;
+    }
+    bool expect_number(int& out) {
+        if (next_.type != Tok::number && next_.type != Tok::octal)
+            return fail_next(message("nombre attendu", "expected a number"));
+        advance();
+        if (cur_.type == Tok::octal) out = static_cast<int>(cur_.fvalue);
+        else if (cur_.value < -2147483647LL || cur_.value > 2147483647LL) return fail(cur_.span, message("nombre hors limites", "number out of range"));
+        else out = static_cast<int>(cur_.value);
+        return true;
+    }
+    bool expect_any_number(long long& out) {
+        if (next_.type != Tok::number && next_.type != Tok::octal && next_.type != Tok::hex)
+            return fail_next(message("nombre attendu", "expected a number"));
+        advance();
+        out = cur_.value;
+        return true;
+    }
+    bool expect_float_or_number(double& out) {
+        if (next_.type != Tok::number && next_.type != Tok::flt && next_.type != Tok::octal)
+            return fail_next(message("nombre attendu", "expected a number"));
+        advance();
+        out = cur_.fvalue;
+        return true;
+    }
+    bool expect_int16(int& out) {
+        if (!expect_number(out)) return false;
+        if (out < -32768 || out > 65535) return fail(cur_.span, message("nombre hors limites", "number out of range"));
+        return true;
+    }
+    Span span_from(Span start) const {
+        Span s = start;
+        if (cur_.span.source == start.source) s.end = std::max(start.end, cur_.span.end);
+        return s;
+    }
+
+    // ---- Glyphs and classes ----
+
+    bool glyph_name(std::string& out) {
+        if (next_.type == Tok::name) {
+            advance();
+            std::string_view t = cur_.text;
+            if (!t.empty() && t[0] == '\\') t.remove_prefix(1);
+            if (t.size() > 63) return fail(cur_.span, message("un nom de glyphe ne doit pas dépasser 63 caractères",
+                                                                "glyph names must not be longer than 63 characters"));
+            out = std::string(t);
+            return true;
+        }
+        return fail_next(message("nom de glyphe attendu", "expected a glyph name"));
+    }
+
+    // Splits "a-b" into two glyphs of the map when the whole is not a glyph name.
+    bool split_range(const std::string& name, Span span, std::string& a, std::string& b) {
+        int found = 0;
+        for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+            if (name[i] != '-') continue;
+            std::string l = name.substr(0, i), r = name.substr(i + 1);
+            if (glyphs_.contains(l) && glyphs_.contains(r)) {
+                ++found;
+                a = l;
+                b = r;
+            }
+        }
+        if (found == 1) return true;
+        if (found > 1)
+            return fail(span, msg("l’intervalle « {} » est ambigu ; écrivez-le avec des espaces autour du tiret",
+                                  "ambiguous glyph range \"{}\"; write it with spaces around the hyphen", name));
+        return fail(span, msg("« {} » n’est pas un glyphe de la fonte, ni un intervalle de glyphes",
+                              "\"{}\" is neither a glyph of the font nor a glyph range", name));
+    }
+
+    bool parse_glyph_expr(GlyphExpr& out, bool accept_name, bool accept_null) {
+        out = GlyphExpr{};
+        out.span = next_.span;
+        if (accept_null && next_.type == Tok::name && next_.text == "NULL") {
+            advance();
+            out.is_null = true;
+            return true;
+        }
+        if (accept_name && next_.type == Tok::name) {
+            GlyphItem item;
+            item.span = next_.span;
+            if (!glyph_name(item.a)) return false;
+            if (item.a.find('-') != std::string::npos && glyphs_.size() > 0 && !glyphs_.contains(item.a)) {
+                item.kind = GlyphItem::Kind::range;
+                std::string whole = item.a;
+                if (!split_range(whole, item.span, item.a, item.b)) return false;
+                out.bracketed = true;  // a range is a class
+            }
+            out.items.push_back(std::move(item));
+            return true;
+        }
+        if (accept_name && next_.type == Tok::cid) {
+            advance();
+            GlyphItem item;
+            item.kind = GlyphItem::Kind::cid;
+            item.cid_a = static_cast<uint32_t>(cur_.value);
+            item.span = cur_.span;
+            out.items.push_back(item);
+            return true;
+        }
+        if (next_.type == Tok::glyph_class) {
+            advance();
+            GlyphItem item;
+            item.kind = GlyphItem::Kind::cls;
+            item.a = std::string(cur_.text);
+            item.span = cur_.span;
+            out.items.push_back(std::move(item));
+            return true;
+        }
+        if (!(next_.type == Tok::symbol && next_.text == "[")) {
+            return fail_next(accept_name ? message("glyphe ou classe de glyphes attendu", "expected a glyph or a glyph class")
+                                         : message("classe de glyphes attendue", "expected a glyph class"));
+        }
+        advance();
+        out.bracketed = true;
+        while (ok() && !(next_.type == Tok::symbol && next_.text == "]")) {
+            GlyphItem item;
+            item.span = next_.span;
+            if (next_.type == Tok::name) {
+                if (!glyph_name(item.a)) return false;
+                if (next_is("-") && next_.type == Tok::symbol) {
+                    advance();
+                    item.kind = GlyphItem::Kind::range;
+                    if (!glyph_name(item.b)) return false;
+                    item.span = span_from(item.span);
+                } else if (item.a.find('-') != std::string::npos && glyphs_.size() > 0 && !glyphs_.contains(item.a)) {
+                    item.kind = GlyphItem::Kind::range;
+                    std::string whole = item.a;
+                    if (!split_range(whole, item.span, item.a, item.b)) return false;
+                }
+            } else if (next_.type == Tok::cid) {
+                advance();
+                item.kind = GlyphItem::Kind::cid;
+                item.cid_a = static_cast<uint32_t>(cur_.value);
+                if (next_.type == Tok::symbol && next_.text == "-") {
+                    advance();
+                    if (next_.type != Tok::cid) return fail_next(message("CID attendu", "expected a CID"));
+                    advance();
+                    item.kind = GlyphItem::Kind::cid_range;
+                    item.cid_b = static_cast<uint32_t>(cur_.value);
+                    item.span = span_from(item.span);
+                }
+            } else if (next_.type == Tok::glyph_class) {
+                advance();
+                item.kind = GlyphItem::Kind::cls;
+                item.a = std::string(cur_.text);
+            } else {
+                return fail_next(message("nom de glyphe, « ] » ou classe attendu",
+                                         "expected a glyph name, a glyph class or \"]\""));
+            }
+            out.items.push_back(std::move(item));
+        }
+        if (!expect_symbol("]")) return false;
+        out.span = span_from(out.span);
+        return true;
+    }
+
+    // ---- Value records, anchors, devices ----
+
+    bool parse_device(std::optional<Device>& out) {
+        if (!expect_symbol("<") || !expect_keyword("device")) return false;
+        if (next_is("NULL")) {
+            advance();
+            out.reset();
+            return expect_symbol(">");
+        }
+        Device d;
+        for (;;) {
+            int size = 0, delta = 0;
+            if (!expect_number(size) || !expect_number(delta)) return false;
+            if (delta < -128 || delta > 127)
+                return fail(cur_.span, message("valeur de device hors limites (-128..127)",
+                                               "device value out of valid range (-128..127)"));
+            if (size < 0 || size > 65535) return fail(cur_.span, message("taille hors limites", "size out of range"));
+            d.entries.emplace_back(size, delta);
+            if (next_.type == Tok::symbol && next_.text == ",") {
+                advance();
+                continue;
+            }
+            break;
+        }
+        out = std::move(d);
+        return expect_symbol(">");
+    }
+
+    bool is_next_value() const {
+        return next_.type == Tok::number || (next_.type == Tok::symbol && (next_.text == "<" || next_.text == "("));
+    }
+
+    bool parse_value_record(ValueRecord& v, bool vertical) {
+        v = ValueRecord{};
+        v.span = next_.span;
+        if (next_.type == Tok::symbol && next_.text == "(")
+            return fail_next(message("les valeurs variables ne sont pas prises en charge",
+                                     "variable values are not supported"));
+        if (next_.type == Tok::number) {
+            int n = 0;
+            if (!expect_int16(n)) return false;
+            v.single = true;
+            v.vertical = vertical;
+            (vertical ? v.y_advance : v.x_advance) = n;
+            v.span = cur_.span;
+            return true;
+        }
+        if (!expect_symbol("<")) return false;
+        if (next_.type == Tok::name) {
+            std::string name;
+            if (!expect_name(name)) return false;
+            if (name == "NULL") {
+                v.is_null = true;
+                if (!expect_symbol(">")) return false;
+                v.span = span_from(v.span);
+                return true;
+            }
+            auto it = value_defs_.find(name);
+            if (it == value_defs_.end())
+                return fail(cur_.span, msg("valueRecordDef « {} » inconnu", "unknown valueRecordDef \"{}\"", name));
+            Span s = v.span;
+            v = it->second;
+            v.span = s;
+            v.single = false;
+        } else {
+            if (next_.type == Tok::symbol && next_.text == "(")
+                return fail_next(message("les valeurs variables ne sont pas prises en charge",
+                                         "variable values are not supported"));
+            if (!expect_int16(v.x_placement) || !expect_int16(v.y_placement) || !expect_int16(v.x_advance) ||
+                !expect_int16(v.y_advance))
+                return false;
+            if (next_.type == Tok::symbol && next_.text == "<") {
+                for (auto& d : v.devices)
+                    if (!parse_device(d)) return false;
+            }
+        }
+        v.vertical = vertical;
+        if (!expect_symbol(">")) return false;
+        v.span = span_from(v.span);
+        return true;
+    }
+
+    bool parse_anchor(Anchor& a) {
+        a = Anchor{};
+        a.span = next_.span;
+        if (!expect_symbol("<") || !expect_keyword("anchor")) return false;
+        if (next_is("NULL")) {
+            advance();
+            a.is_null = true;
+            if (!expect_symbol(">")) return false;
+            a.span = span_from(a.span);
+            return true;
+        }
+        if (next_.type == Tok::name) {
+            std::string name;
+            if (!expect_name(name)) return false;
+            auto it = anchor_defs_.find(name);
+            if (it == anchor_defs_.end()) return fail(cur_.span, msg("ancre « {} » inconnue", "unknown anchor \"{}\"", name));
+            Span s = a.span;
+            a = it->second;
+            a.span = s;
+            if (!expect_symbol(">")) return false;
+            a.span = span_from(a.span);
+            return true;
+        }
+        if (next_.type == Tok::symbol && next_.text == "(")
+            return fail_next(message("les valeurs variables ne sont pas prises en charge", "variable values are not supported"));
+        if (!expect_int16(a.x) || !expect_int16(a.y)) return false;
+        if (next_is("contourpoint")) {
+            advance();
+            int point = 0;
+            if (!expect_number(point)) return false;
+            if (point < 0 || point > 65535) return fail(cur_.span, message("point de contour hors limites", "contour point out of range"));
+            a.contour_point = point;
+        }
+        if (next_.type == Tok::symbol && next_.text == "<") {
+            if (a.contour_point) return fail_next(message("une ancre ne peut avoir à la fois un point de contour et des devices",
+                                                          "an anchor cannot have both a contour point and device tables"));
+            if (!parse_device(a.x_device) || !parse_device(a.y_device)) return false;
+        }
+        if (!expect_symbol(">")) return false;
+        a.span = span_from(a.span);
+        return true;
+    }
+
+    // ---- Rules ----
+
+    struct Pattern {
+        std::vector<GlyphExpr> prefix, glyphs, suffix;
+        std::vector<std::vector<LookupName>> lookups;
+        std::vector<std::optional<ValueRecord>> values;
+        bool has_marks = false;
+    };
+
+    bool starts_glyph_expr() const {
+        return next_.type == Tok::name || next_.type == Tok::cid || next_.type == Tok::glyph_class ||
+               (next_.type == Tok::symbol && next_.text == "[");
+    }
+
+    static bool value_set(const std::optional<ValueRecord>& v) { return v && !v->is_null; }
+
+    bool parse_pattern(Pattern& out, bool vertical) {
+        std::vector<GlyphExpr> prefix, glyphs, suffix;
+        std::vector<std::optional<ValueRecord>> values;
+        std::vector<std::vector<LookupName>> lookups;
+        bool has_marks = false;
+        while (ok() && !(next_is("by") || next_is("from") || next_is(";") || next_is(","))) {
+            if (!starts_glyph_expr()) return fail_next(message("« ; » attendu", "expected \";\""));
+            GlyphExpr g;
+            if (!parse_glyph_expr(g, true, false)) return false;
+            bool marked = false;
+            if (next_.type == Tok::symbol && next_.text == "'") {
+                advance();
+                marked = has_marks = true;
+            }
+            if (marked) {
+                if (!suffix.empty())
+                    return fail(cur_.span, message("une seule suite de glyphes marqués (') est permise",
+                                                   "at most one run of marked (') glyphs or classes is allowed"));
+                glyphs.push_back(std::move(g));
+            } else if (!glyphs.empty()) {
+                suffix.push_back(std::move(g));
+            } else {
+                prefix.push_back(std::move(g));
+            }
+            if (is_next_value()) {
+                ValueRecord v;
+                if (!parse_value_record(v, vertical)) return false;
+                values.emplace_back(std::move(v));
+            } else {
+                values.emplace_back();
+            }
+            std::vector<LookupName> list;
+            while (next_is("lookup") && next_.type == Tok::name) {
+                advance();
+                if (!marked) return fail(cur_.span, message("« lookup » ne peut suivre qu’un glyphe marqué",
+                                                             "lookups can only follow marked glyphs"));
+                LookupName l;
+                if (!expect_name(l.name)) return false;
+                l.span = cur_.span;
+                list.push_back(std::move(l));
+            }
+            if (marked) lookups.push_back(std::move(list));
+        }
+        if (!ok()) return false;
+        if (prefix.empty() && glyphs.empty() && suffix.empty())
+            return fail_next(message("glyphe ou classe de glyphes attendu", "expected a glyph or a glyph class"));
+        out.has_marks = has_marks;
+        if (glyphs.empty() && suffix.empty()) {
+            out.glyphs = std::move(prefix);
+            out.lookups.assign(out.glyphs.size(), {});
+            out.values = std::move(values);
+            return true;
+        }
+        const std::size_t np = prefix.size(), ng = glyphs.size();
+        const Span here = cur_.span;
+        for (std::size_t i = 0; i < np; ++i)
+            if (value_set(values[i]))
+                return fail(here, message("pas de valeur de position dans le contexte arrière",
+                                          "positioning cannot be applied in the backtrack glyph sequence"));
+        auto any_in = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to && i < values.size(); ++i)
+                if (value_set(values[i])) return true;
+            return false;
+        };
+        const char* fr = "les valeurs de position ne sont permises que dans la suite marquée, ou après le dernier "
+                         "glyphe quand un seul glyphe est marqué";
+        const char* en = "positioning values are allowed only in the marked glyph sequence, or after the final "
+                         "glyph node when only one glyph node is marked";
+        if (any_in(np, np + ng)) {
+            if (any_in(np + ng, values.size())) return fail(here, message(fr, en));
+            values = std::vector<std::optional<ValueRecord>>(values.begin() + static_cast<long>(np),
+                                                              values.begin() + static_cast<long>(np + ng));
+        } else if (!values.empty() && value_set(values.back())) {
+            if (ng > 1 || any_in(0, values.size() - 1)) return fail(here, message(fr, en));
+            values = {values.back()};
+        } else if (any_in(0, values.size())) {
+            return fail(here, message(fr, en));
+        } else {
+            values.assign(ng, std::nullopt);
+        }
+        out.prefix = std::move(prefix);
+        out.glyphs = std::move(glyphs);
+        out.suffix = std::move(suffix);
+        out.lookups = std::move(lookups);
+        out.values = std::move(values);
+        return true;
+    }
+
+    static bool any_lookups(const Pattern& p) {
+        for (auto& l : p.lookups)
+            if (!l.empty()) return true;
+        return false;
+    }
+
+    bool parse_substitute(Stmt& st, bool reverse) {
+        st.kind = StmtKind::sub;
+        Pattern p;
+        if (!parse_pattern(p, false)) return false;
+        for (auto& v : p.values)
+            if (v) return fail(v->span, message("une substitution ne peut contenir de valeurs",
+                                                "substitution statements cannot contain values"));
+        std::vector<GlyphExpr> repl;
+        std::string keyword;
+        if (next_is("by")) {
+            advance();
+            keyword = "by";
+            while (ok() && !next_is(";")) {
+                if (!starts_glyph_expr()) return fail_next(message("« ; » attendu", "expected \";\""));
+                GlyphExpr g;
+                if (!parse_glyph_expr(g, true, true)) return false;
+                repl.push_back(std::move(g));
+            }
+        } else if (next_is("from")) {
+            advance();
+            keyword = "from";
+            GlyphExpr g;
+            if (!parse_glyph_expr(g, false, false)) return false;
+            repl.push_back(std::move(g));
+        }
+        if (!expect_symbol(";")) return false;
+        const bool lookups = any_lookups(p);
+        if (repl.empty() && !lookups)
+            return fail(cur_.span, message("« by », « from » ou des appels de lookups attendus",
+                                           "expected \"by\", \"from\" or explicit lookup references"));
+        st.prefix = std::move(p.prefix);
+        st.input = std::move(p.glyphs);
+        st.suffix = std::move(p.suffix);
+        st.lookups = std::move(p.lookups);
+        st.has_marks = p.has_marks;
+        if (keyword == "from") {
+            if (reverse) return fail(st.span, message("« from » n’est pas permis dans une substitution inverse",
+                                                      "reverse chaining substitutions do not support \"from\""));
+            if (st.input.size() != 1 || !st.input[0].single_glyph())
+                return fail(st.span, message("un seul glyphe attendu avant « from »", "expected a single glyph before \"from\""));
+            st.sub_kind = SubKind::alternate;
+            st.replacement = std::move(repl);
+            return true;
+        }
+        bool deletion = repl.size() == 1 && repl[0].is_null;
+        if (deletion) repl.clear();
+        for (auto& r : repl)
+            if (r.is_null) return fail(r.span, message("NULL n’est permis que seul après « by »", "NULL is only allowed alone after \"by\""));
+        const std::size_t n_old = st.input.size(), n_new = repl.size();
+        st.replacement = std::move(repl);
+        if (!reverse && n_old == 1 && n_new == 1 && !lookups) {
+            st.sub_kind = SubKind::single;
+            return true;
+        }
+        if (deletion && n_old == 1 && !lookups) {
+            st.sub_kind = SubKind::multiple;
+            return true;
+        }
+        if (!reverse && n_old == 1 && n_new > 1 && !lookups) {
+            st.sub_kind = SubKind::multiple;
+            return true;
+        }
+        if (!reverse && n_old > 1 && n_new == 1 && !lookups) {
+            st.sub_kind = SubKind::ligature;
+            return true;
+        }
+        if (reverse) {
+            if (n_old != 1) return fail(st.span, message("une substitution inverse ne remplace qu’un glyphe ou une classe",
+                                                         "in reverse chaining single substitutions, only a single glyph or glyph class can be replaced"));
+            if (n_new != 1) return fail(st.span, message("une substitution inverse prend un seul glyphe ou une classe après « by »",
+                                                         "in reverse chaining single substitutions, the replacement must be a single glyph or glyph class"));
+            if (lookups) return fail(st.span, message("une substitution inverse ne peut appeler de lookups",
+                                                      "reverse chaining substitutions cannot call named lookups"));
+            st.sub_kind = SubKind::reverse;
+            return true;
+        }
+        if (n_old > 1 && n_new > 1)
+            return fail(st.span, message("la substitution de plusieurs glyphes par plusieurs glyphes n’est pas prise en charge",
+                                         "direct substitution of multiple glyphs by multiple glyphs is not supported"));
+        if (n_new != 0 || deletion) return fail(st.span, message("substitution invalide", "invalid substitution statement"));
+        st.sub_kind = SubKind::chain;
+        return true;
+    }
+
+    bool parse_mark_parts(std::vector<MarkPart>& out) {
+        while (ok() && next_.type == Tok::symbol && next_.text == "<") {
+            MarkPart part;
+            if (!parse_anchor(part.anchor)) return false;
+            if (part.anchor.is_null && !next_is("mark")) continue;
+            if (!expect_keyword("mark")) return false;
+            if (next_.type != Tok::glyph_class)
+                return fail_next(message("classe de marques attendue", "expected a mark class"));
+            advance();
+            part.mark_class = std::string(cur_.text);
+            part.class_span = cur_.span;
+            out.push_back(std::move(part));
+        }
+        return ok();
+    }
+
+    bool parse_position(Stmt& st, bool enumerated) {
+        st.kind = StmtKind::pos;
+        st.enumerated = enumerated;
+        const bool vertical = is_vertical_feature(feature_tag_);
+        if (next_is("cursive") || next_is("base") || next_is("ligature") || next_is("mark")) {
+            std::string word(next_.text);
+            advance();
+            if (enumerated) return fail(cur_.span, message("« enumerate » n’est permis qu’avec des positionnements de paires",
+                                                           "\"enumerate\" is only allowed with pair positionings"));
+            GlyphExpr g;
+            if (!parse_glyph_expr(g, true, false)) return false;
+            st.glyphs = std::move(g);
+            if (word == "cursive") {
+                st.pos_kind = PosKind::cursive;
+                Anchor entry, exit;
+                if (!parse_anchor(entry) || !parse_anchor(exit)) return false;
+                st.anchors = {entry, exit};
+                return expect_symbol(";");
+            }
+            st.pos_kind = word == "base" ? PosKind::mark_base : word == "mark" ? PosKind::mark_mark : PosKind::mark_lig;
+            std::vector<MarkPart> parts;
+            if (!parse_mark_parts(parts)) return false;
+            st.components.push_back(std::move(parts));
+            if (st.pos_kind == PosKind::mark_lig) {
+                while (ok() && next_is("ligComponent")) {
+                    advance();
+                    std::vector<MarkPart> more;
+                    if (!parse_mark_parts(more)) return false;
+                    st.components.push_back(std::move(more));
+                }
+            }
+            return expect_symbol(";");
+        }
+        Pattern p;
+        if (!parse_pattern(p, vertical)) return false;
+        if (!expect_symbol(";")) return false;
+        st.has_marks = p.has_marks;
+        if (any_lookups(p)) {
+            for (auto& v : p.values)
+                if (value_set(v)) return fail(v->span, message("pas de valeur quand « lookup » est présent",
+                                                               "if \"lookup\" is present, no values must be specified"));
+            st.pos_kind = PosKind::chain;
+            st.prefix = std::move(p.prefix);
+            st.input = std::move(p.glyphs);
+            st.suffix = std::move(p.suffix);
+            st.lookups = std::move(p.lookups);
+            return true;
+        }
+        if (p.prefix.empty() && p.suffix.empty() && p.glyphs.size() == 2 && !p.has_marks) {
+            st.pos_kind = PosKind::pair;
+            if (!p.values[0]) std::reverse(p.values.begin(), p.values.end());
+            st.input = std::move(p.glyphs);
+            st.values = std::move(p.values);
+            return true;
+        }
+        if (enumerated) return fail(st.span, message("« enumerate » n’est permis qu’avec des positionnements de paires",
+                                                     "\"enumerate\" is only allowed with pair positionings"));
+        st.pos_kind = PosKind::single;
+        if (p.values.size() < p.glyphs.size()) p.values.resize(p.glyphs.size());
+        st.prefix = std::move(p.prefix);
+        st.input = std::move(p.glyphs);
+        st.suffix = std::move(p.suffix);
+        st.values = std::move(p.values);
+        st.lookups = std::move(p.lookups);
+        return true;
+    }
+
+    bool parse_ignore(Stmt& st, std::vector<Stmt>& extra) {
+        if (!(next_is("sub") || next_is("substitute") || next_is("pos") || next_is("position")))
+            return fail_next(message("« substitute » ou « position » attendu", "expected \"substitute\" or \"position\""));
+        advance();
+        const bool is_sub = cur_.text == "sub" || cur_.text == "substitute";
+        bool first = true;
+        for (;;) {
+            Pattern p;
+            Stmt rule;
+            rule.kind = is_sub ? StmtKind::ignore_sub : StmtKind::ignore_pos;
+            rule.span = st.span;
+            if (!parse_pattern(p, false)) return false;
+            if (any_lookups(p)) return fail(st.span, message("pas de lookups dans « ignore »", "no lookups can be specified for \"ignore\""));
+            rule.prefix = std::move(p.prefix);
+            rule.input = std::move(p.glyphs);
+            rule.suffix = std::move(p.suffix);
+            if (first) {
+                rule.span = st.span;
+                st = std::move(rule);
+                first = false;
+            } else {
+                extra.push_back(std::move(rule));
+            }
+            if (next_.type == Tok::symbol && next_.text == ",") {
+                advance();
+                continue;
+            }
+            break;
+        }
+        return expect_symbol(";");
+    }
+
+    bool parse_lookupflag(Stmt& st) {
+        st.kind = StmtKind::lookupflag;
+        if (next_.type == Tok::number) {
+            int v = 0;
+            if (!expect_number(v)) return false;
+            if (v < 0 || v > 65535) return fail(cur_.span, message("valeur de lookupflag hors limites", "lookupflag value out of range"));
+            st.flags = static_cast<uint16_t>(v);
+            return expect_symbol(";");
+        }
+        static const std::pair<std::string_view, uint16_t> bits[] = {
+            {"RightToLeft", 1}, {"IgnoreBaseGlyphs", 2}, {"IgnoreLigatures", 4}, {"IgnoreMarks", 8}};
+        std::vector<std::string> seen;
+        while (ok() && !next_is(";")) {
+            if (next_.type != Tok::name) return fail_next(message("« ; » attendu", "expected \";\""));
+            std::string word(next_.text);
+            if (std::find(seen.begin(), seen.end(), word) != seen.end())
+                return fail_next(msg("« {} » ne peut être donné qu’une fois", "\"{}\" can be specified only once", word));
+            advance();
+            seen.push_back(word);
+            bool known = false;
+            for (auto& [w, b] : bits)
+                if (word == w) {
+                    st.flags |= b;
+                    known = true;
+                }
+            if (known) continue;
+            if (word == "MarkAttachmentType") {
+                GlyphExpr g;
+                if (!parse_glyph_expr(g, false, false)) return false;
+                st.mark_attach = std::move(g);
+            } else if (word == "UseMarkFilteringSet") {
+                GlyphExpr g;
+                if (!parse_glyph_expr(g, false, false)) return false;
+                st.mark_filter = std::move(g);
+            } else {
+                return fail(cur_.span, msg("valeur de lookupflag inconnue : « {} »", "unknown lookupflag value \"{}\"", word));
+            }
+        }
+        if (seen.empty()) return fail_next(message("valeur de lookupflag attendue", "expected a lookupflag value"));
+        return expect_symbol(";");
+    }
+
+    bool parse_name_spec(NameEntry& e, bool allow_mac) {
+        e = NameEntry{};
+        e.span = next_.span;
+        long long platform = 3, enc = -1, language = -1;
+        if (next_.type == Tok::number || next_.type == Tok::hex || next_.type == Tok::octal) {
+            if (!expect_any_number(platform)) return false;
+            if (platform != 1 && platform != 3) return fail(cur_.span, message("identifiant de plate-forme 1 ou 3 attendu", "expected platform id 1 or 3"));
+            if (next_.type == Tok::number || next_.type == Tok::hex || next_.type == Tok::octal) {
+                if (!expect_any_number(enc) || !expect_any_number(language)) return false;
+            }
+        }
+        (void)allow_mac;
+        if (platform == 1) {
+            if (enc <= 0) enc = 0;
+            if (language <= 0) language = 0;
+        } else {
+            if (enc <= 0) enc = 1;
+            if (language <= 0) language = 0x409;
+        }
+        if (enc > 65535 || language > 65535) return fail(cur_.span, message("nombre hors limites", "number out of range"));
+        e.platform_id = static_cast<uint16_t>(platform);
+        e.encoding_id = static_cast<uint16_t>(enc);
+        e.language_id = static_cast<uint16_t>(language);
+        if (platform == 3 && e.encoding_id != 1 && e.encoding_id != 0 && e.encoding_id != 10)
+            return fail(cur_.span, message("codage non pris en charge", "unsupported encoding"));
+        if (platform == 1 && e.encoding_id != 0)
+            return fail(cur_.span, message("codage non pris en charge", "unsupported encoding"));
+        if (next_.type != Tok::string) return fail_next(message("chaîne attendue", "expected a string"));
+        advance();
+        e.text = unescape(cur_.text, platform == 3);
+        e.span = span_from(e.span);
+        return true;
+    }
+
+    static void append_utf8(std::string& out, uint32_t c) {
+        if (c < 0x80) out.push_back(static_cast<char>(c));
+        else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+
+    // Windows strings escape UTF-16 units as \XXXX, Macintosh strings Mac Roman bytes as \XX.
+    static std::string unescape(std::string_view s, bool windows) {
+        static const uint16_t mac_roman_high[128] = {
+            0xC4, 0xC5, 0xC7, 0xC9, 0xD1, 0xD6, 0xDC, 0xE1, 0xE0, 0xE2, 0xE4, 0xE3, 0xE5, 0xE7, 0xE9, 0xE8,
+            0xEA, 0xEB, 0xED, 0xEC, 0xEE, 0xEF, 0xF1, 0xF3, 0xF2, 0xF4, 0xF6, 0xF5, 0xFA, 0xF9, 0xFB, 0xFC,
+            0x2020, 0xB0, 0xA2, 0xA3, 0xA7, 0x2022, 0xB6, 0xDF, 0xAE, 0xA9, 0x2122, 0xB4, 0xA8, 0x2260, 0xC6, 0xD8,
+            0x221E, 0xB1, 0x2264, 0x2265, 0xA5, 0xB5, 0x2202, 0x2211, 0x220F, 0x3C0, 0x222B, 0xAA, 0xBA, 0x3A9, 0xE6, 0xF8,
+            0xBF, 0xA1, 0xAC, 0x221A, 0x192, 0x2248, 0x2206, 0xAB, 0xBB, 0x2026, 0xA0, 0xC0, 0xC3, 0xD5, 0x152, 0x153,
+            0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0xF7, 0x25CA, 0xFF, 0x178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
+            0x2021, 0xB7, 0x201A, 0x201E, 0x2030, 0xC2, 0xCA, 0xC1, 0xCB, 0xC8, 0xCD, 0xCE, 0xCF, 0xCC, 0xD3, 0xD4,
+            0xF8FF, 0xD2, 0xDA, 0xDB, 0xD9, 0x131, 0x2C6, 0x2DC, 0xAF, 0x2D8, 0x2D9, 0x2DA, 0xB8, 0x2DD, 0x2DB, 0x2C7};
+        auto hexval = [](char c) -> int {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            return -1;
+        };
+        std::string out;
+        std::vector<uint32_t> units;  // pending UTF-16 units, to join surrogate pairs
+        auto flush = [&]() {
+            for (std::size_t i = 0; i < units.size(); ++i) {
+                uint32_t u = units[i];
+                if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+                    append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+                    ++i;
+                } else if (u >= 0xD800 && u < 0xE000) {
+                    append_utf8(out, 0xFFFD);
+                } else {
+                    append_utf8(out, u);
+                }
+            }
+            units.clear();
+        };
+        const std::size_t width = windows ? 4 : 2;
+        for (std::size_t i = 0; i < s.size();) {
+            if (s[i] == '\\' && i + 1 + width <= s.size()) {
+                uint32_t v = 0;
+                bool good = true;
+                for (std::size_t k = 0; good && k < width; ++k) {
+                    int h = hexval(s[i + 1 + k]);
+                    if (h < 0) good = false;
+                    else v = v * 16 + static_cast<uint32_t>(h);
+                }
+                if (good) {
+                    if (windows) units.push_back(v);
+                    else {
+                        flush();
+                        append_utf8(out, v < 128 ? v : mac_roman_high[v - 128]);
+                    }
+                    i += 1 + width;
+                    continue;
+                }
+            }
+            flush();
+            out.push_back(s[i]);
+            ++i;
+        }
+        flush();
+        return out;
+    }
+
+    // ---- Blocks ----
+
+    bool parse_block_body(Stmt& block, Context ctx) {
+        if (!expect_symbol("{")) return false;
+        while (ok() && !next_is("}")) {
+            if (next_.type == Tok::eof) return fail_next(message("« } » attendu", "expected \"}\""));
+            Stmt st;
+            if (!parse_statement(st, ctx)) return false;
+            if (has_content(st)) {
+                block.body.push_back(std::move(st));
+                while (!pending_.empty()) {
+                    block.body.push_back(std::move(pending_.front()));
+                    pending_.erase(pending_.begin());
+                }
+            }
+        }
+        if (!expect_symbol("}")) return false;
+        return true;
+    }
+
+    std::vector<Stmt> pending_;
+
+    bool parse_end_name(const std::string& name, bool is_tag) {
+        if (next_.type != Tok::name && !(is_tag && next_.type == Tok::number))
+            return fail_next(msg("« {} » attendu après « }} »", "expected \"{}\" after \"}}\"", name));
+        advance();
+        std::string got(cur_.text);
+        if (!got.empty() && got[0] == '\\') got.erase(0, 1);
+        if (is_tag) got = pad_tag(got);
+        if (got != name) return fail(cur_.span, msg("« {} » attendu après « }} »", "expected \"{}\" after \"}}\"", name));
+        return expect_symbol(";");
+    }
+
+    bool parse_feature(Stmt& st, Context ctx) {
+        st.kind = StmtKind::feature;
+        if (ctx != Context::top) return fail(cur_.span, message("un bloc feature ne peut être imbriqué", "feature blocks cannot be nested"));
+        if (!expect_tag(st.name)) return false;
+        if (next_is("useExtension")) {
+            advance();
+            st.use_extension = true;
+        }
+        feature_tag_ = st.name;
+        bool good = parse_block_body(st, Context::feature) && parse_end_name(st.name, true);
+        feature_tag_.clear();
+        return good;
+    }
+
+    bool parse_lookup(Stmt& st, Context ctx) {
+        std::string name;
+        if (!expect_name(name)) return false;
+        Span name_span = cur_.span;
+        if (next_is(";") && next_.type == Tok::symbol) {
+            advance();
+            if (ctx == Context::top) return fail(st.span, message("un appel de lookup doit être dans un bloc feature",
+                                                                   "lookup references must be inside a feature block"));
+            st.kind = StmtKind::lookup_ref;
+            st.name = name;
+            st.span = span_from(st.span);
+            (void)name_span;
+            return true;
+        }
+        st.kind = StmtKind::lookup_block;
+        st.name = name;
+        if (ctx == Context::lookup) return fail(st.span, message("un bloc lookup ne peut être imbriqué dans un autre",
+                                                                 "lookup blocks cannot be nested"));
+        if (next_is("useExtension")) {
+            advance();
+            st.use_extension = true;
+        }
+        return parse_block_body(st, Context::lookup) && parse_end_name(name, false);
+    }
+
+    bool parse_names_block(Stmt& st) {
+        if (!expect_symbol("{")) return false;
+        while (ok() && !next_is("}")) {
+            if (next_is(";")) {
+                advance();
+                continue;
+            }
+            if (!expect_keyword("name")) return false;
+            NameEntry e;
+            if (!parse_name_spec(e, true) || !expect_symbol(";")) return false;
+            st.names.push_back(std::move(e));
+        }
+        return expect_symbol("}") && expect_symbol(";");
+    }
+
+    bool parse_cv_parameters(Stmt& st) {
+        if (!expect_symbol("{")) return false;
+        while (ok() && !next_is("}")) {
+            if (next_is(";")) {
+                advance();
+                continue;
+            }
+            if (next_.type != Tok::name) return fail_next(message("instruction attendue", "expected a statement"));
+            std::string word(next_.text);
+            Span span = next_.span;
+            advance();
+            if (word == "FeatUILabelNameID" || word == "FeatUITooltipTextNameID" || word == "SampleTextNameID" ||
+                word == "ParamUILabelNameID") {
+                Stmt sub;
+                sub.kind = StmtKind::table_field;
+                sub.span = span;
+                sub.name = word;
+                if (!parse_names_block(sub)) return false;
+                st.body.push_back(std::move(sub));
+            } else if (word == "Character") {
+                Stmt sub;
+                sub.kind = StmtKind::table_field;
+                sub.span = span;
+                sub.name = word;
+                long long c = 0;
+                if (!expect_any_number(c)) return false;
+                if (c < 0 || c > 0xFFFFFF) return fail(cur_.span, message("caractère hors limites", "character value out of range"));
+                sub.numbers.push_back(static_cast<double>(c));
+                if (!expect_symbol(";")) return false;
+                st.body.push_back(std::move(sub));
+            } else {
+                return fail(span, msg("instruction inattendue « {} »", "unexpected statement \"{}\"", word));
+            }
+        }
+        return expect_symbol("}") && expect_symbol(";");
+    }
+
+    bool parse_statement(Stmt& st, Context ctx) {
+        st = Stmt{};
+        st.span = next_.span;
+        if (next_.type == Tok::symbol && next_.text == ";") {
+            advance();
+            st.name = empty_marker;
+            return true;
+        }
+        if (next_.type == Tok::glyph_class) {
+            advance();
+            st.kind = StmtKind::class_def;
+            st.name = std::string(cur_.text);
+            if (!expect_symbol("=")) return false;
+            GlyphExpr g;
+            if (!parse_glyph_expr(g, false, false)) return false;
+            st.glyphs = std::move(g);
+            if (!expect_symbol(";")) return false;
+            st.span = span_from(st.span);
+            return true;
+        }
+        if (next_.type != Tok::name) return fail_next(message("instruction attendue", "expected a statement"));
+        const std::string word(next_.text);
+        advance();
+        bool good = false;
+        if (word == "languagesystem") {
+            st.kind = StmtKind::language_system;
+            good = expect_tag(st.name) && expect_tag(st.name2) && expect_symbol(";");
+        } else if (word == "feature") {
+            if (ctx == Context::feature) {
+                st.kind = StmtKind::feature_ref;
+                good = expect_tag(st.name) && expect_symbol(";");
+            } else {
+                good = parse_feature(st, ctx);
+            }
+        } else if (word == "lookup") {
+            good = parse_lookup(st, ctx);
+        } else if (word == "table") {
+            if (ctx != Context::top) return fail(st.span, message("un bloc table doit être au niveau supérieur", "table blocks must be at the top level"));
+            good = parse_table(st);
+        } else if (word == "markClass") {
+            st.kind = StmtKind::mark_class;
+            GlyphExpr g;
+            Anchor a;
+            good = parse_glyph_expr(g, true, false) && parse_anchor(a);
+            if (good) {
+                if (next_.type != Tok::glyph_class) return fail_next(message("nom de classe de marques attendu", "expected a mark class name"));
+                advance();
+                st.name = std::string(cur_.text);
+                st.glyphs = std::move(g);
+                st.anchors.push_back(a);
+                good = expect_symbol(";");
+            }
+        } else if (word == "anchorDef") {
+            Anchor a;
+            a.span = next_.span;
+            int x = 0, y = 0;
+            good = expect_int16(x) && expect_int16(y);
+            if (good) {
+                a.x = x;
+                a.y = y;
+                if (next_is("contourpoint")) {
+                    advance();
+                    int point = 0;
+                    good = expect_number(point);
+                    a.contour_point = point;
+                }
+            }
+            std::string name;
+            good = good && expect_name(name) && expect_symbol(";");
+            if (good) anchor_defs_[name] = a;
+            st.name = empty_marker;
+        } else if (word == "valueRecordDef") {
+            ValueRecord v;
+            std::string name;
+            good = parse_value_record(v, false) && expect_name(name) && expect_symbol(";");
+            if (good) value_defs_[name] = v;
+            st.name = empty_marker;
+        } else if (word == "anon" || word == "anonymous") {
+            return fail(st.span, message("les blocs anonymes ne sont pas pris en charge", "anonymous blocks are not supported"));
+        } else if (word == "conditionset" || word == "variation") {
+            return fail(st.span, message("les variations de features ne sont pas prises en charge",
+                                         "feature variations are not supported"));
+        } else if (ctx == Context::top) {
+            return fail(cur_.span, msg("instruction inattendue « {} » au niveau supérieur",
+                                       "unexpected statement \"{}\" at the top level", word));
+        } else if (word == "sub" || word == "substitute" || word == "rsub" || word == "reversesub") {
+            good = parse_substitute(st, word == "rsub" || word == "reversesub");
+        } else if (word == "pos" || word == "position") {
+            good = parse_position(st, false);
+        } else if (word == "enum" || word == "enumerate") {
+            if (!(next_is("pos") || next_is("position")))
+                return fail_next(message("« position » attendu après « enumerate »", "expected \"position\" after \"enumerate\""));
+            advance();
+            good = parse_position(st, true);
+        } else if (word == "ignore") {
+            good = parse_ignore(st, pending_);
+        } else if (word == "lookupflag") {
+            good = parse_lookupflag(st);
+        } else if (word == "subtable") {
+            st.kind = StmtKind::subtable;
+            good = expect_symbol(";");
+        } else if (word == "script") {
+            st.kind = StmtKind::script;
+            good = expect_tag(st.name) && expect_symbol(";");
+        } else if (word == "language") {
+            st.kind = StmtKind::language;
+            good = expect_tag(st.name2);
+            while (good && next_.type == Tok::name) {
+                if (next_.text == "exclude_dflt" || next_.text == "excludeDFLT") st.include_dflt = false;
+                else if (next_.text == "include_dflt" || next_.text == "includeDFLT") st.include_dflt = true;
+                else if (next_.text == "required") st.required = true;
+                else break;
+                advance();
+            }
+            good = good && expect_symbol(";");
+        } else if (word == "parameters" && ctx == Context::feature) {
+            st.kind = StmtKind::size_parameters;
+            double design = 0;
+            good = parse_decipoint(design);
+            int subfamily = 0;
+            good = good && expect_number(subfamily);
+            double lo = 0, hi = 0;
+            if (good && (next_.type == Tok::number || next_.type == Tok::flt || subfamily != 0))
+                good = parse_decipoint(lo) && parse_decipoint(hi);
+            st.numbers = {design, static_cast<double>(subfamily), lo, hi};
+            good = good && expect_symbol(";");
+        } else if (word == "sizemenuname" && ctx == Context::feature) {
+            st.kind = StmtKind::size_menu_name;
+            NameEntry e;
+            good = parse_name_spec(e, true) && expect_symbol(";");
+            st.names.push_back(std::move(e));
+        } else if (word == "featureNames" && ctx == Context::feature) {
+            st.kind = StmtKind::feature_names;
+            good = parse_names_block(st);
+        } else if (word == "cvParameters" && ctx == Context::feature) {
+            st.kind = StmtKind::cv_parameters;
+            good = parse_cv_parameters(st);
+        } else {
+            return fail(cur_.span, msg("instruction inattendue ou non prise en charge « {} »",
+                                       "unexpected or unsupported statement \"{}\"", word));
+        }
+        st.span = span_from(st.span);
+        return good && ok();
+    }
+
+    bool parse_decipoint(double& out) {
+        if (next_.type == Tok::flt) {
+            advance();
+            out = cur_.fvalue;
+            return true;
+        }
+        if (next_.type == Tok::number) {
+            advance();
+            out = static_cast<double>(cur_.value) / 10.0;
+            return true;
+        }
+        return fail_next(message("nombre entier ou décimal attendu", "expected an integer or floating-point number"));
+    }
+
+    // ---- Tables ----
+
+    bool field_numbers(Stmt& f, int count_min, int count_max) {
+        while (next_.type == Tok::number || next_.type == Tok::flt || next_.type == Tok::hex || next_.type == Tok::octal) {
+            advance();
+            f.numbers.push_back(cur_.type == Tok::flt ? cur_.fvalue : static_cast<double>(cur_.value));
+        }
+        const int n = static_cast<int>(f.numbers.size());
+        if (n < count_min || (count_max >= 0 && n > count_max))
+            return fail_next(message("nombre attendu", "expected a number"));
+        return expect_symbol(";");
+    }
+
+    bool parse_table(Stmt& st) {
+        st.kind = StmtKind::table;
+        if (!expect_tag(st.name)) return false;
+        static const std::vector<std::string> known = {"GDEF", "head", "hhea", "name", "OS/2", "vhea", "vmtx", "BASE", "STAT"};
+        if (std::find(known.begin(), known.end(), st.name) == known.end())
+            return fail(cur_.span, msg("table « {} » non prise en charge", "unsupported table \"{}\"", st.name));
+        if (!expect_symbol("{")) return false;
+        while (ok() && !next_is("}")) {
+            if (next_.type == Tok::eof) return fail_next(message("« } » attendu", "expected \"}\""));
+            if (next_is(";")) {
+                advance();
+                continue;
+            }
+            if (next_.type != Tok::name) return fail_next(message("instruction attendue", "expected a statement"));
+            Stmt f;
+            f.kind = StmtKind::table_field;
+            f.span = next_.span;
+            f.name = std::string(next_.text);
+            advance();
+            if (!parse_table_field(st.name, f)) return false;
+            f.span = span_from(f.span);
+            st.body.push_back(std::move(f));
+        }
+        return expect_symbol("}") && parse_end_name(st.name, true);
+    }
+
+    bool unknown_field(const Stmt& f, const std::string& table) {
+        return fail(f.span, msg("instruction « {} » inattendue ou non prise en charge dans la table {}",
+                                "unexpected or unsupported statement \"{}\" in table {}", f.name, table));
+    }
+
+    bool parse_table_field(const std::string& table, Stmt& f) {
+        const std::string& w = f.name;
+        if (table == "GDEF") {
+            if (w == "GlyphClassDef") {
+                for (int i = 0; i < 4; ++i) {
+                    GlyphExpr g;
+                    if (!(next_is(",") || next_is(";"))) {
+                        if (!parse_glyph_expr(g, false, false)) return false;
+                    }
+                    f.glyph_classes.push_back(std::move(g));
+                    if (i < 3 && !expect_symbol(",")) return false;
+                }
+                return expect_symbol(";");
+            }
+            if (w == "Attach" || w == "LigatureCaretByPos" || w == "LigatureCaretByIndex") {
+                GlyphExpr g;
+                if (!parse_glyph_expr(g, true, false)) return false;
+                f.glyphs = std::move(g);
+                return field_numbers(f, 1, -1);
+            }
+            return unknown_field(f, table);
+        }
+        if (table == "head") {
+            if (w == "FontRevision") {
+                if (next_.type != Tok::flt && next_.type != Tok::number) return fail_next(message("nombre décimal attendu", "expected a floating-point number"));
+                advance();
+                f.numbers.push_back(cur_.fvalue);
+                if (cur_.fvalue < 0) return fail(cur_.span, message("la révision de la fonte ne peut être négative", "font revision numbers must be positive"));
+                return expect_symbol(";");
+            }
+            return unknown_field(f, table);
+        }
+        if (table == "hhea") {
+            if (w == "CaretOffset" || w == "Ascender" || w == "Descender" || w == "LineGap") return field_numbers(f, 1, 1);
+            return unknown_field(f, table);
+        }
+        if (table == "vhea") {
+            if (w == "VertTypoAscender" || w == "VertTypoDescender" || w == "VertTypoLineGap") return field_numbers(f, 1, 1);
+            return unknown_field(f, table);
+        }
+        if (table == "vmtx") {
+            if (w == "VertOriginY" || w == "VertAdvanceY") {
+                GlyphExpr g;
+                if (!parse_glyph_expr(g, true, false)) return false;
+                f.glyphs = std::move(g);
+                return field_numbers(f, 1, 1);
+            }
+            return unknown_field(f, table);
+        }
+        if (table == "name") {
+            if (w == "nameid") {
+                long long id = 0;
+                if (!expect_any_number(id)) return false;
+                if (id < 0 || id > 32767) return fail(cur_.span, message("un identifiant de nom ne peut dépasser 32767", "name id value cannot be greater than 32767"));
+                f.numbers.push_back(static_cast<double>(id));
+                NameEntry e;
+                if (!parse_name_spec(e, true)) return false;
+                f.names.push_back(std::move(e));
+                return expect_symbol(";");
+            }
+            return unknown_field(f, table);
+        }
+        if (table == "OS/2") {
+            static const std::vector<std::string> numeric = {"FSType", "TypoAscender", "TypoDescender", "TypoLineGap",
+                                                             "winAscent", "winDescent", "XHeight", "CapHeight",
+                                                             "WeightClass", "WidthClass", "LowerOpSize", "UpperOpSize"};
+            if (std::find(numeric.begin(), numeric.end(), w) != numeric.end()) return field_numbers(f, 1, 1);
+            if (w == "Panose") return field_numbers(f, 10, 10);
+            if (w == "UnicodeRange" || w == "CodePageRange") return field_numbers(f, 1, -1);
+            if (w == "Vendor") {
+                if (next_.type != Tok::string) return fail_next(message("chaîne attendue", "expected a string"));
+                advance();
+                f.words.emplace_back(cur_.text);
+                return expect_symbol(";");
+            }
+            return unknown_field(f, table);
+        }
+        if (table == "BASE") {
+            if (w == "HorizAxis.BaseTagList" || w == "VertAxis.BaseTagList") {
+                while (ok() && !next_is(";")) {
+                    std::string tag;
+                    if (!expect_tag(tag)) return false;
+                    f.words.push_back(tag);
+                }
+                return expect_symbol(";");
+            }
+            if (w == "HorizAxis.BaseScriptList" || w == "VertAxis.BaseScriptList") {
+                for (;;) {
+                    Stmt rec;
+                    rec.span = next_.span;
+                    if (!expect_tag(rec.name) || !expect_tag(rec.name2)) return false;
+                    while (next_.type == Tok::number) {
+                        advance();
+                        rec.numbers.push_back(static_cast<double>(cur_.value));
+                    }
+                    f.base_scripts.push_back(std::move(rec));
+                    if (next_is(",")) {
+                        advance();
+                        continue;
+                    }
+                    break;
+                }
+                return expect_symbol(";");
+            }
+            return unknown_field(f, table);
+        }
+        if (table == "STAT") return parse_stat_field(f);
+        return unknown_field(f, table);
+    }
+
+    bool parse_stat_field(Stmt& f) {
+        const std::string& w = f.name;
+        if (w == "ElidedFallbackName") return parse_names_block(f);
+        if (w == "ElidedFallbackNameID") return field_numbers(f, 1, 1);
+        if (w == "DesignAxis") {
+            std::string tag;
+            if (!expect_tag(tag)) return false;
+            f.words.push_back(tag);
+            int order = 0;
+            if (!expect_number(order)) return false;
+            f.numbers.push_back(order);
+            return parse_names_block(f);
+        }
+        if (w == "AxisValue") {
+            if (!expect_symbol("{")) return false;
+            bool has_flags = false;
+            while (ok() && !next_is("}")) {
+                if (next_is(";")) {
+                    advance();
+                    continue;
+                }
+                if (next_is("location")) {
+                    advance();
+                    StatLocation loc;
+                    loc.span = cur_.span;
+                    if (!expect_tag(loc.tag)) return false;
+                    while (next_.type == Tok::number || next_.type == Tok::flt) {
+                        advance();
+                        loc.values.push_back(cur_.fvalue);
+                    }
+                    if (loc.values.empty() || loc.values.size() > 3)
+                        return fail(cur_.span, message("une position a une, deux ou trois valeurs", "a location has one, two or three values"));
+                    for (auto& other : f.locations)
+                        if (other.tag == loc.tag)
+                            return fail(loc.span, msg("position déjà donnée pour l’axe « {} »", "location already defined for axis \"{}\"", loc.tag));
+                    f.locations.push_back(std::move(loc));
+                    if (!expect_symbol(";")) return false;
+                } else if (next_is("name")) {
+                    advance();
+                    NameEntry e;
+                    if (!parse_name_spec(e, true) || !expect_symbol(";")) return false;
+                    f.names.push_back(std::move(e));
+                } else if (next_is("flag")) {
+                    advance();
+                    has_flags = true;
+                    int flags = 0;
+                    while (next_.type == Tok::name) {
+                        if (next_.text == "OlderSiblingFontAttribute") flags |= 1;
+                        else if (next_.text == "ElidableAxisValueName") flags |= 2;
+                        else return fail_next(msg("drapeau inconnu « {} »", "unknown flag \"{}\"", std::string(next_.text)));
+                        advance();
+                    }
+                    f.numbers = {static_cast<double>(flags)};
+                    if (!expect_symbol(";")) return false;
+                } else {
+                    return fail_next(message("« location », « name » ou « flag » attendu", "expected \"location\", \"name\" or \"flag\""));
+                }
+            }
+            if (!has_flags) f.numbers = {0};
+            if (f.locations.empty()) return fail(f.span, message("AxisValue sans position", "AxisValue without a location"));
+            if (f.names.empty()) return fail(f.span, message("AxisValue sans nom", "AxisValue without a name"));
+            return expect_symbol("}") && expect_symbol(";");
+        }
+        return unknown_field(f, "STAT");
+    }
+};
+
+}  // namespace
+
+bool ParseResult::has_errors() const {
+    for (auto& d : diagnostics)
+        if (d.level == Level::error) return true;
+    return false;
+}
+
+ParseResult parse(std::shared_ptr<const std::string> text, std::string_view file_name, const GlyphMap& glyphs,
+                  const Resolver& resolver) {
+    ParseResult result;
+    auto doc = std::make_shared<Document>();
+    if (!text) text = std::make_shared<const std::string>();
+    doc->sources.push_back({std::string(file_name), std::move(text)});
+    Parser parser(*doc, glyphs, resolver);
+    result.diagnostics = parser.run();
+    result.tree = std::move(doc);
+    return result;
+}
+
+ParseResult parse(std::string_view text, std::string_view file_name, const GlyphMap& glyphs) {
+    return parse(std::make_shared<const std::string>(text), file_name, glyphs, Resolver{});
+}
+
+ParseResult parse_file(const std::filesystem::path& path, const GlyphMap& glyphs) {
+    auto text = files::read_text(path);
+    if (!text) {
+        ParseResult r;
+        Diagnostic d;
+        d.message = fmt::format(fmt::runtime(message("impossible de lire « {} » : {}", "cannot read \"{}\": {}")),
+                                path.string(), lang::io_reason(text.error()));
+        d.file = path.string();
+        r.diagnostics.push_back(std::move(d));
+        return r;
+    }
+    return parse(std::make_shared<const std::string>(std::move(*text)), path.string(), glyphs, file_resolver());
+}
+
+std::string describe(const Diagnostic& d, std::string_view text) {
+    std::size_t line = 1, col = 1;
+    const std::size_t end = std::min(d.begin, text.size());
+    for (std::size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 1;
+        } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            ++col;
+        }
+    }
+    return fmt::format("{}:{}:{}: {}", d.file, line, col, d.message);
+}
+
+}  // namespace quillery::fea

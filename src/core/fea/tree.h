@@ -1,0 +1,173 @@
+// The parse tree of feature code, shared by the parser, the checks and the table builders
+// of this module only (the public interface is fea.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/fea/fea.h"
+
+namespace quillery::fea {
+
+struct Span {
+    uint32_t begin = 0;
+    uint32_t end = 0;
+    uint16_t source = 0;  // index into Document::sources
+};
+
+struct GlyphItem {
+    enum class Kind : uint8_t { glyph, range, cls, cid, cid_range };
+    Kind kind = Kind::glyph;
+    std::string a, b;      // glyph names, or the class name without '@'
+    uint32_t cid_a = 0, cid_b = 0;
+    Span span;
+};
+
+// A glyph, a class reference or a bracketed class, as written.
+struct GlyphExpr {
+    std::vector<GlyphItem> items;
+    bool bracketed = false;
+    bool is_null = false;  // the NULL glyph of a deletion
+    Span span;
+    bool single_glyph() const {
+        return !bracketed && items.size() == 1 &&
+               (items[0].kind == GlyphItem::Kind::glyph || items[0].kind == GlyphItem::Kind::cid);
+    }
+};
+
+struct Device {
+    std::vector<std::pair<int, int>> entries;  // (ppem size, delta)
+};
+
+struct ValueRecord {
+    int x_placement = 0, y_placement = 0, x_advance = 0, y_advance = 0;
+    std::optional<Device> devices[4];  // x placement, y placement, x advance, y advance
+    bool is_null = false;              // <NULL>
+    bool vertical = false;             // written as a lone number in a vertical feature
+    bool single = false;               // written as a lone number
+    Span span;
+};
+
+struct Anchor {
+    bool is_null = false;
+    int x = 0, y = 0;
+    std::optional<int> contour_point;
+    std::optional<Device> x_device, y_device;
+    Span span;
+};
+
+struct NameEntry {
+    uint16_t platform_id = 3, encoding_id = 1, language_id = 0x409;
+    std::string text;  // decoded UTF-8
+    Span span;
+};
+
+struct LookupName {
+    std::string name;
+    Span span;
+};
+
+struct MarkPart {  // <anchor ...> mark @CLASS
+    Anchor anchor;
+    std::string mark_class;
+    Span class_span;
+};
+
+// STAT pieces.
+struct StatLocation {
+    std::string tag;
+    std::vector<double> values;
+    Span span;
+};
+
+enum class StmtKind : uint8_t {
+    language_system,
+    class_def,
+    mark_class,
+    feature,
+    lookup_block,
+    lookup_ref,
+    lookupflag,
+    script,
+    language,
+    subtable,
+    feature_ref,
+    sub,
+    pos,
+    ignore_sub,
+    ignore_pos,
+    size_parameters,
+    feature_names,
+    cv_parameters,
+    size_menu_name,
+    table,
+    table_field,  // one statement inside a `table` block
+};
+
+enum class SubKind : uint8_t { single, multiple, alternate, ligature, reverse, chain };
+enum class PosKind : uint8_t { single, pair, cursive, mark_base, mark_lig, mark_mark, chain };
+
+struct Stmt {
+    StmtKind kind = StmtKind::feature;
+    Span span;
+    std::string name;   // tag, lookup name, class name (without '@'), script, field keyword
+    std::string name2;  // language tag, cvParameters entry name
+    bool use_extension = false;
+    bool include_dflt = true;
+    bool required = false;
+    bool enumerated = false;
+    bool has_marks = false;
+    uint16_t flags = 0;  // lookupflag bits without the class and set parts
+    SubKind sub_kind = SubKind::single;
+    PosKind pos_kind = PosKind::single;
+
+    std::optional<GlyphExpr> glyphs;       // class definition value, markClass glyphs,
+                                           // cursive/base/lig/mark target, table field glyphs
+    std::optional<GlyphExpr> mark_attach;  // lookupflag MarkAttachmentType
+    std::optional<GlyphExpr> mark_filter;  // lookupflag UseMarkFilteringSet
+    std::vector<Stmt> body;
+
+    std::vector<GlyphExpr> prefix, input, suffix, replacement;
+    std::vector<std::vector<LookupName>> lookups;      // per input position
+    std::vector<std::optional<ValueRecord>> values;    // per input position
+    std::vector<std::vector<MarkPart>> components;     // mark rules: one list per component
+    std::vector<Anchor> anchors;                       // cursive entry/exit, markClass anchor
+    std::vector<NameEntry> names;
+    std::vector<double> numbers;                       // parameters, table field numbers
+    std::vector<GlyphExpr> glyph_classes;              // GlyphClassDef's four classes
+    std::vector<std::string> words;                    // BASE tags, STAT tags, vendor text
+    std::vector<StatLocation> locations;               // STAT AxisValue locations
+    std::vector<Stmt> base_scripts;                    // BASE script records (name, name2, numbers)
+};
+
+struct Source {
+    std::string name;
+    std::shared_ptr<const std::string> text;
+};
+
+struct Document {
+    std::vector<Source> sources;
+    std::vector<Stmt> statements;
+};
+
+// Message helpers: the French form first, the English second, fmt-style arguments.
+std::string message(const char* fr, const char* en);
+
+Diagnostic make_diagnostic(const Document& doc, Span span, std::string text,
+                           Level level = Level::error);
+
+// Builds every table from a tree; `validate_only` stops before binary output.
+struct BuildOutput {
+    std::vector<Diagnostic> errors;
+    std::vector<Diagnostic> warnings;
+    Compiled compiled;
+    bool internal_failure = false;
+};
+BuildOutput build(const Document& doc, const GlyphMap& glyphs, bool validate_only,
+                  const std::vector<uint16_t>& existing_names);
+
+}  // namespace quillery::fea

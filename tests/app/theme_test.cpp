@@ -1,0 +1,200 @@
+// The palettes, the toolkit style of each theme and the interface fonts.
+#include <cmath>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "app/assets/assets.h"
+#include "app/theme/theme.h"
+#include "support/headless_ui.h"
+#include "support/test_support.h"
+
+namespace quillery {
+namespace {
+
+using theme::Rgba;
+
+TEST(Palette, EntriesOfBothThemes) {
+    struct Row {
+        std::size_t index;
+        Rgba dark;
+        Rgba light;
+    };
+    const Row rows[] = {
+        {0, {0x1f, 0x1f, 0x1f, 255}, {0xe4, 0xe4, 0xe4, 255}},
+        {4, {0x2f, 0x3d, 0x33, 255}, {0xd3, 0xec, 0xdb, 255}},
+        {10, {0xe8, 0xe8, 0xe8, 255}, {0x11, 0x11, 0x11, 255}},
+        {14, {0x4a, 0xde, 0x80, 255}, {0x02, 0x76, 0x32, 255}},
+        {15, {0x4a, 0xde, 0x80, 44}, {0x02, 0x76, 0x32, 40}},
+        {16, {0x0b, 0x12, 0x0d, 255}, {0xff, 0xff, 0xff, 255}},
+        {20, {0xe0, 0xa3, 0x3a, 255}, {0x8b, 0x5c, 0x04, 255}},
+    };
+    const theme::Palette dark = theme::palette(false);
+    const theme::Palette light = theme::palette(true);
+    for (const Row& r : rows) {
+        EXPECT_EQ(dark[r.index], r.dark) << "dark entry " << r.index;
+        EXPECT_EQ(light[r.index], r.light) << "light entry " << r.index;
+    }
+    for (std::size_t i = 0; i < 21; ++i) {
+        if (i == 15) continue;
+        EXPECT_EQ(dark[i].a, 255) << i;
+        EXPECT_EQ(light[i].a, 255) << i;
+    }
+}
+
+TEST(Palette, AccentPressedFillIsEachChannelTimesPoint85Rounded) {
+    EXPECT_EQ(theme::palette(false)[theme::Accent].scaled(0.85f), (Rgba{63, 189, 109, 255}));
+    EXPECT_EQ(theme::palette(true)[theme::Accent].scaled(0.85f), (Rgba{2, 100, 43, 255}));
+}
+
+TEST(TextStyles, ExactlyTheFiveOfTheInterface) {
+    const auto styles = theme::text_styles();
+    ASSERT_EQ(styles.size(), 5u);
+    const std::pair<std::string_view, float> expected[] = {
+        {"small", 11.5f}, {"body", 12.5f}, {"button", 12.5f}, {"heading", 15.f}, {"monospace", 11.f}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(styles[i].name, expected[i].first);
+        EXPECT_EQ(styles[i].size, expected[i].second);
+    }
+    EXPECT_EQ(styles[3].family, theme::Family::Semibold);
+    EXPECT_EQ(styles[4].family, theme::Family::Monospace);
+}
+
+bool same_style(const ImGuiStyle& a, const ImGuiStyle& b) { return std::memcmp(&a, &b, sizeof(ImGuiStyle)) == 0; }
+
+TEST(Apply, SwitchingThemesBackAndForthGivesTheStartingStyle) {
+    test::HeadlessUi ui(false);
+    const ImGuiStyle dark_at_start = ImGui::GetStyle();
+    theme::apply(ImGui::GetCurrentContext(), true);
+    const ImGuiStyle light_first = ImGui::GetStyle();
+    EXPECT_FALSE(same_style(dark_at_start, light_first));
+    for (int i = 0; i < 2; ++i) {
+        theme::apply(ImGui::GetCurrentContext(), false);
+        EXPECT_TRUE(same_style(ImGui::GetStyle(), dark_at_start));
+        EXPECT_FALSE(theme::current_is_light());
+        theme::apply(ImGui::GetCurrentContext(), true);
+        EXPECT_TRUE(same_style(ImGui::GetStyle(), light_first));
+        EXPECT_EQ(theme::current_palette(), theme::palette(true));
+    }
+}
+
+TEST(Apply, StyleFollowsThePaletteAndTheInterfaceLengths) {
+    test::HeadlessUi ui(true);
+    const ImGuiStyle& s = ImGui::GetStyle();
+    const theme::Palette p = theme::palette(true);
+    const auto same = [](ImVec4 v, Rgba c) {
+        return ImGui::ColorConvertFloat4ToU32(v) == c.u32();
+    };
+    EXPECT_TRUE(same(s.Colors[ImGuiCol_WindowBg], p[theme::Panel]));
+    EXPECT_TRUE(same(s.Colors[ImGuiCol_Text], p[theme::Text]));
+    EXPECT_TRUE(same(s.Colors[ImGuiCol_FrameBg], p[theme::Field]));
+    EXPECT_TRUE(same(s.Colors[ImGuiCol_Border], p[theme::Border]));
+    EXPECT_TRUE(same(s.Colors[ImGuiCol_Button], p[theme::Faint]));
+    EXPECT_TRUE(same(s.Colors[ImGuiCol_ButtonHovered], Rgba{0xd4, 0xd4, 0xd4, 255}));
+    EXPECT_EQ(s.WindowRounding, 3.f);
+    EXPECT_EQ(s.ItemSpacing.x, 6.f);
+    EXPECT_EQ(s.ItemSpacing.y, 4.f);
+    EXPECT_EQ(s.ScrollbarSize, 10.f);
+    // A text field in body text is exactly the interaction height.
+    EXPECT_FLOAT_EQ(12.5f + 2.f * s.FramePadding.y, theme::interact_height);
+}
+
+TEST(Fonts, EmbeddedFacesAreRealFonts) {
+    const std::pair<std::string_view, std::string_view> faces[] = {
+        {"Inter-Regular.otf", "Inter"},
+        {"Inter-SemiBold.otf", "Inter"},
+        {"DejaVuSans.ttf", "DejaVu Sans"},
+        {"source-code-pro-latin-400-normal.woff2", "Source Code Pro"},
+        {"source-code-pro-greek-500-normal.woff2", "Source Code Pro"},
+        {"space-mono-latin-700-normal.woff2", "Space Mono"},
+    };
+    for (const auto& [file, family] : faces) {
+        auto name = theme::family_name_of(assets::find(file));
+        ASSERT_TRUE(name.has_value()) << file;
+        EXPECT_TRUE(name->starts_with(family)) << file << ": " << *name;
+    }
+    EXPECT_FALSE(theme::family_name_of({}).has_value());
+    EXPECT_TRUE(assets::find("no-such-file.ttf").empty());
+}
+
+TEST(Fonts, FallbackIsTheFirstCandidateThatIsAFont) {
+    test::TempDir dir;
+    test::write_file(dir / "empty.ttf", "");
+    test::write_file(dir / "text.ttf", "not a font at all, only words");
+    const auto dejavu = assets::find("DejaVuSans.ttf");
+    test::write_file(dir / "good.ttf", std::string(dejavu.begin(), dejavu.end()));
+
+    const std::vector<std::filesystem::path> skip_broken = {dir / "missing.ttf", dir / "empty.ttf", dir / "text.ttf",
+                                                            dir / "good.ttf"};
+    auto found = theme::first_usable_font(skip_broken);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->size(), dejavu.size());
+
+    const std::vector<std::filesystem::path> none_usable = {dir / "missing.ttf", dir / "empty.ttf"};
+    EXPECT_FALSE(theme::first_usable_font(none_usable).has_value());
+}
+
+TEST(Fonts, FamiliesInLookupOrderWithFallbacksAtTheEnd) {
+    test::TempDir dir;
+    const auto dejavu = assets::find("DejaVuSans.ttf");
+    test::write_file(dir / "arabic.ttf", std::string(dejavu.begin(), dejavu.end()));
+    std::vector<std::vector<unsigned char>> storage;
+
+    const theme::FontTable bare = theme::build_font_table({{dir / "none.ttf"}, {}}, storage);
+    using F = theme::Family;
+    const auto fam = [](const theme::FontTable& t, F f) { return t.families[static_cast<std::size_t>(f)]; };
+    EXPECT_EQ(fam(bare, F::Proportional), (std::vector<std::string>{"sans", "sans-repli", "toolkit-sans"}));
+    EXPECT_EQ(fam(bare, F::Monospace), (std::vector<std::string>{"mono", "toolkit-mono"}));
+    EXPECT_EQ(fam(bare, F::Semibold), (std::vector<std::string>{"sans-semibold", "sans"}));
+    EXPECT_EQ(fam(bare, F::MonoMedium), (std::vector<std::string>{"mono-medium", "mono"}));
+    EXPECT_EQ(fam(bare, F::MonoBold), (std::vector<std::string>{"mono-bold", "mono"}));
+    EXPECT_EQ(bare.face("repli-arabe"), nullptr);
+    for (const char* face : {"sans", "sans-semibold", "mono", "mono-medium", "mono-bold", "sans-repli"}) {
+        ASSERT_NE(bare.face(face), nullptr) << face;
+        EXPECT_FALSE(bare.face(face)->files.empty()) << face;
+    }
+
+    const theme::FontTable with_arabic = theme::build_font_table({{dir / "arabic.ttf"}, {dir / "none.ttf"}}, storage);
+    ASSERT_NE(with_arabic.face("repli-arabe"), nullptr);
+    EXPECT_EQ(with_arabic.face("repli-hebreu"), nullptr);
+    for (const auto& list : with_arabic.families) EXPECT_EQ(list.back(), "repli-arabe");
+}
+
+TEST(Fonts, BakedFamiliesCoverTheirScripts) {
+    test::HeadlessUi ui;
+    ImFont* body = theme::font(theme::TextStyle::Body);
+    ImFont* mono = theme::font(theme::Family::Monospace, 11.f);
+    ImFont* bold = theme::font(theme::Family::MonoBold, 12.5f);
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(mono, nullptr);
+    EXPECT_NE(body, mono);
+    EXPECT_EQ(ImGui::GetIO().FontDefault, body);
+    EXPECT_FLOAT_EQ(body->FontSize, 12.5f);
+    // Latin, Greek and Cyrillic from the faces themselves; arrows and box drawing from
+    // the wide-coverage fallback.
+    for (ImWchar c : {ImWchar('a'), ImWchar(0x00E9), ImWchar(0x0416), ImWchar(0x03A9), ImWchar(0x2192), ImWchar(0x2500)}) {
+        EXPECT_NE(body->FindGlyphNoFallback(c), nullptr) << std::hex << c;
+        EXPECT_NE(mono->FindGlyphNoFallback(c), nullptr) << std::hex << c;
+    }
+    // The monospace faces are monospaced.
+    EXPECT_EQ(mono->FindGlyph('i')->AdvanceX, mono->FindGlyph('m')->AdvanceX);
+    EXPECT_EQ(bold->FindGlyph('i')->AdvanceX, bold->FindGlyph('W')->AdvanceX);
+    EXPECT_NE(body->FindGlyph('i')->AdvanceX, body->FindGlyph('m')->AdvanceX);
+}
+
+TEST(Fonts, PixelScaleSharpensGlyphsWithoutGrowingTheLayout) {
+    test::HeadlessUi ui;
+    ImFont* body = theme::font(theme::TextStyle::Body);
+    const float width_at_1 = body->CalcTextSizeA(12.5f, FLT_MAX, 0.f, "Quillery").x;
+    theme::install_fonts(ImGui::GetCurrentContext(), 2.f);
+    body = theme::font(theme::TextStyle::Body);
+    EXPECT_FLOAT_EQ(body->FontSize, 25.f);
+    EXPECT_FLOAT_EQ(body->FontSize * body->Scale, 12.5f);
+    EXPECT_NEAR(body->CalcTextSizeA(12.5f, FLT_MAX, 0.f, "Quillery").x, width_at_1, 2.f);
+    // Nonsense scales fall back to 1.
+    theme::install_fonts(ImGui::GetCurrentContext(), std::nanf(""));
+    EXPECT_FLOAT_EQ(theme::font(theme::TextStyle::Body)->FontSize, 12.5f);
+}
+
+}  // namespace
+}  // namespace quillery

@@ -1,0 +1,137 @@
+// The peer compiler's test cases: our tables, dumped by ttx, must equal its dumps line for line.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "core/fea/fea.h"
+#include "core/files/files.h"
+#include "fea_sfnt.h"
+#include "support/test_support.h"
+
+namespace quillery {
+namespace {
+
+const std::filesystem::path cases_dir() { return test::corpus_dir() / "fealib"; }
+
+std::vector<std::string> case_glyph_order() {
+    std::vector<std::string> names;
+    std::istringstream in(
+        ".notdef space slash fraction semicolon period comma ampersand quotedblleft quotedblright quoteleft "
+        "quoteright zero one two three four five six seven eight nine zero.oldstyle one.oldstyle two.oldstyle "
+        "three.oldstyle four.oldstyle five.oldstyle six.oldstyle seven.oldstyle eight.oldstyle nine.oldstyle "
+        "onequarter onehalf threequarters onesuperior twosuperior threesuperior ordfeminine ordmasculine "
+        "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z a b c d e f g h i j k l m n o p q r s t u v w x y z "
+        "A.sc B.sc C.sc D.sc E.sc F.sc G.sc H.sc I.sc J.sc K.sc L.sc M.sc N.sc O.sc P.sc Q.sc R.sc S.sc T.sc "
+        "U.sc V.sc W.sc X.sc Y.sc Z.sc A.alt1 A.alt2 A.alt3 B.alt1 B.alt2 B.alt3 C.alt1 C.alt2 C.alt3 a.alt1 "
+        "a.alt2 a.alt3 a.end b.alt c.mid d.alt d.mid e.begin e.mid e.end m.begin n.end s.end z.end Eng "
+        "Eng.alt1 Eng.alt2 Eng.alt3 A.swash B.swash C.swash D.swash E.swash F.swash G.swash H.swash I.swash "
+        "J.swash K.swash L.swash M.swash N.swash O.swash P.swash Q.swash R.swash S.swash T.swash U.swash "
+        "V.swash W.swash X.swash Y.swash Z.swash f_l c_h c_k c_s c_t f_f f_f_i f_f_l f_i o_f_f_i s_t f_i.begin "
+        "a_n_d T_h T_h.swash germandbls ydieresis yacute breve grave acute dieresis macron circumflex cedilla "
+        "umlaut ogonek caron damma hamza sukun kasratan lam_meem_jeem noon.final noon.initial by feature "
+        "lookup sub table uni0327 uni0328 e.fina idotbelow idotless iogonek acutecomb brevecomb ogonekcomb "
+        "dotbelowcomb");
+    for (std::string n; in >> n;) names.push_back(n);
+    for (int cid = 800; cid <= 1001; ++cid) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "cid%05d", cid);
+        names.emplace_back(buf);
+    }
+    return names;
+}
+
+std::vector<std::string> case_names() {
+    std::vector<std::string> out;
+    std::ifstream in(cases_dir() / "cases-shared.txt");
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> lines_without_header(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("<ttFont", 0) == 0) continue;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        out.push_back(line);
+    }
+    while (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+}
+
+// Cases whose tables still differ, with the reason.
+const std::map<std::string, std::string> known_differences = {
+    {"MarkLigPosSubtable", "mark-to-ligature subtable breaks are not split"},
+    {"STAT_test", "the STAT table is not compiled yet (rejected with a message)"},
+    {"ZeroValue_SinglePos_horizontal", "zero single positionings are grouped differently"},
+    {"aalt_chain_contextual_subst", "aalt does not collect the alternates of chained lookups"},
+    {"bug501", "feature records are shared differently across language systems"},
+    {"bug512", "chained single substitutions are split differently"},
+    {"chain_context_multi_subst_class", "chained multiple substitutions over classes make other lookups"},
+    {"contextual_inline_format_4", "chained inline substitutions are merged differently"},
+    {"contextual_merge_alternate", "chained inline substitutions are merged differently"},
+    {"contextual_merge_gsub_named", "chained inline substitutions are merged differently"},
+    {"cvparam_null", "absent cvParameters names are written as 0, not 0xFFFF"},
+    {"duplicate_language_stmt", "repeated language statements keep other lookups"},
+    {"feature_aalt", "aalt single substitutions are ordered differently"},
+    {"single_pos_NULL", "<NULL> single positionings make other subtables"},
+    {"spec4h1", "contextual format choice differs"},
+    {"spec5d1", "ligature order within a set differs"},
+    {"spec5f_ii_3", "chained single substitutions are split differently"},
+    {"spec6h_iii_1", "mark-to-ligature subtable breaks are not split"},
+    {"spec8a", "aalt lookup order differs"},
+    {"spec9a2", "BASE MinMax records are not supported (rejected with a message)"},
+    {"variable_bug2772", "variable scalars are not supported (rejected with a message)"},
+    {"variable_mark_anchor", "variable scalars are not supported (rejected with a message)"},
+    {"variable_scalar_valuerecord", "variable scalars are not supported (rejected with a message)"},
+};
+
+class FeaCase : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FeaCase, TablesEqualThePeerDump) {
+    const std::string name = GetParam();
+    auto known = known_differences.find(name);
+    if (known != known_differences.end()) GTEST_SKIP() << known->second;
+    const auto order = case_glyph_order();
+    const auto map = fea::GlyphMap::from_names(order);
+    const auto fea_path = cases_dir() / "data" / (name + ".fea");
+    auto parsed = fea::parse_file(fea_path, map);
+    ASSERT_FALSE(parsed.has_errors()) << parsed.diagnostics[0].message << " at " << parsed.diagnostics[0].begin;
+    auto compiled = fea::compile(*parsed.tree, map);
+    ASSERT_TRUE(compiled.has_value()) << compiled.error().text;
+
+    auto expected_text = files::read_text(cases_dir() / "data" / (name + ".ttx"));
+    ASSERT_TRUE(expected_text.has_value());
+    std::vector<std::string> tags;
+    for (const char* t : {"head", "name", "BASE", "GDEF", "GSUB", "GPOS", "OS/2", "STAT", "hhea", "vhea"})
+        if (expected_text->find(std::string("\n  <") + (std::string(t) == "OS/2" ? "OS_2" : t) + ">") != std::string::npos)
+            tags.push_back(t);
+
+    test::TempDir dir;
+    test::write_file(dir / "case.ttf", test::minimal_sfnt(order, compiled->tables, &*compiled));
+    std::vector<std::string> argv = {"/usr/bin/python3", "-m", "fontTools.ttx", "-q", "-o", (dir / "out.ttx").string()};
+    for (auto& t : tags) {
+        argv.push_back("-t");
+        argv.push_back(t);
+    }
+    argv.push_back((dir / "case.ttf").string());
+    auto run = test::run_program(argv);
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto ours_text = files::read_text(dir / "out.ttx");
+    ASSERT_TRUE(ours_text.has_value());
+    auto ours = lines_without_header(*ours_text), expected = lines_without_header(*expected_text);
+    std::size_t i = 0;
+    while (i < ours.size() && i < expected.size() && ours[i] == expected[i]) ++i;
+    EXPECT_TRUE(i == ours.size() && i == expected.size())
+        << "first difference at line " << i + 1 << "\n  ours:     " << (i < ours.size() ? ours[i] : "<end>")
+        << "\n  expected: " << (i < expected.size() ? expected[i] : "<end>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fealib, FeaCase, ::testing::ValuesIn(case_names()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
+}  // namespace quillery
