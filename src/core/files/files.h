@@ -3,6 +3,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -18,5 +19,21 @@ std::expected<std::string, std::error_code> read_text(const std::filesystem::pat
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
+
+// The absolute path with links, "." and ".." resolved; the path unchanged when it cannot
+// be resolved.
+std::filesystem::path canonicalize(std::filesystem::path path);
+
+// Shows the item in the desktop's file manager (xdg-open on its folder, run by argv and
+// not waited for). Does nothing for a path that is not valid UTF-8.
+void reveal_in_finder(const std::filesystem::path& path);
+
+// Folder-access bookmarks are a macOS sandbox matter: on Linux the bookmark of a valid
+// path is the empty text (stored and ignored); none for a path that is not UTF-8.
+std::optional<std::string> bookmark_data(const std::filesystem::path& path);
+
+// Writes and removes an empty ".quillery-essai-ecriture" in the folder; true when the
+// write succeeded.
+bool can_write_dir(const std::filesystem::path& folder);
 
 }  // namespace quillery::files

@@ -1,0 +1,256 @@
+// The undo history, the road of a command and the touch that follows every change.
+#include <cmath>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "app/app/app.h"
+#include "app/plantage/plantage.h"
+#include "core/align/align.h"
+#include "core/board/board.h"
+#include "core/project/project.h"
+
+namespace quillery::app {
+
+namespace {
+
+// The number of a board's mount name: "+" then digits, no overflow.
+std::optional<std::uint64_t> mount_number(std::string_view name) {
+    if (name.size() <= board::MOUNT_PREFIX.size() || !name.starts_with(board::MOUNT_PREFIX)) return std::nullopt;
+    std::string_view rest = name.substr(board::MOUNT_PREFIX.size());
+    if (rest.starts_with('+')) rest.remove_prefix(1);
+    if (rest.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : rest) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+bool same_font(const model::Font& a, const model::Font& b) {
+    // The project text covers every saved field; a change nobody saves is no change.
+    auto ta = project::to_json(a);
+    auto tb = project::to_json(b);
+    return ta && tb && *ta == *tb;
+}
+
+}  // namespace
+
+std::optional<std::size_t> App::open_glyph() const {
+    if (edit_view.position >= edit_view.line.size()) return std::nullopt;
+    return font.glyph_index(edit_view.line[edit_view.position]);
+}
+
+std::string App::edit_layer_id() const {
+    if (view == View::Edit && layer_override) {
+        if (auto g = open_glyph(); g && font.glyphs[*g].layers.contains(*layer_override)) return *layer_override;
+    }
+    return master_id;
+}
+
+std::vector<std::size_t> App::targets() const {
+    switch (view) {
+        case View::Font: {
+            std::vector<std::size_t> out;
+            for (std::size_t i : grid_selection)
+                if (i < font.glyphs.size()) out.push_back(i);
+            return out;
+        }
+        case View::Poster:
+        case View::Board:
+        case View::Lab: return {};
+        default: {
+            if (auto g = open_glyph()) return {*g};
+            return {};
+        }
+    }
+}
+
+std::string App::step_label() const {
+    if (auto label = plantage::last_action_since(frame_start)) return *label;
+    return english ? "Edit" : "Modification";
+}
+
+void App::push_undo(std::string label, Snapshot snapshot) {
+    undo.push_back(UndoEntry{std::move(snapshot), std::move(label), services.clock->now()});
+    if (undo.size() > undo_limit) undo.erase(undo.begin());
+    redo.clear();
+}
+
+void App::checkpoint_font(std::string label) {
+    push_undo(std::move(label), FontSnapshot{std::make_unique<model::Font>(font)});
+}
+
+void App::checkpoint_layer(std::size_t glyph_index, std::string layer_id, std::string label) {
+    if (glyph_index >= font.glyphs.size()) return;
+    const model::Glyph& glyph = font.glyphs[glyph_index];
+    auto it = glyph.layers.find(layer_id);
+    if (it == glyph.layers.end()) return;
+    push_undo(fmt::format("{} · {}", label, glyph.name), LayerSnapshot{it->second, glyph.name, std::move(layer_id)});
+}
+
+void App::checkpoint() {
+    std::string label = step_label();
+    const std::size_t n = targets().size();
+    if (n > 1) label = fmt::format("{} · {}\u00a0{}", label, n, english ? "glyphs" : "glyphes");
+    checkpoint_font(std::move(label));
+}
+
+void App::checkpoint_glyph(std::size_t glyph_index) { checkpoint_layer(glyph_index, edit_layer_id(), step_label()); }
+
+void App::checkpoint_glyph_as(std::size_t glyph_index, std::string label) {
+    checkpoint_layer(glyph_index, edit_layer_id(), std::move(label));
+}
+
+std::optional<Snapshot> App::apply_undo_entry(Snapshot snapshot) {
+    if (auto* whole = std::get_if<FontSnapshot>(&snapshot)) {
+        if (!whole->font) return std::nullopt;
+        auto previous = std::make_unique<model::Font>(std::move(font));
+        font = std::move(*whole->font);
+        font.reindex();
+        if (!font.master(master_id)) master_id = font.masters.empty() ? std::string() : font.masters.front().id;
+        return FontSnapshot{std::move(previous)};
+    }
+    auto& layer = std::get<LayerSnapshot>(snapshot);
+    if (auto n = mount_number(layer.glyph); n && !font.glyph(layer.glyph)) {
+        if (*n >= font.boards.size()) return std::nullopt;
+        std::swap(layer.layer, font.boards[static_cast<std::size_t>(*n)].canvas);
+        return std::optional<Snapshot>(std::move(snapshot));
+    }
+    model::Glyph* glyph = font.glyph(layer.glyph);
+    if (!glyph) return std::nullopt;
+    auto it = glyph->layers.find(layer.layer_id);
+    if (it == glyph->layers.end()) {
+        glyph->layers.emplace(layer.layer_id, std::move(layer.layer));
+        return std::nullopt;
+    }
+    std::swap(it->second, layer.layer);
+    return std::optional<Snapshot>(std::move(snapshot));
+}
+
+namespace {
+
+// Moves the newest entry of `from` to `to` through its restore. False when the entry
+// could not be put back (it is dropped).
+bool step_history(App& app, std::vector<UndoEntry>& from, std::vector<UndoEntry>& to, bool& applied) {
+    if (from.empty()) return false;
+    UndoEntry entry = std::move(from.back());
+    from.pop_back();
+    auto inverse = app.apply_undo_entry(std::move(entry.snapshot));
+    applied = inverse.has_value();
+    if (inverse) to.push_back(UndoEntry{std::move(*inverse), std::move(entry.label), entry.time});
+    return true;
+}
+
+}  // namespace
+
+bool App::undo_step() {
+    bool applied = false;
+    if (!step_history(*this, undo, redo, applied)) return false;
+    if (!applied) {
+        status = english ? "This step could not be undone: its glyph or layer is gone."
+                         : "Cette étape n’a pas pu être annulée : son glyphe ou son calque n’existe plus.";
+    }
+    return true;
+}
+
+bool App::redo_step() {
+    bool applied = false;
+    if (!step_history(*this, redo, undo, applied)) return false;
+    if (!applied) {
+        status = english ? "This step could not be redone: its glyph or layer is gone."
+                         : "Cette étape n’a pas pu être rétablie : son glyphe ou son calque n’existe plus.";
+    }
+    return true;
+}
+
+void App::undo_and_refresh() {
+    if (!undo_step()) return;
+    edit_view.selection.clear();
+    touch();
+}
+
+void App::redo_and_refresh() {
+    if (!redo_step()) return;
+    edit_view.selection.clear();
+    touch();
+}
+
+void App::go_to_history(std::size_t length) {
+    bool stepped = false;
+    while (length < undo.size()) {
+        if (!undo_step()) break;
+        stepped = true;
+    }
+    while (length > undo.size()) {
+        if (!redo_step()) break;
+        stepped = true;
+    }
+    if (stepped) touch();
+}
+
+void App::drop_last_checkpoint() {
+    if (!undo.empty()) undo.pop_back();
+}
+
+void App::touch() {
+    const auto start = std::chrono::steady_clock::now();
+    ++revision;
+    modified = true;
+    last_input = services.clock->now();
+    // Generated features, metric keys, star nodes and live seams are rebuilt here by
+    // their modules as they arrive; component alignment is already there.
+    align::resolve_all(font);
+    if (services.environment->get("QUILLERY_PROFILE")) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        std::fprintf(stderr, "touch · features et clés : %lld ms\n", static_cast<long long>(ms.count()));
+    }
+}
+
+bool App::run_font_command(const std::function<std::expected<std::string, std::string>(model::Font&)>& operation) {
+    // The step is pending until the operation has changed something.
+    std::string label = step_label();
+    const std::size_t n = targets().size();
+    if (n > 1) label = fmt::format("{} · {}\u00a0{}", label, n, english ? "glyphs" : "glyphes");
+    auto before = std::make_unique<model::Font>(font);
+    auto outcome = operation(font);
+    if (!outcome) {
+        font = std::move(*before);
+        font.reindex();
+        status = outcome.error();
+        return false;
+    }
+    if (same_font(*before, font)) {
+        status = english ? "Nothing changed." : "Rien n’a changé.";
+        return false;
+    }
+    push_undo(std::move(label), FontSnapshot{std::move(before)});
+    touch();
+    status = *outcome;
+    return true;
+}
+
+bool App::move_targets(double dx, double dy) {
+    const std::vector<std::size_t> chosen = targets();
+    const std::string layer_id = edit_layer_id();
+    const bool en = english;
+    return run_font_command([&](model::Font& f) -> std::expected<std::string, std::string> {
+        if (chosen.empty()) return std::unexpected(en ? std::string("No glyph selected.") : std::string("Aucun glyphe choisi."));
+        if (!std::isfinite(dx) || !std::isfinite(dy))
+            return std::unexpected(en ? std::string("The offset is not a number.") : std::string("Le décalage n’est pas un nombre."));
+        std::size_t moved = 0;
+        for (std::size_t i : chosen) {
+            auto it = f.glyphs[i].layers.find(layer_id);
+            if (it == f.glyphs[i].layers.end()) continue;
+            it->second.transform(model::Affine::translate(dx, dy));
+            ++moved;
+        }
+        if (en) return fmt::format("{} {} moved", moved, moved == 1 ? "glyph" : "glyphs");
+        return fmt::format("{} {} déplacé{}", moved, moved < 2 ? "glyphe" : "glyphes", moved < 2 ? "" : "s");
+    });
+}
+
+}  // namespace quillery::app

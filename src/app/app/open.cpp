@@ -1,0 +1,251 @@
+// Opening files: the reader by extension, the background opening task and the reports.
+#include <cstdio>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "app/app/app.h"
+#include "core/files/files.h"
+#include "core/lang/lang.h"
+#include "core/project/project.h"
+
+namespace quillery::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* failed_open_fr =
+    "Quillery ouvre les fichiers .quillery, .glyphs, .glyphspackage, .ufo, .designspace, .ttf, .otf, .ttc "
+    "(première fonte), .woff et .woff2. Vérifiez que le fichier est complet et lisible, ou ouvrez-le dans "
+    "l’application qui l’a créé et exportez-le dans l’un de ces formats.";
+const char* failed_open_en =
+    "Quillery opens .quillery, .glyphs, .glyphspackage, .ufo, .designspace, .ttf, .otf, .ttc (first font), "
+    ".woff and .woff2 files. Check that the file is complete and readable, or open it in the app that made it "
+    "and export it to one of these formats.";
+
+std::string separator(bool english) { return english ? ":" : "\u00a0:"; }
+
+std::string quoted(std::string_view name, bool english) {
+    return english ? fmt::format("“{}”", name) : fmt::format("«\u00a0{}\u00a0»", name);
+}
+
+std::string display_name(const std::string& file) {
+    const std::string name = fs::path(file).filename().string();
+    return settings::lossy_utf8(name.empty() ? file : name);
+}
+
+std::string canonical_or_same(const std::string& file) {
+    std::error_code ec;
+    fs::path c = fs::canonical(file, ec);
+    return ec ? file : c.string();
+}
+
+// The readers of these formats come with their own modules; until then the file is
+// refused with a message naming the format.
+std::string not_yet_readable(std::string_view what) {
+    return fmt::format("lecture des fichiers {} pas encore disponible dans cette version", what);
+}
+
+}  // namespace
+
+std::string extension_of(std::string_view file) {
+    std::string name = fs::path(file).filename().string();
+    if (name == "..") return {};
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+LoadResult load_font_file(const std::string& file) {
+    const std::string ext = extension_of(file);
+    LoadResult result;
+    if (ext == "quillery" || ext == "sorrelwyn") {
+        result = project::load(file);
+    } else if (ext == "glyphs" || ext == "glyphspackage") {
+        return std::unexpected(not_yet_readable(".glyphs"));
+    } else if (ext == "ufo" || ext == "designspace") {
+        return std::unexpected(not_yet_readable(ext == "ufo" ? "UFO" : "designspace"));
+    } else if (ext == "ttf" || ext == "otf" || ext == "ttc" || ext == "otc" || ext == "woff" || ext == "woff2") {
+        // Check the bytes can be read first, so a missing file says so.
+        if (auto bytes = files::read_bytes(file); !bytes) return std::unexpected(lang::io_reason(bytes.error()));
+        return std::unexpected(not_yet_readable(ext == "woff" || ext == "woff2" ? "WOFF" : "TrueType / OpenType"));
+    } else {
+        return std::unexpected(std::string("format non reconnu"));
+    }
+    if (result) {
+        auto broken = result->break_component_cycles();
+        result->load_broken_cycles.insert(result->load_broken_cycles.end(), broken.begin(), broken.end());
+    }
+    return result;
+}
+
+void App::report_error(std::string_view message) {
+    status = std::string(message);
+    if (automation_run() || automation_mode.load()) {
+        std::fprintf(stderr, "erreur : %.*s\n", static_cast<int>(message.size()), message.data());
+        return;
+    }
+    services.dialogs->error("Quillery", message);
+}
+
+void App::show_error(std::string_view title, std::string_view message, std::string_view detail) {
+    status = fmt::format("{}{} {}", title, separator(english), detail);
+    std::string text = detail.empty() ? std::string(message)
+                                      : fmt::format("{}\n\n{}{} {}", message, english ? "Details" : "Détail",
+                                                    separator(english), detail);
+    if (automation_run() || automation_mode.load()) {
+        std::fprintf(stderr, "erreur : %s : %.*s\n", std::string(title).c_str(), static_cast<int>(detail.size()),
+                     detail.data());
+        return;
+    }
+    services.dialogs->error(title, text);
+}
+
+void App::report_open_error(const std::string& file, std::string_view error) {
+    const std::string title =
+        fmt::format("{} {}", english ? "Couldn’t open" : "Impossible d’ouvrir", quoted(display_name(file), english));
+    std::string detail(error);
+    if (english && detail == "format non reconnu") detail = "unrecognised format";
+    show_error(title, english ? failed_open_en : failed_open_fr, detail);
+}
+
+std::optional<std::string> App::focus_if_open(const std::string& file) {
+    const std::string canonical = canonical_or_same(file);
+    if (auto index = find_document(canonical)) {
+        switch_document(*index);
+        status = fmt::format("{}{} {}", display_name(canonical), separator(english),
+                             english ? "already open" : "déjà ouverte");
+        return std::nullopt;
+    }
+    return canonical;
+}
+
+void App::open_now(const std::string& file) {
+    auto canonical = focus_if_open(file);
+    if (!canonical) return;
+    open_file(*canonical, load_font_file(*canonical));
+}
+
+void App::open_dialog() {
+    backup_now();
+    std::vector<FileFilter> filters = {
+        {english ? "Fonts and sources" : "Fontes et sources",
+         {"quillery", "sorrelwyn", "glyphs", "glyphspackage", "ufo", "designspace", "ttf", "otf", "ttc", "otc", "woff",
+          "woff2"}},
+        {"Quillery", {"quillery"}},
+        {"Glyphs", {"glyphs", "glyphspackage"}},
+        {"UFO / designspace", {"ufo", "designspace"}},
+        {"TrueType / OpenType / WOFF", {"ttf", "otf", "ttc", "otc", "woff"}},
+    };
+    auto chosen = services.dialogs->open_file(filters);
+    if (!chosen || !*chosen) return;
+    if (!automation_run()) {
+        open_in_background(**chosen);
+    } else {
+        open_now(**chosen);
+    }
+}
+
+void App::open_in_background(const std::string& file) {
+    if (!open_task) {
+        auto canonical = focus_if_open(file);
+        if (!canonical) return;
+        const std::string name = fs::path(*canonical).filename().string();
+        const std::string label = fmt::format("{} {}", english ? "Opening" : "Ouverture de", settings::lossy_utf8(name));
+        const std::string target = *canonical;
+        open_task = tache::Tache<LoadResult>::spawn(label, revision, active_document,
+                                                    [target](progress::Progress&) -> std::expected<LoadResult, std::string> {
+                                                        return load_font_file(target);
+                                                    });
+        open_task_path = *canonical;
+        open_start_document = active_document;
+        open_start_view = view;
+        return;
+    }
+    const std::string canonical = canonical_or_same(file);
+    if (canonical == open_task_path || fs::path(canonical).lexically_normal() == fs::path(open_task_path).lexically_normal())
+        return;
+    for (const auto& queued : pending_opens)
+        if (queued == canonical) return;
+    pending_opens.push_back(canonical);
+}
+
+void App::poll_open_task() {
+    if (!open_task) return;
+    auto answer = open_task->poll();
+    if (answer.state == tache::TacheState::Pending) return;
+    const std::string label = open_task->label;
+    open_task.reset();
+    const std::string file = open_task_path;
+    switch (answer.state) {
+        case tache::TacheState::Done: open_file(file, std::move(*answer.value)); break;
+        case tache::TacheState::Cancelled:
+            status = fmt::format("{}{} {}", label, separator(english), english ? "cancelled." : "annulée.");
+            break;
+        case tache::TacheState::Failed: report_open_error(file, answer.error); break;
+        case tache::TacheState::Pending: break;
+    }
+    if (pending_args && !open_task) pending_args.reset();
+    if (!pending_opens.empty()) {
+        const std::string next = pending_opens.front();
+        pending_opens.pop_front();
+        open_now(next);
+    }
+}
+
+void App::open_file(const std::string& file, LoadResult result) {
+    const std::string ext = extension_of(file);
+    if (!result) {
+        report_open_error(file, result.error());
+        return;
+    }
+    const bool project_file = ext == "quillery" || ext == "sorrelwyn";
+    bool newer = false;
+    if (project_file) {
+        auto theirs = project::format_version(result->format);
+        auto ours = project::format_version("quillery/1");
+        newer = theirs && ours && *theirs > *ours;
+    }
+    std::string cycles;
+    for (const auto& name : result->load_broken_cycles) cycles += (cycles.empty() ? "" : " · ") + name;
+    const std::size_t repairs = result->load_repairs;
+    const std::size_t count = result->glyphs.size();
+    add_document(std::move(*result), project_file ? std::optional<std::string>(file) : std::nullopt);
+    const std::string name = display_name(file);
+    if (newer) {
+        report_error(fmt::format("{} {}", quoted(name, english),
+                                 english ? "was written by a newer version of Quillery. It opens, but whatever this "
+                                           "version does not know will be lost if you save it: save a copy instead "
+                                           "(Save As…)."
+                                         : "a été écrit par une version plus récente de Quillery. Il s’ouvre, mais ce "
+                                           "que cette version ne connaît pas sera perdu si vous l’enregistrez : "
+                                           "enregistrez plutôt une copie (Enregistrer sous…)."));
+    }
+    if (project_file) {
+        settings.push_recent(file);
+        (void)settings.save();
+    }
+    if (!newer) {
+        const char* word = english ? (count == 1 ? "glyph" : "glyphs") : (count < 2 ? "glyphe" : "glyphes");
+        status = fmt::format("{}{} {}\u00a0{}", name, separator(english), count, word);
+    }
+    if (repairs > 0) {
+        status = fmt::format("{} {}", repairs,
+                             english ? "non-finite value(s) repaired on opening: check the drawing and save again."
+                                     : "valeur(s) non finie(s) réparée(s) à l’ouverture : vérifiez le dessin et "
+                                       "réenregistrez.");
+    }
+    if (!cycles.empty()) {
+        report_error(fmt::format("{}{} {}. {}",
+                                 english ? "Component cycles broken on opening" : "Composants en cycle rompus à l’ouverture",
+                                 separator(english), cycles,
+                                 english ? "The last component of each loop was removed: check these glyphs and save again."
+                                         : "Le dernier composant de chaque boucle a été retiré : vérifiez ces glyphes et "
+                                           "réenregistrez."));
+    }
+}
+
+}  // namespace quillery::app

@@ -1,0 +1,99 @@
+// The application's current background task (the automations): start, cancel, and the
+// per-frame poll that applies a result only to the font it was computed from.
+#include <fmt/format.h>
+
+#include "app/app/app.h"
+#include "app/plantage/plantage.h"
+
+namespace quillery::app {
+
+namespace {
+
+std::string labelled(std::string_view label, bool english, std::string_view text) {
+    return fmt::format("{}{} {}", label, english ? ":" : "\u00a0:", text);
+}
+
+}  // namespace
+
+bool App::start_task(std::string label,
+                     std::function<std::expected<AutomationResult, std::string>(model::Font, progress::Progress&)> job) {
+    if (task) {
+        status = fmt::format("{} {}", english ? "A computation is already running:" : "Un calcul est déjà en cours :",
+                             task->tache.label);
+        return false;
+    }
+    model::Font copy = font;
+    auto body = [job = std::move(job), copy = std::move(copy)](progress::Progress& p) mutable {
+        return job(std::move(copy), p);
+    };
+    task = CurrentTask{tache::Tache<AutomationResult>::spawn(label, revision, active_document, std::move(body)), label};
+    status = labelled(label, english, english ? "computing…" : "calcul en cours…");
+    return true;
+}
+
+void App::cancel_task() {
+    if (!task) return;
+    task->tache.cancel();
+    status = labelled(task->tache.label, english, english ? "stopping…" : "arrêt demandé…");
+}
+
+void App::poll_current() {
+    if (!task) return;
+    auto answer = task->tache.poll();
+    if (answer.state == tache::TacheState::Pending) return;
+    CurrentTask finished = std::move(*task);
+    task.reset();
+    const std::string label = finished.tache.label;
+    switch (answer.state) {
+        case tache::TacheState::Failed: report_error(fmt::format("{} : {}", label, answer.error)); return;
+        case tache::TacheState::Cancelled:
+            status = labelled(label, english, english ? "cancelled, the font is untouched." : "annulé, la fonte est intacte.");
+            return;
+        case tache::TacheState::Pending: return;
+        case tache::TacheState::Done: break;
+    }
+    AutomationResult& result = *answer.value;
+    if (result.failed) {
+        status = "! " + labelled(label, english, result.message);
+        return;
+    }
+    if (finished.tache.revision != revision || finished.tache.document != active_document) {
+        status = labelled(label, english,
+                          english ? "the font was modified during the computation: its result is discarded. Run it again."
+                                  : "la fonte a été modifiée pendant le calcul : son résultat est écarté. Relancez-le.");
+        return;
+    }
+    checkpoint_font(finished.undo_label);
+    font = std::move(result.font);
+    font.reindex();
+    if (!font.master(master_id)) master_id = font.masters.empty() ? std::string() : font.masters.front().id;
+    std::erase_if(edit_view.line, [&](const std::string& name) { return !font.glyph_index(name); });
+    edit_view.position = edit_view.line.empty() ? 0 : std::min(edit_view.position, edit_view.line.size() - 1);
+    edit_view.selection.clear();
+    touch();
+    status = result.message;
+}
+
+}  // namespace quillery::app
+
+namespace quillery::app {
+
+bool App::run_guarded(const std::function<void()>& work) {
+    try {
+        work();
+        return true;
+    } catch (...) {
+        plantage::capture_current_exception();
+    }
+    write_crash_report();
+    return false;
+}
+
+void App::frame_services() {
+    frame_start = services.clock->now();
+    poll_current();
+    poll_open_task();
+    backup_step();
+}
+
+}  // namespace quillery::app

@@ -1,0 +1,62 @@
+// Crash capture and crash reports: the last user action, the capture of internal errors
+// (exceptions escaping a frame, fatal signals) and the plain-text reports written into
+// the crash-report folder.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillery::plantage {
+
+void set_last_action(std::string_view text);
+// The short label of the last action recorded at or after `since`, for undo steps.
+std::optional<std::string> last_action_since(std::chrono::steady_clock::time_point since);
+
+// Records an internal error: the message, then the source location shortened.
+void on_panic(std::string_view message, std::string_view file, std::uint32_t line);
+// The shortened location text of a source file (see on_panic).
+std::string location_text(std::string_view file);
+// Records the error of the exception being handled (call inside a catch block).
+void capture_current_exception();
+
+// Installs the fatal-signal handlers (segmentation fault, bus error, arithmetic fault,
+// illegal instruction, abort): each writes a minimal report and this run's marker with
+// system calls only, then lets the signal end the process. Also routes std::terminate
+// through a report. Once per process.
+void install_hook();
+
+// The crash-report folder, not created.
+std::filesystem::path reports_dir();
+
+struct ReportContext {
+    std::string family;
+    std::vector<std::string> backup_copies;
+    std::optional<std::string> file_name;
+    std::uint64_t glyph_count = 0;
+};
+
+// Writes one report (seven French lines) and returns its path; none when the folder or
+// the file cannot be written. Reports of the same second get "-2", "-3" before ".txt".
+std::optional<std::filesystem::path> write_report(const ReportContext& context);
+// The "YYYY-MM-DD_HHMMSS" stamp of a Unix time.
+std::string stamp(std::uint64_t unix_seconds);
+
+struct ReportEntry {
+    std::filesystem::path path;
+    std::string label;
+    std::string summary;
+};
+ReportEntry report_entry(const std::filesystem::path& folder, std::string name);
+std::vector<std::string> report_names(const std::filesystem::path& folder);
+std::vector<ReportEntry> list_reports();
+std::optional<std::filesystem::path> latest_report_path();
+std::string percent_encode(std::string_view text);
+// Cleans absolute paths out of an action text, keeping their last piece.
+std::string clean_paths(std::string_view text);
+
+}  // namespace quillery::plantage

@@ -1,0 +1,130 @@
+// Background tasks: one named thread per task, a shared progress block with a cancel
+// flag, and one result handed back over a channel that the interface polls each frame
+// without blocking. Workers never touch the application state: they own copies.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/progress/progress.h"
+
+namespace quillery::tache {
+
+using progress::Progress;
+
+// Texts of the poll, French in both languages.
+inline constexpr const char* silent_end_text = "le calcul s'est arrêté sans réponse";
+inline constexpr const char* internal_error_text = "erreur interne";
+
+// Starts a detached thread named "tache-<label>" (cut to what the system accepts) with a
+// 64 MiB stack. The error is the system's text when no thread could be created.
+std::expected<void, std::string> start_thread(const std::string& label, std::function<void()> body);
+
+enum class TacheState { Done, Cancelled, Failed, Pending };
+
+template <class T>
+struct Poll {
+    TacheState state = TacheState::Pending;
+    std::optional<T> value;  // Done only
+    std::string error;       // Failed only
+};
+
+// The one-message channel: the worker sends once; the sender's end is "gone" when the
+// worker finished without sending.
+template <class T>
+struct Channel {
+    std::mutex mutex;
+    std::optional<std::expected<T, std::string>> message;
+    bool sender_gone = false;
+};
+
+template <class T>
+class Tache {
+public:
+    // The job gets the progress block and returns its value or a failure text; an
+    // exception escaping it counts as a failure payload.
+    using Job = std::function<std::expected<T, std::string>(Progress&)>;
+
+    static Tache spawn(std::string label, std::uint64_t revision, std::uint64_t document, Job job,
+                       std::function<void()> repaint = {}) {
+        Tache t;
+        t.label = std::move(label);
+        t.revision = revision;
+        t.document = document;
+        t.progress = std::make_shared<Progress>();
+        t.channel = std::make_shared<Channel<T>>();
+        auto channel = t.channel;
+        auto block = t.progress;
+        auto started = start_thread(t.label, [channel, block, job = std::move(job), repaint = std::move(repaint)] {
+            std::optional<std::expected<T, std::string>> out;
+            try {
+                out = job(*block);
+            } catch (const std::exception& e) {
+                out = std::unexpected(std::string(e.what()));
+            } catch (...) {
+                out = std::unexpected(std::string(internal_error_text));
+            }
+            {
+                std::lock_guard lock(channel->mutex);
+                channel->message = std::move(out);
+                channel->sender_gone = true;
+            }
+            if (repaint) repaint();
+        });
+        if (!started) {
+            std::lock_guard lock(t.channel->mutex);
+            t.channel->message = std::unexpected(started.error());
+            t.channel->sender_gone = true;
+        }
+        t.started = std::chrono::steady_clock::now();
+        return t;
+    }
+
+    // Never blocks. A value or failure that arrives after a cancel request is Cancelled,
+    // so a cancelled task never changes anything.
+    Poll<T> poll() {
+        Poll<T> out;
+        std::unique_lock lock(channel->mutex);
+        const bool cancelled = progress->cancelled();
+        if (channel->message) {
+            auto message = std::move(*channel->message);
+            channel->message.reset();
+            channel->sender_gone = true;
+            lock.unlock();
+            if (cancelled) {
+                out.state = TacheState::Cancelled;
+            } else if (message) {
+                out.state = TacheState::Done;
+                out.value = std::move(*message);
+            } else {
+                out.state = TacheState::Failed;
+                out.error = std::move(message.error());
+            }
+            return out;
+        }
+        if (!channel->sender_gone) return out;
+        out.state = cancelled ? TacheState::Cancelled : TacheState::Failed;
+        if (!cancelled) out.error = silent_end_text;
+        return out;
+    }
+
+    void cancel() { progress->cancel.store(true, std::memory_order_relaxed); }
+
+    std::string label;
+    std::chrono::steady_clock::time_point started;
+    std::shared_ptr<Progress> progress;
+    std::uint64_t revision = 0;
+    std::uint64_t document = 0;
+
+private:
+    std::shared_ptr<Channel<T>> channel;
+};
+
+}  // namespace quillery::tache

@@ -1,0 +1,343 @@
+// The application driven headless: open, command, undo and redo, save, reopen, backups
+// and recovery after a killed process, background tasks.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <thread>
+
+#include "app/plantage/plantage.h"
+#include "app_test_util.h"
+#include "core/files/files.h"
+
+namespace quillery {
+namespace {
+
+using test::first_x;
+using test::HeadlessEnv;
+
+TEST(AppCore, OpenChangeUndoRedoPastTheLimitSaveAndReopen) {
+    HeadlessEnv env;
+    const auto file = test::write_sample(env.dir / "sample.quillery");
+    auto made = env.make();
+    app::App& app = *made.app;
+    app.open_now(file.string());
+    ASSERT_EQ(app.documents.size(), 1u) << "the untouched start document is replaced";
+    EXPECT_EQ(app.status, "sample.quillery: 2\u00a0glyphs");
+    ASSERT_TRUE(app.path);
+    EXPECT_FALSE(app.modified);
+
+    app.grid_selection = {*app.font.glyph_index("A")};
+    for (int i = 0; i < 250; ++i) ASSERT_TRUE(app.move_targets(1, 0)) << i;
+    EXPECT_TRUE(app.modified);
+    EXPECT_EQ(app.status, "1 glyph moved");
+    EXPECT_EQ(first_x(app.font), 250);
+    ASSERT_EQ(app.undo.size(), app::undo_limit);
+    EXPECT_EQ(app.undo.back().label, "Edit");
+
+    int undone = 0;
+    while (app.undo_step()) ++undone;
+    EXPECT_EQ(undone, 200);
+    EXPECT_EQ(first_x(app.font), 50) << "the 50 oldest steps fell off the history";
+    EXPECT_EQ(app.redo.size(), 200u);
+    int redone = 0;
+    while (app.redo_step()) ++redone;
+    EXPECT_EQ(redone, 200);
+    EXPECT_EQ(first_x(app.font), 250);
+
+    app.go_to_history(190);
+    EXPECT_EQ(first_x(app.font), 240);
+    app.go_to_history(200);
+    EXPECT_EQ(first_x(app.font), 250);
+
+    ASSERT_TRUE(app.save());
+    EXPECT_FALSE(app.modified);
+    EXPECT_EQ(app.status, "Saved: " + file.string());
+    EXPECT_FALSE(secours::has_copy(app.backup_id));
+
+    auto again = env.make();
+    again.app->open_now(file.string());
+    EXPECT_EQ(first_x(again.app->font), 250);
+    EXPECT_FALSE(again.app->modified);
+}
+
+TEST(AppCore, FailedAndIdleCommandsLeaveBothHistoriesAlone) {
+    HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    app.open_now(test::write_sample(env.dir / "s.quillery").string());
+    app.grid_selection = {0};
+    ASSERT_TRUE(app.move_targets(5, 0));
+    ASSERT_TRUE(app.move_targets(5, 0));
+    ASSERT_TRUE(app.undo_step());
+    const auto revision = app.revision;
+    struct Case {
+        const char* what;
+        std::set<std::size_t> selection;
+        double dx;
+    };
+    for (const Case& c : {Case{"no change", {0}, 0.0}, Case{"no target", {}, 5.0}, Case{"not a number", {0}, NAN}}) {
+        app.grid_selection = c.selection;
+        EXPECT_FALSE(app.move_targets(c.dx, 0)) << c.what;
+        EXPECT_EQ(app.undo.size(), 1u) << c.what;
+        EXPECT_EQ(app.redo.size(), 1u) << c.what;
+        EXPECT_EQ(app.revision, revision) << c.what;
+        EXPECT_EQ(first_x(app.font), 5) << c.what;
+    }
+}
+
+TEST(AppCore, UndoOfALayerWhoseGlyphIsGoneDropsTheStepAndSaysSo) {
+    HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    app.open_now(test::write_sample(env.dir / "s.quillery").string());
+    app.checkpoint_layer(*app.font.glyph_index("A"), app.master_id, "Edit");
+    ASSERT_EQ(app.undo.back().label, "Edit · A");
+    app.font.remove_glyphs({"A"});
+    EXPECT_TRUE(app.undo_step());
+    EXPECT_TRUE(app.undo.empty());
+    EXPECT_TRUE(app.redo.empty());
+    EXPECT_NE(app.status.find("could not be undone"), std::string::npos);
+    EXPECT_FALSE(app.undo_step()) << "an empty history";
+}
+
+TEST(AppCore, CancellingTheCloseWalkKeepsEveryDocumentModified) {
+    HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    app.open_now(test::write_sample(env.dir / "one.quillery").string());
+    app.grid_selection = {0};
+    ASSERT_TRUE(app.move_targets(1, 0));
+    app.open_now(test::write_sample(env.dir / "two.quillery").string());
+    app.grid_selection = {0};
+    ASSERT_TRUE(app.move_targets(1, 0));
+    ASSERT_EQ(app.documents.size(), 2u);
+    made.dialogs->answers = {app::Dialogs::Answer::DontSave, app::Dialogs::Answer::Cancel};
+    EXPECT_FALSE(app.confirm_close_all());
+    EXPECT_TRUE(app.documents[0]->modified) << "answered Don't save, then the walk was cancelled";
+    EXPECT_TRUE(app.modified);
+    made.dialogs->answers = {app::Dialogs::Answer::DontSave, app::Dialogs::Answer::DontSave};
+    EXPECT_TRUE(app.confirm_close_all());
+    EXPECT_FALSE(app.documents[0]->modified);
+    EXPECT_FALSE(app.modified);
+}
+
+TEST(AppCore, DocumentsParkSwitchAndClose) {
+    HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    app.new_document();
+    EXPECT_EQ(app.documents.size(), 1u) << "the start document serves as the new font";
+    app.new_document();
+    EXPECT_EQ(app.documents.size(), 2u);
+    const auto one = test::write_sample(env.dir / "x.quillery");
+    app.open_now(one.string());
+    ASSERT_EQ(app.documents.size(), 2u) << "an untouched untitled document is replaced";
+    EXPECT_EQ(app.active_document, 1u);
+    app.grid_selection = {0};
+    ASSERT_TRUE(app.move_targets(3, 0));
+    const auto id = app.backup_id;
+
+    app.switch_document(0);
+    EXPECT_TRUE(secours::has_copy(id)) << "edits made just before a switch are copied";
+    EXPECT_EQ(app.find_document(env.dir.path().string() + "//x.quillery"), std::optional<std::size_t>(1));
+    app.open_now(one.string());
+    EXPECT_EQ(app.active_document, 1u);
+    EXPECT_EQ(app.status, "x.quillery: already open");
+    EXPECT_EQ(app.undo.size(), 1u) << "the parked history came back";
+    app.cycle_document(1);
+    EXPECT_EQ(app.active_document, 0u);
+    app.cycle_document(-1);
+    EXPECT_EQ(app.active_document, 1u);
+
+    made.dialogs->answers = {app::Dialogs::Answer::Cancel};
+    EXPECT_FALSE(app.close_document());
+    EXPECT_EQ(app.documents.size(), 2u);
+    made.dialogs->answers = {app::Dialogs::Answer::DontSave};
+    EXPECT_TRUE(app.close_document());
+    EXPECT_EQ(app.active_document, 0u);
+    EXPECT_FALSE(secours::has_copy(id));
+    EXPECT_TRUE(app.close_document());
+    EXPECT_EQ(app.documents.size(), 1u);
+    EXPECT_TRUE(app.show_welcome);
+}
+
+TEST(AppCore, FilesWithoutAReaderYetGiveAMessage) {
+    HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    for (const char* name : {"a.glyphs", "a.glyphspackage", "a.ufo", "a.designspace", "a.TTF", "a.otf", "a.woff",
+                             "a.woff2", "README", "broken.quillery"}) {
+        const auto file = env.dir / name;
+        test::write_file(file, "not a font");
+        made.dialogs->errors.clear();
+        app.open_now(file.string());
+        EXPECT_EQ(app.documents.size(), 1u) << name;
+        EXPECT_TRUE(app.status.starts_with("Couldn’t open “")) << name << ": " << app.status;
+        EXPECT_EQ(made.dialogs->errors.size(), 1u) << name;
+    }
+    app.open_now((env.dir / "README").string());
+    EXPECT_TRUE(app.status.ends_with(": unrecognised format")) << app.status;
+}
+
+TEST(AppCore, OpeningInTheBackgroundQueuesFurtherPaths) {
+    HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    const auto a = test::write_sample(env.dir / "a.quillery");
+    const auto b = test::write_sample(env.dir / "b.quillery");
+    app.open_in_background(a.string());
+    ASSERT_TRUE(app.open_task);
+    app.open_in_background(b.string());
+    app.open_in_background(b.string());
+    app.open_in_background(a.string());
+    EXPECT_EQ(app.pending_opens.size(), 1u);
+    for (int i = 0; i < 2000 && app.open_task; ++i) {
+        app.poll_open_task();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(app.documents.size(), 2u);
+    EXPECT_TRUE(app.pending_opens.empty());
+}
+
+TEST(AppCore, ACancelledTaskLeavesTheFontUntouched) {
+    HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    app.open_now(test::write_sample(env.dir / "s.quillery").string());
+    const std::string before = *project::to_json(app.font);
+    ASSERT_TRUE(app.start_task("Automatic spacing", [](model::Font font, progress::Progress& p)
+                                                         -> std::expected<app::AutomationResult, std::string> {
+        font.glyphs.clear();
+        // Ignores the cancel request on purpose: a late result must still be dropped.
+        while (!p.cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return app::AutomationResult{std::move(font), false, "done"};
+    }));
+    EXPECT_FALSE(app.start_task("Second", {})) << "one current task at a time";
+    EXPECT_EQ(app.status, "A computation is already running: Automatic spacing");
+    app.cancel_task();
+    for (int i = 0; i < 2000 && app.task; ++i) {
+        app.poll_current();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(app.task);
+    EXPECT_EQ(app.status, "Automatic spacing: cancelled, the font is untouched.");
+    EXPECT_EQ(*project::to_json(app.font), before);
+    EXPECT_TRUE(app.undo.empty());
+    EXPECT_FALSE(app.modified);
+}
+
+TEST(AppCore, ATaskResultIsAppliedOnlyToTheFontItCameFrom) {
+    HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    app.open_now(test::write_sample(env.dir / "s.quillery").string());
+    auto job = [](model::Font font, progress::Progress&) -> std::expected<app::AutomationResult, std::string> {
+        font.info.family = "Changed";
+        return app::AutomationResult{std::move(font), false, "spaced"};
+    };
+    auto wait = [&] {
+        for (int i = 0; i < 2000 && app.task; ++i) {
+            app.poll_current();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    ASSERT_TRUE(app.start_task("Automatic spacing", job));
+    app.touch();
+    wait();
+    EXPECT_EQ(app.font.info.family, "Sample");
+    EXPECT_EQ(app.status,
+              "Automatic spacing: the font was modified during the computation: its result is discarded. Run it again.");
+    ASSERT_TRUE(app.start_task("Automatic spacing", job));
+    wait();
+    EXPECT_EQ(app.font.info.family, "Changed");
+    EXPECT_EQ(app.status, "spaced");
+    ASSERT_EQ(app.undo.size(), 1u);
+    EXPECT_EQ(app.undo.back().label, "Automatic spacing");
+    ASSERT_TRUE(app.start_task("Broken", [](model::Font, progress::Progress&)
+                                             -> std::expected<app::AutomationResult, std::string> {
+        throw std::runtime_error("boom");
+    }));
+    wait();
+    EXPECT_EQ(app.status, "Broken : boom");
+}
+
+// The done-when road of backups: a process that edits and is killed leaves a copy that
+// the next start offers and restores.
+TEST(AppCore, RecoversFromABackupAfterTheProcessIsKilled) {
+    HeadlessEnv env;
+    const auto file = test::write_sample(env.dir / "kill.quillery");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto made = env.make();
+        app::App& app = *made.app;
+        app.open_now(file.string());
+        app.grid_selection = {0};
+        app.move_targets(42, 0);
+        made.clock->at += std::chrono::seconds(61);
+        app.backup_step();
+        app.finish_backup();
+        ::raise(SIGKILL);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    auto made = env.make();
+    app::App& app = *made.app;
+    ASSERT_EQ(app.recovered.size(), 1u);
+    EXPECT_EQ(app.recovered[0].meta.pid, static_cast<std::uint32_t>(child));
+    EXPECT_EQ(app.recovered[0].meta.family, "Sample");
+    ASSERT_TRUE(app.restore_backup(0));
+    EXPECT_EQ(first_x(app.font), 42);
+    EXPECT_TRUE(app.modified);
+    EXPECT_EQ(app.path, std::optional<std::string>(file.string()));
+    auto meta = secours::read_meta(*files::read_text(secours::meta_path(app.backup_id)));
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->pid, static_cast<std::uint32_t>(::getpid())) << "the meta now names this process";
+    app.on_exit();
+    EXPECT_FALSE(secours::has_copy(app.backup_id));
+}
+
+TEST(AppCore, BackupsFollowTheRevisionAndTheCopyOnDisk) {
+    HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    app.open_now(test::write_sample(env.dir / "s.quillery").string());
+    app.backup_now();
+    EXPECT_FALSE(secours::has_copy(app.backup_id)) << "nothing to back up without changes";
+    app.grid_selection = {0};
+    app.move_targets(1, 0);
+    app.backup_now();
+    ASSERT_TRUE(secours::has_copy(app.backup_id));
+    std::filesystem::remove(secours::copy_path(app.backup_id));
+    EXPECT_TRUE(app.backup_due()) << "a deleted copy is written again";
+    made.clock->at += std::chrono::seconds(61);
+    app.backup_step();
+    app.finish_backup();
+    EXPECT_TRUE(secours::has_copy(app.backup_id));
+    EXPECT_FALSE(app.backup_due());
+}
+
+TEST(AppCore, AnExceptionAtTheFrameBoundaryWritesABackupAndAReport) {
+    HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    app.open_now(test::write_sample(env.dir / "s.quillery").string());
+    app.grid_selection = {0};
+    app.move_targets(1, 0);
+    EXPECT_FALSE(app.run_guarded([] { throw std::out_of_range("index 7"); }));
+    EXPECT_TRUE(app.internal_error_pending);
+    EXPECT_TRUE(secours::has_copy(app.backup_id));
+    auto reports = plantage::list_reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front().summary, "index 7");
+    EXPECT_EQ(reports.front().path.parent_path(), env.dir / "plantages") << "beside the backup folder";
+}
+
+}  // namespace
+}  // namespace quillery

@@ -1,0 +1,95 @@
+// Construction of the application state from the command line, and the shell's small
+// services.
+#include <gtest/gtest.h>
+
+#include "app_test_util.h"
+
+namespace quillery {
+namespace {
+
+// The automation flag is process-wide and never cleared by the program; the tests that
+// set it put it back.
+struct AutomationReset {
+    ~AutomationReset() { app::automation_mode.store(false); }
+};
+
+TEST(AppStart, TheUntitledStartDocument) {
+    test::HeadlessEnv env;
+    auto made = env.make();
+    const app::App& app = *made.app;
+    EXPECT_EQ(app.font.info.family, "Untitled");
+    EXPECT_TRUE(app.font.glyph_for_char(0xE9)) << "the Latin-1 set";
+    EXPECT_TRUE(app.show_welcome);
+    EXPECT_EQ(app.documents.size(), 1u);
+    EXPECT_EQ(app.master_id, app.font.masters.front().id);
+    EXPECT_FALSE(app.modified);
+    EXPECT_EQ(app::localized_untitled("Untitled", std::nullopt, false), std::optional<std::string>("Sans titre"));
+    EXPECT_EQ(app::localized_untitled("Untitled", std::nullopt, true), std::nullopt);
+    EXPECT_EQ(app::localized_untitled("Untitled", std::string("/a.quillery"), false), std::nullopt);
+}
+
+TEST(AppStart, TheFileArgumentAndTheAutomationOptions) {
+    test::HeadlessEnv env;
+    AutomationReset reset;
+    const std::string file = test::write_sample(env.dir / "s.quillery").string();
+    {
+        auto made = env.make({"quillery", "--script=/x.txt", file});
+        EXPECT_EQ(made.app->documents.size(), 1u);
+        EXPECT_FALSE(made.app->path) << "a second argument beginning with -- opens nothing";
+        EXPECT_EQ(made.app->script_path, std::optional<std::string>("/x.txt"));
+    }
+    {
+        auto made = env.make({"quillery", file, "--screenshot="});
+        EXPECT_FALSE(made.app->open_task) << "opened at once, without a task";
+        EXPECT_EQ(made.app->path, std::optional<std::string>(file));
+        EXPECT_EQ(made.app->screenshot_path, std::optional<std::string>(""));
+    }
+    {
+        auto made = env.make({"quillery", "--screenshot"});
+        EXPECT_FALSE(made.app->screenshot_path) << "the word without its = is no option";
+    }
+}
+
+TEST(AppStart, ARecordingRunWithoutABackupFolderNeitherScansNorBacksUp) {
+    test::HeadlessEnv env;
+    AutomationReset reset;
+    model::Font font;
+    ASSERT_TRUE(secours::write_copy(5, font, std::nullopt));
+    // As if written by a run that has ended.
+    test::write_file(secours::meta_path(5), secours::meta_text({5, "F", std::nullopt, 1, 2000000000u}));
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(400);
+    std::filesystem::last_write_time(secours::meta_path(5), old);
+    EXPECT_EQ(env.make().app->recovered.size(), 1u);
+    ::unsetenv("QUILLERY_SECOURS_DIR");
+    auto made = env.make({"quillery", "--record=/tmp/film"});
+    EXPECT_TRUE(made.app->recovered.empty());
+    made.app->modified = true;
+    EXPECT_FALSE(made.app->backup_due());
+}
+
+TEST(AppStart, SortKeysAndProgressCallbacks) {
+    model::Font font;
+    auto a = model::Glyph::make("Aacute", 0xC1);
+    a.mark = 3;
+    font.add_glyph(a);
+    auto b = model::Glyph::make("a");
+    b.export_ = false;
+    b.note = "Voir";
+    font.add_glyph(b);
+    const std::tuple<int, std::size_t, const char*> cases[] = {
+        {1, 0, "aacute"}, {2, 0, "000000C1"}, {2, 1, "~"}, {9, 0, "3"}, {9, 1, "~"},
+        {10, 1, "voir"},  {11, 0, "0"},       {11, 1, "1"}, {4, 0, ""},
+    };
+    for (const auto& [column, glyph, key] : cases)
+        EXPECT_EQ(app::glyph_sort_key(font, column, glyph), key) << column << " " << glyph;
+
+    app::StoreProgress progress{std::make_shared<std::atomic<std::uint64_t>>(0), std::make_shared<std::atomic<bool>>(false)};
+    EXPECT_TRUE(progress(4));
+    EXPECT_EQ(progress.count->load(), 4u);
+    progress.cancel->store(true);
+    EXPECT_FALSE(progress(5));
+    EXPECT_TRUE(app::ignore_progress(9));
+}
+
+}  // namespace
+}  // namespace quillery
