@@ -65,7 +65,6 @@ std::vector<std::string> lines_without_header(const std::string& text) {
 
 // Cases whose tables still differ, with the reason.
 const std::map<std::string, std::string> known_differences = {
-    {"STAT_test", "the STAT table is not compiled yet (rejected with a message at the table)"},
     {"cvparam_null", "same values; the installed ttx annotates name ID 0xFFFF differently from the one that made the dump"},
     {"spec5f_ii_3", "contextual format choice: format 2 measures smaller here, the peer picks format 3"},
     {"spec8a", "the peer folds single substitutions that precede a ligature into the ligature lookup"},

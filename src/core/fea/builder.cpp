@@ -1569,7 +1569,143 @@ void Builder::build_base() {
 }
 
 void Builder::build_stat() {
-    error(stat_->span, message("la table STAT n’est pas encore prise en charge", "the STAT table is not supported yet"));
+    auto& names = out_.compiled.names;
+    // STAT names take one new ID each, after the highest one in use, as the peer tools do.
+    auto next_id = [&]() {
+        int top = 255;
+        for (auto& r : names) top = std::max<int>(top, r.name_id);
+        for (uint16_t id : used_name_ids_) top = std::max<int>(top, id);
+        return static_cast<uint16_t>(std::min(top + 1, 32767));
+    };
+    auto add_names = [&](const std::vector<NameEntry>& entries) {
+        const uint16_t id = next_id();
+        for (auto& e : entries) {
+            NameRecord r;
+            r.platform_id = e.platform_id;
+            r.encoding_id = e.encoding_id;
+            r.language_id = e.language_id;
+            r.name_id = id;
+            r.text = e.text;
+            names.push_back(r);
+        }
+        used_name_ids_.push_back(id);
+        return id;
+    };
+    struct Axis {
+        std::string tag;
+        uint16_t ordering = 0;
+        const Stmt* st = nullptr;
+    };
+    std::vector<Axis> axes;
+    const Stmt* elided = nullptr;
+    std::optional<uint16_t> elided_id;
+    std::vector<const Stmt*> values;
+    for (const Stmt& f : stat_->body) {
+        if (f.name == "DesignAxis") {
+            for (auto& a : axes)
+                if (a.tag == f.words[0]) {
+                    error(f.span, msg("DesignAxis déjà défini pour « {} »", "DesignAxis already defined for tag \"{}\"", f.words[0]));
+                    return;
+                }
+            axes.push_back({f.words[0], static_cast<uint16_t>(f.numbers[0]), &f});
+        } else if (f.name == "ElidedFallbackName" || f.name == "ElidedFallbackNameID") {
+            if (elided || elided_id) {
+                error(f.span, msg("{} est déjà donné", "{} is already set", f.name));
+                return;
+            }
+            if (f.name == "ElidedFallbackName") elided = &f;
+            else {
+                elided_id = static_cast<uint16_t>(f.numbers[0]);
+                bool found = std::any_of(names.begin(), names.end(), [&](auto& r) { return r.name_id == *elided_id; });
+                if (!found) {
+                    error(f.span, msg("ElidedFallbackNameID {} désigne un nom absent de la table name",
+                                      "ElidedFallbackNameID {} points to a nameID that does not exist in the \"name\" table", *elided_id));
+                    return;
+                }
+            }
+        } else if (f.name == "AxisValue") {
+            values.push_back(&f);
+        }
+    }
+    if (axes.empty()) {
+        error(stat_->span, message("DesignAxis manquant dans la table STAT", "DesignAxes not defined"));
+        return;
+    }
+    auto axis_index = [&](const std::string& tag) -> int {
+        for (std::size_t i = 0; i < axes.size(); ++i)
+            if (axes[i].tag == tag) return static_cast<int>(i);
+        return -1;
+    };
+    for (auto* v : values)
+        for (auto& loc : v->locations)
+            if (axis_index(loc.tag) < 0) {
+                error(loc.span, msg("l’axe « {} » n’a pas de DesignAxis", "axis \"{}\" has no DesignAxis", loc.tag));
+                return;
+            }
+    const uint16_t elided_name = elided ? add_names(elided->names) : elided_id.value_or(2);
+    otl::Writer values_w;  // axis value tables, written after the offsets
+    struct Value {
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Value> single_axis, multi_axis;
+    auto fixed = [](otl::Writer& w, double v) { w.u32(static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 65536.0)))); };
+    std::vector<uint16_t> axis_name_ids;
+    for (std::size_t ai = 0; ai < axes.size(); ++ai) {
+        axis_name_ids.push_back(add_names(axes[ai].st->names));
+        for (auto* v : values) {
+            if (v->locations.size() != 1 || v->locations[0].tag != axes[ai].tag) continue;
+            const auto& loc = v->locations[0];
+            otl::Writer w;
+            const unsigned format = loc.values.size() == 1 ? 1 : loc.values.size() == 2 ? 3 : 2;
+            w.u16(format);
+            w.u16(static_cast<unsigned>(ai));
+            w.u16(static_cast<unsigned>(v->numbers.empty() ? 0 : v->numbers[0]));
+            w.u16(add_names(v->names));
+            for (double x : loc.values) fixed(w, x);
+            single_axis.push_back({w.o.data});
+        }
+    }
+    for (auto* v : values) {
+        if (v->locations.size() < 2) continue;
+        otl::Writer w;
+        w.u16(4);
+        w.u16(static_cast<unsigned>(v->locations.size()));
+        w.u16(static_cast<unsigned>(v->numbers.empty() ? 0 : v->numbers[0]));
+        w.u16(add_names(v->names));
+        std::vector<std::pair<int, double>> recs;
+        for (auto& loc : v->locations) recs.emplace_back(axis_index(loc.tag), loc.values[0]);
+        std::stable_sort(recs.begin(), recs.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        for (auto [i, x] : recs) {
+            w.u16(static_cast<unsigned>(i));
+            fixed(w, x);
+        }
+        multi_axis.push_back({w.o.data});
+    }
+    std::vector<Value> all = multi_axis;
+    all.insert(all.end(), single_axis.begin(), single_axis.end());
+    otl::Writer w;
+    w.u16(1);
+    w.u16(multi_axis.empty() ? 1 : 2);
+    w.u16(8);
+    w.u16(static_cast<unsigned>(axes.size()));
+    const uint32_t header = 20, axes_size = static_cast<uint32_t>(8 * axes.size());
+    w.u32(axes.empty() ? 0 : header);
+    w.u16(static_cast<unsigned>(all.size()));
+    w.u32(all.empty() ? 0 : header + axes_size);
+    w.u16(elided_name);
+    for (std::size_t i = 0; i < axes.size(); ++i) {
+        w.tag(axes[i].tag);
+        w.u16(axis_name_ids[i]);
+        w.u16(axes[i].ordering);
+    }
+    uint32_t offset = static_cast<uint32_t>(2 * all.size());
+    for (auto& v : all) {
+        w.u16(offset);
+        offset += static_cast<uint32_t>(v.bytes.size());
+    }
+    for (auto& v : all) w.o.data.insert(w.o.data.end(), v.bytes.begin(), v.bytes.end());
+    (void)values_w;
+    out_.compiled.tables["STAT"] = std::move(w.o.data);
 }
 
 }  // namespace
