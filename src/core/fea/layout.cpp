@@ -767,8 +767,26 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
         std::vector<uint32_t> lookup_ids;
         for (LookupB* l : mine) {
             int type = l->type;
-            auto subs = subtables(c, *l, type);
             const bool ext = l->extension || all_extension;
+            std::vector<uint32_t> subs;
+            if (ext) {
+                // Each extension subtable is laid out on its own, far from the lookup list, so
+                // nothing it points to may be shared with another one.
+                Graph own;
+                Ctx oc{own, glyphs, ranks};
+                for (uint32_t s : subtables(oc, *l, type)) {
+                    auto bytes = own.serialize(s);
+                    if (!bytes) {
+                        error = lang::tr("un sous-tableau déborde à lui seul", "a subtable overflows on its own");
+                        return {};
+                    }
+                    otl::Obj o;
+                    o.data = std::move(*bytes);
+                    subs.push_back(g.add(std::move(o)));
+                }
+            } else {
+                subs = subtables(c, *l, type);
+            }
             Writer w;
             w.u16(static_cast<unsigned>(ext ? (gpos ? 9 : 7) : type));
             uint16_t flag = l->flag;
