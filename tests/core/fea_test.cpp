@@ -157,3 +157,27 @@ TEST(FeaCompile, OverflowingLookupsBecomeExtensions) {
 
 }  // namespace
 }  // namespace quillery
+
+namespace quillery {
+namespace {
+
+// The import check removes the blocks its errors fall in, so validation must report every
+// block's errors, each where it is, not only the first one.
+TEST(FeaValidate, ReportsEveryBlocksErrorsWithLineAndColumn) {
+    lang::LanguageGuard english(true);
+    const std::string text =
+        "lookup import0 {\n  sub a by zz;\n} import0;\n\n"
+        "lookup import1 {\n  sub b by c;\n} import1;\n\n"
+        "feature smcp {\n  sub yy by c;\n} smcp;\n";
+    auto map = small_map();
+    auto r = fea::parse(text, "import.fea", map);
+    ASSERT_FALSE(r.has_errors());
+    auto errors = fea::validate(*r.tree, map);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].begin, text.find("zz"));
+    EXPECT_EQ(errors[1].begin, text.find("yy"));
+    EXPECT_EQ(fea::describe(errors[1], text), "import.fea:10:7: glyph \"yy\" is not in the font");
+}
+
+}  // namespace
+}  // namespace quillery
