@@ -1,7 +1,9 @@
 // Compiling Mulish's feature code, beside fontTools' feaLib on the same input in the same run.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -55,6 +57,11 @@ void BM_Fea_FontToolsFeaLibMulish(benchmark::State& state) {
                   "names = ['.notdef'] + [n for n in plistlib.load(open(ufo + '/glyphs/contents.plist', 'rb')) if n != '.notdef']\n"
                   "fb = FontBuilder(1000, isTTF=True)\n"
                   "fb.setupGlyphOrder(names)\n"
+                  "if len(sys.argv) > 2:\n"
+                  "    from fontTools.ttLib import newTable\n"
+                  "    fb.setupPost()\n"
+                  "    m = newTable('maxp'); m.tableVersion = 0x5000; m.numGlyphs = len(names); fb.font['maxp'] = m\n"
+                  "    fb.save(sys.argv[2]); sys.exit(0)\n"
                   "t = time.perf_counter()\n"
                   "addOpenTypeFeatures(fb.font, ufo + '/features.fea')\n"
                   "print(time.perf_counter() - t)\n";
@@ -77,5 +84,30 @@ void BM_Fea_FontToolsFeaLibMulish(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Fea_FontToolsFeaLibMulish)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The whole `fonttools feaLib` command on a font with Mulish's glyph order, interpreter start
+// included: what a build that shells out to the peer would pay.
+void BM_Fea_FontToolsFeaLibCommandMulish(benchmark::State& state) {
+    const std::string font = "/tmp/quillery_fea_bench_base.ttf";
+    if (std::system(("/usr/bin/python3 /tmp/quillery_fea_bench.py '" + ufo + "' " + font).c_str()) != 0) {
+        state.SkipWithError("cannot make the base font (run the in-process peer benchmark first)");
+        return;
+    }
+    const std::string cmd = "/usr/bin/python3 -m fontTools.feaLib -o /tmp/quillery_fea_bench_out.ttf '" + ufo +
+                            "/features.fea' " + font + " >/dev/null 2>&1";
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        if (std::system(cmd.c_str()) != 0) {
+            state.SkipWithError("fonttools feaLib failed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_Fea_FontToolsFeaLibCommandMulish)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

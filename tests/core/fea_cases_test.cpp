@@ -1,6 +1,7 @@
 // The peer compiler's test cases: our tables, dumped by ttx, must equal its dumps line for line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -64,25 +65,9 @@ std::vector<std::string> lines_without_header(const std::string& text) {
 
 // Cases whose tables still differ, with the reason.
 const std::map<std::string, std::string> known_differences = {
-    {"MarkLigPosSubtable", "mark-to-ligature subtable breaks are not split"},
-    {"STAT_test", "the STAT table is not compiled yet (rejected with a message)"},
-    {"ZeroValue_SinglePos_horizontal", "zero single positionings are grouped differently"},
-    {"aalt_chain_contextual_subst", "aalt does not collect the alternates of chained lookups"},
-    {"bug501", "feature records are shared differently across language systems"},
-    {"bug512", "chained single substitutions are split differently"},
-    {"chain_context_multi_subst_class", "chained multiple substitutions over classes make other lookups"},
-    {"contextual_inline_format_4", "chained inline substitutions are merged differently"},
-    {"contextual_merge_alternate", "chained inline substitutions are merged differently"},
-    {"contextual_merge_gsub_named", "chained inline substitutions are merged differently"},
-    {"cvparam_null", "absent cvParameters names are written as 0, not 0xFFFF"},
-    {"duplicate_language_stmt", "repeated language statements keep other lookups"},
-    {"feature_aalt", "aalt single substitutions are ordered differently"},
-    {"single_pos_NULL", "<NULL> single positionings make other subtables"},
-    {"spec4h1", "contextual format choice differs"},
-    {"spec5d1", "ligature order within a set differs"},
-    {"spec5f_ii_3", "chained single substitutions are split differently"},
-    {"spec6h_iii_1", "mark-to-ligature subtable breaks are not split"},
-    {"spec8a", "aalt lookup order differs"},
+    {"cvparam_null", "same values; the installed ttx annotates name ID 0xFFFF differently from the one that made the dump"},
+    {"spec5f_ii_3", "contextual format choice: format 2 measures smaller here, the peer picks format 3"},
+    {"spec8a", "the peer folds single substitutions that precede a ligature into the ligature lookup"},
     {"spec9a2", "BASE MinMax records are not supported (rejected with a message)"},
     {"variable_bug2772", "variable scalars are not supported (rejected with a message)"},
     {"variable_mark_anchor", "variable scalars are not supported (rejected with a message)"},
@@ -94,7 +79,8 @@ class FeaCase : public ::testing::TestWithParam<std::string> {};
 TEST_P(FeaCase, TablesEqualThePeerDump) {
     const std::string name = GetParam();
     auto known = known_differences.find(name);
-    if (known != known_differences.end()) GTEST_SKIP() << known->second;
+    // QUILLERY_FEA_ALL_CASES=1 runs the known differences too, to see where they stand.
+    if (known != known_differences.end() && !std::getenv("QUILLERY_FEA_ALL_CASES")) GTEST_SKIP() << known->second;
     const auto order = case_glyph_order();
     const auto map = fea::GlyphMap::from_names(order);
     const auto fea_path = cases_dir() / "data" / (name + ".fea");
@@ -127,7 +113,12 @@ TEST_P(FeaCase, TablesEqualThePeerDump) {
     while (i < ours.size() && i < expected.size() && ours[i] == expected[i]) ++i;
     EXPECT_TRUE(i == ours.size() && i == expected.size())
         << "first difference at line " << i + 1 << "\n  ours:     " << (i < ours.size() ? ours[i] : "<end>")
-        << "\n  expected: " << (i < expected.size() ? expected[i] : "<end>");
+        << "\n  expected: " << (i < expected.size() ? expected[i] : "<end>") << "\n" << [&] {
+               std::string ctx;
+               for (std::size_t k = i >= 3 ? i - 3 : 0; k < i + 8 && k < ours.size(); ++k) ctx += "  o| " + ours[k] + "\n";
+               for (std::size_t k = i >= 3 ? i - 3 : 0; k < i + 8 && k < expected.size(); ++k) ctx += "  e| " + expected[k] + "\n";
+               return ctx;
+           }();
 }
 
 INSTANTIATE_TEST_SUITE_P(Fealib, FeaCase, ::testing::ValuesIn(case_names()),

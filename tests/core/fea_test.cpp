@@ -3,6 +3,8 @@
 
 #include "core/fea/fea.h"
 #include "core/lang/lang.h"
+#include "fea_sfnt.h"
+#include "support/test_support.h"
 
 namespace quillery {
 namespace {
@@ -106,6 +108,75 @@ TEST(FeaCompile, EmptyCodeMakesNoTables) {
     auto r = fea::compile_text("# nothing\nlanguagesystem DFLT dflt;\n", "t.fea", small_map());
     ASSERT_TRUE(r.has_value());
     EXPECT_TRUE(r->tables.empty());
+}
+
+}  // namespace
+}  // namespace quillery
+
+namespace quillery {
+namespace {
+
+// Lookups too big for 16-bit offsets are written as extension lookups, and stay readable.
+TEST(FeaCompile, OverflowingLookupsBecomeExtensions) {
+    std::vector<std::string> names{".notdef"};
+    for (int i = 0; i < 3000; ++i) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "g%04d", i);
+        names.emplace_back(buf);
+    }
+    std::string code = "@all = [";
+    for (int i = 0; i < 3000; ++i) code += names[static_cast<std::size_t>(i) + 1] + " ";
+    code += "];\n";
+    // Each lookup maps glyph i to glyph (k - i) mod 3000: all different, so nothing is shared.
+    for (int k = 0; k < 30; ++k) {
+        code += "lookup l" + std::to_string(k) + " { sub @all by [";
+        for (int i = 0; i < 3000; ++i) code += names[static_cast<std::size_t>(((k - i) % 3000 + 3000) % 3000) + 1] + " ";
+        code += "]; } l" + std::to_string(k) + ";\n";
+    }
+    code += "feature test {\n";
+    for (int k = 0; k < 30; ++k) code += "  lookup l" + std::to_string(k) + ";\n";
+    code += "} test;\n";
+    auto map = fea::GlyphMap::from_names(names);
+    auto r = fea::compile_text(code, "big.fea", map);
+    ASSERT_TRUE(r.has_value()) << r.error().text;
+    const auto& gsub = r->tables.at("GSUB");
+    ASSERT_GT(gsub.size(), 65535u);
+    test::TempDir dir;
+    test::write_file(dir / "big.ttf", test::minimal_sfnt(names, r->tables, &*r));
+    const std::string script =
+        "import sys\n"
+        "from fontTools.ttLib import TTFont\n"
+        "t = TTFont(sys.argv[1])['GSUB'].table\n"
+        "ls = t.LookupList.Lookup\n"
+        "assert len(ls) == 30 and all(l.LookupType == 7 for l in ls), [l.LookupType for l in ls]\n"
+        "m = ls[29].SubTable[0].ExtSubTable.mapping\n"
+        "assert m['g0000'] == 'g0029' and m['g0030'] == 'g2999' and len(m) == 3000\n";
+    auto run = test::run_program({"/usr/bin/python3", "-c", script, (dir / "big.ttf").string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
+}  // namespace
+}  // namespace quillery
+
+namespace quillery {
+namespace {
+
+// The import check removes the blocks its errors fall in, so validation must report every
+// block's errors, each where it is, not only the first one.
+TEST(FeaValidate, ReportsEveryBlocksErrorsWithLineAndColumn) {
+    lang::LanguageGuard english(true);
+    const std::string text =
+        "lookup import0 {\n  sub a by zz;\n} import0;\n\n"
+        "lookup import1 {\n  sub b by c;\n} import1;\n\n"
+        "feature smcp {\n  sub yy by c;\n} smcp;\n";
+    auto map = small_map();
+    auto r = fea::parse(text, "import.fea", map);
+    ASSERT_FALSE(r.has_errors());
+    auto errors = fea::validate(*r.tree, map);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].begin, text.find("zz"));
+    EXPECT_EQ(errors[1].begin, text.find("yy"));
+    EXPECT_EQ(fea::describe(errors[1], text), "import.fea:10:7: glyph \"yy\" is not in the font");
 }
 
 }  // namespace

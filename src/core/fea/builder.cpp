@@ -92,7 +92,15 @@ private:
     std::map<FeatureKey, std::vector<LookupB*>> features_;
     std::map<std::pair<std::string, std::string>, std::string> required_;
     std::vector<std::pair<Span, std::string>> aalt_features_;
-    std::map<G, std::set<G>> aalt_alternates_;
+    // Alternates in the order they are met: aalt's own rules first, then the named features.
+    struct Alternates {
+        std::map<G, Seq> by_glyph;
+        void add(G g, G alt) {
+            Seq& list = by_glyph[g];
+            if (std::find(list.begin(), list.end(), alt) == list.end()) list.push_back(alt);
+        }
+    };
+    Alternates aalt_alternates_;
     bool has_aalt_ = false;
 
     std::map<std::set<G>, uint16_t> mark_attach_ids_;
@@ -274,9 +282,10 @@ private:
 
     // ---- Values and anchors ----
 
+    // <NULL> is an empty value record (format 0); a missing one is no value at all.
     std::optional<otl::Value> value(const std::optional<ValueRecord>& v, bool pair_context, bool vertical) {
         if (!v || v->is_null) {
-            if (!pair_context) return std::nullopt;
+            if (!pair_context) return v ? std::optional<otl::Value>(otl::Value{}) : std::nullopt;
             otl::Value z;
             z.format = vertical ? 8 : 4;
             return z;
@@ -569,7 +578,13 @@ private:
         if ((lang == "dflt" || include_dflt) && dflt != features_.end() && !dflt->second.empty()) {
             features_[key] = std::vector<LookupB*>(dflt->second);
         } else {
-            features_[key] = {};
+            // Lookups of the default language were added to every declared language system;
+            // take them out, but keep what an earlier statement for this language added.
+            std::vector<LookupB*> kept;
+            for (LookupB* l : features_[key])
+                if (dflt == features_.end() || std::find(dflt->second.begin(), dflt->second.end(), l) == dflt->second.end())
+                    kept.push_back(l);
+            features_[key] = std::move(kept);
         }
         language_systems_ = {{script_, lang}};
         if (required) {
@@ -594,6 +609,9 @@ private:
         case 6:
         case 18: cur_->rules.push_back(ChainRule{{}, {}, {}, {}, true}); break;
         case 12: cur_->class_pairs.push_back(ClassPair{{}, {}, {}, {}, true}); break;
+        case 14:
+        case 15:
+        case 16: cur_->mark_segs.emplace_back(); break;
         case 8: break;
         default:
             warning(st.span, message("« subtable » n’est pas pris en charge pour ce type de lookup",
@@ -736,13 +754,24 @@ private:
                 rule.lookups.push_back(std::move(found));
             }
         }
+        // A rule that differs from the previous one only in its single input glyph joins it.
+        if (!l->rules.empty() && rule.glyphs.size() == 1 && !rule.lookups.empty() && !rule.lookups[0].empty()) {
+            ChainRule& last = l->rules.back();
+            if (!last.is_break && last.prefix == rule.prefix && last.suffix == rule.suffix && last.glyphs.size() == 1 &&
+                last.lookups == rule.lookups) {
+                for (G g : rule.glyphs[0])
+                    if (std::find(last.glyphs[0].begin(), last.glyphs[0].end(), g) == last.glyphs[0].end())
+                        last.glyphs[0].push_back(g);
+                return;
+            }
+        }
         l->rules.push_back(std::move(rule));
     }
 
     void add_single_subst(const Stmt& st, const std::vector<Seq>& prefix, const std::vector<Seq>& suffix,
                           const std::vector<std::pair<G, G>>& mapping, bool force) {
         if (feature_ == "aalt") {
-            for (auto& [a, b] : mapping) aalt_alternates_[a].insert(b);
+            for (auto& [a, b] : mapping) aalt_alternates_.add(a, b);
             return;
         }
         if (!prefix.empty() || !suffix.empty() || force) {
@@ -759,9 +788,12 @@ private:
                 if (it->lookups.size() != 1 || it->lookups[0].size() != 1) continue;
                 LookupB* cand = it->lookups[0][0];
                 if (!cand || cand->gpos || cand->type != 1 || it->glyphs.size() != 1) continue;
+                // A lookup that already maps a glyph the same way can take the rule too.
                 bool clash = false;
-                for (auto& [a, b] : mapping)
-                    if (cand->seen.count(a)) clash = true;
+                for (auto& [a, b] : mapping) {
+                    auto it = cand->seen.find(a);
+                    if (it != cand->seen.end() && it->second != Seq{b}) clash = true;
+                }
                 if (!clash) sub = cand;
             }
             if (!sub) sub = chained_lookup(false, 1, st.span);
@@ -775,6 +807,17 @@ private:
             }
             Seq keys;
             for (auto& [a, b] : mapping) keys.push_back(a);
+            // Consecutive rules with the same context and lookup become one rule over a class.
+            if (!chain->rules.empty()) {
+                ChainRule& last = chain->rules.back();
+                if (!last.is_break && last.prefix == prefix && last.suffix == suffix && last.glyphs.size() == 1 &&
+                    last.lookups.size() == 1 && last.lookups[0] == std::vector<LookupB*>{sub}) {
+                    for (G k : keys)
+                        if (std::find(last.glyphs[0].begin(), last.glyphs[0].end(), k) == last.glyphs[0].end())
+                            last.glyphs[0].push_back(k);
+                    return;
+                }
+            }
             chain->rules.push_back(ChainRule{prefix, {keys}, suffix, {{sub}}, false});
             return;
         }
@@ -793,15 +836,44 @@ private:
         }
     }
 
+    // The inline lookup of the chain's last rule, when a rule with the same context could
+    // join it: consecutive per-glyph rules then become one rule over a class.
+    static LookupB* mergeable_inline(LookupB* chain, const std::vector<Seq>& prefix, const std::vector<Seq>& suffix,
+                                     int type, G glyph) {
+        if (chain->rules.empty()) return nullptr;
+        const ChainRule& last = chain->rules.back();
+        if (last.is_break || last.prefix != prefix || last.suffix != suffix || last.glyphs.size() != 1 ||
+            last.lookups.size() != 1 || last.lookups[0].size() != 1)
+            return nullptr;
+        LookupB* l = last.lookups[0][0];
+        if (!l || l->gpos || l->type != type || l->seen.count(glyph)) return nullptr;
+        return l;
+    }
+
+    static void push_or_merge(LookupB* chain, const std::vector<Seq>& prefix, const std::vector<Seq>& suffix, LookupB* sub,
+                              G glyph) {
+        if (!chain->rules.empty()) {
+            ChainRule& last = chain->rules.back();
+            if (!last.is_break && last.prefix == prefix && last.suffix == suffix && last.glyphs.size() == 1 &&
+                last.lookups.size() == 1 && last.lookups[0] == std::vector<LookupB*>{sub}) {
+                if (std::find(last.glyphs[0].begin(), last.glyphs[0].end(), glyph) == last.glyphs[0].end())
+                    last.glyphs[0].push_back(glyph);
+                return;
+            }
+        }
+        chain->rules.push_back(ChainRule{prefix, {{glyph}}, suffix, {{sub}}, false});
+    }
+
     void add_multiple_subst(const Stmt& st, const std::vector<Seq>& prefix, G glyph, const std::vector<Seq>& suffix,
                             const Seq& repl, bool force) {
         if (!prefix.empty() || !suffix.empty() || force) {
             LookupB* chain = get_lookup(false, 6, st.span);
             if (!chain) return;
-            LookupB* sub = chained_lookup(false, 2, st.span);
+            LookupB* sub = mergeable_inline(chain, prefix, suffix, 2, glyph);
+            if (!sub) sub = chained_lookup(false, 2, st.span);
             sub->seen[glyph] = repl;
             sub->segments.back().emplace_back(glyph, repl);
-            chain->rules.push_back(ChainRule{prefix, {{glyph}}, suffix, {{sub}}, false});
+            push_or_merge(chain, prefix, suffix, sub, glyph);
             return;
         }
         LookupB* l = get_lookup(false, 2, st.span);
@@ -820,15 +892,16 @@ private:
     void add_alternate_subst(const Stmt& st, const std::vector<Seq>& prefix, G glyph, const std::vector<Seq>& suffix,
                              const Seq& repl) {
         if (feature_ == "aalt") {
-            aalt_alternates_[glyph].insert(repl.begin(), repl.end());
+            for (G r : repl) aalt_alternates_.add(glyph, r);
             return;
         }
         LookupB* l;
         if (!prefix.empty() || !suffix.empty()) {
             LookupB* chain = get_lookup(false, 6, st.span);
             if (!chain) return;
-            l = chained_lookup(false, 3, st.span);
-            chain->rules.push_back(ChainRule{prefix, {{glyph}}, suffix, {{l}}, false});
+            l = mergeable_inline(chain, prefix, suffix, 3, glyph);
+            if (!l) l = chained_lookup(false, 3, st.span);
+            push_or_merge(chain, prefix, suffix, l, glyph);
         } else {
             l = get_lookup(false, 3, st.span);
             if (!l) return;
@@ -842,13 +915,52 @@ private:
         l->segments.back().emplace_back(glyph, repl);
     }
 
+    template <typename F>
+    static void for_each_sequence(const std::vector<Seq>& input, F&& f) {
+        std::size_t total = 1;
+        for (auto& s : input) {
+            total *= std::max<std::size_t>(s.size(), 1);
+            if (total > 1000000) return;
+        }
+        Seq seq(input.size());
+        std::vector<std::size_t> at(input.size(), 0);
+        for (auto& s : input)
+            if (s.empty()) return;
+        for (;;) {
+            for (std::size_t i = 0; i < input.size(); ++i) seq[i] = input[i][at[i]];
+            f(seq);
+            std::size_t k = input.size();
+            while (k > 0) {
+                --k;
+                if (++at[k] < input[k].size()) break;
+                at[k] = 0;
+                if (k == 0) return;
+            }
+            if (input.empty()) return;
+        }
+    }
+
     void add_ligature_subst(const Stmt& st, const std::vector<Seq>& prefix, const std::vector<Seq>& input,
                             const std::vector<Seq>& suffix, G lig, bool force) {
-        LookupB* l;
+        LookupB* l = nullptr;
         if (!prefix.empty() || !suffix.empty() || force) {
             LookupB* chain = get_lookup(false, 6, st.span);
             if (!chain) return;
-            l = chained_lookup(false, 4, st.span);
+            // Reuse an inline ligature lookup of this chain that no ligature here contradicts.
+            for (auto it = chain->rules.rbegin(); it != chain->rules.rend(); ++it) {
+                if (it->is_break) break;
+                if (it->lookups.size() != 1 || it->lookups[0].size() != 1) continue;
+                LookupB* cand = it->lookups[0][0];
+                if (!cand || cand->gpos || cand->type != 4) continue;
+                bool clash = false;
+                for_each_sequence(input, [&](const Seq& seq) {
+                    auto f = cand->lig_index.find(seq);
+                    if (f != cand->lig_index.end() && cand->lig_segments[f->second.first][f->second.second].second != lig)
+                        clash = true;
+                });
+                if (!clash) l = cand;
+            }
+            if (!l) l = chained_lookup(false, 4, st.span);
             chain->rules.push_back(ChainRule{prefix, input, suffix, {{l}}, false});
         } else {
             l = get_lookup(false, 4, st.span);
@@ -859,7 +971,7 @@ private:
                 error(st.span, message("classe de glyphes vide dans la substitution", "empty glyph class in substitution"));
                 return;
             }
-        // Every sequence of the classes' glyphs, ordered as their names sort.
+        // Every sequence of the classes' glyphs, in the order the classes list them.
         std::vector<Seq> seqs{{}};
         for (auto& s : input) {
             std::vector<Seq> next;
@@ -875,12 +987,6 @@ private:
                 return;
             }
         }
-        std::sort(seqs.begin(), seqs.end(), [&](const Seq& a, const Seq& b) {
-            for (std::size_t i = 0; i < a.size(); ++i)
-                if (a[i] != b[i]) return glyphs_.name(a[i]) < glyphs_.name(b[i]);
-            return false;
-        });
-        seqs.erase(std::unique(seqs.begin(), seqs.end()), seqs.end());
         for (auto& seq : seqs) {
             auto it = l->lig_index.find(seq);
             if (it != l->lig_index.end()) {
@@ -1043,7 +1149,7 @@ private:
                 return;
             }
             for (auto& part : st.components[0])
-                for (G g : *target) l->bases[g][part.mark_class] = anchor(part.anchor);
+                for (G g : *target) l->mark_segs.back().bases[g][part.mark_class] = anchor(part.anchor);
             break;
         }
         case PosKind::mark_lig: {
@@ -1060,7 +1166,7 @@ private:
                 for (auto& part : comp) anchors[part.mark_class] = anchor(part.anchor);
                 comps.push_back(std::move(anchors));
             }
-            for (G g : *target) l->ligatures[g] = comps;
+            for (G g : *target) l->mark_segs.back().ligatures[g] = comps;
             break;
         }
         case PosKind::chain: add_chain(st, true, prefix, input, suffix, &st.lookups); break;
@@ -1072,9 +1178,9 @@ private:
             const MarkClass& mc = mark_classes_.at(part.mark_class);
             for (auto& def : mc.defs)
                 for (G g : def.glyphs) {
-                    auto it = l->marks.find(g);
-                    if (it == l->marks.end()) {
-                        l->marks[g] = {part.mark_class, anchor(def.anchor)};
+                    auto it = l->mark_segs.back().marks.find(g);
+                    if (it == l->mark_segs.back().marks.end()) {
+                        l->mark_segs.back().marks[g] = {part.mark_class, anchor(def.anchor)};
                     } else if (it->second.first != part.mark_class) {
                         error(st.span, msg("le glyphe {} ne peut être à la fois dans @{} et dans @{}",
                                            "glyph {} cannot be in both @{} and @{}", glyphs_.name(g), it->second.first, part.mark_class));
@@ -1192,8 +1298,8 @@ public:
 };
 
 void Builder::build_aalt() {
-    if (aalt_features_.empty() && aalt_alternates_.empty()) return;
-    std::map<G, std::set<G>> alternates = aalt_alternates_;
+    if (aalt_features_.empty() && aalt_alternates_.by_glyph.empty()) return;
+    Alternates alternates = aalt_alternates_;
     std::vector<std::pair<Span, std::string>> list = aalt_features_;
     list.emplace_back(Span{}, "aalt");
     for (auto& [span, name] : list) {
@@ -1201,19 +1307,28 @@ void Builder::build_aalt() {
         for (auto& [key, lookups] : features_) {
             if (key.feature != name) continue;
             found = true;
-            for (LookupB* l : lookups) {
-                if (l->gpos || (l->type != 1 && l->type != 3)) continue;
+            auto collect = [&](const LookupB* l) {
+                if (!l || l->gpos || (l->type != 1 && l->type != 3)) return;
                 for (auto& seg : l->segments)
-                    for (auto& [g, r] : seg) alternates[g].insert(r.begin(), r.end());
+                    for (auto& [g, r] : seg)
+                        for (G x : r) alternates.add(g, x);
+            };
+            for (LookupB* l : lookups) {
+                collect(l);
+                // Inline substitutions of contextual rules offer their alternates as well.
+                if (!l->gpos && l->type == 6)
+                    for (auto& rule : l->rules)
+                        for (auto& list : rule.lookups)
+                            for (LookupB* sub : list) collect(sub);
             }
         }
         if (!found && name != "aalt")
             error(span, msg("la feature {} n’est pas définie", "feature {} has not been defined", trim(name)));
     }
     std::vector<std::pair<G, Seq>> single, multi;
-    for (auto& [g, alts] : alternates) {
-        if (alts.size() == 1) single.emplace_back(g, Seq{*alts.begin()});
-        else if (alts.size() > 1) multi.emplace_back(g, Seq(alts.begin(), alts.end()));
+    for (auto& [g, alts] : alternates.by_glyph) {
+        if (alts.size() == 1) single.emplace_back(g, alts);
+        else if (alts.size() > 1) multi.emplace_back(g, alts);
     }
     if (single.empty() && multi.empty()) return;
     for (auto it = features_.begin(); it != features_.end();) {
@@ -1308,7 +1423,7 @@ std::optional<uint32_t> Builder::feature_params(otl::Graph& g, const std::string
     if (cv_tags_.count(tag)) {
         auto id = [&](const std::string& key) -> unsigned {
             auto it = cv_name_ids_.find({tag, key});
-            return it == cv_name_ids_.end() ? 0 : it->second;
+            return it == cv_name_ids_.end() ? 0xFFFF : it->second;
         };
         w.u16(0);
         w.u16(id("FeatUILabelNameID"));
@@ -1331,15 +1446,17 @@ void Builder::build_gdef() {
     } else {
         for (auto& l : lookups_) {
             if (!l->gpos) continue;
-            if (l->type == 4) {
-                for (auto& [g, _] : l->bases) classes[g] = 1;
-                for (auto& [g, _] : l->marks) classes[g] = 3;
-            } else if (l->type == 5) {
-                for (auto& [g, _] : l->ligatures) classes[g] = 2;
-                for (auto& [g, _] : l->marks) classes[g] = 3;
-            } else if (l->type == 6) {
-                for (auto& [g, _] : l->bases) classes[g] = 3;
-                for (auto& [g, _] : l->marks) classes[g] = 3;
+            for (auto& seg : l->mark_segs) {
+                if (l->type == 4) {
+                    for (auto& [g, _] : seg.bases) classes[g] = 1;
+                    for (auto& [g, _] : seg.marks) classes[g] = 3;
+                } else if (l->type == 5) {
+                    for (auto& [g, _] : seg.ligatures) classes[g] = 2;
+                    for (auto& [g, _] : seg.marks) classes[g] = 3;
+                } else if (l->type == 6) {
+                    for (auto& [g, _] : seg.bases) classes[g] = 3;
+                    for (auto& [g, _] : seg.marks) classes[g] = 3;
+                }
             }
         }
         for (auto& [name, mc] : mark_classes_)
@@ -1452,7 +1569,143 @@ void Builder::build_base() {
 }
 
 void Builder::build_stat() {
-    error(stat_->span, message("la table STAT n’est pas encore prise en charge", "the STAT table is not supported yet"));
+    auto& names = out_.compiled.names;
+    // STAT names take one new ID each, after the highest one in use, as the peer tools do.
+    auto next_id = [&]() {
+        int top = 255;
+        for (auto& r : names) top = std::max<int>(top, r.name_id);
+        for (uint16_t id : used_name_ids_) top = std::max<int>(top, id);
+        return static_cast<uint16_t>(std::min(top + 1, 32767));
+    };
+    auto add_names = [&](const std::vector<NameEntry>& entries) {
+        const uint16_t id = next_id();
+        for (auto& e : entries) {
+            NameRecord r;
+            r.platform_id = e.platform_id;
+            r.encoding_id = e.encoding_id;
+            r.language_id = e.language_id;
+            r.name_id = id;
+            r.text = e.text;
+            names.push_back(r);
+        }
+        used_name_ids_.push_back(id);
+        return id;
+    };
+    struct Axis {
+        std::string tag;
+        uint16_t ordering = 0;
+        const Stmt* st = nullptr;
+    };
+    std::vector<Axis> axes;
+    const Stmt* elided = nullptr;
+    std::optional<uint16_t> elided_id;
+    std::vector<const Stmt*> values;
+    for (const Stmt& f : stat_->body) {
+        if (f.name == "DesignAxis") {
+            for (auto& a : axes)
+                if (a.tag == f.words[0]) {
+                    error(f.span, msg("DesignAxis déjà défini pour « {} »", "DesignAxis already defined for tag \"{}\"", f.words[0]));
+                    return;
+                }
+            axes.push_back({f.words[0], static_cast<uint16_t>(f.numbers[0]), &f});
+        } else if (f.name == "ElidedFallbackName" || f.name == "ElidedFallbackNameID") {
+            if (elided || elided_id) {
+                error(f.span, msg("{} est déjà donné", "{} is already set", f.name));
+                return;
+            }
+            if (f.name == "ElidedFallbackName") elided = &f;
+            else {
+                elided_id = static_cast<uint16_t>(f.numbers[0]);
+                bool found = std::any_of(names.begin(), names.end(), [&](auto& r) { return r.name_id == *elided_id; });
+                if (!found) {
+                    error(f.span, msg("ElidedFallbackNameID {} désigne un nom absent de la table name",
+                                      "ElidedFallbackNameID {} points to a nameID that does not exist in the \"name\" table", *elided_id));
+                    return;
+                }
+            }
+        } else if (f.name == "AxisValue") {
+            values.push_back(&f);
+        }
+    }
+    if (axes.empty()) {
+        error(stat_->span, message("DesignAxis manquant dans la table STAT", "DesignAxes not defined"));
+        return;
+    }
+    auto axis_index = [&](const std::string& tag) -> int {
+        for (std::size_t i = 0; i < axes.size(); ++i)
+            if (axes[i].tag == tag) return static_cast<int>(i);
+        return -1;
+    };
+    for (auto* v : values)
+        for (auto& loc : v->locations)
+            if (axis_index(loc.tag) < 0) {
+                error(loc.span, msg("l’axe « {} » n’a pas de DesignAxis", "axis \"{}\" has no DesignAxis", loc.tag));
+                return;
+            }
+    const uint16_t elided_name = elided ? add_names(elided->names) : elided_id.value_or(2);
+    otl::Writer values_w;  // axis value tables, written after the offsets
+    struct Value {
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Value> single_axis, multi_axis;
+    auto fixed = [](otl::Writer& w, double v) { w.u32(static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 65536.0)))); };
+    std::vector<uint16_t> axis_name_ids;
+    for (std::size_t ai = 0; ai < axes.size(); ++ai) {
+        axis_name_ids.push_back(add_names(axes[ai].st->names));
+        for (auto* v : values) {
+            if (v->locations.size() != 1 || v->locations[0].tag != axes[ai].tag) continue;
+            const auto& loc = v->locations[0];
+            otl::Writer w;
+            const unsigned format = loc.values.size() == 1 ? 1 : loc.values.size() == 2 ? 3 : 2;
+            w.u16(format);
+            w.u16(static_cast<unsigned>(ai));
+            w.u16(static_cast<unsigned>(v->numbers.empty() ? 0 : v->numbers[0]));
+            w.u16(add_names(v->names));
+            for (double x : loc.values) fixed(w, x);
+            single_axis.push_back({w.o.data});
+        }
+    }
+    for (auto* v : values) {
+        if (v->locations.size() < 2) continue;
+        otl::Writer w;
+        w.u16(4);
+        w.u16(static_cast<unsigned>(v->locations.size()));
+        w.u16(static_cast<unsigned>(v->numbers.empty() ? 0 : v->numbers[0]));
+        w.u16(add_names(v->names));
+        std::vector<std::pair<int, double>> recs;
+        for (auto& loc : v->locations) recs.emplace_back(axis_index(loc.tag), loc.values[0]);
+        std::stable_sort(recs.begin(), recs.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        for (auto [i, x] : recs) {
+            w.u16(static_cast<unsigned>(i));
+            fixed(w, x);
+        }
+        multi_axis.push_back({w.o.data});
+    }
+    std::vector<Value> all = multi_axis;
+    all.insert(all.end(), single_axis.begin(), single_axis.end());
+    otl::Writer w;
+    w.u16(1);
+    w.u16(multi_axis.empty() ? 1 : 2);
+    w.u16(8);
+    w.u16(static_cast<unsigned>(axes.size()));
+    const uint32_t header = 20, axes_size = static_cast<uint32_t>(8 * axes.size());
+    w.u32(axes.empty() ? 0 : header);
+    w.u16(static_cast<unsigned>(all.size()));
+    w.u32(all.empty() ? 0 : header + axes_size);
+    w.u16(elided_name);
+    for (std::size_t i = 0; i < axes.size(); ++i) {
+        w.tag(axes[i].tag);
+        w.u16(axis_name_ids[i]);
+        w.u16(axes[i].ordering);
+    }
+    uint32_t offset = static_cast<uint32_t>(2 * all.size());
+    for (auto& v : all) {
+        w.u16(offset);
+        offset += static_cast<uint32_t>(v.bytes.size());
+    }
+    for (auto& v : all) w.o.data.insert(w.o.data.end(), v.bytes.begin(), v.bytes.end());
+    (void)values_w;
+    out_.compiled.tables["STAT"] = std::move(w.o.data);
 }
 
 }  // namespace

@@ -68,10 +68,13 @@ struct LookupB {
     std::set<std::pair<G, G>> glyph_pair_seen;
     // GPOS 3.
     std::map<G, std::pair<AnchorOpt, AnchorOpt>> cursive;
-    // GPOS 4, 5, 6.
-    std::map<G, std::pair<std::string, AnchorOpt>> marks;
-    std::map<G, std::map<std::string, AnchorOpt>> bases;
-    std::map<G, std::vector<std::map<std::string, AnchorOpt>>> ligatures;
+    // GPOS 4, 5, 6: one part per subtable.
+    struct MarkSeg {
+        std::map<G, std::pair<std::string, AnchorOpt>> marks;
+        std::map<G, std::map<std::string, AnchorOpt>> bases;
+        std::map<G, std::vector<std::map<std::string, AnchorOpt>>> ligatures;
+    };
+    std::vector<MarkSeg> mark_segs{MarkSeg{}};
 
     bool is_chain() const { return (!gpos && type == 6) || (gpos && type == 8); }
 };

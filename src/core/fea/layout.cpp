@@ -94,10 +94,8 @@ std::vector<uint32_t> sequence_subst(Ctx& c, const std::vector<std::pair<G, Seq>
 
 std::vector<uint32_t> ligature_subst(Ctx& c, const std::vector<std::pair<Seq, G>>& seg) {
     std::vector<std::pair<Seq, G>> sorted = seg;
-    std::stable_sort(sorted.begin(), sorted.end(), [&](auto& a, auto& b) {
-        if (a.first.size() != b.first.size()) return a.first.size() > b.first.size();
-        return names_of(c, a.first) < names_of(c, b.first);
-    });
+    // Longer ligatures first; among equals the order of the rules.
+    std::stable_sort(sorted.begin(), sorted.end(), [&](auto& a, auto& b) { return a.first.size() > b.first.size(); });
     std::map<G, std::vector<const std::pair<Seq, G>*>> sets;
     for (auto& e : sorted) sets[e.first[0]].push_back(&e);
     Seq cov;
@@ -473,8 +471,11 @@ std::vector<uint32_t> single_pos(Ctx& c, const LookupB& l) {
         }
     }
     for (std::size_t k = 0; k < keys.size(); ++k)
-        if (!handled[k])
-            for (G g : groups[k]) subs.push_back(Sub{{{g, keys[k]}}});
+        if (!handled[k]) {
+            Sub s;
+            for (G g : groups[k]) s.entries.emplace_back(g, keys[k]);
+            subs.push_back(std::move(s));
+        }
     std::stable_sort(subs.begin(), subs.end(), [](const Sub& a, const Sub& b) {
         G fa = a.entries[0].first, fb = b.entries[0].first;
         for (auto& e : a.entries) fa = std::min(fa, e.first);
@@ -589,7 +590,7 @@ std::vector<uint32_t> pair_pos(Ctx& c, const LookupB& l) {
     return out;
 }
 
-std::map<std::string, uint16_t> mark_class_ids(const LookupB& l) {
+std::map<std::string, uint16_t> mark_class_ids(const LookupB::MarkSeg& l) {
     std::map<std::string, uint16_t> ids;
     for (auto& [g, m] : l.marks)
         if (!ids.count(m.first)) {
@@ -599,7 +600,7 @@ std::map<std::string, uint16_t> mark_class_ids(const LookupB& l) {
     return ids;
 }
 
-uint32_t mark_array(Ctx& c, const LookupB& l, const std::map<std::string, uint16_t>& ids) {
+uint32_t mark_array(Ctx& c, const LookupB::MarkSeg& l, const std::map<std::string, uint16_t>& ids) {
     Writer w;
     w.u16(static_cast<unsigned>(l.marks.size()));
     for (auto& [g, m] : l.marks) {
@@ -609,7 +610,7 @@ uint32_t mark_array(Ctx& c, const LookupB& l, const std::map<std::string, uint16
     return c.g.add(std::move(w.o));
 }
 
-std::vector<uint32_t> mark_pos(Ctx& c, const LookupB& l) {
+uint32_t mark_pos(Ctx& c, const LookupB::MarkSeg& l, int type) {
     auto ids = mark_class_ids(l);
     std::vector<std::string> order(ids.size());
     for (auto& [n, i] : ids) order[i] = n;
@@ -618,7 +619,7 @@ std::vector<uint32_t> mark_pos(Ctx& c, const LookupB& l) {
     Writer w;
     w.u16(1);
     w.off16(otl::coverage(c.g, marks));
-    if (l.type == 5) {
+    if (type == 5) {
         for (auto& [g, _] : l.ligatures) bases.push_back(g);
     } else {
         for (auto& [g, _] : l.bases) bases.push_back(g);
@@ -627,7 +628,7 @@ std::vector<uint32_t> mark_pos(Ctx& c, const LookupB& l) {
     w.u16(static_cast<unsigned>(ids.size()));
     w.off16(mark_array(c, l, ids));
     Writer arr;
-    if (l.type == 5) {
+    if (type == 5) {
         arr.u16(static_cast<unsigned>(l.ligatures.size()));
         for (auto& [g, comps] : l.ligatures) {
             Writer la;
@@ -648,7 +649,7 @@ std::vector<uint32_t> mark_pos(Ctx& c, const LookupB& l) {
             }
     }
     w.off16(c.g.add(std::move(arr.o)));
-    return {c.g.add(std::move(w.o))};
+    return c.g.add(std::move(w.o));
 }
 
 std::vector<uint32_t> cursive_pos(Ctx& c, const LookupB& l) {
@@ -703,7 +704,10 @@ std::vector<uint32_t> subtables(Ctx& c, const LookupB& l, int& type) {
     case 3: return l.cursive.empty() ? out : cursive_pos(c, l);
     case 4:
     case 5:
-    case 6: return l.marks.empty() ? out : mark_pos(c, l);
+    case 6:
+        for (auto& seg : l.mark_segs)
+            if (!seg.marks.empty()) out.push_back(mark_pos(c, seg, l.type));
+        return out;
     case 8: {
         bool chaining = true;
         return contextual(c, l, chaining);
@@ -763,8 +767,26 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
         std::vector<uint32_t> lookup_ids;
         for (LookupB* l : mine) {
             int type = l->type;
-            auto subs = subtables(c, *l, type);
             const bool ext = l->extension || all_extension;
+            std::vector<uint32_t> subs;
+            if (ext) {
+                // Each extension subtable is laid out on its own, far from the lookup list, so
+                // nothing it points to may be shared with another one.
+                Graph own;
+                Ctx oc{own, glyphs, ranks};
+                for (uint32_t s : subtables(oc, *l, type)) {
+                    auto bytes = own.serialize(s);
+                    if (!bytes) {
+                        error = lang::tr("un sous-tableau déborde à lui seul", "a subtable overflows on its own");
+                        return {};
+                    }
+                    otl::Obj o;
+                    o.data = std::move(*bytes);
+                    subs.push_back(g.add(std::move(o)));
+                }
+            } else {
+                subs = subtables(c, *l, type);
+            }
             Writer w;
             w.u16(static_cast<unsigned>(ext ? (gpos ? 9 : 7) : type));
             uint16_t flag = l->flag;

@@ -24,28 +24,45 @@ uint32_t Graph::add(Obj o) {
 namespace {
 
 // Parents before children (reverse post-order), so every offset points forwards even to a
-// subtable that several parents share.
+// subtable that several parents share. Targets of 32-bit offsets (extension subtables) go
+// after everything reached through 16-bit offsets, which keeps those short.
 void place(const std::vector<Obj>& objs, uint32_t root, std::vector<int64_t>& at, std::vector<uint32_t>& order) {
-    std::vector<std::pair<uint32_t, std::size_t>> stack{{root, 0}};
-    at[root] = 0;
-    std::vector<uint32_t> post;
-    while (!stack.empty()) {
-        auto& [id, next] = stack.back();
-        const auto& links = objs[id].links;
-        if (next < links.size()) {
-            // Later links first, so that the reversed order keeps the written order.
-            const uint32_t child = links[links.size() - 1 - next].target;
-            ++next;
-            if (at[child] < 0) {
-                at[child] = 0;
-                stack.emplace_back(child, 0);
+    std::vector<uint32_t> deferred;
+    std::vector<uint8_t> seen(objs.size(), 0);
+    auto walk = [&](const std::vector<uint32_t>& roots, bool defer_wide) {
+        std::vector<uint32_t> post;
+        std::vector<std::pair<uint32_t, std::size_t>> stack;
+        for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+            if (seen[*it]) continue;
+            seen[*it] = 1;
+            stack.emplace_back(*it, 0);
+            while (!stack.empty()) {
+                auto& [id, next] = stack.back();
+                const auto& links = objs[id].links;
+                if (next < links.size()) {
+                    const Link& l = links[links.size() - 1 - next];
+                    ++next;
+                    if (defer_wide && l.width == 4) {
+                        deferred.push_back(l.target);
+                        continue;
+                    }
+                    if (!seen[l.target]) {
+                        seen[l.target] = 1;
+                        stack.emplace_back(l.target, 0);
+                    }
+                    continue;
+                }
+                post.push_back(id);
+                stack.pop_back();
             }
-            continue;
         }
-        post.push_back(id);
-        stack.pop_back();
-    }
-    order.assign(post.rbegin(), post.rend());
+        order.insert(order.end(), post.rbegin(), post.rend());
+    };
+    walk({root}, true);
+    // Deferred targets were met last link first; put them back in written order.
+    std::reverse(deferred.begin(), deferred.end());
+    walk(deferred, false);
+    for (uint32_t id : order) at[id] = 0;
 }
 
 }  // namespace

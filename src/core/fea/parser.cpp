@@ -560,7 +560,9 @@ private:
         } else if (any_in(0, values.size())) {
             return fail(here, message(fr, en));
         } else {
-            values.assign(ng, std::nullopt);
+            // No value is set; <NULL> records of the marked glyphs still count as empty values.
+            values = std::vector<std::optional<ValueRecord>>(values.begin() + static_cast<long>(np),
+                                                              values.begin() + static_cast<long>(np + ng));
         }
         out.prefix = std::move(prefix);
         out.glyphs = std::move(glyphs);
