@@ -164,10 +164,11 @@ TEST(AppCore, DocumentsParkSwitchAndClose) {
     EXPECT_TRUE(app.show_welcome);
 }
 
-TEST(AppCore, FilesWithoutAReaderYetGiveAMessage) {
+TEST(AppCore, FilesThatCannotBeReadGiveAMessage) {
     HeadlessEnv env;
     auto made = env.make();
     app::App& app = *made.app;
+    // Unreadable sources and binaries whose reader is not built yet both say so.
     for (const char* name : {"a.glyphs", "a.glyphspackage", "a.ufo", "a.designspace", "a.TTF", "a.otf", "a.woff",
                              "a.woff2", "README", "broken.quillery"}) {
         const auto file = env.dir / name;
@@ -180,6 +181,20 @@ TEST(AppCore, FilesWithoutAReaderYetGiveAMessage) {
     }
     app.open_now((env.dir / "README").string());
     EXPECT_TRUE(app.status.ends_with(": unrecognised format")) << app.status;
+}
+
+TEST(AppCore, OpensUfoSourcesAndDesignspaces) {
+    HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    const auto mulish = test::corpus_dir() / "mulish" / "ufo";
+    for (const char* name : {"Mulish-Bold.ufo", "Mulish.designspace"}) {
+        made.dialogs->errors.clear();
+        app.open_now((mulish / name).string());
+        EXPECT_TRUE(made.dialogs->errors.empty()) << name << ": " << app.status;
+        EXPECT_GT(app.font.glyphs.size(), 1000u) << name;
+    }
+    EXPECT_EQ(app.font.masters.size(), 3u);
 }
 
 TEST(AppCore, OpeningInTheBackgroundQueuesFurtherPaths) {

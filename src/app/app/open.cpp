@@ -8,6 +8,9 @@
 #include "core/files/files.h"
 #include "core/lang/lang.h"
 #include "core/project/project.h"
+#include "core/ufo/ufo.h"
+
+#include <spdlog/spdlog.h>
 
 namespace quillery::app {
 
@@ -66,8 +69,12 @@ LoadResult load_font_file(const std::string& file) {
         result = project::load(file);
     } else if (ext == "glyphs" || ext == "glyphspackage") {
         return std::unexpected(not_yet_readable(".glyphs"));
-    } else if (ext == "ufo" || ext == "designspace") {
-        return std::unexpected(not_yet_readable(ext == "ufo" ? "UFO" : "designspace"));
+    } else if (ext == "ufo") {
+        result = ufo::import_ufo(file);
+    } else if (ext == "designspace") {
+        std::vector<std::string> notes;
+        result = ufo::import_designspace(file, &notes);
+        for (const auto& note : notes) spdlog::warn("{}: {}", file, note);
     } else if (ext == "ttf" || ext == "otf" || ext == "ttc" || ext == "otc" || ext == "woff" || ext == "woff2") {
         // Check the bytes can be read first, so a missing file says so.
         if (auto bytes = files::read_bytes(file); !bytes) return std::unexpected(lang::io_reason(bytes.error()));
