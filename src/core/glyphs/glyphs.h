@@ -1,0 +1,120 @@
+// Design sources of the Glyphs application: `.glyphs` files (text formats 2 and 3) and
+// `.glyphspackage` folders read into a new font, and fonts written back as `.glyphs`
+// files in format 3.
+//
+// The text is an old-style (OpenStep) property list. It is parsed into a plain value
+// tree first; the import then maps the tree onto the font model, converting format 2
+// forms (hexadecimal code points, node strings, transform strings, brace layer names)
+// as it goes.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/model/model.h"
+
+namespace quillery::glyphs {
+
+// ---------------------------------------------------------------------------------
+// Property-list values
+// ---------------------------------------------------------------------------------
+
+// One value of the tree. Dictionaries keep their entries in file order in `keys` and
+// `items` side by side; a repeated key is kept twice and `find` returns the later one.
+struct Value {
+    enum class Kind : std::uint8_t { Dict, Array, Text, Integer, Real, Data };
+    Kind kind = Kind::Text;
+    std::string text;             // Text; the bytes of Data
+    std::int64_t integer = 0;     // Integer
+    double real = 0.0;            // Real
+    std::vector<std::string> keys;  // Dict
+    std::vector<Value> items;       // Dict values or Array elements
+
+    bool is_dict() const { return kind == Kind::Dict; }
+    bool is_array() const { return kind == Kind::Array; }
+    bool is_text() const { return kind == Kind::Text; }
+    bool is_number() const { return kind == Kind::Integer || kind == Kind::Real; }
+    // The value under `key` of a dictionary (the last one when repeated), else none.
+    const Value* find(std::string_view key) const;
+    // A number as a real; text that reads as a number too (format 2 stores some quoted).
+    std::optional<double> as_number() const;
+    // An integer, or text holding a decimal integer; anything else is none.
+    std::optional<std::int64_t> as_integer() const;
+};
+
+// Parses one property-list text. Errors are the reader's English texts.
+std::expected<Value, std::string> parse_plist(std::string_view text);
+
+// ---------------------------------------------------------------------------------
+// Import
+// ---------------------------------------------------------------------------------
+
+// What the import could not carry over, named so that nothing is lost silently.
+struct ImportNotes {
+    // "glyph (layer)" for every layer that lost a path with quadratic nodes.
+    std::vector<std::string> quadratic_paths;
+    // "glyph: code" for every code point that could not be read as a Unicode scalar.
+    std::vector<std::string> lost_code_points;
+
+    bool empty() const { return quadratic_paths.empty() && lost_code_points.empty(); }
+    // One message in the interface language; empty when there is nothing to say.
+    std::string summary(bool english) const;
+};
+
+struct Imported {
+    model::Font font;
+    ImportNotes notes;
+};
+
+// Reads a `.glyphs` file or a `.glyphspackage` folder into a new font, or one message.
+std::expected<model::Font, std::string> import(const std::string& path);
+// The same, with what was left behind.
+std::expected<Imported, std::string> import_with_notes(const std::string& path);
+// The same from text already in memory (a `.glyphs` file); `path` names the family
+// when the file has none.
+std::expected<Imported, std::string> import_text(std::string_view text, const std::string& path);
+
+// Component alignment flags read from the raw glyph dictionaries: (glyph, layer id) →
+// (component base, aligned) in file order.
+struct PairHash {
+    std::size_t operator()(const std::pair<std::string, std::string>& p) const noexcept;
+};
+using AlignmentTable =
+    std::unordered_map<std::pair<std::string, std::string>, std::vector<std::pair<std::string, bool>>, PairHash>;
+
+void read_alignments(AlignmentTable& table, const Value& glyph);
+
+// "@MMK_L_x" → "public.kern1.x", "@MMK_R_x" → "public.kern2.x"; other names unchanged.
+std::string kerning_name_in(std::string_view name);
+// The reverse rule.
+std::string kerning_name_out(std::string_view name);
+
+// File master id → model id ("m01", "m02", … in file order).
+using MasterIdMap = std::vector<std::pair<std::string, std::string>>;
+
+// ---------------------------------------------------------------------------------
+// Writing (format 3, no indentation)
+// ---------------------------------------------------------------------------------
+
+// Writes the whole text through a temporary sibling renamed over `path`; on failure
+// the old file stays and the message says why.
+std::expected<void, std::string> write(const model::Font& font, const std::filesystem::path& path);
+// The text that `write` puts in the file.
+std::string to_text(const model::Font& font);
+
+void write_layer(std::string& out, const model::Layer& layer);
+std::string quote(std::string_view text);
+std::string number(double value);
+std::string axis_values(const std::vector<model::Axis>& axes, const model::Location& location);
+// Glyph name → group name without the prefix; the group last in name order wins.
+std::map<std::string, std::string> kern_group_map(const model::Font& font, std::string_view prefix);
+
+}  // namespace quillery::glyphs

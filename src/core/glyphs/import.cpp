@@ -1,0 +1,947 @@
+// From the parsed property list to a new font: naming, axes, masters, instances,
+// kerning, feature code, and the glyphs with their layers.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "core/align/align.h"
+#include "core/files/files.h"
+#include "core/glyphs/glyphs.h"
+#include "core/lang/lang.h"
+
+namespace quillery::glyphs {
+
+namespace fs = std::filesystem;
+using model::Font;
+
+namespace {
+
+using Kind = Value::Kind;
+
+const Value* find_array(const Value& v, std::string_view key) {
+    const Value* x = v.find(key);
+    return x && x->is_array() ? x : nullptr;
+}
+
+const Value* find_dict(const Value& v, std::string_view key) {
+    const Value* x = v.find(key);
+    return x && x->is_dict() ? x : nullptr;
+}
+
+std::optional<std::string> find_text(const Value& v, std::string_view key) {
+    const Value* x = v.find(key);
+    if (!x) return std::nullopt;
+    if (x->kind == Kind::Text) return x->text;
+    if (x->kind == Kind::Integer) return std::to_string(x->integer);
+    if (x->kind == Kind::Real) return fmt::format("{}", x->real);
+    return std::nullopt;
+}
+
+std::optional<double> find_number(const Value& v, std::string_view key) {
+    const Value* x = v.find(key);
+    return x ? x->as_number() : std::nullopt;
+}
+
+// The value of a custom parameter of a dictionary (font or master).
+const Value* custom_parameter(const Value& owner, std::string_view name) {
+    const Value* params = find_array(owner, "customParameters");
+    if (!params) return nullptr;
+    for (const Value& p : params->items) {
+        if (!p.is_dict()) continue;
+        auto n = find_text(p, "name");
+        if (n && *n == name) return p.find("value");
+    }
+    return nullptr;
+}
+
+// "{1, 2}" and "{1, 0, 0, 1, 10, 0}" of format 2.
+std::vector<double> numbers_in_braces(std::string_view s) {
+    std::vector<double> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && !(s[i] == '-' || s[i] == '+' || s[i] == '.' || (s[i] >= '0' && s[i] <= '9'))) ++i;
+        if (i >= s.size()) break;
+        const char* first = s.data() + i + (s[i] == '+' ? 1 : 0);
+        double r = 0.0;
+        auto [p, ec] = std::from_chars(first, s.data() + s.size(), r, std::chars_format::general);
+        if (ec != std::errc()) {
+            ++i;
+            continue;
+        }
+        out.push_back(r);
+        i = static_cast<std::size_t>(p - s.data());
+    }
+    return out;
+}
+
+std::vector<double> number_list(const Value* v) {
+    std::vector<double> out;
+    if (!v) return out;
+    if (v->is_array()) {
+        for (const Value& x : v->items) out.push_back(x.as_number().value_or(0.0));
+    } else if (v->is_text()) {
+        out = numbers_in_braces(v->text);
+    } else if (auto n = v->as_number()) {
+        out.push_back(*n);
+    }
+    return out;
+}
+
+std::string master_id_text(std::size_t i) { return fmt::format("m{:02}", i + 1); }
+
+struct AxisDef {
+    std::string name;
+    std::string tag;
+};
+
+struct Reader {
+    const Value& top;
+    bool v3 = false;
+    std::uint16_t upm = 1000;
+    std::vector<AxisDef> axes;
+    std::vector<const Value*> masters;  // master dictionaries in file order
+    MasterIdMap ids;
+    std::vector<std::string> kept;       // tags of the kept axes
+    std::vector<model::Axis> model_axes;
+    AlignmentTable table;
+    ImportNotes notes;
+};
+
+std::vector<AxisDef> read_axes(const Value& top, bool v3) {
+    std::vector<AxisDef> out;
+    if (v3) {
+        if (const Value* a = find_array(top, "axes"))
+            for (const Value& x : a->items)
+                if (x.is_dict()) out.push_back({find_text(x, "name").value_or(""), find_text(x, "tag").value_or("")});
+        return out;
+    }
+    if (const Value* a = custom_parameter(top, "Axes"); a && a->is_array()) {
+        for (const Value& x : a->items)
+            if (x.is_dict()) out.push_back({find_text(x, "Name").value_or(""), find_text(x, "Tag").value_or("")});
+        return out;
+    }
+    // Format 2 without the parameter: the weight and width axes, and the custom one.
+    return {{"Weight", "wght"}, {"Width", "wdth"}, {"Custom", "XXXX"}};
+}
+
+// Axis values by axis position.
+std::vector<double> master_axis_values(const Value& m, bool v3, std::size_t axis_count) {
+    if (v3) return number_list(m.find("axesValues"));
+    static const char* keys[] = {"weightValue", "widthValue", "customValue", "customValue1", "customValue2",
+                                 "customValue3"};
+    static const double defaults[] = {100, 100, 0, 0, 0, 0};
+    std::vector<double> out;
+    for (std::size_t i = 0; i < std::min<std::size_t>(axis_count, 6); ++i)
+        out.push_back(find_number(m, keys[i]).value_or(defaults[i]));
+    return out;
+}
+
+std::vector<double> instance_axis_values(const Value& m, bool v3, std::size_t axis_count) {
+    if (v3) return number_list(m.find("axesValues"));
+    static const char* keys[] = {"interpolationWeight", "interpolationWidth", "interpolationCustom",
+                                 "interpolationCustom1", "interpolationCustom2", "interpolationCustom3"};
+    static const double defaults[] = {100, 100, 0, 0, 0, 0};
+    std::vector<double> out;
+    for (std::size_t i = 0; i < std::min<std::size_t>(axis_count, 6); ++i)
+        out.push_back(find_number(m, keys[i]).value_or(defaults[i]));
+    return out;
+}
+
+std::string master_name(const Value& m, bool v3) {
+    if (const Value* n = custom_parameter(m, "Master Name"); n && n->is_text() && !n->text.empty()) return n->text;
+    if (auto n = find_text(m, "name")) return *n;
+    if (v3) return "Regular";
+    std::vector<std::string> names;
+    for (const char* k : {"width", "weight", "custom"}) {
+        std::string s = find_text(m, k).value_or(std::string_view(k) == "custom" ? "" : "Regular");
+        if (!s.empty()) names.push_back(s);
+    }
+    while (names.size() > 1) {
+        auto it = std::find(names.begin(), names.end(), "Regular");
+        if (it == names.end()) break;
+        names.erase(it);
+    }
+    const double italic = find_number(m, "italicAngle").value_or(0.0);
+    if (italic != 0.0) {
+        if (names == std::vector<std::string>{"Regular"}) return "Italic";
+        if (find_text(m, "custom").value_or("").find("Italic") == std::string::npos) names.push_back("Italic");
+    }
+    std::string out;
+    for (const auto& s : names) out += (out.empty() ? "" : " ") + s;
+    return out;
+}
+
+// Metric name → value of a master.
+std::map<std::string, double> master_metrics(const Value& top, const Value& m, bool v3) {
+    std::map<std::string, double> out;
+    if (!v3) {
+        const std::pair<const char*, const char*> keys[] = {{"ascender", "ascender"},
+                                                            {"descender", "descender"},
+                                                            {"xHeight", "x-height"},
+                                                            {"capHeight", "cap height"},
+                                                            {"italicAngle", "italic angle"}};
+        for (auto [k, name] : keys)
+            if (auto v = find_number(m, k)) out[name] = *v;
+        return out;
+    }
+    const Value* defs = find_array(top, "metrics");
+    const Value* values = find_array(m, "metricValues");
+    if (!defs || !values) return out;
+    for (std::size_t i = 0; i < std::min(defs->items.size(), values->items.size()); ++i) {
+        const Value& d = defs->items[i];
+        const Value& v = values->items[i];
+        if (!d.is_dict() || d.find("filter")) continue;
+        auto type = find_text(d, "type");
+        if (!type || out.contains(*type)) continue;
+        out[*type] = v.is_dict() ? find_number(v, "pos").value_or(0.0) : 0.0;
+    }
+    return out;
+}
+
+// Name-table values: property key → values in order; the default language first.
+struct Names {
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> table;  // key → (language, value)
+
+    std::optional<std::string> first(std::string_view key) const {
+        auto it = table.find(std::string(key));
+        if (it == table.end() || it->second.empty()) return std::nullopt;
+        return it->second.front().second;
+    }
+    std::optional<std::string> default_language(std::string_view key) const {
+        auto it = table.find(std::string(key));
+        if (it == table.end() || it->second.empty()) return std::nullopt;
+        for (const char* lang : {"dflt", "ENG"})
+            for (const auto& [l, v] : it->second)
+                if (l == lang) return v;
+        return it->second.front().second;
+    }
+};
+
+Names read_names(const Value& top, bool v3) {
+    Names names;
+    if (auto f = find_text(top, "familyName")) names.table["familyNames"].push_back({"dflt", *f});
+    if (v3) {
+        if (const Value* props = find_array(top, "properties")) {
+            for (const Value& p : props->items) {
+                if (!p.is_dict()) continue;
+                auto key = find_text(p, "key");
+                if (!key) continue;
+                auto& list = names.table[*key];
+                if (auto v = find_text(p, "value")) list.push_back({"dflt", *v});
+                if (const Value* vals = find_array(p, "values"))
+                    for (const Value& x : vals->items)
+                        if (x.is_dict())
+                            if (auto v = find_text(x, "value")) list.push_back({find_text(x, "language").value_or(""), *v});
+            }
+        }
+        return names;
+    }
+    if (auto v = find_text(top, "designer")) names.table["designers"].push_back({"dflt", *v});
+    if (auto v = find_text(top, "manufacturer")) names.table["manufacturers"].push_back({"dflt", *v});
+    if (auto v = find_text(top, "copyright")) names.table["copyrights"].push_back({"dflt", *v});
+    for (const char* k : {"license", "openTypeNameLicense"})
+        if (const Value* v = custom_parameter(top, k); v && v->is_text()) {
+            names.table["licenses"].push_back({"dflt", v->text});
+            break;
+        }
+    for (const char* k : {"vendorID", "openTypeOS2VendorID"})
+        if (const Value* v = custom_parameter(top, k); v && v->is_text()) {
+            names.table["vendorID"].push_back({"dflt", v->text});
+            break;
+        }
+    return names;
+}
+
+std::string trim(std::string_view s) {
+    const auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!s.empty() && ws(s.front())) s.remove_prefix(1);
+    while (!s.empty() && ws(s.back())) s.remove_suffix(1);
+    return std::string(s);
+}
+
+// The first `n` characters of UTF-8 text.
+std::string first_chars(const std::string& s, std::size_t n) {
+    std::size_t i = 0, count = 0;
+    while (i < s.size() && count < n) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+        ++count;
+    }
+    return s.substr(0, i);
+}
+
+std::string family_from_path(const std::string& path) {
+    fs::path p(path);
+    std::string name = p.filename().string();
+    if (name.empty() && p.has_parent_path() && p.parent_path() != p) name = p.parent_path().filename().string();
+    if (name.empty() || name == ".." || name == "." || name == "/") return "Sans titre";
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot != 0) name.resize(dot);
+    if (!files::is_valid_utf8(name)) {
+        std::string clean;
+        for (unsigned char c : name) clean += c < 0x80 ? std::string(1, static_cast<char>(c)) : "\xEF\xBF\xBD";
+        name = clean;
+    }
+    return name;
+}
+
+// --- feature code ---
+
+std::string labels_block(const Value& f) {
+    const Value* labels = find_array(f, "labels");
+    if (!labels || labels->items.empty()) return {};
+    std::string out = "featureNames {\n";
+    for (const Value& l : labels->items) {
+        if (!l.is_dict()) continue;
+        auto v = find_text(l, "value").value_or("");
+        std::string esc;
+        for (char c : v) esc += c == '"' ? std::string("\\\"") : std::string(1, c);
+        out += fmt::format("  name \"{}\";\n", esc);
+    }
+    out += "};\n";
+    return out;
+}
+
+std::string feature_code(const Value& top, bool v3) {
+    std::vector<std::string> texts;
+    auto disabled = [](const Value& x) { return x.find("disabled") && x.find("disabled")->as_integer() == 1; };
+    auto automatic = [](const Value& x) { return x.find("automatic") && x.find("automatic")->as_integer() == 1; };
+    if (const Value* cs = find_array(top, "classes"))
+        for (const Value& c : cs->items) {
+            if (!c.is_dict() || disabled(c)) continue;
+            std::string name = find_text(c, "name").value_or("");
+            std::string text = (name.starts_with("@") ? "" : "@") + name + " = [ " + find_text(c, "code").value_or("") + "\n];";
+            texts.push_back(automatic(c) ? "# automatic\n" + text : text);
+        }
+    if (const Value* ps = find_array(top, "featurePrefixes"))
+        for (const Value& p : ps->items) {
+            if (!p.is_dict() || disabled(p)) continue;
+            texts.push_back("# Prefix: " + find_text(p, "name").value_or("") + "\n" +
+                            (automatic(p) ? "# automatic\n" : "") + find_text(p, "code").value_or(""));
+        }
+    if (const Value* fs_ = find_array(top, "features"))
+        for (const Value& f : fs_->items) {
+            if (!f.is_dict() || disabled(f)) continue;
+            std::string tag = (v3 ? find_text(f, "tag") : std::nullopt).value_or(find_text(f, "name").value_or(""));
+            texts.push_back("feature " + tag + " {\n" + labels_block(f) + (automatic(f) ? "# automatic\n" : "") +
+                            find_text(f, "code").value_or("") + "\n} " + tag + ";");
+        }
+    std::string out;
+    for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? "\n" : "") + texts[i];
+    return out;
+}
+
+// --- glyphs ---
+
+bool valid_scalar(std::int64_t cp) { return cp >= 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF); }
+
+std::vector<std::uint32_t> code_points(const Value* v, bool v3, const std::string& glyph, ImportNotes& notes) {
+    std::set<std::uint32_t> out;
+    auto lost = [&](std::string_view what) { notes.lost_code_points.push_back(fmt::format("{}: {}", glyph, what)); };
+    auto add_hex = [&](std::string_view s) {
+        s = std::string_view(trim(s)) == s ? s : s;  // keep as is; trimmed below
+        std::string t = trim(s);
+        if (t.empty()) return;
+        std::uint64_t cp = 0;
+        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), cp, 16);
+        if (ec != std::errc() || p != t.data() + t.size() || !valid_scalar(static_cast<std::int64_t>(cp)) ||
+            cp > 0x10FFFF)
+            lost(t);
+        else
+            out.insert(static_cast<std::uint32_t>(cp));
+    };
+    auto add_one = [&](const Value& x) {
+        if (v3 && x.kind == Kind::Integer) {
+            if (valid_scalar(x.integer)) out.insert(static_cast<std::uint32_t>(x.integer));
+            else lost(std::to_string(x.integer));
+        } else if (x.kind == Kind::Integer) {
+            add_hex(std::to_string(x.integer));  // format 2 writes hexadecimal digits
+        } else if (x.is_text()) {
+            std::string_view s = x.text;
+            std::size_t start = 0;
+            for (std::size_t i = 0; i <= s.size(); ++i)
+                if (i == s.size() || s[i] == ',') {
+                    if (v3) {
+                        std::string t = trim(s.substr(start, i - start));
+                        std::int64_t cp = -1;
+                        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), cp);
+                        if (ec == std::errc() && p == t.data() + t.size() && valid_scalar(cp))
+                            out.insert(static_cast<std::uint32_t>(cp));
+                        else if (!t.empty())
+                            lost(t);
+                    } else {
+                        add_hex(s.substr(start, i - start));
+                    }
+                    start = i + 1;
+                }
+        } else if (x.kind == Kind::Real) {
+            lost(fmt::format("{}", x.real));
+        }
+    };
+    if (!v) return {};
+    if (v->is_array())
+        for (const Value& x : v->items) add_one(x);
+    else
+        add_one(*v);
+    return {out.begin(), out.end()};
+}
+
+struct NodeType {
+    model::NodeKind kind = model::NodeKind::Line;
+    bool smooth = false;
+    bool quadratic = false;
+};
+
+std::optional<NodeType> node_type(std::string_view t) {
+    using model::NodeKind;
+    if (t == "l" || t == "LINE") return NodeType{NodeKind::Line, false, false};
+    if (t == "ls" || t == "LINE SMOOTH") return NodeType{NodeKind::Line, true, false};
+    if (t == "o" || t == "OFFCURVE") return NodeType{NodeKind::Off, false, false};
+    if (t == "c" || t == "CURVE") return NodeType{NodeKind::Curve, false, false};
+    if (t == "cs" || t == "CURVE SMOOTH") return NodeType{NodeKind::Curve, true, false};
+    if (t == "q" || t == "QCURVE") return NodeType{NodeKind::Curve, false, true};
+    if (t == "qs" || t == "QCURVE SMOOTH") return NodeType{NodeKind::Curve, true, true};
+    return std::nullopt;
+}
+
+struct PathResult {
+    std::optional<model::Contour> contour;  // none: dropped (quadratic)
+};
+
+std::expected<PathResult, std::string> convert_path(const Value& p) {
+    model::Contour c;
+    c.closed = p.find("closed") && p.find("closed")->as_integer().value_or(0) != 0;
+    bool quadratic = false;
+    if (const Value* nodes = find_array(p, "nodes")) {
+        c.nodes.reserve(nodes->items.size());
+        for (const Value& n : nodes->items) {
+            model::Node node;
+            std::string type;
+            if (n.is_array()) {
+                if (n.items.size() < 3) return std::unexpected(std::string("Invalid value: node"));
+                node.x = n.items[0].as_number().value_or(0.0);
+                node.y = n.items[1].as_number().value_or(0.0);
+                type = n.items[2].is_text() ? n.items[2].text : std::string();
+            } else if (n.is_text()) {
+                // "x y TYPE [SMOOTH] [{user data}]"
+                std::string_view s = n.text;
+                std::vector<std::string_view> words;
+                std::size_t i = 0;
+                while (i < s.size() && words.size() < 4) {
+                    while (i < s.size() && s[i] == ' ') ++i;
+                    if (i >= s.size() || s[i] == '{') break;
+                    const std::size_t start = i;
+                    while (i < s.size() && s[i] != ' ') ++i;
+                    words.push_back(s.substr(start, i - start));
+                }
+                if (words.size() < 3) return std::unexpected(fmt::format("Invalid value: {}", n.text));
+                Value xv = Value{}, yv = Value{};
+                xv.text = std::string(words[0]);
+                yv.text = std::string(words[1]);
+                auto x = xv.as_number(), y = yv.as_number();
+                if (!x || !y) return std::unexpected(fmt::format("Invalid value: {}", n.text));
+                node.x = *x;
+                node.y = *y;
+                type = std::string(words[2]);
+                if (words.size() > 3 && words[3] == "SMOOTH") type += " SMOOTH";
+            } else {
+                return std::unexpected(std::string("Invalid value: node"));
+            }
+            auto t = node_type(type);
+            if (!t) return std::unexpected(fmt::format("Invalid value: {}", type));
+            quadratic = quadratic || t->quadratic;
+            node.kind = t->kind;
+            node.smooth = t->smooth;
+            c.nodes.push_back(node);
+        }
+    }
+    if (quadratic) return PathResult{};
+    if (c.closed) {
+        auto it = std::find_if(c.nodes.begin(), c.nodes.end(), [](const model::Node& n) { return n.kind != model::NodeKind::Off; });
+        if (it != c.nodes.end()) std::rotate(c.nodes.begin(), it, c.nodes.end());
+    } else if (!c.nodes.empty() && c.nodes.front().kind != model::NodeKind::Off) {
+        c.nodes.front().kind = model::NodeKind::Move;
+    }
+    return PathResult{std::move(c)};
+}
+
+model::Component convert_component(const Value& c, bool v3) {
+    model::Component out;
+    out.base = find_text(c, v3 ? "ref" : "name").value_or(find_text(c, v3 ? "name" : "ref").value_or(""));
+    if (const Value* t = c.find("transform")) {
+        auto n = number_list(t);
+        if (n.size() >= 6) out.xform = {n[0], n[1], n[2], n[3], n[4], n[5]};
+        return out;
+    }
+    auto pos = number_list(c.find("pos"));
+    auto scale = number_list(c.find("scale"));
+    const double angle = find_number(c, "angle").value_or(0.0);
+    const double dx = pos.size() >= 2 ? pos[0] : 0.0, dy = pos.size() >= 2 ? pos[1] : 0.0;
+    const double sx = scale.size() >= 2 ? scale[0] : 1.0, sy = scale.size() >= 2 ? scale[1] : 1.0;
+    model::Affine m = model::Affine::translate(dx, dy) * model::Affine::scale(sx, sy);
+    if (angle != 0.0) m = m * model::Affine::rotate(angle * std::numbers::pi / 180.0);
+    out.xform = m;
+    return out;
+}
+
+model::Anchor convert_anchor(const Value& a) {
+    model::Anchor out;
+    out.name = find_text(a, "name").value_or("");
+    auto p = number_list(a.find("pos") ? a.find("pos") : a.find("position"));
+    if (p.size() >= 2) {
+        out.x = p[0];
+        out.y = p[1];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::size_t PairHash::operator()(const std::pair<std::string, std::string>& p) const noexcept {
+    return std::hash<std::string>{}(p.first) * 31 + std::hash<std::string>{}(p.second);
+}
+
+std::string kerning_name_in(std::string_view name) {
+    if (name.starts_with("@MMK_L_")) return std::string(model::KERN1_PREFIX) + std::string(name.substr(7));
+    if (name.starts_with("@MMK_R_")) return std::string(model::KERN2_PREFIX) + std::string(name.substr(7));
+    return std::string(name);
+}
+
+std::string kerning_name_out(std::string_view name) {
+    if (name.starts_with(model::KERN1_PREFIX)) return "@MMK_L_" + std::string(name.substr(model::KERN1_PREFIX.size()));
+    if (name.starts_with(model::KERN2_PREFIX)) return "@MMK_R_" + std::string(name.substr(model::KERN2_PREFIX.size()));
+    return std::string(name);
+}
+
+void read_alignments(AlignmentTable& table, const Value& glyph) {
+    if (!glyph.is_dict()) return;
+    const Value* name = glyph.find("glyphname");
+    const Value* layers = find_array(glyph, "layers");
+    if (!name || !name->is_text() || !layers) return;
+    auto flag = [](const Value& c) {
+        const Value* a = c.find("alignment");
+        if (a && a->as_integer() == -1) return false;
+        const Value* d = c.find("disableAlignment");
+        if (d && d->as_integer() == 1) return false;
+        return true;
+    };
+    for (const Value& l : layers->items) {
+        if (!l.is_dict()) continue;
+        const Value* id = l.find("layerId");
+        if (!id || !id->is_text()) continue;
+        std::vector<std::pair<std::string, bool>> list;
+        if (const Value* shapes = find_array(l, "shapes"))
+            for (const Value& s : shapes->items)
+                if (s.is_dict())
+                    if (const Value* r = s.find("ref"); r && r->is_text()) list.emplace_back(r->text, flag(s));
+        if (const Value* comps = find_array(l, "components"))
+            for (const Value& c : comps->items) {
+                if (!c.is_dict()) continue;
+                const Value* r = c.find("ref");
+                if (!r || !r->is_text()) r = c.find("name");
+                if (!r || !r->is_text()) continue;
+                list.emplace_back(r->text, flag(c));
+            }
+        if (!list.empty()) table[{name->text, id->text}] = std::move(list);
+    }
+}
+
+namespace {
+
+// Layer shapes and anchors; quadratic paths are dropped and counted.
+std::expected<model::Layer, std::string> convert_layer(const Value& l, bool v3, bool& lost_quadratic) {
+    model::Layer out;
+    out.width = find_number(l, "width").value_or(0.0);
+    auto add_path = [&](const Value& p) -> std::expected<void, std::string> {
+        auto r = convert_path(p);
+        if (!r) return std::unexpected(r.error());
+        if (r->contour) out.contours.push_back(std::move(*r->contour));
+        else lost_quadratic = true;
+        return {};
+    };
+    if (const Value* shapes = find_array(l, "shapes")) {
+        for (const Value& s : shapes->items) {
+            if (!s.is_dict()) continue;
+            if (s.find("ref")) out.components.push_back(convert_component(s, true));
+            else if (auto r = add_path(s); !r) return std::unexpected(r.error());
+        }
+    }
+    if (const Value* paths = find_array(l, "paths"))
+        for (const Value& p : paths->items)
+            if (p.is_dict())
+                if (auto r = add_path(p); !r) return std::unexpected(r.error());
+    if (const Value* comps = find_array(l, "components"))
+        for (const Value& c : comps->items)
+            if (c.is_dict()) out.components.push_back(convert_component(c, v3));
+    if (const Value* anchors = find_array(l, "anchors"))
+        for (const Value& a : anchors->items)
+            if (a.is_dict()) out.anchors.push_back(convert_anchor(a));
+    return out;
+}
+
+void apply_alignment(const AlignmentTable& table, const std::string& glyph, const std::string& layer_id,
+                     model::Layer& layer) {
+    auto it = table.find({glyph, layer_id});
+    if (it == table.end() || it->second.size() != layer.components.size()) return;
+    for (std::size_t i = 0; i < layer.components.size(); ++i)
+        if (it->second[i].first != layer.components[i].base) return;
+    for (std::size_t i = 0; i < layer.components.size(); ++i) layer.components[i].aligned = it->second[i].second;
+}
+
+// Brace coordinates of a non-master layer: format 3 attributes, or a format 2 name "… {a, b}".
+std::vector<double> brace_coordinates(const Value& l) {
+    if (const Value* attr = find_dict(l, "attr"))
+        if (const Value* c = attr->find("coordinates")) return number_list(c);
+    if (auto name = find_text(l, "name")) {
+        const auto open = name->find('{');
+        const auto close = name->find('}', open == std::string::npos ? 0 : open);
+        if (open != std::string::npos && close != std::string::npos) {
+            std::string_view inner = std::string_view(*name).substr(open + 1, close - open - 1);
+            std::vector<double> out;
+            std::size_t start = 0;
+            for (std::size_t i = 0; i <= inner.size(); ++i)
+                if (i == inner.size() || inner[i] == ',') {
+                    Value v;
+                    v.text = trim(inner.substr(start, i - start));
+                    auto n = v.as_number();
+                    if (!n) return {};
+                    out.push_back(*n);
+                    start = i + 1;
+                }
+            return out;
+        }
+    }
+    return {};
+}
+
+std::expected<model::Glyph, std::string> convert_glyph(Reader& r, const Value& g, const std::string& name) {
+    model::Glyph glyph = model::Glyph::make(name);
+    glyph.unicodes = code_points(g.find("unicode"), r.v3, name, r.notes);
+    if (!r.v3 && !g.find("unicode"))
+        if (const Value* u = g.find("unicodes")) glyph.unicodes = code_points(u, false, name, r.notes);
+    if (const Value* e = g.find("export")) glyph.export_ = e->as_integer().value_or(1) != 0;
+    if (const Value* layers = find_array(g, "layers")) {
+        for (const Value& l : layers->items) {
+            if (!l.is_dict()) continue;
+            const std::string layer_id = find_text(l, "layerId").value_or("");
+            auto assoc = find_text(l, "associatedMasterId");
+            if (assoc && *assoc == layer_id) assoc.reset();
+            std::string key;
+            if (assoc) {
+                auto coords = brace_coordinates(l);
+                model::Location loc;
+                for (std::size_t i = 0; i < std::min(coords.size(), r.axes.size()); ++i)
+                    if (std::find(r.kept.begin(), r.kept.end(), r.axes[i].tag) != r.kept.end())
+                        loc[r.axes[i].tag] = coords[i];
+                if (loc.empty()) continue;
+                key = model::brace_key(loc);
+            } else {
+                auto it = std::find_if(r.ids.begin(), r.ids.end(), [&](const auto& p) { return p.first == layer_id; });
+                if (it == r.ids.end()) continue;
+                key = it->second;
+            }
+            bool lost = false;
+            auto layer = convert_layer(l, r.v3, lost);
+            if (!layer) return std::unexpected(layer.error());
+            if (lost) r.notes.quadratic_paths.push_back(fmt::format("{} ({})", name, key));
+            apply_alignment(r.table, name, layer_id, *layer);
+            glyph.layers[key] = std::move(*layer);
+        }
+    }
+    for (const auto& [file_id, id] : r.ids)
+        if (!glyph.layers.contains(id)) {
+            model::Layer empty;
+            empty.width = 0.6 * r.upm;
+            glyph.layers.emplace(id, std::move(empty));
+        }
+    return glyph;
+}
+
+model::Master convert_master(const Reader& r, const Value& m, std::size_t i) {
+    model::Master out;
+    out.id = master_id_text(i);
+    out.name = master_name(m, r.v3);
+    auto values = master_axis_values(m, r.v3, r.axes.size());
+    for (std::size_t a = 0; a < std::min(values.size(), r.axes.size()); ++a) out.location[r.axes[a].tag] = values[a];
+    auto metrics = master_metrics(r.top, m, r.v3);
+    auto metric = [&](const char* name, double fallback) {
+        auto it = metrics.find(name);
+        return it == metrics.end() ? fallback : it->second;
+    };
+    out.ascender = metric("ascender", 0.8 * r.upm);
+    out.descender = metric("descender", -0.2 * r.upm);
+    out.x_height = metric("x-height", 0.5 * r.upm);
+    out.cap_height = metric("cap height", 0.7 * r.upm);
+    out.italic_angle = metric("italic angle", 0.0);
+    out.line_gap = 0.0;
+    return out;
+}
+
+std::optional<model::Instance> convert_instance(const Reader& r, const Value& inst) {
+    for (const char* k : {"exports", "active"})
+        if (const Value* v = inst.find(k); v && v->as_integer() == 0) return std::nullopt;
+    if (auto t = find_text(inst, "type")) {
+        std::string low = *t;
+        for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (low == "variable") return std::nullopt;
+    }
+    model::Instance out;
+    out.name = find_text(inst, "name").value_or("");
+    auto values = instance_axis_values(inst, r.v3, r.axes.size());
+    for (std::size_t a = 0; a < std::min(values.size(), r.axes.size()); ++a)
+        if (std::find(r.kept.begin(), r.kept.end(), r.axes[a].tag) != r.kept.end())
+            out.location[r.axes[a].tag] = values[a];
+    return out;
+}
+
+std::expected<Imported, std::string> import_tree(const Value& top, const std::string& path,
+                                                 const std::vector<std::string>* order) {
+    if (!top.is_dict()) return std::unexpected(std::string("Invalid plist"));
+    Reader r{top};
+    r.v3 = top.find(".formatVersion") && top.find(".formatVersion")->as_integer() == 3;
+    const Value* upm = top.find("unitsPerEm");
+    if (!upm) return std::unexpected(std::string("No upem"));
+    auto upm_value = upm->as_integer();
+    if (!upm_value || *upm_value < 0 || *upm_value > 65535) return std::unexpected(std::string("Invalid upem"));
+    r.upm = static_cast<std::uint16_t>(*upm_value);
+    r.axes = read_axes(top, r.v3);
+
+    if (const Value* ms = find_array(top, "fontMaster"))
+        for (const Value& m : ms->items)
+            if (m.is_dict()) r.masters.push_back(&m);
+    if (r.masters.empty()) return std::unexpected(std::string("fichier Glyphs sans master"));
+    for (std::size_t i = 0; i < r.masters.size(); ++i)
+        r.ids.emplace_back(find_text(*r.masters[i], "id").value_or(""), master_id_text(i));
+
+    // The alignment flags come from the raw glyph dictionaries, which this tree already holds.
+    const Value* glyph_list = find_array(top, "glyphs");
+    if (glyph_list)
+        for (const Value& g : glyph_list->items) read_alignments(r.table, g);
+
+    Imported result;
+    Font& font = result.font;
+    const Names names = read_names(top, r.v3);
+    font.info.version_major = static_cast<std::uint16_t>(
+        std::clamp<std::int64_t>(top.find("versionMajor") ? top.find("versionMajor")->as_integer().value_or(0) : 0, 0, 65535));
+    font.info.version_minor = static_cast<std::uint16_t>(
+        std::clamp<std::int64_t>(top.find("versionMinor") ? top.find("versionMinor")->as_integer().value_or(0) : 0, 0, 65535));
+    font.info.upm = r.upm;
+    font.info.family = names.first("familyNames").value_or(family_from_path(path));
+    font.info.designer = names.first("designers").value_or("");
+    font.info.manufacturer = names.first("manufacturers").value_or("");
+    font.info.copyright = names.first("copyrights").value_or("");
+    font.info.license = names.first("licenses").value_or("");
+    if (auto v = names.default_language("vendorID")) {
+        std::string t = first_chars(trim(*v), 4);
+        if (!t.empty()) font.info.vendor_id = t;
+    }
+
+    // Masters and their kerning.
+    font.masters.clear();
+    const Value* kerning = find_dict(top, r.v3 ? "kerningLTR" : "kerning");
+    for (std::size_t i = 0; i < r.masters.size(); ++i) {
+        model::Master m = convert_master(r, *r.masters[i], i);
+        if (kerning)
+            if (const Value* mk = find_dict(*kerning, r.ids[i].first))
+                for (std::size_t a = 0; a < mk->keys.size(); ++a) {
+                    if (!mk->items[a].is_dict()) continue;
+                    auto& row = m.kerning[kerning_name_in(mk->keys[a])];
+                    const Value& seconds = mk->items[a];
+                    for (std::size_t b = 0; b < seconds.keys.size(); ++b)
+                        if (auto v = seconds.items[b].as_number()) row[kerning_name_in(seconds.keys[b])] = *v;
+                }
+        font.masters.push_back(std::move(m));
+    }
+
+    // The default master: the one "Variable Font Origin" names (by id, or by name in format 2).
+    std::size_t default_index = 0;
+    if (const Value* origin = custom_parameter(top, "Variable Font Origin"); origin && origin->is_text()) {
+        for (std::size_t i = 0; i < r.masters.size(); ++i)
+            if (r.ids[i].first == origin->text) default_index = i;
+        if (default_index == 0 && r.ids[0].first != origin->text)
+            for (std::size_t i = 0; i < font.masters.size(); ++i)
+                if (font.masters[i].name == origin->text) {
+                    default_index = i;
+                    break;
+                }
+    }
+
+    // Axes that vary between masters.
+    if (font.masters.size() >= 2) {
+        const Value* mappings = custom_parameter(top, "Axis Mappings");
+        for (std::size_t a = 0; a < r.axes.size(); ++a) {
+            const std::string& tag = r.axes[a].tag;
+            double lo = INFINITY, hi = -INFINITY;
+            for (const auto& m : font.masters)
+                if (auto it = m.location.find(tag); it != m.location.end() && !std::isnan(it->second)) {
+                    lo = std::min(lo, it->second);
+                    hi = std::max(hi, it->second);
+                }
+            if (!(hi > lo)) continue;
+            model::Axis axis;
+            axis.tag = tag;
+            axis.name = r.axes[a].name;
+            axis.min = lo;
+            axis.max = hi;
+            const auto& dm = font.masters[default_index].location;
+            auto it = dm.find(tag);
+            axis.default_ = it != dm.end() ? it->second : lo;
+            if (mappings && mappings->is_dict())
+                if (const Value* map = find_dict(*mappings, tag))
+                    for (std::size_t k = 0; k < map->keys.size(); ++k) {
+                        Value key;
+                        key.text = map->keys[k];
+                        auto user = key.as_number();
+                        auto design = map->items[k].as_number();
+                        if (user && design) axis.map.emplace_back(*user, *design);
+                    }
+            r.kept.push_back(tag);
+            font.axes.push_back(std::move(axis));
+        }
+    }
+    if (default_index != 0) std::rotate(font.masters.begin(), font.masters.begin() + static_cast<std::ptrdiff_t>(default_index),
+                                        font.masters.begin() + static_cast<std::ptrdiff_t>(default_index) + 1);
+    for (auto& m : font.masters)
+        std::erase_if(m.location, [&](const auto& kv) { return std::find(r.kept.begin(), r.kept.end(), kv.first) == r.kept.end(); });
+
+    if (const Value* insts = find_array(top, "instances"))
+        for (const Value& i : insts->items)
+            if (i.is_dict())
+                if (auto inst = convert_instance(r, i)) font.instances.push_back(std::move(*inst));
+
+    // Glyphs in glyph order, with their kerning groups.
+    std::unordered_map<std::string, const Value*> by_name;
+    std::vector<std::string> file_order;
+    if (glyph_list)
+        for (const Value& g : glyph_list->items)
+            if (g.is_dict())
+                if (const Value* n = g.find("glyphname"); n && (n->is_text() || n->is_number())) {
+                    auto name = find_text(g, "glyphname").value_or("");
+                    auto [it, fresh] = by_name.insert_or_assign(name, &g);
+                    if (fresh) file_order.push_back(name);
+                }
+    const std::vector<std::string>& glyph_order = order ? *order : file_order;
+    font.glyphs.reserve(glyph_order.size());
+    std::set<std::string, std::less<>> seen;
+    for (const std::string& name : glyph_order) {
+        auto it = by_name.find(name);
+        if (it == by_name.end() || !seen.insert(name).second) continue;
+        const Value& g = *it->second;
+        auto glyph = convert_glyph(r, g, name);
+        if (!glyph) return std::unexpected(glyph.error());
+        font.glyphs.push_back(std::move(*glyph));
+        if (auto right = find_text(g, r.v3 ? "kernRight" : "rightKerningGroup"))
+            font.groups[std::string(model::KERN1_PREFIX) + *right].push_back(name);
+        if (auto left = find_text(g, r.v3 ? "kernLeft" : "leftKerningGroup"))
+            font.groups[std::string(model::KERN2_PREFIX) + *left].push_back(name);
+    }
+    font.features = feature_code(top, r.v3);
+    font.reindex();
+
+    // Keep the aligned flag only where automatic alignment reproduces the stored positions.
+    std::vector<std::pair<std::size_t, std::string>> moved;
+    for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi)
+        for (const auto& [key, layer] : font.glyphs[gi].layers) {
+            if (std::none_of(layer.components.begin(), layer.components.end(), [](const auto& c) { return c.aligned; }))
+                continue;
+            model::Layer copy = layer;
+            if (align::resolve_layer(font, copy, key)) moved.emplace_back(gi, key);
+        }
+    for (const auto& [gi, key] : moved)
+        for (auto& c : font.glyphs[gi].layers[key].components) c.aligned = false;
+    result.notes = std::move(r.notes);
+    return result;
+}
+
+std::expected<std::string, std::string> read_file_text(const fs::path& path) {
+    auto bytes = files::read_bytes(path);
+    if (!bytes) return std::unexpected(std::string("IO failure"));
+    return std::move(*bytes);
+}
+
+std::expected<Value, std::string> parse_file(const fs::path& path) {
+    auto text = read_file_text(path);
+    if (!text) return std::unexpected(text.error());
+    auto v = parse_plist(*text);
+    if (!v) return std::unexpected(fmt::format("Unable to parse {}: {}", path.string(), v.error()));
+    return v;
+}
+
+}  // namespace
+
+std::string ImportNotes::summary(bool english) const {
+    std::string out;
+    auto join = [](const std::vector<std::string>& list) {
+        std::string s;
+        for (const auto& x : list) s += (s.empty() ? "" : ", ") + x;
+        return s;
+    };
+    if (!quadratic_paths.empty())
+        out += fmt::format("{}{} {}.", english ? "Quadratic paths not imported" : "Chemins quadratiques non importés",
+                           english ? ":" : "\u00a0:", join(quadratic_paths));
+    if (!lost_code_points.empty())
+        out += fmt::format("{}{}{} {}.", out.empty() ? "" : " ",
+                           english ? "Unreadable code points left out" : "Points de code illisibles écartés",
+                           english ? ":" : "\u00a0:", join(lost_code_points));
+    return out;
+}
+
+std::expected<Imported, std::string> import_text(std::string_view text, const std::string& path) {
+    auto v = parse_plist(text);
+    if (!v) return std::unexpected(fmt::format("Unable to parse {}: {}", path, v.error()));
+    return import_tree(*v, path, nullptr);
+}
+
+std::expected<Imported, std::string> import_with_notes(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        const fs::path dir(path);
+        if (!fs::is_regular_file(dir / "fontinfo.plist", ec))
+            return std::unexpected(fmt::format("Not a .glyphspackage directory: {}", path));
+        auto info = parse_file(dir / "fontinfo.plist");
+        if (!info) return std::unexpected(info.error());
+        if (!info->is_dict()) return std::unexpected(std::string("Invalid plist"));
+        std::vector<std::string> order;
+        bool have_order = false;
+        if (fs::is_regular_file(dir / "order.plist", ec)) {
+            auto o = parse_file(dir / "order.plist");
+            if (!o) return std::unexpected(o.error());
+            if (o->is_array()) {
+                have_order = true;
+                for (const Value& n : o->items)
+                    if (n.is_text()) order.push_back(n.text);
+            }
+        }
+        // The glyph files in name order, so that a package without an order reads the same each time.
+        std::vector<fs::path> files_;
+        for (fs::directory_iterator it(dir / "glyphs", ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_regular_file(ec)) files_.push_back(it->path());
+        std::sort(files_.begin(), files_.end());
+        Value glyphs;
+        glyphs.kind = Kind::Array;
+        for (const auto& f : files_) {
+            auto g = parse_file(f);
+            if (!g) return std::unexpected(g.error());
+            glyphs.items.push_back(std::move(*g));
+        }
+        info->keys.push_back("glyphs");
+        info->items.push_back(std::move(glyphs));
+        return import_tree(*info, path, have_order ? &order : nullptr);
+    }
+    auto text = read_file_text(path);
+    if (!text) return std::unexpected(text.error());
+    return import_text(*text, path);
+}
+
+std::expected<Font, std::string> import(const std::string& path) {
+    auto r = import_with_notes(path);
+    if (!r) return std::unexpected(r.error());
+    return std::move(r->font);
+}
+
+}  // namespace quillery::glyphs

@@ -1,0 +1,343 @@
+// The old-style property-list parser: one pass over the bytes, no copies beyond the
+// values it builds. Nesting is bounded so that a hostile file cannot exhaust the stack.
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "core/glyphs/glyphs.h"
+
+namespace quillery::glyphs {
+
+namespace {
+
+constexpr int MAX_DEPTH = 512;
+
+bool is_bare(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '$' || c == '-' ||
+           c == '.' || c == '/' || c == ':' || c == '_';
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Bare strings that look numeric but are names or hexadecimal code points stay text.
+bool stays_text(std::string_view s) {
+    bool hex_only = true, has_letter = false;
+    for (char c : s) {
+        if ((c >= 'A' && c <= 'F')) has_letter = true;
+        else if (!(c >= '0' && c <= '9')) hex_only = false;
+    }
+    if (hex_only && has_letter) return true;
+    if (s.size() >= 2 && s[0] == '0') {
+        bool digits = true;
+        for (char c : s) digits = digits && c >= '0' && c <= '9';
+        if (digits) return true;
+    }
+    return iequals(s, "nan") || iequals(s, "inf") || iequals(s, "infinity");
+}
+
+Value typed_bare(std::string_view s) {
+    Value v;
+    if (!stays_text(s)) {
+        std::string_view digits = s;
+        if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+        std::int64_t i = 0;
+        const char* first = s.data() + (s[0] == '+' ? 1 : 0);
+        auto [p, ec] = std::from_chars(first, s.data() + s.size(), i);
+        if (!digits.empty() && ec == std::errc() && p == s.data() + s.size()) {
+            v.kind = Value::Kind::Integer;
+            v.integer = i;
+            return v;
+        }
+        double r = 0.0;
+        auto [q, ec2] = std::from_chars(first, s.data() + s.size(), r, std::chars_format::general);
+        if (!digits.empty() && ec2 == std::errc() && q == s.data() + s.size() && (digits[0] == '.' || (digits[0] >= '0' && digits[0] <= '9'))) {
+            v.kind = Value::Kind::Real;
+            v.real = r;
+            return v;
+        }
+    }
+    v.kind = Value::Kind::Text;
+    v.text = std::string(s);
+    return v;
+}
+
+class Parser {
+public:
+    explicit Parser(std::string_view text) : s_(text) {}
+
+    std::expected<Value, std::string> parse_top() {
+        Value v;
+        if (auto e = value(v, 0); !e.empty()) return std::unexpected(e);
+        skip_ws();
+        if (pos_ < s_.size()) return std::unexpected(unexpected_here());
+        return v;
+    }
+
+private:
+    std::string_view s_;
+    std::size_t pos_ = 0;
+
+    void skip_ws() {
+        while (pos_ < s_.size()) {
+            char c = s_[pos_];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') ++pos_;
+            else break;
+        }
+    }
+
+    std::string unexpected_here() const {
+        if (pos_ >= s_.size()) return "parsing failed: 'end of file'";
+        return fmt::format("Unexpected character '{}'", s_[pos_]);
+    }
+
+    std::string value(Value& out, int depth) {
+        skip_ws();
+        if (pos_ >= s_.size()) return "parsing failed: 'end of file'";
+        if (depth >= MAX_DEPTH) return "parsing failed: 'nesting too deep'";
+        const char c = s_[pos_];
+        if (c == '{') return dict(out, depth);
+        if (c == '(') return array(out, depth);
+        if (c == '"') {
+            out.kind = Value::Kind::Text;
+            return quoted(out.text);
+        }
+        if (c == '<') return data(out);
+        if (is_bare(c)) {
+            const std::size_t start = pos_;
+            while (pos_ < s_.size() && is_bare(s_[pos_])) ++pos_;
+            out = typed_bare(s_.substr(start, pos_ - start));
+            return {};
+        }
+        return unexpected_here();
+    }
+
+    std::string key(std::string& out) {
+        skip_ws();
+        if (pos_ >= s_.size()) return "Missing '}'";
+        if (s_[pos_] == '"') return quoted(out);
+        if (!is_bare(s_[pos_])) return "Expected string value";
+        const std::size_t start = pos_;
+        while (pos_ < s_.size() && is_bare(s_[pos_])) ++pos_;
+        out.assign(s_.substr(start, pos_ - start));
+        return {};
+    }
+
+    std::string dict(Value& out, int depth) {
+        out.kind = Value::Kind::Dict;
+        ++pos_;
+        for (;;) {
+            skip_ws();
+            if (pos_ >= s_.size()) return "Missing '}'";
+            if (s_[pos_] == '}') {
+                ++pos_;
+                return {};
+            }
+            std::string k;
+            if (auto e = key(k); !e.empty()) return e;
+            skip_ws();
+            if (pos_ >= s_.size() || s_[pos_] != '=') return "Missing '='";
+            ++pos_;
+            Value v;
+            if (auto e = value(v, depth + 1); !e.empty()) return e;
+            skip_ws();
+            if (pos_ >= s_.size() || s_[pos_] != ';') return "Missing ';'";
+            ++pos_;
+            out.keys.push_back(std::move(k));
+            out.items.push_back(std::move(v));
+        }
+    }
+
+    std::string array(Value& out, int depth) {
+        out.kind = Value::Kind::Array;
+        ++pos_;
+        for (;;) {
+            skip_ws();
+            if (pos_ >= s_.size()) return "Missing ')'";
+            if (s_[pos_] == ')') {
+                ++pos_;
+                return {};
+            }
+            Value v;
+            if (auto e = value(v, depth + 1); !e.empty()) return e;
+            out.items.push_back(std::move(v));
+            skip_ws();
+            if (pos_ >= s_.size()) return "Missing ')'";
+            if (s_[pos_] == ',') {
+                ++pos_;
+                continue;
+            }
+            if (s_[pos_] == ')') {
+                ++pos_;
+                return {};
+            }
+            return "Missing ','";
+        }
+    }
+
+    std::string quoted(std::string& out) {
+        ++pos_;
+        out.clear();
+        std::uint32_t high = 0;  // a high surrogate waiting for its partner, or 0
+        auto flush_high = [&] {
+            if (high != 0) append_utf8(out, 0xFFFD);
+            high = 0;
+        };
+        for (;;) {
+            // Copy the plain run in one piece.
+            const std::size_t start = pos_;
+            while (pos_ < s_.size() && s_[pos_] != '"' && s_[pos_] != '\\') ++pos_;
+            if (pos_ > start) {
+                flush_high();
+                out.append(s_.substr(start, pos_ - start));
+            }
+            if (pos_ >= s_.size()) return "Unterminated string";
+            if (s_[pos_] == '"') {
+                ++pos_;
+                flush_high();
+                return {};
+            }
+            ++pos_;  // backslash
+            if (pos_ >= s_.size()) return "Unterminated string";
+            const char e = s_[pos_++];
+            switch (e) {
+                case '"': flush_high(); out += '"'; break;
+                case '\\': flush_high(); out += '\\'; break;
+                case 'n': flush_high(); out += '\n'; break;
+                case 'r': flush_high(); out += '\r'; break;
+                case 't': flush_high(); out += '\t'; break;
+                case 'U': {
+                    std::uint32_t unit = 0;
+                    int n = 0;
+                    while (n < 4 && pos_ < s_.size() && hex_digit(s_[pos_]) >= 0) {
+                        unit = unit * 16 + static_cast<std::uint32_t>(hex_digit(s_[pos_++]));
+                        ++n;
+                    }
+                    if (n == 0) return fmt::format("Invalid unicode escape sequence: '{}'", "\\U");
+                    if (unit >= 0xD800 && unit <= 0xDBFF) {
+                        flush_high();
+                        high = unit;
+                    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                        if (high != 0) {
+                            append_utf8(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+                            high = 0;
+                        } else {
+                            append_utf8(out, 0xFFFD);
+                        }
+                    } else {
+                        flush_high();
+                        append_utf8(out, unit);
+                    }
+                    break;
+                }
+                default:
+                    if (e >= '0' && e <= '3' && pos_ + 1 < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '7' &&
+                        s_[pos_ + 1] >= '0' && s_[pos_ + 1] <= '7') {
+                        flush_high();
+                        const std::uint32_t code =
+                            static_cast<std::uint32_t>((e - '0') * 64 + (s_[pos_] - '0') * 8 + (s_[pos_ + 1] - '0'));
+                        pos_ += 2;
+                        append_utf8(out, code);
+                        break;
+                    }
+                    return "Unknown escape code";
+            }
+        }
+    }
+
+    std::string data(Value& out) {
+        out.kind = Value::Kind::Data;
+        ++pos_;
+        std::string digits;
+        for (;;) {
+            if (pos_ >= s_.size()) return "Unterminated data block";
+            const char c = s_[pos_];
+            if (c == '>') {
+                ++pos_;
+                break;
+            }
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                ++pos_;
+                continue;
+            }
+            if (hex_digit(c) < 0) return "Data block did not contain valid paired hex digits";
+            digits += c;
+            ++pos_;
+        }
+        if (digits.size() % 2 != 0) return "Data block did not contain valid paired hex digits";
+        for (std::size_t i = 0; i < digits.size(); i += 2)
+            out.text += static_cast<char>(hex_digit(digits[i]) * 16 + hex_digit(digits[i + 1]));
+        return {};
+    }
+};
+
+}  // namespace
+
+const Value* Value::find(std::string_view key) const {
+    if (kind != Kind::Dict) return nullptr;
+    for (std::size_t i = keys.size(); i-- > 0;)
+        if (keys[i] == key) return &items[i];
+    return nullptr;
+}
+
+std::optional<double> Value::as_number() const {
+    if (kind == Kind::Integer) return static_cast<double>(integer);
+    if (kind == Kind::Real) return real;
+    if (kind == Kind::Text && !text.empty()) {
+        double r = 0.0;
+        const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+        auto [p, ec] = std::from_chars(first, text.data() + text.size(), r, std::chars_format::general);
+        if (ec == std::errc() && p == text.data() + text.size() && std::isfinite(r)) return r;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> Value::as_integer() const {
+    if (kind == Kind::Integer) return integer;
+    if (kind == Kind::Text && !text.empty()) {
+        std::int64_t i = 0;
+        const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+        auto [p, ec] = std::from_chars(first, text.data() + text.size(), i);
+        if (ec == std::errc() && p == text.data() + text.size()) return i;
+    }
+    return std::nullopt;
+}
+
+std::expected<Value, std::string> parse_plist(std::string_view text) { return Parser(text).parse_top(); }
+
+}  // namespace quillery::glyphs

@@ -1,0 +1,285 @@
+// Writing a font as a `.glyphs` file in format 3: one pass into one buffer, then one
+// write to a temporary sibling that replaces the target only when complete.
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <numbers>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "core/glyphs/glyphs.h"
+#include "core/lang/lang.h"
+
+namespace quillery::glyphs {
+
+namespace fs = std::filesystem;
+
+std::string quote(std::string_view text) {
+    bool bare = !text.empty() && !(text[0] >= '0' && text[0] <= '9');
+    for (char c : text)
+        bare = bare && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '_' || c == '-');
+    if (bare) return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '"') out += "\\\"";
+        else if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string number(double value) {
+    // Non-finite numbers have no property-list form; 0 keeps the file readable.
+    if (!std::isfinite(value)) return "0";
+    const double r = std::round(value);  // halves away from zero
+    if (std::fabs(value - r) < 1e-6) {
+        if (r >= 9.2233720368547758e18) return std::to_string(std::numeric_limits<std::int64_t>::max());
+        if (r <= -9.2233720368547758e18) return std::to_string(std::numeric_limits<std::int64_t>::min());
+        return std::to_string(static_cast<std::int64_t>(r));
+    }
+    std::string s = fmt::format("{:.3f}", value);
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+}
+
+std::string axis_values(const std::vector<model::Axis>& axes, const model::Location& location) {
+    std::string out;
+    for (std::size_t i = 0; i < axes.size(); ++i) {
+        auto it = location.find(axes[i].tag);
+        out += (i ? "," : "") + number(it != location.end() ? it->second : axes[i].default_);
+    }
+    return out;
+}
+
+std::map<std::string, std::string> kern_group_map(const model::Font& font, std::string_view prefix) {
+    std::map<std::string, std::string> out;
+    for (const auto& [group, members] : font.groups) {
+        if (!group.starts_with(prefix)) continue;
+        for (const auto& m : members) out[m] = group.substr(prefix.size());
+    }
+    return out;
+}
+
+namespace {
+
+// A linear part that is a scale followed by a rotation is written with an angle, which
+// the Glyphs format and its readers understand; anything else falls back on scale and slant.
+void write_linear(std::string& out, const model::Affine& t) {
+    if (t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1) return;
+    if (t.b == 0 && t.c == 0) {
+        out += fmt::format("scale = ({},{});\n", number(t.a), number(t.d));
+        return;
+    }
+    // translate · scale(sx, sy) · rotate(θ): a = sx·cos, c = −sx·sin, b = sy·sin, d = sy·cos.
+    const double sy = std::hypot(t.b, t.d);
+    if (sy > 0 && std::fabs(t.a * t.b + t.c * t.d) < 1e-9) {
+        const double cos = t.d / sy, sin = t.b / sy;
+        const double sx = std::fabs(cos) > std::fabs(sin) ? t.a / cos : -t.c / sin;
+        const double angle = std::atan2(sin, cos) * 180.0 / std::numbers::pi;
+        out += fmt::format("angle = {};\n", number(angle));
+        if (!(sx == 1 && std::fabs(sy - 1) < 1e-12)) out += fmt::format("scale = ({},{});\n", number(sx), number(sy));
+        return;
+    }
+    out += fmt::format("scale = ({},{});\nslant = ({},{});\n", number(t.a), number(t.d), number(t.c), number(t.b));
+}
+
+const char* node_type(const model::Node& n) {
+    switch (n.kind) {
+        case model::NodeKind::Curve: return n.smooth ? "cs" : "c";
+        case model::NodeKind::Off: return "o";
+        default: return n.smooth ? "ls" : "l";
+    }
+}
+
+}  // namespace
+
+void write_layer(std::string& out, const model::Layer& layer) {
+    out += fmt::format("width = {};\n", number(layer.width));
+    if (!layer.anchors.empty()) {
+        out += "anchors = (\n";
+        for (const auto& a : layer.anchors)
+            out += fmt::format("{{\nname = {};\npos = ({},{});\n}},\n", quote(a.name), number(a.x), number(a.y));
+        out += ");\n";
+    }
+    if (layer.components.empty() && layer.contours.empty()) return;
+    out += "shapes = (\n";
+    for (const auto& c : layer.components) {
+        out += "{\n";
+        if (!c.aligned) out += "alignment = -1;\n";
+        const auto& t = c.xform;
+        // The angle key sorts before pos in the format's key order, so the linear part
+        // is written first when it carries an angle.
+        std::string linear;
+        write_linear(linear, t);
+        if (linear.starts_with("angle")) {
+            const auto nl = linear.find('\n');
+            out += linear.substr(0, nl + 1);
+            linear.erase(0, nl + 1);
+        }
+        out += fmt::format("pos = ({},{});\nref = {};\n", number(t.e), number(t.f), quote(c.base));
+        out += linear;
+        out += "},\n";
+    }
+    for (const auto& c : layer.contours) {
+        out += fmt::format("{{\nclosed = {};\nnodes = (\n", c.closed ? 1 : 0);
+        for (const auto& n : c.nodes) out += fmt::format("({},{},{}),\n", number(n.x), number(n.y), node_type(n));
+        out += ");\n},\n";
+    }
+    out += ");\n";
+}
+
+std::string to_text(const model::Font& font) {
+    std::string out;
+    out.reserve(1 << 20);
+    out += "{\n.appVersion = \"3300\";\n.formatVersion = 3;\n";
+    if (!font.axes.empty()) {
+        out += "axes = (\n";
+        for (const auto& a : font.axes) out += fmt::format("{{\nname = {};\ntag = {};\n}},\n", quote(a.name), quote(a.tag));
+        out += ");\n";
+    }
+    bool mapped = false;
+    for (const auto& a : font.axes) mapped = mapped || a.map.size() >= 2;
+    if (mapped) {
+        out += "customParameters = (\n{\nname = \"Axis Mappings\";\nvalue = {\n";
+        for (const auto& a : font.axes) {
+            if (a.map.size() < 2) continue;
+            out += fmt::format("{} = {{\n", quote(a.tag));
+            for (const auto& [user, design] : a.map) out += fmt::format("{} = {};\n", number(user), number(design));
+            out += "};\n";
+        }
+        out += "};\n}\n);\n";
+    }
+    out += fmt::format("familyName = {};\n", quote(font.info.family));
+    if (!font.info.copyright.empty()) out += fmt::format("copyright = {};\n", quote(font.info.copyright));
+    if (!font.info.designer.empty()) out += fmt::format("designer = {};\n", quote(font.info.designer));
+    {
+        std::string_view f = font.features;
+        while (!f.empty() && std::isspace(static_cast<unsigned char>(f.front()))) f.remove_prefix(1);
+        if (!f.empty())
+            out += fmt::format("featurePrefixes = (\n{{\ncode = {};\nname = Quillery;\n}}\n);\n", quote(font.features));
+    }
+    out += "fontMaster = (\n";
+    for (const auto& m : font.masters) {
+        out += "{\n";
+        if (!font.axes.empty()) out += fmt::format("axesValues = ({});\n", axis_values(font.axes, m.location));
+        out += fmt::format(
+            "id = {};\nmetricValues = (\n{{\npos = {};\n}},\n{{\npos = {};\n}},\n{{\npos = {};\n}},\n{{\n}},\n{{\npos = "
+            "{};\n}},\n{{\npos = {};\n}}\n);\nname = {};\n}},\n",
+            quote(m.id), number(m.ascender), number(m.cap_height), number(m.x_height), number(m.descender),
+            number(m.italic_angle), quote(m.name));
+    }
+    out += ");\n";
+
+    const auto kern1 = kern_group_map(font, model::KERN1_PREFIX);
+    const auto kern2 = kern_group_map(font, model::KERN2_PREFIX);
+    const std::string first_master = font.masters.empty() ? quote("") : quote(font.masters.front().id);
+    out += "glyphs = (\n";
+    for (const auto& g : font.glyphs) {
+        out += fmt::format("{{\nglyphname = {};\n", quote(g.name));
+        if (!g.export_) out += "export = 0;\n";
+        if (auto it = kern2.find(g.name); it != kern2.end()) out += fmt::format("kernLeft = {};\n", quote(it->second));
+        if (auto it = kern1.find(g.name); it != kern1.end()) out += fmt::format("kernRight = {};\n", quote(it->second));
+        out += "layers = (\n";
+        for (const auto& m : font.masters) {
+            auto it = g.layers.find(m.id);
+            if (it == g.layers.end()) continue;
+            out += fmt::format("{{\nlayerId = {};\n", quote(m.id));
+            write_layer(out, it->second);
+            out += "},\n";
+        }
+        for (const auto& [key, layer] : g.layers) {
+            if (!key.starts_with("{")) continue;
+            auto loc = model::brace_location(key);
+            if (!loc) continue;
+            out += fmt::format("{{\nassociatedMasterId = {};\nattr = {{\ncoordinates = ({});\n}};\nlayerId = {};\nname = {};\n",
+                               first_master, axis_values(font.axes, *loc), quote(g.name + "-" + key), quote(key));
+            write_layer(out, layer);
+            out += "},\n";
+        }
+        out += ");\n";
+        if (!g.note.empty()) out += fmt::format("note = {};\n", quote(g.note));
+        // Every code point is written: a list when there are several, so none is lost.
+        if (g.unicodes.size() == 1) {
+            out += fmt::format("unicode = {};\n", g.unicodes.front());
+        } else if (g.unicodes.size() > 1) {
+            out += "unicode = (";
+            for (std::size_t i = 0; i < g.unicodes.size(); ++i) out += fmt::format("{}{}", i ? "," : "", g.unicodes[i]);
+            out += ");\n";
+        }
+        out += "},\n";
+    }
+    out += ");\n";
+    if (!font.instances.empty()) {
+        out += "instances = (\n";
+        for (const auto& i : font.instances)
+            out += fmt::format("{{\naxesValues = ({});\nname = {};\n}},\n", axis_values(font.axes, i.location), quote(i.name));
+        out += ");\n";
+    }
+    bool any_kerning = false;
+    for (const auto& m : font.masters) any_kerning = any_kerning || !m.kerning.empty();
+    if (any_kerning) {
+        out += "kerningLTR = {\n";
+        for (const auto& m : font.masters) {
+            if (m.kerning.empty()) continue;
+            out += fmt::format("{} = {{\n", quote(m.id));
+            for (const auto& [first, row] : m.kerning) {
+                out += fmt::format("{} = {{\n", quote(kerning_name_out(first)));
+                for (const auto& [second, value] : row)
+                    out += fmt::format("{} = {};\n", quote(kerning_name_out(second)), number(value));
+                out += "};\n";
+            }
+            out += "};\n";
+        }
+        out += "};\n";
+    }
+    out += "metrics = (\n{\ntype = ascender;\n},\n{\ntype = \"cap height\";\n},\n{\ntype = \"x-height\";\n},\n{\ntype = "
+           "baseline;\n},\n{\ntype = descender;\n},\n{\ntype = \"italic angle\";\n}\n);\n";
+    out += fmt::format("unitsPerEm = {};\nversionMajor = {};\nversionMinor = {};\n}}\n", font.info.upm,
+                       font.info.version_major, font.info.version_minor);
+    return out;
+}
+
+std::expected<void, std::string> write(const model::Font& font, const fs::path& path) {
+    const std::string text = to_text(font);
+    fs::path tmp = path;
+    tmp += fmt::format(".{}.tmp", ::getpid());
+    auto fail = [&](int err) -> std::expected<void, std::string> {
+        return std::unexpected(lang::io_reason(std::error_code(err, std::generic_category())));
+    };
+    ::unlink(tmp.c_str());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(errno);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return fail(err);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    const int synced = ::fsync(fd) == 0 ? 0 : errno;
+    const int closed = ::close(fd) == 0 ? 0 : errno;
+    if (synced != 0 || closed != 0) {
+        ::unlink(tmp.c_str());
+        return fail(synced != 0 ? synced : closed);
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        return fail(err);
+    }
+    return {};
+}
+
+}  // namespace quillery::glyphs

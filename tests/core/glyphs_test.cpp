@@ -1,0 +1,414 @@
+// .glyphs reading and writing: the property-list syntax, the mapping of both formats
+// onto the model, the corpus against glyphsLib, and the written file read back.
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "core/demo/demo.h"
+#include "core/glyphs/glyphs.h"
+#include "support/test_support.h"
+
+namespace quillery {
+namespace {
+
+namespace fs = std::filesystem;
+using glyphs::Value;
+
+TEST(GlyphsPlist, ScalarsAndErrors) {
+    struct Case {
+        const char* text;
+        Value::Kind kind;
+        const char* as_text;
+    };
+    const Case cases[] = {
+        {"0041", Value::Kind::Text, "0041"}, {"00E9", Value::Kind::Text, "00E9"}, {"nan", Value::Kind::Text, "nan"},
+        {"INF", Value::Kind::Text, "INF"},   {"12", Value::Kind::Integer, ""},    {"-3", Value::Kind::Integer, ""},
+        {"1.5", Value::Kind::Real, ""},      {"0", Value::Kind::Integer, ""},     {"a.b", Value::Kind::Text, "a.b"},
+        {"\"12\"", Value::Kind::Text, "12"}, {"1F600", Value::Kind::Text, "1F600"},
+    };
+    for (const auto& c : cases) {
+        auto v = glyphs::parse_plist(c.text);
+        ASSERT_TRUE(v) << c.text << ": " << v.error();
+        EXPECT_EQ(v->kind, c.kind) << c.text;
+        if (c.kind == Value::Kind::Text) EXPECT_EQ(v->text, c.as_text);
+    }
+    EXPECT_EQ(glyphs::parse_plist("-3")->integer, -3);
+    EXPECT_EQ(glyphs::parse_plist("1.5")->real, 1.5);
+
+    const std::pair<const char*, const char*> errors[] = {
+        {"{a = 1}", "Missing ';'"},
+        {"{a 1;}", "Missing '='"},
+        {"(1 2)", "Missing ','"},
+        {"\"abc", "Unterminated string"},
+        {"\"a\\qb\"", "Unknown escape code"},
+        {"<0a1>", "Data block did not contain valid paired hex digits"},
+        {"<0a1b", "Unterminated data block"},
+        {"{a = #;}", "Unexpected character '#'"},
+        {"{a = 1;", "Missing '}'"},
+    };
+    for (const auto& [text, message] : errors) {
+        auto v = glyphs::parse_plist(text);
+        ASSERT_FALSE(v) << text;
+        EXPECT_EQ(v.error(), message) << text;
+    }
+}
+
+TEST(GlyphsPlist, StringsDictsAndDepth) {
+    auto v = glyphs::parse_plist("{a = \"x\\\"y\\n\\U00e9\\UD83D\\UDE00\\101\"; b = (1,2,); a = 2; c = <0A ff>; d = {};}");
+    ASSERT_TRUE(v) << v.error();
+    EXPECT_EQ(v->find("a")->integer, 2);  // the later value wins
+    EXPECT_EQ(v->items[0].text, "x\"y\n\xC3\xA9\xF0\x9F\x98\x80" "A");
+    EXPECT_EQ(v->find("b")->items.size(), 2u);
+    EXPECT_EQ(v->find("c")->text, std::string("\x0a\xff", 2));
+    EXPECT_TRUE(v->find("d")->is_dict());
+    // Deep nesting fails with a message instead of exhausting the stack.
+    const std::string deep(100000, '(');
+    EXPECT_FALSE(glyphs::parse_plist(deep));
+}
+
+// A small format 3 font exercising the import rules.
+const char* kV3 = R"({
+.formatVersion = 3;
+axes = ({name = Weight; tag = wght;}, {name = Width; tag = wdth;});
+customParameters = ({name = "Variable Font Origin"; value = B;});
+familyName = "Test Sans";
+properties = ({key = designers; values = ({language = dflt; value = Ann;});}, {key = vendorID; value = "  ABCDEF ";});
+metrics = ({type = ascender;}, {type = "x-height";});
+fontMaster = (
+{id = A; name = Light; axesValues = (100, 100); metricValues = ({pos = 750;}, {pos = 480;});},
+{id = B; name = Bold; axesValues = (700, 100); metricValues = ({}, {pos = 520;});}
+);
+features = ({tag = liga; code = "sub f i by fi;";}, {tag = ss01; disabled = 1; code = "x";});
+featurePrefixes = ({name = p; code = "# p";});
+glyphs = (
+{glyphname = A; unicode = 65; kernRight = A; kernLeft = H; layers = (
+  {layerId = A; width = 500; anchors = ({name = top; pos = (250,700);}); shapes = (
+    {closed = 1; nodes = ((10,0,o),(20,0,o),(30,10,c),(0,10,l));},
+    {closed = 1; nodes = ((0,0,q),(5,5,l));},
+    {closed = 0; nodes = ((0,0,l),(5,5,l));}
+  );},
+  {layerId = X; associatedMasterId = A; attr = {coordinates = (400, 100);}; width = 510;},
+  {layerId = Y; associatedMasterId = A; attr = {coordinates = (100, 300);}; width = 520;},
+  {layerId = Z; associatedMasterId = A; name = "[300]"; width = 520;}
+);},
+{glyphname = B; unicode = (66, 98); layers = ({layerId = B; width = 600; shapes = ({ref = A; pos = (10, 0);}, {ref = A; alignment = "-1";});});},
+{glyphname = notinorder; layers = ();}
+);
+instances = ({name = R; axesValues = (400, 100);}, {name = Off; exports = 0;}, {name = V; type = Variable;});
+kerningLTR = {A = {"@MMK_L_A" = {"@MMK_R_H" = -20; B = 5;}; "@MMK" = {A = 3;};};};
+unitsPerEm = 1000;
+versionMajor = -2;
+versionMinor = 7;
+})";
+
+TEST(GlyphsImport, FormatThreeMapping) {
+    auto r = glyphs::import_text(kV3, "/tmp/x/Test.glyphs");
+    ASSERT_TRUE(r) << r.error();
+    const model::Font& f = r->font;
+    EXPECT_EQ(f.info.family, "Test Sans");
+    EXPECT_EQ(f.info.designer, "Ann");
+    EXPECT_EQ(f.info.vendor_id, "ABCD");
+    EXPECT_EQ(f.info.version_major, 0);
+    EXPECT_EQ(f.info.version_minor, 7);
+    // Only wght varies; the default master B comes first and keeps its id.
+    ASSERT_EQ(f.axes.size(), 1u);
+    EXPECT_EQ(f.axes[0].tag, "wght");
+    EXPECT_EQ(f.axes[0].default_, 700);
+    ASSERT_EQ(f.masters.size(), 2u);
+    EXPECT_EQ(f.masters[0].id, "m02");
+    EXPECT_EQ(f.masters[0].location, (model::Location{{"wght", 700}}));
+    EXPECT_EQ(f.masters[1].ascender, 750);
+    EXPECT_EQ(f.masters[0].ascender, 0);  // an entry without pos is at 0
+    EXPECT_EQ(f.masters[0].cap_height, 700);  // a missing metric falls back on its own
+    EXPECT_EQ(f.masters[0].x_height, 520);
+    EXPECT_EQ(f.masters[1].cap_height, 700);
+    ASSERT_EQ(f.instances.size(), 1u);
+    EXPECT_EQ(f.instances[0].location, (model::Location{{"wght", 400}}));
+    // Kerning names mapped on both sides; a bare "@MMK" stays.
+    const auto& k = f.masters[1].kerning;
+    EXPECT_EQ(k.at("public.kern1.A").at("public.kern2.H"), -20);
+    EXPECT_EQ(k.at("public.kern1.A").at("B"), 5);
+    EXPECT_EQ(k.at("@MMK").at("A"), 3);
+    EXPECT_EQ(f.groups.at("public.kern1.A"), std::vector<std::string>{"A"});
+    EXPECT_EQ(f.groups.at("public.kern2.H"), std::vector<std::string>{"A"});
+    EXPECT_EQ(f.features, "# Prefix: p\n# p\nfeature liga {\nsub f i by fi;\n} liga;");
+
+    ASSERT_EQ(f.glyphs.size(), 3u);  // glyphs listed in the file are the order
+    const model::Glyph& a = f.glyphs[0];
+    EXPECT_EQ(a.unicodes, std::vector<std::uint32_t>{65});
+    EXPECT_EQ(f.glyphs[1].unicodes, (std::vector<std::uint32_t>{66, 98}));
+    // Master layer, one brace layer (the other names only a non-varying axis), and the
+    // filled-in layer of the master without one.
+    EXPECT_EQ(a.layer_ids(), (std::vector<std::string>{"m01", "m02", "{wght=100}", "{wght=400}"}));
+    EXPECT_EQ(a.layers.at("m02").width, 600);
+    const model::Layer& la = a.layers.at("m01");
+    ASSERT_EQ(la.contours.size(), 2u);  // the quadratic path is dropped, and named
+    EXPECT_EQ(la.contours[0].nodes.front().kind, model::NodeKind::Curve);
+    EXPECT_EQ(la.contours[0].nodes.front().x, 30);
+    EXPECT_EQ(la.contours[0].nodes.back().kind, model::NodeKind::Off);
+    EXPECT_EQ(la.contours[1].nodes.front().kind, model::NodeKind::Move);
+    EXPECT_FALSE(la.contours[1].closed);
+    ASSERT_EQ(la.anchors.size(), 1u);
+    EXPECT_EQ(la.anchors[0].y, 700);
+    EXPECT_EQ(r->notes.quadratic_paths, std::vector<std::string>{"A (m01)"});
+    EXPECT_NE(r->notes.summary(true).find("A (m01)"), std::string::npos);
+
+    const model::Layer& lb = f.glyphs[1].layers.at("m02");
+    ASSERT_EQ(lb.components.size(), 2u);
+    EXPECT_EQ(lb.components[0].xform.e, 10);
+    EXPECT_FALSE(lb.components[1].aligned);  // "-1" quoted still counts
+}
+
+TEST(GlyphsImport, FailuresAndFormatTwo) {
+    EXPECT_EQ(glyphs::import_text("{unitsPerEm = 1000;}", "x.glyphs").error(), "fichier Glyphs sans master");
+    EXPECT_EQ(glyphs::import_text("{fontMaster = ({id = a;});}", "x.glyphs").error(), "No upem");
+    EXPECT_EQ(glyphs::import_text("{unitsPerEm = 70000;}", "x.glyphs").error(), "Invalid upem");
+    EXPECT_EQ(glyphs::import("/nonexistent/x.glyphs").error(), "IO failure");
+
+    const char* v2 = R"({
+customParameters = ({name = Axes; value = ({Name = Weight; Tag = wght;});}, {name = vendorID; value = "   ";});
+fontMaster = ({id = M1; weightValue = 100; ascender = 700;}, {id = M2; weightValue = 900;});
+glyphs = ({glyphname = A; unicode = "0041,00C0,ZZ"; layers = (
+  {layerId = M1; width = 500; paths = ({closed = 1; nodes = ("0 0 LINE", "10 0 OFFCURVE", "20 0 OFFCURVE", "30 30 CURVE SMOOTH {name = x;}");});
+   components = ({name = B; transform = "{1, 0, 0, 1, 5, 6}";}); anchors = ({name = top; position = "{3, 4}";});},
+  {layerId = L3; associatedMasterId = M1; name = "Mid {500}"; width = 550;},
+  {layerId = L4; associatedMasterId = M1; name = "Bold [300]"; width = 560;}
+);}, {glyphname = B; unicode = 1234;});
+instances = ({name = Mid; interpolationWeight = 500;});
+kerning = {M1 = {"@MMK_L_A" = {B = -5;};};};
+unitsPerEm = 1000;
+})";
+    auto r = glyphs::import_text(v2, "/fonts/Demo Sans.glyphs");
+    ASSERT_TRUE(r) << r.error();
+    const model::Font& f = r->font;
+    EXPECT_EQ(f.info.family, "Demo Sans");
+    EXPECT_EQ(f.info.vendor_id, "NONE");
+    ASSERT_EQ(f.axes.size(), 1u);
+    EXPECT_EQ(f.masters[0].ascender, 700);
+    EXPECT_EQ(f.glyphs[0].unicodes, (std::vector<std::uint32_t>{0x41, 0xC0}));
+    EXPECT_EQ(f.glyphs[1].unicodes, (std::vector<std::uint32_t>{0x1234}));
+    EXPECT_EQ(r->notes.lost_code_points, std::vector<std::string>{"A: ZZ"});
+    EXPECT_EQ(f.glyphs[0].layer_ids(), (std::vector<std::string>{"m01", "m02", "{wght=500}"}));
+    const model::Layer& l = f.glyphs[0].layers.at("m01");
+    ASSERT_EQ(l.contours.size(), 1u);
+    EXPECT_EQ(l.contours[0].nodes[3].kind, model::NodeKind::Curve);
+    EXPECT_TRUE(l.contours[0].nodes[3].smooth);
+    EXPECT_EQ(l.components[0].xform, (geom::Affine{1, 0, 0, 1, 5, 6}));
+    EXPECT_EQ(l.anchors[0].x, 3);
+    EXPECT_EQ(f.instances[0].location.at("wght"), 500);
+    EXPECT_EQ(f.masters[0].kerning.at("public.kern1.A").at("B"), -5);
+}
+
+TEST(GlyphsWrite, ValueForms) {
+    EXPECT_EQ(glyphs::quote("A"), "A");
+    EXPECT_EQ(glyphs::quote("1"), "\"1\"");
+    EXPECT_EQ(glyphs::quote("a b"), "\"a b\"");
+    EXPECT_EQ(glyphs::quote("é"), "\"é\"");
+    EXPECT_EQ(glyphs::quote(""), "\"\"");
+    EXPECT_EQ(glyphs::quote("a\"\\\n"), "\"a\\\"\\\\\\n\"");
+    EXPECT_EQ(glyphs::number(600.0000004), "600");
+    EXPECT_EQ(glyphs::number(12.3456), "12.346");
+    EXPECT_EQ(glyphs::number(12.5), "12.5");
+    EXPECT_EQ(glyphs::number(-0.0004), "-0");
+    EXPECT_EQ(glyphs::number(2.0004), "2");
+    EXPECT_EQ(glyphs::number(-2.5), "-2.5");
+    EXPECT_EQ(glyphs::number(1e30), "9223372036854775807");
+    EXPECT_EQ(glyphs::number(std::nan("")), "0");
+}
+
+// Writes, reads back and compares what the format carries.
+void expect_round_trip(const model::Font& font) {
+    test::TempDir dir;
+    const fs::path path = dir / "out.glyphs";
+    auto w = glyphs::write(font, path);
+    ASSERT_TRUE(w) << w.error();
+    auto back = glyphs::import_with_notes(path.string());
+    ASSERT_TRUE(back) << back.error();
+    const model::Font& b = back->font;
+    EXPECT_EQ(b.info.family, font.info.family);
+    EXPECT_EQ(b.info.upm, font.info.upm);
+    ASSERT_EQ(b.masters.size(), font.masters.size());
+    ASSERT_EQ(b.axes.size(), font.axes.size());
+    for (std::size_t i = 0; i < font.axes.size(); ++i) {
+        EXPECT_EQ(b.axes[i].tag, font.axes[i].tag);
+        EXPECT_EQ(b.axes[i].map, font.axes[i].map);
+    }
+    for (std::size_t i = 0; i < font.masters.size(); ++i) {
+        EXPECT_EQ(b.masters[i].location, font.masters[i].location);
+        EXPECT_EQ(b.masters[i].kerning, font.masters[i].kerning);
+        EXPECT_EQ(b.masters[i].ascender, font.masters[i].ascender);
+    }
+    ASSERT_EQ(b.instances.size(), font.instances.size());
+    ASSERT_EQ(b.glyphs.size(), font.glyphs.size());
+    std::map<std::string, std::vector<std::string>> kern_groups;
+    for (const auto& [name, members] : font.groups)
+        if (name.starts_with(model::KERN1_PREFIX) || name.starts_with(model::KERN2_PREFIX)) kern_groups[name] = members;
+    const std::map<std::string, std::vector<std::string>> back_groups(b.groups.begin(), b.groups.end());
+    EXPECT_EQ(back_groups, kern_groups);
+    // The master ids are given anew in order; the original ones map onto them.
+    for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
+        const auto& g = font.glyphs[gi];
+        const auto& h = b.glyphs[gi];
+        EXPECT_EQ(h.name, g.name);
+        EXPECT_EQ(h.unicodes, g.unicodes) << g.name;
+        EXPECT_EQ(h.export_, g.export_);
+        for (std::size_t mi = 0; mi < font.masters.size(); ++mi) {
+            auto it = g.layers.find(font.masters[mi].id);
+            if (it == g.layers.end()) continue;
+            const model::Layer& x = it->second;
+            const model::Layer& y = h.layers.at(b.masters[mi].id);
+            EXPECT_NEAR(y.width, x.width, 1e-3) << g.name;
+            EXPECT_EQ(y.anchors.size(), x.anchors.size()) << g.name;
+            ASSERT_EQ(y.components.size(), x.components.size()) << g.name;
+            for (std::size_t c = 0; c < x.components.size(); ++c) {
+                EXPECT_EQ(y.components[c].base, x.components[c].base);
+                EXPECT_NEAR(y.components[c].xform.a, x.components[c].xform.a, 1e-3) << g.name;
+                EXPECT_NEAR(y.components[c].xform.b, x.components[c].xform.b, 1e-3) << g.name;
+                EXPECT_NEAR(y.components[c].xform.e, x.components[c].xform.e, 1e-3) << g.name;
+            }
+            ASSERT_EQ(y.contours.size(), x.contours.size()) << g.name;
+            for (std::size_t c = 0; c < x.contours.size(); ++c) {
+                ASSERT_EQ(y.contours[c].nodes.size(), x.contours[c].nodes.size()) << g.name;
+                for (std::size_t n = 0; n < x.contours[c].nodes.size(); ++n) {
+                    EXPECT_NEAR(y.contours[c].nodes[n].x, x.contours[c].nodes[n].x, 1e-3);
+                    EXPECT_NEAR(y.contours[c].nodes[n].y, x.contours[c].nodes[n].y, 1e-3);
+                }
+            }
+        }
+    }
+    // glyphsLib reads the file without error.
+    auto run = test::run_program({"/usr/bin/python3", "-c", "import sys, glyphsLib; f = glyphsLib.GSFont(sys.argv[1]); print(len(f.glyphs))",
+                                  path.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, std::to_string(font.glyphs.size()) + "\n");
+}
+
+TEST(GlyphsWrite, DemoFontRoundTrip) {
+    model::Font font = demo::font();
+    font.glyphs[0].unicodes = {0x20, 0xA0};  // several code points survive
+    if (!font.axes.empty()) font.axes[0].map = {{400, 80}, {700, 150}};
+    expect_round_trip(font);
+}
+
+TEST(GlyphsWrite, FailureLeavesTheOldFile) {
+    test::TempDir dir;
+    EXPECT_FALSE(glyphs::write(demo::font(), dir / "missing" / "x.glyphs"));
+    const fs::path path = dir / "x.glyphs";
+    test::write_file(path, "old");
+    ASSERT_TRUE(glyphs::write(demo::font(), path));
+    EXPECT_NE(fs::file_size(path), 3u);
+    for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_FALSE(e.path().string().ends_with(".tmp"));
+}
+
+// --- the corpus against glyphsLib ---
+
+struct Facts {
+    std::map<std::string, long> counts;
+    std::vector<std::string> paths;
+};
+
+Facts glyphslib_facts(const fs::path& file, int step) {
+    const fs::path script = fs::path(QUILLERY_SOURCE_DIR) / "tests" / "support" / "glyphslib_facts.py";
+    auto run = test::run_program({"/usr/bin/python3", script.string(), file.string(), std::to_string(step)});
+    Facts f;
+    std::istringstream in(run.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.starts_with("path ")) f.paths.push_back(line);
+        else {
+            std::istringstream w(line);
+            std::string k;
+            long v = 0;
+            w >> k >> v;
+            f.counts[k] = v;
+        }
+    }
+    return f;
+}
+
+std::string our_path_line(const model::Glyph& g, const std::string& key, const model::Contour& c) {
+    std::string s = "path " + g.name + " " + key + " " + (c.closed ? "1" : "0") + " ";
+    bool first = true;
+    for (const auto& n : c.nodes) {
+        const char* t = n.kind == model::NodeKind::Off ? "o" : n.kind == model::NodeKind::Curve ? "c" : "l";
+        auto num = [](double v) {
+            std::ostringstream o;
+            o << v;
+            std::string x = o.str();
+            return x;
+        };
+        s += (first ? "" : " ") + num(n.x) + " " + num(n.y) + " " + t;
+        first = false;
+    }
+    return s;
+}
+
+// Python prints whole floats as "52" for ints and "52.0" for floats; normalise both.
+std::string normalise(std::string line) {
+    std::string out;
+    std::istringstream w(line);
+    std::string tok;
+    while (w >> tok) {
+        if (tok.size() > 2 && tok.ends_with(".0")) tok.resize(tok.size() - 2);
+        out += (out.empty() ? "" : " ") + tok;
+    }
+    return out;
+}
+
+class GlyphsCorpus : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GlyphsCorpus, MatchesGlyphsLib) {
+    const fs::path file = test::corpus_dir() / GetParam();
+    if (!fs::exists(file) || !fs::exists("/usr/bin/python3")) GTEST_SKIP() << "corpus or python missing";
+    const int step = 40;
+    Facts facts = glyphslib_facts(file, step);
+    ASSERT_FALSE(facts.counts.empty());
+    auto r = glyphs::import_with_notes(file.string());
+    ASSERT_TRUE(r) << r.error();
+    const model::Font& f = r->font;
+    long kerning = 0, anchors = 0;
+    for (const auto& m : f.masters)
+        for (const auto& [first, row] : m.kerning) kerning += static_cast<long>(row.size());
+    for (const auto& g : f.glyphs)
+        for (const auto& [key, layer] : g.layers)
+            if (!key.starts_with("{")) anchors += static_cast<long>(layer.anchors.size());
+    EXPECT_EQ(static_cast<long>(f.glyphs.size()), facts.counts["glyphs"]);
+    EXPECT_EQ(static_cast<long>(f.masters.size()), facts.counts["masters"]);
+    EXPECT_EQ(static_cast<long>(f.instances.size()), facts.counts["instances"]);
+    EXPECT_EQ(static_cast<long>(f.axes.size()), facts.counts["axes"]);
+    EXPECT_EQ(kerning, facts.counts["kerning"]);
+    EXPECT_EQ(anchors, facts.counts["anchors"]);
+
+    std::vector<std::string> ours;
+    for (std::size_t gi = 0; gi < f.glyphs.size(); gi += step) {
+        const auto& g = f.glyphs[gi];
+        for (std::size_t mi = 1; mi <= f.masters.size(); ++mi) {
+            char id[8];
+            std::snprintf(id, sizeof id, "m%02zu", mi);
+            auto it = g.layers.find(id);
+            if (it == g.layers.end()) continue;
+            for (const auto& c : it->second.contours) ours.push_back(normalise(our_path_line(g, id, c)));
+        }
+    }
+    std::vector<std::string> theirs;
+    for (const auto& p : facts.paths) theirs.push_back(normalise(p));
+    ASSERT_FALSE(theirs.empty());
+    EXPECT_EQ(ours, theirs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, GlyphsCorpus,
+                         ::testing::Values("signika/Signika.glyphs", "mulish/Mulish.glyphs", "mulish/Mulish-Italic.glyphs"));
+
+TEST(GlyphsWrite, SignikaRoundTrip) {
+    const fs::path file = test::corpus_dir() / "signika/Signika.glyphs";
+    if (!fs::exists(file)) GTEST_SKIP();
+    auto r = glyphs::import(file.string());
+    ASSERT_TRUE(r) << r.error();
+    expect_round_trip(*r);
+}
+
+}  // namespace
+}  // namespace quillery
