@@ -183,12 +183,12 @@ TEST(AppCore, FilesThatCannotBeReadGiveAMessage) {
     EXPECT_TRUE(app.status.ends_with(": unrecognised format")) << app.status;
 }
 
-TEST(AppCore, OpensUfoSourcesAndDesignspaces) {
+TEST(AppCore, OpensGlyphsFilesUfoSourcesAndDesignspaces) {
     HeadlessEnv env;
     auto made = env.make();
     app::App& app = *made.app;
-    const auto mulish = test::corpus_dir() / "mulish" / "ufo";
-    for (const char* name : {"Mulish-Bold.ufo", "Mulish.designspace"}) {
+    const auto mulish = test::corpus_dir() / "mulish";
+    for (const char* name : {"Mulish.glyphs", "ufo/Mulish-Bold.ufo", "ufo/Mulish.designspace"}) {
         made.dialogs->errors.clear();
         app.open_now((mulish / name).string());
         EXPECT_TRUE(made.dialogs->errors.empty()) << name << ": " << app.status;

@@ -8,6 +8,7 @@
 #include "core/files/files.h"
 #include "core/lang/lang.h"
 #include "core/project/project.h"
+#include "core/glyphs/glyphs.h"
 #include "core/ufo/ufo.h"
 
 #include <spdlog/spdlog.h>
@@ -68,7 +69,10 @@ LoadResult load_font_file(const std::string& file) {
     if (ext == "quillery" || ext == "sorrelwyn") {
         result = project::load(file);
     } else if (ext == "glyphs" || ext == "glyphspackage") {
-        return std::unexpected(not_yet_readable(".glyphs"));
+        auto imported = glyphs::import_with_notes(file);
+        if (!imported) return std::unexpected(imported.error());
+        if (!imported->notes.empty()) spdlog::warn("{}: {}", file, imported->notes.summary(lang::english()));
+        result = std::move(imported->font);
     } else if (ext == "ufo") {
         result = ufo::import_ufo(file);
     } else if (ext == "designspace") {
