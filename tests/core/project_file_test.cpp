@@ -18,6 +18,7 @@
 
 #include "core/align/align.h"
 #include "core/board/board.h"
+#include "core/demo/demo.h"
 #include "core/files/files.h"
 #include "core/project/project.h"
 #include "core/project/records.h"
@@ -207,7 +208,7 @@ std::string text_of(const model::Font& f) {
 }
 
 TEST(ProjectFile, EveryRecordSurvivesARoundTrip) {
-    for (const model::Font& font : {full_font(), model::Font{}}) {
+    for (const model::Font& font : {full_font(), model::Font{}, demo::font()}) {
         std::string text = text_of(font);
         EXPECT_EQ(text.find('\n'), std::string::npos);  // one line, line breaks in texts escaped
         auto back = project::from_json(text);
