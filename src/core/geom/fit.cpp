@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "core/geom/geom.h"
+#include "core/geom/subpath.h"
 
 namespace quillery::geom {
 
@@ -349,26 +350,10 @@ std::optional<BezPath> simplify(const BezPath& path, double accuracy, const Simp
     Point cur{};
     std::vector<PathSeg> segs;
     while (i < els.size()) {
-        Point start = cur;
-        if (els[i].kind == PathEl::Kind::MoveTo) start = els[i++].p[0];
-        segs.clear();
-        Point last = start;
-        bool closed = false;
-        while (i < els.size() && els[i].kind != PathEl::Kind::MoveTo) {
-            const PathEl& el = els[i++];
-            if (el.kind == PathEl::Kind::ClosePath) {
-                closed = true;
-                break;
-            }
-            PathSeg s;
-            if (el.kind == PathEl::Kind::LineTo) s = Line{last, el.p[0]};
-            else if (el.kind == PathEl::Kind::QuadTo) s = QuadBez{last, el.p[0], el.p[1]};
-            else s = CubicBez{last, el.p[0], el.p[1], el.p[2]};
-            last = s.end();
-            // Segments that do not move contribute nothing and have no direction.
-            if (s.kind == PathSeg::Kind::Line ? s.p[0] == s.p[1] : bbox(s).width() == 0 && bbox(s).height() == 0) continue;
-            segs.push_back(s);
-        }
+        // Segments that do not move contribute nothing and have no direction.
+        const auto [start, last, closed] = detail::read_subpath(els, i, cur, segs, [](const PathSeg& s) {
+            return s.kind == PathSeg::Kind::Line ? s.p[0] == s.p[1] : bbox(s).width() == 0 && bbox(s).height() == 0;
+        });
         if (closed && !(last == start)) segs.push_back(Line{last, start});
         cur = closed ? start : last;
         out.move_to(start);

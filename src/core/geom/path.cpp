@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "core/geom/geom.h"
+#include "core/geom/subpath.h"
 
 namespace quillery::geom {
 
@@ -170,26 +171,9 @@ BezPath reverse(const BezPath& path) {
     Point cur{};
     std::vector<PathSeg> segs;
     while (i < els.size()) {
-        // One subpath: its drawn segments in order, without the straight closing one, so that
-        // the reversed subpath starts at the old end and its ClosePath draws the same line.
-        Point start = cur;
-        if (els[i].kind == PathEl::Kind::MoveTo) start = els[i++].p[0];
-        segs.clear();
-        Point last = start;
-        bool closed = false;
-        while (i < els.size() && els[i].kind != PathEl::Kind::MoveTo) {
-            const PathEl& el = els[i++];
-            if (el.kind == PathEl::Kind::ClosePath) {
-                closed = true;
-                break;
-            }
-            PathSeg s;
-            if (el.kind == PathEl::Kind::LineTo) s = Line{last, el.p[0]};
-            else if (el.kind == PathEl::Kind::QuadTo) s = QuadBez{last, el.p[0], el.p[1]};
-            else s = CubicBez{last, el.p[0], el.p[1], el.p[2]};
-            segs.push_back(s);
-            last = s.end();
-        }
+        // Without the straight closing segment, the reversed subpath starts at the old end
+        // and its ClosePath draws the same line.
+        const auto [start, last, closed] = detail::read_subpath(els, i, cur, segs);
         cur = closed ? start : last;
         out.move_to(last);
         for (auto it = segs.rbegin(); it != segs.rend(); ++it) out.push_seg(it->reversed());

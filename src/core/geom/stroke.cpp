@@ -2,6 +2,7 @@
 #include <numbers>
 
 #include "core/geom/geom.h"
+#include "core/geom/subpath.h"
 
 namespace quillery::geom {
 
@@ -208,26 +209,11 @@ BezPath stroke(const BezPath& path, const StrokeStyle& style, double tolerance) 
     Point cur{};
     std::vector<PathSeg> segs, back;
     while (i < els.size()) {
-        Point start = cur;
-        if (els[i].kind == PathEl::Kind::MoveTo) start = els[i++].p[0];
-        segs.clear();
-        Point last = start;
-        bool closed = false;
-        while (i < els.size() && els[i].kind != PathEl::Kind::MoveTo) {
-            const PathEl& el = els[i++];
-            if (el.kind == PathEl::Kind::ClosePath) {
-                closed = true;
-                break;
-            }
-            PathSeg s;
-            if (el.kind == PathEl::Kind::LineTo) s = Line{last, el.p[0]};
-            else if (el.kind == PathEl::Kind::QuadTo) s = QuadBez{last, el.p[0], el.p[1]};
-            else s = CubicBez{last, el.p[0], el.p[1], el.p[2]};
-            last = s.end();
+        // A segment that does not move has no direction.
+        const auto [start, last, closed] = detail::read_subpath(els, i, cur, segs, [](const PathSeg& s) {
             Vec2 t = start_tangent(s);
-            if (t.x == 0 && t.y == 0) continue;  // a segment that does not move has no direction
-            segs.push_back(s);
-        }
+            return t.x == 0 && t.y == 0;
+        });
         if (closed && !(last == start)) segs.push_back(Line{last, start});
         cur = closed ? start : last;
         if (segs.empty()) continue;
