@@ -18,23 +18,13 @@ using edit::NodeSelection;
 using geom::Point;
 using model::NodeKind;
 using test::contour;
+using test::layer_of;
+using test::positions;
 using test::curve;
 using test::move;
 using test::off;
 using test::on;
 using test::square;
-
-model::Layer layer_of(std::initializer_list<model::Contour> cs) {
-    model::Layer l;
-    l.contours = cs;
-    return l;
-}
-
-std::vector<Point> positions(const model::Contour& c) {
-    std::vector<Point> out;
-    for (const auto& n : c.nodes) out.push_back(n.pos());
-    return out;
-}
 
 std::vector<NodeKind> kinds(const model::Contour& c) {
     std::vector<NodeKind> out;

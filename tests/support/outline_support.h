@@ -6,6 +6,7 @@
 #include FT_OUTLINE_H
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -54,6 +55,18 @@ inline std::optional<std::vector<model::Contour>> glyph_contours(const std::file
         FT_Done_Face(face);
     }
     FT_Done_FreeType(lib);
+    return out;
+}
+
+inline model::Layer layer_of(std::initializer_list<model::Contour> cs) {
+    model::Layer l;
+    l.contours = cs;
+    return l;
+}
+
+inline std::vector<geom::Point> positions(const model::Contour& c) {
+    std::vector<geom::Point> out;
+    for (const auto& n : c.nodes) out.push_back(n.pos());
     return out;
 }
 
