@@ -141,6 +141,9 @@ void App::update(platform::Frame& frame) {
     common::registry().end_frame();
     if (hooks.after_update) run_guarded([&] { hooks.after_update(*this, frame); });
     backup_step();
+    // An idle window sleeps until input: it still wakes once per backup interval, so the
+    // copies and their metadata keep saying that this run holds them.
+    frame.request_repaint_after(std::chrono::seconds(secours::tick_secs()));
 }
 
 void App::frame_ui(platform::Frame& frame) {
@@ -169,6 +172,8 @@ void App::frame_ui(platform::Frame& frame) {
     poll_current();
     if (open_task) frame.request_repaint_after(std::chrono::milliseconds(50));
     poll_open_task();
+
+    handle_shortcuts();
 
     // View fix-ups.
     if (view == View::Cross && !font.cross) {
