@@ -5,12 +5,18 @@
 #include <set>
 #include <sstream>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
 #include "app/platform/platform.h"
+#include "app/secours/secours.h"
 #include "app/settings/settings.h"
+#include "core/demo/demo.h"
+#include "core/project/project.h"
 #include "core/files/files.h"
 #include "support/test_support.h"
 
@@ -176,6 +182,45 @@ TEST_F(MainWindow, WithoutSystemDialogsTheWindowAsksItself) {
     const Windowed kept = run_harness(dir, {"--demo", "--modify", "--no-dialogs", "--close", "--click=Cancel"});
     ASSERT_EQ(kept.run.status, 0) << kept.run.err;
     EXPECT_NE(kept.run.out.find("modified=1"), std::string::npos) << kept.run.out;
+}
+
+// A copy and its metadata as a run that crashed leaves them: its process is gone.
+void leave_crashed_copy(const test::TempDir& dir, std::uint64_t id, const std::string& family) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::filesystem::create_directories(dir / "secours");
+    model::Font font = demo::font();
+    font.info.family = family;
+    const std::string stem = fmt::format("{:016x}", id);
+    ASSERT_TRUE(project::save(font, dir / "secours" / (stem + ".quillery")).has_value());
+    secours::Meta meta{id, family, std::nullopt, secours::unix_now(), static_cast<std::uint32_t>(child)};
+    test::write_file(dir / "secours" / (stem + ".json"), secours::meta_text(meta));
+}
+
+TEST_F(MainWindow, TheRecoveryWindowReopensOrDeletesTheCopiesOfACrashedRun) {
+    test::TempDir dir;
+    leave_crashed_copy(dir, 0xaa, "Rescued");
+    leave_crashed_copy(dir, 0xbb, "Dropped");
+    // Newest first; both rows are offered, one is deleted and the other reopened.
+    const Windowed r = run_harness(dir, {"--click=Delete", "--click=Reopen"});
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    EXPECT_NE(r.run.out.find("documents=1 active=0 modified=1"), std::string::npos) << r.run.out;
+    EXPECT_NE(r.run.out.find("status=Font recovered: save it (File › Save As…)."), std::string::npos) << r.run.out;
+    EXPECT_EQ(line_of(r.widgets, "button \"Reopen\""), "") << "the window is gone once its list is empty";
+    const bool rescued_open = line_of(r.widgets, "tab \"Rescued\"") != "";
+    const bool dropped_open = line_of(r.widgets, "tab \"Dropped\"") != "";
+    EXPECT_NE(rescued_open, dropped_open) << r.widgets;
+    // The deleted copy is gone; the reopened one is removed when the window closes.
+    EXPECT_FALSE(std::filesystem::exists(dir / "secours" / "00000000000000aa.quillery"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "secours" / "00000000000000bb.quillery"));
+
+    leave_crashed_copy(dir, 0xcc, "Later");
+    const Windowed later = run_harness(dir, {"--click=Later"});
+    ASSERT_EQ(later.run.status, 0) << later.run.err;
+    EXPECT_NE(later.run.out.find("documents=1 active=0 modified=0"), std::string::npos) << later.run.out;
+    EXPECT_TRUE(std::filesystem::exists(dir / "secours" / "00000000000000cc.quillery")) << "offered again next time";
 }
 
 TEST_F(MainWindow, AFailingFrameShowsTheInternalErrorWindowUntilOk) {
