@@ -20,6 +20,10 @@ std::expected<std::string, std::error_code> read_text(const std::filesystem::pat
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 
+// Appends the UTF-8 form of a code point; a value that is no Unicode scalar (a surrogate, or
+// past U+10FFFF) is written as U+FFFD so the text stays well-formed.
+void append_utf8(std::string& out, char32_t c);
+
 // The absolute path with links, "." and ".." resolved; the path unchanged when it cannot
 // be resolved.
 std::filesystem::path canonicalize(std::filesystem::path path);
