@@ -182,7 +182,7 @@ for contours in glyphs:
 print(time.perf_counter() - start, failures)
 )PY";
 
-// Runs python3 on the script with the outline file; its standard output, none on a failure.
+// Runs Python on the script with the outline file; its standard output, none on a failure.
 std::optional<std::string> run_python(const std::string& outline_file) {
     int fds[2];
     if (pipe(fds) != 0) return std::nullopt;
@@ -192,7 +192,9 @@ std::optional<std::string> run_python(const std::string& outline_file) {
         dup2(fds[1], STDOUT_FILENO);
         close(fds[0]);
         close(fds[1]);
-        execlp("python3", "python3", "-c", python_script, outline_file.c_str(), static_cast<char*>(nullptr));
+        // Debian's interpreter, where python3-booleanoperations is installed (a python3 earlier in
+        // the PATH may be another one).
+        execl("/usr/bin/python3", "python3", "-c", python_script, outline_file.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
