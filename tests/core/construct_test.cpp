@@ -172,6 +172,12 @@ TEST(Construct, Strokes) {
         EXPECT_EQ(n.y, std::round(n.y * 100) / 100);
     }
 
+    // Angles far out on the number line name the same points as their remainders.
+    const auto far = ring_arc({0, 0, 100, 100, 0.5523}, 10, 10, 3.6e16, 3.6e16 + 128, 3.6e16, 3.6e16 + 128);
+    const auto near = ring_arc({0, 0, 100, 100, 0.5523}, 10, 10, 0, 128, 0, 128);
+    ASSERT_TRUE(far && near);
+    EXPECT_EQ(*far, *near);
+
     // A whole turn and a half round a circle is a long but bounded sweep.
     EXPECT_TRUE(stroke({ArcPiece{0, 0, 100, 100, 0, 540}}, 10, 10, 0.5523, {}, {}));
     EXPECT_TRUE(stroke({ArcPiece{0, 0, 100, 100, 0, 3600}}, 10, 10, 0.5523, {}, {}));

@@ -13,13 +13,14 @@
 namespace quillery::scan {
 namespace {
 
-std::vector<std::uint8_t> rgba_png(std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& rgba) {
+std::vector<std::uint8_t> rgba_png(std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& rgba,
+                                   png_uint_32 format = PNG_FORMAT_RGBA) {
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
     img.width = w;
     img.height = h;
-    img.format = PNG_FORMAT_RGBA;
+    img.format = format;
     png_alloc_size_t size = 0;
     EXPECT_TRUE(png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr));
     std::vector<std::uint8_t> out(size);
@@ -86,6 +87,14 @@ TEST(ScanDecode, ColourAndTransparency) {
     ASSERT_TRUE(grey) << grey.error();
     ASSERT_EQ(grey->pixels.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(grey->pixels[i], cases[i].want) << cases[i].name;
+}
+
+TEST(ScanDecode, GreyWithAlphaIsComposedOnWhite) {
+    const std::vector<std::uint8_t> ga{0, 0, 100, 255, 0, 255, 200, 51};
+    const auto grey = decode_grey(rgba_png(4, 1, ga, PNG_FORMAT_GA));
+    ASSERT_TRUE(grey) << grey.error();
+    // 200 at a fifth of full cover: 255 · 0.8 + 200 · 0.2 = 244.
+    EXPECT_EQ(grey->pixels, (std::vector<std::uint8_t>{255, 100, 0, 244}));
 }
 
 TEST(ScanDecode, Jpeg) {
