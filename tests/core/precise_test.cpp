@@ -3,6 +3,7 @@
 // snapping of the input.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <vector>
@@ -128,6 +129,32 @@ TEST(Precise, InputIsSnappedHalvesAwayFromZero) {
     }
     // Not-a-number coordinates count as 0 instead of poisoning the sums.
     EXPECT_EQ(fit_loop(replaced(0, std::nan("")), 1.0), want);
+}
+
+TEST(Precise, VertexAlpha) {
+    struct Case {
+        const char* name;
+        Point prev, vertex, next;
+        double want;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<Case> cases{
+        {"large right angle", {0, 60}, {0, 0}, {100, 0}, (1 - 0.6859943405700353 / 25.724787771376324) / 0.75},
+        {"small right angle", {0, 6}, {0, 0}, {10, 0}, (1 - 0.6859943405700353 / 2.5724787771376324) / 0.75},
+        {"straight through", {-10, 0}, {0, 0}, {10, 0}, 0},
+        {"within the band", {-10, 0}, {0, 0.3}, {10, 0}, 0},
+        {"edge midpoints coincide", {0, 0}, {10, 0}, {0, 0}, inf},
+    };
+    for (const Case& cs : cases) {
+        const double a = vertex_alpha(cs.prev, cs.vertex, cs.next);
+        if (std::isinf(cs.want)) {
+            EXPECT_TRUE(std::isinf(a)) << cs.name;
+        } else {
+            EXPECT_NEAR(a, cs.want, 1e-12) << cs.name;
+        }
+    }
+    EXPECT_NEAR(vertex_alpha({0, 60}, {0, 0}, {100, 0}), 1.298, 0.001);
+    EXPECT_NEAR(vertex_alpha({0, 6}, {0, 0}, {10, 0}), 0.978, 0.001);
 }
 
 TEST(Precise, RangeSumsWrap) {

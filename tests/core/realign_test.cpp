@@ -92,6 +92,10 @@ TEST(Realign, NothingToDo) {
         model::Layer layer;
         std::optional<scan::ScanImage> image;
     };
+    scan::ScanImage flat = image_with_ink(120, 90, 320, 290);
+    flat.scale = 0;
+    scan::ScanImage nan_scale = image_with_ink(120, 90, 320, 290);
+    nan_scale.scale = NAN;
     model::Layer empty;
     model::Layer nan_layer = square_layer();
     nan_layer.contours[0].nodes[0].x = NAN;
@@ -102,13 +106,18 @@ TEST(Realign, NothingToDo) {
         {"no contours", empty, image_with_ink(120, 90, 320, 290)},
         {"box not finite", nan_layer, image_with_ink(120, 90, 320, 290)},
         {"no image and no scan", square_layer(), std::nullopt},
+        {"image of no size", square_layer(), flat},
+        {"scale not a number", square_layer(), nan_scale},
     };
     for (const Case& cs : cases) {
         model::Layer l = cs.layer;
         l.image = cs.image;
         const model::Layer before = l;
         EXPECT_FALSE(realign_layer(l, nullptr)) << cs.name;
-        EXPECT_EQ(l.image, before.image) << cs.name;
+        EXPECT_EQ(l.image.has_value(), before.image.has_value()) << cs.name;
+        if (l.image) {
+            EXPECT_EQ(l.image->xform, before.image->xform) << cs.name;
+        }
         EXPECT_EQ(l.scan_xform, before.scan_xform) << cs.name;
     }
 }

@@ -220,6 +220,17 @@ Point adjust_vertex(const EdgeLine& l1, const EdgeLine& l2, Point v) {
     return best;
 }
 
+double vertex_alpha(Point prev, Point vertex, Point next) {
+    const Point P = geom::lerp(prev, vertex, 0.5);
+    const Point Q = geom::lerp(vertex, next, 0.5);
+    const double pq = geom::distance(P, Q);
+    if (!(pq >= TINY)) return std::numeric_limits<double>::infinity();
+    const Point u{-(Q.y - P.y) / pq, (Q.x - P.x) / pq};
+    const double d = (std::fabs(u.x) + std::fabs(u.y)) / 2;
+    const double h = std::fabs(geom::dot(vertex - P, u));
+    return d >= h ? 0.0 : (1 - d / h) / 0.75;
+}
+
 std::optional<geom::BezPath> fit_loop(std::span<const Point> input, double alphamax) {
     if (input.size() < 4) return std::nullopt;
     std::vector<Point> p;
@@ -261,14 +272,7 @@ std::optional<geom::BezPath> fit_loop(std::span<const Point> input, double alpha
     for (std::size_t i = 0; i < m; ++i) {
         const Point P = geom::lerp(A[(i + m - 1) % m], A[i], 0.5);
         const Point Q = geom::lerp(A[i], A[(i + 1) % m], 0.5);
-        double alpha = std::numeric_limits<double>::infinity();
-        const double pq = geom::distance(P, Q);
-        if (pq >= TINY) {
-            const Point u{-(Q.y - P.y) / pq, (Q.x - P.x) / pq};
-            const double d = (std::fabs(u.x) + std::fabs(u.y)) / 2;
-            const double h = std::fabs(geom::dot(A[i] - P, u));
-            alpha = d >= h ? 0.0 : (1 - d / h) / 0.75;
-        }
+        double alpha = vertex_alpha(A[(i + m - 1) % m], A[i], A[(i + 1) % m]);
         if (alpha > alphamax) {
             path.line_to(A[i]);
             path.line_to(Q);

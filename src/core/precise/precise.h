@@ -49,6 +49,11 @@ struct EdgeLine {
 // the vertex keeps the solve well posed).
 Point adjust_vertex(const EdgeLine& first, const EdgeLine& second, Point vertex);
 
+// How round the corner at `vertex` is, between the midpoints of its edges to `prev` and `next`:
+// 0 when the vertex lies within the pixel-sized band of the line through those midpoints, larger
+// as it stands out; infinite when the two midpoints coincide.
+double vertex_alpha(Point prev, Point vertex, Point next);
+
 // The closed path of one pixel outline (points in outline order, snapped to whole pixels). A
 // vertex whose smoothness α exceeds `alphamax` stays a sharp corner. None for fewer than 4 points
 // or when no polygon of at least 3 vertices fits.

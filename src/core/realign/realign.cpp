@@ -52,6 +52,8 @@ std::optional<InkPoints> sample_ink(const scan::GreyImage& g, const scan::ScanIm
     const double step = static_cast<double>(s) * image.scale;
     ink.area = n * step * step * std::fabs(m.determinant());
     ink.centroid = sum * (1.0 / n);
+    // A placement with a zero or non-finite scale or transform leaves nothing to measure.
+    if (!(ink.area > 0) || !std::isfinite(ink.area) || !geom::is_finite(ink.centroid)) return std::nullopt;
     return ink;
 }
 
@@ -182,14 +184,14 @@ std::optional<Realignment> realign_layer(model::Layer& layer, const scan::ScanGl
     const geom::BezPath outline = layer.outline();
     if (layer.image) {
         const auto r = realign(*layer.image, Affine::identity(), outline);
-        if (!r || r->after < r->before + MIN_GAIN) return std::nullopt;
+        if (!r || !(r->after >= r->before + MIN_GAIN)) return std::nullopt;
         layer.image->follow(r->r);
         return r;
     }
     if (scan && scan->image) {
         const Affine placing = layer.scan_xform.value_or(Affine::identity());
         const auto r = realign(*scan->image, placing, outline);
-        if (!r || r->after < r->before + MIN_GAIN) return std::nullopt;
+        if (!r || !(r->after >= r->before + MIN_GAIN)) return std::nullopt;
         layer.scan_xform = r->r * placing;
         return r;
     }
