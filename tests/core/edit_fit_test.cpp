@@ -173,6 +173,29 @@ TEST(FitTrace, SharpTurnsStayCornersGentleJoinsBecomeSmooth) {
     }
 }
 
+TEST(FitTrace, KeptCurvesComeBackWhereTheFitDrewALine) {
+    // A shallow arc, 8 units high over 200: at tolerance 20 the kernel draws it straight.
+    std::vector<Point> arc;
+    for (int i = 0; i <= 200; i += 2) arc.push_back({double(i), 8.0 * std::sin(i * std::numbers::pi / 200.0)});
+    const auto plain = edit::fit_trace(arc, false, false, 20);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->nodes.size(), 2u);
+    const auto kept = edit::fit_trace(arc, false, true, 20);
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(on_curve(*kept), 2u);
+    ASSERT_EQ(kept->nodes.size(), 4u);
+    EXPECT_EQ(kept->nodes[1].kind, NodeKind::Off);
+    EXPECT_TRUE(whole_units(*kept));
+    // The reduction strays up to a unit, the fit and the rounding add a little.
+    EXPECT_LE(farthest(arc, *kept), 2.5);
+    // Points within a unit of the chord leave the segment straight.
+    std::vector<Point> flat;
+    for (int i = 0; i <= 200; i += 2) flat.push_back({double(i), 0.9 * std::sin(i * std::numbers::pi / 200.0)});
+    const auto straight = edit::fit_trace(flat, false, true, 20);
+    ASSERT_TRUE(straight);
+    EXPECT_EQ(straight->nodes.size(), 2u);
+}
+
 TEST(FitTrace, FailureOfTheKernelIsCountedAndGivesNothing) {
     // A non-finite point makes the kernel refuse at both levels.
     const auto before = edit::SIMPLIFY_FAILURES;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/edit/internal.h"
+#include "core/curvature/curvature.h"
 #include "core/scan/scan.h"
 
 namespace quillery::edit {
@@ -75,6 +76,71 @@ NodeSelection nearly_smooth_knots(const model::Contour& c) {
     return sel;
 }
 
+// Perpendicular distance from p to the line through a and b; to a when a and b coincide.
+double line_distance(Point p, Point a, Point b) {
+    const Point ab = b - a;
+    const double chord = len(ab);
+    if (chord < 1e-9) return len(p - a);
+    return std::abs(geom::cross(ab, p - a)) / chord;
+}
+
+// Index of the kept point nearest to p (squared distance, the lower index on ties).
+std::size_t nearest_kept(const std::vector<Point>& kept, Point p) {
+    std::size_t best = 0;
+    double best_d = INFINITY;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const double d = geom::length_sq(kept[i] - p);
+        if (d < best_d) {
+            best_d = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+// Gives handles back to straight segments of a fitted trace whose kept points bulge more than a
+// unit away from them: the kernel's fit drew a line where the trace had a gentle curve.
+void restore_curves(model::Contour& c, const std::vector<Point>& kept) {
+    auto knots = to_knots(c);
+    const std::size_t nk = knots.size();
+    const std::size_t n = kept.size();
+    const std::size_t segs = c.closed ? nk : nk - 1;
+    bool changed = false;
+    for (std::size_t i = 0; i < segs; ++i) {
+        Knot& k0 = knots[i];
+        Knot& k1 = knots[(i + 1) % nk];
+        if (k0.handle_out || k1.handle_in) continue;
+        const std::size_t a = nearest_kept(kept, k0.pos());
+        const std::size_t b = nearest_kept(kept, k1.pos());
+        std::size_t s = 0;
+        if (c.closed) s = (n - a + b) % n;
+        else s = b < a ? 0 : b - a;
+        if (s < 3 || (c.closed && 2 * s > n)) continue;
+        std::vector<Point> run;
+        for (std::size_t j = 0; j <= s; ++j) run.push_back(kept[(a + j) % n]);
+        run.front() = k0.pos();
+        run.back() = k1.pos();
+        const Point p0 = run.front(), p1 = run.back();
+        if (len(p1 - p0) < TINY) continue;
+        bool bulges = false;
+        for (const Point p : run) bulges = bulges || line_distance(p, p0, p1) > 1.0;
+        if (!bulges) continue;
+        std::size_t reach = s / 4;
+        reach = reach < 1 ? 1 : reach > 4 ? 4 : reach;
+        const Point t0 = run[reach] - run.front();
+        const Point t1 = run.back() - run[run.size() - 1 - reach];
+        if (len(t0) < TINY || len(t1) < TINY) continue;
+        const geom::CubicBez cubic = curvature::fit_cubic_tangents(run, unit(t0), unit(t1));
+        if (!geom::is_finite(cubic.p1) || !geom::is_finite(cubic.p2)) continue;
+        k0.handle_out = round_point(cubic.p1);
+        k1.handle_in = round_point(cubic.p2);
+        changed = true;
+    }
+    if (!changed) return;
+    c = from_knots(knots, c.closed);
+    c.detect_smooth();
+}
+
 std::size_t on_curve_count(const model::Contour& c) {
     std::size_t n = 0;
     for (const auto& node : c.nodes) n += model::is_on_curve(node.kind) ? 1 : 0;
@@ -130,6 +196,8 @@ std::optional<model::Contour> fit_trace(const std::vector<Point>& trace, bool cl
     merge_close_nodes(c, merge_dist);
     tidy_contour_with(c, true);
     repair_handles(c);
+
+    if (keep_curves && kept.size() > 3 && to_knots(c).size() >= 2) restore_curves(c, kept);
 
     const std::size_t on = on_curve_count(c);
     if (on < (c.closed ? 3u : 2u)) return std::nullopt;
