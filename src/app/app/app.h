@@ -21,6 +21,7 @@
 #include "app/secours/secours.h"
 #include "app/settings/settings.h"
 #include "app/tache/tache.h"
+#include "app/theme/theme.h"
 #include "core/model/model.h"
 
 struct ImGuiIO;
@@ -120,6 +121,15 @@ public:
 // ---------------------------------------------------------------------------------
 
 enum class View : std::uint8_t { Font, Edit, Preview, Cross, Collisions, Lab, Poster, Board };
+inline constexpr int view_count = 8;
+
+// The variant name written in diagnostics ("Font", "Edit", ..., "Board").
+std::string_view view_name(View view);
+// The view's tab label in the interface language ("Croisement" / "Crossing" for Cross).
+std::string_view view_label(View view, bool english);
+// A `--view=` name: "font", "edit", "preview", "cross", "collisions", "lab", "poster",
+// "planche" or "board", compared exactly.
+std::optional<View> view_from_option(std::string_view name);
 
 // What the glyph editor remembers of its document (the canvas adds its own state).
 struct EditState {
@@ -199,6 +209,23 @@ struct CurrentTask {
 // The application state: the active document held inline, the parked documents, the
 // settings, the status line and the background bookkeeping. Runs without a window: the
 // frame of the window layer reads it and calls its commands.
+class App;
+
+// The places where interface automation (scripts, recordings, screenshots, surveys) joins
+// the frame. Each is empty in an ordinary run; `install_automation` fills them.
+struct FrameHooks {
+    // Before the toolkit's new frame, while its raw input (pointer, buttons, keys, typed
+    // text) may still be changed.
+    std::function<void(App&, platform::Frame&)> raw_input;
+    // First step of the frame, before anything is drawn.
+    std::function<void(App&, platform::Frame&)> frame_start;
+    // After every panel and window of the frame is drawn, before the focus ring: the
+    // frame's widget registry is complete here.
+    std::function<void(App&, platform::Frame&)> after_widgets;
+    // At the end of the update, after the recovery and internal-error windows.
+    std::function<void(App&, platform::Frame&)> after_update;
+};
+
 class App {
 public:
     struct Services {
@@ -266,6 +293,13 @@ public:
     std::vector<secours::RecoveryEntry> recovered;
     bool internal_error_pending = false;
     bool crash_reported = false;
+
+    // --- the window ---
+    theme::Palette palette = theme::palette(false);
+    float frame_window_ms = 0.f;   // since the slowest-frame value was last set
+    float slowest_frame_ms = 0.f;  // slowest frame of the current window of at most 2 s
+    bool text_input_focused = false;
+    FrameHooks hooks;
 
     Services services;
 
@@ -350,6 +384,28 @@ public:
     // and the backup cycle.
     void frame_services();
 
+    // --- the window's frame ---
+    // Before each frame: the input clock, the automation flag, the keyboard-focus flag
+    // and the automation's raw-input hook.
+    void raw_input_hook(platform::Frame& frame);
+    // Once per frame: the frame drawing (guarded), then the recovery and internal-error
+    // windows and the periodic backup step.
+    void update(platform::Frame& frame);
+    // Draws one frame of the main window and runs its per-frame work.
+    void frame_ui(platform::Frame& frame);
+    // The central area: the view of `view`, or the welcome screen.
+    void central_view(bool welcome);
+    // Whether the frame is in the welcome state (only the top bar, the status bar and the
+    // welcome screen are laid out).
+    bool welcome_state() const;
+    // When the window closes: settings saved (not in automation runs), backups removed.
+    void on_window_exit();
+    // The interface start options found among the program's arguments (`--demo`,
+    // `--view=`, `--charset=`); others are left to their owners or ignored.
+    void apply_start_options(const std::vector<std::string>& args);
+    // The frame's bookkeeping of the slowest frame, given the last frame's duration.
+    void track_frame_time(float ms);
+
     // --- automation ---
     // Raw-input hook: steps the script player with the frame's input and the texts of the
     // last frame, then runs the action lines it produced, timing each.
@@ -380,5 +436,76 @@ private:
     explicit App(Services s);
     void park_active_and_insert();
 };
+
+}  // namespace quillery::app
+
+namespace quillery::app {
+
+// ---------------------------------------------------------------------------------
+// The window
+// ---------------------------------------------------------------------------------
+
+// Opens the main window on a new application state built from `args` and runs it until
+// it closes. Returns the process status: 1 after the display-failure message when no
+// window could be opened.
+int run_window(const std::vector<std::string>& args);
+
+// Fills the application's frame hooks for the automation options of `args`
+// (`--screenshot=`, `--script=`, `--record=`); leaves them empty otherwise.
+void install_automation(App& app, const std::vector<std::string>& args);
+
+// ---- top bar ----
+
+// The view tabs of the top bar, in order; Crossing only when the font has a crossing.
+std::vector<View> view_tabs(const model::Font& font);
+
+// One document tab: its label and whether its document has unsaved changes.
+struct DocumentTab {
+    std::string label;
+    bool modified = false;
+};
+std::vector<DocumentTab> document_tabs(const App& app);
+
+// A name and its qualifier (the only master's name of a document without path).
+struct NamedDocument {
+    std::string name;
+    std::optional<std::string> qualifier;
+};
+// "name qualifier" when the qualifier is not blank and another document bears the same
+// name with another qualifier or none; else the name alone.
+std::vector<std::string> disambiguated_labels(const std::vector<NamedDocument>& documents);
+// A label without the leading words it shares with every other label of its first word.
+std::string short_tab_label(const std::string& label, const std::vector<std::string>& labels);
+
+// How the view tabs fit the top bar: tab widths are label widths plus twice the padding.
+struct TopBarPlan {
+    bool compact = false;
+    float padding = 0.f;             // horizontal padding of each view tab
+    std::size_t visible = 0;         // the first `visible` tabs are shown
+    std::vector<std::size_t> hidden;  // the others, in table order, in the overflow menu
+    float needed = 0.f;              // width reserved for the view tabs
+};
+// `label_widths` of the tabs in table order, `p0` the style's button padding, `ellipsis`
+// the width of "…", `available` the free width before the document tabs, `documents` their count.
+TopBarPlan plan_view_tabs(const std::vector<float>& label_widths, float p0, float ellipsis, float available,
+                          std::size_t documents);
+
+// ---- status bar ----
+
+// "Regular · wght 400 · layer ID" and whether the layer part is there.
+struct MasterStatus {
+    std::string text;
+    bool layer_shown = false;
+};
+MasterStatus master_status(const model::Font& font, std::string_view master_id, std::string_view layer_id, bool english);
+// "2 contours · 14 nodes" of a layer.
+std::string glyph_size_text(const model::Layer& layer, bool english);
+// "x 12    · y –    ": each coordinate rounded, an en dash for both when unknown.
+std::string pointer_text(std::optional<std::pair<double, double>> point);
+// "3 glyphs · 1 master · UPM 1000".
+std::string font_summary_line(const model::Font& font, bool english);
+// The status message cut to the characters a label `width` points wide shows.
+std::string status_text(std::string_view text, float width);
+
 
 }  // namespace quillery::app

@@ -23,20 +23,6 @@ constexpr float slow_ms = 20.f;
 
 void print_err(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
-std::string_view view_name(View view) {
-    switch (view) {
-        case View::Font: return "Font";
-        case View::Edit: return "Edit";
-        case View::Preview: return "Preview";
-        case View::Cross: return "Cross";
-        case View::Collisions: return "Collisions";
-        case View::Lab: return "Lab";
-        case View::Poster: return "Poster";
-        case View::Board: return "Board";
-    }
-    return "Font";
-}
-
 long rounded(double v) { return std::isfinite(v) ? std::lround(v) : 0; }
 
 // A list of texts as the dump writes lists: ["a", "b"].
@@ -206,6 +192,24 @@ std::string App::state_dump() const {
                        glyph.name, edit_view.position,
                        text_list(std::span(edit_view.line.data(), shown)));
     return out;
+}
+
+}  // namespace quillery::app
+
+namespace quillery::app {
+
+void install_automation(App& app, const std::vector<std::string>&) {
+    if (!app.script_player && !app.screenshot_path) return;
+    app.hooks.raw_input = [](App& a, platform::Frame&) { a.script_raw_input(ImGui::GetIO()); };
+    app.hooks.frame_start = [](App& a, platform::Frame&) {
+        a.accessibility_request();
+        a.slow_frame_report(ImGui::GetIO().DeltaTime * 1000.f);
+    };
+    app.hooks.after_widgets = [](App& a, platform::Frame& frame) {
+        a.automation_hooks(frame, ui::common::registry().current(), ImGui::GetCurrentContext());
+    };
+    // The registry's last frame is the one just drawn: the survey reads it.
+    app.hooks.after_update = [](App& a, platform::Frame&) { a.accessibility_update(ui::common::registry().last_frame()); };
 }
 
 }  // namespace quillery::app

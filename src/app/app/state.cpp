@@ -251,30 +251,25 @@ bool App::close_document() {
 }
 
 bool App::confirm_close_all() {
-    // Answers are collected first: a Cancel anywhere leaves every document as it was,
-    // including those already answered "Don't save".
+    // Each modified document is brought forward before its question. Answers are
+    // collected first: a Cancel anywhere leaves every document's flag as it was,
+    // including those already answered "Don't save", and the window on that document.
     std::vector<std::size_t> dont_save;
     for (std::size_t i = 0; i < documents.size(); ++i) {
-        const bool is_active = i == active_document;
-        const bool doc_modified = is_active ? modified : documents[i]->modified;
+        const bool doc_modified = i == active_document ? modified : documents[i] && documents[i]->modified;
         if (!doc_modified) continue;
-        const std::string name = is_active ? file_name_of(font, path) : file_name_of(documents[i]->font, documents[i]->path);
-        switch (services.dialogs->confirm_unsaved(name, english)) {
+        switch_document(i);
+        switch (services.dialogs->confirm_unsaved(file_name_of(font, path), english)) {
             case Dialogs::Answer::Cancel: return false;
             case Dialogs::Answer::DontSave: dont_save.push_back(i); break;
-            case Dialogs::Answer::Save: {
-                const std::size_t back = active_document;
-                switch_document(i);
-                const bool saved = save();
-                switch_document(back);
-                if (!saved) return false;
+            case Dialogs::Answer::Save:
+                if (!save()) return false;
                 break;
-            }
         }
     }
     for (std::size_t i : dont_save) {
         if (i == active_document) modified = false;
-        else documents[i]->modified = false;
+        else if (documents[i]) documents[i]->modified = false;
     }
     return true;
 }

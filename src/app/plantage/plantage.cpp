@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "app/secours/secours.h"
+#include "app/platform/platform.h"
 #include "core/files/files.h"
 
 namespace quillery::plantage {
@@ -367,6 +368,21 @@ std::string percent_encode(std::string_view text) {
         else out += fmt::format("%{:02X}", c);
     }
     return out;
+}
+
+std::string mail_link_text(std::string_view report_text, bool french) {
+    const std::string intro =
+        french ? "Bonjour,\n\nQuillery a rattrapé une erreur interne. Ce que je faisais :\n\n(décrivez le geste ici)\n\n"
+                 "— Rapport —\n"
+               : "Hello,\n\nQuillery caught an internal error. What I was doing:\n\n(describe it here)\n\n— Report —\n";
+    return fmt::format("mailto:{}?subject={}&body={}", support_address,
+                       percent_encode("Quillery 1.3.0 : rapport de plantage"),
+                       percent_encode(intro + std::string(report_text)));
+}
+
+void mail_link(const fs::path& report, bool french) {
+    auto text = files::read_text(report);
+    platform::open_link(mail_link_text(text ? *text : std::string(), french));
 }
 
 }  // namespace quillery::plantage

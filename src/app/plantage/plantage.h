@@ -56,6 +56,15 @@ std::vector<std::string> report_names(const std::filesystem::path& folder);
 std::vector<ReportEntry> list_reports();
 std::optional<std::filesystem::path> latest_report_path();
 std::string percent_encode(std::string_view text);
+
+// The maker's support address, named by the internal-error window and its mail link.
+inline constexpr std::string_view support_address = "support@marblecove.app";
+// The mail link that carries a report's text: "mailto:ADDRESS?subject=…&body=…" with the
+// introduction in the interface language (French when `french`).
+std::string mail_link_text(std::string_view report_text, bool french);
+// Opens the user's mail program on a message carrying the report at that path (an
+// unreadable report gives an empty body).
+void mail_link(const std::filesystem::path& report, bool french);
 // Cleans absolute paths out of an action text, keeping their last piece.
 std::string clean_paths(std::string_view text);
 
