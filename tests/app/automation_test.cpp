@@ -3,6 +3,7 @@
 // through the toolkit's input.
 #include <gtest/gtest.h>
 
+#include "app/platform/platform.h"
 #include "app/ui/common/common.h"
 #include "app_test_util.h"
 #include "support/headless_ui.h"
@@ -75,6 +76,46 @@ TEST(Automation, ActionLinesSwitchViewsAndDocuments) {
     EXPECT_EQ(app.active_document, 1u);
     app.scenario_step("tab -1");
     EXPECT_EQ(app.active_document, 1u);
+}
+
+TEST(Automation, APanickingCommandIsCaughtAsAnInternalError) {
+    test::HeadlessEnv env;
+    test::HeadlessUi ui;
+    for (const bool test_folder : {false, true}) {
+        auto made = env.make();
+        app::App& app = *made.app;
+        if (!test_folder) ::unsetenv("QUILLERY_SECOURS_DIR");
+        app.script_player = script::Player::from_text("action panic\naction view preview\n", false);
+        for (int frame = 0; frame < 13; ++frame) app.script_raw_input(ImGui::GetIO());
+        EXPECT_EQ(app.internal_error_pending, test_folder);
+        EXPECT_EQ(app.view, View::Preview) << "the script goes on";
+        ::setenv("QUILLERY_SECOURS_DIR", (env.dir / "secours").c_str(), 1);
+    }
+}
+
+TEST(Automation, TheScreenshotWaitsAtFrameTwentyNineWhileTheScriptPlays) {
+    test::HeadlessEnv env;
+    test::write_file(env.dir / "s.txt", "wait 100\n");
+    const std::string shot = "--screenshot=" + (env.dir / "shot.png").string();
+    const std::string script = "--script=" + (env.dir / "s.txt").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::uint32_t count_after_40;
+    };
+    const Case cases[] = {
+        {{"quillery", shot}, 40},
+        {{"quillery", script, shot}, 29},
+        {{"quillery", script, "--dump"}, 0},  // the dump belongs to the screenshot
+    };
+    for (const Case& c : cases) {
+        auto made = env.make(c.args);
+        platform::Frame frame;
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 40; ++i) made.app->automation_hooks(frame, {}, nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(made.app->frame_count, c.count_after_40) << c.args.back();
+        EXPECT_FALSE(std::filesystem::exists(env.dir / "shot.png"));
+    }
 }
 
 TEST(Automation, HistoryListsNewestFirst) {

@@ -69,7 +69,8 @@ void App::script_raw_input(ImGuiIO& io) {
     script::deliver(input, *script_player, io);
     for (const std::string& line : script_player->take_actions()) {
         const auto start = std::chrono::steady_clock::now();
-        scenario_step(line);
+        // A failing command is an internal error like one of the frame's: reported, not fatal.
+        (void)run_guarded([&] { scenario_step(line); });
         const auto end = std::chrono::steady_clock::now();
         const float ms = end > start ? std::chrono::duration<float, std::milli>(end - start).count() : 0.f;
         if (screenshot_path && ms > slow_ms) {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 
 #include <fmt/format.h>
 #include <unicode/uchar.h>
@@ -109,6 +110,11 @@ void App::scenario_step(std::string_view line) {
         font.add_glyph(model::Glyph::make(second));
         font.reindex();
         touch();
+    } else if (command == "panic") {
+        // Tries the guard of the frame from a script; only where backups go to a test folder.
+        if (services.environment->get("QUILLERY_SECOURS_DIR")) {
+            throw std::runtime_error("erreur interne volontaire (essai du garde-fou)");
+        }
     } else if (command == "history") {
         if (auto n = unsigned_index(second)) go_to_history(static_cast<std::size_t>(std::min<std::uint64_t>(*n, SIZE_MAX)));
         std::string out;
