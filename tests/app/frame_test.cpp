@@ -235,6 +235,48 @@ TEST(CloseWalk, EachModifiedDocumentIsBroughtForwardBeforeItsQuestion) {
     EXPECT_FALSE(app.documents[0]->modified);
 }
 
+TEST(CloseWalk, WithoutSystemDialogsTheWindowAsksOneQuestionPerFrame) {
+    using Answer = app::Dialogs::Answer;
+    test::HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    made.dialogs->ask = false;
+    app.open_now(test::write_sample(env.dir / "one.quillery").string());
+    app.modified = true;
+    app.open_now(test::write_sample(env.dir / "two.quillery").string());
+    app.modified = true;
+    app.switch_document(0);
+
+    EXPECT_FALSE(app.request_close());
+    ASSERT_TRUE(app.unsaved_question);
+    EXPECT_FALSE(app.answer_unsaved(std::nullopt)) << "the first document is brought forward";
+    EXPECT_EQ(app.active_document, 0u);
+    EXPECT_FALSE(app.answer_unsaved(std::nullopt)) << "no answer yet";
+    EXPECT_FALSE(app.answer_unsaved(Answer::DontSave));
+    EXPECT_EQ(app.active_document, 1u) << "then the second";
+    EXPECT_FALSE(app.answer_unsaved(Answer::Cancel));
+    EXPECT_FALSE(app.unsaved_question);
+    EXPECT_TRUE(app.modified);
+    EXPECT_TRUE(app.documents[0]->modified) << "a cancelled walk clears no flag";
+
+    EXPECT_FALSE(app.request_close());
+    EXPECT_FALSE(app.answer_unsaved(std::nullopt));
+    EXPECT_FALSE(app.answer_unsaved(Answer::DontSave));
+    EXPECT_TRUE(app.answer_unsaved(Answer::DontSave)) << "every question answered: the window closes";
+    EXPECT_FALSE(app.modified);
+    EXPECT_FALSE(app.documents[0]->modified);
+    EXPECT_TRUE(made.dialogs->asked.empty());
+    EXPECT_TRUE(app.request_close()) << "nothing left to ask";
+
+    // Closing one modified document waits for its answer.
+    app.modified = true;
+    EXPECT_FALSE(app.close_document());
+    EXPECT_EQ(app.documents.size(), 2u);
+    EXPECT_FALSE(app.answer_unsaved(Answer::DontSave));
+    EXPECT_EQ(app.documents.size(), 1u);
+    EXPECT_FALSE(app.unsaved_question);
+}
+
 TEST(CrashWindows, AnUnreadableBackupIsNamedAndLeavesTheList) {
     test::HeadlessEnv env;
     auto made = env.make();

@@ -16,8 +16,9 @@ namespace common = quillery::ui::common;
 
 // Scripted input through the raw-input hook: clicks on registry elements found by their
 // label in the last frame, and typed text, one step after another.
+// A Hook step hands its text to the harness (`take_hook`) at its place in the sequence.
 struct Step {
-    enum class Kind { Click, Type } kind;
+    enum class Kind { Click, Type, Hook } kind;
     std::string text;
 };
 
@@ -27,6 +28,11 @@ public:
     bool done() const { return next_ >= steps_.size() && settle_ == 0; }
     bool failed() const { return failed_; }
     const std::string& error() const { return error_; }
+    std::string take_hook() {
+        std::string h;
+        h.swap(hook_);
+        return h;
+    }
 
     void raw_input() {
         ImGuiIO& io = ImGui::GetIO();
@@ -38,6 +44,11 @@ public:
         }
         if (next_ >= steps_.size() || failed_) return;
         const Step& step = steps_[next_];
+        if (step.kind == Step::Kind::Hook) {
+            hook_ = step.text;
+            finish_step();
+            return;
+        }
         if (step.kind == Step::Kind::Type) {
             for (char c : step.text) io.AddInputCharacter(static_cast<unsigned char>(c));
             finish_step();
@@ -90,6 +101,7 @@ private:
     int settle_ = 0;
     bool failed_ = false;
     std::string error_;
+    std::string hook_;
     ImVec2 pointer_;
     bool has_pointer_ = false;
 };

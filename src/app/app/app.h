@@ -98,6 +98,9 @@ public:
     virtual void error(std::string_view title, std::string_view text) = 0;
     // Save changes to the named document before it closes?
     virtual Answer confirm_unsaved(std::string_view document_name, bool english) = 0;
+    // Whether `confirm_unsaved` can show a question at all; when it cannot, the window asks
+    // in a window of its own.
+    virtual bool can_ask() const { return true; }
 };
 
 // zenity when it is installed; otherwise dialogs that report that they cannot appear
@@ -206,9 +209,6 @@ struct CurrentTask {
     std::string undo_label;
 };
 
-// The application state: the active document held inline, the parked documents, the
-// settings, the status line and the background bookkeeping. Runs without a window: the
-// frame of the window layer reads it and calls its commands.
 class App;
 
 // The places where interface automation (scripts, recordings, screenshots, surveys) joins
@@ -226,6 +226,9 @@ struct FrameHooks {
     std::function<void(App&, platform::Frame&)> after_update;
 };
 
+// The application state: the active document held inline, the parked documents, the
+// settings, the status line and the background bookkeeping. Runs without a window: the
+// frame of the window layer reads it and calls its commands.
 class App {
 public:
     struct Services {
@@ -294,6 +297,17 @@ public:
     bool internal_error_pending = false;
     bool crash_reported = false;
 
+    // The question about unsaved changes asked in the window itself when no system dialog
+    // can appear: for the close of the window (a walk over every modified document, in list
+    // order) or of the active document.
+    struct UnsavedQuestion {
+        enum class Purpose : std::uint8_t { CloseWindow, CloseDocument } purpose = Purpose::CloseWindow;
+        std::size_t next = 0;                // the walk's next document
+        std::vector<std::size_t> dont_save;  // answered "Don't save" so far
+        bool asking = false;                 // the active document's question is shown
+    };
+    std::optional<UnsavedQuestion> unsaved_question;
+
     // --- the window ---
     theme::Palette palette = theme::palette(false);
     float frame_window_ms = 0.f;   // since the slowest-frame value was last set
@@ -320,6 +334,13 @@ public:
     bool confirm_close_all();
     // Normal exit: waits for the writer and deletes the copies of every open document.
     void on_exit();
+    // The window's close request: true when the window may close now. Otherwise the
+    // documents with unsaved changes are being asked about (by the system's dialogs at
+    // once, or in the window from the next frames on).
+    bool request_close();
+    // One step of the in-window question: `answer` is the user's, none while undecided.
+    // Returns true when the window may close now.
+    bool answer_unsaved(std::optional<Dialogs::Answer> answer);
 
     // --- opening ---
     void open_dialog();

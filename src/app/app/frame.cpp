@@ -151,13 +151,8 @@ void App::frame_ui(platform::Frame& frame) {
 
     // Close request: every modified document is asked about, in list order.
     if (frame.close_requested()) {
-        bool any_modified = modified;
-        for (std::size_t i = 0; i < documents.size(); ++i)
-            if (i != active_document && documents[i] && documents[i]->modified) any_modified = true;
-        if (any_modified) {
-            frame.cancel_close();
-            if (confirm_close_all()) frame.close();
-        }
+        frame.cancel_close();
+        if (request_close()) frame.close();
     }
 
     // Files dropped on the window.
@@ -241,6 +236,8 @@ void App::frame_ui(platform::Frame& frame) {
         central_view(welcome);
     }
     ImGui::End();
+
+    if (unsaved_question && unsaved_question_window(*this)) frame.close();
 
     // Automation: screenshots, recordings and the scripted players read the finished frame.
     if (hooks.after_widgets) hooks.after_widgets(*this, frame);

@@ -22,5 +22,8 @@ void status_bar(App& app, const theme::Palette& p, bool english);
 // application of their answers.
 void recovery_window(App& app);
 void internal_error_window(App& app);
+// The in-window question about unsaved changes, while one is pending; true when the
+// window may close now.
+bool unsaved_question_window(App& app);
 
 }  // namespace quillery::app

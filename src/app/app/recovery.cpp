@@ -178,3 +178,40 @@ void internal_error_window(App& app) {
 }
 
 }  // namespace quillery::app
+
+namespace quillery::app {
+
+bool unsaved_question_window(App& app) {
+    // The walk brings its next document forward before the question shows.
+    if (app.unsaved_question && !app.unsaved_question->asking && app.answer_unsaved(std::nullopt)) return true;
+    if (!app.unsaved_question) return false;
+    const bool english = app.english;
+    const Palette& p = app.palette;
+    const std::string name = file_name_of(app.font, app.path);
+    std::optional<Dialogs::Answer> answer;
+    const char* title = english ? "Unsaved changes###unsaved" : "Modifications non enregistrées###unsaved";
+    if (!ImGui::IsPopupOpen("###unsaved")) ImGui::OpenPopup(title);
+    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    if (ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
+        common::strong_label(p, english ? fmt::format("Save the changes to “{}”?", name)
+                                        : fmt::format("Enregistrer les modifications de «\u00a0{}\u00a0»\u00a0?", name));
+        common::tinted_label(p, english ? "Your changes are lost if you don’t save them."
+                                        : "Vos modifications seront perdues si vous ne les enregistrez pas.");
+        ImGui::Dummy(ImVec2(0.f, 6.f));
+        if (common::accent_button(p, english ? "Save" : "Enregistrer").clicked) answer = Dialogs::Answer::Save;
+        ImGui::SameLine();
+        if (common::palette_button(p, english ? "Don’t save" : "Ne pas enregistrer").clicked) {
+            answer = Dialogs::Answer::DontSave;
+        }
+        ImGui::SameLine();
+        if (common::palette_button(p, english ? "Cancel" : "Annuler").clicked ||
+            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
+            answer = Dialogs::Answer::Cancel;
+        }
+        if (answer) ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+    }
+    return answer && app.answer_unsaved(answer);
+}
+
+}  // namespace quillery::app

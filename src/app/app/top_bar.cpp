@@ -266,23 +266,24 @@ ImVec2 text_size(ImFont* font, float size, std::string_view text) {
     return font->CalcTextSizeA(size, FLT_MAX, 0.f, text.data(), text.data() + text.size());
 }
 
-// The wordmark, written in the heading family: the second letter in the accent.
+// The wordmark, written in the heading family at its own size and spaced out to about
+// 100 points: the second letter in the accent.
 void logo(const Palette& p) {
     const Hit h = clickable(ImGui::GetID("logo"), ImVec2(110.027176f, 50.f));
     if (!h.visible) return;
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    ImFont* font = theme::font(theme::Family::Semibold, 15.f);
+    const float size = theme::size_of(theme::TextStyle::Heading);
+    ImFont* font = theme::font(theme::TextStyle::Heading);
     const std::string_view word = "QUILLERY";
-    // About 100 points wide, leaving the area's last 10 points empty.
-    const float natural = text_size(font, 15.f, word).x;
-    const float size = natural > 0.f ? 15.f * 100.f / natural : 15.f;
+    const float natural = text_size(font, size, word).x;
+    const float tracking = std::max((100.f - natural) / static_cast<float>(word.size() - 1), 0.f);
     float x = h.bb.Min.x;
     const float y = std::round(h.bb.GetCenter().y - size / 2.f);
     for (std::size_t i = 0; i < word.size(); ++i) {
         const std::string_view letter = word.substr(i, 1);
-        dl->AddText(font, size, ImVec2(x, y), p.u32(i == 1 ? theme::Accent : theme::StrongText), letter.data(),
-                    letter.data() + 1);
-        x += text_size(font, size, letter).x;
+        dl->AddText(font, size, ImVec2(std::round(x), y), p.u32(i == 1 ? theme::Accent : theme::StrongText),
+                    letter.data(), letter.data() + 1);
+        x += text_size(font, size, letter).x + tracking;
     }
 }
 
