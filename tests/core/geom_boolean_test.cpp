@@ -7,44 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "core/geom/geom.h"
+#include "support/shape_support.h"
 
 namespace quillery::geom {
 namespace {
 
-constexpr double KAPPA = 0.5522847498307936;
+using test::circle;
+using test::rect;
 
-BezPath rect(double x0, double y0, double x1, double y1, bool ccw = true) {
-    BezPath p;
-    p.move_to({x0, y0});
-    if (ccw) {
-        p.line_to({x1, y0});
-        p.line_to({x1, y1});
-        p.line_to({x0, y1});
-    } else {
-        p.line_to({x0, y1});
-        p.line_to({x1, y1});
-        p.line_to({x1, y0});
-    }
-    p.close_path();
-    return p;
-}
-
-BezPath circle(Point c, double r) {
-    double k = KAPPA * r;
-    BezPath p;
-    p.move_to({c.x + r, c.y});
-    p.curve_to({c.x + r, c.y + k}, {c.x + k, c.y + r}, {c.x, c.y + r});
-    p.curve_to({c.x - k, c.y + r}, {c.x - r, c.y + k}, {c.x - r, c.y});
-    p.curve_to({c.x - r, c.y - k}, {c.x - k, c.y - r}, {c.x, c.y - r});
-    p.curve_to({c.x + k, c.y - r}, {c.x + r, c.y - k}, {c.x + r, c.y});
-    p.close_path();
-    return p;
-}
-
-BezPath operator+(BezPath a, const BezPath& b) {
-    a.append(b);
-    return a;
-}
+BezPath operator+(BezPath a, const BezPath& b) { return test::concat(std::move(a), b); }
 
 double total_area(const std::vector<BezPath>& contours) {
     double s = 0;
@@ -151,6 +122,13 @@ TEST(GeomBoolean, FillRulesAndSelfOverlaps) {
 TEST(GeomBoolean, CoincidentEdgesAndCurves) {
     // Squares sharing an edge, and a shape unioned with its own copy: edges lie on each other.
     BezPath left = rect(0, 0, 100, 100), right = rect(100, 0, 200, 100), glyph = circle({0, 0}, 100) + rect(-20, -150, 20, 150);
+    // A baseline drawn as a flat curve, lying along the other operand's straight baseline.
+    BezPath flat;
+    flat.move_to({0, 0});
+    flat.curve_to({30, 0}, {70, 0}, {100, 0});
+    flat.line_to({100, 100});
+    flat.line_to({0, 100});
+    flat.close_path();
     struct Row {
         const char* name;
         BezPath a, b;
@@ -165,6 +143,8 @@ TEST(GeomBoolean, CoincidentEdgesAndCurves) {
         {"two circles", circle({0, 0}, 100), circle({60, 30}, 80), BoolOp::Union},
         {"two circles xor", circle({0, 0}, 100), circle({60, 30}, 80), BoolOp::Xor},
         {"circle minus bar", circle({0, 0}, 100), rect(-20, -150, 20, 150), BoolOp::Difference},
+        {"flat curve along a line", flat, rect(50, 0, 150, 100), BoolOp::Union},
+        {"flat curve along a line, xor", flat, rect(50, 0, 150, 60), BoolOp::Xor},
     };
     for (const Row& row : rows) {
         for (BoolEngine engine : {BoolEngine::Sweep, BoolEngine::GraphThenSweep}) {
