@@ -83,48 +83,6 @@ inline std::optional<std::vector<model::Contour>> glyph_contours(const std::file
     return out;
 }
 
-// The outline of every glyph of a font file by glyph index, unscaled and unhinted, each subpath
-// closed (an empty path for a glyph without outline); empty when the file cannot be read.
-inline std::vector<geom::BezPath> font_outlines(const std::filesystem::path& font_file) {
-    std::vector<geom::BezPath> out;
-    FT_Library lib = nullptr;
-    if (FT_Init_FreeType(&lib) != 0) return out;
-    FT_Face face = nullptr;
-    if (FT_New_Face(lib, font_file.c_str(), 0, &face) == 0) {
-        FT_Outline_Funcs funcs{};
-        funcs.move_to = [](const FT_Vector* to, void* u) {
-            auto* p = static_cast<geom::BezPath*>(u);
-            if (!p->elements.empty()) p->close_path();
-            p->move_to({double(to->x), double(to->y)});
-            return 0;
-        };
-        funcs.line_to = [](const FT_Vector* to, void* u) {
-            static_cast<geom::BezPath*>(u)->line_to({double(to->x), double(to->y)});
-            return 0;
-        };
-        funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* u) {
-            static_cast<geom::BezPath*>(u)->quad_to({double(c->x), double(c->y)}, {double(to->x), double(to->y)});
-            return 0;
-        };
-        funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
-            static_cast<geom::BezPath*>(u)->curve_to({double(c1->x), double(c1->y)}, {double(c2->x), double(c2->y)},
-                                                     {double(to->x), double(to->y)});
-            return 0;
-        };
-        for (FT_Long g = 0; g < face->num_glyphs; ++g) {
-            geom::BezPath path;
-            if (FT_Load_Glyph(face, FT_UInt(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0 &&
-                face->glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
-                FT_Outline_Decompose(&face->glyph->outline, &funcs, &path) == 0 && !path.elements.empty())
-                path.close_path();
-            out.push_back(std::move(path));
-        }
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(lib);
-    return out;
-}
-
 inline model::Layer layer_of(std::initializer_list<model::Contour> cs) {
     model::Layer l;
     l.contours = cs;

@@ -290,9 +290,7 @@ void break_at(model::Layer& layer, std::size_t contour, std::size_t node);
 
 // ---- Fitting traced points, simplification ----
 
-// Per thread. True only while a guarded call is inside the geometry kernel, so that a crash
-// reporter running on that thread stays quiet about failures the caller already handles.
-extern thread_local bool SWEEP_GUARD;
+// Guarded like the booleans, through SweepGuard.
 // Per thread, never reset: how many guarded simplifications failed at both levels.
 extern thread_local std::uint64_t SIMPLIFY_FAILURES;
 
