@@ -3,6 +3,7 @@
 //
 //   quillery_window_harness --screenshot=out.png [--dump=elements.txt] [--light] [--icons] [--zoom=Z] [--frames=N]
 //                           [--click=LABEL]... [--type=TEXT]...   (played in order first)
+//                           [--script=FILE]   (an interface script, played before the screenshot)
 //   quillery_window_harness --measure=N [--samples=S]   (median frame time over N frames)
 //
 // Without a display it reports the display failure as the program does and ends with 1.
@@ -17,6 +18,7 @@
 
 #include "app/assets/assets.h"
 #include "app/platform/platform.h"
+#include "app/script/script.h"
 #include "app/settings/settings.h"
 #include "app/theme/theme.h"
 #include "app/ui/common/common.h"
@@ -167,6 +169,7 @@ bool write_text(const std::string& path, const std::string& text) {
 int main(int argc, char** argv) {
     Options o;
     std::vector<harness::Step> steps;
+    std::string script_path;
     int measure = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -177,6 +180,7 @@ int main(int argc, char** argv) {
         else if (a.starts_with("--frames=")) o.frames = std::max(2, std::stoi(a.substr(9)));
         else if (a.starts_with("--click=")) steps.push_back({harness::Step::Kind::Click, a.substr(8)});
         else if (a.starts_with("--type=")) steps.push_back({harness::Step::Kind::Type, a.substr(7)});
+        else if (a.starts_with("--script=")) script_path = a.substr(9);
         else if (a.starts_with("--measure=")) measure = std::max(1, std::stoi(a.substr(10)));
         else if (a.starts_with("--samples=")) o.samples = std::max(0, std::stoi(a.substr(10)));
         else if (a.starts_with("--zoom=")) o.zoom = std::stof(a.substr(7));
@@ -190,6 +194,15 @@ int main(int argc, char** argv) {
     PageState state;
     theme::Palette palette = theme::palette(o.light);
     harness::Player player(std::move(steps));
+    std::optional<script::Player> script_player;
+    if (!script_path.empty()) {
+        script_player = script::Player::load(script_path, !english);
+        if (!script_player) {
+            std::fprintf(stderr, "script: cannot read %s\n", script_path.c_str());
+            return 1;
+        }
+    }
+    std::vector<script::ScreenText> screen_texts;
     int status = 0;
     int quiet_frames = 0;  // frames drawn since the script finished
     std::vector<double> frame_ms;
@@ -209,6 +222,11 @@ int main(int argc, char** argv) {
         }
         last_frame_start = now;
         player.raw_input();
+        if (script_player) {
+            script::RawInput input;
+            script_player->step(input, screen_texts);
+            script::deliver(input, *script_player, ImGui::GetIO());
+        }
     };
     callbacks.on_frame = [&](platform::Frame& frame) {
         const auto ui_start = std::chrono::steady_clock::now();
@@ -219,6 +237,9 @@ int main(int argc, char** argv) {
             draw_page(state, palette);
         }
         common::registry().end_frame();
+        if (script_player && script_player->has_steps()) {
+            screen_texts = script::screen_texts(common::registry().last_frame(), ImGui::GetCurrentContext());
+        }
         ui_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ui_start).count());
         frame.request_repaint();
         if (player.failed()) {
@@ -235,7 +256,7 @@ int main(int argc, char** argv) {
             }
             return;
         }
-        if (!player.done()) return;
+        if (!player.done() || (script_player && script_player->has_steps())) return;
         if (auto shot = frame.take_screenshot()) {
             if (!o.screenshot.empty()) {
                 if (auto written = platform::write_png(o.screenshot, *shot); !written) {

@@ -10,20 +10,28 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "app/script/script.h"
 #include "app/secours/secours.h"
 #include "app/settings/settings.h"
 #include "app/tache/tache.h"
 #include "app/theme/theme.h"
 #include "core/model/model.h"
 
+struct ImGuiIO;
+struct ImGuiContext;
+
 namespace quillery::platform {
 class Frame;
+}
+namespace quillery::ui::common {
+struct Element;
 }
 
 namespace quillery::app {
@@ -266,6 +274,13 @@ public:
     std::optional<std::string> record_path;
     std::optional<std::string> screenshot_path;
     std::optional<std::vector<std::string>> pending_args;
+    std::optional<script::Player> script_player;   // from the last "--script=" that could be read
+    std::vector<script::ScreenText> script_elements;  // the labelled texts of the last frame
+    bool dump_state = false;                          // "--dump": the state dump after the screenshot
+    std::uint32_t frame_count = 0;                    // frames drawn in screenshot mode
+    float slowest_scenario_frame_ms = 0.f;
+    float slowest_command_ms = 0.f;
+    std::uint8_t a11y_survey = 0;  // 0 idle, 1 asked by the script, 2 armed: the next update prints
 
     // --- background ---
     std::optional<tache::Tache<LoadResult>> open_task;
@@ -413,6 +428,27 @@ public:
     void handle_shortcuts();
     // The frame's bookkeeping of the slowest frame, given the last frame's duration.
     void track_frame_time(float ms);
+
+    // --- automation ---
+    // Raw-input hook: steps the script player with the frame's input and the texts of the
+    // last frame, then runs the action lines it produced, timing each.
+    void script_raw_input(ImGuiIO& io);
+    // One application command line of an interface script.
+    void scenario_step(std::string_view line);
+    // Frame start: an accessibility survey asked by the script is armed for the next update.
+    void accessibility_request();
+    // Per-frame update: the armed survey runs on the widgets of the last frame and prints.
+    void accessibility_update(std::span<const ui::common::Element> last_frame);
+    // After the frame time `ms` is known: the slow-frame report of scripted screenshot runs.
+    void slow_frame_report(float ms);
+    // End of the frame, with the widgets it recorded: the screenshot countdown, its file,
+    // the state dump and the closing of the window; the script's texts for the next frame.
+    void automation_hooks(platform::Frame& frame, std::span<const ui::common::Element> elements,
+                          ImGuiContext* context);
+    // The plain-text state dump of screenshot runs (French).
+    std::string state_dump() const;
+    // Frames are drawn without input while the script plays or a screenshot is due.
+    bool automation_wants_frames() const;
 
     // --- background tasks ---
     bool start_task(std::string label, std::function<std::expected<AutomationResult, std::string>(model::Font, progress::Progress&)> job);

@@ -61,9 +61,12 @@ std::unique_ptr<App> App::create(Services services, const std::vector<std::strin
 
     bool any_option = false;
     for (const auto& arg : args) {
+        if (arg == "--dump") app->dump_state = true;
         if (arg.size() < 9) continue;
         if (arg.starts_with("--script=")) {
             app->script_path = arg.substr(9), any_option = true;
+            // An unreadable script leaves no player: the run goes on as usual.
+            app->script_player = script::Player::load(*app->script_path, !app->english);
         } else if (arg.starts_with("--record=")) {
             app->record_path = arg.substr(9), any_option = true;
         } else if (arg.size() >= 13 && arg.starts_with("--screenshot=")) {

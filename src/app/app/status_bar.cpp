@@ -54,32 +54,6 @@ void label(const Palette& p, std::size_t role, std::string_view text) {
     common::record_last_item(common::Role::Label, text, false, false, false);
 }
 
-// The progress of a running task: its label, a bar of the fraction done when the total
-// is known, and Cancel. True when Cancel was pressed.
-bool task_progress(const Palette& p, bool english, std::string_view task_label, const progress::Progress& progress,
-                   std::string_view id) {
-    label(p, theme::SecondaryText, task_label);
-    ImGui::SameLine();
-    const std::uint64_t total = progress.total.load(std::memory_order_relaxed);
-    const std::uint64_t done = progress.done.load(std::memory_order_relaxed);
-    if (total > 0) {
-        const float fraction = std::clamp(static_cast<float>(done) / static_cast<float>(total), 0.f, 1.f);
-        ImDrawList* dl = ImGui::GetWindowDrawList();
-        const ImVec2 at = ImGui::GetCursorScreenPos();
-        const float y = at.y + (ImGui::GetFrameHeight() - 6.f) / 2.f;
-        dl->AddRectFilled(ImVec2(at.x, y), ImVec2(at.x + 120.f, y + 6.f), p.u32(theme::Faint), 3.f);
-        dl->AddRectFilled(ImVec2(at.x, y), ImVec2(at.x + 120.f * fraction, y + 6.f), p.u32(theme::Accent), 3.f);
-        ImGui::Dummy(ImVec2(120.f, ImGui::GetFrameHeight()));
-        ImGui::SameLine();
-        label(p, theme::SecondaryText, fmt::format("{}/{}", done, total));
-        ImGui::SameLine();
-    }
-    ImGui::PushID(id.data(), id.data() + id.size());
-    const bool cancel = common::palette_button(p, english ? "Cancel" : "Annuler").clicked;
-    ImGui::PopID();
-    return cancel;
-}
-
 }  // namespace
 
 MasterStatus master_status(const model::Font& font, std::string_view master_id, std::string_view layer_id,
@@ -171,7 +145,8 @@ void status_bar(App& app, const Palette& p, bool english) {
 
     if (app.task) {
         next();
-        if (task_progress(p, english, app.task->tache.label, *app.task->tache.progress, "task") && app.task) {
+        if (tache::progress_ui(p, english, app.task->tache.label, *app.task->tache.progress, app.task->tache.started) &&
+            app.task) {
             app.cancel_task();
         }
     } else if (!app.open_task) {
@@ -182,7 +157,8 @@ void status_bar(App& app, const Palette& p, bool english) {
         }
     } else {
         next();
-        if (task_progress(p, english, app.open_task->label, *app.open_task->progress, "open") && app.open_task) {
+        if (tache::progress_ui(p, english, app.open_task->label, *app.open_task->progress, app.open_task->started) &&
+            app.open_task) {
             app.open_task->cancel();
         }
     }
