@@ -30,7 +30,7 @@ fi
 
 # `install-deps.sh bench` adds what only the benchmarks compare against (make bench).
 if [ "${1:-}" = "bench" ]; then
-  PACKAGES+=(libsimdjson-dev)
+  PACKAGES+=(libsimdjson-dev python3-booleanoperations)
 fi
 
 missing=()

@@ -122,6 +122,13 @@ TEST(GeomBoolean, FillRulesAndSelfOverlaps) {
 TEST(GeomBoolean, CoincidentEdgesAndCurves) {
     // Squares sharing an edge, and a shape unioned with its own copy: edges lie on each other.
     BezPath left = rect(0, 0, 100, 100), right = rect(100, 0, 200, 100), glyph = circle({0, 0}, 100) + rect(-20, -150, 20, 150);
+    // A baseline drawn as a flat curve, lying along the other operand's straight baseline.
+    BezPath flat;
+    flat.move_to({0, 0});
+    flat.curve_to({30, 0}, {70, 0}, {100, 0});
+    flat.line_to({100, 100});
+    flat.line_to({0, 100});
+    flat.close_path();
     struct Row {
         const char* name;
         BezPath a, b;
@@ -136,6 +143,8 @@ TEST(GeomBoolean, CoincidentEdgesAndCurves) {
         {"two circles", circle({0, 0}, 100), circle({60, 30}, 80), BoolOp::Union},
         {"two circles xor", circle({0, 0}, 100), circle({60, 30}, 80), BoolOp::Xor},
         {"circle minus bar", circle({0, 0}, 100), rect(-20, -150, 20, 150), BoolOp::Difference},
+        {"flat curve along a line", flat, rect(50, 0, 150, 100), BoolOp::Union},
+        {"flat curve along a line, xor", flat, rect(50, 0, 150, 60), BoolOp::Xor},
     };
     for (const Row& row : rows) {
         for (BoolEngine engine : {BoolEngine::Sweep, BoolEngine::GraphThenSweep}) {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "core/edit/edit.h"
 
 namespace quillery::app {
 
@@ -162,8 +163,8 @@ std::string usage_text(settings::Language language) {
 
 int main(const std::vector<std::string>& args) {
     init_logging();
-    // The guard that keeps failed boolean attempts quiet is installed here once the
-    // guarded boolean operation exists.
+    // Before any other panic hook, so that every later hook sits on top of it.
+    edit::silence_guarded_sweep_panics();
 
     if (args.size() >= 2 && (args[1] == "-h" || args[1] == "--help")) {
         // The help speaks the saved interface language (the environment's without a file).

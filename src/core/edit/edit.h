@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -167,6 +169,98 @@ void decompose(const model::Font& font, model::Layer& layer, std::string_view ma
 // Keeps only contours of two on-curve nodes or more whose area exceeds half a square unit.
 void drop_sliver_contours(std::vector<model::Contour>& contours);
 
+// ---- Guarded boolean operation ----
+
+// Set on a thread only while a guarded attempt is inside the boolean facility: the panic hook
+// of silence_guarded_sweep_panics (and any crash-report hook above it) stays quiet meanwhile.
+// Guarded operations elsewhere (the guarded simplification) share it through SweepGuard.
+extern thread_local bool SWEEP_GUARD;
+// Per thread, never reset: one more for each safe_binary_op whose three attempts all failed.
+// A caller compares it before and after a larger computation to learn that a step failed.
+extern thread_local std::uint64_t SWEEP_FAILURES;
+
+// Sets SWEEP_GUARD for its lifetime and puts back the value it had (not simply false), so
+// guarded sections nest.
+class SweepGuard {
+public:
+    SweepGuard() : previous_(SWEEP_GUARD) { SWEEP_GUARD = true; }
+    ~SweepGuard() { SWEEP_GUARD = previous_; }
+    SweepGuard(const SweepGuard&) = delete;
+    SweepGuard& operator=(const SweepGuard&) = delete;
+
+private:
+    bool previous_;
+};
+
+// The boolean path operation used by the guarded attempts: two paths, the fill rule and the
+// operation in, closed output contours (one closed path each) or an error out. It may also
+// throw; a throw is a failed attempt.
+using BooleanFacility = std::function<std::expected<std::vector<geom::BezPath>, std::string>(
+    const geom::BezPath&, const geom::BezPath&, geom::FillRule, geom::BoolOp)>;
+
+// Up to three attempts: the operands as they are, then cleaned (clean_for_sweep), then cleaned
+// and shifted (shift_subpaths, seeds 0.13 and 0.57). None when all three fail, which adds one
+// to SWEEP_FAILURES; an empty list is a success. The default facility is geom::boolean_op.
+std::optional<std::vector<geom::BezPath>> safe_binary_op(const geom::BezPath& a, const geom::BezPath& b,
+                                                         geom::FillRule fill, geom::BoolOp op);
+std::optional<std::vector<geom::BezPath>> safe_binary_op(const geom::BezPath& a, const geom::BezPath& b,
+                                                         geom::FillRule fill, geom::BoolOp op,
+                                                         const BooleanFacility& facility);
+// Every coordinate snapped to 1/1024 unit (halves away from zero), then the drawing elements
+// that do not move from the current point dropped.
+geom::BezPath clean_for_sweep(const geom::BezPath& path);
+// Subpath k (from 1) translated by frac(0.618·k + seed)·0.002, frac(0.414·k + seed)·0.002.
+geom::BezPath shift_subpaths(const geom::BezPath& path, double seed);
+// Installs, on top of the process-wide panic hook in place, the hook that drops panics raised
+// while SWEEP_GUARD is set on their thread. Called once by the program entry.
+void silence_guarded_sweep_panics();
+
+// ---- Overlap removal and boolean operations ----
+
+// Operands: the union of the closed contours not chosen, then the union of the chosen ones.
+enum class BooleanOp : std::uint8_t { Union = 0, Subtract = 1, Intersect = 2, ExclusiveOr = 3 };
+geom::BoolOp facility_op(BooleanOp op);
+
+// The facility's output contours as closed contours: whole-unit coordinates, coincident knots
+// merged, tidied, slivers dropped.
+std::vector<model::Contour> tidy_sweep_result(const std::vector<geom::BezPath>& output);
+// The union of the contours as one clean path; none when the guarded operation failed.
+std::optional<geom::BezPath> union_path(const std::vector<model::Contour>& contours);
+// Unites the closed contours of the layer, open ones kept after them. False (layer unchanged)
+// only when the guarded operation failed; true also when there was nothing to do.
+bool remove_overlap(model::Layer& layer);
+// Combines the other closed contours with the chosen ones; false, layer unchanged, when either
+// side has no closed contour or a guarded operation failed.
+bool boolean(model::Layer& layer, const std::set<std::size_t>& chosen, BooleanOp op);
+// Two free lists combined by the facility operation; directions as the facility gives them.
+std::optional<std::vector<model::Contour>> boolean_contours(const std::vector<model::Contour>& first,
+                                                            const std::vector<model::Contour>& second,
+                                                            geom::BoolOp op);
+
+// ---- Offset and outline stroke ----
+
+// Any value other than Outward and Inward behaves as Stroke.
+enum class OffsetMode : std::uint8_t { Outward = 0, Inward = 1, Stroke = 2 };
+// Grows, shrinks or strokes the chosen contours (an empty set chooses all) by an elliptic pen
+// of radii |dx| and |dy| (each at least 0.25). False, layer unchanged, when there is nothing to
+// offset or a guarded operation failed.
+bool offset(model::Layer& layer, const std::set<std::size_t>& chosen, OffsetMode mode, bool round_joins, double dx,
+            double dy);
+// The closed outline of a round-tipped stroke of radius r along the polyline (a dot for one
+// point); empty without points or when r is not positive. Its parts may overlap.
+std::vector<model::Contour> stroke_outline(const std::vector<Point>& points, double r);
+
+// ---- Shape builder, knife and eraser ----
+
+// Merges the closed contours covering (x, y) into one, or with `carve` cuts the region they all
+// share out of each of them. True when the layer changed.
+bool shape_builder(model::Layer& layer, bool carve, double x, double y);
+// Cuts the closed contours crossed by the line from (x0, y0) to (x1, y1) into closed pieces;
+// returns the number of cuts.
+std::size_t knife(model::Layer& layer, double x0, double y0, double x1, double y1);
+// Rubs out the area swept by a round eraser of `radius` along the points. True when changed.
+bool erase(model::Layer& layer, const std::vector<Point>& points, double radius);
+
 // ---- Rounded corners ----
 
 std::size_t round_corners(model::Layer& layer, const NodeSelection& sel, double radius);
@@ -193,6 +287,41 @@ bool join_ends(model::Layer& layer, NodeRef a, NodeRef b);
 std::size_t merge_dropped(model::Layer& layer, const NodeSelection& sel, double radius);
 bool reconnect_nodes(model::Layer& layer, NodeRef a, NodeRef b);
 void break_at(model::Layer& layer, std::size_t contour, std::size_t node);
+
+// ---- Fitting traced points, simplification ----
+
+// Guarded like the booleans, through SweepGuard.
+// Per thread, never reset: how many guarded simplifications failed at both levels.
+extern thread_local std::uint64_t SIMPLIFY_FAILURES;
+
+// The kernel's simplification under the guard: optimised curve placement first, plain
+// subdivision second; none (and one more failure counted) when both fail.
+std::optional<geom::BezPath> safe_simplify(const geom::BezPath& path, double accuracy, double corner_threshold);
+// A contour of lines and cubics fitted to traced points (tolerance in font units, at least 0.5),
+// coordinates rounded, corners where the trace turns by about 31° or more; none when nothing
+// usable remains.
+std::optional<model::Contour> fit_trace(const std::vector<Point>& trace, bool closed, bool keep_curves,
+                                        double tolerance);
+// Moves both handles of eligible cubic segments to `ratio` of their distance to the meeting point
+// of the two handle lines; an empty selection takes every segment. Returns the segments reshaped.
+std::size_t fit_curves(model::Layer& layer, const NodeSelection& sel, double ratio);
+
+// Contour counts of a simplification: replaced by a leaner drawing, left because no candidate
+// was close enough or leaner, left because the kernel's simplification failed on them.
+struct SimplifyCounts {
+    std::size_t simplified = 0;
+    std::size_t unchanged = 0;
+    std::size_t skipped = 0;
+    friend bool operator==(const SimplifyCounts&, const SimplifyCounts&) = default;
+};
+// Re-draws the chosen contours (empty: all; indices out of range choose nothing) with fewer nodes
+// when a candidate lies within 1.5 × tolerance + 1 of the contour; contour directions are
+// corrected once at the end when anything changed.
+SimplifyCounts simplify_with(model::Layer& layer, const std::set<std::size_t>& contours, bool keep_curves,
+                             double tolerance);
+// Fairs the longest run of segments that the stroke passes within `radius` of; false when nothing
+// was touched or the fairing gave nothing. The contour keeps its brush.
+bool smooth_span(model::Contour& contour, const std::vector<Point>& stroke, double radius, double strength);
 
 // ---- Marks ----
 

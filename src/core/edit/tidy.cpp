@@ -9,11 +9,47 @@ namespace quillery::edit {
 
 using namespace detail;
 
+namespace {
+
+// A node closer than this to another contour's outline lies on it.
+constexpr double ON_OUTLINE = 1e-6;
+
+struct Outline {
+    std::vector<geom::PathSeg> segs;
+    std::vector<geom::Rect> boxes;
+};
+
+bool on_outline(const Outline& o, Point p) {
+    for (std::size_t k = 0; k < o.segs.size(); ++k) {
+        const geom::Rect& b = o.boxes[k];
+        if (p.x < b.x0 - ON_OUTLINE || p.x > b.x1 + ON_OUTLINE || p.y < b.y0 - ON_OUTLINE || p.y > b.y1 + ON_OUTLINE)
+            continue;
+        if (geom::nearest(o.segs[k], p, 1e-12).distance_sq <= ON_OUTLINE * ON_OUTLINE) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void correct_directions(model::Layer& layer) {
     auto& cs = layer.contours;
     std::vector<geom::BezPath> paths;
     paths.reserve(cs.size());
     for (const auto& c : cs) paths.push_back(c.path());
+    // The nesting test reads the winding of the other contours at a node of this one. On another
+    // contour's outline (contours that touch, pieces cut along one line) that winding says only
+    // which way the edge faces, so such nodes give way to the next one that lies off them.
+    std::vector<Outline> outlines(cs.size());
+    for (std::size_t j = 0; j < cs.size(); ++j) {
+        if (!cs[j].closed) continue;
+        outlines[j].segs = geom::segments(paths[j]);
+        for (const auto& s : outlines[j].segs) outlines[j].boxes.push_back(geom::bbox(s));
+    }
+    auto off_others = [&](std::size_t i, Point p) {
+        for (std::size_t j = 0; j < cs.size(); ++j)
+            if (j != i && cs[j].closed && on_outline(outlines[j], p)) return false;
+        return true;
+    };
     std::vector<model::Contour> out = cs;
     for (std::size_t i = 0; i < cs.size(); ++i) {
         const auto& c = cs[i];
@@ -22,9 +58,17 @@ void correct_directions(model::Layer& layer) {
                                         [](const model::Node& n) { return model::is_on_curve(n.kind); });
         // A ring of handles only has no point to test: it is left as it is.
         if (first == c.nodes.end()) continue;
+        Point test = first->pos();
+        for (auto it = first; it != c.nodes.end(); ++it) {
+            if (!model::is_on_curve(it->kind)) continue;
+            if (off_others(i, it->pos())) {
+                test = it->pos();
+                break;
+            }
+        }
         std::size_t depth = 0;
         for (std::size_t j = 0; j < cs.size(); ++j)
-            if (j != i && cs[j].closed && geom::winding(paths[j], first->pos()) != 0) ++depth;
+            if (j != i && cs[j].closed && geom::winding(paths[j], test) != 0) ++depth;
         const double area = geom::signed_area(paths[i]);
         const bool want_positive = depth % 2 == 0;
         if ((area > 0) != want_positive) out[i].reverse();

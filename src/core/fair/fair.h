@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "core/edit/edit.h"
 #include "core/geom/geom.h"
 
 namespace quillery::fair {
@@ -55,5 +56,20 @@ struct SegmentEnd {
 };
 std::vector<SegmentEnd> segment_ends(std::span<const std::size_t> end_indices, std::span<const Sample> samples,
                                      std::span<const Point> faired);
+
+// ---- Fairing of runs and the distance between drawings ----
+
+// The larger of the two one-sided distances between the drawings flattened within 0.25 unit;
+// the largest finite double when either flattens to fewer than 2 points.
+double deviation(const geom::BezPath& a, const geom::BezPath& b);
+
+// Re-fits the run of `m` segments from knot `i0` (indices wrapping on a closed contour; the
+// whole ring when closed and m equals the knot count) with smooth cubics: corners sharper than
+// `theta` degrees stay, samples are smoothed by `s` units (0: not at all) and fitted within
+// tolerance `d`. New knots and handles are rounded to whole units. The result holds the knots of
+// the whole contour (a closed one beginning with the run); none when the run is invalid or a piece
+// cannot be fitted.
+std::optional<std::vector<edit::Knot>> refit_run(const std::vector<edit::Knot>& knots, bool closed, std::size_t i0,
+                                                 std::size_t m, double s, double d, double theta);
 
 }  // namespace quillery::fair

@@ -44,10 +44,35 @@ struct Piece {
     int v0 = -1, v1 = -1;
 };
 
+// A curve whose control points lie on its chord, in order, draws nothing but that chord: fonts
+// have such flat curves along their baselines and bars. As lines they meet the lines lying along
+// them as collinear overlaps, which the curve-to-line crossings cannot see.
+bool is_straight(const PathSeg& s) {
+    if (s.kind == PathSeg::Kind::Line) return false;
+    const Point a = s.start(), b = s.end();
+    const Vec2 d = b - a;
+    const double dd = length_sq(d);
+    if (!(dd > 0.0)) return false;
+    const int controls = s.kind == PathSeg::Kind::Quad ? 1 : 2;
+    double last = 0.0;
+    for (int k = 1; k <= controls; ++k) {
+        const Vec2 v = s.p[k] - a;
+        const double along = dot(v, d) / dd;
+        if (std::fabs(cross(v, d)) > 1e-9 * dd || along < last || along > 1.0) return false;
+        last = along;
+    }
+    return true;
+}
+
 // Segments of a path as it is filled: every subpath closed by a straight line to its start.
 void collect(const BezPath& path, int operand, std::vector<Source>& out) {
     auto add = [&](const PathSeg& s) {
         if (s.start() == s.end() && (s.kind == PathSeg::Kind::Line || bbox(s).width() + bbox(s).height() == 0)) return;
+        if (is_straight(s)) {
+            const PathSeg line = Line{s.start(), s.end()};
+            out.push_back({line, operand, bbox(line)});
+            return;
+        }
         out.push_back({s, operand, bbox(s)});
     };
     Point start{}, last{};

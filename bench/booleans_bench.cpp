@@ -1,0 +1,242 @@
+// Overlap removal over a whole font: our guarded operation against Python's booleanOperations
+// (pyclipper on flattened outlines, then curves fitted back) on the same outlines, in the same
+// run. Each glyph is taken alone and overlapped with a copy of itself shifted by (3, 2).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include "core/edit/edit.h"
+
+namespace {
+
+using namespace quillery;
+using geom::BezPath;
+
+std::vector<BezPath> read_outlines(const std::string& file) {
+    std::vector<BezPath> out;
+    FT_Library lib;
+    if (FT_Init_FreeType(&lib)) return out;
+    FT_Face face;
+    if (FT_New_Face(lib, file.c_str(), 0, &face) == 0) {
+        FT_Outline_Funcs funcs{};
+        funcs.move_to = [](const FT_Vector* to, void* user) {
+            auto* p = static_cast<BezPath*>(user);
+            if (!p->empty()) p->close_path();
+            p->move_to({double(to->x), double(to->y)});
+            return 0;
+        };
+        funcs.line_to = [](const FT_Vector* to, void* user) {
+            static_cast<BezPath*>(user)->line_to({double(to->x), double(to->y)});
+            return 0;
+        };
+        funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
+            static_cast<BezPath*>(user)->quad_to({double(c->x), double(c->y)}, {double(to->x), double(to->y)});
+            return 0;
+        };
+        funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+            static_cast<BezPath*>(user)->curve_to({double(c1->x), double(c1->y)}, {double(c2->x), double(c2->y)},
+                                                  {double(to->x), double(to->y)});
+            return 0;
+        };
+        for (FT_Long g = 0; g < face->num_glyphs; ++g) {
+            BezPath path;
+            if (FT_Load_Glyph(face, FT_UInt(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0 &&
+                face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+                FT_Outline_Decompose(&face->glyph->outline, &funcs, &path);
+                if (!path.empty()) path.close_path();
+            }
+            if (!path.empty()) out.push_back(std::move(path));
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return out;
+}
+
+struct Corpus {
+    std::vector<model::Layer> alone;
+    std::vector<model::Layer> overlapped;
+};
+
+const Corpus& corpus() {
+    static const Corpus c = [] {
+        Corpus c;
+        for (const BezPath& g : read_outlines(std::string(QUILLERY_CORPUS_DIR) + "/source-sans/SourceSans3-Regular.otf")) {
+            model::Layer l;
+            l.contours = model::Contour::from_path_elements(g.elements);
+            c.alone.push_back(l);
+            BezPath both = g;
+            both.append(geom::transform(g, geom::Affine::translate(3, 2)));
+            l.contours = model::Contour::from_path_elements(both.elements);
+            c.overlapped.push_back(std::move(l));
+        }
+        return c;
+    }();
+    return c;
+}
+
+const std::vector<model::Layer>& layers(bool overlapped) {
+    return overlapped ? corpus().overlapped : corpus().alone;
+}
+
+// Seconds per glyph of our run, for the ratio reported by the Python run.
+double our_seconds_per_glyph[2] = {0, 0};
+
+void BM_RemoveOverlap_Ours(benchmark::State& state) {
+    const bool overlapped = state.range(0) != 0;
+    const auto& ls = layers(overlapped);
+    std::uint64_t failures = edit::SWEEP_FAILURES;
+    double seconds = 0;
+    std::int64_t glyphs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (const model::Layer& l : ls) {
+            model::Layer copy = l;
+            benchmark::DoNotOptimize(edit::remove_overlap(copy));
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        glyphs += std::int64_t(ls.size());
+    }
+    our_seconds_per_glyph[overlapped] = seconds / double(glyphs);
+    state.SetItemsProcessed(glyphs);
+    state.counters["glyphs"] = double(ls.size());
+    state.counters["sweep_failures"] = double(edit::SWEEP_FAILURES - failures) / double(state.iterations());
+    state.SetLabel(overlapped ? "glyph + copy shifted (3, 2)" : "glyph alone");
+}
+BENCHMARK(BM_RemoveOverlap_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The outlines as JSON: per glyph its contours, per contour its points [x, y, type] in the
+// point-pen convention (type "line", "curve" or null for a handle).
+std::string outlines_json(const std::vector<model::Layer>& ls) {
+    std::string s = "[";
+    char buf[64];
+    for (std::size_t g = 0; g < ls.size(); ++g) {
+        s += g ? ",[" : "[";
+        for (std::size_t c = 0; c < ls[g].contours.size(); ++c) {
+            s += c ? ",[" : "[";
+            const auto& nodes = ls[g].contours[c].nodes;
+            for (std::size_t i = 0; i < nodes.size(); ++i) {
+                const auto& n = nodes[i];
+                const char* type = n.kind == model::NodeKind::Off     ? "null"
+                                   : n.kind == model::NodeKind::Curve ? "\"curve\""
+                                                                      : "\"line\"";
+                std::snprintf(buf, sizeof buf, "%s[%.17g,%.17g,%s]", i ? "," : "", n.x, n.y, type);
+                s += buf;
+            }
+            s += "]";
+        }
+        s += "]";
+    }
+    return s + "]";
+}
+
+// Times the union of every glyph's contours; prints the seconds spent and the failures.
+constexpr const char* python_script = R"PY(
+import json, sys, time
+from booleanOperations import BooleanOperationManager
+
+class Contour:
+    def __init__(self, points):
+        self.points = points
+    def __len__(self):
+        return len(self.points)
+    def drawPoints(self, pen):
+        pen.beginPath()
+        for x, y, t in self.points:
+            pen.addPoint((x, y), segmentType=t)
+        pen.endPath()
+
+class Sink:
+    def __init__(self):
+        self.contours = []
+    def beginPath(self, **kwargs):
+        self.contours.append([])
+    def addPoint(self, pt, segmentType=None, smooth=False, name=None, **kwargs):
+        self.contours[-1].append((pt, segmentType))
+    def endPath(self):
+        pass
+    def addComponent(self, name, transformation, **kwargs):
+        pass
+
+glyphs = [[Contour(c) for c in g] for g in json.load(open(sys.argv[1]))]
+failures = 0
+start = time.perf_counter()
+for contours in glyphs:
+    try:
+        BooleanOperationManager.union(contours, Sink())
+    except Exception:
+        failures += 1
+print(time.perf_counter() - start, failures)
+)PY";
+
+// Runs Python on the script with the outline file; its standard output, none on a failure.
+std::optional<std::string> run_python(const std::string& outline_file) {
+    int fds[2];
+    if (pipe(fds) != 0) return std::nullopt;
+    const pid_t pid = fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        // Debian's interpreter, where python3-booleanoperations is installed (a python3 earlier in
+        // the PATH may be another one).
+        execl("/usr/bin/python3", "python3", "-c", python_script, outline_file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+}
+
+void BM_RemoveOverlap_BooleanOperations(benchmark::State& state) {
+    const bool overlapped = state.range(0) != 0;
+    const auto& ls = layers(overlapped);
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("quillery-booleans-bench-" + std::to_string(getpid()) + ".json");
+    std::ofstream(file) << outlines_json(ls);
+    double seconds = 0, failures = 0;
+    std::int64_t glyphs = 0;
+    for (auto _ : state) {
+        const auto out = run_python(file.string());
+        double s = 0, f = 0;
+        if (!out || std::sscanf(out->c_str(), "%lf %lf", &s, &f) != 2) {
+            state.SkipWithError("python3 with booleanOperations did not run (make bench installs it)");
+            break;
+        }
+        state.SetIterationTime(s);
+        seconds += s;
+        failures += f;
+        glyphs += std::int64_t(ls.size());
+    }
+    std::filesystem::remove(file);
+    if (glyphs == 0) return;
+    state.SetItemsProcessed(glyphs);
+    state.counters["glyphs"] = double(ls.size());
+    state.counters["failures"] = failures / double(state.iterations());
+    if (our_seconds_per_glyph[overlapped] > 0)
+        state.counters["times_slower_than_ours"] = seconds / double(glyphs) / our_seconds_per_glyph[overlapped];
+    state.SetLabel(overlapped ? "glyph + copy shifted (3, 2)" : "glyph alone");
+}
+BENCHMARK(BM_RemoveOverlap_BooleanOperations)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
