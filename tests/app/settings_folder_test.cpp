@@ -66,17 +66,17 @@ TEST(AtomicWrite, ReplacesWholeOrLeavesTheOldFile) {
     fs::path file = tmp / "settings.json";
     test::write_file(file, "old");
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    ASSERT_TRUE(settings::write_file_atomic(file, "new contents").has_value());
+    ASSERT_TRUE(files::write_atomic(file, "new contents", 0600).has_value());
     EXPECT_EQ(files::read_bytes(file).value(), "new contents");
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    ASSERT_TRUE(settings::write_file_atomic(tmp / "fresh.json", "x").has_value());
+    ASSERT_TRUE(files::write_atomic(tmp / "fresh.json", "x", 0600).has_value());
     EXPECT_EQ(fs::status(tmp / "fresh.json").permissions(), fs::perms::owner_read | fs::perms::owner_write);
     fs::remove(tmp / "fresh.json");
 
     // A folder that cannot take the temporary file: the old bytes stay, the error comes back.
     if (::geteuid() != 0) {
         fs::permissions(tmp.path(), fs::perms::owner_read | fs::perms::owner_exec);
-        auto result = settings::write_file_atomic(file, "lost");
+        auto result = files::write_atomic(file, "lost");
         fs::permissions(tmp.path(), fs::perms::owner_all);
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), std::errc::permission_denied);
@@ -89,7 +89,7 @@ TEST(AtomicWrite, ReplacesWholeOrLeavesTheOldFile) {
 
     // A target that is a folder fails at the rename and the temporary goes away.
     fs::create_directories(tmp / "dir");
-    EXPECT_FALSE(settings::write_file_atomic(tmp / "dir", "x").has_value());
+    EXPECT_FALSE(files::write_atomic(tmp / "dir", "x").has_value());
     entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp.path())) ++entries;
     EXPECT_EQ(entries, 2);

@@ -7,44 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "core/geom/geom.h"
+#include "support/shape_support.h"
 
 namespace quillery::geom {
 namespace {
 
-constexpr double KAPPA = 0.5522847498307936;
+using test::circle;
+using test::rect;
 
-BezPath rect(double x0, double y0, double x1, double y1, bool ccw = true) {
-    BezPath p;
-    p.move_to({x0, y0});
-    if (ccw) {
-        p.line_to({x1, y0});
-        p.line_to({x1, y1});
-        p.line_to({x0, y1});
-    } else {
-        p.line_to({x0, y1});
-        p.line_to({x1, y1});
-        p.line_to({x1, y0});
-    }
-    p.close_path();
-    return p;
-}
-
-BezPath circle(Point c, double r) {
-    double k = KAPPA * r;
-    BezPath p;
-    p.move_to({c.x + r, c.y});
-    p.curve_to({c.x + r, c.y + k}, {c.x + k, c.y + r}, {c.x, c.y + r});
-    p.curve_to({c.x - k, c.y + r}, {c.x - r, c.y + k}, {c.x - r, c.y});
-    p.curve_to({c.x - r, c.y - k}, {c.x - k, c.y - r}, {c.x, c.y - r});
-    p.curve_to({c.x + k, c.y - r}, {c.x + r, c.y - k}, {c.x + r, c.y});
-    p.close_path();
-    return p;
-}
-
-BezPath operator+(BezPath a, const BezPath& b) {
-    a.append(b);
-    return a;
-}
+BezPath operator+(BezPath a, const BezPath& b) { return test::concat(std::move(a), b); }
 
 double total_area(const std::vector<BezPath>& contours) {
     double s = 0;

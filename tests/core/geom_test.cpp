@@ -7,47 +7,17 @@
 #include <gtest/gtest.h>
 
 #include "core/geom/geom.h"
+#include "support/shape_support.h"
 
 namespace quillery::geom {
 namespace {
 
+using test::circle;
+using test::concat;
+using test::KAPPA;
+using test::rect;
+
 constexpr double PI = std::numbers::pi;
-// Handle length that makes four cubics the usual approximation of a circle.
-constexpr double KAPPA = 0.5522847498307936;
-
-BezPath circle(Point c, double r, bool ccw = true) {
-    double k = KAPPA * r;
-    BezPath p;
-    p.move_to({c.x + r, c.y});
-    p.curve_to({c.x + r, c.y + k}, {c.x + k, c.y + r}, {c.x, c.y + r});
-    p.curve_to({c.x - k, c.y + r}, {c.x - r, c.y + k}, {c.x - r, c.y});
-    p.curve_to({c.x - r, c.y - k}, {c.x - k, c.y - r}, {c.x, c.y - r});
-    p.curve_to({c.x + k, c.y - r}, {c.x + r, c.y - k}, {c.x + r, c.y});
-    p.close_path();
-    return ccw ? p : reverse(p);
-}
-
-BezPath rect(double x0, double y0, double x1, double y1, bool ccw = true) {
-    BezPath p;
-    p.move_to({x0, y0});
-    if (ccw) {
-        p.line_to({x1, y0});
-        p.line_to({x1, y1});
-        p.line_to({x0, y1});
-    } else {
-        p.line_to({x0, y1});
-        p.line_to({x1, y1});
-        p.line_to({x1, y0});
-    }
-    p.close_path();
-    return p;
-}
-
-BezPath concat(BezPath a, const BezPath& b) {
-    a.append(b);
-    return a;
-}
-
 // Area of the polygon through dense samples of every segment: an estimate that shares no code
 // with the exact area.
 double sampled_area(const BezPath& path, int per_segment = 4000) {

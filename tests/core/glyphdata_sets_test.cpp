@@ -8,6 +8,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphdata/internal.h"
 #include "core/glyphdata/langues/langues.h"
@@ -25,7 +26,7 @@ std::vector<std::string> names_of(const std::vector<Suggestion>& suggestions) {
 
 std::string utf8(std::uint32_t c) {
     std::string s;
-    internal::append_utf8(s, c);
+    files::append_utf8(s, c);
     return s;
 }
 

@@ -207,5 +207,21 @@ TEST(Utf8, Validation) {
     for (const auto& [bytes, valid] : cases) EXPECT_EQ(files::is_valid_utf8(bytes), valid) << bytes;
 }
 
+TEST(Utf8, EncodingAtEveryLengthBoundaryAndForNonScalars) {
+    const std::pair<char32_t, std::string> cases[] = {
+        {U'A', "A"},           {0x7F, "\x7F"},         {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},   {0x800, "\xE0\xA0\x80"}, {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        // Not scalars: written as U+FFFD so the text stays valid.
+        {0xD800, "\xEF\xBF\xBD"}, {0xDFFF, "\xEF\xBF\xBD"}, {0x110000, "\xEF\xBF\xBD"},
+    };
+    for (const auto& [c, bytes] : cases) {
+        std::string out = "x";
+        files::append_utf8(out, c);
+        EXPECT_EQ(out, "x" + bytes) << std::hex << std::uint32_t(c);
+        EXPECT_TRUE(files::is_valid_utf8(out));
+    }
+}
+
 }  // namespace
 }  // namespace quillery

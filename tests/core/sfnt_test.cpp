@@ -12,13 +12,6 @@ using cff::Bytes;
 using test::be16;
 using test::be32;
 
-cff::SfntTable table(const std::string& tag, Bytes bytes) {
-    cff::SfntTable t;
-    std::copy_n(tag.begin(), 4, t.tag.begin());
-    t.bytes = std::move(bytes);
-    return t;
-}
-
 Bytes header(int num_tables) {
     Bytes b;
     be32(b, 0x00010000);
@@ -93,7 +86,7 @@ TEST(SfntBuild, SearchFieldsFollowTheTableCount) {
     };
     for (const Case c : {Case{1, 16, 0, 0}, Case{2, 32, 1, 0}, Case{5, 64, 2, 16}, Case{16, 256, 4, 0}, Case{17, 256, 4, 16}}) {
         std::vector<cff::SfntTable> tables;
-        for (int i = 0; i < c.tables; ++i) tables.push_back(table(std::string("t") + char('A' + i) + "xx", {1}));
+        for (int i = 0; i < c.tables; ++i) tables.push_back(test::sfnt_table(std::string("t") + char('A' + i) + "xx", {1}));
         const Bytes font = cff::build_sfnt(0x00010000, tables);
         EXPECT_EQ(test::rd16(font, 4), c.tables);
         EXPECT_EQ(test::rd16(font, 6), c.search_range) << c.tables;
@@ -103,8 +96,8 @@ TEST(SfntBuild, SearchFieldsFollowTheTableCount) {
 }
 
 TEST(SfntBuild, SortsByTagBytesStablyAndPadsEachTable) {
-    const Bytes font = cff::build_sfnt(0x00010000, {table("cmap", {1, 2, 3, 4, 5}), table("OS/2", {6}),
-                                                    table("GSUB", {7, 7}), table("CFF ", {}), table("GSUB", {8})});
+    const Bytes font = cff::build_sfnt(0x00010000, {test::sfnt_table("cmap", {1, 2, 3, 4, 5}), test::sfnt_table("OS/2", {6}),
+                                                    test::sfnt_table("GSUB", {7, 7}), test::sfnt_table("CFF ", {}), test::sfnt_table("GSUB", {8})});
     const std::vector<std::string> order = {"CFF ", "GSUB", "GSUB", "OS/2", "cmap"};
     const std::vector<std::uint32_t> lengths = {0, 2, 1, 1, 5};
     std::uint32_t expected_offset = 12 + 16 * 5;
@@ -125,20 +118,20 @@ TEST(SfntBuild, ChecksumsAndHeadAdjustment) {
     Bytes head(54, 0);
     head[8] = 0xDE, head[9] = 0xAD, head[10] = 0xBE, head[11] = 0xEF;  // stale adjustment
     head[12] = 0x5F, head[13] = 0x0F, head[14] = 0x3C, head[15] = 0xF5;
-    const Bytes font = cff::build_sfnt(0x00010000, {table("head", head), table("abcd", {0x01, 0x02, 0x03, 0x04, 0x05})});
+    const Bytes font = cff::build_sfnt(0x00010000, {test::sfnt_table("head", head), test::sfnt_table("abcd", {0x01, 0x02, 0x03, 0x04, 0x05})});
     // Records: "abcd" first, then "head".
     EXPECT_EQ(test::rd32(font, 12 + 4), 0x01020304u + 0x05000000u);
     EXPECT_EQ(test::rd32(font, 28 + 4), 0x5F0F3CF5u);  // the adjustment counts as zero
     EXPECT_EQ(cff::table_checksum(font), 0xB1B0AFBAu);
 
     // No head table: nothing is adjusted, and a head too short for the field is left alone.
-    const Bytes short_head = cff::build_sfnt(1, {table("head", {1, 2, 3})});
+    const Bytes short_head = cff::build_sfnt(1, {test::sfnt_table("head", {1, 2, 3})});
     EXPECT_EQ(Bytes(short_head.end() - 4, short_head.end()), (Bytes{1, 2, 3, 0}));
 }
 
 TEST(SfntBuild, ReadingAndBuildingAgainGivesTheSameBytes) {
     std::vector<cff::SfntTable> tables;
-    for (const auto& t : test::tiny_font_tables(test::sample_glyphs(), true)) tables.push_back(table(t.tag, t.bytes));
+    for (const auto& t : test::tiny_font_tables(test::sample_glyphs(), true)) tables.push_back(test::sfnt_table(t.tag, t.bytes));
     const Bytes first = cff::build_sfnt(0x00010000, tables);
     const auto parsed = cff::parse_sfnt(first);
     ASSERT_TRUE(parsed) << parsed.error();

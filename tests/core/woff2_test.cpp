@@ -14,19 +14,6 @@ using test::be32;
 using test::rd16;
 using test::rd32;
 
-cff::SfntTable table(const std::string& tag, Bytes bytes) {
-    cff::SfntTable t;
-    std::copy_n(tag.begin(), 4, t.tag.begin());
-    t.bytes = std::move(bytes);
-    return t;
-}
-
-std::vector<cff::SfntTable> tables_of(const std::vector<test::TestTable>& tables) {
-    std::vector<cff::SfntTable> out;
-    for (const auto& t : tables) out.push_back(table(t.tag, t.bytes));
-    return out;
-}
-
 const cff::SfntTable* find(const std::vector<cff::SfntTable>& tables, const char (&tag)[5]) {
     for (const auto& t : tables)
         if (t.tag == cff::make_tag(tag)) return &t;
@@ -161,8 +148,8 @@ TEST(Woff2Numbers, UInt255) {
 }
 
 TEST(Woff2Pack, UntransformedHeaderAndDirectory) {
-    const Bytes font = cff::build_sfnt(0x00010000, {table("glyf", Bytes(200, 1)), table("loca", Bytes(128, 2)),
-                                                    table("cmap", {1, 2, 3}), table("DSIG", {9}), table("zero", {})});
+    const Bytes font = cff::build_sfnt(0x00010000, {test::sfnt_table("glyf", Bytes(200, 1)), test::sfnt_table("loca", Bytes(128, 2)),
+                                                    test::sfnt_table("cmap", {1, 2, 3}), test::sfnt_table("DSIG", {9}), test::sfnt_table("zero", {})});
     const auto w = woff::woff2_untransformed(font);
     ASSERT_TRUE(w) << w.error();
     EXPECT_EQ(Bytes(w->begin(), w->begin() + 4), (Bytes{'w', 'O', 'F', '2'}));
@@ -183,8 +170,8 @@ TEST(Woff2Pack, UntransformedHeaderAndDirectory) {
 }
 
 TEST(Woff2, UnpackingWhatWasPackedUntransformedGivesTheSameBytes) {
-    for (const Bytes& font : {cff::build_sfnt(0x00010000, tables_of(test::tiny_font_tables(test::sample_glyphs(), true))),
-                              cff::build_sfnt(0x4F54544F, {table("CFF ", Bytes(3000, 7)), table("head", Bytes(54, 3))})}) {
+    for (const Bytes& font : {cff::build_sfnt(0x00010000, test::sfnt_tables(test::tiny_font_tables(test::sample_glyphs(), true))),
+                              cff::build_sfnt(0x4F54544F, {test::sfnt_table("CFF ", Bytes(3000, 7)), test::sfnt_table("head", Bytes(54, 3))})}) {
         const auto w = woff::woff2_untransformed(font);
         ASSERT_TRUE(w) << w.error();
         const auto back = woff::unwoff2(*w);
@@ -197,9 +184,9 @@ TEST(Woff2, UnpackingWhatWasPackedUntransformedGivesTheSameBytes) {
 // encoding the packed font used; only head's indexToLocFormat and checksum adjustment change.
 TEST(Woff2, TransformedGlyphsComeBackInTheRebuiltEncoding) {
     const auto glyphs = test::sample_glyphs();
-    const Bytes canonical = cff::build_sfnt(0x00010000, tables_of(test::tiny_font_tables(glyphs, false)));
+    const Bytes canonical = cff::build_sfnt(0x00010000, test::sfnt_tables(test::tiny_font_tables(glyphs, false)));
     for (const bool compact : {false, true}) {
-        const Bytes font = cff::build_sfnt(0x00010000, tables_of(test::tiny_font_tables(glyphs, compact)));
+        const Bytes font = cff::build_sfnt(0x00010000, test::sfnt_tables(test::tiny_font_tables(glyphs, compact)));
         const auto w = woff::woff2(font);
         ASSERT_TRUE(w) << w.error();
         EXPECT_LT(w->size(), woff::woff2_untransformed(font)->size() + 64);
@@ -217,7 +204,7 @@ TEST(Woff2, GlyphEncodingsThatTheTransformCannotKeepStoreGlyfAsIs) {
     auto tables = test::tiny_font_tables(test::sample_glyphs(), true);
     for (auto& t : tables)
         if (t.tag == "glyf") t.bytes.resize(t.bytes.size() - 6);  // the composite runs past the table
-    const Bytes font = cff::build_sfnt(0x00010000, tables_of(tables));
+    const Bytes font = cff::build_sfnt(0x00010000, test::sfnt_tables(tables));
     const auto w = woff::woff2(font);
     ASSERT_TRUE(w);
     EXPECT_EQ(*w, *woff::woff2_untransformed(font));
@@ -225,7 +212,7 @@ TEST(Woff2, GlyphEncodingsThatTheTransformCannotKeepStoreGlyfAsIs) {
     // 300 points in one place: a few bytes of repeated flags in glyf, 600 bytes transformed.
     test::TestGlyph still;
     still.contours = {std::vector<test::TestPoint>(300, test::TestPoint{5, 5, true})};
-    const Bytes dense = cff::build_sfnt(0x00010000, tables_of(test::tiny_font_tables({still}, true)));
+    const Bytes dense = cff::build_sfnt(0x00010000, test::sfnt_tables(test::tiny_font_tables({still}, true)));
     const auto packed = woff::woff2(dense);
     ASSERT_TRUE(packed);
     EXPECT_EQ(*packed, *woff::woff2_untransformed(dense));
@@ -325,7 +312,7 @@ TEST(Woff2Unpack, TransformedHmtxTakesBearingsFromTheRebuiltGlyphs) {
     // bearings are the glyphs' xMin) by rewriting the directory and stream by hand.
     const auto glyphs = test::sample_glyphs();
     const auto tables = test::tiny_font_tables(glyphs, false);
-    std::vector<cff::SfntTable> sfnt = tables_of(tables);
+    std::vector<cff::SfntTable> sfnt = test::sfnt_tables(tables);
     const auto* glyf = find(sfnt, "glyf");
     const auto* loca = find(sfnt, "loca");
     const auto transformed = woff::transform_glyf(glyf->bytes, loca->bytes, 1);
@@ -346,7 +333,7 @@ TEST(Woff2Unpack, TransformedHmtxTakesBearingsFromTheRebuiltGlyphs) {
 }
 
 TEST(Woff2Unpack, HeadOfAShortLocaFontSaysLongAfterRebuildingGlyf) {
-    const auto sfnt = tables_of(test::tiny_font_tables(test::sample_glyphs(), true));
+    const auto sfnt = test::sfnt_tables(test::tiny_font_tables(test::sample_glyphs(), true));
     auto transformed = *woff::transform_glyf(find(sfnt, "glyf")->bytes, find(sfnt, "loca")->bytes, 0);
     transformed[7] = 0;  // indexFormat 0: short offsets announced
     const Bytes& head = find(sfnt, "head")->bytes;
@@ -363,7 +350,7 @@ TEST(Woff2Unpack, HeadOfAShortLocaFontSaysLongAfterRebuildingGlyf) {
 }
 
 TEST(Woff2Unpack, HeadSaysLongLocaAfterRebuildingGlyf) {
-    const Bytes font = cff::build_sfnt(0x00010000, tables_of(test::tiny_font_tables(test::sample_glyphs(), true)));
+    const Bytes font = cff::build_sfnt(0x00010000, test::sfnt_tables(test::tiny_font_tables(test::sample_glyphs(), true)));
     const auto w = woff::woff2(font);
     const auto back = cff::parse_sfnt(*woff::unwoff2(*w));
     const auto* head = find(back->tables, "head");

@@ -14,16 +14,9 @@ using test::be32;
 using test::rd16;
 using test::rd32;
 
-cff::SfntTable table(const std::string& tag, Bytes bytes) {
-    cff::SfntTable t;
-    std::copy_n(tag.begin(), 4, t.tag.begin());
-    t.bytes = std::move(bytes);
-    return t;
-}
-
 Bytes tiny_font() {
     std::vector<cff::SfntTable> tables;
-    for (const auto& t : test::tiny_font_tables(test::sample_glyphs(), true)) tables.push_back(table(t.tag, t.bytes));
+    for (const auto& t : test::tiny_font_tables(test::sample_glyphs(), true)) tables.push_back(test::sfnt_table(t.tag, t.bytes));
     return cff::build_sfnt(0x00010000, tables);
 }
 
@@ -75,7 +68,7 @@ Bytes hand_woff(const std::vector<HandEntry>& entries, std::uint32_t meta_offset
 TEST(Woff1Pack, HeaderDirectoryAndStoredForms) {
     const Bytes compressible(400, 'a');
     const Bytes five = {0x9C, 0x31, 0x07, 0xE2, 0x55};
-    const Bytes font = cff::build_sfnt(0x4F54544F, {table("zzzz", compressible), table("abcd", five), table("EMPT", {})});
+    const Bytes font = cff::build_sfnt(0x4F54544F, {test::sfnt_table("zzzz", compressible), test::sfnt_table("abcd", five), test::sfnt_table("EMPT", {})});
     const auto woff = woff::woff1(font);
     ASSERT_TRUE(woff) << woff.error();
     const Bytes& w = *woff;
@@ -121,7 +114,7 @@ TEST(Woff1Pack, HeadChecksumIncludesItsAdjustmentBytes) {
 }
 
 TEST(Woff1, UnpackingWhatWasPackedGivesTheSameBytes) {
-    for (const Bytes& font : {tiny_font(), cff::build_sfnt(0x4F54544F, {table("CFF ", Bytes(3000, 7)), table("x", {})})}) {
+    for (const Bytes& font : {tiny_font(), cff::build_sfnt(0x4F54544F, {test::sfnt_table("CFF ", Bytes(3000, 7)), test::sfnt_table("x", {})})}) {
         const auto woff = woff::woff1(font);
         ASSERT_TRUE(woff) << woff.error();
         const auto back = woff::unwoff1(*woff);

@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include "core/cff/cff.h"
+
 namespace quillery::test {
 
 using FontBytes = std::vector<std::uint8_t>;
@@ -108,6 +110,21 @@ struct TestTable {
     std::string tag;
     FontBytes bytes;
 };
+
+// An sfnt table under a tag of up to four letters, padded with spaces as tags are.
+inline cff::SfntTable sfnt_table(const std::string& tag, cff::Bytes bytes) {
+    cff::SfntTable t;
+    t.tag.fill(' ');
+    std::copy_n(tag.begin(), std::min<std::size_t>(tag.size(), 4), t.tag.begin());
+    t.bytes = std::move(bytes);
+    return t;
+}
+
+inline std::vector<cff::SfntTable> sfnt_tables(const std::vector<TestTable>& tables) {
+    std::vector<cff::SfntTable> out;
+    for (const auto& t : tables) out.push_back(sfnt_table(t.tag, t.bytes));
+    return out;
+}
 
 // A complete small TrueType font: head, hhea, maxp, hmtx, loca, glyf, cmap and an unknown DSIG.
 inline std::vector<TestTable> tiny_font_tables(const std::vector<TestGlyph>& glyphs, bool compact) {

@@ -14,6 +14,57 @@
 
 namespace quillery::test {
 
+// The outline in a loaded glyph slot as one path with every contour closed; empty when the slot
+// holds no outline.
+inline geom::BezPath slot_path(FT_GlyphSlot slot) {
+    geom::BezPath path;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return path;
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = [](const FT_Vector* to, void* u) {
+        auto* p = static_cast<geom::BezPath*>(u);
+        if (!p->elements.empty()) p->close_path();
+        p->move_to({double(to->x), double(to->y)});
+        return 0;
+    };
+    funcs.line_to = [](const FT_Vector* to, void* u) {
+        static_cast<geom::BezPath*>(u)->line_to({double(to->x), double(to->y)});
+        return 0;
+    };
+    funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* u) {
+        static_cast<geom::BezPath*>(u)->quad_to({double(c->x), double(c->y)}, {double(to->x), double(to->y)});
+        return 0;
+    };
+    funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
+        static_cast<geom::BezPath*>(u)->curve_to({double(c1->x), double(c1->y)}, {double(c2->x), double(c2->y)},
+                                                 {double(to->x), double(to->y)});
+        return 0;
+    };
+    if (FT_Outline_Decompose(&slot->outline, &funcs, &path) != 0) return {};
+    if (!path.elements.empty()) path.close_path();
+    return path;
+}
+
+// The unscaled outline of every glyph of a font file, in glyph order; a glyph without an outline
+// (or that cannot be loaded) gives an empty path. Nothing when the file cannot be read.
+inline std::vector<geom::BezPath> font_outlines(const std::filesystem::path& font_file) {
+    std::vector<geom::BezPath> out;
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) return out;
+    FT_Face face = nullptr;
+    if (FT_New_Face(lib, font_file.c_str(), 0, &face) == 0) {
+        out.reserve(std::size_t(face->num_glyphs));
+        for (FT_Long g = 0; g < face->num_glyphs; ++g) {
+            if (FT_Load_Glyph(face, FT_UInt(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0)
+                out.push_back(slot_path(face->glyph));
+            else
+                out.emplace_back();
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return out;
+}
+
 // The contours of the glyph of a character, unscaled; none when the font or glyph cannot be read.
 inline std::optional<std::vector<model::Contour>> glyph_contours(const std::filesystem::path& font_file,
                                                                  char32_t ch) {
@@ -24,76 +75,8 @@ inline std::optional<std::vector<model::Contour>> glyph_contours(const std::file
     if (FT_New_Face(lib, font_file.c_str(), 0, &face) == 0) {
         const FT_UInt gi = FT_Get_Char_Index(face, ch);
         if (gi != 0 && FT_Load_Glyph(face, gi, FT_LOAD_NO_SCALE) == 0 &&
-            face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-            geom::BezPath path;
-            FT_Outline_Funcs funcs{};
-            funcs.move_to = [](const FT_Vector* to, void* u) {
-                auto* p = static_cast<geom::BezPath*>(u);
-                if (!p->elements.empty()) p->close_path();
-                p->move_to({double(to->x), double(to->y)});
-                return 0;
-            };
-            funcs.line_to = [](const FT_Vector* to, void* u) {
-                static_cast<geom::BezPath*>(u)->line_to({double(to->x), double(to->y)});
-                return 0;
-            };
-            funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* u) {
-                static_cast<geom::BezPath*>(u)->quad_to({double(c->x), double(c->y)}, {double(to->x), double(to->y)});
-                return 0;
-            };
-            funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
-                static_cast<geom::BezPath*>(u)->curve_to({double(c1->x), double(c1->y)},
-                                                         {double(c2->x), double(c2->y)},
-                                                         {double(to->x), double(to->y)});
-                return 0;
-            };
-            if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &path) == 0) {
-                if (!path.elements.empty()) path.close_path();
-                out = model::Contour::from_path_elements(path.elements);
-            }
-        }
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(lib);
-    return out;
-}
-
-// The outline of every glyph of a font file by glyph index, unscaled and unhinted, each subpath
-// closed (an empty path for a glyph without outline); empty when the file cannot be read.
-inline std::vector<geom::BezPath> font_outlines(const std::filesystem::path& font_file) {
-    std::vector<geom::BezPath> out;
-    FT_Library lib = nullptr;
-    if (FT_Init_FreeType(&lib) != 0) return out;
-    FT_Face face = nullptr;
-    if (FT_New_Face(lib, font_file.c_str(), 0, &face) == 0) {
-        FT_Outline_Funcs funcs{};
-        funcs.move_to = [](const FT_Vector* to, void* u) {
-            auto* p = static_cast<geom::BezPath*>(u);
-            if (!p->elements.empty()) p->close_path();
-            p->move_to({double(to->x), double(to->y)});
-            return 0;
-        };
-        funcs.line_to = [](const FT_Vector* to, void* u) {
-            static_cast<geom::BezPath*>(u)->line_to({double(to->x), double(to->y)});
-            return 0;
-        };
-        funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* u) {
-            static_cast<geom::BezPath*>(u)->quad_to({double(c->x), double(c->y)}, {double(to->x), double(to->y)});
-            return 0;
-        };
-        funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
-            static_cast<geom::BezPath*>(u)->curve_to({double(c1->x), double(c1->y)}, {double(c2->x), double(c2->y)},
-                                                     {double(to->x), double(to->y)});
-            return 0;
-        };
-        for (FT_Long g = 0; g < face->num_glyphs; ++g) {
-            geom::BezPath path;
-            if (FT_Load_Glyph(face, FT_UInt(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0 &&
-                face->glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
-                FT_Outline_Decompose(&face->glyph->outline, &funcs, &path) == 0 && !path.elements.empty())
-                path.close_path();
-            out.push_back(std::move(path));
-        }
+            face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
+            out = model::Contour::from_path_elements(slot_path(face->glyph).elements);
         FT_Done_Face(face);
     }
     FT_Done_FreeType(lib);

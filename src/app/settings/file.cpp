@@ -64,7 +64,7 @@ std::expected<void, std::string> Settings::save() const {
 }
 
 std::expected<void, std::string> Settings::save_file(const fs::path& file) const {
-    auto written = write_file_atomic(file, to_json());
+    auto written = files::write_atomic(file, to_json(), 0600);
     if (written) return {};
     lang::LanguageGuard guard(lang == Lang::En);
     std::string reason = lang::io_reason(written.error());

@@ -1,5 +1,4 @@
 // The application-support folder and whole-file writing.
-#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
@@ -17,8 +16,6 @@ namespace quillery::settings {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::error_code last_error() { return {errno, std::system_category()}; }
 
 std::optional<fs::path> home_folder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return fs::path(home);
@@ -45,7 +42,7 @@ void copy_earlier_settings(const fs::path& earlier, const fs::path& target) {
         spdlog::info("earlier settings {} not copied: {}", earlier.string(), bytes.error().message());
         return;
     }
-    if (auto written = write_file_atomic(target, *bytes); !written)
+    if (auto written = files::write_atomic(target, *bytes, 0600); !written)
         spdlog::warn("earlier settings not copied to {}: {}", target.string(), written.error().message());
 }
 
@@ -128,40 +125,5 @@ std::string lossy_utf8(std::string_view bytes) {
 }
 
 std::string path_text(const fs::path& path) { return lossy_utf8(path.native()); }
-
-std::expected<void, std::error_code> write_file_atomic(const fs::path& file, std::string_view bytes) {
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    // mkstemp creates a new file exclusively, so a planted link at the name is never followed.
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return std::unexpected(last_error());
-    auto fail = [&](std::error_code error) -> std::expected<void, std::error_code> {
-        if (fd >= 0) ::close(fd);
-        ::unlink(pattern.c_str());
-        return std::unexpected(error);
-    };
-    // A file being replaced keeps its permissions; a new one stays private to the user.
-    struct stat old_status {};
-    if (::stat(file.c_str(), &old_status) == 0 && S_ISREG(old_status.st_mode) &&
-        ::fchmod(fd, old_status.st_mode & 07777) != 0)
-        return fail(last_error());
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(last_error());
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) return fail(last_error());
-    int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) return fail(last_error());
-    if (::rename(pattern.c_str(), file.c_str()) != 0) return fail(last_error());
-    return {};
-}
 
 }  // namespace quillery::settings

@@ -208,9 +208,4 @@ std::string lossy_utf8(std::string_view bytes);
 // indented by two spaces per level, "key": value, empty containers as "{}" and "[]".
 std::string pretty_json(std::string_view compact);
 
-// Writes a file whole through a private temporary sibling renamed over the target;
-// on failure the old file is untouched and the temporary removed.
-std::expected<void, std::error_code> write_file_atomic(const std::filesystem::path& file,
-                                                       std::string_view bytes);
-
 }  // namespace quillery::settings

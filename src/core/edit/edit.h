@@ -288,6 +288,41 @@ std::size_t merge_dropped(model::Layer& layer, const NodeSelection& sel, double 
 bool reconnect_nodes(model::Layer& layer, NodeRef a, NodeRef b);
 void break_at(model::Layer& layer, std::size_t contour, std::size_t node);
 
+// ---- Fitting traced points, simplification ----
+
+// The guarded simplification sets SWEEP_GUARD (above) while it is inside the geometry kernel.
+// Per thread, never reset: how many guarded simplifications failed at both levels.
+extern thread_local std::uint64_t SIMPLIFY_FAILURES;
+
+// The kernel's simplification under the guard: optimised curve placement first, plain
+// subdivision second; none (and one more failure counted) when both fail.
+std::optional<geom::BezPath> safe_simplify(const geom::BezPath& path, double accuracy, double corner_threshold);
+// A contour of lines and cubics fitted to traced points (tolerance in font units, at least 0.5),
+// coordinates rounded, corners where the trace turns by about 31° or more; none when nothing
+// usable remains.
+std::optional<model::Contour> fit_trace(const std::vector<Point>& trace, bool closed, bool keep_curves,
+                                        double tolerance);
+// Moves both handles of eligible cubic segments to `ratio` of their distance to the meeting point
+// of the two handle lines; an empty selection takes every segment. Returns the segments reshaped.
+std::size_t fit_curves(model::Layer& layer, const NodeSelection& sel, double ratio);
+
+// Contour counts of a simplification: replaced by a leaner drawing, left because no candidate
+// was close enough or leaner, left because the kernel's simplification failed on them.
+struct SimplifyCounts {
+    std::size_t simplified = 0;
+    std::size_t unchanged = 0;
+    std::size_t skipped = 0;
+    friend bool operator==(const SimplifyCounts&, const SimplifyCounts&) = default;
+};
+// Re-draws the chosen contours (empty: all; indices out of range choose nothing) with fewer nodes
+// when a candidate lies within 1.5 × tolerance + 1 of the contour; contour directions are
+// corrected once at the end when anything changed.
+SimplifyCounts simplify_with(model::Layer& layer, const std::set<std::size_t>& contours, bool keep_curves,
+                             double tolerance);
+// Fairs the longest run of segments that the stroke passes within `radius` of; false when nothing
+// was touched or the fairing gave nothing. The contour keeps its brush.
+bool smooth_span(model::Contour& contour, const std::vector<Point>& stroke, double radius, double strength);
+
 // ---- Marks ----
 
 // Moves each mark component of a composite layer so that its first "_" anchor that finds a

@@ -1,6 +1,9 @@
 #include "core/files/files.h"
 
+#include <atomic>
 #include <cerrno>
+#include <string>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +50,74 @@ std::expected<std::string, std::error_code> read_text(const std::filesystem::pat
     if (!bytes) return bytes;
     if (!is_valid_utf8(*bytes)) return std::unexpected(make_error_code(lang::IoError::invalid_data));
     return bytes;
+}
+
+std::expected<void, std::error_code> write_atomic(const std::filesystem::path& file, std::string_view bytes,
+                                                  unsigned new_mode) {
+    static std::atomic<unsigned> serial{0};
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    struct stat old_status {};
+    const bool replacing = ::stat(file.c_str(), &old_status) == 0 && S_ISREG(old_status.st_mode);
+    const unsigned mode = replacing ? (old_status.st_mode & 07777) : (new_mode & 07777);
+
+    std::filesystem::path temp;
+    int fd = -1;
+    // Another writer (or a stray file) may hold a name: take the next one rather than share it.
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder / ("." + file.filename().string() + "." + std::to_string(::getpid()) + "." +
+                         std::to_string(serial.fetch_add(1)) + ".tmp");
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST) return std::unexpected(last_error());
+    }
+    if (fd < 0) return std::unexpected(last_error());
+    auto fail = [&](std::error_code error) -> std::expected<void, std::error_code> {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        return std::unexpected(error);
+    };
+    // The umask narrowed the mode at creation; a replaced file's own permissions are put back whole.
+    if (replacing && ::fchmod(fd, mode) != 0) return fail(last_error());
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(last_error());
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL) return fail(last_error());
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail(last_error());
+    if (::rename(temp.c_str(), file.c_str()) != 0) return fail(last_error());
+    // The rename itself must reach the disk for the new file to survive a power cut.
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
 }
 
 bool is_valid_utf8(std::string_view bytes) {

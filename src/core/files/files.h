@@ -20,6 +20,17 @@ std::expected<std::string, std::error_code> read_text(const std::filesystem::pat
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 
+// Appends the UTF-8 form of a code point; a value that is no Unicode scalar (a surrogate, or
+// past U+10FFFF) is written as U+FFFD so the text stays well-formed.
+void append_utf8(std::string& out, char32_t c);
+
+// Writes a file whole through a temporary sibling renamed over the target, so a reader sees the
+// old file or the new one, never a part. The temporary is created exclusively (a planted link is
+// never followed); a file being replaced keeps its permissions, a new one gets `new_mode` less
+// the umask. On failure the old file is untouched and the temporary removed.
+std::expected<void, std::error_code> write_atomic(const std::filesystem::path& file, std::string_view bytes,
+                                                  unsigned new_mode = 0666);
+
 // The absolute path with links, "." and ".." resolved; the path unchanged when it cannot
 // be resolved.
 std::filesystem::path canonicalize(std::filesystem::path path);

@@ -88,7 +88,6 @@ struct CharSpan {
     std::size_t begin, end;
 };
 std::vector<CharSpan> decode_utf8_spans(std::string_view text);
-void append_utf8(std::string& out, std::uint32_t c);
 std::string encode_utf8(std::u32string_view text);
 // Trims Unicode white space at both ends.
 std::string_view trim_white_space(std::string_view text);

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/glyphs/glyphs.h"
+#include "core/files/files.h"
 
 namespace quillery::glyphs {
 
@@ -26,23 +27,6 @@ int hex_digit(char c) {
     return -1;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -215,7 +199,7 @@ private:
         out.clear();
         std::uint32_t high = 0;  // a high surrogate waiting for its partner, or 0
         auto flush_high = [&] {
-            if (high != 0) append_utf8(out, 0xFFFD);
+            if (high != 0) files::append_utf8(out, 0xFFFD);
             high = 0;
         };
         for (;;) {
@@ -254,14 +238,14 @@ private:
                         high = unit;
                     } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
                         if (high != 0) {
-                            append_utf8(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+                            files::append_utf8(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
                             high = 0;
                         } else {
-                            append_utf8(out, 0xFFFD);
+                            files::append_utf8(out, 0xFFFD);
                         }
                     } else {
                         flush_high();
-                        append_utf8(out, unit);
+                        files::append_utf8(out, unit);
                     }
                     break;
                 }
@@ -272,7 +256,7 @@ private:
                         const std::uint32_t code =
                             static_cast<std::uint32_t>((e - '0') * 64 + (s_[pos_] - '0') * 8 + (s_[pos_ + 1] - '0'));
                         pos_ += 2;
-                        append_utf8(out, code);
+                        files::append_utf8(out, code);
                         break;
                     }
                     return "Unknown escape code";

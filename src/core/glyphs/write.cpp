@@ -1,15 +1,13 @@
 // Writing a font as a `.glyphs` file in format 3: one pass into one buffer, then one
 // write to a temporary sibling that replaces the target only when complete.
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <numbers>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
+#include "core/files/files.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
 
@@ -247,38 +245,8 @@ std::string to_text(const model::Font& font) {
 }
 
 std::expected<void, std::string> write(const model::Font& font, const fs::path& path) {
-    const std::string text = to_text(font);
-    fs::path tmp = path;
-    tmp += fmt::format(".{}.tmp", ::getpid());
-    auto fail = [&](int err) -> std::expected<void, std::string> {
-        return std::unexpected(lang::io_reason(std::error_code(err, std::generic_category())));
-    };
-    ::unlink(tmp.c_str());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(errno);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return fail(err);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    const int synced = ::fsync(fd) == 0 ? 0 : errno;
-    const int closed = ::close(fd) == 0 ? 0 : errno;
-    if (synced != 0 || closed != 0) {
-        ::unlink(tmp.c_str());
-        return fail(synced != 0 ? synced : closed);
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return fail(err);
-    }
+    if (auto written = files::write_atomic(path, to_text(font)); !written)
+        return std::unexpected(lang::io_reason(written.error()));
     return {};
 }
 

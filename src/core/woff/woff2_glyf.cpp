@@ -4,30 +4,16 @@
 #include <array>
 #include <limits>
 
+#include "core/woff/glyf_format.h"
 #include "core/woff/woff.h"
 
 namespace quillery::woff {
 
 namespace {
 
+using namespace glyf_format;
+
 constexpr const char* truncated = "table glyf WOFF2 tronquée";
-constexpr std::size_t glyf_header_size = 36;
-constexpr int stream_count = 7;
-enum StreamIndex { n_contour, n_points, flag, glyph, composite, bbox, instruction };
-
-constexpr std::uint16_t arg_1_and_2_are_words = 0x0001;
-constexpr std::uint16_t we_have_a_scale = 0x0008;
-constexpr std::uint16_t more_components = 0x0020;
-constexpr std::uint16_t we_have_an_x_and_y_scale = 0x0040;
-constexpr std::uint16_t we_have_a_two_by_two = 0x0080;
-constexpr std::uint16_t we_have_instructions = 0x0100;
-
-constexpr std::uint8_t on_curve_point = 0x01;
-constexpr std::uint8_t x_short_vector = 0x02;
-constexpr std::uint8_t y_short_vector = 0x04;
-constexpr std::uint8_t x_is_same_or_positive = 0x10;
-constexpr std::uint8_t y_is_same_or_positive = 0x20;
-constexpr std::uint8_t overlap_simple = 0x40;
 
 bool read_u8(Stream& s, std::uint8_t& v) {
     const auto b = take_bytes(s, 1);
@@ -118,7 +104,7 @@ std::expected<Streams, std::string> cut_streams(std::span<const std::uint8_t> da
     Stream header{data, 8};
     std::array<std::uint32_t, stream_count> sizes{};
     for (auto& size : sizes) size = cff::get_u32(header.data, header.cursor), header.cursor += 4;
-    Stream all{data, glyf_header_size};
+    Stream all{data, header_size};
     for (int i = 0; i < stream_count; ++i) {
         const auto piece = take_bytes(all, sizes[static_cast<std::size_t>(i)]);
         if (!piece) return std::unexpected(truncated);
@@ -297,7 +283,7 @@ void write_255_uint16(Bytes& out, std::uint16_t value) {
 }
 
 std::expected<RebuiltGlyf, std::string> reconstruct_glyf(std::span<const std::uint8_t> transformed) {
-    if (transformed.size() < glyf_header_size) return std::unexpected(truncated);
+    if (transformed.size() < header_size) return std::unexpected(truncated);
     const std::uint16_t option_flags = cff::get_u16(transformed, 2);
     const std::size_t num_glyphs = cff::get_u16(transformed, 4);
     auto streams = cut_streams(transformed, option_flags, num_glyphs);

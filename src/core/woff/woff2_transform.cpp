@@ -4,28 +4,14 @@
 #include <algorithm>
 #include <array>
 
+#include "core/woff/glyf_format.h"
 #include "core/woff/woff.h"
 
 namespace quillery::woff {
 
 namespace {
 
-enum StreamIndex { n_contour, n_points, flag, glyph, composite, bbox, instruction, stream_count };
-
-constexpr std::uint16_t arg_1_and_2_are_words = 0x0001;
-constexpr std::uint16_t we_have_a_scale = 0x0008;
-constexpr std::uint16_t more_components = 0x0020;
-constexpr std::uint16_t we_have_an_x_and_y_scale = 0x0040;
-constexpr std::uint16_t we_have_a_two_by_two = 0x0080;
-constexpr std::uint16_t we_have_instructions = 0x0100;
-
-constexpr std::uint8_t on_curve_point = 0x01;
-constexpr std::uint8_t x_short_vector = 0x02;
-constexpr std::uint8_t y_short_vector = 0x04;
-constexpr std::uint8_t repeat_flag = 0x08;
-constexpr std::uint8_t x_is_same_or_positive = 0x10;
-constexpr std::uint8_t y_is_same_or_positive = 0x20;
-constexpr std::uint8_t overlap_simple = 0x40;
+using namespace glyf_format;
 
 struct Out {
     std::array<Bytes, stream_count> s;

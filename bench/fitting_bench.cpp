@@ -1,0 +1,109 @@
+// Simplification of every glyph of a real font, at the filter's default tolerance (2 units) and
+// at a coarse one: glyphs per second, and how many nodes the simplification removes on average.
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include "core/edit/edit.h"
+#include "core/model/model.h"
+
+namespace {
+
+using namespace quillery;
+
+std::vector<model::Layer> read_layers(const std::string& file) {
+    std::vector<model::Layer> out;
+    FT_Library lib;
+    if (FT_Init_FreeType(&lib)) return out;
+    FT_Face face;
+    if (FT_New_Face(lib, file.c_str(), 0, &face) == 0) {
+        FT_Outline_Funcs funcs{};
+        funcs.move_to = [](const FT_Vector* to, void* user) {
+            auto* p = static_cast<geom::BezPath*>(user);
+            if (!p->empty()) p->close_path();
+            p->move_to({double(to->x), double(to->y)});
+            return 0;
+        };
+        funcs.line_to = [](const FT_Vector* to, void* user) {
+            static_cast<geom::BezPath*>(user)->line_to({double(to->x), double(to->y)});
+            return 0;
+        };
+        funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
+            static_cast<geom::BezPath*>(user)->quad_to({double(c->x), double(c->y)}, {double(to->x), double(to->y)});
+            return 0;
+        };
+        funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+            static_cast<geom::BezPath*>(user)->curve_to({double(c1->x), double(c1->y)},
+                                                        {double(c2->x), double(c2->y)},
+                                                        {double(to->x), double(to->y)});
+            return 0;
+        };
+        for (FT_Long g = 0; g < face->num_glyphs; ++g) {
+            geom::BezPath path;
+            if (FT_Load_Glyph(face, FT_UInt(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0 &&
+                face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+                FT_Outline_Decompose(&face->glyph->outline, &funcs, &path);
+                if (!path.empty()) path.close_path();
+            }
+            if (path.empty()) continue;
+            model::Layer layer;
+            layer.contours = model::Contour::from_path_elements(path.elements);
+            out.push_back(std::move(layer));
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return out;
+}
+
+const std::vector<model::Layer>& font_layers() {
+    static const auto layers = read_layers(std::string(QUILLERY_CORPUS_DIR) + "/source-sans/SourceSans3-Regular.otf");
+    return layers;
+}
+
+std::size_t node_count(const model::Layer& l) {
+    std::size_t n = 0;
+    for (const auto& c : l.contours) n += c.nodes.size();
+    return n;
+}
+
+void BM_SimplifyFont(benchmark::State& state, double tolerance, bool keep_curves) {
+    const auto& layers = font_layers();
+    if (layers.empty()) {
+        state.SkipWithError("corpus font missing");
+        return;
+    }
+    std::size_t before = 0, after = 0;
+    edit::SimplifyCounts total;
+    for (auto _ : state) {
+        before = after = 0;
+        total = {};
+        for (const auto& original : layers) {
+            model::Layer l = original;
+            const auto c = edit::simplify_with(l, {}, keep_curves, tolerance);
+            total.simplified += c.simplified;
+            total.unchanged += c.unchanged;
+            total.skipped += c.skipped;
+            before += node_count(original);
+            after += node_count(l);
+            benchmark::DoNotOptimize(l);
+        }
+    }
+    state.counters["glyphs/s"] =
+        benchmark::Counter(double(layers.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["glyphs"] = double(layers.size());
+    state.counters["node_reduction_%"] = before ? 100.0 * double(before - after) / double(before) : 0.0;
+    state.counters["simplified"] = double(total.simplified);
+    state.counters["unchanged"] = double(total.unchanged);
+    state.counters["skipped"] = double(total.skipped);
+}
+
+BENCHMARK_CAPTURE(BM_SimplifyFont, tolerance_2, 2.0, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_SimplifyFont, tolerance_2_keep_curves, 2.0, true)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_SimplifyFont, tolerance_8, 8.0, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

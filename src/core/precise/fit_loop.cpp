@@ -1,0 +1,288 @@
+// The precise tracing engine: straight runs, optimal polygon, sub-pixel vertices, curves.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "core/precise/precise.h"
+
+namespace quillery::precise {
+
+namespace {
+
+constexpr double CONE_EPS = 1e-12;
+constexpr double TINY = 1e-9;
+constexpr double PULL = 0.001;  // weight of the pull towards the original vertex
+constexpr double HALF_PIXEL = 0.5;
+constexpr int TERNARY_STEPS = 40;
+constexpr double SINGULAR = 1e-12;
+constexpr std::size_t RESTARTS = 4;
+constexpr double MIN_ALPHA = 0.55;
+constexpr double MAX_ALPHA = 1.0;
+constexpr std::size_t UNREACHED = std::numeric_limits<std::size_t>::max();
+
+// Halves away from zero; not-a-number becomes 0.
+double snap(double v) {
+    if (std::isnan(v)) return 0.0;
+    return std::round(v);
+}
+
+// Right, up, left, or anything else.
+int step_class(Point from, Point to) {
+    const Point d = to - from;
+    if (d.x == 1 && d.y == 0) return 0;
+    if (d.x == 0 && d.y == 1) return 1;
+    if (d.x == -1 && d.y == 0) return 2;
+    return 3;
+}
+
+std::vector<std::size_t> straight_runs(const std::vector<Point>& p) {
+    const std::size_t n = p.size();
+    std::vector<std::size_t> lon(n, 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        bool seen[4] = {false, false, false, false};
+        bool has_cone = false;
+        Point c0, c1;
+        std::size_t last = 0;
+        for (std::size_t k = 1; k <= n - 2; ++k) {
+            const Point cur = p[(i + k) % n] - p[i];
+            seen[step_class(p[(i + k - 1) % n], p[(i + k) % n])] = true;
+            if (seen[0] && seen[1] && seen[2] && seen[3]) break;
+            if (has_cone && (geom::cross(c0, cur) < -CONE_EPS || geom::cross(c1, cur) > CONE_EPS)) break;
+            last = k;
+            if (std::fabs(cur.x) <= 1 && std::fabs(cur.y) <= 1) continue;
+            const Point corners[4] = {{cur.x + 1, cur.y + 1}, {cur.x + 1, cur.y - 1}, {cur.x - 1, cur.y + 1},
+                                      {cur.x - 1, cur.y - 1}};
+            Point a0 = corners[0], a1 = corners[0];
+            for (const Point& q : corners) {
+                if (geom::cross(a0, q) < 0) a0 = q;  // q lies clockwise of a0
+                if (geom::cross(a1, q) > 0) a1 = q;  // q lies counter-clockwise of a1
+            }
+            if (!has_cone) {
+                c0 = a0;
+                c1 = a1;
+                has_cone = true;
+            } else {
+                if (geom::cross(c0, a0) > 0) c0 = a0;
+                if (geom::cross(c1, a1) < 0) c1 = a1;
+            }
+            if (geom::cross(c0, c1) < 0) break;  // this offset still counts
+        }
+        lon[i] = std::max<std::size_t>(last, 1);
+    }
+    return lon;
+}
+
+Point point_at(const PrefixSums& sums, std::size_t i) { return sums.points[i % sums.points.size()]; }
+
+double segment_penalty(const PrefixSums& sums, std::size_t j, std::size_t m) {
+    const Point D = point_at(sums, m) - point_at(sums, j);
+    const double len = geom::length(D);
+    if (len < TINY) return 0.0;
+    const Point u{-D.y / len, D.x / len};
+    const Point N = point_at(sums, j);
+    const RangeSums r = range_sums(sums, j, m);
+    const double a = r.sxx - 2 * N.x * r.sx + r.count * N.x * N.x;
+    const double b = r.sxy - N.y * r.sx - N.x * r.sy + r.count * N.x * N.y;
+    const double c = r.syy - 2 * N.y * r.sy + r.count * N.y * N.y;
+    return std::fmax(0.0, u.x * u.x * a + 2 * u.x * u.y * b + u.y * u.y * c);
+}
+
+double turning_angle(const std::vector<Point>& p, const Polygon& poly, std::size_t k) {
+    const std::size_t n = p.size();
+    const std::size_t m = poly.vertices.size();
+    const Point prev = p[poly.vertices[(k + m - 1) % m] % n];
+    const Point cur = p[poly.vertices[k] % n];
+    const Point next = p[poly.vertices[(k + 1) % m] % n];
+    const Point a = cur - prev;
+    const Point b = next - cur;
+    return std::fabs(std::atan2(geom::cross(a, b), geom::dot(a, b)));
+}
+
+bool better(const Polygon& a, const Polygon& b) {
+    return a.segments < b.segments || (a.segments == b.segments && a.penalty < b.penalty);
+}
+
+EdgeLine edge_line(const PrefixSums& sums, std::size_t from, std::size_t to) {
+    const RangeSums r = range_sums(sums, from, to);
+    const double k = r.count;
+    const double mx = r.sx / k, my = r.sy / k;
+    const double a = r.sxx / k - mx * mx;
+    const double b = r.sxy / k - mx * my;
+    const double c = r.syy / k - my * my;
+    const double theta = std::atan2(2 * b, a - c) / 2;
+    const Point normal{-std::sin(theta), std::cos(theta)};
+    return {normal, geom::dot(normal, {mx, my})};
+}
+
+}  // namespace
+
+PrefixSums prefix_sums(std::span<const Point> points) {
+    PrefixSums s;
+    s.n = points.size();
+    const std::size_t total = 2 * s.n;
+    s.points.reserve(total);
+    for (std::size_t i = 0; i < total; ++i) s.points.push_back(points[i % s.n]);
+    for (auto* v : {&s.x, &s.y, &s.xx, &s.xy, &s.yy}) v->assign(total + 1, 0.0);
+    for (std::size_t i = 0; i < total; ++i) {
+        const Point p = s.points[i];
+        s.x[i + 1] = s.x[i] + p.x;
+        s.y[i + 1] = s.y[i] + p.y;
+        s.xx[i + 1] = s.xx[i] + p.x * p.x;
+        s.xy[i + 1] = s.xy[i] + p.x * p.y;
+        s.yy[i + 1] = s.yy[i] + p.y * p.y;
+    }
+    return s;
+}
+
+RangeSums range_sums(const PrefixSums& s, std::size_t a, std::size_t b) {
+    if (s.n == 0 || b < a) return {};
+    const std::size_t lo = a % s.n;
+    // A run longer than the doubled sequence cannot be summed; it is cut at its end.
+    const std::size_t hi = std::min(lo + (b - a + 1), 2 * s.n);
+    return {static_cast<double>(hi - lo), s.x[hi] - s.x[lo],   s.y[hi] - s.y[lo],
+            s.xx[hi] - s.xx[lo],          s.xy[hi] - s.xy[lo], s.yy[hi] - s.yy[lo]};
+}
+
+std::optional<Polygon> best_polygon(std::span<const std::size_t> lon, const PrefixSums& sums, std::size_t s) {
+    const std::size_t n = sums.n;
+    if (n == 0 || lon.size() != n) return std::nullopt;
+    const std::size_t L = *std::max_element(lon.begin(), lon.end());
+    std::vector<std::size_t> count(n + 1, UNREACHED);
+    std::vector<double> pen(n + 1, 0.0);
+    std::vector<std::size_t> pred(n + 1, UNREACHED);
+    count[0] = 0;
+    for (std::size_t m = s + 1; m <= s + n; ++m) {
+        const std::size_t lowest = m - s > L ? m - L : s;
+        for (std::size_t j = m; j-- > lowest;) {
+            if (count[j - s] != UNREACHED && lon[j % n] >= m - j && !(j == s && m == s + n)) {
+                const std::size_t c = count[j - s] + 1;
+                const double p = pen[j - s] + segment_penalty(sums, j, m);
+                if (c < count[m - s] || (c == count[m - s] && p < pen[m - s])) {
+                    count[m - s] = c;
+                    pen[m - s] = p;
+                    pred[m - s] = j;
+                }
+            }
+        }
+    }
+    if (count[n] == UNREACHED) return std::nullopt;
+    Polygon poly;
+    poly.segments = count[n];
+    poly.penalty = pen[n];
+    for (std::size_t at = pred[n];; at = pred[at - s]) {
+        if (at == UNREACHED) return std::nullopt;
+        poly.vertices.push_back(at);
+        if (at == s) break;
+    }
+    std::reverse(poly.vertices.begin(), poly.vertices.end());
+    return poly;
+}
+
+Point adjust_vertex(const EdgeLine& l1, const EdgeLine& l2, Point v) {
+    auto F = [&](Point p) {
+        const double e1 = geom::dot(l1.normal, p) - l1.c;
+        const double e2 = geom::dot(l2.normal, p) - l2.c;
+        return e1 * e1 + e2 * e2 + PULL * geom::length_sq(p - v);
+    };
+    const double a11 = l1.normal.x * l1.normal.x + l2.normal.x * l2.normal.x + PULL;
+    const double a12 = l1.normal.x * l1.normal.y + l2.normal.x * l2.normal.y;
+    const double a22 = l1.normal.y * l1.normal.y + l2.normal.y * l2.normal.y + PULL;
+    const double b1 = l1.c * l1.normal.x + l2.c * l2.normal.x + PULL * v.x;
+    const double b2 = l1.c * l1.normal.y + l2.c * l2.normal.y + PULL * v.y;
+    const double det = a11 * a22 - a12 * a12;
+    if (std::fabs(det) > SINGULAR) {
+        const Point p{(a22 * b1 - a12 * b2) / det, (a11 * b2 - a12 * b1) / det};
+        if (std::fabs(p.x - v.x) <= HALF_PIXEL && std::fabs(p.y - v.y) <= HALF_PIXEL) return p;
+    }
+    // The unconstrained best lies outside the pixel: the best on its border.
+    auto side = [&](bool vertical, double fixed) {
+        auto at = [&](double f) { return vertical ? Point{fixed, v.y + f} : Point{v.x + f, fixed}; };
+        double lo = -HALF_PIXEL, hi = HALF_PIXEL;
+        for (int i = 0; i < TERNARY_STEPS; ++i) {
+            const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+            if (F(at(m1)) <= F(at(m2))) hi = m2;
+            else lo = m1;
+        }
+        return at((lo + hi) / 2);
+    };
+    const Point candidates[5] = {v, side(true, v.x - HALF_PIXEL), side(true, v.x + HALF_PIXEL),
+                                 side(false, v.y - HALF_PIXEL), side(false, v.y + HALF_PIXEL)};
+    Point best = candidates[0];
+    double best_f = F(best);
+    for (int i = 1; i < 5; ++i) {
+        const double f = F(candidates[i]);
+        if (f < best_f) {
+            best_f = f;
+            best = candidates[i];
+        }
+    }
+    return best;
+}
+
+double vertex_alpha(Point prev, Point vertex, Point next) {
+    const Point P = geom::lerp(prev, vertex, 0.5);
+    const Point Q = geom::lerp(vertex, next, 0.5);
+    const double pq = geom::distance(P, Q);
+    if (!(pq >= TINY)) return std::numeric_limits<double>::infinity();
+    const Point u{-(Q.y - P.y) / pq, (Q.x - P.x) / pq};
+    const double d = (std::fabs(u.x) + std::fabs(u.y)) / 2;
+    const double h = std::fabs(geom::dot(vertex - P, u));
+    return d >= h ? 0.0 : (1 - d / h) / 0.75;
+}
+
+std::optional<geom::BezPath> fit_loop(std::span<const Point> input, double alphamax) {
+    if (input.size() < 4) return std::nullopt;
+    std::vector<Point> p;
+    p.reserve(input.size());
+    for (const Point& q : input) p.push_back({snap(q.x), snap(q.y)});
+    const std::size_t n = p.size();
+
+    const std::vector<std::size_t> lon = straight_runs(p);
+    const PrefixSums sums = prefix_sums(p);
+    const std::size_t s0 = static_cast<std::size_t>(std::min_element(lon.begin(), lon.end()) - lon.begin());
+    std::optional<Polygon> best = best_polygon(lon, sums, s0);
+    if (!best) return std::nullopt;
+
+    std::vector<std::size_t> order(best->vertices.size());
+    std::vector<double> angle(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        order[k] = k;
+        angle[k] = turning_angle(p, *best, k);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return angle[a] > angle[b]; });
+    const std::vector<std::size_t> starts = [&] {
+        std::vector<std::size_t> v;
+        for (std::size_t k = 0; k < order.size() && k < RESTARTS; ++k) v.push_back(best->vertices[order[k]] % n);
+        return v;
+    }();
+    for (std::size_t s : starts)
+        if (auto poly = best_polygon(lon, sums, s); poly && better(*poly, *best)) best = std::move(poly);
+    const std::vector<std::size_t>& vx = best->vertices;
+    const std::size_t m = vx.size();
+    if (m < 3) return std::nullopt;
+
+    std::vector<EdgeLine> edges(m);
+    for (std::size_t i = 0; i < m; ++i) edges[i] = edge_line(sums, vx[i], i + 1 < m ? vx[i + 1] : vx[0] + n);
+    std::vector<Point> A(m);
+    for (std::size_t i = 0; i < m; ++i) A[i] = adjust_vertex(edges[(i + m - 1) % m], edges[i], p[vx[i] % n]);
+
+    geom::BezPath path;
+    path.move_to(geom::lerp(A[m - 1], A[0], 0.5));
+    for (std::size_t i = 0; i < m; ++i) {
+        const Point P = geom::lerp(A[(i + m - 1) % m], A[i], 0.5);
+        const Point Q = geom::lerp(A[i], A[(i + 1) % m], 0.5);
+        double alpha = vertex_alpha(A[(i + m - 1) % m], A[i], A[(i + 1) % m]);
+        if (alpha > alphamax) {
+            path.line_to(A[i]);
+            path.line_to(Q);
+        } else {
+            alpha = std::clamp(alpha, MIN_ALPHA, MAX_ALPHA);
+            path.curve_to(P + alpha * (A[i] - P), Q + alpha * (A[i] - Q), Q);
+        }
+    }
+    path.close_path();
+    return path;
+}
+
+}  // namespace quillery::precise
