@@ -177,6 +177,13 @@ uint32_t class_def(Graph& g, const std::map<GlyphId, uint16_t>& classes) {
 }
 
 std::optional<uint32_t> device(Graph& g, const std::optional<Device>& d) {
+    if (d && d->variation) {
+        Writer w;
+        w.u16(d->var_index >> 16);
+        w.u16(d->var_index & 0xFFFF);
+        w.u16(0x8000);
+        return g.add(std::move(w.o));
+    }
     if (!d || d->deltas.empty()) return std::nullopt;
     int lo = 0, hi = 0;
     for (int v : d->deltas) {
@@ -207,7 +214,8 @@ std::optional<uint32_t> device(Graph& g, const std::optional<Device>& d) {
 static bool same_device(const std::optional<Device>& a, const std::optional<Device>& b) {
     if (a.has_value() != b.has_value()) return false;
     if (!a) return true;
-    return a->start == b->start && a->end == b->end && a->deltas == b->deltas;
+    return a->start == b->start && a->end == b->end && a->deltas == b->deltas && a->variation == b->variation &&
+           a->var_index == b->var_index;
 }
 
 bool Value::operator==(const Value& o) const {
@@ -223,7 +231,8 @@ bool Value::operator<(const Value& o) const {
         if (v[i] != o.v[i]) return v[i] < o.v[i];
     for (int i = 0; i < 4; ++i) {
         auto key = [](const std::optional<Device>& d) {
-            return d ? std::make_tuple(1, d->start, d->end, d->deltas) : std::make_tuple(0, 0, 0, std::vector<int>{});
+            return d ? std::make_tuple(1, d->variation, d->var_index, d->start, d->end, d->deltas)
+                     : std::make_tuple(0, false, 0u, 0, 0, std::vector<int>{});
         };
         if (key(dev[i]) != key(o.dev[i])) return key(dev[i]) < key(o.dev[i]);
     }

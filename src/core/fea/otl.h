@@ -80,6 +80,9 @@ uint32_t class_def(Graph& g, const std::map<GlyphId, uint16_t>& classes);
 struct Device {
     int start = 0, end = 0;
     std::vector<int> deltas;
+    // A variation index in place of the deltas: its deltas are in GDEF's variation store.
+    bool variation = false;
+    uint32_t var_index = 0;
 };
 std::optional<uint32_t> device(Graph& g, const std::optional<Device>& d);
 
