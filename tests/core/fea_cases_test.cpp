@@ -67,7 +67,6 @@ std::vector<std::string> lines_without_header(const std::string& text) {
 const std::map<std::string, std::string> known_differences = {
     {"cvparam_null", "same values; the installed ttx annotates name ID 0xFFFF differently from the one that made the dump"},
     {"spec5f_ii_3", "contextual format choice: format 2 measures smaller here, the peer picks format 3"},
-    {"spec8a", "the peer folds single substitutions that precede a ligature into the ligature lookup"},
 };
 
 class FeaCase : public ::testing::TestWithParam<std::string> {};

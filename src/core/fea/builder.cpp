@@ -1125,6 +1125,11 @@ private:
             if (!l) l = chained_lookup(false, 4, st.span);
             chain->rules.push_back(ChainRule{prefix, input, suffix, {{l}}, false});
         } else {
+            // A ligature right after single substitutions of the same lookup joins them: the
+            // singles become one-glyph ligatures, so that the longest sequence wins as in the
+            // peer compilers.
+            if (cur_ && !cur_->gpos && cur_->type == 1 && cur_->flag == lookupflag_ && cur_->filter_set == filter_set_)
+                singles_to_ligatures(*cur_);
             l = get_lookup(false, 4, st.span);
             if (!l) return;
         }
@@ -1158,6 +1163,21 @@ private:
             l->lig_index[seq] = {l->lig_segments.size() - 1, l->lig_segments.back().size()};
             l->lig_segments.back().emplace_back(seq, lig);
         }
+    }
+
+    static void singles_to_ligatures(LookupB& l) {
+        l.type = 4;
+        l.lig_segments.clear();
+        l.lig_index.clear();
+        for (auto& seg : l.segments) {
+            l.lig_segments.emplace_back();
+            for (auto& [g, out] : seg) {
+                l.lig_index[Seq{g}] = {l.lig_segments.size() - 1, l.lig_segments.back().size()};
+                l.lig_segments.back().emplace_back(Seq{g}, out.front());
+            }
+        }
+        l.segments = {{}};
+        l.seen.clear();
     }
 
     void ignore(const Stmt& st) {
@@ -1513,7 +1533,15 @@ void Builder::build_aalt() {
             if (key.feature != name) continue;
             found = true;
             auto collect = [&](const LookupB* l) {
-                if (!l || l->gpos || (l->type != 1 && l->type != 3)) return;
+                if (!l || l->gpos) return;
+                if (l->type == 4) {
+                    // Single substitutions that joined a ligature lookup stay alternates.
+                    for (auto& seg : l->lig_segments)
+                        for (auto& [seq, lig] : seg)
+                            if (seq.size() == 1) alternates.add(seq[0], lig);
+                    return;
+                }
+                if (l->type != 1 && l->type != 3) return;
                 for (auto& seg : l->segments)
                     for (auto& [g, r] : seg)
                         for (G x : r) alternates.add(g, x);

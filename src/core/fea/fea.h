@@ -31,8 +31,12 @@ public:
     // The name of an identifier, or "" when none was entered for it.
     const std::string& name(uint16_t id) const;
     std::size_t size() const { return names_.size(); }
+    // Every identifier below size(), ordered by name (byte-wise, ties by identifier): the order
+    // in which glyph classes are sorted. Made once by from_names; after add() it is made per call.
+    std::vector<uint16_t> name_order() const;
 
 private:
+    std::vector<uint16_t> name_order_;
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }

@@ -24,10 +24,9 @@ struct Ranks {
 
 Ranks make_ranks(const GlyphMap& gm) {
     Ranks r;
-    const std::size_t n = std::max<std::size_t>(gm.size(), 1);
-    r.glyph.resize(n);
-    for (std::size_t i = 0; i < n; ++i) r.glyph[i] = static_cast<G>(i);
-    std::stable_sort(r.glyph.begin(), r.glyph.end(), [&](G a, G b) { return gm.name(a) < gm.name(b); });
+    r.glyph = gm.name_order();
+    if (r.glyph.empty()) r.glyph.push_back(0);
+    const std::size_t n = r.glyph.size();
     r.rank.resize(n);
     for (std::size_t i = 0; i < n; ++i) r.rank[r.glyph[i]] = static_cast<uint32_t>(i);
     return r;
@@ -373,20 +372,28 @@ std::vector<uint32_t> contextual(Ctx& c, const LookupB& l, bool& chaining) {
             for (auto* r : rs) v.push_back(context_format3(x, *r, chaining));
             return v;
         });
-        std::size_t best = 0, best_size = SIZE_MAX;
-        for (std::size_t i = 0; i < candidates.size() && candidates.size() > 1; ++i) {
+        if (candidates.size() == 1) {
+            auto ids = candidates[0](c);
+            out.insert(out.end(), ids.begin(), ids.end());
+            continue;
+        }
+        // Each candidate is made apart to be measured; the smallest one moves over.
+        std::size_t best_size = SIZE_MAX;
+        Graph best_graph;
+        std::vector<uint32_t> best_ids;
+        for (auto& candidate : candidates) {
             std::size_t size = 0;
             Graph probe;
             Ctx px{probe, c.glyphs, c.ranks};
-            auto ids = candidates[i](px);
+            auto ids = candidate(px);
             for (uint32_t id : ids) size += probe.size(id);
             if (size < best_size) {
                 best_size = size;
-                best = i;
+                best_graph = std::move(probe);
+                best_ids = std::move(ids);
             }
         }
-        auto ids = candidates[best](c);
-        out.insert(out.end(), ids.begin(), ids.end());
+        for (uint32_t id : best_ids) out.push_back(c.g.adopt(best_graph, id));
     }
     return out;
 }

@@ -5,20 +5,63 @@
 
 namespace quillery::fea::otl {
 
+namespace {
+
+uint64_t mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+}
+
+uint64_t hash_of(const Obj& o) {
+    // FNV-1a over the bytes, then the links folded in.
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (uint8_t b : o.data) h = (h ^ b) * 0x100000001b3ULL;
+    for (const Link& l : o.links) h = mix(mix(mix(h, l.pos), l.width), l.target);
+    return h;
+}
+
+bool same_links(const std::vector<Link>& a, const std::vector<Link>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].pos != b[i].pos || a[i].width != b[i].width || a[i].target != b[i].target) return false;
+    return true;
+}
+
+}  // namespace
+
 uint32_t Graph::add(Obj o) {
-    std::string key(o.data.begin(), o.data.end());
-    key.push_back('\0');
-    for (const Link& l : o.links) {
-        key.append(reinterpret_cast<const char*>(&l.pos), sizeof l.pos);
-        key.push_back(static_cast<char>(l.width));
-        key.append(reinterpret_cast<const char*>(&l.target), sizeof l.target);
+    const uint64_t h = hash_of(o);
+    auto [first, last] = index_.equal_range(h);
+    for (auto it = first; it != last; ++it) {
+        const Obj& e = objs_[it->second];
+        if (e.data == o.data && same_links(e.links, o.links)) return it->second;
     }
-    auto it = index_.find(key);
-    if (it != index_.end()) return it->second;
     const uint32_t id = static_cast<uint32_t>(objs_.size());
     objs_.push_back(std::move(o));
-    index_.emplace(std::move(key), id);
+    index_.emplace(h, id);
     return id;
+}
+
+uint32_t Graph::adopt(const Graph& from, uint32_t root) {
+    std::unordered_map<uint32_t, uint32_t> done;
+    // Children first, without recursion: a node is added once all its targets are.
+    std::vector<std::pair<uint32_t, std::size_t>> stack{{root, 0}};
+    while (!stack.empty()) {
+        auto& [id, next] = stack.back();
+        const Obj& o = from.objs_[id];
+        if (next < o.links.size()) {
+            const uint32_t child = o.links[next++].target;
+            if (!done.count(child)) stack.emplace_back(child, 0);
+            continue;
+        }
+        if (!done.count(id)) {
+            Obj copy = o;
+            for (Link& l : copy.links) l.target = done.at(l.target);
+            done[id] = add(std::move(copy));
+        }
+        stack.pop_back();
+    }
+    return done.at(root);
 }
 
 namespace {

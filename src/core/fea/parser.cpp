@@ -36,11 +36,21 @@ GlyphMap GlyphMap::from_names(const std::vector<std::string>& names) {
     const std::size_t count = std::min<std::size_t>(names.size(), 65536);
     map.ids_.reserve(count);
     for (std::size_t i = 0; i < count; ++i) map.add(names[i], static_cast<uint16_t>(i));
+    map.name_order_ = map.name_order();
     return map;
+}
+
+std::vector<uint16_t> GlyphMap::name_order() const {
+    if (!name_order_.empty() && name_order_.size() == names_.size()) return name_order_;
+    std::vector<uint16_t> order(names_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint16_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) { return names_[a] < names_[b]; });
+    return order;
 }
 
 void GlyphMap::add(std::string_view name, uint16_t id) {
     if (ids_.find(name) != ids_.end()) return;
+    name_order_.clear();
     ids_.emplace(std::string(name), id);
     if (names_.size() <= id) names_.resize(static_cast<std::size_t>(id) + 1);
     names_[id] = std::string(name);
