@@ -31,16 +31,12 @@ Point unit(Point v) {
 // One fitting try of the kernel, silent and without letting anything escape.
 std::optional<geom::BezPath> guarded_simplify(const geom::BezPath& path, double accuracy, double corner,
                                               geom::FitLevel level) {
-    const bool before = SWEEP_GUARD;
-    SWEEP_GUARD = true;
-    std::optional<geom::BezPath> out;
+    const SweepGuard guard;
     try {
-        out = geom::simplify(path, accuracy, {corner, level});
+        return geom::simplify(path, accuracy, {corner, level});
     } catch (...) {
-        out.reset();
+        return std::nullopt;
     }
-    SWEEP_GUARD = before;
-    return out;
 }
 
 std::vector<Point> reduce_trace(const std::vector<Point>& trace, bool closed, double close_dist, double r) {
