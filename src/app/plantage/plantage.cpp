@@ -17,7 +17,9 @@
 
 #include "app/secours/secours.h"
 #include "app/platform/platform.h"
+#include "core/edit/edit.h"
 #include "core/files/files.h"
+#include "core/panic/panic.h"
 
 namespace quillery::plantage {
 
@@ -202,6 +204,13 @@ void capture_current_exception() {
 void install_hook() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // On top of the hook in place (the one that keeps guarded boolean attempts quiet),
+        // which still prints every other panic after it is recorded.
+        panic::set_hook([previous = panic::take_hook()](const panic::Info& info) {
+            if (edit::SWEEP_GUARD) return;
+            on_panic(info.message, info.file, info.line);
+            previous(info);
+        });
         copy_into(signal_reports_dir, sizeof signal_reports_dir, reports_dir().string());
         copy_into(signal_marker_path, sizeof signal_marker_path,
                   secours::marker_path(static_cast<std::uint32_t>(::getpid())).string());

@@ -26,7 +26,8 @@ void capture_current_exception();
 // The recorded error that no report has taken yet, cleared; none when there is none.
 std::optional<std::string> take_caught();
 
-// Installs the fatal-signal handlers (segmentation fault, bus error, arithmetic fault,
+// Puts on_panic on top of the panic hook in place (panics on a thread inside a guarded boolean
+// attempt are neither recorded nor passed on), and installs the fatal-signal handlers (segmentation fault, bus error, arithmetic fault,
 // illegal instruction, abort): each writes a minimal report and this run's marker with
 // system calls only, then lets the signal end the process. Also routes std::terminate
 // through a report. Once per process.
