@@ -234,6 +234,15 @@ TEST_F(MainWindow, AFailingFrameShowsTheInternalErrorWindowUntilOk) {
     EXPECT_NE(line_of(r.widgets, "tab \"Font\""), "") << r.widgets;
 }
 
+TEST_F(MainWindow, AFileOnTheCommandLineOpensInTheBackgroundThenTheStartOptionsApply) {
+    test::TempDir dir;
+    ASSERT_TRUE(project::save(demo::font(), dir / "named.quillery").has_value());
+    const Windowed r = run_harness(dir, {(dir / "named.quillery").string(), "--view=edit"});
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    EXPECT_NE(r.run.out.find("view=Edit documents=1 active=0 modified=0"), std::string::npos) << r.run.out;
+    EXPECT_TRUE(line_of(r.widgets, "tab \"named.quillery\"").ends_with(" selected")) << r.widgets;
+}
+
 TEST_F(MainWindow, TheSavedZoomIsCappedSoTheSmallestLayoutFits) {
     struct Case {
         float saved;
