@@ -313,6 +313,21 @@ TEST(CrashWindows, ARecoveredFontOpensModifiedWithItsPath) {
     app.on_exit();
 }
 
+TEST(CrashWindows, AFailureInEveryFrameWritesOneReportPerWindow) {
+    test::HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    auto fail = [] { throw std::runtime_error("panel"); };
+    EXPECT_FALSE(app.run_guarded(fail));
+    EXPECT_FALSE(app.run_guarded(fail));
+    EXPECT_FALSE(app.run_guarded(fail));
+    EXPECT_EQ(plantage::list_reports().size(), 1u);
+    app.internal_error_pending = false;  // the window's OK
+    EXPECT_FALSE(app.run_guarded(fail));
+    EXPECT_EQ(plantage::list_reports().size(), 2u);
+    EXPECT_TRUE(app.internal_error_pending);
+}
+
 TEST(CrashWindows, MailLinkCarriesTheReport) {
     const std::string link = plantage::mail_link_text("Erreur : x", true);
     EXPECT_THAT(link, ::testing::StartsWith(fmt::format("mailto:{}?subject=Quillery%201.3.0%20%3A%20rapport", plantage::support_address)));

@@ -5,11 +5,18 @@
 #include <set>
 #include <sstream>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
 #include "app/platform/platform.h"
+#include "app/secours/secours.h"
+#include "app/settings/settings.h"
+#include "core/demo/demo.h"
+#include "core/project/project.h"
 #include "core/files/files.h"
 #include "support/test_support.h"
 
@@ -128,14 +135,27 @@ TEST_F(MainWindow, ThePlusMenuMakesANewDocumentAndTheTabsSwitch) {
     EXPECT_TRUE(line_of(r.widgets, "tab \"Untitled\"").ends_with("unselected")) << r.widgets;
 }
 
+TEST_F(MainWindow, CtrlShortcutsReachTheirCommands) {
+    test::TempDir dir;
+    // Ctrl+N parks the demonstration font beside a new one; Ctrl+Shift+[ goes back to it;
+    // Ctrl+2 makes its second master current; Ctrl+W closes it (nothing to ask).
+    const Windowed r = run_harness(dir, {"--demo", "--key=ctrl+n", "--key=ctrl+shift+[", "--key=ctrl+2"});
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    EXPECT_NE(r.run.out.find("documents=2 active=0"), std::string::npos) << r.run.out;
+    EXPECT_NE(r.run.out.find("master=2"), std::string::npos) << r.run.out;
+    const Windowed closed = run_harness(dir, {"--demo", "--key=ctrl+n", "--key=ctrl+w"});
+    ASSERT_EQ(closed.run.status, 0) << closed.run.err;
+    EXPECT_NE(closed.run.out.find("documents=1 active=0"), std::string::npos) << closed.run.out;
+}
+
 TEST_F(MainWindow, ClosingAsksAboutUnsavedChanges) {
     test::TempDir dir;
-    const Windowed cancelled = run_harness(dir, {"--demo", "--modified", "--close", "--answer=cancel"});
+    const Windowed cancelled = run_harness(dir, {"--demo", "--modify", "--close", "--answer=cancel"});
     ASSERT_EQ(cancelled.run.status, 0) << cancelled.run.err;
     EXPECT_NE(cancelled.run.err.find("question: Quillery Demo"), std::string::npos) << cancelled.run.err;
     EXPECT_NE(cancelled.run.out.find("modified=1"), std::string::npos) << "the window stays open: " << cancelled.run.out;
 
-    const Windowed dropped = run_harness(dir, {"--demo", "--modified", "--close", "--answer=dontsave"});
+    const Windowed dropped = run_harness(dir, {"--demo", "--modify", "--close", "--answer=dontsave"});
     ASSERT_EQ(dropped.run.status, 0) << dropped.run.err;
     EXPECT_NE(dropped.run.out.find("closed modified=0"), std::string::npos) << dropped.run.out;
 
@@ -143,6 +163,64 @@ TEST_F(MainWindow, ClosingAsksAboutUnsavedChanges) {
     ASSERT_EQ(untouched.run.status, 0) << untouched.run.err;
     EXPECT_EQ(untouched.run.err.find("question:"), std::string::npos) << "nothing to ask";
     EXPECT_NE(untouched.run.out.find("closed modified=0"), std::string::npos) << untouched.run.out;
+}
+
+TEST_F(MainWindow, WithoutSystemDialogsTheWindowAsksItself) {
+    test::TempDir dir;
+    // Two modified documents: the first is answered, the second question is cancelled.
+    const Windowed cancelled = run_harness(dir, {"--demo", "--modify", "--click=Open another font", "--click=New font",
+                                                 "--modify", "--no-dialogs", "--close", "--click=Don’t save",
+                                                 "--click=Cancel"});
+    ASSERT_EQ(cancelled.run.status, 0) << cancelled.run.err;
+    EXPECT_NE(cancelled.run.out.find("documents=2 active=1 modified=1"), std::string::npos)
+        << "the window stays on the document whose question was cancelled: " << cancelled.run.out;
+    const Windowed closed = run_harness(dir, {"--demo", "--modify", "--no-dialogs", "--close", "--click=Don’t save"});
+    ASSERT_EQ(closed.run.status, 0) << closed.run.err;
+    EXPECT_EQ(closed.run.err.find("question:"), std::string::npos) << "the system's dialog is never asked";
+    EXPECT_NE(closed.run.out.find("closed modified=0"), std::string::npos) << closed.run.out;
+
+    const Windowed kept = run_harness(dir, {"--demo", "--modify", "--no-dialogs", "--close", "--click=Cancel"});
+    ASSERT_EQ(kept.run.status, 0) << kept.run.err;
+    EXPECT_NE(kept.run.out.find("modified=1"), std::string::npos) << kept.run.out;
+}
+
+// A copy and its metadata as a run that crashed leaves them: its process is gone.
+void leave_crashed_copy(const test::TempDir& dir, std::uint64_t id, const std::string& family) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::filesystem::create_directories(dir / "secours");
+    model::Font font = demo::font();
+    font.info.family = family;
+    const std::string stem = fmt::format("{:016x}", id);
+    ASSERT_TRUE(project::save(font, dir / "secours" / (stem + ".quillery")).has_value());
+    secours::Meta meta{id, family, std::nullopt, secours::unix_now(), static_cast<std::uint32_t>(child)};
+    test::write_file(dir / "secours" / (stem + ".json"), secours::meta_text(meta));
+}
+
+TEST_F(MainWindow, TheRecoveryWindowReopensOrDeletesTheCopiesOfACrashedRun) {
+    test::TempDir dir;
+    leave_crashed_copy(dir, 0xaa, "Rescued");
+    leave_crashed_copy(dir, 0xbb, "Dropped");
+    // Newest first; both rows are offered, one is deleted and the other reopened.
+    const Windowed r = run_harness(dir, {"--click=Delete", "--click=Reopen"});
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    EXPECT_NE(r.run.out.find("documents=1 active=0 modified=1"), std::string::npos) << r.run.out;
+    EXPECT_NE(r.run.out.find("status=Font recovered: save it (File › Save As…)."), std::string::npos) << r.run.out;
+    EXPECT_EQ(line_of(r.widgets, "button \"Reopen\""), "") << "the window is gone once its list is empty";
+    const bool rescued_open = line_of(r.widgets, "tab \"Rescued\"") != "";
+    const bool dropped_open = line_of(r.widgets, "tab \"Dropped\"") != "";
+    EXPECT_NE(rescued_open, dropped_open) << r.widgets;
+    // The deleted copy is gone; the reopened one is removed when the window closes.
+    EXPECT_FALSE(std::filesystem::exists(dir / "secours" / "00000000000000aa.quillery"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "secours" / "00000000000000bb.quillery"));
+
+    leave_crashed_copy(dir, 0xcc, "Later");
+    const Windowed later = run_harness(dir, {"--click=Later"});
+    ASSERT_EQ(later.run.status, 0) << later.run.err;
+    EXPECT_NE(later.run.out.find("documents=1 active=0 modified=0"), std::string::npos) << later.run.out;
+    EXPECT_TRUE(std::filesystem::exists(dir / "secours" / "00000000000000cc.quillery")) << "offered again next time";
 }
 
 TEST_F(MainWindow, AFailingFrameShowsTheInternalErrorWindowUntilOk) {
@@ -154,6 +232,27 @@ TEST_F(MainWindow, AFailingFrameShowsTheInternalErrorWindowUntilOk) {
     EXPECT_FALSE(std::filesystem::is_empty(dir / "plantages")) << "the report sits beside the backups";
     // The frame after the failure is whole again: the bars are back.
     EXPECT_NE(line_of(r.widgets, "tab \"Font\""), "") << r.widgets;
+}
+
+TEST_F(MainWindow, TheSavedZoomIsCappedSoTheSmallestLayoutFits) {
+    struct Case {
+        float saved;
+        const char* applied;
+    };
+    // The window is 1280 × 800: 1100 × 680 points fit up to a zoom of 1280 / 1100.
+    const Case cases[] = {{3.f, "zoom=1.164"}, {0.2f, "zoom=0.500"}, {1.f, "zoom=1.000"}};
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        auto saved = settings::Settings::make_default();
+        saved.ui_zoom = c.saved;
+        saved.lang = settings::Lang::En;
+        std::filesystem::create_directories(dir / "config" / "quillery");
+        ASSERT_TRUE(saved.save_file(dir / "config" / "quillery" / "settings.json").has_value());
+        const Windowed r = run_harness(dir, {"--demo"});
+        ASSERT_EQ(r.run.status, 0) << r.run.err;
+        EXPECT_NE(r.run.out.find(c.applied), std::string::npos) << c.saved << ": " << r.run.out;
+        EXPECT_NE(line_of(r.widgets, "tab \"Lab\""), "") << "the bar still shows every tab";
+    }
 }
 
 TEST_F(MainWindow, TheProgramOpensItsWindowAndTakesAScreenshot) {

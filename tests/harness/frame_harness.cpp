@@ -3,13 +3,15 @@
 // window to close, then writes a screenshot, the frame's widget registry and a line of
 // state, and ends.
 //
-//   quillery_frame_harness [--shot=out.png] [--widgets=elements.txt] [--click=LABEL]...
-//                          [--close] [--answer=save|dontsave|cancel]... [--frames=N]
-//                          [--modified] [--fail]
+//   quillery_frame_harness [--shot=out.png] [--widgets=elements.txt] [--click=LABEL]... [--key=ctrl+n]...
+//                          [--close] [--modify] [--answer=save|dontsave|cancel]... [--frames=N]
+//                          [--fail] [--no-dialogs]
 //                          [application arguments: --demo, --view=edit, a file, ...]
 //
-// --modified marks the active document as changed after the start; --fail makes the
-// first frame's drawing throw, as a failing panel would.
+// --close (the window's close button) and --modify (the active document gets unsaved
+// changes) happen at their place among the clicks; --fail makes the
+// first frame's drawing throw, as a failing panel would; --no-dialogs stands for a system
+// without dialog program, where the window asks its questions itself.
 // The unsaved-changes questions are answered from the --answer list (Cancel when it runs
 // out) and each question is written to standard error. Ends with 1 on a display failure
 // or when a click finds no widget.
@@ -36,7 +38,8 @@ using namespace quillery;
 
 class ScriptedDialogs final : public app::Dialogs {
 public:
-    explicit ScriptedDialogs(std::deque<Answer> answers) : answers_(std::move(answers)) {}
+    ScriptedDialogs(std::deque<Answer> answers, bool can_ask) : answers_(std::move(answers)), can_ask_(can_ask) {}
+    bool can_ask() const override { return can_ask_; }
     std::expected<std::optional<std::string>, std::string> open_file(const std::vector<app::FileFilter>&) override {
         return std::optional<std::string>{};
     }
@@ -58,16 +61,23 @@ public:
 
 private:
     std::deque<Answer> answers_;
+    bool can_ask_ = true;
 };
+
+// The current master's place in the font's list, counted from 1 (0 when none).
+std::size_t master_number(const app::App& a) {
+    for (std::size_t i = 0; i < a.font.masters.size(); ++i)
+        if (a.font.masters[i].id == a.master_id) return i + 1;
+    return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string shot;
     std::string widgets;
-    bool close = false;
-    bool mark_modified = false;
     bool fail = false;
+    bool dialogs = true;
     int frames = 10;
     std::deque<app::Dialogs::Answer> answers;
     std::vector<harness::Step> steps;
@@ -77,9 +87,11 @@ int main(int argc, char** argv) {
         if (a.starts_with("--shot=")) shot = a.substr(7);
         else if (a.starts_with("--widgets=")) widgets = a.substr(10);
         else if (a.starts_with("--click=")) steps.push_back({harness::Step::Kind::Click, a.substr(8)});
-        else if (a == "--close") close = true;
-        else if (a == "--modified") mark_modified = true;
+        else if (a.starts_with("--key=")) steps.push_back({harness::Step::Kind::Key, a.substr(6)});
+        else if (a == "--close") steps.push_back({harness::Step::Kind::Hook, "close"});
+        else if (a == "--modify") steps.push_back({harness::Step::Kind::Hook, "modify"});
         else if (a == "--fail") fail = true;
+        else if (a == "--no-dialogs") dialogs = false;
         else if (a.starts_with("--frames=")) frames = std::max(2, std::stoi(a.substr(9)));
         else if (a == "--answer=save") answers.push_back(app::Dialogs::Answer::Save);
         else if (a == "--answer=dontsave") answers.push_back(app::Dialogs::Answer::DontSave);
@@ -96,20 +108,23 @@ int main(int argc, char** argv) {
     harness::Player player(std::move(steps));
     int status = 0;
     int quiet = 0;
-    bool close_sent = false;
     bool shot_requested = false;
 
     platform::LoopCallbacks callbacks;
     callbacks.on_start = [&](platform::Frame& frame) {
         app::App::Services services;
-        services.dialogs = std::make_unique<ScriptedDialogs>(std::move(answers));
+        services.dialogs = std::make_unique<ScriptedDialogs>(std::move(answers), dialogs);
         state = app::App::create(std::move(services), app_args);
         frame.set_zoom(state->ui_zoom);
         theme::install_fonts(ImGui::GetCurrentContext(), frame.zoom() * frame.content_scale());
         theme::apply(ImGui::GetCurrentContext(), false);
         if (!state->open_task) state->apply_start_options(app_args);
-        if (mark_modified) state->modified = true;
-        state->hooks.raw_input = [&](app::App&, platform::Frame&) { player.raw_input(); };
+        state->hooks.raw_input = [&](app::App& a, platform::Frame& f) {
+            player.raw_input();
+            const std::string hook = player.take_hook();
+            if (hook == "close") glfwSetWindowShouldClose(f.native(), GLFW_TRUE);
+            if (hook == "modify") a.modified = true;
+        };
         state->hooks.after_widgets = [&](app::App&, platform::Frame& f) {
             f.request_repaint();
             if (fail) {
@@ -118,11 +133,6 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("a panel failed");
             }
             if (player.failed() || !player.done()) return;
-            if (close && !close_sent) {
-                close_sent = true;
-                glfwSetWindowShouldClose(f.native(), GLFW_TRUE);
-                return;
-            }
             if (shot_requested || ++quiet < frames) return;
             shot_requested = true;
             f.request_screenshot();
@@ -147,10 +157,10 @@ int main(int argc, char** argv) {
                 out << ui::common::dump(ui::common::registry().last_frame());
             }
             // What the frame left behind, for the tests to read.
-            std::printf("view=%.*s documents=%zu active=%zu modified=%d internal_error=%d status=%s\n",
+            std::printf("view=%.*s documents=%zu active=%zu modified=%d internal_error=%d zoom=%.3f master=%zu status=%s\n",
                         static_cast<int>(app::view_name(state->view).size()), app::view_name(state->view).data(),
                         state->documents.size(), state->active_document, state->modified ? 1 : 0,
-                        state->internal_error_pending ? 1 : 0, state->status.c_str());
+                        state->internal_error_pending ? 1 : 0, frame.zoom(), master_number(*state), state->status.c_str());
             state->modified = false;
             for (auto& slot : state->documents)
                 if (slot) slot->modified = false;
@@ -159,7 +169,7 @@ int main(int argc, char** argv) {
     };
     auto ran = platform::run(options, callbacks);
     if (state) {
-        if (close_sent && !shot_requested) std::printf("closed modified=%d\n", state->modified ? 1 : 0);
+        if (!shot_requested) std::printf("closed modified=%d\n", state->modified ? 1 : 0);
         state->on_window_exit();
     }
     if (!ran) {

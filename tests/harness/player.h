@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@ namespace common = quillery::ui::common;
 // Scripted input through the raw-input hook: clicks on registry elements found by their
 // label in the last frame, and typed text, one step after another.
 // A Hook step hands its text to the harness (`take_hook`) at its place in the sequence.
+// A Key step presses and releases a combination such as "ctrl+shift+z" (letters, digits,
+// "[" and "]", whose window-system key codes are their ASCII upper-case codes).
 struct Step {
-    enum class Kind { Click, Type, Hook } kind;
+    enum class Kind { Click, Type, Hook, Key } kind;
     std::string text;
 };
 
@@ -47,6 +50,10 @@ public:
         if (step.kind == Step::Kind::Hook) {
             hook_ = step.text;
             finish_step();
+            return;
+        }
+        if (step.kind == Step::Kind::Key) {
+            press_key(io, step.text);
             return;
         }
         if (step.kind == Step::Kind::Type) {
@@ -81,6 +88,35 @@ public:
     }
 
 private:
+    // Phase 0 presses the combination, the next frame releases it.
+    void press_key(ImGuiIO& io, const std::string& combination) {
+        std::string rest = combination;
+        bool ctrl = false, shift = false, alt = false;
+        for (std::size_t plus; (plus = rest.find('+')) != std::string::npos && plus + 1 < rest.size();) {
+            const std::string mod = rest.substr(0, plus);
+            ctrl = ctrl || mod == "ctrl";
+            shift = shift || mod == "shift";
+            alt = alt || mod == "alt";
+            rest = rest.substr(plus + 1);
+        }
+        const int key = rest.size() == 1 ? std::toupper(static_cast<unsigned char>(rest[0])) : -1;
+        if (key < 0) {
+            failed_ = true;
+            error_ = "no key \"" + combination + "\"";
+            return;
+        }
+        const bool down = phase_ == 0;
+        io.KeysDown[key] = down;
+        io.KeyCtrl = down && ctrl;
+        io.KeyShift = down && shift;
+        io.KeyAlt = down && alt;
+        if (down) {
+            phase_ = 1;
+        } else {
+            finish_step();
+        }
+    }
+
     static const common::Element* find(const std::string& label) {
         for (const auto& e : common::registry().last_frame()) {
             if (e.label == label && e.click && e.visible) return &e;

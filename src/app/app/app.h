@@ -424,6 +424,8 @@ public:
     // The interface start options found among the program's arguments (`--demo`,
     // `--view=`, `--charset=`); others are left to their owners or ignored.
     void apply_start_options(const std::vector<std::string>& args);
+    // The Ctrl-key shortcuts of the commands that exist, before any panel is drawn.
+    void handle_shortcuts();
     // The frame's bookkeeping of the slowest frame, given the last frame's duration.
     void track_frame_time(float ms);
 

@@ -118,7 +118,7 @@ void App::raw_input_hook(platform::Frame& frame) {
     last_input = services.clock->now();
     if (automation_run()) automation_mode.store(true);
     text_input_focused = ImGui::GetIO().WantTextInput;
-    if (hooks.raw_input) hooks.raw_input(*this, frame);
+    if (hooks.raw_input) run_guarded([&] { hooks.raw_input(*this, frame); });
 }
 
 void App::update(platform::Frame& frame) {
@@ -126,21 +126,26 @@ void App::update(platform::Frame& frame) {
     last_input = services.clock->now();
     board::unmount_all(font);
     common::registry().begin_frame();
-    if (!run_guarded([&] { frame_ui(frame); })) {
-        // The toolkit's stacks are left as the failing piece left them: close what it
-        // opened so the frame still ends cleanly.
+    // A failing piece leaves the toolkit's stacks as it left them: what it opened is
+    // closed so the frame still ends cleanly.
+    auto guarded = [&](const std::function<void()>& piece) {
+        if (run_guarded(piece)) return;
         ImGui::ErrorCheckEndFrameRecover(nullptr);
         frame.request_repaint();
-    }
+    };
+    guarded([&] { frame_ui(frame); });
     board::unmount_all(font);
-    run_guarded([&] {
+    guarded([&] {
         if (!recovered.empty() && !internal_error_pending) recovery_window(*this);
         if (internal_error_pending) internal_error_window(*this);
     });
     // The frame's widgets are all recorded: the registry's last frame is this one.
     common::registry().end_frame();
-    if (hooks.after_update) run_guarded([&] { hooks.after_update(*this, frame); });
+    if (hooks.after_update) guarded([&] { hooks.after_update(*this, frame); });
     backup_step();
+    // An idle window sleeps until input: it still wakes once per backup interval, so the
+    // copies and their metadata keep saying that this run holds them.
+    frame.request_repaint_after(std::chrono::seconds(secours::tick_secs()));
 }
 
 void App::frame_ui(platform::Frame& frame) {
@@ -169,6 +174,8 @@ void App::frame_ui(platform::Frame& frame) {
     poll_current();
     if (open_task) frame.request_repaint_after(std::chrono::milliseconds(50));
     poll_open_task();
+
+    handle_shortcuts();
 
     // View fix-ups.
     if (view == View::Cross && !font.cross) {

@@ -34,6 +34,14 @@ struct ErrorChoice {
     bool open_folder = false;
 };
 
+// A hover text for a button whose own text is its name (a tooltip helper would rename it).
+void hover_text(const common::Response& r, std::string_view text) {
+    if (!r.hovered) return;
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::EndTooltip();
+}
+
 float round32(float v) { return std::round(v * 32.f) / 32.f; }
 
 // A column of fixed width centred in the window.
@@ -58,12 +66,10 @@ RecoveryChoice recovery_content(const Palette& p, bool english, const std::vecto
     RecoveryChoice choice;
     const float width = 460.f;
     begin_column(width);
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
     common::paragraph(p, english ? "Quillery closed before these fonts were saved. A backup copy was kept: reopen it, "
                                    "then save it."
                                  : "Quillery s’est fermé sans que ces fontes soient enregistrées. Une copie de secours a "
                                    "été gardée\u00a0: rouvrez-la, puis enregistrez-la.");
-    ImGui::PopTextWrapPos();
     ImGui::Dummy(ImVec2(0.f, 6.f));
     const float text_width = std::max(width - 200.f, 120.f);
     for (std::size_t i = 0; i < recovered.size(); ++i) {
@@ -92,8 +98,7 @@ RecoveryChoice recovery_content(const Palette& p, bool english, const std::vecto
         ImGui::Dummy(ImVec2(0.f, 3.f));
     }
     const common::Response later = common::palette_button(p, english ? "Later" : "Plus tard");
-    common::with_tooltip(later, false,
-                         english ? "The copies stay; they will be offered at the next launch."
+    hover_text(later, english ? "The copies stay; they will be offered at the next launch."
                                  : "Les copies restent\u00a0; elles seront proposées au prochain lancement.");
     if (later.clicked) choice.later = true;
     end_column();
@@ -123,8 +128,7 @@ ErrorChoice internal_error_content(const Palette& p, bool english) {
     if (common::accent_button(p, "OK").clicked) choice.dismiss = true;
     ImGui::SameLine();
     const common::Response send = common::palette_button(p, english ? "Send to Marblecove" : "Envoyer à Marblecove");
-    common::with_tooltip(send, false,
-                         english ? "Opens a pre-filled e-mail with the report." : "Ouvre un courriel pré-rempli avec le rapport.");
+    hover_text(send, english ? "Opens a pre-filled e-mail with the report." : "Ouvre un courriel pré-rempli avec le rapport.");
     if (send.clicked) choice.send = true;
     ImGui::SameLine();
     if (common::palette_button(p, english ? "Open the folder" : "Ouvrir le dossier").clicked) choice.open_folder = true;

@@ -253,6 +253,13 @@ std::string clean_paths(std::string_view text) {
     return out;
 }
 
+std::optional<std::string> take_caught() {
+    std::lock_guard lock(caught_mutex);
+    std::optional<std::string> taken;
+    taken.swap(caught);
+    return taken;
+}
+
 std::optional<fs::path> write_report(const ReportContext& context) {
     secours::write_marker();
     std::string error;

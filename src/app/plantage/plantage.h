@@ -23,6 +23,8 @@ void on_panic(std::string_view message, std::string_view file, std::uint32_t lin
 std::string location_text(std::string_view file);
 // Records the error of the exception being handled (call inside a catch block).
 void capture_current_exception();
+// The recorded error that no report has taken yet, cleared; none when there is none.
+std::optional<std::string> take_caught();
 
 // Installs the fatal-signal handlers (segmentation fault, bus error, arithmetic fault,
 // illegal instruction, abort): each writes a minimal report and this run's marker with
