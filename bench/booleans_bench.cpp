@@ -14,57 +14,14 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
 
 #include "core/edit/edit.h"
+#include "support/outline_support.h"
 
 namespace {
 
 using namespace quillery;
 using geom::BezPath;
-
-std::vector<BezPath> read_outlines(const std::string& file) {
-    std::vector<BezPath> out;
-    FT_Library lib;
-    if (FT_Init_FreeType(&lib)) return out;
-    FT_Face face;
-    if (FT_New_Face(lib, file.c_str(), 0, &face) == 0) {
-        FT_Outline_Funcs funcs{};
-        funcs.move_to = [](const FT_Vector* to, void* user) {
-            auto* p = static_cast<BezPath*>(user);
-            if (!p->empty()) p->close_path();
-            p->move_to({double(to->x), double(to->y)});
-            return 0;
-        };
-        funcs.line_to = [](const FT_Vector* to, void* user) {
-            static_cast<BezPath*>(user)->line_to({double(to->x), double(to->y)});
-            return 0;
-        };
-        funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
-            static_cast<BezPath*>(user)->quad_to({double(c->x), double(c->y)}, {double(to->x), double(to->y)});
-            return 0;
-        };
-        funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-            static_cast<BezPath*>(user)->curve_to({double(c1->x), double(c1->y)}, {double(c2->x), double(c2->y)},
-                                                  {double(to->x), double(to->y)});
-            return 0;
-        };
-        for (FT_Long g = 0; g < face->num_glyphs; ++g) {
-            BezPath path;
-            if (FT_Load_Glyph(face, FT_UInt(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0 &&
-                face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-                FT_Outline_Decompose(&face->glyph->outline, &funcs, &path);
-                if (!path.empty()) path.close_path();
-            }
-            if (!path.empty()) out.push_back(std::move(path));
-        }
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(lib);
-    return out;
-}
 
 struct Corpus {
     std::vector<model::Layer> alone;
@@ -74,7 +31,8 @@ struct Corpus {
 const Corpus& corpus() {
     static const Corpus c = [] {
         Corpus c;
-        for (const BezPath& g : read_outlines(std::string(QUILLERY_CORPUS_DIR) + "/source-sans/SourceSans3-Regular.otf")) {
+        for (const BezPath& g : test::font_outlines(std::string(QUILLERY_CORPUS_DIR) + "/source-sans/SourceSans3-Regular.otf")) {
+            if (g.empty()) continue;
             model::Layer l;
             l.contours = model::Contour::from_path_elements(g.elements);
             c.alone.push_back(l);

@@ -8,6 +8,7 @@
 
 namespace quillery::edit {
 
+// SWEEP_GUARD, shared with the guarded boolean operation, lives with it (sweep.cpp).
 thread_local std::uint64_t SIMPLIFY_FAILURES = 0;
 
 using namespace detail;
@@ -30,12 +31,16 @@ Point unit(Point v) {
 // One fitting try of the kernel, silent and without letting anything escape.
 std::optional<geom::BezPath> guarded_simplify(const geom::BezPath& path, double accuracy, double corner,
                                               geom::FitLevel level) {
-    const SweepGuard guard;
+    const bool before = SWEEP_GUARD;
+    SWEEP_GUARD = true;
+    std::optional<geom::BezPath> out;
     try {
-        return geom::simplify(path, accuracy, {corner, level});
+        out = geom::simplify(path, accuracy, {corner, level});
     } catch (...) {
-        return std::nullopt;
+        out.reset();
     }
+    SWEEP_GUARD = before;
+    return out;
 }
 
 std::vector<Point> reduce_trace(const std::vector<Point>& trace, bool closed, double close_dist, double r) {
