@@ -88,5 +88,16 @@ TEST_F(InterfaceScript, AnUnreadableScriptLeavesAnOrdinaryScreenshotRun) {
     EXPECT_EQ(run.run.err.find("cible"), std::string::npos) << run.run.err;
 }
 
+TEST_F(InterfaceScript, AScreenshotThatCannotBeWrittenIsSaidAndTheRunStillEnds) {
+    test::TempDir dir;
+    const auto png = dir / "no-such-folder" / "shot.png";
+    const test::RunResult run = test::run_under_xvfb(
+        {test::quillery_exe(), "--demo", "--dump", "--screenshot=" + png.string()},
+        {"XDG_CONFIG_HOME=" + (dir / "config").string(), "LANG=en_US.UTF-8", "LC_ALL", "QUILLERY_SECOURS_DIR"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("capture d'écran non écrite : "), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
+
 }  // namespace
 }  // namespace quillery
