@@ -33,6 +33,7 @@ TEST(FeaParse, ErrorsCarryTheirBytePosition) {
         {"empty ignore context", "feature calt { ignore sub c a', ; } calt;", "; }", "expected a glyph"},
         {"empty positioning", "feature kern { pos ; } kern;", "; }", "expected a glyph"},
         {"include without resolver", "include(other.fea);", "(other.fea)", "absent"},
+        {"long number with a leading zero", "markClass a <anchor 05100000000000 250> @TOP;", "05100000000000", "out of range"},
     };
     for (const auto& c : cases) {
         auto r = fea::parse(c.text, "test.fea", small_map());
@@ -270,6 +271,38 @@ TEST(FeaVariable, StoreAndFeatureVariationsReadBack) {
               "['rvrn'] 65537\n"
               "[(0, 0.583, 1.0)] [(0, [0, 1])]\n"
               "[(1, -1.0, -0.4), (0, 0.0, 1.0)] [(0, [0, 2])]\n");
+}
+
+}  // namespace
+}  // namespace quillery
+
+namespace quillery {
+namespace {
+
+TEST(FeaBase, InconsistentAxesAreReportedWhereTheyAre) {
+    lang::LanguageGuard english(true);
+    const ErrorCase cases[] = {
+        {"scripts without tags", "table BASE { HorizAxis.BaseScriptList latn romn 0; } BASE;", "HorizAxis", "needs both"},
+        {"coordinate count", "table BASE { HorizAxis.BaseTagList ideo romn; HorizAxis.BaseScriptList latn romn 0; } BASE;",
+         "latn", "gives 1 coordinates for 2 baselines"},
+        {"default not listed", "table BASE { HorizAxis.BaseTagList romn; HorizAxis.BaseScriptList latn ideo 0; } BASE;", "latn",
+         "baseline \"ideo\" is not in BaseTagList"},
+        {"extents of an absent script",
+         "table BASE { HorizAxis.BaseTagList romn; HorizAxis.BaseScriptList latn romn 0; HorizAxis.MinMax cyrl dflt -1, 1; } BASE;",
+         "HorizAxis.MinMax", "script \"cyrl\" is not in BaseScriptList"},
+        {"extents twice",
+         "table BASE { VertAxis.BaseTagList romn; VertAxis.BaseScriptList latn romn 0; VertAxis.MinMax latn TRK -1, 1; "
+         "VertAxis.MinMax latn TRK -2, 2; } BASE;",
+         "VertAxis.MinMax latn TRK -2", "already given"},
+        {"feature extents", "table BASE { HorizAxis.MinMax latn dflt -1, 1, kern -2, 2; } BASE;", ", kern", "feature-specific"},
+    };
+    for (const auto& c : cases) {
+        auto r = fea::compile_text(c.text, "t.fea", small_map());
+        ASSERT_FALSE(r.has_value()) << c.name;
+        ASSERT_FALSE(r.error().diagnostics.empty()) << c.name;
+        EXPECT_EQ(r.error().diagnostics[0].begin, std::string_view(c.text).find(c.at)) << c.name;
+        EXPECT_NE(r.error().text.find(c.english), std::string::npos) << c.name << ": " << r.error().text;
+    }
 }
 
 }  // namespace

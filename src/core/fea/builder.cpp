@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/fea/variation.h"
 #include "core/lang/lang.h"
@@ -46,6 +47,15 @@ std::string pad_tag(std::string_view t) {
     std::string s(t.substr(0, 4));
     while (s.size() < 4) s.push_back(' ');
     return s;
+}
+
+// Numbers of the source are doubles of any size; outside the target type they stop at its limits.
+template <typename T>
+T saturate(double v) {
+    if (std::isnan(v)) return T{0};
+    if (v <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+    if (v >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    return static_cast<T>(v);
 }
 
 otl::Device to_device(const Device& d) {
@@ -1378,7 +1388,7 @@ private:
     void cv_parameters(const Stmt& st) {
         for (auto& sub : st.body) {
             if (sub.name == "Character") {
-                cv_chars_[feature_].push_back(static_cast<uint32_t>(sub.numbers[0]));
+                cv_chars_[feature_].push_back(saturate<uint32_t>(sub.numbers[0]));
                 continue;
             }
             std::string key = sub.name;
@@ -1417,7 +1427,7 @@ private:
                     auto s = resolve(*f.glyphs);
                     if (!s) continue;
                     std::vector<int> nums;
-                    for (double d : f.numbers) nums.push_back(static_cast<int>(d));
+                    for (double d : f.numbers) nums.push_back(saturate<int>(d));
                     for (G g : *s) {
                         if (f.name == "Attach") attach_points_[g].insert(nums.begin(), nums.end());
                         else if (f.name == "LigatureCaretByPos") caret_coords_.try_emplace(g, nums);
@@ -1426,39 +1436,39 @@ private:
                 }
             } else if (st.name == "name") {
                 NameEntry e = f.names[0];
-                names_.push_back({"", "", static_cast<uint16_t>(f.numbers[0]), e});
+                names_.push_back({"", "", saturate<uint16_t>(f.numbers[0]), e});
             } else if (st.name == "head") {
                 out_.compiled.metrics.font_revision = f.numbers[0];
             } else if (st.name == "hhea") {
                 std::string key = f.name;
                 std::transform(key.begin(), key.end(), key.begin(), ::tolower);
-                out_.compiled.metrics.hhea[key] = static_cast<int32_t>(f.numbers[0]);
+                out_.compiled.metrics.hhea[key] = saturate<int32_t>(f.numbers[0]);
             } else if (st.name == "vhea") {
                 std::string key = f.name;
                 std::transform(key.begin(), key.end(), key.begin(), ::tolower);
-                out_.compiled.metrics.vhea[key] = static_cast<int32_t>(f.numbers[0]);
+                out_.compiled.metrics.vhea[key] = saturate<int32_t>(f.numbers[0]);
             } else if (st.name == "vmtx") {
                 auto s = resolve(*f.glyphs);
                 if (!s) continue;
                 for (G g : *s) {
-                    if (f.name == "VertOriginY") out_.compiled.metrics.vmtx_vert_origin_y[g] = static_cast<int16_t>(f.numbers[0]);
-                    else out_.compiled.metrics.vmtx_vert_advance_y[g] = static_cast<int16_t>(f.numbers[0]);
+                    if (f.name == "VertOriginY") out_.compiled.metrics.vmtx_vert_origin_y[g] = saturate<int16_t>(f.numbers[0]);
+                    else out_.compiled.metrics.vmtx_vert_advance_y[g] = saturate<int16_t>(f.numbers[0]);
                 }
             } else if (st.name == "OS/2") {
                 auto& m = out_.compiled.metrics;
                 if (f.name == "Panose") {
                     m.os2_panose.clear();
-                    for (double d : f.numbers) m.os2_panose.push_back(static_cast<uint8_t>(d));
+                    for (double d : f.numbers) m.os2_panose.push_back(saturate<uint8_t>(d));
                 } else if (f.name == "Vendor") {
                     m.os2_vendor = f.words[0];
                 } else if (f.name == "UnicodeRange") {
-                    for (double d : f.numbers) m.os2_unicode_ranges.push_back(static_cast<int>(d));
+                    for (double d : f.numbers) m.os2_unicode_ranges.push_back(saturate<int>(d));
                 } else if (f.name == "CodePageRange") {
-                    for (double d : f.numbers) m.os2_code_pages.push_back(static_cast<int>(d));
+                    for (double d : f.numbers) m.os2_code_pages.push_back(saturate<int>(d));
                 } else {
                     std::string key = f.name;
                     std::transform(key.begin(), key.end(), key.begin(), ::tolower);
-                    m.os2[key] = static_cast<int64_t>(f.numbers[0]);
+                    m.os2[key] = saturate<int64_t>(f.numbers[0]);
                 }
             } else if (st.name == "STAT") {
                 stat_ = &st;
@@ -1529,11 +1539,13 @@ void Builder::build_aalt() {
     list.emplace_back(Span{}, "aalt");
     for (auto& [span, name] : list) {
         bool found = false;
+        // A lookup serves every language system of its feature; its alternates are read once.
+        std::set<const LookupB*> read;
         for (auto& [key, lookups] : features_) {
             if (key.feature != name) continue;
             found = true;
             auto collect = [&](const LookupB* l) {
-                if (!l || l->gpos) return;
+                if (!l || l->gpos || !read.insert(l).second) return;
                 if (l->type == 4) {
                     // Single substitutions that joined a ligature lookup stay alternates.
                     for (auto& seg : l->lig_segments)
@@ -1829,8 +1841,8 @@ void Builder::build_base() {
     };
     auto minmax = [&](const Stmt& f) {
         otl::Writer w;
-        w.off16(coord(static_cast<int>(f.numbers[0])));
-        w.off16(coord(static_cast<int>(f.numbers[1])));
+        w.off16(coord(saturate<int>(f.numbers[0])));
+        w.off16(coord(saturate<int>(f.numbers[1])));
         w.u16(0);
         return graph.add(std::move(w.o));
     };
@@ -1890,7 +1902,7 @@ void Builder::build_base() {
             otl::Writer values;
             values.u16(static_cast<unsigned>(std::find(tags.begin(), tags.end(), rec->name2) - tags.begin()));
             values.u16(static_cast<unsigned>(rec->numbers.size()));
-            for (double v : rec->numbers) values.off16(coord(static_cast<int>(v)));
+            for (double v : rec->numbers) values.off16(coord(saturate<int>(v)));
             std::optional<uint32_t> default_minmax;
             std::vector<const Stmt*> langs;
             for (const Stmt* m : a.minmax) {
@@ -1968,7 +1980,7 @@ void Builder::build_stat() {
                     error(f.span, msg("DesignAxis déjà défini pour « {} »", "DesignAxis already defined for tag \"{}\"", f.words[0]));
                     return;
                 }
-            axes.push_back({f.words[0], static_cast<uint16_t>(f.numbers[0]), &f});
+            axes.push_back({f.words[0], saturate<uint16_t>(f.numbers[0]), &f});
         } else if (f.name == "ElidedFallbackName" || f.name == "ElidedFallbackNameID") {
             if (elided || elided_id) {
                 error(f.span, msg("{} est déjà donné", "{} is already set", f.name));
@@ -1976,7 +1988,7 @@ void Builder::build_stat() {
             }
             if (f.name == "ElidedFallbackName") elided = &f;
             else {
-                elided_id = static_cast<uint16_t>(f.numbers[0]);
+                elided_id = saturate<uint16_t>(f.numbers[0]);
                 bool found = std::any_of(names.begin(), names.end(), [&](auto& r) { return r.name_id == *elided_id; });
                 if (!found) {
                     error(f.span, msg("ElidedFallbackNameID {} désigne un nom absent de la table name",
@@ -2020,7 +2032,7 @@ void Builder::build_stat() {
             const unsigned format = loc.values.size() == 1 ? 1 : loc.values.size() == 2 ? 3 : 2;
             w.u16(format);
             w.u16(static_cast<unsigned>(ai));
-            w.u16(static_cast<unsigned>(v->numbers.empty() ? 0 : v->numbers[0]));
+            w.u16(saturate<unsigned>(v->numbers.empty() ? 0 : v->numbers[0]));
             w.u16(add_names(v->names));
             for (double x : loc.values) fixed(w, x);
             single_axis.push_back({w.o.data});
@@ -2031,7 +2043,7 @@ void Builder::build_stat() {
         otl::Writer w;
         w.u16(4);
         w.u16(static_cast<unsigned>(v->locations.size()));
-        w.u16(static_cast<unsigned>(v->numbers.empty() ? 0 : v->numbers[0]));
+        w.u16(saturate<unsigned>(v->numbers.empty() ? 0 : v->numbers[0]));
         w.u16(add_names(v->names));
         std::vector<std::pair<int, double>> recs;
         for (auto& loc : v->locations) recs.emplace_back(axis_index(loc.tag), loc.values[0]);

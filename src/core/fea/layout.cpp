@@ -167,12 +167,17 @@ struct ClassDefB {
         if (!use_class0) out.insert(out.begin(), Key{});
         return out;
     }
-    std::map<G, uint16_t> build(const Ctx& c) const {
-        std::map<G, uint16_t> out;
+    otl::ClassList build(const Ctx& c) const {
+        otl::ClassList out;
         auto list = ordered();
         for (std::size_t i = 1; i < list.size(); ++i)
-            for (uint32_t r : list[i]) out[c.ranks.glyph[r]] = static_cast<uint16_t>(i);
-        return out;
+            for (uint32_t r : list[i]) out.emplace_back(c.ranks.glyph[r], static_cast<uint16_t>(i));
+        // Should a glyph be in two classes, the later one holds, as in a map filled in order.
+        std::sort(out.begin(), out.end());
+        otl::ClassList unique;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (i + 1 == out.size() || out[i + 1].first != out[i].first) unique.push_back(out[i]);
+        return unique;
     }
 };
 
@@ -269,7 +274,7 @@ uint32_t context_format1(Ctx& c, const std::vector<const ChainRule*>& rules, boo
 
 // The class definitions of format 2, or nothing when the classes overlap.
 struct Format2Classes {
-    std::map<G, uint16_t> cd[3];
+    otl::ClassList cd[3];
     std::size_t input_classes = 0;
 };
 
@@ -293,8 +298,8 @@ std::optional<Format2Classes> format2_classes(const Ctx& c, const std::vector<co
 uint32_t context_format2(Ctx& c, const std::vector<const ChainRule*>& rules, bool chaining, const Format2Classes& f2) {
     const auto& cd = f2.cd;
     auto cls = [&](int i, const Seq& s) -> unsigned {
-        auto it = cd[i].find(s[0]);
-        return it == cd[i].end() ? 0 : it->second;
+        auto it = std::lower_bound(cd[i].begin(), cd[i].end(), std::make_pair(s[0], uint16_t{0}));
+        return it == cd[i].end() || it->first != s[0] ? 0 : it->second;
     };
     std::vector<std::vector<const ChainRule*>> sets(f2.input_classes);
     Seq cov;

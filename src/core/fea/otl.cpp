@@ -178,6 +178,10 @@ uint32_t coverage(Graph& g, std::vector<GlyphId> glyphs) {
 }
 
 uint32_t class_def(Graph& g, const std::map<GlyphId, uint16_t>& classes) {
+    return class_def(g, ClassList(classes.begin(), classes.end()));
+}
+
+uint32_t class_def(Graph& g, const ClassList& classes) {
     std::vector<std::pair<GlyphId, uint16_t>> entries;
     for (auto [gid, c] : classes)
         if (c != 0) entries.emplace_back(gid, c);

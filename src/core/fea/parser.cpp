@@ -199,9 +199,10 @@ private:
         if (next_.type != Tok::number && next_.type != Tok::octal)
             return fail_next(message("nombre attendu", "expected a number"));
         advance();
-        if (cur_.type == Tok::octal) out = static_cast<int>(cur_.fvalue);
-        else if (cur_.value < -2147483647LL || cur_.value > 2147483647LL) return fail(cur_.span, message("nombre hors limites", "number out of range"));
-        else out = static_cast<int>(cur_.value);
+        // A leading zero reads as decimal here; either reading may be too long for an int.
+        const double v = cur_.type == Tok::octal ? cur_.fvalue : static_cast<double>(cur_.value);
+        if (!(v >= -2147483647.0 && v <= 2147483647.0)) return fail(cur_.span, message("nombre hors limites", "number out of range"));
+        out = static_cast<int>(v);
         return true;
     }
     bool expect_any_number(long long& out) {
