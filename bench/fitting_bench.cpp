@@ -4,12 +4,10 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
 
 #include "core/edit/edit.h"
 #include "core/model/model.h"
+#include "support/outline_support.h"
 
 namespace {
 
@@ -17,46 +15,12 @@ using namespace quillery;
 
 std::vector<model::Layer> read_layers(const std::string& file) {
     std::vector<model::Layer> out;
-    FT_Library lib;
-    if (FT_Init_FreeType(&lib)) return out;
-    FT_Face face;
-    if (FT_New_Face(lib, file.c_str(), 0, &face) == 0) {
-        FT_Outline_Funcs funcs{};
-        funcs.move_to = [](const FT_Vector* to, void* user) {
-            auto* p = static_cast<geom::BezPath*>(user);
-            if (!p->empty()) p->close_path();
-            p->move_to({double(to->x), double(to->y)});
-            return 0;
-        };
-        funcs.line_to = [](const FT_Vector* to, void* user) {
-            static_cast<geom::BezPath*>(user)->line_to({double(to->x), double(to->y)});
-            return 0;
-        };
-        funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
-            static_cast<geom::BezPath*>(user)->quad_to({double(c->x), double(c->y)}, {double(to->x), double(to->y)});
-            return 0;
-        };
-        funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-            static_cast<geom::BezPath*>(user)->curve_to({double(c1->x), double(c1->y)},
-                                                        {double(c2->x), double(c2->y)},
-                                                        {double(to->x), double(to->y)});
-            return 0;
-        };
-        for (FT_Long g = 0; g < face->num_glyphs; ++g) {
-            geom::BezPath path;
-            if (FT_Load_Glyph(face, FT_UInt(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0 &&
-                face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-                FT_Outline_Decompose(&face->glyph->outline, &funcs, &path);
-                if (!path.empty()) path.close_path();
-            }
-            if (path.empty()) continue;
-            model::Layer layer;
-            layer.contours = model::Contour::from_path_elements(path.elements);
-            out.push_back(std::move(layer));
-        }
-        FT_Done_Face(face);
+    for (const auto& path : test::font_outlines(file)) {
+        if (path.empty()) continue;
+        model::Layer layer;
+        layer.contours = model::Contour::from_path_elements(path.elements);
+        out.push_back(std::move(layer));
     }
-    FT_Done_FreeType(lib);
     return out;
 }
 

@@ -157,6 +157,19 @@ TEST(FitTrace, SharpTurnsStayCornersGentleJoinsBecomeSmooth) {
         }
     }
     EXPECT_TRUE(tip);
+    // A hairpin (a turn of about 174°) is a corner too, although its cross product is small
+    // beside its dot product.
+    const auto pin = edit::fit_trace(sampled({{0, 0}, {200, 0}, {0, 20}}, 2), false, false, 2);
+    ASSERT_TRUE(pin);
+    bool turn = false;
+    for (const auto& n : pin->nodes) {
+        if (n.pos() == Point{200, 0}) {
+            turn = true;
+            EXPECT_FALSE(n.smooth);
+        }
+    }
+    EXPECT_TRUE(turn);
+    EXPECT_LE(farthest(sampled({{0, 0}, {200, 0}, {0, 20}}, 2), *pin), 3.0);
     // An S-curve with a bump: no interior knot bends by less than 30° and stays a corner.
     std::vector<Point> s;
     for (int i = 0; i <= 400; ++i) s.push_back({double(i), 80.0 * std::sin(i * std::numbers::pi / 200.0)});

@@ -208,6 +208,15 @@ TEST(FairSmoothSpan, BrushedStretchIsFairedAndTheRestStays) {
     EXPECT_LT(fair::deviation(c.path(), before.path()), 12.0);
 }
 
+TEST(FairSmoothSpan, EveryTouchedSegmentFairsTheWholeRing) {
+    auto c = polygon(16, 30, 3);
+    const auto before = c;
+    ASSERT_TRUE(edit::smooth_span(c, {{300, 300}}, 100, 0.5));
+    EXPECT_TRUE(c.closed);
+    EXPECT_NE(c, before);
+    EXPECT_LT(fair::deviation(c.path(), before.path()), 10.0);
+}
+
 TEST(Simplify, CountsAndSelection) {
     auto dense = polygon(200, 150, 0);
     auto lone = contour({move(10, 10)}, false);
@@ -248,14 +257,18 @@ TEST(Simplify, LineOnlyContourTakesCurvesAndDirectionsAreCorrectedOnlyOnChange) 
     EXPECT_EQ(l2, before);
 }
 
-TEST(Simplify, KernelFailureCountsAsSkipped) {
-    // A non-finite node defeats the fit; the fairing cannot sample it either.
-    auto c = test::square(0, 0, 100);
-    c.nodes[2].x = std::nan("");
-    auto l = layer_of({c});
-    const auto counts = edit::simplify_with(l, {}, false, 2);
-    EXPECT_EQ(counts.skipped + counts.unchanged, 1u);
-    EXPECT_EQ(counts.simplified, 0u);
+TEST(Simplify, BrokenContoursAreLeftAlone) {
+    // A node that is not a number, or so far out that lengths overflow: no candidate comes
+    // out, and the contour stays as it was.
+    for (double x : {std::nan(""), std::numeric_limits<double>::infinity(), 1e308}) {
+        auto c = test::square(0, 0, 100);
+        c.nodes[2].x = x;
+        auto l = layer_of({c});
+        const auto counts = edit::simplify_with(l, {}, false, 2);
+        EXPECT_EQ(counts.skipped + counts.unchanged, 1u) << x;
+        EXPECT_EQ(counts.simplified, 0u) << x;
+        EXPECT_EQ(l.contours[0].nodes.size(), 4u) << x;
+    }
 }
 
 TEST(Simplify, RealGlyphsStayCloseAndGetNoHeavier) {

@@ -201,7 +201,7 @@ std::vector<Sample> resample(const std::vector<Sample>& in, bool closed, double 
     std::vector<double> cum(edges + 1, 0.0);
     for (std::size_t i = 0; i < edges; ++i) cum[i + 1] = cum[i] + geom::distance(in[i].pos(), in[(i + 1) % n].pos());
     const double total = cum[edges];
-    if (!(total >= VANISHING)) return in;
+    if (!(total >= VANISHING) || !std::isfinite(total)) return in;
     const std::size_t intervals = count_of(total / spacing, closed ? 6 : 3, MAX_RESAMPLE_INTERVALS);
     const std::size_t count = closed ? intervals : intervals + 1;
     std::vector<Sample> out;
