@@ -10,29 +10,13 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/platform/platform.h"
 
 extern char** environ;
 
 namespace quillery::app {
 
 namespace {
-
-std::optional<std::string> find_program(std::string_view name) {
-    const char* path = std::getenv("PATH");
-    if (!path) return std::nullopt;
-    std::string_view rest = path;
-    while (true) {
-        const auto colon = rest.find(':');
-        std::string_view dir = rest.substr(0, colon);
-        if (!dir.empty()) {
-            std::filesystem::path candidate = std::filesystem::path(dir) / name;
-            if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        }
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
-    return std::nullopt;
-}
 
 struct Run {
     int status = -1;  // exit status; -1 when the program could not run
@@ -148,7 +132,7 @@ public:
 }  // namespace
 
 std::unique_ptr<Dialogs> system_dialogs() {
-    if (auto zenity = find_program("zenity")) return std::make_unique<ZenityDialogs>(*zenity);
+    if (auto zenity = platform::find_on_path("zenity")) return std::make_unique<ZenityDialogs>(zenity->string());
     return std::make_unique<NoDialogs>();
 }
 
