@@ -7,12 +7,6 @@
 namespace quillery {
 namespace {
 
-// The automation flag is process-wide and never cleared by the program; the tests that
-// set it put it back.
-struct AutomationReset {
-    ~AutomationReset() { app::automation_mode.store(false); }
-};
-
 TEST(AppStart, TheUntitledStartDocument) {
     test::HeadlessEnv env;
     auto made = env.make();
@@ -30,7 +24,6 @@ TEST(AppStart, TheUntitledStartDocument) {
 
 TEST(AppStart, TheFileArgumentAndTheAutomationOptions) {
     test::HeadlessEnv env;
-    AutomationReset reset;
     const std::string file = test::write_sample(env.dir / "s.quillery").string();
     {
         auto made = env.make({"quillery", "--script=/x.txt", file});
@@ -52,7 +45,6 @@ TEST(AppStart, TheFileArgumentAndTheAutomationOptions) {
 
 TEST(AppStart, ARecordingRunWithoutABackupFolderNeitherScansNorBacksUp) {
     test::HeadlessEnv env;
-    AutomationReset reset;
     model::Font font;
     ASSERT_TRUE(secours::write_copy(5, font, std::nullopt));
     // As if written by a run that has ended.

@@ -53,9 +53,13 @@ struct FakeClock final : app::Clock {
     std::chrono::steady_clock::time_point now() const override { return at; }
 };
 
-// Settings and backups go into a private folder for the life of the object.
+// Settings and backups go into a private folder for the life of the object. The automation
+// flag, process-wide and never cleared by the program, is put back too: an App made with a
+// script argument would otherwise keep later tests of the same process from saving settings.
 class HeadlessEnv {
 public:
+    ~HeadlessEnv() { app::automation_mode.store(false); }
+
     HeadlessEnv() : guard({"XDG_CONFIG_HOME", "QUILLERY_SECOURS_DIR", "QUILLERY_SECOURS_TICK", "QUILLERY_PROFILE"}) {
         ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         ::setenv("QUILLERY_SECOURS_DIR", (dir / "secours").c_str(), 1);
