@@ -62,6 +62,17 @@ TEST_F(InterfaceScript, SwitchesViewsReadsTheStatusBarAndTakesTheScreenshot) {
     EXPECT_NE(run.run.out.find("image la plus lente pendant le scénario : "), std::string::npos) << run.run.out;
 }
 
+TEST_F(InterfaceScript, KeysWithModifiersReachTheShortcuts) {
+    test::TempDir dir;
+    // Command is Ctrl here: "key N cmd" is Ctrl+N, a new document in a tab of its own.
+    const test::GuiRun run = test::run_interface_script(dir, "waitfor \"Quillery Demo\"\nkey N cmd\nwaitfor \"Untitled*\"\n",
+                                                        {"--demo"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    EXPECT_EQ(run.run.err.find("introuvable"), std::string::npos) << run.run.err;
+    EXPECT_TRUE(run.widget_line("tab \"Quillery Demo\"").ends_with(" unselected")) << run.widgets;
+    EXPECT_NE(run.widgets.find("tab \"Untitled"), std::string::npos) << run.widgets;
+}
+
 TEST_F(InterfaceScript, AlternativesFindTheFrenchLabels) {
     test::TempDir dir;
     const test::GuiRun run = test::run_interface_script(dir,
