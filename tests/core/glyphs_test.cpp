@@ -33,7 +33,9 @@ TEST(GlyphsPlist, ScalarsAndErrors) {
         auto v = glyphs::parse_plist(c.text);
         ASSERT_TRUE(v) << c.text << ": " << v.error();
         EXPECT_EQ(v->kind, c.kind) << c.text;
-        if (c.kind == Value::Kind::Text) EXPECT_EQ(v->text, c.as_text);
+        if (c.kind == Value::Kind::Text) {
+            EXPECT_EQ(v->text, c.as_text);
+        }
     }
     EXPECT_EQ(glyphs::parse_plist("-3")->integer, -3);
     EXPECT_EQ(glyphs::parse_plist("1.5")->real, 1.5);
