@@ -18,21 +18,15 @@ namespace {
 using geom::BezPath;
 using geom::Point;
 using geom::Rect;
+using test::box_of;
 using test::contour;
 using test::layer_of;
 using test::move;
+using test::net_area;
 using test::on;
 using test::positions;
 using test::square;
 
-double net_area(const model::Layer& l) {
-    double a = 0;
-    for (const auto& c : l.contours)
-        if (c.closed) a += c.area();
-    return a;
-}
-
-Rect box_of(const model::Contour& c) { return geom::bbox(c.path()); }
 
 // Four quarter circles of radius 10 with their handles rounded to whole units (6 for 5.52)
 // bulge by about 8 square units.

@@ -14,21 +14,15 @@ namespace {
 
 using geom::Point;
 using geom::Rect;
+using test::box_of;
 using test::contour;
 using test::layer_of;
 using test::move;
+using test::net_area;
 using test::on;
 using test::positions;
 using test::square;
 
-double net_area(const model::Layer& l) {
-    double a = 0;
-    for (const auto& c : l.contours)
-        if (c.closed) a += c.area();
-    return a;
-}
-
-Rect box_of(const model::Contour& c) { return geom::bbox(c.path()); }
 
 // Two circles of radius 100 whose centres are 100 apart, and the lens they share.
 const double circle_area = std::numbers::pi * 100 * 100;

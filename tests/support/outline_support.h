@@ -89,6 +89,16 @@ inline model::Layer layer_of(std::initializer_list<model::Contour> cs) {
     return l;
 }
 
+// The signed area of the closed contours together: counters subtract from the ink around them.
+inline double net_area(const model::Layer& l) {
+    double a = 0;
+    for (const auto& c : l.contours)
+        if (c.closed) a += c.area();
+    return a;
+}
+
+inline geom::Rect box_of(const model::Contour& c) { return geom::bbox(c.path()); }
+
 inline std::vector<geom::Point> positions(const model::Contour& c) {
     std::vector<geom::Point> out;
     for (const auto& n : c.nodes) out.push_back(n.pos());
