@@ -307,3 +307,17 @@ TEST(FeaBase, InconsistentAxesAreReportedWhereTheyAre) {
 
 }  // namespace
 }  // namespace quillery
+
+namespace quillery {
+namespace {
+
+// An empty class in a context matches nothing; it once sent the class-based formats reading
+// past the end of the class.
+TEST(FeaCompile, EmptyContextClassMakesACoverageRule) {
+    auto r = fea::compile_text("feature abvs { sub [a b] [] c [i b]' by NULL; } abvs;", "t.fea", small_map());
+    ASSERT_TRUE(r.has_value()) << r.error().text;
+    EXPECT_TRUE(r->tables.count("GSUB"));
+}
+
+}  // namespace
+}  // namespace quillery

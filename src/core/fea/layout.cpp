@@ -364,13 +364,17 @@ std::vector<uint32_t> contextual(Ctx& c, const LookupB& l, bool& chaining) {
     for (auto& rs : rulesets) {
         using Build = std::function<std::vector<uint32_t>(Ctx&)>;
         std::vector<Build> candidates;
-        bool any_class = false;
+        bool any_class = false, any_empty = false;
         for (auto* r : rs)
             for (auto* ctx : {&r->prefix, &r->glyphs, &r->suffix})
-                for (auto& s : *ctx)
+                for (auto& s : *ctx) {
                     if (s.size() > 1) any_class = true;
-        if (!any_class) candidates.push_back([&](Ctx& x) { return std::vector<uint32_t>{context_format1(x, rs, chaining)}; });
-        const auto f2 = format2_classes(c, rs);
+                    if (s.empty()) any_empty = true;
+                }
+        // An empty class matches nothing: only coverage tables can say so.
+        if (!any_class && !any_empty)
+            candidates.push_back([&](Ctx& x) { return std::vector<uint32_t>{context_format1(x, rs, chaining)}; });
+        const auto f2 = any_empty ? std::nullopt : format2_classes(c, rs);
         if (f2) candidates.push_back([&](Ctx& x) { return std::vector<uint32_t>{context_format2(x, rs, chaining, *f2)}; });
         candidates.push_back([&](Ctx& x) {
             std::vector<uint32_t> v;
