@@ -918,23 +918,6 @@ private:
         return true;
     }
 
-    static void append_utf8(std::string& out, uint32_t c) {
-        if (c < 0x80) out.push_back(static_cast<char>(c));
-        else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-
     // Windows strings escape UTF-16 units as \XXXX, Macintosh strings Mac Roman bytes as \XX.
     static std::string unescape(std::string_view s, bool windows) {
         static const uint16_t mac_roman_high[128] = {
@@ -958,12 +941,12 @@ private:
             for (std::size_t i = 0; i < units.size(); ++i) {
                 uint32_t u = units[i];
                 if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
-                    append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+                    files::append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
                     ++i;
                 } else if (u >= 0xD800 && u < 0xE000) {
-                    append_utf8(out, 0xFFFD);
+                    files::append_utf8(out, 0xFFFD);
                 } else {
-                    append_utf8(out, u);
+                    files::append_utf8(out, u);
                 }
             }
             units.clear();
@@ -982,7 +965,7 @@ private:
                     if (windows) units.push_back(v);
                     else {
                         flush();
-                        append_utf8(out, v < 128 ? v : mac_roman_high[v - 128]);
+                        files::append_utf8(out, v < 128 ? v : mac_roman_high[v - 128]);
                     }
                     i += 1 + width;
                     continue;
