@@ -19,15 +19,17 @@ build: deps configure
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# Until the window exists, the program shows its usage.
+# The window on the demonstration font (the welcome screen comes later).
 run: build
-	./$(BUILD_DIR)/quillery --help
+	./$(BUILD_DIR)/quillery --demo
 
 bench:
 	@bash scripts/install-deps.sh bench
 	cmake -S . -B $(BUILD_DIR)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLERY_BENCH=ON -DQUILLERY_TESTS=OFF
 	cmake --build $(BUILD_DIR)-bench -j $(JOBS)
-	@for b in $(BUILD_DIR)-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@for b in $(BUILD_DIR)-bench/bench/bench_*; do [ -x "$$b" ] || continue; \
+	  if [ "$$(basename $$b)" = bench_frame ] && [ -z "$$DISPLAY" ]; then \
+	    xvfb-run -a -s "-screen 0 1400x900x24" "$$b"; else "$$b"; fi; done
 
 # Fuzz targets (clang 16 + libFuzzer); never part of `make test`.
 fuzz:

@@ -14,57 +14,14 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
 
 #include "core/edit/edit.h"
+#include "support/outline_support.h"
 
 namespace {
 
 using namespace quillery;
 using geom::BezPath;
-
-std::vector<BezPath> read_outlines(const std::string& file) {
-    std::vector<BezPath> out;
-    FT_Library lib;
-    if (FT_Init_FreeType(&lib)) return out;
-    FT_Face face;
-    if (FT_New_Face(lib, file.c_str(), 0, &face) == 0) {
-        FT_Outline_Funcs funcs{};
-        funcs.move_to = [](const FT_Vector* to, void* user) {
-            auto* p = static_cast<BezPath*>(user);
-            if (!p->empty()) p->close_path();
-            p->move_to({double(to->x), double(to->y)});
-            return 0;
-        };
-        funcs.line_to = [](const FT_Vector* to, void* user) {
-            static_cast<BezPath*>(user)->line_to({double(to->x), double(to->y)});
-            return 0;
-        };
-        funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
-            static_cast<BezPath*>(user)->quad_to({double(c->x), double(c->y)}, {double(to->x), double(to->y)});
-            return 0;
-        };
-        funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-            static_cast<BezPath*>(user)->curve_to({double(c1->x), double(c1->y)}, {double(c2->x), double(c2->y)},
-                                                  {double(to->x), double(to->y)});
-            return 0;
-        };
-        for (FT_Long g = 0; g < face->num_glyphs; ++g) {
-            BezPath path;
-            if (FT_Load_Glyph(face, FT_UInt(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0 &&
-                face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-                FT_Outline_Decompose(&face->glyph->outline, &funcs, &path);
-                if (!path.empty()) path.close_path();
-            }
-            if (!path.empty()) out.push_back(std::move(path));
-        }
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(lib);
-    return out;
-}
 
 struct Corpus {
     std::vector<model::Layer> alone;
@@ -74,7 +31,8 @@ struct Corpus {
 const Corpus& corpus() {
     static const Corpus c = [] {
         Corpus c;
-        for (const BezPath& g : read_outlines(std::string(QUILLERY_CORPUS_DIR) + "/source-sans/SourceSans3-Regular.otf")) {
+        for (const BezPath& g : test::font_outlines(std::string(QUILLERY_CORPUS_DIR) + "/source-sans/SourceSans3-Regular.otf")) {
+            if (g.empty()) continue;
             model::Layer l;
             l.contours = model::Contour::from_path_elements(g.elements);
             c.alone.push_back(l);
@@ -95,6 +53,8 @@ const std::vector<model::Layer>& layers(bool overlapped) {
 // Seconds per glyph of our run, for the ratio reported by the Python run.
 double our_seconds_per_glyph[2] = {0, 0};
 
+// Timed by hand around the overlap removal alone: the copies of the layers that it works on are
+// made before, as the Python run builds its contours before its clock starts.
 void BM_RemoveOverlap_Ours(benchmark::State& state) {
     const bool overlapped = state.range(0) != 0;
     const auto& ls = layers(overlapped);
@@ -102,12 +62,12 @@ void BM_RemoveOverlap_Ours(benchmark::State& state) {
     double seconds = 0;
     std::int64_t glyphs = 0;
     for (auto _ : state) {
+        std::vector<model::Layer> work = ls;
         const auto t0 = std::chrono::steady_clock::now();
-        for (const model::Layer& l : ls) {
-            model::Layer copy = l;
-            benchmark::DoNotOptimize(edit::remove_overlap(copy));
-        }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        for (model::Layer& l : work) benchmark::DoNotOptimize(edit::remove_overlap(l));
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(s);
+        seconds += s;
         glyphs += std::int64_t(ls.size());
     }
     our_seconds_per_glyph[overlapped] = seconds / double(glyphs);
@@ -116,7 +76,7 @@ void BM_RemoveOverlap_Ours(benchmark::State& state) {
     state.counters["sweep_failures"] = double(edit::SWEEP_FAILURES - failures) / double(state.iterations());
     state.SetLabel(overlapped ? "glyph + copy shifted (3, 2)" : "glyph alone");
 }
-BENCHMARK(BM_RemoveOverlap_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveOverlap_Ours)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The outlines as JSON: per glyph its contours, per contour its points [x, y, type] in the
 // point-pen convention (type "line", "curve" or null for a handle).

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/fea/fea.h"
 
@@ -12,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     auto parsed = quillery::fea::parse(text, "fuzz.fea", glyphs);
     if (parsed.tree && !parsed.has_errors()) {
-        (void)quillery::fea::compile(*parsed.tree, glyphs);
+        // With axes, so that variable values and feature variations are compiled too.
+        static const std::vector<quillery::fea::Axis> axes = {
+            {"wght", 100, 400, 900, {{100, 20}, {400, 80}, {900, 200}}}, {"wdth", 75, 100, 100, {}}};
+        (void)quillery::fea::compile(*parsed.tree, glyphs, {}, axes);
     }
     return 0;
 }

@@ -31,6 +31,8 @@ fi
 # `install-deps.sh bench` adds what only the benchmarks compare against (make bench).
 if [ "${1:-}" = "bench" ]; then
   PACKAGES+=(libsimdjson-dev python3-booleanoperations)
+  # profilers for looking into the benchmarks
+  PACKAGES+=(linux-perf valgrind)
 fi
 
 missing=()

@@ -20,6 +20,7 @@ struct FakeDialogs final : app::Dialogs {
     std::deque<Answer> answers;
     std::vector<std::string> errors;
     std::vector<std::string> asked;
+    bool ask = true;  // false: a system without dialogs, where the window asks itself
 
     std::expected<std::optional<std::string>, std::string> open_file(const std::vector<app::FileFilter>&) override {
         return next_file();
@@ -29,6 +30,7 @@ struct FakeDialogs final : app::Dialogs {
         return next_file();
     }
     void error(std::string_view title, std::string_view) override { errors.emplace_back(title); }
+    bool can_ask() const override { return ask; }
     Answer confirm_unsaved(std::string_view name, bool) override {
         asked.emplace_back(name);
         if (answers.empty()) return Answer::Cancel;

@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "app/plantage/plantage.h"
+#include "core/edit/edit.h"
 #include "core/files/files.h"
+#include "core/panic/panic.h"
 #include "support/env_guard.h"
 #include "support/test_support.h"
 
@@ -30,6 +32,22 @@ TEST(Plantage, LastActionLabels) {
         EXPECT_EQ(plantage::last_action_since(before), label) << text;
     }
     EXPECT_EQ(plantage::last_action_since(std::chrono::steady_clock::now() + std::chrono::seconds(1)), std::nullopt);
+}
+
+TEST(Plantage, PanicsAreRecordedWithTheirPlaceExceptInsideAGuardedBooleanAttempt) {
+    plantage::install_hook();
+    (void)plantage::take_caught();
+    panic::report({"contour perdu", "/home/u/q/app/src/ui/side.cpp", 12});
+    EXPECT_EQ(plantage::take_caught(), "contour perdu (app/src/ui/side.cpp:12)");
+    {
+        const edit::SweepGuard guard;
+        panic::report({"tentative ratée", "/x/src/edit/sweep.cpp", 40});
+    }
+    EXPECT_EQ(plantage::take_caught(), std::nullopt);
+    // A panic on another thread is recorded too: the guard belongs to the thread that set it.
+    const edit::SweepGuard guard;
+    std::thread([] { panic::report({"ailleurs", "b.cpp", 1}); }).join();
+    EXPECT_EQ(plantage::take_caught(), "ailleurs (b.cpp:1)");
 }
 
 TEST(Plantage, LocationsTextsAndEncoding) {

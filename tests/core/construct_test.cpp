@@ -178,6 +178,14 @@ TEST(Construct, Strokes) {
     ASSERT_TRUE(far && near);
     EXPECT_EQ(*far, *near);
 
+    // Near the top of the number line one digit of an angle is worth more than a turn.
+    EXPECT_TRUE(stroke({ArcPiece{0, 0, 100, 100, 1e300, 1e300}}, 10, 10, 0.5523, {}, {}).error().size());
+    const double big = 1e300;
+    const double next = std::nextafter(big, 2 * big);
+    EXPECT_FALSE(stroke({ArcPiece{0, 0, 100, 100, big, next}}, 10, 10, 0.5523, {}, {}));
+    const auto cut_far = stroke({ArcPiece{0, 0, 100, 100, 1e15, 1e15 + 180}}, 10, 10, 0.5523, 30.0, 60.0);
+    (void)cut_far;  // any answer, as long as it comes
+
     // A whole turn and a half round a circle is a long but bounded sweep.
     EXPECT_TRUE(stroke({ArcPiece{0, 0, 100, 100, 0, 540}}, 10, 10, 0.5523, {}, {}));
     EXPECT_TRUE(stroke({ArcPiece{0, 0, 100, 100, 0, 3600}}, 10, 10, 0.5523, {}, {}));

@@ -67,11 +67,6 @@ std::vector<std::string> lines_without_header(const std::string& text) {
 const std::map<std::string, std::string> known_differences = {
     {"cvparam_null", "same values; the installed ttx annotates name ID 0xFFFF differently from the one that made the dump"},
     {"spec5f_ii_3", "contextual format choice: format 2 measures smaller here, the peer picks format 3"},
-    {"spec8a", "the peer folds single substitutions that precede a ligature into the ligature lookup"},
-    {"spec9a2", "BASE MinMax records are not supported (rejected with a message)"},
-    {"variable_bug2772", "variable scalars are not supported (rejected with a message)"},
-    {"variable_mark_anchor", "variable scalars are not supported (rejected with a message)"},
-    {"variable_scalar_valuerecord", "variable scalars are not supported (rejected with a message)"},
 };
 
 class FeaCase : public ::testing::TestWithParam<std::string> {};
@@ -86,7 +81,10 @@ TEST_P(FeaCase, TablesEqualThePeerDump) {
     const auto fea_path = cases_dir() / "data" / (name + ".fea");
     auto parsed = fea::parse_file(fea_path, map);
     ASSERT_FALSE(parsed.has_errors()) << parsed.diagnostics[0].message << " at " << parsed.diagnostics[0].begin;
-    auto compiled = fea::compile(*parsed.tree, map);
+    // The variable cases' font has two axes: weight 200..1000 and width 100..200, both at their minimum by default.
+    std::vector<fea::Axis> axes;
+    if (name.rfind("variable_", 0) == 0) axes = {{"wght", 200, 200, 1000, {}}, {"wdth", 100, 100, 200, {}}};
+    auto compiled = fea::compile(*parsed.tree, map, {}, axes);
     ASSERT_TRUE(compiled.has_value()) << compiled.error().text;
 
     auto expected_text = files::read_text(cases_dir() / "data" / (name + ".ttx"));

@@ -25,12 +25,15 @@ TEST(FeaParse, ErrorsCarryTheirBytePosition) {
         {"unknown statement", "feature liga { frobnicate; } liga;", "frobnicate", "unsupported statement"},
         {"bad end tag", "feature liga { sub f i by f_i; } ligb;", "ligb", "expected \"liga\""},
         {"stray character", "feature liga { sub f i by f_i; } liga; %", "%", "unexpected character"},
-        {"variation blocks", "conditionset heavy { wght 700 900; } heavy;", "conditionset", "not supported"},
-        {"variable values", "feature kern { pos a (wght=200:10 wght=900:20); } kern;", "(", "not supported"},
+        {"inverted condition", "conditionset heavy { wght 900 700; } heavy;", "wght", "minimum is above the maximum"},
+        {"nested variation", "feature rvrn { variation rvrn heavy { sub a by b; } rvrn; } rvrn;", "variation", "top level"},
+        {"variable value without a colon", "feature kern { pos a (wght=200 10); } kern;", "10", "expected \":\""},
+        {"variable value without an axis", "feature kern { pos a <0 0 (:10) 0>; } kern;", ":10", "expected an axis name"},
         {"unterminated string", "table name { nameid 9 \"abc; } name;", "\"abc", "terminate"},
         {"empty ignore context", "feature calt { ignore sub c a', ; } calt;", "; }", "expected a glyph"},
         {"empty positioning", "feature kern { pos ; } kern;", "; }", "expected a glyph"},
         {"include without resolver", "include(other.fea);", "(other.fea)", "absent"},
+        {"long number with a leading zero", "markClass a <anchor 05100000000000 250> @TOP;", "05100000000000", "out of range"},
     };
     for (const auto& c : cases) {
         auto r = fea::parse(c.text, "test.fea", small_map());
@@ -177,6 +180,129 @@ TEST(FeaValidate, ReportsEveryBlocksErrorsWithLineAndColumn) {
     EXPECT_EQ(errors[0].begin, text.find("zz"));
     EXPECT_EQ(errors[1].begin, text.find("yy"));
     EXPECT_EQ(fea::describe(errors[1], text), "import.fea:10:7: glyph \"yy\" is not in the font");
+}
+
+}  // namespace
+}  // namespace quillery
+
+namespace quillery {
+namespace {
+
+const std::vector<fea::Axis> weight_width = {{"wght", 100, 400, 900, {}}, {"wdth", 75, 100, 100, {}}};
+
+TEST(FeaVariable, ValuesNeedTheFontsAxesAndTheirDefault) {
+    lang::LanguageGuard english(true);
+    struct Case {
+        const char* name;
+        const char* text;
+        bool with_axes;
+        const char* at;
+        const char* english;
+    } cases[] = {
+        {"static font", "feature kern { pos a (wght=400:10 wght=900:20); } kern;", false, "(wght", "without axes"},
+        {"unknown axis", "feature kern { pos a (wght=400:10 opsz=9:20); } kern;", true, "(wght", "no axis \"opsz\""},
+        {"no default", "feature kern { pos a (wght=500:10 wght=900:20); } kern;", true, "(wght", "default location"},
+        {"same point twice", "feature kern { pos a (wght=400:0 wght=900:20 wght=1000:30); } kern;", true, "(wght",
+         "same point"},
+        {"device and variable", "feature kern { pos a <0 0 (wght=400:10 wght=900:20) 0 <device NULL> <device NULL> "
+                                "<device 11 1> <device NULL>>; } kern;", true, "(wght", "both a device"},
+        {"condition set, static font", "conditionset heavy { wght 700 900; } heavy;", false, "conditionset", "without axes"},
+        {"undefined condition set", "variation rvrn heavy { sub a by b; } rvrn;", true, "variation", "undefined condition set"},
+    };
+    for (const auto& c : cases) {
+        auto r = fea::compile_text(c.text, "t.fea", small_map(), {}, c.with_axes ? weight_width : std::vector<fea::Axis>{});
+        ASSERT_FALSE(r.has_value()) << c.name;
+        EXPECT_EQ(r.error().kind, fea::ErrorKind::feature_code) << c.name;
+        ASSERT_FALSE(r.error().diagnostics.empty()) << c.name;
+        EXPECT_EQ(r.error().diagnostics[0].begin, std::string_view(c.text).find(c.at)) << c.name;
+        EXPECT_NE(r.error().text.find(c.english), std::string::npos) << c.name << ": " << r.error().text;
+    }
+}
+
+// The peer tools read the tables back: a value that does not vary is a plain number, one that
+// varies points into GDEF's store with deltas from the normalised axes (through the axis
+// mapping), and a variation block replaces its feature's lookups inside its condition set.
+TEST(FeaVariable, StoreAndFeatureVariationsReadBack) {
+    std::vector<fea::Axis> axes = weight_width;
+    axes[0].map = {{100, 20}, {400, 80}, {700, 150}, {900, 200}};  // 700 sits at 0.583 of the design range
+    const std::string code =
+        "languagesystem DFLT dflt;\n"
+        "conditionset heavy { wght 700 900; } heavy;\n"
+        "conditionset narrow { wdth 75 90; wght 400 900; } narrow;\n"
+        "feature kern { pos a b (wght=400:10 wght=700:40 wdth=75:-20); pos c (wght=400:5 wght=900:5); } kern;\n"
+        "feature rvrn { sub c by f; } rvrn;\n"
+        "variation rvrn heavy { sub a by b; } rvrn;\n"
+        "variation rvrn narrow { sub b by c; } rvrn;\n";
+    auto r = fea::compile_text(code, "t.fea", small_map(), {}, axes);
+    ASSERT_TRUE(r.has_value()) << r.error().text;
+    test::TempDir dir;
+    std::vector<std::string> names = {".notdef", "a", "b", "c", "f", "i", "f_i", "a.sc", "b.sc", "c.sc", "a-b"};
+    test::write_file(dir / "v.ttf", test::minimal_sfnt(names, r->tables, &*r));
+    const std::string script =
+        "import sys\n"
+        "from fontTools.ttLib import TTFont\n"
+        "f = TTFont(sys.argv[1])\n"
+        "gdef, gpos, gsub = f['GDEF'].table, f['GPOS'].table, f['GSUB'].table\n"
+        "st = gdef.VarStore\n"
+        "regions = [[(round(a.StartCoord, 3), round(a.PeakCoord, 3), round(a.EndCoord, 3)) for a in r.VarRegionAxis]"
+        " for r in st.VarRegionList.Region]\n"
+        "print(regions)\n"
+        "print([(list(d.VarRegionIndex), d.Item) for d in st.VarData])\n"
+        "pp = gpos.LookupList.Lookup[0].SubTable[0]\n"
+        "v = pp.PairSet[0].PairValueRecord[0].Value1\n"
+        "print(pp.Format, v.XAdvance, v.XAdvDevice.DeltaFormat, v.XAdvDevice.StartSize, v.XAdvDevice.EndSize)\n"
+        "sp = gpos.LookupList.Lookup[1].SubTable[0]\n"
+        "print(sp.ValueFormat, sp.Value.XAdvance)\n"
+        "print([r.FeatureTag for r in gsub.FeatureList.FeatureRecord], gsub.Version)\n"
+        "for rec in gsub.FeatureVariations.FeatureVariationRecord:\n"
+        "    conds = [(c.AxisIndex, round(c.FilterRangeMinValue, 3), round(c.FilterRangeMaxValue, 3))"
+        " for c in rec.ConditionSet.ConditionTable]\n"
+        "    subs = [(s.FeatureIndex, s.Feature.LookupListIndex) for s in rec.FeatureTableSubstitution.SubstitutionRecord]\n"
+        "    print(conds, subs)\n";
+    auto run = test::run_program({"/usr/bin/python3", "-c", script, (dir / "v.ttf").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // wght 700 normalises to (150-80)/(200-80) = 0.583 through the mapping; wdth 75 to -1.
+    // The master at wght 700 is 30 above the default, the one at wdth 75 is 30 below.
+    EXPECT_EQ(run.out,
+              "[[(0.0, 0.0, 0.0), (-1.0, -1.0, 0.0)], [(0.0, 0.583, 1.0), (0.0, 0.0, 0.0)]]\n"
+              "[([0, 1], [[-30, 30]])]\n"
+              "1 10 32768 0 0\n"
+              "4 5\n"
+              "['rvrn'] 65537\n"
+              "[(0, 0.583, 1.0)] [(0, [0, 1])]\n"
+              "[(1, -1.0, -0.4), (0, 0.0, 1.0)] [(0, [0, 2])]\n");
+}
+
+}  // namespace
+}  // namespace quillery
+
+namespace quillery {
+namespace {
+
+TEST(FeaBase, InconsistentAxesAreReportedWhereTheyAre) {
+    lang::LanguageGuard english(true);
+    const ErrorCase cases[] = {
+        {"scripts without tags", "table BASE { HorizAxis.BaseScriptList latn romn 0; } BASE;", "HorizAxis", "needs both"},
+        {"coordinate count", "table BASE { HorizAxis.BaseTagList ideo romn; HorizAxis.BaseScriptList latn romn 0; } BASE;",
+         "latn", "gives 1 coordinates for 2 baselines"},
+        {"default not listed", "table BASE { HorizAxis.BaseTagList romn; HorizAxis.BaseScriptList latn ideo 0; } BASE;", "latn",
+         "baseline \"ideo\" is not in BaseTagList"},
+        {"extents of an absent script",
+         "table BASE { HorizAxis.BaseTagList romn; HorizAxis.BaseScriptList latn romn 0; HorizAxis.MinMax cyrl dflt -1, 1; } BASE;",
+         "HorizAxis.MinMax", "script \"cyrl\" is not in BaseScriptList"},
+        {"extents twice",
+         "table BASE { VertAxis.BaseTagList romn; VertAxis.BaseScriptList latn romn 0; VertAxis.MinMax latn TRK -1, 1; "
+         "VertAxis.MinMax latn TRK -2, 2; } BASE;",
+         "VertAxis.MinMax latn TRK -2", "already given"},
+        {"feature extents", "table BASE { HorizAxis.MinMax latn dflt -1, 1, kern -2, 2; } BASE;", ", kern", "feature-specific"},
+    };
+    for (const auto& c : cases) {
+        auto r = fea::compile_text(c.text, "t.fea", small_map());
+        ASSERT_FALSE(r.has_value()) << c.name;
+        ASSERT_FALSE(r.error().diagnostics.empty()) << c.name;
+        EXPECT_EQ(r.error().diagnostics[0].begin, std::string_view(c.text).find(c.at)) << c.name;
+        EXPECT_NE(r.error().text.find(c.english), std::string::npos) << c.name << ": " << r.error().text;
+    }
 }
 
 }  // namespace

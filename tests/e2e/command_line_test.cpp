@@ -29,6 +29,9 @@ TEST(CommandLine, InvocationTable) {
     // A private settings folder: the help reads the saved language from it.
     test::TempDir config;
     const std::string xdg = "XDG_CONFIG_HOME=" + config.path().string();
+    // No display, and no zenity to show the failure in.
+    const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", fr, "LC_ALL",
+                                                 "PATH=" + config.path().string()};
     const Invocation table[] = {
         {{"--version"}, {}, 0, "Quillery 1.3.0\n", ""},
         {{"--version", "anything"}, {}, 0, "Quillery 1.3.0\n", ""},
@@ -47,11 +50,12 @@ TEST(CommandLine, InvocationTable) {
         {{"--cross", "a", "b", "out", "--auto-swap"}, {}, 1, "", "quillery --cross : …"},
         {{"--selftest"}, {}, 1, "", "quillery --selftest : …"},
         {{"--lua", "s.lua", "f.quillery"}, {}, 1, "", "quillery --lua : …"},
-        // Help and modes are recognised only as argument 1, by exact case: the rest opens the window.
-        {{"file.ufo", "--help"}, {}, 1, "", "quillery : la fenêtre …"},
-        {{"--HELP"}, {}, 1, "", "quillery : la fenêtre …"},
-        {{"--no-such-flag"}, {}, 1, "", "quillery : la fenêtre …"},
-        {{"--script=demo.txt"}, {}, 1, "", "quillery : la fenêtre …"},
+        // Help and modes are recognised only as argument 1, by exact case: the rest opens the
+        // window, which fails here for want of a display.
+        {{"file.ufo", "--help"}, no_display, 1, "", "Impossible d’initialiser l’affichage …"},
+        {{"--HELP"}, no_display, 1, "", "Impossible d’initialiser l’affichage …"},
+        {{"--no-such-flag"}, no_display, 1, "", "Impossible d’initialiser l’affichage …"},
+        {{"--script=demo.txt"}, no_display, 1, "", "Impossible d’initialiser l’affichage …"},
     };
     for (const Invocation& row : table) {
         std::vector<std::string> argv{test::quillery_exe()};
@@ -79,6 +83,9 @@ TEST(CommandLine, HelpEndsWithOneLineBreakAndNothingAfter) {
 TEST(CommandLine, HelpSpeaksTheSavedLanguage) {
     test::TempDir config;
     const std::string xdg = "XDG_CONFIG_HOME=" + config.path().string();
+    // No display, and no zenity to show the failure in.
+    const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", fr, "LC_ALL",
+                                                 "PATH=" + config.path().string()};
     std::filesystem::create_directories(config / "quillery");
     test::write_file(config / "quillery" / "settings.json", "{\"lang\": \"Fr\", \"theme\": \"Light\"}");
     auto result = test::run_program({test::quillery_exe(), "-h"}, {en, xdg});

@@ -11,12 +11,10 @@
 
 #include "app/platform/platform.h"
 #include "core/files/files.h"
-#include "support/test_support.h"
+#include "support/gui_support.h"
 
 namespace quillery {
 namespace {
-
-const std::string xvfb_run = "/usr/bin/xvfb-run";
 
 struct Shot {
     test::RunResult run;
@@ -24,35 +22,20 @@ struct Shot {
     std::string dump;
 };
 
-// Every GUI test starts its own X server: CI has no display. Tests run in parallel, so each
-// process starts looking for a free server number at a place of its own, and a server
-// that lost a race for its number is tried again.
+// The widget page of the window harness, with its screenshot and element registry.
 Shot take_shot(const test::TempDir& dir, const std::vector<std::string>& extra = {}) {
     Shot shot;
     const std::string png = (dir / "shot.png").string();
     const std::string dump = (dir / "elements.txt").string();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const int first_server = 100 + static_cast<int>((::getpid() * 7 + attempt * 131) % 800);
-        std::vector<std::string> argv = {xvfb_run, "-a", "-n", std::to_string(first_server), "-s",
-                                         "-screen 0 1400x900x24", QUILLERY_WINDOW_HARNESS, "--screenshot=" + png,
-                                         "--dump=" + dump};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        shot.run = test::run_program(argv);
-        const bool server_failed = shot.run.err.find("Xvfb failed to start") != std::string::npos ||
-                                   shot.run.err.find("display") != std::string::npos;
-        if (shot.run.status == 0 || !server_failed) break;
-    }
-    if (auto bytes = files::read_bytes(png)) {
-        shot.image = platform::decode_png(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
-    }
+    std::vector<std::string> argv = {QUILLERY_WINDOW_HARNESS, "--screenshot=" + png, "--dump=" + dump};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    shot.run = test::run_under_xvfb(argv);
+    shot.image = test::read_png(png);
     if (auto text = files::read_text(dump)) shot.dump = *text;
     return shot;
 }
 
-std::array<std::uint8_t, 3> pixel(const platform::Image& image, int x, int y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 4;
-    return {image.rgba[at], image.rgba[at + 1], image.rgba[at + 2]};
-}
+using test::pixel;
 
 std::size_t count_colour(const platform::Image& image, std::array<std::uint8_t, 3> colour) {
     std::size_t n = 0;
@@ -74,7 +57,7 @@ std::string line_of(const std::string& dump, const std::string& start) {
 class Window : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(xvfb_run)) GTEST_SKIP() << "xvfb-run is not installed";
+        if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
     }
 };
 
@@ -88,11 +71,7 @@ TEST_F(Window, ScreenshotShowsTheInterfaceAndTheRegistryNamesItsWidgets) {
     EXPECT_GE(shot.image->height, 680);
 
     // Not blank: the dark panel fills most of it, and text, icons and the accent show.
-    std::set<std::array<std::uint8_t, 3>> colours;
-    for (int y = 0; y < shot.image->height; y += 2) {
-        for (int x = 0; x < shot.image->width; x += 2) colours.insert(pixel(*shot.image, x, y));
-    }
-    EXPECT_GT(colours.size(), 50u);
+    EXPECT_GT(test::colour_count(*shot.image), 50u);
     EXPECT_EQ(pixel(*shot.image, shot.image->width - 40, shot.image->height - 40),
               (std::array<std::uint8_t, 3>{0x26, 0x26, 0x26}));
     EXPECT_GT(count_colour(*shot.image, {0x4a, 0xde, 0x80}), 500u) << "accent fills";

@@ -3,6 +3,7 @@
 //
 //   quillery_window_harness --screenshot=out.png [--dump=elements.txt] [--light] [--icons] [--zoom=Z] [--frames=N]
 //                           [--click=LABEL]... [--type=TEXT]...   (played in order first)
+//                           [--script=FILE]   (an interface script, played before the screenshot)
 //   quillery_window_harness --measure=N [--samples=S]   (median frame time over N frames)
 //
 // Without a display it reports the display failure as the program does and ends with 1.
@@ -17,10 +18,12 @@
 
 #include "app/assets/assets.h"
 #include "app/platform/platform.h"
+#include "app/script/script.h"
 #include "app/settings/settings.h"
 #include "app/theme/theme.h"
 #include "app/ui/common/common.h"
 #include "app/ui/icons/icons.h"
+#include "harness/player.h"
 
 namespace {
 
@@ -161,98 +164,12 @@ bool write_text(const std::string& path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
-// Scripted input through the raw-input hook: clicks on registry elements found by their
-// label in the last frame, and typed text, one step after another.
-struct Step {
-    enum class Kind { Click, Type } kind;
-    std::string text;
-};
-
-class Player {
-public:
-    explicit Player(std::vector<Step> steps) : steps_(std::move(steps)) {}
-    bool done() const { return next_ >= steps_.size() && settle_ == 0; }
-    bool failed() const { return failed_; }
-    const std::string& error() const { return error_; }
-
-    void raw_input() {
-        ImGuiIO& io = ImGui::GetIO();
-        if (has_pointer_) io.MousePos = pointer_;
-        io.MouseDown[0] = phase_ == 2;
-        if (settle_ > 0) {
-            --settle_;
-            return;
-        }
-        if (next_ >= steps_.size() || failed_) return;
-        const Step& step = steps_[next_];
-        if (step.kind == Step::Kind::Type) {
-            for (char c : step.text) io.AddInputCharacter(static_cast<unsigned char>(c));
-            finish_step();
-            return;
-        }
-        switch (phase_) {
-            case 0: {
-                const common::Element* target = find(step.text);
-                if (target == nullptr) {
-                    if (++waited_ > 60) {
-                        failed_ = true;
-                        error_ = "no element named \"" + step.text + "\"";
-                    }
-                    return;
-                }
-                pointer_ = ImVec2((target->min.x + target->max.x) / 2.f, (target->min.y + target->max.y) / 2.f);
-                has_pointer_ = true;
-                io.MousePos = pointer_;
-                phase_ = 1;
-                break;
-            }
-            case 1:
-                phase_ = 2;
-                io.MouseDown[0] = true;
-                break;
-            default:
-                io.MouseDown[0] = false;
-                finish_step();
-        }
-    }
-
-private:
-    static const common::Element* find(const std::string& label) {
-        for (const auto& e : common::registry().last_frame()) {
-            if (e.label == label && e.click && e.visible) return &e;
-        }
-        return nullptr;
-    }
-    void finish_step() {
-        ++next_;
-        phase_ = 0;
-        waited_ = 0;
-        settle_ = 2;
-    }
-
-    std::vector<Step> steps_;
-    std::size_t next_ = 0;
-    int phase_ = 0;
-    int waited_ = 0;
-    int settle_ = 0;
-    bool failed_ = false;
-    std::string error_;
-    ImVec2 pointer_;
-    bool has_pointer_ = false;
-};
-
-double median_ms(std::vector<double> samples) {
-    if (samples.empty()) return 0.0;
-    std::sort(samples.begin(), samples.end());
-    const std::size_t n = samples.size();
-    return n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2.0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
-    std::vector<Step> steps;
+    std::vector<harness::Step> steps;
+    std::string script_path;
     int measure = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -261,8 +178,9 @@ int main(int argc, char** argv) {
         else if (a == "--light") o.light = true;
         else if (a == "--icons") o.icons = true;
         else if (a.starts_with("--frames=")) o.frames = std::max(2, std::stoi(a.substr(9)));
-        else if (a.starts_with("--click=")) steps.push_back({Step::Kind::Click, a.substr(8)});
-        else if (a.starts_with("--type=")) steps.push_back({Step::Kind::Type, a.substr(7)});
+        else if (a.starts_with("--click=")) steps.push_back({harness::Step::Kind::Click, a.substr(8)});
+        else if (a.starts_with("--type=")) steps.push_back({harness::Step::Kind::Type, a.substr(7)});
+        else if (a.starts_with("--script=")) script_path = a.substr(9);
         else if (a.starts_with("--measure=")) measure = std::max(1, std::stoi(a.substr(10)));
         else if (a.starts_with("--samples=")) o.samples = std::max(0, std::stoi(a.substr(10)));
         else if (a.starts_with("--zoom=")) o.zoom = std::stof(a.substr(7));
@@ -275,7 +193,16 @@ int main(int argc, char** argv) {
     window.samples = o.samples;
     PageState state;
     theme::Palette palette = theme::palette(o.light);
-    Player player(std::move(steps));
+    harness::Player player(std::move(steps));
+    std::optional<script::Player> script_player;
+    if (!script_path.empty()) {
+        script_player = script::Player::load(script_path, !english);
+        if (!script_player) {
+            std::fprintf(stderr, "script: cannot read %s\n", script_path.c_str());
+            return 1;
+        }
+    }
+    std::vector<script::ScreenText> screen_texts;
     int status = 0;
     int quiet_frames = 0;  // frames drawn since the script finished
     std::vector<double> frame_ms;
@@ -295,6 +222,11 @@ int main(int argc, char** argv) {
         }
         last_frame_start = now;
         player.raw_input();
+        if (script_player) {
+            script::RawInput input;
+            script_player->step(input, screen_texts);
+            script::deliver(input, *script_player, ImGui::GetIO());
+        }
     };
     callbacks.on_frame = [&](platform::Frame& frame) {
         const auto ui_start = std::chrono::steady_clock::now();
@@ -305,6 +237,9 @@ int main(int argc, char** argv) {
             draw_page(state, palette);
         }
         common::registry().end_frame();
+        if (script_player && script_player->has_steps()) {
+            screen_texts = script::screen_texts(common::registry().last_frame(), ImGui::GetCurrentContext());
+        }
         ui_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ui_start).count());
         frame.request_repaint();
         if (player.failed()) {
@@ -316,12 +251,12 @@ int main(int argc, char** argv) {
         if (measure > 0) {
             if (static_cast<int>(frame_ms.size()) >= measure) {
                 std::printf("median frame time: %.3f ms over %d frames (interface building %.3f ms)\n",
-                            median_ms(frame_ms), measure, median_ms(ui_ms));
+                            harness::median_ms(frame_ms), measure, harness::median_ms(ui_ms));
                 frame.close();
             }
             return;
         }
-        if (!player.done()) return;
+        if (!player.done() || (script_player && script_player->has_steps())) return;
         if (auto shot = frame.take_screenshot()) {
             if (!o.screenshot.empty()) {
                 if (auto written = platform::write_png(o.screenshot, *shot); !written) {

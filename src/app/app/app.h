@@ -10,16 +10,29 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "app/script/script.h"
 #include "app/secours/secours.h"
 #include "app/settings/settings.h"
 #include "app/tache/tache.h"
+#include "app/theme/theme.h"
 #include "core/model/model.h"
+
+struct ImGuiIO;
+struct ImGuiContext;
+
+namespace quillery::platform {
+class Frame;
+}
+namespace quillery::ui::common {
+struct Element;
+}
 
 namespace quillery::app {
 
@@ -85,6 +98,9 @@ public:
     virtual void error(std::string_view title, std::string_view text) = 0;
     // Save changes to the named document before it closes?
     virtual Answer confirm_unsaved(std::string_view document_name, bool english) = 0;
+    // Whether `confirm_unsaved` can show a question at all; when it cannot, the window asks
+    // in a window of its own.
+    virtual bool can_ask() const { return true; }
 };
 
 // zenity when it is installed; otherwise dialogs that report that they cannot appear
@@ -108,6 +124,15 @@ public:
 // ---------------------------------------------------------------------------------
 
 enum class View : std::uint8_t { Font, Edit, Preview, Cross, Collisions, Lab, Poster, Board };
+inline constexpr int view_count = 8;
+
+// The variant name written in diagnostics ("Font", "Edit", ..., "Board").
+std::string_view view_name(View view);
+// The view's tab label in the interface language ("Croisement" / "Crossing" for Cross).
+std::string_view view_label(View view, bool english);
+// A `--view=` name: "font", "edit", "preview", "cross", "collisions", "lab", "poster",
+// "planche" or "board", compared exactly.
+std::optional<View> view_from_option(std::string_view name);
 
 // What the glyph editor remembers of its document (the canvas adds its own state).
 struct EditState {
@@ -184,6 +209,23 @@ struct CurrentTask {
     std::string undo_label;
 };
 
+class App;
+
+// The places where interface automation (scripts, recordings, screenshots, surveys) joins
+// the frame. Each is empty in an ordinary run; `install_automation` fills them.
+struct FrameHooks {
+    // Before the toolkit's new frame, while its raw input (pointer, buttons, keys, typed
+    // text) may still be changed.
+    std::function<void(App&, platform::Frame&)> raw_input;
+    // First step of the frame, before anything is drawn.
+    std::function<void(App&, platform::Frame&)> frame_start;
+    // After every panel and window of the frame is drawn, before the focus ring: the
+    // frame's widget registry is complete here.
+    std::function<void(App&, platform::Frame&)> after_widgets;
+    // At the end of the update, after the recovery and internal-error windows.
+    std::function<void(App&, platform::Frame&)> after_update;
+};
+
 // The application state: the active document held inline, the parked documents, the
 // settings, the status line and the background bookkeeping. Runs without a window: the
 // frame of the window layer reads it and calls its commands.
@@ -232,6 +274,13 @@ public:
     std::optional<std::string> record_path;
     std::optional<std::string> screenshot_path;
     std::optional<std::vector<std::string>> pending_args;
+    std::optional<script::Player> script_player;   // from the last "--script=" that could be read
+    std::vector<script::ScreenText> script_elements;  // the labelled texts of the last frame
+    bool dump_state = false;                          // "--dump": the state dump after the screenshot
+    std::uint32_t frame_count = 0;                    // frames drawn in screenshot mode
+    float slowest_scenario_frame_ms = 0.f;
+    float slowest_command_ms = 0.f;
+    std::uint8_t a11y_survey = 0;  // 0 idle, 1 asked by the script, 2 armed: the next update prints
 
     // --- background ---
     std::optional<tache::Tache<LoadResult>> open_task;
@@ -247,6 +296,24 @@ public:
     std::vector<secours::RecoveryEntry> recovered;
     bool internal_error_pending = false;
     bool crash_reported = false;
+
+    // The question about unsaved changes asked in the window itself when no system dialog
+    // can appear: for the close of the window (a walk over every modified document, in list
+    // order) or of the active document.
+    struct UnsavedQuestion {
+        enum class Purpose : std::uint8_t { CloseWindow, CloseDocument } purpose = Purpose::CloseWindow;
+        std::size_t next = 0;                // the walk's next document
+        std::vector<std::size_t> dont_save;  // answered "Don't save" so far
+        bool asking = false;                 // the active document's question is shown
+    };
+    std::optional<UnsavedQuestion> unsaved_question;
+
+    // --- the window ---
+    theme::Palette palette = theme::palette(false);
+    float frame_window_ms = 0.f;   // since the slowest-frame value was last set
+    float slowest_frame_ms = 0.f;  // slowest frame of the current window of at most 2 s
+    bool text_input_focused = false;
+    FrameHooks hooks;
 
     Services services;
 
@@ -267,6 +334,13 @@ public:
     bool confirm_close_all();
     // Normal exit: waits for the writer and deletes the copies of every open document.
     void on_exit();
+    // The window's close request: true when the window may close now. Otherwise the
+    // documents with unsaved changes are being asked about (by the system's dialogs at
+    // once, or in the window from the next frames on).
+    bool request_close();
+    // One step of the in-window question: `answer` is the user's, none while undecided.
+    // Returns true when the window may close now.
+    bool answer_unsaved(std::optional<Dialogs::Answer> answer);
 
     // --- opening ---
     void open_dialog();
@@ -331,6 +405,51 @@ public:
     // and the backup cycle.
     void frame_services();
 
+    // --- the window's frame ---
+    // Before each frame: the input clock, the automation flag, the keyboard-focus flag
+    // and the automation's raw-input hook.
+    void raw_input_hook(platform::Frame& frame);
+    // Once per frame: the frame drawing (guarded), then the recovery and internal-error
+    // windows and the periodic backup step.
+    void update(platform::Frame& frame);
+    // Draws one frame of the main window and runs its per-frame work.
+    void frame_ui(platform::Frame& frame);
+    // The central area: the view of `view`, or the welcome screen.
+    void central_view(bool welcome);
+    // Whether the frame is in the welcome state (only the top bar, the status bar and the
+    // welcome screen are laid out).
+    bool welcome_state() const;
+    // When the window closes: settings saved (not in automation runs), backups removed.
+    void on_window_exit();
+    // The interface start options found among the program's arguments (`--demo`,
+    // `--view=`, `--charset=`); others are left to their owners or ignored.
+    void apply_start_options(const std::vector<std::string>& args);
+    // The Ctrl-key shortcuts of the commands that exist, before any panel is drawn.
+    void handle_shortcuts();
+    // The frame's bookkeeping of the slowest frame, given the last frame's duration.
+    void track_frame_time(float ms);
+
+    // --- automation ---
+    // Raw-input hook: steps the script player with the frame's input and the texts of the
+    // last frame, then runs the action lines it produced, timing each.
+    void script_raw_input(ImGuiIO& io);
+    // One application command line of an interface script.
+    void scenario_step(std::string_view line);
+    // Frame start: an accessibility survey asked by the script is armed for the next update.
+    void accessibility_request();
+    // Per-frame update: the armed survey runs on the widgets of the last frame and prints.
+    void accessibility_update(std::span<const ui::common::Element> last_frame);
+    // After the frame time `ms` is known: the slow-frame report of scripted screenshot runs.
+    void slow_frame_report(float ms);
+    // End of the frame, with the widgets it recorded: the screenshot countdown, its file,
+    // the state dump and the closing of the window; the script's texts for the next frame.
+    void automation_hooks(platform::Frame& frame, std::span<const ui::common::Element> elements,
+                          ImGuiContext* context);
+    // The plain-text state dump of screenshot runs (French).
+    std::string state_dump() const;
+    // Frames are drawn without input while the script plays or a screenshot is due.
+    bool automation_wants_frames() const;
+
     // --- background tasks ---
     bool start_task(std::string label, std::function<std::expected<AutomationResult, std::string>(model::Font, progress::Progress&)> job);
     void poll_current();
@@ -340,5 +459,76 @@ private:
     explicit App(Services s);
     void park_active_and_insert();
 };
+
+}  // namespace quillery::app
+
+namespace quillery::app {
+
+// ---------------------------------------------------------------------------------
+// The window
+// ---------------------------------------------------------------------------------
+
+// Opens the main window on a new application state built from `args` and runs it until
+// it closes. Returns the process status: 1 after the display-failure message when no
+// window could be opened.
+int run_window(const std::vector<std::string>& args);
+
+// Fills the application's frame hooks for the automation options of `args`
+// (`--screenshot=`, `--script=`, `--record=`); leaves them empty otherwise.
+void install_automation(App& app, const std::vector<std::string>& args);
+
+// ---- top bar ----
+
+// The view tabs of the top bar, in order; Crossing only when the font has a crossing.
+std::vector<View> view_tabs(const model::Font& font);
+
+// One document tab: its label and whether its document has unsaved changes.
+struct DocumentTab {
+    std::string label;
+    bool modified = false;
+};
+std::vector<DocumentTab> document_tabs(const App& app);
+
+// A name and its qualifier (the only master's name of a document without path).
+struct NamedDocument {
+    std::string name;
+    std::optional<std::string> qualifier;
+};
+// "name qualifier" when the qualifier is not blank and another document bears the same
+// name with another qualifier or none; else the name alone.
+std::vector<std::string> disambiguated_labels(const std::vector<NamedDocument>& documents);
+// A label without the leading words it shares with every other label of its first word.
+std::string short_tab_label(const std::string& label, const std::vector<std::string>& labels);
+
+// How the view tabs fit the top bar: tab widths are label widths plus twice the padding.
+struct TopBarPlan {
+    bool compact = false;
+    float padding = 0.f;             // horizontal padding of each view tab
+    std::size_t visible = 0;         // the first `visible` tabs are shown
+    std::vector<std::size_t> hidden;  // the others, in table order, in the overflow menu
+    float needed = 0.f;              // width reserved for the view tabs
+};
+// `label_widths` of the tabs in table order, `p0` the style's button padding, `ellipsis`
+// the width of "…", `available` the free width before the document tabs, `documents` their count.
+TopBarPlan plan_view_tabs(const std::vector<float>& label_widths, float p0, float ellipsis, float available,
+                          std::size_t documents);
+
+// ---- status bar ----
+
+// "Regular · wght 400 · layer ID" and whether the layer part is there.
+struct MasterStatus {
+    std::string text;
+    bool layer_shown = false;
+};
+MasterStatus master_status(const model::Font& font, std::string_view master_id, std::string_view layer_id, bool english);
+// "2 contours · 14 nodes" of a layer.
+std::string glyph_size_text(const model::Layer& layer, bool english);
+// "x 12    · y –    ": each coordinate rounded, an en dash for both when unknown.
+std::string pointer_text(std::optional<std::pair<double, double>> point);
+// "3 glyphs · 1 master · UPM 1000".
+std::string font_summary_line(const model::Font& font, bool english);
+// The status message cut to the characters a label `width` points wide shows.
+std::string status_text(std::string_view text, float width);
+
 
 }  // namespace quillery::app

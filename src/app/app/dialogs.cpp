@@ -142,6 +142,7 @@ public:
                      text.data());
     }
     Answer confirm_unsaved(std::string_view, bool) override { return Answer::Cancel; }
+    bool can_ask() const override { return false; }
 };
 
 }  // namespace

@@ -63,12 +63,6 @@ int run_cross(const std::vector<std::string>& args) {
 
 int run_selftest(const std::vector<std::string>&) { return mode_not_built("--selftest"); }
 
-int start_window(const std::vector<std::string>&) {
-    print_err_line("quillery : la fenêtre n’est pas encore disponible dans cette version ; "
-                   "quillery --help liste les commandes");
-    return 1;
-}
-
 }  // namespace
 
 bool is_automation_argument(std::string_view arg) {
@@ -193,7 +187,7 @@ int main(const std::vector<std::string>& args) {
         if (mode == "--cross") return run_cross(args);
         if (mode == "--selftest") return run_selftest(args);
     }
-    return start_window(args);
+    return run_window(args);
 }
 
 }  // namespace quillery::app

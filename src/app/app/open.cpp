@@ -191,19 +191,31 @@ void App::poll_open_task() {
     const std::string label = open_task->label;
     open_task.reset();
     const std::string file = open_task_path;
+    const View view_now = view;
     switch (answer.state) {
-        case tache::TacheState::Done: open_file(file, std::move(*answer.value)); break;
+        case tache::TacheState::Done:
+            // The same file may have been opened another way while it loaded.
+            if (!find_document(file)) open_file(file, std::move(*answer.value));
+            break;
         case tache::TacheState::Cancelled:
+            pending_opens.clear();
             status = fmt::format("{}{} {}", label, separator(english), english ? "cancelled." : "annulée.");
             break;
         case tache::TacheState::Failed: report_open_error(file, answer.error); break;
         case tache::TacheState::Pending: break;
     }
-    if (pending_args && !open_task) pending_args.reset();
-    if (!pending_opens.empty()) {
+    // The start options wait for the file named on the command line.
+    if (pending_args) {
+        const std::vector<std::string> args = std::move(*pending_args);
+        pending_args.reset();
+        apply_start_options(args);
+    }
+    // A view chosen while the file loaded stays.
+    if (active_document == open_start_document && view_now != open_start_view) view = view_now;
+    while (!open_task && !pending_opens.empty()) {
         const std::string next = pending_opens.front();
         pending_opens.pop_front();
-        open_now(next);
+        open_in_background(next);
     }
 }
 

@@ -137,18 +137,23 @@ void App::backup_step() {
 
 bool App::restore_backup(std::size_t index) {
     if (index >= recovered.size()) return false;
+    // The row goes whatever happens: an unreadable copy stays on disk and is offered
+    // again at the next start.
     secours::RecoveryEntry entry = recovered[index];
+    recovered.erase(recovered.begin() + static_cast<std::ptrdiff_t>(index));
     auto loaded = project::load(entry.copy);
     if (!loaded) {
-        report_open_error(entry.copy.string(), loaded.error());
+        report_error(fmt::format("{}{} {}", english ? "Unreadable backup copy" : "Copie de secours illisible",
+                                 english ? ":" : "\u00a0:", loaded.error()));
         return false;
     }
-    recovered.erase(recovered.begin() + static_cast<std::ptrdiff_t>(index));
     add_document(std::move(*loaded), entry.meta.path);
     modified = true;
     backup_id = entry.meta.id;
     backed_up_revision = revision;
     (void)secours::write_meta(backup_id, font.info.family, path);
+    status = english ? "Font recovered: save it (File › Save As…)."
+                     : "Fonte récupérée\u00a0: enregistrez-la (Fichier › Enregistrer sous…).";
     return true;
 }
 

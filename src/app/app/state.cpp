@@ -61,9 +61,12 @@ std::unique_ptr<App> App::create(Services services, const std::vector<std::strin
 
     bool any_option = false;
     for (const auto& arg : args) {
+        if (arg == "--dump") app->dump_state = true;
         if (arg.size() < 9) continue;
         if (arg.starts_with("--script=")) {
             app->script_path = arg.substr(9), any_option = true;
+            // An unreadable script leaves no player: the run goes on as usual.
+            app->script_player = script::Player::load(*app->script_path, !app->english);
         } else if (arg.starts_with("--record=")) {
             app->record_path = arg.substr(9), any_option = true;
         } else if (arg.size() >= 13 && arg.starts_with("--screenshot=")) {
@@ -223,6 +226,11 @@ void App::cycle_document(int step) {
 }
 
 bool App::close_document() {
+    if (modified && !services.dialogs->can_ask()) {
+        // The window asks, and closes the document once answered.
+        unsaved_question = UnsavedQuestion{UnsavedQuestion::Purpose::CloseDocument, active_document, {}, true};
+        return false;
+    }
     if (modified) {
         switch (services.dialogs->confirm_unsaved(file_name_of(font, path), english)) {
             case Dialogs::Answer::Cancel: return false;
@@ -248,31 +256,81 @@ bool App::close_document() {
 }
 
 bool App::confirm_close_all() {
-    // Answers are collected first: a Cancel anywhere leaves every document as it was,
-    // including those already answered "Don't save".
+    // Each modified document is brought forward before its question. Answers are
+    // collected first: a Cancel anywhere leaves every document's flag as it was,
+    // including those already answered "Don't save", and the window on that document.
     std::vector<std::size_t> dont_save;
     for (std::size_t i = 0; i < documents.size(); ++i) {
-        const bool is_active = i == active_document;
-        const bool doc_modified = is_active ? modified : documents[i]->modified;
+        const bool doc_modified = i == active_document ? modified : documents[i] && documents[i]->modified;
         if (!doc_modified) continue;
-        const std::string name = is_active ? file_name_of(font, path) : file_name_of(documents[i]->font, documents[i]->path);
-        switch (services.dialogs->confirm_unsaved(name, english)) {
+        switch_document(i);
+        switch (services.dialogs->confirm_unsaved(file_name_of(font, path), english)) {
             case Dialogs::Answer::Cancel: return false;
             case Dialogs::Answer::DontSave: dont_save.push_back(i); break;
-            case Dialogs::Answer::Save: {
-                const std::size_t back = active_document;
-                switch_document(i);
-                const bool saved = save();
-                switch_document(back);
-                if (!saved) return false;
+            case Dialogs::Answer::Save:
+                if (!save()) return false;
                 break;
-            }
         }
     }
     for (std::size_t i : dont_save) {
         if (i == active_document) modified = false;
-        else documents[i]->modified = false;
+        else if (documents[i]) documents[i]->modified = false;
     }
+    return true;
+}
+
+bool App::request_close() {
+    bool any_modified = modified;
+    for (std::size_t i = 0; i < documents.size(); ++i)
+        if (i != active_document && documents[i] && documents[i]->modified) any_modified = true;
+    if (!any_modified) return true;
+    if (services.dialogs->can_ask()) return confirm_close_all();
+    if (!unsaved_question) unsaved_question = UnsavedQuestion{};
+    return false;
+}
+
+bool App::answer_unsaved(std::optional<Dialogs::Answer> answer) {
+    if (!unsaved_question) return false;
+    UnsavedQuestion& q = *unsaved_question;
+    if (q.purpose == UnsavedQuestion::Purpose::CloseDocument) {
+        if (!answer) return false;
+        unsaved_question.reset();
+        if (*answer == Dialogs::Answer::Cancel) return false;
+        if (*answer == Dialogs::Answer::Save && !save()) return false;
+        modified = false;
+        close_document();
+        return false;
+    }
+    if (q.asking) {
+        if (!answer) return false;
+        q.asking = false;
+        switch (*answer) {
+            case Dialogs::Answer::Cancel: unsaved_question.reset(); return false;
+            case Dialogs::Answer::DontSave: q.dont_save.push_back(active_document); break;
+            case Dialogs::Answer::Save:
+                if (!save()) {
+                    unsaved_question.reset();
+                    return false;
+                }
+                break;
+        }
+    }
+    // The next modified document is brought forward and asked about.
+    for (; q.next < documents.size(); ++q.next) {
+        const std::size_t i = q.next;
+        const bool doc_modified = i == active_document ? modified : documents[i] && documents[i]->modified;
+        if (!doc_modified) continue;
+        switch_document(i);
+        q.asking = true;
+        ++q.next;
+        return false;
+    }
+    // Every question was answered: flags are cleared only now.
+    for (std::size_t i : q.dont_save) {
+        if (i == active_document) modified = false;
+        else if (documents[i]) documents[i]->modified = false;
+    }
+    unsaved_question.reset();
     return true;
 }
 

@@ -85,6 +85,12 @@ bool App::run_guarded(const std::function<void()>& work) {
     } catch (...) {
         plantage::capture_current_exception();
     }
+    // A piece that fails in every frame would write a backup and a report per frame: one
+    // report per shown internal-error window is enough.
+    if (internal_error_pending) {
+        (void)plantage::take_caught();
+        return false;
+    }
     write_crash_report();
     return false;
 }

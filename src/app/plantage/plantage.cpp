@@ -16,7 +16,10 @@
 #include <fmt/format.h>
 
 #include "app/secours/secours.h"
+#include "app/platform/platform.h"
+#include "core/edit/edit.h"
 #include "core/files/files.h"
+#include "core/panic/panic.h"
 
 namespace quillery::plantage {
 
@@ -201,6 +204,13 @@ void capture_current_exception() {
 void install_hook() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // On top of the hook in place (the one that keeps guarded boolean attempts quiet),
+        // which still prints every other panic after it is recorded.
+        panic::set_hook([previous = panic::take_hook()](const panic::Info& info) {
+            if (edit::SWEEP_GUARD) return;
+            on_panic(info.message, info.file, info.line);
+            previous(info);
+        });
         copy_into(signal_reports_dir, sizeof signal_reports_dir, reports_dir().string());
         copy_into(signal_marker_path, sizeof signal_marker_path,
                   secours::marker_path(static_cast<std::uint32_t>(::getpid())).string());
@@ -250,6 +260,13 @@ std::string clean_paths(std::string_view text) {
         start = at + 1;
     }
     return out;
+}
+
+std::optional<std::string> take_caught() {
+    std::lock_guard lock(caught_mutex);
+    std::optional<std::string> taken;
+    taken.swap(caught);
+    return taken;
 }
 
 std::optional<fs::path> write_report(const ReportContext& context) {
@@ -367,6 +384,21 @@ std::string percent_encode(std::string_view text) {
         else out += fmt::format("%{:02X}", c);
     }
     return out;
+}
+
+std::string mail_link_text(std::string_view report_text, bool french) {
+    const std::string intro =
+        french ? "Bonjour,\n\nQuillery a rattrapé une erreur interne. Ce que je faisais :\n\n(décrivez le geste ici)\n\n"
+                 "— Rapport —\n"
+               : "Hello,\n\nQuillery caught an internal error. What I was doing:\n\n(describe it here)\n\n— Report —\n";
+    return fmt::format("mailto:{}?subject={}&body={}", support_address,
+                       percent_encode("Quillery 1.3.0 : rapport de plantage"),
+                       percent_encode(intro + std::string(report_text)));
+}
+
+void mail_link(const fs::path& report, bool french) {
+    auto text = files::read_text(report);
+    platform::open_link(mail_link_text(text ? *text : std::string(), french));
 }
 
 }  // namespace quillery::plantage

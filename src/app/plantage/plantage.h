@@ -23,8 +23,11 @@ void on_panic(std::string_view message, std::string_view file, std::uint32_t lin
 std::string location_text(std::string_view file);
 // Records the error of the exception being handled (call inside a catch block).
 void capture_current_exception();
+// The recorded error that no report has taken yet, cleared; none when there is none.
+std::optional<std::string> take_caught();
 
-// Installs the fatal-signal handlers (segmentation fault, bus error, arithmetic fault,
+// Puts on_panic on top of the panic hook in place (panics on a thread inside a guarded boolean
+// attempt are neither recorded nor passed on), and installs the fatal-signal handlers (segmentation fault, bus error, arithmetic fault,
 // illegal instruction, abort): each writes a minimal report and this run's marker with
 // system calls only, then lets the signal end the process. Also routes std::terminate
 // through a report. Once per process.
@@ -56,6 +59,15 @@ std::vector<std::string> report_names(const std::filesystem::path& folder);
 std::vector<ReportEntry> list_reports();
 std::optional<std::filesystem::path> latest_report_path();
 std::string percent_encode(std::string_view text);
+
+// The maker's support address, named by the internal-error window and its mail link.
+inline constexpr std::string_view support_address = "support@marblecove.app";
+// The mail link that carries a report's text: "mailto:ADDRESS?subject=…&body=…" with the
+// introduction in the interface language (French when `french`).
+std::string mail_link_text(std::string_view report_text, bool french);
+// Opens the user's mail program on a message carrying the report at that path (an
+// unreadable report gives an empty body).
+void mail_link(const std::filesystem::path& report, bool french);
 // Cleans absolute paths out of an action text, keeping their last piece.
 std::string clean_paths(std::string_view text);
 

@@ -1,5 +1,10 @@
 // Telling the user that no window could be opened, and running helper programs by argv.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <thread>
+
+#include <fcntl.h>
 #include <cstdlib>
 
 #include <spawn.h>
@@ -56,6 +61,29 @@ std::optional<int> run_and_wait(const std::vector<std::string>& argv) {
     }
     if (!WIFEXITED(status)) return std::nullopt;
     return WEXITSTATUS(status);
+}
+
+void open_link(std::string_view url) {
+    const std::string_view schemes[] = {"mailto:", "http://", "https://"};
+    if (std::none_of(std::begin(schemes), std::end(schemes), [&](std::string_view s) { return url.starts_with(s); })) return;
+    auto program = find_on_path("xdg-open");
+    if (!program) return;
+    std::string path = program->string();
+    std::string link(url);
+    char* argv[] = {path.data(), link.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ) == 0) {
+        // xdg-open hands the link on and ends; reap it without holding the frame.
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    }
+    posix_spawn_file_actions_destroy(&actions);
 }
 
 void report_display_failure(bool english, std::string_view detail) {

@@ -99,6 +99,9 @@ struct LoopCallbacks {
     FrameCallback on_raw_input;
     // Each frame, between the toolkit's new frame and its render: the interface.
     FrameCallback on_frame;
+    // Between two frames, after `Frame::rebuild_font_texture` was asked for and before the
+    // renderer's font texture is made again: rebuild the font atlas (at the new zoom).
+    FrameCallback on_rebuild_fonts;
 };
 
 // Opens the window with an OpenGL 3.3 core context and the toolkit's context and runs the
@@ -120,6 +123,10 @@ std::optional<std::filesystem::path> find_on_path(std::string_view name);
 // Runs a program by argv and waits for it; its exit status, or absent when it could not
 // be started or did not exit normally.
 std::optional<int> run_and_wait(const std::vector<std::string>& argv);
+
+// Hands a link (mailto:, http:, https:) to the desktop with xdg-open, run by argv without
+// waiting; nothing happens when it cannot start.
+void open_link(std::string_view url);
 
 // PNG reading and writing through libpng.
 std::optional<Image> decode_png(std::span<const unsigned char> bytes);

@@ -164,6 +164,7 @@ struct Loop {
             glfwSetWindowShouldClose(window, GLFW_FALSE);
 
             if (frame.font_texture_stale_) {
+                if (callbacks.on_rebuild_fonts) callbacks.on_rebuild_fonts(frame);
                 ImGui_ImplOpenGL3_DestroyFontsTexture();
                 ImGui_ImplOpenGL3_CreateFontsTexture();
                 frame.font_texture_stale_ = false;

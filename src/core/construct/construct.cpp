@@ -92,10 +92,12 @@ Segs arc(const Oval& o, double a, double b) {
     // Callers bound the sweep; this guard only keeps a stray call from looping for ever.
     if (!(b - a <= MAX_ARC_SWEEP + 360.0)) return out;
     // Whole turns name the same points: starting within the first turn keeps the quarter count
-    // exact and the walk short, however large the angles a script gives.
-    const double turns = 360.0 * std::floor(a / 360.0);
-    a -= turns;
-    b -= turns;
+    // exact and the walk short, however large the angles a script gives (fmod is exact, where
+    // subtracting a product of 360 could leave a remainder as large as the angle's last digit).
+    const double sweep = b - a;
+    a = std::fmod(a, 360.0);
+    if (a < 0) a += 360.0;
+    b = a + sweep;
     for (long long q = quarter_of(a); 90.0 * static_cast<double>(q) < b - ANGLE_EPS; ++q) {
         const double base = 90.0 * static_cast<double>(q);
         const double u = std::fmax(a, base);

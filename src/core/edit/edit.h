@@ -290,7 +290,7 @@ void break_at(model::Layer& layer, std::size_t contour, std::size_t node);
 
 // ---- Fitting traced points, simplification ----
 
-// Guarded like the booleans, through SweepGuard.
+// The guarded simplification sets SWEEP_GUARD (above) while it is inside the geometry kernel.
 // Per thread, never reset: how many guarded simplifications failed at both levels.
 extern thread_local std::uint64_t SIMPLIFY_FAILURES;
 

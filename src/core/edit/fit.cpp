@@ -8,6 +8,7 @@
 
 namespace quillery::edit {
 
+// SWEEP_GUARD, shared with the guarded boolean operation, lives with it (sweep.cpp).
 thread_local std::uint64_t SIMPLIFY_FAILURES = 0;
 
 using namespace detail;

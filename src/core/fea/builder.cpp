@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "core/fea/variation.h"
 #include "core/lang/lang.h"
 
 namespace quillery::fea {
@@ -19,6 +21,7 @@ static std::string msg(const char* fr, const char* en, Args&&... args) {
 std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB>>& lookups, bool gpos,
                                        const std::map<FeatureKey, std::vector<LookupB*>>& features,
                                        const std::map<std::pair<std::string, std::string>, std::string>& required,
+                                       const FeatureVariations& variations,
                                        const std::function<std::optional<uint32_t>(otl::Graph&, const std::string&)>& params,
                                        const GlyphMap& glyphs, std::string& error);
 
@@ -40,6 +43,21 @@ bool is_digits(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+std::string pad_tag(std::string_view t) {
+    std::string s(t.substr(0, 4));
+    while (s.size() < 4) s.push_back(' ');
+    return s;
+}
+
+// Numbers of the source are doubles of any size; outside the target type they stop at its limits.
+template <typename T>
+T saturate(double v) {
+    if (std::isnan(v)) return T{0};
+    if (v <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+    if (v >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    return static_cast<T>(v);
+}
+
 otl::Device to_device(const Device& d) {
     otl::Device out;
     int lo = 65535, hi = 0;
@@ -56,7 +74,14 @@ otl::Device to_device(const Device& d) {
 
 class Builder {
 public:
-    Builder(const Document& doc, const GlyphMap& glyphs, BuildOutput& out) : doc_(doc), glyphs_(glyphs), out_(out) {}
+    Builder(const Document& doc, const GlyphMap& glyphs, BuildOutput& out, const std::vector<Axis>& axes)
+        : doc_(doc), glyphs_(glyphs), out_(out), axes_(axes) {
+        if (!axes.empty()) {
+            std::vector<std::string> tags;
+            for (auto& a : axes) tags.push_back(pad_tag(a.tag));
+            store_.emplace(std::move(tags));
+        }
+    }
 
     void run() {
         collect_mark_classes(doc_.statements);
@@ -127,6 +152,10 @@ private:
     std::map<std::pair<std::string, std::string>, uint16_t> cv_name_ids_;
     const Stmt* stat_ = nullptr;
     const Stmt* base_ = nullptr;
+    const std::vector<Axis>& axes_;
+    std::optional<var::StoreBuilder> store_;
+    std::set<std::pair<uint16_t, uint32_t>> var_errors_;
+    FeatureVariations variations_;
 
     void error(Span span, std::string text) { out_.errors.push_back(make_diagnostic(doc_, span, std::move(text))); }
     void warning(Span span, std::string text) {
@@ -293,11 +322,23 @@ private:
         otl::Value out;
         const int vals[4] = {v->x_placement, v->y_placement, v->x_advance, v->y_advance};
         for (int i = 0; i < 4; ++i) {
+            const bool has_device = v->devices[i] && !v->devices[i]->entries.empty();
+            if (v->vars[i]) {
+                // A variable value is written even when its default is zero.
+                out.format |= static_cast<uint16_t>(1u << i);
+                std::optional<otl::Device> dev;
+                out.v[i] = variable(*v->vars[i], has_device, dev);
+                if (dev) {
+                    out.format |= static_cast<uint16_t>(0x10u << i);
+                    out.dev[i] = std::move(dev);
+                }
+                continue;
+            }
             if (vals[i] != 0) {
                 out.format |= static_cast<uint16_t>(1u << i);
                 out.v[i] = vals[i];
             }
-            if (v->devices[i] && !v->devices[i]->entries.empty()) {
+            if (has_device) {
                 out.format |= static_cast<uint16_t>(0x10u << i);
                 out.dev[i] = to_device(*v->devices[i]);
             }
@@ -306,15 +347,94 @@ private:
         return out;
     }
 
-    static AnchorOpt anchor(const Anchor& a) {
+    AnchorOpt anchor(const Anchor& a) {
         if (a.is_null) return std::nullopt;
         otl::Anchor out;
         out.x = a.x;
         out.y = a.y;
         out.point = a.contour_point;
-        if (a.x_device && !a.x_device->entries.empty()) out.dx = to_device(*a.x_device);
-        if (a.y_device && !a.y_device->entries.empty()) out.dy = to_device(*a.y_device);
+        const bool x_device = a.x_device && !a.x_device->entries.empty();
+        const bool y_device = a.y_device && !a.y_device->entries.empty();
+        if (x_device) out.dx = to_device(*a.x_device);
+        if (y_device) out.dy = to_device(*a.y_device);
+        if (a.x_var) out.x = variable(*a.x_var, x_device, out.dx);
+        if (a.y_var) out.y = variable(*a.y_var, y_device, out.dy);
+        // Variation devices replace a contour point, which only hints at a static position.
+        if ((a.x_var && out.dx) || (a.y_var && out.dy)) out.point.reset();
         return out;
+    }
+
+    // ---- Variable values ----
+
+    void error_once(Span span, std::string text) {
+        if (var_errors_.insert({span.source, span.begin}).second) error(span, std::move(text));
+    }
+
+    // The default value of `s`; when it varies, `device` becomes the index of its deltas in the
+    // variation store (provisional until the store is packed).
+    int variable(const VarScalar& s, bool has_device, std::optional<otl::Device>& device) {
+        if (has_device) {
+            error_once(s.span, message("une valeur ne peut avoir à la fois un device et une valeur variable",
+                                       "a value cannot have both a device table and a variable value"));
+            return 0;
+        }
+        if (axes_.empty()) {
+            error_once(s.span, message("valeur variable dans une fonte sans axes", "variable value in a font without axes"));
+            return 0;
+        }
+        // Full user locations, in axis order; a location given twice keeps its last value.
+        std::vector<std::vector<double>> locations;
+        std::vector<double> values;
+        for (auto& [loc, value] : s.masters) {
+            std::vector<double> full;
+            for (auto& a : axes_) full.push_back(a.default_value);
+            for (auto& [tag, user] : loc) {
+                auto it = std::find_if(axes_.begin(), axes_.end(), [&](const Axis& a) { return pad_tag(a.tag) == tag; });
+                if (it == axes_.end()) {
+                    error_once(s.span, msg("axe « {} » inconnu de la fonte", "the font has no axis \"{}\"", trim(tag)));
+                    return 0;
+                }
+                full[static_cast<std::size_t>(it - axes_.begin())] = user;
+            }
+            auto found = std::find(locations.begin(), locations.end(), full);
+            if (found != locations.end()) {
+                values[static_cast<std::size_t>(found - locations.begin())] = value;
+            } else {
+                locations.push_back(std::move(full));
+                values.push_back(value);
+            }
+        }
+        std::vector<double> defaults;
+        for (auto& a : axes_) defaults.push_back(a.default_value);
+        auto def = std::find(locations.begin(), locations.end(), defaults);
+        if (def == locations.end()) {
+            error_once(s.span, message("la valeur à l’emplacement par défaut manque", "the value at the default location is missing"));
+            return 0;
+        }
+        const int default_value = static_cast<int>(values[static_cast<std::size_t>(def - locations.begin())]);
+        if (std::all_of(values.begin(), values.end(), [&](double v) { return v == values[0]; })) return default_value;
+        std::vector<var::Location> normalized;
+        for (auto& full : locations) {
+            var::Location l;
+            for (std::size_t i = 0; i < axes_.size(); ++i) l.emplace_back(pad_tag(axes_[i].tag), var::normalize(axes_[i], full[i]));
+            std::sort(l.begin(), l.end());
+            normalized.push_back(std::move(l));
+        }
+        auto model = var::Model::make(normalized);
+        if (!model) {
+            error_once(s.span, message("deux emplacements de cette valeur se confondent dans les limites des axes",
+                                       "two locations of this value fall on the same point within the axes' limits"));
+            return 0;
+        }
+        auto deltas = model->deltas(values);
+        std::vector<int> rounded;
+        for (std::size_t i = 1; i < deltas.size(); ++i) rounded.push_back(static_cast<int>(std::lround(deltas[i])));
+        std::vector<var::Region> supports(model->supports().begin() + 1, model->supports().end());
+        otl::Device d;
+        d.variation = true;
+        d.var_index = store_->store(supports, rounded);
+        device = d;
+        return default_value;
     }
 
     // ---- Lookups ----
@@ -400,6 +520,8 @@ private:
         case StmtKind::cv_parameters: cv_parameters(st); break;
         case StmtKind::table: table(st); break;
         case StmtKind::table_field: break;
+        case StmtKind::condition_set: condition_set(st); break;
+        case StmtKind::variation: variation(st); break;
         }
     }
 
@@ -433,6 +555,58 @@ private:
     }
 
     void feature(const Stmt& st) {
+        for (auto& [key, list] : feature_body(st)) {
+            auto& dest = features_[key];
+            dest.insert(dest.end(), list.begin(), list.end());
+        }
+    }
+
+    void condition_set(const Stmt& st) {
+        if (axes_.empty()) {
+            error(st.span, message("jeu de conditions dans une fonte sans axes", "condition set in a font without axes"));
+            return;
+        }
+        if (std::any_of(variations_.sets.begin(), variations_.sets.end(), [&](auto& s) { return s.name == st.name; })) {
+            error(st.span, msg("jeu de conditions « {} » déjà défini", "condition set \"{}\" is already defined", st.name));
+            return;
+        }
+        FeatureVariations::Set set;
+        set.name = st.name;
+        std::vector<std::pair<std::string, FeatureVariations::Condition>> by_tag;
+        for (auto& c : st.locations) {
+            auto it = std::find_if(axes_.begin(), axes_.end(), [&](const Axis& a) { return pad_tag(a.tag) == c.tag; });
+            if (it == axes_.end()) {
+                error(c.span, msg("axe « {} » inconnu de la fonte", "the font has no axis \"{}\"", trim(c.tag)));
+                return;
+            }
+            by_tag.push_back({c.tag, {static_cast<uint16_t>(it - axes_.begin()), var::normalize(*it, c.values[0]),
+                                      var::normalize(*it, c.values[1])}});
+        }
+        std::sort(by_tag.begin(), by_tag.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        for (auto& [tag, c] : by_tag) set.conditions.push_back(c);
+        variations_.sets.push_back(std::move(set));
+    }
+
+    void variation(const Stmt& st) {
+        std::optional<std::size_t> set;
+        for (std::size_t i = 0; i < variations_.sets.size(); ++i)
+            if (variations_.sets[i].name == st.name2) set = i;
+        if (!set) {
+            if (axes_.empty()) error(st.span, message("variation dans une fonte sans axes", "variation block in a font without axes"));
+            else error(st.span, msg("jeu de conditions « {} » non défini", "undefined condition set \"{}\"", st.name2));
+            return;
+        }
+        for (auto& [key, list] : feature_body(st)) {
+            features_[key];  // the feature exists for the variation to replace
+            auto& per_set = variations_.lookups[key];
+            auto it = std::find_if(per_set.begin(), per_set.end(), [&](auto& e) { return e.first == *set; });
+            if (it == per_set.end()) it = per_set.insert(per_set.end(), {*set, {}});
+            it->second.insert(it->second.end(), list.begin(), list.end());
+        }
+    }
+
+    // The rules of a feature or variation block, by language system.
+    std::map<FeatureKey, std::vector<LookupB*>> feature_body(const Stmt& st) {
         language_systems_ = default_systems();
         script_ = "DFLT";
         cur_ = nullptr;
@@ -444,10 +618,7 @@ private:
         auto saved = std::move(features_);
         features_.clear();
         for (const Stmt& s : st.body) statement(s);
-        for (auto& [key, list] : features_) {
-            auto& dest = saved[key];
-            dest.insert(dest.end(), list.begin(), list.end());
-        }
+        auto added = std::move(features_);
         features_ = std::move(saved);
         in_feature_ = false;
         feature_.clear();
@@ -455,6 +626,7 @@ private:
         cur_ = nullptr;
         lookupflag_ = 0;
         filter_set_.reset();
+        return added;
     }
 
     void lookup_block(const Stmt& st) {
@@ -963,6 +1135,11 @@ private:
             if (!l) l = chained_lookup(false, 4, st.span);
             chain->rules.push_back(ChainRule{prefix, input, suffix, {{l}}, false});
         } else {
+            // A ligature right after single substitutions of the same lookup joins them: the
+            // singles become one-glyph ligatures, so that the longest sequence wins as in the
+            // peer compilers.
+            if (cur_ && !cur_->gpos && cur_->type == 1 && cur_->flag == lookupflag_ && cur_->filter_set == filter_set_)
+                singles_to_ligatures(*cur_);
             l = get_lookup(false, 4, st.span);
             if (!l) return;
         }
@@ -996,6 +1173,21 @@ private:
             l->lig_index[seq] = {l->lig_segments.size() - 1, l->lig_segments.back().size()};
             l->lig_segments.back().emplace_back(seq, lig);
         }
+    }
+
+    static void singles_to_ligatures(LookupB& l) {
+        l.type = 4;
+        l.lig_segments.clear();
+        l.lig_index.clear();
+        for (auto& seg : l.segments) {
+            l.lig_segments.emplace_back();
+            for (auto& [g, out] : seg) {
+                l.lig_index[Seq{g}] = {l.lig_segments.size() - 1, l.lig_segments.back().size()};
+                l.lig_segments.back().emplace_back(Seq{g}, out.front());
+            }
+        }
+        l.segments = {{}};
+        l.seen.clear();
     }
 
     void ignore(const Stmt& st) {
@@ -1196,7 +1388,7 @@ private:
     void cv_parameters(const Stmt& st) {
         for (auto& sub : st.body) {
             if (sub.name == "Character") {
-                cv_chars_[feature_].push_back(static_cast<uint32_t>(sub.numbers[0]));
+                cv_chars_[feature_].push_back(saturate<uint32_t>(sub.numbers[0]));
                 continue;
             }
             std::string key = sub.name;
@@ -1235,7 +1427,7 @@ private:
                     auto s = resolve(*f.glyphs);
                     if (!s) continue;
                     std::vector<int> nums;
-                    for (double d : f.numbers) nums.push_back(static_cast<int>(d));
+                    for (double d : f.numbers) nums.push_back(saturate<int>(d));
                     for (G g : *s) {
                         if (f.name == "Attach") attach_points_[g].insert(nums.begin(), nums.end());
                         else if (f.name == "LigatureCaretByPos") caret_coords_.try_emplace(g, nums);
@@ -1244,39 +1436,39 @@ private:
                 }
             } else if (st.name == "name") {
                 NameEntry e = f.names[0];
-                names_.push_back({"", "", static_cast<uint16_t>(f.numbers[0]), e});
+                names_.push_back({"", "", saturate<uint16_t>(f.numbers[0]), e});
             } else if (st.name == "head") {
                 out_.compiled.metrics.font_revision = f.numbers[0];
             } else if (st.name == "hhea") {
                 std::string key = f.name;
                 std::transform(key.begin(), key.end(), key.begin(), ::tolower);
-                out_.compiled.metrics.hhea[key] = static_cast<int32_t>(f.numbers[0]);
+                out_.compiled.metrics.hhea[key] = saturate<int32_t>(f.numbers[0]);
             } else if (st.name == "vhea") {
                 std::string key = f.name;
                 std::transform(key.begin(), key.end(), key.begin(), ::tolower);
-                out_.compiled.metrics.vhea[key] = static_cast<int32_t>(f.numbers[0]);
+                out_.compiled.metrics.vhea[key] = saturate<int32_t>(f.numbers[0]);
             } else if (st.name == "vmtx") {
                 auto s = resolve(*f.glyphs);
                 if (!s) continue;
                 for (G g : *s) {
-                    if (f.name == "VertOriginY") out_.compiled.metrics.vmtx_vert_origin_y[g] = static_cast<int16_t>(f.numbers[0]);
-                    else out_.compiled.metrics.vmtx_vert_advance_y[g] = static_cast<int16_t>(f.numbers[0]);
+                    if (f.name == "VertOriginY") out_.compiled.metrics.vmtx_vert_origin_y[g] = saturate<int16_t>(f.numbers[0]);
+                    else out_.compiled.metrics.vmtx_vert_advance_y[g] = saturate<int16_t>(f.numbers[0]);
                 }
             } else if (st.name == "OS/2") {
                 auto& m = out_.compiled.metrics;
                 if (f.name == "Panose") {
                     m.os2_panose.clear();
-                    for (double d : f.numbers) m.os2_panose.push_back(static_cast<uint8_t>(d));
+                    for (double d : f.numbers) m.os2_panose.push_back(saturate<uint8_t>(d));
                 } else if (f.name == "Vendor") {
                     m.os2_vendor = f.words[0];
                 } else if (f.name == "UnicodeRange") {
-                    for (double d : f.numbers) m.os2_unicode_ranges.push_back(static_cast<int>(d));
+                    for (double d : f.numbers) m.os2_unicode_ranges.push_back(saturate<int>(d));
                 } else if (f.name == "CodePageRange") {
-                    for (double d : f.numbers) m.os2_code_pages.push_back(static_cast<int>(d));
+                    for (double d : f.numbers) m.os2_code_pages.push_back(saturate<int>(d));
                 } else {
                     std::string key = f.name;
                     std::transform(key.begin(), key.end(), key.begin(), ::tolower);
-                    m.os2[key] = static_cast<int64_t>(f.numbers[0]);
+                    m.os2[key] = saturate<int64_t>(f.numbers[0]);
                 }
             } else if (st.name == "STAT") {
                 stat_ = &st;
@@ -1286,7 +1478,50 @@ private:
         }
     }
 
+    // Points the variation devices of every lookup at their packed places.
+    void remap_variations(const std::unordered_map<uint32_t, uint32_t>& map) {
+        auto dev = [&](std::optional<otl::Device>& d) {
+            if (d && d->variation) d->var_index = map.at(d->var_index);
+        };
+        auto value = [&](std::optional<otl::Value>& v) {
+            if (v)
+                for (auto& d : v->dev) dev(d);
+        };
+        auto anchor = [&](AnchorOpt& a) {
+            if (a) {
+                dev(a->dx);
+                dev(a->dy);
+            }
+        };
+        for (auto& l : lookups_) {
+            if (!l->gpos) continue;
+            for (auto& [g, v] : l->single_pos)
+                for (auto& d : v.dev) dev(d);
+            for (auto& p : l->class_pairs) {
+                value(p.v1);
+                value(p.v2);
+            }
+            for (auto& [pair, values] : l->glyph_pairs) {
+                value(values.first);
+                value(values.second);
+            }
+            for (auto& [g, ends] : l->cursive) {
+                anchor(ends.first);
+                anchor(ends.second);
+            }
+            for (auto& seg : l->mark_segs) {
+                for (auto& [g, m] : seg.marks) anchor(m.second);
+                for (auto& [g, anchors] : seg.bases)
+                    for (auto& [c, a] : anchors) anchor(a);
+                for (auto& [g, comps] : seg.ligatures)
+                    for (auto& comp : comps)
+                        for (auto& [c, a] : comp) anchor(a);
+            }
+        }
+    }
+
 public:
+    std::vector<uint8_t> var_store_;
     // ---- Output ----
     void build_aalt();
     void build_names(const std::vector<uint16_t>& existing);
@@ -1304,11 +1539,21 @@ void Builder::build_aalt() {
     list.emplace_back(Span{}, "aalt");
     for (auto& [span, name] : list) {
         bool found = false;
+        // A lookup serves every language system of its feature; its alternates are read once.
+        std::set<const LookupB*> read;
         for (auto& [key, lookups] : features_) {
             if (key.feature != name) continue;
             found = true;
             auto collect = [&](const LookupB* l) {
-                if (!l || l->gpos || (l->type != 1 && l->type != 3)) return;
+                if (!l || l->gpos || !read.insert(l).second) return;
+                if (l->type == 4) {
+                    // Single substitutions that joined a ligature lookup stay alternates.
+                    for (auto& seg : l->lig_segments)
+                        for (auto& [seq, lig] : seg)
+                            if (seq.size() == 1) alternates.add(seq[0], lig);
+                    return;
+                }
+                if (l->type != 1 && l->type != 3) return;
                 for (auto& seg : l->segments)
                     for (auto& [g, r] : seg)
                         for (G x : r) alternates.add(g, x);
@@ -1521,15 +1766,18 @@ void Builder::build_gdef() {
         for (auto& [id, set] : ordered) w.off32(otl::coverage(graph, Seq(set->begin(), set->end())));
         sets = graph.add(std::move(w.o));
     }
-    if (!class_def && !attach && !carets && !mark_attach && !sets) return;
+    std::optional<uint32_t> store;
+    if (!var_store_.empty()) store = graph.add(otl::Obj{var_store_, {}});
+    if (!class_def && !attach && !carets && !mark_attach && !sets && !store) return;
     otl::Writer w;
     w.u16(1);
-    w.u16(sets ? 2 : 0);
+    w.u16(store ? 3 : sets ? 2 : 0);
     w.off16(class_def);
     w.off16(attach);
     w.off16(carets);
     w.off16(mark_attach);
-    if (sets) w.off16(sets);
+    if (sets || store) w.off16(sets);
+    if (store) w.off32(store);
     auto bytes = graph.serialize(graph.add(std::move(w.o)));
     if (!bytes) {
         out_.internal_failure = true;
@@ -1546,10 +1794,15 @@ void Builder::finish(bool validate_only, const std::vector<uint16_t>& existing_n
     if (stat_) build_stat();
     if (base_) build_base();
     if (validate_only || !out_.errors.empty()) return;
+    if (store_ && !store_->empty()) {
+        auto packed = store_->finish();
+        remap_variations(packed.map);
+        var_store_ = std::move(packed.bytes);
+    }
     for (bool gpos : {true, false}) {
         std::string err;
         auto params = [this](otl::Graph& g, const std::string& tag) { return feature_params(g, tag); };
-        auto bytes = make_layout_table(lookups_, gpos, features_, required_, params, glyphs_, err);
+        auto bytes = make_layout_table(lookups_, gpos, features_, required_, variations_, params, glyphs_, err);
         if (!err.empty()) {
             out_.internal_failure = true;
             out_.errors.push_back(make_diagnostic(doc_, Span{}, err));
@@ -1565,7 +1818,127 @@ void Builder::finish(bool validate_only, const std::vector<uint16_t>& existing_n
 }
 
 void Builder::build_base() {
-    error(base_->span, message("la table BASE n’est pas encore prise en charge", "the BASE table is not supported yet"));
+    struct Axis {
+        const Stmt* tags = nullptr;
+        const Stmt* scripts = nullptr;
+        std::vector<const Stmt*> minmax;
+    };
+    Axis axes[2];  // horizontal, vertical
+    for (const Stmt& f : base_->body) {
+        const bool vertical = f.name.rfind("VertAxis.", 0) == 0;
+        Axis& a = axes[vertical ? 1 : 0];
+        const std::string_view what = std::string_view(f.name).substr(f.name.find('.') + 1);
+        if (what == "BaseTagList") a.tags = &f;
+        else if (what == "BaseScriptList") a.scripts = &f;
+        else a.minmax.push_back(&f);
+    }
+    otl::Graph graph;
+    auto coord = [&](int v) {
+        otl::Writer w;
+        w.u16(1);
+        w.i16(v);
+        return graph.add(std::move(w.o));
+    };
+    auto minmax = [&](const Stmt& f) {
+        otl::Writer w;
+        w.off16(coord(saturate<int>(f.numbers[0])));
+        w.off16(coord(saturate<int>(f.numbers[1])));
+        w.u16(0);
+        return graph.add(std::move(w.o));
+    };
+    std::optional<uint32_t> axis_offsets[2];
+    for (int ai = 0; ai < 2; ++ai) {
+        Axis& a = axes[ai];
+        if (!a.tags && !a.scripts && a.minmax.empty()) continue;
+        const char* axis_name = ai == 0 ? "HorizAxis" : "VertAxis";
+        if (!a.tags || !a.scripts) {
+            const Stmt* any = a.tags ? a.tags : a.scripts ? a.scripts : a.minmax.front();
+            error(any->span, msg("{} demande à la fois BaseTagList et BaseScriptList", "{} needs both BaseTagList and BaseScriptList",
+                                 axis_name));
+            return;
+        }
+        const auto& tags = a.tags->words;
+        std::vector<const Stmt*> scripts;
+        for (const Stmt& rec : a.scripts->base_scripts) {
+            if (rec.numbers.size() != tags.size()) {
+                error(rec.span, msg("le script « {} » donne {} coordonnées pour {} lignes de base",
+                                    "script \"{}\" gives {} coordinates for {} baselines", rec.name, rec.numbers.size(), tags.size()));
+                return;
+            }
+            if (std::find(tags.begin(), tags.end(), rec.name2) == tags.end()) {
+                error(rec.span, msg("la ligne de base « {} » n’est pas dans BaseTagList", "baseline \"{}\" is not in BaseTagList",
+                                    rec.name2));
+                return;
+            }
+            for (const Stmt* other : scripts)
+                if (other->name == rec.name) {
+                    error(rec.span, msg("script « {} » déjà donné", "script \"{}\" is already given", rec.name));
+                    return;
+                }
+            scripts.push_back(&rec);
+        }
+        std::sort(scripts.begin(), scripts.end(), [](const Stmt* x, const Stmt* y) { return x->name < y->name; });
+        for (const Stmt* m : a.minmax) {
+            if (std::none_of(scripts.begin(), scripts.end(), [&](const Stmt* s) { return s->name == m->words[0]; })) {
+                error(m->span, msg("le script « {} » n’est pas dans BaseScriptList", "script \"{}\" is not in BaseScriptList",
+                                   m->words[0]));
+                return;
+            }
+            for (const Stmt* other : a.minmax) {
+                if (other == m) break;
+                if (other->words == m->words) {
+                    error(m->span, msg("MinMax déjà donné pour le script « {} » et la langue « {} »",
+                                       "MinMax is already given for script \"{}\" and language \"{}\"", m->words[0], m->words[1]));
+                    return;
+                }
+            }
+        }
+        otl::Writer tag_list;
+        tag_list.u16(static_cast<unsigned>(tags.size()));
+        for (auto& t : tags) tag_list.tag(t);
+        otl::Writer script_list;
+        script_list.u16(static_cast<unsigned>(scripts.size()));
+        for (const Stmt* rec : scripts) {
+            otl::Writer values;
+            values.u16(static_cast<unsigned>(std::find(tags.begin(), tags.end(), rec->name2) - tags.begin()));
+            values.u16(static_cast<unsigned>(rec->numbers.size()));
+            for (double v : rec->numbers) values.off16(coord(saturate<int>(v)));
+            std::optional<uint32_t> default_minmax;
+            std::vector<const Stmt*> langs;
+            for (const Stmt* m : a.minmax) {
+                if (m->words[0] != rec->name) continue;
+                if (m->words[1] == "dflt") default_minmax = minmax(*m);
+                else langs.push_back(m);
+            }
+            std::sort(langs.begin(), langs.end(), [](const Stmt* x, const Stmt* y) { return x->words[1] < y->words[1]; });
+            otl::Writer script;
+            script.off16(graph.add(std::move(values.o)));
+            script.off16(default_minmax);
+            script.u16(static_cast<unsigned>(langs.size()));
+            for (const Stmt* m : langs) {
+                script.tag(m->words[1]);
+                script.off16(minmax(*m));
+            }
+            script_list.tag(rec->name);
+            script_list.off16(graph.add(std::move(script.o)));
+        }
+        otl::Writer axis;
+        axis.off16(graph.add(std::move(tag_list.o)));
+        axis.off16(graph.add(std::move(script_list.o)));
+        axis_offsets[ai] = graph.add(std::move(axis.o));
+    }
+    otl::Writer w;
+    w.u16(1);
+    w.u16(0);
+    w.off16(axis_offsets[0]);
+    w.off16(axis_offsets[1]);
+    auto bytes = graph.serialize(graph.add(std::move(w.o)));
+    if (!bytes) {
+        out_.internal_failure = true;
+        error(base_->span, message("la table BASE déborde", "the BASE table overflows"));
+        return;
+    }
+    out_.compiled.tables["BASE"] = std::move(*bytes);
 }
 
 void Builder::build_stat() {
@@ -1607,7 +1980,7 @@ void Builder::build_stat() {
                     error(f.span, msg("DesignAxis déjà défini pour « {} »", "DesignAxis already defined for tag \"{}\"", f.words[0]));
                     return;
                 }
-            axes.push_back({f.words[0], static_cast<uint16_t>(f.numbers[0]), &f});
+            axes.push_back({f.words[0], saturate<uint16_t>(f.numbers[0]), &f});
         } else if (f.name == "ElidedFallbackName" || f.name == "ElidedFallbackNameID") {
             if (elided || elided_id) {
                 error(f.span, msg("{} est déjà donné", "{} is already set", f.name));
@@ -1615,7 +1988,7 @@ void Builder::build_stat() {
             }
             if (f.name == "ElidedFallbackName") elided = &f;
             else {
-                elided_id = static_cast<uint16_t>(f.numbers[0]);
+                elided_id = saturate<uint16_t>(f.numbers[0]);
                 bool found = std::any_of(names.begin(), names.end(), [&](auto& r) { return r.name_id == *elided_id; });
                 if (!found) {
                     error(f.span, msg("ElidedFallbackNameID {} désigne un nom absent de la table name",
@@ -1659,7 +2032,7 @@ void Builder::build_stat() {
             const unsigned format = loc.values.size() == 1 ? 1 : loc.values.size() == 2 ? 3 : 2;
             w.u16(format);
             w.u16(static_cast<unsigned>(ai));
-            w.u16(static_cast<unsigned>(v->numbers.empty() ? 0 : v->numbers[0]));
+            w.u16(saturate<unsigned>(v->numbers.empty() ? 0 : v->numbers[0]));
             w.u16(add_names(v->names));
             for (double x : loc.values) fixed(w, x);
             single_axis.push_back({w.o.data});
@@ -1670,7 +2043,7 @@ void Builder::build_stat() {
         otl::Writer w;
         w.u16(4);
         w.u16(static_cast<unsigned>(v->locations.size()));
-        w.u16(static_cast<unsigned>(v->numbers.empty() ? 0 : v->numbers[0]));
+        w.u16(saturate<unsigned>(v->numbers.empty() ? 0 : v->numbers[0]));
         w.u16(add_names(v->names));
         std::vector<std::pair<int, double>> recs;
         for (auto& loc : v->locations) recs.emplace_back(axis_index(loc.tag), loc.values[0]);
@@ -1711,9 +2084,9 @@ void Builder::build_stat() {
 }  // namespace
 
 BuildOutput build(const Document& doc, const GlyphMap& glyphs, bool validate_only,
-                  const std::vector<uint16_t>& existing_names) {
+                  const std::vector<uint16_t>& existing_names, const std::vector<Axis>& axes) {
     BuildOutput out;
-    Builder b(doc, glyphs, out);
+    Builder b(doc, glyphs, out, axes);
     b.run();
     if (out.errors.empty()) b.finish(validate_only, existing_names);
     return out;

@@ -86,4 +86,20 @@ struct FeatureKey {
     }
 };
 
+// Lookups that replace a feature's own where the font's location meets a set of conditions.
+struct FeatureVariations {
+    struct Condition {
+        uint16_t axis = 0;
+        double min = 0, max = 0;  // normalised
+    };
+    struct Set {
+        std::string name;
+        std::vector<Condition> conditions;  // by axis tag
+    };
+    std::vector<Set> sets;  // in order of definition
+    // Per language system and feature: (set index, lookups added under that set), sets in the
+    // order their variation blocks come.
+    std::map<FeatureKey, std::vector<std::pair<std::size_t, std::vector<LookupB*>>>> lookups;
+};
+
 }  // namespace quillery::fea

@@ -6,13 +6,13 @@
 
 namespace quillery::fea {
 
-std::vector<Diagnostic> validate(const Document& tree, const GlyphMap& glyphs) {
-    return build(tree, glyphs, true, {}).errors;
+std::vector<Diagnostic> validate(const Document& tree, const GlyphMap& glyphs, const std::vector<Axis>& axes) {
+    return build(tree, glyphs, true, {}, axes).errors;
 }
 
 std::expected<Compiled, Error> compile(const Document& tree, const GlyphMap& glyphs,
-                                       const std::vector<uint16_t>& existing_names) {
-    BuildOutput out = build(tree, glyphs, false, existing_names);
+                                       const std::vector<uint16_t>& existing_names, const std::vector<Axis>& axes) {
+    BuildOutput out = build(tree, glyphs, false, existing_names, axes);
     if (!out.errors.empty()) {
         Error e;
         e.kind = out.internal_failure ? ErrorKind::internal : ErrorKind::feature_code;
@@ -29,7 +29,7 @@ std::expected<Compiled, Error> compile(const Document& tree, const GlyphMap& gly
 }
 
 std::expected<Compiled, Error> compile_text(std::string_view text, std::string_view file_name, const GlyphMap& glyphs,
-                                            const Resolver& resolver) {
+                                            const Resolver& resolver, const std::vector<Axis>& axes) {
     auto shared = std::make_shared<const std::string>(text);
     ParseResult parsed = parse(shared, file_name, glyphs, resolver);
     if (parsed.has_errors() || !parsed.tree) {
@@ -46,7 +46,7 @@ std::expected<Compiled, Error> compile_text(std::string_view text, std::string_v
         e.diagnostics = std::move(parsed.diagnostics);
         return std::unexpected(std::move(e));
     }
-    return compile(*parsed.tree, glyphs);
+    return compile(*parsed.tree, glyphs, {}, axes);
 }
 
 }  // namespace quillery::fea

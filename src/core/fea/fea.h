@@ -31,8 +31,12 @@ public:
     // The name of an identifier, or "" when none was entered for it.
     const std::string& name(uint16_t id) const;
     std::size_t size() const { return names_.size(); }
+    // Every identifier below size(), ordered by name (byte-wise, ties by identifier): the order
+    // in which glyph classes are sorted. Made once by from_names; after add() it is made per call.
+    std::vector<uint16_t> name_order() const;
 
 private:
+    std::vector<uint16_t> name_order_;
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -84,9 +88,18 @@ ParseResult parse(std::shared_ptr<const std::string> text, std::string_view file
 ParseResult parse(std::string_view text, std::string_view file_name, const GlyphMap& glyphs);
 ParseResult parse_file(const std::filesystem::path& path, const GlyphMap& glyphs);
 
+// An axis of a variable font, in user values. `map` holds the axis mapping's (user value,
+// design value) pairs, empty when the axis has none.
+struct Axis {
+    std::string tag;
+    double min = 0, default_value = 0, max = 0;
+    std::vector<std::pair<double, double>> map;
+};
+
 // Semantic checks of a tree without parse errors: unknown glyphs, bad ranges, undefined
 // classes, lookups, anchors and value records, misplaced statements, conflicting rules.
-std::vector<Diagnostic> validate(const Document& tree, const GlyphMap& glyphs);
+// Variable values and feature variations need the font's `axes`; without them they are errors.
+std::vector<Diagnostic> validate(const Document& tree, const GlyphMap& glyphs, const std::vector<Axis>& axes = {});
 
 // A name-table record the feature code asks for (table name, featureNames, STAT, ...).
 struct NameRecord {
@@ -128,12 +141,15 @@ struct Error {
 };
 
 // Compiles a tree. `existing_names` lists name IDs the font already uses, so that names made
-// for featureNames and STAT take the first free IDs from 256.
+// for featureNames and STAT take the first free IDs from 256. `axes` are the font's axes in
+// their order (the order of the variation regions), empty for a static font.
 std::expected<Compiled, Error> compile(const Document& tree, const GlyphMap& glyphs,
-                                       const std::vector<uint16_t>& existing_names = {});
+                                       const std::vector<uint16_t>& existing_names = {},
+                                       const std::vector<Axis>& axes = {});
 // Parse, validate and compile in one call.
 std::expected<Compiled, Error> compile_text(std::string_view text, std::string_view file_name,
-                                            const GlyphMap& glyphs, const Resolver& resolver = {});
+                                            const GlyphMap& glyphs, const Resolver& resolver = {},
+                                            const std::vector<Axis>& axes = {});
 
 // "file:line:column: message" for a diagnostic, with line and column counted in `text`.
 std::string describe(const Diagnostic& d, std::string_view text);

@@ -1,6 +1,7 @@
 // GSUB and GPOS: lookups into subtables (formats chosen by size), then the script and
 // feature lists. Extension lookups are used when 16-bit offsets overflow.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -23,10 +24,9 @@ struct Ranks {
 
 Ranks make_ranks(const GlyphMap& gm) {
     Ranks r;
-    const std::size_t n = std::max<std::size_t>(gm.size(), 1);
-    r.glyph.resize(n);
-    for (std::size_t i = 0; i < n; ++i) r.glyph[i] = static_cast<G>(i);
-    std::stable_sort(r.glyph.begin(), r.glyph.end(), [&](G a, G b) { return gm.name(a) < gm.name(b); });
+    r.glyph = gm.name_order();
+    if (r.glyph.empty()) r.glyph.push_back(0);
+    const std::size_t n = r.glyph.size();
     r.rank.resize(n);
     for (std::size_t i = 0; i < n; ++i) r.rank[r.glyph[i]] = static_cast<uint32_t>(i);
     return r;
@@ -167,12 +167,17 @@ struct ClassDefB {
         if (!use_class0) out.insert(out.begin(), Key{});
         return out;
     }
-    std::map<G, uint16_t> build(const Ctx& c) const {
-        std::map<G, uint16_t> out;
+    otl::ClassList build(const Ctx& c) const {
+        otl::ClassList out;
         auto list = ordered();
         for (std::size_t i = 1; i < list.size(); ++i)
-            for (uint32_t r : list[i]) out[c.ranks.glyph[r]] = static_cast<uint16_t>(i);
-        return out;
+            for (uint32_t r : list[i]) out.emplace_back(c.ranks.glyph[r], static_cast<uint16_t>(i));
+        // Should a glyph be in two classes, the later one holds, as in a map filled in order.
+        std::sort(out.begin(), out.end());
+        otl::ClassList unique;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (i + 1 == out.size() || out[i + 1].first != out[i].first) unique.push_back(out[i]);
+        return unique;
     }
 };
 
@@ -269,7 +274,7 @@ uint32_t context_format1(Ctx& c, const std::vector<const ChainRule*>& rules, boo
 
 // The class definitions of format 2, or nothing when the classes overlap.
 struct Format2Classes {
-    std::map<G, uint16_t> cd[3];
+    otl::ClassList cd[3];
     std::size_t input_classes = 0;
 };
 
@@ -293,8 +298,8 @@ std::optional<Format2Classes> format2_classes(const Ctx& c, const std::vector<co
 uint32_t context_format2(Ctx& c, const std::vector<const ChainRule*>& rules, bool chaining, const Format2Classes& f2) {
     const auto& cd = f2.cd;
     auto cls = [&](int i, const Seq& s) -> unsigned {
-        auto it = cd[i].find(s[0]);
-        return it == cd[i].end() ? 0 : it->second;
+        auto it = std::lower_bound(cd[i].begin(), cd[i].end(), std::make_pair(s[0], uint16_t{0}));
+        return it == cd[i].end() || it->first != s[0] ? 0 : it->second;
     };
     std::vector<std::vector<const ChainRule*>> sets(f2.input_classes);
     Seq cov;
@@ -372,20 +377,28 @@ std::vector<uint32_t> contextual(Ctx& c, const LookupB& l, bool& chaining) {
             for (auto* r : rs) v.push_back(context_format3(x, *r, chaining));
             return v;
         });
-        std::size_t best = 0, best_size = SIZE_MAX;
-        for (std::size_t i = 0; i < candidates.size() && candidates.size() > 1; ++i) {
+        if (candidates.size() == 1) {
+            auto ids = candidates[0](c);
+            out.insert(out.end(), ids.begin(), ids.end());
+            continue;
+        }
+        // Each candidate is made apart to be measured; the smallest one moves over.
+        std::size_t best_size = SIZE_MAX;
+        Graph best_graph;
+        std::vector<uint32_t> best_ids;
+        for (auto& candidate : candidates) {
             std::size_t size = 0;
             Graph probe;
             Ctx px{probe, c.glyphs, c.ranks};
-            auto ids = candidates[i](px);
+            auto ids = candidate(px);
             for (uint32_t id : ids) size += probe.size(id);
             if (size < best_size) {
                 best_size = size;
-                best = i;
+                best_graph = std::move(probe);
+                best_ids = std::move(ids);
             }
         }
-        auto ids = candidates[best](c);
-        out.insert(out.end(), ids.begin(), ids.end());
+        for (uint32_t id : best_ids) out.push_back(c.g.adopt(best_graph, id));
     }
     return out;
 }
@@ -721,6 +734,7 @@ std::vector<uint32_t> subtables(Ctx& c, const LookupB& l, int& type) {
 std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB>>& lookups, bool gpos,
                                        const std::map<FeatureKey, std::vector<LookupB*>>& features,
                                        const std::map<std::pair<std::string, std::string>, std::string>& required,
+                                       const FeatureVariations& variations,
                                        const std::function<std::optional<uint32_t>(otl::Graph&, const std::string&)>& params,
                                        const GlyphMap& glyphs, std::string& error) {
     std::vector<LookupB*> mine;
@@ -736,12 +750,21 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
     std::map<std::pair<std::string, std::vector<unsigned>>, unsigned> feature_index;
     std::map<std::string, std::map<std::string, std::vector<unsigned>>> scripts;
     std::map<std::pair<std::string, std::string>, unsigned> required_index;
+    std::vector<std::vector<const FeatureKey*>> record_keys;  // the language systems of each record
+    auto varied = [&](const FeatureKey& key) {
+        auto it = variations.lookups.find(key);
+        if (it == variations.lookups.end()) return false;
+        for (auto& [set, list] : it->second)
+            for (LookupB* l : list)
+                if (l->gpos == gpos) return true;
+        return false;
+    };
     for (auto& [key, list] : features) {
         std::vector<unsigned> indices;
         for (LookupB* l : list)
             if (l->gpos == gpos && l->index >= 0) indices.push_back(static_cast<unsigned>(l->index));
         const bool size_feature = gpos && key.feature == "size";
-        if (indices.empty() && !size_feature) continue;
+        if (indices.empty() && !size_feature && !varied(key)) continue;
         auto fk = std::make_pair(key.feature, indices);
         auto it = feature_index.find(fk);
         unsigned fi;
@@ -749,14 +772,40 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
             fi = static_cast<unsigned>(feature_records.size());
             feature_records.push_back(fk);
             feature_index[fk] = fi;
+            record_keys.emplace_back();
         } else {
             fi = it->second;
         }
+        record_keys[fi].push_back(&key);
         scripts[key.script][key.lang].push_back(fi);
         auto r = required.find({key.script, key.lang});
         if (r != required.end() && r->second == key.feature) required_index[{key.script, key.lang}] = fi;
     }
     if (scripts.empty() && feature_records.empty() && mine.empty()) return {};
+    // Feature variations: per condition set, each record that gains lookups under it is replaced
+    // by its own lookups followed by the added ones.
+    std::vector<std::pair<std::size_t, std::vector<std::pair<unsigned, std::vector<unsigned>>>>> substitutions;
+    for (std::size_t set = 0; set < variations.sets.size(); ++set) {
+        std::vector<std::pair<unsigned, std::vector<unsigned>>> subs;
+        for (unsigned fi = 0; fi < feature_records.size(); ++fi) {
+            std::vector<unsigned> added;
+            for (const FeatureKey* key : record_keys[fi]) {
+                auto it = variations.lookups.find(*key);
+                if (it == variations.lookups.end()) continue;
+                for (auto& [s, list] : it->second)
+                    if (s == set)
+                        for (LookupB* l : list)
+                            if (l->gpos == gpos && l->index >= 0 &&
+                                std::find(added.begin(), added.end(), static_cast<unsigned>(l->index)) == added.end())
+                                added.push_back(static_cast<unsigned>(l->index));
+            }
+            if (added.empty()) continue;
+            std::vector<unsigned> all = feature_records[fi].second;
+            all.insert(all.end(), added.begin(), added.end());
+            subs.emplace_back(fi, std::move(all));
+        }
+        if (!subs.empty()) substitutions.emplace_back(set, std::move(subs));
+    }
     const Ranks ranks = make_ranks(glyphs);
 
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -852,12 +901,47 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
             sl.off16(g.add(std::move(s.o)));
         }
         const uint32_t script_list = g.add(std::move(sl.o));
+        std::optional<uint32_t> feature_variations;
+        if (!substitutions.empty()) {
+            Writer fv;
+            fv.u16(1);
+            fv.u16(0);
+            fv.u32(static_cast<uint32_t>(substitutions.size()));
+            for (auto& [set, subs] : substitutions) {
+                Writer cs;
+                cs.u16(static_cast<unsigned>(variations.sets[set].conditions.size()));
+                for (auto& c : variations.sets[set].conditions) {
+                    Writer ct;
+                    ct.u16(1);
+                    ct.u16(c.axis);
+                    ct.i16(static_cast<int>(std::lround(c.min * 16384.0)));
+                    ct.i16(static_cast<int>(std::lround(c.max * 16384.0)));
+                    cs.off32(g.add(std::move(ct.o)));
+                }
+                Writer ts;
+                ts.u16(1);
+                ts.u16(0);
+                ts.u16(static_cast<unsigned>(subs.size()));
+                for (auto& [fi, indices] : subs) {
+                    Writer f;
+                    f.u16(0);
+                    f.u16(static_cast<unsigned>(indices.size()));
+                    for (unsigned i : indices) f.u16(i);
+                    ts.u16(fi);
+                    ts.off32(g.add(std::move(f.o)));
+                }
+                fv.off32(g.add(std::move(cs.o)));
+                fv.off32(g.add(std::move(ts.o)));
+            }
+            feature_variations = g.add(std::move(fv.o));
+        }
         Writer h;
         h.u16(1);
-        h.u16(0);
+        h.u16(feature_variations ? 1 : 0);
         h.off16(script_list);
         h.off16(feature_list);
         h.off16(lookup_list);
+        if (feature_variations) h.off32(feature_variations);
         auto bytes = g.serialize(g.add(std::move(h.o)));
         if (bytes) return *bytes;
     }

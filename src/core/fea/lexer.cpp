@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cstdlib>
+#include <string_view>
 
 #include "core/lang/lang.h"
 
@@ -12,15 +14,22 @@ namespace {
 // Deeper nesting is almost certainly a file that includes itself.
 constexpr std::size_t max_include_depth = 50;
 
-bool is_name_start(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '+' || c == '*' ||
-           c == ':' || c == '.' || c == '^' || c == '~' || c == '!' || c == '\\';
-}
+// Character classes by byte, looked up once per character of every name.
+enum : uint8_t { name_start = 1, name_continue = 2 };
+constexpr std::array<uint8_t, 256> char_classes = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = name_start | name_continue;
+    for (int c = 'a'; c <= 'z'; ++c) t[static_cast<std::size_t>(c)] = name_start | name_continue;
+    for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = name_continue;
+    for (char c : std::string_view("_+*:.^~!")) t[static_cast<unsigned char>(c)] = name_start | name_continue;
+    t['\\'] = name_start;
+    t['/'] = t['-'] = name_continue;
+    return t;
+}();
+
+bool is_name_start(char c) { return char_classes[static_cast<unsigned char>(c)] & name_start; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_name_continue(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '_' || c == '.' || c == '+' ||
-           c == '*' || c == ':' || c == '^' || c == '~' || c == '!' || c == '/' || c == '-';
-}
+bool is_name_continue(char c) { return char_classes[static_cast<unsigned char>(c)] & name_continue; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace

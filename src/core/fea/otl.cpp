@@ -5,20 +5,63 @@
 
 namespace quillery::fea::otl {
 
+namespace {
+
+uint64_t mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+}
+
+uint64_t hash_of(const Obj& o) {
+    // FNV-1a over the bytes, then the links folded in.
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (uint8_t b : o.data) h = (h ^ b) * 0x100000001b3ULL;
+    for (const Link& l : o.links) h = mix(mix(mix(h, l.pos), l.width), l.target);
+    return h;
+}
+
+bool same_links(const std::vector<Link>& a, const std::vector<Link>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].pos != b[i].pos || a[i].width != b[i].width || a[i].target != b[i].target) return false;
+    return true;
+}
+
+}  // namespace
+
 uint32_t Graph::add(Obj o) {
-    std::string key(o.data.begin(), o.data.end());
-    key.push_back('\0');
-    for (const Link& l : o.links) {
-        key.append(reinterpret_cast<const char*>(&l.pos), sizeof l.pos);
-        key.push_back(static_cast<char>(l.width));
-        key.append(reinterpret_cast<const char*>(&l.target), sizeof l.target);
+    const uint64_t h = hash_of(o);
+    auto [first, last] = index_.equal_range(h);
+    for (auto it = first; it != last; ++it) {
+        const Obj& e = objs_[it->second];
+        if (e.data == o.data && same_links(e.links, o.links)) return it->second;
     }
-    auto it = index_.find(key);
-    if (it != index_.end()) return it->second;
     const uint32_t id = static_cast<uint32_t>(objs_.size());
     objs_.push_back(std::move(o));
-    index_.emplace(std::move(key), id);
+    index_.emplace(h, id);
     return id;
+}
+
+uint32_t Graph::adopt(const Graph& from, uint32_t root) {
+    std::unordered_map<uint32_t, uint32_t> done;
+    // Children first, without recursion: a node is added once all its targets are.
+    std::vector<std::pair<uint32_t, std::size_t>> stack{{root, 0}};
+    while (!stack.empty()) {
+        auto& [id, next] = stack.back();
+        const Obj& o = from.objs_[id];
+        if (next < o.links.size()) {
+            const uint32_t child = o.links[next++].target;
+            if (!done.count(child)) stack.emplace_back(child, 0);
+            continue;
+        }
+        if (!done.count(id)) {
+            Obj copy = o;
+            for (Link& l : copy.links) l.target = done.at(l.target);
+            done[id] = add(std::move(copy));
+        }
+        stack.pop_back();
+    }
+    return done.at(root);
 }
 
 namespace {
@@ -135,6 +178,10 @@ uint32_t coverage(Graph& g, std::vector<GlyphId> glyphs) {
 }
 
 uint32_t class_def(Graph& g, const std::map<GlyphId, uint16_t>& classes) {
+    return class_def(g, ClassList(classes.begin(), classes.end()));
+}
+
+uint32_t class_def(Graph& g, const ClassList& classes) {
     std::vector<std::pair<GlyphId, uint16_t>> entries;
     for (auto [gid, c] : classes)
         if (c != 0) entries.emplace_back(gid, c);
@@ -177,6 +224,13 @@ uint32_t class_def(Graph& g, const std::map<GlyphId, uint16_t>& classes) {
 }
 
 std::optional<uint32_t> device(Graph& g, const std::optional<Device>& d) {
+    if (d && d->variation) {
+        Writer w;
+        w.u16(d->var_index >> 16);
+        w.u16(d->var_index & 0xFFFF);
+        w.u16(0x8000);
+        return g.add(std::move(w.o));
+    }
     if (!d || d->deltas.empty()) return std::nullopt;
     int lo = 0, hi = 0;
     for (int v : d->deltas) {
@@ -207,7 +261,8 @@ std::optional<uint32_t> device(Graph& g, const std::optional<Device>& d) {
 static bool same_device(const std::optional<Device>& a, const std::optional<Device>& b) {
     if (a.has_value() != b.has_value()) return false;
     if (!a) return true;
-    return a->start == b->start && a->end == b->end && a->deltas == b->deltas;
+    return a->start == b->start && a->end == b->end && a->deltas == b->deltas && a->variation == b->variation &&
+           a->var_index == b->var_index;
 }
 
 bool Value::operator==(const Value& o) const {
@@ -223,7 +278,8 @@ bool Value::operator<(const Value& o) const {
         if (v[i] != o.v[i]) return v[i] < o.v[i];
     for (int i = 0; i < 4; ++i) {
         auto key = [](const std::optional<Device>& d) {
-            return d ? std::make_tuple(1, d->start, d->end, d->deltas) : std::make_tuple(0, 0, 0, std::vector<int>{});
+            return d ? std::make_tuple(1, d->variation, d->var_index, d->start, d->end, d->deltas)
+                     : std::make_tuple(0, false, 0u, 0, 0, std::vector<int>{});
         };
         if (key(dev[i]) != key(o.dev[i])) return key(dev[i]) < key(o.dev[i]);
     }

@@ -28,13 +28,15 @@ struct Obj {
 class Graph {
 public:
     uint32_t add(Obj o);
+    // Adds the tree under `root` of another graph, sharing what this one already has.
+    uint32_t adopt(const Graph& from, uint32_t root);
     // The bytes of the tree under `root`; nothing when a 16-bit offset overflows.
     std::optional<std::vector<uint8_t>> serialize(uint32_t root) const;
     std::size_t size(uint32_t root) const;
 
 private:
     std::vector<Obj> objs_;
-    std::unordered_map<std::string, uint32_t> index_;
+    std::unordered_multimap<uint64_t, uint32_t> index_;  // content hash -> object
 };
 
 class Writer {
@@ -75,11 +77,16 @@ public:
 // Sorted, unique glyphs.
 uint32_t coverage(Graph& g, std::vector<GlyphId> glyphs);
 // Glyph -> class; class 0 entries are left out.
+using ClassList = std::vector<std::pair<GlyphId, uint16_t>>;  // sorted by glyph, each glyph once
+uint32_t class_def(Graph& g, const ClassList& classes);
 uint32_t class_def(Graph& g, const std::map<GlyphId, uint16_t>& classes);
 
 struct Device {
     int start = 0, end = 0;
     std::vector<int> deltas;
+    // A variation index in place of the deltas: its deltas are in GDEF's variation store.
+    bool variation = false;
+    uint32_t var_index = 0;
 };
 std::optional<uint32_t> device(Graph& g, const std::optional<Device>& d);
 

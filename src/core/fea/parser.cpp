@@ -36,11 +36,21 @@ GlyphMap GlyphMap::from_names(const std::vector<std::string>& names) {
     const std::size_t count = std::min<std::size_t>(names.size(), 65536);
     map.ids_.reserve(count);
     for (std::size_t i = 0; i < count; ++i) map.add(names[i], static_cast<uint16_t>(i));
+    map.name_order_ = map.name_order();
     return map;
+}
+
+std::vector<uint16_t> GlyphMap::name_order() const {
+    if (!name_order_.empty() && name_order_.size() == names_.size()) return name_order_;
+    std::vector<uint16_t> order(names_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint16_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) { return names_[a] < names_[b]; });
+    return order;
 }
 
 void GlyphMap::add(std::string_view name, uint16_t id) {
     if (ids_.find(name) != ids_.end()) return;
+    name_order_.clear();
     ids_.emplace(std::string(name), id);
     if (names_.size() <= id) names_.resize(static_cast<std::size_t>(id) + 1);
     names_[id] = std::string(name);
@@ -189,9 +199,10 @@ private:
         if (next_.type != Tok::number && next_.type != Tok::octal)
             return fail_next(message("nombre attendu", "expected a number"));
         advance();
-        if (cur_.type == Tok::octal) out = static_cast<int>(cur_.fvalue);
-        else if (cur_.value < -2147483647LL || cur_.value > 2147483647LL) return fail(cur_.span, message("nombre hors limites", "number out of range"));
-        else out = static_cast<int>(cur_.value);
+        // A leading zero reads as decimal here; either reading may be too long for an int.
+        const double v = cur_.type == Tok::octal ? cur_.fvalue : static_cast<double>(cur_.value);
+        if (!(v >= -2147483647.0 && v <= 2147483647.0)) return fail(cur_.span, message("nombre hors limites", "number out of range"));
+        out = static_cast<int>(v);
         return true;
     }
     bool expect_any_number(long long& out) {
@@ -373,12 +384,71 @@ private:
         return next_.type == Tok::number || (next_.type == Tok::symbol && (next_.text == "<" || next_.text == "("));
     }
 
+    // (wght=200:-100 wght=900,wdth=150:-150): values at user locations. Written without
+    // spaces, ":-100" reads as one name, so the value may come inside it.
+    bool parse_var_scalar(VarScalar& out) {
+        out = VarScalar{};
+        out.span = next_.span;
+        if (!expect_symbol("(")) return false;
+        while (!next_is(")")) {
+            std::vector<std::pair<std::string, double>> location;
+            for (;;) {
+                if (next_.type != Tok::name || next_.text.front() == ':')
+                    return fail_next(message("nom d’axe attendu", "expected an axis name"));
+                std::string axis;
+                if (!expect_tag(axis) || !expect_symbol("=")) return false;
+                double value = 0;
+                if (!expect_float_or_number(value)) return false;
+                location.emplace_back(axis, value);
+                if (!next_is(",")) break;
+                advance();
+            }
+            if (next_.type != Tok::name || next_.text.front() != ':')
+                return fail_next(message("« : » attendu avant la valeur", "expected \":\" before the value"));
+            advance();
+            int value = 0;
+            const std::string_view rest = cur_.text.substr(1);
+            if (rest.empty()) {
+                if (!expect_int16(value)) return false;
+            } else {
+                const bool negative = rest.front() == '-';
+                const std::string_view digits = negative ? rest.substr(1) : rest;
+                if (digits.empty() || digits.size() > 6 ||
+                    !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                    return fail(cur_.span, message("nombre attendu après « : »", "expected a number after \":\""));
+                for (char c : digits) value = value * 10 + (c - '0');
+                if (negative) value = -value;
+                if (value < -32768 || value > 32767) return fail(cur_.span, message("nombre hors limites", "number out of range"));
+            }
+            out.masters.emplace_back(std::move(location), value);
+        }
+        if (out.masters.empty()) return fail_next(message("valeur attendue", "expected a value"));
+        advance();
+        out.span = span_from(out.span);
+        return true;
+    }
+
+    // One number of a value record or an anchor, plain or variable.
+    bool parse_coordinate(int& plain, std::optional<VarScalar>& var) {
+        if (next_is("(")) {
+            VarScalar s;
+            if (!parse_var_scalar(s)) return false;
+            var = std::move(s);
+            return true;
+        }
+        return expect_int16(plain);
+    }
+
     bool parse_value_record(ValueRecord& v, bool vertical) {
         v = ValueRecord{};
         v.span = next_.span;
-        if (next_.type == Tok::symbol && next_.text == "(")
-            return fail_next(message("les valeurs variables ne sont pas prises en charge",
-                                     "variable values are not supported"));
+        if (next_is("(")) {
+            v.single = true;
+            v.vertical = vertical;
+            if (!parse_coordinate(vertical ? v.y_advance : v.x_advance, v.vars[vertical ? 3 : 2])) return false;
+            v.span = span_from(v.span);
+            return true;
+        }
         if (next_.type == Tok::number) {
             int n = 0;
             if (!expect_int16(n)) return false;
@@ -406,11 +476,8 @@ private:
             v.span = s;
             v.single = false;
         } else {
-            if (next_.type == Tok::symbol && next_.text == "(")
-                return fail_next(message("les valeurs variables ne sont pas prises en charge",
-                                         "variable values are not supported"));
-            if (!expect_int16(v.x_placement) || !expect_int16(v.y_placement) || !expect_int16(v.x_advance) ||
-                !expect_int16(v.y_advance))
+            if (!parse_coordinate(v.x_placement, v.vars[0]) || !parse_coordinate(v.y_placement, v.vars[1]) ||
+                !parse_coordinate(v.x_advance, v.vars[2]) || !parse_coordinate(v.y_advance, v.vars[3]))
                 return false;
             if (next_.type == Tok::symbol && next_.text == "<") {
                 for (auto& d : v.devices)
@@ -446,9 +513,7 @@ private:
             a.span = span_from(a.span);
             return true;
         }
-        if (next_.type == Tok::symbol && next_.text == "(")
-            return fail_next(message("les valeurs variables ne sont pas prises en charge", "variable values are not supported"));
-        if (!expect_int16(a.x) || !expect_int16(a.y)) return false;
+        if (!parse_coordinate(a.x, a.x_var) || !parse_coordinate(a.y, a.y_var)) return false;
         if (next_is("contourpoint")) {
             advance();
             int point = 0;
@@ -978,6 +1043,42 @@ private:
         return good;
     }
 
+    // conditionset NAME { wght 700 900; ... } NAME;
+    bool parse_condition_set(Stmt& st) {
+        st.kind = StmtKind::condition_set;
+        if (!expect_name(st.name) || !expect_symbol("{")) return false;
+        while (ok() && !next_is("}")) {
+            StatLocation c;
+            c.span = next_.span;
+            double lo = 0, hi = 0;
+            if (!expect_tag(c.tag) || !expect_float_or_number(lo) || !expect_float_or_number(hi)) return false;
+            c.values = {lo, hi};
+            c.span = span_from(c.span);
+            for (auto& other : st.locations)
+                if (other.tag == c.tag)
+                    return fail(c.span, msg("l’axe « {} » est déjà dans ce jeu de conditions",
+                                            "axis \"{}\" is already in this condition set", c.tag));
+            if (lo > hi) return fail(c.span, message("le minimum dépasse le maximum", "the minimum is above the maximum"));
+            st.locations.push_back(std::move(c));
+            if (!expect_symbol(";")) return false;
+        }
+        return expect_symbol("}") && parse_end_name(st.name, false);
+    }
+
+    // variation TAG CONDITIONSET [useExtension] { rules } TAG;
+    bool parse_variation(Stmt& st) {
+        st.kind = StmtKind::variation;
+        if (!expect_tag(st.name) || !expect_name(st.name2)) return false;
+        if (next_is("useExtension")) {
+            advance();
+            st.use_extension = true;
+        }
+        feature_tag_ = st.name;
+        bool good = parse_block_body(st, Context::feature) && parse_end_name(st.name, true);
+        feature_tag_.clear();
+        return good;
+    }
+
     bool parse_lookup(Stmt& st, Context ctx) {
         std::string name;
         if (!expect_name(name)) return false;
@@ -1135,8 +1236,9 @@ private:
         } else if (word == "anon" || word == "anonymous") {
             return fail(st.span, message("les blocs anonymes ne sont pas pris en charge", "anonymous blocks are not supported"));
         } else if (word == "conditionset" || word == "variation") {
-            return fail(st.span, message("les variations de features ne sont pas prises en charge",
-                                         "feature variations are not supported"));
+            if (ctx != Context::top)
+                return fail(st.span, msg("un bloc {} doit être au niveau supérieur", "{} blocks must be at the top level", word));
+            good = word == "conditionset" ? parse_condition_set(st) : parse_variation(st);
         } else if (ctx == Context::top) {
             return fail(cur_.span, msg("instruction inattendue « {} » au niveau supérieur",
                                        "unexpected statement \"{}\" at the top level", word));
@@ -1350,9 +1452,11 @@ private:
                     rec.span = next_.span;
                     if (!expect_tag(rec.name) || !expect_tag(rec.name2)) return false;
                     while (next_.type == Tok::number) {
-                        advance();
-                        rec.numbers.push_back(static_cast<double>(cur_.value));
+                        int n = 0;
+                        if (!expect_int16(n)) return false;
+                        rec.numbers.push_back(n);
                     }
+                    rec.span = span_from(rec.span);
                     f.base_scripts.push_back(std::move(rec));
                     if (next_is(",")) {
                         advance();
@@ -1360,6 +1464,19 @@ private:
                     }
                     break;
                 }
+                return expect_symbol(";");
+            }
+            if (w == "HorizAxis.MinMax" || w == "VertAxis.MinMax") {
+                std::string script, language;
+                int lo = 0, hi = 0;
+                if (!expect_tag(script) || !expect_tag(language) || !expect_int16(lo) || !expect_symbol(",") ||
+                    !expect_int16(hi))
+                    return false;
+                if (next_is(","))
+                    return fail_next(message("les extrêmes propres à une feature ne sont pas pris en charge dans la table BASE",
+                                             "feature-specific extents are not supported in the BASE table"));
+                f.words = {script, language};
+                f.numbers = {static_cast<double>(lo), static_cast<double>(hi)};
                 return expect_symbol(";");
             }
             return unknown_field(f, table);

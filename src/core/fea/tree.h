@@ -43,9 +43,17 @@ struct Device {
     std::vector<std::pair<int, int>> entries;  // (ppem size, delta)
 };
 
+// A number that varies across the design space: its value at user locations (axis tag and
+// user value, as written), the default location among them.
+struct VarScalar {
+    std::vector<std::pair<std::vector<std::pair<std::string, double>>, int>> masters;
+    Span span;
+};
+
 struct ValueRecord {
     int x_placement = 0, y_placement = 0, x_advance = 0, y_advance = 0;
     std::optional<Device> devices[4];  // x placement, y placement, x advance, y advance
+    std::optional<VarScalar> vars[4];  // in place of the plain numbers
     bool is_null = false;              // <NULL>
     bool vertical = false;             // written as a lone number in a vertical feature
     bool single = false;               // written as a lone number
@@ -57,6 +65,7 @@ struct Anchor {
     int x = 0, y = 0;
     std::optional<int> contour_point;
     std::optional<Device> x_device, y_device;
+    std::optional<VarScalar> x_var, y_var;  // in place of x and y
     Span span;
 };
 
@@ -106,6 +115,8 @@ enum class StmtKind : uint8_t {
     size_menu_name,
     table,
     table_field,  // one statement inside a `table` block
+    condition_set,  // name; locations: axis tag with (minimum, maximum) user values
+    variation,      // feature tag in name, condition set in name2, rules in body
 };
 
 enum class SubKind : uint8_t { single, multiple, alternate, ligature, reverse, chain };
@@ -168,6 +179,6 @@ struct BuildOutput {
     bool internal_failure = false;
 };
 BuildOutput build(const Document& doc, const GlyphMap& glyphs, bool validate_only,
-                  const std::vector<uint16_t>& existing_names);
+                  const std::vector<uint16_t>& existing_names, const std::vector<Axis>& axes);
 
 }  // namespace quillery::fea

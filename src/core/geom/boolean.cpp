@@ -21,8 +21,10 @@ namespace {
 constexpr double SHARED_END_PARAM = 1e-5;
 // Crossing parameters this close to a segment's end are taken as its end point.
 constexpr double END_PARAM_EPSILON = 1e-9;
-// Points closer than this, relative to the size of the drawing, are one vertex.
-constexpr double VERTEX_MERGE_RELATIVE = 1e-6;
+// Points closer than this, relative to the size of the drawing, are one vertex. A curve grazing
+// another near one of its nodes leaves crossings a few thousandths of a unit apart on a glyph of
+// a thousand units, whose tiny pieces cannot be classified from their sides: merged, they vanish.
+constexpr double VERTEX_MERGE_RELATIVE = 1e-5;
 // Distance from a piece, relative to the drawing's size, at which its two sides are sampled.
 constexpr double SIDE_SAMPLE_RELATIVE = 2e-6;
 

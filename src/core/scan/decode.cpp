@@ -104,13 +104,16 @@ bool jpeg_run(JpegState& s, std::span<const std::uint8_t> bytes, GreyImage& out,
         return false;
     }
     s.cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_start_decompress(&s.cinfo);
-    const std::uint64_t count = std::uint64_t{s.cinfo.output_width} * s.cinfo.output_height;
+    // Checked before decoding starts: a progressive stream of a few hundred bytes can claim a
+    // size whose coefficient buffers alone take seconds to set up.
+    const std::uint64_t count = std::uint64_t{s.cinfo.image_width} * s.cinfo.image_height;
     if (count * 4 > MAX_DECODED_BYTES) {
         error = too_large();
         jpeg_destroy_decompress(&s.cinfo);
         return false;
     }
+    s.cinfo.mem->max_memory_to_use = static_cast<long>(MAX_DECODED_BYTES);
+    jpeg_start_decompress(&s.cinfo);
     out.width = s.cinfo.output_width;
     out.height = s.cinfo.output_height;
     out.pixels.resize(count);

@@ -39,6 +39,7 @@ struct Element {
     ImGuiID id = 0;
     Role role = Role::Label;
     std::string label;  // the accessible name; empty when the widget has none
+    std::string painted;  // the text shown, when it differs from the accessible name
     ImVec2 min, max;    // rectangle in points
     bool click = false, drag = false, focus = false;  // senses
     bool enabled = true;
@@ -57,6 +58,8 @@ public:
     void record(Element element);
     // The element of the current frame with that identifier (the latest recorded).
     Element* find(ImGuiID id);
+    // The element recorded last in the current frame; none before the first.
+    Element* latest();
     const std::vector<Element>& current() const { return current_; }
     const std::vector<Element>& last_frame() const { return last_; }
 
@@ -89,6 +92,10 @@ struct SurveyResult {
 };
 SurveyResult survey_unnamed_controls(std::span<const Element> elements, std::span<const VisibleText> texts);
 
+// Gives an element of this frame the accessible name `name` (and `role` when given); the
+// text it shows stays its screen text (`painted`).
+void announce(Element& element, std::string_view name, std::optional<Role> role = std::nullopt);
+
 // Records a widget drawn without the helpers (the toolkit's own inputs, a canvas), with the
 // toolkit's last item as its rectangle.
 void record_last_item(Role role, std::string_view label, bool click, bool drag, bool focus);
@@ -114,6 +121,8 @@ void small_mono_label(const Palette& p, std::string_view text);
 // Explanations: wrapped to the available width, 17.5 points a line.
 void paragraph(const Palette& p, std::string_view text);
 void note_label(Rgba colour, std::string_view text);
+// One line at 12.5 points in `colour`.
+void colored_label(Rgba colour, std::string_view text);
 
 // A panel heading with a rule under it.
 void section_title(const Palette& p, std::string_view text);
@@ -199,6 +208,19 @@ public:
 
 // A colour swatch; `colour` has straight alpha; none draws the half-filled "no colour" mark.
 void colour_swatch(ImDrawList* painter, ImVec2 min, ImVec2 max, std::optional<Rgba> colour, const Palette& p);
+
+// ---- Progress ----
+
+// A progress text ("42% · 21 / 50 · left 2 min 05 s") at 11 points in the secondary text
+// colour, in a box as wide as the widest text of its kind in `english`'s spacing, so the
+// line does not move while the numbers change.
+void progress_label(const Palette& p, bool english, std::string_view text);
+// The width that box takes.
+float progress_label_width(bool english);
+// A bar `size` large filled to `fraction` (0…1; NaN counts as 0) in `fill`.
+void progress_bar(const Palette& p, float fraction, ImVec2 size, Rgba fill);
+// A turning arc `size` points wide in `colour`, for work whose amount is not known yet.
+void spinner(float size, Rgba colour);
 
 // ---- Texts ----
 

@@ -84,13 +84,22 @@ Element* Registry::find(ImGuiID id) {
     return nullptr;
 }
 
+Element* Registry::latest() { return current_.empty() ? nullptr : &current_.back(); }
+
 Registry& registry() { return the_registry; }
+
+void announce(Element& element, std::string_view name, std::optional<Role> role) {
+    if (element.painted.empty() && element.label != name) element.painted = element.label;
+    element.label = std::string(name);
+    if (role) element.role = *role;
+}
 
 std::string dump(std::span<const Element> elements) {
     std::string out;
     for (const Element& e : elements) {
         out += fmt::format("{} {} {:.0f} {:.0f} {:.0f} {:.0f}", role_name(e.role), escaped_label(e.label), e.min.x, e.min.y,
                            e.max.x - e.min.x, e.max.y - e.min.y);
+        if (!e.painted.empty()) out += " shows=" + escaped_label(e.painted);
         if (e.click) out += " click";
         if (e.drag) out += " drag";
         if (e.focus) out += " focus";

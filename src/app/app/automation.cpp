@@ -1,0 +1,216 @@
+// The automation hooks of the frame: the script player's input, the screenshot of
+// automated runs with its state dump, slow-frame reports and the accessibility survey.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "app/app/app.h"
+#include "app/platform/platform.h"
+#include "app/ui/common/common.h"
+
+namespace quillery::app {
+
+namespace {
+
+// The frame at which the screenshot is asked for.
+constexpr std::uint32_t screenshot_frame = 30;
+// Frames or commands slower than this are reported during scripted screenshot runs.
+constexpr float slow_ms = 20.f;
+
+void print_err(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+long rounded(double v) { return std::isfinite(v) ? std::lround(v) : 0; }
+
+// A list of texts as the dump writes lists: ["a", "b"].
+std::string text_list(std::span<const std::string> items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += '"';
+        for (char c : items[i]) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "]";
+}
+
+char node_letter(model::NodeKind kind) {
+    switch (kind) {
+        case model::NodeKind::Move: return 'M';
+        case model::NodeKind::Line: return 'L';
+        case model::NodeKind::Curve: return 'C';
+        case model::NodeKind::Off: return 'o';
+    }
+    return 'L';
+}
+
+// Tests of the interface read the widgets of the screenshot's frame from the file that
+// QUILLERY_WIDGETS_DUMP names: the toolkit keeps no tree of its own to ask.
+void write_widgets_dump(const Environment& environment, std::span<const ui::common::Element> elements) {
+    const auto path = environment.get("QUILLERY_WIDGETS_DUMP");
+    if (!path || path->empty()) return;
+    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
+    out << ui::common::dump(elements);
+    if (!out) print_err(fmt::format("liste des éléments non écrite : {}\n", *path));
+}
+
+}  // namespace
+
+void App::script_raw_input(ImGuiIO& io) {
+    if (!script_player) return;
+    script::RawInput input;
+    script_player->step(input, script_elements);
+    script::deliver(input, *script_player, io);
+    for (const std::string& line : script_player->take_actions()) {
+        const auto start = std::chrono::steady_clock::now();
+        // A failing command is an internal error like one of the frame's: reported, not fatal.
+        (void)run_guarded([&] { scenario_step(line); });
+        const auto end = std::chrono::steady_clock::now();
+        const float ms = end > start ? std::chrono::duration<float, std::milli>(end - start).count() : 0.f;
+        if (screenshot_path && ms > slow_ms) {
+            slowest_command_ms = std::isnan(slowest_command_ms) ? ms : std::max(slowest_command_ms, ms);
+            print_err(fmt::format("image lente : {:.0f} ms pendant « action {} »\n", ms, line));
+        }
+    }
+}
+
+void App::accessibility_request() {
+    // The registry records every widget of every frame, so arming needs nothing of the toolkit.
+    if (a11y_survey == 1) a11y_survey = 2;
+}
+
+void App::accessibility_update(std::span<const ui::common::Element> last_frame) {
+    if (a11y_survey != 2) return;
+    std::vector<ui::common::VisibleText> texts;
+    texts.reserve(script_elements.size());
+    for (const script::ScreenText& t : script_elements) {
+        texts.push_back({t.text, ImVec2(t.min_x, t.min_y), ImVec2(t.max_x, t.max_y)});
+    }
+    const ui::common::SurveyResult result = ui::common::survey_unnamed_controls(last_frame, texts);
+    std::string out = fmt::format("accessibilité ({}) : {} contrôles, {} sans nom, {} éléments internes écartés\n",
+                                  view_name(view), result.controls, result.lines.size(), result.internal);
+    for (const std::string& line : result.lines) out += line + "\n";
+    print_err(out);
+    a11y_survey = 0;
+}
+
+void App::slow_frame_report(float ms) {
+    if (!screenshot_path || !script_player || !script_player->has_steps()) return;
+    slowest_scenario_frame_ms = std::max(slowest_scenario_frame_ms, ms);
+    if (ms > slow_ms) {
+        print_err(fmt::format("image lente : {:.0f} ms après « {} »\n", ms, script_player->description));
+    }
+}
+
+bool App::automation_wants_frames() const {
+    return screenshot_path.has_value() || (script_player && script_player->has_steps());
+}
+
+void App::automation_hooks(platform::Frame& frame, std::span<const ui::common::Element> elements,
+                           ImGuiContext* context) {
+    const bool playing = script_player && script_player->has_steps();
+    if (playing) {
+        script_elements = script::screen_texts(elements, context);
+        frame.request_repaint();
+    }
+    if (!screenshot_path) return;
+
+    if (auto image = frame.take_screenshot()) {
+        if (auto written = platform::write_png(*screenshot_path, *image); !written) {
+            print_err(fmt::format("capture d'écran non écrite : {}\n", written.error()));
+        }
+        if (dump_state) {
+            std::string dump = state_dump();
+            if (slowest_scenario_frame_ms > 0.f) {
+                dump += fmt::format("image la plus lente pendant le scénario : {:.0f} ms\n", slowest_scenario_frame_ms);
+            }
+            std::fwrite(dump.data(), 1, dump.size(), stdout);
+            std::fflush(stdout);
+        }
+        // The run ends without questions about unsaved changes.
+        modified = false;
+        for (Slot& slot : documents) {
+            if (slot) slot->modified = false;
+        }
+        frame.close();
+        return;
+    }
+
+    if (frame_count < UINT32_MAX) ++frame_count;
+    frame.request_repaint();
+    if (frame_count == screenshot_frame) {
+        if (playing) {
+            frame_count = screenshot_frame - 1;
+        } else {
+            frame.request_screenshot();
+            write_widgets_dump(*services.environment, elements);
+        }
+    }
+}
+
+std::string App::state_dump() const {
+    std::string out;
+    for (const model::Rule& rule : font.rules) {
+        std::string firsts;
+        for (const auto& [from, to] : rule.subs) {
+            if (!firsts.empty()) firsts += ' ';
+            firsts += from;
+        }
+        out += fmt::format("règle {} : {} de {} à {}, {} substitution(s) : {}\n", rule.name, rule.axis, rule.min,
+                           rule.max, rule.subs.size(), firsts);
+    }
+
+    const auto glyph_index = open_glyph();
+    if (!glyph_index) return out;
+    const model::Glyph& glyph = font.glyphs[*glyph_index];
+    const auto layer = glyph.layers.find(master_id);
+    if (layer == glyph.layers.end()) return out;
+    for (const model::Contour& contour : layer->second.contours) {
+        std::string line = contour.closed ? "fermé " : "ouvert";
+        if (contour.ink) {
+            line += fmt::format(" [{} {}–{}]", contour.ink->name, rounded(contour.ink->min), rounded(contour.ink->max));
+        }
+        for (const model::Node& node : contour.nodes) {
+            line += fmt::format(" {}{},{}{}", node_letter(node.kind), rounded(node.x), rounded(node.y),
+                                node.smooth ? "s" : "");
+        }
+        out += line + "\n";
+    }
+    std::string selection = "{";
+    for (auto it = edit_view.selection.begin(); it != edit_view.selection.end(); ++it) {
+        if (it != edit_view.selection.begin()) selection += ", ";
+        selection += fmt::format("({}, {})", it->first, it->second);
+    }
+    selection += "}";
+    const std::size_t shown = std::min<std::size_t>(edit_view.line.size(), 12);
+    out += fmt::format("chasse {} · sélection {} · glyphe actif {} ({}) · texte {}\n", layer->second.width, selection,
+                       glyph.name, edit_view.position,
+                       text_list(std::span(edit_view.line.data(), shown)));
+    return out;
+}
+
+}  // namespace quillery::app
+
+namespace quillery::app {
+
+void install_automation(App& app, const std::vector<std::string>&) {
+    if (!app.script_player && !app.screenshot_path) return;
+    app.hooks.raw_input = [](App& a, platform::Frame&) { a.script_raw_input(ImGui::GetIO()); };
+    app.hooks.frame_start = [](App& a, platform::Frame&) {
+        a.accessibility_request();
+        a.slow_frame_report(ImGui::GetIO().DeltaTime * 1000.f);
+    };
+    app.hooks.after_widgets = [](App& a, platform::Frame& frame) {
+        a.automation_hooks(frame, ui::common::registry().current(), ImGui::GetCurrentContext());
+    };
+    // The registry's last frame is the one just drawn: the survey reads it.
+    app.hooks.after_update = [](App& a, platform::Frame&) { a.accessibility_update(ui::common::registry().last_frame()); };
+}
+
+}  // namespace quillery::app

@@ -1,0 +1,332 @@
+// The frame of the main window: the per-frame update around the frame drawing, the
+// panels and the central view, the close walk, and the interface zoom.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/app/app.h"
+#include "app/app/frame_parts.h"
+#include "app/assets/assets.h"
+#include "app/platform/platform.h"
+#include "app/ui/common/common.h"
+#include "core/board/board.h"
+#include "core/demo/demo.h"
+#include "core/glyphdata/glyphdata.h"
+
+namespace quillery::app {
+
+namespace common = ui::common;
+using theme::Palette;
+
+namespace {
+
+// Panel sizes in points.
+constexpr float top_bar_height = 50.f;
+constexpr float options_strip_height = 32.f;
+constexpr float status_bar_height = 24.f;
+constexpr float tool_rail_width = 38.f;
+constexpr float side_panel_width = 284.f;
+
+// The smallest layout every panel is drawn for: the zoom never grows past what fits it.
+constexpr float layout_width = 1100.f;
+constexpr float layout_height = 680.f;
+
+constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                         ImGuiWindowFlags_NoScrollWithMouse;
+
+// A fixed panel of the window; `padding` is its inner margin (left = right, top = bottom).
+bool begin_panel(const char* id, ImVec2 min, ImVec2 max, theme::Rgba fill, ImVec2 padding) {
+    ImGui::SetNextWindowPos(min);
+    ImGui::SetNextWindowSize(ImVec2(std::max(max.x - min.x, 1.f), std::max(max.y - min.y, 1.f)));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.f);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, fill.vec4());
+    const bool open = ImGui::Begin(id, nullptr, panel_flags);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(3);
+    return open;
+}
+
+void line(ImVec2 a, ImVec2 b, const Palette& p) { ImGui::GetWindowDrawList()->AddLine(a, b, p.u32(theme::Border)); }
+
+// A view that is not built yet: its title, alone in the middle of the empty area.
+void view_title(const Palette& p, std::string_view title) {
+    ImFont* font = theme::font(theme::TextStyle::Heading);
+    const float size = theme::size_of(theme::TextStyle::Heading);
+    const ImVec2 ts = font->CalcTextSizeA(size, FLT_MAX, 0.f, title.data(), title.data() + title.size());
+    const ImVec2 min = ImGui::GetWindowPos();
+    const ImVec2 wsize = ImGui::GetWindowSize();
+    const ImVec2 at(std::round(min.x + (wsize.x - ts.x) / 2.f), std::round(min.y + (wsize.y - ts.y) / 2.f));
+    ImGui::GetWindowDrawList()->AddText(font, size, at, p.u32(theme::SecondaryText), title.data(),
+                                        title.data() + title.size());
+    common::Element e;
+    e.id = ImGui::GetID("view-title");
+    e.role = common::Role::Heading;
+    e.label = std::string(title);
+    e.min = at;
+    e.max = ImVec2(at.x + ts.x, at.y + ts.y);
+    e.window = ImGui::GetCurrentWindow()->Name;
+    common::registry().record(std::move(e));
+}
+
+// The keyboard-focus ring: 2 points of accent, 1 point outside the focused widget, over
+// every panel and window.
+void focus_ring(const Palette& p) {
+    const ImGuiContext& g = *GImGui;
+    if (g.NavId == 0 || g.NavDisableHighlight || !g.NavIdIsAlive || g.NavWindow == nullptr) return;
+    const ImRect r = ImGui::WindowRectRelToAbs(g.NavWindow, g.NavWindow->NavRectRel[g.NavLayer]);
+    if (!(r.Min.x < r.Max.x && r.Min.y < r.Max.y)) return;
+    ImGui::GetForegroundDrawList()->AddRect(ImVec2(r.Min.x - 1.f, r.Min.y - 1.f), ImVec2(r.Max.x + 1.f, r.Max.y + 1.f),
+                                            p.u32(theme::Accent), 3.f, 0, 2.f);
+}
+
+}  // namespace
+
+bool App::welcome_state() const {
+    if (!show_welcome || view != View::Font || modified || path || !undo.empty() || font.cross) return false;
+    for (const auto& glyph : font.glyphs)
+        for (const auto& [id, layer] : glyph.layers)
+            if (!layer.contours.empty() || !layer.components.empty()) return false;
+    return true;
+}
+
+void App::track_frame_time(float ms) {
+    frame_window_ms += ms;
+    if (frame_window_ms > 2000.f) {
+        slowest_frame_ms = ms;
+        frame_window_ms = 0.f;
+    } else if (ms > slowest_frame_ms) {
+        slowest_frame_ms = ms;
+        frame_window_ms = 0.f;
+    }
+}
+
+void App::central_view(bool welcome) {
+    // The welcome screen and the views come with their own modules; until then the area
+    // says which view it is and draws nothing else.
+    const View shown = welcome ? View::Font : view;
+    view_title(palette, view_label(shown, english));
+}
+
+void App::raw_input_hook(platform::Frame& frame) {
+    last_input = services.clock->now();
+    if (automation_run()) automation_mode.store(true);
+    text_input_focused = ImGui::GetIO().WantTextInput;
+    if (hooks.raw_input) run_guarded([&] { hooks.raw_input(*this, frame); });
+}
+
+void App::update(platform::Frame& frame) {
+    model::BACKGROUND_FOLLOWS.store(settings.backdrop_follows);
+    last_input = services.clock->now();
+    board::unmount_all(font);
+    common::registry().begin_frame();
+    // A failing piece leaves the toolkit's stacks as it left them: what it opened is
+    // closed so the frame still ends cleanly.
+    auto guarded = [&](const std::function<void()>& piece) {
+        if (run_guarded(piece)) return;
+        ImGui::ErrorCheckEndFrameRecover(nullptr);
+        frame.request_repaint();
+    };
+    guarded([&] { frame_ui(frame); });
+    board::unmount_all(font);
+    guarded([&] {
+        if (!recovered.empty() && !internal_error_pending) recovery_window(*this);
+        if (internal_error_pending) internal_error_window(*this);
+    });
+    // The frame's widgets are all recorded: the registry's last frame is this one.
+    common::registry().end_frame();
+    if (hooks.after_update) guarded([&] { hooks.after_update(*this, frame); });
+    backup_step();
+    // An idle window sleeps until input: it still wakes once per backup interval, so the
+    // copies and their metadata keep saying that this run holds them.
+    frame.request_repaint_after(std::chrono::seconds(secours::tick_secs()));
+}
+
+void App::frame_ui(platform::Frame& frame) {
+    if (hooks.frame_start) hooks.frame_start(*this, frame);
+
+    // Frame time and the slowest frame of the last two seconds.
+    track_frame_time(ImGui::GetIO().DeltaTime * 1000.f);
+
+    // Close request: every modified document is asked about, in list order.
+    if (frame.close_requested()) {
+        frame.cancel_close();
+        if (request_close()) frame.close();
+    }
+
+    // Files dropped on the window.
+    for (const std::string& file : frame.take_dropped_files()) {
+        if (automation_run()) {
+            open_now(file);
+        } else {
+            open_in_background(file);
+        }
+    }
+
+    // Background work: the current task and the opening task.
+    if (task) frame.request_repaint_after(std::chrono::milliseconds(50));
+    poll_current();
+    if (open_task) frame.request_repaint_after(std::chrono::milliseconds(50));
+    poll_open_task();
+
+    handle_shortcuts();
+
+    // View fix-ups.
+    if (view == View::Cross && !font.cross) {
+        view = View::Font;
+    } else if (view != View::Font) {
+        show_welcome = false;
+    }
+
+    // Panels.
+    const bool welcome = welcome_state();
+    const Palette p = palette;
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const ImVec2 o = viewport->Pos;
+    const ImVec2 size = viewport->Size;
+    float top = o.y;
+    const float bottom = o.y + size.y - status_bar_height;
+
+    if (begin_panel("##top-bar", o, ImVec2(o.x + size.x, o.y + top_bar_height), p[theme::Panel], ImVec2(0.f, 0.f))) {
+        line(ImVec2(o.x, o.y + top_bar_height - 0.5f), ImVec2(o.x + size.x, o.y + top_bar_height - 0.5f), p);
+        top_bar(*this, p, english);
+    }
+    ImGui::End();
+    top += top_bar_height;
+
+    if (!welcome) {
+        // The options strip of the current view; the views fill it as they come.
+        if (begin_panel("##options-strip", ImVec2(o.x, top), ImVec2(o.x + size.x, top + options_strip_height),
+                        p[theme::Panel], ImVec2(10.f, 0.f))) {
+            line(ImVec2(o.x, top + options_strip_height - 0.5f), ImVec2(o.x + size.x, top + options_strip_height - 0.5f),
+                 p);
+        }
+        ImGui::End();
+        top += options_strip_height;
+    }
+
+    if (begin_panel("##status-bar", ImVec2(o.x, bottom), ImVec2(o.x + size.x, o.y + size.y), p[theme::TabStrip],
+                    ImVec2(12.f, 0.f))) {
+        line(ImVec2(o.x, bottom + 0.5f), ImVec2(o.x + size.x, bottom + 0.5f), p);
+        status_bar(*this, p, english);
+    }
+    ImGui::End();
+
+    float left = o.x;
+    float right = o.x + size.x;
+    if (!welcome) {
+        if (view == View::Font || view == View::Edit) {
+            // The tool rail (Edit) or the font view's toolbar (Font) draws here.
+            if (begin_panel("##tool-rail", ImVec2(left, top), ImVec2(left + tool_rail_width, bottom), p[theme::Panel],
+                            ImVec2(4.f, 6.f))) {
+                line(ImVec2(left + tool_rail_width - 0.5f, top), ImVec2(left + tool_rail_width - 0.5f, bottom), p);
+            }
+            ImGui::End();
+            left += tool_rail_width;
+        }
+        // The side panel: the inspector draws here.
+        if (begin_panel("##side-panel", ImVec2(right - side_panel_width, top), ImVec2(right, bottom), p[theme::Panel],
+                        ImVec2(0.f, 0.f))) {
+            line(ImVec2(right - side_panel_width + 0.5f, top), ImVec2(right - side_panel_width + 0.5f, bottom), p);
+        }
+        ImGui::End();
+        right -= side_panel_width;
+    }
+
+    if (begin_panel("##central", ImVec2(left, top), ImVec2(right, bottom), p[theme::WorkArea], ImVec2(0.f, 0.f))) {
+        central_view(welcome);
+    }
+    ImGui::End();
+
+    if (unsaved_question && unsaved_question_window(*this)) frame.close();
+
+    // Automation: screenshots, recordings and the scripted players read the finished frame.
+    if (hooks.after_widgets) hooks.after_widgets(*this, frame);
+
+    focus_ring(p);
+
+    // Interface zoom: never more than lets the 1100 × 680 layout fit, never below 0.5.
+    const auto [screen_w, screen_h] = frame.window_size();
+    float zoom = frame.zoom();
+    if (screen_w > 0 && screen_h > 0) {
+        float cap = static_cast<float>(screen_h) / layout_height;
+        const float width_term = static_cast<float>(screen_w) / layout_width;
+        if (!std::isnan(width_term)) cap = std::min(cap, width_term);
+        cap = std::max(cap, 1.f);
+        if (cap + 0.001f < zoom) zoom = cap;
+    }
+    if (zoom < 0.499f) zoom = 0.5f;
+    if (zoom != frame.zoom()) {
+        frame.set_zoom(zoom);
+        frame.rebuild_font_texture();
+    }
+    ui_zoom = zoom;
+    settings.track_ui_zoom(zoom);
+    if (screen_w > 0 && screen_h > 0) settings.track_window_size(static_cast<float>(screen_w), static_cast<float>(screen_h));
+}
+
+void App::on_window_exit() {
+    if (!automation_run() && !automation_mode.load()) (void)settings.save();
+    on_exit();
+}
+
+void App::apply_start_options(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--demo") {
+            install_font(demo::font(), std::nullopt);
+        } else if (arg.starts_with("--view=")) {
+            if (auto v = view_from_option(std::string_view(arg).substr(7))) view = *v;
+        } else if (arg.starts_with("--charset=")) {
+            glyphdata::add_charset(font, glyphdata::charset(arg.substr(10)));
+            font.reindex();
+            ++revision;
+        }
+    }
+}
+
+int run_window(const std::vector<std::string>& args) {
+    settings::Settings loaded = settings::Settings::load();
+    const bool english = loaded.lang == settings::Lang::En;
+    platform::WindowOptions options;
+    options.width = static_cast<int>(std::lround(std::clamp(loaded.window_w, 1.f, 16384.f)));
+    options.height = static_cast<int>(std::lround(std::clamp(loaded.window_h, 1.f, 16384.f)));
+    options.icon_png = assets::icon_png();
+    options.unattended = automation_mode.load();
+
+    std::unique_ptr<App> app;
+    platform::LoopCallbacks callbacks;
+    callbacks.on_start = [&](platform::Frame& frame) {
+        app = App::create({}, args, std::move(loaded));
+        install_automation(*app, args);
+        const bool light = app->settings.theme == settings::Theme::Light;
+        frame.set_zoom(app->ui_zoom);
+        theme::install_fonts(ImGui::GetCurrentContext(), frame.zoom() * frame.content_scale());
+        theme::apply(ImGui::GetCurrentContext(), light);
+        app->palette = theme::palette(light);
+        // Start options act on the font named on the command line once it is open.
+        if (!app->open_task) {
+            app->apply_start_options(args);
+            app->pending_args.reset();
+        }
+    };
+    callbacks.on_rebuild_fonts = [&](platform::Frame& frame) {
+        theme::install_fonts(ImGui::GetCurrentContext(), frame.zoom() * frame.content_scale());
+    };
+    callbacks.on_raw_input = [&](platform::Frame& frame) { app->raw_input_hook(frame); };
+    callbacks.on_frame = [&](platform::Frame& frame) { app->update(frame); };
+    auto ran = platform::run(options, callbacks);
+    if (app) app->on_window_exit();
+    if (!ran) {
+        platform::report_display_failure(english, ran.error());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace quillery::app

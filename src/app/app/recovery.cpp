@@ -1,0 +1,221 @@
+// The two windows shown over the interface after a crash: the fonts that an earlier run
+// left unsaved ("Fonts to recover") and the error this run caught ("An internal error
+// was caught"). Each content only records the button clicked; the choice is applied
+// after the window, in the same frame.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "app/app/app.h"
+#include "app/app/frame_parts.h"
+#include "app/plantage/plantage.h"
+#include "app/ui/common/common.h"
+#include "core/files/files.h"
+
+namespace quillery::app {
+
+namespace common = ui::common;
+using theme::Palette;
+
+namespace {
+
+struct RecoveryChoice {
+    std::optional<std::size_t> reopen;
+    std::optional<std::size_t> remove;
+    bool later = false;
+};
+
+struct ErrorChoice {
+    bool dismiss = false;
+    bool send = false;
+    bool open_folder = false;
+};
+
+// A hover text for a button whose own text is its name (a tooltip helper would rename it).
+void hover_text(const common::Response& r, std::string_view text) {
+    if (!r.hovered) return;
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::EndTooltip();
+}
+
+float round32(float v) { return std::round(v * 32.f) / 32.f; }
+
+// A column of fixed width centred in the window.
+void begin_column(float width) {
+    const float free = std::max(ImGui::GetContentRegionAvail().x - width, 0.f);
+    ImGui::SetCursorPosX(round32(ImGui::GetCursorPosX() + free / 2.f));
+    ImGui::BeginGroup();
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+}
+
+void end_column() {
+    ImGui::PopTextWrapPos();
+    ImGui::EndGroup();
+}
+
+common::Response reopen_button(const Palette& p, bool english) {
+    return common::custom_button({english ? "Reopen" : "Rouvrir", p[theme::OnAccent]}, p[theme::Accent], p[theme::Accent],
+                                 p[theme::Accent].scaled(0.85f));
+}
+
+RecoveryChoice recovery_content(const Palette& p, bool english, const std::vector<secours::RecoveryEntry>& recovered) {
+    RecoveryChoice choice;
+    const float width = 460.f;
+    begin_column(width);
+    common::paragraph(p, english ? "Quillery closed before these fonts were saved. A backup copy was kept: reopen it, "
+                                   "then save it."
+                                 : "Quillery s’est fermé sans que ces fontes soient enregistrées. Une copie de secours a "
+                                   "été gardée\u00a0: rouvrez-la, puis enregistrez-la.");
+    ImGui::Dummy(ImVec2(0.f, 6.f));
+    const float text_width = std::max(width - 200.f, 120.f);
+    for (std::size_t i = 0; i < recovered.size(); ++i) {
+        const secours::RecoveryEntry& entry = recovered[i];
+        ImGui::PushID(static_cast<int>(i));
+        ImGui::BeginGroup();
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + text_width);
+        ImGui::PushStyleColor(ImGuiCol_Text, p[theme::StrongText].vec4());
+        ImGui::PushFont(theme::font(theme::Family::Semibold, 12.5f));
+        ImGui::TextUnformatted(entry.meta.family.c_str());
+        ImGui::PopFont();
+        ImGui::PopStyleColor();
+        common::record_last_item(common::Role::Label, entry.meta.family, false, false, false);
+        const std::string where = fmt::format("{} · {}", secours::path_text(entry.meta, english),
+                                              secours::age_text(entry.meta.saved, english));
+        common::tinted_label(p, where);
+        ImGui::PopTextWrapPos();
+        ImGui::EndGroup();
+        ImGui::SameLine(ImGui::GetCursorPosX() + text_width + 6.f);
+        if (common::palette_button(p, english ? "Delete" : "Supprimer").clicked) choice.remove = i;
+        ImGui::SameLine();
+        if (reopen_button(p, english).clicked) choice.reopen = i;
+        ImGui::PopID();
+        ImGui::Dummy(ImVec2(0.f, 3.f));
+        ImGui::Separator();
+        ImGui::Dummy(ImVec2(0.f, 3.f));
+    }
+    const common::Response later = common::palette_button(p, english ? "Later" : "Plus tard");
+    hover_text(later, english ? "The copies stay; they will be offered at the next launch."
+                                 : "Les copies restent\u00a0; elles seront proposées au prochain lancement.");
+    if (later.clicked) choice.later = true;
+    end_column();
+    return choice;
+}
+
+ErrorChoice internal_error_content(const Palette& p, bool english) {
+    ErrorChoice choice;
+    const float width = 440.f;
+    begin_column(width);
+    const std::string text =
+        english ? fmt::format("The last action could not finish. Your fonts are still open and a backup copy was made. "
+                              "Save them now (File › Save As…), then restart Quillery. If it happens again, write to {} "
+                              "describing what you did.",
+                              plantage::support_address)
+                : fmt::format("La dernière action n’a pas pu aboutir. Vos fontes sont toujours ouvertes et une copie de "
+                              "secours a été faite. Enregistrez-les maintenant (Fichier › Enregistrer sous…), puis "
+                              "relancez Quillery. Si cela se reproduit, écrivez à {} en décrivant le geste.",
+                              plantage::support_address);
+    common::paragraph(p, text);
+    ImGui::Dummy(ImVec2(0.f, 6.f));
+    common::tinted_label(p, english ? "A report was written (version, system, message, last action, font name). It does "
+                                      "not contain the font."
+                                    : "Un rapport a été écrit (version, système, message, dernière action, nom de la "
+                                      "fonte). Il ne contient pas la fonte.");
+    ImGui::Dummy(ImVec2(0.f, 6.f));
+    if (common::accent_button(p, "OK").clicked) choice.dismiss = true;
+    ImGui::SameLine();
+    const common::Response send = common::palette_button(p, english ? "Send to Marblecove" : "Envoyer à Marblecove");
+    hover_text(send, english ? "Opens a pre-filled e-mail with the report." : "Ouvre un courriel pré-rempli avec le rapport.");
+    if (send.clicked) choice.send = true;
+    ImGui::SameLine();
+    if (common::palette_button(p, english ? "Open the folder" : "Ouvrir le dossier").clicked) choice.open_folder = true;
+    end_column();
+    return choice;
+}
+
+bool begin_centred_window(const char* title, const char* id, float width) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(width + 2.f * ImGui::GetStyle().WindowPadding.x, 0.f), ImGuiCond_Always);
+    const std::string name = fmt::format("{}###{}", title, id);
+    return ImGui::Begin(name.c_str(), nullptr,
+                        ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoResize);
+}
+
+}  // namespace
+
+void recovery_window(App& app) {
+    RecoveryChoice choice;
+    if (begin_centred_window(app.english ? "Fonts to recover" : "Fontes à récupérer", "recovery", 460.f)) {
+        choice = recovery_content(app.palette, app.english, app.recovered);
+    }
+    ImGui::End();
+    if (choice.reopen && *choice.reopen < app.recovered.size()) {
+        app.restore_backup(*choice.reopen);
+    } else if (choice.remove && *choice.remove < app.recovered.size()) {
+        app.discard_backup(*choice.remove);
+    } else if (choice.later) {
+        app.recovered.clear();
+    }
+}
+
+void internal_error_window(App& app) {
+    ErrorChoice choice;
+    if (begin_centred_window(app.english ? "An internal error was caught" : "Une erreur interne a été rattrapée",
+                             "internal-error", 440.f)) {
+        choice = internal_error_content(app.palette, app.english);
+    }
+    ImGui::End();
+    if (choice.dismiss) app.internal_error_pending = false;
+    if (choice.send) {
+        if (auto report = plantage::latest_report_path()) plantage::mail_link(*report, !app.english);
+    }
+    if (choice.open_folder) {
+        const std::filesystem::path dir = plantage::reports_dir();
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        files::reveal_in_finder(dir);
+    }
+}
+
+}  // namespace quillery::app
+
+namespace quillery::app {
+
+bool unsaved_question_window(App& app) {
+    // The walk brings its next document forward before the question shows.
+    if (app.unsaved_question && !app.unsaved_question->asking && app.answer_unsaved(std::nullopt)) return true;
+    if (!app.unsaved_question) return false;
+    const bool english = app.english;
+    const Palette& p = app.palette;
+    const std::string name = file_name_of(app.font, app.path);
+    std::optional<Dialogs::Answer> answer;
+    const char* title = english ? "Unsaved changes###unsaved" : "Modifications non enregistrées###unsaved";
+    if (!ImGui::IsPopupOpen("###unsaved")) ImGui::OpenPopup(title);
+    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    if (ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
+        common::strong_label(p, english ? fmt::format("Save the changes to “{}”?", name)
+                                        : fmt::format("Enregistrer les modifications de «\u00a0{}\u00a0»\u00a0?", name));
+        common::tinted_label(p, english ? "Your changes are lost if you don’t save them."
+                                        : "Vos modifications seront perdues si vous ne les enregistrez pas.");
+        ImGui::Dummy(ImVec2(0.f, 6.f));
+        if (common::accent_button(p, english ? "Save" : "Enregistrer").clicked) answer = Dialogs::Answer::Save;
+        ImGui::SameLine();
+        if (common::palette_button(p, english ? "Don’t save" : "Ne pas enregistrer").clicked) {
+            answer = Dialogs::Answer::DontSave;
+        }
+        ImGui::SameLine();
+        if (common::palette_button(p, english ? "Cancel" : "Annuler").clicked ||
+            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
+            answer = Dialogs::Answer::Cancel;
+        }
+        if (answer) ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+    }
+    return answer && app.answer_unsaved(answer);
+}
+
+}  // namespace quillery::app

@@ -1,0 +1,134 @@
+// The application command lines of interface scripts ("action" lines): documents, views,
+// history and the accessibility survey. Commands of views that are not built yet do
+// nothing, as any unknown command does.
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+
+#include <fmt/format.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "app/app/app.h"
+#include "app/plantage/plantage.h"
+
+namespace quillery::app {
+
+namespace {
+
+// Words at Unicode white space.
+std::vector<std::string> scenario_words(std::string_view line) {
+    std::vector<std::string> out;
+    std::string word;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
+    const auto length = static_cast<std::int32_t>(line.size());
+    std::int32_t i = 0;
+    while (i < length) {
+        const std::int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c >= 0 && u_isUWhiteSpace(c)) {
+            if (!word.empty()) out.push_back(std::move(word));
+            word.clear();
+        } else {
+            word.append(line.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        }
+    }
+    if (!word.empty()) out.push_back(std::move(word));
+    return out;
+}
+
+// The words after the command joined with single spaces.
+std::string rest_of(const std::vector<std::string>& words) {
+    std::string out;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (i > 1) out += ' ';
+        out += words[i];
+    }
+    return out;
+}
+
+// Decimal digits with an optional leading "+" that fit 64 bits.
+std::optional<std::uint64_t> unsigned_index(std::string_view word) {
+    if (word.starts_with('+')) word.remove_prefix(1);
+    if (word.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
+    return value;
+}
+
+View view_named(std::string_view name) {
+    if (name == "font") return View::Font;
+    if (name == "preview") return View::Preview;
+    if (name == "collisions") return View::Collisions;
+    if (name == "lab") return View::Lab;
+    if (name == "poster") return View::Poster;
+    if (name == "board" || name == "planche") return View::Board;
+    return View::Edit;
+}
+
+void print_err(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+}  // namespace
+
+void App::scenario_step(std::string_view line) {
+    plantage::set_last_action(fmt::format("scénario : {}", line));
+    const std::vector<std::string> words = scenario_words(line);
+    if (words.empty()) return;
+    const std::string& command = words[0];
+    const std::string second = words.size() > 1 ? words[1] : std::string();
+
+    if (command == "view") {
+        view = view_named(second);
+    } else if (command == "a11y") {
+        a11y_survey = 1;
+    } else if (command == "open") {
+        open_now(rest_of(words));
+    } else if (command == "savefont") {
+        const std::string file = rest_of(words);
+        const bool ok = save_to_path(file);
+        print_err(fmt::format("savefont {} : {}\n", file, ok ? "ok" : "échec"));
+    } else if (command == "tab") {
+        if (second == "close") {
+            close_document();
+        } else if (second == "next") {
+            cycle_document(1);
+        } else if (second == "prev") {
+            cycle_document(-1);
+        } else if (auto n = unsigned_index(second)) {
+            switch_document(*n == 0 ? 0 : static_cast<std::size_t>(*n - 1));
+        }
+    } else if (command == "family") {
+        font.info.family = rest_of(words);
+        touch();
+    } else if (command == "addglyph") {
+        if (second.empty() || font.glyph_index(second)) return;
+        checkpoint();
+        font.add_glyph(model::Glyph::make(second));
+        font.reindex();
+        touch();
+    } else if (command == "panic") {
+        // Tries the guard of the frame from a script; only where backups go to a test folder.
+        if (services.environment->get("QUILLERY_SECOURS_DIR")) {
+            throw std::runtime_error("erreur interne volontaire (essai du garde-fou)");
+        }
+    } else if (command == "history") {
+        if (auto n = unsigned_index(second)) go_to_history(static_cast<std::size_t>(std::min<std::uint64_t>(*n, SIZE_MAX)));
+        std::string out;
+        const std::size_t u = undo.size();
+        const std::size_t r = redo.size();
+        for (std::size_t k = 0; k < r; ++k) {
+            // The redo list's last entry is the next to redo; the one redone last comes first.
+            out += fmt::format("historique {} (annulé) : {}\n", u + r - k, redo[k].label);
+        }
+        for (std::size_t k = u; k > 0; --k) {
+            out += fmt::format("historique {}{} : {}\n", k, k == u ? " (courant)" : "", undo[k - 1].label);
+        }
+        print_err(out);
+    }
+}
+
+}  // namespace quillery::app

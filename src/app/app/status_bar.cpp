@@ -1,0 +1,182 @@
+// The status bar: in the Edit view the master, pointer and glyph size; everywhere the
+// progress of a running task or the last status message, slow frames and a summary of
+// the font.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "app/app/app.h"
+#include "app/app/frame_parts.h"
+#include "app/ui/common/common.h"
+
+namespace quillery::app {
+
+namespace common = ui::common;
+using theme::Palette;
+
+namespace {
+
+constexpr const char* nbsp = "\u00a0";
+
+std::size_t scalar_count(std::string_view text) {
+    std::size_t n = 0;
+    for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
+// The byte offset where scalar number `n` starts (the size when there are fewer).
+std::size_t scalar_offset(std::string_view text, std::size_t n) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (seen == n) return i;
+        ++seen;
+    }
+    return text.size();
+}
+
+std::string rounded(double v) {
+    // Halves away from zero, and never "-0".
+    const double r = std::round(v);
+    return fmt::format("{}", r == 0.0 ? 0.0 : r);
+}
+
+void label(const Palette& p, std::size_t role, std::string_view text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, p[role].vec4());
+    ImGui::PushFont(theme::font(theme::Family::Proportional, 11.f));
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopFont();
+    ImGui::PopStyleColor();
+    common::record_last_item(common::Role::Label, text, false, false, false);
+}
+
+}  // namespace
+
+MasterStatus master_status(const model::Font& font, std::string_view master_id, std::string_view layer_id,
+                           bool english) {
+    MasterStatus out;
+    const model::Master* master = font.master(master_id);
+    if (master != nullptr) {
+        std::string location;
+        for (const model::Axis& axis : font.axes) {
+            auto it = master->location.find(axis.tag);
+            if (it == master->location.end()) continue;
+            if (!location.empty()) location += ' ';
+            location += axis.tag + " " + rounded(it->second);
+        }
+        out.text = master->name;
+        if (!location.empty()) out.text += " · " + location;
+    }
+    if (layer_id != master_id) {
+        out.layer_shown = true;
+        out.text += fmt::format(" · {} {}", english ? "layer" : "calque", layer_id);
+    }
+    return out;
+}
+
+std::string glyph_size_text(const model::Layer& layer, bool english) {
+    const std::size_t contours = layer.contours.size();
+    std::size_t nodes = 0;
+    for (const auto& c : layer.contours) nodes += c.nodes.size();
+    const char* contour_word = (english ? contours == 1 : contours < 2) ? "contour" : "contours";
+    const char* node_word = english ? (nodes == 1 ? "node" : "nodes") : (nodes < 2 ? "nœud" : "nœuds");
+    return fmt::format("{}{}{} · {}{}{}", contours, nbsp, contour_word, nodes, nbsp, node_word);
+}
+
+std::string pointer_text(std::optional<std::pair<double, double>> point) {
+    const std::string x = point ? rounded(point->first) : "–";
+    const std::string y = point ? rounded(point->second) : "–";
+    auto pad = [](const std::string& t) {
+        const std::size_t n = scalar_count(t);
+        return n < 5 ? t + std::string(5 - n, ' ') : t;
+    };
+    return "x " + pad(x) + " · y " + pad(y);
+}
+
+std::string font_summary_line(const model::Font& font, bool english) {
+    const std::size_t g = font.glyphs.size();
+    const std::size_t m = font.masters.size();
+    const char* glyph_word = english ? (g == 1 ? "glyph" : "glyphs") : (g <= 1 ? "glyphe" : "glyphes");
+    const char* master_word = english ? (m == 1 ? "master" : "masters") : (m <= 1 ? "master" : "masters");
+    return fmt::format("{}{}{} · {}{}{} · UPM {}", g, nbsp, glyph_word, m, nbsp, master_word, font.info.upm);
+}
+
+std::string status_text(std::string_view text, float width) {
+    const float w = std::max(width, 80.f);
+    const auto limit = std::max(static_cast<std::size_t>(std::floor(w / 6.82f)), std::size_t{12});
+    const std::size_t n = scalar_count(text);
+    if (n <= limit) return std::string(text);
+    // The beginning and the end around "…", as long file paths read best.
+    const std::size_t half = (limit - 1) / 2;
+    return std::string(text.substr(0, scalar_offset(text, half))) + "…" +
+           std::string(text.substr(scalar_offset(text, n - half)));
+}
+
+void status_bar(App& app, const Palette& p, bool english) {
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(18.f, ImGui::GetStyle().ItemSpacing.y));
+    // Everything sits on the bar's middle line.
+    ImGui::SetCursorPosY(std::max((ImGui::GetWindowHeight() - ImGui::GetFrameHeight()) / 2.f, 0.f));
+    bool first = true;
+    auto next = [&] {
+        if (!first) ImGui::SameLine();
+        first = false;
+    };
+
+    if (app.view == View::Edit) {
+        const std::string layer_id = app.edit_layer_id();
+        const MasterStatus master = master_status(app.font, app.master_id, layer_id, english);
+        next();
+        label(p, master.layer_shown ? theme::Accent : theme::SecondaryText, master.text);
+        // The canvas reports no pointer position until it exists.
+        next();
+        label(p, theme::SecondaryText, pointer_text(std::nullopt));
+        if (auto glyph = app.open_glyph()) {
+            const auto& layers = app.font.glyphs[*glyph].layers;
+            if (auto it = layers.find(layer_id); it != layers.end()) {
+                next();
+                label(p, theme::SecondaryText, glyph_size_text(it->second, english));
+            }
+        }
+    }
+
+    if (app.task) {
+        next();
+        if (tache::progress_ui(p, english, app.task->tache.label, *app.task->tache.progress, app.task->tache.started) &&
+            app.task) {
+            app.cancel_task();
+        }
+    } else if (!app.open_task) {
+        if (!app.status.empty()) {
+            next();
+            const float w = std::max(ImGui::GetContentRegionAvail().x - 300.f, 80.f);
+            label(p, theme::SecondaryText, status_text(app.status, w));
+        }
+    } else {
+        next();
+        if (tache::progress_ui(p, english, app.open_task->label, *app.open_task->progress, app.open_task->started) &&
+            app.open_task) {
+            app.open_task->cancel();
+        }
+    }
+
+    if (app.slowest_frame_ms > 25.f && !app.record_path) {
+        next();
+        label(p, theme::Warning, fmt::format("{}{}ms", rounded(app.slowest_frame_ms), nbsp));
+    }
+
+    // The font summary, against the right edge.
+    const std::string summary = font_summary_line(app.font, english);
+    ImFont* font = theme::font(theme::Family::Proportional, 11.f);
+    const float w = font->CalcTextSizeA(11.f, FLT_MAX, 0.f, summary.c_str()).x;
+    const float right = ImGui::GetWindowContentRegionMax().x;
+    if (!first) ImGui::SameLine();
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - w));
+    label(p, theme::SecondaryText, summary);
+    ImGui::PopStyleVar();
+}
+
+}  // namespace quillery::app

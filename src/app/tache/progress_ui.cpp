@@ -1,0 +1,87 @@
+// The progress line every view shows for its background task.
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "app/tache/tache.h"
+#include "app/theme/theme.h"
+#include "app/ui/common/common.h"
+
+namespace quillery::tache {
+
+namespace {
+
+constexpr std::string_view nbsp = "\u00a0";
+
+std::string duration_text(std::uint64_t seconds) {
+    if (seconds < 60) return fmt::format("{}{}s", seconds, nbsp);
+    return fmt::format("{}{}min {:02}{}s", seconds / 60, nbsp, seconds % 60, nbsp);
+}
+
+}  // namespace
+
+std::string progress_text(bool english, const Progress& progress, std::chrono::steady_clock::time_point start,
+                          std::chrono::steady_clock::time_point now) {
+    const std::uint64_t total = progress.total.load(std::memory_order_relaxed);
+    std::uint64_t done = progress.done.load(std::memory_order_relaxed);
+    if (total == 0) return "…";
+    // A worker may overshoot, or the two counts may be read at different instants.
+    done = std::min(done, total);
+    const auto percent = static_cast<std::uint64_t>(static_cast<unsigned __int128>(done) * 100 / total);
+    std::string text = fmt::format("{}{}% · {} / {}", percent, english ? "" : nbsp, done, total);
+
+    const double elapsed = now > start ? std::chrono::duration<double>(now - start).count() : 0.0;
+    if (elapsed > 5.0 && done > 0 && done < total) {
+        const double remaining = static_cast<double>(total - done) * (elapsed / static_cast<double>(done));
+        double rounded = std::round(remaining);  // halves away from zero
+        if (!(rounded >= 1.0)) rounded = 1.0;
+        const std::uint64_t seconds = rounded >= 18446744073709551616.0 ? std::numeric_limits<std::uint64_t>::max()
+                                                                        : static_cast<std::uint64_t>(rounded);
+        text += fmt::format(" · {} {}", english ? "left" : "reste", duration_text(seconds));
+    }
+    return text;
+}
+
+std::string progress_waiting_name(std::string_view label) { return fmt::format("{}…", label); }
+
+std::string progress_bar_name(bool english, std::string_view label, std::string_view text) {
+    return fmt::format("{}{} {}", label, english ? ":" : "\u00a0:", text);
+}
+
+bool progress_ui(const theme::Palette& palette, bool english, std::string_view label, const Progress& progress,
+                 std::chrono::steady_clock::time_point start) {
+    namespace common = ui::common;
+    const std::string text = progress_text(english, progress, start);
+    const std::uint64_t total = progress.total.load(std::memory_order_relaxed);
+    const std::uint64_t done = std::min(progress.done.load(std::memory_order_relaxed), total);
+    auto name_last = [](std::string_view name) {
+        if (common::Element* e = common::registry().latest()) common::announce(*e, name, common::Role::Label);
+    };
+    if (total == 0) {
+        const std::string waiting = progress_waiting_name(label);
+        common::colored_label(palette[theme::Text], waiting);
+        name_last(waiting);
+        ImGui::SameLine();
+        common::spinner(12.f, palette[theme::Accent]);
+    } else {
+        common::colored_label(palette[theme::Text], label);
+        name_last(progress_bar_name(english, label, text));
+        ImGui::SameLine();
+        common::progress_bar(palette, static_cast<float>(static_cast<double>(done) / static_cast<double>(total)),
+                             ImVec2(120.f, 6.f), palette[theme::Accent]);
+        ImGui::SameLine();
+        common::progress_label(palette, english, text);
+    }
+    ImGui::SameLine();
+    ImGui::PushID(label.data(), label.data() + label.size());
+    const common::Response cancel = common::palette_button(palette, english ? "Cancel" : "Annuler");
+    ImGui::PopID();
+    if (common::Element* e = common::registry().find(cancel.id)) {
+        common::announce(*e, fmt::format("{} {}", english ? "Cancel" : "Annuler", label));
+    }
+    return cancel.clicked;
+}
+
+}  // namespace quillery::tache

@@ -1,0 +1,431 @@
+// Interpolation model and item variation store, packed the way the peer compiler packs them,
+// so that the same feature code gives the same tables.
+#include "core/fea/variation.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <tuple>
+
+#include "core/fea/otl.h"
+
+namespace quillery::fea::var {
+
+namespace {
+
+double normalize_plain(double v, double lo, double def, double hi) {
+    v = std::max(std::min(v, hi), lo);
+    if (v == def || lo == hi) return 0.0;
+    if ((v < def && lo != def) || (v > def && hi == def)) return (v - def) / (def - lo);
+    return (v - def) / (hi - def);
+}
+
+// Piecewise-linear through the mapping's points, which are sorted by their first value.
+double piecewise(double v, const std::vector<std::pair<double, double>>& points) {
+    if (points.empty()) return v;
+    if (v <= points.front().first) return v + points.front().second - points.front().first;
+    if (v >= points.back().first) return v + points.back().second - points.back().first;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        auto [a, b] = points[i - 1];
+        auto [c, d] = points[i];
+        if (v == a) return b;
+        if (v <= c) return c == a ? d : b + (d - b) * (v - a) / (c - a);
+    }
+    return v;
+}
+
+double support_scalar(const Location& loc, const Region& support) {
+    double scalar = 1.0;
+    for (auto& [axis, t] : support) {
+        if (t.peak == 0.0) continue;
+        if (t.lower > t.peak || t.peak > t.upper) continue;
+        if (t.lower < 0.0 && t.upper > 0.0) continue;
+        double v = 0.0;
+        for (auto& [a, x] : loc)
+            if (a == axis) v = x;
+        if (v == t.peak) continue;
+        if (v <= t.lower || t.upper <= v) return 0.0;
+        if (v < t.peak) scalar *= (v - t.lower) / (t.peak - t.lower);
+        else scalar *= (v - t.upper) / (t.peak - t.upper);
+    }
+    return scalar;
+}
+
+const Triple* find(const Region& r, const std::string& axis) {
+    for (auto& [a, t] : r)
+        if (a == axis) return &t;
+    return nullptr;
+}
+
+}  // namespace
+
+double normalize(const Axis& axis, double user) {
+    const double n = normalize_plain(user, axis.min, axis.default_value, axis.max);
+    if (axis.map.empty()) return n;
+    // The mapping goes from user to design values; in normalised terms it is the axis's
+    // segment map, from normalised user values to normalised design values.
+    auto design = [&](double u) { return piecewise(u, axis.map); };
+    const double dmin = design(axis.min), ddef = design(axis.default_value), dmax = design(axis.max);
+    if (!(dmin <= ddef && ddef <= dmax)) return n;
+    std::vector<std::pair<double, double>> segments;
+    for (auto [u, d] : axis.map)
+        segments.emplace_back(normalize_plain(u, axis.min, axis.default_value, axis.max),
+                              normalize_plain(d, dmin, ddef, dmax));
+    std::sort(segments.begin(), segments.end());
+    return piecewise(n, segments);
+}
+
+std::optional<Model> Model::make(const std::vector<Location>& locations) {
+    std::vector<Location> locs;
+    for (auto& l : locations) {
+        Location clean;
+        for (auto& [a, v] : l)
+            if (v != 0.0) clean.emplace_back(a, v);
+        locs.push_back(std::move(clean));
+    }
+    for (std::size_t i = 0; i < locs.size(); ++i)
+        for (std::size_t j = i + 1; j < locs.size(); ++j)
+            if (locs[i] == locs[j]) return std::nullopt;
+    if (std::find(locs.begin(), locs.end(), Location{}) == locs.end()) return std::nullopt;
+
+    // Values met on single-axis locations are "on point": masters that sit on them sort first.
+    std::map<std::string, std::set<double>> on_points;
+    for (auto& l : locs)
+        if (l.size() == 1) {
+            on_points[l[0].first].insert(0.0);
+            on_points[l[0].first].insert(l[0].second);
+        }
+    auto key = [&](const Location& l) {
+        int on = 0;
+        std::vector<std::string> axes;
+        std::vector<int> signs;
+        std::vector<double> magnitudes;
+        for (auto& [a, v] : l) {
+            auto it = on_points.find(a);
+            if (it != on_points.end() && it->second.count(v)) ++on;
+            axes.push_back(a);
+            signs.push_back(v < 0 ? -1 : v > 0 ? 1 : 0);
+            magnitudes.push_back(std::abs(v));
+        }
+        return std::make_tuple(l.size(), -on, axes, signs, magnitudes);
+    };
+    std::vector<std::size_t> order(locs.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(locs[a]) < key(locs[b]); });
+
+    Model m;
+    m.reverse_ = order;
+    for (std::size_t i : order) m.locations_.push_back(locs[i]);
+
+    // Each master's region reaches from the default to the end of its axes, then is cut back
+    // by the earlier masters that fall inside it.
+    std::vector<Region> regions;
+    for (auto& l : m.locations_) {
+        Region r;
+        for (auto& [a, v] : l) r.emplace_back(a, v > 0 ? Triple{0, v, 1.0} : Triple{-1.0, v, 0});
+        regions.push_back(std::move(r));
+    }
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        Region& region = regions[i];
+        for (std::size_t p = 0; p < i; ++p) {
+            const Region& prev = regions[p];
+            bool subset = std::all_of(prev.begin(), prev.end(), [&](auto& e) { return find(region, e.first) != nullptr; });
+            if (!subset) continue;
+            bool relevant = true;
+            for (auto& [a, t] : region) {
+                const Triple* pt = find(prev, a);
+                if (!pt || !(pt->peak == t.peak || (t.lower < pt->peak && pt->peak < t.upper))) {
+                    relevant = false;
+                    break;
+                }
+            }
+            if (!relevant) continue;
+            std::vector<std::pair<std::string, Triple>> best;
+            double best_ratio = -1;
+            for (auto& [a, pt] : prev) {
+                const double val = pt.peak;
+                const Triple& t = *find(region, a);
+                Triple cut = t;
+                double ratio = 0;
+                if (val < t.peak) {
+                    cut.lower = val;
+                    ratio = (val - t.peak) / (t.lower - t.peak);
+                } else if (t.peak < val) {
+                    cut.upper = val;
+                    ratio = (val - t.peak) / (t.upper - t.peak);
+                } else {
+                    continue;
+                }
+                if (ratio > best_ratio) {
+                    best.clear();
+                    best_ratio = ratio;
+                }
+                if (ratio == best_ratio) best.emplace_back(a, cut);
+            }
+            for (auto& [a, cut] : best)
+                for (auto& e : region)
+                    if (e.first == a) e.second = cut;
+        }
+    }
+    m.supports_ = regions;
+    for (std::size_t i = 0; i < m.locations_.size(); ++i) {
+        std::map<std::size_t, double> w;
+        for (std::size_t j = 0; j < i; ++j) {
+            const double s = support_scalar(m.locations_[i], m.supports_[j]);
+            if (s != 0.0) w[j] = s;
+        }
+        m.weights_.push_back(std::move(w));
+    }
+    return m;
+}
+
+std::vector<double> Model::deltas(const std::vector<double>& values) const {
+    std::vector<double> out;
+    for (std::size_t i = 0; i < weights_.size(); ++i) {
+        double d = values[reverse_[i]];
+        for (auto [j, w] : weights_[i]) d -= w == 1.0 ? out[j] : out[j] * w;
+        out.push_back(d);
+    }
+    return out;
+}
+
+uint32_t StoreBuilder::store(const std::vector<Region>& supports, const std::vector<int>& deltas) {
+    std::vector<std::pair<std::size_t, int>> row;
+    for (std::size_t i = 0; i < supports.size(); ++i) {
+        auto it = std::find(regions_.begin(), regions_.end(), supports[i]);
+        const std::size_t r = static_cast<std::size_t>(it - regions_.begin());
+        if (it == regions_.end()) regions_.push_back(supports[i]);
+        if (i < deltas.size() && deltas[i] != 0) row.emplace_back(r, deltas[i]);
+    }
+    std::sort(row.begin(), row.end());
+    auto [it, added] = rows_.emplace(row, static_cast<uint32_t>(row_list_.size()));
+    if (added) row_list_.push_back(row);
+    return it->second;
+}
+
+namespace {
+
+// How a row's deltas are encoded: per column, a nibble whose count of set bits is the byte
+// width (0, 1, 2 or 4).
+using Chars = std::vector<uint8_t>;  // one nibble per column
+
+int popcount(const Chars& c) {
+    int n = 0;
+    for (uint8_t x : c) n += std::popcount(static_cast<unsigned>(x));
+    return n;
+}
+int overhead_of(const Chars& c) {
+    int n = 6;
+    for (uint8_t x : c)
+        if (x) n += 2;
+    return n;
+}
+Chars row_chars(const std::vector<int>& row) {
+    Chars c(row.size(), 0);
+    bool long_words = false;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const int v = row[i];
+        if (v) c[i] |= 1;
+        if (v < -128 || v > 127) c[i] |= 2;
+        if (v < -32768 || v > 32767) long_words = true;
+    }
+    if (long_words)
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const int v = row[i];
+            c[i] = 0;
+            if (v) c[i] |= 3;
+            if (v < -32768 || v > 32767) c[i] |= 12;
+        }
+    return c;
+}
+Chars combine(const Chars& a, const Chars& b) {
+    Chars c(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) c[i] = a[i] | b[i];
+    return c;
+}
+bool can_encode(const Chars& outer, const Chars& inner) {
+    for (std::size_t i = 0; i < outer.size(); ++i)
+        if (inner[i] & ~outer[i]) return false;
+    return true;
+}
+// Characteristics compare as the integers whose nibbles they are, the first column lowest.
+bool chars_less(const Chars& a, const Chars& b) {
+    for (std::size_t i = a.size(); i-- > 0;)
+        if (a[i] != b[i]) return a[i] < b[i];
+    return false;
+}
+
+struct Enc {
+    Chars chars;
+    int width = 0, overhead = 0;
+    std::set<std::vector<int>> items;
+    Enc* best_new = nullptr;
+    explicit Enc(Chars c) : chars(std::move(c)), width(popcount(chars)), overhead(overhead_of(chars)) {}
+    int count() const { return static_cast<int>(items.size()); }
+    int room() const { return std::max(0, (overhead - 1) / count() - width); }
+    int gain() const { return std::max(0, overhead - count() * (width + 1)); }
+};
+
+}  // namespace
+
+StoreBuilder::Packed StoreBuilder::finish() const {
+    Packed out;
+    const std::size_t n = regions_.size();
+    // Full rows, in the order the values were met; all-zero rows need no entry.
+    std::vector<std::unique_ptr<Enc>> owned;
+    std::vector<Enc*> first_seen;
+    std::map<Chars, Enc*> by_chars;
+    std::vector<std::optional<std::vector<int>>> full(row_list_.size());
+    for (std::size_t id = 0; id < row_list_.size(); ++id) {
+        if (row_list_[id].empty()) continue;
+        std::vector<int> row(n, 0);
+        for (auto [r, d] : row_list_[id]) row[r] += d;
+        Chars c = row_chars(row);
+        auto it = by_chars.find(c);
+        if (it == by_chars.end()) {
+            owned.push_back(std::make_unique<Enc>(c));
+            it = by_chars.emplace(c, owned.back().get()).first;
+            first_seen.push_back(owned.back().get());
+        }
+        it->second->items.insert(row);
+        full[id] = std::move(row);
+    }
+    std::stable_sort(first_seen.begin(), first_seen.end(), [](Enc* a, Enc* b) { return a->count() > b->count(); });
+    std::map<int, std::vector<Enc*>> done_by_width;
+    std::vector<int> width_order;  // widths in the order their lists were made
+    auto mark_done = [&](Enc* e) {
+        if (!done_by_width.count(e->width)) width_order.push_back(e->width);
+        done_by_width[e->width].push_back(e);
+    };
+    std::vector<Enc*> todo;
+    for (Enc* e : first_seen) {
+        if (e->gain() == 0) mark_done(e);
+        else todo.push_back(e);
+    }
+    auto find_best = [&](Enc* e) {
+        e->best_new = nullptr;
+        for (int w = e->width + 1; w <= e->width + e->room(); ++w) {
+            Enc* found = nullptr;
+            auto it = done_by_width.find(w);
+            if (it != done_by_width.end())
+                for (Enc* d : it->second)
+                    if (can_encode(d->chars, e->chars)) {
+                        found = d;
+                        break;
+                    }
+            e->best_new = found;
+        }
+    };
+    std::stable_sort(todo.begin(), todo.end(), [](Enc* a, Enc* b) { return a->room() < b->room(); });
+    for (Enc* e : todo) find_best(e);
+    while (!todo.empty()) {
+        Enc* e = todo.back();
+        todo.pop_back();
+        std::optional<std::size_t> best_idx;
+        for (std::size_t i = 0; i < todo.size(); ++i) {
+            Enc* o = todo[i];
+            const Chars c = combine(e->chars, o->chars);
+            const int cw = popcount(c);
+            const int combined_gain = e->overhead + o->overhead - overhead_of(c) - (cw - e->width) * e->count() -
+                                      (cw - o->width) * o->count();
+            const int this_gain = e->best_new ? e->overhead - (e->best_new->width - e->width) * e->count() : 0;
+            const int other_gain = o->best_new ? o->overhead - (o->best_new->width - o->width) * o->count() : 0;
+            if (combined_gain > this_gain + other_gain) best_idx = i;
+        }
+        if (!best_idx) {
+            mark_done(e);
+            continue;
+        }
+        Enc* o = todo[*best_idx];
+        owned.push_back(std::make_unique<Enc>(combine(e->chars, o->chars)));
+        Enc* merged = owned.back().get();
+        merged->items.insert(e->items.begin(), e->items.end());
+        merged->items.insert(o->items.begin(), o->items.end());
+        find_best(merged);
+        todo.erase(todo.begin() + static_cast<std::ptrdiff_t>(*best_idx));
+        todo.push_back(merged);
+    }
+    std::vector<Enc*> encodings;
+    for (int w : width_order)
+        for (Enc* e : done_by_width[w]) encodings.push_back(e);
+    std::stable_sort(encodings.begin(), encodings.end(), [](Enc* a, Enc* b) {
+        if (a->width != b->width) return a->width < b->width;
+        return chars_less(a->chars, b->chars);
+    });
+
+    // Each encoding becomes one VarData, its columns ordered widest first, unused ones dropped.
+    std::map<std::vector<int>, uint32_t> final_index;
+    otl::Writer store;
+    std::vector<std::vector<uint8_t>> datas;
+    for (std::size_t major = 0; major < encodings.size(); ++major) {
+        std::vector<std::vector<int>> items(encodings[major]->items.begin(), encodings[major]->items.end());
+        for (std::size_t minor = 0; minor < items.size(); ++minor)
+            final_index[items[minor]] = static_cast<uint32_t>((major << 16) + minor);
+        std::vector<int> bytes(n, 0);
+        for (auto& row : items)
+            for (std::size_t c = 0; c < n; ++c) {
+                const int v = row[c];
+                const int b = v == 0 ? 0 : (v >= -128 && v < 128) ? 1 : (v >= -32768 && v < 32768) ? 2 : 4;
+                bytes[c] = std::max(bytes[c], b);
+            }
+        std::vector<std::size_t> columns;
+        for (int want : {4, 2, 1})
+            for (std::size_t c = 0; c < n; ++c)
+                if (bytes[c] == want) columns.push_back(c);
+        const bool long_words = std::any_of(bytes.begin(), bytes.end(), [](int b) { return b > 2; });
+        std::size_t shorts = 0;
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (bytes[columns[i]] > (long_words ? 2 : 1)) shorts = i + 1;
+        otl::Writer w;
+        w.u16(static_cast<unsigned>(items.size()));
+        w.u16(static_cast<unsigned>(shorts | (long_words ? 0x8000u : 0u)));
+        w.u16(static_cast<unsigned>(columns.size()));
+        for (std::size_t c : columns) w.u16(static_cast<unsigned>(c));
+        for (auto& row : items)
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                const int v = row[columns[i]];
+                if (i < shorts) {
+                    if (long_words) w.u32(static_cast<uint32_t>(v));
+                    else w.i16(v);
+                } else if (long_words) {
+                    w.i16(v);
+                } else {
+                    w.u8(static_cast<unsigned>(static_cast<uint8_t>(static_cast<int8_t>(v))));
+                }
+            }
+        datas.push_back(std::move(w.o.data));
+    }
+    for (std::size_t id = 0; id < full.size(); ++id)
+        out.map[static_cast<uint32_t>(id)] = full[id] ? final_index.at(*full[id]) : no_variation_index;
+
+    otl::Writer regions;
+    regions.u16(static_cast<unsigned>(tags_.size()));
+    regions.u16(static_cast<unsigned>(n));
+    auto f2dot14 = [&](double v) { regions.i16(static_cast<int>(std::lround(v * 16384.0))); };
+    for (auto& r : regions_)
+        for (auto& tag : tags_) {
+            Triple t;
+            for (auto& [a, x] : r)
+                if (a == tag) t = x;
+            f2dot14(t.lower);
+            f2dot14(t.peak);
+            f2dot14(t.upper);
+        }
+    const uint32_t header = static_cast<uint32_t>(2 + 4 + 2 + 4 * datas.size());
+    store.u16(1);
+    store.u32(header);
+    store.u16(static_cast<unsigned>(datas.size()));
+    uint32_t offset = header + static_cast<uint32_t>(regions.o.data.size());
+    for (auto& d : datas) {
+        store.u32(offset);
+        offset += static_cast<uint32_t>(d.size());
+    }
+    store.o.data.insert(store.o.data.end(), regions.o.data.begin(), regions.o.data.end());
+    for (auto& d : datas) store.o.data.insert(store.o.data.end(), d.begin(), d.end());
+    out.bytes = std::move(store.o.data);
+    return out;
+}
+
+}  // namespace quillery::fea::var

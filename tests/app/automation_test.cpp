@@ -1,0 +1,235 @@
+// The application's side of automated runs: the script player at start-up, its action
+// lines, the state dump and the accessibility survey, and a script driving real widgets
+// through the toolkit's input.
+#include <gtest/gtest.h>
+
+#include "app/platform/platform.h"
+#include "app/ui/common/common.h"
+#include "app_test_util.h"
+#include "support/headless_ui.h"
+
+namespace quillery {
+namespace {
+
+using app::View;
+
+TEST(Automation, TheLastReadableScriptArgumentMakesThePlayer) {
+    test::HeadlessEnv env;
+    test::write_file(env.dir / "a.txt", "action view font\n");
+    test::write_file(env.dir / "b.txt", "action view preview\naction a11y\n");
+    test::write_file(env.dir / "bad.txt", "\xff\xfe");
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::size_t> steps;
+        bool dump;
+    };
+    const std::string a = "--script=" + (env.dir / "a.txt").string();
+    const std::string b = "--script=" + (env.dir / "b.txt").string();
+    const std::string bad = "--script=" + (env.dir / "bad.txt").string();
+    const Case cases[] = {
+        {{"quillery"}, std::nullopt, false},
+        {{"quillery", a}, 1, false},
+        {{"quillery", a, b, "--dump"}, 2, true},
+        {{"quillery", a, bad}, std::nullopt, false},  // the last one wins, even unreadable
+        {{"quillery", "--script=" + (env.dir / "none.txt").string()}, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        auto made = env.make(c.args);
+        ASSERT_EQ(made.app->script_player.has_value(), c.steps.has_value()) << c.args.back();
+        if (c.steps) {
+            EXPECT_EQ(made.app->script_player->steps.size(), *c.steps);
+        }
+        EXPECT_EQ(made.app->dump_state, c.dump);
+    }
+}
+
+TEST(Automation, ActionLinesSwitchViewsAndDocuments) {
+    test::HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    struct ViewCase {
+        const char* line;
+        View view;
+    };
+    const ViewCase views[] = {{"view font", View::Font},     {"view preview", View::Preview},
+                              {"  view\tcollisions ", View::Collisions}, {"view planche", View::Board},
+                              {"view board", View::Board},   {"view lab", View::Lab},
+                              {"view poster", View::Poster}, {"view cross", View::Edit},
+                              {"view", View::Edit},          {"View font", View::Edit}};
+    for (const ViewCase& c : views) {
+        app.scenario_step(c.line);
+        EXPECT_EQ(app.view, c.view) << c.line;
+    }
+    app.scenario_step("a11y");
+    EXPECT_EQ(app.a11y_survey, 1);
+    app.scenario_step("");
+    app.scenario_step("nonsense words");
+
+    app.scenario_step("family  Test   Sans");
+    EXPECT_EQ(app.font.info.family, "Test Sans");
+    app.add_document(app::untitled_font(true), std::nullopt);
+    ASSERT_EQ(app.active_document, 1u);
+    app.scenario_step("tab 1");
+    EXPECT_EQ(app.active_document, 0u);
+    EXPECT_EQ(app.font.info.family, "Test Sans");
+    app.scenario_step("tab next");
+    EXPECT_EQ(app.active_document, 1u);
+    app.scenario_step("tab -1");
+    EXPECT_EQ(app.active_document, 1u);
+}
+
+TEST(Automation, APanickingCommandIsCaughtAsAnInternalError) {
+    test::HeadlessEnv env;
+    test::HeadlessUi ui;
+    for (const bool test_folder : {false, true}) {
+        auto made = env.make();
+        app::App& app = *made.app;
+        if (!test_folder) ::unsetenv("QUILLERY_SECOURS_DIR");
+        app.script_player = script::Player::from_text("action panic\naction view preview\n", false);
+        for (int frame = 0; frame < 13; ++frame) app.script_raw_input(ImGui::GetIO());
+        EXPECT_EQ(app.internal_error_pending, test_folder);
+        EXPECT_EQ(app.view, View::Preview) << "the script goes on";
+        ::setenv("QUILLERY_SECOURS_DIR", (env.dir / "secours").c_str(), 1);
+    }
+}
+
+TEST(Automation, TheScreenshotWaitsAtFrameTwentyNineWhileTheScriptPlays) {
+    test::HeadlessEnv env;
+    test::write_file(env.dir / "s.txt", "wait 100\n");
+    const std::string shot = "--screenshot=" + (env.dir / "shot.png").string();
+    const std::string script = "--script=" + (env.dir / "s.txt").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::uint32_t count_after_40;
+    };
+    const Case cases[] = {
+        {{"quillery", shot}, 40},
+        {{"quillery", script, shot}, 29},
+        {{"quillery", script, "--dump"}, 0},  // the dump belongs to the screenshot
+    };
+    for (const Case& c : cases) {
+        auto made = env.make(c.args);
+        platform::Frame frame;
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 40; ++i) made.app->automation_hooks(frame, {}, nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(made.app->frame_count, c.count_after_40) << c.args.back();
+        EXPECT_FALSE(std::filesystem::exists(env.dir / "shot.png"));
+    }
+}
+
+TEST(Automation, HistoryListsNewestFirst) {
+    test::HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    app.scenario_step("addglyph alpha.x");
+    app.scenario_step("addglyph beta.x");
+    app.scenario_step("addglyph beta.x");  // already there: no step
+    ASSERT_TRUE(app.font.glyph_index("beta.x"));
+    ASSERT_EQ(app.undo.size(), 2u);
+    testing::internal::CaptureStderr();
+    app.scenario_step("history 1");
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(app.font.glyph_index("beta.x"));
+    EXPECT_EQ(out, "historique 2 (annulé) : " + app.redo[0].label + "\nhistorique 1 (courant) : " + app.undo[0].label +
+                       "\n");
+}
+
+TEST(Automation, StateDumpWritesRulesAndTheCurrentGlyph) {
+    test::HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    model::Rule rule{"swap", "wght", 600, 900, {{"dollar", "dollar.bold"}, {"cent", "cent.bold"}}};
+    app.font.rules.push_back(rule);
+    EXPECT_EQ(app.state_dump(), "règle swap : wght de 600 à 900, 2 substitution(s) : dollar cent\n");
+
+    model::Glyph g = model::Glyph::make("a.test");
+    model::Layer layer;
+    layer.width = 512.5;
+    model::Contour closed;
+    closed.closed = true;
+    closed.nodes = {{0, 0, model::NodeKind::Line}, {100.4, 0, model::NodeKind::Line}, {100, 200.5, model::NodeKind::Line}};
+    model::Contour open;
+    open.ink = brush::Brush{};
+    open.nodes = {{0, 0, model::NodeKind::Move}, {10, 20, model::NodeKind::Off}, {30, 20, model::NodeKind::Off},
+                  {40, -0.5, model::NodeKind::Curve, true}};
+    layer.contours = {closed, open};
+    g.layers[app.master_id] = layer;
+    app.font.add_glyph(g);
+    app.font.reindex();
+    app.edit_view.line = {"space", "a.test"};
+    app.edit_view.position = 1;
+    app.edit_view.selection = {{0, 1}, {1, 3}};
+    EXPECT_EQ(app.state_dump(),
+              "règle swap : wght de 600 à 900, 2 substitution(s) : dollar cent\n"
+              "fermé  L0,0 L100,0 L100,201\n"
+              "ouvert [Pinceau 8–130] M0,0 o10,20 o30,20 C40,-1s\n"
+              "chasse 512.5 · sélection {(0, 1), (1, 3)} · glyphe actif a.test (1) · texte [\"space\", \"a.test\"]\n");
+}
+
+TEST(Automation, TheSurveyRunsOnceItIsArmed) {
+    test::HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    ui::common::Element named;
+    named.role = ui::common::Role::Button;
+    named.label = "Save";
+    named.click = named.focus = true;
+    named.min = ImVec2(10, 10);
+    named.max = ImVec2(60, 32);
+    ui::common::Element unnamed = named;
+    unnamed.label = "";
+    unnamed.id = 0x1234abcd;
+    unnamed.min = ImVec2(70, 10);
+    unnamed.max = ImVec2(92, 32);
+    const std::vector<ui::common::Element> elements = {named, unnamed};
+    app.script_elements = {{"Save", 10, 10, 60, 32}};
+
+    testing::internal::CaptureStderr();
+    app.accessibility_update(elements);  // not asked: nothing
+    app.a11y_survey = 1;
+    app.accessibility_update(elements);  // asked but not armed by a frame yet
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    app.accessibility_request();
+    EXPECT_EQ(app.a11y_survey, 2);
+    testing::internal::CaptureStderr();
+    app.accessibility_update(elements);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "accessibilité (Font) : 2 contrôles, 1 sans nom, 0 éléments internes écartés\n"
+              "  sans nom : ABCD Middle x70 y10 22×22 clic focus — nœud sans libellé près de « Save » (46 px)\n");
+    EXPECT_EQ(app.a11y_survey, 0);
+}
+
+// A whole script against real widgets of a toolkit context: the pointer, the button and the
+// typed text go through the toolkit's input, targets come from the registry of the last frame.
+TEST(Automation, AScriptClicksAndTypesIntoWidgets) {
+    test::HeadlessEnv env;
+    test::write_file(env.dir / "s.txt",
+                     "click \"Family\"\ntype Sans | Neue\nkey Enter\nclick \"Apply\"\naction view preview\n");
+    auto made = env.make({"quillery", "--script=" + (env.dir / "s.txt").string()});
+    app::App& app = *made.app;
+    ASSERT_TRUE(app.script_player);
+    test::HeadlessUi ui;
+    // The window backend's key map: the player presses keys by their windowing-system code.
+    ImGui::GetIO().KeyMap[ImGuiKey_Enter] = script::key_named("Enter")->code;
+    const theme::Palette palette = theme::palette(false);
+    std::string family = "Quillery ";
+    int applied = 0;
+    auto body = [&] {
+        ui::common::text_row(palette, "Family", family);
+        if (ui::common::accent_button(palette, "Apply").clicked) ++applied;
+    };
+    for (int frame = 0; frame < 80 && app.script_player->has_steps(); ++frame) {
+        app.script_raw_input(ImGui::GetIO());
+        ui.frame(body);
+        app.script_elements = script::screen_texts(ui::common::registry().last_frame());
+    }
+    ui.frame(body);
+    EXPECT_FALSE(app.script_player->has_steps());
+    EXPECT_EQ(family, "Quillery Neue");
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(app.view, View::Preview);
+}
+
+}  // namespace
+}  // namespace quillery
