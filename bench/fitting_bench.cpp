@@ -42,9 +42,11 @@ void BM_SimplifyFont(benchmark::State& state, double tolerance, bool keep_curves
         return;
     }
     std::size_t before = 0, after = 0;
+    double glyph_share = 0.0;  // sum over glyphs of each glyph's share of nodes removed
     edit::SimplifyCounts total;
     for (auto _ : state) {
         before = after = 0;
+        glyph_share = 0.0;
         total = {};
         for (const auto& original : layers) {
             model::Layer l = original;
@@ -52,15 +54,19 @@ void BM_SimplifyFont(benchmark::State& state, double tolerance, bool keep_curves
             total.simplified += c.simplified;
             total.unchanged += c.unchanged;
             total.skipped += c.skipped;
-            before += node_count(original);
-            after += node_count(l);
+            const std::size_t b = node_count(original), a = node_count(l);
+            before += b;
+            after += a;
+            if (b > 0) glyph_share += (double(b) - double(a)) / double(b);
             benchmark::DoNotOptimize(l);
         }
     }
     state.counters["glyphs/s"] =
         benchmark::Counter(double(layers.size()), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["glyphs"] = double(layers.size());
-    state.counters["node_reduction_%"] = before ? 100.0 * double(before - after) / double(before) : 0.0;
+    // Nodes removed over the whole font, and the mean of each glyph's own reduction.
+    state.counters["node_reduction_%"] = before ? 100.0 * (double(before) - double(after)) / double(before) : 0.0;
+    state.counters["mean_glyph_reduction_%"] = 100.0 * glyph_share / double(layers.size());
     state.counters["simplified"] = double(total.simplified);
     state.counters["unchanged"] = double(total.unchanged);
     state.counters["skipped"] = double(total.skipped);

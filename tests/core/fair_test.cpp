@@ -62,7 +62,7 @@ TEST(FairDeviation, IdenticalEmptyAndShifted) {
     EXPECT_EQ(fair::deviation(sq, geom::BezPath{}), 1.7976931348623157e308);
     EXPECT_EQ(fair::deviation(geom::BezPath{}, sq), std::numeric_limits<double>::max());
     EXPECT_NEAR(fair::deviation(sq, test::square(3, 0, 100).path()), 3.0, 1e-9);
-    // One-sided distances differ; the larger one counts.
+    // The corner of the large square farthest from the small one decides, both ways round.
     const auto small = test::square(0, 0, 50).path();
     EXPECT_NEAR(fair::deviation(sq, small), 50.0 * std::sqrt(2.0), 1e-9);
     EXPECT_NEAR(fair::deviation(small, sq), 50.0 * std::sqrt(2.0), 1e-9);
