@@ -94,11 +94,16 @@ bool remove_overlap(model::Layer& layer) {
     if (combined.empty()) return true;
     auto out = safe_binary_op(combined, BezPath{}, geom::FillRule::NonZero, geom::BoolOp::Union);
     if (!out) return false;
-    auto contours = tidy_sweep_result(*out);
-    for (auto& c : open) contours.push_back(std::move(c));
+    install_sweep_result(layer, *out, std::move(open));
+    return true;
+}
+
+void detail::install_sweep_result(model::Layer& layer, const std::vector<BezPath>& output,
+                                  std::vector<model::Contour> kept) {
+    auto contours = tidy_sweep_result(output);
+    for (auto& c : kept) contours.push_back(std::move(c));
     layer.contours = std::move(contours);
     correct_directions(layer);
-    return true;
 }
 
 bool boolean(model::Layer& layer, const std::set<std::size_t>& chosen, BooleanOp op) {
@@ -119,10 +124,7 @@ bool boolean(model::Layer& layer, const std::set<std::size_t>& chosen, BooleanOp
     if (!picked_path) return false;
     auto out = safe_binary_op(*others_path, *picked_path, geom::FillRule::NonZero, facility_op(op));
     if (!out) return false;
-    auto contours = tidy_sweep_result(*out);
-    for (auto& c : open) contours.push_back(std::move(c));
-    layer.contours = std::move(contours);
-    correct_directions(layer);
+    install_sweep_result(layer, *out, std::move(open));
     return true;
 }
 

@@ -57,4 +57,9 @@ inline void round_nodes(model::Contour& c) {
     }
 }
 
+// The layer's contours become the tidied output of a boolean operation followed by the contours
+// it left alone (open ones, unselected ones), with directions corrected.
+void install_sweep_result(model::Layer& layer, const std::vector<geom::BezPath>& output,
+                          std::vector<model::Contour> kept);
+
 }  // namespace quillery::edit::detail

@@ -99,10 +99,7 @@ bool offset(model::Layer& layer, const std::set<std::size_t>& chosen, OffsetMode
 
     const geom::Affine unsquash = geom::Affine::scale(1.0, 1.0 / ratio);
     for (BezPath& p : *out) geom::transform_in_place(p, unsquash);
-    auto contours = tidy_sweep_result(*out);
-    for (auto& c : untouched) contours.push_back(std::move(c));
-    layer.contours = std::move(contours);
-    correct_directions(layer);
+    install_sweep_result(layer, *out, std::move(untouched));
     return true;
 }
 
