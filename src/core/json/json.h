@@ -216,6 +216,11 @@ std::expected<T, std::string> read_document(std::string_view text, F&& read_valu
 // Reads a variant without data; `index` gets its position in `names`.
 bool read_unit_enum(Reader& r, std::span<const std::string_view> names, std::size_t& index);
 
+// At the "{" of a single-member object {"Name": payload}: enters it and reads the key, which must
+// be one of `names` (`index` gets its position), and the colon. The caller then reads the
+// payload, `end_single_member_object` and `leave`.
+bool enter_variant(Reader& r, std::span<const std::string_view> names, std::size_t& index);
+
 // ---------------------------------------------------------------------------------------
 // Records described by a table of fields.
 

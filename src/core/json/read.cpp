@@ -669,39 +669,46 @@ after:
 
 // ---- Enumerations and records
 
+namespace {
+
+bool find_name(std::span<const std::string_view> names, std::string_view name, std::size_t& index) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) {
+            index = i;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+bool enter_variant(Reader& r, std::span<const std::string_view> names, std::size_t& index) {
+    r.seek(r.offset() + 1);
+    if (!r.descend()) return false;
+    int d = r.peek();
+    if (d < 0) return r.fail("EOF while parsing an object");
+    if (d == '}') return r.fail_at("expected value", r.offset() + 1);
+    if (d != '"') return r.fail_at("key must be a string", r.offset() + 1);
+    std::string name;
+    if (!r.read_string(name)) return false;
+    if (!find_name(names, name, index)) return r.unknown_variant(name, names);
+    int e = r.peek();
+    if (e < 0) return r.fail("EOF while parsing an object");
+    if (e != ':') return r.fail_at("expected `:`", r.offset() + 1);
+    r.seek(r.offset() + 1);
+    return true;
+}
+
 bool read_unit_enum(Reader& r, std::span<const std::string_view> names, std::size_t& index) {
     int c = r.peek();
     if (c == '"') {
         std::string name;
         if (!r.read_string(name)) return false;
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (names[i] == name) {
-                index = i;
-                return true;
-            }
+        if (find_name(names, name, index)) return true;
         return r.unknown_variant(name, names);
     }
     if (c == '{') {
-        r.seek(r.offset() + 1);
-        if (!r.descend()) return false;
-        int d = r.peek();
-        if (d < 0) return r.fail("EOF while parsing an object");
-        if (d == '}') return r.fail_at("expected value", r.offset() + 1);
-        if (d != '"') return r.fail_at("key must be a string", r.offset() + 1);
-        std::string name;
-        if (!r.read_string(name)) return false;
-        bool found = false;
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (names[i] == name) {
-                index = i;
-                found = true;
-                break;
-            }
-        if (!found) return r.unknown_variant(name, names);
-        int e = r.peek();
-        if (e < 0) return r.fail("EOF while parsing an object");
-        if (e != ':') return r.fail_at("expected `:`", r.offset() + 1);
-        r.seek(r.offset() + 1);
+        if (!enter_variant(r, names, index)) return false;
         if (!r.take_null()) return r.invalid_type("unit");
         if (r.failed()) return false;
         if (!r.end_single_member_object()) return false;

@@ -434,39 +434,20 @@ void write_variant_key(std::string& o, std::string_view name) {
 
 bool read_data_variant(Reader& r, std::span<const std::string_view> names, std::span<const std::string_view> kinds,
                        bool (*read_payload)(Reader&, std::size_t index, void* out), void* out) {
-    auto find = [&](std::string_view name, std::size_t& index) {
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (names[i] == name) {
-                index = i;
-                return true;
-            }
-        return false;
-    };
     int c = r.peek();
     std::size_t index = 0;
     if (c == '"') {
         std::string name;
         if (!r.read_string(name)) return false;
-        if (!find(name, index)) return r.unknown_variant(name, names);
-        return r.invalid_type_found("unit variant", kinds[index]);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return r.invalid_type_found("unit variant", kinds[i]);
+        return r.unknown_variant(name, names);
     }
     if (c != '{') {
         if (c < 0) return r.fail("EOF while parsing a value");
         return r.fail_at("expected value", r.offset() + 1);
     }
-    r.seek(r.offset() + 1);
-    if (!r.descend()) return false;
-    int d = r.peek();
-    if (d < 0) return r.fail("EOF while parsing an object");
-    if (d == '}') return r.fail_at("expected value", r.offset() + 1);
-    if (d != '"') return r.fail_at("key must be a string", r.offset() + 1);
-    std::string name;
-    if (!r.read_string(name)) return false;
-    if (!find(name, index)) return r.unknown_variant(name, names);
-    int e = r.peek();
-    if (e < 0) return r.fail("EOF while parsing an object");
-    if (e != ':') return r.fail_at("expected `:`", r.offset() + 1);
-    r.seek(r.offset() + 1);
+    if (!json::enter_variant(r, names, index)) return false;
     if (!read_payload(r, index, out)) return false;
     if (!r.end_single_member_object()) return false;
     r.leave();
