@@ -1016,6 +1016,11 @@ private:
         st.kind = StmtKind::feature;
         if (ctx != Context::top) return fail(cur_.span, message("un bloc feature ne peut être imbriqué", "feature blocks cannot be nested"));
         if (!expect_tag(st.name)) return false;
+        return parse_feature_rest(st);
+    }
+
+    // [useExtension] { rules } TAG; after the tag of a feature or variation block.
+    bool parse_feature_rest(Stmt& st) {
         if (next_is("useExtension")) {
             advance();
             st.use_extension = true;
@@ -1052,14 +1057,7 @@ private:
     bool parse_variation(Stmt& st) {
         st.kind = StmtKind::variation;
         if (!expect_tag(st.name) || !expect_name(st.name2)) return false;
-        if (next_is("useExtension")) {
-            advance();
-            st.use_extension = true;
-        }
-        feature_tag_ = st.name;
-        bool good = parse_block_body(st, Context::feature) && parse_end_name(st.name, true);
-        feature_tag_.clear();
-        return good;
+        return parse_feature_rest(st);
     }
 
     bool parse_lookup(Stmt& st, Context ctx) {
