@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/automation/automation.h"
 #include "app/script/script.h"
 #include "app/secours/secours.h"
 #include "app/settings/settings.h"
@@ -38,9 +39,8 @@ namespace quillery::app {
 
 inline constexpr std::string_view version_text = "Quillery 1.3.0";
 
-// Set once by the program entry when an interface-automation argument is present;
-// never cleared. While set, settings are never written and errors go to standard error.
-extern std::atomic<bool> automation_mode;
+// The flag of interface-automation runs, under the application's name.
+using automation::automation_mode;
 
 // The program entry: `args` are the process arguments, argument 0 being the program path.
 // Returns the process status: 0 success, 1 failure, 2 usage error.

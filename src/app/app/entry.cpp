@@ -9,8 +9,6 @@
 
 namespace quillery::app {
 
-std::atomic<bool> automation_mode{false};
-
 namespace {
 
 constexpr const char* doc_base = "https://quillery.app/doc/";

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "app/app/app.h"
+#include "app/automation/automation.h"
 #include "app/settings/settings.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
@@ -59,7 +59,7 @@ Settings Settings::load_file(const fs::path& file) {
 }
 
 std::expected<void, std::string> Settings::save() const {
-    if (app::automation_mode) return {};
+    if (automation::automation_mode) return {};
     return save_file(app_support_dir() / "settings.json");
 }
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/app/app.h"
+#include "app/automation/automation.h"
 #include "core/files/files.h"
 
 namespace quillery::settings {
@@ -80,7 +80,7 @@ void Settings::track_window_size(float w, float h) {
 
 bool Settings::update_check_due(std::uint64_t now) const {
     constexpr std::uint64_t day = 86'400;
-    if (!update_check || app::automation_mode) return false;
+    if (!update_check || automation::automation_mode) return false;
     const std::uint64_t elapsed = now > update_last ? now - update_last : 0;
     return elapsed >= day;
 }

@@ -12,7 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/model.h"
+#include "core/model/layer.h"
+
+namespace quillery::model {
+struct Font;
+}  // namespace quillery::model
 
 namespace quillery::align {
 
@@ -33,6 +37,11 @@ std::optional<model::Font> resolved(const model::Font& font);
 // Sets the flag on every component of the named glyphs, then resolves the whole font.
 // Returns how many flags changed.
 std::size_t set_aligned(model::Font& font, const std::vector<std::string>& names, bool flag);
+
+// Moves each mark component of a composite layer so that its first "_" anchor that finds a
+// partner sits on the anchor of that name of the base or of an earlier mark; gives the
+// layer the base's width. Missing glyphs, layers and partners are passed over.
+void place_marks(const model::Font& font, model::Layer& layer, std::string_view master_id);
 
 // Marks a freshly built composite: the first component is aligned exactly when it
 // sits at the origin, every later one is aligned.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/model/model.h"
+
 namespace quillery::board {
 
 namespace {

@@ -9,7 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/model.h"
+#include "core/model/board.h"
+#include "core/model/layer.h"
+
+namespace quillery::model {
+struct Font;
+}  // namespace quillery::model
 
 namespace quillery::board {
 

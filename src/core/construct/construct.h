@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/geom/geom.h"
-#include "core/model/model.h"
+#include "core/model/layer.h"
 
 namespace quillery::construct {
 

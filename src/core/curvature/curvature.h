@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/edit/edit.h"
 #include "core/geom/geom.h"
-#include "core/model/model.h"
+#include "core/model/knot.h"
+#include "core/model/layer.h"
 
 namespace quillery::curvature {
 

@@ -13,34 +13,19 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/model.h"
+#include "core/align/align.h"
+#include "core/model/knot.h"
+#include "core/model/layer.h"
+
+namespace quillery::model {
+struct Font;
+}  // namespace quillery::model
 
 namespace quillery::edit {
 
 using geom::Point;
 
-// ---- Knot form ----
-
-// One on-curve node with the handles of the cubic segments that meet at it. Quadratic
-// segments have no knot form: they come back as lines.
-struct Knot {
-    double x = 0.0;
-    double y = 0.0;
-    std::optional<Point> handle_in;
-    std::optional<Point> handle_out;
-    bool smooth = false;
-    bool star = false;
-    std::optional<double> w;
-    std::optional<double> cap;
-    std::optional<double> a;
-    std::optional<std::uint32_t> seam;
-    Point pos() const { return {x, y}; }
-    friend bool operator==(const Knot&, const Knot&) = default;
-};
-
-// (contour index, node index): the node index counts off-curve nodes too.
-using NodeRef = std::pair<std::size_t, std::size_t>;
-using NodeSelection = std::set<NodeRef>;
+// ---- Knot form (the records are in core/model/knot.h) ----
 
 std::vector<Knot> to_knots(const model::Contour& contour);
 // Node kinds follow from the handles; the result has no brush.
@@ -325,9 +310,8 @@ bool smooth_span(model::Contour& contour, const std::vector<Point>& stroke, doub
 
 // ---- Marks ----
 
-// Moves each mark component of a composite layer so that its first "_" anchor that finds a
-// partner sits on the anchor of that name of the base or of an earlier mark; gives the
-// layer the base's width. Missing glyphs, layers and partners are passed over.
-void place_marks(const model::Font& font, model::Layer& layer, std::string_view master_id);
+// Placing marks on anchors lives with component alignment, below the composite builder
+// that calls it; editing commands reach it under this name.
+using align::place_marks;
 
 }  // namespace quillery::edit

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/edit/internal.h"
+#include "core/model/model.h"
 
 namespace quillery::edit {
 

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "core/edit/internal.h"
+#include "core/model/model.h"
 
 namespace quillery::edit {
 

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "core/edit/edit.h"
 #include "core/geom/geom.h"
+#include "core/model/knot.h"
 
 namespace quillery::fair {
 

@@ -4,7 +4,6 @@
 #include <unordered_set>
 
 #include "core/align/align.h"
-#include "core/edit/edit.h"
 #include "core/glyphdata/internal.h"
 #include "core/model/model.h"
 
@@ -107,7 +106,7 @@ bool build_composite(model::Font& font, std::size_t glyph_index) {
 
         model::Layer composite;
         composite.components = model::Component::list_from_names(*names);
-        edit::place_marks(font, composite, master_id);
+        align::place_marks(font, composite, master_id);
         if (const model::Glyph* base = font.glyph((*names)[0]))
             if (const model::Layer* base_layer = layer_for(*base, master_id)) {
                 composite.width = base_layer->width;

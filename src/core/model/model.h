@@ -7,14 +7,18 @@
 // sorted by the bytes of their keys. Every copy owns all of its contents, except the
 // crossing sources, which copies of a font share.
 //
-// The feature records of the design tools (brushes, seams, liquid strokes, module
-// grids, collision fixes, scans, posters, boards, spacing) are declared here, in the
-// namespace of the module that owns their behaviour, because the font holds them.
+// The records of the design tools (brushes, seams, liquid strokes, module grids,
+// collision fixes, scans, posters, boards, spacing) have headers of their own beside this
+// one, in the namespace of the module that owns their behaviour; the font holds them, and
+// this header includes them all, so its callers see every record. A part of the program
+// that needs only some records includes their headers instead.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <compare>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -24,502 +28,27 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "core/geom/geom.h"
-
-// ---------------------------------------------------------------------------------
-// Feature records held by layers and contours
-// ---------------------------------------------------------------------------------
-
-namespace quillery::brush {
-
-enum class Nib : std::uint8_t { Round, Broad };
-
-// Defaults are those of the default brush, the third preset "Pinceau".
-struct Brush {
-    std::string name = "Pinceau";
-    Nib nib = Nib::Round;
-    double min = 8.0;
-    double max = 130.0;
-    double gamma = 1.4;
-    double taper = 90.0;
-    double angle = 0.0;
-    double edge = 0.0;
-    double smoothing = 0.6;
-    double melt = 0.0;
-    bool soft_pressure = false;
-
-    friend bool operator==(const Brush&, const Brush&) = default;
-};
-
-}  // namespace quillery::brush
-
-namespace quillery::seam {
-
-enum class SeamKind : std::uint8_t { Bridge, Tangent, Spiro };
-enum class Continuity : std::uint8_t { Angle, Tangent, Curvature };
-
-struct Params {
-    Continuity continuity = Continuity::Angle;
-    double tension = 0.0;
-    double ease = 0.0;
-    bool live = false;
-
-    friend bool operator==(const Params&, const Params&) = default;
-};
-
-struct Seam {
-    std::uint32_t id = 0;
-    SeamKind kind = SeamKind::Bridge;
-    Params params;
-    std::optional<std::uint64_t> target;  // tangent seams: index of the contour rested on
-    std::uint8_t parts = 1;
-    // Fingerprint of the last solve and whether it reached its continuity; never saved.
-    std::optional<std::pair<std::uint64_t, bool>> cache;
-
-    // The solver's cache is a memo of work done, not part of the drawing: two seams
-    // that differ only there describe the same layer.
-    friend bool operator==(const Seam& l, const Seam& r) {
-        return l.id == r.id && l.kind == r.kind && l.params == r.params && l.target == r.target &&
-               l.parts == r.parts;
-    }
-};
-
-}  // namespace quillery::seam
-
-namespace quillery::scan {
-
-// A raster image placed in font units: top-left corner (x, y), `scale` font units per
-// pixel, rows growing downwards, then the optional `xform`.
-struct ScanImage {
-    std::uint32_t w = 0;
-    std::uint32_t h = 0;
-    std::vector<std::uint8_t> png;
-    double x = 0.0;
-    double y = 0.0;
-    double scale = 1.0;
-    std::optional<geom::Affine> xform;
-
-    // Replaces the image's own transform X (identity when absent) by `t` composed after
-    // X; stores it as absent when within 1e-9 of the identity. True when one is stored.
-    bool follow(const geom::Affine& t);
-
-    friend bool operator==(const ScanImage&, const ScanImage&) = default;
-};
-
-}  // namespace quillery::scan
-
-// ---------------------------------------------------------------------------------
-// Outline records
-// ---------------------------------------------------------------------------------
-
-namespace quillery::model {
-
-using geom::Affine;
-using geom::BezPath;
-using geom::PathEl;
-using geom::Point;
-using Brush = brush::Brush;
-using Seam = seam::Seam;
-using ScanImage = scan::ScanImage;
-
-// A map keyed by text, sorted by the bytes of its keys; looked up without building a
-// string from a view.
-template <class V>
-using NameMap = std::map<std::string, V, std::less<>>;
-
-// A location: axis tag to value in user coordinates. A missing axis is at its default.
-using Location = NameMap<double>;
-
-// Process-wide: whether whole-layer transforms also move the placed image and scan
-// transform. On at start; the application copies its setting in before every frame.
-extern std::atomic<bool> BACKGROUND_FOLLOWS;
-
-enum class NodeKind : std::uint8_t { Move, Line, Curve, Off };
-
-inline bool is_on_curve(NodeKind k) { return k != NodeKind::Off; }
-
-struct Node {
-    double x = 0.0;
-    double y = 0.0;
-    NodeKind kind = NodeKind::Line;
-    bool smooth = false;
-    bool star = false;
-    std::optional<double> w;
-    std::optional<double> cap;
-    std::optional<std::uint32_t> seam;
-    std::optional<double> a;
-
-    Point pos() const { return {x, y}; }
-    friend bool operator==(const Node&, const Node&) = default;
-};
-
-// One piece of a contour between two consecutive on-curve nodes.
-struct Segment {
-    enum class Kind : std::uint8_t { Line, Quad, Cubic };
-    Kind kind = Kind::Line;
-    // Line: p0 → p1. Quad: p0, control p1, end p2. Cubic: p0, p1, p2, end p3. A cubic with
-    // more than two handles uses the first and the last as its controls.
-    Point p0, p1, p2, p3;
-    std::vector<std::size_t> offs;  // positions of every handle between the two nodes
-    std::size_t start = 0;
-    std::size_t end = 0;
-
-    Point end_point() const { return kind == Kind::Line ? p1 : kind == Kind::Quad ? p2 : p3; }
-};
-
-struct Contour {
-    std::vector<Node> nodes;
-    bool closed = false;
-    std::optional<Brush> ink;  // present: a skeleton stroke drawn with that brush
-
-    std::vector<Segment> segments() const;
-    void append_to(BezPath& path) const;
-    BezPath path() const;
-    // Signed area, positive counter-clockwise with y up (no closing edge when open).
-    double area() const;
-    void reverse();
-    void detect_smooth();
-    // Repairs non-finite node positions; returns how many nodes had one.
-    std::size_t sanitize();
-
-    static std::vector<Contour> from_path_elements(std::span<const PathEl> elements);
-
-    friend bool operator==(const Contour&, const Contour&) = default;
-};
-
-struct Component {
-    std::string base;
-    Affine xform;
-    bool aligned = false;
-
-    // One component per name: identity transform, not aligned.
-    static std::vector<Component> list_from_names(const std::vector<std::string>& names);
-
-    friend bool operator==(const Component&, const Component&) = default;
-};
-
-struct Anchor {
-    std::string name;
-    double x = 0.0;
-    double y = 0.0;
-
-    friend bool operator==(const Anchor&, const Anchor&) = default;
-};
-
-struct Guide {
-    double x = 0.0;
-    double y = 0.0;
-    double angle = 0.0;
-    bool locked = false;
-
-    friend bool operator==(const Guide&, const Guide&) = default;
-};
-
-struct Note {
-    double x = 0.0;
-    double y = 0.0;
-    std::string text;
-
-    friend bool operator==(const Note&, const Note&) = default;
-};
-
-// The drawing of one glyph in one master (or at one intermediate location). A
-// default-constructed layer is the empty layer.
-struct Layer {
-    double width = 0.0;
-    std::vector<Contour> contours;
-    std::vector<Component> components;
-    std::vector<Anchor> anchors;
-    std::vector<Guide> guides;
-    std::optional<Brush> ink;
-    std::vector<Contour> background;
-    std::optional<std::string> lsb_key;
-    std::optional<std::string> rsb_key;
-    std::optional<std::string> width_key;
-    std::vector<Note> notes;
-    std::optional<ScanImage> image;
-    std::optional<Affine> scan_xform;  // absent and identity mean the same
-    std::vector<Seam> seams;
-
-    // The layer's own drawing, without components or background.
-    BezPath outline() const;
-    // Moves nodes, components and anchors.
-    void transform(const Affine& t);
-    // Moves the placed image and a present scan transform.
-    void transform_backdrop(const Affine& t);
-    // `transform`, then the backdrop while BACKGROUND_FOLLOWS is on.
-    void transform_all(const Affine& t);
-
-    // Field by field; 0 equals −0 and a NaN equals nothing.
-    friend bool operator==(const Layer&, const Layer&) = default;
-};
-
-// True when absent, or when each of the six numbers is strictly within 1e-9 of the identity.
-bool scan_xform_is_identity(const std::optional<Affine>& xform);
-
-}  // namespace quillery::model
-
-// ---------------------------------------------------------------------------------
-// Feature records held by glyphs and by the font
-// ---------------------------------------------------------------------------------
-
-namespace quillery::scan {
-
-// One drawing taken from a scan for a named glyph.
-struct ScanGlyph {
-    std::string name;
-    model::Layer layer;
-    std::optional<ScanImage> image;
-
-    friend bool operator==(const ScanGlyph&, const ScanGlyph&) = default;
-};
-
-}  // namespace quillery::scan
-
-namespace quillery::liquid {
-
-struct LiquidNode {
-    double x = 0.0;
-    double y = 0.0;
-    double r = 0.0;
-
-    friend bool operator==(const LiquidNode&, const LiquidNode&) = default;
-};
-
-struct LiquidStroke {
-    std::vector<LiquidNode> nodes;
-
-    friend bool operator==(const LiquidStroke&, const LiquidStroke&) = default;
-};
-
-// Defaults are the built-in style used when neither the master nor the font has one.
-struct LiquidStyle {
-    double mass = 1.0;
-    double melt = 40.0;
-    double tension = 0.0;
-    double wobble = 0.0;
-    double smooth = 0.5;
-    bool mirror = false;
-    double step = 6.0;
-    double radius = 60.0;
-    double pressure_min = 0.2;
-    double pressure_curve = 1.0;
-    double spacing = 0.5;
-
-    friend bool operator==(const LiquidStyle&, const LiquidStyle&) = default;
-};
-
-}  // namespace quillery::liquid
-
-namespace quillery::modules {
-
-struct ModuleStyle {
-    std::array<double, 4> shape = {2.0, 2.0, 2.0, 2.0};  // superellipse exponents
-    std::array<double, 4> size = {1.0, 1.0, 1.0, 1.0};
-
-    friend bool operator==(const ModuleStyle&, const ModuleStyle&) = default;
-};
-
-struct ModuleGrid {
-    std::uint64_t cols = 5;
-    std::uint64_t rows = 8;
-    std::uint64_t below = 2;
-    double cell = 0.0;  // 0 or less: derived from the master's cap height
-    double bridge = 1.0;
-    bool diagonals = true;
-    double fillet = 0.0;
-    ModuleStyle style;
-    model::NameMap<ModuleStyle> per_master;
-
-    friend bool operator==(const ModuleGrid&, const ModuleGrid&) = default;
-};
-
-}  // namespace quillery::modules
-
-namespace quillery::collide {
-
-enum class FixKind : std::uint8_t { Ligature, Alternate };
-
-struct Fix {
-    std::string first;
-    std::string second;
-    FixKind kind = FixKind::Ligature;
-
-    friend bool operator==(const Fix&, const Fix&) = default;
-};
-
-}  // namespace quillery::collide
-
-namespace quillery::automate {
-
-struct SpacingParams {
-    double space = 60.0;
-    double depth = 15.0;
-
-    friend bool operator==(const SpacingParams&, const SpacingParams&) = default;
-};
-
-}  // namespace quillery::automate
-
-namespace quillery::poster {
-
-using Rgb = std::array<std::uint8_t, 3>;
-
-enum class Align : std::uint8_t { Left, Center, Right, Justify, JustifyAll };
-enum class Face : std::uint8_t { Font, Label, LabelBold };
-enum class ShapeKind : std::uint8_t { Rect, Ellipse, Line, Path };
-
-// Page measures are millimetres from the top-left corner, y downward.
-struct PageGrid {
-    std::uint64_t columns = 6;
-    double gutter = 5.0;
-    std::uint64_t rows = 0;
-    double row_gutter = 5.0;
-    double baseline = 14.0;  // points
-    bool show = true;
-
-    friend bool operator==(const PageGrid&, const PageGrid&) = default;
-};
-
-struct TextFrame {
-    double x = 0.0;
-    double y = 0.0;
-    double w = 80.0;
-    double h = 40.0;
-    std::string text;
-    std::string master;
-    std::vector<std::pair<std::string, float>> vars;
-    double size = 12.0;
-    double leading = 0.0;
-    double tracking = 0.0;
-    Align align = Align::Left;
-    std::vector<std::string> features;
-    Rgb color = {17, 17, 17};
-    Face face = Face::Font;
-
-    friend bool operator==(const TextFrame&, const TextFrame&) = default;
-};
-
-struct ShapeItem {
-    ShapeKind kind = ShapeKind::Rect;
-    double x = 0.0;
-    double y = 0.0;
-    double w = 40.0;
-    double h = 40.0;
-    std::optional<Rgb> fill = Rgb{17, 17, 17};
-    std::optional<Rgb> stroke;
-    double stroke_width = 0.3;
-    std::vector<model::Contour> path;
-
-    friend bool operator==(const ShapeItem&, const ShapeItem&) = default;
-};
-
-struct ImageItem {
-    double x = 0.0;
-    double y = 0.0;
-    double w = 10.0;
-    double h = 10.0;
-    std::vector<std::uint8_t> png;
-    double opacity = 1.0;
-
-    friend bool operator==(const ImageItem&, const ImageItem&) = default;
-};
-
-// Variants in file order: Text, Shape.
-using Item = std::variant<TextFrame, ShapeItem>;
-
-struct Poster {
-    std::string name = "Affiche";
-    double width = 210.0;
-    double height = 297.0;
-    std::array<double, 4> margins = {15.0, 15.0, 15.0, 15.0};  // top, right, bottom, left
-    PageGrid grid;
-    Rgb background = {255, 255, 255};
-    std::vector<Item> items;
-    std::vector<ImageItem> images;
-
-    friend bool operator==(const Poster&, const Poster&) = default;
-};
-
-}  // namespace quillery::poster
-
-namespace quillery::board {
-
-struct Drawing {
-    std::string name;
-    model::Layer layer;
-    bool locked = false;
-
-    friend bool operator==(const Drawing&, const Drawing&) = default;
-};
-
-struct TextLine {
-    std::string text;
-    std::string master;
-    double size = 1000.0;
-    double x = 0.0;
-    double y = 0.0;
-    bool locked = false;
-
-    friend bool operator==(const TextLine&, const TextLine&) = default;
-};
-
-struct Picture {
-    scan::ScanImage image{1, 1, {}, 0.0, 0.0, 1.0, std::nullopt};
-    double opacity = 1.0;
-    bool locked = true;
-
-    friend bool operator==(const Picture&, const Picture&) = default;
-};
-
-// Defaults: the default master's metrics.
-struct Staff {
-    double x = 0.0;
-    double y = 0.0;
-    double width = 1000.0;
-    std::string master;
-    double ascender = 800.0;
-    double cap_height = 700.0;
-    double x_height = 500.0;
-    double descender = -200.0;
-    bool locked = false;
-
-    friend bool operator==(const Staff&, const Staff&) = default;
-};
-
-struct GlyphCopy {
-    std::string glyph;
-    std::string master;
-    double x = 0.0;
-    double y = 0.0;
-    double scale = 1.0;
-    bool locked = false;
-
-    friend bool operator==(const GlyphCopy&, const GlyphCopy&) = default;
-};
-
-// Variants in file order: Drawing, Text, Image, Staff, Guide, GlyphCopy.
-using BoardItem = std::variant<Drawing, TextLine, Picture, Staff, model::Guide, GlyphCopy>;
-
-struct Board {
-    std::string name = "Planche";
-    std::vector<BoardItem> items;
-    model::Layer canvas;
-
-    // Makes every number finite in place; returns the number of repairs.
-    std::size_t sanitize();
-    // True when `sanitize` would repair nothing and keep every item.
-    bool is_finite() const;
-
-    friend bool operator==(const Board&, const Board&) = default;
-};
-
-}  // namespace quillery::board
+#include "core/model/board.h"
+#include "core/model/brush.h"
+#include "core/model/collide.h"
+#include "core/model/edges.h"
+#include "core/model/image.h"
+#include "core/model/layer.h"
+#include "core/model/liquid.h"
+#include "core/model/maps.h"
+#include "core/model/modules.h"
+#include "core/model/order.h"
+#include "core/model/poster.h"
+#include "core/model/scan.h"
+#include "core/model/seam.h"
+#include "core/model/spacing.h"
 
 namespace quillery::sfnt {
 // What an import of a font binary read and dropped; defined by the importer. The font
@@ -602,6 +131,30 @@ struct Master {
     friend bool operator==(const Master&, const Master&) = default;
 };
 
+template <class A, class W>
+    requires std::same_as<std::remove_const_t<A>, Axis>
+void walk_numbers(A& a, W& w) {
+    w.number(a.default_, std::isfinite(a.min) ? a.min : std::isfinite(a.max) ? a.max : 0.0);
+    w.number(a.min, a.default_);
+    w.number(a.max, a.default_);
+    w.drop_if(a.map, [](const auto& p) { return !std::isfinite(p.first) || !std::isfinite(p.second); });
+}
+
+template <class M, class W>
+    requires std::same_as<std::remove_const_t<M>, Master>
+void walk_numbers(M& m, W& w) {
+    const Master d;
+    w.number(m.ascender, d.ascender);
+    w.number(m.descender, d.descender);
+    w.number(m.x_height, d.x_height);
+    w.number(m.cap_height, d.cap_height);
+    w.number(m.italic_angle, d.italic_angle);
+    w.number(m.line_gap, d.line_gap);
+    w.location(m.location);
+    w.drop_bad(m.guides);
+    w.kerning(m.kerning);
+}
+
 struct Instance {
     std::string name;
     Location location;
@@ -619,6 +172,13 @@ struct Rule {
 
     friend bool operator==(const Rule&, const Rule&) = default;
 };
+
+template <class R, class W>
+    requires std::same_as<std::remove_const_t<R>, Rule>
+void walk_numbers(R& r, W& w) {
+    w.bound(r.min);
+    w.bound(r.max);
+}
 
 struct ColorLayer {
     std::string glyph;
@@ -651,13 +211,15 @@ struct Glyph {
     friend bool operator==(const Glyph&, const Glyph&) = default;
 };
 
-struct CrossSource;
+// The glyph's layers are walked by the font, before its other records.
+template <class G, class W>
+    requires std::same_as<std::remove_const_t<G>, Glyph>
+void walk_numbers(G& g, W& w) {
+    for (auto& stroke : g.liquid) w.record(stroke);
+    for (auto& [key, list] : g.liquid_base) w.contours(list);
+}
 
-struct StringHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-using NameIndex = std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>>;
+struct CrossSource;
 
 struct KernLookup;
 
@@ -763,48 +325,6 @@ double location_distance_sq(const std::vector<Axis>& axes, const Master& master,
 std::string brace_key(const Location& location);
 std::optional<Location> brace_location(std::string_view text);
 
-// --- edge lists for scan-line filling (non-zero winding) ---
-struct Edge {
-    Point from;
-    Point to;
-
-    friend bool operator==(const Edge&, const Edge&) = default;
-};
-// Every subpath closed; in the path's units.
-std::vector<Edge> edge_list(const BezPath& path, double tolerance);
-// Points multiplied by `scale` after flattening; closed only where the path closes.
-std::vector<Edge> scaled_edge_list(const BezPath& path, double tolerance, double scale);
-
-// ---------------------------------------------------------------------------------
-// Ordering keys, each applied by its user with a stable sort
-// ---------------------------------------------------------------------------------
-namespace order {
-
-// Number after the last ".alt" (the whole name without one); 0 when it does not read.
-std::uint32_t alt_number(std::string_view glyph_name);
-// "DFLT" first, then script tag, then "dflt" first, then language tag. True when a < b.
-bool language_system_order(const std::pair<std::string, std::string>& a,
-                           const std::pair<std::string, std::string>& b);
-// More words first, then byte order.
-bool word_count_order(std::string_view a, std::string_view b);
-// More ligature pieces (both names) first, then first name, then second name.
-bool ligature_pair_order(const std::pair<std::string, std::string>& a,
-                         const std::pair<std::string, std::string>& b);
-// Fewer axes first, then names and magnitudes pairwise.
-bool location_order(const Location& a, const Location& b);
-
-// A mark's pixel box, rows counted from the top of the image.
-struct PixelBox {
-    std::uint32_t left = 0;
-    std::uint32_t top = 0;
-    std::uint32_t right = 0;
-    std::uint32_t bottom = 0;
-};
-// Median of top + bottom over the group's marks (upper middle for an even count).
-// The group holds at least one index into `marks`.
-std::uint64_t line_key(std::span<const std::size_t> group, std::span<const PixelBox> marks);
-
-}  // namespace order
 
 }  // namespace quillery::model
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/geom/geom.h"
-#include "core/model/model.h"
+#include "core/model/image.h"
+#include "core/model/layer.h"
+#include "core/model/scan.h"
 
 namespace quillery::realign {
 

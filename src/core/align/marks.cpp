@@ -2,9 +2,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/edit/edit.h"
+#include "core/align/align.h"
+#include "core/model/model.h"
 
-namespace quillery::edit {
+namespace quillery::align {
 namespace {
 
 const model::Layer* layer_of(const model::Font& font, std::string_view glyph_name, std::string_view master_id) {
@@ -53,4 +54,4 @@ void place_marks(const model::Font& font, model::Layer& layer, std::string_view 
     layer.width = base_layer->width;
 }
 
-}  // namespace quillery::edit
+}  // namespace quillery::align

@@ -1,0 +1,42 @@
+// A raster image placed in font units: the scanned image of a layer, of a scanned glyph
+// and of a board picture.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+#include "core/geom/geom.h"
+
+namespace quillery::scan {
+
+// A raster image placed in font units: top-left corner (x, y), `scale` font units per
+// pixel, rows growing downwards, then the optional `xform`.
+struct ScanImage {
+    std::uint32_t w = 0;
+    std::uint32_t h = 0;
+    std::vector<std::uint8_t> png;
+    double x = 0.0;
+    double y = 0.0;
+    double scale = 1.0;
+    std::optional<geom::Affine> xform;
+
+    // Replaces the image's own transform X (identity when absent) by `t` composed after
+    // X; stores it as absent when within 1e-9 of the identity. True when one is stored.
+    bool follow(const geom::Affine& t);
+
+    friend bool operator==(const ScanImage&, const ScanImage&) = default;
+};
+
+template <class I, class W>
+    requires std::same_as<std::remove_const_t<I>, ScanImage>
+void walk_numbers(I& im, W& w) {
+    w.number(im.x, 0.0);
+    w.number(im.y, 0.0);
+    w.number(im.scale, 1.0);
+    w.transform(im.xform);  // absent means the identity
+}
+
+}  // namespace quillery::scan
