@@ -110,6 +110,11 @@ struct NameRecord {
     std::string text;  // UTF-8
 };
 
+// The bytes the name table stores for a record: UTF-16BE for the Unicode encodings, the code
+// page of the record's platform, encoding and (for Macintosh Roman) language otherwise; none
+// when the encoding is unknown or a character has no code in it.
+std::optional<std::vector<uint8_t>> encode_name(const NameRecord& record);
+
 // Values of `table hhea`/`vhea`/`OS/2`/`head` blocks; only the ones the code sets.
 struct MetricOverrides {
     std::optional<double> font_revision;                // head
