@@ -99,9 +99,20 @@ const Batch& batch() {
     return result;
 }
 
+// Snippets whose tables differ from the installed peer's on purpose, with the reason.
+const std::map<std::string, std::string> departures = {
+    {"lookup_ext", "useExtension is honoured here (extension lookups, as the syntax says); the installed peer reads "
+                   "the keyword and ignores it"},
+    {"gsub_chain_inline_ligature", "inline ligatures of one chain share a lookup when they agree, as the newer peer "
+                                   "that made the shared cases' dumps does; the installed one makes a lookup per rule"},
+    {"table_os2", "the minimal test font has no OS/2 table for the overrides to reach; the values are checked "
+                  "whole by FeaCompile.MetricTableOverridesComeBackComplete until the font builder writes them"},
+};
+
 class FeaForm : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(FeaForm, CompilesAsThePeerDoes) {
+    if (auto d = departures.find(GetParam()); d != departures.end()) GTEST_SKIP() << d->second;
     const Batch& b = batch();
     if (b.peer_missing) GTEST_SKIP() << "fontTools is not installed for /usr/bin/python3: no peer to compare with";
     ASSERT_TRUE(b.failure.empty()) << b.failure;
