@@ -105,6 +105,10 @@ const std::map<std::string, std::string> departures = {
                    "the keyword and ignores it"},
     {"gsub_chain_inline_ligature", "inline ligatures of one chain share a lookup when they agree, as the newer peer "
                                    "that made the shared cases' dumps does; the installed one makes a lookup per rule"},
+    {"gpos_chain", "class numbers of equal-sized classes in contextual format 2: the installed peer orders them by "
+                   "descending names, the newer peer that made the shared cases' dumps (which we follow) ascending"},
+    {"gpos_mark_base", "subtable breaks in mark attachment lookups are kept, as the newer peer does (shared case "
+                       "MarkLigPosSubtable); the installed peer ignores them with a warning"},
     {"table_os2", "the minimal test font has no OS/2 table for the overrides to reach; the values are checked "
                   "whole by FeaCompile.MetricTableOverridesComeBackComplete until the font builder writes them"},
 };
