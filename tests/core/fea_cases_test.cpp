@@ -30,6 +30,9 @@ std::vector<std::string> lines_without_header(const std::string& text) {
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("<ttFont", 0) == 0) continue;
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        // ttx versions annotate the "no name" ID 0xFFFF differently ("None", "missing from name
+        // table"): the note is not part of the table.
+        if (auto at = line.find("value=\"65535\"/>  <!--"); at != std::string::npos) line.resize(at + 15);
         out.push_back(line);
     }
     while (!out.empty() && out.back().empty()) out.pop_back();
@@ -37,10 +40,8 @@ std::vector<std::string> lines_without_header(const std::string& text) {
 }
 
 // Cases whose tables still differ, with the reason.
-const std::map<std::string, std::string> known_differences = {
-    {"cvparam_null", "same values; the installed ttx annotates name ID 0xFFFF differently from the one that made the dump"},
-    {"spec5f_ii_3", "contextual format choice: format 2 measures smaller here, the peer picks format 3"},
-};
+// Cases whose tables still differ, with the reason (none at present).
+const std::map<std::string, std::string> known_differences = {};
 
 class FeaCase : public ::testing::TestWithParam<std::string> {};
 
