@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -113,24 +114,30 @@ const std::map<std::string, std::string> departures = {
                   "whole by FeaCompile.MetricTableOverridesComeBackComplete until the font builder writes them"},
 };
 
-class FeaForm : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(FeaForm, CompilesAsThePeerDoes) {
-    if (auto d = departures.find(GetParam()); d != departures.end()) GTEST_SKIP() << d->second;
+// One test over every snippet, so that the peer runs once (each test of a parameterised suite is
+// a process of its own under CTest).
+TEST(FeaForms, EverySnippetCompilesAsThePeerDoes) {
     const Batch& b = batch();
     if (b.peer_missing) GTEST_SKIP() << "fontTools is not installed for /usr/bin/python3: no peer to compare with";
     ASSERT_TRUE(b.failure.empty()) << b.failure;
-    auto it = b.outcomes.find(GetParam());
-    ASSERT_NE(it, b.outcomes.end()) << "no report from the peer script";
-    const Outcome& o = it->second;
-    // Snippets named bad_* are refused by both compilers.
-    const bool refusal = GetParam().rfind("bad_", 0) == 0;
-    EXPECT_EQ(o.status, refusal ? "both-refused" : "equal") << "ours: " << (o.our_error.empty() ? "compiled" : o.our_error)
-                                                           << "\n" << o.details;
+    for (const auto& name : form_names()) {
+        SCOPED_TRACE(name);
+        if (auto d = departures.find(name); d != departures.end()) {
+            std::printf("[ departure ] %s: %s\n", name.c_str(), d->second.c_str());
+            continue;
+        }
+        auto it = b.outcomes.find(name);
+        if (it == b.outcomes.end()) {
+            ADD_FAILURE() << "no report from the peer script";
+            continue;
+        }
+        const Outcome& o = it->second;
+        // Snippets named bad_* are refused by both compilers.
+        const bool refusal = name.rfind("bad_", 0) == 0;
+        EXPECT_EQ(o.status, refusal ? "both-refused" : "equal")
+            << "ours: " << (o.our_error.empty() ? "compiled" : o.our_error) << "\n" << o.details;
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Forms, FeaForm, ::testing::ValuesIn(form_names()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace quillery
