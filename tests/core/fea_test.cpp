@@ -33,6 +33,10 @@ TEST(FeaParse, ErrorsCarryTheirBytePosition) {
         {"empty ignore context", "feature calt { ignore sub c a', ; } calt;", "; }", "expected a glyph"},
         {"empty positioning", "feature kern { pos ; } kern;", "; }", "expected a glyph"},
         {"include without resolver", "include(other.fea);", "(other.fea)", "absent"},
+        {"byte that is no character alone", "table name { nameid 256 1 1 11 \"\\81\"; } name;", "\"\\81\"", "not a character in this encoding"},
+        {"unknown Macintosh encoding", "table name { nameid 256 1 4 77 \"x\"; } name;", "77", "unsupported encoding"},
+        {"unclosed anonymous block", "anon sbit {\n 72 % dpi\n} sbix;", "anon", "to close the anonymous block"},
+        {"anonymous block in a feature", "feature liga { anon sbit {\n} sbit; } liga;", "anon", "top level"},
         {"long number with a leading zero", "markClass a <anchor 05100000000000 250> @TOP;", "05100000000000", "out of range"},
     };
     for (const auto& c : cases) {
