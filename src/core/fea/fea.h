@@ -3,6 +3,13 @@
 // The three stages are separate so that a caller may stop after any of them: the check of
 // feature code parses alone, the import validates, the font build compiles. Every
 // diagnostic carries a byte span in the source it comes from.
+//
+// The tables equal the peer compiler's (fontTools feaLib) except where its output is plainly
+// worse, on purpose:
+// - `useExtension` makes extension lookups, as the syntax says; the peer reads it and ignores it.
+// - An unknown field in `table OS/2` is an error; the peer drops it without a word.
+// - A name string with a character its legacy code page cannot hold is an error where it is
+//   written; the peer accepts it and fails when the font is saved.
 #pragma once
 
 #include <cstdint>
