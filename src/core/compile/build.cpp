@@ -695,6 +695,8 @@ void Build::glyph_table(Bytes& glyf, Bytes& loca_out, bool& long_loca) {
         w.pad(4);
     }
     loca.push_back(static_cast<std::uint32_t>(w.o.size()));
+    // A glyph table of empty glyphs still holds one byte: sanitizers refuse an empty table.
+    if (w.o.empty()) w.o.push_back(0);
     if (w.o.size() > 0xFFFFFFF0u) throw SourceFault{lang::tr("table glyf trop grande", "the glyf table is too large")};
     long_loca = loca.back() >= 0x20000;
     Writer l;
