@@ -89,6 +89,8 @@ TEST(CompilePipeline, RefusalsAndTheirMessages) {
         {"coordinate past 16 bits",
          [](model::Font& f) { f.glyphs[0].layers["m01"].contours.push_back(square(40000, 0, 10)); },
          "valeur hors des 16 bits dans le glyphe : a"},
+        {"anchor past 16 bits", [](model::Font& f) { f.glyphs[0].layers["m01"].anchors.push_back({"top", 250, 1e6}); },
+         "valeur hors des 16 bits dans le glyphe : a"},
         {"advance past 16 bits", [](model::Font& f) { f.glyphs[0].layers["m01"].width = 70000; },
          "chasse négative ou hors des 16 bits : a"},
         {"negative advance", [](model::Font& f) { f.glyphs[0].layers["m01"].width = -10; },

@@ -568,7 +568,7 @@ void Build::outlines() {
             if (item.is_string()) skip.insert(item.text);
     std::vector<const ufo::UfoGlyph*> order;
     std::set<std::string, std::less<>> placed{".notdef"};
-    order.push_back(layer->find(".notdef"));
+    order.push_back(skip.contains(".notdef") ? nullptr : layer->find(".notdef"));
     if (const auto* o = ufo.lib.find("public.glyphOrder"); o && o->is_array())
         for (const auto& item : o->items) {
             if (!item.is_string() || skip.contains(item.text)) continue;

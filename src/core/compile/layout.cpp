@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "core/compile/detail.h"
+#include "core/lang/lang.h"
 
 namespace quillery::compile::detail {
 
@@ -271,7 +272,7 @@ std::string curs_code(const std::vector<TtGlyph>& glyphs) {
         if (!fea_name_ok(gl.name)) continue;
         std::optional<std::pair<double, double>> entry, exit;
         for (const auto& a : gl.anchors) {
-            if (!a.name || !std::isfinite(a.x) || !std::isfinite(a.y)) continue;
+            if (!a.name || !std::isfinite(a.x) || !std::isfinite(a.y) || std::abs(a.x) > 32767.5 || std::abs(a.y) > 32767.5) continue;
             if (*a.name == "entry" && !entry) entry = std::pair{a.x, a.y};
             if (*a.name == "exit" && !exit) exit = std::pair{a.x, a.y};
         }
@@ -313,6 +314,9 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
                 if (!an.name || !std::isfinite(an.x) || !std::isfinite(an.y)) continue;
                 if (*an.name == "entry" || *an.name == "exit") continue;
                 std::string n = *an.name;
+                if (std::abs(an.x) > 32767.5 || std::abs(an.y) > 32767.5)
+                    throw SourceFault{std::string(lang::tr("valeur hors des 16 bits dans le glyphe", "a value does not fit in 16 bits in the glyph")) +
+                                      " : " + gl.name};
                 bool ok = n.starts_with("_") ? ident_ok(n.substr(1)) : ident_ok(n);
                 if (ok && seen.insert(n).second) a.list.push_back({n, {an.x, an.y}});
             }

@@ -54,6 +54,22 @@ std::expected<fs::path, std::string> make_build_folder() {
     return fs::path(buffer.data());
 }
 
+// Sources written into the folder, then built; a refusal turned into its message.
+Result build_in(const model::Font& font, const fs::path& folder) {
+    auto sources = ufo::export_sources(font, folder.string(), true);
+    if (!sources) return std::unexpected(sources.error());
+    auto built = build_sources(*sources);
+    if (built) return std::move(*built);
+    switch (built.error().kind) {
+    case ErrorKind::feature_code:
+        if (auto line = features::syntax_error(font.features)) return std::unexpected("code de features, " + *line);
+        return std::unexpected("code de features : " + built.error().text);
+    case ErrorKind::internal: return std::unexpected(std::string("le compilateur s'est arrêté sur une erreur interne"));
+    case ErrorKind::other: break;
+    }
+    return std::unexpected(built.error().text);
+}
+
 }  // namespace
 
 Result compile(const model::Font& font) {
@@ -170,18 +186,11 @@ Result build_from_sources(const model::Font& font) {
     auto folder = make_build_folder();
     if (!folder) return std::unexpected(folder.error());
     Result result = [&]() -> Result {
-        auto sources = ufo::export_sources(font, folder->string(), true);
-        if (!sources) return std::unexpected(sources.error());
-        auto built = build_sources(*sources);
-        if (built) return std::move(*built);
-        switch (built.error().kind) {
-        case ErrorKind::feature_code:
-            if (auto line = features::syntax_error(font.features)) return std::unexpected("code de features, " + *line);
-            return std::unexpected("code de features : " + built.error().text);
-        case ErrorKind::internal: return std::unexpected(std::string("le compilateur s'est arrêté sur une erreur interne"));
-        case ErrorKind::other: break;
+        try {
+            return build_in(font, *folder);
+        } catch (...) {
+            return std::unexpected(std::string("le compilateur s'est arrêté sur une erreur interne"));
         }
-        return std::unexpected(built.error().text);
     }();
     std::error_code ec;
     fs::remove_all(*folder, ec);
