@@ -1,7 +1,7 @@
 // Our fonts against fontmake's from the same UFO sources: same glyph order, character map,
 // advances, naming, OS/2 and hhea fields, glyph boxes within one unit, and the same shaping.
 // Every font must also pass ots-sanitize and be read by fontTools without a warning.
-// fontmake is slow: each peer font is built once per test program, all of them in parallel.
+// fontmake is slow: the peer fonts are built once, all of them in parallel, for the one test below.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,8 +74,7 @@ std::vector<std::string> case_names() { return {"Mulish-ExtraLight", "Mulish-Bol
 
 bool peers_present() { return fs::exists("/usr/bin/fontmake") && fs::exists("/usr/bin/hb-shape") && fs::exists("/usr/bin/ots-sanitize"); }
 
-TEST(CompilePeers, FontsPassTheSanitizerAndMatchFontmakesTables) {
-    if (!peers_present()) GTEST_SKIP() << "fontmake, hb-shape or ots-sanitize missing";
+void check_tables() {
     for (const auto& name : case_names()) {
         SCOPED_TRACE(name);
         auto it = pairs().find(name);
@@ -99,8 +98,7 @@ std::string shape(const fs::path& font, const fs::path& texts, const std::string
     return r.out;
 }
 
-TEST(CompilePeers, ShapingMatchesFontmake) {
-    if (!peers_present()) GTEST_SKIP() << "fontmake, hb-shape or ots-sanitize missing";
+void check_shaping() {
     const fs::path texts = fs::path(QUILLERY_FIXTURES_DIR) / "compile" / "texts.txt";
     test::write_file(work_dir() / "fixture-texts.txt",
                      "AV AVA TV To Ao \xC3\x81V \xC3\x81T \xC3\x85V A\xCC\x81 o\xCC\x81\xCC\x80 \xE1\xBA\xA4 fi fif\xCC\x81 Vo\n"
@@ -127,6 +125,19 @@ TEST(CompilePeers, ShapingMatchesFontmake) {
         EXPECT_EQ(ours, shape(p.peer, c.texts, c.option));
         // The generated features must act on these texts, or the comparison would prove nothing.
         if (!c.without.empty()) EXPECT_NE(ours, shape(p.ours, c.texts, c.without));
+    }
+}
+
+// One test, so that CTest, which runs each test in a process of its own, builds the peer fonts once.
+TEST(CompilePeers, TablesAndShapingMatchFontmake) {
+    if (!peers_present()) GTEST_SKIP() << "fontmake, hb-shape or ots-sanitize missing";
+    {
+        SCOPED_TRACE("tables");
+        check_tables();
+    }
+    {
+        SCOPED_TRACE("shaping");
+        check_shaping();
     }
 }
 
