@@ -394,6 +394,31 @@ void wrap_field(lua_State* L, const char* table, const char* name, lua_CFunction
     lua_pop(L, 1);
 }
 
+#ifdef QUILLERY_SCRIPT_NO_IO_WRITES
+int open_for_reading(lua_State* L) {
+    const char* mode = luaL_optstring(L, 2, "r");
+    if (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rb") != 0) return luaL_error(L, "io writes are off");
+    lua_settop(L, 1);
+    lua_pushstring(L, "r");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void restrict_io_to_reading(lua_State* L) {
+    lua_getglobal(L, "io");
+    for (const char* name : {"write", "output", "stdout", "stderr", "tmpfile", "lines", "input", "read", "close"}) {
+        lua_pushnil(L);
+        lua_setfield(L, -2, name);
+    }
+    lua_getfield(L, -1, "open");
+    lua_pushcclosure(L, open_for_reading, 1);
+    lua_setfield(L, -2, "open");
+    lua_pop(L, 1);
+}
+#endif
+
 }  // namespace
 
 void open_libraries(lua_State* L) {
@@ -485,6 +510,10 @@ void install_sandbox(lua_State* L, Run& run) {
     lua_pushcfunction(L, wrap);
     lua_setfield(L, -2, "wrap");
     lua_pop(L, 1);
+#ifdef QUILLERY_SCRIPT_NO_IO_WRITES
+    // The fuzzing build runs random scripts: they may read, never write or create a file.
+    restrict_io_to_reading(L);
+#endif
     if (luaL_getmetatable(L, LUA_FILEHANDLE) == LUA_TTABLE) {
         lua_pushboolean(L, 0);
         lua_setfield(L, -2, "__metatable");
