@@ -649,7 +649,4 @@ void install_watched_library(lua_State* L) {
     lua_pop(L, 1);
 }
 
-// The matcher alone, for benchmarks: string.find with the watched matcher on a bare state.
-int watched_find(lua_State* L) { return str_find(L); }
-
 }  // namespace quillery::lua::detail
