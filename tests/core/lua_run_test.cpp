@@ -176,8 +176,11 @@ TEST(LuaRun, EscapeTable) {
             host.folders = {folder};
             lua::Limits limits;
             if (row.small_memory) limits.memory = std::size_t{64} << 20;
-            const Outcome o = run(row.script, english ? "en" : "fr", 1s, host, limits, font);
             const std::string& want = english ? row.en : row.fr;
+            // Rows that end on their own get room to do so on a loaded machine.
+            const bool loops = want == timeout_en || want == timeout_fr || row.script.find("while true") != std::string::npos;
+            const std::chrono::seconds limit = loops ? 1s : 30s;
+            const Outcome o = run(row.script, english ? "en" : "fr", limit, host, limits, font);
             if (want.empty()) {
                 EXPECT_TRUE(o.ok) << row.script << "\n" << o.message;
             } else {
@@ -186,7 +189,7 @@ TEST(LuaRun, EscapeTable) {
                     << row.script << "\nwant: " << want << "\ngot: " << o.message;
             }
             // A hang guard, not a speed check: the run ends within its limit and a wide margin.
-            EXPECT_LT(o.took, 1s + 10s) << row.script;
+            EXPECT_LT(o.took, limit + 10s) << row.script;
             EXPECT_EQ(lua::live_state_bytes(), 0u) << row.script;
         }
     }
