@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/assets/assets.h"
+#include "core/assets/assets.h"
 #include "app/theme/theme.h"
 #include "support/headless_ui.h"
 #include "support/test_support.h"
