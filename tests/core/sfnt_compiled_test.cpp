@@ -284,6 +284,39 @@ TEST_F(SfntCompiled, SharedBetweenThreads) {
     for (const auto& r : results) EXPECT_EQ(r, serial);
 }
 
+// The reader at a location agrees with what shaping at that location gives, and with fvar.
+TEST(SfntReader, VariableFontAtALocation) {
+    auto compiled = Compiled::create(read_bytes(test::corpus_dir() / "source-sans" / "SourceSans3VF-Upright.ttf"));
+    ASSERT_TRUE(compiled.has_value()) << compiled.error();
+    const sfnt::Reader& reader = compiled->reader();
+    ASSERT_EQ(compiled->axes().size(), 1u);
+    EXPECT_EQ(compiled->axes()[0], (sfnt::CompiledAxis{"wght", 200, 200, 900}));
+    const std::vector<VariationSetting> bold = {{"wght", 100}, {"wdth", 50}, {"wg ht", 300}, {"wght", 900}};
+    const sfnt::Coords at = reader.normalize(bold);
+    EXPECT_EQ(at, (sfnt::Coords{16384}));  // the later wght wins; unknown and malformed tags ignored
+    EXPECT_EQ(reader.normalize(std::vector<VariationSetting>{{"wght", 100}}), (sfnt::Coords{0}));  // clamped
+    // Half way in user units is 0.543 after avar (fontTools: 8896.5 in 2.14), not 0.5.
+    const sfnt::Coords half = reader.normalize(std::vector<VariationSetting>{{"wght", 550}});
+    ASSERT_EQ(half.size(), 1u);
+    EXPECT_NEAR(half[0], 8896.5, 1);
+    EXPECT_TRUE(reader.normalize({}).empty());
+    const std::uint32_t o = reader.glyph_of(U'o');
+    const auto shaped = compiled->shape_in("o", {}, bold);
+    ASSERT_EQ(shaped.size(), 1u);
+    EXPECT_EQ(reader.advance(o, at), shaped[0].x_advance);
+    EXPECT_GT(reader.advance(o, at), reader.advance(o));
+    EXPECT_EQ(compiled->outline(o, bold), reader.outline(o, at));
+    EXPECT_NE(reader.outline(o, at), reader.outline(o));
+    EXPECT_FLOAT_EQ(reader.style_value("wght", at), 900);
+    EXPECT_FLOAT_EQ(reader.style_value("wght"), 200);
+    const auto x_height = reader.metric(sfnt::Metric::x_height);
+    ASSERT_TRUE(x_height.has_value());
+    const auto os2 = reader.directory().table(cff::make_tag("OS/2"));
+    ASSERT_TRUE(os2 && os2->size() >= 88);
+    EXPECT_EQ(*x_height, static_cast<std::int16_t>(cff::get_u16(*os2, 86)));
+    EXPECT_EQ(reader.metric(sfnt::Metric::typo_ascender), static_cast<std::int16_t>(cff::get_u16(*os2, 68)));
+}
+
 TEST(SfntDefault, BuiltOnceForAllThreads) {
     std::vector<const Compiled*> seen(8);
     std::vector<std::thread> threads;
