@@ -156,6 +156,16 @@ void shape_in(benchmark::State& state) {
             benchmark::DoNotOptimize(f.font->shape_in(text, features, f.variations, std::nullopt));
 }
 
+// The directional runs alone: the part of shape_line that HarfBuzz does not do.
+void runs_only(benchmark::State& state) {
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
+    if (!f.font) return state.SkipWithError("font missing");
+    state.SetLabel(labels[state.range(0)]);
+    for (auto _ : state)
+        for (const std::string& text : *f.texts) benchmark::DoNotOptimize(bidi::runs(text, bidi::Dir::Auto));
+}
+
+BENCHMARK(runs_only)->DenseRange(0, 2);
 BENCHMARK(raw_runs)->DenseRange(0, 2);
 BENCHMARK(shape_line)->DenseRange(0, 2);
 BENCHMARK(raw_whole)->DenseRange(0, 2);

@@ -69,7 +69,9 @@ std::optional<Dir> Dir::parse(std::string_view text) {
     return std::nullopt;
 }
 
-Class class_of(char32_t c) {
+namespace {
+
+Class class_by_rules(char32_t c) {
     if (c >= U'0' && c <= U'9') return Class::EN;
     if (one_of(c, {0x05BF, 0x05C1, 0x05C2, 0x05C4, 0x05C5, 0x05C7, 0x0670, 0x06E7, 0x06E8})) return Class::NSM;
     if (one_of(c, {0x00B2, 0x00B3, 0x00B9})) return Class::EN;
@@ -93,6 +95,19 @@ Class class_of(char32_t c) {
     if (c < 0xAA) return Class::ON;
     if (c <= 0x10FFFF && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC)) return Class::L;
     return Class::ON;
+}
+
+}  // namespace
+
+Class class_of(char32_t c) {
+    // Line shaping asks for every character of every line: the Basic Multilingual Plane is
+    // looked up in a table made once from the rules.
+    static const std::vector<Class> bmp = [] {
+        std::vector<Class> table(0x10000);
+        for (char32_t i = 0; i < table.size(); ++i) table[i] = class_by_rules(i);
+        return table;
+    }();
+    return c < bmp.size() ? bmp[c] : class_by_rules(c);
 }
 
 std::vector<Level> levels(std::span<const Class> classes, bool rtl_paragraph) {
