@@ -119,10 +119,10 @@ inline constexpr std::string_view out_of_bounds = "An offset was out of bounds";
 // Normalised coordinates, one 2.14 value per fvar axis (empty at the default location).
 using Coords = std::vector<int>;
 
-// Global metrics at a location, MVAR applied; the names of the reader's metric tags.
+// Global metrics at a location, MVAR applied.
 enum class Metric : std::uint8_t {
-    ascender, descender, line_gap,               // hhea
-    typo_ascender, typo_descender, typo_line_gap,  // OS/2
+    ascender, descender, line_gap,                 // hhea, or OS/2's when USE_TYPO_METRICS is set
+    typo_ascender, typo_descender, typo_line_gap,  // OS/2 always
     win_ascent, win_descent,
     x_height, cap_height,
     underline_position, underline_size,
