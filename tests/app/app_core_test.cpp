@@ -30,7 +30,7 @@ TEST(AppCore, OpenChangeUndoRedoPastTheLimitSaveAndReopen) {
     ASSERT_TRUE(app.doc().path);
     EXPECT_FALSE(app.doc().modified);
 
-    app.doc().grid_selection = {*app.doc().font.glyph_index("A")};
+    app.doc().fontview_state.grid_selection = {*app.doc().font.glyph_index("A")};
     for (int i = 0; i < 250; ++i) ASSERT_TRUE(app.move_targets(1, 0)) << i;
     EXPECT_TRUE(app.doc().modified);
     EXPECT_EQ(app.status, "1 glyph moved");
@@ -69,7 +69,7 @@ TEST(AppCore, FailedAndIdleCommandsLeaveBothHistoriesAlone) {
     auto made = env.make();
     app::App& app = *made.app;
     app.open_now(test::write_sample(env.dir / "s.quillery").string());
-    app.doc().grid_selection = {0};
+    app.doc().fontview_state.grid_selection = {0};
     ASSERT_TRUE(app.move_targets(5, 0));
     ASSERT_TRUE(app.move_targets(5, 0));
     ASSERT_TRUE(app.undo_step());
@@ -80,7 +80,7 @@ TEST(AppCore, FailedAndIdleCommandsLeaveBothHistoriesAlone) {
         double dx;
     };
     for (const Case& c : {Case{"no change", {0}, 0.0}, Case{"no target", {}, 5.0}, Case{"not a number", {0}, NAN}}) {
-        app.doc().grid_selection = c.selection;
+        app.doc().fontview_state.grid_selection = c.selection;
         EXPECT_FALSE(app.move_targets(c.dx, 0)) << c.what;
         EXPECT_EQ(app.doc().undo.size(), 1u) << c.what;
         EXPECT_EQ(app.doc().redo.size(), 1u) << c.what;
@@ -109,10 +109,10 @@ TEST(AppCore, CancellingTheCloseWalkKeepsEveryDocumentModified) {
     auto made = env.make();
     app::App& app = *made.app;
     app.open_now(test::write_sample(env.dir / "one.quillery").string());
-    app.doc().grid_selection = {0};
+    app.doc().fontview_state.grid_selection = {0};
     ASSERT_TRUE(app.move_targets(1, 0));
     app.open_now(test::write_sample(env.dir / "two.quillery").string());
-    app.doc().grid_selection = {0};
+    app.doc().fontview_state.grid_selection = {0};
     ASSERT_TRUE(app.move_targets(1, 0));
     ASSERT_EQ(app.documents.size(), 2u);
     made.dialogs->answers = {app::Dialogs::Answer::DontSave, app::Dialogs::Answer::Cancel};
@@ -137,7 +137,7 @@ TEST(AppCore, DocumentsParkSwitchAndClose) {
     app.open_now(one.string());
     ASSERT_EQ(app.documents.size(), 2u) << "an untouched untitled document is replaced";
     EXPECT_EQ(app.active_index(), 1u);
-    app.doc().grid_selection = {0};
+    app.doc().fontview_state.grid_selection = {0};
     ASSERT_TRUE(app.move_targets(3, 0));
     const auto id = app.doc().backup_id;
 
@@ -180,15 +180,15 @@ TEST(AppCore, EveryOpenDocumentHasItsOwnIdAndKeepsItsViewState) {
     EXPECT_EQ(app.active_index(), 16u);
 
     app.switch_document(3);
-    app.doc().grid_selection = {2, 5};
+    app.doc().fontview_state.grid_selection = {2, 5};
     app.doc().view = app::View::Edit;
     const std::uint64_t third = app.active_id;
     app.switch_document(4);
-    EXPECT_TRUE(app.doc().grid_selection.empty());
+    EXPECT_TRUE(app.doc().fontview_state.grid_selection.empty());
     EXPECT_EQ(app.doc().view, app::View::Font);
     app.switch_document(3);
     EXPECT_EQ(app.active_id, third);
-    EXPECT_EQ(app.doc().grid_selection, (std::set<std::size_t>{2, 5}));
+    EXPECT_EQ(app.doc().fontview_state.grid_selection, (std::set<std::size_t>{2, 5}));
     EXPECT_EQ(app.doc().view, app::View::Edit);
 
     const std::uint64_t next = app.documents[4].backup_id;
@@ -324,7 +324,7 @@ TEST(AppCore, RecoversFromABackupAfterTheProcessIsKilled) {
         auto made = env.make();
         app::App& app = *made.app;
         app.open_now(file.string());
-        app.doc().grid_selection = {0};
+        app.doc().fontview_state.grid_selection = {0};
         app.move_targets(42, 0);
         made.clock->at += std::chrono::seconds(61);
         app.backup_step();
@@ -358,7 +358,7 @@ TEST(AppCore, BackupsFollowTheRevisionAndTheCopyOnDisk) {
     app.open_now(test::write_sample(env.dir / "s.quillery").string());
     app.backup_now();
     EXPECT_FALSE(secours::has_copy(app.doc().backup_id)) << "nothing to back up without changes";
-    app.doc().grid_selection = {0};
+    app.doc().fontview_state.grid_selection = {0};
     app.move_targets(1, 0);
     app.backup_now();
     ASSERT_TRUE(secours::has_copy(app.doc().backup_id));
@@ -376,7 +376,7 @@ TEST(AppCore, AnExceptionAtTheFrameBoundaryWritesABackupAndAReport) {
     auto made = env.make();
     app::App& app = *made.app;
     app.open_now(test::write_sample(env.dir / "s.quillery").string());
-    app.doc().grid_selection = {0};
+    app.doc().fontview_state.grid_selection = {0};
     app.move_targets(1, 0);
     EXPECT_FALSE(app.run_guarded([] { throw std::out_of_range("index 7"); }));
     EXPECT_TRUE(app.background.internal_error_pending);

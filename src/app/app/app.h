@@ -22,6 +22,7 @@
 #include "app/settings/settings.h"
 #include "app/tache/tache.h"
 #include "app/theme/theme.h"
+#include "app/ui/fontview/fontview.h"
 #include "core/model/model.h"
 
 struct ImGuiIO;
@@ -165,6 +166,7 @@ inline constexpr std::size_t undo_limit = 200;
 struct Document {
     model::Font font;
     EditState edit_view;
+    ui::fontview::State fontview_state;
     std::string master_id;
     std::vector<UndoEntry> undo;
     std::vector<UndoEntry> redo;
@@ -175,7 +177,6 @@ struct Document {
     std::uint64_t backup_id = 0;
     bool modified = false;
     View view = View::Font;
-    std::set<std::size_t> grid_selection;
 };
 
 // What the opening task hands back.

@@ -13,6 +13,7 @@
 #include "core/assets/assets.h"
 #include "app/platform/platform.h"
 #include "app/ui/common/common.h"
+#include "app/ui/fontview/fontview.h"
 #include "core/board/board.h"
 #include "core/demo/demo.h"
 #include "core/glyphdata/glyphdata.h"
@@ -55,26 +56,6 @@ bool begin_panel(const char* id, ImVec2 min, ImVec2 max, theme::Rgba fill, ImVec
 
 void line(ImVec2 a, ImVec2 b, const Palette& p) { ImGui::GetWindowDrawList()->AddLine(a, b, p.u32(theme::Border)); }
 
-// A view that is not built yet: its title, alone in the middle of the empty area.
-void view_title(const Palette& p, std::string_view title) {
-    ImFont* font = theme::font(theme::TextStyle::Heading);
-    const float size = theme::size_of(theme::TextStyle::Heading);
-    const ImVec2 ts = font->CalcTextSizeA(size, FLT_MAX, 0.f, title.data(), title.data() + title.size());
-    const ImVec2 min = ImGui::GetWindowPos();
-    const ImVec2 wsize = ImGui::GetWindowSize();
-    const ImVec2 at(std::round(min.x + (wsize.x - ts.x) / 2.f), std::round(min.y + (wsize.y - ts.y) / 2.f));
-    ImGui::GetWindowDrawList()->AddText(font, size, at, p.u32(theme::SecondaryText), title.data(),
-                                        title.data() + title.size());
-    common::Element e;
-    e.id = ImGui::GetID("view-title");
-    e.role = common::Role::Heading;
-    e.label = std::string(title);
-    e.min = at;
-    e.max = ImVec2(at.x + ts.x, at.y + ts.y);
-    e.window = ImGui::GetCurrentWindow()->Name;
-    common::registry().record(std::move(e));
-}
-
 // The keyboard-focus ring: 2 points of accent, 1 point outside the focused widget, over
 // every panel and window.
 void focus_ring(const Palette& p) {
@@ -105,7 +86,11 @@ void App::central_view(bool welcome) {
     // The welcome screen and the views come with their own modules; until then the area
     // says which view it is and draws nothing else.
     const View shown = welcome ? View::Font : doc().view;
-    view_title(palette, view_label(shown, english));
+    if (shown == View::Font) {
+        (void)ui::fontview::draw(doc().font, doc().fontview_state, palette, view_label(shown, english));
+        return;
+    }
+    common::empty_view(palette, view_label(shown, english));
 }
 
 void App::raw_input_hook(platform::Frame& frame) {

@@ -58,7 +58,7 @@ std::vector<std::size_t> App::targets() const {
     switch (d.view) {
         case View::Font: {
             std::vector<std::size_t> out;
-            for (std::size_t i : d.grid_selection)
+            for (std::size_t i : d.fontview_state.grid_selection)
                 if (i < d.font.glyphs.size()) out.push_back(i);
             return out;
         }

@@ -147,7 +147,7 @@ void App::install_font(model::Font new_font, std::optional<std::string> new_path
     d.layer_override.reset();
     d.undo.clear();
     d.redo.clear();
-    d.grid_selection.clear();
+    d.fontview_state = {};
     d.edit_view = EditState{};
     d.view = View::Font;
     // Two documents never share an id, even with ids made in the same clock tick.

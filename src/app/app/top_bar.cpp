@@ -322,12 +322,11 @@ void document_tab_strip(App& app, const Palette& p, bool english, float budget, 
     // Document tabs are listed in the order of `documents`.
     const std::size_t active_index = app.active_index();
     for (std::size_t k = 0; k < tabs.size(); ++k) {
-        const std::size_t index = k;
-        const bool active = index == active_index;
+        const bool active = k == active_index;
         const std::string marker = tabs[k].modified ? " •" : "";
         const std::string shown = fit_tab_text(font, tabs[k].label, labels, marker, budget);
         const float w = text_size(font, 12.5f, shown).x + 44.f;
-        ImGui::PushID(static_cast<int>(index));
+        ImGui::PushID(static_cast<int>(k));
         const Hit tab = clickable(ImGui::GetID("doc-tab"), ImVec2(w, 50.f));
         ImGui::SameLine(0.f, 0.f);
         if (tab.visible) {
@@ -369,9 +368,9 @@ void document_tab_strip(App& app, const Palette& p, bool english, float budget, 
         if (!close.hovered) tooltip(tab, tab_tip);
         ImGui::SetCursorScreenPos(after);
         if (close.clicked) {
-            actions.close = index;
+            actions.close = k;
         } else if (tab.clicked && !active) {
-            actions.switch_to = index;
+            actions.switch_to = k;
         }
         ImGui::PopID();
     }
