@@ -214,6 +214,13 @@ TEST(AppCore, FilesThatCannotBeReadGiveAMessage) {
     }
     app.open_now((env.dir / "README").string());
     EXPECT_TRUE(app.status.ends_with(": unrecognised format")) << app.status;
+    // The reader's own words follow the interface language too.
+    test::write_file(env.dir / "e.quillery", "");
+    app.open_now((env.dir / "e.quillery").string());
+    EXPECT_EQ(app.status, "Couldn’t open “e.quillery”: empty file");
+    test::write_file(env.dir / "t.glyphs", "{unitsPerEm = 1000; fontMaster = (");
+    app.open_now((env.dir / "t.glyphs").string());
+    EXPECT_TRUE(app.status.ends_with("Missing ')'")) << app.status;
 }
 
 TEST(AppCore, OpensGlyphsFilesUfoSourcesAndDesignspaces) {

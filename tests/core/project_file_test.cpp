@@ -213,7 +213,7 @@ TEST(ProjectFile, EveryRecordSurvivesARoundTrip) {
         EXPECT_EQ(text.find('\n'), std::string::npos);  // one line, line breaks in texts escaped
         auto back = project::from_json(text);
         ASSERT_TRUE(back.has_value()) << back.error();
-        EXPECT_EQ(back->load_repairs, 0u);
+        EXPECT_EQ(back->load_notes.repaired, 0u);
         EXPECT_EQ(back->info, font.info);
         EXPECT_EQ(back->axes, font.axes);
         EXPECT_EQ(back->masters, font.masters);
@@ -315,7 +315,7 @@ TEST(ProjectFile, ReadingRepairsWhatCannotBeKept) {
     const auto& layer = font->glyphs[0].layers.at("m01");
     EXPECT_EQ(layer.width, 0);
     ASSERT_EQ(layer.contours[0].nodes.size(), 2u);
-    EXPECT_GE(font->load_repairs, 6u);
+    EXPECT_GE(font->load_notes.repaired, 6u);
     EXPECT_EQ(font->glyph_index("a"), 0u);
     EXPECT_EQ(number_nulls(text_of(*font)), 0u);
 }
@@ -443,10 +443,10 @@ TEST(ProjectLoad, RefusesWhatIsNotText) {
     test::write_file(dir / "bin.quillery", std::string("{\"format\":\"\xFF\"}"));
     auto got = project::load(dir / "bin.quillery");
     ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error(), "le fichier n’est pas du texte : ce n’est pas un .quillery");
+    EXPECT_EQ(got.error(), "texte UTF-8 invalide à l’octet 11");
     got = project::load(dir / "absent.quillery");
     ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error(), std::error_code(ENOENT, std::system_category()).message());
+    EXPECT_EQ(got.error(), "dossier ou fichier introuvable");
 }
 
 // A folder that refuses new files sends the save down the in-place road; a write that

@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
-#include "core/align/align.h"
 #include "core/board/board.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
+#include "core/open/open.h"
 #include "core/project/project.h"
 #include "core/project/records.h"
 
@@ -171,25 +171,54 @@ std::expected<std::string, std::string> to_json(const model::Font& font) {
 }
 
 std::expected<model::Font, std::string> from_json(std::string_view text) {
-    if (only_white_space(text)) return std::unexpected(std::string("fichier vide"));
+    if (only_white_space(text)) return std::unexpected(std::string(lang::tr("fichier vide", "empty file")));
     auto font = json::read_document<model::Font>(text, rec::read_font);
-    if (!font) return std::unexpected(fmt::format("fichier tronqué ou invalide ({})", font.error()));
-    if (font->masters.empty()) font->masters.push_back(model::Master{});
-    font->load_repairs = font->sanitize();
-    font->reindex();
-    font->load_broken_cycles = font->break_component_cycles();
-    align::resolve_all(*font);
+    if (!font) {
+        return std::unexpected(fmt::format("{} ({})", lang::tr("fichier tronqué ou invalide", "truncated or invalid file"),
+                                           font.error()));
+    }
+    open::finish(*font);
     return font;
 }
 
-std::expected<model::Font, std::string> load(const std::filesystem::path& path) {
-    auto text = files::read_text(path);
-    if (!text) {
-        if (text.error() == make_error_code(lang::IoError::invalid_data))
-            return std::unexpected(std::string("le fichier n’est pas du texte : ce n’est pas un .quillery"));
-        return std::unexpected(text.error().message());
+std::optional<std::string> stored_format(std::string_view text) {
+    json::Reader r(text);
+    bool is_array = false;
+    if (!r.enter_record("struct Font", is_array)) return std::nullopt;
+    std::string tag;
+    bool first = true, more = false;
+    if (is_array) {
+        // The array form holds the keys' values in table order: the tag comes first.
+        if (!r.next_element(first, more) || !more || r.peek() != '"' || !r.read_string(tag)) return std::nullopt;
+        return tag;
     }
-    return from_json(*text);
+    std::string_view key;
+    while (r.next_key(first, key, more) && more) {
+        if (key == "format") {
+            if (r.peek() != '"' || !r.read_string(tag)) return std::nullopt;
+            return tag;
+        }
+        if (!r.skip_value()) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool is_project_tag(std::string_view tag) { return tag.starts_with("quillery/") || tag.starts_with("sorrelwyn/"); }
+
+std::expected<model::Font, std::string> load(const std::filesystem::path& path) {
+    auto text = files::read_bytes(path);
+    if (!text) return std::unexpected(lang::io_reason(text.error()));
+    if (auto at = files::invalid_utf8_at(*text)) {
+        return std::unexpected(fmt::format("{} {}", lang::tr("texte UTF-8 invalide à l’octet", "invalid UTF-8 text at byte"), *at));
+    }
+    auto font = from_json(*text);
+    if (!font) return font;
+    // Every project text the writer makes starts with its tag. Without one (any other JSON
+    // object or array would read as an empty font) the file is not ours: say so rather than
+    // open an empty font.
+    const auto tag = stored_format(*text);
+    if (!tag || !is_project_tag(*tag)) return std::unexpected(std::string(lang::tr("ce n’est pas un .quillery", "not a .quillery")));
+    return font;
 }
 
 std::expected<void, std::string> save(const model::Font& font, const std::filesystem::path& path) {

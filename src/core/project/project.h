@@ -27,8 +27,16 @@ std::expected<std::string, std::string> to_json(const model::Font& font);
 // components). Errors are French: "fichier vide", "fichier tronqué ou invalide (…)".
 std::expected<model::Font, std::string> from_json(std::string_view text);
 
-// Reads a whole file; text that is not UTF-8 is refused.
+// Reads a whole file; text that is not UTF-8 is refused with the offset of its first bad byte,
+// and so is a JSON text without a project format tag ("quillery/…", or "sorrelwyn/…" of the
+// earlier files), which would otherwise read as an empty font. Errors follow the language flag.
 std::expected<model::Font, std::string> load(const std::filesystem::path& path);
+
+// The format tag a project text stores (its "format" member, or the first element of the
+// array form), none when it has none or the text does not start as a record.
+std::optional<std::string> stored_format(std::string_view text);
+// Whether a format tag names a project format, of this version or any other.
+bool is_project_tag(std::string_view tag);
 
 // Writes the text to a temporary sibling opened without following links, then renames
 // it over the target. When the folder refuses the temporary file, the target is
