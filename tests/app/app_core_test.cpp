@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <set>
 #include <thread>
 
 #include "app/plantage/plantage.h"
@@ -27,41 +28,41 @@ TEST(AppCore, OpenChangeUndoRedoPastTheLimitSaveAndReopen) {
     app.open_now(file.string());
     ASSERT_EQ(app.documents.size(), 1u) << "the untouched start document is replaced";
     EXPECT_EQ(app.status, "sample.quillery: 2\u00a0glyphs");
-    ASSERT_TRUE(app.path);
-    EXPECT_FALSE(app.modified);
+    ASSERT_TRUE(app.doc().path);
+    EXPECT_FALSE(app.doc().modified);
 
-    app.grid_selection = {*app.font.glyph_index("A")};
+    app.doc().fontview_state.grid_selection = {*app.doc().font.glyph_index("A")};
     for (int i = 0; i < 250; ++i) ASSERT_TRUE(app.move_targets(1, 0)) << i;
-    EXPECT_TRUE(app.modified);
+    EXPECT_TRUE(app.doc().modified);
     EXPECT_EQ(app.status, "1 glyph moved");
-    EXPECT_EQ(first_x(app.font), 250);
-    ASSERT_EQ(app.undo.size(), app::undo_limit);
-    EXPECT_EQ(app.undo.back().label, "Edit");
+    EXPECT_EQ(first_x(app.doc().font), 250);
+    ASSERT_EQ(app.doc().undo.size(), app::undo_limit);
+    EXPECT_EQ(app.doc().undo.back().label, "Edit");
 
     int undone = 0;
     while (app.undo_step()) ++undone;
     EXPECT_EQ(undone, 200);
-    EXPECT_EQ(first_x(app.font), 50) << "the 50 oldest steps fell off the history";
-    EXPECT_EQ(app.redo.size(), 200u);
+    EXPECT_EQ(first_x(app.doc().font), 50) << "the 50 oldest steps fell off the history";
+    EXPECT_EQ(app.doc().redo.size(), 200u);
     int redone = 0;
     while (app.redo_step()) ++redone;
     EXPECT_EQ(redone, 200);
-    EXPECT_EQ(first_x(app.font), 250);
+    EXPECT_EQ(first_x(app.doc().font), 250);
 
     app.go_to_history(190);
-    EXPECT_EQ(first_x(app.font), 240);
+    EXPECT_EQ(first_x(app.doc().font), 240);
     app.go_to_history(200);
-    EXPECT_EQ(first_x(app.font), 250);
+    EXPECT_EQ(first_x(app.doc().font), 250);
 
     ASSERT_TRUE(app.save());
-    EXPECT_FALSE(app.modified);
+    EXPECT_FALSE(app.doc().modified);
     EXPECT_EQ(app.status, "Saved: " + file.string());
-    EXPECT_FALSE(secours::has_copy(app.backup_id));
+    EXPECT_FALSE(secours::has_copy(app.doc().backup_id));
 
     auto again = env.make();
     again.app->open_now(file.string());
-    EXPECT_EQ(first_x(again.app->font), 250);
-    EXPECT_FALSE(again.app->modified);
+    EXPECT_EQ(first_x(again.app->doc().font), 250);
+    EXPECT_FALSE(again.app->doc().modified);
 }
 
 TEST(AppCore, FailedAndIdleCommandsLeaveBothHistoriesAlone) {
@@ -69,7 +70,7 @@ TEST(AppCore, FailedAndIdleCommandsLeaveBothHistoriesAlone) {
     auto made = env.make();
     app::App& app = *made.app;
     app.open_now(test::write_sample(env.dir / "s.quillery").string());
-    app.grid_selection = {0};
+    app.doc().fontview_state.grid_selection = {0};
     ASSERT_TRUE(app.move_targets(5, 0));
     ASSERT_TRUE(app.move_targets(5, 0));
     ASSERT_TRUE(app.undo_step());
@@ -80,12 +81,12 @@ TEST(AppCore, FailedAndIdleCommandsLeaveBothHistoriesAlone) {
         double dx;
     };
     for (const Case& c : {Case{"no change", {0}, 0.0}, Case{"no target", {}, 5.0}, Case{"not a number", {0}, NAN}}) {
-        app.grid_selection = c.selection;
+        app.doc().fontview_state.grid_selection = c.selection;
         EXPECT_FALSE(app.move_targets(c.dx, 0)) << c.what;
-        EXPECT_EQ(app.undo.size(), 1u) << c.what;
-        EXPECT_EQ(app.redo.size(), 1u) << c.what;
+        EXPECT_EQ(app.doc().undo.size(), 1u) << c.what;
+        EXPECT_EQ(app.doc().redo.size(), 1u) << c.what;
         EXPECT_EQ(app.revision, revision) << c.what;
-        EXPECT_EQ(first_x(app.font), 5) << c.what;
+        EXPECT_EQ(first_x(app.doc().font), 5) << c.what;
     }
 }
 
@@ -94,12 +95,12 @@ TEST(AppCore, UndoOfALayerWhoseGlyphIsGoneDropsTheStepAndSaysSo) {
     auto made = env.make();
     app::App& app = *made.app;
     app.open_now(test::write_sample(env.dir / "s.quillery").string());
-    app.checkpoint_layer(*app.font.glyph_index("A"), app.master_id, "Edit");
-    ASSERT_EQ(app.undo.back().label, "Edit · A");
-    app.font.remove_glyphs({"A"});
+    app.checkpoint_layer(*app.doc().font.glyph_index("A"), app.doc().master_id, "Edit");
+    ASSERT_EQ(app.doc().undo.back().label, "Edit · A");
+    app.doc().font.remove_glyphs({"A"});
     EXPECT_TRUE(app.undo_step());
-    EXPECT_TRUE(app.undo.empty());
-    EXPECT_TRUE(app.redo.empty());
+    EXPECT_TRUE(app.doc().undo.empty());
+    EXPECT_TRUE(app.doc().redo.empty());
     EXPECT_NE(app.status.find("could not be undone"), std::string::npos);
     EXPECT_FALSE(app.undo_step()) << "an empty history";
 }
@@ -109,20 +110,20 @@ TEST(AppCore, CancellingTheCloseWalkKeepsEveryDocumentModified) {
     auto made = env.make();
     app::App& app = *made.app;
     app.open_now(test::write_sample(env.dir / "one.quillery").string());
-    app.grid_selection = {0};
+    app.doc().fontview_state.grid_selection = {0};
     ASSERT_TRUE(app.move_targets(1, 0));
     app.open_now(test::write_sample(env.dir / "two.quillery").string());
-    app.grid_selection = {0};
+    app.doc().fontview_state.grid_selection = {0};
     ASSERT_TRUE(app.move_targets(1, 0));
     ASSERT_EQ(app.documents.size(), 2u);
     made.dialogs->answers = {app::Dialogs::Answer::DontSave, app::Dialogs::Answer::Cancel};
     EXPECT_FALSE(app.confirm_close_all());
-    EXPECT_TRUE(app.documents[0]->modified) << "answered Don't save, then the walk was cancelled";
-    EXPECT_TRUE(app.modified);
+    EXPECT_TRUE(app.documents[0].modified) << "answered Don't save, then the walk was cancelled";
+    EXPECT_TRUE(app.doc().modified);
     made.dialogs->answers = {app::Dialogs::Answer::DontSave, app::Dialogs::Answer::DontSave};
     EXPECT_TRUE(app.confirm_close_all());
-    EXPECT_FALSE(app.documents[0]->modified);
-    EXPECT_FALSE(app.modified);
+    EXPECT_FALSE(app.documents[0].modified);
+    EXPECT_FALSE(app.doc().modified);
 }
 
 TEST(AppCore, DocumentsParkSwitchAndClose) {
@@ -136,33 +137,65 @@ TEST(AppCore, DocumentsParkSwitchAndClose) {
     const auto one = test::write_sample(env.dir / "x.quillery");
     app.open_now(one.string());
     ASSERT_EQ(app.documents.size(), 2u) << "an untouched untitled document is replaced";
-    EXPECT_EQ(app.active_document, 1u);
-    app.grid_selection = {0};
+    EXPECT_EQ(app.active_index(), 1u);
+    app.doc().fontview_state.grid_selection = {0};
     ASSERT_TRUE(app.move_targets(3, 0));
-    const auto id = app.backup_id;
+    const auto id = app.doc().backup_id;
 
     app.switch_document(0);
     EXPECT_TRUE(secours::has_copy(id)) << "edits made just before a switch are copied";
     EXPECT_EQ(app.find_document(env.dir.path().string() + "//x.quillery"), std::optional<std::size_t>(1));
     app.open_now(one.string());
-    EXPECT_EQ(app.active_document, 1u);
+    EXPECT_EQ(app.active_index(), 1u);
     EXPECT_EQ(app.status, "x.quillery: already open");
-    EXPECT_EQ(app.undo.size(), 1u) << "the parked history came back";
+    EXPECT_EQ(app.doc().undo.size(), 1u) << "the parked history came back";
     app.cycle_document(1);
-    EXPECT_EQ(app.active_document, 0u);
+    EXPECT_EQ(app.active_index(), 0u);
     app.cycle_document(-1);
-    EXPECT_EQ(app.active_document, 1u);
+    EXPECT_EQ(app.active_index(), 1u);
 
     made.dialogs->answers = {app::Dialogs::Answer::Cancel};
     EXPECT_FALSE(app.close_document());
     EXPECT_EQ(app.documents.size(), 2u);
     made.dialogs->answers = {app::Dialogs::Answer::DontSave};
     EXPECT_TRUE(app.close_document());
-    EXPECT_EQ(app.active_document, 0u);
+    EXPECT_EQ(app.active_index(), 0u);
     EXPECT_FALSE(secours::has_copy(id));
     EXPECT_TRUE(app.close_document());
     EXPECT_EQ(app.documents.size(), 1u);
     EXPECT_TRUE(app.show_welcome);
+}
+
+// Documents made within the same clock tick still get ids of their own: the active
+// document is found by its id, so a shared one would make two tabs one.
+TEST(AppCore, EveryOpenDocumentHasItsOwnIdAndKeepsItsViewState) {
+    HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    app.show_welcome = false;
+    for (int i = 0; i < 16; ++i) app.new_document();
+    ASSERT_EQ(app.documents.size(), 17u);
+    std::set<std::uint64_t> ids;
+    for (const app::Document& d : app.documents) ids.insert(d.backup_id);
+    EXPECT_EQ(ids.size(), app.documents.size());
+    EXPECT_EQ(app.active_index(), 16u);
+
+    app.switch_document(3);
+    app.doc().fontview_state.grid_selection = {2, 5};
+    app.doc().view = app::View::Edit;
+    const std::uint64_t third = app.active_id;
+    app.switch_document(4);
+    EXPECT_TRUE(app.doc().fontview_state.grid_selection.empty());
+    EXPECT_EQ(app.doc().view, app::View::Font);
+    app.switch_document(3);
+    EXPECT_EQ(app.active_id, third);
+    EXPECT_EQ(app.doc().fontview_state.grid_selection, (std::set<std::size_t>{2, 5}));
+    EXPECT_EQ(app.doc().view, app::View::Edit);
+
+    const std::uint64_t next = app.documents[4].backup_id;
+    ASSERT_TRUE(app.close_document());
+    EXPECT_EQ(app.active_id, next) << "the tab that followed takes the place";
+    EXPECT_EQ(app.active_index(), 3u);
 }
 
 TEST(AppCore, FilesThatCannotBeReadGiveAMessage) {
@@ -193,9 +226,9 @@ TEST(AppCore, OpensGlyphsFilesUfoSourcesAndDesignspaces) {
         made.dialogs->errors.clear();
         app.open_now((mulish / name).string());
         EXPECT_TRUE(made.dialogs->errors.empty()) << name << ": " << app.status;
-        EXPECT_GT(app.font.glyphs.size(), 1000u) << name;
+        EXPECT_GT(app.doc().font.glyphs.size(), 1000u) << name;
     }
-    EXPECT_EQ(app.font.masters.size(), 3u);
+    EXPECT_EQ(app.doc().font.masters.size(), 3u);
 }
 
 TEST(AppCore, OpeningInTheBackgroundQueuesFurtherPaths) {
@@ -205,17 +238,17 @@ TEST(AppCore, OpeningInTheBackgroundQueuesFurtherPaths) {
     const auto a = test::write_sample(env.dir / "a.quillery");
     const auto b = test::write_sample(env.dir / "b.quillery");
     app.open_in_background(a.string());
-    ASSERT_TRUE(app.open_task);
+    ASSERT_TRUE(app.background.opening_task);
     app.open_in_background(b.string());
     app.open_in_background(b.string());
     app.open_in_background(a.string());
-    EXPECT_EQ(app.pending_opens.size(), 1u);
-    for (int i = 0; i < 2000 && app.open_task; ++i) {
+    EXPECT_EQ(app.background.pending_opens.size(), 1u);
+    for (int i = 0; i < 2000 && app.background.opening_task; ++i) {
         app.poll_open_task();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(app.documents.size(), 2u);
-    EXPECT_TRUE(app.pending_opens.empty());
+    EXPECT_TRUE(app.background.pending_opens.empty());
 }
 
 TEST(AppCore, ACancelledTaskLeavesTheFontUntouched) {
@@ -223,7 +256,7 @@ TEST(AppCore, ACancelledTaskLeavesTheFontUntouched) {
     auto made = env.make();
     app::App& app = *made.app;
     app.open_now(test::write_sample(env.dir / "s.quillery").string());
-    const std::string before = *project::to_json(app.font);
+    const std::string before = *project::to_json(app.doc().font);
     ASSERT_TRUE(app.start_task("Automatic spacing", [](model::Font font, progress::Progress& p)
                                                          -> std::expected<app::AutomationResult, std::string> {
         font.glyphs.clear();
@@ -234,15 +267,15 @@ TEST(AppCore, ACancelledTaskLeavesTheFontUntouched) {
     EXPECT_FALSE(app.start_task("Second", {})) << "one current task at a time";
     EXPECT_EQ(app.status, "A computation is already running: Automatic spacing");
     app.cancel_task();
-    for (int i = 0; i < 2000 && app.task; ++i) {
+    for (int i = 0; i < 2000 && app.background.task; ++i) {
         app.poll_current();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_FALSE(app.task);
+    ASSERT_FALSE(app.background.task);
     EXPECT_EQ(app.status, "Automatic spacing: cancelled, the font is untouched.");
-    EXPECT_EQ(*project::to_json(app.font), before);
-    EXPECT_TRUE(app.undo.empty());
-    EXPECT_FALSE(app.modified);
+    EXPECT_EQ(*project::to_json(app.doc().font), before);
+    EXPECT_TRUE(app.doc().undo.empty());
+    EXPECT_FALSE(app.doc().modified);
 }
 
 TEST(AppCore, ATaskResultIsAppliedOnlyToTheFontItCameFrom) {
@@ -255,7 +288,7 @@ TEST(AppCore, ATaskResultIsAppliedOnlyToTheFontItCameFrom) {
         return app::AutomationResult{std::move(font), false, "spaced"};
     };
     auto wait = [&] {
-        for (int i = 0; i < 2000 && app.task; ++i) {
+        for (int i = 0; i < 2000 && app.background.task; ++i) {
             app.poll_current();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -263,15 +296,15 @@ TEST(AppCore, ATaskResultIsAppliedOnlyToTheFontItCameFrom) {
     ASSERT_TRUE(app.start_task("Automatic spacing", job));
     app.touch();
     wait();
-    EXPECT_EQ(app.font.info.family, "Sample");
+    EXPECT_EQ(app.doc().font.info.family, "Sample");
     EXPECT_EQ(app.status,
               "Automatic spacing: the font was modified during the computation: its result is discarded. Run it again.");
     ASSERT_TRUE(app.start_task("Automatic spacing", job));
     wait();
-    EXPECT_EQ(app.font.info.family, "Changed");
+    EXPECT_EQ(app.doc().font.info.family, "Changed");
     EXPECT_EQ(app.status, "spaced");
-    ASSERT_EQ(app.undo.size(), 1u);
-    EXPECT_EQ(app.undo.back().label, "Automatic spacing");
+    ASSERT_EQ(app.doc().undo.size(), 1u);
+    EXPECT_EQ(app.doc().undo.back().label, "Automatic spacing");
     ASSERT_TRUE(app.start_task("Broken", [](model::Font, progress::Progress&)
                                              -> std::expected<app::AutomationResult, std::string> {
         throw std::runtime_error("boom");
@@ -292,7 +325,7 @@ TEST(AppCore, RecoversFromABackupAfterTheProcessIsKilled) {
         auto made = env.make();
         app::App& app = *made.app;
         app.open_now(file.string());
-        app.grid_selection = {0};
+        app.doc().fontview_state.grid_selection = {0};
         app.move_targets(42, 0);
         made.clock->at += std::chrono::seconds(61);
         app.backup_step();
@@ -305,18 +338,18 @@ TEST(AppCore, RecoversFromABackupAfterTheProcessIsKilled) {
     ASSERT_TRUE(WIFSIGNALED(status));
     auto made = env.make();
     app::App& app = *made.app;
-    ASSERT_EQ(app.recovered.size(), 1u);
-    EXPECT_EQ(app.recovered[0].meta.pid, static_cast<std::uint32_t>(child));
-    EXPECT_EQ(app.recovered[0].meta.family, "Sample");
+    ASSERT_EQ(app.background.recovered.size(), 1u);
+    EXPECT_EQ(app.background.recovered[0].meta.pid, static_cast<std::uint32_t>(child));
+    EXPECT_EQ(app.background.recovered[0].meta.family, "Sample");
     ASSERT_TRUE(app.restore_backup(0));
-    EXPECT_EQ(first_x(app.font), 42);
-    EXPECT_TRUE(app.modified);
-    EXPECT_EQ(app.path, std::optional<std::string>(file.string()));
-    auto meta = secours::read_meta(*files::read_text(secours::meta_path(app.backup_id)));
+    EXPECT_EQ(first_x(app.doc().font), 42);
+    EXPECT_TRUE(app.doc().modified);
+    EXPECT_EQ(app.doc().path, std::optional<std::string>(file.string()));
+    auto meta = secours::read_meta(*files::read_text(secours::meta_path(app.doc().backup_id)));
     ASSERT_TRUE(meta);
     EXPECT_EQ(meta->pid, static_cast<std::uint32_t>(::getpid())) << "the meta now names this process";
     app.on_exit();
-    EXPECT_FALSE(secours::has_copy(app.backup_id));
+    EXPECT_FALSE(secours::has_copy(app.doc().backup_id));
 }
 
 // In a folder that refuses new files the save rewrites the file in place; a crash in the
@@ -332,13 +365,13 @@ TEST(AppCore, AnInPlaceSaveKilledMidWriteLeavesThePreviousVersionInTheBackupFold
     app::App& app = *made.app;
     app.open_now(file.string());
     for (int i = 0; i < 300; ++i) {
-        model::Glyph copy = app.font.glyphs[0];
+        model::Glyph copy = app.doc().font.glyphs[0];
         copy.name = "A." + std::to_string(i);
         copy.unicodes.clear();
-        app.font.glyphs.push_back(std::move(copy));
+        app.doc().font.glyphs.push_back(std::move(copy));
     }
-    app.font.reindex();
-    app.modified = true;
+    app.doc().font.reindex();
+    app.doc().modified = true;
 
     const auto backups = secours::backup_dir();
     std::filesystem::create_directories(backups);
@@ -365,17 +398,17 @@ TEST(AppCore, BackupsFollowTheRevisionAndTheCopyOnDisk) {
     app::App& app = *made.app;
     app.open_now(test::write_sample(env.dir / "s.quillery").string());
     app.backup_now();
-    EXPECT_FALSE(secours::has_copy(app.backup_id)) << "nothing to back up without changes";
-    app.grid_selection = {0};
+    EXPECT_FALSE(secours::has_copy(app.doc().backup_id)) << "nothing to back up without changes";
+    app.doc().fontview_state.grid_selection = {0};
     app.move_targets(1, 0);
     app.backup_now();
-    ASSERT_TRUE(secours::has_copy(app.backup_id));
-    std::filesystem::remove(secours::copy_path(app.backup_id));
+    ASSERT_TRUE(secours::has_copy(app.doc().backup_id));
+    std::filesystem::remove(secours::copy_path(app.doc().backup_id));
     EXPECT_TRUE(app.backup_due()) << "a deleted copy is written again";
     made.clock->at += std::chrono::seconds(61);
     app.backup_step();
     app.finish_backup();
-    EXPECT_TRUE(secours::has_copy(app.backup_id));
+    EXPECT_TRUE(secours::has_copy(app.doc().backup_id));
     EXPECT_FALSE(app.backup_due());
 }
 
@@ -384,11 +417,11 @@ TEST(AppCore, AnExceptionAtTheFrameBoundaryWritesABackupAndAReport) {
     auto made = env.make();
     app::App& app = *made.app;
     app.open_now(test::write_sample(env.dir / "s.quillery").string());
-    app.grid_selection = {0};
+    app.doc().fontview_state.grid_selection = {0};
     app.move_targets(1, 0);
     EXPECT_FALSE(app.run_guarded([] { throw std::out_of_range("index 7"); }));
-    EXPECT_TRUE(app.internal_error_pending);
-    EXPECT_TRUE(secours::has_copy(app.backup_id));
+    EXPECT_TRUE(app.background.internal_error_pending);
+    EXPECT_TRUE(secours::has_copy(app.doc().backup_id));
     auto reports = plantage::list_reports();
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.front().summary, "index 7");

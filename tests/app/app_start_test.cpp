@@ -11,12 +11,12 @@ TEST(AppStart, TheUntitledStartDocument) {
     test::HeadlessEnv env;
     auto made = env.make();
     const app::App& app = *made.app;
-    EXPECT_EQ(app.font.info.family, "Untitled");
-    EXPECT_TRUE(app.font.glyph_for_char(0xE9)) << "the Latin-1 set";
+    EXPECT_EQ(app.doc().font.info.family, "Untitled");
+    EXPECT_TRUE(app.doc().font.glyph_for_char(0xE9)) << "the Latin-1 set";
     EXPECT_TRUE(app.show_welcome);
     EXPECT_EQ(app.documents.size(), 1u);
-    EXPECT_EQ(app.master_id, app.font.masters.front().id);
-    EXPECT_FALSE(app.modified);
+    EXPECT_EQ(app.doc().master_id, app.doc().font.masters.front().id);
+    EXPECT_FALSE(app.doc().modified);
     EXPECT_EQ(app::localized_untitled("Untitled", std::nullopt, false), std::optional<std::string>("Sans titre"));
     EXPECT_EQ(app::localized_untitled("Untitled", std::nullopt, true), std::nullopt);
     EXPECT_EQ(app::localized_untitled("Untitled", std::string("/a.quillery"), false), std::nullopt);
@@ -28,18 +28,18 @@ TEST(AppStart, TheFileArgumentAndTheAutomationOptions) {
     {
         auto made = env.make({"quillery", "--script=/x.txt", file});
         EXPECT_EQ(made.app->documents.size(), 1u);
-        EXPECT_FALSE(made.app->path) << "a second argument beginning with -- opens nothing";
-        EXPECT_EQ(made.app->script_path, std::optional<std::string>("/x.txt"));
+        EXPECT_FALSE(made.app->doc().path) << "a second argument beginning with -- opens nothing";
+        EXPECT_EQ(made.app->automation.script_path, std::optional<std::string>("/x.txt"));
     }
     {
         auto made = env.make({"quillery", file, "--screenshot="});
-        EXPECT_FALSE(made.app->open_task) << "opened at once, without a task";
-        EXPECT_EQ(made.app->path, std::optional<std::string>(file));
-        EXPECT_EQ(made.app->screenshot_path, std::optional<std::string>(""));
+        EXPECT_FALSE(made.app->background.opening_task) << "opened at once, without a task";
+        EXPECT_EQ(made.app->doc().path, std::optional<std::string>(file));
+        EXPECT_EQ(made.app->automation.screenshot, std::optional<std::string>(""));
     }
     {
         auto made = env.make({"quillery", "--screenshot"});
-        EXPECT_FALSE(made.app->screenshot_path) << "the word without its = is no option";
+        EXPECT_FALSE(made.app->automation.screenshot) << "the word without its = is no option";
     }
 }
 
@@ -51,11 +51,11 @@ TEST(AppStart, ARecordingRunWithoutABackupFolderNeitherScansNorBacksUp) {
     test::write_file(secours::meta_path(5), secours::meta_text({5, "F", std::nullopt, 1, 2000000000u}));
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(400);
     std::filesystem::last_write_time(secours::meta_path(5), old);
-    EXPECT_EQ(env.make().app->recovered.size(), 1u);
+    EXPECT_EQ(env.make().app->background.recovered.size(), 1u);
     ::unsetenv("QUILLERY_SECOURS_DIR");
     auto made = env.make({"quillery", "--record=/tmp/film"});
-    EXPECT_TRUE(made.app->recovered.empty());
-    made.app->modified = true;
+    EXPECT_TRUE(made.app->background.recovered.empty());
+    made.app->doc().modified = true;
     EXPECT_FALSE(made.app->backup_due());
 }
 

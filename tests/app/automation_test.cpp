@@ -35,11 +35,11 @@ TEST(Automation, TheLastReadableScriptArgumentMakesThePlayer) {
     };
     for (const Case& c : cases) {
         auto made = env.make(c.args);
-        ASSERT_EQ(made.app->script_player.has_value(), c.steps.has_value()) << c.args.back();
+        ASSERT_EQ(made.app->automation.script_player.has_value(), c.steps.has_value()) << c.args.back();
         if (c.steps) {
-            EXPECT_EQ(made.app->script_player->steps.size(), *c.steps);
+            EXPECT_EQ(made.app->automation.script_player->steps.size(), *c.steps);
         }
-        EXPECT_EQ(made.app->dump_state, c.dump);
+        EXPECT_EQ(made.app->automation.dump_state, c.dump);
     }
 }
 
@@ -58,24 +58,24 @@ TEST(Automation, ActionLinesSwitchViewsAndDocuments) {
                               {"view", View::Edit},          {"View font", View::Edit}};
     for (const ViewCase& c : views) {
         app.scenario_step(c.line);
-        EXPECT_EQ(app.view, c.view) << c.line;
+        EXPECT_EQ(app.doc().view, c.view) << c.line;
     }
     app.scenario_step("a11y");
-    EXPECT_EQ(app.a11y_survey, 1);
+    EXPECT_EQ(app.automation.a11y_survey, 1);
     app.scenario_step("");
     app.scenario_step("nonsense words");
 
     app.scenario_step("family  Test   Sans");
-    EXPECT_EQ(app.font.info.family, "Test Sans");
+    EXPECT_EQ(app.doc().font.info.family, "Test Sans");
     app.add_document(app::untitled_font(true), std::nullopt);
-    ASSERT_EQ(app.active_document, 1u);
+    ASSERT_EQ(app.active_index(), 1u);
     app.scenario_step("tab 1");
-    EXPECT_EQ(app.active_document, 0u);
-    EXPECT_EQ(app.font.info.family, "Test Sans");
+    EXPECT_EQ(app.active_index(), 0u);
+    EXPECT_EQ(app.doc().font.info.family, "Test Sans");
     app.scenario_step("tab next");
-    EXPECT_EQ(app.active_document, 1u);
+    EXPECT_EQ(app.active_index(), 1u);
     app.scenario_step("tab -1");
-    EXPECT_EQ(app.active_document, 1u);
+    EXPECT_EQ(app.active_index(), 1u);
 }
 
 TEST(Automation, APanickingCommandIsCaughtAsAnInternalError) {
@@ -85,10 +85,10 @@ TEST(Automation, APanickingCommandIsCaughtAsAnInternalError) {
         auto made = env.make();
         app::App& app = *made.app;
         if (!test_folder) ::unsetenv("QUILLERY_SECOURS_DIR");
-        app.script_player = script::Player::from_text("action panic\naction view preview\n", false);
+        app.automation.script_player = script::Player::from_text("action panic\naction view preview\n", false);
         for (int frame = 0; frame < 13; ++frame) app.script_raw_input(ImGui::GetIO());
-        EXPECT_EQ(app.internal_error_pending, test_folder);
-        EXPECT_EQ(app.view, View::Preview) << "the script goes on";
+        EXPECT_EQ(app.background.internal_error_pending, test_folder);
+        EXPECT_EQ(app.doc().view, View::Preview) << "the script goes on";
         ::setenv("QUILLERY_SECOURS_DIR", (env.dir / "secours").c_str(), 1);
     }
 }
@@ -113,7 +113,7 @@ TEST(Automation, TheScreenshotWaitsAtFrameTwentyNineWhileTheScriptPlays) {
         testing::internal::CaptureStdout();
         for (int i = 0; i < 40; ++i) made.app->automation_hooks(frame, {}, nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-        EXPECT_EQ(made.app->frame_count, c.count_after_40) << c.args.back();
+        EXPECT_EQ(made.app->automation.frame_count, c.count_after_40) << c.args.back();
         EXPECT_FALSE(std::filesystem::exists(env.dir / "shot.png"));
     }
 }
@@ -125,13 +125,13 @@ TEST(Automation, HistoryListsNewestFirst) {
     app.scenario_step("addglyph alpha.x");
     app.scenario_step("addglyph beta.x");
     app.scenario_step("addglyph beta.x");  // already there: no step
-    ASSERT_TRUE(app.font.glyph_index("beta.x"));
-    ASSERT_EQ(app.undo.size(), 2u);
+    ASSERT_TRUE(app.doc().font.glyph_index("beta.x"));
+    ASSERT_EQ(app.doc().undo.size(), 2u);
     testing::internal::CaptureStderr();
     app.scenario_step("history 1");
     const std::string out = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(app.font.glyph_index("beta.x"));
-    EXPECT_EQ(out, "historique 2 (annulé) : " + app.redo[0].label + "\nhistorique 1 (courant) : " + app.undo[0].label +
+    EXPECT_FALSE(app.doc().font.glyph_index("beta.x"));
+    EXPECT_EQ(out, "historique 2 (annulé) : " + app.doc().redo[0].label + "\nhistorique 1 (courant) : " + app.doc().undo[0].label +
                        "\n");
 }
 
@@ -140,7 +140,7 @@ TEST(Automation, StateDumpWritesRulesAndTheCurrentGlyph) {
     auto made = env.make();
     app::App& app = *made.app;
     model::Rule rule{"swap", "wght", 600, 900, {{"dollar", "dollar.bold"}, {"cent", "cent.bold"}}};
-    app.font.rules.push_back(rule);
+    app.doc().font.rules.push_back(rule);
     EXPECT_EQ(app.state_dump(), "règle swap : wght de 600 à 900, 2 substitution(s) : dollar cent\n");
 
     model::Glyph g = model::Glyph::make("a.test");
@@ -154,12 +154,12 @@ TEST(Automation, StateDumpWritesRulesAndTheCurrentGlyph) {
     open.nodes = {{0, 0, model::NodeKind::Move}, {10, 20, model::NodeKind::Off}, {30, 20, model::NodeKind::Off},
                   {40, -0.5, model::NodeKind::Curve, true}};
     layer.contours = {closed, open};
-    g.layers[app.master_id] = layer;
-    app.font.add_glyph(g);
-    app.font.reindex();
-    app.edit_view.line = {"space", "a.test"};
-    app.edit_view.position = 1;
-    app.edit_view.selection = {{0, 1}, {1, 3}};
+    g.layers[app.doc().master_id] = layer;
+    app.doc().font.add_glyph(g);
+    app.doc().font.reindex();
+    app.doc().edit_view.line = {"space", "a.test"};
+    app.doc().edit_view.position = 1;
+    app.doc().edit_view.selection = {{0, 1}, {1, 3}};
     EXPECT_EQ(app.state_dump(),
               "règle swap : wght de 600 à 900, 2 substitution(s) : dollar cent\n"
               "fermé  L0,0 L100,0 L100,201\n"
@@ -183,21 +183,21 @@ TEST(Automation, TheSurveyRunsOnceItIsArmed) {
     unnamed.min = ImVec2(70, 10);
     unnamed.max = ImVec2(92, 32);
     const std::vector<ui::common::Element> elements = {named, unnamed};
-    app.script_elements = {{"Save", 10, 10, 60, 32}};
+    app.automation.script_elements = {{"Save", 10, 10, 60, 32}};
 
     testing::internal::CaptureStderr();
     app.accessibility_update(elements);  // not asked: nothing
-    app.a11y_survey = 1;
+    app.automation.a11y_survey = 1;
     app.accessibility_update(elements);  // asked but not armed by a frame yet
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     app.accessibility_request();
-    EXPECT_EQ(app.a11y_survey, 2);
+    EXPECT_EQ(app.automation.a11y_survey, 2);
     testing::internal::CaptureStderr();
     app.accessibility_update(elements);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "accessibilité (Font) : 2 contrôles, 1 sans nom, 0 éléments internes écartés\n"
               "  sans nom : ABCD Middle x70 y10 22×22 clic focus — nœud sans libellé près de « Save » (46 px)\n");
-    EXPECT_EQ(app.a11y_survey, 0);
+    EXPECT_EQ(app.automation.a11y_survey, 0);
 }
 
 // A whole script against real widgets of a toolkit context: the pointer, the button and the
@@ -208,7 +208,7 @@ TEST(Automation, AScriptClicksAndTypesIntoWidgets) {
                      "click \"Family\"\ntype Sans | Neue\nkey Enter\nclick \"Apply\"\naction view preview\n");
     auto made = env.make({"quillery", "--script=" + (env.dir / "s.txt").string()});
     app::App& app = *made.app;
-    ASSERT_TRUE(app.script_player);
+    ASSERT_TRUE(app.automation.script_player);
     test::HeadlessUi ui;
     // The window backend's key map: the player presses keys by their windowing-system code.
     ImGui::GetIO().KeyMap[ImGuiKey_Enter] = script::key_named("Enter")->code;
@@ -219,16 +219,16 @@ TEST(Automation, AScriptClicksAndTypesIntoWidgets) {
         ui::common::text_row(palette, "Family", family);
         if (ui::common::accent_button(palette, "Apply").clicked) ++applied;
     };
-    for (int frame = 0; frame < 80 && app.script_player->has_steps(); ++frame) {
+    for (int frame = 0; frame < 80 && app.automation.script_player->has_steps(); ++frame) {
         app.script_raw_input(ImGui::GetIO());
         ui.frame(body);
-        app.script_elements = script::screen_texts(ui::common::registry().last_frame());
+        app.automation.script_elements = script::screen_texts(ui::common::registry().last_frame());
     }
     ui.frame(body);
-    EXPECT_FALSE(app.script_player->has_steps());
+    EXPECT_FALSE(app.automation.script_player->has_steps());
     EXPECT_EQ(family, "Quillery Neue");
     EXPECT_EQ(applied, 1);
-    EXPECT_EQ(app.view, View::Preview);
+    EXPECT_EQ(app.doc().view, View::Preview);
 }
 
 }  // namespace

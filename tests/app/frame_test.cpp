@@ -54,7 +54,7 @@ TEST(TopBarLabels, DocumentTabsFollowTheDocumentList) {
     auto made = env.make();
     app::App& app = *made.app;
     app.new_document();  // the untouched start document serves
-    app.modified = true;
+    app.doc().modified = true;
     app.new_document();
     ASSERT_EQ(app.documents.size(), 2u);
     const auto tabs = app::document_tabs(app);
@@ -181,9 +181,9 @@ TEST(Welcome, OnlyAnUntouchedStartDocumentInTheFontView) {
     auto made = env.make();
     app::App& app = *made.app;
     EXPECT_TRUE(app.welcome_state());
-    app.view = app::View::Preview;
+    app.doc().view = app::View::Preview;
     EXPECT_FALSE(app.welcome_state());
-    app.view = app::View::Font;
+    app.doc().view = app::View::Font;
     EXPECT_TRUE(app.welcome_state());
     app.apply_start_options({"quillery", "--demo"});
     EXPECT_FALSE(app.welcome_state()) << "the demonstration font has drawings";
@@ -194,19 +194,19 @@ TEST(StartOptions, DemoViewAndCharset) {
     auto made = env.make();
     app::App& app = *made.app;
     app.apply_start_options({"quillery", "--view=edit", "--demo", "--view=Edit"});
-    EXPECT_EQ(app.font.info.family, demo::font().info.family);
-    EXPECT_FALSE(app.path);
-    EXPECT_FALSE(app.modified);
-    EXPECT_EQ(app.view, app::View::Font) << "installing the font resets the view; Edit is no option name";
+    EXPECT_EQ(app.doc().font.info.family, demo::font().info.family);
+    EXPECT_FALSE(app.doc().path);
+    EXPECT_FALSE(app.doc().modified);
+    EXPECT_EQ(app.doc().view, app::View::Font) << "installing the font resets the view; Edit is no option name";
     app.apply_start_options({"quillery", "--demo", "--view=planche"});
-    EXPECT_EQ(app.view, app::View::Board);
-    const auto glyphs = app.font.glyphs.size();
+    EXPECT_EQ(app.doc().view, app::View::Board);
+    const auto glyphs = app.doc().font.glyphs.size();
     const auto revision = app.revision;
     app.apply_start_options({"quillery", "--charset=latin1"});
-    EXPECT_GT(app.font.glyphs.size(), glyphs);
+    EXPECT_GT(app.doc().font.glyphs.size(), glyphs);
     EXPECT_EQ(app.revision, revision + 1);
-    EXPECT_FALSE(app.modified);
-    EXPECT_TRUE(app.undo.empty());
+    EXPECT_FALSE(app.doc().modified);
+    EXPECT_TRUE(app.doc().undo.empty());
 }
 
 TEST(CloseWalk, EachModifiedDocumentIsBroughtForwardBeforeItsQuestion) {
@@ -214,25 +214,25 @@ TEST(CloseWalk, EachModifiedDocumentIsBroughtForwardBeforeItsQuestion) {
     auto made = env.make();
     app::App& app = *made.app;
     app.open_now(test::write_sample(env.dir / "one.quillery").string());
-    app.modified = true;
+    app.doc().modified = true;
     app.open_now(test::write_sample(env.dir / "two.quillery").string());
     app.open_now(test::write_sample(env.dir / "three.quillery").string());
-    app.modified = true;
+    app.doc().modified = true;
     app.switch_document(1);
     ASSERT_EQ(app.documents.size(), 3u);
 
     made.dialogs->answers = {app::Dialogs::Answer::DontSave, app::Dialogs::Answer::Cancel};
     EXPECT_FALSE(app.confirm_close_all());
     EXPECT_THAT(made.dialogs->asked, ElementsAre("one.quillery", "three.quillery"));
-    EXPECT_EQ(app.active_document, 2u) << "the window stays on the document whose question was cancelled";
-    EXPECT_TRUE(app.modified);
-    EXPECT_TRUE(app.documents[0]->modified) << "no flag is cleared when a question was cancelled";
+    EXPECT_EQ(app.active_index(), 2u) << "the window stays on the document whose question was cancelled";
+    EXPECT_TRUE(app.doc().modified);
+    EXPECT_TRUE(app.documents[0].modified) << "no flag is cleared when a question was cancelled";
 
     made.dialogs->asked.clear();
     made.dialogs->answers = {app::Dialogs::Answer::DontSave, app::Dialogs::Answer::DontSave};
     EXPECT_TRUE(app.confirm_close_all());
-    EXPECT_FALSE(app.modified);
-    EXPECT_FALSE(app.documents[0]->modified);
+    EXPECT_FALSE(app.doc().modified);
+    EXPECT_FALSE(app.documents[0].modified);
 }
 
 TEST(CloseWalk, WithoutSystemDialogsTheWindowAsksOneQuestionPerFrame) {
@@ -242,34 +242,34 @@ TEST(CloseWalk, WithoutSystemDialogsTheWindowAsksOneQuestionPerFrame) {
     app::App& app = *made.app;
     made.dialogs->ask = false;
     app.open_now(test::write_sample(env.dir / "one.quillery").string());
-    app.modified = true;
+    app.doc().modified = true;
     app.open_now(test::write_sample(env.dir / "two.quillery").string());
-    app.modified = true;
+    app.doc().modified = true;
     app.switch_document(0);
 
     EXPECT_FALSE(app.request_close());
     ASSERT_TRUE(app.unsaved_question);
     EXPECT_FALSE(app.answer_unsaved(std::nullopt)) << "the first document is brought forward";
-    EXPECT_EQ(app.active_document, 0u);
+    EXPECT_EQ(app.active_index(), 0u);
     EXPECT_FALSE(app.answer_unsaved(std::nullopt)) << "no answer yet";
     EXPECT_FALSE(app.answer_unsaved(Answer::DontSave));
-    EXPECT_EQ(app.active_document, 1u) << "then the second";
+    EXPECT_EQ(app.active_index(), 1u) << "then the second";
     EXPECT_FALSE(app.answer_unsaved(Answer::Cancel));
     EXPECT_FALSE(app.unsaved_question);
-    EXPECT_TRUE(app.modified);
-    EXPECT_TRUE(app.documents[0]->modified) << "a cancelled walk clears no flag";
+    EXPECT_TRUE(app.doc().modified);
+    EXPECT_TRUE(app.documents[0].modified) << "a cancelled walk clears no flag";
 
     EXPECT_FALSE(app.request_close());
     EXPECT_FALSE(app.answer_unsaved(std::nullopt));
     EXPECT_FALSE(app.answer_unsaved(Answer::DontSave));
     EXPECT_TRUE(app.answer_unsaved(Answer::DontSave)) << "every question answered: the window closes";
-    EXPECT_FALSE(app.modified);
-    EXPECT_FALSE(app.documents[0]->modified);
+    EXPECT_FALSE(app.doc().modified);
+    EXPECT_FALSE(app.documents[0].modified);
     EXPECT_TRUE(made.dialogs->asked.empty());
     EXPECT_TRUE(app.request_close()) << "nothing left to ask";
 
     // Closing one modified document waits for its answer.
-    app.modified = true;
+    app.doc().modified = true;
     EXPECT_FALSE(app.close_document());
     EXPECT_EQ(app.documents.size(), 2u);
     EXPECT_FALSE(app.answer_unsaved(Answer::DontSave));
@@ -286,12 +286,12 @@ TEST(CrashWindows, AnUnreadableBackupIsNamedAndLeavesTheList) {
     broken.meta.id = 7;
     broken.meta.family = "Cassée";
     broken.copy = env.dir / "missing.quillery";
-    app.recovered = {broken, broken};
+    app.background.recovered = {broken, broken};
     EXPECT_FALSE(app.restore_backup(0));
-    EXPECT_EQ(app.recovered.size(), 1u);
+    EXPECT_EQ(app.background.recovered.size(), 1u);
     EXPECT_THAT(app.status, ::testing::StartsWith("Copie de secours illisible\u00a0: "));
     EXPECT_FALSE(app.restore_backup(5)) << "an index past the list changes nothing";
-    EXPECT_EQ(app.recovered.size(), 1u);
+    EXPECT_EQ(app.background.recovered.size(), 1u);
 }
 
 TEST(CrashWindows, ARecoveredFontOpensModifiedWithItsPath) {
@@ -303,12 +303,12 @@ TEST(CrashWindows, ARecoveredFontOpensModifiedWithItsPath) {
     entry.meta.id = 0x1234;
     entry.meta.family = "Sample";
     entry.copy = copy;
-    app.recovered = {entry};
+    app.background.recovered = {entry};
     ASSERT_TRUE(app.restore_backup(0));
-    EXPECT_TRUE(app.recovered.empty());
-    EXPECT_TRUE(app.modified);
-    EXPECT_FALSE(app.path) << "never saved";
-    EXPECT_EQ(app.backup_id, 0x1234u);
+    EXPECT_TRUE(app.background.recovered.empty());
+    EXPECT_TRUE(app.doc().modified);
+    EXPECT_FALSE(app.doc().path) << "never saved";
+    EXPECT_EQ(app.doc().backup_id, 0x1234u);
     EXPECT_EQ(app.status, "Font recovered: save it (File › Save As…).");
     app.on_exit();
 }
@@ -322,10 +322,10 @@ TEST(CrashWindows, AFailureInEveryFrameWritesOneReportPerWindow) {
     EXPECT_FALSE(app.run_guarded(fail));
     EXPECT_FALSE(app.run_guarded(fail));
     EXPECT_EQ(plantage::list_reports().size(), 1u);
-    app.internal_error_pending = false;  // the window's OK
+    app.background.internal_error_pending = false;  // the window's OK
     EXPECT_FALSE(app.run_guarded(fail));
     EXPECT_EQ(plantage::list_reports().size(), 2u);
-    EXPECT_TRUE(app.internal_error_pending);
+    EXPECT_TRUE(app.background.internal_error_pending);
 }
 
 TEST(CrashWindows, MailLinkCarriesTheReport) {

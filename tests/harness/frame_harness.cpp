@@ -66,8 +66,8 @@ private:
 
 // The current master's place in the font's list, counted from 1 (0 when none).
 std::size_t master_number(const app::App& a) {
-    for (std::size_t i = 0; i < a.font.masters.size(); ++i)
-        if (a.font.masters[i].id == a.master_id) return i + 1;
+    for (std::size_t i = 0; i < a.doc().font.masters.size(); ++i)
+        if (a.doc().font.masters[i].id == a.doc().master_id) return i + 1;
     return 0;
 }
 
@@ -118,14 +118,14 @@ int main(int argc, char** argv) {
         frame.set_zoom(state->ui_zoom);
         theme::install_fonts(ImGui::GetCurrentContext(), frame.zoom() * frame.content_scale());
         theme::apply(ImGui::GetCurrentContext(), false);
-        if (!state->open_task) state->apply_start_options(app_args);
-        state->hooks.raw_input = [&](app::App& a, platform::Frame& f) {
+        if (!state->background.opening_task) state->apply_start_options(app_args);
+        state->automation.hooks.raw_input = [&](app::App& a, platform::Frame& f) {
             player.raw_input();
             const std::string hook = player.take_hook();
             if (hook == "close") glfwSetWindowShouldClose(f.native(), GLFW_TRUE);
-            if (hook == "modify") a.modified = true;
+            if (hook == "modify") a.doc().modified = true;
         };
-        state->hooks.after_widgets = [&](app::App&, platform::Frame& f) {
+        state->automation.hooks.after_widgets = [&](app::App&, platform::Frame& f) {
             f.request_repaint();
             if (fail) {
                 fail = false;
@@ -158,18 +158,16 @@ int main(int argc, char** argv) {
             }
             // What the frame left behind, for the tests to read.
             std::printf("view=%.*s documents=%zu active=%zu modified=%d internal_error=%d zoom=%.3f master=%zu status=%s\n",
-                        static_cast<int>(app::view_name(state->view).size()), app::view_name(state->view).data(),
-                        state->documents.size(), state->active_document, state->modified ? 1 : 0,
-                        state->internal_error_pending ? 1 : 0, frame.zoom(), master_number(*state), state->status.c_str());
-            state->modified = false;
-            for (auto& slot : state->documents)
-                if (slot) slot->modified = false;
+                        static_cast<int>(app::view_name(state->doc().view).size()), app::view_name(state->doc().view).data(),
+                        state->documents.size(), state->active_index(), state->doc().modified ? 1 : 0,
+                        state->background.internal_error_pending ? 1 : 0, frame.zoom(), master_number(*state), state->status.c_str());
+            for (app::Document& d : state->documents) d.modified = false;
             frame.close();
         }
     };
     auto ran = platform::run(options, callbacks);
     if (state) {
-        if (!shot_requested) std::printf("closed modified=%d\n", state->modified ? 1 : 0);
+        if (!shot_requested) std::printf("closed modified=%d\n", state->doc().modified ? 1 : 0);
         state->on_window_exit();
     }
     if (!ran) {

@@ -22,6 +22,7 @@
 #include "app/settings/settings.h"
 #include "app/tache/tache.h"
 #include "app/theme/theme.h"
+#include "app/ui/fontview/fontview.h"
 #include "core/model/model.h"
 
 struct ImGuiIO;
@@ -160,22 +161,23 @@ struct UndoEntry {
 
 inline constexpr std::size_t undo_limit = 200;
 
+// An open document. The application holds each once, in its list; the active one is
+// reached through `App::doc`.
 struct Document {
     model::Font font;
     EditState edit_view;
+    ui::fontview::State fontview_state;
     std::string master_id;
     std::vector<UndoEntry> undo;
     std::vector<UndoEntry> redo;
     std::optional<std::string> path;
     std::optional<std::string> layer_override;
+    // The document id: names its backup copy, tells the document apart from every other
+    // open one, and changes when another font is installed in it.
     std::uint64_t backup_id = 0;
     bool modified = false;
     View view = View::Font;
-    std::set<std::size_t> grid_selection;
 };
-
-// A document slot: a parked document, or none for the active document's place.
-using Slot = std::optional<Document>;
 
 // What the opening task hands back.
 using LoadResult = std::expected<model::Font, std::string>;
@@ -226,9 +228,49 @@ struct FrameHooks {
     std::function<void(App&, platform::Frame&)> after_update;
 };
 
-// The application state: the active document held inline, the parked documents, the
-// settings, the status line and the background bookkeeping. Runs without a window: the
-// frame of the window layer reads it and calls its commands.
+// Interface automation: the options that ask for it, the scripted player and what the
+// frame hooks of automated runs keep between frames.
+struct Automation {
+    std::optional<std::string> script_path;
+    std::optional<std::string> record_path;
+    std::optional<std::string> screenshot;            // the file "--screenshot=" names
+    std::optional<script::Player> script_player;      // from the last "--script=" that could be read
+    std::vector<script::ScreenText> script_elements;  // the labelled texts of the last frame
+    bool dump_state = false;                          // "--dump": the state dump after the screenshot
+    std::uint32_t frame_count = 0;                    // frames drawn in screenshot mode
+    float slowest_scenario_frame_ms = 0.f;
+    float slowest_command_ms = 0.f;
+    std::uint8_t a11y_survey = 0;  // 0 idle, 1 asked by the script, 2 armed: the next update prints
+    FrameHooks hooks;
+
+    // Whether any automation option is in use.
+    bool run() const { return screenshot.has_value() || script_path.has_value() || record_path.has_value(); }
+};
+
+// Work that outlives a frame: the current computation, the opening of files and the
+// backup cycle with what an earlier crash left.
+struct Background {
+    std::optional<CurrentTask> task;
+
+    std::optional<tache::Tache<LoadResult>> opening_task;
+    std::string open_task_path;
+    std::size_t open_start_document = 0;  // the active document's position when the opening began
+    View open_start_view = View::Font;
+    std::deque<std::string> pending_opens;
+    // The start options, kept until the file named on the command line is open.
+    std::optional<std::vector<std::string>> pending_args;
+
+    std::chrono::steady_clock::time_point last_input;
+    std::chrono::steady_clock::time_point last_backup_tick;
+    std::optional<secours::BackupWriter> backup_writer;
+    std::vector<secours::RecoveryEntry> recovered;
+    bool internal_error_pending = false;
+    bool crash_reported = false;
+};
+
+// The application state: the open documents, the settings, the status line, the
+// automation and the background work. Runs without a window: the frame of the window
+// layer reads it and calls its commands.
 class App {
 public:
     struct Services {
@@ -245,57 +287,28 @@ public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    // --- active document ---
-    model::Font font;
-    EditState edit_view;
-    std::string master_id;
-    std::vector<UndoEntry> undo;
-    std::vector<UndoEntry> redo;
-    std::optional<std::string> path;
-    bool modified = false;
+    // --- documents ---
+    std::vector<Document> documents;  // in tab order, never empty
+    std::uint64_t active_id = 0;      // `backup_id` of the active document
+    // Advanced by every change and every switch of document: what is derived from the
+    // active font is stale when its revision differs.
     std::uint64_t revision = 1;
-    std::optional<std::string> layer_override;
-    std::uint64_t backup_id = 0;
-    std::uint64_t backed_up_revision = 0;
-    std::set<std::size_t> grid_selection;
+    std::uint64_t backed_up_revision = 0;  // `revision` at the active document's last copy
 
-    // --- documents and view ---
-    std::vector<Slot> documents;
-    std::size_t active_document = 0;
-    View view = View::Font;
+    // The active document.
+    Document& doc();
+    const Document& doc() const;
+    // Its position in `documents`.
+    std::size_t active_index() const;
+
     bool show_welcome = true;
     std::string status;
     bool english = true;
     settings::Settings settings;
     float ui_zoom = 1.0f;
 
-    // --- automation ---
-    std::optional<std::string> script_path;
-    std::optional<std::string> record_path;
-    std::optional<std::string> screenshot_path;
-    std::optional<std::vector<std::string>> pending_args;
-    std::optional<script::Player> script_player;   // from the last "--script=" that could be read
-    std::vector<script::ScreenText> script_elements;  // the labelled texts of the last frame
-    bool dump_state = false;                          // "--dump": the state dump after the screenshot
-    std::uint32_t frame_count = 0;                    // frames drawn in screenshot mode
-    float slowest_scenario_frame_ms = 0.f;
-    float slowest_command_ms = 0.f;
-    std::uint8_t a11y_survey = 0;  // 0 idle, 1 asked by the script, 2 armed: the next update prints
-
-    // --- background ---
-    std::optional<tache::Tache<LoadResult>> open_task;
-    std::string open_task_path;
-    std::size_t open_start_document = 0;
-    View open_start_view = View::Font;
-    std::deque<std::string> pending_opens;
-    std::optional<CurrentTask> task;
-    std::chrono::steady_clock::time_point frame_start;
-    std::chrono::steady_clock::time_point last_input;
-    std::chrono::steady_clock::time_point last_backup_tick;
-    std::optional<secours::BackupWriter> backup_writer;
-    std::vector<secours::RecoveryEntry> recovered;
-    bool internal_error_pending = false;
-    bool crash_reported = false;
+    Automation automation;
+    Background background;
 
     // The question about unsaved changes asked in the window itself when no system dialog
     // can appear: for the close of the window (a walk over every modified document, in list
@@ -310,10 +323,10 @@ public:
 
     // --- the window ---
     theme::Palette palette = theme::palette(false);
+    std::chrono::steady_clock::time_point frame_start;
     float frame_window_ms = 0.f;   // since the slowest-frame value was last set
     float slowest_frame_ms = 0.f;  // slowest frame of the current window of at most 2 s
     bool text_input_focused = false;
-    FrameHooks hooks;
 
     Services services;
 
@@ -326,8 +339,6 @@ public:
     bool close_document();
     std::optional<std::size_t> find_document(std::string_view path) const;
     bool holds_something() const;
-    Document reset_document();
-    void restore_document(Document document);
     void step_glyph(int step);
     // Asks about every modified document before the program ends; false when cancelled.
     // Flags are only cleared once no prompt was cancelled.
@@ -353,7 +364,6 @@ public:
     void show_error(std::string_view title, std::string_view message, std::string_view detail);
     void report_open_error(const std::string& file, std::string_view error);
     void report_error(std::string_view message);
-    bool automation_run() const;
 
     // --- saving and backups ---
     bool save();
@@ -457,7 +467,10 @@ public:
 
 private:
     explicit App(Services s);
-    void park_active_and_insert();
+    // Copies the active document's unsaved edits before another document becomes active.
+    void leave_active();
+    // Makes the document at `index` active; the revision moves on.
+    void activate(std::size_t index);
 };
 
 }  // namespace quillery::app

@@ -63,18 +63,19 @@ void write_widgets_dump(const Environment& environment, std::span<const ui::comm
 }  // namespace
 
 void App::script_raw_input(ImGuiIO& io) {
-    if (!script_player) return;
+    Automation& a = automation;
+    if (!a.script_player) return;
     script::RawInput input;
-    script_player->step(input, script_elements);
-    script::deliver(input, *script_player, io);
-    for (const std::string& line : script_player->take_actions()) {
+    a.script_player->step(input, a.script_elements);
+    script::deliver(input, *a.script_player, io);
+    for (const std::string& line : a.script_player->take_actions()) {
         const auto start = std::chrono::steady_clock::now();
         // A failing command is an internal error like one of the frame's: reported, not fatal.
         (void)run_guarded([&] { scenario_step(line); });
         const auto end = std::chrono::steady_clock::now();
         const float ms = end > start ? std::chrono::duration<float, std::milli>(end - start).count() : 0.f;
-        if (screenshot_path && ms > slow_ms) {
-            slowest_command_ms = std::isnan(slowest_command_ms) ? ms : std::max(slowest_command_ms, ms);
+        if (a.screenshot && ms > slow_ms) {
+            a.slowest_command_ms = std::isnan(a.slowest_command_ms) ? ms : std::max(a.slowest_command_ms, ms);
             print_err(fmt::format("image lente : {:.0f} ms pendant « action {} »\n", ms, line));
         }
     }
@@ -82,71 +83,70 @@ void App::script_raw_input(ImGuiIO& io) {
 
 void App::accessibility_request() {
     // The registry records every widget of every frame, so arming needs nothing of the toolkit.
-    if (a11y_survey == 1) a11y_survey = 2;
+    if (automation.a11y_survey == 1) automation.a11y_survey = 2;
 }
 
 void App::accessibility_update(std::span<const ui::common::Element> last_frame) {
-    if (a11y_survey != 2) return;
+    if (automation.a11y_survey != 2) return;
     std::vector<ui::common::VisibleText> texts;
-    texts.reserve(script_elements.size());
-    for (const script::ScreenText& t : script_elements) {
+    texts.reserve(automation.script_elements.size());
+    for (const script::ScreenText& t : automation.script_elements) {
         texts.push_back({t.text, ImVec2(t.min_x, t.min_y), ImVec2(t.max_x, t.max_y)});
     }
     const ui::common::SurveyResult result = ui::common::survey_unnamed_controls(last_frame, texts);
     std::string out = fmt::format("accessibilité ({}) : {} contrôles, {} sans nom, {} éléments internes écartés\n",
-                                  view_name(view), result.controls, result.lines.size(), result.internal);
+                                  view_name(doc().view), result.controls, result.lines.size(), result.internal);
     for (const std::string& line : result.lines) out += line + "\n";
     print_err(out);
-    a11y_survey = 0;
+    automation.a11y_survey = 0;
 }
 
 void App::slow_frame_report(float ms) {
-    if (!screenshot_path || !script_player || !script_player->has_steps()) return;
-    slowest_scenario_frame_ms = std::max(slowest_scenario_frame_ms, ms);
+    Automation& a = automation;
+    if (!a.screenshot || !a.script_player || !a.script_player->has_steps()) return;
+    a.slowest_scenario_frame_ms = std::max(a.slowest_scenario_frame_ms, ms);
     if (ms > slow_ms) {
-        print_err(fmt::format("image lente : {:.0f} ms après « {} »\n", ms, script_player->description));
+        print_err(fmt::format("image lente : {:.0f} ms après « {} »\n", ms, a.script_player->description));
     }
 }
 
 bool App::automation_wants_frames() const {
-    return screenshot_path.has_value() || (script_player && script_player->has_steps());
+    return automation.screenshot.has_value() || (automation.script_player && automation.script_player->has_steps());
 }
 
 void App::automation_hooks(platform::Frame& frame, std::span<const ui::common::Element> elements,
                            ImGuiContext* context) {
-    const bool playing = script_player && script_player->has_steps();
+    Automation& a = automation;
+    const bool playing = a.script_player && a.script_player->has_steps();
     if (playing) {
-        script_elements = script::screen_texts(elements, context);
+        a.script_elements = script::screen_texts(elements, context);
         frame.request_repaint();
     }
-    if (!screenshot_path) return;
+    if (!a.screenshot) return;
 
     if (auto image = frame.take_screenshot()) {
-        if (auto written = platform::write_png(*screenshot_path, *image); !written) {
+        if (auto written = platform::write_png(*a.screenshot, *image); !written) {
             print_err(fmt::format("capture d'écran non écrite : {}\n", written.error()));
         }
-        if (dump_state) {
+        if (a.dump_state) {
             std::string dump = state_dump();
-            if (slowest_scenario_frame_ms > 0.f) {
-                dump += fmt::format("image la plus lente pendant le scénario : {:.0f} ms\n", slowest_scenario_frame_ms);
+            if (a.slowest_scenario_frame_ms > 0.f) {
+                dump += fmt::format("image la plus lente pendant le scénario : {:.0f} ms\n", a.slowest_scenario_frame_ms);
             }
             std::fwrite(dump.data(), 1, dump.size(), stdout);
             std::fflush(stdout);
         }
         // The run ends without questions about unsaved changes.
-        modified = false;
-        for (Slot& slot : documents) {
-            if (slot) slot->modified = false;
-        }
+        for (Document& d : documents) d.modified = false;
         frame.close();
         return;
     }
 
-    if (frame_count < UINT32_MAX) ++frame_count;
+    if (a.frame_count < UINT32_MAX) ++a.frame_count;
     frame.request_repaint();
-    if (frame_count == screenshot_frame) {
+    if (a.frame_count == screenshot_frame) {
         if (playing) {
-            frame_count = screenshot_frame - 1;
+            a.frame_count = screenshot_frame - 1;
         } else {
             frame.request_screenshot();
             write_widgets_dump(*services.environment, elements);
@@ -155,6 +155,8 @@ void App::automation_hooks(platform::Frame& frame, std::span<const ui::common::E
 }
 
 std::string App::state_dump() const {
+    const model::Font& font = doc().font;
+    const EditState& edit_view = doc().edit_view;
     std::string out;
     for (const model::Rule& rule : font.rules) {
         std::string firsts;
@@ -169,7 +171,7 @@ std::string App::state_dump() const {
     const auto glyph_index = open_glyph();
     if (!glyph_index) return out;
     const model::Glyph& glyph = font.glyphs[*glyph_index];
-    const auto layer = glyph.layers.find(master_id);
+    const auto layer = glyph.layers.find(doc().master_id);
     if (layer == glyph.layers.end()) return out;
     for (const model::Contour& contour : layer->second.contours) {
         std::string line = contour.closed ? "fermé " : "ouvert";
@@ -200,17 +202,18 @@ std::string App::state_dump() const {
 namespace quillery::app {
 
 void install_automation(App& app, const std::vector<std::string>&) {
-    if (!app.script_player && !app.screenshot_path) return;
-    app.hooks.raw_input = [](App& a, platform::Frame&) { a.script_raw_input(ImGui::GetIO()); };
-    app.hooks.frame_start = [](App& a, platform::Frame&) {
+    if (!app.automation.script_player && !app.automation.screenshot) return;
+    FrameHooks& hooks = app.automation.hooks;
+    hooks.raw_input = [](App& a, platform::Frame&) { a.script_raw_input(ImGui::GetIO()); };
+    hooks.frame_start = [](App& a, platform::Frame&) {
         a.accessibility_request();
         a.slow_frame_report(ImGui::GetIO().DeltaTime * 1000.f);
     };
-    app.hooks.after_widgets = [](App& a, platform::Frame& frame) {
+    hooks.after_widgets = [](App& a, platform::Frame& frame) {
         a.automation_hooks(frame, ui::common::registry().current(), ImGui::GetCurrentContext());
     };
     // The registry's last frame is the one just drawn: the survey reads it.
-    app.hooks.after_update = [](App& a, platform::Frame&) { a.accessibility_update(ui::common::registry().last_frame()); };
+    hooks.after_update = [](App& a, platform::Frame&) { a.accessibility_update(ui::common::registry().last_frame()); };
 }
 
 }  // namespace quillery::app

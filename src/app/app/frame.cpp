@@ -13,6 +13,7 @@
 #include "app/assets/assets.h"
 #include "app/platform/platform.h"
 #include "app/ui/common/common.h"
+#include "app/ui/fontview/fontview.h"
 #include "core/board/board.h"
 #include "core/demo/demo.h"
 #include "core/glyphdata/glyphdata.h"
@@ -55,26 +56,6 @@ bool begin_panel(const char* id, ImVec2 min, ImVec2 max, theme::Rgba fill, ImVec
 
 void line(ImVec2 a, ImVec2 b, const Palette& p) { ImGui::GetWindowDrawList()->AddLine(a, b, p.u32(theme::Border)); }
 
-// A view that is not built yet: its title, alone in the middle of the empty area.
-void view_title(const Palette& p, std::string_view title) {
-    ImFont* font = theme::font(theme::TextStyle::Heading);
-    const float size = theme::size_of(theme::TextStyle::Heading);
-    const ImVec2 ts = font->CalcTextSizeA(size, FLT_MAX, 0.f, title.data(), title.data() + title.size());
-    const ImVec2 min = ImGui::GetWindowPos();
-    const ImVec2 wsize = ImGui::GetWindowSize();
-    const ImVec2 at(std::round(min.x + (wsize.x - ts.x) / 2.f), std::round(min.y + (wsize.y - ts.y) / 2.f));
-    ImGui::GetWindowDrawList()->AddText(font, size, at, p.u32(theme::SecondaryText), title.data(),
-                                        title.data() + title.size());
-    common::Element e;
-    e.id = ImGui::GetID("view-title");
-    e.role = common::Role::Heading;
-    e.label = std::string(title);
-    e.min = at;
-    e.max = ImVec2(at.x + ts.x, at.y + ts.y);
-    e.window = ImGui::GetCurrentWindow()->Name;
-    common::registry().record(std::move(e));
-}
-
 // The keyboard-focus ring: 2 points of accent, 1 point outside the focused widget, over
 // every panel and window.
 void focus_ring(const Palette& p) {
@@ -88,13 +69,7 @@ void focus_ring(const Palette& p) {
 
 }  // namespace
 
-bool App::welcome_state() const {
-    if (!show_welcome || view != View::Font || modified || path || !undo.empty() || font.cross) return false;
-    for (const auto& glyph : font.glyphs)
-        for (const auto& [id, layer] : glyph.layers)
-            if (!layer.contours.empty() || !layer.components.empty()) return false;
-    return true;
-}
+bool App::welcome_state() const { return show_welcome && doc().view == View::Font && !holds_something(); }
 
 void App::track_frame_time(float ms) {
     frame_window_ms += ms;
@@ -110,21 +85,25 @@ void App::track_frame_time(float ms) {
 void App::central_view(bool welcome) {
     // The welcome screen and the views come with their own modules; until then the area
     // says which view it is and draws nothing else.
-    const View shown = welcome ? View::Font : view;
-    view_title(palette, view_label(shown, english));
+    const View shown = welcome ? View::Font : doc().view;
+    if (shown == View::Font) {
+        (void)ui::fontview::draw(doc().font, doc().fontview_state, palette, view_label(shown, english));
+        return;
+    }
+    common::empty_view(palette, view_label(shown, english));
 }
 
 void App::raw_input_hook(platform::Frame& frame) {
-    last_input = services.clock->now();
-    if (automation_run()) automation_mode.store(true);
+    background.last_input = services.clock->now();
+    if (automation.run()) automation_mode.store(true);
     text_input_focused = ImGui::GetIO().WantTextInput;
-    if (hooks.raw_input) run_guarded([&] { hooks.raw_input(*this, frame); });
+    if (automation.hooks.raw_input) run_guarded([&] { automation.hooks.raw_input(*this, frame); });
 }
 
 void App::update(platform::Frame& frame) {
     model::BACKGROUND_FOLLOWS.store(settings.backdrop_follows);
-    last_input = services.clock->now();
-    board::unmount_all(font);
+    background.last_input = services.clock->now();
+    board::unmount_all(doc().font);
     common::registry().begin_frame();
     // A failing piece leaves the toolkit's stacks as it left them: what it opened is
     // closed so the frame still ends cleanly.
@@ -134,14 +113,14 @@ void App::update(platform::Frame& frame) {
         frame.request_repaint();
     };
     guarded([&] { frame_ui(frame); });
-    board::unmount_all(font);
+    board::unmount_all(doc().font);
     guarded([&] {
-        if (!recovered.empty() && !internal_error_pending) recovery_window(*this);
-        if (internal_error_pending) internal_error_window(*this);
+        if (!background.recovered.empty() && !background.internal_error_pending) recovery_window(*this);
+        if (background.internal_error_pending) internal_error_window(*this);
     });
     // The frame's widgets are all recorded: the registry's last frame is this one.
     common::registry().end_frame();
-    if (hooks.after_update) guarded([&] { hooks.after_update(*this, frame); });
+    if (automation.hooks.after_update) guarded([&] { automation.hooks.after_update(*this, frame); });
     backup_step();
     // An idle window sleeps until input: it still wakes once per backup interval, so the
     // copies and their metadata keep saying that this run holds them.
@@ -149,7 +128,7 @@ void App::update(platform::Frame& frame) {
 }
 
 void App::frame_ui(platform::Frame& frame) {
-    if (hooks.frame_start) hooks.frame_start(*this, frame);
+    if (automation.hooks.frame_start) automation.hooks.frame_start(*this, frame);
 
     // Frame time and the slowest frame of the last two seconds.
     track_frame_time(ImGui::GetIO().DeltaTime * 1000.f);
@@ -162,7 +141,7 @@ void App::frame_ui(platform::Frame& frame) {
 
     // Files dropped on the window.
     for (const std::string& file : frame.take_dropped_files()) {
-        if (automation_run()) {
+        if (automation.run()) {
             open_now(file);
         } else {
             open_in_background(file);
@@ -170,17 +149,17 @@ void App::frame_ui(platform::Frame& frame) {
     }
 
     // Background work: the current task and the opening task.
-    if (task) frame.request_repaint_after(std::chrono::milliseconds(50));
+    if (background.task) frame.request_repaint_after(std::chrono::milliseconds(50));
     poll_current();
-    if (open_task) frame.request_repaint_after(std::chrono::milliseconds(50));
+    if (background.opening_task) frame.request_repaint_after(std::chrono::milliseconds(50));
     poll_open_task();
 
     handle_shortcuts();
 
     // View fix-ups.
-    if (view == View::Cross && !font.cross) {
-        view = View::Font;
-    } else if (view != View::Font) {
+    if (doc().view == View::Cross && !doc().font.cross) {
+        doc().view = View::Font;
+    } else if (doc().view != View::Font) {
         show_welcome = false;
     }
 
@@ -221,7 +200,7 @@ void App::frame_ui(platform::Frame& frame) {
     float left = o.x;
     float right = o.x + size.x;
     if (!welcome) {
-        if (view == View::Font || view == View::Edit) {
+        if (doc().view == View::Font || doc().view == View::Edit) {
             // The tool rail (Edit) or the font view's toolbar (Font) draws here.
             if (begin_panel("##tool-rail", ImVec2(left, top), ImVec2(left + tool_rail_width, bottom), p[theme::Panel],
                             ImVec2(4.f, 6.f))) {
@@ -247,7 +226,7 @@ void App::frame_ui(platform::Frame& frame) {
     if (unsaved_question && unsaved_question_window(*this)) frame.close();
 
     // Automation: screenshots, recordings and the scripted players read the finished frame.
-    if (hooks.after_widgets) hooks.after_widgets(*this, frame);
+    if (automation.hooks.after_widgets) automation.hooks.after_widgets(*this, frame);
 
     focus_ring(p);
 
@@ -272,7 +251,7 @@ void App::frame_ui(platform::Frame& frame) {
 }
 
 void App::on_window_exit() {
-    if (!automation_run() && !automation_mode.load()) (void)settings.save();
+    if (!automation.run() && !automation_mode.load()) (void)settings.save();
     on_exit();
 }
 
@@ -281,10 +260,10 @@ void App::apply_start_options(const std::vector<std::string>& args) {
         if (arg == "--demo") {
             install_font(demo::font(), std::nullopt);
         } else if (arg.starts_with("--view=")) {
-            if (auto v = view_from_option(std::string_view(arg).substr(7))) view = *v;
+            if (auto v = view_from_option(std::string_view(arg).substr(7))) doc().view = *v;
         } else if (arg.starts_with("--charset=")) {
-            glyphdata::add_charset(font, glyphdata::charset(arg.substr(10)));
-            font.reindex();
+            glyphdata::add_charset(doc().font, glyphdata::charset(arg.substr(10)));
+            doc().font.reindex();
             ++revision;
         }
     }
@@ -310,9 +289,9 @@ int run_window(const std::vector<std::string>& args) {
         theme::apply(ImGui::GetCurrentContext(), light);
         app->palette = theme::palette(light);
         // Start options act on the font named on the command line once it is open.
-        if (!app->open_task) {
+        if (!app->background.opening_task) {
             app->apply_start_options(args);
-            app->pending_args.reset();
+            app->background.pending_args.reset();
         }
     };
     callbacks.on_rebuild_fonts = [&](platform::Frame& frame) {

@@ -40,23 +40,26 @@ bool same_font(const model::Font& a, const model::Font& b) {
 }  // namespace
 
 std::optional<std::size_t> App::open_glyph() const {
+    const EditState& edit_view = doc().edit_view;
     if (edit_view.position >= edit_view.line.size()) return std::nullopt;
-    return font.glyph_index(edit_view.line[edit_view.position]);
+    return doc().font.glyph_index(edit_view.line[edit_view.position]);
 }
 
 std::string App::edit_layer_id() const {
-    if (view == View::Edit && layer_override) {
-        if (auto g = open_glyph(); g && font.glyphs[*g].layers.contains(*layer_override)) return *layer_override;
+    const Document& d = doc();
+    if (d.view == View::Edit && d.layer_override) {
+        if (auto g = open_glyph(); g && d.font.glyphs[*g].layers.contains(*d.layer_override)) return *d.layer_override;
     }
-    return master_id;
+    return d.master_id;
 }
 
 std::vector<std::size_t> App::targets() const {
-    switch (view) {
+    const Document& d = doc();
+    switch (d.view) {
         case View::Font: {
             std::vector<std::size_t> out;
-            for (std::size_t i : grid_selection)
-                if (i < font.glyphs.size()) out.push_back(i);
+            for (std::size_t i : d.fontview_state.grid_selection)
+                if (i < d.font.glyphs.size()) out.push_back(i);
             return out;
         }
         case View::Poster:
@@ -75,16 +78,19 @@ std::string App::step_label() const {
 }
 
 void App::push_undo(std::string label, Snapshot snapshot) {
+    std::vector<UndoEntry>& undo = doc().undo;
+    std::vector<UndoEntry>& redo = doc().redo;
     undo.push_back(UndoEntry{std::move(snapshot), std::move(label), services.clock->now()});
     if (undo.size() > undo_limit) undo.erase(undo.begin());
     redo.clear();
 }
 
 void App::checkpoint_font(std::string label) {
-    push_undo(std::move(label), FontSnapshot{std::make_unique<model::Font>(font)});
+    push_undo(std::move(label), FontSnapshot{std::make_unique<model::Font>(doc().font)});
 }
 
 void App::checkpoint_layer(std::size_t glyph_index, std::string layer_id, std::string label) {
+    const model::Font& font = doc().font;
     if (glyph_index >= font.glyphs.size()) return;
     const model::Glyph& glyph = font.glyphs[glyph_index];
     auto it = glyph.layers.find(layer_id);
@@ -106,6 +112,8 @@ void App::checkpoint_glyph_as(std::size_t glyph_index, std::string label) {
 }
 
 std::optional<Snapshot> App::apply_undo_entry(Snapshot snapshot) {
+    model::Font& font = doc().font;
+    std::string& master_id = doc().master_id;
     if (auto* whole = std::get_if<FontSnapshot>(&snapshot)) {
         if (!whole->font) return std::nullopt;
         auto previous = std::make_unique<model::Font>(std::move(font));
@@ -149,7 +157,7 @@ bool step_history(App& app, std::vector<UndoEntry>& from, std::vector<UndoEntry>
 
 bool App::undo_step() {
     bool applied = false;
-    if (!step_history(*this, undo, redo, applied)) return false;
+    if (!step_history(*this, doc().undo, doc().redo, applied)) return false;
     if (!applied) {
         status = english ? "This step could not be undone: its glyph or layer is gone."
                          : "Cette étape n’a pas pu être annulée : son glyphe ou son calque n’existe plus.";
@@ -159,7 +167,7 @@ bool App::undo_step() {
 
 bool App::redo_step() {
     bool applied = false;
-    if (!step_history(*this, redo, undo, applied)) return false;
+    if (!step_history(*this, doc().redo, doc().undo, applied)) return false;
     if (!applied) {
         status = english ? "This step could not be redone: its glyph or layer is gone."
                          : "Cette étape n’a pas pu être rétablie : son glyphe ou son calque n’existe plus.";
@@ -169,17 +177,18 @@ bool App::redo_step() {
 
 void App::undo_and_refresh() {
     if (!undo_step()) return;
-    edit_view.selection.clear();
+    doc().edit_view.selection.clear();
     touch();
 }
 
 void App::redo_and_refresh() {
     if (!redo_step()) return;
-    edit_view.selection.clear();
+    doc().edit_view.selection.clear();
     touch();
 }
 
 void App::go_to_history(std::size_t length) {
+    const std::vector<UndoEntry>& undo = doc().undo;
     bool stepped = false;
     while (length < undo.size()) {
         if (!undo_step()) break;
@@ -193,17 +202,17 @@ void App::go_to_history(std::size_t length) {
 }
 
 void App::drop_last_checkpoint() {
-    if (!undo.empty()) undo.pop_back();
+    if (!doc().undo.empty()) doc().undo.pop_back();
 }
 
 void App::touch() {
     const auto start = std::chrono::steady_clock::now();
     ++revision;
-    modified = true;
-    last_input = services.clock->now();
+    doc().modified = true;
+    background.last_input = services.clock->now();
     // Generated features, metric keys, star nodes and live seams are rebuilt here by
     // their modules as they arrive; component alignment is already there.
-    align::resolve_all(font);
+    align::resolve_all(doc().font);
     if (services.environment->get("QUILLERY_PROFILE")) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         std::fprintf(stderr, "touch · features et clés : %lld ms\n", static_cast<long long>(ms.count()));
@@ -215,6 +224,7 @@ bool App::run_font_command(const std::function<std::expected<std::string, std::s
     std::string label = step_label();
     const std::size_t n = targets().size();
     if (n > 1) label = fmt::format("{} · {}\u00a0{}", label, n, english ? "glyphs" : "glyphes");
+    model::Font& font = doc().font;
     auto before = std::make_unique<model::Font>(font);
     auto outcome = operation(font);
     if (!outcome) {

@@ -95,7 +95,7 @@ LoadResult load_font_file(const std::string& file) {
 
 void App::report_error(std::string_view message) {
     status = std::string(message);
-    if (automation_run() || automation_mode.load()) {
+    if (automation.run() || automation_mode.load()) {
         std::fprintf(stderr, "erreur : %.*s\n", static_cast<int>(message.size()), message.data());
         return;
     }
@@ -107,7 +107,7 @@ void App::show_error(std::string_view title, std::string_view message, std::stri
     std::string text = detail.empty() ? std::string(message)
                                       : fmt::format("{}\n\n{}{} {}", message, english ? "Details" : "Détail",
                                                     separator(english), detail);
-    if (automation_run() || automation_mode.load()) {
+    if (automation.run() || automation_mode.load()) {
         std::fprintf(stderr, "erreur : %s : %.*s\n", std::string(title).c_str(), static_cast<int>(detail.size()),
                      detail.data());
         return;
@@ -153,7 +153,7 @@ void App::open_dialog() {
     };
     auto chosen = services.dialogs->open_file(filters);
     if (!chosen || !*chosen) return;
-    if (!automation_run()) {
+    if (!automation.run()) {
         open_in_background(**chosen);
     } else {
         open_now(**chosen);
@@ -161,60 +161,63 @@ void App::open_dialog() {
 }
 
 void App::open_in_background(const std::string& file) {
-    if (!open_task) {
+    Background& bg = background;
+    if (!bg.opening_task) {
         auto canonical = focus_if_open(file);
         if (!canonical) return;
         const std::string name = fs::path(*canonical).filename().string();
         const std::string label = fmt::format("{} {}", english ? "Opening" : "Ouverture de", settings::lossy_utf8(name));
         const std::string target = *canonical;
-        open_task = tache::Tache<LoadResult>::spawn(label, revision, active_document,
-                                                    [target](progress::Progress&) -> std::expected<LoadResult, std::string> {
-                                                        return load_font_file(target);
-                                                    });
-        open_task_path = *canonical;
-        open_start_document = active_document;
-        open_start_view = view;
+        bg.opening_task = tache::Tache<LoadResult>::spawn(label, revision, active_id,
+                                                          [target](progress::Progress&) -> std::expected<LoadResult, std::string> {
+                                                              return load_font_file(target);
+                                                          });
+        bg.open_task_path = *canonical;
+        bg.open_start_document = active_index();
+        bg.open_start_view = doc().view;
         return;
     }
     const std::string canonical = canonical_or_same(file);
-    if (canonical == open_task_path || fs::path(canonical).lexically_normal() == fs::path(open_task_path).lexically_normal())
+    if (canonical == bg.open_task_path ||
+        fs::path(canonical).lexically_normal() == fs::path(bg.open_task_path).lexically_normal())
         return;
-    for (const auto& queued : pending_opens)
+    for (const auto& queued : bg.pending_opens)
         if (queued == canonical) return;
-    pending_opens.push_back(canonical);
+    bg.pending_opens.push_back(canonical);
 }
 
 void App::poll_open_task() {
-    if (!open_task) return;
-    auto answer = open_task->poll();
+    Background& bg = background;
+    if (!bg.opening_task) return;
+    auto answer = bg.opening_task->poll();
     if (answer.state == tache::TacheState::Pending) return;
-    const std::string label = open_task->label;
-    open_task.reset();
-    const std::string file = open_task_path;
-    const View view_now = view;
+    const std::string label = bg.opening_task->label;
+    bg.opening_task.reset();
+    const std::string file = bg.open_task_path;
+    const View view_now = doc().view;
     switch (answer.state) {
         case tache::TacheState::Done:
             // The same file may have been opened another way while it loaded.
             if (!find_document(file)) open_file(file, std::move(*answer.value));
             break;
         case tache::TacheState::Cancelled:
-            pending_opens.clear();
+            bg.pending_opens.clear();
             status = fmt::format("{}{} {}", label, separator(english), english ? "cancelled." : "annulée.");
             break;
         case tache::TacheState::Failed: report_open_error(file, answer.error); break;
         case tache::TacheState::Pending: break;
     }
     // The start options wait for the file named on the command line.
-    if (pending_args) {
-        const std::vector<std::string> args = std::move(*pending_args);
-        pending_args.reset();
+    if (bg.pending_args) {
+        const std::vector<std::string> args = std::move(*bg.pending_args);
+        bg.pending_args.reset();
         apply_start_options(args);
     }
     // A view chosen while the file loaded stays.
-    if (active_document == open_start_document && view_now != open_start_view) view = view_now;
-    while (!open_task && !pending_opens.empty()) {
-        const std::string next = pending_opens.front();
-        pending_opens.pop_front();
+    if (active_index() == bg.open_start_document && view_now != bg.open_start_view) doc().view = view_now;
+    while (!bg.opening_task && !bg.pending_opens.empty()) {
+        const std::string next = bg.pending_opens.front();
+        bg.pending_opens.pop_front();
         open_in_background(next);
     }
 }

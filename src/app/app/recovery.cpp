@@ -150,15 +150,15 @@ bool begin_centred_window(const char* title, const char* id, float width) {
 void recovery_window(App& app) {
     RecoveryChoice choice;
     if (begin_centred_window(app.english ? "Fonts to recover" : "Fontes à récupérer", "recovery", 460.f)) {
-        choice = recovery_content(app.palette, app.english, app.recovered);
+        choice = recovery_content(app.palette, app.english, app.background.recovered);
     }
     ImGui::End();
-    if (choice.reopen && *choice.reopen < app.recovered.size()) {
+    if (choice.reopen && *choice.reopen < app.background.recovered.size()) {
         app.restore_backup(*choice.reopen);
-    } else if (choice.remove && *choice.remove < app.recovered.size()) {
+    } else if (choice.remove && *choice.remove < app.background.recovered.size()) {
         app.discard_backup(*choice.remove);
     } else if (choice.later) {
-        app.recovered.clear();
+        app.background.recovered.clear();
     }
 }
 
@@ -169,7 +169,7 @@ void internal_error_window(App& app) {
         choice = internal_error_content(app.palette, app.english);
     }
     ImGui::End();
-    if (choice.dismiss) app.internal_error_pending = false;
+    if (choice.dismiss) app.background.internal_error_pending = false;
     if (choice.send) {
         if (auto report = plantage::latest_report_path()) plantage::mail_link(*report, !app.english);
     }
@@ -191,7 +191,7 @@ bool unsaved_question_window(App& app) {
     if (!app.unsaved_question) return false;
     const bool english = app.english;
     const Palette& p = app.palette;
-    const std::string name = file_name_of(app.font, app.path);
+    const std::string name = file_name_of(app.doc().font, app.doc().path);
     std::optional<Dialogs::Answer> answer;
     const char* title = english ? "Unsaved changes###unsaved" : "Modifications non enregistrées###unsaved";
     if (!ImGui::IsPopupOpen("###unsaved")) ImGui::OpenPopup(title);

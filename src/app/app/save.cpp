@@ -20,10 +20,10 @@ void print_backup_failure(const std::string& error) {
 
 }  // namespace
 
-bool App::save() { return path ? save_to_path(*path) : save_as(); }
+bool App::save() { return doc().path ? save_to_path(*doc().path) : save_as(); }
 
 bool App::save_as() {
-    std::string proposed = font.info.family;
+    std::string proposed = doc().font.info.family;
     for (char& c : proposed)
         if (c == '/' || c == '\\' || c == ':') c = '-';
     proposed += ".quillery";
@@ -45,7 +45,7 @@ bool App::save_as() {
 bool App::save_to_path(const std::string& file) {
     // A folder that refuses new files makes the save rewrite the file in place: its previous
     // version is kept beside the backups first, so that a crash then loses nothing.
-    auto saved = project::save(font, file, secours::backup_dir());
+    auto saved = project::save(doc().font, file, secours::backup_dir());
     if (!saved) {
         std::string name = fs::path(file).filename().string();
         if (name.empty()) name = file;
@@ -62,9 +62,9 @@ bool App::save_to_path(const std::string& file) {
         return false;
     }
     finish_backup();
-    secours::remove_copy(backup_id);
-    path = file;
-    modified = false;
+    secours::remove_copy(doc().backup_id);
+    doc().path = file;
+    doc().modified = false;
     settings.push_recent(file);
     (void)settings.save();
     status = fmt::format("{} {}", english ? "Saved:" : "Enregistré\u00a0:", settings::lossy_utf8(file));
@@ -72,12 +72,14 @@ bool App::save_to_path(const std::string& file) {
 }
 
 bool App::backup_due() const {
-    if ((screenshot_path || record_path) && !services.environment->get("QUILLERY_SECOURS_DIR")) return false;
-    if (!modified) return false;
-    return revision != backed_up_revision || !secours::has_copy(backup_id);
+    if ((automation.screenshot || automation.record_path) && !services.environment->get("QUILLERY_SECOURS_DIR"))
+        return false;
+    if (!doc().modified) return false;
+    return revision != backed_up_revision || !secours::has_copy(doc().backup_id);
 }
 
 void App::finish_backup() {
+    auto& backup_writer = background.backup_writer;
     if (!backup_writer) return;
     secours::BackupWriter writer = std::move(*backup_writer);
     backup_writer.reset();
@@ -86,58 +88,57 @@ void App::finish_backup() {
     auto result = secours::wait_writer(std::move(writer));
     if (!result) {
         print_backup_failure(result.error());
-    } else if (id == backup_id) {
+    } else if (id == active_id) {
         backed_up_revision = written;
     }
 }
 
 void App::backup_tick() {
+    auto& backup_writer = background.backup_writer;
     if (backup_writer) {
         if (!backup_writer->finished()) return;
         finish_backup();
     }
     if (!backup_due()) return;
-    auto writer = secours::spawn_writer(backup_id, revision, font, path);
+    auto writer = secours::spawn_writer(active_id, revision, doc().font, doc().path);
     if (!writer) {
         backup_now();
         return;
     }
     backup_writer = std::move(*writer);
-    last_backup_tick = services.clock->now();
+    background.last_backup_tick = services.clock->now();
 }
 
 void App::backup_now() {
     finish_backup();
     if (!backup_due()) return;
-    auto written = secours::write_copy(backup_id, font, path);
+    auto written = secours::write_copy(active_id, doc().font, doc().path);
     if (!written) {
         print_backup_failure(written.error());
         return;
     }
     backed_up_revision = revision;
-    last_backup_tick = services.clock->now();
+    background.last_backup_tick = services.clock->now();
 }
 
 void App::backup_step() {
+    const auto& backup_writer = background.backup_writer;
     if (backup_writer && backup_writer->finished()) finish_backup();
     const auto now = services.clock->now();
-    if (now - last_backup_tick < std::chrono::seconds(secours::tick_secs())) return;
-    last_backup_tick = now;
+    if (now - background.last_backup_tick < std::chrono::seconds(secours::tick_secs())) return;
+    background.last_backup_tick = now;
     backup_tick();
     // The metas of every document with a copy say this process still holds it.
     const bool writing = backup_writer.has_value();
     const std::uint64_t busy = writing ? backup_writer->id : 0;
-    for (std::size_t i = 0; i < documents.size(); ++i) {
-        const bool active = i == active_document;
-        const std::uint64_t id = active ? backup_id : documents[i]->backup_id;
-        if ((writing && busy == id) || !secours::has_copy(id)) continue;
-        const model::Font& f = active ? font : documents[i]->font;
-        const std::optional<std::string>& p = active ? path : documents[i]->path;
-        (void)secours::write_meta(id, f.info.family, p);
+    for (const Document& d : documents) {
+        if ((writing && busy == d.backup_id) || !secours::has_copy(d.backup_id)) continue;
+        (void)secours::write_meta(d.backup_id, d.font.info.family, d.path);
     }
 }
 
 bool App::restore_backup(std::size_t index) {
+    auto& recovered = background.recovered;
     if (index >= recovered.size()) return false;
     // The row goes whatever happens: an unreadable copy stays on disk and is offered
     // again at the next start.
@@ -150,16 +151,20 @@ bool App::restore_backup(std::size_t index) {
         return false;
     }
     add_document(std::move(*loaded), entry.meta.path);
-    modified = true;
-    backup_id = entry.meta.id;
+    // The document goes on writing the copy it came from.
+    Document& d = doc();
+    d.modified = true;
+    d.backup_id = entry.meta.id;
+    active_id = d.backup_id;
     backed_up_revision = revision;
-    (void)secours::write_meta(backup_id, font.info.family, path);
+    (void)secours::write_meta(d.backup_id, d.font.info.family, d.path);
     status = english ? "Font recovered: save it (File › Save As…)."
                      : "Fonte récupérée\u00a0: enregistrez-la (Fichier › Enregistrer sous…).";
     return true;
 }
 
 void App::discard_backup(std::size_t index) {
+    auto& recovered = background.recovered;
     if (index >= recovered.size()) return;
     finish_backup();
     secours::remove_copy(recovered[index].meta.id);
@@ -169,18 +174,19 @@ void App::discard_backup(std::size_t index) {
 void App::write_crash_report() {
     backed_up_revision = 0;
     backup_now();
-    crash_reported = true;
+    background.crash_reported = true;
+    const Document& d = doc();
     plantage::ReportContext context;
-    context.family = font.info.family;
-    context.glyph_count = font.glyphs.size();
-    if (path) {
-        const std::string name = fs::path(*path).filename().string();
+    context.family = d.font.info.family;
+    context.glyph_count = d.font.glyphs.size();
+    if (d.path) {
+        const std::string name = fs::path(*d.path).filename().string();
         if (!name.empty()) context.file_name = settings::lossy_utf8(name);
     }
     context.backup_copies = secours::list_copies();
     auto report = plantage::write_report(context);
     if (report) std::fprintf(stderr, "rapport de plantage : %s\n", report->string().c_str());
-    internal_error_pending = true;
+    background.internal_error_pending = true;
 }
 
 }  // namespace quillery::app

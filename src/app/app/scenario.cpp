@@ -82,9 +82,9 @@ void App::scenario_step(std::string_view line) {
     const std::string second = words.size() > 1 ? words[1] : std::string();
 
     if (command == "view") {
-        view = view_named(second);
+        doc().view = view_named(second);
     } else if (command == "a11y") {
-        a11y_survey = 1;
+        automation.a11y_survey = 1;
     } else if (command == "open") {
         open_now(rest_of(words));
     } else if (command == "savefont") {
@@ -102,9 +102,10 @@ void App::scenario_step(std::string_view line) {
             switch_document(*n == 0 ? 0 : static_cast<std::size_t>(*n - 1));
         }
     } else if (command == "family") {
-        font.info.family = rest_of(words);
+        doc().font.info.family = rest_of(words);
         touch();
     } else if (command == "addglyph") {
+        model::Font& font = doc().font;
         if (second.empty() || font.glyph_index(second)) return;
         checkpoint();
         font.add_glyph(model::Glyph::make(second));
@@ -117,6 +118,8 @@ void App::scenario_step(std::string_view line) {
         }
     } else if (command == "history") {
         if (auto n = unsigned_index(second)) go_to_history(static_cast<std::size_t>(std::min<std::uint64_t>(*n, SIZE_MAX)));
+        const std::vector<UndoEntry>& undo = doc().undo;
+        const std::vector<UndoEntry>& redo = doc().redo;
         std::string out;
         const std::size_t u = undo.size();
         const std::size_t r = redo.size();

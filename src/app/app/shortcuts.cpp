@@ -40,9 +40,10 @@ void App::handle_shortcuts() {
     if (pressed(GLFW_KEY_W, false, false)) close_document();
     for (int n = 1; n <= 9; ++n) {
         if (!pressed(GLFW_KEY_0 + n, false, false)) continue;
-        if (static_cast<std::size_t>(n) <= font.masters.size()) {
-            master_id = font.masters[static_cast<std::size_t>(n - 1)].id;
-            edit_view.selection.clear();
+        Document& d = doc();
+        if (static_cast<std::size_t>(n) <= d.font.masters.size()) {
+            d.master_id = d.font.masters[static_cast<std::size_t>(n - 1)].id;
+            d.edit_view.selection.clear();
         }
     }
 }

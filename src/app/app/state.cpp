@@ -1,5 +1,7 @@
 // The application state: its construction without a window, and the documents.
+#include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -28,9 +30,9 @@ App::App(Services s) : services(std::move(s)) {
 
 App::~App() {
     // Workers own copies of their inputs; asking them to stop is enough for them to end.
-    if (task) task->tache.cancel();
-    if (open_task) open_task->cancel();
-    if (backup_writer) {
+    if (background.task) background.task->tache.cancel();
+    if (background.opening_task) background.opening_task->cancel();
+    if (auto& backup_writer = background.backup_writer) {
         auto writer = std::move(*backup_writer);
         backup_writer.reset();
         (void)secours::wait_writer(std::move(writer));
@@ -50,45 +52,42 @@ std::unique_ptr<App> App::create(Services services, const std::vector<std::strin
     // The daily update check starts with the update module; the window frame calls it.
     app->ui_zoom = app->settings.start_ui_zoom();
     const auto now = app->services.clock->now();
-    app->last_input = now;
-    app->last_backup_tick = now;
+    app->background.last_input = now;
+    app->background.last_backup_tick = now;
     app->frame_start = now;
     app->english = app->settings.lang == settings::Lang::En;
     lang::set_english(app->english);
-    app->documents.emplace_back(std::nullopt);
+    app->documents.emplace_back();
     app->install_font(untitled_font(app->english), std::nullopt);
     app->show_welcome = true;
 
+    Automation& automation = app->automation;
     bool any_option = false;
     for (const auto& arg : args) {
-        if (arg == "--dump") app->dump_state = true;
+        if (arg == "--dump") automation.dump_state = true;
         if (arg.size() < 9) continue;
         if (arg.starts_with("--script=")) {
-            app->script_path = arg.substr(9), any_option = true;
+            automation.script_path = arg.substr(9), any_option = true;
             // An unreadable script leaves no player: the run goes on as usual.
-            app->script_player = script::Player::load(*app->script_path, !app->english);
+            automation.script_player = script::Player::load(*automation.script_path, !app->english);
         } else if (arg.starts_with("--record=")) {
-            app->record_path = arg.substr(9), any_option = true;
+            automation.record_path = arg.substr(9), any_option = true;
         } else if (arg.size() >= 13 && arg.starts_with("--screenshot=")) {
-            app->screenshot_path = arg.substr(13), any_option = true;
+            automation.screenshot = arg.substr(13), any_option = true;
         }
     }
     if (any_option) automation_mode.store(true);
     if (args.size() >= 2 && !args[1].starts_with("--")) {
-        if (any_option || app->automation_run()) {
+        if (any_option || automation.run()) {
             app->open_now(args[1]);
         } else {
             app->open_in_background(args[1]);
         }
     }
-    if (app->open_task) app->pending_args = args;
+    if (app->background.opening_task) app->background.pending_args = args;
     const bool secours_dir_set = app->services.environment->get("QUILLERY_SECOURS_DIR").has_value();
-    if (!any_option || secours_dir_set) app->recovered = secours::scan_recoverable();
+    if (!any_option || secours_dir_set) app->background.recovered = secours::scan_recoverable();
     return app;
-}
-
-bool App::automation_run() const {
-    return screenshot_path.has_value() || script_path.has_value() || record_path.has_value();
 }
 
 model::Font untitled_font(bool english) {
@@ -116,123 +115,108 @@ std::string file_name_of(const model::Font& font, const std::optional<std::strin
     return font.info.family;
 }
 
+Document& App::doc() { return documents[active_index()]; }
+
+const Document& App::doc() const { return documents[active_index()]; }
+
+std::size_t App::active_index() const {
+    for (std::size_t i = 0; i < documents.size(); ++i)
+        if (documents[i].backup_id == active_id) return i;
+    // Every change of the active id goes with the document that bears it.
+    throw std::logic_error("no active document");
+}
+
 bool App::holds_something() const {
-    if (modified || path || !undo.empty() || font.cross) return true;
-    for (const auto& glyph : font.glyphs)
+    const Document& d = doc();
+    if (d.modified || d.path || !d.undo.empty() || d.font.cross) return true;
+    for (const auto& glyph : d.font.glyphs)
         for (const auto& [id, layer] : glyph.layers)
             if (!layer.contours.empty() || !layer.components.empty()) return true;
     return false;
 }
 
 void App::install_font(model::Font new_font, std::optional<std::string> new_path) {
-    font = std::move(new_font);
-    font.reindex();
-    path = std::move(new_path);
-    modified = false;
+    Document& d = doc();
+    d.font = std::move(new_font);
+    d.font.reindex();
+    d.path = std::move(new_path);
+    d.modified = false;
     ++revision;
     // The first master stands for the compiled fonts' initial master until their reader exists.
-    master_id = font.masters.empty() ? std::string() : font.default_master().id;
-    layer_override.reset();
-    undo.clear();
-    redo.clear();
-    grid_selection.clear();
-    edit_view = EditState{};
-    view = View::Font;
-    backup_id = secours::new_document_id();
+    d.master_id = d.font.masters.empty() ? std::string() : d.font.default_master().id;
+    d.layer_override.reset();
+    d.undo.clear();
+    d.redo.clear();
+    d.fontview_state = {};
+    d.edit_view = EditState{};
+    d.view = View::Font;
+    // Two documents never share an id, even with ids made in the same clock tick.
+    std::uint64_t id = secours::new_document_id();
+    while (std::ranges::any_of(documents, [&](const Document& other) { return other.backup_id == id; })) ++id;
+    d.backup_id = id;
+    active_id = id;
     backed_up_revision = revision;
 }
 
-void App::park_active_and_insert() {
-    documents[active_document] = reset_document();
-    ++active_document;
-    documents.insert(documents.begin() + static_cast<std::ptrdiff_t>(active_document), Slot{});
+void App::leave_active() {
+    // Edits made since the last copy would otherwise never be copied: only the active
+    // document gets new copies.
+    const Document& d = doc();
+    if (d.modified && (revision != backed_up_revision || !secours::has_copy(d.backup_id))) backup_now();
+    finish_backup();
+}
+
+void App::activate(std::size_t index) {
+    active_id = documents[index].backup_id;
+    ++revision;
+    backed_up_revision = revision;
 }
 
 void App::add_document(model::Font new_font, std::optional<std::string> new_path) {
     show_welcome = false;
-    if (holds_something()) park_active_and_insert();
+    if (holds_something()) {
+        leave_active();
+        const std::size_t at = active_index() + 1;
+        documents.insert(documents.begin() + static_cast<std::ptrdiff_t>(at), Document{});
+        active_id = 0;  // the new document's id comes with its font
+    }
     install_font(std::move(new_font), std::move(new_path));
 }
 
 void App::new_document() {
-    if (show_welcome && view == View::Font && !holds_something()) {
+    if (show_welcome && doc().view == View::Font && !holds_something()) {
         show_welcome = false;
         return;
     }
-    park_active_and_insert();
+    leave_active();
+    const std::size_t at = active_index() + 1;
+    documents.insert(documents.begin() + static_cast<std::ptrdiff_t>(at), Document{});
+    active_id = 0;
     install_font(untitled_font(english), std::nullopt);
 }
 
-Document App::reset_document() {
-    // Edits made since the last copy would otherwise never be copied: only the active
-    // document gets new copies.
-    if (modified && (revision != backed_up_revision || !secours::has_copy(backup_id))) backup_now();
-    finish_backup();
-    Document doc;
-    doc.font = std::move(font);
-    doc.edit_view = std::move(edit_view);
-    doc.master_id = std::move(master_id);
-    doc.undo = std::move(undo);
-    doc.redo = std::move(redo);
-    doc.path = std::move(path);
-    doc.layer_override = std::move(layer_override);
-    doc.backup_id = backup_id;
-    doc.modified = modified;
-    doc.view = view;
-    doc.grid_selection = std::move(grid_selection);
-    font = model::Font{};
-    edit_view = EditState{};
-    master_id.clear();
-    undo.clear();
-    redo.clear();
-    path.reset();
-    layer_override.reset();
-    modified = false;
-    grid_selection.clear();
-    return doc;
-}
-
-void App::restore_document(Document doc) {
-    font = std::move(doc.font);
-    path = std::move(doc.path);
-    modified = doc.modified;
-    master_id = std::move(doc.master_id);
-    view = doc.view;
-    layer_override = std::move(doc.layer_override);
-    undo = std::move(doc.undo);
-    redo = std::move(doc.redo);
-    grid_selection = std::move(doc.grid_selection);
-    edit_view = std::move(doc.edit_view);
-    ++revision;
-    backup_id = doc.backup_id;
-    backed_up_revision = revision;
-}
-
 void App::switch_document(std::size_t index) {
-    if (index == active_document || index >= documents.size() || !documents[index]) return;
-    Document taken = std::move(*documents[index]);
-    documents[index].reset();
-    documents[active_document] = reset_document();
-    restore_document(std::move(taken));
-    active_document = index;
+    if (index >= documents.size() || index == active_index()) return;
+    leave_active();
+    activate(index);
 }
 
 void App::cycle_document(int step) {
     const auto n = static_cast<long long>(documents.size());
     if (n < 2) return;
-    long long next = (static_cast<long long>(active_document) + step) % n;
+    long long next = (static_cast<long long>(active_index()) + step) % n;
     if (next < 0) next += n;
     switch_document(static_cast<std::size_t>(next));
 }
 
 bool App::close_document() {
-    if (modified && !services.dialogs->can_ask()) {
+    if (doc().modified && !services.dialogs->can_ask()) {
         // The window asks, and closes the document once answered.
-        unsaved_question = UnsavedQuestion{UnsavedQuestion::Purpose::CloseDocument, active_document, {}, true};
+        unsaved_question = UnsavedQuestion{UnsavedQuestion::Purpose::CloseDocument, active_index(), {}, true};
         return false;
     }
-    if (modified) {
-        switch (services.dialogs->confirm_unsaved(file_name_of(font, path), english)) {
+    if (doc().modified) {
+        switch (services.dialogs->confirm_unsaved(file_name_of(doc().font, doc().path), english)) {
             case Dialogs::Answer::Cancel: return false;
             case Dialogs::Answer::Save:
                 if (!save()) return false;
@@ -241,13 +225,11 @@ bool App::close_document() {
         }
     }
     finish_backup();
-    secours::remove_copy(backup_id);
+    secours::remove_copy(doc().backup_id);
     if (documents.size() >= 2) {
-        documents.erase(documents.begin() + static_cast<std::ptrdiff_t>(active_document));
-        active_document = std::min(active_document, documents.size() - 1);
-        Document taken = std::move(*documents[active_document]);
-        documents[active_document].reset();
-        restore_document(std::move(taken));
+        const std::size_t closed = active_index();
+        documents.erase(documents.begin() + static_cast<std::ptrdiff_t>(closed));
+        activate(std::min(closed, documents.size() - 1));
     } else {
         install_font(untitled_font(english), std::nullopt);
         show_welcome = true;
@@ -261,10 +243,9 @@ bool App::confirm_close_all() {
     // including those already answered "Don't save", and the window on that document.
     std::vector<std::size_t> dont_save;
     for (std::size_t i = 0; i < documents.size(); ++i) {
-        const bool doc_modified = i == active_document ? modified : documents[i] && documents[i]->modified;
-        if (!doc_modified) continue;
+        if (!documents[i].modified) continue;
         switch_document(i);
-        switch (services.dialogs->confirm_unsaved(file_name_of(font, path), english)) {
+        switch (services.dialogs->confirm_unsaved(file_name_of(doc().font, doc().path), english)) {
             case Dialogs::Answer::Cancel: return false;
             case Dialogs::Answer::DontSave: dont_save.push_back(i); break;
             case Dialogs::Answer::Save:
@@ -272,18 +253,12 @@ bool App::confirm_close_all() {
                 break;
         }
     }
-    for (std::size_t i : dont_save) {
-        if (i == active_document) modified = false;
-        else if (documents[i]) documents[i]->modified = false;
-    }
+    for (std::size_t i : dont_save) documents[i].modified = false;
     return true;
 }
 
 bool App::request_close() {
-    bool any_modified = modified;
-    for (std::size_t i = 0; i < documents.size(); ++i)
-        if (i != active_document && documents[i] && documents[i]->modified) any_modified = true;
-    if (!any_modified) return true;
+    if (std::ranges::none_of(documents, &Document::modified)) return true;
     if (services.dialogs->can_ask()) return confirm_close_all();
     if (!unsaved_question) unsaved_question = UnsavedQuestion{};
     return false;
@@ -297,7 +272,7 @@ bool App::answer_unsaved(std::optional<Dialogs::Answer> answer) {
         unsaved_question.reset();
         if (*answer == Dialogs::Answer::Cancel) return false;
         if (*answer == Dialogs::Answer::Save && !save()) return false;
-        modified = false;
+        doc().modified = false;
         close_document();
         return false;
     }
@@ -306,7 +281,7 @@ bool App::answer_unsaved(std::optional<Dialogs::Answer> answer) {
         q.asking = false;
         switch (*answer) {
             case Dialogs::Answer::Cancel: unsaved_question.reset(); return false;
-            case Dialogs::Answer::DontSave: q.dont_save.push_back(active_document); break;
+            case Dialogs::Answer::DontSave: q.dont_save.push_back(active_index()); break;
             case Dialogs::Answer::Save:
                 if (!save()) {
                     unsaved_question.reset();
@@ -318,33 +293,27 @@ bool App::answer_unsaved(std::optional<Dialogs::Answer> answer) {
     // The next modified document is brought forward and asked about.
     for (; q.next < documents.size(); ++q.next) {
         const std::size_t i = q.next;
-        const bool doc_modified = i == active_document ? modified : documents[i] && documents[i]->modified;
-        if (!doc_modified) continue;
+        if (!documents[i].modified) continue;
         switch_document(i);
         q.asking = true;
         ++q.next;
         return false;
     }
     // Every question was answered: flags are cleared only now.
-    for (std::size_t i : q.dont_save) {
-        if (i == active_document) modified = false;
-        else if (documents[i]) documents[i]->modified = false;
-    }
+    for (std::size_t i : q.dont_save) documents[i].modified = false;
     unsaved_question.reset();
     return true;
 }
 
 void App::on_exit() {
     finish_backup();
-    secours::remove_copy(backup_id);
-    for (const auto& slot : documents)
-        if (slot) secours::remove_copy(slot->backup_id);
+    for (const Document& d : documents) secours::remove_copy(d.backup_id);
 }
 
 std::optional<std::size_t> App::find_document(std::string_view wanted) const {
     const fs::path w = fs::path(wanted).lexically_normal();
     for (std::size_t i = 0; i < documents.size(); ++i) {
-        const std::optional<std::string>& p = i == active_document ? path : documents[i]->path;
+        const std::optional<std::string>& p = documents[i].path;
         if (!p) continue;
         if (*p == wanted) return i;
         fs::path a = fs::path(*p).lexically_normal();
@@ -358,7 +327,10 @@ std::optional<std::size_t> App::find_document(std::string_view wanted) const {
 }
 
 void App::step_glyph(int step) {
-    if (view != View::Edit || font.glyphs.empty()) return;
+    Document& d = doc();
+    model::Font& font = d.font;
+    EditState& edit_view = d.edit_view;
+    if (d.view != View::Edit || font.glyphs.empty()) return;
     if (edit_view.text_mode || edit_view.position >= edit_view.line.size()) return;
     auto index = font.glyph_index(edit_view.line[edit_view.position]);
     if (!index) return;

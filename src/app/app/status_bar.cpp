@@ -126,16 +126,16 @@ void status_bar(App& app, const Palette& p, bool english) {
         first = false;
     };
 
-    if (app.view == View::Edit) {
+    if (app.doc().view == View::Edit) {
         const std::string layer_id = app.edit_layer_id();
-        const MasterStatus master = master_status(app.font, app.master_id, layer_id, english);
+        const MasterStatus master = master_status(app.doc().font, app.doc().master_id, layer_id, english);
         next();
         label(p, master.layer_shown ? theme::Accent : theme::SecondaryText, master.text);
         // The canvas reports no pointer position until it exists.
         next();
         label(p, theme::SecondaryText, pointer_text(std::nullopt));
         if (auto glyph = app.open_glyph()) {
-            const auto& layers = app.font.glyphs[*glyph].layers;
+            const auto& layers = app.doc().font.glyphs[*glyph].layers;
             if (auto it = layers.find(layer_id); it != layers.end()) {
                 next();
                 label(p, theme::SecondaryText, glyph_size_text(it->second, english));
@@ -143,13 +143,13 @@ void status_bar(App& app, const Palette& p, bool english) {
         }
     }
 
-    if (app.task) {
+    if (app.background.task) {
         next();
-        if (tache::progress_ui(p, english, app.task->tache.label, *app.task->tache.progress, app.task->tache.started) &&
-            app.task) {
+        if (tache::progress_ui(p, english, app.background.task->tache.label, *app.background.task->tache.progress, app.background.task->tache.started) &&
+            app.background.task) {
             app.cancel_task();
         }
-    } else if (!app.open_task) {
+    } else if (!app.background.opening_task) {
         if (!app.status.empty()) {
             next();
             const float w = std::max(ImGui::GetContentRegionAvail().x - 300.f, 80.f);
@@ -157,19 +157,19 @@ void status_bar(App& app, const Palette& p, bool english) {
         }
     } else {
         next();
-        if (tache::progress_ui(p, english, app.open_task->label, *app.open_task->progress, app.open_task->started) &&
-            app.open_task) {
-            app.open_task->cancel();
+        if (tache::progress_ui(p, english, app.background.opening_task->label, *app.background.opening_task->progress, app.background.opening_task->started) &&
+            app.background.opening_task) {
+            app.background.opening_task->cancel();
         }
     }
 
-    if (app.slowest_frame_ms > 25.f && !app.record_path) {
+    if (app.slowest_frame_ms > 25.f && !app.automation.record_path) {
         next();
         label(p, theme::Warning, fmt::format("{}{}ms", rounded(app.slowest_frame_ms), nbsp));
     }
 
     // The font summary, against the right edge.
-    const std::string summary = font_summary_line(app.font, english);
+    const std::string summary = font_summary_line(app.doc().font, english);
     ImFont* font = theme::font(theme::Family::Proportional, 11.f);
     const float w = font->CalcTextSizeA(11.f, FLT_MAX, 0.f, summary.c_str()).x;
     const float right = ImGui::GetWindowContentRegionMax().x;

@@ -17,27 +17,30 @@ std::string labelled(std::string_view label, bool english, std::string_view text
 
 bool App::start_task(std::string label,
                      std::function<std::expected<AutomationResult, std::string>(model::Font, progress::Progress&)> job) {
+    auto& task = background.task;
     if (task) {
         status = fmt::format("{} {}", english ? "A computation is already running:" : "Un calcul est déjà en cours :",
                              task->tache.label);
         return false;
     }
-    model::Font copy = font;
+    model::Font copy = doc().font;
     auto body = [job = std::move(job), copy = std::move(copy)](progress::Progress& p) mutable {
         return job(std::move(copy), p);
     };
-    task = CurrentTask{tache::Tache<AutomationResult>::spawn(label, revision, active_document, std::move(body)), label};
+    task = CurrentTask{tache::Tache<AutomationResult>::spawn(label, revision, active_id, std::move(body)), label};
     status = labelled(label, english, english ? "computing…" : "calcul en cours…");
     return true;
 }
 
 void App::cancel_task() {
+    auto& task = background.task;
     if (!task) return;
     task->tache.cancel();
     status = labelled(task->tache.label, english, english ? "stopping…" : "arrêt demandé…");
 }
 
 void App::poll_current() {
+    auto& task = background.task;
     if (!task) return;
     auto answer = task->tache.poll();
     if (answer.state == tache::TacheState::Pending) return;
@@ -57,13 +60,17 @@ void App::poll_current() {
         status = "! " + labelled(label, english, result.message);
         return;
     }
-    if (finished.tache.revision != revision || finished.tache.document != active_document) {
+    if (finished.tache.revision != revision || finished.tache.document != active_id) {
         status = labelled(label, english,
                           english ? "the font was modified during the computation: its result is discarded. Run it again."
                                   : "la fonte a été modifiée pendant le calcul : son résultat est écarté. Relancez-le.");
         return;
     }
     checkpoint_font(finished.undo_label);
+    Document& d = doc();
+    model::Font& font = d.font;
+    EditState& edit_view = d.edit_view;
+    std::string& master_id = d.master_id;
     font = std::move(result.font);
     font.reindex();
     if (!font.master(master_id)) master_id = font.masters.empty() ? std::string() : font.masters.front().id;
@@ -87,7 +94,7 @@ bool App::run_guarded(const std::function<void()>& work) {
     }
     // A piece that fails in every frame would write a backup and a report per frame: one
     // report per shown internal-error window is enough.
-    if (internal_error_pending) {
+    if (background.internal_error_pending) {
         (void)plantage::take_caught();
         return false;
     }

@@ -159,16 +159,12 @@ std::string short_tab_label(const std::string& label, const std::vector<std::str
 std::vector<DocumentTab> document_tabs(const App& app) {
     std::vector<NamedDocument> named;
     std::vector<bool> modified;
-    for (std::size_t i = 0; i < app.documents.size(); ++i) {
-        const bool active = i == app.active_document;
-        if (!active && !app.documents[i]) continue;
-        const model::Font& font = active ? app.font : app.documents[i]->font;
-        const std::optional<std::string>& path = active ? app.path : app.documents[i]->path;
+    for (const Document& document : app.documents) {
         NamedDocument d;
-        d.name = file_name_of(font, path);
-        if (!path && font.masters.size() == 1) d.qualifier = font.masters.front().name;
+        d.name = file_name_of(document.font, document.path);
+        if (!document.path && document.font.masters.size() == 1) d.qualifier = document.font.masters.front().name;
         named.push_back(std::move(d));
-        modified.push_back(active ? app.modified : app.documents[i]->modified);
+        modified.push_back(document.modified);
     }
     const std::vector<std::string> labels = disambiguated_labels(named);
     std::vector<DocumentTab> tabs;
@@ -323,17 +319,14 @@ void document_tab_strip(App& app, const Palette& p, bool english, float budget, 
     for (const auto& t : tabs) labels.push_back(t.label);
     ImFont* font = theme::font(theme::Family::Proportional, 12.5f);
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    // Document tabs are listed in the order of `documents`; their index is the slot's.
-    std::vector<std::size_t> slots;
-    for (std::size_t i = 0; i < app.documents.size(); ++i)
-        if (i == app.active_document || app.documents[i]) slots.push_back(i);
+    // Document tabs are listed in the order of `documents`.
+    const std::size_t active_index = app.active_index();
     for (std::size_t k = 0; k < tabs.size(); ++k) {
-        const std::size_t index = slots[k];
-        const bool active = index == app.active_document;
+        const bool active = k == active_index;
         const std::string marker = tabs[k].modified ? " •" : "";
         const std::string shown = fit_tab_text(font, tabs[k].label, labels, marker, budget);
         const float w = text_size(font, 12.5f, shown).x + 44.f;
-        ImGui::PushID(static_cast<int>(index));
+        ImGui::PushID(static_cast<int>(k));
         const Hit tab = clickable(ImGui::GetID("doc-tab"), ImVec2(w, 50.f));
         ImGui::SameLine(0.f, 0.f);
         if (tab.visible) {
@@ -375,9 +368,9 @@ void document_tab_strip(App& app, const Palette& p, bool english, float budget, 
         if (!close.hovered) tooltip(tab, tab_tip);
         ImGui::SetCursorScreenPos(after);
         if (close.clicked) {
-            actions.close = index;
+            actions.close = k;
         } else if (tab.clicked && !active) {
-            actions.switch_to = index;
+            actions.switch_to = k;
         }
         ImGui::PopID();
     }
@@ -495,7 +488,7 @@ void top_bar(App& app, const Palette& p, bool english) {
     space(gap);
 
     // View-tab measurement, compact mode and overflow.
-    const std::vector<View> tabs = view_tabs(app.font);
+    const std::vector<View> tabs = view_tabs(app.doc().font);
     ImFont* button_font = theme::font(theme::TextStyle::Button);
     const float button_size = theme::size_of(theme::TextStyle::Button);
     const float p0 = ImGui::GetStyle().FramePadding.x;
@@ -514,13 +507,13 @@ void top_bar(App& app, const Palette& p, bool english) {
     space(std::max(ImGui::GetContentRegionAvail().x - plan.needed - 2.f, 0.f));
     for (std::size_t i = 0; i < plan.visible; ++i) {
         const View v = tabs[i];
-        if (view_button(p, view_label(v, english), app.view == v, plan.padding, 0.f)) app.view = v;
+        if (view_button(p, view_label(v, english), app.doc().view == v, plan.padding, 0.f)) app.doc().view = v;
     }
     if (!plan.hidden.empty()) {
         bool hidden_current = false;
         std::string names;
         for (std::size_t i : plan.hidden) {
-            hidden_current = hidden_current || app.view == tabs[i];
+            hidden_current = hidden_current || app.doc().view == tabs[i];
             if (!names.empty()) names += ", ";
             names += view_label(tabs[i], english);
         }
@@ -536,7 +529,7 @@ void top_bar(App& app, const Palette& p, bool english) {
         ImGui::SetNextWindowPos(ImVec2(at.x, at.y + 40.f));
         if (ImGui::BeginPopup("more-views")) {
             for (std::size_t i : plan.hidden) {
-                if (common::selectable_button(app.view == tabs[i], view_label(tabs[i], english)).clicked) {
+                if (common::selectable_button(app.doc().view == tabs[i], view_label(tabs[i], english)).clicked) {
                     actions.overflow_choice = tabs[i];
                     ImGui::CloseCurrentPopup();
                 }
@@ -555,7 +548,7 @@ void top_bar(App& app, const Palette& p, bool english) {
     if (actions.new_font) app.new_document();
     if (actions.open) app.open_dialog();
     if (actions.recent) app.open_in_background(*actions.recent);
-    if (actions.overflow_choice) app.view = *actions.overflow_choice;
+    if (actions.overflow_choice) app.doc().view = *actions.overflow_choice;
 }
 
 }  // namespace quillery::app

@@ -127,6 +127,10 @@ void colored_label(Rgba colour, std::string_view text);
 // A panel heading with a rule under it.
 void section_title(const Palette& p, std::string_view text);
 
+// The body of a view that draws nothing yet: its title alone, in the middle of the
+// current window, recorded as a heading.
+void empty_view(const Palette& p, std::string_view title);
+
 // A collapsible section header 26 high across the available width; a click flips `open`.
 // Returns the open flag after this frame.
 bool section_header(const Palette& p, std::string_view title, bool& open);

@@ -200,4 +200,22 @@ ImGuiID field_label(const Palette& p, std::string_view text, float width) {
     return id;
 }
 
+void empty_view(const Palette& p, std::string_view title) {
+    ImFont* font = theme::font(theme::TextStyle::Heading);
+    const float size = theme::size_of(theme::TextStyle::Heading);
+    const ImVec2 ts = detail::text_size(font, size, title);
+    const ImVec2 min = ImGui::GetWindowPos();
+    const ImVec2 wsize = ImGui::GetWindowSize();
+    const ImVec2 at(std::round(min.x + (wsize.x - ts.x) / 2.f), std::round(min.y + (wsize.y - ts.y) / 2.f));
+    detail::draw_text(ImGui::GetWindowDrawList(), font, size, at, p.u32(theme::SecondaryText), title);
+    Element e;
+    e.id = ImGui::GetID("view-title");
+    e.role = Role::Heading;
+    e.label = std::string(title);
+    e.min = at;
+    e.max = ImVec2(at.x + ts.x, at.y + ts.y);
+    e.window = ImGui::GetCurrentWindow()->Name;
+    registry().record(std::move(e));
+}
+
 }  // namespace quillery::ui::common
