@@ -110,7 +110,7 @@ inline model::Font cursive_font() {
     for (auto [name, cp] : rtl) {
         auto& g = glyph(f, name, cp, 500);
         g.layers["m01"].contours.push_back(curvy_blob(0, 40 + dy, 500, 200));
-        g.layers["m01"].anchors = {{"entry", 500, 100 + dy}, {"exit", 0, 60 + dy}};
+        g.layers["m01"].anchors = {{"entry", 500, 100.0 + dy}, {"exit", 0, 60.0 + dy}};
         dy += 30;
     }
     auto& a = glyph(f, "a", 0x61, 500);

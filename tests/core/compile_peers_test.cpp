@@ -124,7 +124,9 @@ void check_shaping() {
         std::string ours = shape(p.ours, c.texts, c.option);
         EXPECT_EQ(ours, shape(p.peer, c.texts, c.option));
         // The generated features must act on these texts, or the comparison would prove nothing.
-        if (!c.without.empty()) EXPECT_NE(ours, shape(p.ours, c.texts, c.without));
+        if (!c.without.empty()) {
+            EXPECT_NE(ours, shape(p.ours, c.texts, c.without));
+        }
     }
 }
 

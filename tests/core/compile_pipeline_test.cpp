@@ -154,7 +154,9 @@ TEST(CompilePipeline, TwoMastersWithoutAxisCompileTheFirst) {
     auto sfnt = cff::parse_sfnt(*r);
     ASSERT_TRUE(sfnt.has_value());
     for (const auto& t : sfnt->tables)
-        if (t.tag == cff::make_tag("hhea")) EXPECT_EQ(cff::get_u16(t.bytes, 10), 500);  // advanceWidthMax
+        if (t.tag == cff::make_tag("hhea")) {
+            EXPECT_EQ(cff::get_u16(t.bytes, 10), 500);  // advanceWidthMax
+        }
 }
 
 TEST(CompilePipeline, SingleMasterKeepsOneMastersLayers) {

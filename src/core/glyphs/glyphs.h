@@ -58,7 +58,7 @@ std::expected<Value, std::string> parse_plist(std::string_view text);
 // ---------------------------------------------------------------------------------
 
 // Reads a `.glyphs` file or a `.glyphspackage` folder into a new font, or one message. The
-// font is finished as every opened font is (`open::finish`); what the import could not carry
+// font is finished as every opened font is (`loaded::finish`); what the import could not carry
 // over (quadratic paths, unreadable code points) is named in its `load_notes`.
 std::expected<model::Font, std::string> import(const std::string& path);
 // The same from text already in memory (a `.glyphs` file); `path` names the family

@@ -14,7 +14,7 @@
 #include "core/files/files.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
-#include "core/open/open.h"
+#include "core/loaded/loaded.h"
 
 namespace quillery::glyphs {
 
@@ -881,7 +881,7 @@ std::expected<Font, std::string> import_tree(const Value& top, const std::string
     for (const auto& [gi, key] : moved)
         for (auto& c : font.glyphs[gi].layers[key].components) c.aligned = false;
     font.load_notes = std::move(r.notes);
-    open::finish(font);
+    loaded::finish(font);
     return font;
 }
 

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "core/align/align.h"
 #include "core/files/files.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
@@ -40,16 +39,6 @@ std::expected<model::Font, std::string> open_font(const fs::path& path) {
                                    : fmt::format("lecture des fichiers {} pas encore disponible dans cette version", what));
     }
     return std::unexpected(std::string(lang::tr("format non reconnu", "unrecognised format")));
-}
-
-void finish(model::Font& font) {
-    if (font.masters.empty()) font.masters.push_back(model::Master{});
-    font.load_notes.repaired += font.sanitize();
-    font.reindex();
-    auto broken = font.break_component_cycles();
-    font.load_notes.broken_cycles.insert(font.load_notes.broken_cycles.end(), std::make_move_iterator(broken.begin()),
-                                         std::make_move_iterator(broken.end()));
-    align::resolve_all(font);
 }
 
 std::string notes_summary(const model::ImportNotes& notes, bool english) {

@@ -1,6 +1,6 @@
-// Opening a font file: the one road from a path to a finished font, shared by the window, the
-// command-line modes and every reader. The reader is chosen by the file's extension; every
-// reader ends with the same finishing step, and fills the font's `load_notes` with what it
+// Opening a font file: the one road from a path to a finished font, shared by the window and
+// the command-line modes. The reader is chosen by the file's extension; every reader ends with
+// the same finishing step (`loaded::finish`) and fills the font's `load_notes` with what it
 // repaired or could not carry over.
 #pragma once
 
@@ -24,12 +24,6 @@ bool is_project_extension(std::string_view extension);
 // that are not regular files are refused rather than waited on or read without end. The error
 // is one text in the language of the thread's flag (`lang::english`).
 std::expected<model::Font, std::string> open_font(const std::filesystem::path& path);
-
-// The finishing step every reader ends with: the default master when the font has none,
-// non-finite numbers set back to their defaults (counted in `load_notes.repaired`), the
-// glyph-name index rebuilt, component cycles broken (named in `load_notes.broken_cycles`) and
-// aligned components placed.
-void finish(model::Font& font);
 
 // What the notes say beyond repairs and broken cycles (paths and code points left out, rule
 // conditions dropped), as one text in the given language; empty when there is nothing to say.

@@ -12,7 +12,7 @@
 #include "core/board/board.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
-#include "core/open/open.h"
+#include "core/loaded/loaded.h"
 #include "core/project/project.h"
 #include "core/project/records.h"
 
@@ -224,7 +224,7 @@ std::expected<model::Font, std::string> from_json(std::string_view text) {
         return std::unexpected(fmt::format("{} ({})", lang::tr("fichier tronqué ou invalide", "truncated or invalid file"),
                                            font.error()));
     }
-    open::finish(*font);
+    loaded::finish(*font);
     return font;
 }
 

@@ -8,7 +8,7 @@
 
 #include "core/align/align.h"
 #include "core/lang/lang.h"
-#include "core/open/open.h"
+#include "core/loaded/loaded.h"
 #include "core/ufo/detail.h"
 
 namespace quillery::ufo {
@@ -232,7 +232,7 @@ std::expected<model::Font, std::string> import_ufo(const std::string& path) {
     read_info(font, *ufo);
     read_glyphs(font, *ufo, "m01");
     fill_missing_layers(font);
-    open::finish(font);
+    loaded::finish(font);
     return font;
 }
 
@@ -393,7 +393,7 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
         font.instances.push_back(std::move(inst));
     }
     fill_missing_layers(font);
-    open::finish(font);
+    loaded::finish(font);
     return font;
 }
 

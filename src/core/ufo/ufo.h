@@ -197,7 +197,7 @@ std::string write_designspace(const Designspace& doc);
 // ---------------------------------------------------------------------------------
 
 // A UFO or a designspace read into a new font, finished as every opened font is
-// (`open::finish`). A designspace rule that keeps only its first condition is named in the
+// (`loaded::finish`). A designspace rule that keeps only its first condition is named in the
 // font's `load_notes`.
 std::expected<model::Font, std::string> import_ufo(const std::string& path);
 std::expected<std::string, std::string> add_ufo_master(model::Font& font, const std::string& path);
