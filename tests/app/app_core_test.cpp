@@ -2,6 +2,7 @@
 // and recovery after a killed process, background tasks.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,6 +215,13 @@ TEST(AppCore, FilesThatCannotBeReadGiveAMessage) {
     }
     app.open_now((env.dir / "README").string());
     EXPECT_TRUE(app.status.ends_with(": unrecognised format")) << app.status;
+    // The reader's own words follow the interface language too.
+    test::write_file(env.dir / "e.quillery", "");
+    app.open_now((env.dir / "e.quillery").string());
+    EXPECT_EQ(app.status, "Couldn’t open “e.quillery”: empty file");
+    test::write_file(env.dir / "t.glyphs", "{unitsPerEm = 1000; fontMaster = (");
+    app.open_now((env.dir / "t.glyphs").string());
+    EXPECT_TRUE(app.status.ends_with("Missing ')'")) << app.status;
 }
 
 TEST(AppCore, OpensGlyphsFilesUfoSourcesAndDesignspaces) {
@@ -349,6 +357,46 @@ TEST(AppCore, RecoversFromABackupAfterTheProcessIsKilled) {
     EXPECT_EQ(meta->pid, static_cast<std::uint32_t>(::getpid())) << "the meta now names this process";
     app.on_exit();
     EXPECT_FALSE(secours::has_copy(app.doc().backup_id));
+}
+
+// In a folder that refuses new files the save rewrites the file in place; a crash in the
+// middle of that write (here the file-size limit kills the process) must not take the
+// previous version with it: it waits in the backup folder.
+TEST(AppCore, AnInPlaceSaveKilledMidWriteLeavesThePreviousVersionInTheBackupFolder) {
+    HeadlessEnv env;
+    const auto folder = env.dir / "locked";
+    std::filesystem::create_directory(folder);
+    const auto file = test::write_sample(folder / "sample.quillery");
+    const std::string previous = *files::read_bytes(file);
+    auto made = env.make();
+    app::App& app = *made.app;
+    app.open_now(file.string());
+    for (int i = 0; i < 300; ++i) {
+        model::Glyph copy = app.doc().font.glyphs[0];
+        copy.name = "A." + std::to_string(i);
+        copy.unicodes.clear();
+        app.doc().font.glyphs.push_back(std::move(copy));
+    }
+    app.doc().font.reindex();
+    app.doc().modified = true;
+
+    const auto backups = secours::backup_dir();
+    std::filesystem::create_directories(backups);
+    ::chmod(env.dir.path().c_str(), 0755);
+    ::chmod(backups.c_str(), 0777);
+    ::chmod(file.c_str(), 0666);
+    ::chmod(folder.c_str(), 0555);
+    std::fflush(nullptr);
+    const int status = test::run_as_ordinary_user([&] { return app.save(); }, 20000, true);
+    ::chmod(folder.c_str(), 0755);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_NE(*files::read_bytes(file), previous) << "the write was cut short";
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(backups))
+        if (entry.path().filename().string().starts_with("sample.precedente-")) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(*files::read_bytes(kept[0]), previous);
 }
 
 TEST(AppCore, BackupsFollowTheRevisionAndTheCopyOnDisk) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/assets/assets.h"
+#include "core/assets/assets.h"
 #include "app/theme/theme.h"
 #include "support/headless_ui.h"
 #include "support/test_support.h"
@@ -60,7 +60,37 @@ TEST(TextStyles, ExactlyTheFiveOfTheInterface) {
     EXPECT_EQ(styles[4].family, theme::Family::Monospace);
 }
 
-bool same_style(const ImGuiStyle& a, const ImGuiStyle& b) { return std::memcmp(&a, &b, sizeof(ImGuiStyle)) == 0; }
+// Field by field: the bytes of the record also hold padding, which a copy need not carry.
+bool same_style(const ImGuiStyle& a, const ImGuiStyle& b) {
+    const auto same2 = [](ImVec2 u, ImVec2 v) { return u.x == v.x && u.y == v.y; };
+    const bool scalars =
+        a.Alpha == b.Alpha && a.DisabledAlpha == b.DisabledAlpha && same2(a.WindowPadding, b.WindowPadding) &&
+        a.WindowRounding == b.WindowRounding && a.WindowBorderSize == b.WindowBorderSize &&
+        same2(a.WindowMinSize, b.WindowMinSize) && same2(a.WindowTitleAlign, b.WindowTitleAlign) &&
+        a.WindowMenuButtonPosition == b.WindowMenuButtonPosition && a.ChildRounding == b.ChildRounding &&
+        a.ChildBorderSize == b.ChildBorderSize && a.PopupRounding == b.PopupRounding &&
+        a.PopupBorderSize == b.PopupBorderSize && same2(a.FramePadding, b.FramePadding) &&
+        a.FrameRounding == b.FrameRounding && a.FrameBorderSize == b.FrameBorderSize &&
+        same2(a.ItemSpacing, b.ItemSpacing) && same2(a.ItemInnerSpacing, b.ItemInnerSpacing) &&
+        same2(a.CellPadding, b.CellPadding) && same2(a.TouchExtraPadding, b.TouchExtraPadding) &&
+        a.IndentSpacing == b.IndentSpacing && a.ColumnsMinSpacing == b.ColumnsMinSpacing &&
+        a.ScrollbarSize == b.ScrollbarSize && a.ScrollbarRounding == b.ScrollbarRounding &&
+        a.GrabMinSize == b.GrabMinSize && a.GrabRounding == b.GrabRounding &&
+        a.LogSliderDeadzone == b.LogSliderDeadzone && a.TabRounding == b.TabRounding &&
+        a.TabBorderSize == b.TabBorderSize && a.TabMinWidthForCloseButton == b.TabMinWidthForCloseButton &&
+        a.ColorButtonPosition == b.ColorButtonPosition && same2(a.ButtonTextAlign, b.ButtonTextAlign) &&
+        same2(a.SelectableTextAlign, b.SelectableTextAlign) && same2(a.DisplayWindowPadding, b.DisplayWindowPadding) &&
+        same2(a.DisplaySafeAreaPadding, b.DisplaySafeAreaPadding) && a.MouseCursorScale == b.MouseCursorScale &&
+        a.AntiAliasedLines == b.AntiAliasedLines && a.AntiAliasedLinesUseTex == b.AntiAliasedLinesUseTex &&
+        a.AntiAliasedFill == b.AntiAliasedFill && a.CurveTessellationTol == b.CurveTessellationTol &&
+        a.CircleTessellationMaxError == b.CircleTessellationMaxError;
+    if (!scalars) return false;
+    for (int i = 0; i < ImGuiCol_COUNT; ++i) {
+        const ImVec4 u = a.Colors[i], v = b.Colors[i];
+        if (u.x != v.x || u.y != v.y || u.z != v.z || u.w != v.w) return false;
+    }
+    return true;
+}
 
 TEST(Apply, SwitchingThemesBackAndForthGivesTheStartingStyle) {
     test::HeadlessUi ui(false);

@@ -16,33 +16,6 @@ namespace {
 
 const std::filesystem::path cases_dir() { return test::corpus_dir() / "fealib"; }
 
-std::vector<std::string> case_glyph_order() {
-    std::vector<std::string> names;
-    std::istringstream in(
-        ".notdef space slash fraction semicolon period comma ampersand quotedblleft quotedblright quoteleft "
-        "quoteright zero one two three four five six seven eight nine zero.oldstyle one.oldstyle two.oldstyle "
-        "three.oldstyle four.oldstyle five.oldstyle six.oldstyle seven.oldstyle eight.oldstyle nine.oldstyle "
-        "onequarter onehalf threequarters onesuperior twosuperior threesuperior ordfeminine ordmasculine "
-        "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z a b c d e f g h i j k l m n o p q r s t u v w x y z "
-        "A.sc B.sc C.sc D.sc E.sc F.sc G.sc H.sc I.sc J.sc K.sc L.sc M.sc N.sc O.sc P.sc Q.sc R.sc S.sc T.sc "
-        "U.sc V.sc W.sc X.sc Y.sc Z.sc A.alt1 A.alt2 A.alt3 B.alt1 B.alt2 B.alt3 C.alt1 C.alt2 C.alt3 a.alt1 "
-        "a.alt2 a.alt3 a.end b.alt c.mid d.alt d.mid e.begin e.mid e.end m.begin n.end s.end z.end Eng "
-        "Eng.alt1 Eng.alt2 Eng.alt3 A.swash B.swash C.swash D.swash E.swash F.swash G.swash H.swash I.swash "
-        "J.swash K.swash L.swash M.swash N.swash O.swash P.swash Q.swash R.swash S.swash T.swash U.swash "
-        "V.swash W.swash X.swash Y.swash Z.swash f_l c_h c_k c_s c_t f_f f_f_i f_f_l f_i o_f_f_i s_t f_i.begin "
-        "a_n_d T_h T_h.swash germandbls ydieresis yacute breve grave acute dieresis macron circumflex cedilla "
-        "umlaut ogonek caron damma hamza sukun kasratan lam_meem_jeem noon.final noon.initial by feature "
-        "lookup sub table uni0327 uni0328 e.fina idotbelow idotless iogonek acutecomb brevecomb ogonekcomb "
-        "dotbelowcomb");
-    for (std::string n; in >> n;) names.push_back(n);
-    for (int cid = 800; cid <= 1001; ++cid) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "cid%05d", cid);
-        names.emplace_back(buf);
-    }
-    return names;
-}
-
 std::vector<std::string> case_names() {
     std::vector<std::string> out;
     std::ifstream in(cases_dir() / "cases-shared.txt");
@@ -57,6 +30,9 @@ std::vector<std::string> lines_without_header(const std::string& text) {
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("<ttFont", 0) == 0) continue;
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        // ttx versions annotate the "no name" ID 0xFFFF differently ("None", "missing from name
+        // table"): the note is not part of the table.
+        if (auto at = line.find("value=\"65535\"/>  <!--"); at != std::string::npos) line.resize(at + 15);
         out.push_back(line);
     }
     while (!out.empty() && out.back().empty()) out.pop_back();
@@ -64,10 +40,8 @@ std::vector<std::string> lines_without_header(const std::string& text) {
 }
 
 // Cases whose tables still differ, with the reason.
-const std::map<std::string, std::string> known_differences = {
-    {"cvparam_null", "same values; the installed ttx annotates name ID 0xFFFF differently from the one that made the dump"},
-    {"spec5f_ii_3", "contextual format choice: format 2 measures smaller here, the peer picks format 3"},
-};
+// Cases whose tables still differ, with the reason (none at present).
+const std::map<std::string, std::string> known_differences = {};
 
 class FeaCase : public ::testing::TestWithParam<std::string> {};
 
@@ -76,7 +50,7 @@ TEST_P(FeaCase, TablesEqualThePeerDump) {
     auto known = known_differences.find(name);
     // QUILLERY_FEA_ALL_CASES=1 runs the known differences too, to see where they stand.
     if (known != known_differences.end() && !std::getenv("QUILLERY_FEA_ALL_CASES")) GTEST_SKIP() << known->second;
-    const auto order = case_glyph_order();
+    const auto order = test::fealib_case_glyph_order();
     const auto map = fea::GlyphMap::from_names(order);
     const auto fea_path = cases_dir() / "data" / (name + ".fea");
     auto parsed = fea::parse_file(fea_path, map);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <sstream>
 
 namespace quillery::test {
 namespace {
@@ -23,53 +25,6 @@ struct Bytes {
         d[at + 1] = static_cast<uint8_t>(v);
     }
 };
-
-std::vector<uint32_t> decode_utf8(const std::string& s) {
-    std::vector<uint32_t> out;
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        uint32_t v = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k < n && i + static_cast<std::size_t>(k) < s.size(); ++k)
-            v = (v << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
-        out.push_back(v);
-        i += static_cast<std::size_t>(n);
-    }
-    return out;
-}
-
-const uint16_t mac_roman_high[128] = {
-    0xC4, 0xC5, 0xC7, 0xC9, 0xD1, 0xD6, 0xDC, 0xE1, 0xE0, 0xE2, 0xE4, 0xE3, 0xE5, 0xE7, 0xE9, 0xE8,
-    0xEA, 0xEB, 0xED, 0xEC, 0xEE, 0xEF, 0xF1, 0xF3, 0xF2, 0xF4, 0xF6, 0xF5, 0xFA, 0xF9, 0xFB, 0xFC,
-    0x2020, 0xB0, 0xA2, 0xA3, 0xA7, 0x2022, 0xB6, 0xDF, 0xAE, 0xA9, 0x2122, 0xB4, 0xA8, 0x2260, 0xC6, 0xD8,
-    0x221E, 0xB1, 0x2264, 0x2265, 0xA5, 0xB5, 0x2202, 0x2211, 0x220F, 0x3C0, 0x222B, 0xAA, 0xBA, 0x3A9, 0xE6, 0xF8,
-    0xBF, 0xA1, 0xAC, 0x221A, 0x192, 0x2248, 0x2206, 0xAB, 0xBB, 0x2026, 0xA0, 0xC0, 0xC3, 0xD5, 0x152, 0x153,
-    0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0xF7, 0x25CA, 0xFF, 0x178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
-    0x2021, 0xB7, 0x201A, 0x201E, 0x2030, 0xC2, 0xCA, 0xC1, 0xCB, 0xC8, 0xCD, 0xCE, 0xCF, 0xCC, 0xD3, 0xD4,
-    0xF8FF, 0xD2, 0xDA, 0xDB, 0xD9, 0x131, 0x2C6, 0x2DC, 0xAF, 0x2D8, 0x2D9, 0x2DA, 0xB8, 0x2DD, 0x2DB, 0x2C7};
-
-std::vector<uint8_t> encode(const fea::NameRecord& r) {
-    std::vector<uint8_t> out;
-    for (uint32_t c : decode_utf8(r.text)) {
-        if (r.platform_id == 1) {
-            if (c < 128) out.push_back(static_cast<uint8_t>(c));
-            else {
-                auto* p = std::find(std::begin(mac_roman_high), std::end(mac_roman_high), c);
-                out.push_back(p == std::end(mac_roman_high) ? '?' : static_cast<uint8_t>(128 + (p - mac_roman_high)));
-            }
-        } else if (c >= 0x10000) {
-            c -= 0x10000;
-            for (uint32_t u : {0xD800 + (c >> 10), 0xDC00 + (c & 0x3FF)}) {
-                out.push_back(static_cast<uint8_t>(u >> 8));
-                out.push_back(static_cast<uint8_t>(u));
-            }
-        } else {
-            out.push_back(static_cast<uint8_t>(c >> 8));
-            out.push_back(static_cast<uint8_t>(c));
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -135,7 +90,7 @@ std::string minimal_sfnt(const std::vector<std::string>& glyph_order, std::map<s
         n.u16(static_cast<unsigned>(6 + 12 * compiled->names.size()));
         std::vector<uint8_t> strings;
         for (auto& r : compiled->names) {
-            auto s = encode(r);
+            auto s = fea::encode_name(r).value_or(std::vector<uint8_t>{});
             n.u16(r.platform_id);
             n.u16(r.encoding_id);
             n.u16(r.language_id);
@@ -206,6 +161,33 @@ std::string minimal_sfnt(const std::vector<std::string>& glyph_order, std::map<s
     }
     out.d.insert(out.d.end(), body.begin(), body.end());
     return std::string(out.d.begin(), out.d.end());
+}
+
+std::vector<std::string> fealib_case_glyph_order() {
+    std::vector<std::string> names;
+    std::istringstream in(
+        ".notdef space slash fraction semicolon period comma ampersand quotedblleft quotedblright quoteleft "
+        "quoteright zero one two three four five six seven eight nine zero.oldstyle one.oldstyle two.oldstyle "
+        "three.oldstyle four.oldstyle five.oldstyle six.oldstyle seven.oldstyle eight.oldstyle nine.oldstyle "
+        "onequarter onehalf threequarters onesuperior twosuperior threesuperior ordfeminine ordmasculine "
+        "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z a b c d e f g h i j k l m n o p q r s t u v w x y z "
+        "A.sc B.sc C.sc D.sc E.sc F.sc G.sc H.sc I.sc J.sc K.sc L.sc M.sc N.sc O.sc P.sc Q.sc R.sc S.sc T.sc "
+        "U.sc V.sc W.sc X.sc Y.sc Z.sc A.alt1 A.alt2 A.alt3 B.alt1 B.alt2 B.alt3 C.alt1 C.alt2 C.alt3 a.alt1 "
+        "a.alt2 a.alt3 a.end b.alt c.mid d.alt d.mid e.begin e.mid e.end m.begin n.end s.end z.end Eng "
+        "Eng.alt1 Eng.alt2 Eng.alt3 A.swash B.swash C.swash D.swash E.swash F.swash G.swash H.swash I.swash "
+        "J.swash K.swash L.swash M.swash N.swash O.swash P.swash Q.swash R.swash S.swash T.swash U.swash "
+        "V.swash W.swash X.swash Y.swash Z.swash f_l c_h c_k c_s c_t f_f f_f_i f_f_l f_i o_f_f_i s_t f_i.begin "
+        "a_n_d T_h T_h.swash germandbls ydieresis yacute breve grave acute dieresis macron circumflex cedilla "
+        "umlaut ogonek caron damma hamza sukun kasratan lam_meem_jeem noon.final noon.initial by feature "
+        "lookup sub table uni0327 uni0328 e.fina idotbelow idotless iogonek acutecomb brevecomb ogonekcomb "
+        "dotbelowcomb");
+    for (std::string n; in >> n;) names.push_back(n);
+    for (int cid = 800; cid <= 1001; ++cid) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "cid%05d", cid);
+        names.emplace_back(buf);
+    }
+    return names;
 }
 
 }  // namespace quillery::test

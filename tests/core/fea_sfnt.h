@@ -15,4 +15,7 @@ namespace quillery::test {
 std::string minimal_sfnt(const std::vector<std::string>& glyph_order, std::map<std::string, std::vector<uint8_t>> tables,
                          const fea::Compiled* compiled, const std::map<uint32_t, uint16_t>* cmap = nullptr);
 
+// The glyph order of the peer compiler's test font.
+std::vector<std::string> fealib_case_glyph_order();
+
 }  // namespace quillery::test

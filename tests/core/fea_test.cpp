@@ -33,6 +33,10 @@ TEST(FeaParse, ErrorsCarryTheirBytePosition) {
         {"empty ignore context", "feature calt { ignore sub c a', ; } calt;", "; }", "expected a glyph"},
         {"empty positioning", "feature kern { pos ; } kern;", "; }", "expected a glyph"},
         {"include without resolver", "include(other.fea);", "(other.fea)", "absent"},
+        {"byte that is no character alone", "table name { nameid 256 1 1 11 \"\\81\"; } name;", "\"\\81\"", "not a character in this encoding"},
+        {"unknown Macintosh encoding", "table name { nameid 256 1 4 77 \"x\"; } name;", "77", "unsupported encoding"},
+        {"unclosed anonymous block", "anon sbit {\n 72 % dpi\n} sbix;", "anon", "to close the anonymous block"},
+        {"anonymous block in a feature", "feature liga { anon sbit {\n} sbit; } liga;", "anon", "top level"},
         {"long number with a leading zero", "markClass a <anchor 05100000000000 250> @TOP;", "05100000000000", "out of range"},
     };
     for (const auto& c : cases) {
@@ -317,6 +321,45 @@ TEST(FeaCompile, EmptyContextClassMakesACoverageRule) {
     auto r = fea::compile_text("feature abvs { sub [a b] [] c [i b]' by NULL; } abvs;", "t.fea", small_map());
     ASSERT_TRUE(r.has_value()) << r.error().text;
     EXPECT_TRUE(r->tables.count("GSUB"));
+}
+
+}  // namespace
+}  // namespace quillery
+
+namespace quillery {
+namespace {
+
+// The values of the metric tables reach the caller whole, every field the code sets, for the
+// font builder to write (our minimal test font has no OS/2 or vmtx to compare with the peer).
+TEST(FeaCompile, MetricTableOverridesComeBackComplete) {
+    const auto map = fea::GlyphMap::from_names({".notdef", "a", "b", "c"});
+    const char* text = R"(table OS/2 {
+    FSType 4; Panose 2 15 0 0 2 2 8 2 9 4; TypoAscender 800; TypoDescender -200; TypoLineGap 200;
+    winAscent 832; winDescent 321; UnicodeRange 0 1 9 57; CodePageRange 1252 1250 932;
+    XHeight 400; CapHeight 700; WeightClass 700; WidthClass 5; Vendor "ADBO"; LowerOpSize 12; UpperOpSize 40;
+} OS/2;
+table vmtx { VertOriginY a 871; VertOriginY [b c] 872; VertAdvanceY a 1000; } vmtx;
+table head { FontRevision 1.125; } head;
+table hhea { CaretOffset -50; Ascender 800; Descender -200; LineGap 90; } hhea;
+table vhea { VertTypoAscender 500; VertTypoDescender -500; VertTypoLineGap 100; } vhea;)";
+    auto r = fea::compile_text(text, "m.fea", map);
+    ASSERT_TRUE(r.has_value()) << r.error().text;
+    const auto& m = r->metrics;
+    const std::map<std::string, int64_t> os2 = {{"fstype", 4},     {"typoascender", 800}, {"typodescender", -200},
+                                                {"typolinegap", 200}, {"winascent", 832},  {"windescent", 321},
+                                                {"xheight", 400},  {"capheight", 700},    {"weightclass", 700},
+                                                {"widthclass", 5}, {"loweropsize", 12},   {"upperopsize", 40}};
+    EXPECT_EQ(m.os2, os2);
+    EXPECT_EQ(m.os2_panose, (std::vector<uint8_t>{2, 15, 0, 0, 2, 2, 8, 2, 9, 4}));
+    EXPECT_EQ(m.os2_vendor, "ADBO");
+    EXPECT_EQ(m.os2_unicode_ranges, (std::vector<int>{0, 1, 9, 57}));
+    EXPECT_EQ(m.os2_code_pages, (std::vector<int>{1252, 1250, 932}));
+    EXPECT_EQ(m.vmtx_vert_origin_y, (std::map<uint16_t, int16_t>{{1, 871}, {2, 872}, {3, 872}}));
+    EXPECT_EQ(m.vmtx_vert_advance_y, (std::map<uint16_t, int16_t>{{1, 1000}}));
+    ASSERT_TRUE(m.font_revision.has_value());
+    EXPECT_DOUBLE_EQ(*m.font_revision, 1.125);
+    EXPECT_EQ(m.hhea, (std::map<std::string, int32_t>{{"caretoffset", -50}, {"ascender", 800}, {"descender", -200}, {"linegap", 90}}));
+    EXPECT_EQ(m.vhea, (std::map<std::string, int32_t>{{"verttypoascender", 500}, {"verttypodescender", -500}, {"verttypolinegap", 100}}));
 }
 
 }  // namespace

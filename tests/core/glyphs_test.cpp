@@ -9,6 +9,8 @@
 
 #include "core/demo/demo.h"
 #include "core/glyphs/glyphs.h"
+#include "core/lang/lang.h"
+#include "core/open/open.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -51,6 +53,7 @@ TEST(GlyphsPlist, ScalarsAndErrors) {
         {"{a = #;}", "Unexpected character '#'"},
         {"{a = 1;", "Missing '}'"},
     };
+    lang::LanguageGuard english(true);
     for (const auto& [text, message] : errors) {
         auto v = glyphs::parse_plist(text);
         ASSERT_FALSE(v) << text;
@@ -109,7 +112,7 @@ versionMinor = 7;
 TEST(GlyphsImport, FormatThreeMapping) {
     auto r = glyphs::import_text(kV3, "/tmp/x/Test.glyphs");
     ASSERT_TRUE(r) << r.error();
-    const model::Font& f = r->font;
+    const model::Font& f = *r;
     EXPECT_EQ(f.info.family, "Test Sans");
     EXPECT_EQ(f.info.designer, "Ann");
     EXPECT_EQ(f.info.vendor_id, "ABCD");
@@ -155,8 +158,8 @@ TEST(GlyphsImport, FormatThreeMapping) {
     EXPECT_FALSE(la.contours[1].closed);
     ASSERT_EQ(la.anchors.size(), 1u);
     EXPECT_EQ(la.anchors[0].y, 700);
-    EXPECT_EQ(r->notes.quadratic_paths, std::vector<std::string>{"A (m01)"});
-    EXPECT_NE(r->notes.summary(true).find("A (m01)"), std::string::npos);
+    EXPECT_EQ(f.load_notes.quadratic_paths, std::vector<std::string>{"A (m01)"});
+    EXPECT_NE(open::notes_summary(f.load_notes, true).find("A (m01)"), std::string::npos);
 
     const model::Layer& lb = f.glyphs[1].layers.at("m02");
     ASSERT_EQ(lb.components.size(), 2u);
@@ -166,9 +169,15 @@ TEST(GlyphsImport, FormatThreeMapping) {
 
 TEST(GlyphsImport, FailuresAndFormatTwo) {
     EXPECT_EQ(glyphs::import_text("{unitsPerEm = 1000;}", "x.glyphs").error(), "fichier Glyphs sans master");
-    EXPECT_EQ(glyphs::import_text("{fontMaster = ({id = a;});}", "x.glyphs").error(), "No upem");
-    EXPECT_EQ(glyphs::import_text("{unitsPerEm = 70000;}", "x.glyphs").error(), "Invalid upem");
-    EXPECT_EQ(glyphs::import("/nonexistent/x.glyphs").error(), "IO failure");
+    EXPECT_EQ(glyphs::import_text("{fontMaster = ({id = a;});}", "x.glyphs").error(), "Pas d’unités par em");
+    EXPECT_EQ(glyphs::import_text("{unitsPerEm = 70000;}", "x.glyphs").error(), "Unités par em invalides");
+    EXPECT_EQ(glyphs::import("/nonexistent/x.glyphs").error(),
+              "Échec de lecture\u00a0: /nonexistent/x.glyphs\u00a0: dossier ou fichier introuvable");
+    {
+        lang::LanguageGuard english(true);
+        EXPECT_EQ(glyphs::import_text("{unitsPerEm = 70000;}", "x.glyphs").error(), "Invalid upem");
+        EXPECT_EQ(glyphs::import("/nonexistent/x.glyphs").error(), "IO failure: /nonexistent/x.glyphs: folder or file not found");
+    }
 
     const char* v2 = R"({
 customParameters = ({name = Axes; value = ({Name = Weight; Tag = wght;});}, {name = vendorID; value = "   ";});
@@ -185,14 +194,14 @@ unitsPerEm = 1000;
 })";
     auto r = glyphs::import_text(v2, "/fonts/Demo Sans.glyphs");
     ASSERT_TRUE(r) << r.error();
-    const model::Font& f = r->font;
+    const model::Font& f = *r;
     EXPECT_EQ(f.info.family, "Demo Sans");
     EXPECT_EQ(f.info.vendor_id, "NONE");
     ASSERT_EQ(f.axes.size(), 1u);
     EXPECT_EQ(f.masters[0].ascender, 700);
     EXPECT_EQ(f.glyphs[0].unicodes, (std::vector<std::uint32_t>{0x41, 0xC0}));
     EXPECT_EQ(f.glyphs[1].unicodes, (std::vector<std::uint32_t>{0x1234}));
-    EXPECT_EQ(r->notes.lost_code_points, std::vector<std::string>{"A: ZZ"});
+    EXPECT_EQ(f.load_notes.lost_code_points, std::vector<std::string>{"A: ZZ"});
     EXPECT_EQ(f.glyphs[0].layer_ids(), (std::vector<std::string>{"m01", "m02", "{wght=500}"}));
     const model::Layer& l = f.glyphs[0].layers.at("m01");
     ASSERT_EQ(l.contours.size(), 1u);
@@ -227,9 +236,9 @@ void expect_round_trip(const model::Font& font) {
     const fs::path path = dir / "out.glyphs";
     auto w = glyphs::write(font, path);
     ASSERT_TRUE(w) << w.error();
-    auto back = glyphs::import_with_notes(path.string());
+    auto back = glyphs::import(path.string());
     ASSERT_TRUE(back) << back.error();
-    const model::Font& b = back->font;
+    const model::Font& b = *back;
     EXPECT_EQ(b.info.family, font.info.family);
     EXPECT_EQ(b.info.upm, font.info.upm);
     ASSERT_EQ(b.masters.size(), font.masters.size());
@@ -368,9 +377,9 @@ TEST_P(GlyphsCorpus, MatchesGlyphsLib) {
     const int step = 40;
     Facts facts = glyphslib_facts(file, step);
     ASSERT_FALSE(facts.counts.empty());
-    auto r = glyphs::import_with_notes(file.string());
+    auto r = glyphs::import(file.string());
     ASSERT_TRUE(r) << r.error();
-    const model::Font& f = r->font;
+    const model::Font& f = *r;
     long kerning = 0, anchors = 0;
     for (const auto& m : f.masters)
         for (const auto& [first, row] : m.kerning) kerning += static_cast<long>(row.size());

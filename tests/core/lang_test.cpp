@@ -152,7 +152,10 @@ TEST(IoReason, OtherKindsUseTheSystemDescription) {
     TempDir dir;
     std::error_code loop = symlink_loop(dir);
     ASSERT_EQ(loop.value(), ELOOP);
-    for (std::error_code error : {loop, errno_code(EIO)}) {
+    // A link loop has words of its own: a folder linked to itself is a likely hostile source.
+    EXPECT_EQ(lang::io_reason(loop), "liens symboliques en boucle");
+    EXPECT_EQ(lang::io_reason(lang::make_error_code(lang::IoError::not_regular)), "ce n’est pas un fichier ordinaire");
+    for (std::error_code error : {errno_code(EBUSY), errno_code(EIO)}) {
         SCOPED_TRACE(error.message());
         lang::LanguageGuard english(true);
         EXPECT_EQ(lang::io_reason(error), error.message());

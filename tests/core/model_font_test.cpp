@@ -38,7 +38,7 @@ TEST(FontRecords, NewFontHasTheDocumentedDefaults) {
     EXPECT_TRUE(f.glyphs.empty() && f.axes.empty() && f.groups.empty() && f.name_index.empty());
     EXPECT_FALSE(f.cross || f.modules || f.liquid || f.spacing || f.import_report);
     EXPECT_FALSE(f.auto_features);
-    EXPECT_EQ(f.load_repairs, 0u);
+    EXPECT_TRUE(f.load_notes.empty());
 }
 
 TEST(FontRecords, FeatureRecordDefaults) {

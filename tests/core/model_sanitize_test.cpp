@@ -212,7 +212,7 @@ TEST(FontRepair, EveryPlainNumberIsCoveredByTheTestAndTheRepair) {
         const auto back = project::from_json(*text);
         ASSERT_TRUE(back.has_value()) << what << ": " << back.error();
         EXPECT_TRUE(back->is_finite()) << what;
-        EXPECT_EQ(back->load_repairs, 0u) << what;
+        EXPECT_EQ(back->load_notes.repaired, 0u) << what;
         EXPECT_GT(f.sanitize(), 0u) << what;
         EXPECT_TRUE(f.is_finite()) << what;
         EXPECT_EQ(f.sanitize(), 0u) << what;

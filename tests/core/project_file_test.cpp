@@ -1,5 +1,6 @@
 // Whole project files: every record through a round trip, the repairs after reading,
 // and saving to disk atomically, also when the process is killed in the middle.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
@@ -213,7 +214,7 @@ TEST(ProjectFile, EveryRecordSurvivesARoundTrip) {
         EXPECT_EQ(text.find('\n'), std::string::npos);  // one line, line breaks in texts escaped
         auto back = project::from_json(text);
         ASSERT_TRUE(back.has_value()) << back.error();
-        EXPECT_EQ(back->load_repairs, 0u);
+        EXPECT_EQ(back->load_notes.repaired, 0u);
         EXPECT_EQ(back->info, font.info);
         EXPECT_EQ(back->axes, font.axes);
         EXPECT_EQ(back->masters, font.masters);
@@ -315,7 +316,7 @@ TEST(ProjectFile, ReadingRepairsWhatCannotBeKept) {
     const auto& layer = font->glyphs[0].layers.at("m01");
     EXPECT_EQ(layer.width, 0);
     ASSERT_EQ(layer.contours[0].nodes.size(), 2u);
-    EXPECT_GE(font->load_repairs, 6u);
+    EXPECT_GE(font->load_notes.repaired, 6u);
     EXPECT_EQ(font->glyph_index("a"), 0u);
     EXPECT_EQ(number_nulls(text_of(*font)), 0u);
 }
@@ -395,14 +396,26 @@ TEST(ProjectFile, TemporaryPath) {
     EXPECT_EQ(project::temp_path("/d/Font.quillery"), "/d/Font.quillery.tmp");
     EXPECT_EQ(project::temp_path("/d/Font"), "/d/Font.quillery.tmp");
     EXPECT_EQ(project::temp_path("/d/Font.json"), "/d/Font.quillery.tmp");
+    EXPECT_EQ(project::temp_path("/d/Font.quillery", "12-3"), "/d/Font.12-3.quillery.tmp");
+    EXPECT_EQ(project::temp_path("/d/Font", "12-3"), "/d/Font.12-3.quillery.tmp");
 }
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 TEST(ProjectSave, WritesAtomicallyAndKeepsPermissions) {
     TempDir dir;
     auto path = dir / "Font.quillery";
     auto font = full_font();
     ASSERT_TRUE(project::save(font, path).has_value());
-    EXPECT_FALSE(std::filesystem::exists(project::temp_path(path)));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Font.quillery"});
     auto loaded = project::load(path);
     ASSERT_TRUE(loaded.has_value()) << loaded.error();
     EXPECT_EQ(text_of(*loaded), text_of(font));
@@ -431,7 +444,7 @@ TEST(ProjectSave, AStrayTemporaryFileOrLinkIsNeverWrittenThrough) {
     ASSERT_TRUE(project::save(model::Font{}, path).has_value());
     EXPECT_EQ(*files::read_bytes(victim), "precious");
     EXPECT_TRUE(project::load(path).has_value());
-    // A stale regular file is replaced, not appended to or reused with its mode.
+    // A stray regular file under the temporary's plain name is never appended to or reused.
     test::write_file(project::temp_path(path), std::string(100000, 'x'));
     ::chmod(project::temp_path(path).c_str(), 0600);
     ASSERT_TRUE(project::save(model::Font{}, path).has_value());
@@ -443,10 +456,10 @@ TEST(ProjectLoad, RefusesWhatIsNotText) {
     test::write_file(dir / "bin.quillery", std::string("{\"format\":\"\xFF\"}"));
     auto got = project::load(dir / "bin.quillery");
     ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error(), "le fichier n’est pas du texte : ce n’est pas un .quillery");
+    EXPECT_EQ(got.error(), "texte UTF-8 invalide à l’octet 11");
     got = project::load(dir / "absent.quillery");
     ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error(), std::error_code(ENOENT, std::system_category()).message());
+    EXPECT_EQ(got.error(), "dossier ou fichier introuvable");
 }
 
 // A folder that refuses new files sends the save down the in-place road; a write that
@@ -466,29 +479,124 @@ TEST(ProjectSave, InPlaceFallbackPutsTheOldBytesBackWhenItFails) {
     for (int i = 0; i < 200; ++i) big.glyphs.push_back(big.glyphs[0]);
     const std::string big_text = text_of(big);
 
-    auto run_child = [&](rlim_t file_limit) {
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            // Root passes permission checks: act as an ordinary user for this save.
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit lim{file_limit, file_limit};
-            if (file_limit != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &lim);
-            auto result = project::save(big, path);
-            ::_exit(result.has_value() ? 0 : 1);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto run_child = [&](std::uint64_t file_limit) {
+        return exit_code(test::run_as_ordinary_user([&] { return project::save(big, path).has_value(); }, file_limit, false));
     };
     // The write fails past 20,000 bytes: an error, and the old bytes are back.
     EXPECT_EQ(run_child(20000), 1);
     EXPECT_EQ(*files::read_bytes(path), old);
-    EXPECT_FALSE(std::filesystem::exists(project::temp_path(path)));
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"Font.quillery"});
     // Without a limit the in-place write succeeds.
-    EXPECT_EQ(run_child(RLIM_INFINITY), 0);
+    EXPECT_EQ(run_child(0), 0);
     EXPECT_EQ(*files::read_bytes(path), big_text);
     ::chmod(folder.c_str(), 0755);
+}
+
+// Before the in-place road rewrites a file, its previous version is copied whole into the
+// keep folder: a failed rewrite names the copy, a crash during the rewrite (which leaves a
+// mix of new and old bytes in the target) finds it there, and a rewrite that succeeds
+// removes it.
+TEST(ProjectSave, InPlaceFallbackKeepsThePreviousVersionBesideTheBackups) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const auto folder = dir / "locked";
+    const auto keep = dir / "secours";
+    std::filesystem::create_directory(folder);
+    std::filesystem::create_directory(keep);
+    ::chmod(keep.c_str(), 0777);
+    const auto path = folder / "Font.quillery";
+    model::Font small;
+    small.info.family = "Previous";
+    const std::string old = text_of(small);
+    auto big = full_font();
+    for (int i = 0; i < 200; ++i) big.glyphs.push_back(big.glyphs[0]);
+    const std::string big_text = text_of(big);
+    ASSERT_GT(big_text.size(), 20000u);
+    ASSERT_LT(old.size(), 20000u);
+
+    auto reset = [&] {
+        ::chmod(folder.c_str(), 0755);
+        test::write_file(path, old);
+        ::chmod(path.c_str(), 0666);
+        ::chmod(folder.c_str(), 0555);
+        for (const auto& name : names_in(keep)) std::filesystem::remove(keep / name);
+    };
+    auto kept_copy = [&]() -> std::string {
+        const auto names = names_in(keep);
+        if (names.size() != 1) return "(" + std::to_string(names.size()) + " files)";
+        EXPECT_TRUE(names[0].starts_with("Font.precedente-") && names[0].ends_with(".quillery")) << names[0];
+        return *files::read_bytes(keep / names[0]);
+    };
+    auto save = [&] {
+        auto result = project::save(big, path, keep);
+        // The child's error comes back to the test through a file it may write.
+        if (!result) test::write_file(keep / ".error", result.error());
+        return result.has_value();
+    };
+
+    // Killed in the middle of the rewrite: the target is damaged, the previous version whole.
+    reset();
+    const int killed = test::run_as_ordinary_user(save, 20000, true);
+    ASSERT_TRUE(WIFSIGNALED(killed)) << "status " << killed;
+    EXPECT_EQ(WTERMSIG(killed), SIGXFSZ);
+    EXPECT_NE(*files::read_bytes(path), old);
+    EXPECT_EQ(kept_copy(), old);
+    EXPECT_TRUE(project::load(*std::filesystem::directory_iterator(keep)).has_value());
+
+    // A rewrite that fails: the old bytes are back, and the error says where the copy is.
+    reset();
+    EXPECT_EQ(exit_code(test::run_as_ordinary_user(save, 20000, false)), 1);
+    EXPECT_EQ(*files::read_bytes(path), old);
+    const std::string message = *files::read_bytes(keep / ".error");
+    std::filesystem::remove(keep / ".error");
+    EXPECT_EQ(kept_copy(), old);
+    EXPECT_NE(message.find("version précédente gardée dans " + (keep / names_in(keep)[0]).string()), std::string::npos)
+        << message;
+
+    // A rewrite that succeeds leaves nothing in the keep folder.
+    reset();
+    EXPECT_EQ(exit_code(test::run_as_ordinary_user(save, 0, false)), 0);
+    EXPECT_EQ(*files::read_bytes(path), big_text);
+    EXPECT_TRUE(names_in(keep).empty());
+
+    // No copy, no rewrite: a keep folder that cannot be made refuses the save untouched.
+    reset();
+    const auto blocked = dir / "not-a-folder";
+    test::write_file(blocked, "x");
+    const int refused = test::run_as_ordinary_user([&] { return project::save(big, path, blocked / "secours").has_value(); },
+                                              0, false);
+    EXPECT_EQ(exit_code(refused), 1);
+    EXPECT_EQ(*files::read_bytes(path), old);
+    ::chmod(folder.c_str(), 0755);
+}
+
+// Two processes saving the same target over and over: each has its own temporary, so
+// neither removes or renames the other's, and every save succeeds.
+TEST(ProjectSave, TwoProcessesSavingTheSameFileNeverFail) {
+    TempDir dir;
+    const auto path = dir / "Font.quillery";
+    model::Font fonts[2] = {full_font(), full_font()};
+    fonts[1].info.family = "Second";
+    const std::string texts[2] = {text_of(fonts[0]), text_of(fonts[1])};
+    constexpr int rounds = 300;
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        if (children[c] == 0) {
+            int failures = 0;
+            for (int i = 0; i < rounds; ++i)
+                if (!project::save(fonts[c], path)) ++failures;
+            ::_exit(failures > 100 ? 100 : failures);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_EQ(exit_code(status), 0) << "failed saves";
+    }
+    const std::string on_disk = *files::read_bytes(path);
+    EXPECT_TRUE(on_disk == texts[0] || on_disk == texts[1]);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Font.quillery"});
 }
 
 // Saving is killed at random moments; what is left on disk is always one whole file,

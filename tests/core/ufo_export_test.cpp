@@ -249,6 +249,13 @@ TEST(UfoExport, ReexportReplacesOurUfosAndNeverDeletesOtherThings) {
     fs::create_directory_symlink(dir / "precious", dir / "o" / "Sans-Black.ufo" / "link");
     ASSERT_TRUE(ufo::export_sources(font, (dir / "o").string(), false));
     EXPECT_TRUE(fs::exists(dir / "precious" / "keep.txt"));
+    // A link planted where the designspace's temporary could be is never written through,
+    // and no temporary stays behind.
+    fs::create_symlink(dir / "precious" / "keep.txt", dir / "o" / ".Sans.designspace.tmp");
+    ASSERT_TRUE(ufo::export_sources(font, (dir / "o").string(), false));
+    EXPECT_EQ(*files::read_bytes(dir / "precious" / "keep.txt"), "x");
+    for (const auto& e : fs::directory_iterator(dir / "o"))
+        EXPECT_TRUE(!e.path().string().ends_with(".tmp") || fs::is_symlink(e.symlink_status())) << e.path();
 }
 
 TEST(UfoExport, UnwritableFolderGivesTheSystemText) {

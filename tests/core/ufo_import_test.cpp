@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "core/lang/lang.h"
 #include "core/ufo/ufo.h"
 #include "support/test_support.h"
 
@@ -236,8 +237,7 @@ TEST(UfoDesignspace, MastersLayersRulesAndInstances) {
             "</sources><instances><instance stylename=\"S\" name=\"N\"><location/></instance>"
             "<instance name=\"N\"><location><dimension name=\"Weight\" xvalue=\"10\"/></location></instance>"
             "<instance><location/></instance></instances>");
-    std::vector<std::string> notes;
-    auto font = ufo::import_designspace((dir / "f.designspace").string(), &notes);
+    auto font = ufo::import_designspace((dir / "f.designspace").string());
     ASSERT_TRUE(font) << font.error();
     ASSERT_EQ(font->masters.size(), 2u);
     EXPECT_EQ(font->masters[0].id, "m01");
@@ -265,8 +265,8 @@ TEST(UfoDesignspace, MastersLayersRulesAndInstances) {
     EXPECT_EQ(font->rules[0].axis, "wght");
     EXPECT_EQ(font->rules[0].min, 500);
     EXPECT_EQ(font->rules[0].max, 900);
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_NE(notes[0].find("two"), std::string::npos);
+    EXPECT_EQ(font->load_notes.dropped_conditions,
+              (std::vector<model::ImportNotes::DroppedConditions>{{"two", "Weight", 1}}));
     ASSERT_EQ(font->instances.size(), 3u);
     EXPECT_EQ(font->instances[0].name, "S");
     EXPECT_EQ(font->instances[1].name, "N");
@@ -291,6 +291,7 @@ TEST(UfoDesignspace, SourceLocationMapsDesignValuesBack) {
 
 TEST(UfoDesignspace, Failures) {
     test::TempDir dir;
+    lang::LanguageGuard english(true);
     auto missing = ufo::import_designspace((dir / "none.designspace").string());
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().starts_with("failed to read designspace file: ")) << missing.error();
@@ -299,7 +300,7 @@ TEST(UfoDesignspace, Failures) {
     ASSERT_FALSE(bad);
     EXPECT_TRUE(bad.error().starts_with("failed to deserialize designspace: ")) << bad.error();
     make_designspace(dir / "empty.designspace", AXES);
-    EXPECT_EQ(ufo::import_designspace((dir / "empty.designspace").string()).error(), "designspace sans source");
+    EXPECT_EQ(ufo::import_designspace((dir / "empty.designspace").string()).error(), "designspace without sources");
     make_designspace(dir / "lost.designspace", std::string(AXES) + "<sources>" + source("gone.ufo", "") + "</sources>");
     auto lost = ufo::import_designspace((dir / "lost.designspace").string());
     ASSERT_FALSE(lost);
@@ -317,6 +318,52 @@ TEST(UfoDesignspace, TenthSourceIsM10) {
     ASSERT_TRUE(font) << font.error();
     ASSERT_EQ(font->masters.size(), 1u);
     EXPECT_EQ(font->masters[0].id, "m10");
+}
+
+// The outline is read straight from the text; the markup around points must read as the XML
+// library reads it, and what the outline reader refuses still gets the library's wording.
+TEST(UfoGlif, OutlineMarkup) {
+    const char* head = "<?xml version=\"1.0\"?>\n<!-- c --><glyph name=\"a\" format=\"2\"><advance width=\"10\"/>";
+    struct Case {
+        const char* outline;
+        std::size_t contours, points, components;
+        const char* base;
+    } cases[] = {
+        {"<outline><contour><point x=\"1\" y=\"2\" type=\"line\"/><point x='3' y='4'></point></contour></outline>", 1, 2, 0, ""},
+        {"<outline><!-- <point x=\"9\" y=\"9\"/> --><contour/><component base=\"a&amp;b&#x41;\" xOffset=\"5\"/></outline>", 1, 0, 1,
+         "a&bA"},
+        {"<outline>\n\t<contour identifier=\"c\">\n\t\t<point\n x=\"1\"\ty=\"2\" type=\"offcurve\"/><?pi x?></contour>"
+         "<guideline x=\"1\"><x/></guideline></outline><outline><contour><point x=\"0\" y=\"0\" type=\"move\"/></contour></outline>",
+         2, 2, 0, ""},
+        {"<outline/>", 0, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        auto g = ufo::parse_glif(std::string(head) + c.outline + "<note>n &lt;</note></glyph>");
+        ASSERT_TRUE(g) << c.outline << ": " << g.error();
+        EXPECT_EQ(g->width, 10) << c.outline;
+        EXPECT_EQ(g->note, "n <") << c.outline;
+        ASSERT_EQ(g->contours.size(), c.contours) << c.outline;
+        std::size_t points = 0;
+        for (const auto& contour : g->contours) points += contour.points.size();
+        EXPECT_EQ(points, c.points) << c.outline;
+        ASSERT_EQ(g->components.size(), c.components) << c.outline;
+        if (c.components) {
+            EXPECT_EQ(g->components[0].base, c.base);
+            EXPECT_EQ(g->components[0].xform[4], 5);
+        }
+    }
+    lang::LanguageGuard english(true);
+    const std::pair<const char*, const char*> refused[] = {
+        {"<outline><contour><point x=\"1\" y=\"2\" type=\"arc\"/></contour></outline>", "unknown point type in glyph a"},
+        {"<outline><contour><point x=\"1\"/></contour></outline>", "point without coordinates in glyph a"},
+        {"<outline><component/></outline>", "component without a base in glyph a"},
+        {"<outline><contour><point x=\"1\" y=\"2\"></contour></outline>", "(byte"},
+    };
+    for (const auto& [outline, error] : refused) {
+        auto g = ufo::parse_glif(std::string(head) + outline + "</glyph>");
+        ASSERT_FALSE(g) << outline;
+        EXPECT_NE(g.error().find(error), std::string::npos) << g.error();
+    }
 }
 
 }  // namespace

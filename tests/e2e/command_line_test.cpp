@@ -49,7 +49,7 @@ TEST(CommandLine, InvocationTable) {
         {{"--inspect", "f.ttf"}, {}, 1, "", "quillery --inspect : …"},
         {{"--cross", "a", "b", "out", "--auto-swap"}, {}, 1, "", "quillery --cross : …"},
         {{"--selftest"}, {}, 1, "", "quillery --selftest : …"},
-        {{"--lua", "s.lua", "f.quillery"}, {}, 1, "", "quillery --lua : …"},
+        {{"--lua", "s.lua", "f.quillery"}, {}, 1, "", "s.lua : …"},
         // Help and modes are recognised only as argument 1, by exact case: the rest opens the
         // window, which fails here for want of a display.
         {{"file.ufo", "--help"}, no_display, 1, "", "Impossible d’initialiser l’affichage …"},

@@ -16,7 +16,7 @@
 
 #include <imgui.h>
 
-#include "app/assets/assets.h"
+#include "core/assets/assets.h"
 #include "app/platform/platform.h"
 #include "app/script/script.h"
 #include "app/settings/settings.h"

@@ -1,12 +1,14 @@
 #include "support/test_support.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +39,22 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+int run_as_ordinary_user(const std::function<bool()>& work, std::uint64_t file_limit, bool killed_at_limit) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        std::signal(SIGXFSZ, killed_at_limit ? SIG_DFL : SIG_IGN);
+        if (file_limit != 0) {
+            const rlimit limit{file_limit, file_limit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(4);
+        }
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
 }
 
 RunResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env) {

@@ -1,7 +1,9 @@
 // Helpers shared by the test programs.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,14 @@ struct RunResult {
 // Runs a program by argv (no shell) with extra environment entries ("NAME=value";
 // "NAME" alone removes the variable), capturing standard output and error.
 RunResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+// Runs `work` in a forked child that, like an ordinary user, may not create files in a
+// folder it does not own (root passes every permission check, so the child gives up its
+// rights first) and whose writes stop at `file_limit` bytes (no limit when 0). With
+// `killed_at_limit` a write past the limit kills the child (SIGXFSZ), as a crash in the
+// middle of the write would; otherwise the write fails with EFBIG. The child exits 0 when
+// `work` returns true, 1 otherwise. The result is the child's wait status.
+int run_as_ordinary_user(const std::function<bool()>& work, std::uint64_t file_limit, bool killed_at_limit);
 
 // The built quillery executable.
 std::string quillery_exe();

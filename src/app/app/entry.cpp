@@ -5,7 +5,13 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/selftest/selftest.h"
+#include "app/settings/settings.h"
 #include "core/edit/edit.h"
+#include "core/files/files.h"
+#include "core/lang/lang.h"
+#include "core/lua/lua.h"
+#include "core/project/project.h"
 
 namespace quillery::app {
 
@@ -27,12 +33,75 @@ int mode_not_built(std::string_view mode) {
     return 1;
 }
 
+// The font a script runs on, read the way the application opens files.
+LoadResult open_font_for_script(const std::string& path) { return load_font_file(path); }
+
+// Why the font may not be written back over its own file, if it may not.
+std::optional<std::string> in_place_refusal(const model::Font& font, const std::string& path) {
+    const auto theirs = project::format_version(font.format);
+    const auto ours = project::format_version("quillery/1");
+    if (theirs && ours && *theirs > *ours) return "fichier d’une version plus récente : indiquez un fichier de sortie";
+    // A source in another format would be overwritten by project text.
+    const std::string ext = extension_of(path);
+    if (ext != "quillery" && ext != "sorrelwyn")
+        return fmt::format("un fichier .{} ne peut pas être réécrit en projet Quillery : indiquez un fichier de sortie",
+                           ext);
+    return std::nullopt;
+}
+
 int run_lua(const std::vector<std::string>& args) {
     if (args.size() < 4) {
         print_err_line("usage : quillery --lua <script.lua> <fonte> [sortie.quillery]");
         return 2;
     }
-    return mode_not_built("--lua");
+    const std::string& script_path = args[2];
+    const std::string& font_path = args[3];
+    auto script = files::read_text(script_path);
+    if (!script) {
+        lang::LanguageGuard french(false);
+        print_err_line(fmt::format("{} : {}", script_path, lang::io_reason(script.error())));
+        return 1;
+    }
+    auto font = open_font_for_script(font_path);
+    if (!font) {
+        print_err_line(fmt::format("{} : {}", font_path, font.error()));
+        return 1;
+    }
+
+    lua::ScriptHost host;
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::canonical(script_path, ec);
+    if (!ec && canonical.has_parent_path()) host.folders.push_back(canonical.parent_path());
+    const std::filesystem::path support = settings::app_support_dir();
+    host.folders.push_back(support / "scripts");
+    host.folders.push_back(support / "plugins");
+
+    lua::ScriptRun result =
+        lua::run_hosted(*font, *script, selftest::language_code(), std::chrono::seconds(120), std::move(host));
+    if (auto* failure = std::get_if<lua::ScriptFailure>(&result)) {
+        std::fwrite(failure->output.data(), 1, failure->output.size(), stdout);
+        std::fflush(stdout);
+        print_err_line(failure->message);
+        return 1;
+    }
+    auto& success = std::get<lua::ScriptSuccess>(result);
+    std::fwrite(success.output.data(), 1, success.output.size(), stdout);
+    std::fflush(stdout);
+    if (!success.changed) return 0;
+    const bool in_place = args.size() < 5;
+    const std::string& target = in_place ? font_path : args[4];
+    if (in_place) {
+        if (auto refusal = in_place_refusal(*font, font_path)) {
+            print_err_line(fmt::format("{} : {}", font_path, *refusal));
+            return 1;
+        }
+    }
+    if (auto saved = project::save(success.font, target); !saved) {
+        print_err_line(fmt::format("{} : {}", target, saved.error()));
+        return 1;
+    }
+    print_err_line(fmt::format("enregistré : {}", target));
+    return 0;
 }
 
 int run_batch(const std::vector<std::string>& args) {

@@ -10,7 +10,7 @@
 
 #include "app/app/app.h"
 #include "app/app/frame_parts.h"
-#include "app/assets/assets.h"
+#include "core/assets/assets.h"
 #include "app/platform/platform.h"
 #include "app/ui/common/common.h"
 #include "app/ui/fontview/fontview.h"

@@ -7,11 +7,8 @@
 #include "app/app/app.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
+#include "core/open/open.h"
 #include "core/project/project.h"
-#include "core/glyphs/glyphs.h"
-#include "core/ufo/ufo.h"
-
-#include <spdlog/spdlog.h>
 
 namespace quillery::app {
 
@@ -19,14 +16,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Compiled fonts are left out of the list until their importer exists: naming them would
+// invite the very files just refused.
 const char* failed_open_fr =
-    "Quillery ouvre les fichiers .quillery, .glyphs, .glyphspackage, .ufo, .designspace, .ttf, .otf, .ttc "
-    "(première fonte), .woff et .woff2. Vérifiez que le fichier est complet et lisible, ou ouvrez-le dans "
-    "l’application qui l’a créé et exportez-le dans l’un de ces formats.";
+    "Quillery ouvre les fichiers .quillery, .glyphs, .glyphspackage, .ufo et .designspace. Vérifiez que le "
+    "fichier est complet et lisible, ou ouvrez-le dans l’application qui l’a créé et exportez-le dans l’un de "
+    "ces formats.";
 const char* failed_open_en =
-    "Quillery opens .quillery, .glyphs, .glyphspackage, .ufo, .designspace, .ttf, .otf, .ttc (first font), "
-    ".woff and .woff2 files. Check that the file is complete and readable, or open it in the app that made it "
-    "and export it to one of these formats.";
+    "Quillery opens .quillery, .glyphs, .glyphspackage, .ufo and .designspace files. Check that the file is "
+    "complete and readable, or open it in the app that made it and export it to one of these formats.";
 
 std::string separator(bool english) { return english ? ":" : "\u00a0:"; }
 
@@ -45,53 +43,11 @@ std::string canonical_or_same(const std::string& file) {
     return ec ? file : c.string();
 }
 
-// The readers of these formats come with their own modules; until then the file is
-// refused with a message naming the format.
-std::string not_yet_readable(std::string_view what) {
-    return fmt::format("lecture des fichiers {} pas encore disponible dans cette version", what);
-}
-
 }  // namespace
 
-std::string extension_of(std::string_view file) {
-    std::string name = fs::path(file).filename().string();
-    if (name == "..") return {};
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return {};
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
+std::string extension_of(std::string_view file) { return open::extension_of(file); }
 
-LoadResult load_font_file(const std::string& file) {
-    const std::string ext = extension_of(file);
-    LoadResult result;
-    if (ext == "quillery" || ext == "sorrelwyn") {
-        result = project::load(file);
-    } else if (ext == "glyphs" || ext == "glyphspackage") {
-        auto imported = glyphs::import_with_notes(file);
-        if (!imported) return std::unexpected(imported.error());
-        if (!imported->notes.empty()) spdlog::warn("{}: {}", file, imported->notes.summary(lang::english()));
-        result = std::move(imported->font);
-    } else if (ext == "ufo") {
-        result = ufo::import_ufo(file);
-    } else if (ext == "designspace") {
-        std::vector<std::string> notes;
-        result = ufo::import_designspace(file, &notes);
-        for (const auto& note : notes) spdlog::warn("{}: {}", file, note);
-    } else if (ext == "ttf" || ext == "otf" || ext == "ttc" || ext == "otc" || ext == "woff" || ext == "woff2") {
-        // Check the bytes can be read first, so a missing file says so.
-        if (auto bytes = files::read_bytes(file); !bytes) return std::unexpected(lang::io_reason(bytes.error()));
-        return std::unexpected(not_yet_readable(ext == "woff" || ext == "woff2" ? "WOFF" : "TrueType / OpenType"));
-    } else {
-        return std::unexpected(std::string("format non reconnu"));
-    }
-    if (result) {
-        auto broken = result->break_component_cycles();
-        result->load_broken_cycles.insert(result->load_broken_cycles.end(), broken.begin(), broken.end());
-    }
-    return result;
-}
+LoadResult load_font_file(const std::string& file) { return open::open_font(file); }
 
 void App::report_error(std::string_view message) {
     status = std::string(message);
@@ -137,6 +93,7 @@ std::optional<std::string> App::focus_if_open(const std::string& file) {
 void App::open_now(const std::string& file) {
     auto canonical = focus_if_open(file);
     if (!canonical) return;
+    lang::LanguageGuard language(english);
     open_file(*canonical, load_font_file(*canonical));
 }
 
@@ -168,8 +125,11 @@ void App::open_in_background(const std::string& file) {
         const std::string name = fs::path(*canonical).filename().string();
         const std::string label = fmt::format("{} {}", english ? "Opening" : "Ouverture de", settings::lossy_utf8(name));
         const std::string target = *canonical;
+        // The reader's messages follow the interface language, which the task's thread must be told.
         bg.opening_task = tache::Tache<LoadResult>::spawn(label, revision, active_id,
-                                                          [target](progress::Progress&) -> std::expected<LoadResult, std::string> {
+                                                          [target, english = english](progress::Progress&)
+                                                              -> std::expected<LoadResult, std::string> {
+                                                              lang::LanguageGuard language(english);
                                                               return load_font_file(target);
                                                           });
         bg.open_task_path = *canonical;
@@ -228,7 +188,7 @@ void App::open_file(const std::string& file, LoadResult result) {
         report_open_error(file, result.error());
         return;
     }
-    const bool project_file = ext == "quillery" || ext == "sorrelwyn";
+    const bool project_file = open::is_project_extension(ext);
     bool newer = false;
     if (project_file) {
         auto theirs = project::format_version(result->format);
@@ -236,8 +196,9 @@ void App::open_file(const std::string& file, LoadResult result) {
         newer = theirs && ours && *theirs > *ours;
     }
     std::string cycles;
-    for (const auto& name : result->load_broken_cycles) cycles += (cycles.empty() ? "" : " · ") + name;
-    const std::size_t repairs = result->load_repairs;
+    for (const auto& name : result->load_notes.broken_cycles) cycles += (cycles.empty() ? "" : " · ") + name;
+    const std::size_t repairs = result->load_notes.repaired;
+    const std::string summary = open::notes_summary(result->load_notes, english);
     const std::size_t count = result->glyphs.size();
     add_document(std::move(*result), project_file ? std::optional<std::string>(file) : std::nullopt);
     const std::string name = display_name(file);
@@ -257,6 +218,10 @@ void App::open_file(const std::string& file, LoadResult result) {
     if (!newer) {
         const char* word = english ? (count == 1 ? "glyph" : "glyphs") : (count < 2 ? "glyphe" : "glyphes");
         status = fmt::format("{}{} {}\u00a0{}", name, separator(english), count, word);
+    }
+    if (!summary.empty()) {
+        status = fmt::format("{}{} {}", name, separator(english), summary);
+        if (automation.run() || automation_mode.load()) std::fprintf(stderr, "import : %s\n", status.c_str());
     }
     if (repairs > 0) {
         status = fmt::format("{} {}", repairs,

@@ -43,7 +43,9 @@ bool App::save_as() {
 }
 
 bool App::save_to_path(const std::string& file) {
-    auto saved = project::save(doc().font, file);
+    // A folder that refuses new files makes the save rewrite the file in place: its previous
+    // version is kept beside the backups first, so that a crash then loses nothing.
+    auto saved = project::save(doc().font, file, secours::backup_dir());
     if (!saved) {
         std::string name = fs::path(file).filename().string();
         if (name.empty()) name = file;

@@ -7,7 +7,7 @@
 #include FT_FREETYPE_H
 #include <imgui_freetype.h>
 
-#include "app/assets/assets.h"
+#include "core/assets/assets.h"
 #include "app/theme/theme.h"
 #include "core/files/files.h"
 

@@ -174,10 +174,10 @@ void drop_sliver_contours(std::vector<model::Contour>& contours);
 // Set on a thread only while a guarded attempt is inside the boolean facility: the panic hook
 // of silence_guarded_sweep_panics (and any crash-report hook above it) stays quiet meanwhile.
 // Guarded operations elsewhere (the guarded simplification) share it through SweepGuard.
-extern thread_local bool SWEEP_GUARD;
+extern thread_local constinit bool SWEEP_GUARD;
 // Per thread, never reset: one more for each safe_binary_op whose three attempts all failed.
 // A caller compares it before and after a larger computation to learn that a step failed.
-extern thread_local std::uint64_t SWEEP_FAILURES;
+extern thread_local constinit std::uint64_t SWEEP_FAILURES;
 
 // Sets SWEEP_GUARD for its lifetime and puts back the value it had (not simply false), so
 // guarded sections nest.
@@ -292,7 +292,7 @@ void break_at(model::Layer& layer, std::size_t contour, std::size_t node);
 
 // The guarded simplification sets SWEEP_GUARD (above) while it is inside the geometry kernel.
 // Per thread, never reset: how many guarded simplifications failed at both levels.
-extern thread_local std::uint64_t SIMPLIFY_FAILURES;
+extern thread_local constinit std::uint64_t SIMPLIFY_FAILURES;
 
 // The kernel's simplification under the guard: optimised curve placement first, plain
 // subdivision second; none (and one more failure counted) when both fail.

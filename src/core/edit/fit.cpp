@@ -9,7 +9,7 @@
 namespace quillery::edit {
 
 // SWEEP_GUARD, shared with the guarded boolean operation, lives with it (sweep.cpp).
-thread_local std::uint64_t SIMPLIFY_FAILURES = 0;
+thread_local constinit std::uint64_t SIMPLIFY_FAILURES = 0;
 
 using namespace detail;
 

@@ -8,8 +8,8 @@
 
 namespace quillery::edit {
 
-thread_local bool SWEEP_GUARD = false;
-thread_local std::uint64_t SWEEP_FAILURES = 0;
+thread_local constinit bool SWEEP_GUARD = false;
+thread_local constinit std::uint64_t SWEEP_FAILURES = 0;
 
 namespace {
 

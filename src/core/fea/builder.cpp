@@ -311,10 +311,12 @@ private:
 
     // ---- Values and anchors ----
 
-    // <NULL> is an empty value record (format 0); a missing one is no value at all.
+    // <NULL> is an empty value record (format 0), in a pair as well: the side written <NULL>
+    // takes value format 0, like a side without a record. A missing one is no value at all.
     std::optional<otl::Value> value(const std::optional<ValueRecord>& v, bool pair_context, bool vertical) {
-        if (!v || v->is_null) {
-            if (!pair_context) return v ? std::optional<otl::Value>(otl::Value{}) : std::nullopt;
+        if (v && v->is_null) return pair_context ? std::nullopt : std::optional<otl::Value>(otl::Value{});
+        if (!v) {
+            if (!pair_context) return std::nullopt;
             otl::Value z;
             z.format = vertical ? 8 : 4;
             return z;
@@ -957,7 +959,7 @@ private:
             LookupB* sub = nullptr;
             for (auto it = chain->rules.rbegin(); it != chain->rules.rend(); ++it) {
                 if (it->is_break) break;
-                if (it->lookups.size() != 1 || it->lookups[0].size() != 1) continue;
+                if (!it->inline_lookups || it->lookups.size() != 1 || it->lookups[0].size() != 1) continue;
                 LookupB* cand = it->lookups[0][0];
                 if (!cand || cand->gpos || cand->type != 1 || it->glyphs.size() != 1) continue;
                 // A lookup that already maps a glyph the same way can take the rule too.
@@ -990,7 +992,7 @@ private:
                     return;
                 }
             }
-            chain->rules.push_back(ChainRule{prefix, {keys}, suffix, {{sub}}, false});
+            chain->rules.push_back(ChainRule{prefix, {keys}, suffix, {{sub}}, false, true});
             return;
         }
         LookupB* l = get_lookup(false, 1, st.span);
@@ -1018,7 +1020,7 @@ private:
             last.lookups.size() != 1 || last.lookups[0].size() != 1)
             return nullptr;
         LookupB* l = last.lookups[0][0];
-        if (!l || l->gpos || l->type != type || l->seen.count(glyph)) return nullptr;
+        if (!last.inline_lookups || !l || l->gpos || l->type != type || l->seen.count(glyph)) return nullptr;
         return l;
     }
 
@@ -1033,7 +1035,7 @@ private:
                 return;
             }
         }
-        chain->rules.push_back(ChainRule{prefix, {{glyph}}, suffix, {{sub}}, false});
+        chain->rules.push_back(ChainRule{prefix, {{glyph}}, suffix, {{sub}}, false, true});
     }
 
     void add_multiple_subst(const Stmt& st, const std::vector<Seq>& prefix, G glyph, const std::vector<Seq>& suffix,
@@ -1121,7 +1123,7 @@ private:
             // Reuse an inline ligature lookup of this chain that no ligature here contradicts.
             for (auto it = chain->rules.rbegin(); it != chain->rules.rend(); ++it) {
                 if (it->is_break) break;
-                if (it->lookups.size() != 1 || it->lookups[0].size() != 1) continue;
+                if (!it->inline_lookups || it->lookups.size() != 1 || it->lookups[0].size() != 1) continue;
                 LookupB* cand = it->lookups[0][0];
                 if (!cand || cand->gpos || cand->type != 4) continue;
                 bool clash = false;
@@ -1133,7 +1135,7 @@ private:
                 if (!clash) l = cand;
             }
             if (!l) l = chained_lookup(false, 4, st.span);
-            chain->rules.push_back(ChainRule{prefix, input, suffix, {{l}}, false});
+            chain->rules.push_back(ChainRule{prefix, input, suffix, {{l}}, false, true});
         } else {
             // A ligature right after single substitutions of the same lookup joins them: the
             // singles become one-glyph ligatures, so that the longest sequence wins as in the
@@ -1255,6 +1257,8 @@ private:
                         break_positions.push_back(static_cast<int>(targets.size()) - 1);
                         continue;
                     }
+                    // Only lookups made for inline values take more: a named lookup stays as written.
+                    if (!r.inline_lookups) continue;
                     for (auto& list : r.lookups)
                         if (list.size() == 1 && r.glyphs.size() == r.lookups.size()) targets.push_back(list[0]);
                 }
@@ -1280,7 +1284,7 @@ private:
                     for (G g : input[i]) add_pos_value(found, g, *v, st.span);
                     subs.push_back({found});
                 }
-                chain->rules.push_back(ChainRule{prefix, input, suffix, subs, false});
+                chain->rules.push_back(ChainRule{prefix, input, suffix, subs, false, true});
                 return;
             }
             LookupB* l = get_lookup(true, 1, st.span);
@@ -1306,7 +1310,6 @@ private:
             if (!l) return;
             auto v1 = value(st.values[0], true, vert);
             auto v2 = st.values[1] ? value(st.values[1], true, vert) : std::nullopt;
-            if (st.values[1] && st.values[1]->is_null) v2 = value(st.values[1], true, vert);
             auto specific = [&](G a, G b) {
                 if (l->glyph_pair_seen.insert({a, b}).second) l->glyph_pairs.push_back({{a, b}, {v1, v2}});
             };

@@ -25,6 +25,7 @@ struct ChainRule {
     std::vector<Seq> prefix, glyphs, suffix;
     std::vector<std::vector<LookupB*>> lookups;  // per input position
     bool is_break = false;
+    bool inline_lookups = false;  // the lookups were made for this rule's inline replacements or values
 };
 
 struct ReverseRule {

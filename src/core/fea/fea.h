@@ -3,6 +3,13 @@
 // The three stages are separate so that a caller may stop after any of them: the check of
 // feature code parses alone, the import validates, the font build compiles. Every
 // diagnostic carries a byte span in the source it comes from.
+//
+// The tables equal the peer compiler's (fontTools feaLib) except where its output is plainly
+// worse, on purpose:
+// - `useExtension` makes extension lookups, as the syntax says; the peer reads it and ignores it.
+// - An unknown field in `table OS/2` is an error; the peer drops it without a word.
+// - A name string with a character its legacy code page cannot hold is an error where it is
+//   written; the peer accepts it and fails when the font is saved.
 #pragma once
 
 #include <cstdint>
@@ -109,6 +116,11 @@ struct NameRecord {
     uint16_t name_id = 0;
     std::string text;  // UTF-8
 };
+
+// The bytes the name table stores for a record: UTF-16BE for the Unicode encodings, the code
+// page of the record's platform, encoding and (for Macintosh Roman) language otherwise; none
+// when the encoding is unknown or a character has no code in it.
+std::optional<std::vector<uint8_t>> encode_name(const NameRecord& record);
 
 // Values of `table hhea`/`vhea`/`OS/2`/`head` blocks; only the ones the code sets.
 struct MetricOverrides {

@@ -386,16 +386,18 @@ std::vector<uint32_t> contextual(Ctx& c, const LookupB& l, bool& chaining) {
             out.insert(out.end(), ids.begin(), ids.end());
             continue;
         }
-        // Each candidate is made apart to be measured; the smallest one moves over.
+        // Each candidate is made apart to be measured as the lookup would hold it: its
+        // subtables share their identical parts (format 3 subtables often share coverages),
+        // and each subtable costs the lookup an offset. The smallest one moves over; on a tie
+        // the lower format wins.
         std::size_t best_size = SIZE_MAX;
         Graph best_graph;
         std::vector<uint32_t> best_ids;
         for (auto& candidate : candidates) {
-            std::size_t size = 0;
             Graph probe;
             Ctx px{probe, c.glyphs, c.ranks};
             auto ids = candidate(px);
-            for (uint32_t id : ids) size += probe.size(id);
+            const std::size_t size = probe.total_size() + 2 * ids.size();
             if (size < best_size) {
                 best_size = size;
                 best_graph = std::move(probe);

@@ -100,6 +100,29 @@ Token Lexer::next() {
     return eof;
 }
 
+bool Lexer::skip_anonymous(std::string_view tag) {
+    if (stack_.empty()) return false;
+    Frame& f = stack_.back();
+    const std::string& s = *doc_.sources[f.source].text;
+    const std::size_t n = s.size();
+    std::size_t p = f.pos;
+    while (p < n && s[p] != '\n' && s[p] != '\r') ++p;
+    while (p < n && (s[p] == '\n' || s[p] == '\r')) ++p;
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    for (std::size_t at = s.find('}', p); at != std::string::npos; at = s.find('}', at + 1)) {
+        std::size_t q = at + 1;
+        while (q < n && space(s[q])) ++q;
+        if (s.compare(q, tag.size(), tag) != 0) continue;
+        q += tag.size();
+        while (q < n && space(s[q])) ++q;
+        if (q < n && s[q] == ';') {
+            f.pos = at;
+            return true;
+        }
+    }
+    return false;
+}
+
 Token Lexer::scan(Frame& f) {
     const std::string& s = *doc_.sources[f.source].text;
     const std::size_t n = s.size();

@@ -29,6 +29,10 @@ public:
     // The next token; on error returns eof and sets `error`.
     Token next();
     bool failed() const { return !error.message.empty(); }
+    // Skips the body of an anonymous block whose opening brace was the last token read: the rest
+    // of that line, then everything up to the first "} TAG ;" (any white space between), which
+    // is left to be read. False when the source ends first.
+    bool skip_anonymous(std::string_view tag);
     Diagnostic error;
 
 private:

@@ -150,6 +150,12 @@ std::size_t Graph::size(uint32_t root) const {
     return n;
 }
 
+std::size_t Graph::total_size() const {
+    std::size_t n = 0;
+    for (auto& o : objs_) n += o.data.size();
+    return n;
+}
+
 uint32_t coverage(Graph& g, std::vector<GlyphId> glyphs) {
     std::sort(glyphs.begin(), glyphs.end());
     glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());

@@ -33,6 +33,8 @@ public:
     // The bytes of the tree under `root`; nothing when a 16-bit offset overflows.
     std::optional<std::vector<uint8_t>> serialize(uint32_t root) const;
     std::size_t size(uint32_t root) const;
+    // The bytes of every object, each shared one counted once.
+    std::size_t total_size() const;
 
 private:
     std::vector<Obj> objs_;

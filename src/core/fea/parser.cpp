@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <expected>
 #include <map>
 
 #include "core/fea/lexer.h"
@@ -907,28 +908,27 @@ private:
         e.platform_id = static_cast<uint16_t>(platform);
         e.encoding_id = static_cast<uint16_t>(enc);
         e.language_id = static_cast<uint16_t>(language);
-        if (platform == 3 && e.encoding_id != 1 && e.encoding_id != 0 && e.encoding_id != 10)
-            return fail(cur_.span, message("codage non pris en charge", "unsupported encoding"));
-        if (platform == 1 && e.encoding_id != 0)
+        const NameEncoding kind = name_encoding(e.platform_id, e.encoding_id, e.language_id);
+        if (kind == NameEncoding::unsupported)
             return fail(cur_.span, message("codage non pris en charge", "unsupported encoding"));
         if (next_.type != Tok::string) return fail_next(message("chaîne attendue", "expected a string"));
         advance();
-        e.text = unescape(cur_.text, platform == 3);
+        auto text = unescape(cur_.text, e);
+        if (!text) return fail(cur_.span, msg("l’octet \\{:02X} n’est pas un caractère dans ce codage",
+                                              "byte \\{:02X} is not a character in this encoding", text.error()));
+        e.text = std::move(*text);
+        NameRecord probe{e.platform_id, e.encoding_id, e.language_id, 0, e.text};
+        if (!encode_name(probe))
+            return fail(cur_.span, message("un caractère de ce nom n’existe pas dans son codage",
+                                           "a character of this name does not exist in its encoding"));
         e.span = span_from(e.span);
         return true;
     }
 
-    // Windows strings escape UTF-16 units as \XXXX, Macintosh strings Mac Roman bytes as \XX.
-    static std::string unescape(std::string_view s, bool windows) {
-        static const uint16_t mac_roman_high[128] = {
-            0xC4, 0xC5, 0xC7, 0xC9, 0xD1, 0xD6, 0xDC, 0xE1, 0xE0, 0xE2, 0xE4, 0xE3, 0xE5, 0xE7, 0xE9, 0xE8,
-            0xEA, 0xEB, 0xED, 0xEC, 0xEE, 0xEF, 0xF1, 0xF3, 0xF2, 0xF4, 0xF6, 0xF5, 0xFA, 0xF9, 0xFB, 0xFC,
-            0x2020, 0xB0, 0xA2, 0xA3, 0xA7, 0x2022, 0xB6, 0xDF, 0xAE, 0xA9, 0x2122, 0xB4, 0xA8, 0x2260, 0xC6, 0xD8,
-            0x221E, 0xB1, 0x2264, 0x2265, 0xA5, 0xB5, 0x2202, 0x2211, 0x220F, 0x3C0, 0x222B, 0xAA, 0xBA, 0x3A9, 0xE6, 0xF8,
-            0xBF, 0xA1, 0xAC, 0x221A, 0x192, 0x2248, 0x2206, 0xAB, 0xBB, 0x2026, 0xA0, 0xC0, 0xC3, 0xD5, 0x152, 0x153,
-            0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0xF7, 0x25CA, 0xFF, 0x178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
-            0x2021, 0xB7, 0x201A, 0x201E, 0x2030, 0xC2, 0xCA, 0xC1, 0xCB, 0xC8, 0xCD, 0xCE, 0xCF, 0xCC, 0xD3, 0xD4,
-            0xF8FF, 0xD2, 0xDA, 0xDB, 0xD9, 0x131, 0x2C6, 0x2DC, 0xAF, 0x2D8, 0x2D9, 0x2DA, 0xB8, 0x2DD, 0x2DB, 0x2C7};
+    // Unicode strings escape UTF-16 units as \XXXX, the others bytes of their code page as \XX,
+    // each byte a character alone. The error is the byte that is not one.
+    static std::expected<std::string, unsigned> unescape(std::string_view s, const NameEntry& e) {
+        const bool windows = name_encoding(e.platform_id, e.encoding_id, e.language_id) == NameEncoding::utf16;
         auto hexval = [](char c) -> int {
             if (c >= '0' && c <= '9') return c - '0';
             if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -965,7 +965,9 @@ private:
                     if (windows) units.push_back(v);
                     else {
                         flush();
-                        files::append_utf8(out, v < 128 ? v : mac_roman_high[v - 128]);
+                        auto c = decode_name_byte(e.platform_id, e.encoding_id, e.language_id, static_cast<uint8_t>(v));
+                        if (!c) return std::unexpected(v);
+                        files::append_utf8(out, *c);
                     }
                     i += 1 + width;
                     continue;
@@ -1215,7 +1217,20 @@ private:
             if (good) value_defs_[name] = v;
             st.name = empty_marker;
         } else if (word == "anon" || word == "anonymous") {
-            return fail(st.span, message("les blocs anonymes ne sont pas pris en charge", "anonymous blocks are not supported"));
+            // Data for other tools: skipped unread, as far as its closing "} TAG;".
+            if (ctx != Context::top)
+                return fail(st.span, msg("un bloc {} doit être au niveau supérieur", "{} blocks must be at the top level", word));
+            std::string tag;
+            if (!expect_tag(tag)) return false;
+            if (!next_is("{")) return fail_next(msg("« {} » attendu", "expected \"{}\"", "{"));
+            while (!tag.empty() && tag.back() == ' ') tag.pop_back();
+            if (!lexer_.skip_anonymous(tag))
+                return fail(st.span, msg("« }} {}; » attendu pour fermer le bloc anonyme",
+                                         "expected \"}} {};\" to close the anonymous block", tag));
+            next_ = lexer_.next();
+            std::string end_tag;
+            good = expect_symbol("}") && expect_tag(end_tag) && expect_symbol(";");
+            st.name = empty_marker;
         } else if (word == "conditionset" || word == "variation") {
             if (ctx != Context::top)
                 return fail(st.span, msg("un bloc {} doit être au niveau supérieur", "{} blocks must be at the top level", word));

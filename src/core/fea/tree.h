@@ -165,6 +165,13 @@ struct Document {
     std::vector<Stmt> statements;
 };
 
+// How the strings of a name-table encoding are written: UTF-16 (\XXXX escapes), a code page of
+// single and double bytes (\XX escapes, each a byte decoded alone), or not at all.
+enum class NameEncoding : uint8_t { utf16, bytes, unsupported };
+NameEncoding name_encoding(uint16_t platform, uint16_t encoding, uint16_t language);
+// The character of one byte of a code page, none when the byte is not a character alone.
+std::optional<char32_t> decode_name_byte(uint16_t platform, uint16_t encoding, uint16_t language, uint8_t byte);
+
 // Message helpers: the French form first, the English second, fmt-style arguments.
 std::string message(const char* fr, const char* en);
 

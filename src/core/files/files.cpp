@@ -19,28 +19,34 @@ std::error_code last_error() { return {errno, std::system_category()}; }
 }  // namespace
 
 std::expected<std::string, std::error_code> read_bytes(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO put in a file's place holds open() until a writer comes, for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::unexpected(last_error());
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        auto error = last_error();
+    auto fail = [fd](std::error_code error) -> std::expected<std::string, std::error_code> {
         ::close(fd);
         return std::unexpected(error);
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(last_error());
+    // A device (a link to /dev/zero, /dev/urandom) would be read without end.
+    if (!S_ISREG(st.st_mode)) {
+        return fail(S_ISDIR(st.st_mode) ? std::make_error_code(std::errc::is_a_directory)
+                                        : make_error_code(lang::IoError::not_regular));
     }
-    std::string data;
-    if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+    // The size seen now bounds the read: a file that grows meanwhile is cut where it stood.
+    const auto size = static_cast<std::size_t>(st.st_size);
+    std::string data(size, '\0');
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, data.data() + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            auto error = last_error();
-            ::close(fd);
-            return std::unexpected(error);
+            return fail(last_error());
         }
-        if (n == 0) break;
-        data.append(buffer, static_cast<size_t>(n));
+        if (n == 0) break;  // shrank meanwhile
+        done += static_cast<std::size_t>(n);
     }
+    data.resize(done);
     ::close(fd);
     return data;
 }
@@ -120,8 +126,12 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+bool is_valid_utf8(std::string_view bytes) { return !invalid_utf8_at(bytes); }
+
+std::optional<std::size_t> invalid_utf8_at(std::string_view bytes) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* p = begin;
+    const auto bad = [&] { return std::optional<std::size_t>(static_cast<std::size_t>(p - begin)); };
     const auto* end = p + bytes.size();
     while (p < end) {
         unsigned char c = *p;
@@ -142,16 +152,16 @@ bool is_valid_utf8(std::string_view bytes) {
             if (c == 0xF0) lo = 0x90;       // overlong
             if (c == 0xF4) hi = 0x8F;       // past U+10FFFF
         } else {
-            return false;
+            return bad();
         }
-        if (end - p <= extra) return false;
-        if (p[1] < lo || p[1] > hi) return false;
+        if (end - p <= extra) return bad();
+        if (p[1] < lo || p[1] > hi) return bad();
         for (int i = 2; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
+            if ((p[i] & 0xC0) != 0x80) return bad();
         }
         p += extra + 1;
     }
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace quillery::files

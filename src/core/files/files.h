@@ -10,7 +10,9 @@
 
 namespace quillery::files {
 
-// The whole file as bytes.
+// The whole file as bytes. Only a regular file is read (after a link, the file it names): a
+// pipe, device or socket fails with `lang::IoError::not_regular` without waiting for a writer,
+// a folder with `is_a_directory`, and no more is read than the size the file had when opened.
 std::expected<std::string, std::error_code> read_bytes(const std::filesystem::path& path);
 
 // The whole file as UTF-8 text; content that is not valid UTF-8 fails with
@@ -19,6 +21,8 @@ std::expected<std::string, std::error_code> read_text(const std::filesystem::pat
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
+// The offset of the first byte that starts no well-formed UTF-8 sequence; none when all are.
+std::optional<std::size_t> invalid_utf8_at(std::string_view bytes);
 
 // Appends the UTF-8 form of a code point; a value that is no Unicode scalar (a surrogate, or
 // past U+10FFFF) is written as U+FFFD so the text stays well-formed.

@@ -57,30 +57,13 @@ std::expected<Value, std::string> parse_plist(std::string_view text);
 // Import
 // ---------------------------------------------------------------------------------
 
-// What the import could not carry over, named so that nothing is lost silently.
-struct ImportNotes {
-    // "glyph (layer)" for every layer that lost a path with quadratic nodes.
-    std::vector<std::string> quadratic_paths;
-    // "glyph: code" for every code point that could not be read as a Unicode scalar.
-    std::vector<std::string> lost_code_points;
-
-    bool empty() const { return quadratic_paths.empty() && lost_code_points.empty(); }
-    // One message in the interface language; empty when there is nothing to say.
-    std::string summary(bool english) const;
-};
-
-struct Imported {
-    model::Font font;
-    ImportNotes notes;
-};
-
-// Reads a `.glyphs` file or a `.glyphspackage` folder into a new font, or one message.
+// Reads a `.glyphs` file or a `.glyphspackage` folder into a new font, or one message. The
+// font is finished as every opened font is (`open::finish`); what the import could not carry
+// over (quadratic paths, unreadable code points) is named in its `load_notes`.
 std::expected<model::Font, std::string> import(const std::string& path);
-// The same, with what was left behind.
-std::expected<Imported, std::string> import_with_notes(const std::string& path);
 // The same from text already in memory (a `.glyphs` file); `path` names the family
 // when the file has none.
-std::expected<Imported, std::string> import_text(std::string_view text, const std::string& path);
+std::expected<model::Font, std::string> import_text(std::string_view text, const std::string& path);
 
 // Component alignment flags read from the raw glyph dictionaries: (glyph, layer id) →
 // (component base, aligned) in file order.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 #include <set>
 
@@ -13,6 +14,7 @@
 #include "core/files/files.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
+#include "core/open/open.h"
 
 namespace quillery::glyphs {
 
@@ -40,6 +42,30 @@ std::optional<std::string> find_text(const Value& v, std::string_view key) {
     if (x->kind == Kind::Integer) return std::to_string(x->integer);
     if (x->kind == Kind::Real) return fmt::format("{}", x->real);
     return std::nullopt;
+}
+
+// A coordinate. "nan", "inf", "infinity" (any case, signed) and numbers past the range of a
+// double read as the non-finite values they stand for, so that the finishing step of opening
+// repairs and counts them like the project reader's; other text is no number.
+std::optional<double> coordinate(const Value& v) {
+    if (auto n = v.as_number()) return n;
+    if (!v.is_text() || v.text.empty()) return std::nullopt;
+    std::string_view t = v.text;
+    const bool negative = t[0] == '-';
+    if (t[0] == '-' || t[0] == '+') t.remove_prefix(1);
+    std::string low(t);
+    for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const double inf = std::numeric_limits<double>::infinity();
+    if (low == "nan") return std::numeric_limits<double>::quiet_NaN();
+    if (low == "inf" || low == "infinity") return negative ? -inf : inf;
+    double r = 0.0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), r, std::chars_format::general);
+    if (ec != std::errc::result_out_of_range || p != t.data() + t.size()) return std::nullopt;
+    // Out of range either way: an exponent that is not negative overflowed, a negative one underflowed.
+    const auto e = low.find('e');
+    const bool overflow = e == std::string::npos || e + 1 >= low.size() || low[e + 1] != '-';
+    if (!overflow) return 0.0;
+    return negative ? -inf : inf;
 }
 
 std::optional<double> find_number(const Value& v, std::string_view key) {
@@ -109,7 +135,7 @@ struct Reader {
     std::vector<std::string> kept;       // tags of the kept axes
     std::vector<model::Axis> model_axes;
     AlignmentTable table;
-    ImportNotes notes;
+    model::ImportNotes notes;
 };
 
 std::vector<AxisDef> read_axes(const Value& top, bool v3) {
@@ -340,7 +366,7 @@ std::string feature_code(const Value& top, bool v3) {
 
 bool valid_scalar(std::int64_t cp) { return cp >= 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF); }
 
-std::vector<std::uint32_t> code_points(const Value* v, bool v3, const std::string& glyph, ImportNotes& notes) {
+std::vector<std::uint32_t> code_points(const Value* v, bool v3, const std::string& glyph, model::ImportNotes& notes) {
     std::set<std::uint32_t> out;
     auto lost = [&](std::string_view what) { notes.lost_code_points.push_back(fmt::format("{}: {}", glyph, what)); };
     auto add_hex = [&](std::string_view s) {
@@ -423,9 +449,9 @@ std::expected<PathResult, std::string> convert_path(const Value& p) {
             model::Node node;
             std::string type;
             if (n.is_array()) {
-                if (n.items.size() < 3) return std::unexpected(std::string("Invalid value: node"));
-                node.x = n.items[0].as_number().value_or(0.0);
-                node.y = n.items[1].as_number().value_or(0.0);
+                if (n.items.size() < 3) return std::unexpected(std::string(lang::tr("Valeur invalide\u00a0: nœud", "Invalid value: node")));
+                node.x = coordinate(n.items[0]).value_or(0.0);
+                node.y = coordinate(n.items[1]).value_or(0.0);
                 type = n.items[2].is_text() ? n.items[2].text : std::string();
             } else if (n.is_text()) {
                 // "x y TYPE [SMOOTH] [{user data}]"
@@ -439,21 +465,22 @@ std::expected<PathResult, std::string> convert_path(const Value& p) {
                     while (i < s.size() && s[i] != ' ') ++i;
                     words.push_back(s.substr(start, i - start));
                 }
-                if (words.size() < 3) return std::unexpected(fmt::format("Invalid value: {}", n.text));
+                if (words.size() < 3) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), n.text));
                 Value xv = Value{}, yv = Value{};
                 xv.text = std::string(words[0]);
                 yv.text = std::string(words[1]);
-                auto x = xv.as_number(), y = yv.as_number();
-                if (!x || !y) return std::unexpected(fmt::format("Invalid value: {}", n.text));
+                xv.kind = yv.kind = Kind::Text;
+                auto x = coordinate(xv), y = coordinate(yv);
+                if (!x || !y) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), n.text));
                 node.x = *x;
                 node.y = *y;
                 type = std::string(words[2]);
                 if (words.size() > 3 && words[3] == "SMOOTH") type += " SMOOTH";
             } else {
-                return std::unexpected(std::string("Invalid value: node"));
+                return std::unexpected(std::string(lang::tr("Valeur invalide\u00a0: nœud", "Invalid value: node")));
             }
             auto t = node_type(type);
-            if (!t) return std::unexpected(fmt::format("Invalid value: {}", type));
+            if (!t) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), type));
             quadratic = quadratic || t->quadratic;
             node.kind = t->kind;
             node.smooth = t->smooth;
@@ -699,22 +726,22 @@ std::optional<model::Instance> convert_instance(const Reader& r, const Value& in
     return out;
 }
 
-std::expected<Imported, std::string> import_tree(const Value& top, const std::string& path,
-                                                 const std::vector<std::string>* order) {
-    if (!top.is_dict()) return std::unexpected(std::string("Invalid plist"));
+std::expected<Font, std::string> import_tree(const Value& top, const std::string& path,
+                                             const std::vector<std::string>* order) {
+    if (!top.is_dict()) return std::unexpected(std::string(lang::tr("Liste de propriétés invalide", "Invalid plist")));
     Reader r{top};
     r.v3 = top.find(".formatVersion") && top.find(".formatVersion")->as_integer() == 3;
     const Value* upm = top.find("unitsPerEm");
-    if (!upm) return std::unexpected(std::string("No upem"));
+    if (!upm) return std::unexpected(std::string(lang::tr("Pas d’unités par em", "No upem")));
     auto upm_value = upm->as_integer();
-    if (!upm_value || *upm_value < 0 || *upm_value > 65535) return std::unexpected(std::string("Invalid upem"));
+    if (!upm_value || *upm_value < 0 || *upm_value > 65535) return std::unexpected(std::string(lang::tr("Unités par em invalides", "Invalid upem")));
     r.upm = static_cast<std::uint16_t>(*upm_value);
     r.axes = read_axes(top, r.v3);
 
     if (const Value* ms = find_array(top, "fontMaster"))
         for (const Value& m : ms->items)
             if (m.is_dict()) r.masters.push_back(&m);
-    if (r.masters.empty()) return std::unexpected(std::string("fichier Glyphs sans master"));
+    if (r.masters.empty()) return std::unexpected(std::string(lang::tr("fichier Glyphs sans master", "Glyphs file without a master")));
     for (std::size_t i = 0; i < r.masters.size(); ++i)
         r.ids.emplace_back(find_text(*r.masters[i], "id").value_or(""), master_id_text(i));
 
@@ -723,8 +750,7 @@ std::expected<Imported, std::string> import_tree(const Value& top, const std::st
     if (glyph_list)
         for (const Value& g : glyph_list->items) read_alignments(r.table, g);
 
-    Imported result;
-    Font& font = result.font;
+    Font font;
     const Names names = read_names(top, r.v3);
     font.info.version_major = static_cast<std::uint16_t>(
         std::clamp<std::int64_t>(top.find("versionMajor") ? top.find("versionMajor")->as_integer().value_or(0) : 0, 0, 65535));
@@ -854,13 +880,14 @@ std::expected<Imported, std::string> import_tree(const Value& top, const std::st
         }
     for (const auto& [gi, key] : moved)
         for (auto& c : font.glyphs[gi].layers[key].components) c.aligned = false;
-    result.notes = std::move(r.notes);
-    return result;
+    font.load_notes = std::move(r.notes);
+    open::finish(font);
+    return font;
 }
 
 std::expected<std::string, std::string> read_file_text(const fs::path& path) {
     auto bytes = files::read_bytes(path);
-    if (!bytes) return std::unexpected(std::string("IO failure"));
+    if (!bytes) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Échec de lecture\u00a0: {}\u00a0: {}", "IO failure: {}: {}")), path.string(), lang::io_reason(bytes.error())));
     return std::move(*bytes);
 }
 
@@ -868,44 +895,27 @@ std::expected<Value, std::string> parse_file(const fs::path& path) {
     auto text = read_file_text(path);
     if (!text) return std::unexpected(text.error());
     auto v = parse_plist(*text);
-    if (!v) return std::unexpected(fmt::format("Unable to parse {}: {}", path.string(), v.error()));
+    if (!v) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Lecture impossible de {}\u00a0: {}", "Unable to parse {}: {}")), path.string(), v.error()));
     return v;
 }
 
 }  // namespace
 
-std::string ImportNotes::summary(bool english) const {
-    std::string out;
-    auto join = [](const std::vector<std::string>& list) {
-        std::string s;
-        for (const auto& x : list) s += (s.empty() ? "" : ", ") + x;
-        return s;
-    };
-    if (!quadratic_paths.empty())
-        out += fmt::format("{}{} {}.", english ? "Quadratic paths not imported" : "Chemins quadratiques non importés",
-                           english ? ":" : "\u00a0:", join(quadratic_paths));
-    if (!lost_code_points.empty())
-        out += fmt::format("{}{}{} {}.", out.empty() ? "" : " ",
-                           english ? "Unreadable code points left out" : "Points de code illisibles écartés",
-                           english ? ":" : "\u00a0:", join(lost_code_points));
-    return out;
-}
-
-std::expected<Imported, std::string> import_text(std::string_view text, const std::string& path) {
+std::expected<Font, std::string> import_text(std::string_view text, const std::string& path) {
     auto v = parse_plist(text);
-    if (!v) return std::unexpected(fmt::format("Unable to parse {}: {}", path, v.error()));
+    if (!v) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Lecture impossible de {}\u00a0: {}", "Unable to parse {}: {}")), path, v.error()));
     return import_tree(*v, path, nullptr);
 }
 
-std::expected<Imported, std::string> import_with_notes(const std::string& path) {
+std::expected<Font, std::string> import(const std::string& path) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
         const fs::path dir(path);
         if (!fs::is_regular_file(dir / "fontinfo.plist", ec))
-            return std::unexpected(fmt::format("Not a .glyphspackage directory: {}", path));
+            return std::unexpected(fmt::format(fmt::runtime(lang::tr("Ce n’est pas un dossier .glyphspackage\u00a0: {}", "Not a .glyphspackage directory: {}")), path));
         auto info = parse_file(dir / "fontinfo.plist");
         if (!info) return std::unexpected(info.error());
-        if (!info->is_dict()) return std::unexpected(std::string("Invalid plist"));
+        if (!info->is_dict()) return std::unexpected(std::string(lang::tr("Liste de propriétés invalide", "Invalid plist")));
         std::vector<std::string> order;
         bool have_order = false;
         if (fs::is_regular_file(dir / "order.plist", ec)) {
@@ -920,7 +930,10 @@ std::expected<Imported, std::string> import_with_notes(const std::string& path) 
         // The glyph files in name order, so that a package without an order reads the same each time.
         std::vector<fs::path> files_;
         for (fs::directory_iterator it(dir / "glyphs", ec), end; !ec && it != end; it.increment(ec))
-            if (it->is_regular_file(ec)) files_.push_back(it->path());
+            if (std::error_code kind; !it->is_directory(kind)) files_.push_back(it->path());  // the reader refuses what is no file
+        // A glyph folder that cannot be listed (a link loop, no permission) must not read as no glyphs.
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            return std::unexpected(fmt::format(fmt::runtime(lang::tr("Échec de lecture\u00a0: {}\u00a0: {}", "IO failure: {}: {}")), (dir / "glyphs").string(), lang::io_reason(ec)));
         std::sort(files_.begin(), files_.end());
         Value glyphs;
         glyphs.kind = Kind::Array;
@@ -936,12 +949,6 @@ std::expected<Imported, std::string> import_with_notes(const std::string& path) 
     auto text = read_file_text(path);
     if (!text) return std::unexpected(text.error());
     return import_text(*text, path);
-}
-
-std::expected<Font, std::string> import(const std::string& path) {
-    auto r = import_with_notes(path);
-    if (!r) return std::unexpected(r.error());
-    return std::move(r->font);
 }
 
 }  // namespace quillery::glyphs

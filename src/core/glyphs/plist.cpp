@@ -8,6 +8,7 @@
 
 #include "core/glyphs/glyphs.h"
 #include "core/files/files.h"
+#include "core/lang/lang.h"
 
 namespace quillery::glyphs {
 
@@ -106,14 +107,14 @@ private:
     }
 
     std::string unexpected_here() const {
-        if (pos_ >= s_.size()) return "parsing failed: 'end of file'";
-        return fmt::format("Unexpected character '{}'", s_[pos_]);
+        if (pos_ >= s_.size()) return lang::tr("lecture impossible\u00a0: «\u00a0fin du fichier\u00a0»", "parsing failed: 'end of file'");
+        return fmt::format(fmt::runtime(lang::tr("Caractère inattendu «\u00a0{}\u00a0»", "Unexpected character '{}'")), s_[pos_]);
     }
 
     std::string value(Value& out, int depth) {
         skip_ws();
-        if (pos_ >= s_.size()) return "parsing failed: 'end of file'";
-        if (depth >= MAX_DEPTH) return "parsing failed: 'nesting too deep'";
+        if (pos_ >= s_.size()) return lang::tr("lecture impossible\u00a0: «\u00a0fin du fichier\u00a0»", "parsing failed: 'end of file'");
+        if (depth >= MAX_DEPTH) return lang::tr("lecture impossible\u00a0: «\u00a0imbrication trop profonde\u00a0»", "parsing failed: 'nesting too deep'");
         const char c = s_[pos_];
         if (c == '{') return dict(out, depth);
         if (c == '(') return array(out, depth);
@@ -133,9 +134,9 @@ private:
 
     std::string key(std::string& out) {
         skip_ws();
-        if (pos_ >= s_.size()) return "Missing '}'";
+        if (pos_ >= s_.size()) return lang::tr("«\u00a0}\u00a0» manquant", "Missing '}'");
         if (s_[pos_] == '"') return quoted(out);
-        if (!is_bare(s_[pos_])) return "Expected string value";
+        if (!is_bare(s_[pos_])) return lang::tr("Texte attendu", "Expected string value");
         const std::size_t start = pos_;
         while (pos_ < s_.size() && is_bare(s_[pos_])) ++pos_;
         out.assign(s_.substr(start, pos_ - start));
@@ -147,7 +148,7 @@ private:
         ++pos_;
         for (;;) {
             skip_ws();
-            if (pos_ >= s_.size()) return "Missing '}'";
+            if (pos_ >= s_.size()) return lang::tr("«\u00a0}\u00a0» manquant", "Missing '}'");
             if (s_[pos_] == '}') {
                 ++pos_;
                 return {};
@@ -155,12 +156,12 @@ private:
             std::string k;
             if (auto e = key(k); !e.empty()) return e;
             skip_ws();
-            if (pos_ >= s_.size() || s_[pos_] != '=') return "Missing '='";
+            if (pos_ >= s_.size() || s_[pos_] != '=') return lang::tr("«\u00a0=\u00a0» manquant", "Missing '='");
             ++pos_;
             Value v;
             if (auto e = value(v, depth + 1); !e.empty()) return e;
             skip_ws();
-            if (pos_ >= s_.size() || s_[pos_] != ';') return "Missing ';'";
+            if (pos_ >= s_.size() || s_[pos_] != ';') return lang::tr("«\u00a0;\u00a0» manquant", "Missing ';'");
             ++pos_;
             out.keys.push_back(std::move(k));
             out.items.push_back(std::move(v));
@@ -172,7 +173,7 @@ private:
         ++pos_;
         for (;;) {
             skip_ws();
-            if (pos_ >= s_.size()) return "Missing ')'";
+            if (pos_ >= s_.size()) return lang::tr("«\u00a0)\u00a0» manquant", "Missing ')'");
             if (s_[pos_] == ')') {
                 ++pos_;
                 return {};
@@ -181,7 +182,7 @@ private:
             if (auto e = value(v, depth + 1); !e.empty()) return e;
             out.items.push_back(std::move(v));
             skip_ws();
-            if (pos_ >= s_.size()) return "Missing ')'";
+            if (pos_ >= s_.size()) return lang::tr("«\u00a0)\u00a0» manquant", "Missing ')'");
             if (s_[pos_] == ',') {
                 ++pos_;
                 continue;
@@ -190,7 +191,7 @@ private:
                 ++pos_;
                 return {};
             }
-            return "Missing ','";
+            return lang::tr("«\u00a0,\u00a0» manquant", "Missing ','");
         }
     }
 
@@ -210,14 +211,14 @@ private:
                 flush_high();
                 out.append(s_.substr(start, pos_ - start));
             }
-            if (pos_ >= s_.size()) return "Unterminated string";
+            if (pos_ >= s_.size()) return lang::tr("Texte non terminé", "Unterminated string");
             if (s_[pos_] == '"') {
                 ++pos_;
                 flush_high();
                 return {};
             }
             ++pos_;  // backslash
-            if (pos_ >= s_.size()) return "Unterminated string";
+            if (pos_ >= s_.size()) return lang::tr("Texte non terminé", "Unterminated string");
             const char e = s_[pos_++];
             switch (e) {
                 case '"': flush_high(); out += '"'; break;
@@ -232,7 +233,7 @@ private:
                         unit = unit * 16 + static_cast<std::uint32_t>(hex_digit(s_[pos_++]));
                         ++n;
                     }
-                    if (n == 0) return fmt::format("Invalid unicode escape sequence: '{}'", "\\U");
+                    if (n == 0) return fmt::format(fmt::runtime(lang::tr("Séquence d’échappement Unicode invalide\u00a0: «\u00a0{}\u00a0»", "Invalid unicode escape sequence: '{}'")), "\\U");
                     if (unit >= 0xD800 && unit <= 0xDBFF) {
                         flush_high();
                         high = unit;
@@ -259,7 +260,7 @@ private:
                         files::append_utf8(out, code);
                         break;
                     }
-                    return "Unknown escape code";
+                    return lang::tr("Échappement inconnu", "Unknown escape code");
             }
         }
     }
@@ -269,7 +270,7 @@ private:
         ++pos_;
         std::string digits;
         for (;;) {
-            if (pos_ >= s_.size()) return "Unterminated data block";
+            if (pos_ >= s_.size()) return lang::tr("Bloc de données non terminé", "Unterminated data block");
             const char c = s_[pos_];
             if (c == '>') {
                 ++pos_;
@@ -279,11 +280,11 @@ private:
                 ++pos_;
                 continue;
             }
-            if (hex_digit(c) < 0) return "Data block did not contain valid paired hex digits";
+            if (hex_digit(c) < 0) return lang::tr("Le bloc de données ne contient pas des paires de chiffres hexadécimaux", "Data block did not contain valid paired hex digits");
             digits += c;
             ++pos_;
         }
-        if (digits.size() % 2 != 0) return "Data block did not contain valid paired hex digits";
+        if (digits.size() % 2 != 0) return lang::tr("Le bloc de données ne contient pas des paires de chiffres hexadécimaux", "Data block did not contain valid paired hex digits");
         for (std::size_t i = 0; i < digits.size(); i += 2)
             out.text += static_cast<char>(hex_digit(digits[i]) * 16 + hex_digit(digits[i + 1]));
         return {};

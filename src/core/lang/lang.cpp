@@ -29,6 +29,7 @@ public:
     std::string message(int value) const override {
         switch (static_cast<IoError>(value)) {
             case IoError::invalid_data: return "stream did not contain valid UTF-8";
+            case IoError::not_regular: return "not a regular file";
         }
         return "unknown error";
     }
@@ -49,9 +50,15 @@ const Reason* known_reason(const std::error_code& error) {
     static const Reason read_only{"disque en lecture seule", "read-only disk"};
     static const Reason not_text{"ce n’est pas un fichier texte (UTF-8)", "not a text file (UTF-8)"};
     static const Reason full{"disque plein", "disk full"};
+    static const Reason not_regular{"ce n’est pas un fichier ordinaire", "not a regular file"};
+    static const Reason loop{"liens symboliques en boucle", "symbolic links in a loop"};
 
     if (error.category() == io_category()) {
-        return error.value() == static_cast<int>(IoError::invalid_data) ? &not_text : nullptr;
+        switch (static_cast<IoError>(error.value())) {
+            case IoError::invalid_data: return &not_text;
+            case IoError::not_regular: return &not_regular;
+        }
+        return nullptr;
     }
     if (error.category() != std::system_category() && error.category() != std::generic_category()) {
         return nullptr;
@@ -65,6 +72,7 @@ const Reason* known_reason(const std::error_code& error) {
         case EISDIR: return &is_dir;
         case EROFS: return &read_only;
         case ENOSPC: return &full;
+        case ELOOP: return &loop;
         default: return nullptr;
     }
 }

@@ -38,6 +38,7 @@ inline const char* tr(const char* fr, const char* en) { return english() ? en : 
 // Errors of our own file readers that the system has no number for.
 enum class IoError {
     invalid_data = 1,  // a file read as text is not valid UTF-8
+    not_regular = 2,   // a device, pipe, socket or folder where a file's bytes were expected
 };
 const std::error_category& io_category();
 std::error_code make_error_code(IoError e);

@@ -56,11 +56,70 @@ std::optional<std::vector<std::string>> Font::component_cycle_with(std::string_v
 }
 
 std::optional<std::vector<std::string>> Font::component_cycle() const {
-    for (const auto& g : glyphs) {
-        auto bases = component_bases(g.name);
-        if (bases.empty()) continue;
-        if (auto chain = component_cycle_with(g.name, bases)) return chain;
+    // Searching again from every glyph costs the square of the glyph count on long component
+    // chains. Instead one depth-first walk (iterative: chains may be 100,000 glyphs deep) finds
+    // the strongly connected groups of glyphs by their lowest reachable discovery number; a
+    // glyph lies on a cycle when its group has more than one glyph or it uses itself. The chain
+    // is then sought from the first such glyph in glyph order only.
+    const std::size_t n = glyphs.size();
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::vector<std::size_t>> next(n);
+    std::vector<char> uses_itself(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (const auto& base : component_bases(glyphs[i].name)) {
+            const auto j = glyph_index(base);
+            if (!j) continue;
+            if (*j == i) uses_itself[i] = 1;
+            else next[i].push_back(*j);
+        }
     }
+    // Colours: white (`order` none), grey (on `open`), black (finished, its group known).
+    std::vector<std::size_t> order(n, none), low(n, 0);
+    std::vector<char> grey(n, 0), on_cycle(n, 0);
+    std::vector<std::size_t> open;  // grey glyphs not yet assigned to a group
+    struct Frame {
+        std::size_t glyph;
+        std::size_t child;
+    };
+    std::vector<Frame> walk;
+    std::size_t counter = 0;
+    for (std::size_t root = 0; root < n; ++root) {
+        if (order[root] != none) continue;
+        walk.push_back({root, 0});
+        order[root] = low[root] = counter++;
+        grey[root] = 1;
+        open.push_back(root);
+        while (!walk.empty()) {
+            Frame& top = walk.back();
+            const std::size_t v = top.glyph;
+            if (top.child < next[v].size()) {
+                const std::size_t w = next[v][top.child++];
+                if (order[w] == none) {
+                    order[w] = low[w] = counter++;
+                    grey[w] = 1;
+                    open.push_back(w);
+                    walk.push_back({w, 0});
+                } else if (grey[w]) {
+                    low[v] = std::min(low[v], order[w]);
+                }
+                continue;
+            }
+            walk.pop_back();
+            if (!walk.empty()) low[walk.back().glyph] = std::min(low[walk.back().glyph], low[v]);
+            if (low[v] != order[v]) continue;
+            // v roots a group: everything above it on `open` belongs to it.
+            const auto first = std::find(open.rbegin(), open.rend(), v).base() - 1;
+            const bool group = open.end() - first > 1;
+            for (auto it = first; it != open.end(); ++it) {
+                grey[*it] = 0;
+                if (group) on_cycle[*it] = 1;
+            }
+            open.erase(first, open.end());
+            if (uses_itself[v]) on_cycle[v] = 1;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (on_cycle[i]) return component_cycle_with(glyphs[i].name, component_bases(glyphs[i].name));
     return std::nullopt;
 }
 

@@ -661,6 +661,30 @@ using NameIndex = std::unordered_map<std::string, std::size_t, StringHash, std::
 
 struct KernLookup;
 
+// What opening a file repaired, dropped or could not carry over. The readers and the finishing
+// step of opening fill it; the application words it in its own language. Never saved.
+struct ImportNotes {
+    // A designspace rule that kept only its first condition.
+    struct DroppedConditions {
+        std::string rule;
+        std::string axis;
+        std::size_t count = 0;
+        friend bool operator==(const DroppedConditions&, const DroppedConditions&) = default;
+    };
+    std::size_t repaired = 0;                  // non-finite numbers set back to their defaults
+    std::vector<std::string> broken_cycles;    // "A → B → A"; the last component was removed
+    std::vector<std::string> quadratic_paths;  // "glyph (layer)": a path the reader cannot carry
+    std::vector<std::string> lost_code_points; // "glyph: code": not a Unicode scalar
+    std::vector<DroppedConditions> dropped_conditions;
+
+    // Nothing was repaired, broken or lost.
+    bool empty() const {
+        return repaired == 0 && broken_cycles.empty() && quadratic_paths.empty() && lost_code_points.empty() &&
+               dropped_conditions.empty();
+    }
+    friend bool operator==(const ImportNotes&, const ImportNotes&) = default;
+};
+
 struct Font {
     std::string format = "quillery/1";
     Info info;
@@ -687,8 +711,7 @@ struct Font {
     NameIndex name_index;  // a cache: lookups verify every entry they use
     // Code point → first glyph encoding it; kept and verified as `name_index` is.
     std::unordered_map<std::uint32_t, std::size_t> char_index;
-    std::size_t load_repairs = 0;
-    std::vector<std::string> load_broken_cycles;
+    ImportNotes load_notes;
     std::shared_ptr<const ImportReport> import_report;
 
     // --- lookups and structural edits ---

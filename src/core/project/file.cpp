@@ -1,5 +1,7 @@
 // Project text in and out, and the atomic save.
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,10 +9,10 @@
 
 #include <fmt/format.h>
 
-#include "core/align/align.h"
 #include "core/board/board.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
+#include "core/open/open.h"
 #include "core/project/project.h"
 #include "core/project/records.h"
 
@@ -81,19 +83,49 @@ bool write_all_at(int fd, std::string_view bytes, off_t offset, int& error) {
     return true;
 }
 
+// Where the previous version of a file rewritten in place is kept: a name of its own in the
+// keep folder, so that neither another save nor a backup copy ever replaces it.
+std::filesystem::path previous_copy_path(const std::filesystem::path& keep_folder, const std::filesystem::path& target) {
+    static std::atomic<unsigned> serial{0};
+    const auto secs = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+    return keep_folder / fmt::format("{}.precedente-{}-{}-{}.quillery", target.stem().string(), secs, ::getpid(),
+                                     serial.fetch_add(1));
+}
+
 // The in-place road, for a folder that refuses new files: the target is rewritten over
-// its old bytes, which are kept in memory and put back when the write fails part-way.
+// its old bytes. A kill during that write would leave a mix of new and old bytes, so the
+// previous version is first copied whole into the keep folder (and the rewrite refused when
+// that copy cannot be made); a write that fails part-way puts the old bytes back.
 std::expected<void, std::string> write_in_place(const std::filesystem::path& path, std::string_view text,
-                                                bool existed, int first_error) {
+                                                bool existed, int first_error,
+                                                const std::filesystem::path& keep_folder) {
     std::string old;
+    std::filesystem::path kept;
     if (existed) {
         auto bytes = files::read_bytes(path);
         // Without the old bytes a failed write could not be undone: refuse instead.
         if (!bytes) return std::unexpected(system_text(first_error));
         old = std::move(*bytes);
+        if (!keep_folder.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(keep_folder, ec);
+            kept = previous_copy_path(keep_folder, path);
+            if (!ec) {
+                if (auto copied = files::write_atomic(kept, old, 0600); !copied) ec = copied.error();
+            }
+            if (ec)
+                return std::unexpected(fmt::format("{} (la version précédente n’a pas pu être copiée dans {} : {})",
+                                                   system_text(first_error), keep_folder.string(), ec.message()));
+        }
     }
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return std::unexpected(system_text(errno));
+    if (fd < 0) {
+        const int error = errno;
+        if (!kept.empty()) ::unlink(kept.c_str());  // nothing was touched
+        return std::unexpected(system_text(error));
+    }
     int error = 0;
     bool ok = write_all_at(fd, text, 0, error);
     if (ok && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) {
@@ -113,9 +145,20 @@ std::expected<void, std::string> write_in_place(const std::filesystem::path& pat
         }
         ::close(fd);
         if (!existed) ::unlink(path.c_str());  // ours: nothing stood there before
+        if (!kept.empty())
+            return std::unexpected(
+                fmt::format("{} (version précédente gardée dans {})", system_text(error), kept.string()));
         return std::unexpected(system_text(error));
     }
-    if (::close(fd) != 0) return std::unexpected(system_text(errno));
+    if (::close(fd) != 0) {
+        const int closed = errno;
+        if (!kept.empty())
+            return std::unexpected(
+                fmt::format("{} (version précédente gardée dans {})", system_text(closed), kept.string()));
+        return std::unexpected(system_text(closed));
+    }
+    // The new version is whole on disk: the copy of the old one has served.
+    if (!kept.empty()) ::unlink(kept.c_str());
     return {};
 }
 
@@ -130,9 +173,13 @@ void sync_folder(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::filesystem::path temp_path(const std::filesystem::path& target) {
+std::filesystem::path temp_path(const std::filesystem::path& target, std::string_view unique) {
     auto tmp = target;
-    tmp.replace_extension("quillery.tmp");
+    if (unique.empty()) {
+        tmp.replace_extension("quillery.tmp");
+    } else {
+        tmp.replace_extension(fmt::format("{}.quillery.tmp", unique));
+    }
     return tmp;
 }
 
@@ -171,28 +218,59 @@ std::expected<std::string, std::string> to_json(const model::Font& font) {
 }
 
 std::expected<model::Font, std::string> from_json(std::string_view text) {
-    if (only_white_space(text)) return std::unexpected(std::string("fichier vide"));
+    if (only_white_space(text)) return std::unexpected(std::string(lang::tr("fichier vide", "empty file")));
     auto font = json::read_document<model::Font>(text, rec::read_font);
-    if (!font) return std::unexpected(fmt::format("fichier tronqué ou invalide ({})", font.error()));
-    if (font->masters.empty()) font->masters.push_back(model::Master{});
-    font->load_repairs = font->sanitize();
-    font->reindex();
-    font->load_broken_cycles = font->break_component_cycles();
-    align::resolve_all(*font);
+    if (!font) {
+        return std::unexpected(fmt::format("{} ({})", lang::tr("fichier tronqué ou invalide", "truncated or invalid file"),
+                                           font.error()));
+    }
+    open::finish(*font);
     return font;
 }
 
-std::expected<model::Font, std::string> load(const std::filesystem::path& path) {
-    auto text = files::read_text(path);
-    if (!text) {
-        if (text.error() == make_error_code(lang::IoError::invalid_data))
-            return std::unexpected(std::string("le fichier n’est pas du texte : ce n’est pas un .quillery"));
-        return std::unexpected(text.error().message());
+std::optional<std::string> stored_format(std::string_view text) {
+    json::Reader r(text);
+    bool is_array = false;
+    if (!r.enter_record("struct Font", is_array)) return std::nullopt;
+    std::string tag;
+    bool first = true, more = false;
+    if (is_array) {
+        // The array form holds the keys' values in table order: the tag comes first.
+        if (!r.next_element(first, more) || !more || r.peek() != '"' || !r.read_string(tag)) return std::nullopt;
+        return tag;
     }
-    return from_json(*text);
+    std::string_view key;
+    while (r.next_key(first, key, more) && more) {
+        if (key == "format") {
+            if (r.peek() != '"' || !r.read_string(tag)) return std::nullopt;
+            return tag;
+        }
+        if (!r.skip_value()) return std::nullopt;
+    }
+    return std::nullopt;
 }
 
-std::expected<void, std::string> save(const model::Font& font, const std::filesystem::path& path) {
+bool is_project_tag(std::string_view tag) { return tag.starts_with("quillery/") || tag.starts_with("sorrelwyn/"); }
+
+std::expected<model::Font, std::string> load(const std::filesystem::path& path) {
+    auto text = files::read_bytes(path);
+    if (!text) return std::unexpected(lang::io_reason(text.error()));
+    if (auto at = files::invalid_utf8_at(*text)) {
+        return std::unexpected(fmt::format("{} {}", lang::tr("texte UTF-8 invalide à l’octet", "invalid UTF-8 text at byte"), *at));
+    }
+    auto font = from_json(*text);
+    if (!font) return font;
+    // Every project text the writer makes starts with its tag. Without one (any other JSON
+    // object or array would read as an empty font) the file is not ours: say so rather than
+    // open an empty font.
+    const auto tag = stored_format(*text);
+    if (!tag || !is_project_tag(*tag)) return std::unexpected(std::string(lang::tr("ce n’est pas un .quillery", "not a .quillery")));
+    return font;
+}
+
+std::expected<void, std::string> save(const model::Font& font, const std::filesystem::path& path,
+                                      const std::filesystem::path& keep_folder) {
+    static std::atomic<unsigned> serial{0};
     auto text = to_json(font);
     if (!text) return std::unexpected(text.error());
 
@@ -200,12 +278,18 @@ std::expected<void, std::string> save(const model::Font& font, const std::filesy
     const bool existed = ::stat(path.c_str(), &st) == 0;
     if (existed && (st.st_mode & 0222) == 0) return std::unexpected(std::string("fichier en lecture seule"));
 
-    const auto tmp = temp_path(path);
-    // A stray file or link at the temporary path is never written through: it is
-    // removed, and the new file must be created afresh.
-    ::unlink(tmp.c_str());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    int error = fd < 0 ? errno : 0;
+    // A temporary of a name no other writer uses, made afresh (a link or stray file in the
+    // way is never written through): two processes or threads saving the same target never
+    // touch each other's temporary, and only our own is ever removed.
+    std::filesystem::path tmp;
+    int fd = -1;
+    int error = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmp = temp_path(path, fmt::format("{}-{}", ::getpid(), serial.fetch_add(1)));
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        error = fd < 0 ? errno : 0;
+        if (error != EEXIST) break;
+    }
     if (fd >= 0) {
         bool ok = write_all_at(fd, *text, 0, error);
         if (ok && ::fsync(fd) != 0 && errno != EINVAL) {
@@ -223,7 +307,7 @@ std::expected<void, std::string> save(const model::Font& font, const std::filesy
         if (!ok) ::unlink(tmp.c_str());
         else error = 0;
     }
-    if (error == EACCES || error == EPERM) return write_in_place(path, *text, existed, error);
+    if (error == EACCES || error == EPERM) return write_in_place(path, *text, existed, error, keep_folder);
     if (error != 0) return std::unexpected(system_text(error));
     if (::rename(tmp.c_str(), path.c_str()) != 0) return std::unexpected(system_text(errno));
     sync_folder(path);

@@ -35,16 +35,29 @@ bool same_saved(const model::Glyph& a, const model::Glyph& b);
 // components). Errors are French: "fichier vide", "fichier tronqué ou invalide (…)".
 std::expected<model::Font, std::string> from_json(std::string_view text);
 
-// Reads a whole file; text that is not UTF-8 is refused.
+// Reads a whole file; text that is not UTF-8 is refused with the offset of its first bad byte,
+// and so is a JSON text without a project format tag ("quillery/…", or "sorrelwyn/…" of the
+// earlier files), which would otherwise read as an empty font. Errors follow the language flag.
 std::expected<model::Font, std::string> load(const std::filesystem::path& path);
 
-// Writes the text to a temporary sibling opened without following links, then renames
-// it over the target. When the folder refuses the temporary file, the target is
-// rewritten in place and, should that fail, its old bytes are put back.
-std::expected<void, std::string> save(const model::Font& font, const std::filesystem::path& path);
+// The format tag a project text stores (its "format" member, or the first element of the
+// array form), none when it has none or the text does not start as a record.
+std::optional<std::string> stored_format(std::string_view text);
+// Whether a format tag names a project format, of this version or any other.
+bool is_project_tag(std::string_view tag);
 
-// The temporary sibling: the target with its extension replaced by "quillery.tmp".
-std::filesystem::path temp_path(const std::filesystem::path& target);
+// Writes the text to a temporary sibling of a name no other writer uses (created
+// exclusively, links never followed), then renames it over the target. When the folder
+// refuses the temporary file, the target is rewritten in place: its previous version is
+// first copied into `keep_folder` (when one is given; the save is refused if that copy
+// cannot be made), the copy is removed once the new version is whole on disk, and a
+// rewrite that fails puts the old bytes back and names the copy in its error.
+std::expected<void, std::string> save(const model::Font& font, const std::filesystem::path& path,
+                                      const std::filesystem::path& keep_folder = {});
+
+// The temporary sibling: the target with its extension replaced by "quillery.tmp", or by
+// "<unique>.quillery.tmp" (a save's own: its process id and a serial number).
+std::filesystem::path temp_path(const std::filesystem::path& target, std::string_view unique = {});
 
 // The major version of a format tag ("quillery/2.5" gives 2), none when it has none.
 std::optional<std::uint32_t> format_version(std::string_view tag);

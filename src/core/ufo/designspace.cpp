@@ -36,7 +36,7 @@ std::expected<std::vector<Dimension>, std::string> read_location(const pugi::xml
 std::expected<Designspace, std::string> parse_designspace(std::string_view text) {
     pugi::xml_document doc;
     auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!res) return std::unexpected(std::string(res.description()));
+    if (!res) return std::unexpected(detail::xml_error(res));
     auto root = doc.child("designspace");
     if (!root) return std::unexpected(lang::tr("pas d’élément designspace", "no designspace element"));
     Designspace ds;

@@ -22,6 +22,8 @@ std::optional<std::string> attr_text(const pugi::xml_node& node, const char* nam
 std::expected<Plist, std::string> plist_from_node(const pugi::xml_node& node, int depth);
 void append_plist(std::string& out, const Plist& value, int indent);
 std::expected<std::string, std::string> read_file(const std::string& path);
+// Why an XML text could not be read, in the language of the flag, with the byte offset.
+std::string xml_error(const pugi::xml_parse_result& result);
 std::expected<void, std::string> write_file(const std::string& path, std::string_view bytes);
 
 }  // namespace quillery::ufo::detail

@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include "core/files/files.h"
 #include "core/lang/lang.h"
 #include "core/ufo/detail.h"
 
@@ -396,15 +397,10 @@ std::expected<std::string, std::string> export_sources(const model::Font& font, 
         doc.instances.push_back(std::move(i));
     }
     fs::path ds_path = folder / (family + ".designspace");
-    fs::path tmp = folder / ("." + family + ".designspace.tmp");
-    if (auto r = detail::write_file(tmp.string(), write_designspace(doc)); !r)
-        return std::unexpected(std::string("failed to open/write designspace file: ") + r.error());
-    fs::rename(tmp, ds_path, ec);
-    if (ec) {
-        std::string why = system_text(ec);
-        fs::remove(tmp, ec);
-        return std::unexpected("failed to open/write designspace file: " + why);
-    }
+    // A temporary of this process's own, created afresh: two exports into one folder never
+    // share it, and a link planted in its place is never written through.
+    if (auto written = files::write_atomic(ds_path, write_designspace(doc)); !written)
+        return std::unexpected("failed to open/write designspace file: " + system_text(written.error()));
     return ds_path.string();
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/files/files.h"
 #include "core/lang/lang.h"
 #include "core/ufo/detail.h"
 
@@ -51,10 +52,10 @@ std::string error_in(const std::string& file, const std::string& what) { return 
 
 // A plist file that may be missing (nullopt); an unreadable or broken one is an error.
 std::expected<std::optional<Plist>, std::string> optional_plist(const fs::path& p) {
-    std::error_code ec;
-    if (!fs::exists(p, ec)) return std::optional<Plist>{};
-    auto text = detail::read_file(p.string());
-    if (!text) return std::unexpected(text.error());
+    // Only a file that is not there is missing: a link loop or an unreadable folder is an error.
+    auto text = files::read_bytes(p);
+    if (!text && text.error() == std::errc::no_such_file_or_directory) return std::optional<Plist>{};
+    if (!text) return std::unexpected(error_in(p.string(), lang::io_reason(text.error())));
     auto v = parse_plist(*text);
     if (!v) return std::unexpected(error_in(p.string(), v.error()));
     return std::optional<Plist>(std::move(*v));
@@ -122,10 +123,10 @@ std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
             }
         }
     }
-    if (fs::exists(root / "features.fea", ec)) {
-        auto text = detail::read_file((root / "features.fea").string());
-        if (!text) return std::unexpected(text.error());
+    if (auto text = files::read_bytes(root / "features.fea"); text) {
         ufo.features = std::move(*text);
+    } else if (text.error() != std::errc::no_such_file_or_directory) {
+        return std::unexpected(error_in((root / "features.fea").string(), lang::io_reason(text.error())));
     }
 
     // Layers: name and folder, the default layer (folder "glyphs") first.
@@ -157,12 +158,19 @@ std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
         layer.name = layer_dirs[li].first;
         ufo.layers.push_back(std::move(layer));
         fs::path dir = root / layer_dirs[li].second;
+        // A layer folder must be one we can list: a link to itself would otherwise read as
+        // a font without glyphs.
+        const fs::file_status status = fs::status(dir, ec);
+        if (li == 0 && status.type() == fs::file_type::not_found) continue;  // a font without glyphs
+        if (ec && status.type() != fs::file_type::not_found) return std::unexpected(error_in(dir.string(), lang::io_reason(ec)));
+        if (status.type() == fs::file_type::directory) {
+            fs::directory_iterator listing(dir, ec);
+            if (ec) return std::unexpected(error_in(dir.string(), lang::io_reason(ec)));
+        }
         auto contents = optional_plist(dir / "contents.plist");
         if (!contents) return std::unexpected(contents.error());
-        if (!*contents) {
-            if (li == 0 && !fs::exists(dir, ec)) continue;  // a font without glyphs
+        if (!*contents)
             return std::unexpected(error_in((dir / "contents.plist").string(), lang::tr("fichier manquant", "missing file")));
-        }
         if (!(*contents)->is_dict()) return std::unexpected(not_list(dir / "contents.plist", "pas un dictionnaire", "not a dictionary"));
         for (const auto& [name, file] : (*contents)->dict) {
             if (!file.is_string() || !plain_file_name(file.text))

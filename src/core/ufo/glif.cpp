@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/files/files.h"
 #include "core/lang/lang.h"
 #include "core/ufo/detail.h"
 
@@ -47,15 +48,296 @@ std::expected<void, std::string> read_outline(const pugi::xml_node& outline, Ufo
     return {};
 }
 
+// The outline of a glyph file can hold millions of points: a document tree of them takes
+// several times the size of the file. The outline is therefore read straight from the text by
+// this forward scanner, and only the rest of the file (small) goes through the XML library.
+// Whatever the scanner cannot follow (an unknown point type, a point without coordinates,
+// broken markup) sends the whole file through the library instead, which words the error.
+class OutlineScanner {
+public:
+    explicit OutlineScanner(std::string_view text) : s_(text) {}
+
+    // The outlines read into `g` and the byte ranges they took; false when the scanner
+    // cannot follow the file.
+    bool read(UfoGlyph& g, std::vector<std::pair<std::size_t, std::size_t>>& ranges) {
+        Tag tag;
+        if (!next(tag) || tag.closing || tag.name != "glyph") return false;
+        if (tag.empty) return true;
+        for (;;) {
+            if (!next(tag)) return false;
+            if (tag.closing) return tag.name == "glyph";
+            if (tag.name != "outline") {
+                if (!skip_element(tag)) return false;
+                continue;
+            }
+            const std::size_t begin = tag.begin;
+            if (!tag.empty && !read_outline(g)) return false;
+            ranges.emplace_back(begin, pos_);
+        }
+    }
+
+private:
+    struct Tag {
+        std::string_view name;
+        std::string_view attributes;
+        bool closing = false;
+        bool empty = false;
+        std::size_t begin = 0;
+    };
+
+    std::string_view s_;
+    std::size_t pos_ = 0;
+
+    bool skip_past(std::string_view end) {
+        const auto at = s_.find(end, pos_);
+        if (at == std::string_view::npos) return false;
+        pos_ = at + end.size();
+        return true;
+    }
+
+    // The next start or end tag; text, comments, processing instructions, CDATA and the
+    // document type are passed over.
+    bool next(Tag& tag) {
+        for (;;) {
+            const auto lt = s_.find('<', pos_);
+            if (lt == std::string_view::npos) return false;
+            pos_ = lt;
+            const std::string_view rest = s_.substr(pos_);
+            if (rest.starts_with("<!--")) {
+                if (!skip_past("-->")) return false;
+            } else if (rest.starts_with("<?")) {
+                if (!skip_past("?>")) return false;
+            } else if (rest.starts_with("<![CDATA[")) {
+                if (!skip_past("]]>")) return false;
+            } else if (rest.starts_with("<!")) {
+                // A document type with an internal subset is not for this scanner.
+                const auto gt = s_.find('>', pos_);
+                if (gt == std::string_view::npos || s_.substr(pos_, gt - pos_).find('[') != std::string_view::npos) return false;
+                pos_ = gt + 1;
+            } else {
+                return tag_at(tag);
+            }
+        }
+    }
+
+    bool tag_at(Tag& tag) {
+        tag = Tag{};
+        tag.begin = pos_;
+        std::size_t i = pos_ + 1;
+        if (i < s_.size() && s_[i] == '/') {
+            tag.closing = true;
+            ++i;
+        }
+        const std::size_t name_start = i;
+        while (i < s_.size() && !is_space(s_[i]) && s_[i] != '>' && s_[i] != '/') ++i;
+        tag.name = s_.substr(name_start, i - name_start);
+        if (tag.name.empty()) return false;
+        const std::size_t attrs_start = i;
+        char quote = 0;
+        for (; i < s_.size(); ++i) {
+            const char c = s_[i];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '<') {
+                return false;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        if (i >= s_.size()) return false;
+        std::size_t attrs_end = i;
+        if (attrs_end > attrs_start && s_[attrs_end - 1] == '/') {
+            tag.empty = true;
+            --attrs_end;
+        }
+        if (tag.closing && tag.empty) return false;
+        tag.attributes = s_.substr(attrs_start, attrs_end - attrs_start);
+        pos_ = i + 1;
+        return true;
+    }
+
+    static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    // Passes over the element whose start tag was just read, its content included.
+    bool skip_element(const Tag& start) {
+        if (start.empty) return true;
+        int depth = 1;
+        Tag tag;
+        while (depth > 0) {
+            if (!next(tag)) return false;
+            if (tag.closing) --depth;
+            else if (!tag.empty) ++depth;
+        }
+        return tag.name == start.name;
+    }
+
+    // The raw value of an attribute, entities decoded; none when the tag has no such attribute,
+    // and false in `ok` when the attributes cannot be read.
+    static std::optional<std::string> attribute(std::string_view attrs, std::string_view name, bool& ok) {
+        std::size_t i = 0;
+        while (i < attrs.size()) {
+            while (i < attrs.size() && is_space(attrs[i])) ++i;
+            if (i >= attrs.size()) break;
+            const std::size_t key_start = i;
+            while (i < attrs.size() && attrs[i] != '=' && !is_space(attrs[i])) ++i;
+            const std::string_view key = attrs.substr(key_start, i - key_start);
+            while (i < attrs.size() && is_space(attrs[i])) ++i;
+            if (i >= attrs.size() || attrs[i] != '=' || key.empty()) return ok = false, std::nullopt;
+            ++i;
+            while (i < attrs.size() && is_space(attrs[i])) ++i;
+            if (i >= attrs.size() || (attrs[i] != '"' && attrs[i] != '\'')) return ok = false, std::nullopt;
+            const char quote = attrs[i++];
+            const auto close = attrs.find(quote, i);
+            if (close == std::string_view::npos) return ok = false, std::nullopt;
+            const std::string_view raw = attrs.substr(i, close - i);
+            i = close + 1;
+            if (key != name) continue;
+            auto value = decode(raw);
+            if (!value) ok = false;
+            return value;
+        }
+        return std::nullopt;
+    }
+
+    // Character and entity references, and white space as the XML library turns it into spaces.
+    static std::optional<std::string> decode(std::string_view raw) {
+        std::string out;
+        out.reserve(raw.size());
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            const char c = raw[i];
+            if (c == '\t' || c == '\n' || c == '\r') {
+                out += ' ';
+                continue;
+            }
+            if (c == '<') return std::nullopt;
+            if (c != '&') {
+                out += c;
+                continue;
+            }
+            const auto semi = raw.find(';', i);
+            if (semi == std::string_view::npos) return std::nullopt;
+            const std::string_view ref = raw.substr(i + 1, semi - i - 1);
+            i = semi;
+            if (ref == "amp") out += '&';
+            else if (ref == "lt") out += '<';
+            else if (ref == "gt") out += '>';
+            else if (ref == "quot") out += '"';
+            else if (ref == "apos") out += '\'';
+            else if (ref.size() > 1 && ref[0] == '#') {
+                const bool hex = ref[1] == 'x';
+                const std::string_view digits = ref.substr(hex ? 2 : 1);
+                std::uint32_t code = 0;
+                auto r = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+                if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size() || code == 0 ||
+                    code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                    return std::nullopt;
+                files::append_utf8(out, code);
+            } else {
+                return std::nullopt;
+            }
+        }
+        return out;
+    }
+
+    std::size_t points_ahead() const {
+        const auto end = s_.find("</contour", pos_);
+        const std::string_view body = s_.substr(pos_, end == std::string_view::npos ? std::string_view::npos : end - pos_);
+        std::size_t count = 0;
+        for (auto at = body.find("<point"); at != std::string_view::npos; at = body.find("<point", at + 6)) ++count;
+        return count;
+    }
+
+    bool read_outline(UfoGlyph& g) {
+        Tag tag;
+        for (;;) {
+            if (!next(tag)) return false;
+            if (tag.closing) return tag.name == "outline";
+            bool ok = true;
+            if (tag.name == "contour") {
+                UfoContour c;
+                if (!tag.empty && !read_contour(c)) return false;
+                g.contours.push_back(std::move(c));
+            } else if (tag.name == "component") {
+                UfoComponent c;
+                auto base = attribute(tag.attributes, "base", ok);
+                // A component without a base, or one the scanner cannot read, is for the library to describe.
+                if (!ok || !base || base->empty()) return false;
+                c.base = std::move(*base);
+                static const char* keys[6] = {"xScale", "xyScale", "yxScale", "yScale", "xOffset", "yOffset"};
+                for (int i = 0; i < 6; ++i) {
+                    auto v = attribute(tag.attributes, keys[i], ok);
+                    if (!ok) return false;
+                    if (v)
+                        if (auto n = detail::parse_number(*v)) c.xform[i] = *n;
+                }
+                g.components.push_back(std::move(c));
+                if (!skip_element(tag)) return false;
+            } else if (!skip_element(tag)) {
+                return false;
+            }
+        }
+    }
+
+    bool read_contour(UfoContour& c) {
+        c.points.reserve(points_ahead());
+        Tag tag;
+        for (;;) {
+            if (!next(tag)) return false;
+            if (tag.closing) return tag.name == "contour";
+            if (tag.name != "point") {
+                if (!skip_element(tag)) return false;
+                continue;
+            }
+            bool ok = true;
+            auto x = attribute(tag.attributes, "x", ok);
+            auto y = attribute(tag.attributes, "y", ok);
+            auto type = attribute(tag.attributes, "type", ok);
+            auto smooth = attribute(tag.attributes, "smooth", ok);
+            std::optional<double> px = x ? detail::parse_number(*x) : std::nullopt;
+            std::optional<double> py = y ? detail::parse_number(*y) : std::nullopt;
+            // Points the reader refuses are left to the library road, which words the refusal.
+            if (!ok || !px || !py) return false;
+            Point p;
+            p.x = *px;
+            p.y = *py;
+            if (type && *type != "offcurve") p.type = std::move(*type);
+            if (!p.type.empty() && p.type != "move" && p.type != "line" && p.type != "curve" && p.type != "qcurve")
+                return false;
+            p.smooth = smooth && *smooth == "yes";
+            c.points.push_back(std::move(p));
+            if (!skip_element(tag)) return false;
+        }
+    }
+};
+
 }  // namespace
 
 std::expected<UfoGlyph, std::string> parse_glif(std::string_view text) {
+    UfoGlyph outlines;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    std::string rest;
+    if (OutlineScanner(text).read(outlines, ranges) && !ranges.empty()) {
+        std::size_t from = 0;
+        for (const auto& [begin, end] : ranges) {
+            rest.append(text.substr(from, begin - from));
+            from = end;
+        }
+        rest.append(text.substr(from));
+        text = rest;
+    } else {
+        outlines = UfoGlyph{};
+        ranges.clear();
+    }
     pugi::xml_document doc;
     auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!res) return std::unexpected(std::string(res.description()));
+    if (!res) return std::unexpected(detail::xml_error(res));
     auto root = doc.child("glyph");
     if (!root) return std::unexpected(lang::tr("pas un fichier de glyphe", "not a glyph file"));
     UfoGlyph g;
+    g.contours = std::move(outlines.contours);
+    g.components = std::move(outlines.components);
     g.name = root.attribute("name").value();
     if (!valid_name(g.name)) return std::unexpected(lang::tr("nom de glyphe invalide", "invalid glyph name"));
     for (auto el : root.children()) {

@@ -8,6 +8,7 @@
 
 #include "core/align/align.h"
 #include "core/lang/lang.h"
+#include "core/open/open.h"
 #include "core/ufo/detail.h"
 
 namespace quillery::ufo {
@@ -231,7 +232,7 @@ std::expected<model::Font, std::string> import_ufo(const std::string& path) {
     read_info(font, *ufo);
     read_glyphs(font, *ufo, "m01");
     fill_missing_layers(font);
-    align::resolve_all(font);
+    open::finish(font);
     return font;
 }
 
@@ -287,10 +288,12 @@ model::Location source_location(const std::vector<DsAxis>& axes, const std::vect
     return out;
 }
 
-std::expected<model::Font, std::string> import_designspace(const std::string& path, std::vector<std::string>* notes) {
+std::expected<model::Font, std::string> import_designspace(const std::string& path) {
     auto doc = read_designspace(path);
     if (!doc) {
-        return std::unexpected((doc.error().unreadable ? "failed to read designspace file: " : "failed to deserialize designspace: ") +
+        return std::unexpected(std::string(doc.error().unreadable
+                                               ? lang::tr("lecture du designspace impossible\u00a0: ", "failed to read designspace file: ")
+                                               : lang::tr("designspace illisible\u00a0: ", "failed to deserialize designspace: ")) +
                                doc.error().text);
     }
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
@@ -343,7 +346,7 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
         font.masters.push_back(std::move(m));
         read_glyphs(font, **ufo, id);
     }
-    if (font.masters.empty()) return std::unexpected(std::string("designspace sans source"));
+    if (font.masters.empty()) return std::unexpected(std::string(lang::tr("designspace sans source", "designspace without sources")));
 
     for (const auto& src : doc->sources) {
         if (!src.layer) continue;
@@ -379,13 +382,7 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
         font.rules.push_back(std::move(rule));
         std::size_t total = 0;
         for (const auto& set : r.condition_sets) total += set.size();
-        if (total > 1 && notes) {
-            notes->push_back(lang::english()
-                                 ? "rule “" + r.name + "”: only its condition on " + axis->name + " was kept, " +
-                                       std::to_string(total - 1) + " other condition(s) dropped"
-                                 : "règle « " + r.name + " » : seule sa condition sur " + axis->name + " est gardée, " +
-                                       std::to_string(total - 1) + " autre(s) condition(s) abandonnée(s)");
-        }
+        if (total > 1) font.load_notes.dropped_conditions.push_back({r.name, axis->name, total - 1});
     }
 
     font.instances.clear();
@@ -396,7 +393,7 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
         font.instances.push_back(std::move(inst));
     }
     fill_missing_layers(font);
-    align::resolve_all(font);
+    open::finish(font);
     return font;
 }
 

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
+
+#include "core/files/files.h"
 #include "core/lang/lang.h"
 #include "core/ufo/detail.h"
 
@@ -229,12 +232,30 @@ void append_plist(std::string& out, const Plist& value, int indent) {
 }
 
 std::expected<std::string, std::string> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected(path + " : " + lang::io_reason(std::make_error_code(static_cast<std::errc>(errno))));
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::unexpected(path + " : " + lang::io_reason(std::make_error_code(std::errc::io_error)));
-    return std::move(ss).str();
+    auto bytes = files::read_bytes(path);
+    if (!bytes) return std::unexpected(path + " : " + lang::io_reason(bytes.error()));
+    return std::move(*bytes);
+}
+
+std::string xml_error(const pugi::xml_parse_result& result) {
+    const char* fr = "XML invalide";
+    switch (result.status) {
+        case pugi::status_unrecognized_tag: fr = "balise XML non reconnue"; break;
+        case pugi::status_bad_pi: fr = "instruction de traitement XML invalide"; break;
+        case pugi::status_bad_comment: fr = "commentaire XML invalide"; break;
+        case pugi::status_bad_cdata: fr = "section CDATA invalide"; break;
+        case pugi::status_bad_doctype: fr = "déclaration de type de document invalide"; break;
+        case pugi::status_bad_pcdata: fr = "texte XML invalide"; break;
+        case pugi::status_bad_start_element: fr = "balise ouvrante invalide"; break;
+        case pugi::status_bad_attribute: fr = "attribut invalide"; break;
+        case pugi::status_bad_end_element: fr = "balise fermante invalide"; break;
+        case pugi::status_end_element_mismatch: fr = "balise fermante sans balise ouvrante assortie"; break;
+        case pugi::status_no_document_element: fr = "document XML sans élément"; break;
+        case pugi::status_append_invalid_root: fr = "racine XML invalide"; break;
+        default: break;
+    }
+    return lang::english() ? fmt::format("{} (byte {})", result.description(), result.offset)
+                           : fmt::format("{} (octet {})", fr, result.offset);
 }
 
 std::expected<void, std::string> write_file(const std::string& path, std::string_view bytes) {
@@ -251,7 +272,7 @@ std::expected<void, std::string> write_file(const std::string& path, std::string
 std::expected<Plist, std::string> parse_plist(std::string_view text) {
     pugi::xml_document doc;
     auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!res) return std::unexpected(std::string(res.description()));
+    if (!res) return std::unexpected(detail::xml_error(res));
     auto root = doc.child("plist");
     if (!root) return std::unexpected(lang::tr("pas de liste de propriétés", "not a property list"));
     for (auto child : root.children())

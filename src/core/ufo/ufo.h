@@ -196,11 +196,12 @@ std::string write_designspace(const Designspace& doc);
 // Import
 // ---------------------------------------------------------------------------------
 
+// A UFO or a designspace read into a new font, finished as every opened font is
+// (`open::finish`). A designspace rule that keeps only its first condition is named in the
+// font's `load_notes`.
 std::expected<model::Font, std::string> import_ufo(const std::string& path);
 std::expected<std::string, std::string> add_ufo_master(model::Font& font, const std::string& path);
-// `notes` (when given) receives one line per rule that lost conditions on the way in.
-std::expected<model::Font, std::string> import_designspace(const std::string& path,
-                                                           std::vector<std::string>* notes = nullptr);
+std::expected<model::Font, std::string> import_designspace(const std::string& path);
 
 void read_info(model::Font& font, const UfoFont& ufo);
 model::Master master_from_info(const UfoFont& ufo, const std::string& id);

@@ -1,5 +1,5 @@
 // The table of embedded files; the bytes themselves come from the generated assembler file.
-#include "app/assets/assets.h"
+#include "core/assets/assets.h"
 
 #include <array>
 

@@ -1,4 +1,5 @@
-// Files embedded in the program: the interface fonts and the application icon.
+// Files embedded in the program: the interface fonts (one of which is also the typesetting
+// fallback of the core) and the application icon.
 #pragma once
 
 #include <span>

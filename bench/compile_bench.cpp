@@ -1,0 +1,142 @@
+// Compiling Mulish's three masters to TrueType with `compile_master`, beside fontmake on the same
+// UFO sources in the same run (timed inside Python, the interpreter's start not counted). The
+// counters give fontmake's time, the ratio, and the time of each stage of our build.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/compile/compile.h"
+#include "core/ufo/ufo.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace quillery;
+namespace fs = std::filesystem;
+
+const model::Font& mulish() {
+    static const model::Font font = [] {
+        auto f = ufo::import_designspace(std::string(QUILLERY_CORPUS_DIR) + "/mulish/ufo/Mulish.designspace");
+        if (!f) throw std::runtime_error(f.error());
+        return *f;
+    }();
+    return font;
+}
+
+const fs::path& sources_dir() {
+    static test::TempDir dir;
+    return dir.path();
+}
+
+// The UFO of each master as the pipeline writes it, for fontmake and for the stage timing.
+const std::vector<std::string>& master_ufos() {
+    static const std::vector<std::string> paths = [] {
+        std::vector<std::string> out;
+        for (const auto& m : mulish().masters) {
+            auto p = ufo::export_sources(compile::single_master(mulish(), m.id), (sources_dir() / m.name).string(), true);
+            if (!p) throw std::runtime_error(p.error());
+            out.push_back(*p);
+        }
+        return out;
+    }();
+    return paths;
+}
+
+struct PeerTime {
+    double wall = -1, cpu = -1;
+};
+
+// fontmake's seconds for the three masters (wall clock and processor), measured once inside Python.
+PeerTime fontmake_seconds() {
+    static const PeerTime seconds = [] {
+        const char* script =
+            "import sys, time, logging, tempfile\n"
+            "logging.disable(logging.CRITICAL)\n"
+            "from fontmake.font_project import FontProject\n"
+            "out = tempfile.mkdtemp()\n"
+            "t, c = time.perf_counter(), time.process_time()\n"
+            "for u in sys.argv[1:]:\n"
+            "    FontProject().run_from_ufos([u], output=('ttf',), use_production_names=False, output_dir=out)\n"
+            "print(time.perf_counter() - t, time.process_time() - c)\n";
+        std::vector<std::string> argv = {"/usr/bin/python3", "-c", script};
+        for (const auto& u : master_ufos()) argv.push_back(u);
+        auto r = test::run_program(argv);
+        PeerTime t;
+        if (r.status == 0) std::sscanf(r.out.c_str(), "%lf %lf", &t.wall, &t.cpu);
+        return t;
+    }();
+    return seconds;
+}
+
+// Processor seconds of the whole process, every thread included.
+double process_cpu() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_CompileMulishMasters(benchmark::State& state) {
+    const model::Font& font = mulish();
+    PeerTime fontmake = fontmake_seconds();
+    double total = 0;
+    double cpu0 = process_cpu();
+    std::int64_t runs = 0;
+    for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
+        for (const auto& m : font.masters) {
+            auto r = compile::compile_master(font, m.id);
+            if (!r) state.SkipWithError(r.error().c_str());
+            benchmark::DoNotOptimize(r);
+        }
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        ++runs;
+    }
+    double ours = total / static_cast<double>(runs);
+    double ours_cpu = (process_cpu() - cpu0) / static_cast<double>(runs);
+    state.counters["fontmake_s"] = fontmake.wall;
+    state.counters["fontmake_cpu_s"] = fontmake.cpu;
+    state.counters["ours_s"] = ours;
+    state.counters["ours_cpu_s"] = ours_cpu;
+    if (fontmake.wall > 0) state.counters["ratio"] = fontmake.wall / ours;
+    if (fontmake.cpu > 0) state.counters["cpu_ratio"] = fontmake.cpu / ours_cpu;
+}
+BENCHMARK(BM_CompileMulishMasters)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The builder alone on the sources already written, stage by stage.
+void BM_BuildStages(benchmark::State& state) {
+    compile::StageTimes sum;
+    std::int64_t runs = 0;
+    for (auto _ : state) {
+        for (const auto& u : master_ufos()) {
+            compile::StageTimes t;
+            auto r = compile::build_sources(u, &t);
+            if (!r) state.SkipWithError(r.error().text.c_str());
+            sum.read += t.read, sum.outlines += t.outlines, sum.layout += t.layout, sum.tables += t.tables;
+        }
+        ++runs;
+    }
+    auto ms = [&](double s) { return 1000.0 * s / static_cast<double>(runs); };
+    state.counters["read_ms"] = ms(sum.read);
+    state.counters["outlines_ms"] = ms(sum.outlines);
+    state.counters["layout_ms"] = ms(sum.layout);
+    state.counters["tables_ms"] = ms(sum.tables);
+}
+BENCHMARK(BM_BuildStages)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Writing the sources, the pipeline's other stage.
+void BM_ExportSources(benchmark::State& state) {
+    const model::Font single = compile::single_master(mulish(), mulish().masters.front().id);
+    for (auto _ : state) {
+        test::TempDir dir;
+        auto p = ufo::export_sources(single, dir.path().string(), true);
+        benchmark::DoNotOptimize(p);
+    }
+}
+BENCHMARK(BM_ExportSources)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace

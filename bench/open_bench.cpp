@@ -1,0 +1,114 @@
+// Opening a project whose glyphs form one long component chain (g0 uses g1, which uses g2, …):
+// the search for component cycles walks the chain once, so the time grows with its length,
+// not with its square.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/model/model.h"
+#include "core/open/open.h"
+#include "core/project/project.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path chain_file(int count) {
+    const fs::path path = fs::temp_directory_path() / ("open-bench-" + std::to_string(getpid()) + "-" +
+                                                       std::to_string(count) + ".quillery");
+    if (fs::exists(path)) return path;
+    quillery::model::Font font;
+    for (int i = 0; i < count; ++i) {
+        auto g = quillery::model::Glyph::make("g" + std::to_string(i));
+        if (i + 1 < count) {
+            quillery::model::Component c;
+            c.base = "g" + std::to_string(i + 1);
+            g.layers["m01"].components = {c};
+        }
+        font.glyphs.push_back(std::move(g));
+    }
+    (void)quillery::project::save(font, path);
+    return path;
+}
+
+void BM_OpenComponentChain(benchmark::State& state) {
+    const fs::path path = chain_file(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto font = quillery::open::open_font(path);
+        if (!font) {
+            state.SkipWithError(font.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(font->glyphs.size());
+    }
+    state.SetComplexityN(state.range(0));
+    fs::remove(path);
+}
+BENCHMARK(BM_OpenComponentChain)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The cycle search alone, on the font already open.
+void BM_ComponentCycleSearch(benchmark::State& state) {
+    const fs::path path = chain_file(static_cast<int>(state.range(0)));
+    auto font = quillery::open::open_font(path);
+    fs::remove(path);
+    if (!font) {
+        state.SkipWithError(font.error().c_str());
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(font->component_cycle());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ComponentCycleSearch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// A UFO whose one glyph file holds three million points (about 99 MB), written in pieces so
+// that making it adds nothing to the peak memory; run this benchmark alone under
+// /usr/bin/time -v to see the peak of opening it (the counter gives the same figure).
+fs::path large_glif_ufo() {
+    const fs::path ufo = fs::temp_directory_path() / ("open-bench-" + std::to_string(getpid()) + ".ufo");
+    fs::create_directories(ufo / "glyphs");
+    auto put = [](const fs::path& path, const char* text) {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        std::fputs(text, f);
+        std::fclose(f);
+    };
+    put(ufo / "metainfo.plist",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>formatVersion</key><integer>3</integer></dict></plist>");
+    put(ufo / "glyphs" / "contents.plist",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>A</key><string>A_.glif</string></dict></plist>");
+    std::FILE* f = std::fopen((ufo / "glyphs" / "A_.glif").c_str(), "w");
+    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<glyph name=\"A\" format=\"2\">\n<advance width=\"500\"/>\n<outline>\n", f);
+    for (int contour = 0; contour < 1000; ++contour) {
+        std::fputs("<contour>\n", f);
+        for (int i = 0; i < 3000; ++i)
+            std::fprintf(f, "<point x=\"%d\" y=\"%d\" type=\"line\"/>\n", 1000 + i % 9000, 100000 + contour);
+        std::fputs("</contour>\n", f);
+    }
+    std::fputs("</outline>\n</glyph>\n", f);
+    std::fclose(f);
+    return ufo;
+}
+
+void BM_OpenLargeGlif(benchmark::State& state) {
+    const fs::path ufo = large_glif_ufo();
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(ufo / "glyphs" / "A_.glif")) / 1e6;
+    for (auto _ : state) {
+        auto font = quillery::open::open_font(ufo);
+        if (!font) {
+            state.SkipWithError(font.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(font->glyphs.size());
+    }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_RSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1e3;
+    fs::remove_all(ufo);
+}
+BENCHMARK(BM_OpenLargeGlif)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

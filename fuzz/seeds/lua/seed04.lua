@@ -1,0 +1,1 @@
+error(package.searchers[3]('x'))

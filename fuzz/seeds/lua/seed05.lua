@@ -1,0 +1,1 @@
+local f, m = load('\27LuaT\0') error(m)

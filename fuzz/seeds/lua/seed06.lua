@@ -1,0 +1,1 @@
+local p = {'\27LuaT\0'} local i = 0 load(function() i = i + 1 return p[i] end)

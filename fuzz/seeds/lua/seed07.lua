@@ -1,0 +1,1 @@
+loadfile('../x.lua')

@@ -1,0 +1,1 @@
+package.path = '/tmp/?.lua' package.searchers[2]('x')

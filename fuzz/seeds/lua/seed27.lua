@@ -1,0 +1,1 @@
+print(string.gsub('hello world', '(o)(%s?)', '%2%1'), ('x'):rep(3, ','), ('[a]'):find('%b[]'), ('THE (quick) fox'):find('%f[%a]%a+'))

@@ -1,0 +1,1 @@
+for k, v in string.gmatch('a=1, b=2', '(%w+)=(%w+)') do print(k, v) end print(ui.ask('q', 1), ui.choose('t', {1}))

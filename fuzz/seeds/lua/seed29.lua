@@ -1,0 +1,1 @@
+print(font.family, #font.glyphs, font.axes[1].tag, current_master(), #selection())

@@ -1,0 +1,98 @@
+// Naming and writing the files of an export run.
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "app/ui/export/export.h"
+#include "core/files/files.h"
+#include "core/lang/lang.h"
+#include "core/ufo/ufo.h"
+#include "core/woff/woff.h"
+
+namespace quillery::ui::export_ {
+
+namespace {
+
+void say(ExportWriter& w, std::string line) {
+    if (w.send) w.send(std::move(line));
+    if (w.repaint) w.repaint();
+}
+
+// The name itself, or with "-2", "-3", ... before its extension when the run has already
+// written a file of that name (two styles whose names fold to the same form).
+std::string unique_name(ExportWriter& w, const std::string& name) {
+    auto dot = name.rfind('.');
+    std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+    std::string candidate = name;
+    for (int k = 2; w.written.contains(candidate); ++k) candidate = stem + "-" + std::to_string(k) + ext;
+    w.written.insert(candidate);
+    return candidate;
+}
+
+std::string size_line(const ExportWriter& w, const std::string& name, std::size_t bytes) {
+    auto kib = static_cast<long long>(std::round(static_cast<float>(bytes) / 1024.0f));
+    return fmt::format("{}  ({}\u00A0{})", name, kib, w.unit_text);
+}
+
+bool write_file(ExportWriter& w, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    auto r = files::write_atomic(w.folder / name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!r) {
+        say(w, fmt::format("! {} : {}", name, lang::io_reason(r.error())));
+        return false;
+    }
+    say(w, size_line(w, name, bytes.size()));
+    return true;
+}
+
+}  // namespace
+
+std::string file_stem(std::string_view text) {
+    std::string out;
+    std::size_t start = 0;
+    while (true) {
+        auto dash = text.find('-', start);
+        out += ufo::ascii_fold(text.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start));
+        if (dash == std::string_view::npos) break;
+        out += '-';
+        start = dash + 1;
+    }
+    return out;
+}
+
+std::string master_file_style(const model::Font& font, const model::Master& master, bool instances_exported) {
+    std::string style = file_stem(master.name);
+    if (instances_exported)
+        for (const auto& inst : font.instances)
+            if (file_stem(inst.name) == style) return style + "-Master";
+    return style;
+}
+
+void write_font_files(ExportWriter& w, std::string file_name, std::expected<std::vector<std::uint8_t>, std::string> result) {
+    if (w.progress) w.progress->step();
+    // The glyphs whose overlapping ink could not be merged are reported once brush inking
+    // exists; no compile notes any yet.
+    std::string name = unique_name(w, file_name);
+    if (!result) {
+        say(w, fmt::format("! {} : {}", name, result.error()));
+        return;
+    }
+    // TrueType autohinting is not available yet: every font is written unhinted.
+    const std::vector<std::uint8_t>& bytes = *result;
+    write_file(w, name, bytes);
+    if (w.outlines == 2 && !name.ends_with(".ttf")) return;
+    auto dot = name.rfind('.');
+    std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    for (bool two : {false, true}) {
+        if (two ? !w.woff2 : !w.woff) continue;
+        std::string package = unique_name(w, stem + (two ? ".woff2" : ".woff"));
+        auto packed = two ? woff::woff2(bytes) : woff::woff1(bytes);
+        if (!packed) {
+            say(w, fmt::format("! {} : {}", package, packed.error()));
+            continue;
+        }
+        write_file(w, package, *packed);
+    }
+}
+
+}  // namespace quillery::ui::export_

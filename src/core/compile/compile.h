@@ -1,0 +1,95 @@
+// Compiling the font model into TrueType binaries held in memory.
+//
+// Two layers: the pipeline (`compile`, `build_ttf`, `compile_master`, ...) answers the bytes of
+// a binary or one line of text, and writes the model as UFO sources into a private build folder;
+// the font builder (`build_sources`) reads those sources and assembles the binary itself:
+// cubic outlines converted to quadratics, metrics, naming, character map and the layout tables
+// compiled from the feature code plus the kerning, mark and cursive code made from the sources.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/geom/geom.h"
+#include "core/model/model.h"
+
+namespace quillery::compile {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The bytes of a font binary, or the one line of text that says why none could be made.
+using Result = std::expected<Bytes, std::string>;
+
+// ---------------------------------------------------------------------------------------------
+// The pipeline
+
+// A variable font when the font has an axis and two masters (not available yet: a text says
+// so), otherwise a static font of its first master.
+Result compile(const model::Font& font);
+// All masters and axes; through the temporary build folder.
+Result build_ttf(const model::Font& font);
+// The font reduced to one static master (its rules applied, other layers removed).
+model::Font single_master(const model::Font& font, std::string_view master_id);
+Result compile_master(const model::Font& font, std::string_view master_id);
+// Needs the interpolation of instances, which does not exist yet: answers a text saying so.
+Result compile_instance(const model::Font& font, const model::Location& location, std::string_view name);
+
+struct OpenContours {
+    std::string glyph;
+    std::size_t count = 0;
+};
+// Exported glyphs with open contours that will not be filled, in glyph order.
+std::vector<OpenContours> open_contour_glyphs(const std::vector<model::Glyph>& glyphs);
+std::optional<std::string> open_contours_notice(const model::Font& font);
+
+// Estimate of the 16-bit words a format 4 character map needs for the font's BMP characters.
+std::size_t cmap4_words(const model::Font& font);
+
+// Writes the sources into a private temporary folder, builds them, removes the folder.
+Result build_from_sources(const model::Font& font);
+
+// ---------------------------------------------------------------------------------------------
+// The font builder
+
+enum class ErrorKind { feature_code, internal, other };
+
+struct BuildError {
+    ErrorKind kind = ErrorKind::other;
+    std::string text;
+};
+
+// Time spent in each stage of one build, in seconds.
+struct StageTimes {
+    double read = 0;      // the UFO read from disk
+    double outlines = 0;  // quadratic conversion and glyph encoding
+    double layout = 0;    // feature code generated and compiled
+    double tables = 0;    // the other tables and the assembly
+};
+
+// Builds a static TrueType binary from a UFO folder. A designspace path asks for a variable
+// font, which this builder does not make yet (an `other` error says so). Never throws.
+std::expected<Bytes, BuildError> build_sources(const std::string& path, StageTimes* times = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+// Cubic to quadratic conversion
+
+// The largest distance allowed between a cubic and its quadratic spline, in em.
+inline constexpr double QUADRATIC_MAX_ERROR_EM = 0.001;
+
+using Cubic = std::array<geom::Point, 4>;
+
+// One cubic per master, all converted with the same number of quadratic pieces so that the
+// splines stay compatible. Each answer is the spline's points: the start, the off-curve
+// points (on-curve points between them implied at their midpoints), the end. None when no
+// spline of at most 100 pieces keeps within `max_error`.
+std::optional<std::vector<std::vector<geom::Point>>> curves_to_quadratic(std::span<const Cubic> curves,
+                                                                         double max_error);
+
+}  // namespace quillery::compile

@@ -1,0 +1,147 @@
+// Shared inside the compile module: the builder's glyph records, the table writers and the
+// fixed tables of the formats.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/compile/compile.h"
+#include "core/ufo/ufo.h"
+
+namespace quillery::compile::detail {
+
+extern const std::array<std::string_view, 258> MAC_GLYPH_NAMES;
+
+struct UnicodeBlock {
+    std::uint32_t first = 0, last = 0;
+    int bit = 0;
+};
+extern const std::vector<UnicodeBlock> UNICODE_BLOCKS;
+
+// Thrown inside a build for a fault of the sources; the edge turns it into an `other` error.
+struct SourceFault {
+    std::string text;
+};
+
+// Halves away from zero; NaN gives 0; saturated to the 64-bit range.
+inline std::int64_t round_half_away(double v) {
+    if (std::isnan(v)) return 0;
+    double r = std::round(v);
+    if (r >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
+    if (r <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(r);
+}
+
+// Big-endian table writer.
+struct Writer {
+    Bytes o;
+    void u8(unsigned v) { o.push_back(static_cast<std::uint8_t>(v)); }
+    void u16(unsigned v) {
+        o.push_back(static_cast<std::uint8_t>(v >> 8));
+        o.push_back(static_cast<std::uint8_t>(v));
+    }
+    void i16(int v) { u16(static_cast<unsigned>(static_cast<std::uint16_t>(static_cast<std::int16_t>(v)))); }
+    void u32(std::uint32_t v) {
+        u16(v >> 16);
+        u16(v & 0xFFFF);
+    }
+    void i64(std::int64_t v) {
+        u32(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> 32));
+        u32(static_cast<std::uint32_t>(v));
+    }
+    void tag(std::string_view t) {
+        for (std::size_t i = 0; i < 4; ++i) u8(i < t.size() ? static_cast<unsigned char>(t[i]) : ' ');
+    }
+    void bytes(const Bytes& b) { o.insert(o.end(), b.begin(), b.end()); }
+    void pad(std::size_t align) {
+        while (o.size() % align) o.push_back(0);
+    }
+    void set_u16(std::size_t at, unsigned v) {
+        o[at] = static_cast<std::uint8_t>(v >> 8);
+        o[at + 1] = static_cast<std::uint8_t>(v);
+    }
+    void set_u32(std::size_t at, std::uint32_t v) {
+        set_u16(at, v >> 16);
+        set_u16(at + 2, v & 0xFFFF);
+    }
+};
+
+// The font-wide values the tables need, read from fontinfo.plist with the usual fallbacks.
+struct FontInfo {
+    std::string family = "New Font";
+    std::string style = "Regular";
+    std::string style_map_family;
+    std::string style_map_style = "regular";  // regular, bold, italic, bold italic
+    std::string preferred_family;
+    std::string preferred_subfamily;
+    std::string postscript_name;
+    std::string full_name;
+    int version_major = 0;
+    int version_minor = 0;
+    double upm = 1000;
+    double ascender = 800, descender = -200, x_height = 500, cap_height = 700;
+    double italic_angle = 0;
+    double hhea_ascender = 0, hhea_descender = 0, hhea_line_gap = 0;
+    double typo_ascender = 0, typo_descender = 0, typo_line_gap = 0;
+    double win_ascent = 0, win_descent = 0;
+    double caret_slope_rise = 1, caret_slope_run = 0, caret_offset = 0;
+    double underline_position = -75, underline_thickness = 50;
+    bool fixed_pitch = false;
+    int weight_class = 400;
+    int width_class = 5;
+    unsigned fs_type = 4;
+    unsigned selection_bits = 0;  // openTypeOS2Selection, before the style-map bits
+    std::string vendor = "NONE";
+    std::array<std::uint8_t, 10> panose{};
+    unsigned family_class = 0;
+    std::optional<std::array<std::uint32_t, 4>> unicode_ranges;
+    std::optional<std::array<std::uint32_t, 2>> code_pages;
+    unsigned head_flags = 3;
+    int lowest_rec_ppem = 6;
+    std::optional<std::int64_t> created;  // seconds since 1904
+    // Name IDs 0 and 3 to 14 from the info when set (1, 2, 4, 6, 16 and 17 are made).
+    std::map<int, std::string> names;
+};
+
+FontInfo read_info(const ufo::Plist& info);
+
+// One glyph's outline after conversion: quadratic contours with on-curve flags.
+struct QContour {
+    std::vector<geom::Point> points;
+    std::vector<bool> on;
+};
+
+struct ComponentRef {
+    std::string base;
+    geom::Affine xform;
+};
+
+// A glyph ready to be written: a simple glyph (contours) or a composite (components).
+struct TtGlyph {
+    std::string name;
+    std::vector<std::uint32_t> unicodes;
+    double width = 0;
+    std::vector<QContour> contours;
+    std::vector<ComponentRef> components;
+    std::vector<ufo::UfoAnchor> anchors;
+};
+
+// The feature code that the build adds to the font's own: kerning, marks, cursive attachment.
+// `glyphs` are the glyphs of the binary in glyph order; `code` is the font's feature code,
+// consulted so that features it writes itself are not generated twice.
+std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code);
+
+// The longest context of the layout tables' lookups (OS/2 usMaxContext).
+unsigned max_context(const Bytes* gsub, const Bytes* gpos);
+
+// Code-page bits of OS/2 from the characters of the font.
+std::array<std::uint32_t, 2> code_page_ranges(const std::vector<std::uint32_t>& sorted_unicodes);
+
+}  // namespace quillery::compile::detail

@@ -1,0 +1,174 @@
+// fontinfo.plist to the values of the tables. A key the sources leave out takes the value that
+// UFO compilers conventionally derive (the ascender for the typographic ascender, and so on).
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <numbers>
+
+#include "core/compile/detail.h"
+
+namespace quillery::compile::detail {
+
+namespace {
+
+std::optional<double> number(const ufo::Plist& info, std::string_view key) {
+    const ufo::Plist* v = info.find(key);
+    if (!v || !v->is_number() || !std::isfinite(v->number)) return std::nullopt;
+    return v->number;
+}
+
+std::optional<std::string> text(const ufo::Plist& info, std::string_view key) {
+    const ufo::Plist* v = info.find(key);
+    if (!v || !v->is_string()) return std::nullopt;
+    return v->text;
+}
+
+std::optional<std::vector<int>> bits(const ufo::Plist& info, std::string_view key) {
+    const ufo::Plist* v = info.find(key);
+    if (!v || !v->is_array()) return std::nullopt;
+    std::vector<int> out;
+    for (const auto& item : v->items)
+        if (item.is_number() && item.number >= 0 && item.number < 128) out.push_back(static_cast<int>(item.number));
+    return out;
+}
+
+std::uint32_t bit_word(const std::vector<int>& list, int first) {
+    std::uint32_t w = 0;
+    for (int b : list)
+        if (b >= first && b < first + 32) w |= 1u << (b - first);
+    return w;
+}
+
+bool is_style_map_style(std::string_view s) {
+    return s == "regular" || s == "bold" || s == "italic" || s == "bold italic";
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Printable ASCII without the characters PostScript reserves.
+std::string postscript_clean(std::string_view s, bool spaces) {
+    std::string out;
+    for (char c : s) {
+        auto u = static_cast<unsigned char>(c);
+        if (c == ' ' && spaces) out += c;
+        if (u < 33 || u > 126) continue;
+        if (std::string_view("[](){}<>/%").find(c) != std::string_view::npos) continue;
+        out += c;
+    }
+    return out;
+}
+
+// "YYYY/MM/DD HH:MM:SS" to seconds since 1904-01-01.
+std::optional<std::int64_t> head_date(std::string_view s) {
+    int y, mo, d, h, mi, se;
+    if (std::sscanf(std::string(s).c_str(), "%d/%d/%d %d:%d:%d", &y, &mo, &d, &h, &mi, &se) != 6) return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = se;
+    return static_cast<std::int64_t>(timegm(&tm)) + 2082844800;
+}
+
+}  // namespace
+
+FontInfo read_info(const ufo::Plist& info) {
+    FontInfo f;
+    if (auto v = text(info, "familyName")) f.family = *v;
+    if (auto v = text(info, "styleName")) f.style = *v;
+    f.preferred_family = text(info, "openTypeNamePreferredFamilyName").value_or(f.family);
+    f.preferred_subfamily = text(info, "openTypeNamePreferredSubfamilyName").value_or(f.style);
+    auto sms = text(info, "styleMapStyleName");
+    if (sms && is_style_map_style(*sms)) {
+        f.style_map_style = *sms;
+    } else {
+        std::string s = lower(f.preferred_subfamily);
+        f.style_map_style = is_style_map_style(s) ? s : "regular";
+    }
+    if (auto v = text(info, "styleMapFamilyName")) {
+        f.style_map_family = *v;
+    } else {
+        std::string style = sms ? *sms : f.preferred_subfamily;
+        if (is_style_map_style(lower(style))) style.clear();
+        f.style_map_family = f.preferred_family + (style.empty() ? "" : " " + style);
+    }
+    f.version_major = static_cast<int>(number(info, "versionMajor").value_or(0));
+    f.version_minor = static_cast<int>(number(info, "versionMinor").value_or(0));
+    f.upm = number(info, "unitsPerEm").value_or(1000);
+    if (!(f.upm >= 16 && f.upm <= 16384)) throw SourceFault{"unitsPerEm hors de l’intervalle 16 à 16384"};
+    f.ascender = number(info, "ascender").value_or(std::round(f.upm * 0.8));
+    f.descender = number(info, "descender").value_or(-std::round(f.upm * 0.2));
+    f.x_height = number(info, "xHeight").value_or(std::round(f.upm * 0.5));
+    f.cap_height = number(info, "capHeight").value_or(std::round(f.upm * 0.7));
+    f.italic_angle = number(info, "italicAngle").value_or(0);
+    f.hhea_ascender = number(info, "openTypeHheaAscender").value_or(f.ascender);
+    f.hhea_descender = number(info, "openTypeHheaDescender").value_or(f.descender);
+    f.hhea_line_gap = number(info, "openTypeHheaLineGap").value_or(0);
+    f.typo_ascender = number(info, "openTypeOS2TypoAscender").value_or(f.ascender);
+    f.typo_descender = number(info, "openTypeOS2TypoDescender").value_or(f.descender);
+    f.typo_line_gap = number(info, "openTypeOS2TypoLineGap")
+                          .value_or(std::max(std::trunc(f.upm * 1.2) - f.ascender + f.descender, 0.0));
+    f.win_ascent = number(info, "openTypeOS2WinAscent").value_or(f.ascender + f.typo_line_gap);
+    f.win_descent = number(info, "openTypeOS2WinDescent").value_or(std::abs(f.descender));
+    auto rise = number(info, "openTypeHheaCaretSlopeRise");
+    auto run = number(info, "openTypeHheaCaretSlopeRun");
+    double tan = std::tan(-f.italic_angle * std::numbers::pi / 180.0);
+    if (f.italic_angle == 0) {
+        f.caret_slope_rise = rise.value_or(1);
+        f.caret_slope_run = run.value_or(0);
+    } else {
+        f.caret_slope_rise = rise ? *rise : run && tan != 0 ? std::round(*run / tan) : 1000;
+        f.caret_slope_run = run ? *run : std::round(tan * f.caret_slope_rise);
+    }
+    f.caret_offset = number(info, "openTypeHheaCaretOffset").value_or(0);
+    f.underline_thickness = number(info, "postscriptUnderlineThickness").value_or(f.upm * 0.05);
+    f.underline_position = number(info, "postscriptUnderlinePosition").value_or(f.upm * -0.075);
+    if (const auto* v = info.find("postscriptIsFixedPitch"); v && v->kind == ufo::Plist::Kind::Bool) f.fixed_pitch = v->flag;
+    f.weight_class = static_cast<int>(std::clamp(number(info, "openTypeOS2WeightClass").value_or(400), 1.0, 1000.0));
+    f.width_class = static_cast<int>(std::clamp(number(info, "openTypeOS2WidthClass").value_or(5), 1.0, 9.0));
+    f.fs_type = bit_word(bits(info, "openTypeOS2Type").value_or(std::vector<int>{2}), 0) & 0xFFFF;
+    f.selection_bits = bit_word(bits(info, "openTypeOS2Selection").value_or(std::vector<int>{}), 0) & 0xFFFF;
+    if (auto v = text(info, "openTypeOS2VendorID")) f.vendor = *v;
+    if (const auto* v = info.find("openTypeOS2Panose"); v && v->is_array() && v->items.size() == 10)
+        for (std::size_t i = 0; i < 10; ++i)
+            f.panose[i] = static_cast<std::uint8_t>(std::clamp(v->items[i].number, 0.0, 255.0));
+    if (const auto* v = info.find("openTypeOS2FamilyClass"); v && v->is_array() && v->items.size() == 2)
+        f.family_class = (static_cast<unsigned>(std::clamp(v->items[0].number, 0.0, 255.0)) << 8) |
+                         static_cast<unsigned>(std::clamp(v->items[1].number, 0.0, 255.0));
+    if (auto b = bits(info, "openTypeOS2UnicodeRanges"))
+        f.unicode_ranges = std::array<std::uint32_t, 4>{bit_word(*b, 0), bit_word(*b, 32), bit_word(*b, 64), bit_word(*b, 96)};
+    if (auto b = bits(info, "openTypeOS2CodePageRanges"))
+        f.code_pages = std::array<std::uint32_t, 2>{bit_word(*b, 0), bit_word(*b, 32)};
+    if (auto b = bits(info, "openTypeHeadFlags")) f.head_flags = bit_word(*b, 0) & 0xFFFF;
+    f.lowest_rec_ppem = static_cast<int>(std::clamp(number(info, "openTypeHeadLowestRecPPEM").value_or(6), 0.0, 65535.0));
+    if (auto v = text(info, "openTypeHeadCreated")) f.created = head_date(*v);
+
+    std::string ps = text(info, "postscriptFontName").value_or(f.preferred_family + "-" + f.preferred_subfamily);
+    f.postscript_name = postscript_clean(ps, !info.find("postscriptFontName") ? false : true);
+    f.full_name = f.preferred_family + " " + f.preferred_subfamily;
+
+    std::string minor = std::to_string(std::max(f.version_minor, 0));
+    if (minor.size() < 3) minor.insert(0, 3 - minor.size(), '0');
+    std::string version = text(info, "openTypeNameVersion").value_or("Version " + std::to_string(f.version_major) + "." + minor);
+    std::string bare = version;
+    if (auto at = bare.find("Version "); at != std::string::npos) bare.erase(at, 8);
+    f.names[0] = text(info, "copyright").value_or("");
+    f.names[3] = text(info, "openTypeNameUniqueID").value_or(bare + ";" + f.vendor + ";" + f.postscript_name);
+    f.names[5] = version;
+    f.names[7] = text(info, "trademark").value_or("");
+    f.names[8] = text(info, "openTypeNameManufacturer").value_or("");
+    f.names[9] = text(info, "openTypeNameDesigner").value_or("");
+    f.names[10] = text(info, "openTypeNameDescription").value_or("");
+    f.names[11] = text(info, "openTypeNameManufacturerURL").value_or("");
+    f.names[12] = text(info, "openTypeNameDesignerURL").value_or("");
+    f.names[13] = text(info, "openTypeNameLicense").value_or("");
+    f.names[14] = text(info, "openTypeNameLicenseURL").value_or("");
+    return f;
+}
+
+}  // namespace quillery::compile::detail

@@ -1,0 +1,331 @@
+// Feature code made from the sources for the build: kerning from the kerning pairs and groups,
+// mark attachment from anchors named X (bases), _X (marks) and X_1, X_2, ... (ligature
+// components), cursive attachment from entry and exit anchors. A feature that the font's own
+// code already writes is not generated.
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/compile/detail.h"
+#include "core/lang/lang.h"
+
+namespace quillery::compile::detail {
+
+namespace {
+
+bool fea_name_ok(std::string_view name) {
+    if (name.empty() || name.size() > 600) return false;
+    for (char c : name) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Anchor and class names become parts of class and lookup names, which allow fewer characters.
+bool ident_ok(std::string_view name) {
+    if (name.empty() || name.size() > 40) return false;
+    for (char c : name) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string g(std::string_view name) { return "\\" + std::string(name); }
+
+std::string num(double v) { return std::to_string(round_half_away(v)); }
+
+std::string anchor(double x, double y) { return "<anchor " + num(x) + " " + num(y) + ">"; }
+
+// The code without comments and strings, for the search of feature blocks.
+std::string bare_code(std::string_view code) {
+    std::string out;
+    bool comment = false, quoted = false;
+    for (char c : code) {
+        if (comment) {
+            if (c == '\n') comment = false, out += '\n';
+            continue;
+        }
+        if (quoted) {
+            if (c == '"') quoted = false;
+            continue;
+        }
+        if (c == '#') comment = true;
+        else if (c == '"') quoted = true;
+        else out += c;
+    }
+    return out;
+}
+
+bool defines_feature(const std::string& bare, std::string_view tag) {
+    for (std::size_t at = bare.find("feature"); at != std::string::npos; at = bare.find("feature", at + 1)) {
+        if (at > 0 && (std::isalnum(static_cast<unsigned char>(bare[at - 1])) || bare[at - 1] == '_' || bare[at - 1] == '.')) continue;
+        std::size_t p = at + 7;
+        if (p >= bare.size() || !std::isspace(static_cast<unsigned char>(bare[p]))) continue;
+        while (p < bare.size() && std::isspace(static_cast<unsigned char>(bare[p]))) ++p;
+        if (bare.compare(p, tag.size(), tag) != 0) continue;
+        p += tag.size();
+        while (p < bare.size() && std::isspace(static_cast<unsigned char>(bare[p]))) ++p;
+        if (p < bare.size() && bare[p] == '{') return true;
+    }
+    return false;
+}
+
+struct Anchors {
+    std::string glyph;
+    std::vector<std::pair<std::string, std::pair<double, double>>> list;  // name → position
+};
+
+// ---- kerning ----
+
+std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::string_view>& exported) {
+    // Classes: members that are in the binary, each glyph in one class per side.
+    std::map<std::string, std::string, std::less<>> class_names;
+    std::string defs;
+    std::set<std::string, std::less<>> taken1, taken2;
+    int counter = 0;
+    for (const auto& [name, members] : ufo.groups) {
+        bool first = name.starts_with("public.kern1."), second = name.starts_with("public.kern2.");
+        if (!first && !second) continue;
+        auto& taken = first ? taken1 : taken2;
+        std::vector<std::string> kept;
+        for (const auto& m : members)
+            if (exported.contains(m) && fea_name_ok(m) && taken.insert(m).second) kept.push_back(m);
+        if (kept.empty()) continue;
+        std::string cls = std::string(first ? "@q_kern1_" : "@q_kern2_") + std::to_string(counter++);
+        defs += cls + " = [";
+        for (const auto& m : kept) defs += " " + g(m);
+        defs += " ];\n";
+        class_names.emplace(name, cls);
+    }
+    auto side = [&](const std::string& s, bool first) -> std::optional<std::pair<std::string, bool>> {
+        if (s.starts_with("public.kern1.") || s.starts_with("public.kern2.")) {
+            if (s.starts_with(first ? "public.kern2." : "public.kern1.")) return std::nullopt;
+            auto it = class_names.find(s);
+            if (it == class_names.end()) return std::nullopt;  // a group that is missing or empty
+            return std::pair{it->second, true};
+        }
+        if (!exported.contains(s) || !fea_name_ok(s)) return std::nullopt;
+        return std::pair{g(s), false};
+    };
+    std::string gg, gc, cg, cc;
+    for (const auto& [first, row] : ufo.kerning) {
+        auto a = side(first, true);
+        if (!a) continue;
+        for (const auto& [second, value] : row) {
+            if (!std::isfinite(value)) continue;
+            auto b = side(second, false);
+            if (!b) continue;
+            std::string v = num(std::clamp(value, -32768.0, 32767.0));
+            if (!a->second && !b->second) gg += "    pos " + a->first + " " + b->first + " " + v + ";\n";
+            else if (!a->second) gc += "    enum pos " + a->first + " " + b->first + " " + v + ";\n";
+            else if (!b->second) cg += "    enum pos " + a->first + " " + b->first + " " + v + ";\n";
+            else cc += "    pos " + a->first + " " + b->first + " " + v + ";\n";
+        }
+    }
+    std::string pairs = gg + gc + cg + cc;
+    if (pairs.empty()) return "";
+    // Glyph pairs come first so that they win over the class pairs they are exceptions to.
+    return defs + "lookup q_kern {\n    lookupflag IgnoreMarks;\n" + pairs + "} q_kern;\n\nfeature kern {\n    lookup q_kern;\n} kern;\n";
+}
+
+// ---- marks ----
+
+std::optional<std::pair<std::string, int>> ligature_anchor(const std::string& name) {
+    auto at = name.rfind('_');
+    if (at == std::string::npos || at == 0 || at + 1 >= name.size()) return std::nullopt;
+    int n = 0;
+    for (std::size_t i = at + 1; i < name.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return std::nullopt;
+        n = n * 10 + (name[i] - '0');
+        if (n > 1000) return std::nullopt;
+    }
+    if (n < 1) return std::nullopt;
+    return std::pair{name.substr(0, at), n};
+}
+
+std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool want_mkmk) {
+    // Mark classes: X for every `_X` anchor that some other glyph answers with X or X_n.
+    std::set<std::string> base_names;
+    for (const auto& a : glyphs)
+        for (const auto& [name, pos] : a.list) {
+            if (name.starts_with("_")) continue;
+            if (auto lig = ligature_anchor(name)) base_names.insert(lig->first);
+            base_names.insert(name);
+        }
+    std::map<std::string, std::vector<std::pair<std::string, std::pair<double, double>>>> classes;
+    std::set<std::string> marks;
+    for (const auto& a : glyphs)
+        for (const auto& [name, pos] : a.list) {
+            if (!name.starts_with("_")) continue;
+            std::string x = name.substr(1);
+            if (!ident_ok(x) || !base_names.contains(x)) continue;
+            classes[x].push_back({a.glyph, pos});
+            marks.insert(a.glyph);
+        }
+    if (classes.empty()) return "";
+
+    // Lookups hold classes that share no mark glyph.
+    std::vector<std::set<std::string>> groups;
+    std::vector<std::set<std::string>> group_glyphs;
+    for (const auto& [x, members] : classes) {
+        std::size_t k = 0;
+        for (; k < groups.size(); ++k)
+            if (std::none_of(members.begin(), members.end(), [&](auto& m) { return group_glyphs[k].contains(m.first); })) break;
+        if (k == groups.size()) groups.emplace_back(), group_glyphs.emplace_back();
+        groups[k].insert(x);
+        for (auto& m : members) group_glyphs[k].insert(m.first);
+    }
+
+    std::string out;
+    for (const auto& [x, members] : classes)
+        for (const auto& [glyph, pos] : members) out += "markClass " + glyph + " " + anchor(pos.first, pos.second) + " @q_MC_" + x + ";\n";
+
+    std::string feature_mark;
+    for (std::size_t k = 0; k < groups.size() && want_mark; ++k) {
+        std::string suffix = k ? "_" + std::to_string(k) : "";
+        std::string base, liga;
+        for (const auto& a : glyphs) {
+            if (marks.contains(a.glyph)) continue;
+            std::string attach;
+            std::map<int, std::string> components;
+            for (const auto& [name, pos] : a.list) {
+                if (groups[k].contains(name)) {
+                    attach += " " + anchor(pos.first, pos.second) + " mark @q_MC_" + name;
+                } else if (auto lig = ligature_anchor(name); lig && groups[k].contains(lig->first)) {
+                    components[lig->second] += " " + anchor(pos.first, pos.second) + " mark @q_MC_" + lig->first;
+                }
+            }
+            if (!attach.empty()) base += "    pos base " + a.glyph + attach + ";\n";
+            if (!components.empty()) {
+                liga += "    pos ligature " + a.glyph;
+                int last = components.rbegin()->first;
+                for (int c = 1; c <= last; ++c) {
+                    if (c > 1) liga += " ligComponent";
+                    auto it = components.find(c);
+                    liga += it != components.end() ? it->second : " <anchor NULL>";
+                }
+                liga += ";\n";
+            }
+        }
+        if (!base.empty()) {
+            out += "\nlookup q_mark2base" + suffix + " {\n" + base + "} q_mark2base" + suffix + ";\n";
+            feature_mark += "    lookup q_mark2base" + suffix + ";\n";
+        }
+        if (!liga.empty()) {
+            out += "\nlookup q_mark2liga" + suffix + " {\n" + liga + "} q_mark2liga" + suffix + ";\n";
+            feature_mark += "    lookup q_mark2liga" + suffix + ";\n";
+        }
+    }
+    if (!feature_mark.empty()) out += "\nfeature mark {\n" + feature_mark + "} mark;\n";
+
+    std::string feature_mkmk;
+    for (const auto& [x, members] : classes) {
+        if (!want_mkmk) break;
+        std::string rules;
+        std::set<std::string> filter;
+        for (auto& m : members) filter.insert(m.first);
+        for (const auto& a : glyphs) {
+            if (!marks.contains(a.glyph)) continue;
+            for (const auto& [name, pos] : a.list)
+                if (name == x) {
+                    rules += "    pos mark " + a.glyph + " " + anchor(pos.first, pos.second) + " mark @q_MC_" + x + ";\n";
+                    filter.insert(a.glyph);
+                }
+        }
+        if (rules.empty()) continue;
+        std::string set = "@q_MFS_" + x;
+        out += "\nlookup q_mark2mark_" + x + " {\n    " + set + " = [";
+        for (const auto& f : filter) out += " " + f;
+        out += " ];\n    lookupflag UseMarkFilteringSet " + set + ";\n" + rules + "} q_mark2mark_" + x + ";\n";
+        feature_mkmk += "    lookup q_mark2mark_" + x + ";\n";
+    }
+    if (!feature_mkmk.empty()) out += "\nfeature mkmk {\n" + feature_mkmk + "} mkmk;\n";
+    if (feature_mark.empty() && feature_mkmk.empty()) return "";
+    return out;
+}
+
+// ---- cursive attachment ----
+
+enum class Dir { none, ltr, rtl };
+
+Dir direction(std::uint32_t cp) {
+    if ((cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF) ||
+        (cp >= 0x10800 && cp <= 0x10FFF) || (cp >= 0x1E800 && cp <= 0x1EFFF))
+        return Dir::rtl;
+    if ((cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7) ||
+        (cp >= 0x370 && cp <= 0x58F) || (cp >= 0x900 && cp <= 0x1FFF) || (cp >= 0x2C00 && cp <= 0x2DFF) ||
+        (cp >= 0x3040 && cp <= 0xD7FF) || (cp >= 0x10000 && cp <= 0x107FF))
+        return Dir::ltr;
+    return Dir::none;
+}
+
+std::string curs_code(const std::vector<TtGlyph>& glyphs) {
+    bool any_ltr = false;
+    for (const auto& gl : glyphs)
+        for (auto cp : gl.unicodes)
+            if (direction(cp) == Dir::ltr) any_ltr = true;
+    std::string ltr, rtl;
+    for (const auto& gl : glyphs) {
+        if (!fea_name_ok(gl.name)) continue;
+        std::optional<std::pair<double, double>> entry, exit;
+        for (const auto& a : gl.anchors) {
+            if (!a.name || !std::isfinite(a.x) || !std::isfinite(a.y) || std::abs(a.x) > 32767.5 || std::abs(a.y) > 32767.5) continue;
+            if (*a.name == "entry" && !entry) entry = std::pair{a.x, a.y};
+            if (*a.name == "exit" && !exit) exit = std::pair{a.x, a.y};
+        }
+        if (!entry && !exit) continue;
+        std::string rule = "    pos cursive " + g(gl.name) + " " + (entry ? anchor(entry->first, entry->second) : "<anchor NULL>") + " " +
+                           (exit ? anchor(exit->first, exit->second) : "<anchor NULL>") + ";\n";
+        bool is_ltr = any_ltr && std::any_of(gl.unicodes.begin(), gl.unicodes.end(), [](std::uint32_t cp) { return direction(cp) == Dir::ltr; });
+        (is_ltr ? ltr : rtl) += rule;
+    }
+    std::string out, feature;
+    if (!ltr.empty()) {
+        out += "\nlookup q_curs_ltr {\n    lookupflag IgnoreMarks;\n" + ltr + "} q_curs_ltr;\n";
+        feature += "    lookup q_curs_ltr;\n";
+    }
+    if (!rtl.empty()) {
+        out += "\nlookup q_curs_rtl {\n    lookupflag RightToLeft IgnoreMarks;\n" + rtl + "} q_curs_rtl;\n";
+        feature += "    lookup q_curs_rtl;\n";
+    }
+    if (feature.empty()) return "";
+    return out + "\nfeature curs {\n" + feature + "} curs;\n";
+}
+
+}  // namespace
+
+std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code) {
+    const std::string bare = bare_code(code);
+    std::unordered_set<std::string_view> exported;
+    for (const auto& gl : glyphs) exported.insert(gl.name);
+    std::string out;
+    if (!defines_feature(bare, "kern")) out += kern_code(ufo, exported);
+    bool want_mark = !defines_feature(bare, "mark"), want_mkmk = !defines_feature(bare, "mkmk");
+    if (want_mark || want_mkmk) {
+        std::vector<Anchors> anchors;
+        for (const auto& gl : glyphs) {
+            if (!fea_name_ok(gl.name)) continue;
+            Anchors a{g(gl.name), {}};
+            std::set<std::string> seen;
+            for (const auto& an : gl.anchors) {
+                if (!an.name || !std::isfinite(an.x) || !std::isfinite(an.y)) continue;
+                if (*an.name == "entry" || *an.name == "exit") continue;
+                std::string n = *an.name;
+                if (std::abs(an.x) > 32767.5 || std::abs(an.y) > 32767.5)
+                    throw SourceFault{std::string(lang::tr("valeur hors des 16 bits dans le glyphe", "a value does not fit in 16 bits in the glyph")) +
+                                      " : " + gl.name};
+                bool ok = n.starts_with("_") ? ident_ok(n.substr(1)) : ident_ok(n);
+                if (ok && seen.insert(n).second) a.list.push_back({n, {an.x, an.y}});
+            }
+            if (!a.list.empty()) anchors.push_back(std::move(a));
+        }
+        out += mark_code(anchors, want_mark, want_mkmk);
+    }
+    if (!defines_feature(bare, "curs")) out += curs_code(glyphs);
+    return out;
+}
+
+}  // namespace quillery::compile::detail

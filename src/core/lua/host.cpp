@@ -1,0 +1,277 @@
+// One script run: the state and its allocator, the watchdog, the error objects that carry
+// host failures through Lua, and the end of the run.
+#include <cstdlib>
+#include <new>
+
+#include <fmt/format.h>
+
+#include "core/align/align.h"
+#include "core/lang/lang.h"
+#include "core/lua/internal.h"
+
+namespace quillery::lua {
+
+namespace detail {
+
+namespace {
+
+std::atomic<std::size_t> live_bytes{0};
+
+// Every allocation of a state goes through here. For a new block Lua passes the kind of
+// object in `osize`, not a size: only a block that exists has an old size.
+void* allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
+    Budget& budget = *static_cast<Budget*>(ud);
+    const std::size_t old = ptr ? osize : 0;
+    if (nsize == 0) {
+        std::free(ptr);
+        budget.used -= old;
+        live_bytes -= old;
+        return nullptr;
+    }
+    if (nsize > old && !budget.fits(nsize - old)) return nullptr;
+    void* block = std::realloc(ptr, nsize);
+    if (!block) return nullptr;
+    budget.used = budget.used - old + nsize;
+    live_bytes += nsize;
+    live_bytes -= old;
+    return block;
+}
+
+// A Lua error with no protected call around it: never expected, since everything runs
+// inside one, but it must end the run rather than the process.
+struct Panic {
+    std::string message;
+};
+
+int panic(lua_State* L) {
+    std::string message = lua_type(L, -1) == LUA_TSTRING ? lossy_utf8(lua_tostring(L, -1)) : std::string();
+    throw Panic{std::move(message)};
+}
+
+constexpr const char* error_type = "quillery.error";
+
+int error_gc(lua_State* L) {
+    if (auto* e = static_cast<ScriptError*>(luaL_testudata(L, 1, error_type))) e->~ScriptError();
+    return 0;
+}
+
+int error_tostring(lua_State* L) {
+    std::string text = error_message(L, 1).value_or(std::string());
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+
+}  // namespace
+
+Run& run_of(lua_State* L) { return **static_cast<Run**>(lua_getextraspace(L)); }
+
+void set_run(lua_State* L, Run* run) { *static_cast<Run**>(lua_getextraspace(L)) = run; }
+
+std::optional<std::string> Run::watch_text() const {
+    if (stop_flag && stop_flag->load(std::memory_order_relaxed)) return stop_text();
+    const auto now = Clock::now();
+    std::chrono::nanoseconds elapsed = now > run_start ? now - run_start : std::chrono::nanoseconds{0};
+    elapsed = elapsed > dialog_time ? elapsed - dialog_time : std::chrono::nanoseconds{0};
+    if (elapsed <= time_limit) return std::nullopt;
+    const double seconds = std::chrono::duration<double>(time_limit).count();
+    return vfmt(lang::english() ? "script interrupted after {} s (endless loop?)"
+                                       : "script interrompu après {} s (boucle sans fin ?)",
+                       plain_number(seconds));
+}
+
+void watch(lua_State* L) {
+    Run& run = run_of(L);
+    auto text = run.watch_text();
+    if (!text) return;
+    const auto now = Clock::now();
+    if (!run.fired) {
+        run.fired = true;
+        run.fired_at = now;
+    } else if (now - run.fired_at > run.limits.grace) {
+        // A script that keeps catching the error would run for ever: from now on every
+        // instruction of this thread raises it, so each catch unwinds at once.
+        lua_sethook(L, watchdog_hook, LUA_MASKCOUNT, 1);
+    }
+    raise(L, ScriptError::external(std::move(*text)));
+}
+
+void watchdog_hook(lua_State* L, lua_Debug*) { watch(L); }
+
+void install_error_type(lua_State* L) {
+    luaL_newmetatable(L, error_type);
+    lua_pushcfunction(L, error_gc);
+    lua_setfield(L, -2, "__gc");
+    lua_pushcfunction(L, error_tostring);
+    lua_setfield(L, -2, "__tostring");
+    // A script that reached this table could give it a __gc of its own, which Lua would
+    // run with the watchdog off.
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_pop(L, 1);
+}
+
+void push_error(lua_State* L, ScriptError error) {
+    void* block = lua_newuserdatauv(L, sizeof(ScriptError), 0);
+    new (block) ScriptError(std::move(error));
+    luaL_setmetatable(L, error_type);
+}
+
+const ScriptError* to_error(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
+    return static_cast<const ScriptError*>(luaL_testudata(L, index, error_type));
+}
+
+void raise(lua_State* L, ScriptError error) {
+    push_error(L, std::move(error));
+    lua_error(L);
+    std::abort();  // lua_error does not return
+}
+
+int traceback_handler(lua_State* L) {
+    if (const ScriptError* e = to_error(L, 1)) {
+        if (e->kind == ScriptError::Kind::Memory || e->kind == ScriptError::Kind::Callback) return 1;
+        luaL_traceback(L, L, nullptr, 1);
+        std::string traceback = lua_tostring(L, -1);
+        ScriptError wrapped = ScriptError::callback(std::move(traceback), *e);
+        lua_pop(L, 1);
+        push_error(L, std::move(wrapped));
+        return 1;
+    }
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        luaL_traceback(L, L, lua_tostring(L, 1), 1);
+        return 1;
+    }
+    lua_settop(L, 1);
+    return 1;
+}
+
+ScriptError pop_error(lua_State* L, int status) {
+    ScriptError error;
+    if (status == LUA_ERRMEM) {
+        error = ScriptError::memory();
+    } else if (const ScriptError* e = to_error(L, -1)) {
+        error = *e;
+    } else if (lua_type(L, -1) == LUA_TSTRING) {
+        std::string text = lossy_utf8(lua_tostring(L, -1));
+        if (status == LUA_ERRSYNTAX)
+            error = ScriptError::syntax(std::move(text));
+        else if (status == LUA_ERRRUN)
+            error = ScriptError::runtime(std::move(text));
+        else
+            error = ScriptError::other(std::move(text));
+    } else {
+        // Described without metamethods: rendering an error runs no script code.
+        error = ScriptError::runtime(vfmt("(error object is a {} value)", kind_name(L, -1)));
+    }
+    lua_pop(L, 1);
+    return error;
+}
+
+void append_output(lua_State* L, std::string_view text) {
+    Run& run = run_of(L);
+    if (!run.budget->fits(text.size())) raise(L, ScriptError::memory());
+    run.output_buffer.append(text);
+    run.budget->output += text.size();
+}
+
+}  // namespace detail
+
+std::size_t live_state_bytes() { return detail::live_bytes.load(); }
+
+namespace {
+
+using detail::Run;
+
+// Everything that must happen inside a protected call: the libraries, the sandbox and the
+// globals.
+int set_up(lua_State* L) {
+    Run& run = detail::run_of(L);
+    const auto* font = static_cast<const model::Font*>(lua_touserdata(L, 1));
+    detail::open_libraries(L);
+    detail::install_error_type(L);
+    detail::install_sandbox(L, run);
+    detail::install_watched_library(L);
+    detail::install_globals(L, run, *font);
+    return 0;
+}
+
+std::string choose_current_master(const model::Font& font, const std::optional<std::string>& wanted) {
+    if (wanted)
+        for (const auto& m : font.masters)
+            if (m.id == *wanted) return m.id;
+    return font.masters.empty() ? std::string() : font.masters.front().id;
+}
+
+class MemoryTextGuard {
+public:
+    explicit MemoryTextGuard(std::size_t limit) { detail::set_memory_limit_text(limit); }
+    ~MemoryTextGuard() { detail::set_memory_limit_text(std::size_t{1} << 30); }
+};
+
+}  // namespace
+
+ScriptRun run_hosted(const model::Font& font, std::string_view script, std::string_view language,
+                     std::chrono::nanoseconds time_limit, ScriptHost host) {
+    return run_hosted(font, script, language, time_limit, std::move(host), Limits{});
+}
+
+ScriptRun run_hosted(const model::Font& font, std::string_view script, std::string_view language,
+                     std::chrono::nanoseconds time_limit, ScriptHost host, const Limits& limits) {
+    lang::LanguageGuard language_guard(lang::is_english_code(language));
+    MemoryTextGuard memory_guard(limits.memory);
+
+    detail::Budget budget;
+    budget.limit = limits.memory;
+    Run run;
+    run.limits = limits;
+    run.budget = &budget;
+    run.language = std::string(language);
+
+    lua_State* L = lua_newstate(detail::allocate, &budget);
+    if (!L)
+        return ScriptFailure{lang::english() ? "cannot create the Lua state" : "impossible de créer l'état Lua", {}};
+    lua_atpanic(L, detail::panic);
+    detail::set_run(L, &run);
+
+    ScriptRun result = ScriptFailure{};
+    try {
+        run.run_start = detail::Clock::now();
+        run.time_limit = time_limit;
+        run.stop_flag = host.stop_flag;
+        lua_sethook(L, detail::watchdog_hook, LUA_MASKCOUNT, std::max(1, limits.watchdog_period));
+
+        run.current_master_id = choose_current_master(font, host.current_master);
+        run.selected_names = std::move(host.selection);
+        run.ui_callback = std::move(host.ui_callback);
+        run.working_font = font;
+        run.folders = std::move(host.folders);
+
+        lua_pushcfunction(L, set_up);
+        lua_pushlightuserdata(L, const_cast<model::Font*>(&font));
+        int status = lua_pcall(L, 1, 0, 0);
+        if (status != LUA_OK) {
+            result = ScriptFailure{describe_error(detail::pop_error(L, status)), {}};
+        } else {
+            lua_pushcfunction(L, detail::traceback_handler);
+            const int handler = lua_gettop(L);
+            status = luaL_loadbufferx(L, script.data(), script.size(), "=script", "t");
+            if (status == LUA_OK) status = lua_pcall(L, 0, 0, handler);
+            if (status != LUA_OK) {
+                result = ScriptFailure{describe_error(detail::pop_error(L, status)), {}};
+            } else if (run.stop_flag && run.stop_flag->load()) {
+                result = ScriptFailure{stop_prefix() + stop_text(), {}};
+            } else {
+                ScriptSuccess success{run.working_font, {}, run.changed};
+                if (success.changed) align::resolve_all(success.font);
+                result = std::move(success);
+            }
+        }
+    } catch (const detail::Panic& p) {
+        result = ScriptFailure{stop_prefix() + (p.message.empty() ? std::string("Lua panic") : p.message), {}};
+    }
+    lua_close(L);
+    std::visit([&](auto& r) { r.output = std::move(run.output_buffer); }, result);
+    return result;
+}
+
+}  // namespace quillery::lua

@@ -1,0 +1,80 @@
+#include "core/open/open.h"
+
+#include <fmt/format.h>
+
+#include "core/align/align.h"
+#include "core/files/files.h"
+#include "core/glyphs/glyphs.h"
+#include "core/lang/lang.h"
+#include "core/project/project.h"
+#include "core/ufo/ufo.h"
+
+namespace quillery::open {
+
+namespace fs = std::filesystem;
+
+std::string extension_of(std::string_view path) {
+    std::string name = fs::path(path).filename().string();
+    if (name == "..") return {};
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool is_project_extension(std::string_view extension) { return extension == "quillery" || extension == "sorrelwyn"; }
+
+std::expected<model::Font, std::string> open_font(const fs::path& path) {
+    const std::string ext = extension_of(path.string());
+    if (is_project_extension(ext)) return project::load(path);
+    if (ext == "glyphs" || ext == "glyphspackage") return glyphs::import(path.string());
+    if (ext == "ufo") return ufo::import_ufo(path.string());
+    if (ext == "designspace") return ufo::import_designspace(path.string());
+    if (ext == "ttf" || ext == "otf" || ext == "ttc" || ext == "otc" || ext == "woff" || ext == "woff2") {
+        // A missing or unreadable file says so first; a readable one waits for the importer.
+        if (auto bytes = files::read_bytes(path); !bytes) return std::unexpected(lang::io_reason(bytes.error()));
+        const char* what = ext == "woff" || ext == "woff2" ? "WOFF" : "TrueType / OpenType";
+        return std::unexpected(lang::english()
+                                   ? fmt::format("{} files cannot be read by this version yet", what)
+                                   : fmt::format("lecture des fichiers {} pas encore disponible dans cette version", what));
+    }
+    return std::unexpected(std::string(lang::tr("format non reconnu", "unrecognised format")));
+}
+
+void finish(model::Font& font) {
+    if (font.masters.empty()) font.masters.push_back(model::Master{});
+    font.load_notes.repaired += font.sanitize();
+    font.reindex();
+    auto broken = font.break_component_cycles();
+    font.load_notes.broken_cycles.insert(font.load_notes.broken_cycles.end(), std::make_move_iterator(broken.begin()),
+                                         std::make_move_iterator(broken.end()));
+    align::resolve_all(font);
+}
+
+std::string notes_summary(const model::ImportNotes& notes, bool english) {
+    const char* separator = english ? ":" : "\u00a0:";
+    std::string out;
+    auto sentence = [&](const std::string& text) { out += (out.empty() ? "" : " ") + text; };
+    auto join = [](const std::vector<std::string>& list) {
+        std::string s;
+        for (const auto& x : list) s += (s.empty() ? "" : ", ") + x;
+        return s;
+    };
+    if (!notes.quadratic_paths.empty())
+        sentence(fmt::format("{}{} {}.", english ? "Quadratic paths not imported" : "Chemins quadratiques non importés",
+                             separator, join(notes.quadratic_paths)));
+    if (!notes.lost_code_points.empty())
+        sentence(fmt::format("{}{} {}.", english ? "Unreadable code points left out" : "Points de code illisibles écartés",
+                             separator, join(notes.lost_code_points)));
+    for (const auto& d : notes.dropped_conditions) {
+        sentence(english ? fmt::format("Rule “{}”: only its condition on {} was kept, {} other condition(s) dropped.",
+                                       d.rule, d.axis, d.count)
+                         : fmt::format("Règle «\u00a0{}\u00a0»\u00a0: seule sa condition sur {} est gardée, {} autre(s) "
+                                       "condition(s) abandonnée(s).",
+                                       d.rule, d.axis, d.count));
+    }
+    return out;
+}
+
+}  // namespace quillery::open

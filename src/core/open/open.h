@@ -1,0 +1,38 @@
+// Opening a font file: the one road from a path to a finished font, shared by the window, the
+// command-line modes and every reader. The reader is chosen by the file's extension; every
+// reader ends with the same finishing step, and fills the font's `load_notes` with what it
+// repaired or could not carry over.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/model/model.h"
+
+namespace quillery::open {
+
+// The extension of a path's last component in lower case: the text after its last "."; empty
+// for a name without one, a name whose only "." leads it, and "..".
+std::string extension_of(std::string_view path);
+// "quillery", or "sorrelwyn" of the earlier files.
+bool is_project_extension(std::string_view extension);
+
+// Reads the font the file holds, by extension: project files, `.glyphs` and `.glyphspackage`,
+// `.ufo` and `.designspace`. Compiled fonts are refused until their importer exists. Files
+// that are not regular files are refused rather than waited on or read without end. The error
+// is one text in the language of the thread's flag (`lang::english`).
+std::expected<model::Font, std::string> open_font(const std::filesystem::path& path);
+
+// The finishing step every reader ends with: the default master when the font has none,
+// non-finite numbers set back to their defaults (counted in `load_notes.repaired`), the
+// glyph-name index rebuilt, component cycles broken (named in `load_notes.broken_cycles`) and
+// aligned components placed.
+void finish(model::Font& font);
+
+// What the notes say beyond repairs and broken cycles (paths and code points left out, rule
+// conditions dropped), as one text in the given language; empty when there is nothing to say.
+std::string notes_summary(const model::ImportNotes& notes, bool english);
+
+}  // namespace quillery::open

@@ -1,0 +1,297 @@
+// The compile entry points: their refusals and messages, the reduction to one master, the
+// open-contour report, the cmap estimate, the build folder, and the faults of the sources that
+// the builder reports by glyph.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "model_test_util.h"
+#include "core/cff/cff.h"
+#include "core/compile/compile.h"
+#include "core/features/features.h"
+#include "core/lang/lang.h"
+#include "support/test_support.h"
+
+namespace quillery {
+namespace {
+
+namespace fs = std::filesystem;
+using test::contour;
+using test::on;
+using test::square;
+
+model::Font one_glyph_font() {
+    model::Font f;
+    f.info.family = "Edge";
+    auto& a = test::add(f, "a", 0x61);
+    a.layers["m01"].width = 500;
+    a.layers["m01"].contours.push_back(square(50, 0, 400));
+    f.reindex();
+    return f;
+}
+
+// Whether fontTools reads every table and glyph of the font without a warning.
+std::string fonttools_warnings(const compile::Bytes& bytes) {
+    test::TempDir dir;
+    std::ofstream(dir / "f.ttf", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    auto ots = test::run_program({"/usr/bin/ots-sanitize", (dir / "f.ttf").string()});
+    if (ots.status != 0) return "ots-sanitize: " + ots.out + ots.err;
+    const char* script =
+        "import io, logging, sys\n"
+        "from fontTools.ttLib import TTFont\n"
+        "s = io.StringIO(); logging.getLogger('fontTools').addHandler(logging.StreamHandler(s))\n"
+        "f = TTFont(sys.argv[1])\n"
+        "for t in f.keys(): f[t]\n"
+        "for g in f.getGlyphOrder(): f['glyf'][g].expand(f['glyf'])\n"
+        "print(s.getvalue(), end='')\n";
+    auto r = test::run_program({"/usr/bin/python3", "-c", script, (dir / "f.ttf").string()});
+    return r.status == 0 ? r.out : "fontTools failed: " + r.err;
+}
+
+TEST(CompilePipeline, RefusalsAndTheirMessages) {
+    struct Case {
+        const char* name;
+        std::function<void(model::Font&)> change;
+        std::string starts;  // empty: the build succeeds
+    };
+    const Case cases[] = {
+        {"every glyph unticked", [](model::Font& f) { f.glyphs[0].export_ = false; }, "la fonte ne contient aucun glyphe à exporter"},
+        {"only .notdef exported",
+         [](model::Font& f) {
+             f.glyphs[0].export_ = false;
+             test::add(f, ".notdef").layers["m01"].width = 500;
+         },
+         ""},
+        {"component cycle",
+         [](model::Font& f) {
+             test::add(f, "b").layers["m01"].components = {test::component("c")};
+             test::add(f, "c").layers["m01"].components = {test::component("b")};
+         },
+         "composants en cycle : b → c → b"},
+        {"two masters on an axis",
+         [](model::Font& f) {
+             f.axes.push_back({"wght", "Weight", 100, 400, 900, {}});
+             f.add_master("Bold", "m01");
+         },
+         "la fonte variable n’est pas encore disponible"},
+        {"no master", [](model::Font& f) { f.masters.clear(); }, "la fonte n’a aucun master"},
+        {"feature syntax error",
+         [](model::Font& f) { f.features = "languagesystem DFLT dflt;\n\nfeature liga {\n    sub a by ;\n} liga;\n"; },
+         "code de features, ligne 4 : "},
+        {"feature with an unknown glyph",
+         [](model::Font& f) { f.features = "feature liga {\n    sub a by nosuchglyph;\n} liga;\n"; },
+         "code de features : "},
+        {"include that the build folder cannot resolve",
+         [](model::Font& f) { f.features = "include(../../etc/shared.fea);\n"; },
+         "code de features : "},
+        {"coordinate past 16 bits",
+         [](model::Font& f) { f.glyphs[0].layers["m01"].contours.push_back(square(40000, 0, 10)); },
+         "valeur hors des 16 bits dans le glyphe : a"},
+        {"anchor past 16 bits", [](model::Font& f) { f.glyphs[0].layers["m01"].anchors.push_back({"top", 250, 1e6}); },
+         "valeur hors des 16 bits dans le glyphe : a"},
+        {"advance past 16 bits", [](model::Font& f) { f.glyphs[0].layers["m01"].width = 70000; },
+         "chasse négative ou hors des 16 bits : a"},
+        {"negative advance", [](model::Font& f) { f.glyphs[0].layers["m01"].width = -10; },
+         "chasse négative ou hors des 16 bits : a"},
+        {"name past post's 255 bytes", [](model::Font& f) { test::add(f, std::string(300, 'x')).layers["m01"].width = 100; },
+         "nom de glyphe de plus de 255 octets (table post) : xxx"},
+        {"kerning that names a missing group and glyph",
+         [](model::Font& f) {
+             f.masters[0].kerning["public.kern1.gone"]["a"] = -40;
+             f.masters[0].kerning["a"]["gone"] = -40;
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::Font f = one_glyph_font();
+        c.change(f);
+        f.reindex();
+        auto r = compile::compile(f);
+        if (c.starts.empty()) {
+            ASSERT_TRUE(r.has_value()) << r.error();
+            EXPECT_EQ(fonttools_warnings(*r), "");
+        } else {
+            ASSERT_FALSE(r.has_value());
+            EXPECT_TRUE(r.error().starts_with(c.starts)) << r.error();
+        }
+    }
+}
+
+TEST(CompilePipeline, TheIncludeErrorNamesItsPath) {
+    model::Font f = one_glyph_font();
+    f.features = "include(../../etc/shared.fea);\n";
+    auto r = compile::compile(f);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_NE(r.error().find("shared.fea"), std::string::npos) << r.error();
+}
+
+TEST(CompilePipeline, TheCycleMessageFollowsTheInterfaceLanguage) {
+    model::Font f = one_glyph_font();
+    test::add(f, "b").layers["m01"].components = {test::component("b")};
+    f.reindex();
+    lang::LanguageGuard english(true);
+    auto r = compile::build_from_sources(f);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "component cycle: b → b (a glyph cannot contain itself, even indirectly)");
+}
+
+TEST(CompilePipeline, InstancesSayTheyAreNotAvailableYet) {
+    auto r = compile::compile_instance(one_glyph_font(), {{"wght", 500}}, "Medium");
+    ASSERT_FALSE(r.has_value());
+    EXPECT_NE(r.error().find("pas encore disponible"), std::string::npos);
+}
+
+TEST(CompilePipeline, TwoMastersWithoutAxisCompileTheFirst) {
+    model::Font f = one_glyph_font();
+    std::string bold = f.add_master("Bold", "m01");
+    f.glyphs[0].layers[bold].width = 777;
+    f.reindex();
+    auto r = compile::compile(f);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    auto sfnt = cff::parse_sfnt(*r);
+    ASSERT_TRUE(sfnt.has_value());
+    for (const auto& t : sfnt->tables)
+        if (t.tag == cff::make_tag("hhea")) EXPECT_EQ(cff::get_u16(t.bytes, 10), 500);  // advanceWidthMax
+}
+
+TEST(CompilePipeline, SingleMasterKeepsOneMastersLayers) {
+    model::Font f = one_glyph_font();
+    f.axes.push_back({"wght", "Weight", 100, 400, 900, {}});
+    std::string bold = f.add_master("Bold", "m01");
+    f.masters[1].location["wght"] = 900;
+    f.glyphs[0].layers[bold].width = 777;
+    f.glyphs[0].layers["{600}"] = f.glyphs[0].layers["m01"];
+    test::add(f, "a.alt").layers["m01"].width = 1;
+    f.glyphs.back().layers[bold].width = 2;
+    f.rules.push_back({"heavy", "wght", 700, 900, {{"a", "a.alt"}}});
+    f.reindex();
+
+    model::Font known = compile::single_master(f, bold);
+    ASSERT_EQ(known.masters.size(), 1u);
+    EXPECT_EQ(known.masters[0].id, bold);
+    EXPECT_TRUE(known.masters[0].location.empty());
+    EXPECT_TRUE(known.axes.empty());
+    EXPECT_TRUE(known.rules.empty());
+    for (const auto& g : known.glyphs) EXPECT_EQ(g.layer_ids(), std::vector<std::string>{bold}) << g.name;
+
+    model::Font unknown = compile::single_master(f, "nope");
+    ASSERT_EQ(unknown.masters.size(), 1u);
+    EXPECT_EQ(unknown.masters[0].id, "m01");
+    EXPECT_EQ(unknown.glyph("a")->layers.at("m01").width, 500);
+    EXPECT_EQ(unknown.glyph("a.alt")->layers.at("m01").width, 1);  // no rule applied
+}
+
+TEST(CompilePipeline, OpenContourReport) {
+    model::Font f = one_glyph_font();
+    auto& a = f.glyphs[0].layers["m01"];
+    a.contours.push_back(contour({on(0, 0), on(100, 100)}, false));
+    a.contours.push_back(contour({on(0, 0)}, false));  // one on-curve node: not counted
+    model::Contour stroke = contour({on(0, 0), on(100, 0)}, false);
+    stroke.ink = model::Brush{};
+    a.contours.push_back(stroke);  // a skeleton stroke
+    for (int i = 0; i < 9; ++i) {
+        auto& g = test::add(f, "g" + std::to_string(i));
+        g.layers["m01"].contours.push_back(contour({on(0, 0), on(10, 0)}, false));
+        if (i == 8) g.layers["m01"].ink = model::Brush{};  // inked layer: skipped
+    }
+    f.reindex();
+    auto report = compile::open_contour_glyphs(f.glyphs);
+    ASSERT_EQ(report.size(), 9u);
+    EXPECT_EQ(report[0].glyph, "a");
+    EXPECT_EQ(report[0].count, 1u);
+    auto notice = compile::open_contours_notice(f);
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_TRUE(notice->starts_with("9 contour(s) ouvert(s) non encré(s) dans 9 glyphe(s) (a g0 g1 g2 g3 g4 g5 g6 …) : "))
+        << *notice;
+    EXPECT_FALSE(compile::open_contours_notice(one_glyph_font()).has_value());
+}
+
+TEST(CompilePipeline, Cmap4Estimate) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::uint32_t>> glyph_codes;
+        std::size_t words;
+    };
+    std::vector<std::uint32_t> fallback(32001);
+    for (std::size_t i = 0; i < fallback.size(); ++i) fallback[i] = static_cast<std::uint32_t>(0x100 + i);
+    std::vector<std::vector<std::uint32_t>> hundred;
+    for (std::uint32_t i = 0; i < 100; ++i) hundred.push_back({0x4E00 + i});
+    const Case cases[] = {
+        {"no glyph", {}, 0},
+        {"two glyphs claim A", {{0x41}, {0x41}}, 1},
+        {"astral only", {{0x1F600}}, 0},
+        {"run of 3", {{0x41}, {0x42}, {0x43}}, 3},
+        {"run of 100", hundred, 4},
+        {"fallback font", {fallback}, 32001},
+    };
+    for (const auto& c : cases) {
+        model::Font f;
+        for (std::size_t i = 0; i < c.glyph_codes.size(); ++i) test::add(f, "g" + std::to_string(i)).unicodes = c.glyph_codes[i];
+        f.reindex();
+        EXPECT_EQ(compile::cmap4_words(f), c.words) << c.name;
+    }
+    model::Font f = one_glyph_font();
+    f.glyphs[0].unicodes = fallback;
+    auto r = compile::compile(f);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with("table cmap trop grande pour le format 4")) << r.error();
+    f.glyphs[0].unicodes.pop_back();
+    r = compile::compile(f);
+    EXPECT_TRUE(r.has_value()) << r.error();
+}
+
+TEST(CompilePipeline, TheBuildFolderIsPrivateAndLeavesOthersAlone) {
+    // A folder planted under the name a build would have used is neither deleted nor entered.
+    fs::path tmp = fs::temp_directory_path();
+    std::vector<fs::path> planted;
+    for (int n = 0; n < 64; ++n) {
+        fs::path p = tmp / ("quillery-build-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+        if (fs::exists(p)) continue;
+        fs::create_directories(p);
+        test::write_file(p / "keep.txt", "mine");
+        planted.push_back(p);
+    }
+    auto before = [&] {
+        std::size_t n = 0;
+        for (auto& e : fs::directory_iterator(tmp))
+            if (e.path().filename().string().starts_with("quillery-build-" + std::to_string(::getpid()))) ++n;
+        return n;
+    };
+    std::size_t count = before();
+    auto r = compile::compile(one_glyph_font());
+    EXPECT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(before(), count);  // the build's own folder is gone again
+    for (const auto& p : planted) {
+        EXPECT_TRUE(fs::exists(p / "keep.txt")) << p;
+        EXPECT_EQ(fs::directory_iterator(p) == fs::directory_iterator(), false);
+        fs::remove_all(p);
+    }
+}
+
+TEST(CompilePipeline, SyntaxErrorExplanation) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> starts;
+    };
+    const Case cases[] = {
+        {"", std::nullopt},
+        {"  \n\t ", std::nullopt},
+        {"# include(x.fea)\nfeature liga { sub a by ; } liga;", std::nullopt},
+        {"feature liga {\n    sub a by b;\n} liga;\n", std::nullopt},
+        {"languagesystem DFLT dflt;\n\n  sub a by ;\n", "ligne 3 : "},
+    };
+    for (const auto& c : cases) {
+        auto r = features::syntax_error(c.text);
+        ASSERT_EQ(r.has_value(), c.starts.has_value()) << c.text << " → " << r.value_or("");
+        if (r) {
+            EXPECT_TRUE(r->starts_with(*c.starts)) << *r;
+            EXPECT_TRUE(r->ends_with(" — « sub a by ; »")) << *r;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillery

@@ -1,0 +1,143 @@
+// Every statement form of feature code, compiled by us and by the peer compiler in the same run:
+// the tables, dumped by the peer's ttx, must be equal. The snippets live in tests/core/fea_forms/;
+// the peer compiles all of them in one process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "core/fea/fea.h"
+#include "core/files/files.h"
+#include "fea_sfnt.h"
+#include "support/test_support.h"
+
+namespace quillery {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path forms_dir() { return fs::path(QUILLERY_SOURCE_DIR) / "tests" / "core" / "fea_forms"; }
+
+std::vector<std::string> form_names() {
+    std::vector<std::string> out;
+    for (auto& e : fs::directory_iterator(forms_dir()))
+        if (e.path().extension() == ".fea") out.push_back(e.path().stem().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Snippets the peer refuses on purpose: ours must refuse them too.
+struct Outcome {
+    std::string status;  // as the peer script reports it, or "no-peer"
+    std::string details;
+    std::string our_error;
+};
+
+struct Batch {
+    bool peer_missing = false;
+    std::string failure;  // the batch itself could not run
+    std::map<std::string, Outcome> outcomes;
+};
+
+bool peer_available() {
+    auto run = test::run_program({"/usr/bin/python3", "-c", "import fontTools.feaLib.builder"});
+    return run.status == 0;
+}
+
+const Batch& batch() {
+    static const Batch result = [] {
+        Batch b;
+        if (!peer_available()) {
+            b.peer_missing = true;
+            return b;
+        }
+        test::TempDir dir;
+        const auto order = test::fealib_case_glyph_order();
+        const auto map = fea::GlyphMap::from_names(order);
+        test::write_file(dir / "base.ttf", test::minimal_sfnt(order, {}, nullptr));
+        std::map<std::string, std::string> our_errors;
+        for (auto& name : form_names()) {
+            const fs::path src = forms_dir() / (name + ".fea");
+            auto text = files::read_text(src);
+            if (!text) {
+                b.failure = "cannot read " + src.string();
+                return b;
+            }
+            test::write_file(dir / (name + ".fea"), *text);
+            auto compiled = fea::compile_text(*text, name + ".fea", map, fea::file_resolver());
+            if (compiled) {
+                test::write_file(dir / (name + ".ttf"), test::minimal_sfnt(order, compiled->tables, &*compiled));
+            } else {
+                std::string e = compiled.error().text;
+                if (!compiled.error().diagnostics.empty()) e += ": " + compiled.error().diagnostics[0].message;
+                our_errors[name] = e;
+            }
+        }
+        const fs::path script = fs::path(QUILLERY_SOURCE_DIR) / "tests" / "core" / "fea_peer.py";
+        auto run = test::run_program({"/usr/bin/python3", script.string(), dir.path().string()});
+        if (run.status != 0) {
+            b.failure = "the peer script failed: " + run.err;
+            return b;
+        }
+        std::istringstream in(run.out);
+        Outcome* current = nullptr;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("@@ ", 0) == 0) {
+                auto sp = line.find(' ', 3);
+                std::string name = line.substr(3, sp - 3);
+                current = &b.outcomes[name];
+                current->status = line.substr(sp + 1);
+                if (auto it = our_errors.find(name); it != our_errors.end()) current->our_error = it->second;
+            } else if (current) {
+                current->details += line + "\n";
+            }
+        }
+        return b;
+    }();
+    return result;
+}
+
+// Snippets whose tables differ from the installed peer's on purpose, with the reason.
+const std::map<std::string, std::string> departures = {
+    {"lookup_ext", "useExtension is honoured here (extension lookups, as the syntax says); the installed peer reads "
+                   "the keyword and ignores it"},
+    {"gsub_chain_inline_ligature", "inline ligatures of one chain share a lookup when they agree, as the newer peer "
+                                   "that made the shared cases' dumps does; the installed one makes a lookup per rule"},
+    {"gpos_chain", "class numbers of equal-sized classes in contextual format 2: the installed peer orders them by "
+                   "descending names, the newer peer that made the shared cases' dumps (which we follow) ascending"},
+    {"gpos_mark_base", "subtable breaks in mark attachment lookups are kept, as the newer peer does (shared case "
+                       "MarkLigPosSubtable); the installed peer ignores them with a warning"},
+    {"table_os2", "the minimal test font has no OS/2 table for the overrides to reach; the values are checked "
+                  "whole by FeaCompile.MetricTableOverridesComeBackComplete until the font builder writes them"},
+};
+
+// One test over every snippet, so that the peer runs once (each test of a parameterised suite is
+// a process of its own under CTest).
+TEST(FeaForms, EverySnippetCompilesAsThePeerDoes) {
+    const Batch& b = batch();
+    if (b.peer_missing) GTEST_SKIP() << "fontTools is not installed for /usr/bin/python3: no peer to compare with";
+    ASSERT_TRUE(b.failure.empty()) << b.failure;
+    for (const auto& name : form_names()) {
+        SCOPED_TRACE(name);
+        if (auto d = departures.find(name); d != departures.end()) {
+            std::printf("[ departure ] %s: %s\n", name.c_str(), d->second.c_str());
+            continue;
+        }
+        auto it = b.outcomes.find(name);
+        if (it == b.outcomes.end()) {
+            ADD_FAILURE() << "no report from the peer script";
+            continue;
+        }
+        const Outcome& o = it->second;
+        // Snippets named bad_* are refused by both compilers.
+        const bool refusal = name.rfind("bad_", 0) == 0;
+        EXPECT_EQ(o.status, refusal ? "both-refused" : "equal")
+            << "ours: " << (o.our_error.empty() ? "compiled" : o.our_error) << "\n" << o.details;
+    }
+}
+
+}  // namespace
+}  // namespace quillery

@@ -1,0 +1,75 @@
+# Compiles feature-code snippets with the peer compiler and compares the tables with ours,
+# many snippets in one process (the interpreter and fontTools start once per batch).
+#
+# Usage: fea_peer.py DIR. DIR holds base.ttf (glyph order, head, maxp, post), and per case
+# NAME.fea with, when our compiler accepted it, NAME.ttf (base plus our tables). One report per
+# case on standard output: "@@ NAME equal|differ|peer-refused|both-refused|ours-refused", then
+# the details, each line starting with "  ".
+import difflib
+import io
+import os
+import sys
+
+from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+from fontTools.ttLib import TTFont
+
+SKIP = {"GlyphOrder", "maxp", "post"}
+
+
+def dump(font, tag):
+    out = io.StringIO()
+    font.saveXML(out, tables=[tag], newlinestr="\n")
+    lines = []
+    for line in out.getvalue().splitlines():
+        s = line.strip()
+        if s.startswith("<ttFont") or s.startswith("<checkSumAdjustment") or s.startswith("<modified"):
+            continue
+        lines.append(line.rstrip())
+    return lines
+
+
+def report(name, status, details=()):
+    print("@@ %s %s" % (name, status))
+    for d in details:
+        print("  " + d)
+
+
+def main():
+    folder = sys.argv[1]
+    base = os.path.join(folder, "base.ttf")
+    names = sorted(f[:-4] for f in os.listdir(folder) if f.endswith(".fea"))
+    for name in names:
+        with open(os.path.join(folder, name + ".fea"), encoding="utf-8") as f:
+            text = f.read()
+        ours_path = os.path.join(folder, name + ".ttf")
+        peer = TTFont(base, recalcTimestamp=False)
+        try:
+            addOpenTypeFeaturesFromString(peer, text, filename=os.path.join(folder, name + ".fea"))
+            blob = io.BytesIO()
+            peer.save(blob)
+            blob.seek(0)
+            peer = TTFont(blob, recalcTimestamp=False)
+        except Exception as e:  # the peer refused the code
+            msg = str(e).replace("\n", " ")
+            report(name, "both-refused" if not os.path.exists(ours_path) else "peer-refused", [msg])
+            continue
+        if not os.path.exists(ours_path):
+            report(name, "ours-refused")
+            continue
+        ours = TTFont(ours_path, recalcTimestamp=False)
+        tags = sorted((set(peer.keys()) | set(ours.keys())) - SKIP)
+        details = []
+        for tag in tags:
+            a = dump(peer, tag) if tag in peer else ["<absent>"]
+            b = dump(ours, tag) if tag in ours else ["<absent>"]
+            if a != b:
+                details.append("table %s differs (--- peer, +++ ours):" % tag)
+                diff = list(difflib.unified_diff(a, b, lineterm="", n=2))[2:]
+                details.extend(diff[:40])
+                if len(diff) > 40:
+                    details.append("... %d more lines" % (len(diff) - 40))
+        report(name, "differ" if details else "equal", details)
+    sys.stdout.flush()
+
+
+main()

@@ -1,0 +1,259 @@
+// Opening files: the one road from a path to a finished font, on hostile inputs and on the
+// notes every reader leaves.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "core/lang/lang.h"
+#include "core/model/model.h"
+#include "core/open/open.h"
+#include "core/project/project.h"
+#include "support/test_support.h"
+
+namespace quillery {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path mulish_bold() { return test::corpus_dir() / "mulish" / "ufo" / "Mulish-Bold.ufo"; }
+
+// A copy of a real UFO to spoil.
+fs::path copy_ufo(const test::TempDir& dir) {
+    const fs::path to = dir / "x.ufo";
+    fs::copy(mulish_bold(), to, fs::copy_options::recursive);
+    return to;
+}
+
+void replace_with_link(const fs::path& file, const fs::path& target) {
+    fs::remove(file);
+    fs::create_symlink(target, file);
+}
+
+// g0 uses g1, which uses g2, … down to the last glyph, whose own component closes a loop of
+// two with the one before it: only a walk to the very end finds the cycle.
+fs::path component_chain(const test::TempDir& dir, int count) {
+    model::Font font;
+    font.glyphs.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        auto g = model::Glyph::make("g" + std::to_string(i));
+        model::Component c;
+        c.base = "g" + std::to_string(i + 1 < count ? i + 1 : i - 1);
+        g.layers["m01"].components = {c};
+        font.glyphs.push_back(std::move(g));
+    }
+    const fs::path path = dir / "chain.quillery";
+    EXPECT_TRUE(project::save(font, path));
+    return path;
+}
+
+struct Hostile {
+    const char* name;
+    std::function<fs::path(const test::TempDir&)> make;
+    // Either the start of the error, or (empty) a font whose notes `check` looks at.
+    std::string error_has;
+    std::function<void(const model::Font&)> check;
+};
+
+TEST(OpenFont, HostileInputsEndWithTheirMessage) {
+    if (!fs::exists(mulish_bold())) GTEST_SKIP() << "corpus missing";
+    lang::LanguageGuard french(false);
+    const std::vector<Hostile> cases = {
+        {"FIFO in place of a glyph file",
+         [](const test::TempDir& dir) {
+             const fs::path ufo = copy_ufo(dir);
+             fs::remove(ufo / "glyphs" / "A_.glif");
+             EXPECT_EQ(::mkfifo((ufo / "glyphs" / "A_.glif").c_str(), 0600), 0);
+             return ufo;
+         },
+         "A_.glif : ce n’est pas un fichier ordinaire", {}},
+        {"glyph file linked to /dev/zero",
+         [](const test::TempDir& dir) {
+             const fs::path ufo = copy_ufo(dir);
+             replace_with_link(ufo / "glyphs" / "A_.glif", "/dev/zero");
+             return ufo;
+         },
+         "A_.glif : ce n’est pas un fichier ordinaire", {}},
+        {"font info linked to /dev/urandom",
+         [](const test::TempDir& dir) {
+             const fs::path ufo = copy_ufo(dir);
+             replace_with_link(ufo / "fontinfo.plist", "/dev/urandom");
+             return ufo;
+         },
+         "fontinfo.plist : ce n’est pas un fichier ordinaire", {}},
+        {"glyph folder linked to itself",
+         [](const test::TempDir& dir) {
+             const fs::path ufo = copy_ufo(dir);
+             fs::remove_all(ufo / "glyphs");
+             fs::create_symlink("glyphs", ufo / "glyphs");
+             return ufo;
+         },
+         "glyphs : liens symboliques en boucle", {}},
+        {"FIFO named .glyphs",
+         [](const test::TempDir& dir) {
+             EXPECT_EQ(::mkfifo((dir / "f.glyphs").c_str(), 0600), 0);
+             return dir / "f.glyphs";
+         },
+         "Échec de lecture", {}},
+        {"FIFO named .designspace",
+         [](const test::TempDir& dir) {
+             EXPECT_EQ(::mkfifo((dir / "f.designspace").c_str(), 0600), 0);
+             return dir / "f.designspace";
+         },
+         "lecture du designspace impossible\u00a0: ", {}},
+        {"project linked to /dev/zero",
+         [](const test::TempDir& dir) {
+             fs::create_symlink("/dev/zero", dir / "z.quillery");
+             return dir / "z.quillery";
+         },
+         "ce n’est pas un fichier ordinaire", {}},
+        {"100,000-glyph component chain",
+         [](const test::TempDir& dir) { return component_chain(dir, 100000); },
+         "",
+         [](const model::Font& font) {
+             EXPECT_EQ(font.glyphs.size(), 100000u);
+             EXPECT_EQ(font.load_notes.broken_cycles, std::vector<std::string>{"g99998 \u2192 g99999 \u2192 g99998"});
+         }},
+        {"JSON array that is no project",
+         [](const test::TempDir& dir) {
+             test::write_file(dir / "a.quillery", "[]");
+             return dir / "a.quillery";
+         },
+         "ce n’est pas un .quillery", {}},
+        {"non-finite coordinates in a format 3 .glyphs",
+         [](const test::TempDir& dir) {
+             test::write_file(dir / "n.glyphs", R"({
+.formatVersion = 3;
+fontMaster = ({id = M;});
+glyphs = ({glyphname = A; layers = ({layerId = M; width = 500;
+  shapes = ({closed = 1; nodes = ((nan,0,l),(10,inf,l),(1e999,-1e999,l),(5,5,l));});});});
+unitsPerEm = 1000;
+})");
+             return dir / "n.glyphs";
+         },
+         "",
+         [](const model::Font& font) {
+             EXPECT_EQ(font.load_notes.repaired, 4u);
+             EXPECT_TRUE(font.is_finite());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path path = c.make(dir);
+        const auto font = open::open_font(path);
+        if (!c.error_has.empty()) {
+            ASSERT_FALSE(font) << "opened";
+            EXPECT_NE(font.error().find(c.error_has), std::string::npos) << font.error();
+        } else {
+            ASSERT_TRUE(font) << font.error();
+            c.check(*font);
+        }
+    }
+}
+
+// The project format's own rules: the writer always stores its tag first, so a JSON text
+// without a project tag was never written by us. Files the format accepts still open.
+TEST(OpenFont, OnlyProjectTextsOpenAsProjects) {
+    struct Case {
+        const char* text;
+        bool opens;
+    } cases[] = {
+        {"[]", false},
+        {"{}", false},
+        {R"({"a":1})", false},
+        {R"({"format":"notquillery"})", false},
+        {R"({"info":{},"format":"quillery/1"})", true},  // tag after another key
+        {R"({"format":"quillery/1"})", true},
+        {R"({"format":"quillery/2.5"})", true},  // newer: opens, the window warns
+        {R"({"format":"sorrelwyn/1"})", true},
+        {R"(["quillery/1"])", true},  // the array form
+    };
+    lang::LanguageGuard english(true);
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::write_file(dir / "p.quillery", c.text);
+        const auto font = open::open_font(dir / "p.quillery");
+        EXPECT_EQ(font.has_value(), c.opens) << c.text;
+        if (!c.opens && !font) {
+            EXPECT_EQ(font.error(), "not a .quillery") << c.text;
+        }
+    }
+    // One bad byte is a bad byte, not a foreign file; the reason names where.
+    test::TempDir dir;
+    test::write_file(dir / "b.quillery", "{\"format\":\"quillery/1\",\"features\":\"\xff\"}");
+    EXPECT_EQ(open::open_font(dir / "b.quillery").error(), "invalid UTF-8 text at byte 35");
+}
+
+TEST(OpenFont, DetailsFollowTheLanguage) {
+    test::TempDir dir;
+    test::write_file(dir / "e.quillery", "  ");
+    test::write_file(dir / "bad.glyphs", "{unitsPerEm = 1000; fontMaster = (");
+    struct Case {
+        fs::path path;
+        const char* fr;
+        const char* en;
+    } cases[] = {
+        {dir / "e.quillery", "fichier vide", "empty file"},
+        {dir / "README", "format non reconnu", "unrecognised format"},
+        {dir / "missing.ufo", "pas un dossier UFO", "not a UFO folder"},
+        {dir / "bad.glyphs", "«\u00a0)\u00a0» manquant", "Missing ')'"},
+    };
+    for (const auto& c : cases) {
+        for (const bool english : {false, true}) {
+            lang::LanguageGuard language(english);
+            const auto font = open::open_font(c.path);
+            ASSERT_FALSE(font) << c.path;
+            EXPECT_NE(font.error().find(english ? c.en : c.fr), std::string::npos) << font.error();
+        }
+    }
+}
+
+TEST(OpenFont, EveryReaderRepairsAndReportsNonFiniteNumbers) {
+    test::TempDir dir;
+    // Format 2 reads the same words the same way.
+    test::write_file(dir / "two.glyphs", R"({
+fontMaster = ({id = M;});
+glyphs = ({glyphname = A; layers = ({layerId = M; width = 500;
+  paths = ({closed = 1; nodes = ("nan 0 LINE", "10 -inf LINE", "5 5 LINE");});});});
+unitsPerEm = 1000;
+})");
+    // A project text stores a non-finite number as null.
+    test::write_file(dir / "p.quillery",
+                     R"({"format":"quillery/1","glyphs":[{"name":"A","layers":{"m01":{"width":null}}}]})");
+    for (const char* name : {"two.glyphs", "p.quillery"}) {
+        const auto font = open::open_font(dir / name);
+        ASSERT_TRUE(font) << name << ": " << font.error();
+        EXPECT_GT(font->load_notes.repaired, 0u) << name;
+        EXPECT_TRUE(font->is_finite()) << name;
+    }
+}
+
+TEST(OpenFont, NotesSummaryInBothLanguages) {
+    model::ImportNotes notes;
+    EXPECT_EQ(open::notes_summary(notes, true), "");
+    notes.repaired = 3;
+    notes.broken_cycles = {"A \u2192 A"};
+    EXPECT_EQ(open::notes_summary(notes, true), "") << "repairs and cycles have messages of their own";
+    notes.quadratic_paths = {"A (m01)"};
+    notes.dropped_conditions = {{"r", "Weight", 2}};
+    EXPECT_EQ(open::notes_summary(notes, true),
+              "Quadratic paths not imported: A (m01). Rule “r”: only its condition on Weight was kept, 2 other "
+              "condition(s) dropped.");
+    EXPECT_EQ(open::notes_summary(notes, false),
+              "Chemins quadratiques non importés\u00a0: A (m01). Règle «\u00a0r\u00a0»\u00a0: seule sa condition sur "
+              "Weight est gardée, 2 autre(s) condition(s) abandonnée(s).");
+}
+
+TEST(OpenFont, ExtensionRules) {
+    struct Case {
+        const char* path;
+        const char* ext;
+    } cases[] = {{"a/B.QuIlLeRy", "quillery"}, {".ufo", ""}, {"..", ""}, {"README", ""}, {"x.tar.gz", "gz"}, {"d.x/f", ""}};
+    for (const auto& c : cases) EXPECT_EQ(open::extension_of(c.path), c.ext) << c.path;
+}
+
+}  // namespace
+}  // namespace quillery
