@@ -153,6 +153,43 @@ struct LayerSnapshot {
 };
 using Snapshot = std::variant<FontSnapshot, LayerSnapshot>;
 
+// What a command reached of the font while it ran: the originals of the layers and glyphs
+// it asked for, or the whole font. "Did it change anything" compares only these, with
+// the equality saving uses, and a failed command puts only these back.
+class FontEdit {
+public:
+    explicit FontEdit(model::Font& font) : font_(font) {}
+    const model::Font& font() const { return font_; }
+    // The layer under that id of the glyph at that index; none when there is no such
+    // glyph or layer. Its first reach keeps a copy of it as it was.
+    model::Layer* layer(std::size_t glyph_index, std::string_view layer_id);
+    // The whole glyph: its name, code points and every layer may change, not its place.
+    model::Glyph* glyph(std::size_t glyph_index);
+    // Anything at all, glyph order and font-wide fields too: kept whole and compared whole.
+    model::Font& whole();
+
+    bool changed() const;
+    // Puts back everything reached, as it was.
+    void revert();
+    // The font as it was before the command: the current font with the originals put back.
+    std::unique_ptr<model::Font> before() const;
+
+private:
+    struct LayerOriginal {
+        std::size_t glyph;
+        std::string layer_id;
+        model::Layer layer;
+    };
+    struct GlyphOriginal {
+        std::size_t glyph;
+        model::Glyph value;
+    };
+    model::Font& font_;
+    std::vector<LayerOriginal> layers_;
+    std::vector<GlyphOriginal> glyphs_;
+    std::unique_ptr<model::Font> whole_;
+};
+
 struct UndoEntry {
     Snapshot snapshot;
     std::string label;
@@ -402,8 +439,14 @@ public:
 
     // The road of a command that may change several glyphs: the step is kept only when
     // the operation succeeded and changed the font, so a failed or idle command leaves
-    // both histories alone. The operation returns its status message or its error.
-    bool run_font_command(const std::function<std::expected<std::string, std::string>(model::Font&)>& operation);
+    // both histories alone. The operation returns its status message or its error, and
+    // reaches the font through the edit, so that the change check weighs what it reached.
+    using CommandOperation = std::function<std::expected<std::string, std::string>(FontEdit&)>;
+    bool run_font_command(const CommandOperation& operation);
+    // The same road for a command on one glyph: the step is a snapshot of the edited layer,
+    // labelled as `checkpoint_glyph` labels it; the operation may reach only that layer.
+    bool run_glyph_command(std::size_t glyph_index,
+                           const std::function<std::expected<std::string, std::string>(model::Layer&)>& operation);
     // Moves the drawing of every target glyph's edited layer.
     bool move_targets(double dx, double dy);
 

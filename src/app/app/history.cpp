@@ -219,25 +219,154 @@ void App::touch() {
     }
 }
 
-bool App::run_font_command(const std::function<std::expected<std::string, std::string>(model::Font&)>& operation) {
+model::Layer* FontEdit::layer(std::size_t glyph_index, std::string_view layer_id) {
+    if (glyph_index >= font_.glyphs.size()) return nullptr;
+    model::Glyph& glyph = font_.glyphs[glyph_index];
+    auto it = glyph.layers.find(layer_id);
+    if (it == glyph.layers.end()) return nullptr;
+    if (whole_) return &it->second;
+    for (const GlyphOriginal& g : glyphs_)
+        if (g.glyph == glyph_index) return &it->second;
+    for (const LayerOriginal& l : layers_)
+        if (l.glyph == glyph_index && l.layer_id == layer_id) return &it->second;
+    layers_.push_back(LayerOriginal{glyph_index, std::string(layer_id), it->second});
+    return &it->second;
+}
+
+model::Glyph* FontEdit::glyph(std::size_t glyph_index) {
+    if (glyph_index >= font_.glyphs.size()) return nullptr;
+    model::Glyph& glyph = font_.glyphs[glyph_index];
+    if (whole_) return &glyph;
+    for (const GlyphOriginal& g : glyphs_)
+        if (g.glyph == glyph_index) return &glyph;
+    GlyphOriginal original{glyph_index, glyph};
+    // Layers of this glyph reached before now belong to the glyph's original.
+    std::erase_if(layers_, [&](LayerOriginal& l) {
+        if (l.glyph != glyph_index) return false;
+        original.value.layers.insert_or_assign(l.layer_id, std::move(l.layer));
+        return true;
+    });
+    glyphs_.push_back(std::move(original));
+    return &glyph;
+}
+
+model::Font& FontEdit::whole() {
+    if (!whole_) {
+        whole_ = std::make_unique<model::Font>(font_);
+        for (LayerOriginal& l : layers_) whole_->glyphs[l.glyph].layers.insert_or_assign(l.layer_id, std::move(l.layer));
+        for (GlyphOriginal& g : glyphs_) whole_->glyphs[g.glyph] = std::move(g.value);
+        layers_.clear();
+        glyphs_.clear();
+    }
+    return font_;
+}
+
+bool FontEdit::changed() const {
+    if (whole_) return !same_font(*whole_, font_);
+    bool mounted = false;
+    for (const GlyphOriginal& g : glyphs_)
+        mounted = mounted || board::mounted_index(g.value.name) || board::mounted_index(font_.glyphs[g.glyph].name);
+    for (const LayerOriginal& l : layers_) mounted = mounted || board::mounted_index(font_.glyphs[l.glyph].name);
+    // A mounted board is saved as a board, not as a glyph: weighed as saving weighs it.
+    if (mounted) return !same_font(*before(), font_);
+    for (const GlyphOriginal& g : glyphs_)
+        if (!project::same_saved(g.value, font_.glyphs[g.glyph])) return true;
+    for (const LayerOriginal& l : layers_) {
+        const model::Glyph& glyph = font_.glyphs[l.glyph];
+        auto it = glyph.layers.find(l.layer_id);
+        if (it == glyph.layers.end() || !project::same_saved(l.layer, it->second)) return true;
+    }
+    return false;
+}
+
+void FontEdit::revert() {
+    if (whole_) {
+        font_ = std::move(*whole_);
+        whole_.reset();
+        font_.reindex();
+        return;
+    }
+    bool renamed = false;
+    for (GlyphOriginal& g : glyphs_) {
+        model::Glyph& now = font_.glyphs[g.glyph];
+        renamed = renamed || now.name != g.value.name || now.unicodes != g.value.unicodes;
+        now = std::move(g.value);
+    }
+    for (LayerOriginal& l : layers_) font_.glyphs[l.glyph].layers.insert_or_assign(l.layer_id, std::move(l.layer));
+    glyphs_.clear();
+    layers_.clear();
+    if (renamed) font_.reindex();
+}
+
+std::unique_ptr<model::Font> FontEdit::before() const {
+    if (whole_) return std::make_unique<model::Font>(*whole_);
+    auto out = std::make_unique<model::Font>(font_);
+    for (const GlyphOriginal& g : glyphs_) out->glyphs[g.glyph] = g.value;
+    for (const LayerOriginal& l : layers_) out->glyphs[l.glyph].layers.insert_or_assign(l.layer_id, l.layer);
+    out->reindex();
+    return out;
+}
+
+bool App::run_font_command(const CommandOperation& operation) {
     // The step is pending until the operation has changed something.
     std::string label = step_label();
     const std::size_t n = targets().size();
     if (n > 1) label = fmt::format("{} · {}\u00a0{}", label, n, english ? "glyphs" : "glyphes");
-    model::Font& font = doc().font;
-    auto before = std::make_unique<model::Font>(font);
-    auto outcome = operation(font);
+    FontEdit edit(doc().font);
+    auto outcome = operation(edit);
     if (!outcome) {
-        font = std::move(*before);
-        font.reindex();
+        edit.revert();
         status = outcome.error();
         return false;
     }
-    if (same_font(*before, font)) {
+    if (!edit.changed()) {
         status = english ? "Nothing changed." : "Rien n’a changé.";
         return false;
     }
-    push_undo(std::move(label), FontSnapshot{std::move(before)});
+    push_undo(std::move(label), FontSnapshot{edit.before()});
+    touch();
+    status = *outcome;
+    return true;
+}
+
+bool App::run_glyph_command(std::size_t glyph_index,
+                            const std::function<std::expected<std::string, std::string>(model::Layer&)>& operation) {
+    model::Font& font = doc().font;
+    if (glyph_index >= font.glyphs.size()) {
+        status = english ? "No glyph selected." : "Aucun glyphe choisi.";
+        return false;
+    }
+    std::string layer_id = edit_layer_id();
+    std::string label = step_label();
+    model::Glyph& glyph = font.glyphs[glyph_index];
+    auto it = glyph.layers.find(layer_id);
+    if (it == glyph.layers.end()) {
+        status = english ? "This glyph has no drawing in the edited layer."
+                         : "Ce glyphe n’a pas de dessin dans le calque édité.";
+        return false;
+    }
+    // The pending step: the one layer the operation may change, as it was.
+    model::Layer original = it->second;
+    auto outcome = operation(it->second);
+    if (!outcome) {
+        it->second = std::move(original);
+        status = outcome.error();
+        return false;
+    }
+    bool same = false;
+    if (board::mounted_index(glyph.name)) {
+        model::Font before = font;
+        before.glyphs[glyph_index].layers.insert_or_assign(layer_id, original);
+        same = same_font(before, font);
+    } else {
+        same = project::same_saved(original, it->second);
+    }
+    if (same) {
+        status = english ? "Nothing changed." : "Rien n’a changé.";
+        return false;
+    }
+    std::string step = fmt::format("{} · {}", label, glyph.name);
+    push_undo(std::move(step), LayerSnapshot{std::move(original), glyph.name, std::move(layer_id)});
     touch();
     status = *outcome;
     return true;
@@ -247,15 +376,15 @@ bool App::move_targets(double dx, double dy) {
     const std::vector<std::size_t> chosen = targets();
     const std::string layer_id = edit_layer_id();
     const bool en = english;
-    return run_font_command([&](model::Font& f) -> std::expected<std::string, std::string> {
+    return run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         if (chosen.empty()) return std::unexpected(en ? std::string("No glyph selected.") : std::string("Aucun glyphe choisi."));
         if (!std::isfinite(dx) || !std::isfinite(dy))
             return std::unexpected(en ? std::string("The offset is not a number.") : std::string("Le décalage n’est pas un nombre."));
         std::size_t moved = 0;
         for (std::size_t i : chosen) {
-            auto it = f.glyphs[i].layers.find(layer_id);
-            if (it == f.glyphs[i].layers.end()) continue;
-            it->second.transform(model::Affine::translate(dx, dy));
+            model::Layer* layer = edit.layer(i, layer_id);
+            if (!layer) continue;
+            layer->transform(model::Affine::translate(dx, dy));
             ++moved;
         }
         if (en) return fmt::format("{} {} moved", moved, moved == 1 ? "glyph" : "glyphs");

@@ -33,9 +33,17 @@ Glyph* Font::glyph(std::string_view name) {
 }
 
 std::optional<std::size_t> Font::glyph_for_char(std::uint32_t code_point) const {
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    auto encodes = [&](std::size_t i) {
         const auto& u = glyphs[i].unicodes;
-        if (std::find(u.begin(), u.end(), code_point) != u.end()) return i;
+        return std::find(u.begin(), u.end(), code_point) != u.end();
+    };
+    if (!char_index.empty()) {
+        auto it = char_index.find(code_point);
+        // As with names, an entry counts once the glyph there still encodes the character.
+        if (it != char_index.end() && it->second < glyphs.size() && encodes(it->second)) return it->second;
+    }
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (encodes(i)) return i;
     }
     return std::nullopt;
 }
@@ -45,6 +53,11 @@ void Font::reindex() {
     fresh.reserve(glyphs.size());
     for (std::size_t i = 0; i < glyphs.size(); ++i) fresh.insert_or_assign(glyphs[i].name, i);
     name_index = std::move(fresh);
+    std::unordered_map<std::uint32_t, std::size_t> chars;
+    chars.reserve(glyphs.size());
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        for (std::uint32_t u : glyphs[i].unicodes) chars.emplace(u, i);  // the first glyph keeps it
+    char_index = std::move(chars);
 
     for (const auto& scan : scans) {
         if (!scan.image) continue;
@@ -68,6 +81,7 @@ std::size_t Font::add_glyph(Glyph g) {
     }
     const std::size_t pos = glyphs.size();
     name_index.insert_or_assign(g.name, pos);
+    for (std::uint32_t u : g.unicodes) char_index.emplace(u, pos);
     glyphs.push_back(std::move(g));
     return pos;
 }

@@ -271,6 +271,8 @@ struct Font {
 
     // Never saved.
     NameIndex name_index;  // a cache: lookups verify every entry they use
+    // Code point → first glyph encoding it; kept and verified as `name_index` is.
+    std::unordered_map<std::uint32_t, std::size_t> char_index;
     ImportNotes load_notes;
     std::shared_ptr<const ImportReport> import_report;
 
@@ -280,7 +282,7 @@ struct Font {
     Glyph* glyph(std::string_view name);
     // First glyph in glyph order that encodes the code point.
     std::optional<std::size_t> glyph_for_char(std::uint32_t code_point) const;
-    // Rebuilds `name_index`; gives layers of glyphs with a scanned image an identity scan transform.
+    // Rebuilds `name_index` and `char_index`; gives layers of glyphs with a scanned image an identity scan transform.
     void reindex();
     // Position of the new glyph, or of the existing one of that name (the given one is dropped).
     std::size_t add_glyph(Glyph glyph);

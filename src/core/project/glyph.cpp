@@ -137,3 +137,35 @@ bool read_scan_glyph(Reader& r, scan::ScanGlyph& v) {
 void write_scan_glyph(std::string& o, const scan::ScanGlyph& v) { json::write_record(o, scan_glyph_record(), v); }
 
 }  // namespace quillery::project::rec
+
+namespace quillery::project {
+
+namespace {
+
+// The saved text of one glyph, repaired as `to_json` repairs the whole font: the font's
+// repair works glyph by glyph, so a font holding only this glyph repairs it alike.
+std::string saved_glyph_text(const model::Glyph& glyph) {
+    std::string out;
+    model::Font alone;
+    alone.glyphs.push_back(glyph);
+    if (!alone.is_finite()) alone.sanitize();
+    rec::write_glyph(out, alone.glyphs.front());
+    return out;
+}
+
+std::string saved_layer_text(const model::Layer& layer) {
+    std::string out;
+    model::Font alone;
+    alone.glyphs.emplace_back().layers.emplace("", layer);
+    if (!alone.is_finite()) alone.sanitize();
+    rec::write_layer(out, alone.glyphs.front().layers.begin()->second);
+    return out;
+}
+
+}  // namespace
+
+bool same_saved(const model::Layer& a, const model::Layer& b) { return saved_layer_text(a) == saved_layer_text(b); }
+
+bool same_saved(const model::Glyph& a, const model::Glyph& b) { return saved_glyph_text(a) == saved_glyph_text(b); }
+
+}  // namespace quillery::project

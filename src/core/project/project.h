@@ -22,6 +22,14 @@ namespace quillery::project {
 // repaired on a copy first; the font itself is never changed.
 std::expected<std::string, std::string> to_json(const model::Font& font);
 
+// Whether two layers, or two glyphs, are saved alike: the same text in the project file
+// once non-finite numbers are repaired, so caches never saved, signed zeros and absent
+// identity transforms count as the file counts them. Costs what the records hold, not
+// what the font holds. A glyph mounted as a board is not saved as a glyph: callers
+// compare such a glyph through `to_json`.
+bool same_saved(const model::Layer& a, const model::Layer& b);
+bool same_saved(const model::Glyph& a, const model::Glyph& b);
+
 // Reads a project text, then completes and repairs the font (a default master when
 // there is none, non-finite numbers, the glyph-name index, component cycles, aligned
 // components). Errors are French: "fichier vide", "fichier tronqué ou invalide (…)".
