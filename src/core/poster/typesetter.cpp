@@ -3,27 +3,15 @@
 
 #include "core/poster/poster.h"
 
+#include "core/files/files.h"
+
 namespace quillery::poster {
 
 namespace {
 
-std::string utf8(char32_t c) {
+std::string one_char(char32_t c) {
     std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    files::append_utf8(out, c);
     return out;
 }
 
@@ -31,7 +19,7 @@ std::string utf8(char32_t c) {
 
 bool Typesetter::covers(char32_t c, std::span<const sfnt::VariationSetting> variations) const {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    const std::vector<sfnt::ShapedGlyph> glyphs = shape(utf8(c), {}, variations);
+    const std::vector<sfnt::ShapedGlyph> glyphs = shape(one_char(c), {}, variations);
     if (glyphs.empty()) return false;
     for (const sfnt::ShapedGlyph& g : glyphs)
         if (g.glyph == 0) return false;

@@ -5,6 +5,8 @@
 
 #include "core/sfnt/sfnt.h"
 
+#include "core/files/files.h"
+
 namespace quillery::sfnt {
 
 namespace {
@@ -24,24 +26,6 @@ constexpr char16_t mac_roman_high[128] = {
     0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9,
     0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 std::string utf16be(std::span<const std::uint8_t> s) {
     std::string out;
     for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
@@ -54,14 +38,14 @@ std::string utf16be(std::span<const std::uint8_t> s) {
             }
         }
         if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-        append_utf8(out, c);
+        files::append_utf8(out, c);
     }
     return out;
 }
 
 std::string mac_roman(std::span<const std::uint8_t> s) {
     std::string out;
-    for (std::uint8_t b : s) append_utf8(out, b < 0x80 ? char32_t{b} : char32_t{mac_roman_high[b - 0x80]});
+    for (std::uint8_t b : s) files::append_utf8(out, b < 0x80 ? char32_t{b} : char32_t{mac_roman_high[b - 0x80]});
     return out;
 }
 
