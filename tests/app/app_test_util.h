@@ -90,11 +90,8 @@ public:
     EnvGuard guard;
 };
 
-// A small project file: glyphs "A" (a square) and "B" (empty), one master.
-inline std::filesystem::path write_sample(const std::filesystem::path& file) {
-    model::Font font;
-    font.info.family = "Sample";
-    auto a = model::Glyph::make("A", 0x41);
+// A layer 600 units wide holding one closed 100-unit square from the origin.
+inline model::Layer square_layer() {
     model::Layer layer;
     layer.width = 600;
     model::Contour square;
@@ -106,6 +103,15 @@ inline std::filesystem::path write_sample(const std::filesystem::path& file) {
         square.nodes.push_back(n);
     }
     layer.contours.push_back(square);
+    return layer;
+}
+
+// A small project file: glyphs "A" (a square) and "B" (empty), one master.
+inline std::filesystem::path write_sample(const std::filesystem::path& file) {
+    model::Font font;
+    font.info.family = "Sample";
+    auto a = model::Glyph::make("A", 0x41);
+    model::Layer layer = square_layer();
     a.layers.emplace(font.masters.front().id, layer);
     font.add_glyph(std::move(a));
     auto b = model::Glyph::make("B", 0x42);

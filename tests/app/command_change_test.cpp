@@ -18,17 +18,7 @@ using test::HeadlessEnv;
 model::Font sample_font() {
     model::Font font;
     auto a = model::Glyph::make("A", 0x41);
-    model::Layer layer;
-    layer.width = 600;
-    model::Contour square;
-    square.closed = true;
-    for (auto [x, y] : {std::pair{0.0, 0.0}, {0.0, 100.0}, {100.0, 100.0}, {100.0, 0.0}}) {
-        model::Node n;
-        n.x = x;
-        n.y = y;
-        square.nodes.push_back(n);
-    }
-    layer.contours.push_back(square);
+    model::Layer layer = test::square_layer();
     seam::Seam s;
     s.id = 1;
     layer.seams.push_back(s);
