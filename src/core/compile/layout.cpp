@@ -80,7 +80,8 @@ struct Anchors {
 
 // ---- kerning ----
 
-std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::string_view>& exported) {
+std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::string_view>& exported,
+                      const std::vector<KernMaster>& masters) {
     // Classes: members that are in the binary, each glyph in one class per side.
     std::map<std::string, std::string, std::less<>> class_names;
     std::string defs;
@@ -110,15 +111,36 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
         if (!exported.contains(s) || !fea_name_ok(s)) return std::nullopt;
         return std::pair{g(s), false};
     };
+    // A variable font kerns with every master's value at its location (0 where a master has no
+    // value for the pair), written as one variable value when they differ.
+    auto value_text = [&](const std::string& first, const std::string& second, double value) {
+        std::string plain = num(std::clamp(value, -32768.0, 32767.0));
+        if (masters.size() < 2) return plain;
+        std::string var = "(";
+        bool varies = false;
+        for (const auto& m : masters) {
+            double v = 0.0;
+            if (auto f = m.ufo->kerning.find(first); f != m.ufo->kerning.end())
+                if (auto sv = f->second.find(second); sv != f->second.end() && std::isfinite(sv->second)) v = sv->second;
+            std::string t = num(std::clamp(v, -32768.0, 32767.0));
+            varies = varies || t != plain;
+            var += (var.size() > 1 ? " " : "") + m.location + ":" + t;
+        }
+        return varies ? var + ")" : plain;
+    };
+    model::KerningMap all = ufo.kerning;
+    for (const auto& m : masters)
+        for (const auto& [first, row] : m.ufo->kerning)
+            for (const auto& [second, value] : row) all[first].try_emplace(second, 0.0);
     std::string gg, gc, cg, cc;
-    for (const auto& [first, row] : ufo.kerning) {
+    for (const auto& [first, row] : all) {
         auto a = side(first, true);
         if (!a) continue;
         for (const auto& [second, value] : row) {
             if (!std::isfinite(value)) continue;
             auto b = side(second, false);
             if (!b) continue;
-            std::string v = num(std::clamp(value, -32768.0, 32767.0));
+            std::string v = value_text(first, second, value);
             if (!a->second && !b->second) gg += "    pos " + a->first + " " + b->first + " " + v + ";\n";
             else if (!a->second) gc += "    enum pos " + a->first + " " + b->first + " " + v + ";\n";
             else if (!b->second) cg += "    enum pos " + a->first + " " + b->first + " " + v + ";\n";
@@ -297,12 +319,13 @@ std::string curs_code(const std::vector<TtGlyph>& glyphs) {
 
 }  // namespace
 
-std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code) {
+std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code,
+                        const std::vector<KernMaster>& masters) {
     const std::string bare = bare_code(code);
     std::unordered_set<std::string_view> exported;
     for (const auto& gl : glyphs) exported.insert(gl.name);
     std::string out;
-    if (!defines_feature(bare, "kern")) out += kern_code(ufo, exported);
+    if (!defines_feature(bare, "kern")) out += kern_code(ufo, exported, masters);
     bool want_mark = !defines_feature(bare, "mark"), want_mkmk = !defines_feature(bare, "mkmk");
     if (want_mark || want_mkmk) {
         std::vector<Anchors> anchors;
