@@ -1360,8 +1360,12 @@ struct VarBuild {
                     first += n;
                 }
                 for (std::size_t p = first; p < points; ++p) t.kept[p] = t.x[p] != 0 || t.y[p] != 0;
-                if (std::all_of(t.kept.begin(), t.kept.end(), [](bool k) { return k; })) t.kept.clear();
+            } else {
+                // Points of a composite are never inferred: an unwritten one does not move.
+                t.kept.assign(points, false);
+                for (std::size_t p = 0; p < points; ++p) t.kept[p] = t.x[p] != 0 || t.y[p] != 0;
             }
+            if (std::all_of(t.kept.begin(), t.kept.end(), [](bool k) { return k; })) t.kept.clear();
             tuples[gi].push_back(std::move(t));
         }
     }
@@ -1395,21 +1399,41 @@ struct VarBuild {
         for (std::size_t gi = 0; gi < n; ++gi) {
             const auto& list = tuples[gi];
             if (list.empty()) continue;
-            Writer headers, body;
-            for (const auto& t : list) {
-                Writer d;
-                if (t.kept.empty()) {
-                    d.u8(0);  // all points
-                    pack_deltas(d, t.x);
-                    pack_deltas(d, t.y);
-                } else {
+            // Each tuple takes the smaller of its inferred-delta form (its own point numbers) and
+            // the form with every point; the every-point form is shared when two tuples use it.
+            std::vector<Bytes> every(list.size()), inferred(list.size());
+            std::size_t every_count = 0;
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                const Tuple& t = list[k];
+                Writer a;
+                pack_deltas(a, t.x);
+                pack_deltas(a, t.y);
+                every[k] = std::move(a.o);
+                if (!t.kept.empty()) {
                     std::vector<std::size_t> pts;
                     std::vector<int> xs, ys;
                     for (std::size_t p = 0; p < t.kept.size(); ++p)
                         if (t.kept[p]) pts.push_back(p), xs.push_back(t.x[p]), ys.push_back(t.y[p]);
-                    pack_points(d, pts);
-                    pack_deltas(d, xs);
-                    pack_deltas(d, ys);
+                    Writer b;
+                    pack_points(b, pts);
+                    pack_deltas(b, xs);
+                    pack_deltas(b, ys);
+                    if (b.o.size() < every[k].size() + 1) inferred[k] = std::move(b.o);
+                }
+                if (inferred[k].empty()) ++every_count;
+            }
+            const bool shared_points = every_count >= 2;
+            Writer headers, body;
+            if (shared_points) body.u8(0);  // all points
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                const Tuple& t = list[k];
+                Writer d;
+                const bool private_points = !inferred[k].empty() || !shared_points;
+                if (!inferred[k].empty()) {
+                    d.bytes(inferred[k]);
+                } else {
+                    if (!shared_points) d.u8(0);
+                    d.bytes(every[k]);
                 }
                 auto peak = f2(peak_of(t.region));
                 unsigned index = 0;
@@ -1427,7 +1451,7 @@ struct VarBuild {
                         intermediate = true;
                 }
                 headers.u16(static_cast<unsigned>(d.o.size()));
-                headers.u16((embedded ? 0x8000u : 0u) | (intermediate ? 0x4000u : 0u) | 0x2000u | index);
+                headers.u16((embedded ? 0x8000u : 0u) | (intermediate ? 0x4000u : 0u) | (private_points ? 0x2000u : 0u) | index);
                 if (embedded)
                     for (auto v : peak) headers.u16(v);
                 if (intermediate) {
@@ -1443,7 +1467,7 @@ struct VarBuild {
                 body.bytes(d.o);
             }
             Writer g;
-            g.u16(static_cast<unsigned>(list.size()));
+            g.u16((shared_points ? 0x8000u : 0u) | static_cast<unsigned>(list.size()));
             g.u16(static_cast<unsigned>(4 + headers.o.size()));
             g.bytes(headers.o);
             g.bytes(body.o);
@@ -1451,24 +1475,26 @@ struct VarBuild {
         }
         Writer w;
         const std::size_t header = 20;
-        const std::size_t offsets = 4 * (n + 1);
-        const std::size_t shared_at = header + offsets;
         const std::size_t shared_size = shared_list.size() * axes.size() * 2;
         w.u16(1), w.u16(0);
         w.u16(static_cast<unsigned>(axes.size()));
         w.u16(static_cast<unsigned>(shared_list.size()));
-        w.u32(static_cast<std::uint32_t>(shared_at));
+        const std::size_t shared_at_offset = w.o.size();
+        w.u32(0);  // set below, once the offsets' width is known
         w.u16(static_cast<unsigned>(n));
-        w.u16(1);  // long offsets
-        std::size_t data_at = shared_at + shared_size;
+        std::size_t total = 0;
+        for (const auto& d : datas) total += d.size() + d.size() % 2;
+        const bool long_offsets = total / 2 > 0xFFFF;
+        w.u16(long_offsets ? 1 : 0);
+        std::size_t data_at = header + (long_offsets ? 4 : 2) * (n + 1) + shared_size;
         data_at += data_at % 2;
         w.u32(static_cast<std::uint32_t>(data_at));
         std::uint32_t off = 0;
-        for (std::size_t gi = 0; gi < n; ++gi) {
-            w.u32(off);
-            off += static_cast<std::uint32_t>(datas[gi].size() + datas[gi].size() % 2);
+        for (std::size_t gi = 0; gi <= n; ++gi) {
+            long_offsets ? w.u32(off) : w.u16(off / 2);
+            if (gi < n) off += static_cast<std::uint32_t>(datas[gi].size() + datas[gi].size() % 2);
         }
-        w.u32(off);
+        w.set_u32(shared_at_offset, static_cast<std::uint32_t>(w.o.size()));
         for (const auto& peak : shared_list)
             for (auto v : peak) w.u16(v);
         w.pad(2);
