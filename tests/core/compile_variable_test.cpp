@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "core/cff/cff.h"
 #include "core/compile/compile.h"
@@ -143,6 +144,12 @@ model::Font fixture() {
     odot.layers["m01"].width = 500;
     odot.layers["m02"].components = {test::component("o"), test::component("dot", 280, 760)};
     odot.layers["m02"].width = 700;
+    auto& alt = test::add(f, "o.alt");
+    alt.layers["m01"].contours = {test::square(0, 0, 300)};
+    alt.layers["m01"].width = 800;
+    alt.layers["m02"].contours = {test::square(0, 0, 400)};
+    alt.layers["m02"].width = 900;
+    f.rules.push_back(model::Rule{"heavy o", "wght", 600, 900, {{"o", "o.alt"}}});
     f.instances = {{"Regular", {{"wght", 400}}}, {"Bold", {{"wght", 700}}}};
     f.reindex();
     return f;
@@ -166,7 +173,28 @@ TEST(CompileVariable, FixtureAgainstInstances) {
     }
     auto run = test::run_program(args);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "checked 20\n");
+    // At 550 and below the instance draws o as o; at 700 the rule draws it as o.alt under its
+    // name, which the variable font does by substitution: the glyph-by-glyph check does not
+    // hold there, shaping does.
+    std::istringstream lines(run.out);
+    std::vector<std::string> differences;
+    for (std::string line; std::getline(lines, line);) differences.push_back(line);
+    ASSERT_FALSE(differences.empty());
+    EXPECT_EQ(differences.back(), "checked 25");
+    differences.pop_back();
+    for (const auto& d : differences) EXPECT_TRUE(d.starts_with("900 o ") || d.starts_with("900 odot ")) << d;
+    for (double w : {400.0, 650.0, 800.0}) {
+        auto st = compile::compile_instance(f, {{"wght", w}}, "I");
+        ASSERT_TRUE(st) << st.error();
+        write_bytes(dir / "shape.ttf", *st);
+        auto a = test::run_program({"/usr/bin/hb-shape", "--no-glyph-names", fmt::format("--variations=wght={}", w),
+                                    (dir / "vf.ttf").string(), "o\u0151"});
+        auto b = test::run_program({"/usr/bin/hb-shape", "--no-glyph-names", (dir / "shape.ttf").string(), "o\u0151"});
+        auto va = shaped(a.out), vb = shaped(b.out);
+        ASSERT_EQ(va.size(), 2u) << a.out;
+        ASSERT_EQ(vb.size(), 2u) << b.out;
+        for (std::size_t i = 0; i < 2; ++i) EXPECT_NEAR(va[i][2], vb[i][2], 1) << "wght " << w << a.out << b.out;
+    }
 
     // fvar: the axis in user values and the two named instances; avar: the map's points.
     const char* dump =

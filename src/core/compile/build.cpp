@@ -624,6 +624,8 @@ struct Build {
     std::function<void(Build&, std::vector<cff::SfntTable>&)> variation_tables;
     std::vector<fea::Axis> fea_axes;
     std::vector<KernMaster> kern_masters;
+    // Feature code of the variable font's own (its substitution rules), given the glyph order.
+    std::function<std::string(const std::vector<TtGlyph>&)> variable_code;
 
     Bytes run();
     void outlines();
@@ -810,6 +812,7 @@ std::optional<BuildError> Build::compile_layout() {
     auto map = fea::GlyphMap::from_names(names);
     std::string code = ufo.features;
     std::string generated = layout_code(ufo, glyphs, ufo.features, kern_masters);
+    if (variable_code) generated += variable_code(glyphs);
     if (!generated.empty()) {
         if (!code.empty() && code.back() != '\n') code += '\n';
         code += generated;
@@ -1612,6 +1615,38 @@ std::optional<Bytes> avar_table(const std::vector<VarAxis>& axes) {
     return std::move(w.o);
 }
 
+// The designspace's substitution rules as feature variations of "rvrn", one condition set per
+// set of conditions of a rule (the sets of a rule are alternatives). The sources' writer keeps
+// the rules' user values in the conditions, and user values are what the feature code takes.
+std::string rules_code(const ufo::Designspace& doc, const std::vector<VarAxis>& axes, const std::vector<TtGlyph>& glyphs) {
+    std::set<std::string_view> names;
+    for (const auto& g : glyphs) names.insert(g.name);
+    std::string out;
+    int count = 0;
+    for (const auto& rule : doc.rules) {
+        std::string subs;
+        for (const auto& [from, to] : rule.subs)
+            if (from != to && names.contains(from) && names.contains(to)) subs += "    sub \\" + from + " by \\" + to + ";\n";
+        if (subs.empty()) continue;
+        for (const auto& set : rule.condition_sets) {
+            std::string conditions;
+            for (const auto& c : set) {
+                auto axis = std::find_if(doc.axes.begin(), doc.axes.end(), [&](const ufo::DsAxis& a) { return a.name == c.name; });
+                if (axis == doc.axes.end()) continue;
+                const VarAxis& va = axes[static_cast<std::size_t>(axis - doc.axes.begin())];
+                const double lo = c.minimum.value_or(std::min(va.axis.min, va.axis.max));
+                const double hi = c.maximum.value_or(std::max(va.axis.min, va.axis.max));
+                conditions += fmt::format("    {} {} {};\n", va.axis.tag, lo, hi);
+            }
+            if (conditions.empty()) continue;
+            const std::string name = fmt::format("q_rule_{}", count++);
+            out += "\nconditionset " + name + " {\n" + conditions + "} " + name + ";\n";
+            out += "variation rvrn " + name + " {\n" + subs + "} rvrn;\n";
+        }
+    }
+    return out;
+}
+
 // Font-wide metrics that differ between the masters, as deltas in an item variation store
 // built by the feature compiler's store builder. Nothing when no metric varies.
 std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vector<VarSource>& sources) {
@@ -1777,6 +1812,7 @@ Bytes build_variable(const std::string& path, StageTimes& times) {
     }
 
     Build b{main, times, {}, {}, {}, {}, {}, {}, {}};
+    b.variable_code = [&](const std::vector<TtGlyph>& glyphs) { return rules_code(*doc, vb.axes, glyphs); };
     b.converted = &converted[*def];
     b.extra_names = extra_names;
     for (const auto& a : vb.axes) b.fea_axes.push_back(fea::Axis{a.axis.tag, a.axis.min, a.axis.default_, a.axis.max, a.axis.map});
@@ -1822,6 +1858,21 @@ Bytes build_variable(const std::string& path, StageTimes& times) {
         tables.push_back({cff::make_tag("gvar"), vb.gvar()});
         tables.push_back({cff::make_tag("HVAR"), vb.hvar()});
         if (auto mvar = mvar_table(vb.axes, vb.sources)) tables.push_back({cff::make_tag("MVAR"), std::move(*mvar)});
+        // The axes alone describe the style when the feature code has no STAT of its own.
+        if (std::none_of(tables.begin(), tables.end(), [](const cff::SfntTable& t) { return t.tag == cff::make_tag("STAT"); })) {
+            Writer stat;
+            stat.u16(1), stat.u16(1), stat.u16(8);
+            stat.u16(static_cast<unsigned>(vb.axes.size()));
+            stat.u32(20);
+            stat.u16(0), stat.u32(0);
+            stat.u16(2);  // the elided name falls back on the subfamily name
+            for (std::size_t i = 0; i < vb.axes.size(); ++i) {
+                stat.tag(vb.axes[i].axis.tag);
+                stat.u16(256 + static_cast<unsigned>(i));
+                stat.u16(static_cast<unsigned>(i));
+            }
+            tables.push_back({cff::make_tag("STAT"), std::move(stat.o)});
+        }
     };
     Bytes out = b.run();
     times.outlines += convert_time;
