@@ -618,6 +618,9 @@ struct Build {
     const ufo::UfoLayer* source_layer = nullptr;
     const std::vector<std::string>* forced_order = nullptr;
     const std::unordered_map<std::string, std::vector<QContour>>* converted = nullptr;
+    // Glyphs drawn whole: their components are scaled or turned differently in the masters,
+    // which variations of offsets alone cannot express.
+    const std::set<std::string, std::less<>>* decomposed = nullptr;
     bool synthesized_notdef = false;  // the default master draws no .notdef: neither does this one
     std::vector<bool> present;  // per glyph of the order: drawn by this source
     std::vector<std::pair<unsigned, std::string>> extra_names;
@@ -741,6 +744,7 @@ void Build::outlines() {
             kept.push_back({c.base, t});
         }
         bool overflow = std::any_of(kept.begin(), kept.end(), [](const ComponentRef& c) { return f2dot14_overflow(c.xform); });
+        if (decomposed && decomposed->contains(g.name)) overflow = true;
         // TrueType glyphs are either contours or components: a mixed glyph is drawn whole.
         if (!kept.empty() && (!g.contours.empty() || overflow)) {
             for (const auto& c : kept) decompose(c.base, c.xform, 1, g.contours);
@@ -1108,7 +1112,6 @@ struct VarSource {
     const ufo::UfoLayer* layer = nullptr;
     bool sparse = false;
     interp::NormLocation location;
-    std::vector<double> design;  // per axis
 };
 
 struct VarAxis {
@@ -1119,21 +1122,6 @@ struct VarAxis {
         if (d < design_default && design_min < design_default) return (d - design_default) / (design_default - design_min);
         if (d > design_default && design_max > design_default) return (d - design_default) / (design_max - design_default);
         return 0.0;
-    }
-    // A design value back to the user value the map gives it.
-    double user_of(double d) const {
-        if (axis.map.size() < 2) return d;
-        std::vector<std::pair<double, double>> pairs;  // (design, user)
-        for (const auto& [u, de] : axis.map) pairs.emplace_back(de, u);
-        std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        if (d <= pairs.front().first) return pairs.front().second;
-        for (std::size_t i = 1; i < pairs.size(); ++i)
-            if (d <= pairs[i].first) {
-                const auto [d0, u0] = pairs[i - 1];
-                const auto [d1, u1] = pairs[i];
-                return d1 == d0 ? u1 : u0 + (u1 - u0) * (d - d0) / (d1 - d0);
-            }
-        return pairs.back().second;
     }
 };
 
@@ -1755,7 +1743,6 @@ Bytes build_variable(const std::string& path, StageTimes& times) {
             }
             const double n = vb.axes[i].normalize_design(design);
             if (n != 0.0) vs.location[a.tag] = n;
-            vs.design.push_back(design);
         }
         vb.sources.push_back(std::move(vs));
     }
@@ -1811,7 +1798,24 @@ Bytes build_variable(const std::string& path, StageTimes& times) {
         instances.emplace_back(id, ufo::source_location(doc->axes, inst.location));
     }
 
+    std::set<std::string, std::less<>> decomposed;
+    for (const auto& name : names) {
+        const ufo::UfoGlyph* first = nullptr;
+        for (const auto& src : vb.sources) {
+            const ufo::UfoGlyph* g = src.layer->find(name);
+            if (!g) continue;
+            if (!first) {
+                first = g;
+                continue;
+            }
+            if (g->components.size() != first->components.size()) continue;  // not interpolable: refused later
+            for (std::size_t c = 0; c < g->components.size(); ++c)
+                for (int k = 0; k < 4; ++k)
+                    if (g->components[c].xform[k] != first->components[c].xform[k]) decomposed.insert(name);
+        }
+    }
     Build b{main, times, {}, {}, {}, {}, {}, {}, {}};
+    b.decomposed = &decomposed;
     b.variable_code = [&](const std::vector<TtGlyph>& glyphs) { return rules_code(*doc, vb.axes, glyphs); };
     b.converted = &converted[*def];
     b.extra_names = extra_names;
@@ -1820,10 +1824,23 @@ Bytes build_variable(const std::string& path, StageTimes& times) {
         std::set<const ufo::UfoFont*> seen;
         for (const auto& src : vb.sources) {
             if (src.sparse || !seen.insert(src.ufo).second) continue;
+            // The user value whose normalisation by the feature compiler lands on the master's
+            // normalised design value, found by bisection so that it holds for any axis map.
             std::string where;
             for (std::size_t i = 0; i < vb.axes.size(); ++i) {
-                const double user = vb.axes[i].user_of(src.design[i]);
-                where += fmt::format("{}{}={}", i ? "," : "", vb.axes[i].axis.tag, user);
+                const fea::Axis& fa = b.fea_axes[i];
+                auto it = src.location.find(fa.tag);
+                const double target = it != src.location.end() ? it->second : 0.0;
+                double lo = target < 0 ? std::min(fa.min, fa.default_value) : fa.default_value;
+                double hi = target < 0 ? fa.default_value : std::max(fa.max, fa.default_value);
+                double user = fa.default_value;
+                if (target != 0.0)
+                    for (int k = 0; k < 80; ++k) {
+                        user = (lo + hi) / 2;
+                        (fea::var::normalize(fa, user) < target ? lo : hi) = user;
+                    }
+                if (std::abs(user - std::round(user)) < 1e-6) user = std::round(user);
+                where += fmt::format("{}{}={}", i ? "," : "", fa.tag, user);
             }
             b.kern_masters.push_back({where, src.ufo});
         }
@@ -1845,6 +1862,7 @@ Bytes build_variable(const std::string& path, StageTimes& times) {
             other.forced_order = &vb.order;
             other.converted = &converted[s];
             other.synthesized_notdef = synthesized;
+            other.decomposed = &decomposed;
             other.outlines();
             vb.drawn[s] = std::move(other.glyphs);
             vb.present[s] = std::move(other.present);
