@@ -22,14 +22,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// hb-shape's "[gid=cluster+advance|...]" as (glyph, cluster, advance) triples.
-std::vector<std::array<int, 3>> shaped(const std::string& text) {
-    std::vector<std::array<int, 3>> out;
-    std::array<int, 3> g{};
-    if (std::sscanf(text.c_str(), "[%d=%d+%d", &g[0], &g[1], &g[2]) != 3) return out;
-    out.push_back(g);
-    for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 1))
-        if (std::sscanf(text.c_str() + at, "|%d=%d+%d", &g[0], &g[1], &g[2]) == 3) out.push_back(g);
+// hb-shape's "[gid=cluster@x,y+advance|...]" as (glyph, cluster, advance, x offset, y offset).
+std::vector<std::array<int, 5>> shaped(const std::string& text) {
+    std::vector<std::array<int, 5>> out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '[' && text[at] != '|') continue;
+        std::array<int, 5> g{};
+        const char* p = text.c_str() + at + 1;
+        if (std::sscanf(p, "%d=%d@%d,%d+%d", &g[0], &g[1], &g[3], &g[4], &g[2]) == 5 ||
+            std::sscanf(p, "%d=%d+%d", &g[0], &g[1], &g[2]) == 3)
+            out.push_back(g);
+    }
     return out;
 }
 
@@ -88,7 +91,7 @@ TEST(CompileVariable, MulishAgainstItsInstances) {
     EXPECT_EQ(ots.status, 0) << ots.out << ots.err;
 
     std::vector<std::string> args{"/usr/bin/python3", "-c", COMPARE, (dir / "vf.ttf").string()};
-    std::string sample = "Hamburgefonstiv 0123456789 AVATAR ?!";
+    std::string sample = "Hamburgefonstiv 0123456789 AVATAR ?! e\u0301 a\u0308 n\u0303 A\u030A";
     for (double w : {200.0, 250.0, 400.0, 700.0, 1000.0}) {
         auto st = compile::compile_instance(*font, {{"wght", w}}, "I");
         ASSERT_TRUE(st) << st.error();
@@ -100,13 +103,13 @@ TEST(CompileVariable, MulishAgainstItsInstances) {
                                     (dir / "vf.ttf").string(), sample});
         auto b = test::run_program({"/usr/bin/hb-shape", "--no-glyph-names", p.string(), sample});
         ASSERT_EQ(a.status, 0) << a.err;
-        // Kerning rounds once in the variable font and once in the instance: ±1.
+        // Kerning and anchors round once in the variable font and once in the instance: ±1.
         auto va = shaped(a.out), vb = shaped(b.out);
         ASSERT_EQ(va.size(), vb.size()) << a.out << b.out;
         ASSERT_FALSE(va.empty());
         for (std::size_t i = 0; i < va.size(); ++i) {
             EXPECT_EQ(va[i][0], vb[i][0]) << "wght " << w << " glyph " << i;
-            EXPECT_LE(std::abs(va[i][2] - vb[i][2]), 1) << "wght " << w << " glyph " << i << "\n" << a.out << b.out;
+            for (int k : {2, 3, 4}) EXPECT_LE(std::abs(va[i][k] - vb[i][k]), 1) << "wght " << w << " glyph " << i << "\n" << a.out << b.out;
         }
     }
     auto run = test::run_program(args);
