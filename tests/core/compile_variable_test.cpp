@@ -91,7 +91,7 @@ TEST(CompileVariable, MulishAgainstItsInstances) {
     EXPECT_EQ(ots.status, 0) << ots.out << ots.err;
 
     std::vector<std::string> args{"/usr/bin/python3", "-c", COMPARE, (dir / "vf.ttf").string()};
-    std::string sample = "Hamburgefonstiv 0123456789 AVATAR ?! e\u0301 a\u0308 n\u0303 A\u030A";
+    std::string sample = "Hamburgefonstiv 0123456789 AVATAR ?! e\u0301 x\u0301 q\u0323 n\u0303";
     for (double w : {200.0, 250.0, 400.0, 700.0, 1000.0}) {
         auto st = compile::compile_instance(*font, {{"wght", w}}, "I");
         ASSERT_TRUE(st) << st.error();
