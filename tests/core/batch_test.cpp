@@ -217,6 +217,39 @@ TEST(BatchRunner, GuardPutsBackWhatAFailingCommandChanged) {
     EXPECT_EQ(batch::run_with(f, s, "  #spoil", spoil), std::string());
 }
 
+// A layer command that reshapes every target layer and moves a component, then fails: undone
+// from the journal of what it touched, without a copy of the font.
+batch::Result reshape_then_fail(model::Font& font, BatchState& state, const batch::Words&) {
+    batch::for_each_target_layer("m01", font, state.targets, [](model::Layer& l) {
+        l.width = 1;
+        l.contours.clear();
+        for (auto& c : l.components) c.xform.e = 999;
+    });
+    // Twice over the same glyph: the first state is the one kept.
+    batch::for_each_target_layer("m01", font, state.targets, [](model::Layer& l) { l.anchors.push_back({"x", 1, 1}); });
+    return std::unexpected(std::string("late failure"));
+}
+
+TEST(BatchRunner, JournalPutsBackWhatALayerCommandChanged) {
+    const model::Font font = fixture();
+    for (const char* line : {"fit", "overlap 1", "transform"}) {
+        SCOPED_TRACE(line);
+        model::Font f = font;
+        BatchState s;
+        const auto r = batch::run_with(f, s, line, reshape_then_fail);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(saved(f), saved(font));
+        EXPECT_EQ(f.glyph("acomp")->layers["m01"].components[0].xform.e, 20);
+    }
+    // What was journaled is dropped on success; the next failure goes back only to its own start.
+    model::Font f = font;
+    BatchState s;
+    ASSERT_TRUE(batch::run(f, s, "correct"));
+    const std::string corrected = saved(f);
+    ASSERT_FALSE(batch::run_with(f, s, "smooth", reshape_then_fail));
+    EXPECT_EQ(saved(f), corrected);
+}
+
 TEST(BatchRunner, SelectionsTargetWhatTheyName) {
     lang::LanguageGuard english(true);
     model::Font font = fixture();

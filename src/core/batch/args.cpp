@@ -224,6 +224,7 @@ std::size_t for_each_target_layer(std::string_view master_id, model::Font& font,
         auto& layers = font.glyphs[i].layers;
         const auto layer = layers.find(master_id);
         if (layer == layers.end()) continue;
+        if (auto* journal = detail::active_journal()) journal->keep(font, i, master_id, layer->second);
         op(layer->second);
         ++count;
     }

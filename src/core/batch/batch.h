@@ -42,7 +42,11 @@ using Words = std::vector<std::string>;
 Result run(model::Font& font, BatchState& state, std::string_view line);
 
 // The executor `run` uses; `run_with` takes another one, so that a caller can run its own
-// commands under the same guard.
+// commands under the same guard. The words of the commands that change only their target
+// layers in one master (fit, tidy, round, offset, smooth, balance, overlap, correct, simplify,
+// extremes, harmonize, transform, curvetoline) are undone from a journal of the layers
+// `for_each_target_layer` visited and of the components the finishing steps moved, instead of
+// a copy of the whole font: an executor that answers those words changes nothing else.
 using Executor = std::function<Result(model::Font&, BatchState&, const Words&)>;
 Result run_with(model::Font& font, BatchState& state, std::string_view line, const Executor& executor);
 

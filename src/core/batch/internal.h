@@ -28,6 +28,33 @@ struct Command {
     std::string_view word(std::size_t i) const { return i < words.size() ? std::string_view(words[i]) : ""; }
 };
 
+// What a guarded command that changes only the target layers of one master has changed, kept
+// in place of a copy of the whole font: the first state of each layer it touched, and the
+// components of every layer before the finishing steps moved them.
+struct Journal {
+    struct Saved {
+        std::size_t glyph = 0;
+        std::string key;
+        model::Layer layer;
+    };
+    struct Placed {
+        std::size_t glyph = 0;
+        std::string key;
+        std::vector<model::Component> components;
+    };
+    std::vector<Saved> layers;
+    std::vector<bool> seen;  // by glyph index
+    std::vector<Placed> components;
+
+    void keep(const model::Font& font, std::size_t glyph, std::string_view key, const model::Layer& layer);
+    void keep_components(const model::Font& font);
+    void put_back(model::Font& font);
+};
+// The journal of the guarded line running on this thread, if it keeps one.
+Journal*& active_journal();
+// Whether a command of these words changes nothing but its target layers in one master.
+bool changes_layers_only(const Words& words);
+
 // A command word this build recognises but whose operation it does not have yet.
 Result not_available(std::string_view word);
 

@@ -101,6 +101,7 @@ Result simplify(Command& c) {
         auto& glyph = c.font.glyphs[i];
         const auto layer = glyph.layers.find(c.master);
         if (layer == glyph.layers.end()) continue;
+        if (auto* journal = active_journal()) journal->keep(c.font, i, c.master, layer->second);
         const auto counts = edit::simplify_with(layer->second, {}, curves, *tolerance);
         total.simplified += counts.simplified;
         total.unchanged += counts.unchanged;
@@ -121,6 +122,7 @@ Result extremes(Command& c) {
         auto& glyph = c.font.glyphs[i];
         const auto layer = glyph.layers.find(c.master);
         if (layer == glyph.layers.end()) continue;
+        if (auto* journal = active_journal()) journal->keep(c.font, i, c.master, layer->second);
         edit::add_extremes(layer->second);
         ++layers;
     }

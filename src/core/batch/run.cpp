@@ -166,21 +166,45 @@ Result execute(model::Font& font, BatchState& state, const Words& words) {
 
     // The finishing steps. Regenerating the features when the font asks for it waits for the
     // feature generator; until then `autofeatures` cannot turn that switch on.
+    if (auto* journal = detail::active_journal()) journal->keep_components(font);
     align::resolve_all(font);
     font.reindex();
     return *result;
 }
 
-Result run_with(model::Font& font, BatchState& state, std::string_view line, const Executor& executor) {
-    const Words words = split_words(line);
-    if (words.empty() || words[0].starts_with('#')) return std::string();
-    if (is_direct(words)) return executor(font, state, words);
+namespace {
 
-    // The guard: a failed command, or one that throws, leaves no trace.
-    model::Font font_copy = font;
+const std::vector<std::string_view> LAYER_COMMANDS = {"fit",      "tidy",     "round",     "offset",
+                                                      "smooth",   "balance",  "overlap",   "correct",
+                                                      "simplify", "extremes", "harmonize", "transform",
+                                                      "curvetoline"};
+
+thread_local detail::Journal* ACTIVE_JOURNAL = nullptr;
+
+// Sets the thread's journal for one command and clears it again, however the command ends.
+class JournalScope {
+public:
+    explicit JournalScope(detail::Journal* journal) : previous_(ACTIVE_JOURNAL) { ACTIVE_JOURNAL = journal; }
+    ~JournalScope() { ACTIVE_JOURNAL = previous_; }
+    JournalScope(const JournalScope&) = delete;
+    JournalScope& operator=(const JournalScope&) = delete;
+
+private:
+    detail::Journal* previous_;
+};
+
+Result guarded(model::Font& font, BatchState& state, const Words& words, const Executor& executor) {
+    // The guard: a failed command, or one that throws, leaves no trace. A command that changes
+    // only its target layers is undone from the journal of those layers, which costs what it
+    // touched rather than the whole font.
+    const bool journaled = detail::changes_layers_only(words);
+    std::optional<model::Font> font_copy;
+    if (!journaled) font_copy = font;
     BatchState state_copy = state;
+    detail::Journal journal;
     Result result;
     try {
+        JournalScope scope(journaled ? &journal : nullptr);
         result = executor(font, state, words);
     } catch (const std::exception& e) {
         result = std::unexpected(std::string(e.what()));
@@ -188,12 +212,58 @@ Result run_with(model::Font& font, BatchState& state, std::string_view line, con
         result = std::unexpected(std::string(lang::tr("erreur interne", "internal error")));
     }
     if (!result) {
-        font = std::move(font_copy);
+        if (font_copy)
+            font = std::move(*font_copy);
+        else
+            journal.put_back(font);
         state = std::move(state_copy);
     }
     return result;
 }
 
-Result run(model::Font& font, BatchState& state, std::string_view line) { return run_with(font, state, line, execute); }
+Result run_line(model::Font& font, BatchState& state, std::string_view line, const Executor& executor) {
+    const Words words = split_words(line);
+    if (words.empty() || words[0].starts_with('#')) return std::string();
+    if (is_direct(words)) return executor(font, state, words);
+    return guarded(font, state, words, executor);
+}
+
+}  // namespace
+
+detail::Journal*& detail::active_journal() { return ACTIVE_JOURNAL; }
+
+bool detail::changes_layers_only(const Words& words) {
+    return !words.empty() &&
+           std::find(LAYER_COMMANDS.begin(), LAYER_COMMANDS.end(), words[0]) != LAYER_COMMANDS.end();
+}
+
+void detail::Journal::keep(const model::Font& font, std::size_t glyph, std::string_view key,
+                           const model::Layer& layer) {
+    if (seen.size() < font.glyphs.size()) seen.resize(font.glyphs.size(), false);
+    // One master per command: the first visit of a glyph holds its layer as it was.
+    if (seen[glyph]) return;
+    seen[glyph] = true;
+    layers.push_back(Saved{glyph, std::string(key), layer});
+}
+
+void detail::Journal::keep_components(const model::Font& font) {
+    for (std::size_t i = 0; i < font.glyphs.size(); ++i)
+        for (const auto& [key, layer] : font.glyphs[i].layers)
+            if (!layer.components.empty()) components.push_back(Placed{i, key, layer.components});
+}
+
+void detail::Journal::put_back(model::Font& font) {
+    for (auto& placed : components) font.glyphs[placed.glyph].layers[placed.key].components = std::move(placed.components);
+    for (auto& saved : layers) font.glyphs[saved.glyph].layers[saved.key] = std::move(saved.layer);
+    font.reindex();
+}
+
+Result run_with(model::Font& font, BatchState& state, std::string_view line, const Executor& executor) {
+    return run_line(font, state, line, executor);
+}
+
+Result run(model::Font& font, BatchState& state, std::string_view line) {
+    return run_line(font, state, line, execute);
+}
 
 }  // namespace quillery::batch
