@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include "app/selftest/selftest.h"
 #include "core/files/files.h"
 #include "core/model/model.h"
 #include "core/project/project.h"
@@ -107,18 +110,28 @@ TEST(BatchMode, LinesMessagesAndSaves) {
     EXPECT_TRUE(fs::exists(dir / "out" / "deep" / "x.quillery"));
 }
 
-TEST(BatchMode, SaveOverAFileItCannotReplaceKeepsTheOldOne) {
+TEST(BatchMode, SaveThatCannotCompleteKeepsTheOldProject) {
     test::TempDir dir;
     ASSERT_TRUE(project::save(small_font(), dir / "f.quillery"));
-    // A folder the process may not write into: the old project stays whole.
-    fs::create_directories(dir / "locked");
-    test::write_file(dir / "locked" / "p.quillery", "old");
-    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    Ran r = run_batch(dir.path(), "save locked/p.quillery\n", "fr_FR.UTF-8");
-    fs::permissions(dir / "locked", fs::perms::owner_all);
-    if (r.status == 0) GTEST_SKIP() << "running with rights that ignore folder permissions";
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(*files::read_bytes(dir / "locked" / "p.quillery"), "old");
+    test::write_file(dir / "c.txt", "save p.quillery\n");
+    // A project anyone may rewrite, in a folder where the writer may create nothing, with
+    // writes cut short after 100 bytes: rewriting it in place would leave it truncated.
+    const std::string old = "{\"format\": \"quillery/1\", \"glyphs\": []}";
+    test::write_file(dir / "p.quillery", old);
+    fs::permissions(dir / "p.quillery", fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    for (const char* f : {"f.quillery", "c.txt"})
+        fs::permissions(dir / f, fs::perms::others_read, fs::perm_options::add);
+    const int status = test::run_as_ordinary_user(
+        [&] {
+            return selftest::run_batch((dir / "f.quillery").string(), (dir / "c.txt").string(), std::nullopt)
+                .has_value();
+        },
+        100, false);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(*files::read_bytes(dir / "p.quillery"), old);
 }
 
 TEST(BatchMode, ExportsCompiledFontsAndSources) {
