@@ -75,6 +75,44 @@ TEST_P(BatchCorpus, CommandsEqualADirectLoop) {
     }
 }
 
+// The font-wide commands report what the operation they call returns on the same font.
+TEST_P(BatchCorpus, FontWideCommandsReportTheOperationsCounts) {
+    const fs::path path = test::corpus_dir() / GetParam();
+    if (!fs::exists(path)) GTEST_SKIP() << path << " missing from the corpus";
+    auto opened = open::open_font(path);
+    ASSERT_TRUE(opened) << opened.error();
+    lang::LanguageGuard english(true);
+    const std::string master = opened->masters.front().id;
+    struct FontWide {
+        std::string line;
+        std::function<std::string(model::Font&)> direct;
+    };
+    const std::vector<FontWide> commands = {
+        {"kern-clean 10",
+         [&](model::Font& f) {
+             const auto r = edit::cleanup_kerning(f, master, 10);
+             return std::to_string(r.zero + r.missing + r.redundant + r.below_threshold) + " pair(s) removed";
+         }},
+        {"metrics-update",
+         [&](model::Font& f) { return std::to_string(edit::apply_metric_keys(f, master)) + " metric(s) updated"; }},
+        {"components resolve",
+         [](model::Font& f) { return std::to_string(align::resolve_all(f)) + " layer(s) repositioned"; }},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.line);
+        model::Font ours = *opened;
+        batch::BatchState state;
+        const auto r = batch::run(ours, state, c.line);
+        ASSERT_TRUE(r) << r.error();
+        model::Font theirs = *opened;
+        const std::string expected = c.direct(theirs);
+        EXPECT_TRUE(r->starts_with(expected)) << *r << " / " << expected;
+        align::resolve_all(theirs);
+        theirs.reindex();
+        EXPECT_TRUE(*project::to_json(ours) == *project::to_json(theirs));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fonts, BatchCorpus, ::testing::Values("mulish/ufo/Mulish.designspace", "signika/Signika.glyphs"));
 
 }  // namespace
