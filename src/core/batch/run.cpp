@@ -247,9 +247,12 @@ void detail::Journal::keep(const model::Font& font, std::size_t glyph, std::stri
 }
 
 void detail::Journal::keep_components(const model::Font& font) {
+    // The finishing steps move aligned components only.
+    auto aligned = [](const model::Component& c) { return c.aligned; };
     for (std::size_t i = 0; i < font.glyphs.size(); ++i)
         for (const auto& [key, layer] : font.glyphs[i].layers)
-            if (!layer.components.empty()) components.push_back(Placed{i, key, layer.components});
+            if (std::any_of(layer.components.begin(), layer.components.end(), aligned))
+                components.push_back(Placed{i, key, layer.components});
 }
 
 void detail::Journal::put_back(model::Font& font) {
