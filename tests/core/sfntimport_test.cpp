@@ -540,5 +540,128 @@ TEST(SfntImport, DamagedCorpusFontsFailOrOpenWithoutCrashing) {
     }
 }
 
+// ---- Variable fonts ----
+
+// fvar with one wght axis (100, 400, 900) and the given named instances (name ID, value).
+Bytes fvar_table(const std::vector<std::pair<std::uint16_t, double>>& instances) {
+    Bytes t;
+    for (unsigned v : {1u, 0u, 16u, 2u, 1u, 20u, unsigned(instances.size()), 8u}) put16(t, v);
+    t.insert(t.end(), {'w', 'g', 'h', 't'});
+    put32(t, 100u << 16);
+    put32(t, 400u << 16);
+    put32(t, 900u << 16);
+    put16(t, 0);
+    put16(t, 256);
+    for (const auto& [id, value] : instances) {
+        put16(t, id);
+        put16(t, 0);
+        put32(t, static_cast<std::uint32_t>(value * 65536));
+    }
+    return t;
+}
+
+// gvar for one glyph whose tuple headers carry the given peaks (2.14), each used `uses` times.
+Bytes gvar_table(const std::vector<std::pair<std::int16_t, int>>& peaks) {
+    Bytes data;
+    int headers = 0;
+    for (const auto& p : peaks) headers += p.second;
+    put16(data, static_cast<unsigned>(headers));
+    put16(data, static_cast<unsigned>(4 + 6 * headers));  // serialized data follows the headers
+    for (const auto& [peak, uses] : peaks)
+        for (int i = 0; i < uses; ++i) {
+            put16(data, 0);  // no serialized data
+            put16(data, 0x8000);
+            put16(data, static_cast<std::uint16_t>(peak));
+        }
+    Bytes t;
+    put16(t, 1);
+    put16(t, 0);
+    put16(t, 1);   // axes
+    put16(t, 0);   // shared tuples
+    put32(t, 24);
+    put16(t, 1);   // glyphs
+    put16(t, 0);   // short offsets
+    put32(t, 24);  // data
+    put16(t, 0);
+    put16(t, static_cast<unsigned>(data.size() / 2));
+    t.insert(t.end(), data.begin(), data.end());
+    return t;
+}
+
+std::vector<std::string> master_names(const model::Font& f) {
+    std::vector<std::string> out;
+    for (const auto& m : f.masters) out.push_back(m.name);
+    return out;
+}
+
+TEST(SfntImportMasters, LocationsNamesAndTheSixteenMasterLimit) {
+    Tiny t;
+    t.names = {".notdef"};
+    t.name_ids = {{256, "Weight"}, {257, "Thin"}, {258, ""}};
+    t.tables["fvar"] = fvar_table({{257, 100}, {258, 700}});
+    t.tables["gvar"] = gvar_table({{-16384, 1}, {16384, 1}});
+    const model::Font f = import_ok(t.build());
+    ASSERT_EQ(f.axes.size(), 1u);
+    EXPECT_EQ(f.axes[0].name, "Weight");
+    EXPECT_EQ(master_names(f), (std::vector<std::string>{"Thin", "Regular", "wght 900"}));
+    EXPECT_EQ(f.masters[0].location.at("wght"), 100);
+    EXPECT_EQ(f.masters[2].location.at("wght"), 900);
+    EXPECT_EQ(f.default_master().id, "m02");
+    EXPECT_EQ(sfntimport::initial_master(f), "m02");
+    ASSERT_EQ(f.instances.size(), 1u);  // the unnamed instance is left out
+    EXPECT_EQ(f.instances[0].name, "Thin");
+
+    // 20 intermediate peaks beside the extremes: the most used first, ties by value.
+    std::vector<std::pair<std::int16_t, int>> peaks = {{-16384, 1}, {16384, 1}};
+    for (int i = 1; i <= 20; ++i) peaks.emplace_back(static_cast<std::int16_t>(i * 700 - 8000), i == 20 ? 5 : 1);
+    peaks.emplace_back(16380, 9);  // within 0.001 of the bold extreme: adds nothing
+    Tiny many = t;
+    many.tables["gvar"] = gvar_table(peaks);
+    const model::Font g = import_ok(many.build());
+    EXPECT_EQ(g.masters.size(), 16u);
+    EXPECT_EQ(g.import_report->lost.at(0).second, "7 intermediate gvar position(s) beyond 16 masters (approximated by interpolation)");
+    // The most used peak (20 × 700 − 8000 = 6000, above the default) is taken; of the ties the 12
+    // smallest values fill the rest: the 11 negative ones and 12 × 700 − 8000 = 400.
+    int above = 0, below = 0;
+    for (const auto& m : g.masters) {
+        const double w = m.location.at("wght");
+        above += w > 400 && w < 900;
+        below += w > 100 && w < 400;
+    }
+    EXPECT_EQ(above, 2);
+    EXPECT_EQ(below, 11);
+}
+
+TEST(SfntImportMasters, AvarMapsAndMissingVariations) {
+    Bytes avar;
+    put32(avar, 0x00010000);
+    put16(avar, 0);
+    put16(avar, 1);
+    put16(avar, 4);
+    for (auto [from, to] : {std::pair{-1.0, -1.0}, {0.0, 0.0}, {0.5, 0.7}, {1.0, 1.0}}) {
+        put16(avar, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(from * 16384))));
+        put16(avar, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(to * 16384))));
+    }
+    const auto maps = sfntimport::avar_maps(avar);
+    ASSERT_EQ(maps.size(), 1u);
+    EXPECT_EQ(maps[0].size(), 4u);
+    Tiny t;
+    t.names = {".notdef"};
+    t.tables["fvar"] = fvar_table({});
+    t.tables["avar"] = avar;
+    t.tables["gvar"] = gvar_table({{-16384, 1}, {16384, 1}, {static_cast<std::int16_t>(std::lround(0.7 * 16384)), 1}});
+    const model::Font f = import_ok(t.build());
+    EXPECT_EQ(f.axes[0].map, (std::vector<std::pair<double, double>>{{100, 100}, {400, 400}, {650, 750}, {900, 900}}));
+    ASSERT_EQ(f.masters.size(), 4u);
+    EXPECT_EQ(f.masters[2].location.at("wght"), 650);
+
+    Tiny bare;  // axes but neither gvar nor CFF2
+    bare.names = {".notdef"};
+    bare.tables["fvar"] = fvar_table({});
+    const model::Font b = import_ok(bare.build());
+    EXPECT_EQ(b.masters.size(), 3u);
+    EXPECT_EQ(b.import_report->lost.at(0).second, "variations without gvar or CFF2: only metrics and the default are read");
+}
+
 }  // namespace
 }  // namespace quillery
