@@ -226,5 +226,66 @@ TEST(SfntImportPeers, CorpusFontsMatchFontToolsAtEveryMaster) {
     }
 }
 
+// The first glyph's advance as hb-shape gives it for two characters, substitutions off.
+std::optional<long> shaped_advance(const std::string& path, const std::string& text, const std::string& variations) {
+    std::vector<std::string> argv = {"/usr/bin/hb-shape", "--no-glyph-names", "--no-clusters",
+                                     "--features=-ccmp,-locl,-liga,-clig,-calt,-rlig,-dlig", path, text};
+    if (!variations.empty()) argv.push_back("--variations=" + variations);
+    const auto r = test::run_program(argv);
+    const auto plus = r.out.find('+');
+    if (r.status != 0 || plus == std::string::npos) return std::nullopt;
+    return std::stol(r.out.substr(plus + 1));
+}
+
+// For pairs the kern lookups touch, the original's shaped advance of the first glyph equals its
+// advance plus the kerning our model gives the pair, at every master.
+TEST(SfntImportPeers, KerningMatchesShapingAtEveryMaster) {
+    if (!std::filesystem::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
+    const std::filesystem::path src = test::corpus_dir() / "source-sans";
+    for (const std::string path : {(src / "SourceSans3-Regular.otf").string(), (src / "SourceSans3VF-Upright.ttf").string(),
+                                   std::string(dejavu_path)}) {
+        SCOPED_TRACE(path);
+        auto font = open::open_font(path);
+        ASSERT_TRUE(font) << font.error();
+        // A glyph with a code point for every side of the default master's kerning.
+        auto encoded = [&](const std::string& side) -> const model::Glyph* {
+            std::vector<std::string> names = {side};
+            if (const auto g = font->groups.find(side); g != font->groups.end()) names = g->second;
+            for (const auto& n : names)
+                if (const model::Glyph* glyph = font->glyph(n); glyph && !glyph->unicodes.empty() && glyph->unicodes[0] > 0x20 &&
+                                                               glyph->unicodes[0] < 0x2000)
+                    return glyph;
+            return nullptr;
+        };
+        std::vector<std::pair<const model::Glyph*, const model::Glyph*>> pairs;
+        for (const auto& [left, row] : font->default_master().kerning) {
+            for (const auto& [right, value] : row) {
+                const model::Glyph *a = encoded(left), *b = encoded(right);
+                if (a && b) pairs.emplace_back(a, b);
+                if (pairs.size() % 7 == 6) break;  // a spread of pairs, not every one
+            }
+            if (pairs.size() >= 30) break;
+        }
+        ASSERT_GE(pairs.size(), 10u);
+        int bad = 0;
+        for (const auto& master : font->masters) {
+            std::string variations;
+            for (const auto& axis : font->axes)
+                variations += fmt::format("{}{}={}", variations.empty() ? "" : ",", axis.tag, master.location.at(axis.tag));
+            for (const auto& [a, b] : pairs) {
+                std::string text;
+                files::append_utf8(text, a->unicodes[0]);
+                files::append_utf8(text, b->unicodes[0]);
+                const auto shaped = shaped_advance(path, text, variations);
+                ASSERT_TRUE(shaped) << text;
+                const double ours = a->layers.at(master.id).width + font->kern_value(master.id, a->name, b->name);
+                if (*shaped != std::lround(ours) && ++bad <= 5)
+                    ADD_FAILURE() << master.name << " " << text << ": hb-shape " << *shaped << ", ours " << ours;
+            }
+        }
+        EXPECT_EQ(bad, 0);
+    }
+}
+
 }  // namespace
 }  // namespace quillery
