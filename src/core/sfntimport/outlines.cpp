@@ -63,10 +63,15 @@ PathContours contours_from_path(const sfnt::Path& path, const std::vector<bool>*
         out.contours.push_back(std::move(c));
     };
     sfnt::Point last{};
-    for (const PathElement& e : path) {
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const PathElement& e = path[i];
         if (e.kind == PathElement::move_to) {
             finish();
             current.emplace();
+            std::size_t nodes = 1;
+            for (std::size_t j = i + 1; j < path.size() && path[j].kind != PathElement::move_to && path[j].kind != PathElement::close; ++j)
+                nodes += path[j].kind == PathElement::line_to ? 1 : 3;
+            current->nodes.reserve(nodes);
             current->nodes.push_back(node(e.p[0], NodeKind::Move));
             last = e.p[0];
             continue;
@@ -111,33 +116,36 @@ std::size_t import_outlines(const sfnt::Reader& reader, model::Font& font, const
     std::vector<sfnt::Reader> located;
     located.reserve(masters.size());
     for (const auto& m : masters) located.push_back(reader.located(sfnt::Coords(m.coords.begin(), m.coords.end())));
-    std::size_t incompatible = 0;
-    std::vector<sfnt::Path> paths(masters.size());
-    for (std::size_t g = 0; g < font.glyphs.size(); ++g) {
-        const auto glyph = static_cast<std::uint32_t>(g);
-        for (std::size_t m = 0; m < masters.size(); ++m) paths[m] = located[m].outline(glyph);
-        const sfnt::Path& base = paths[default_index];
-        const PathContours defaults = contours_from_path(base);
-        bool any_incompatible = false;
-        model::Glyph& out = font.glyphs[g];
-        for (std::size_t m = 0; m < masters.size(); ++m) {
-            model::Layer layer;
-            layer.width = located[m].advance(glyph);
-            if (m == default_index) {
-                layer.contours = defaults.contours;
-            } else if (paths[m].empty() || !same_kinds(paths[m], base)) {
-                layer.contours = defaults.contours;
-                any_incompatible = true;
-            } else {
-                layer.contours = contours_from_path(paths[m], &defaults.decisions).contours;
+    auto draw_range = [&](std::size_t begin, std::size_t end) {
+        std::size_t incompatible = 0;
+        std::vector<sfnt::Path> paths(masters.size());
+        for (std::size_t g = begin; g < end; ++g) {
+            const auto glyph = static_cast<std::uint32_t>(g);
+            for (std::size_t m = 0; m < masters.size(); ++m) paths[m] = located[m].outline(glyph);
+            const sfnt::Path& base = paths[default_index];
+            const PathContours defaults = contours_from_path(base);
+            bool any_incompatible = false;
+            model::Glyph& out = font.glyphs[g];
+            for (std::size_t m = 0; m < masters.size(); ++m) {
+                model::Layer layer;
+                layer.width = located[m].advance(glyph);
+                if (m == default_index) {
+                    layer.contours = defaults.contours;
+                } else if (paths[m].empty() || !same_kinds(paths[m], base)) {
+                    layer.contours = defaults.contours;
+                    any_incompatible = true;
+                } else {
+                    layer.contours = contours_from_path(paths[m], &defaults.decisions).contours;
+                }
+                if (truetype)
+                    for (auto& c : layer.contours) c.reverse();
+                out.layers[masters[m].id] = std::move(layer);
             }
-            if (truetype)
-                for (auto& c : layer.contours) c.reverse();
-            out.layers[masters[m].id] = std::move(layer);
+            if (!base.empty() && any_incompatible) ++incompatible;
         }
-        if (!base.empty() && any_incompatible) ++incompatible;
-    }
-    return incompatible;
+        return incompatible;
+    };
+    return draw_range(0, font.glyphs.size());
 }
 
 void measure_heights(model::Font& font, std::size_t default_index) {
