@@ -10,6 +10,8 @@
 #include "core/files/files.h"
 #include "core/open/open.h"
 #include "core/sfntimport/sfntimport.h"
+#include "core/fea/fea.h"
+#include "fea_sfnt.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -242,7 +244,7 @@ std::optional<long> shaped_advance(const std::string& path, const std::string& t
 TEST(SfntImportPeers, KerningMatchesShapingAtEveryMaster) {
     if (!std::filesystem::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
     const std::filesystem::path src = test::corpus_dir() / "source-sans";
-    for (const std::string path : {(src / "SourceSans3-Regular.otf").string(), (src / "SourceSans3VF-Upright.ttf").string(),
+    for (const std::string& path : {(src / "SourceSans3-Regular.otf").string(), (src / "SourceSans3VF-Upright.ttf").string(),
                                    std::string(dejavu_path)}) {
         SCOPED_TRACE(path);
         auto font = open::open_font(path);
@@ -284,6 +286,84 @@ TEST(SfntImportPeers, KerningMatchesShapingAtEveryMaster) {
             }
         }
         EXPECT_EQ(bad, 0);
+    }
+}
+
+// Single, multiple, alternate and ligature mappings per feature and language system, as
+// fontTools reads them from a GSUB table: one sorted line per mapping. Contextual lookups and
+// aalt (made of other features) are left out.
+const char* const gsub_script = R"PY(
+import sys
+from fontTools.ttLib import TTFont
+f = TTFont(sys.argv[1])
+gsub = f['GSUB'].table
+lookups = gsub.LookupList.Lookup
+def mappings(index):
+    out = []
+    for st in lookups[index].SubTable:
+        if lookups[index].LookupType == 7: st = st.ExtSubTable
+        kind = type(st).__name__
+        if kind == 'SingleSubst':
+            out += ['sub %s by %s' % kv for kv in st.mapping.items()]
+        elif kind == 'MultipleSubst':
+            out += ['sub %s by %s' % (k, ' '.join(v)) for k, v in st.mapping.items()]
+        elif kind == 'AlternateSubst':
+            out += ['sub %s from %s' % (k, ' '.join(v)) for k, v in st.alternates.items()]
+        elif kind == 'LigatureSubst':
+            for first, ligs in st.ligatures.items():
+                out += ['sub %s %s by %s' % (first, ' '.join(l.Component), l.LigGlyph) for l in ligs]
+    return out
+lines = set()
+for sr in gsub.ScriptList.ScriptRecord:
+    systems = [('dflt', sr.Script.DefaultLangSys)] + [(l.LangSysTag.strip(), l.LangSys) for l in sr.Script.LangSysRecord]
+    for lang, ls in systems:
+        if ls is None: continue
+        for fi in ls.FeatureIndex:
+            rec = gsub.FeatureList.FeatureRecord[fi]
+            if rec.FeatureTag == 'aalt': continue
+            seen = {}
+            for li in rec.Feature.LookupListIndex:
+                for m in mappings(li):
+                    key = m.split(' by ')[0].split(' from ')[0]
+                    if key not in seen: seen[key] = m
+            for m in seen.values(): lines.add('%s %s %s: %s' % (rec.FeatureTag, sr.ScriptTag.strip(), lang, m))
+print('\n'.join(sorted(lines)))
+)PY";
+
+// The imported feature code, compiled again by our own compiler, gives the original's mappings.
+TEST(SfntImportPeers, SubstitutionsCompileBackToTheOriginalMappings) {
+    for (const std::string& path : {(test::corpus_dir() / "source-sans" / "SourceSans3-Regular.otf").string(), std::string(dejavu_path)}) {
+        SCOPED_TRACE(path);
+        auto font = open::open_font(path);
+        ASSERT_TRUE(font) << font.error();
+        std::vector<std::string> order;
+        for (const auto& g : font->glyphs) order.push_back(g.name);
+        const auto compiled = fea::compile_text(font->features, "import.fea", fea::GlyphMap::from_names(order));
+        ASSERT_TRUE(compiled) << compiled.error().text;
+        test::TempDir dir;
+        const std::string ours = (dir / "ours.ttf").string();
+        test::write_file(ours, test::minimal_sfnt(order, {{"GSUB", compiled->tables.at("GSUB")}}, nullptr));
+        const auto theirs = test::run_program({"/usr/bin/python3", "-c", gsub_script, path});
+        const auto again = test::run_program({"/usr/bin/python3", "-c", gsub_script, ours});
+        ASSERT_EQ(theirs.status, 0) << theirs.err;
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_GT(theirs.out.size(), 1000u);
+        if (theirs.out != again.out) {
+            // Name the first differing lines rather than two dumps of thousands of lines.
+            std::istringstream a(theirs.out), b(again.out);
+            std::string la, lb;
+            int shown = 0;
+            while (shown < 5) {
+                const bool more_a = static_cast<bool>(std::getline(a, la)), more_b = static_cast<bool>(std::getline(b, lb));
+                if (!more_a && !more_b) break;
+                if (!more_a) la.clear();
+                if (!more_b) lb.clear();
+                if (la != lb) {
+                    ADD_FAILURE() << "original: " << la << "\nimported: " << lb;
+                    ++shown;
+                }
+            }
+        }
     }
 }
 
