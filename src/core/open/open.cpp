@@ -38,8 +38,8 @@ std::expected<model::Font, std::string> open_font(const fs::path& path) {
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file->data()), file->size());
         if (ext == "woff" || ext == "woff2") {
             auto unpacked = ext == "woff" ? woff::unwoff1(bytes) : woff::unwoff2(bytes);
-            // The unpacking errors the open-error dialog knows are shown in English there.
-            if (!unpacked) return std::unexpected(lang::english() ? woff::english_form(unpacked.error()) : unpacked.error());
+            // The unpacking error in the thread's language.
+            if (!unpacked) return std::unexpected(woff::text(unpacked.error()));
             return sfntimport::import(*unpacked);
         }
         return sfntimport::import(bytes);
