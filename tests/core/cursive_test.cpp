@@ -1,9 +1,15 @@
 // Connection anchors, their refresh and staleness, forms, and the new handwritten font.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
+#include "core/compile/compile.h"
+#include "core/compile_fixtures.h"
 #include "core/cursive/cursive.h"
 #include "core/model_test_util.h"
 #include "core/project/project.h"
+#include "support/test_support.h"
 
 namespace quillery {
 namespace {
@@ -181,6 +187,55 @@ TEST(Cursive, NewHandwrittenFont) {
     // The glyphs are still empty: the anchors wait for the drawing.
     EXPECT_TRUE(full.glyph("a")->layers.at(m.id).anchors.empty());
     EXPECT_EQ(full.glyph("a.fina")->layers.at(m.id).ink, first);
+}
+
+// Anchors placed on the three-letter fixture, compiled by our cursive writer and shaped by
+// HarfBuzz: each letter's exit lands on the next letter's entry.
+TEST(Cursive, ShapedLettersJoin) {
+    if (!std::filesystem::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
+    auto font = test::cursive_font();
+    const std::string m = font.masters[0].id;
+    cursive::remove_connection_anchors(font);
+    ASSERT_GE(cursive::connection_anchors(font, m, 150), 2u);
+    ASSERT_EQ(anchor_names(font.glyph("a")->layers.at(m)), (std::vector<std::string>{"entry", "exit"}));
+    ASSERT_EQ(anchor_names(font.glyph("b")->layers.at(m)), (std::vector<std::string>{"entry", "exit"}));
+    const auto bytes = compile::compile_master(font, m);
+    ASSERT_TRUE(bytes) << bytes.error();
+    test::TempDir dir;
+    test::write_file(dir / "f.ttf", std::string(bytes->begin(), bytes->end()));
+    const auto r = test::run_program({"/usr/bin/hb-shape", (dir / "f.ttf").string(), "--text=aab", "--no-glyph-names",
+                                      "--no-clusters", "--output-format=text"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // "[g@dx,dy+ax|...]": origins from the advances and offsets.
+    struct Placed {
+        double x, y;
+        std::string glyph;
+    };
+    std::vector<Placed> placed;
+    std::string body = r.out.substr(r.out.find('[') + 1);
+    body = body.substr(0, body.find(']'));
+    std::stringstream ss(body);
+    std::string item;
+    double pen = 0;
+    while (std::getline(ss, item, '|')) {
+        double dx = 0, dy = 0, ax = 0;
+        const auto at = item.find('@');
+        const auto plus = item.find('+');
+        if (at != std::string::npos) std::sscanf(item.c_str() + at + 1, "%lf,%lf", &dx, &dy);
+        if (plus != std::string::npos) ax = std::stod(item.substr(plus + 1));
+        placed.push_back({pen + dx, dy, item.substr(0, std::min(at, plus))});
+        pen += ax;
+    }
+    ASSERT_EQ(placed.size(), 3u) << r.out;
+    const char* names[] = {"a", "a", "b"};
+    for (std::size_t i = 0; i + 1 < placed.size(); ++i) {
+        const auto& a = font.glyph(names[i])->layers.at(m).anchors;
+        const auto& b = font.glyph(names[i + 1])->layers.at(m).anchors;
+        const auto exit = std::find_if(a.begin(), a.end(), [](const auto& x) { return x.name == "exit"; });
+        const auto entry = std::find_if(b.begin(), b.end(), [](const auto& x) { return x.name == "entry"; });
+        EXPECT_EQ(placed[i].x + exit->x, placed[i + 1].x + entry->x) << r.out;
+        EXPECT_EQ(placed[i].y + exit->y, placed[i + 1].y + entry->y) << r.out;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 
 #include "core/kern/kern.h"
 #include "core/model_test_util.h"
@@ -154,6 +155,50 @@ TEST(KernCompress, ExplicitZerosSurviveSaveLoadAndUfoExport) {
     ASSERT_TRUE(ufo.kerning.at("A").contains("T"));
     EXPECT_EQ(ufo.kerning.at("A").at("T"), 0.0);
     EXPECT_EQ(ufo.kerning.at("A").at(std::string(K2V)), -80.0);
+}
+
+// The compressed kerning exported as UFO and built by fontmake: HarfBuzz kerns each pair as the
+// pairs were kerned before, the explicit zero included.
+TEST(KernCompress, PeerBuildKernsAlike) {
+    if (!std::filesystem::exists("/usr/bin/fontmake") || !std::filesystem::exists("/usr/bin/hb-shape"))
+        GTEST_SKIP() << "fontmake or hb-shape missing";
+    model::Font f;
+    f.info.family = "Kern Zero";
+    const std::string m = f.masters[0].id;
+    const std::pair<const char*, std::uint32_t> glyphs[] = {{"A", 'A'}, {"V", 'V'}, {"W", 'W'}, {"Y", 'Y'}, {"T", 'T'}};
+    for (const auto& [name, cp] : glyphs) {
+        auto& l = test::add(f, name, cp).layers[m];
+        l.contours = {test::square(50, 0, 400)};
+        l.width = 500;
+    }
+    f.groups[std::string(K2V)] = {"V", "W", "Y", "T"};
+    const std::pair<const char*, double> before[] = {{"V", -80}, {"W", -80}, {"Y", -78}, {"T", 0}};
+    for (const auto& [b, v] : before) f.set_kern(m, "A", b, v);
+    const auto report = kern::compress_kerning(f, m, 3);
+    ASSERT_EQ(report.classes, 1u);
+    ASSERT_EQ(f.masters[0].kerning.at("A").at("T"), 0.0);
+
+    test::TempDir dir;
+    const auto ufo = ufo::export_sources(f, (dir / "src").string(), true);
+    ASSERT_TRUE(ufo) << ufo.error();
+    const auto built = test::run_program({"/usr/bin/fontmake", "-u", *ufo, "-o", "ttf", "--output-path",
+                                          (dir / "peer.ttf").string()});
+    ASSERT_EQ(built.status, 0) << built.err;
+    test::write_file(dir / "texts.txt", "A\nAV\nAW\nAY\nAT\n");
+    const auto advances = test::run_program({"/usr/bin/hb-shape", (dir / "peer.ttf").string(),
+                                             "--text-file=" + (dir / "texts.txt").string(), "--no-glyph-names",
+                                             "--no-clusters"});
+    ASSERT_EQ(advances.status, 0) << advances.err;
+    std::vector<double> first_advance;
+    std::stringstream lines(advances.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto plus = line.find('+');
+        ASSERT_NE(plus, std::string::npos) << line;
+        first_advance.push_back(std::stod(line.substr(plus + 1)));
+    }
+    ASSERT_EQ(first_advance.size(), 5u) << advances.out;
+    for (std::size_t i = 0; i < std::size(before); ++i)
+        EXPECT_NEAR(first_advance[i + 1] - first_advance[0], before[i].second, 3) << "A" << before[i].first;
 }
 
 // Each master's class and mixed kerning flattened into glyph pairs (zeros kept), compressed

@@ -170,6 +170,33 @@ TEST(KernGroups, MulishProposal) {
             }
     }
 
+    // Exported composites that had no group and whose base glyph has one now share it.
+    std::size_t followed = 0, left_out = 0;
+    for (const auto& g : font->glyphs) {
+        const auto it = g.layers.find(m);
+        if (!g.export_ || it == g.layers.end() || !it->second.contours.empty() || it->second.components.empty() ||
+            !(it->second.width > 0) || !kern::script_key(g))
+            continue;
+        const model::Glyph* base = nullptr;
+        for (const auto& c : it->second.components) {
+            base = font->glyph(c.base);
+            if (base && glyphdata::category(*base) != glyphdata::Category::Mark) break;
+            base = nullptr;
+        }
+        if (!base) continue;
+        for (const auto prefix : {model::KERN1_PREFIX, model::KERN2_PREFIX}) {
+            if (font->group_of(g.name, prefix)) continue;
+            const auto group = applied.group_of(base->name, prefix);
+            if (!group) continue;
+            if (applied.group_of(g.name, prefix) == group) ++followed;
+            else ++left_out;
+        }
+    }
+    EXPECT_EQ(left_out, 0u);
+    std::printf("[ mulish ] proposal with the groups kept: %zu groups grown, %zu ungrouped composite sides follow "
+                "their base\n",
+                kept.size(), followed);
+
     model::Font bare = *font;
     for (auto& master : bare.masters) master.kerning.clear();
     std::erase_if(bare.groups, [](const auto& e) { return kern::is_group_name(e.first); });
