@@ -46,8 +46,11 @@ std::optional<Profile> profile_at(const geom::BezPath& path, double width, doubl
     Profile p;
     p.lsb = box.x0;
     p.rsb = width - box.x1;
+    double heights[HEIGHTS];
+    for (int j = 0; j < HEIGHTS; ++j) heights[j] = (j + 0.5) / HEIGHTS * H;
+    const auto extents = automate::extents_at_heights(path.elements, heights);
     for (int j = 0; j < HEIGHTS; ++j) {
-        const auto ext = automate::extent_at_height(path.elements, (j + 0.5) / HEIGHTS * H);
+        const auto& ext = extents[j];
         if (!ext) continue;
         p.left[j] = ext->first - box.x0;
         p.right[j] = box.x1 - ext->second;

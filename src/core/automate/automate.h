@@ -25,6 +25,9 @@ geom::BezPath drawn_outline(const model::Font& font, const model::Layer& layer, 
 
 // The leftmost and rightmost crossings of the path with the horizontal line at height y.
 std::optional<std::pair<double, double>> extent_at_height(std::span<const geom::PathEl> path, double y);
+// The same at many heights, the path's segments taken once.
+std::vector<std::optional<std::pair<double, double>>> extents_at_heights(std::span<const geom::PathEl> path,
+                                                                         std::span<const double> heights);
 
 // The side bearings, whole units, that automatic spacing proposes for the glyph in the master;
 // none when the glyph has nothing to measure there or the master does not exist. Results are

@@ -85,12 +85,12 @@ geom::BezPath drawn_outline(const model::Font& font, const model::Layer& layer, 
     return font.layer_path(layer, master_id);
 }
 
-std::optional<std::pair<double, double>> extent_at_height(std::span<const geom::PathEl> path, double y) {
-    geom::BezPath p;
-    p.elements.assign(path.begin(), path.end());
+namespace {
+
+std::optional<std::pair<double, double>> extent_of(const std::vector<geom::PathSeg>& segments, double y) {
     const geom::Line probe{{-1'000'000.0, y}, {1'000'000.0, y}};
     std::optional<std::pair<double, double>> out;
-    for (const auto& seg : geom::segments(p)) {
+    for (const auto& seg : segments) {
         for (const auto& hit : geom::intersect_line(seg, probe)) {
             const double x = geom::eval(seg, hit.segment_t).x;
             if (!out) out = std::pair{x, x};
@@ -98,6 +98,27 @@ std::optional<std::pair<double, double>> extent_at_height(std::span<const geom::
             out->second = std::max(out->second, x);
         }
     }
+    return out;
+}
+
+std::vector<geom::PathSeg> segments_of(std::span<const geom::PathEl> path) {
+    geom::BezPath p;
+    p.elements.assign(path.begin(), path.end());
+    return geom::segments(p);
+}
+
+}  // namespace
+
+std::optional<std::pair<double, double>> extent_at_height(std::span<const geom::PathEl> path, double y) {
+    return extent_of(segments_of(path), y);
+}
+
+std::vector<std::optional<std::pair<double, double>>> extents_at_heights(std::span<const geom::PathEl> path,
+                                                                         std::span<const double> heights) {
+    const auto segments = segments_of(path);
+    std::vector<std::optional<std::pair<double, double>>> out;
+    out.reserve(heights.size());
+    for (const double y : heights) out.push_back(extent_of(segments, y));
     return out;
 }
 
@@ -132,11 +153,12 @@ std::optional<std::pair<double, double>> spacing_for(const model::Font& font, co
 
     const double D = params.depth * h / 100.0;
     constexpr int lines = 48;
-    std::optional<std::pair<double, double>> ext[lines];
+    double heights[lines];
+    for (int i = 0; i < lines; ++i) heights[i] = bottom + (i + 0.5) * h / lines;
+    const auto ext = extents_at_heights(path.elements, heights);
     double L = 0, R = 0;
     bool crossed = false;
     for (int i = 0; i < lines; ++i) {
-        ext[i] = extent_at_height(path.elements, bottom + (i + 0.5) * h / lines);
         if (!ext[i]) continue;
         L = crossed ? std::min(L, ext[i]->first) : ext[i]->first;
         R = crossed ? std::max(R, ext[i]->second) : ext[i]->second;

@@ -95,9 +95,11 @@ std::optional<Profile> profile_of(const model::Font& font, const model::Glyph& g
     const auto box = geom::bbox(path);
     if (!(box.width() > 0)) return std::nullopt;
     Profile p;
+    double heights[SAMPLES];
+    for (int i = 0; i < SAMPLES; ++i) heights[i] = band.bottom + (i + 0.5) / SAMPLES * (band.top - band.bottom);
+    const auto extents = automate::extents_at_heights(path.elements, heights);
     for (int i = 0; i < SAMPLES; ++i) {
-        const double y = band.bottom + (i + 0.5) / SAMPLES * (band.top - band.bottom);
-        const auto ext = automate::extent_at_height(path.elements, y);
+        const auto& ext = extents[i];
         if (!ext) continue;
         p.left[i] = std::clamp(ext->first / band.norm, -1.0, 1.0);
         p.right[i] = std::clamp((layer.width - ext->second) / band.norm, -1.0, 1.0);
