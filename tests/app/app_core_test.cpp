@@ -437,3 +437,31 @@ TEST(AppCore, AnExceptionAtTheFrameBoundaryWritesABackupAndAReport) {
 
 }  // namespace
 }  // namespace quillery
+
+namespace quillery {
+namespace {
+
+// "=auto" side-bearing keys are resolved again by every change of the font.
+TEST(AppCore, AutoKeysFollowEveryChange) {
+    test::HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    app.open_now(test::write_sample(env.dir / "s.quillery").string());
+    auto& font = app.doc().font;
+    auto& layer = font.glyph("A")->layers.begin()->second;
+    layer.lsb_key = "=auto";
+    layer.rsb_key = "=auto";
+    app.touch();
+    const auto sides = [&] {
+        const auto& l = font.glyph("A")->layers.begin()->second;
+        const auto box = geom::bbox(font.layer_path(l, font.masters[0].id));
+        return std::pair{box.x0, l.width - box.x1};
+    };
+    EXPECT_EQ(sides(), (std::pair{60.0, 60.0}));
+    for (auto& n : font.glyph("A")->layers.begin()->second.contours[0].nodes) n.x *= 2;
+    app.touch();
+    EXPECT_EQ(sides(), (std::pair{60.0, 60.0}));
+}
+
+}  // namespace
+}  // namespace quillery

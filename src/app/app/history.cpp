@@ -8,6 +8,7 @@
 #include "app/plantage/plantage.h"
 #include "core/align/align.h"
 #include "core/board/board.h"
+#include "core/edit/edit.h"
 #include "core/project/project.h"
 
 namespace quillery::app {
@@ -210,8 +211,10 @@ void App::touch() {
     ++revision;
     doc().modified = true;
     background.last_input = services.clock->now();
-    // Generated features, metric keys, star nodes and live seams are rebuilt here by
-    // their modules as they arrive; component alignment is already there.
+    // Generated features, star nodes and live seams are rebuilt here by their modules as
+    // they arrive. Metric keys follow the drawing ("=auto" keys measure it again, the memo of
+    // automatic spacing sparing the unchanged glyphs), then component alignment.
+    for (const auto& id : model::master_ids(doc().font.masters)) edit::apply_metric_keys(doc().font, id);
     align::resolve_all(doc().font);
     if (services.environment->get("QUILLERY_PROFILE")) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);

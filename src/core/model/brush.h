@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // `walk_numbers` lists the record's numbers once, for the repair of non-finite numbers and
 // for its check (core/model/model.h: `Font::sanitize`, `Font::is_finite`): `w.number(v, d)` puts d
@@ -27,6 +28,9 @@ struct Brush {
     double smoothing = 0.6;
     double melt = 0.0;
     bool soft_pressure = false;
+
+    // The six built-in brushes, a fresh list each call (defined by the brush module, core/brush).
+    static std::vector<Brush> presets();
 
     friend bool operator==(const Brush&, const Brush&) = default;
 };
