@@ -90,6 +90,20 @@ void App::central_view(bool welcome) {
         (void)ui::fontview::draw(doc().font, doc().fontview_state, palette, view_label(shown, english));
         return;
     }
+    if (shown == View::Edit) {
+        ui::editview::CanvasContext context;
+        context.font = &doc().font;
+        context.master_id = doc().master_id;
+        context.layer_id = edit_layer_id();
+        context.revision = revision;
+        context.settings = &settings;
+        context.palette = &palette;
+        context.meshes = &glyph_meshes;
+        context.english = english;
+        context.keyboard_taken = text_input_focused;
+        if (ui::editview::canvas(doc().edit_view, context).layer_changed) touch();
+        return;
+    }
     common::empty_view(palette, view_label(shown, english));
 }
 
@@ -222,6 +236,8 @@ void App::frame_ui(platform::Frame& frame) {
         central_view(welcome);
     }
     ImGui::End();
+
+    ui::editview::compare_window(doc().edit_view, doc().font, p, english);
 
     if (unsaved_question && unsaved_question_window(*this)) frame.close();
 

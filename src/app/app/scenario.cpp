@@ -83,6 +83,15 @@ void App::scenario_step(std::string_view line) {
 
     if (command == "view") {
         doc().view = view_named(second);
+    } else if (command == "text") {
+        ui::editview::EditView& edit_view = doc().edit_view;
+        edit_view.set_glyphs(ui::editview::glyph_names_for_text(rest_of(words), doc().font));
+        ui::editview::shape_edit_text(edit_view, doc().font);
+        doc().view = View::Edit;
+    } else if (command == "compare") {
+        ui::editview::EditView& edit_view = doc().edit_view;
+        ui::editview::insert_compared(edit_view, ui::editview::compare_glyph_list(doc().font, rest_of(words)));
+        doc().view = View::Edit;
     } else if (command == "a11y") {
         automation.a11y_survey = 1;
     } else if (command == "open") {

@@ -40,6 +40,7 @@ struct Element {
     Role role = Role::Label;
     std::string label;  // the accessible name; empty when the widget has none
     std::string painted;  // the text shown, when it differs from the accessible name
+    std::string values;   // what the element shows beyond text (a canvas's camera), "key=value" words
     ImVec2 min, max;    // rectangle in points
     bool click = false, drag = false, focus = false;  // senses
     bool enabled = true;
