@@ -400,6 +400,47 @@ TEST(GlyphMeshCache, RevisionBudgetAndColours) {
     EXPECT_EQ(draw::faded(IM_COL32(10, 20, 30, 255), 2.f), IM_COL32(10, 20, 30, 255));
 }
 
+TEST(ImageCache, KeyedByTheBytesAndFailuresRemembered) {
+    int made = 0, freed = 0;
+    draw::ImageCache cache([&](const draw::ImageCache::Grey&, const std::string&) { return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(++made)); },
+                           [&](ImTextureID) { ++freed; });
+    // The "decoder" reads a 2 × 1 image whose grey levels are the two bytes; a lone byte fails.
+    auto decode = [](std::span<const std::uint8_t> png) -> std::optional<draw::ImageCache::Grey> {
+        if (png.size() != 2) return std::nullopt;
+        return draw::ImageCache::Grey{2, 1, {png[0], png[1]}};
+    };
+    const std::vector<std::uint8_t> first = {1, 2}, second = {3, 4}, broken = {9};
+    auto a = cache.texture("a#image", first, 2, 1, 1, "image-a#image", decode);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(cache.texture("a#image", first, 2, 1, 1, "image-a#image", decode), a);
+    EXPECT_EQ(cache.texture("a#image", first, 2, 1, 2, "image-a#image", decode), a) << "same bytes, new revision";
+    // Another PNG of the same length is decoded anew.
+    auto b = cache.texture("a#image", second, 2, 1, 3, "image-a#image", decode);
+    ASSERT_TRUE(b);
+    EXPECT_NE(b, a);
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(cache.decodes(), 2u);
+    // A PNG that fails, or whose size disagrees, is not shown and not decoded again.
+    EXPECT_FALSE(cache.texture("a#image", broken, 2, 1, 4, "image-a#image", decode));
+    EXPECT_FALSE(cache.texture("a#image", broken, 2, 1, 5, "image-a#image", decode));
+    EXPECT_FALSE(cache.texture("b", first, 3, 1, 5, "scan-b", decode));
+    EXPECT_FALSE(cache.texture("b", first, 3, 1, 6, "scan-b", decode));
+    EXPECT_EQ(cache.decodes(), 4u);
+
+    scan::ScanImage image;
+    image.x = 10;
+    image.y = 700;
+    image.scale = 2;
+    image.w = 50;
+    image.h = 30;
+    const auto c = image.corners(geom::Affine{});
+    EXPECT_EQ(c[0], (geom::Point{10, 700}));
+    EXPECT_EQ(c[1], (geom::Point{110, 700}));
+    EXPECT_EQ(c[2], (geom::Point{110, 640}));
+    EXPECT_EQ(c[3], (geom::Point{10, 640}));
+    EXPECT_EQ(image.corners(geom::Affine::translate(5, 0))[0], (geom::Point{15, 700}));
+}
+
 // The drawing of one frame, read back from the draw list.
 class CanvasDrawing : public ::testing::Test {
 protected:

@@ -356,6 +356,8 @@ public:
     theme::Palette palette = theme::palette(false);
     // The tessellated glyphs every view draws, for the active font's revision.
     ui::draw::GlyphMeshCache glyph_meshes;
+    // The textures of placed images; made with the window's first Edit view.
+    std::unique_ptr<ui::draw::ImageCache> image_textures;
     std::chrono::steady_clock::time_point frame_start;
     float frame_window_ms = 0.f;   // since the slowest-frame value was last set
     float slowest_frame_ms = 0.f;  // slowest frame of the current window of at most 2 s

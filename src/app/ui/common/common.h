@@ -229,6 +229,15 @@ void spinner(float size, Rgba colour);
 
 // ---- Texts ----
 
+// "3 contours": the count, a no-break space and the noun; French takes the singular below
+// 2, English for 1 only.
+std::string count_noun(bool english, std::uint64_t n, std::string_view fr_singular, std::string_view fr_plural,
+                       std::string_view en_singular, std::string_view en_plural);
+// Four decimals, a decimal comma in French ("0,5000").
+std::string decimal_text(bool english, double value);
+// Shortcut texts are shown as written ("Ctrl+Shift+Z"): the modifiers are spelled out on Linux.
+inline std::string mac_shortcut(std::string_view shortcut) { return std::string(shortcut); }
+
 // The caption of a font palette entry: "Text"/"Texte" for 65535, "{i} · ?" past the end,
 // else "{i} · #rrggbb" with "aa" added when alpha is below 255.
 std::string palette_entry_label(bool english, std::span<const Rgba> colours, std::uint16_t index);

@@ -7,6 +7,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,5 +130,51 @@ private:
     std::optional<std::unordered_map<std::string, std::uint16_t>> layer_colours_;
     ColourState colour_state_ = ColourState::Unknown;
 };
+
+// ---- Image textures ----
+
+// The grey textures of placed images, kept between frames under a text key ("a#image" for
+// a layer's image, the glyph name for its scan). An entry remembers a hash of the PNG it
+// was made from, so a replaced image of the same length is decoded anew, and a PNG that
+// could not be decoded (or whose size disagrees with the record) is remembered as such
+// instead of being decoded again every frame. The PNG is hashed again only when the font
+// revision moved.
+class ImageCache {
+public:
+    struct Grey {
+        std::uint32_t w = 0, h = 0;
+        std::vector<std::uint8_t> pixels;
+    };
+    // Makes a texture of grey pixels (linear filtering, clamped edges) named `name`.
+    using Maker = std::function<ImTextureID(const Grey& image, const std::string& name)>;
+    using Freer = std::function<void(ImTextureID)>;
+    using Decoder = std::function<std::optional<Grey>(std::span<const std::uint8_t> png)>;
+
+    ImageCache(Maker make, Freer free) : make_(std::move(make)), free_(std::move(free)) {}
+    ~ImageCache();
+    ImageCache(const ImageCache&) = delete;
+    ImageCache& operator=(const ImageCache&) = delete;
+
+    // The texture of `png` for `key`, or none when it cannot be shown; `w`, `h` the size the
+    // record gives; `name` the texture's name if one is made.
+    std::optional<ImTextureID> texture(const std::string& key, std::span<const std::uint8_t> png, std::uint32_t w,
+                                       std::uint32_t h, std::uint64_t revision, const std::string& name,
+                                       const Decoder& decode);
+    std::size_t decodes() const { return decodes_; }
+
+private:
+    struct Entry {
+        std::uint64_t hash = 0;
+        std::uint64_t revision = 0;
+        std::optional<ImTextureID> texture;  // none: the PNG could not be shown
+    };
+    Maker make_;
+    Freer free_;
+    std::unordered_map<std::string, Entry> entries_;
+    std::size_t decodes_ = 0;
+};
+
+// FNV-1a over the bytes, then their length.
+std::uint64_t bytes_hash(std::span<const std::uint8_t> bytes);
 
 }  // namespace quillery::ui::draw

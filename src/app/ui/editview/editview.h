@@ -35,6 +35,7 @@ struct Palette;
 }
 namespace quillery::ui::draw {
 class GlyphMeshCache;
+class ImageCache;
 }
 
 namespace quillery::ui::editview {
@@ -274,6 +275,7 @@ struct CanvasContext {
     const theme::Palette* palette = nullptr;
     draw::GlyphMeshCache* meshes = nullptr;
     bool english = true;
+    draw::ImageCache* images = nullptr;  // none: placed images are not drawn
     bool filter_pending = false;
     bool keyboard_taken = false;  // a text field wants the keyboard
     bidi::Dir shared_direction = bidi::Dir::Auto;

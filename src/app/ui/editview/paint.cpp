@@ -17,6 +17,7 @@
 #include "core/curvature/curvature.h"
 #include "core/edit/edit.h"
 #include "core/model/model.h"
+#include "core/scan/scan.h"
 
 namespace quillery::ui::editview {
 
@@ -283,6 +284,38 @@ void metrics_and_guides(const Frame& f) {
             }
         }
         for (std::size_t i = 0; i < f.layer->guides.size(); ++i) guide(f.layer->guides[i], 0, i);
+    }
+}
+
+std::optional<draw::ImageCache::Grey> decode_png(std::span<const std::uint8_t> png) {
+    auto grey = scan::decode_grey(png);
+    if (!grey) return std::nullopt;
+    return draw::ImageCache::Grey{grey->width, grey->height, std::move(grey->pixels)};
+}
+
+// A placed image: its corners (with `m` after its own transform) at the glyph origin, the
+// whole texture tinted white at `alpha`.
+void placed_image(const Frame& f, const scan::ScanImage& image, const geom::Affine& m, const std::string& key,
+                  const std::string& name, std::uint8_t alpha) {
+    if (f.ctx.images == nullptr) return;
+    auto texture = f.ctx.images->texture(key, image.png, image.w, image.h, f.ctx.revision, name, decode_png);
+    if (!texture) return;
+    const auto c = image.corners(m);
+    const ImVec2 corners[4] = {f.g(c[0]), f.g(c[1]), f.g(c[2]), f.g(c[3])};
+    draw::image_quad(f.painter, *texture, corners, IM_COL32(255, 255, 255, alpha));
+}
+
+void images(const Frame& f) {
+    if (f.settings.show_background && f.layer->image) {
+        const std::string key = f.glyph->name + "#image";
+        placed_image(f, *f.layer->image, geom::Affine{}, key, "image-" + key, 110);
+    }
+    if (f.settings.show_scan) {
+        for (const scan::ScanGlyph& s : f.font.scans) {
+            if (s.name != f.glyph->name || !s.image) continue;
+            placed_image(f, *s.image, f.layer->scan_xform.value_or(geom::Affine{}), s.name, "scan-" + s.name, 70);
+            break;
+        }
     }
 }
 
@@ -697,6 +730,7 @@ void paint(ImDrawList* painter, const PaintInput& input) {
     if (tool != Tool::Text && f.glyph) {
         metrics_and_guides(f);
         components(f);
+        images(f);
         outline(f);
         curvature_displays(f);
         nodes(f);
