@@ -7,6 +7,7 @@
 
 #include "app/ui/editview/editview.h"
 #include "core/svg/svg.h"
+#include "core/lang/lang.h"
 
 namespace quillery {
 namespace {
@@ -184,6 +185,7 @@ TEST(GlyphClip, PastedTextsAndWhatTheyBecome) {
 }
 
 TEST(GlyphClip, ReaderMessages) {
+    lang::LanguageGuard english(true);  // the reader's English words, which other JSON tools share
     const std::pair<const char*, const char*> cases[] = {
         {"[1,[]]", "invalid length 2, expected struct Clip with 3 elements"},
         {"[1,[],[],[]]", "trailing characters"},

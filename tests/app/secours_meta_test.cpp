@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/secours/secours.h"
+#include "core/lang/lang.h"
 
 namespace quillery {
 namespace {
@@ -46,6 +47,7 @@ TEST(BackupMeta, AcceptedTexts) {
 }
 
 TEST(BackupMeta, RejectedTextsAndTheirMessages) {
+    lang::LanguageGuard english(true);  // the reader's English words, which other JSON tools share
     const std::pair<const char*, const char*> cases[] = {
         {R"({"id":1,"saved":5})", "missing field `family`"},
         {R"({"id":1,"family":"F"})", "missing field `saved`"},

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json/json.h"
+#include "core/lang/lang.h"
 
 namespace quillery {
 namespace {
@@ -193,7 +194,9 @@ std::expected<Probe, std::string> read_probe(std::string_view text) {
     return read_document<Probe>(text, [](Reader& r, Probe& p) { return read_record(r, probe_record(), p); });
 }
 
+// The reader's English words, which other JSON tools share.
 std::string probe_error(std::string_view text) {
+    lang::LanguageGuard english(true);
     auto got = read_probe(text);
     return got ? std::string("(read)") : got.error();
 }
@@ -314,7 +317,7 @@ TEST(JsonNesting, RecordsNestAtMost127DeepWhileUnknownValuesSkipAtAnyDepth) {
             r.leave();
             return true;
         };
-        if (!read(levels)) return r.error().text();
+        if (!read(levels)) return r.error().text_in(true);
         return std::string("(read)");
     };
     EXPECT_EQ(read_lists(nested(127, '[', ']', "1"), 127), "(read)");
@@ -360,7 +363,7 @@ TEST(JsonEnum, UnitVariantsReadFromNamesAndSingleMemberObjects) {
     for (const auto& row : rows) {
         Reader r(row.text);
         std::size_t index = 99;
-        std::string got = read_unit_enum(r, row.names, index) ? std::string(row.names[index]) : r.error().text();
+        std::string got = read_unit_enum(r, row.names, index) ? std::string(row.names[index]) : r.error().text_in(true);
         EXPECT_EQ(got, row.result) << row.text;
     }
 }
@@ -383,6 +386,7 @@ TEST(JsonContainers, FixedArraysPairsListsAndMapsCheckTheirShape) {
         },
     };
     auto err = [&](std::string_view text) {
+        lang::LanguageGuard english(true);
         auto got = read_document<Holder>(text, [&](Reader& r, Holder& h) { return read_record(r, rec, h); });
         return got ? std::string("(read)") : got.error();
     };

@@ -21,6 +21,7 @@
 #include "core/board/board.h"
 #include "core/demo/demo.h"
 #include "core/files/files.h"
+#include "core/lang/lang.h"
 #include "core/project/project.h"
 #include "core/project/records.h"
 #include "support/test_support.h"
@@ -264,25 +265,36 @@ TEST(ProjectFile, TheEmptyRecordReadsAsANewFont) {
     EXPECT_EQ(font->masters[0].name, "Regular");
 }
 
-TEST(ProjectFile, ReadingErrorsAreWrappedInFrench) {
+TEST(ProjectFile, ReadingErrorsFollowTheInterfaceLanguage) {
     struct Row {
         std::string text;
-        std::string error;
+        std::string fr;
+        std::string en;
     };
     const Row rows[] = {
-        {"", "fichier vide"},
-        {"  \n\t \r\n ", "fichier vide"},
-        {"{}{}", "fichier tronqué ou invalide (trailing characters at line 1 column 3)"},
-        {"{} x", "fichier tronqué ou invalide (trailing characters at line 1 column 4)"},
-        {"\xEF\xBB\xBF{}", "fichier tronqué ou invalide (expected value at line 1 column 1)"},
-        {"{\n\"glyphs\": [\n{\"name\": 5}]}", "fichier tronqué ou invalide (invalid type: integer `5`, expected a string at line 3 column 10)"},
-        {"[1]", "fichier tronqué ou invalide (invalid type: integer `1`, expected a string at line 1 column 2)"},
-        {"{\"glyphs\":[],\"glyphs\":[]}", "fichier tronqué ou invalide (duplicate field `glyphs` at line 1 column 22)"},
+        {"", "fichier vide", "empty file"},
+        {"  \n\t \r\n ", "fichier vide", "empty file"},
+        {"{}{}", "fichier tronqué ou invalide (caractères après la fin à la ligne 1, colonne 3)",
+         "truncated or invalid file (trailing characters at line 1 column 3)"},
+        {"\xEF\xBB\xBF{}", "fichier tronqué ou invalide (valeur attendue à la ligne 1, colonne 1)",
+         "truncated or invalid file (expected value at line 1 column 1)"},
+        {"{\n\"glyphs\": [\n{\"name\": 5}]}",
+         "fichier tronqué ou invalide (type invalide : entier `5`, attendu : une chaîne à la ligne 3, colonne 10)",
+         "truncated or invalid file (invalid type: integer `5`, expected a string at line 3 column 10)"},
+        {"{\"glyphs\":[],\"glyphs\":[]}",
+         "fichier tronqué ou invalide (champ `glyphs` en double à la ligne 1, colonne 22)",
+         "truncated or invalid file (duplicate field `glyphs` at line 1 column 22)"},
+        {"{\"masters\":[{\"kerning\":[1,2]}]}",
+         "fichier tronqué ou invalide (type invalide : séquence, attendu : une table à la ligne 1, colonne 24)",
+         "truncated or invalid file (invalid type: sequence, expected a map at line 1 column 24)"},
     };
-    for (const auto& row : rows) {
-        auto got = project::from_json(row.text);
-        ASSERT_FALSE(got.has_value()) << row.text;
-        EXPECT_EQ(got.error(), row.error) << row.text;
+    for (const bool english : {false, true}) {
+        lang::LanguageGuard language(english);
+        for (const auto& row : rows) {
+            auto got = project::from_json(row.text);
+            ASSERT_FALSE(got.has_value()) << row.text;
+            EXPECT_EQ(got.error(), english ? row.en : row.fr) << row.text;
+        }
     }
 }
 
@@ -296,6 +308,7 @@ TEST(ProjectFile, CrossingSourcesNestOnlyToTheLimit) {
         return s;
     };
     EXPECT_TRUE(project::from_json(nested(62)).has_value());  // 2·62 + 1 = 125 levels
+    lang::LanguageGuard english(true);
     auto deep = project::from_json(nested(64));
     ASSERT_FALSE(deep.has_value());
     EXPECT_NE(deep.error().find("recursion limit exceeded"), std::string::npos) << deep.error();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/lang/lang.h"
 #include "core/project/records.h"
 
 namespace quillery {
@@ -18,6 +19,7 @@ using namespace project::rec;
 // Reads one record of the codec's kind and writes it back, or gives the error text.
 template <class C, class T>
 std::string round_trip(std::string_view text) {
+    lang::LanguageGuard english(true);  // the reader's English words, which other JSON tools share
     auto got = json::read_document<T>(text, [](Reader& r, T& v) { return C::read(r, v); });
     if (!got) return "error: " + got.error();
     std::string out;

@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include "core/cff/cff.h"
+#include "core/lang/lang.h"
 #include "core/woff/woff.h"
 #include "support/font_support.h"
 
@@ -70,7 +71,7 @@ TEST(Woff1Pack, HeaderDirectoryAndStoredForms) {
     const Bytes five = {0x9C, 0x31, 0x07, 0xE2, 0x55};
     const Bytes font = cff::build_sfnt(0x4F54544F, {test::sfnt_table("zzzz", compressible), test::sfnt_table("abcd", five), test::sfnt_table("EMPT", {})});
     const auto woff = woff::woff1(font);
-    ASSERT_TRUE(woff) << woff.error();
+    ASSERT_TRUE(woff) << woff::text(woff.error());
     const Bytes& w = *woff;
     EXPECT_EQ(Bytes(w.begin(), w.begin() + 4), (Bytes{'w', 'O', 'F', 'F'}));
     EXPECT_EQ(rd32(w, 4), 0x4F54544Fu);
@@ -116,9 +117,9 @@ TEST(Woff1Pack, HeadChecksumIncludesItsAdjustmentBytes) {
 TEST(Woff1, UnpackingWhatWasPackedGivesTheSameBytes) {
     for (const Bytes& font : {tiny_font(), cff::build_sfnt(0x4F54544F, {test::sfnt_table("CFF ", Bytes(3000, 7)), test::sfnt_table("x", {})})}) {
         const auto woff = woff::woff1(font);
-        ASSERT_TRUE(woff) << woff.error();
+        ASSERT_TRUE(woff) << woff::text(woff.error());
         const auto back = woff::unwoff1(*woff);
-        ASSERT_TRUE(back) << back.error();
+        ASSERT_TRUE(back) << woff::text(back.error());
         EXPECT_EQ(*back, font);
     }
 }
@@ -126,7 +127,7 @@ TEST(Woff1, UnpackingWhatWasPackedGivesTheSameBytes) {
 TEST(Woff1Pack, PassesOnTheSfntReadersError) {
     const auto woff = woff::woff1(Bytes(5, 0));
     ASSERT_FALSE(woff);
-    EXPECT_EQ(woff.error(), "fonte trop courte");
+    EXPECT_EQ(woff::text(woff.error()), "fonte trop courte");
 }
 
 TEST(Woff1Unpack, Errors) {
@@ -159,7 +160,7 @@ TEST(Woff1Unpack, Errors) {
     for (const auto& c : cases) {
         const auto font = woff::unwoff1(c.file);
         ASSERT_FALSE(font) << c.name;
-        EXPECT_EQ(font.error(), c.error) << c.name;
+        EXPECT_EQ(woff::text(font.error()), c.error) << c.name;
     }
 }
 
@@ -171,7 +172,7 @@ TEST(Woff1Unpack, AcceptedForms) {
                                                     {"bbbb", zlib(Bytes(10, 'b')), 50},
                                                     {"cccc", {1, 2, 3}, 2}},
                                                    200, {0x78, 0x9C, 1, 2, 3, 4}));
-    ASSERT_TRUE(unpacked) << unpacked.error();
+    ASSERT_TRUE(unpacked) << woff::text(unpacked.error());
     const auto parsed = cff::parse_sfnt(*unpacked);
     ASSERT_TRUE(parsed);
     ASSERT_EQ(parsed->tables.size(), 3u);
@@ -186,30 +187,38 @@ TEST(Woff1Unpack, AStreamBombStopsAtOrigLength) {
     ASSERT_LT(bomb.size(), 10000u);
     const auto font = woff::unwoff1(hand_woff({{"abcd", bomb, 10000}}));
     ASSERT_FALSE(font);
-    EXPECT_EQ(font.error(), "table WOFF plus longue que son origLength");
+    EXPECT_EQ(woff::text(font.error()), "table WOFF plus longue que son origLength");
 }
 
-TEST(WoffMessages, EnglishForms) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"pas un fichier WOFF", "not a WOFF file"},
-        {"répertoire WOFF tronqué", "truncated WOFF directory"},
-        {"table WOFF hors du fichier", "WOFF table outside the file"},
-        {"pas un fichier WOFF2", "not a WOFF2 file"},
-        {"collection WOFF2 (plusieurs fontes) : non lue", "WOFF2 collection (several fonts): not read"},
-        {"répertoire WOFF2 tronqué", "truncated WOFF2 directory"},
-        {"UIntBase128 tronqué", "truncated UIntBase128"},
-        {"UIntBase128 trop long", "UIntBase128 too long"},
-        {"table glyf en transformation 2 inconnue", "table glyf uses unknown WOFF2 transform 2"},
-        {"table cvt  en transformation 1 inconnue", "table cvt  uses unknown WOFF2 transform 1"},
-        {"données WOFF2 hors du fichier", "WOFF2 data outside the file"},
-        {"flux WOFF2 plus court que le répertoire", "WOFF2 stream shorter than its directory"},
-        // Shown as written in both languages.
-        {"hhea absente", "hhea absente"},
-        {"table glyf WOFF2 tronquée", "table glyf WOFF2 tronquée"},
-        {"fonte trop courte", "fonte trop courte"},
-        {"incorrect header check", "incorrect header check"},
+TEST(WoffMessages, TextsInBothLanguages) {
+    struct Case {
+        woff::Error error;
+        const char* fr;
+        const char* en;
     };
-    for (const auto& [fr, en] : cases) EXPECT_EQ(woff::english_form(fr), en) << fr;
+    const std::vector<Case> cases = {
+        {{woff::Fault::not_woff}, "pas un fichier WOFF", "not a WOFF file"},
+        {{woff::Fault::woff2_collection}, "collection WOFF2 (plusieurs fontes) : non lue",
+         "WOFF2 collection (several fonts): not read"},
+        {{woff::Fault::base128_too_long}, "UIntBase128 trop long", "UIntBase128 too long"},
+        {{woff::Fault::unknown_transform, "glyf", 2}, "table glyf en transformation 2 inconnue",
+         "table glyf uses unknown WOFF2 transform 2"},
+        // A tag may itself hold spaces, and braces in a detail are not format fields.
+        {{woff::Fault::unknown_transform, "cvt ", 1}, "table cvt  en transformation 1 inconnue",
+         "table cvt  uses unknown WOFF2 transform 1"},
+        {{woff::Fault::hhea_missing}, "hhea absente", "hhea missing"},
+        // The words of the libraries and of the sfnt reader are passed on as they are.
+        {{woff::Fault::library, "incorrect header check"}, "incorrect header check", "incorrect header check"},
+        {{woff::Fault::sfnt, "fonte trop courte {}"}, "fonte trop courte {}", "fonte trop courte {}"},
+    };
+    for (const auto& c : cases) {
+        {
+            lang::LanguageGuard french(false);
+            EXPECT_EQ(woff::text(c.error), c.fr);
+        }
+        lang::LanguageGuard english(true);
+        EXPECT_EQ(woff::text(c.error), c.en);
+    }
 }
 
 }  // namespace

@@ -38,8 +38,6 @@ const Point DIRS[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
 
 using Segs = std::vector<PathSeg>;
 
-std::string err(const char* en, const char* fr) { return lang::english() ? en : fr; }
-
 // floor(θ/90) held within a range where 90·q stays exact enough; not-a-number gives 0.
 long long quarter_of(double angle) {
     if (std::isnan(angle)) return 0;
@@ -163,21 +161,21 @@ model::Contour contour_of(const Segs& segs) {
 }
 
 std::optional<std::string> check_oval(const Oval& o) {
-    if (!(o.rx > 0) || !(o.ry > 0)) return err("radii must be positive", "les rayons doivent être positifs");
+    if (!(o.rx > 0) || !(o.ry > 0)) return lang::tr("les rayons doivent être positifs", "radii must be positive");
     if (!(o.k >= MIN_TENSION && o.k <= MAX_TENSION))
-        return err("tension out of range (0.1 to 1.2)", "tension hors bornes (0,1 à 1,2)");
+        return lang::tr("tension hors bornes (0,1 à 1,2)", "tension out of range (0.1 to 1.2)");
     return std::nullopt;
 }
 
 std::optional<std::string> check_ring(const Oval& o, double flank, double head) {
     if (auto e = check_oval(o)) return e;
     if (!(flank > 0 && flank < o.rx && head > 0 && head < o.ry))
-        return err("flank and head must be positive and smaller than the radii",
-                   "flanc et tête doivent être positifs et plus petits que les rayons");
+        return lang::tr("flanc et tête doivent être positifs et plus petits que les rayons",
+                   "flank and head must be positive and smaller than the radii");
     return std::nullopt;
 }
 
-std::string parallel_cut() { return err("cut almost parallel to the stroke", "coupe presque parallèle au trait"); }
+std::string parallel_cut() { return lang::tr("coupe presque parallèle au trait", "cut almost parallel to the stroke"); }
 
 // Where the line through `e` along `edge` meets the line through `through` at `angle` degrees.
 std::optional<Point> meet_cut(Point e, Point edge, Point through, double angle) {
@@ -290,17 +288,17 @@ std::expected<Segs, std::string> stroke_side(const std::vector<Piece>& pieces, d
         const double u = -side * sign(arc_piece.a1 - arc_piece.a0);
         const Oval o{arc_piece.cx, arc_piece.cy, arc_piece.rx + u * width / 2, arc_piece.ry + u * head / 2, k};
         if (!(o.rx > 0) || !(o.ry > 0))
-            return std::unexpected(err("stroke wider than the radius of its arc", "trait plus large que le rayon de son arc"));
+            return std::unexpected(lang::tr("trait plus large que le rayon de son arc", "stroke wider than the radius of its arc"));
         double a0 = arc_piece.a0, a1 = arc_piece.a1;
         const Oval skel = skeleton_oval(arc_piece, k);
         if (first && cut_start) {
             const auto t = cut_on_oval(o, a0, skel.point(arc_piece.a0), *cut_start);
-            if (!t) return std::unexpected(err("the cut does not meet the stroke", "la coupe ne rencontre pas le trait"));
+            if (!t) return std::unexpected(lang::tr("la coupe ne rencontre pas le trait", "the cut does not meet the stroke"));
             a0 = *t;
         }
         if (final && cut_end) {
             const auto t = cut_on_oval(o, a1, skel.point(arc_piece.a1), *cut_end);
-            if (!t) return std::unexpected(err("the cut does not meet the stroke", "la coupe ne rencontre pas le trait"));
+            if (!t) return std::unexpected(lang::tr("la coupe ne rencontre pas le trait", "the cut does not meet the stroke"));
             a1 = *t;
         }
         const Segs part = arc(o, a0, a1);
@@ -312,7 +310,7 @@ std::expected<Segs, std::string> stroke_side(const std::vector<Piece>& pieces, d
         segs.insert(segs.end(), part.begin(), part.end());
         current = part.back().end();
     }
-    if (segs.empty()) return std::unexpected(err("skeleton too short", "squelette trop court"));
+    if (segs.empty()) return std::unexpected(lang::tr("squelette trop court", "skeleton too short"));
     return segs;
 }
 
@@ -341,7 +339,7 @@ ContourResult ring_arc(const Oval& o, double flank, double head, double a0, doub
     if (auto e = check_ring(o, flank, head)) return std::unexpected(*e);
     const double sa = std::fabs(a1 - a0), sb = std::fabs(b1 - b0);
     if (!(sa >= MIN_SWEEP && sa < 360.0 && sb >= MIN_SWEEP && sb < 360.0))
-        return std::unexpected(err("empty arc, or more than one turn", "arc vide ou de plus d'un tour"));
+        return std::unexpected(lang::tr("arc vide ou de plus d'un tour", "empty arc, or more than one turn"));
     const Oval counter{o.x, o.y, o.rx - flank, o.ry - head, o.k};
     Segs segs = arc(o, a0, a1);
     join(segs, arc(counter, b1, b0));
@@ -351,9 +349,9 @@ ContourResult ring_arc(const Oval& o, double flank, double head, double a0, doub
 
 ContourResult band(Point a, Point b, double wa, double wb, std::optional<double> cut_a, std::optional<double> cut_b) {
     const double len = geom::distance(a, b);
-    if (!(len >= MIN_BAND)) return std::unexpected(err("zero-length band", "bande de longueur nulle"));
+    if (!(len >= MIN_BAND)) return std::unexpected(lang::tr("bande de longueur nulle", "zero-length band"));
     if (!(wa > 0) || !(wb > 0))
-        return std::unexpected(err("band width must be positive", "largeur de bande nulle ou négative"));
+        return std::unexpected(lang::tr("largeur de bande nulle ou négative", "band width must be positive"));
     const Point n{-(b.y - a.y) / len, (b.x - a.x) / len};
     Point r0 = a - (wa / 2) * n, r1 = b - (wb / 2) * n;
     Point l0 = a + (wa / 2) * n, l1 = b + (wb / 2) * n;
@@ -378,14 +376,14 @@ ContourResult band(Point a, Point b, double wa, double wb, std::optional<double>
 
 ContourResult stroke(const std::vector<Piece>& pieces, double width, double head, double k,
                      std::optional<double> cut_start, std::optional<double> cut_end) {
-    if (pieces.empty()) return std::unexpected(err("empty skeleton", "squelette vide"));
+    if (pieces.empty()) return std::unexpected(lang::tr("squelette vide", "empty skeleton"));
     if (!(width > 0) || !(head > 0))
-        return std::unexpected(err("stroke weight must be positive", "graisse nulle ou négative"));
+        return std::unexpected(lang::tr("graisse nulle ou négative", "stroke weight must be positive"));
     if (!(k >= MIN_TENSION && k <= MAX_TENSION))
-        return std::unexpected(err("tension out of range (0.1 to 1.2)", "tension hors bornes (0,1 à 1,2)"));
+        return std::unexpected(lang::tr("tension hors bornes (0,1 à 1,2)", "tension out of range (0.1 to 1.2)"));
     for (const Piece& p : pieces)
         if (const auto* a = std::get_if<ArcPiece>(&p); a && !(std::fabs(a->a1 - a->a0) <= MAX_ARC_SWEEP))
-            return std::unexpected(err("arc sweep too large (3600° at most)", "balayage d’arc trop grand (3600° au plus)"));
+            return std::unexpected(lang::tr("balayage d’arc trop grand (3600° au plus)", "arc sweep too large (3600° at most)"));
     for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
         if (!(geom::distance(piece_end(pieces[i], k), piece_start(pieces[i + 1], k)) <= TOUCH))
             return std::unexpected(lang::english()

@@ -213,7 +213,7 @@ private:
         std::size_t suf = 0;
         while (suf < a.size() - pre && a[a.size() - 1 - suf] == b[b.size() - 1 - suf]) ++suf;
         std::string ra = a.substr(pre, a.size() - pre - suf), rb = b.substr(pre, b.size() - pre - suf);
-        if (ra >= rb) return bad(message("le début de l’intervalle doit précéder sa fin", "start of range must be smaller than its end"));
+        if (ra >= rb) return bad(lang::tr("le début de l’intervalle doit précéder sa fin", "start of range must be smaller than its end"));
         std::vector<std::string> names;
         if ((is_upper(ra) && is_upper(rb)) || (is_lower(ra) && is_lower(rb))) {
             for (char c = ra[0]; c <= rb[0]; ++c) names.push_back(a.substr(0, pre) + c + a.substr(a.size() - suf));
@@ -264,7 +264,7 @@ private:
             }
             case GlyphItem::Kind::cid_range: {
                 if (item.cid_a > item.cid_b || item.cid_b - item.cid_a > 65535) {
-                    error(item.span, message("le début de l’intervalle doit précéder sa fin", "start of range must be smaller than its end"));
+                    error(item.span, lang::tr("le début de l’intervalle doit précéder sa fin", "start of range must be smaller than its end"));
                     good = false;
                     break;
                 }
@@ -376,12 +376,12 @@ private:
     // variation store (provisional until the store is packed).
     int variable(const VarScalar& s, bool has_device, std::optional<otl::Device>& device) {
         if (has_device) {
-            error_once(s.span, message("une valeur ne peut avoir à la fois un device et une valeur variable",
+            error_once(s.span, lang::tr("une valeur ne peut avoir à la fois un device et une valeur variable",
                                        "a value cannot have both a device table and a variable value"));
             return 0;
         }
         if (axes_.empty()) {
-            error_once(s.span, message("valeur variable dans une fonte sans axes", "variable value in a font without axes"));
+            error_once(s.span, lang::tr("valeur variable dans une fonte sans axes", "variable value in a font without axes"));
             return 0;
         }
         // Full user locations, in axis order; a location given twice keeps its last value.
@@ -410,7 +410,7 @@ private:
         for (auto& a : axes_) defaults.push_back(a.default_value);
         auto def = std::find(locations.begin(), locations.end(), defaults);
         if (def == locations.end()) {
-            error_once(s.span, message("la valeur à l’emplacement par défaut manque", "the value at the default location is missing"));
+            error_once(s.span, lang::tr("la valeur à l’emplacement par défaut manque", "the value at the default location is missing"));
             return 0;
         }
         const int default_value = static_cast<int>(values[static_cast<std::size_t>(def - locations.begin())]);
@@ -424,7 +424,7 @@ private:
         }
         auto model = var::Model::make(normalized);
         if (!model) {
-            error_once(s.span, message("deux emplacements de cette valeur se confondent dans les limites des axes",
+            error_once(s.span, lang::tr("deux emplacements de cette valeur se confondent dans les limites des axes",
                                        "two locations of this value fall on the same point within the axes' limits"));
             return 0;
         }
@@ -461,7 +461,7 @@ private:
         if (cur_ && cur_->gpos == gpos && cur_->type == type && cur_->flag == lookupflag_ && cur_->filter_set == filter_set_)
             return cur_;
         if (!lookup_name_.empty() && cur_) {
-            error(span, message("dans un bloc lookup nommé, toutes les règles doivent avoir le même type et les mêmes drapeaux",
+            error(span, lang::tr("dans un bloc lookup nommé, toutes les règles doivent avoir le même type et les mêmes drapeaux",
                                 "within a named lookup block, all rules must be of the same lookup type and flag"));
             return nullptr;
         }
@@ -497,7 +497,7 @@ private:
         case StmtKind::language: set_language(st); break;
         case StmtKind::subtable: subtable(st); break;
         case StmtKind::feature_ref:
-            if (feature_ != "aalt") error(st.span, message("les références de features ne sont permises que dans « feature aalt »",
+            if (feature_ != "aalt") error(st.span, lang::tr("les références de features ne sont permises que dans « feature aalt »",
                                                             "feature references are only allowed inside \"feature aalt\""));
             else aalt_features_.emplace_back(st.span, st.name);
             break;
@@ -530,13 +530,13 @@ private:
     void language_system(const Stmt& st) {
         const std::pair<std::string, std::string> key{st.name, st.name2};
         if (key.first == "DFLT" && key.second == "dflt" && !default_langsys_.empty()) {
-            error(st.span, message("« languagesystem DFLT dflt » doit être le premier des languagesystem",
+            error(st.span, lang::tr("« languagesystem DFLT dflt » doit être le premier des languagesystem",
                                    "if \"languagesystem DFLT dflt\" is present, it must be the first of the languagesystem statements"));
             return;
         }
         if (key.first == "DFLT") {
             if (seen_non_dflt_) {
-                error(st.span, message("les languagesystem du script « DFLT » doivent précéder tous les autres",
+                error(st.span, lang::tr("les languagesystem du script « DFLT » doivent précéder tous les autres",
                                        "languagesystems using the \"DFLT\" script tag must precede all other languagesystems"));
                 return;
             }
@@ -565,7 +565,7 @@ private:
 
     void condition_set(const Stmt& st) {
         if (axes_.empty()) {
-            error(st.span, message("jeu de conditions dans une fonte sans axes", "condition set in a font without axes"));
+            error(st.span, lang::tr("jeu de conditions dans une fonte sans axes", "condition set in a font without axes"));
             return;
         }
         if (std::any_of(variations_.sets.begin(), variations_.sets.end(), [&](auto& s) { return s.name == st.name; })) {
@@ -594,7 +594,7 @@ private:
         for (std::size_t i = 0; i < variations_.sets.size(); ++i)
             if (variations_.sets[i].name == st.name2) set = i;
         if (!set) {
-            if (axes_.empty()) error(st.span, message("variation dans une fonte sans axes", "variation block in a font without axes"));
+            if (axes_.empty()) error(st.span, lang::tr("variation dans une fonte sans axes", "variation block in a font without axes"));
             else error(st.span, msg("jeu de conditions « {} » non défini", "undefined condition set \"{}\"", st.name2));
             return;
         }
@@ -637,7 +637,7 @@ private:
             return;
         }
         if (feature_ == "aalt") {
-            error(st.span, message("un bloc lookup ne peut être placé dans « feature aalt » ; placez-le dehors et appelez-le",
+            error(st.span, lang::tr("un bloc lookup ne peut être placé dans « feature aalt » ; placez-le dehors et appelez-le",
                                    "lookup blocks cannot be placed inside 'aalt' features; move it out, and then refer to it with a lookup statement"));
             return;
         }
@@ -690,7 +690,7 @@ private:
                         mark_attach_[g] = id;
                     }
                 }
-                if (id > 255) error(st.span, message("trop de classes MarkAttachmentType", "too many MarkAttachmentType classes"));
+                if (id > 255) error(st.span, lang::tr("trop de classes MarkAttachmentType", "too many MarkAttachmentType classes"));
                 value = static_cast<uint16_t>(value | (id << 8));
             }
         }
@@ -720,7 +720,7 @@ private:
             return;
         }
         if (!in_feature_) {
-            error(st.span, message("« script » n’est pas permis dans un bloc lookup autonome",
+            error(st.span, lang::tr("« script » n’est pas permis dans un bloc lookup autonome",
                                    "script statements are not allowed within standalone lookup blocks"));
             return;
         }
@@ -738,7 +738,7 @@ private:
             return;
         }
         if (!in_feature_) {
-            error(st.span, message("« language » n’est pas permis dans un bloc lookup autonome",
+            error(st.span, lang::tr("« language » n’est pas permis dans un bloc lookup autonome",
                                    "language statements are not allowed within standalone lookup blocks"));
             return;
         }
@@ -788,7 +788,7 @@ private:
         case 16: cur_->mark_segs.emplace_back(); break;
         case 8: break;
         default:
-            warning(st.span, message("« subtable » n’est pas pris en charge pour ce type de lookup",
+            warning(st.span, lang::tr("« subtable » n’est pas pris en charge pour ce type de lookup",
                                      "unsupported \"subtable\" statement for lookup type"));
         }
     }
@@ -826,12 +826,12 @@ private:
         case SubKind::multiple: {
             const Seq& from = input[0];
             if (from.empty()) {
-                error(st.span, message("classe de glyphes vide dans la substitution", "empty glyph class in substitution"));
+                error(st.span, lang::tr("classe de glyphes vide dans la substitution", "empty glyph class in substitution"));
                 return;
             }
             for (auto& r : repl) {
                 if (r.empty()) {
-                    error(st.span, message("classe vide dans le remplacement", "empty class in replacement"));
+                    error(st.span, lang::tr("classe vide dans le remplacement", "empty class in replacement"));
                     return;
                 }
                 if (r.size() != 1 && r.size() != from.size()) {
@@ -852,7 +852,7 @@ private:
         }
         case SubKind::alternate: {
             if (input[0].size() != 1) {
-                error(st.span, message("un seul glyphe attendu avant « from »", "expected a single glyph before \"from\""));
+                error(st.span, lang::tr("un seul glyphe attendu avant « from »", "expected a single glyph before \"from\""));
                 return;
             }
             add_alternate_subst(st, prefix, input[0][0], suffix, repl[0]);
@@ -860,7 +860,7 @@ private:
         }
         case SubKind::ligature: {
             if (repl[0].size() != 1) {
-                error(st.span, message("un seul glyphe est attendu après « by » dans une ligature",
+                error(st.span, lang::tr("un seul glyphe est attendu après « by » dans une ligature",
                                        "expected a single glyph after \"by\" in a ligature substitution"));
                 return;
             }
@@ -877,7 +877,7 @@ private:
                 return;
             }
             if (input[0].empty()) {
-                error(st.span, message("classe de glyphes vide dans la substitution", "empty glyph class in substitution"));
+                error(st.span, lang::tr("classe de glyphes vide dans la substitution", "empty glyph class in substitution"));
                 return;
             }
             LookupB* l = get_lookup(false, 8, st.span);
@@ -900,9 +900,9 @@ private:
         for (auto* list : {&a, &b, &c})
             for (auto& s : *list)
                 if (s.empty()) {
-                    error(st.span, positioning ? message("classe de glyphes vide dans une règle de position contextuelle",
+                    error(st.span, positioning ? lang::tr("classe de glyphes vide dans une règle de position contextuelle",
                                                          "empty glyph class in contextual positioning rule")
-                                               : message("classe de glyphes vide dans une substitution contextuelle",
+                                               : lang::tr("classe de glyphes vide dans une substitution contextuelle",
                                                          "empty glyph class in contextual substitution"));
                     return false;
                 }
@@ -950,7 +950,7 @@ private:
         }
         if (!prefix.empty() || !suffix.empty() || force) {
             if (mapping.empty() || !check_nonempty(st, prefix, {}, suffix, false)) {
-                if (mapping.empty()) error(st.span, message("classe de glyphes vide dans une substitution contextuelle",
+                if (mapping.empty()) error(st.span, lang::tr("classe de glyphes vide dans une substitution contextuelle",
                                                             "empty glyph class in contextual substitution"));
                 return;
             }
@@ -1147,7 +1147,7 @@ private:
         }
         for (auto& s : input)
             if (s.empty()) {
-                error(st.span, message("classe de glyphes vide dans la substitution", "empty glyph class in substitution"));
+                error(st.span, lang::tr("classe de glyphes vide dans la substitution", "empty glyph class in substitution"));
                 return;
             }
         // Every sequence of the classes' glyphs, in the order the classes list them.
@@ -1162,7 +1162,7 @@ private:
                 }
             seqs = std::move(next);
             if (seqs.size() > 1000000) {
-                error(st.span, message("trop de combinaisons de glyphes dans la ligature", "too many glyph combinations in the ligature"));
+                error(st.span, lang::tr("trop de combinaisons de glyphes dans la ligature", "too many glyph combinations in the ligature"));
                 return;
             }
         }
@@ -1291,7 +1291,7 @@ private:
             if (!l) return;
             for (std::size_t i = 0; i < input.size(); ++i) {
                 if (input[i].empty()) {
-                    error(st.span, message("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
+                    error(st.span, lang::tr("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
                     return;
                 }
                 auto v = value(st.values[i], false, vert);
@@ -1303,7 +1303,7 @@ private:
         }
         case PosKind::pair: {
             if (input[0].empty() || input[1].empty()) {
-                error(st.span, message("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
+                error(st.span, lang::tr("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
                 return;
             }
             LookupB* l = get_lookup(true, 2, st.span);
@@ -1325,7 +1325,7 @@ private:
         }
         case PosKind::cursive: {
             if (target->empty()) {
-                error(st.span, message("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
+                error(st.span, lang::tr("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
                 return;
             }
             LookupB* l = get_lookup(true, 3, st.span);
@@ -1340,7 +1340,7 @@ private:
             if (!l) return;
             if (!add_marks(st, l, st.components[0])) return;
             if (target->empty()) {
-                error(st.span, message("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
+                error(st.span, lang::tr("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
                 return;
             }
             for (auto& part : st.components[0])
@@ -1351,7 +1351,7 @@ private:
             LookupB* l = get_lookup(true, 5, st.span);
             if (!l) return;
             if (target->empty()) {
-                error(st.span, message("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
+                error(st.span, lang::tr("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
                 return;
             }
             std::vector<std::map<std::string, AnchorOpt>> comps;
@@ -1784,7 +1784,7 @@ void Builder::build_gdef() {
     auto bytes = graph.serialize(graph.add(std::move(w.o)));
     if (!bytes) {
         out_.internal_failure = true;
-        out_.errors.push_back(make_diagnostic(doc_, Span{}, message("la table GDEF déborde", "the GDEF table overflows")));
+        out_.errors.push_back(make_diagnostic(doc_, Span{}, lang::tr("la table GDEF déborde", "the GDEF table overflows")));
         return;
     }
     out_.compiled.tables["GDEF"] = std::move(*bytes);
@@ -1938,7 +1938,7 @@ void Builder::build_base() {
     auto bytes = graph.serialize(graph.add(std::move(w.o)));
     if (!bytes) {
         out_.internal_failure = true;
-        error(base_->span, message("la table BASE déborde", "the BASE table overflows"));
+        error(base_->span, lang::tr("la table BASE déborde", "the BASE table overflows"));
         return;
     }
     out_.compiled.tables["BASE"] = std::move(*bytes);
@@ -2004,7 +2004,7 @@ void Builder::build_stat() {
         }
     }
     if (axes.empty()) {
-        error(stat_->span, message("DesignAxis manquant dans la table STAT", "DesignAxes not defined"));
+        error(stat_->span, lang::tr("DesignAxis manquant dans la table STAT", "DesignAxes not defined"));
         return;
     }
     auto axis_index = [&](const std::string& tag) -> int {

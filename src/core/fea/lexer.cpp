@@ -57,18 +57,18 @@ Token Lexer::next() {
             expect_filename_ = false;
             if (failed()) break;
             if (file.type != Tok::filename) {
-                fail(file.span, message("nom de fichier attendu après « include »",
+                fail(file.span, lang::tr("nom de fichier attendu après « include »",
                                         "expected a file name after \"include\""));
                 break;
             }
             if (stack_.size() >= max_include_depth) {
-                fail(t.span, message("trop d’inclusions imbriquées (un fichier s’inclut-il lui-même ?)",
+                fail(t.span, lang::tr("trop d’inclusions imbriquées (un fichier s’inclut-il lui-même ?)",
                                      "too many nested includes (does a file include itself?)"));
                 break;
             }
             std::string path(file.text);
             if (!resolver_) {
-                fail(file.span, fmt::format(fmt::runtime(message(
+                fail(file.span, fmt::format(fmt::runtime(lang::tr(
                                                 "impossible de lire le fichier inclus « {} » : {}",
                                                 "cannot read the included file \"{}\": {}")),
                                             path, "absent"));
@@ -76,14 +76,14 @@ Token Lexer::next() {
             }
             auto loaded = resolver_(path, doc_.sources.front().name);
             if (!loaded) {
-                fail(file.span, fmt::format(fmt::runtime(message(
+                fail(file.span, fmt::format(fmt::runtime(lang::tr(
                                                 "impossible de lire le fichier inclus « {} » : {}",
                                                 "cannot read the included file \"{}\": {}")),
                                             loaded.error().path, loaded.error().cause));
                 break;
             }
             if (doc_.sources.size() >= 0xFFFF) {
-                fail(file.span, message("trop de fichiers inclus", "too many included files"));
+                fail(file.span, lang::tr("trop de fichiers inclus", "too many included files"));
                 break;
             }
             doc_.sources.push_back({path, *loaded});
@@ -142,7 +142,7 @@ Token Lexer::scan(Frame& f) {
     }
     t.span.begin = t.span.end = static_cast<uint32_t>(p);
     if (p >= n) {
-        if (expect_filename_) fail(t.span, message("« ( » attendu avant le nom de fichier",
+        if (expect_filename_) fail(t.span, lang::tr("« ( » attendu avant le nom de fichier",
                                                     "expected \"(\" before the file name"));
         return t;
     }
@@ -158,7 +158,7 @@ Token Lexer::scan(Frame& f) {
     const char c1 = p + 1 < n ? s[p + 1] : '\0';
     if (expect_filename_) {
         if (c != '(') {
-            fail(t.span, message("« ( » attendu avant le nom de fichier", "expected \"(\" before the file name"));
+            fail(t.span, lang::tr("« ( » attendu avant le nom de fichier", "expected \"(\" before the file name"));
             return t;
         }
         ++p;
@@ -166,7 +166,7 @@ Token Lexer::scan(Frame& f) {
         while (p < n && s[p] != ')') ++p;
         if (p >= n) {
             t.span.end = static_cast<uint32_t>(p);
-            fail(t.span, message("« ) » attendu après le nom de fichier", "expected \")\" after the file name"));
+            fail(t.span, lang::tr("« ) » attendu après le nom de fichier", "expected \")\" after the file name"));
             return t;
         }
         std::size_t name_end = p;
@@ -183,7 +183,7 @@ Token Lexer::scan(Frame& f) {
         while (p < n && is_digit(s[p])) ++p;
         finish(Tok::cid, start);
         t.value = std::strtoll(std::string(t.text.substr(1)).c_str(), nullptr, 10);
-        if (t.text.size() > 10) fail(t.span, message("identifiant CID trop grand", "CID number too large"));
+        if (t.text.size() > 10) fail(t.span, lang::tr("identifiant CID trop grand", "CID number too large"));
         return t;
     }
     if (c == '@') {
@@ -191,9 +191,9 @@ Token Lexer::scan(Frame& f) {
         while (p < n && is_name_continue(s[p])) ++p;
         finish(Tok::glyph_class, start);
         t.text = t.text.substr(1);
-        if (t.text.empty()) fail(t.span, message("nom de classe attendu après « @ »", "expected a glyph class name after \"@\""));
+        if (t.text.empty()) fail(t.span, lang::tr("nom de classe attendu après « @ »", "expected a glyph class name after \"@\""));
         else if (t.text.size() > 63)
-            fail(t.span, message("un nom de classe ne doit pas dépasser 63 caractères",
+            fail(t.span, lang::tr("un nom de classe ne doit pas dépasser 63 caractères",
                                  "glyph class names must not be longer than 63 characters"));
         return t;
     }
@@ -207,7 +207,7 @@ Token Lexer::scan(Frame& f) {
         while (p < n && is_hex(s[p])) ++p;
         finish(Tok::hex, start);
         if (p - start > 18) {
-            fail(t.span, message("nombre trop grand", "number too large"));
+            fail(t.span, lang::tr("nombre trop grand", "number too large"));
             return t;
         }
         t.value = std::strtoll(std::string(t.text.substr(2)).c_str(), nullptr, 16);
@@ -225,7 +225,7 @@ Token Lexer::scan(Frame& f) {
             p = q;
             finish(Tok::octal, start);
             if (p - start > 18) {
-                fail(t.span, message("nombre trop grand", "number too large"));
+                fail(t.span, lang::tr("nombre trop grand", "number too large"));
                 return t;
             }
             t.value = std::strtoll(std::string(t.text).c_str(), nullptr, 8);
@@ -244,7 +244,7 @@ Token Lexer::scan(Frame& f) {
         }
         finish(is_float ? Tok::flt : Tok::number, start);
         if (t.text.size() > 18) {
-            fail(t.span, message("nombre trop grand", "number too large"));
+            fail(t.span, lang::tr("nombre trop grand", "number too large"));
             return t;
         }
         std::string copy(t.text);
@@ -258,7 +258,7 @@ Token Lexer::scan(Frame& f) {
         while (p < n && s[p] != '"') ++p;
         if (p >= n) {
             t.span.end = static_cast<uint32_t>(p);
-            fail(t.span, message("« \" » attendu pour terminer la chaîne", "expected '\"' to terminate the string"));
+            fail(t.span, lang::tr("« \" » attendu pour terminer la chaîne", "expected '\"' to terminate the string"));
             return t;
         }
         ++p;
@@ -275,7 +275,7 @@ Token Lexer::scan(Frame& f) {
     ++p;
     while (p < n && (static_cast<unsigned char>(s[p]) & 0xC0) == 0x80) ++p;
     finish(Tok::symbol, start);
-    fail(t.span, fmt::format(fmt::runtime(message("caractère inattendu : « {} »", "unexpected character: \"{}\"")),
+    fail(t.span, fmt::format(fmt::runtime(lang::tr("caractère inattendu : « {} »", "unexpected character: \"{}\"")),
                              std::string(t.text)));
     return t;
 }

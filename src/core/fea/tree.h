@@ -172,9 +172,6 @@ NameEncoding name_encoding(uint16_t platform, uint16_t encoding, uint16_t langua
 // The character of one byte of a code page, none when the byte is not a character alone.
 std::optional<char32_t> decode_name_byte(uint16_t platform, uint16_t encoding, uint16_t language, uint8_t byte);
 
-// Message helpers: the French form first, the English second, fmt-style arguments.
-std::string message(const char* fr, const char* en);
-
 Diagnostic make_diagnostic(const Document& doc, Span span, std::string text,
                            Level level = Level::error);
 

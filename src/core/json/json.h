@@ -89,11 +89,14 @@ void write_opt_affine_field(Object& o, std::string_view key,
 // Reading
 
 struct Error {
-    std::string message;
+    std::string message;     // in English, in the words other JSON tools use
+    std::string message_fr;  // the same in French
     std::size_t line = 0;    // from 1
     std::size_t column = 0;  // in bytes, from 1
-    // "message at line L column C"
+    // "message at line L column C", in the language of the thread's flag.
     std::string text() const;
+    // The same in the language asked.
+    std::string text_in(bool english) const;
 };
 
 // A parsed JSON number, kept as the parser found it: a non-negative integer, a negative
@@ -169,7 +172,7 @@ public:
     // The invalid-type error for the value that comes next: "invalid type: {found}, expected {}".
     bool invalid_type(std::string_view expected);
     // A found value already known ("map", "sequence", "unit variant", "null", ...).
-    bool invalid_type_found(std::string_view found, std::string_view expected);
+    bool invalid_type_found(std::string_view found, std::string_view expected, std::size_t offset = std::string::npos);
     bool invalid_length(std::size_t count, std::string_view expected);
     bool invalid_value_integer(const Number& n, std::string_view expected);
     bool duplicate_field(std::string_view key);
@@ -181,6 +184,8 @@ private:
     bool parse_ident(std::string_view rest);
     bool expect_value_start();
     bool read_unsigned(std::uint64_t& out, std::uint64_t max, std::string_view type);
+    // Both forms of a message, at `offset` (npos: the current position).
+    bool fail_both(std::string english, std::string french, std::size_t offset = std::string::npos);
 
     std::string_view text_;
     std::size_t pos_ = 0;

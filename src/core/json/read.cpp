@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/json/json.h"
+#include "core/lang/lang.h"
 #include "core/files/files.h"
 
 namespace quillery::json {
@@ -48,10 +49,79 @@ std::string describe_number(const Number& n) {
     return fmt::format("floating point `{}`", f);
 }
 
-std::string Error::text() const {
-    if (line == 0) return message;
-    return fmt::format("{} at line {} column {}", message, line, column);
+std::string Error::text_in(bool english) const {
+    const std::string& said = english || message_fr.empty() ? message : message_fr;
+    if (line == 0) return said;
+    return english ? fmt::format("{} at line {} column {}", said, line, column)
+                   : fmt::format("{} à la ligne {}, colonne {}", said, line, column);
 }
+
+std::string Error::text() const { return text_in(lang::english()); }
+
+namespace {
+
+// The French form of the reader's fixed messages; a text not listed (the Base64 decoder's)
+// is shown as it is.
+std::string_view french_of(std::string_view english) {
+    static constexpr std::pair<std::string_view, std::string_view> fixed[] = {
+        {"EOF while parsing an object", "fin du texte au milieu d’un objet"},
+        {"EOF while parsing a value", "fin du texte avant une valeur"},
+        {"EOF while parsing a string", "fin du texte au milieu d’une chaîne"},
+        {"EOF while parsing a list", "fin du texte au milieu d’une liste"},
+        {"trailing comma", "virgule en trop"},
+        {"trailing characters", "caractères après la fin"},
+        {"invalid number", "nombre invalide"},
+        {"number out of range", "nombre hors limites"},
+        {"expected value", "valeur attendue"},
+        {"expected ident", "mot attendu"},
+        {"key must be a string", "une clé doit être une chaîne"},
+        {"expected `:`", "`:` attendu"},
+        {"expected `,` or `}`", "`,` ou `}` attendu"},
+        {"expected `,` or `]`", "`,` ou `]` attendu"},
+        {"invalid escape", "séquence d’échappement invalide"},
+        {"unexpected end of hex escape", "fin inattendue d’un échappement hexadécimal"},
+        {"lone leading surrogate in hex escape", "demi-codet de tête isolé dans un échappement hexadécimal"},
+        {"control character (\\u0000-\\u001F) found while parsing a string",
+         "caractère de contrôle (\\u0000-\\u001F) dans une chaîne"},
+        {"recursion limit exceeded", "imbrication trop profonde"},
+        {"invalid value: map, expected map with a single key", "valeur invalide : table, table d’une seule clé attendue"},
+    };
+    for (const auto& [en, fr] : fixed)
+        if (en == english) return fr;
+    return english;
+}
+
+// The French words of a value's or a type's description; names of our own records and of
+// number types stay as they are.
+std::string french_words(std::string_view english) {
+    static constexpr std::pair<std::string_view, std::string_view> prefixes[] = {
+        {"a string", "une chaîne"},
+        {"a boolean", "un booléen"},
+        {"boolean ", "booléen "},
+        {"string or map", "chaîne ou table"},
+        {"string ", "chaîne "},
+        {"integer ", "entier "},
+        {"floating point ", "nombre à virgule "},
+        {"sequence", "séquence"},
+        {"map", "table"},
+        {"unit variant", "variante sans valeur"},
+        {"one of ", "l’un de "},
+        {"a sequence", "une séquence"},
+        {"a map", "une table"},
+        {"an array of length ", "un tableau de longueur "},
+        {"a tuple of size ", "un n-uplet de taille "},
+    };
+    for (const auto& [en, fr] : prefixes)
+        if (english.starts_with(en)) return std::string(fr) + std::string(english.substr(en.size()));
+    // "struct Name with 5 elements"
+    if (const auto with = english.find(" with "); with != std::string_view::npos && english.ends_with(" elements")) {
+        const auto count = english.substr(with + 6, english.size() - with - 6 - 9);
+        return fmt::format("{} de {} éléments", english.substr(0, with), count);
+    }
+    return std::string(english);
+}
+
+}  // namespace
 
 bool Reader::fail_at(std::string_view message, std::size_t offset) {
     if (failed_) return false;
@@ -64,11 +134,18 @@ bool Reader::fail_at(std::string_view message, std::size_t offset) {
     std::size_t lines = 1;
     for (std::size_t i = 0; i < line_start; ++i)
         if (text_[i] == '\n') ++lines;
-    error_ = Error{std::string(message), lines, offset - line_start};
+    error_ = Error{std::string(message), std::string(french_of(message)), lines, offset - line_start};
     return false;
 }
 
 bool Reader::fail(std::string_view message) { return fail_at(message, pos_); }
+
+bool Reader::fail_both(std::string english, std::string french, std::size_t offset) {
+    if (failed_) return false;
+    fail_at(english, offset == std::string::npos ? pos_ : offset);
+    error_.message_fr = std::move(french);
+    return false;
+}
 
 void Reader::skip_ws() {
     while (pos_ < text_.size()) {
@@ -388,8 +465,9 @@ bool Reader::read_bytes(std::string& out) {
 
 // ---- Errors
 
-bool Reader::invalid_type_found(std::string_view found, std::string_view expected) {
-    return fail(fmt::format("invalid type: {}, expected {}", found, expected));
+bool Reader::invalid_type_found(std::string_view found, std::string_view expected, std::size_t offset) {
+    return fail_both(fmt::format("invalid type: {}, expected {}", found, expected),
+                     fmt::format("type invalide : {}, attendu : {}", french_words(found), french_words(expected)), offset);
 }
 
 bool Reader::invalid_type(std::string_view expected) {
@@ -419,8 +497,7 @@ bool Reader::invalid_type(std::string_view expected) {
     case '[':
     case '{':
         // Not consumed: the position names the bracket itself.
-        return fail_at(fmt::format("invalid type: {}, expected {}", c == '[' ? "sequence" : "map", expected),
-                       pos_ + 1);
+        return invalid_type_found(c == '[' ? "sequence" : "map", expected, pos_ + 1);
     default:
         if (c == '-' || is_digit(c)) {
             Number n;
@@ -434,21 +511,29 @@ bool Reader::invalid_type(std::string_view expected) {
 }
 
 bool Reader::invalid_length(std::size_t count, std::string_view expected) {
-    return fail(fmt::format("invalid length {}, expected {}", count, expected));
+    return fail_both(fmt::format("invalid length {}, expected {}", count, expected),
+                     fmt::format("longueur {} invalide, attendu : {}", count, french_words(expected)));
 }
 
 bool Reader::invalid_value_integer(const Number& n, std::string_view expected) {
-    return fail(fmt::format("invalid value: {}, expected {}", describe_number(n), expected));
+    const std::string found = describe_number(n);
+    return fail_both(fmt::format("invalid value: {}, expected {}", found, expected),
+                     fmt::format("valeur invalide : {}, attendu : {}", french_words(found), french_words(expected)));
 }
 
-bool Reader::duplicate_field(std::string_view key) { return fail(fmt::format("duplicate field `{}`", key)); }
+bool Reader::duplicate_field(std::string_view key) {
+    return fail_both(fmt::format("duplicate field `{}`", key), fmt::format("champ `{}` en double", key));
+}
 
-bool Reader::missing_field(std::string_view key) { return fail(fmt::format("missing field `{}`", key)); }
+bool Reader::missing_field(std::string_view key) {
+    return fail_both(fmt::format("missing field `{}`", key), fmt::format("champ `{}` manquant", key));
+}
 
 bool Reader::unknown_variant(std::string_view name, std::span<const std::string_view> names) {
-    std::string list;
+    std::string list, liste;
     if (names.size() == 2) {
         list = fmt::format("`{}` or `{}`", names[0], names[1]);
+        liste = fmt::format("`{}` ou `{}`", names[0], names[1]);
     } else if (names.size() == 1) {
         list = fmt::format("`{}`", names[0]);
     } else {
@@ -458,7 +543,9 @@ bool Reader::unknown_variant(std::string_view name, std::span<const std::string_
             list += fmt::format("`{}`", names[i]);
         }
     }
-    return fail(fmt::format("unknown variant `{}`, expected {}", name, list));
+    if (liste.empty()) liste = french_words(list);
+    return fail_both(fmt::format("unknown variant `{}`, expected {}", name, list),
+                     fmt::format("variante `{}` inconnue, attendu : {}", name, liste));
 }
 
 // ---- Containers

@@ -117,34 +117,44 @@ model::Master master_from_info(const UfoFont& ufo, const std::string& id) {
     return m;
 }
 
-model::Layer layer_from_glyph(const UfoGlyph& g) {
+namespace {
+
+void add_contour(model::Layer& layer, const UfoContour& c) {
+    if (c.points.empty()) return;
+    bool quadratic = std::any_of(c.points.begin(), c.points.end(), [](const Point& p) { return p.type == "qcurve"; });
+    if (quadratic) {
+        if (auto els = contour_elements(c)) {
+            for (auto& contour : model::Contour::from_path_elements(*els)) layer.contours.push_back(std::move(contour));
+        }
+        return;
+    }
+    model::Contour contour;
+    contour.closed = c.points.front().type != "move";
+    contour.nodes.reserve(c.points.size());
+    for (const auto& p : c.points) {
+        model::Node n;
+        n.x = p.x;
+        n.y = p.y;
+        n.smooth = p.smooth;
+        n.kind = kind_of(p.type);
+        contour.nodes.push_back(n);
+    }
+    if (contour.closed) {
+        auto first_on = std::find_if(contour.nodes.begin(), contour.nodes.end(),
+                                     [](const model::Node& n) { return n.kind != model::NodeKind::Off; });
+        if (first_on != contour.nodes.end()) std::rotate(contour.nodes.begin(), first_on, contour.nodes.end());
+    }
+    layer.contours.push_back(std::move(contour));
+}
+
+// With `spent` (the glyph itself), each contour's points are released once converted, so that a
+// glyph of millions of points is never held twice.
+model::Layer to_layer(const UfoGlyph& g, UfoGlyph* spent) {
     model::Layer layer;
     layer.width = g.width;
-    for (const auto& c : g.contours) {
-        if (c.points.empty()) continue;
-        bool quadratic = std::any_of(c.points.begin(), c.points.end(), [](const Point& p) { return p.type == "qcurve"; });
-        if (quadratic) {
-            if (auto els = contour_elements(c)) {
-                for (auto& contour : model::Contour::from_path_elements(*els)) layer.contours.push_back(std::move(contour));
-            }
-            continue;
-        }
-        model::Contour contour;
-        contour.closed = c.points.front().type != "move";
-        for (const auto& p : c.points) {
-            model::Node n;
-            n.x = p.x;
-            n.y = p.y;
-            n.smooth = p.smooth;
-            n.kind = kind_of(p.type);
-            contour.nodes.push_back(n);
-        }
-        if (contour.closed) {
-            auto first_on = std::find_if(contour.nodes.begin(), contour.nodes.end(),
-                                         [](const model::Node& n) { return n.kind != model::NodeKind::Off; });
-            if (first_on != contour.nodes.end()) std::rotate(contour.nodes.begin(), first_on, contour.nodes.end());
-        }
-        layer.contours.push_back(std::move(contour));
+    for (std::size_t i = 0; i < g.contours.size(); ++i) {
+        add_contour(layer, g.contours[i]);
+        if (spent) std::vector<Point>().swap(spent->contours[i].points);
     }
     const Plist* info = g.lib.find("com.schriftgestaltung.Glyphs.ComponentInfo");
     bool have_info = info && info->is_array();
@@ -174,24 +184,30 @@ model::Layer layer_from_glyph(const UfoGlyph& g) {
     return layer;
 }
 
-void read_glyphs(model::Font& font, const UfoFont& ufo, const std::string& id) {
+}  // namespace
+
+model::Layer layer_from_glyph(const UfoGlyph& g) { return to_layer(g, nullptr); }
+
+model::Layer layer_from_glyph(UfoGlyph&& g) { return to_layer(g, &g); }
+
+void read_glyphs(model::Font& font, UfoFont& ufo, const std::string& id, Outlines outlines) {
     auto skip_list = lib_names(ufo, "public.skipExportGlyphs");
     std::set<std::string, std::less<>> skip(skip_list.begin(), skip_list.end());
-    static const UfoLayer empty_layer;
-    const UfoLayer& layer = ufo.layers.empty() ? empty_layer : ufo.layers.front();
+    UfoLayer no_layer;
+    UfoLayer& layer = ufo.layers.empty() ? no_layer : ufo.layers.front();
     const UfoLayer* background = ufo.layer("public.background");
 
-    std::vector<const UfoGlyph*> order;
+    std::vector<UfoGlyph*> order;
     std::set<std::string_view> listed;
     for (const auto& name : lib_names(ufo, "public.glyphOrder"))
-        if (const UfoGlyph* g = layer.find(name)) {
+        if (UfoGlyph* g = layer.find(name)) {
             order.push_back(g);
             listed.insert(g->name);
         }
-    for (const auto& g : layer.glyphs)  // already in byte order
+    for (auto& g : layer.glyphs)  // already in byte order
         if (!listed.contains(g.name)) order.push_back(&g);
 
-    for (const UfoGlyph* ug : order) {
+    for (UfoGlyph* ug : order) {
         auto index = font.glyph_index(ug->name);
         if (!index) {
             model::Glyph g = model::Glyph::make(ug->name);
@@ -202,7 +218,7 @@ void read_glyphs(model::Font& font, const UfoFont& ufo, const std::string& id) {
             index = font.glyphs.size() - 1;
             font.name_index.insert_or_assign(ug->name, *index);
         }
-        model::Layer l = layer_from_glyph(*ug);
+        model::Layer l = outlines == Outlines::release ? layer_from_glyph(std::move(*ug)) : layer_from_glyph(*ug);
         if (background)
             if (const UfoGlyph* bg = background->find(ug->name)) l.background = layer_from_glyph(*bg).contours;
         font.glyphs[*index].layers.insert_or_assign(id, std::move(l));
@@ -230,7 +246,7 @@ std::expected<model::Font, std::string> import_ufo(const std::string& path) {
     model::Font font;
     font.masters = {master_from_info(*ufo, "m01")};
     read_info(font, *ufo);
-    read_glyphs(font, *ufo, "m01");
+    read_glyphs(font, *ufo, "m01", Outlines::release);
     fill_missing_layers(font);
     loaded::finish(font);
     return font;
@@ -246,7 +262,7 @@ std::expected<std::string, std::string> add_ufo_master(model::Font& font, const 
     m.location = location;
     font.masters.back() = std::move(m);
     for (auto& g : font.glyphs) g.layers.erase(id);
-    read_glyphs(font, *ufo, id);
+    read_glyphs(font, *ufo, id, Outlines::release);
     fill_missing_layers(font);
     return id;
 }
@@ -337,7 +353,7 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
         if (!result) return std::unexpected(src.filename + " : " + result.error());
         auto& slot = cache[src.filename];
         slot = std::move(*result);
-        std::expected<const UfoFont*, std::string> ufo = &slot;
+        std::expected<UfoFont*, std::string> ufo = &slot;
         model::Master m = master_from_info(**ufo, master_id(p + 1));
         if (src.stylename) m.name = *src.stylename;
         m.location = source_location(doc->axes, src.location);

@@ -90,6 +90,9 @@ struct UfoLayer {
     std::string name;
     std::vector<UfoGlyph> glyphs;  // sorted by name after reading
     const UfoGlyph* find(std::string_view glyph_name) const;
+    UfoGlyph* find(std::string_view glyph_name) {
+        return const_cast<UfoGlyph*>(static_cast<const UfoLayer*>(this)->find(glyph_name));
+    }
 };
 
 struct UfoFont {
@@ -205,8 +208,13 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
 
 void read_info(model::Font& font, const UfoFont& ufo);
 model::Master master_from_info(const UfoFont& ufo, const std::string& id);
-void read_glyphs(model::Font& font, const UfoFont& ufo, const std::string& master_id);
+// Whether reading a master's glyphs may release the outlines of the UFO's default layer as it
+// converts them (the UFO is not read again), which keeps a huge glyph from being held twice.
+enum class Outlines : bool { keep, release };
+void read_glyphs(model::Font& font, UfoFont& ufo, const std::string& master_id, Outlines outlines = Outlines::keep);
 model::Layer layer_from_glyph(const UfoGlyph& glyph);
+// The same, releasing each contour's points once converted.
+model::Layer layer_from_glyph(UfoGlyph&& glyph);
 void fill_missing_layers(model::Font& font);
 model::Location source_location(const std::vector<DsAxis>& axes, const std::vector<Dimension>& dims);
 

@@ -12,30 +12,30 @@ constexpr std::size_t header_size = 44;
 constexpr std::size_t entry_size = 20;
 constexpr std::size_t inflate_chunk = 64 * 1024;
 
-std::string zlib_message(const z_stream& z, int code) {
-    if (z.msg != nullptr) return z.msg;
+Error zlib_error(const z_stream& z, int code) {
+    if (z.msg != nullptr) return Error{Fault::library, z.msg};
     const char* text = zError(code);
-    return text != nullptr ? text : "zlib";
+    return Error{Fault::library, text != nullptr ? text : "zlib"};
 }
 
-std::expected<Bytes, std::string> deflate_level9(std::span<const std::uint8_t> data) {
+std::expected<Bytes, Error> deflate_level9(std::span<const std::uint8_t> data) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     Bytes out(size);
     const int code = compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 9);
-    if (code != Z_OK) return std::unexpected(std::string(zError(code)));
+    if (code != Z_OK) return std::unexpected(Error{Fault::library, zError(code)});
     out.resize(size);
     return out;
 }
 
 // Inflates one zlib stream, never producing more than `limit` bytes: a table that would go past
 // its announced length is a corrupt (or hostile) file, not a reason to grow without end.
-std::expected<Bytes, std::string> inflate_bounded(std::span<const std::uint8_t> data, std::size_t limit) {
+std::expected<Bytes, Error> inflate_bounded(std::span<const std::uint8_t> data, std::size_t limit) {
     z_stream z{};
-    if (const int code = inflateInit(&z); code != Z_OK) return std::unexpected(zlib_message(z, code));
+    if (const int code = inflateInit(&z); code != Z_OK) return std::unexpected(zlib_error(z, code));
     z.next_in = const_cast<Bytef*>(data.data());
     z.avail_in = static_cast<uInt>(data.size());
     Bytes out;
-    std::string error;
+    std::optional<Error> error;
     for (;;) {
         // At the limit a one-byte probe tells a finished stream from one with more to give.
         std::uint8_t probe = 0;
@@ -51,32 +51,32 @@ std::expected<Bytes, std::string> inflate_bounded(std::span<const std::uint8_t> 
         const int code = inflate(&z, Z_NO_FLUSH);
         if (grow > 0) out.resize(before + grow - z.avail_out);
         if (code == Z_STREAM_END) {
-            if (grow == 0 && z.avail_out == 0) error = "table WOFF plus longue que son origLength";
+            if (grow == 0 && z.avail_out == 0) error = Error{Fault::woff_table_too_long};
             break;
         }
         if (code == Z_OK && grow == 0) {
-            error = z.avail_out == 0 ? "table WOFF plus longue que son origLength" : "flux zlib incomplet";
+            error = Error{z.avail_out == 0 ? Fault::woff_table_too_long : Fault::zlib_incomplete};
             break;
         }
         if (code == Z_BUF_ERROR || (code == Z_OK && z.avail_in == 0 && z.avail_out > 0)) {
-            error = "flux zlib incomplet";
+            error = Error{Fault::zlib_incomplete};
             break;
         }
         if (code != Z_OK) {
-            error = zlib_message(z, code);
+            error = zlib_error(z, code);
             break;
         }
     }
     inflateEnd(&z);
-    if (!error.empty()) return std::unexpected(error);
+    if (error) return std::unexpected(*error);
     return out;
 }
 
 }  // namespace
 
-std::expected<Bytes, std::string> woff1(std::span<const std::uint8_t> font) {
+std::expected<Bytes, Error> woff1(std::span<const std::uint8_t> font) {
     auto parsed = cff::parse_sfnt(font);
-    if (!parsed) return std::unexpected(parsed.error());
+    if (!parsed) return std::unexpected(Error{Fault::sfnt, parsed.error()});
     auto& tables = parsed->tables;
     std::stable_sort(tables.begin(), tables.end(), [](const cff::SfntTable& a, const cff::SfntTable& b) {
         return cff::tag_number(a.tag) < cff::tag_number(b.tag);
@@ -127,9 +127,9 @@ std::expected<Bytes, std::string> woff1(std::span<const std::uint8_t> font) {
     return out;
 }
 
-std::expected<Bytes, std::string> unwoff1(std::span<const std::uint8_t> file) {
+std::expected<Bytes, Error> unwoff1(std::span<const std::uint8_t> file) {
     if (file.size() < header_size || !std::equal(file.begin(), file.begin() + 4, "wOFF"))
-        return std::unexpected("pas un fichier WOFF");
+        return std::unexpected(Error{Fault::not_woff});
     const std::uint32_t flavor = cff::get_u32(file, 4);
     const std::size_t num_tables = cff::get_u16(file, 12);
     const std::size_t entries_that_fit = (file.size() - header_size) / entry_size;
@@ -138,19 +138,19 @@ std::expected<Bytes, std::string> unwoff1(std::span<const std::uint8_t> file) {
     tables.reserve(std::min(num_tables, entries_that_fit));
     std::uint64_t unpacked = 12 + 16 * static_cast<std::uint64_t>(num_tables);
     for (std::size_t i = 0; i < num_tables; ++i) {
-        if (i == entries_that_fit) return std::unexpected("répertoire WOFF tronqué");
+        if (i == entries_that_fit) return std::unexpected(Error{Fault::woff_directory_truncated});
         const std::size_t entry = header_size + entry_size * i;
         cff::SfntTable table;
         std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(entry), 4, table.tag.begin());
         const std::uint64_t offset = cff::get_u32(file, entry + 4);
         const std::uint64_t comp_length = cff::get_u32(file, entry + 8);
         const std::uint64_t orig_length = cff::get_u32(file, entry + 12);
-        if (offset + comp_length > file.size()) return std::unexpected("table WOFF hors du fichier");
+        if (offset + comp_length > file.size()) return std::unexpected(Error{Fault::woff_table_outside});
         const auto stored = file.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(comp_length));
         if (comp_length >= orig_length) {
             table.bytes.assign(stored.begin(), stored.end());
         } else {
-            if (unpacked + orig_length > max_unpacked_size) return std::unexpected("fonte WOFF trop grande");
+            if (unpacked + orig_length > max_unpacked_size) return std::unexpected(Error{Fault::woff_too_large});
             auto inflated = inflate_bounded(stored, static_cast<std::size_t>(orig_length));
             if (!inflated) return std::unexpected(inflated.error());
             table.bytes = std::move(*inflated);

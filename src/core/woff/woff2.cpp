@@ -55,18 +55,18 @@ void write_entry(Bytes& out, const Entry& e) {
     if (e.transformed) write_uint_base128(out, e.stream_length);
 }
 
-std::expected<Bytes, std::string> brotli_compress(std::span<const std::uint8_t> data) {
+std::expected<Bytes, Error> brotli_compress(std::span<const std::uint8_t> data) {
     std::size_t size = BrotliEncoderMaxCompressedSize(data.size());
     if (size == 0) size = data.size() + 1024;
     Bytes out(size);
     if (!BrotliEncoderCompress(11, 24, BROTLI_MODE_FONT, data.size(), data.data(), &size, out.data()))
-        return std::unexpected("échec de la compression Brotli");
+        return std::unexpected(Error{Fault::brotli_encoder});
     out.resize(size);
     return out;
 }
 
 // Assembles header, directory and compressed stream.
-std::expected<Bytes, std::string> pack(std::uint32_t flavor, const std::vector<Entry>& entries,
+std::expected<Bytes, Error> pack(std::uint32_t flavor, const std::vector<Entry>& entries,
                                        std::span<const std::uint8_t> stream) {
     auto compressed = brotli_compress(stream);
     if (!compressed) return std::unexpected(compressed.error());
@@ -94,13 +94,13 @@ std::expected<Bytes, std::string> pack(std::uint32_t flavor, const std::vector<E
     return out;
 }
 
-std::expected<cff::SfntFont, std::string> sorted_font(std::span<const std::uint8_t> font) {
+std::expected<cff::SfntFont, Error> sorted_font(std::span<const std::uint8_t> font) {
     auto parsed = cff::parse_sfnt(font);
-    if (!parsed) return std::unexpected(parsed.error());
+    if (!parsed) return std::unexpected(Error{Fault::sfnt, parsed.error()});
     std::stable_sort(parsed->tables.begin(), parsed->tables.end(), [](const cff::SfntTable& a, const cff::SfntTable& b) {
         return cff::tag_number(a.tag) < cff::tag_number(b.tag);
     });
-    return parsed;
+    return std::move(*parsed);
 }
 
 Entry untransformed_entry(const cff::SfntTable& t) {
@@ -132,18 +132,18 @@ struct DirectoryEntry {
     std::span<const std::uint8_t> piece;
 };
 
-std::expected<std::vector<DirectoryEntry>, std::string> read_directory(Stream& s, std::size_t num_tables) {
+std::expected<std::vector<DirectoryEntry>, Error> read_directory(Stream& s, std::size_t num_tables) {
     std::vector<DirectoryEntry> entries;
     entries.reserve(std::min(num_tables, s.left()));
     for (std::size_t i = 0; i < num_tables; ++i) {
         const auto flags = take_bytes(s, 1);
-        if (!flags) return std::unexpected("répertoire WOFF2 tronqué");
+        if (!flags) return std::unexpected(Error{Fault::woff2_directory_truncated});
         Entry e;
         const std::uint8_t index = (*flags)[0] & 63;
         e.version = static_cast<std::uint8_t>((*flags)[0] >> 6);
         if (index == tag_written_out) {
             const auto tag = take_bytes(s, 4);
-            if (!tag) return std::unexpected("répertoire WOFF2 tronqué");
+            if (!tag) return std::unexpected(Error{Fault::woff2_directory_truncated});
             std::copy(tag->begin(), tag->end(), e.tag.begin());
         } else {
             e.tag = known_tags[index];
@@ -157,7 +157,7 @@ std::expected<std::vector<DirectoryEntry>, std::string> read_directory(Stream& s
         } else if (glyf_or_loca ? e.version == 0 : (e.tag == hmtx_tag && e.version == 1)) {
             e.transformed = true;
         } else {
-            return std::unexpected("table " + cff::tag_text(e.tag) + " en transformation " + std::to_string(e.version) + " inconnue");
+            return std::unexpected(Error{Fault::unknown_transform, cff::tag_text(e.tag), e.version});
         }
         if (e.transformed) {
             auto transform_length = read_uint_base128(s);
@@ -173,13 +173,13 @@ std::expected<std::vector<DirectoryEntry>, std::string> read_directory(Stream& s
 
 // Decodes no more than `needed` bytes: what the directory asks for is all that is ever kept, so
 // a stream that would expand further is never expanded.
-std::expected<Bytes, std::string> brotli_decode(std::span<const std::uint8_t> data, std::size_t needed) {
+std::expected<Bytes, Error> brotli_decode(std::span<const std::uint8_t> data, std::size_t needed) {
     BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-    if (state == nullptr) return std::unexpected("échec du décodeur Brotli");
+    if (state == nullptr) return std::unexpected(Error{Fault::brotli_decoder});
     Bytes out;
     std::size_t avail_in = data.size();
     const std::uint8_t* next_in = data.data();
-    std::string error;
+    std::optional<Error> error;
     while (out.size() < needed) {
         const std::size_t before = out.size();
         std::size_t avail_out = std::min(decode_chunk, needed - before);
@@ -188,17 +188,17 @@ std::expected<Bytes, std::string> brotli_decode(std::span<const std::uint8_t> da
         const auto result = BrotliDecoderDecompressStream(state, &avail_in, &next_in, &avail_out, &next_out, nullptr);
         out.resize(out.size() - avail_out);
         if (result == BROTLI_DECODER_RESULT_ERROR) {
-            error = BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state));
+            error = Error{Fault::library, BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state))};
             break;
         }
         if (result == BROTLI_DECODER_RESULT_SUCCESS || result == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT) break;
     }
     BrotliDecoderDestroyInstance(state);
-    if (!error.empty()) return std::unexpected(error);
+    if (error) return std::unexpected(*error);
     return out;
 }
 
-std::expected<Bytes, std::string> unpack_tables(std::uint32_t flavor, std::vector<DirectoryEntry>& entries) {
+std::expected<Bytes, Error> unpack_tables(std::uint32_t flavor, std::vector<DirectoryEntry>& entries) {
     std::vector<cff::SfntTable> tables;
     tables.reserve(entries.size() + 2);
     const DirectoryEntry* transformed_glyf = nullptr;
@@ -212,7 +212,7 @@ std::expected<Bytes, std::string> unpack_tables(std::uint32_t flavor, std::vecto
     // A rebuilt glyf and loca beside stored ones, or a transformed loca with no glyf to rebuild it
     // from, would make a font with two glyf or loca tables, or none.
     if ((transformed_glyf != nullptr && plain_glyf_or_loca) || (transformed_loca && transformed_glyf == nullptr))
-        return std::unexpected("glyf et loca WOFF2 de transformations différentes");
+        return std::unexpected(Error{Fault::glyf_loca_mismatch});
 
     std::vector<std::int16_t> x_min;
     if (transformed_glyf != nullptr) {
@@ -239,9 +239,9 @@ std::expected<Bytes, std::string> unpack_tables(std::uint32_t flavor, std::vecto
         } else if (e.tag == hmtx_tag) {
             const auto* hhea = piece_of(hhea_tag);
             const auto* maxp = piece_of(maxp_tag);
-            if (hhea == nullptr) return std::unexpected("hhea absente");
-            if (maxp == nullptr) return std::unexpected("maxp absente");
-            if (hhea->piece.size() < 36 || maxp->piece.size() < 6) return std::unexpected("hhea ou maxp tronquée");
+            if (hhea == nullptr) return std::unexpected(Error{Fault::hhea_missing});
+            if (maxp == nullptr) return std::unexpected(Error{Fault::maxp_missing});
+            if (hhea->piece.size() < 36 || maxp->piece.size() < 6) return std::unexpected(Error{Fault::hhea_maxp_truncated});
             auto hmtx = reconstruct_hmtx(d.piece, cff::get_u16(hhea->piece, 34), cff::get_u16(maxp->piece, 4), x_min);
             if (!hmtx) return std::unexpected(hmtx.error());
             tables.push_back({hmtx_tag, std::move(*hmtx)});
@@ -252,7 +252,7 @@ std::expected<Bytes, std::string> unpack_tables(std::uint32_t flavor, std::vecto
 
 }  // namespace
 
-std::expected<Bytes, std::string> woff2_untransformed(std::span<const std::uint8_t> font) {
+std::expected<Bytes, Error> woff2_untransformed(std::span<const std::uint8_t> font) {
     auto parsed = sorted_font(font);
     if (!parsed) return std::unexpected(parsed.error());
     std::vector<Entry> entries;
@@ -264,7 +264,7 @@ std::expected<Bytes, std::string> woff2_untransformed(std::span<const std::uint8
     return pack(parsed->sfnt_version, entries, stream);
 }
 
-std::expected<Bytes, std::string> woff2(std::span<const std::uint8_t> font) {
+std::expected<Bytes, Error> woff2(std::span<const std::uint8_t> font) {
     auto parsed = sorted_font(font);
     if (!parsed) return std::unexpected(parsed.error());
     const auto count = [&](const Tag& tag) {
@@ -300,11 +300,11 @@ std::expected<Bytes, std::string> woff2(std::span<const std::uint8_t> font) {
     return pack(parsed->sfnt_version, entries, stream);
 }
 
-std::expected<Bytes, std::string> unwoff2(std::span<const std::uint8_t> file) {
+std::expected<Bytes, Error> unwoff2(std::span<const std::uint8_t> file) {
     if (file.size() < header_size || !std::equal(file.begin(), file.begin() + 4, "wOF2"))
-        return std::unexpected("pas un fichier WOFF2");
+        return std::unexpected(Error{Fault::not_woff2});
     const std::uint32_t flavor = cff::get_u32(file, 4);
-    if (flavor == cff::tag_number(make_tag("ttcf"))) return std::unexpected("collection WOFF2 (plusieurs fontes) : non lue");
+    if (flavor == cff::tag_number(make_tag("ttcf"))) return std::unexpected(Error{Fault::woff2_collection});
     const std::size_t num_tables = cff::get_u16(file, 12);
     const std::uint64_t total_sfnt_size = cff::get_u32(file, 16);
     const std::uint64_t total_compressed_size = cff::get_u32(file, 20);
@@ -312,20 +312,20 @@ std::expected<Bytes, std::string> unwoff2(std::span<const std::uint8_t> file) {
     Stream s{file, header_size};
     auto entries = read_directory(s, num_tables);
     if (!entries) return std::unexpected(entries.error());
-    if (total_compressed_size > s.left()) return std::unexpected("données WOFF2 hors du fichier");
+    if (total_compressed_size > s.left()) return std::unexpected(Error{Fault::woff2_data_outside});
     const auto compressed = file.subspan(s.cursor, static_cast<std::size_t>(total_compressed_size));
 
     std::uint64_t needed = 0;
     for (const auto& d : *entries) needed += d.entry.stream_length;
-    if (needed > total_sfnt_size) return std::unexpected("flux WOFF2 plus long que totalSfntSize");
-    if (needed > max_unpacked_size) return std::unexpected("fonte WOFF2 trop grande");
+    if (needed > total_sfnt_size) return std::unexpected(Error{Fault::woff2_stream_long});
+    if (needed > max_unpacked_size) return std::unexpected(Error{Fault::woff2_too_large});
     auto decoded = brotli_decode(compressed, static_cast<std::size_t>(needed));
     if (!decoded) return std::unexpected(decoded.error());
 
     std::size_t at = 0;
     for (auto& d : *entries) {
         if (decoded->size() - at < d.entry.stream_length)
-            return std::unexpected("flux WOFF2 plus court que le répertoire");
+            return std::unexpected(Error{Fault::woff2_stream_short});
         d.piece = std::span<const std::uint8_t>(*decoded).subspan(at, d.entry.stream_length);
         at += d.entry.stream_length;
     }

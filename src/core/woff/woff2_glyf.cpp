@@ -13,7 +13,6 @@ namespace {
 
 using namespace glyf_format;
 
-constexpr const char* truncated = "table glyf WOFF2 tronquée";
 
 bool read_u8(Stream& s, std::uint8_t& v) {
     const auto b = take_bytes(s, 1);
@@ -98,7 +97,7 @@ struct Streams {
     std::span<const std::uint8_t> overlap_bitmap;  // empty when absent
 };
 
-std::expected<Streams, std::string> cut_streams(std::span<const std::uint8_t> data, std::uint16_t option_flags,
+std::expected<Streams, Error> cut_streams(std::span<const std::uint8_t> data, std::uint16_t option_flags,
                                                 std::size_t num_glyphs) {
     Streams st;
     Stream header{data, 8};
@@ -107,22 +106,22 @@ std::expected<Streams, std::string> cut_streams(std::span<const std::uint8_t> da
     Stream all{data, header_size};
     for (int i = 0; i < stream_count; ++i) {
         const auto piece = take_bytes(all, sizes[static_cast<std::size_t>(i)]);
-        if (!piece) return std::unexpected(truncated);
+        if (!piece) return std::unexpected(Error{Fault::glyf_truncated});
         st.s[static_cast<std::size_t>(i)] = Stream{*piece, 0};
     }
     if (option_flags & 1) {
         const auto overlap = take_bytes(all, (num_glyphs + 7) / 8);
-        if (!overlap) return std::unexpected(truncated);
+        if (!overlap) return std::unexpected(Error{Fault::glyf_truncated});
         st.overlap_bitmap = *overlap;
     }
     auto& boxes = st.s[bbox];
     const auto bitmap = take_bytes(boxes, 4 * ((num_glyphs + 31) / 32));
-    if (!bitmap) return std::unexpected("boîtes WOFF2 tronquées");
+    if (!bitmap) return std::unexpected(Error{Fault::boxes_truncated});
     st.bbox_bitmap = *bitmap;
     return st;
 }
 
-std::expected<void, std::string> rebuild_simple(Streams& st, std::size_t glyph_index, int contours, Bytes& glyf,
+std::expected<void, Error> rebuild_simple(Streams& st, std::size_t glyph_index, int contours, Bytes& glyf,
                                                 std::int16_t& x_min) {
     std::vector<std::uint16_t> end_points(static_cast<std::size_t>(contours));
     std::uint32_t total = 0;
@@ -134,15 +133,15 @@ std::expected<void, std::string> rebuild_simple(Streams& st, std::size_t glyph_i
     }
     // One flag byte per point: a count the flag stream cannot hold is a truncated table, found
     // before anything is allocated for it.
-    if (total > st.s[flag].left()) return std::unexpected(truncated);
-    if (total > 0xFFFF) return std::unexpected("table glyf WOFF2 invalide");
+    if (total > st.s[flag].left()) return std::unexpected(Error{Fault::glyf_truncated});
+    if (total > 0xFFFF) return std::unexpected(Error{Fault::glyf_invalid});
     std::vector<Point> points(total);
     std::int64_t x = 0, y = 0;
     for (auto& p : points) {
         std::uint8_t f = 0;
         read_u8(st.s[flag], f);
         int dx = 0, dy = 0;
-        if (!read_triplet(f, st.s[glyph], dx, dy)) return std::unexpected(truncated);
+        if (!read_triplet(f, st.s[glyph], dx, dy)) return std::unexpected(Error{Fault::glyf_truncated});
         x += dx;
         y += dy;
         p = {x, y, (f & 0x80) == 0};
@@ -150,13 +149,13 @@ std::expected<void, std::string> rebuild_simple(Streams& st, std::size_t glyph_i
     auto instruction_length = read_255_uint16(st.s[glyph]);
     if (!instruction_length) return std::unexpected(instruction_length.error());
     const auto instructions = take_bytes(st.s[instruction], *instruction_length);
-    if (!instructions) return std::unexpected(truncated);
+    if (!instructions) return std::unexpected(Error{Fault::glyf_truncated});
 
     std::array<std::int64_t, 4> box{};  // xMin, yMin, xMax, yMax
     if (bit_set(st.bbox_bitmap, glyph_index)) {
         for (auto& v : box) {
             std::int16_t value = 0;
-            if (!read_i16(st.s[bbox], value)) return std::unexpected(truncated);
+            if (!read_i16(st.s[bbox], value)) return std::unexpected(Error{Fault::glyf_truncated});
             v = value;
         }
     } else if (!points.empty()) {
@@ -189,9 +188,9 @@ std::expected<void, std::string> rebuild_simple(Streams& st, std::size_t glyph_i
     return {};
 }
 
-std::expected<void, std::string> rebuild_composite(Streams& st, Bytes& glyf, std::int16_t& x_min) {
+std::expected<void, Error> rebuild_composite(Streams& st, Bytes& glyf, std::int16_t& x_min) {
     const auto box = take_bytes(st.s[bbox], 8);
-    if (!box) return std::unexpected(truncated);
+    if (!box) return std::unexpected(Error{Fault::glyf_truncated});
     x_min = static_cast<std::int16_t>(cff::get_u16(*box, 0));
     put_i16(glyf, -1);
     glyf.insert(glyf.end(), box->begin(), box->end());
@@ -200,12 +199,12 @@ std::expected<void, std::string> rebuild_composite(Streams& st, Bytes& glyf, std
         Stream& c = st.s[composite];
         const std::size_t start = c.cursor;
         std::uint16_t glyph_id = 0;
-        if (!read_u16(c, flags) || !read_u16(c, glyph_id)) return std::unexpected(truncated);
+        if (!read_u16(c, flags) || !read_u16(c, glyph_id)) return std::unexpected(Error{Fault::glyf_truncated});
         std::size_t rest = flags & arg_1_and_2_are_words ? 4 : 2;
         if (flags & we_have_a_scale) rest += 2;
         else if (flags & we_have_an_x_and_y_scale) rest += 4;
         else if (flags & we_have_a_two_by_two) rest += 8;
-        if (!take_bytes(c, rest)) return std::unexpected(truncated);
+        if (!take_bytes(c, rest)) return std::unexpected(Error{Fault::glyf_truncated});
         glyf.insert(glyf.end(), c.data.begin() + static_cast<std::ptrdiff_t>(start),
                     c.data.begin() + static_cast<std::ptrdiff_t>(c.cursor));
         if (flags & we_have_instructions) has_instructions = true;
@@ -214,7 +213,7 @@ std::expected<void, std::string> rebuild_composite(Streams& st, Bytes& glyf, std
         auto length = read_255_uint16(st.s[glyph]);
         if (!length) return std::unexpected(length.error());
         const auto instructions = take_bytes(st.s[instruction], *length);
-        if (!instructions) return std::unexpected(truncated);
+        if (!instructions) return std::unexpected(Error{Fault::glyf_truncated});
         cff::put_u16(glyf, *length);
         glyf.insert(glyf.end(), instructions->begin(), instructions->end());
     }
@@ -230,31 +229,31 @@ std::optional<std::span<const std::uint8_t>> take_bytes(Stream& stream, std::siz
     return piece;
 }
 
-std::expected<std::uint32_t, std::string> read_uint_base128(Stream& stream) {
+std::expected<std::uint32_t, Error> read_uint_base128(Stream& stream) {
     std::uint32_t value = 0;
     for (int i = 0; i < 5; ++i) {
         std::uint8_t b = 0;
-        if (!read_u8(stream, b)) return std::unexpected("UIntBase128 tronqué");
+        if (!read_u8(stream, b)) return std::unexpected(Error{Fault::base128_truncated});
         // The format has a single spelling per number: no leading zero group, nothing past 32 bits.
-        if (i == 0 && b == 0x80) return std::unexpected("UIntBase128 invalide");
-        if (value & 0xFE000000u) return std::unexpected("UIntBase128 invalide");
+        if (i == 0 && b == 0x80) return std::unexpected(Error{Fault::base128_invalid});
+        if (value & 0xFE000000u) return std::unexpected(Error{Fault::base128_invalid});
         value = (value << 7) | (b & 0x7Fu);
         if ((b & 0x80) == 0) return value;
     }
-    return std::unexpected("UIntBase128 trop long");
+    return std::unexpected(Error{Fault::base128_too_long});
 }
 
-std::expected<std::uint16_t, std::string> read_255_uint16(Stream& stream) {
+std::expected<std::uint16_t, Error> read_255_uint16(Stream& stream) {
     std::uint8_t code = 0;
-    if (!read_u8(stream, code)) return std::unexpected("flux WOFF2 tronqué");
+    if (!read_u8(stream, code)) return std::unexpected(Error{Fault::woff2_stream_truncated});
     if (code < 253) return code;
     if (code == 253) {
         std::uint16_t v = 0;
-        if (!read_u16(stream, v)) return std::unexpected("flux WOFF2 tronqué");
+        if (!read_u16(stream, v)) return std::unexpected(Error{Fault::woff2_stream_truncated});
         return v;
     }
     std::uint8_t next = 0;
-    if (!read_u8(stream, next)) return std::unexpected("flux WOFF2 tronqué");
+    if (!read_u8(stream, next)) return std::unexpected(Error{Fault::woff2_stream_truncated});
     return static_cast<std::uint16_t>((code == 254 ? 506 : 253) + next);
 }
 
@@ -282,8 +281,8 @@ void write_255_uint16(Bytes& out, std::uint16_t value) {
     }
 }
 
-std::expected<RebuiltGlyf, std::string> reconstruct_glyf(std::span<const std::uint8_t> transformed) {
-    if (transformed.size() < header_size) return std::unexpected(truncated);
+std::expected<RebuiltGlyf, Error> reconstruct_glyf(std::span<const std::uint8_t> transformed) {
+    if (transformed.size() < header_size) return std::unexpected(Error{Fault::glyf_truncated});
     const std::uint16_t option_flags = cff::get_u16(transformed, 2);
     const std::size_t num_glyphs = cff::get_u16(transformed, 4);
     auto streams = cut_streams(transformed, option_flags, num_glyphs);
@@ -295,7 +294,7 @@ std::expected<RebuiltGlyf, std::string> reconstruct_glyf(std::span<const std::ui
     for (std::size_t i = 0; i < num_glyphs; ++i) {
         cff::put_u32(out.loca, static_cast<std::uint32_t>(out.glyf.size()));
         std::int16_t contours = 0;
-        if (!read_i16(streams->s[n_contour], contours)) return std::unexpected(truncated);
+        if (!read_i16(streams->s[n_contour], contours)) return std::unexpected(Error{Fault::glyf_truncated});
         std::int16_t x_min = 0;
         if (contours > 0) {
             if (auto done = rebuild_simple(*streams, i, contours, out.glyf, x_min); !done)
@@ -306,27 +305,27 @@ std::expected<RebuiltGlyf, std::string> reconstruct_glyf(std::span<const std::ui
         out.x_min.push_back(x_min);
         cff::pad4(out.glyf);
         // loca offsets are u32; a table past the unpacking limit is a hostile file anyway.
-        if (out.glyf.size() > max_unpacked_size) return std::unexpected("table glyf WOFF2 trop grande");
+        if (out.glyf.size() > max_unpacked_size) return std::unexpected(Error{Fault::glyf_too_large});
     }
     cff::put_u32(out.loca, static_cast<std::uint32_t>(out.glyf.size()));
     return out;
 }
 
-std::expected<Bytes, std::string> reconstruct_hmtx(std::span<const std::uint8_t> transformed,
+std::expected<Bytes, Error> reconstruct_hmtx(std::span<const std::uint8_t> transformed,
                                                    std::uint16_t number_of_h_metrics, std::uint16_t num_glyphs,
                                                    std::span<const std::int16_t> x_min) {
     Stream s{transformed, 0};
     std::uint8_t flags = 0;
-    if (!read_u8(s, flags)) return std::unexpected(truncated);
+    if (!read_u8(s, flags)) return std::unexpected(Error{Fault::glyf_truncated});
     std::vector<std::uint16_t> advances(number_of_h_metrics);
     for (auto& a : advances)
-        if (!read_u16(s, a)) return std::unexpected(truncated);
+        if (!read_u16(s, a)) return std::unexpected(Error{Fault::glyf_truncated});
     const std::size_t glyphs_with_lsb = std::max<std::size_t>(num_glyphs, number_of_h_metrics);
     std::vector<std::int16_t> lsb(glyphs_with_lsb);
     for (std::size_t i = 0; i < glyphs_with_lsb; ++i) {
         const bool derived = i < number_of_h_metrics ? (flags & 1) : (flags & 2);
         if (derived) lsb[i] = i < x_min.size() ? x_min[i] : 0;
-        else if (!read_i16(s, lsb[i])) return std::unexpected(truncated);
+        else if (!read_i16(s, lsb[i])) return std::unexpected(Error{Fault::glyf_truncated});
     }
     Bytes out;
     out.reserve(4 * std::size_t{num_glyphs});
