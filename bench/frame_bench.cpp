@@ -1,11 +1,14 @@
-// The idle main window with the demonstration font open: the median time of 300 frames,
-// each one drawn at once after the other (the window asks for repaints), measured from
-// one frame's start to the next, rendering and buffer swap included. Needs a display:
-// `make bench` runs it under xvfb-run when there is none.
+// The main window drawing frame after frame: the median time of 300 frames, each one drawn
+// at once after the other (the window asks for repaints), measured from one frame's start
+// to the next, rendering and buffer swap included, and apart from it the frame's build
+// (`App::update`). Idle on the demonstration font; idle in the Edit view on a glyph of
+// 1,000 nodes; zooming and panning every frame on Signika's glyph with the most nodes.
+// Needs a display: `make bench` runs it under xvfb-run when there is none.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include "app/app/app.h"
 #include "app/platform/platform.h"
 #include "app/theme/theme.h"
+#include "core/edit/edit.h"
+#include "core/glyphs/glyphs.h"
 
 namespace {
 
@@ -27,7 +32,10 @@ double median(std::vector<double> v) {
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
-void BM_IdleFrame_DemoFont(benchmark::State& state) {
+// Runs the window for 300 measured frames: `setup` prepares the application once it exists,
+// `step` changes it before each frame's build.
+void run_frames(benchmark::State& state, const std::function<void(app::App&)>& setup,
+                const std::function<void(app::App&, std::size_t)>& step) {
     constexpr std::size_t frames = 300;
     // Never touch the user's settings or backups.
     app::automation_mode = true;
@@ -52,6 +60,7 @@ void BM_IdleFrame_DemoFont(benchmark::State& state) {
             application->apply_start_options({"quillery", "--demo"});
             theme::install_fonts(ImGui::GetCurrentContext(), frame.zoom() * frame.content_scale());
             theme::apply(ImGui::GetCurrentContext(), false);
+            setup(*application);
         };
         callbacks.on_raw_input = [&](platform::Frame& frame) {
             const auto now = std::chrono::steady_clock::now();
@@ -61,9 +70,12 @@ void BM_IdleFrame_DemoFont(benchmark::State& state) {
             application->raw_input_hook(frame);
         };
         callbacks.on_frame = [&](platform::Frame& frame) {
+            step(*application, frame.frame_number());
             const auto start = std::chrono::steady_clock::now();
             application->update(frame);
-            update_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            if (frame.frame_number() > 5) {
+                update_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            }
             frame.request_repaint();
             if (frame_ms.size() >= frames) frame.close();
         };
@@ -81,6 +93,71 @@ void BM_IdleFrame_DemoFont(benchmark::State& state) {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }
+
+void BM_IdleFrame_DemoFont(benchmark::State& state) {
+    run_frames(state, [](app::App&) {}, [](app::App&, std::size_t) {});
+}
 BENCHMARK(BM_IdleFrame_DemoFont)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A glyph of 1,000 nodes: 250 small squares in a grid, in the Edit view.
+void BM_IdleFrame_Edit1000Nodes(benchmark::State& state) {
+    run_frames(
+        state,
+        [](app::App& a) {
+            model::Font& font = a.doc().font;
+            model::Glyph g = model::Glyph::make("many");
+            model::Layer& layer = g.layers[a.doc().master_id];
+            layer.width = 1000;
+            for (int i = 0; i < 250; ++i) {
+                const double x = 40.0 * (i % 25), y = 40.0 * (i / 25) - 100.0;
+                layer.contours.push_back(edit::rect(x, y, x + 30, y + 30));
+            }
+            font.add_glyph(std::move(g));
+            font.reindex();
+            a.doc().edit_view.set_glyphs({"many", "H", "O"});
+            a.doc().view = app::View::Edit;
+            ++a.revision;
+        },
+        [](app::App&, std::size_t) {});
+}
+BENCHMARK(BM_IdleFrame_Edit1000Nodes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Signika's glyph with the most nodes, zoomed and panned every frame.
+void BM_ZoomPanFrame_SignikaBusiestGlyph(benchmark::State& state) {
+    auto font = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/signika/Signika.glyphs");
+    if (!font) {
+        state.SkipWithError("no Signika in the corpus");
+        return;
+    }
+    run_frames(
+        state,
+        [&](app::App& a) {
+            a.install_font(std::move(*font), std::nullopt);
+            const model::Font& f = a.doc().font;
+            std::string busiest;
+            std::size_t most = 0;
+            for (const model::Glyph& g : f.glyphs) {
+                auto it = g.layers.find(a.doc().master_id);
+                if (it == g.layers.end()) continue;
+                std::size_t n = 0;
+                for (const model::Contour& c : it->second.contours) n += c.nodes.size();
+                if (n > most) {
+                    most = n;
+                    busiest = g.name;
+                }
+            }
+            state.SetLabel(busiest + ", " + std::to_string(most) + " nodes");
+            a.doc().edit_view.set_glyphs({busiest});
+            a.doc().view = app::View::Edit;
+        },
+        [](app::App& a, std::size_t n) {
+            ui::editview::EditView& v = a.doc().edit_view;
+            const float factor = (n / 40) % 2 == 0 ? 1.02f : 1.f / 1.02f;
+            ui::editview::zoom_about(v, factor, v.half_size);
+            v.pan.x += (n / 25) % 2 == 0 ? 3.f : -3.f;
+        });
+}
+BENCHMARK(BM_ZoomPanFrame_SignikaBusiestGlyph)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 
 }  // namespace

@@ -157,9 +157,9 @@ TEST(Automation, StateDumpWritesRulesAndTheCurrentGlyph) {
     g.layers[app.doc().master_id] = layer;
     app.doc().font.add_glyph(g);
     app.doc().font.reindex();
-    app.doc().edit_view.line = {"space", "a.test"};
-    app.doc().edit_view.position = 1;
-    app.doc().edit_view.selection = {{0, 1}, {1, 3}};
+    app.doc().edit_view.edit_line = {"space", "a.test"};
+    app.doc().edit_view.current = 1;
+    app.doc().edit_view.selected_nodes = {{0, 1}, {1, 3}};
     EXPECT_EQ(app.state_dump(),
               "règle swap : wght de 600 à 900, 2 substitution(s) : dollar cent\n"
               "fermé  L0,0 L100,0 L100,201\n"

@@ -23,6 +23,8 @@
 #include "app/settings/settings.h"
 #include "app/tache/tache.h"
 #include "app/theme/theme.h"
+#include "app/ui/draw/draw.h"
+#include "app/ui/editview/editview.h"
 #include "app/ui/fontview/fontview.h"
 #include "core/model/model.h"
 #include "core/svg/svg.h"
@@ -136,14 +138,6 @@ std::string_view view_label(View view, bool english);
 // "planche" or "board", compared exactly.
 std::optional<View> view_from_option(std::string_view name);
 
-// What the glyph editor remembers of its document (the canvas adds its own state).
-struct EditState {
-    std::vector<std::string> line;  // glyph names of the edit line
-    std::size_t position = 0;
-    bool text_mode = false;
-    std::set<std::pair<std::size_t, std::size_t>> selection;  // (contour, node)
-};
-
 struct FontSnapshot {
     std::unique_ptr<model::Font> font;
 };
@@ -203,7 +197,7 @@ inline constexpr std::size_t undo_limit = 200;
 // reached through `App::doc`.
 struct Document {
     model::Font font;
-    EditState edit_view;
+    ui::editview::EditView edit_view;
     ui::fontview::State fontview_state;
     std::string master_id;
     std::vector<UndoEntry> undo;
@@ -367,6 +361,10 @@ public:
 
     // --- the window ---
     theme::Palette palette = theme::palette(false);
+    // The tessellated glyphs every view draws, for the active font's revision.
+    ui::draw::GlyphMeshCache glyph_meshes;
+    // The textures of placed images; made with the window's first Edit view.
+    std::unique_ptr<ui::draw::ImageCache> image_textures;
     std::chrono::steady_clock::time_point frame_start;
     float frame_window_ms = 0.f;   // since the slowest-frame value was last set
     float slowest_frame_ms = 0.f;  // slowest frame of the current window of at most 2 s

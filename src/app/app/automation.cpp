@@ -156,7 +156,7 @@ void App::automation_hooks(platform::Frame& frame, std::span<const ui::common::E
 
 std::string App::state_dump() const {
     const model::Font& font = doc().font;
-    const EditState& edit_view = doc().edit_view;
+    const ui::editview::EditView& edit_view = doc().edit_view;
     std::string out;
     for (const model::Rule& rule : font.rules) {
         std::string firsts;
@@ -185,15 +185,15 @@ std::string App::state_dump() const {
         out += line + "\n";
     }
     std::string selection = "{";
-    for (auto it = edit_view.selection.begin(); it != edit_view.selection.end(); ++it) {
-        if (it != edit_view.selection.begin()) selection += ", ";
+    for (auto it = edit_view.selected_nodes.begin(); it != edit_view.selected_nodes.end(); ++it) {
+        if (it != edit_view.selected_nodes.begin()) selection += ", ";
         selection += fmt::format("({}, {})", it->first, it->second);
     }
     selection += "}";
-    const std::size_t shown = std::min<std::size_t>(edit_view.line.size(), 12);
+    const std::size_t shown = std::min<std::size_t>(edit_view.edit_line.size(), 12);
     out += fmt::format("chasse {} · sélection {} · glyphe actif {} ({}) · texte {}\n", layer->second.width, selection,
-                       glyph.name, edit_view.position,
-                       text_list(std::span(edit_view.line.data(), shown)));
+                       glyph.name, edit_view.current,
+                       text_list(std::span(edit_view.edit_line.data(), shown)));
     return out;
 }
 

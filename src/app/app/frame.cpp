@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
 
 #include "app/app/app.h"
 #include "app/app/frame_parts.h"
@@ -69,6 +71,38 @@ void focus_ring(const Palette& p) {
 
 }  // namespace
 
+namespace {
+
+// Grey textures for the OpenGL renderer: the grey level in every colour channel, opaque.
+std::unique_ptr<ui::draw::ImageCache> gl_image_cache() {
+    auto make = [](const ui::draw::ImageCache::Grey& image, const std::string&) -> ImTextureID {
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(image.w) * image.h * 4);
+        for (std::size_t i = 0; i < image.pixels.size() && 4 * i + 3 < rgba.size(); ++i) {
+            rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = image.pixels[i];
+            rgba[4 * i + 3] = 255;
+        }
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image.w), static_cast<GLsizei>(image.h), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, rgba.data());
+        return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
+    };
+    auto free = [](ImTextureID id) {
+        if (glfwGetCurrentContext() == nullptr) return;  // the window and its textures are gone
+        const auto texture = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
+        glDeleteTextures(1, &texture);
+    };
+    return std::make_unique<ui::draw::ImageCache>(make, free);
+}
+
+}  // namespace
+
 bool App::welcome_state() const { return show_welcome && doc().view == View::Font && !holds_something(); }
 
 void App::track_frame_time(float ms) {
@@ -88,6 +122,22 @@ void App::central_view(bool welcome) {
     const View shown = welcome ? View::Font : doc().view;
     if (shown == View::Font) {
         (void)ui::fontview::draw(doc().font, doc().fontview_state, palette, view_label(shown, english));
+        return;
+    }
+    if (shown == View::Edit) {
+        ui::editview::CanvasContext context;
+        context.font = &doc().font;
+        context.master_id = doc().master_id;
+        context.layer_id = edit_layer_id();
+        context.revision = revision;
+        context.settings = &settings;
+        context.palette = &palette;
+        context.meshes = &glyph_meshes;
+        context.english = english;
+        context.keyboard_taken = text_input_focused;
+        if (!image_textures) image_textures = gl_image_cache();
+        context.images = image_textures.get();
+        if (ui::editview::canvas(doc().edit_view, context).layer_changed) touch();
         return;
     }
     common::empty_view(palette, view_label(shown, english));
@@ -224,6 +274,7 @@ void App::frame_ui(platform::Frame& frame) {
     ImGui::End();
 
     ui::svgimport::dialog(*this);
+    ui::editview::compare_window(doc().edit_view, doc().font, p, english);
 
     if (unsaved_question && unsaved_question_window(*this)) frame.close();
 

@@ -41,9 +41,7 @@ bool same_font(const model::Font& a, const model::Font& b) {
 }  // namespace
 
 std::optional<std::size_t> App::open_glyph() const {
-    const EditState& edit_view = doc().edit_view;
-    if (edit_view.position >= edit_view.line.size()) return std::nullopt;
-    return doc().font.glyph_index(edit_view.line[edit_view.position]);
+    return doc().edit_view.current_glyph_index(doc().font);
 }
 
 std::string App::edit_layer_id() const {
@@ -178,13 +176,13 @@ bool App::redo_step() {
 
 void App::undo_and_refresh() {
     if (!undo_step()) return;
-    doc().edit_view.selection.clear();
+    doc().edit_view.clear_selection();
     touch();
 }
 
 void App::redo_and_refresh() {
     if (!redo_step()) return;
-    doc().edit_view.selection.clear();
+    doc().edit_view.clear_selection();
     touch();
 }
 

@@ -86,21 +86,13 @@ void App::scenario_step(std::string_view line) {
     } else if (command == "svg") {
         ui::svgimport::scenario_svg(*this, std::vector<std::string>(words.begin() + 1, words.end()));
     } else if (command == "text") {
-        // The edit line from the characters the font maps to a glyph; the view becomes Edit.
-        const std::string text = rest_of(words);
-        std::vector<std::string> names;
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-        const auto length = static_cast<std::int32_t>(text.size());
-        for (std::int32_t i = 0; i < length;) {
-            UChar32 c = 0;
-            U8_NEXT(bytes, i, length, c);
-            if (c < 0) continue;
-            if (auto g = doc().font.glyph_for_char(static_cast<std::uint32_t>(c))) names.push_back(doc().font.glyphs[*g].name);
-        }
-        EditState& edit_view = doc().edit_view;
-        edit_view.line = std::move(names);
-        edit_view.position = 0;
-        edit_view.selection.clear();
+        ui::editview::EditView& edit_view = doc().edit_view;
+        edit_view.set_glyphs(ui::editview::glyph_names_for_text(rest_of(words), doc().font));
+        ui::editview::shape_edit_text(edit_view, doc().font);
+        doc().view = View::Edit;
+    } else if (command == "compare") {
+        ui::editview::EditView& edit_view = doc().edit_view;
+        ui::editview::insert_compared(edit_view, ui::editview::compare_glyph_list(doc().font, rest_of(words)));
         doc().view = View::Edit;
     } else if (command == "a11y") {
         automation.a11y_survey = 1;

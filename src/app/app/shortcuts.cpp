@@ -43,7 +43,7 @@ void App::handle_shortcuts() {
         Document& d = doc();
         if (static_cast<std::size_t>(n) <= d.font.masters.size()) {
             d.master_id = d.font.masters[static_cast<std::size_t>(n - 1)].id;
-            d.edit_view.selection.clear();
+            d.edit_view.clear_selection();
         }
     }
 }

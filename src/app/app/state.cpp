@@ -148,7 +148,7 @@ void App::install_font(model::Font new_font, std::optional<std::string> new_path
     d.undo.clear();
     d.redo.clear();
     d.fontview_state = {};
-    d.edit_view = EditState{};
+    d.edit_view = ui::editview::EditView{};
     d.view = View::Font;
     // Two documents never share an id, even with ids made in the same clock tick.
     std::uint64_t id = secours::new_document_id();
@@ -329,16 +329,16 @@ std::optional<std::size_t> App::find_document(std::string_view wanted) const {
 void App::step_glyph(int step) {
     Document& d = doc();
     model::Font& font = d.font;
-    EditState& edit_view = d.edit_view;
+    ui::editview::EditView& edit_view = d.edit_view;
     if (d.view != View::Edit || font.glyphs.empty()) return;
-    if (edit_view.text_mode || edit_view.position >= edit_view.line.size()) return;
-    auto index = font.glyph_index(edit_view.line[edit_view.position]);
+    if (edit_view.text_mode || edit_view.current >= edit_view.edit_line.size()) return;
+    auto index = font.glyph_index(edit_view.edit_line[edit_view.current]);
     if (!index) return;
     const auto n = static_cast<long long>(font.glyphs.size());
     long long next = (static_cast<long long>(*index) + step) % n;
     if (next < 0) next += n;
-    edit_view.line[edit_view.position] = font.glyphs[static_cast<std::size_t>(next)].name;
-    edit_view.selection.clear();
+    edit_view.edit_line[edit_view.current] = font.glyphs[static_cast<std::size_t>(next)].name;
+    edit_view.clear_selection();
 }
 
 }  // namespace quillery::app

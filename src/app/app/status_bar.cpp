@@ -129,11 +129,16 @@ void status_bar(App& app, const Palette& p, bool english) {
     if (app.doc().view == View::Edit) {
         const std::string layer_id = app.edit_layer_id();
         const MasterStatus master = master_status(app.doc().font, app.doc().master_id, layer_id, english);
+        const ui::editview::EditView& edit_view = app.doc().edit_view;
+        next();
+        const double percent = std::round(static_cast<double>(edit_view.zoom) * 100.0);
+        label(p, theme::SecondaryText, fmt::format("{:>4}{}", fmt::format("{:.0f}", percent), english ? "%" : "\u00a0%"));
         next();
         label(p, master.layer_shown ? theme::Accent : theme::SecondaryText, master.text);
-        // The canvas reports no pointer position until it exists.
         next();
-        label(p, theme::SecondaryText, pointer_text(std::nullopt));
+        std::optional<std::pair<double, double>> pointer;
+        if (edit_view.pointer) pointer = std::pair{edit_view.pointer->x, edit_view.pointer->y};
+        label(p, theme::SecondaryText, pointer_text(pointer));
         if (auto glyph = app.open_glyph()) {
             const auto& layers = app.doc().font.glyphs[*glyph].layers;
             if (auto it = layers.find(layer_id); it != layers.end()) {

@@ -69,14 +69,11 @@ void App::poll_current() {
     checkpoint_font(finished.undo_label);
     Document& d = doc();
     model::Font& font = d.font;
-    EditState& edit_view = d.edit_view;
     std::string& master_id = d.master_id;
     font = std::move(result.font);
     font.reindex();
     if (!font.master(master_id)) master_id = font.masters.empty() ? std::string() : font.masters.front().id;
-    std::erase_if(edit_view.line, [&](const std::string& name) { return !font.glyph_index(name); });
-    edit_view.position = edit_view.line.empty() ? 0 : std::min(edit_view.position, edit_view.line.size() - 1);
-    edit_view.selection.clear();
+    d.edit_view.sync_with_font(font);
     touch();
     status = result.message;
 }

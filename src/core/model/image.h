@@ -2,6 +2,7 @@
 // and of a board picture.
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -26,6 +27,9 @@ struct ScanImage {
     // Replaces the image's own transform X (identity when absent) by `t` composed after
     // X; stores it as absent when within 1e-9 of the identity. True when one is stored.
     bool follow(const geom::Affine& t);
+    // Where the corners land with `m` applied after the image's own transform: top left,
+    // top right, bottom right, bottom left.
+    std::array<geom::Point, 4> corners(const geom::Affine& m) const;
 
     friend bool operator==(const ScanImage&, const ScanImage&) = default;
 };

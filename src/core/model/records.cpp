@@ -63,4 +63,11 @@ bool ScanImage::follow(const geom::Affine& t) {
     return true;
 }
 
+std::array<geom::Point, 4> ScanImage::corners(const geom::Affine& m) const {
+    const geom::Affine t = m * xform.value_or(geom::Affine::identity());
+    const double ws = static_cast<double>(w) * scale;
+    const double hs = static_cast<double>(h) * scale;
+    return {t.apply({x, y}), t.apply({x + ws, y}), t.apply({x + ws, y - hs}), t.apply({x, y - hs})};
+}
+
 }  // namespace quillery::scan

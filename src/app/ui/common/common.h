@@ -40,6 +40,7 @@ struct Element {
     Role role = Role::Label;
     std::string label;  // the accessible name; empty when the widget has none
     std::string painted;  // the text shown, when it differs from the accessible name
+    std::string values;   // what the element shows beyond text (a canvas's camera), "key=value" words
     ImVec2 min, max;    // rectangle in points
     bool click = false, drag = false, focus = false;  // senses
     bool enabled = true;
@@ -227,6 +228,15 @@ void progress_bar(const Palette& p, float fraction, ImVec2 size, Rgba fill);
 void spinner(float size, Rgba colour);
 
 // ---- Texts ----
+
+// "3 contours": the count, a no-break space and the noun; French takes the singular below
+// 2, English for 1 only.
+std::string count_noun(bool english, std::uint64_t n, std::string_view fr_singular, std::string_view fr_plural,
+                       std::string_view en_singular, std::string_view en_plural);
+// Four decimals, a decimal comma in French ("0,5000").
+std::string decimal_text(bool english, double value);
+// Shortcut texts are shown as written ("Ctrl+Shift+Z"): the modifiers are spelled out on Linux.
+inline std::string mac_shortcut(std::string_view shortcut) { return std::string(shortcut); }
 
 // The caption of a font palette entry: "Text"/"Texte" for 65535, "{i} · ?" past the end,
 // else "{i} · #rrggbb" with "aa" added when alpha is below 255.

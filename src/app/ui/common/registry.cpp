@@ -107,6 +107,7 @@ std::string dump(std::span<const Element> elements) {
         if (!e.visible) out += " hidden";
         if (e.selected) out += *e.selected ? " selected" : " unselected";
         if (e.layer != Layer::Middle) out += fmt::format(" layer={}", layer_name(e.layer));
+        if (!e.values.empty()) out += " " + e.values;
         out += '\n';
     }
     return out;

@@ -1,4 +1,5 @@
 // Property rows with text fields, elided texts and palette-entry captions.
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -107,6 +108,18 @@ std::string palette_entry_label(bool english, std::span<const Rgba> colours, std
     std::string hex = fmt::format("{:02x}{:02x}{:02x}", c.r, c.g, c.b);
     if (c.a < 255) hex += fmt::format("{:02x}", c.a);
     return fmt::format("{} · #{}", index, hex);
+}
+
+std::string count_noun(bool english, std::uint64_t n, std::string_view fr_singular, std::string_view fr_plural,
+                       std::string_view en_singular, std::string_view en_plural) {
+    const std::string_view noun = english ? (n == 1 ? en_singular : en_plural) : (n < 2 ? fr_singular : fr_plural);
+    return fmt::format("{}\u00a0{}", n, noun);
+}
+
+std::string decimal_text(bool english, double value) {
+    std::string out = fmt::format("{:.4f}", value);
+    if (!english) std::ranges::replace(out, '.', ',');
+    return out;
 }
 
 }  // namespace quillery::ui::common

@@ -1,19 +1,318 @@
-// The glyph editor canvas. So far: the glyph clipboard, the JSON text by which pieces
-// of outline travel through the system clipboard.
+// The glyph editor canvas: its state (`EditView`), the edit line and its layout, the
+// camera, the per-frame canvas with its drawing, the "Compare with" window, and the glyph
+// clipboard (the JSON text by which pieces of outline travel through the system clipboard).
+//
+// The canvas follows the shape of every view (app/ui/fontview/fontview.h): `EditView` is
+// its state, held by the document; `canvas` draws from what it is handed and returns the
+// actions that need the application.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include <imgui.h>
+
+#include "core/bidi/bidi.h"
 #include "core/model/layer.h"
 
+namespace quillery::model {
+struct Font;
+}
+namespace quillery::settings {
+struct Settings;
+}
+namespace quillery::theme {
+struct Palette;
+}
+namespace quillery::ui::draw {
+class GlyphMeshCache;
+class ImageCache;
+}
+
 namespace quillery::ui::editview {
+
+// ---- State ----
+
+// The editor tools, in this order (the rail shows them in another).
+enum class Tool : std::uint8_t {
+    Select, Lasso, Pen, Brush, Knife, Seam, Spiro, Eraser, ShapeBuilder, Pencil, Smooth,
+    Rotate, Scale, Rect, Ellipse, Polygon, Liquid, Text, Note, Measure, Hand, Zoom,
+};
+inline constexpr int tool_count = 22;
+// The variant name ("Select", ..., "Zoom").
+std::string_view tool_name(Tool tool);
+
+// A selected guide: kind 0 a guide of the edited layer, 1 of the current master, 2 none.
+struct GuideRef {
+    std::uint8_t kind = 2;
+    std::size_t index = 0;
+    friend bool operator==(const GuideRef&, const GuideRef&) = default;
+};
+
+// The drag in progress.
+enum class DragKind : std::uint8_t {
+    None = 0, Move = 1, Marquee = 2, Pan = 3, PenHandle = 4, Shape = 5, Measure = 6, BrushStroke = 7,
+    Knife = 8, Pencil = 9, Smooth = 10, Rotate = 11, Scale = 12, Guide = 13, Note = 14, Lasso = 15,
+    Eraser = 16, BoxScale = 17, BoxRotate = 18, Tunni = 19,
+};
+
+struct BrushSample {
+    std::optional<double> angle;
+    double x = 0.0;
+    double y = 0.0;
+    double pressure = 1.0;
+};
+
+struct Vec2d {
+    double x = 0.0;
+    double y = 0.0;
+    friend bool operator==(const Vec2d&, const Vec2d&) = default;
+};
+
+using NodeRef = std::pair<std::size_t, std::size_t>;  // (contour, node)
+
+// The whole interface state of the glyph canvas. Nothing of it is saved. A fresh one
+// (the defaults below) fits its first glyph at its first frame.
+struct EditView {
+    // Edit line and text
+    std::vector<std::string> edit_line;  // glyph names in reading order
+    std::size_t current = 0;             // the edited entry
+    std::size_t cursor = 0;              // the Text tool's insertion point, 0..=length
+    std::uint8_t direction = 2;          // 0 left to right, 1 right to left, 2 follow the preview's
+    bool side_by_side = false;
+    bool square_grid = true;  // side-by-side cells in a square from 4 cells on
+    bool text_mode = false;
+    std::optional<std::string> compare_text;  // the "Compare with" window is open while present
+    bool awaiting_shaping = false;
+    std::map<std::string, char32_t, std::less<>> glyph_chars;
+    std::map<std::string, std::u32string, std::less<>> glyph_char_lists;
+    bool follow_current = false;  // the line was stepped through: the next frame keeps the entry in view
+
+    // Camera
+    ImVec2 pan{0.f, 0.f};  // the line's font origin from the canvas's top-left corner, points
+    float zoom = 0.5f;     // points per font unit, 0.02..40
+    bool fit_pending = true;
+    ImVec2 half_size{0.f, 0.f};
+    std::optional<float> last_top;
+
+    // Tool and display
+    Tool tool = Tool::Select;
+    bool board_mode = false;
+    bool solid_black = false;
+    bool join_hint = false;
+
+    // Selection
+    std::set<NodeRef> selected_nodes;
+    std::set<std::size_t> selected_anchors;
+    std::set<std::size_t> selected_components;
+    std::set<std::size_t> selected_contours;  // the contour list of the side panel
+    GuideRef selected_guide;
+    GuideRef edited_guide;
+    std::optional<std::size_t> selected_note;
+
+    // Drag
+    DragKind drag = DragKind::None;
+    std::uint8_t drag_handle = 0;
+    Vec2d drag_last;
+    std::optional<ImVec2> press_screen;
+    Vec2d press_point;
+    bool moved = false;
+    bool drag_recorded = false;
+    std::optional<Vec2d> pointer;  // font units from the line's origin, while over the canvas
+    struct Grab {
+        std::size_t contour = 0;
+        std::size_t node = 0;
+        Vec2d at;
+    };
+    std::optional<Grab> grab;
+    std::optional<Vec2d> grab_target;
+    std::optional<model::Layer> drag_snapshot;
+    Vec2d pivot;
+    double transform_angle = 0.0;
+    Vec2d transform_scale{1.0, 1.0};
+    Vec2d scale_anchor;
+    Vec2d handle_start;
+    std::optional<NodeRef> tunni_target;
+
+    // Tool scratch state
+    std::optional<std::size_t> pen_contour;
+    std::optional<Vec2d> pen_out_handle;
+    std::optional<Vec2d> pen_first_in_handle;
+    std::optional<std::pair<Vec2d, Vec2d>> tool_line;
+    std::vector<Vec2d> trace;
+    std::vector<BrushSample> stroke_samples;
+    std::optional<double> nib_angle;
+    std::optional<float> touch_force;
+    std::string pressure_source;
+    double speed_pressure = 0.0;
+    std::optional<ImVec2> last_pointer;
+    std::optional<NodeRef> seam_pick;
+    std::string note_text;
+    std::optional<std::chrono::steady_clock::time_point> last_pressure_edit;
+    unsigned polygon_sides = 6;
+    double star_ratio = 0.0;
+    double eraser_radius = 30.0;
+    double rotate_step = 15.0;
+    double scale_step = 110.0;
+
+    // The board's copy: a fresh state serving a mounted board.
+    static EditView for_board();
+
+    // Empties the three selection sets and the contour set, the selected guide and note,
+    // the pen state, and ends any drag.
+    void clear_selection();
+    // Makes entry `index` current; the selection is reset unless it already was.
+    void set_current(std::size_t index);
+    // Walks the side-by-side layout by columns and rows, wrapping in reading order.
+    void step(int dx, int dy);
+    // Drops the names the font no longer holds.
+    void sync_with_font(const model::Font& font);
+    // Opens glyphs: one name in side-by-side mode replaces the current cell; otherwise the
+    // names become the line, shown afresh.
+    void set_glyphs(std::vector<std::string> names);
+    std::optional<std::size_t> current_glyph_index(const model::Font& font) const;
+};
+
+// Ends the Pen contour in progress: when the edited layer holds it with fewer than two
+// on-curve nodes it is removed (true: the layer changed). The pen state is cleared.
+bool finish_pen_contour(EditView& view, model::Layer* edited);
+// Chooses a tool: the pen contour is finished first; the Text tool puts the cursor after
+// the current entry and empties the three selection sets. True when the layer changed.
+// The caller records the last user action "outil {tool}".
+bool set_tool(EditView& view, Tool tool, model::Layer* edited);
+
+// ---- Edit line ----
+
+// One placed glyph of the line: a cell (side by side) or a glyph of the reading line.
+struct LineItem {
+    enum class Kind : std::uint8_t { Cell = 1, Glyph = 2 };
+    Kind kind = Kind::Glyph;
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;  // the cell (left, bottom, right, top)
+    std::size_t glyph = 0;  // index in the font
+    std::size_t entry = 0;  // position in the edit line
+    double x = 0.0, y = 0.0;  // glyph origin, font units
+    double advance = 0.0;
+    bool rtl = false;
+};
+
+// What the layout reads besides the view and the font.
+struct LineContext {
+    std::string_view master_id;
+    bidi::Dir shared_direction = bidi::Dir::Auto;  // the preview's text direction
+};
+
+// Cells (side by side) or the reading line with its bidirectional order and kerning; one
+// item per name the font holds, in line order.
+std::vector<LineItem> layout_edit_line(const EditView& view, const model::Font& font, const LineContext& context);
+// The caret's x for a position 0..=items: the leading edge of the item it stands before,
+// or the trailing edge of the last item.
+double caret_x(const std::vector<LineItem>& items, std::size_t caret);
+// The character a glyph stands for: its code point, the shaping caches, the base glyph of a
+// suffixed name, or a "uniXXXX" name.
+std::optional<char32_t> char_of_glyph(const EditView& view, const model::Font& font, std::string_view name);
+// For each character of the text, the glyph the font maps it to (characters without one skipped).
+std::vector<std::string> glyph_names_for_text(std::string_view text, const model::Font& font);
+// Arabic runs of the line wait for the preview's compiled font, which is not built yet:
+// the flag says whether the line holds any.
+void shape_edit_text(EditView& view, const model::Font& font);
+
+// ---- Compare window ----
+
+// The glyphs a "Compare with" text names: a glyph name as is, else each character's glyph.
+std::vector<std::string> compare_glyph_list(const model::Font& font, std::string_view text);
+// Inserts the names after the current entry and shows the line side by side, fitted.
+void insert_compared(EditView& view, const std::vector<std::string>& names);
+// The window, while `compare_text` is present.
+void compare_window(EditView& view, const model::Font& font, const theme::Palette& p, bool english);
+
+// ---- Camera ----
+
+inline constexpr float min_zoom = 0.02f;
+inline constexpr float max_zoom = 40.f;
+// The zoom factor of one notch of Ctrl + wheel.
+inline constexpr float wheel_zoom_step = 1.15f;
+
+// Vertical metrics of the current master (800, −200, 500, 700 without one).
+struct Metrics {
+    double ascender = 800.0;
+    double descender = -200.0;
+    double x_height = 500.0;
+    double cap_height = 700.0;
+    double italic_angle = 0.0;
+};
+Metrics master_metrics(const model::Font& font, std::string_view master_id);
+
+// Frames the current glyph (or every cell side by side) in a canvas of `size` points;
+// `advance` is the edited layer's width (none: no glyph or layer).
+void fit(EditView& view, ImVec2 size, const std::vector<LineItem>& items, const Metrics& metrics,
+         std::optional<double> advance);
+// Multiplies the zoom by `factor` (kept in 0.02..40) about `p`, measured from the canvas corner.
+void zoom_about(EditView& view, float factor, ImVec2 p);
+// Rounds to a multiple of `step`, halves away from zero.
+double round_to_step(double v, double step);
+// The font point under `screen`, from the line's origin.
+Vec2d screen_to_font(const EditView& view, ImVec2 canvas_min, ImVec2 screen);
+ImVec2 font_to_screen(const EditView& view, ImVec2 canvas_min, double x, double y);
+
+// ---- The canvas ----
+
+// What the canvas is handed each frame.
+struct CanvasContext {
+    const model::Font* font = nullptr;
+    std::string master_id;
+    std::string layer_id;  // the edited layer's id
+    std::uint64_t revision = 0;
+    const settings::Settings* settings = nullptr;
+    const theme::Palette* palette = nullptr;
+    draw::GlyphMeshCache* meshes = nullptr;
+    bool english = true;
+    draw::ImageCache* images = nullptr;  // none: placed images are not drawn
+    bool filter_pending = false;
+    bool keyboard_taken = false;  // a text field wants the keyboard
+    bidi::Dir shared_direction = bidi::Dir::Auto;
+};
+
+// What the canvas asks of the application after its frame.
+struct CanvasActions {
+    bool layer_changed = false;  // the edited layer was changed in place: mark the font touched
+};
+
+// One frame of the glyph canvas in the current window's available area: camera, pointer,
+// tool in effect, then the drawing. Recorded in the widget registry as the canvas with its
+// camera ("zoom=… origin=x,y glyph=x,y").
+CanvasActions canvas(EditView& view, const CanvasContext& context);
+
+// The drawing of one frame, from the state the interaction step left (exposed for tests).
+struct PaintInput {
+    const EditView* view = nullptr;
+    const CanvasContext* context = nullptr;
+    ImVec2 min, max;  // the canvas rectangle
+    const std::vector<LineItem>* items = nullptr;
+    std::optional<Vec2d> pointer;  // font units from the line origin
+    std::optional<ImVec2> pointer_screen;
+    Tool tool_in_effect = Tool::Select;
+    bool solid = false;  // the solid-black preview is shown
+    bool live = false;
+};
+void paint(ImDrawList* painter, const PaintInput& input);
+
+// The ruler's step: the first of 10, 20, 50, …, 10000 units at least 56 points long.
+double ruler_step(float zoom);
+// The grid's step: `grid_step` doubled while shorter than 8 points; none below 1 unit.
+std::optional<double> grid_step(double step, float zoom);
+// Whether the unit grid shows at this zoom.
+inline bool unit_grid_shown(float zoom, bool int_coords) { return int_coords && zoom >= 6.f; }
+
+// ---- Clipboard ----
 
 // The glyph clip: a tag (1 in every text the program writes) and the copied outlines.
 struct Clip {

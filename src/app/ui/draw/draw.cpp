@@ -1,0 +1,303 @@
+// Filling through the GLU tessellator, stroking as polylines, and the straight-alpha colours.
+#include "app/ui/draw/draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+#include <GL/glu.h>
+
+namespace quillery::ui::draw {
+
+namespace {
+
+using geom::PathEl;
+using geom::Point;
+
+// What the tessellator's callbacks write into: the flattened input points (their addresses
+// must stay put while the tessellator runs, hence a deque), the mesh, and the error flag.
+struct TessOutput {
+    std::deque<std::array<GLdouble, 3>> input;
+    FillMesh* mesh = nullptr;
+    bool failed = false;
+};
+
+void GLAPIENTRY on_begin(GLenum) {}
+void GLAPIENTRY on_edge_flag(GLboolean) {}  // its presence makes the tessellator give plain triangles
+void GLAPIENTRY on_vertex(void* vertex, void* data) {
+    auto* out = static_cast<TessOutput*>(data);
+    out->mesh->indices.push_back(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(vertex)));
+}
+void GLAPIENTRY on_combine(GLdouble coords[3], void*[4], GLfloat[4], void** result, void* data) {
+    auto* out = static_cast<TessOutput*>(data);
+    const auto index = out->mesh->vertex_count();
+    out->mesh->xy.push_back(static_cast<float>(coords[0]));
+    out->mesh->xy.push_back(static_cast<float>(coords[1]));
+    *result = reinterpret_cast<void*>(static_cast<std::uintptr_t>(index));
+}
+void GLAPIENTRY on_error(GLenum, void* data) { static_cast<TessOutput*>(data)->failed = true; }
+
+// Steps that keep a Bézier of control polygon `p` (degree n − 1) within `tol` of its chords.
+int flatten_steps(const Point* p, int n, double tol) {
+    double m = 0.0;
+    for (int i = 0; i + 2 < n; ++i) {
+        const double dx = p[i].x - 2.0 * p[i + 1].x + p[i + 2].x;
+        const double dy = p[i].y - 2.0 * p[i + 1].y + p[i + 2].y;
+        m = std::max(m, std::hypot(dx, dy));
+    }
+    const double d = n - 1;
+    const double steps = std::ceil(std::sqrt(d * (d - 1.0) / 8.0 * m / tol));
+    if (!(steps >= 1.0)) return 1;
+    return static_cast<int>(std::min(steps, 4096.0));
+}
+
+Point bezier(const Point* p, int n, double t) {
+    const double u = 1.0 - t;
+    if (n == 3) return {u * u * p[0].x + 2 * u * t * p[1].x + t * t * p[2].x, u * u * p[0].y + 2 * u * t * p[1].y + t * t * p[2].y};
+    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+    return {a * p[0].x + b * p[1].x + c * p[2].x + d * p[3].x, a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y};
+}
+
+// The subpaths of a path flattened into closed rings of points (float-rounded).
+std::vector<std::vector<Point>> flatten_rings(const geom::BezPath& path, double tol) {
+    std::vector<std::vector<Point>> rings;
+    bool open = false;
+    Point current{};
+    auto add = [&](Point p) {
+        const Point r{static_cast<float>(p.x), static_cast<float>(p.y)};
+        if (std::isfinite(r.x) && std::isfinite(r.y)) rings.back().push_back(r);
+    };
+    for (const PathEl& el : path.elements) {
+        switch (el.kind) {
+            case PathEl::Kind::MoveTo:
+                rings.emplace_back();
+                open = true;
+                current = el.p[0];
+                add(current);
+                break;
+            case PathEl::Kind::LineTo:
+                if (!open) break;
+                current = el.p[0];
+                add(current);
+                break;
+            case PathEl::Kind::QuadTo:
+            case PathEl::Kind::CubicTo: {
+                if (!open) break;
+                const int n = el.kind == PathEl::Kind::QuadTo ? 3 : 4;
+                const Point p[4] = {current, el.p[0], el.p[1], n == 4 ? el.p[2] : Point{}};
+                const int steps = flatten_steps(p, n, tol);
+                for (int i = 1; i < steps; ++i) add(bezier(p, n, static_cast<double>(i) / steps));
+                current = p[n - 1];
+                add(current);
+                break;
+            }
+            case PathEl::Kind::ClosePath:
+                open = false;
+                break;
+        }
+    }
+    return rings;
+}
+
+}  // namespace
+
+FillMesh tessellate_fill(const geom::BezPath& path, float tolerance) {
+    FillMesh mesh;
+    mesh.xy.reserve(1024);
+    mesh.indices.reserve(1024);
+    const double tol = std::max(static_cast<double>(tolerance), 0.001);
+    const auto rings = flatten_rings(path, std::isfinite(tol) ? tol : 0.001);
+    std::size_t points = 0;
+    for (const auto& ring : rings) points += ring.size() >= 3 ? ring.size() : 0;
+    if (points == 0) return mesh;
+
+    TessOutput out;
+    out.mesh = &mesh;
+    GLUtesselator* tess = gluNewTess();
+    if (tess == nullptr) return mesh;
+    using Callback = void(GLAPIENTRY*)();
+    gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<Callback>(&on_begin));
+    gluTessCallback(tess, GLU_TESS_EDGE_FLAG, reinterpret_cast<Callback>(&on_edge_flag));
+    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<Callback>(&on_vertex));
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<Callback>(&on_combine));
+    gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<Callback>(&on_error));
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
+    gluTessNormal(tess, 0.0, 0.0, 1.0);
+    gluTessBeginPolygon(tess, &out);
+    for (const auto& ring : rings) {
+        if (ring.size() < 3) continue;
+        gluTessBeginContour(tess);
+        for (const Point& p : ring) {
+            const auto index = mesh.vertex_count();
+            mesh.xy.push_back(static_cast<float>(p.x));
+            mesh.xy.push_back(static_cast<float>(p.y));
+            auto& stored = out.input.emplace_back(std::array<GLdouble, 3>{p.x, p.y, 0.0});
+            gluTessVertex(tess, stored.data(), reinterpret_cast<void*>(static_cast<std::uintptr_t>(index)));
+        }
+        gluTessEndContour(tess);
+    }
+    gluTessEndPolygon(tess);
+    gluDeleteTess(tess);
+    if (out.failed || mesh.indices.size() % 3 != 0) return FillMesh{};
+    return mesh;
+}
+
+void place_mesh(ImDrawList* painter, const FillMesh& mesh, ImU32 colour, float ox, float oy, float scale) {
+    if (mesh.indices.empty() || painter == nullptr) return;
+    const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+    constexpr std::size_t limit = 65535;
+    if (mesh.vertex_count() <= limit) {
+        const auto vtx = static_cast<int>(mesh.vertex_count());
+        painter->PrimReserve(static_cast<int>(mesh.indices.size()), vtx);
+        const auto base = static_cast<ImDrawIdx>(painter->_VtxCurrentIdx);
+        for (std::size_t i = 0; i < mesh.vertex_count(); ++i) {
+            painter->PrimWriteVtx(ImVec2(ox + mesh.xy[2 * i] * scale, oy - mesh.xy[2 * i + 1] * scale), uv, colour);
+        }
+        for (std::uint32_t idx : mesh.indices) painter->PrimWriteIdx(static_cast<ImDrawIdx>(base + idx));
+        return;
+    }
+    // Pieces of whole triangles, each with at most `limit` vertices of its own.
+    std::vector<std::int32_t> local(mesh.vertex_count(), -1);
+    std::vector<std::uint32_t> used;
+    std::vector<std::uint32_t> piece;
+    auto flush = [&] {
+        if (piece.empty()) return;
+        painter->PrimReserve(static_cast<int>(piece.size()), static_cast<int>(used.size()));
+        const auto base = static_cast<ImDrawIdx>(painter->_VtxCurrentIdx);
+        for (std::uint32_t v : used) {
+            painter->PrimWriteVtx(ImVec2(ox + mesh.xy[2 * v] * scale, oy - mesh.xy[2 * v + 1] * scale), uv, colour);
+        }
+        for (std::uint32_t idx : piece) painter->PrimWriteIdx(static_cast<ImDrawIdx>(base + idx));
+        for (std::uint32_t v : used) local[v] = -1;
+        used.clear();
+        piece.clear();
+    };
+    for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        if (used.size() + 3 > limit) flush();
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t v = mesh.indices[t + static_cast<std::size_t>(k)];
+            if (local[v] < 0) {
+                local[v] = static_cast<std::int32_t>(used.size());
+                used.push_back(v);
+            }
+            piece.push_back(static_cast<std::uint32_t>(local[v]));
+        }
+    }
+    flush();
+}
+
+void fill_path(ImDrawList* painter, const geom::BezPath& path, ImU32 colour, float ox, float oy, float scale) {
+    const float tol = std::min(std::max(0.2f / scale, 0.002f), 2.0f);
+    const FillMesh mesh = tessellate_fill(path, std::isfinite(tol) ? tol : 2.0f);
+    if (!mesh.indices.empty()) place_mesh(painter, mesh, colour, ox, oy, scale);
+}
+
+std::vector<Polyline> stroke_polylines(const geom::BezPath& path, float ox, float oy, float scale) {
+    std::vector<Polyline> out;
+    double tol = std::min(std::max(0.15 / static_cast<double>(scale), 0.001), 2.0);
+    if (!std::isfinite(tol)) tol = 2.0;
+    std::vector<ImVec2> line;
+    Point current{};
+    Point start{};
+    auto map = [&](Point p) {
+        return ImVec2(static_cast<float>(ox + p.x * scale), static_cast<float>(oy - p.y * scale));
+    };
+    auto append = [&](Point p) {
+        if (std::isfinite(p.x) && std::isfinite(p.y)) line.push_back(map(p));
+    };
+    auto emit = [&](bool closed) {
+        if (line.size() >= 2) out.push_back({std::move(line), closed});
+        line.clear();
+    };
+    for (const PathEl& el : path.elements) {
+        switch (el.kind) {
+            case PathEl::Kind::MoveTo:
+                emit(false);
+                line.push_back(map(el.p[0]));
+                current = start = el.p[0];
+                break;
+            case PathEl::Kind::LineTo:
+                append(el.p[0]);
+                current = el.p[0];
+                break;
+            case PathEl::Kind::QuadTo:
+            case PathEl::Kind::CubicTo: {
+                const int n = el.kind == PathEl::Kind::QuadTo ? 3 : 4;
+                const Point p[4] = {current, el.p[0], el.p[1], n == 4 ? el.p[2] : Point{}};
+                double length = 0.0;
+                for (int i = 0; i + 1 < n; ++i) length += std::hypot(p[i + 1].x - p[i].x, p[i + 1].y - p[i].y);
+                double steps = std::ceil(0.8 * std::sqrt(length / tol));
+                if (!(steps >= 1.0)) steps = 1.0;
+                const int count = static_cast<int>(std::min(steps, 64.0));
+                for (int i = 1; i <= count; ++i) append(i == count ? p[n - 1] : bezier(p, n, static_cast<double>(i) / count));
+                current = p[n - 1];
+                break;
+            }
+            case PathEl::Kind::ClosePath:
+                emit(true);
+                current = start;
+                break;
+        }
+    }
+    emit(false);
+    return out;
+}
+
+void stroke_path(ImDrawList* painter, const geom::BezPath& path, ImU32 colour, float width, float ox, float oy,
+                 float scale) {
+    if (!(width > 0.f) || (colour >> IM_COL32_A_SHIFT) == 0) return;
+    for (const Polyline& line : stroke_polylines(path, ox, oy, scale)) {
+        painter->AddPolyline(line.points.data(), static_cast<int>(line.points.size()), colour,
+                             line.closed ? ImDrawFlags_Closed : ImDrawFlags_None, width);
+    }
+}
+
+void image_quad(ImDrawList* painter, ImTextureID texture, const ImVec2 corners[4], ImU32 tint) {
+    painter->AddImageQuad(texture, corners[0], corners[1], corners[2], corners[3], ImVec2(0, 0), ImVec2(1, 0),
+                          ImVec2(1, 1), ImVec2(0, 1), tint);
+}
+
+void dashed_polyline(ImDrawList* painter, const std::vector<ImVec2>& points, bool closed, ImU32 colour, float width,
+                     float dash, float gap) {
+    if (points.size() < 2 || !(dash > 0.f) || !(gap >= 0.f)) return;
+    float phase = 0.f;  // distance into the current dash + gap period
+    const float period = dash + gap;
+    const std::size_t n = points.size();
+    const std::size_t edges = closed ? n : n - 1;
+    for (std::size_t i = 0; i < edges; ++i) {
+        const ImVec2 a = points[i];
+        const ImVec2 b = points[(i + 1) % n];
+        const float len = std::hypot(b.x - a.x, b.y - a.y);
+        if (!(len > 0.f)) continue;
+        float at = 0.f;
+        while (at < len) {
+            const float in_period = std::fmod(phase, period);
+            const bool drawing = in_period < dash;
+            const float left = drawing ? dash - in_period : period - in_period;
+            const float step = std::min(left, len - at);
+            if (drawing) {
+                const ImVec2 p(a.x + (b.x - a.x) * at / len, a.y + (b.y - a.y) * at / len);
+                const ImVec2 q(a.x + (b.x - a.x) * (at + step) / len, a.y + (b.y - a.y) * (at + step) / len);
+                painter->AddLine(p, q, colour, width);
+            }
+            at += step;
+            phase += step;
+        }
+    }
+}
+
+ImU32 faded(ImU32 colour, float f) {
+    const auto a = static_cast<float>((colour >> IM_COL32_A_SHIFT) & 0xFF);
+    float v = std::trunc(a * f + 0.5f);
+    if (!(v >= 0.f)) v = 0.f;
+    const auto alpha = static_cast<ImU32>(std::min(v, 255.f));
+    return (colour & ~IM_COL32_A_MASK) | (alpha << IM_COL32_A_SHIFT);
+}
+
+std::optional<ImU32> colour_from_rgba(std::optional<std::array<std::uint8_t, 4>> rgba) {
+    if (!rgba) return std::nullopt;
+    const auto& c = *rgba;
+    return IM_COL32(c[0], c[1], c[2], c[3]);
+}
+
+}  // namespace quillery::ui::draw

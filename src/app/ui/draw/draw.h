@@ -1,0 +1,180 @@
+// Painting outlines with the toolkit: filled paths as triangle meshes (holes and overlaps
+// need a real tessellator, the toolkit only fills convex shapes), stroked paths as polylines,
+// placed images as textured quads, and the cache of tessellated glyphs that every view
+// shares, dropped whenever the font changes.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <imgui.h>
+
+#include "core/geom/geom.h"
+
+namespace quillery::model {
+struct Font;
+}
+
+namespace quillery::ui::draw {
+
+// A tessellated fill in font units: x, y pairs and three indices per triangle.
+struct FillMesh {
+    std::vector<float> xy;
+    std::vector<std::uint32_t> indices;
+
+    std::size_t vertex_count() const { return xy.size() / 2; }
+    bool empty() const { return indices.empty(); }
+};
+using SharedMesh = std::shared_ptr<const FillMesh>;
+
+// Non-zero fill of `path`, curves flattened within max(tolerance, 0.001) units. Open
+// subpaths are filled as if closed; elements before the first move-to are dropped. A
+// tessellator error gives an empty mesh.
+FillMesh tessellate_fill(const geom::BezPath& path, float tolerance);
+
+// Adds the mesh at origin (ox, oy) and `scale` points per unit, y turned downwards, in
+// `colour`. The toolkit's indices are 16 bits: a mesh of more than 65,535 vertices is
+// added in several pieces, each with vertices of its own.
+void place_mesh(ImDrawList* painter, const FillMesh& mesh, ImU32 colour, float ox, float oy, float scale);
+
+// Tessellates at about a fifth of a point (min(max(0.2 / scale, 0.002), 2) units) and places.
+void fill_path(ImDrawList* painter, const geom::BezPath& path, ImU32 colour, float ox, float oy, float scale);
+
+// One polyline per subpath, curves cut into ceil(0.8·sqrt(L / tol)) steps (1 to 64) with
+// tol about 0.15 point; non-finite points are skipped. Width ≤ 0 or a transparent colour
+// draws nothing.
+void stroke_path(ImDrawList* painter, const geom::BezPath& path, ImU32 colour, float width, float ox, float oy,
+                 float scale);
+
+// The screen polylines `stroke_path` draws, for callers that dash them or test them.
+struct Polyline {
+    std::vector<ImVec2> points;
+    bool closed = false;
+};
+std::vector<Polyline> stroke_polylines(const geom::BezPath& path, float ox, float oy, float scale);
+
+// A textured quad: corners in order get texture coordinates (0,0), (1,0), (1,1), (0,1).
+void image_quad(ImDrawList* painter, ImTextureID texture, const ImVec2 corners[4], ImU32 tint);
+
+// A dashed open polyline: `dash` points drawn, `gap` points left, the phase starting at
+// the first point.
+void dashed_polyline(ImDrawList* painter, const std::vector<ImVec2>& points, bool closed, ImU32 colour, float width,
+                     float dash, float gap);
+
+// Colours are straight-alpha: "faded by f" scales the alpha alone, min(255, trunc(a·f + 0.5)),
+// which shows the same pixels as scaling every premultiplied channel.
+ImU32 faded(ImU32 colour, float f);
+// A font palette colour (straight RGBA, red first) as a toolkit colour; none stays none.
+std::optional<ImU32> colour_from_rgba(std::optional<std::array<std::uint8_t, 4>> rgba);
+
+// ---- Glyph mesh cache ----
+
+// A mesh with its own colour, or none for the caller's ink.
+struct ColouredMesh {
+    FillMesh mesh;
+    std::optional<ImU32> colour;
+};
+using ColouredList = std::shared_ptr<const std::vector<ColouredMesh>>;
+
+// The tessellated glyphs of one font revision, keyed by glyph index and layer id. Every
+// call with another revision empties the cache first. Interface thread only.
+class GlyphMeshCache {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // The glyph's layer with its components, tessellated at 0.25 unit; an empty mesh
+    // (kept too) when the glyph or layer is missing.
+    SharedMesh plain(const model::Font& font, std::uint64_t revision, std::size_t glyph, std::string_view layer_id);
+    // `plain` within a frame's budget: after 4 builds and 24 ms since `begin_budget`,
+    // misses give none (the caller draws them on a later frame).
+    std::optional<SharedMesh> cell_shapes(const model::Font& font, std::uint64_t revision, std::size_t glyph,
+                                          std::string_view layer_id, Clock::time_point now);
+    void begin_budget(Clock::time_point now);
+    // One mesh per colour layer, or one in the layer's colour for a glyph that is itself a
+    // colour layer; none for a glyph that is neither.
+    std::optional<ColouredList> coloured(const model::Font& font, std::uint64_t revision, std::size_t glyph,
+                                         std::string_view layer_id);
+    // Keeps the live outline of the edited glyph, unless the key already holds a mesh.
+    void store_path(std::uint64_t revision, std::size_t glyph, std::string_view layer_id, const geom::BezPath& path);
+
+    std::uint64_t revision() const { return revision_; }
+    std::size_t plain_count() const { return plain_.size(); }
+    std::uint32_t built_in_budget() const { return budget_count_; }
+
+private:
+    struct KeyHash {
+        std::size_t operator()(const std::pair<std::size_t, std::string>& k) const {
+            return std::hash<std::string>()(k.second) * 31u + k.first;
+        }
+    };
+    using Key = std::pair<std::size_t, std::string>;
+    enum class ColourState : std::uint8_t { Unknown, Some, None };
+
+    void check(std::uint64_t revision);
+
+    std::uint64_t revision_ = 0;
+    std::optional<Clock::time_point> budget_start_;
+    std::uint32_t budget_count_ = 0;
+    std::unordered_map<Key, SharedMesh, KeyHash> plain_;
+    std::unordered_map<Key, std::optional<ColouredList>, KeyHash> coloured_;
+    std::optional<std::unordered_map<std::string, std::uint16_t>> layer_colours_;
+    ColourState colour_state_ = ColourState::Unknown;
+};
+
+// ---- Image textures ----
+
+// The grey textures of placed images, kept between frames under a text key ("a#image" for
+// a layer's image, the glyph name for its scan). An entry remembers a hash of the PNG it
+// was made from, so a replaced image of the same length is decoded anew, and a PNG that
+// could not be decoded (or whose size disagrees with the record) is remembered as such
+// instead of being decoded again every frame. The PNG is hashed again only when the font
+// revision moved.
+class ImageCache {
+public:
+    struct Grey {
+        std::uint32_t w = 0, h = 0;
+        std::vector<std::uint8_t> pixels;
+    };
+    // Makes a texture of grey pixels (linear filtering, clamped edges) named `name`.
+    using Maker = std::function<ImTextureID(const Grey& image, const std::string& name)>;
+    using Freer = std::function<void(ImTextureID)>;
+    using Decoder = std::function<std::optional<Grey>(std::span<const std::uint8_t> png)>;
+
+    ImageCache(Maker make, Freer free) : make_(std::move(make)), free_(std::move(free)) {}
+    ~ImageCache();
+    ImageCache(const ImageCache&) = delete;
+    ImageCache& operator=(const ImageCache&) = delete;
+
+    // The texture of `png` for `key`, or none when it cannot be shown; `w`, `h` the size the
+    // record gives; `name` the texture's name if one is made.
+    std::optional<ImTextureID> texture(const std::string& key, std::span<const std::uint8_t> png, std::uint32_t w,
+                                       std::uint32_t h, std::uint64_t revision, const std::string& name,
+                                       const Decoder& decode);
+    std::size_t decodes() const { return decodes_; }
+
+private:
+    struct Entry {
+        std::uint64_t hash = 0;
+        std::uint64_t revision = 0;
+        std::optional<ImTextureID> texture;  // none: the PNG could not be shown
+    };
+    Maker make_;
+    Freer free_;
+    std::unordered_map<std::string, Entry> entries_;
+    std::size_t decodes_ = 0;
+};
+
+// FNV-1a over the bytes, then their length.
+std::uint64_t bytes_hash(std::span<const std::uint8_t> bytes);
+
+}  // namespace quillery::ui::draw

@@ -1,0 +1,768 @@
+// The canvas drawing: the glyphs of the edit line, cells, kerning labels, metric lines,
+// grids and guides, components, the outline with its colour layers, the curvature comb,
+// kinks and Tunni lines, nodes, handles, anchors and notes, then the caret and the rulers.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+
+#include <fmt/format.h>
+#include <unicode/utf8.h>
+
+#include "app/settings/settings.h"
+#include "app/theme/theme.h"
+#include "app/ui/common/common.h"
+#include "app/ui/draw/draw.h"
+#include "app/ui/editview/editview.h"
+#include "core/curvature/curvature.h"
+#include "core/edit/edit.h"
+#include "core/model/model.h"
+#include "core/scan/scan.h"
+
+namespace quillery::ui::editview {
+
+namespace {
+
+using theme::Family;
+
+enum class Anchor : std::uint8_t { TopLeft, BottomLeft, TopCentre, Centre, LeftMiddle };
+
+ImVec2 text_size(Family family, float size, std::string_view text) {
+    ImFont* f = theme::font(family, size);
+    if (f == nullptr) return ImVec2(0, 0);
+    return f->CalcTextSizeA(size, FLT_MAX, 0.f, text.data(), text.data() + text.size());
+}
+
+void text_at(ImDrawList* painter, Family family, float size, ImVec2 at, Anchor anchor, ImU32 colour,
+             std::string_view text) {
+    ImFont* f = theme::font(family, size);
+    if (f == nullptr || text.empty()) return;
+    const ImVec2 s = f->CalcTextSizeA(size, FLT_MAX, 0.f, text.data(), text.data() + text.size());
+    ImVec2 p = at;
+    switch (anchor) {
+        case Anchor::TopLeft: break;
+        case Anchor::BottomLeft: p.y -= s.y; break;
+        case Anchor::TopCentre: p.x -= s.x / 2.f; break;
+        case Anchor::Centre: p = ImVec2(at.x - s.x / 2.f, at.y - s.y / 2.f); break;
+        case Anchor::LeftMiddle: p.y -= s.y / 2.f; break;
+    }
+    painter->AddText(f, size, p, colour, text.data(), text.data() + text.size());
+}
+
+std::string utf8_of(char32_t c) {
+    std::string out;
+    char buf[4];
+    std::int32_t n = 0;
+    UBool error = false;
+    U8_APPEND(reinterpret_cast<std::uint8_t*>(buf), n, 4, static_cast<UChar32>(c), error);
+    if (!error) out.assign(buf, static_cast<std::size_t>(n));
+    return out;
+}
+
+std::string whole(double v) { return fmt::format("{:.0f}", std::round(v) == 0.0 ? 0.0 : std::round(v)); }
+
+// Everything one frame's drawing reads, gathered once.
+struct Frame {
+    ImDrawList* painter;
+    const EditView& view;
+    const CanvasContext& ctx;
+    const model::Font& font;
+    const settings::Settings& settings;
+    const theme::Palette& palette;
+    const std::vector<LineItem>& items;
+    ImVec2 min, max;
+    float ox, oy, zoom;
+    double gx = 0.0, gy = 0.0;  // the current entry's glyph origin
+    Metrics metrics;
+    const LineItem* current = nullptr;
+    const model::Glyph* glyph = nullptr;
+    const model::Layer* layer = nullptr;  // the edited layer; the empty layer when missing
+    model::Layer empty_layer;
+
+    ImU32 P(std::size_t i) const { return palette.u32(i); }
+    // A point of the edited glyph on screen.
+    ImVec2 g(double x, double y) const {
+        return ImVec2(static_cast<float>(ox + (x + gx) * zoom), static_cast<float>(oy - (y + gy) * zoom));
+    }
+    ImVec2 g(geom::Point p) const { return g(p.x, p.y); }
+    float glyph_ox() const { return static_cast<float>(ox + gx * zoom); }
+    float glyph_oy() const { return static_cast<float>(oy - gy * zoom); }
+};
+
+// Fills a glyph of the line at its origin: colour meshes in their colours, else its plain mesh.
+void fill_glyph(const Frame& f, std::size_t glyph, std::string_view layer_id, double x, double y, ImU32 ink) {
+    if (f.ctx.meshes == nullptr) return;
+    const float px = static_cast<float>(f.ox + x * f.zoom);
+    const float py = static_cast<float>(f.oy - y * f.zoom);
+    if (auto coloured = f.ctx.meshes->coloured(f.font, f.ctx.revision, glyph, layer_id); coloured && !(*coloured)->empty()) {
+        for (const draw::ColouredMesh& m : **coloured) draw::place_mesh(f.painter, m.mesh, m.colour.value_or(ink), px, py, f.zoom);
+        return;
+    }
+    const draw::SharedMesh mesh = f.ctx.meshes->plain(f.font, f.ctx.revision, glyph, layer_id);
+    draw::place_mesh(f.painter, *mesh, ink, px, py, f.zoom);
+}
+
+std::string_view layer_for(const Frame& f, const LineItem& item) {
+    if (&item == f.current && item.glyph < f.font.glyphs.size() && f.font.glyphs[item.glyph].layers.contains(f.ctx.layer_id)) {
+        return f.ctx.layer_id;
+    }
+    return f.ctx.master_id;
+}
+
+void cells(const Frame& f) {
+    for (const LineItem& it : f.items) {
+        if (it.kind != LineItem::Kind::Cell) continue;
+        const bool cur = &it == f.current;
+        const ImVec2 a(static_cast<float>(f.ox + it.x0 * f.zoom), static_cast<float>(f.oy - it.y1 * f.zoom));
+        const ImVec2 b(static_cast<float>(f.ox + it.x1 * f.zoom), static_cast<float>(f.oy - it.y0 * f.zoom));
+        f.painter->AddRect(a, b, cur ? f.P(theme::Accent) : f.P(theme::Border), 0.f, 0, cur ? 1.5f : 1.f);
+        const double heights[] = {f.metrics.ascender, f.metrics.cap_height, f.metrics.x_height, 0.0, f.metrics.descender};
+        for (double h : heights) {
+            const float y = static_cast<float>(f.oy - (it.y + h) * f.zoom);
+            f.painter->AddLine(ImVec2(static_cast<float>(f.ox + (it.x0 + 8) * f.zoom), y),
+                               ImVec2(static_cast<float>(f.ox + (it.x1 - 8) * f.zoom), y),
+                               h == 0.0 ? f.P(theme::StrongLine) : f.P(theme::Rule), 1.f);
+        }
+        if (f.zoom > 0.045f) {
+            const model::Glyph& g = f.font.glyphs[it.glyph];
+            std::string label = g.name;
+            if (!g.unicodes.empty()) {
+                const std::uint32_t c = g.unicodes.front();
+                if (c < 0x110000 && (c < 0xD800 || c > 0xDFFF)) label = utf8_of(c) + "  " + g.name;
+            }
+            text_at(f.painter, Family::Proportional, f.zoom > 0.12f ? 12.5f : 10.f, ImVec2(a.x + 4.f, a.y + 2.f),
+                    Anchor::TopLeft, cur ? f.P(theme::Accent) : f.P(theme::SecondaryText), label);
+        }
+    }
+}
+
+void kerning_labels(const Frame& f) {
+    for (std::size_t i = 1; i < f.items.size(); ++i) {
+        const std::string& left = f.font.glyphs[f.items[i - 1].glyph].name;
+        const std::string& right = f.font.glyphs[f.items[i].glyph].name;
+        const double k = f.font.kern_value(f.ctx.master_id, left, right);
+        if (k == 0.0) continue;
+        const double r = std::round(k);
+        const std::string text = std::isnan(k) ? std::string("NaN") : fmt::format("{}{:.0f}", r < 0 || std::signbit(r) ? "-" : "+", std::fabs(r));
+        const LineItem& it = f.items[i];
+        text_at(f.painter, Family::Monospace, 10.f,
+                ImVec2(static_cast<float>(f.ox + it.x * f.zoom),
+                       static_cast<float>(f.oy - (it.y + f.metrics.descender) * f.zoom + 6.0)),
+                Anchor::TopCentre, f.P(theme::SecondaryText), text);
+    }
+}
+
+float label_column(const Frame& f) { return f.min.x + (f.settings.show_rulers ? 24.f : 8.f); }
+
+void metrics_and_guides(const Frame& f) {
+    const float left = f.min.x, right = f.max.x, top = f.min.y, bottom = f.max.y;
+    const bool english = f.ctx.english;
+    // Unit grid.
+    if (unit_grid_shown(f.zoom, f.settings.int_coords)) {
+        const ImU32 c = draw::faded(f.P(theme::Rule), 0.45f);
+        for (double x = f.gx + std::floor((left - f.ox) / f.zoom - f.gx); x <= (right - f.ox) / f.zoom; x += 1.0) {
+            const float sx = static_cast<float>(f.ox + x * f.zoom);
+            f.painter->AddLine(ImVec2(sx, top), ImVec2(sx, bottom), c, 1.f);
+        }
+        for (double y = f.gy + std::floor((f.oy - bottom) / f.zoom - f.gy); y <= (f.oy - top) / f.zoom; y += 1.0) {
+            const float sy = static_cast<float>(f.oy - y * f.zoom);
+            f.painter->AddLine(ImVec2(left, sy), ImVec2(right, sy), c, 1.f);
+        }
+    }
+    // Grid.
+    if (f.settings.show_grid) {
+        if (auto step = grid_step(f.settings.grid_step, f.zoom)) {
+            const ImU32 c = f.P(theme::Rule);
+            for (double s = *step * std::floor(((left - f.ox) / f.zoom - f.gx) / *step); f.gx + s <= (right - f.ox) / f.zoom; s += *step) {
+                const float sx = static_cast<float>(f.ox + (f.gx + s) * f.zoom);
+                f.painter->AddLine(ImVec2(sx, top), ImVec2(sx, bottom), c, 1.f);
+            }
+            for (double s = *step * std::floor(((f.oy - bottom) / f.zoom - f.gy) / *step); f.gy + s <= (f.oy - top) / f.zoom; s += *step) {
+                const float sy = static_cast<float>(f.oy - (f.gy + s) * f.zoom);
+                f.painter->AddLine(ImVec2(left, sy), ImVec2(right, sy), c, 1.f);
+            }
+        }
+    }
+    const double width = f.layer->width;
+    if (f.settings.show_metrics && !f.view.board_mode) {
+        struct Row {
+            double v;
+            const char* en;
+            const char* fr;
+        };
+        const Row rows[] = {{f.metrics.ascender, "ascender", "ascendante"},
+                            {f.metrics.cap_height, "cap height", "capitales"},
+                            {f.metrics.x_height, "x-height", "hauteur d\u2019x"},
+                            {0.0, "baseline", "ligne de base"},
+                            {f.metrics.descender, "descender", "descendante"}};
+        for (const Row& row : rows) {
+            const float y = static_cast<float>(f.oy - (row.v + f.gy) * f.zoom);
+            if (!f.view.side_by_side) f.painter->AddLine(ImVec2(left, y), ImVec2(right, y), f.P(theme::Rule), 1.f);
+            f.painter->AddLine(ImVec2(f.glyph_ox(), y), ImVec2(static_cast<float>(f.ox + (f.gx + width) * f.zoom), y),
+                               f.P(theme::StrongLine), 1.f);
+            if (!f.view.side_by_side) {
+                const std::string name = english ? row.en : row.fr;
+                const std::string label = row.v != 0.0 ? name + " " + whole(row.v) : name;
+                text_at(f.painter, Family::Proportional, 11.5f, ImVec2(label_column(f), y - 2.f), Anchor::BottomLeft,
+                        f.P(theme::SecondaryText), label);
+            }
+        }
+        // Sidebearing lines, slanted by the italic angle while italic snapping is on.
+        double t = 0.0;
+        const double a = std::fabs(f.metrics.italic_angle);
+        if (f.settings.snap_italic && f.font.master(f.ctx.master_id) && a >= 0.05 && a <= 60.0) {
+            t = std::tan(a * std::numbers::pi / 180.0);
+        }
+        for (double x : {0.0, width}) {
+            const double y0 = f.metrics.descender - 120.0, y1 = f.metrics.ascender + 120.0;
+            draw::dashed_polyline(f.painter, {f.g(x + t * y0, y0), f.g(x + t * y1, y1)}, false, f.P(theme::Outline), 1.f, 6.f, 5.f);
+        }
+        // Width label.
+        const std::string label = fmt::format("{}  \u00b7  {}", f.glyph ? f.glyph->name : std::string(), whole(width));
+        text_at(f.painter, Family::Monospace, 10.f,
+                ImVec2(static_cast<float>(f.ox + (f.gx + width / 2.0) * f.zoom),
+                       static_cast<float>(f.oy - (f.gy + f.metrics.descender) * f.zoom + 18.0)),
+                Anchor::TopCentre, f.P(theme::SecondaryText), label);
+    }
+    // Other masters.
+    if (f.settings.show_masters && !f.view.board_mode && f.glyph) {
+        for (const model::Master& m : f.font.masters) {
+            if (m.id == f.ctx.master_id) continue;
+            auto it = f.glyph->layers.find(m.id);
+            if (it == f.glyph->layers.end()) continue;
+            geom::BezPath path;
+            f.font.append_layer_path(it->second, m.id, geom::Affine{}, 0, path);
+            draw::stroke_path(f.painter, path, f.P(theme::Outline), 1.f, f.glyph_ox(), f.glyph_oy(), f.zoom);
+        }
+    }
+    // Background drawing.
+    if (f.settings.show_background && !f.layer->background.empty()) {
+        geom::BezPath path;
+        for (const model::Contour& c : f.layer->background) c.append_to(path);
+        draw::stroke_path(f.painter, path, draw::faded(f.P(theme::Warning), 0.75f), 1.f, f.glyph_ox(), f.glyph_oy(), f.zoom);
+    }
+    // Guides: the master's, then the layer's.
+    if (f.settings.show_guides) {
+        auto guide = [&](const model::Guide& gd, std::uint8_t kind, std::size_t index) {
+            const bool selected = f.view.selected_guide == GuideRef{kind, index};
+            ImVec2 a, b;
+            std::string value;
+            bool horizontal = false;
+            if (std::fabs(gd.angle) < 1e-6) {
+                horizontal = true;
+                a = f.g(-3000.0, gd.y);
+                b = f.g(width + 3000.0, gd.y);
+                value = whole(gd.y);
+            } else if (std::fabs(gd.angle - 90.0) < 1e-6) {
+                a = f.g(gd.x, -3000.0);
+                b = f.g(gd.x, 3000.0);
+                value = whole(gd.x);
+            } else {
+                const double r = gd.angle * std::numbers::pi / 180.0;
+                a = f.g(gd.x - 3000.0 * std::cos(r), gd.y - 3000.0 * std::sin(r));
+                b = f.g(gd.x + 3000.0 * std::cos(r), gd.y + 3000.0 * std::sin(r));
+                value = whole(gd.angle) + "\u00b0";
+            }
+            const ImU32 stroke = selected ? f.P(theme::Accent)
+                                 : kind == 1 ? draw::faded(f.P(theme::Accent), 0.55f)
+                                             : draw::faded(f.P(theme::Warning), 0.7f);
+            f.painter->AddLine(a, b, stroke, selected ? 2.f : 1.f);
+            const std::string prefix = kind == 1 ? (f.ctx.english ? "guide" : "rep\u00e8re")
+                                                 : (f.ctx.english ? "local guide" : "rep\u00e8re local");
+            const std::string label = prefix + " " + value;
+            const ImU32 colour = selected ? f.P(theme::Accent) : f.P(theme::SecondaryText);
+            if (horizontal) {
+                text_at(f.painter, Family::Proportional, 10.f, ImVec2(label_column(f), a.y + 2.f), Anchor::TopLeft, colour, label);
+            } else {
+                const ImVec2 at = f.g(gd.x, gd.y);
+                text_at(f.painter, Family::Proportional, 10.f, ImVec2(at.x + 4.f, at.y - 4.f), Anchor::BottomLeft, colour, label);
+            }
+        };
+        if (!f.view.board_mode) {
+            if (const model::Master* m = f.font.master(f.ctx.master_id)) {
+                for (std::size_t i = 0; i < m->guides.size(); ++i) guide(m->guides[i], 1, i);
+            }
+        }
+        for (std::size_t i = 0; i < f.layer->guides.size(); ++i) guide(f.layer->guides[i], 0, i);
+    }
+}
+
+std::optional<draw::ImageCache::Grey> decode_png(std::span<const std::uint8_t> png) {
+    auto grey = scan::decode_grey(png);
+    if (!grey) return std::nullopt;
+    return draw::ImageCache::Grey{grey->width, grey->height, std::move(grey->pixels)};
+}
+
+// A placed image: its corners (with `m` after its own transform) at the glyph origin, the
+// whole texture tinted white at `alpha`.
+void placed_image(const Frame& f, const scan::ScanImage& image, const geom::Affine& m, const std::string& key,
+                  const std::string& name, std::uint8_t alpha) {
+    if (f.ctx.images == nullptr) return;
+    auto texture = f.ctx.images->texture(key, image.png, image.w, image.h, f.ctx.revision, name, decode_png);
+    if (!texture) return;
+    const auto c = image.corners(m);
+    const ImVec2 corners[4] = {f.g(c[0]), f.g(c[1]), f.g(c[2]), f.g(c[3])};
+    draw::image_quad(f.painter, *texture, corners, IM_COL32(255, 255, 255, alpha));
+}
+
+void images(const Frame& f) {
+    if (f.settings.show_background && f.layer->image) {
+        const std::string key = f.glyph->name + "#image";
+        placed_image(f, *f.layer->image, geom::Affine{}, key, "image-" + key, 110);
+    }
+    if (f.settings.show_scan) {
+        for (const scan::ScanGlyph& s : f.font.scans) {
+            if (s.name != f.glyph->name || !s.image) continue;
+            placed_image(f, *s.image, f.layer->scan_xform.value_or(geom::Affine{}), s.name, "scan-" + s.name, 70);
+            break;
+        }
+    }
+}
+
+void components(const Frame& f) {
+    for (std::size_t i = 0; i < f.layer->components.size(); ++i) {
+        const model::Component& c = f.layer->components[i];
+        geom::BezPath path;
+        if (const model::Glyph* base = f.font.glyph(c.base)) {
+            if (auto it = base->layers.find(f.ctx.master_id); it != base->layers.end()) {
+                f.font.append_layer_path(it->second, f.ctx.master_id, c.xform, 1, path);
+            }
+        }
+        if (f.view.selected_components.contains(i)) {
+            draw::fill_path(f.painter, path, draw::faded(f.P(theme::Accent), 0.45f), f.glyph_ox(), f.glyph_oy(), f.zoom);
+            draw::stroke_path(f.painter, path, f.P(theme::Accent), 1.f, f.glyph_ox(), f.glyph_oy(), f.zoom);
+        } else {
+            draw::fill_path(f.painter, path, draw::faded(f.P(theme::SecondaryText), 0.55f), f.glyph_ox(), f.glyph_oy(), f.zoom);
+        }
+    }
+}
+
+// The font palette entry as a toolkit colour: none for the text colour, black past the end.
+std::optional<ImU32> font_colour(const model::Font& font, std::uint16_t index) {
+    if (index == 0xFFFF) return std::nullopt;
+    if (font.palettes.empty() || index >= font.palettes.front().size()) return IM_COL32(0, 0, 0, 255);
+    return draw::colour_from_rgba(font.palettes.front()[index]);
+}
+
+void outline(const Frame& f) {
+    // The display layer is the layer itself until inked strokes are built.
+    const geom::BezPath display = f.layer->outline();
+    bool colour_mode = false;
+    const model::Glyph* legend = nullptr;
+    if (f.settings.show_color && f.glyph) {
+        if (!f.glyph->color_layers.empty()) {
+            for (const model::ColorLayer& cl : f.glyph->color_layers) {
+                const std::optional<ImU32> colour = font_colour(f.font, cl.color);
+                const ImU32 fill = colour ? draw::faded(*colour, 0.55f) : draw::faded(f.P(theme::StrongText), 0.22f);
+                draw::fill_path(f.painter, f.font.glyph_path(cl.glyph, f.ctx.layer_id), fill, f.glyph_ox(), f.glyph_oy(), f.zoom);
+            }
+            colour_mode = true;
+            legend = f.glyph;
+        } else {
+            for (const model::Glyph& other : f.font.glyphs) {
+                auto it = std::ranges::find_if(other.color_layers, [&](const model::ColorLayer& cl) { return cl.glyph == f.glyph->name; });
+                if (it == other.color_layers.end()) continue;
+                const std::string_view id = f.glyph->layers.contains(f.ctx.layer_id) ? std::string_view(f.ctx.layer_id) : std::string_view(f.ctx.master_id);
+                geom::BezPath path;
+                if (auto l = f.glyph->layers.find(id); l != f.glyph->layers.end()) path = f.font.layer_path(l->second, id);
+                const std::optional<ImU32> colour = font_colour(f.font, it->color);
+                const ImU32 fill = colour ? draw::faded(*colour, 0.55f) : draw::faded(f.P(theme::StrongText), 0.22f);
+                draw::fill_path(f.painter, path, fill, f.glyph_ox(), f.glyph_oy(), f.zoom);
+                colour_mode = true;
+                legend = &other;
+                break;
+            }
+        }
+    }
+    if (f.settings.show_fill && !colour_mode) {
+        draw::fill_path(f.painter, display, draw::faded(f.P(theme::StrongText), 0.1f), f.glyph_ox(), f.glyph_oy(), f.zoom);
+    }
+    draw::stroke_path(f.painter, display, f.P(theme::StrongText), 1.2f, f.glyph_ox(), f.glyph_oy(), f.zoom);
+    if (colour_mode && legend) {
+        float widest = 0.f;
+        for (const model::ColorLayer& cl : legend->color_layers) widest = std::max(widest, text_size(Family::Monospace, 10.f, cl.glyph).x);
+        const float w = legend->color_layers.empty() ? 40.f : widest + 40.f;
+        const auto rows = static_cast<float>(legend->color_layers.size());
+        const ImVec2 a(f.max.x - w - 18.f, f.min.y + 16.f);
+        const ImVec2 b(a.x + w, a.y + 20.f * rows + 12.f);
+        f.painter->AddRectFilled(a, b, f.P(theme::Panel), 3.f);
+        f.painter->AddRect(a, b, f.P(theme::Border), 3.f, 0, 1.f);
+        for (std::size_t i = 0; i < legend->color_layers.size(); ++i) {
+            const model::ColorLayer& cl = legend->color_layers[i];
+            const float y = a.y + 16.f + 20.f * static_cast<float>(i);
+            std::optional<theme::Rgba> swatch;
+            if (cl.color != 0xFFFF) {
+                const ImU32 c = font_colour(f.font, cl.color).value_or(IM_COL32(0, 0, 0, 255));
+                swatch = theme::Rgba{static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
+                                     static_cast<std::uint8_t>((c >> 16) & 0xFF), static_cast<std::uint8_t>(c >> 24)};
+            }
+            common::colour_swatch(f.painter, ImVec2(a.x + 10.f, y - 6.f), ImVec2(a.x + 22.f, y + 6.f), swatch, f.palette);
+            text_at(f.painter, Family::Monospace, 10.f, ImVec2(a.x + 30.f, y), Anchor::LeftMiddle,
+                    cl.glyph == f.glyph->name ? f.P(theme::Accent) : f.P(theme::Text), cl.glyph);
+        }
+    }
+    // Centre lines of inked strokes.
+    if (f.layer->ink) {
+        geom::BezPath path;
+        for (const model::Contour& c : f.layer->contours) {
+            if (!c.closed) c.append_to(path);
+        }
+        draw::stroke_path(f.painter, path, f.P(theme::Accent), 1.f, f.glyph_ox(), f.glyph_oy(), f.zoom);
+    }
+}
+
+void curvature_displays(const Frame& f) {
+    const double em = f.font.info.upm < 17 ? 16.0 : static_cast<double>(f.font.info.upm);
+    if (f.settings.show_comb) {
+        const ImU32 tooth = draw::faded(f.P(theme::Accent), 0.45f);
+        for (const model::Contour& c : f.layer->contours) {
+            for (const auto& run : curvature::comb(c, 24)) {
+                std::vector<ImVec2> tips;
+                tips.reserve(run.size());
+                for (const curvature::CombSample& s : run) {
+                    double l = f.settings.comb_scale * s.k * em * em * 0.006;
+                    l = std::clamp(l, -0.1 * em, 0.1 * em);
+                    const ImVec2 tip = f.g(s.x - s.nx * l, s.y - s.ny * l);
+                    f.painter->AddLine(f.g(s.x, s.y), tip, tooth, 0.8f);
+                    tips.push_back(tip);
+                }
+                if (tips.size() >= 2) f.painter->AddPolyline(tips.data(), static_cast<int>(tips.size()), f.P(theme::Accent), 0, 1.4f);
+            }
+        }
+        if (f.settings.comb_marks) {
+            for (const curvature::CurvatureJump& j : curvature::collect_jumps(f.layer->contours)) {
+                const ImVec2 at = f.g(j.x, j.y);
+                f.painter->AddCircle(at, 7.f, f.P(theme::Warning), 0, 2.f);
+            }
+        }
+    }
+    if (f.settings.show_tunni) {
+        for (std::size_t ci = 0; ci < f.layer->contours.size(); ++ci) {
+            const model::Contour& c = f.layer->contours[ci];
+            const std::size_t n = c.nodes.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!c.closed && i + 3 >= n) break;
+                const auto& a = c.nodes[i];
+                const auto& b = c.nodes[(i + 1) % n];
+                const auto& d = c.nodes[(i + 2) % n];
+                const auto& e = c.nodes[(i + 3) % n];
+                if (!model::is_on_curve(a.kind) || model::is_on_curve(b.kind) || model::is_on_curve(d.kind) || !model::is_on_curve(e.kind)) continue;
+                const auto ratios = curvature::tunni_ratios(c, i);
+                if (!ratios) continue;
+                const bool lit = f.view.drag == DragKind::Tunni && f.view.tunni_target == NodeRef{ci, i};
+                const ImU32 colour = lit ? f.P(theme::Accent) : f.P(theme::SecondaryText);
+                const ImVec2 p = f.g(b.x, b.y), q = f.g(d.x, d.y);
+                draw::dashed_polyline(f.painter, {p, q}, false, colour, 1.f, 4.f, 3.f);
+                const ImVec2 mid((p.x + q.x) / 2.f, (p.y + q.y) / 2.f);
+                f.painter->AddRectFilled(ImVec2(mid.x - 3.f, mid.y - 3.f), ImVec2(mid.x + 3.f, mid.y + 3.f), f.P(theme::WorkArea), 1.f);
+                f.painter->AddRect(ImVec2(mid.x - 3.f, mid.y - 3.f), ImVec2(mid.x + 3.f, mid.y + 3.f), colour, 1.f, 0, 1.f);
+                if (lit) {
+                    const char* pc = f.ctx.english ? "%" : "\u00a0%";
+                    text_at(f.painter, Family::Monospace, 10.f, ImVec2(mid.x + 8.f, mid.y + 4.f), Anchor::TopLeft, f.P(theme::Text),
+                            fmt::format("{}{} \u00b7 {}{}", whole(ratios->r1 * 100.0), pc, whole(ratios->r2 * 100.0), pc));
+                }
+            }
+        }
+    }
+}
+
+void kink_boxes(const Frame& f, std::optional<ImVec2> pointer) {
+    if (!f.settings.show_comb || !f.settings.comb_marks || !pointer) return;
+    for (const curvature::CurvatureJump& j : curvature::collect_jumps(f.layer->contours)) {
+        const ImVec2 at = f.g(j.x, j.y);
+        if (std::hypot(pointer->x - at.x, pointer->y - at.y) >= 12.f) continue;
+        const bool en = f.ctx.english;
+        const std::string label = j.line ? (en ? "Line \u2192 curve with no transition" : "Droite \u2192 courbe sans transition")
+                                         : (en ? "Curvature kink" : "\u00c0-coup de courbure");
+        auto dec = [&](double v) {
+            std::string s = fmt::format("{:.1f}", std::fabs(v));
+            if (!en) std::ranges::replace(s, '.', ',');
+            return s;
+        };
+        const std::string text = fmt::format("{} \u00b7 {} \u2192 {}", label, dec(j.k_in), dec(j.k_out));
+        const ImVec2 s = text_size(Family::Monospace, 10.f, text);
+        const ImVec2 a(at.x + 10.f, at.y - s.y - 10.f);
+        const ImVec2 b(a.x + s.x + 8.f, a.y + s.y + 4.f);
+        f.painter->AddRectFilled(a, b, f.P(theme::Faint), 3.f);
+        f.painter->AddRect(a, b, f.P(theme::Warning), 3.f, 0, 1.f);
+        text_at(f.painter, Family::Monospace, 10.f, ImVec2(a.x + 4.f, a.y + 2.f), Anchor::TopLeft, f.P(theme::Warning), text);
+    }
+}
+
+void star_points(ImVec2 c, float r, ImVec2 out[8]) {
+    const float k = 2.1213f;
+    out[0] = ImVec2(c.x, c.y - r);
+    out[1] = ImVec2(c.x + k, c.y - k);
+    out[2] = ImVec2(c.x + r, c.y);
+    out[3] = ImVec2(c.x + k, c.y + k);
+    out[4] = ImVec2(c.x, c.y + r);
+    out[5] = ImVec2(c.x - k, c.y + k);
+    out[6] = ImVec2(c.x - r, c.y);
+    out[7] = ImVec2(c.x - k, c.y - k);
+}
+
+void nodes(const Frame& f) {
+    const ImU32 p1 = f.P(theme::WorkArea), p10 = f.P(theme::StrongText), p12 = f.P(theme::SecondaryText),
+                p13 = f.P(theme::FaintMark), p14 = f.P(theme::Accent), p20 = f.P(theme::Warning);
+    for (std::size_t ci = 0; ci < f.layer->contours.size(); ++ci) {
+        const model::Contour& c = f.layer->contours[ci];
+        const std::size_t n = c.nodes.size();
+        if (n == 0) continue;
+        auto on = [&](std::size_t i) { return model::is_on_curve(c.nodes[i].kind); };
+        auto pos = [&](std::size_t i) { return f.g(c.nodes[i].x, c.nodes[i].y); };
+        // Handle lines.
+        if (!on(0)) {
+            if (c.closed && n > 1 && on(n - 1)) {
+                f.painter->AddLine(pos(n - 1), pos(0), p13, 1.f);
+            } else if (n > 1 && on(1)) {
+                f.painter->AddLine(pos(1), pos(0), p13, 1.f);
+            }
+        }
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            if (on(i + 1)) continue;
+            if (on(i)) {
+                f.painter->AddLine(pos(i), pos(i + 1), p13, 1.f);
+            } else {
+                std::optional<std::size_t> j;
+                if (i + 2 < n) j = i + 2;
+                else if (i + 2 == n && c.closed) j = 0;
+                if (j && on(*j)) f.painter->AddLine(pos(*j), pos(i + 1), p13, 1.f);
+            }
+        }
+        // Start arrow.
+        const auto segs = c.segments();
+        if (!segs.empty()) {
+            const model::Segment& s = segs.front();
+            geom::Point d{};
+            if (s.kind == model::Segment::Kind::Line) {
+                d = {s.p1.x - s.p0.x, s.p1.y - s.p0.y};
+            } else if (s.kind == model::Segment::Kind::Cubic) {
+                d = {3.0 * (s.p1.x - s.p0.x), 3.0 * (s.p1.y - s.p0.y)};
+                if (std::hypot(d.x, d.y) < 1e-6) d = {s.p3.x - s.p0.x, s.p3.y - s.p0.y};
+            } else {
+                d = {s.p2.x - s.p0.x, s.p2.y - s.p0.y};
+            }
+            const double len = std::hypot(d.x, d.y);
+            if (len > 1e-6) {
+                const ImVec2 S = f.g(s.p0);
+                const ImVec2 E = f.g(s.p0.x + d.x / len, s.p0.y + d.y / len);
+                ImVec2 u(E.x - S.x, E.y - S.y);
+                const float ul = std::hypot(u.x, u.y);
+                if (ul > 0.f) u = ImVec2(u.x / ul, u.y / ul);
+                const ImVec2 tip(S.x + 16.f * u.x, S.y + 16.f * u.y);
+                const ImVec2 base(S.x + 9.f * u.x, S.y + 9.f * u.y);
+                const ImVec2 side(-u.y * 4.f, u.x * 4.f);
+                f.painter->AddTriangleFilled(tip, ImVec2(base.x + side.x, base.y + side.y), ImVec2(base.x - side.x, base.y - side.y), p13);
+            }
+        }
+        // Nodes.
+        for (std::size_t i = 0; i < n; ++i) {
+            const model::Node& node = c.nodes[i];
+            const bool sel = f.view.selected_nodes.contains(NodeRef{ci, i});
+            const ImVec2 at = pos(i);
+            const ImU32 fill = sel ? p14 : p1;
+            if (!model::is_on_curve(node.kind)) {
+                const float r = sel ? 4.f : 3.f;
+                f.painter->AddCircleFilled(at, r, fill, 12);
+                f.painter->AddCircle(at, r, sel ? p14 : p12, 12, 1.f);
+            } else if (node.star) {
+                const float r = sel ? 7.5f : 6.5f;
+                ImVec2 pts[8];
+                star_points(at, r, pts);
+                // The star is not convex: its inner square and its four points.
+                const ImVec2 inner[4] = {pts[1], pts[3], pts[5], pts[7]};
+                f.painter->AddConvexPolyFilled(inner, 4, fill);
+                for (int k = 0; k < 8; k += 2) f.painter->AddTriangleFilled(pts[k], pts[(k + 1) % 8], pts[(k + 7) % 8], fill);
+                f.painter->AddPolyline(pts, 8, sel ? p14 : p10, ImDrawFlags_Closed, 1.5f);
+            } else if (node.smooth) {
+                const float r = sel ? 5.f : 4.f;
+                f.painter->AddCircleFilled(at, r, fill, 16);
+                f.painter->AddCircle(at, r, sel ? p14 : p10, 16, 1.5f);
+            } else {
+                const float h = sel ? 4.5f : 3.5f;
+                f.painter->AddRectFilled(ImVec2(at.x - h, at.y - h), ImVec2(at.x + h, at.y + h), fill);
+                f.painter->AddRect(ImVec2(at.x - h + 0.75f, at.y - h + 0.75f), ImVec2(at.x + h - 0.75f, at.y + h - 0.75f),
+                                   sel ? p14 : p10, 0.f, 0, 1.5f);
+            }
+        }
+    }
+    // Selection box.
+    if (f.view.selected_nodes.size() >= 2) {
+        if (auto box = edit::selection_bounds(*f.layer, f.view.selected_nodes)) {
+            ImVec2 a = f.g(box->x0, box->y1), b = f.g(box->x1, box->y0);
+            a = ImVec2(a.x - 6.f, a.y - 6.f);
+            b = ImVec2(b.x + 6.f, b.y + 6.f);
+            draw::dashed_polyline(f.painter, {a, ImVec2(b.x, a.y), b, ImVec2(a.x, b.y)}, true, p14, 1.f, 6.f, 4.f);
+            if (b.x - a.x > 14.f && b.y - a.y > 14.f && f.view.tool == Tool::Select) {
+                const float mx = (a.x + b.x) / 2.f, my = (a.y + b.y) / 2.f;
+                for (ImVec2 h : {a, ImVec2(mx, a.y), ImVec2(b.x, a.y), ImVec2(b.x, my), b, ImVec2(mx, b.y), ImVec2(a.x, b.y), ImVec2(a.x, my)}) {
+                    f.painter->AddRectFilled(ImVec2(h.x - 3.5f, h.y - 3.5f), ImVec2(h.x + 3.5f, h.y + 3.5f), p1, 1.f);
+                    f.painter->AddRect(ImVec2(h.x - 3.5f, h.y - 3.5f), ImVec2(h.x + 3.5f, h.y + 3.5f), p14, 1.f, 0, 1.f);
+                }
+            }
+        }
+    }
+    // Anchors.
+    for (std::size_t i = 0; i < f.layer->anchors.size(); ++i) {
+        const model::Anchor& a = f.layer->anchors[i];
+        const bool sel = f.view.selected_anchors.contains(i);
+        const float s = sel ? 6.f : 4.5f;
+        const ImVec2 at = f.g(a.x, a.y);
+        const ImVec2 pts[4] = {ImVec2(at.x, at.y - s), ImVec2(at.x + s, at.y), ImVec2(at.x, at.y + s), ImVec2(at.x - s, at.y)};
+        f.painter->AddConvexPolyFilled(pts, 4, sel ? p20 : p1);
+        f.painter->AddPolyline(pts, 4, p20, ImDrawFlags_Closed, 1.2f);
+        const ImVec2 ts = text_size(Family::Monospace, 10.f, a.name);
+        const ImVec2 box(at.x + 6.f, at.y - ts.y - 10.f);
+        f.painter->AddRectFilled(box, ImVec2(box.x + ts.x + 4.f, box.y + ts.y + 2.f), p1, 2.f);
+        text_at(f.painter, Family::Monospace, 10.f, ImVec2(box.x + 2.f, box.y + 1.f), Anchor::TopLeft, p20, a.name);
+    }
+    // Notes.
+    for (std::size_t i = 0; i < f.layer->notes.size(); ++i) {
+        const model::Note& note = f.layer->notes[i];
+        const ImU32 colour = f.view.selected_note == i ? p14 : p20;
+        const ImVec2 at = f.g(note.x, note.y);
+        f.painter->AddCircleFilled(at, 3.5f, colour);
+        const ImVec2 ts = text_size(Family::Proportional, 11.5f, note.text);
+        const ImVec2 box(at.x + 8.f, at.y - ts.y - 8.f);
+        const ImVec2 end(box.x + ts.x + 10.f, box.y + ts.y + 6.f);
+        f.painter->AddRectFilled(box, end, f.P(theme::Faint), 3.f);
+        f.painter->AddRect(box, end, colour, 3.f, 0, 1.f);
+        text_at(f.painter, Family::Proportional, 11.5f, ImVec2(box.x + 5.f, box.y + 3.f), Anchor::TopLeft, p10, note.text);
+    }
+}
+
+void coordinates(const Frame& f) {
+    if (!f.settings.show_coords || f.view.selected_nodes.size() != 1) return;
+    const auto [ci, ni] = *f.view.selected_nodes.begin();
+    if (ci >= f.layer->contours.size() || ni >= f.layer->contours[ci].nodes.size()) return;
+    const model::Node& node = f.layer->contours[ci].nodes[ni];
+    const ImVec2 at = f.g(node.x, node.y);
+    text_at(f.painter, Family::Monospace, 10.f, ImVec2(at.x + 10.f, at.y + 10.f), Anchor::TopLeft, f.P(theme::Text),
+            whole(node.x) + ", " + whole(node.y));
+}
+
+void rulers(const Frame& f) {
+    const float left = f.min.x, top = f.min.y, right = f.max.x, bottom = f.max.y;
+    const ImU32 band = f.P(theme::Panel);
+    f.painter->AddRectFilled(ImVec2(left, top), ImVec2(right, top + 16.f), band);
+    f.painter->AddRectFilled(ImVec2(left, top), ImVec2(left + 16.f, bottom), band);
+    f.painter->AddLine(ImVec2(left, top + 15.5f), ImVec2(right, top + 15.5f), f.P(theme::Border), 1.f);
+    f.painter->AddLine(ImVec2(left + 15.5f, top), ImVec2(left + 15.5f, bottom), f.P(theme::Border), 1.f);
+    const double step = ruler_step(f.zoom);
+    const double minor = step / 5.0;
+    const ImU32 tick = f.P(theme::FaintMark);
+    for (double v = minor * std::floor(((left - f.ox) / f.zoom) / minor); v <= (right - f.ox) / f.zoom; v += minor) {
+        const float x = static_cast<float>(f.ox + v * f.zoom);
+        if (x < left + 16.f) continue;
+        if (std::fabs(step * std::round(v / step) - v) < 1e-6) {
+            f.painter->AddLine(ImVec2(x, top + 9.f), ImVec2(x, top + 16.f), tick, 1.f);
+            text_at(f.painter, Family::Monospace, 10.f, ImVec2(x + 3.f, top + 1.f), Anchor::TopLeft, f.P(theme::SecondaryText), whole(v));
+        } else {
+            f.painter->AddLine(ImVec2(x, top + 13.f), ImVec2(x, top + 16.f), tick, 1.f);
+        }
+    }
+    for (double v = minor * std::floor(((f.oy - bottom) / f.zoom) / minor); v <= (f.oy - top) / f.zoom; v += minor) {
+        const float y = static_cast<float>(f.oy - v * f.zoom);
+        if (y < top + 16.f) continue;
+        if (std::fabs(step * std::round(v / step) - v) < 1e-6) {
+            f.painter->AddLine(ImVec2(left + 9.f, y), ImVec2(left + 16.f, y), tick, 1.f);
+            // The label reads upwards: its vertices are turned by −90° about its anchor.
+            const std::string label = whole(v);
+            const int first = f.painter->VtxBuffer.Size;
+            const ImVec2 anchor(left + 1.f, y - 3.f);
+            text_at(f.painter, Family::Monospace, 10.f, anchor, Anchor::TopLeft, f.P(theme::SecondaryText), label);
+            for (int i = first; i < f.painter->VtxBuffer.Size; ++i) {
+                ImVec2& p = f.painter->VtxBuffer[i].pos;
+                const ImVec2 d(p.x - anchor.x, p.y - anchor.y);
+                p = ImVec2(anchor.x + d.y, anchor.y - d.x);
+            }
+        } else {
+            f.painter->AddLine(ImVec2(left + 13.f, y), ImVec2(left + 16.f, y), tick, 1.f);
+        }
+    }
+    f.painter->AddRectFilled(ImVec2(left, top), ImVec2(left + 16.f, top + 16.f), band);
+}
+
+}  // namespace
+
+void paint(ImDrawList* painter, const PaintInput& input) {
+    const EditView& view = *input.view;
+    const CanvasContext& ctx = *input.context;
+    Frame f{painter, view, ctx, *ctx.font, *ctx.settings, *ctx.palette, *input.items, input.min, input.max,
+            input.min.x + view.pan.x, input.min.y + view.pan.y, view.zoom};
+    f.metrics = master_metrics(f.font, ctx.master_id);
+    for (const LineItem& it : f.items) {
+        if (it.entry == view.current) f.current = &it;
+    }
+    if (f.current) {
+        f.gx = f.current->x;
+        f.gy = f.current->y;
+        f.glyph = &f.font.glyphs[f.current->glyph];
+        auto it = f.glyph->layers.find(ctx.layer_id);
+        f.layer = it != f.glyph->layers.end() ? &it->second : &f.empty_layer;
+    }
+    const Tool tool = input.tool_in_effect;
+
+    // Solid black: only the glyphs.
+    if (input.solid && !f.items.empty()) {
+        for (const LineItem& it : f.items) fill_glyph(f, it.glyph, layer_for(f, it), it.x, it.y, f.P(theme::StrongText));
+        return;
+    }
+    if (view.edit_line.empty()) {
+        text_at(painter, Family::Proportional, 13.5f, ImVec2((f.min.x + f.max.x) / 2.f, (f.min.y + f.max.y) / 2.f),
+                Anchor::Centre, f.P(theme::SecondaryText),
+                ctx.english ? "Double-click a glyph in the Font view, or type text with the Text tool (T)."
+                            : "Double-cliquez un glyphe dans la vue Fonte, ou tapez du texte avec l\u2019outil Texte (T).");
+    }
+    if (!view.board_mode) {
+        if (view.side_by_side) {
+            cells(f);
+        } else {
+            painter->AddLine(ImVec2(f.min.x, f.oy), ImVec2(f.max.x, f.oy), f.P(theme::StrongLine), 1.f);
+        }
+    }
+    for (const LineItem& it : f.items) {
+        if (&it == f.current && tool != Tool::Text) continue;
+        fill_glyph(f, it.glyph, ctx.master_id, it.x, it.y, tool == Tool::Text ? f.P(theme::StrongText) : f.P(theme::SecondaryText));
+    }
+    if (!f.items.empty() && !view.side_by_side && !view.board_mode) kerning_labels(f);
+
+    if (tool != Tool::Text && f.glyph) {
+        metrics_and_guides(f);
+        components(f);
+        images(f);
+        outline(f);
+        curvature_displays(f);
+        nodes(f);
+        kink_boxes(f, input.pointer_screen);
+        coordinates(f);
+    }
+    if (tool == Tool::Text) {
+        const float x = static_cast<float>(f.ox + caret_x(f.items, view.cursor) * f.zoom);
+        painter->AddLine(ImVec2(x, static_cast<float>(f.oy - f.metrics.descender * f.zoom)),
+                         ImVec2(x, static_cast<float>(f.oy - f.metrics.ascender * f.zoom)), f.P(theme::Accent), 1.5f);
+    }
+    if (view.drag == DragKind::Marquee && view.press_screen && input.pointer_screen && view.moved) {
+        painter->AddRectFilled(*view.press_screen, *input.pointer_screen, f.P(theme::AccentTint));
+        painter->AddRect(*view.press_screen, *input.pointer_screen, f.P(theme::Accent), 0.f, 0, 1.f);
+    }
+    if (view.drag == DragKind::Knife && view.tool_line) {
+        painter->AddLine(f.g(view.tool_line->first.x, view.tool_line->first.y), f.g(view.tool_line->second.x, view.tool_line->second.y),
+                         f.P(theme::Accent), 1.f);
+    }
+    if (tool == Tool::Measure && view.tool_line) {
+        const Vec2d a = view.tool_line->first, b = view.tool_line->second;
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double d = std::hypot(dx, dy);
+        if (d > 0.5) {
+            const ImVec2 sb = f.g(b.x, b.y);
+            painter->AddLine(f.g(a.x, a.y), sb, f.P(theme::Warning), 1.f);
+            text_at(painter, Family::Monospace, 10.f, ImVec2(sb.x + 10.f, sb.y - 10.f), Anchor::BottomLeft, f.P(theme::Text),
+                    fmt::format("{:.1f}  (\u0394x {}, \u0394y {}, {:.1f}\u00b0)", d, whole(dx), whole(dy),
+                                std::atan2(dy, dx) * 180.0 / std::numbers::pi));
+        }
+    }
+    if (f.settings.show_rulers) rulers(f);
+}
+
+}  // namespace quillery::ui::editview
