@@ -21,6 +21,8 @@ PACKAGES=(
   # independent peers used only by the tests
   python3-fonttools fontmake opentype-sanitizer libharfbuzz-bin woff2
   python3-ufolib2 python3-glyphslib
+  # real SVG drawings and an independent renderer of them for the SVG import tests
+  adwaita-icon-theme breeze-icon-theme librsvg2-bin
 )
 
 # `install-deps.sh fuzz` adds the fuzzing toolchain (make fuzz), which `make test` does not need.

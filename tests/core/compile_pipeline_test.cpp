@@ -73,9 +73,34 @@ TEST(CompilePipeline, RefusalsAndTheirMessages) {
         {"two masters on an axis",
          [](model::Font& f) {
              f.axes.push_back({"wght", "Weight", 100, 400, 900, {}});
+             f.masters[0].location = {{"wght", 400}};
+             std::string bold = f.add_master("Bold", "m01");
+             f.master_mut(bold)->location = {{"wght", 900}};
+             f.glyphs[0].layers[bold].contours[0].nodes[1].x += 100;
+             f.glyphs[0].layers[bold].width = 600;
+         },
+         ""},
+        {"two masters at one location",
+         [](model::Font& f) {
+             f.axes.push_back({"wght", "Weight", 100, 400, 900, {}});
              f.add_master("Bold", "m01");
          },
-         "la fonte variable n’est pas encore disponible"},
+         "les masters Regular et Bold sont au même emplacement des axes"},
+        {"no master at the default location",
+         [](model::Font& f) {
+             f.axes.push_back({"wght", "Weight", 100, 400, 900, {}});
+             f.masters[0].location = {{"wght", 100}};
+             f.master_mut(f.add_master("Bold", "m01"))->location = {{"wght", 900}};
+         },
+         "aucun master n’est à l’emplacement par défaut des axes"},
+        {"a glyph that does not interpolate",
+         [](model::Font& f) {
+             f.axes.push_back({"wght", "Weight", 100, 400, 900, {}});
+             std::string bold = f.add_master("Bold", "m01");
+             f.master_mut(bold)->location = {{"wght", 900}};
+             f.glyphs[0].layers[bold].contours.push_back(square(0, 0, 5));
+         },
+         "1 glyphe(s) non interpolable(s) : a (Bold\u00A0: 1\u00A0contours contre 2)"},
         {"no master", [](model::Font& f) { f.masters.clear(); }, "la fonte n’a aucun master"},
         {"feature syntax error",
          [](model::Font& f) { f.features = "languagesystem DFLT dflt;\n\nfeature liga {\n    sub a by ;\n} liga;\n"; },
@@ -138,10 +163,21 @@ TEST(CompilePipeline, TheCycleMessageFollowsTheInterfaceLanguage) {
     EXPECT_EQ(r.error(), "component cycle: b → b (a glyph cannot contain itself, even indirectly)");
 }
 
-TEST(CompilePipeline, InstancesSayTheyAreNotAvailableYet) {
-    auto r = compile::compile_instance(one_glyph_font(), {{"wght", 500}}, "Medium");
-    ASSERT_FALSE(r.has_value());
-    EXPECT_NE(r.error().find("pas encore disponible"), std::string::npos);
+TEST(CompilePipeline, InstanceOfTwoMasters) {
+    model::Font f = one_glyph_font();
+    f.axes.push_back({"wght", "Weight", 400, 400, 900, {}});
+    std::string bold = f.add_master("Bold", "m01");
+    f.master_mut(bold)->location = {{"wght", 900}};
+    f.glyphs[0].layers[bold].width = 700;
+    f.reindex();
+    auto r = compile::compile_instance(f, {{"wght", 650}}, "Medium");
+    ASSERT_TRUE(r.has_value()) << r.error();
+    auto sfnt = cff::parse_sfnt(*r);
+    ASSERT_TRUE(sfnt.has_value());
+    for (const auto& t : sfnt->tables)
+        if (t.tag == cff::make_tag("hhea")) {
+            EXPECT_EQ(cff::get_u16(t.bytes, 10), 600);  // advanceWidthMax: halfway between 500 and 700
+        }
 }
 
 TEST(CompilePipeline, TwoMastersWithoutAxisCompileTheFirst) {

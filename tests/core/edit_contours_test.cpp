@@ -249,6 +249,17 @@ TEST(EditTidy, DropSliverContours) {
     EXPECT_EQ(cs[1], square(5, 5, 1));
 }
 
+TEST(EditTidy, DropDegenerateContours) {
+    const auto lens = contour({on(0, 0, NodeKind::Curve), off(10, 10), off(20, 10), on(30, 0, NodeKind::Curve),
+                               off(20, -10), off(10, -10)});
+    const auto dot = contour({on(7, 7)}, false);
+    // Closed with one on-curve node, handles only (open and closed), no nodes: all removed.
+    std::vector<model::Contour> cs = {contour({on(0, 0), off(5, 5), off(10, 0)}), dot, contour({off(1, 1)}, false),
+                                      lens, contour({off(1, 1), off(2, 2)}), contour({}, false)};
+    edit::drop_degenerate_contours(cs);
+    EXPECT_EQ(cs, (std::vector<model::Contour>{dot, lens}));
+}
+
 // ---- Rounded corners ----
 
 TEST(EditRound, SquareWithRadius20) {

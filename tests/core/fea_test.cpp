@@ -266,9 +266,10 @@ TEST(FeaVariable, StoreAndFeatureVariationsReadBack) {
     auto run = test::run_program({"/usr/bin/python3", "-c", script, (dir / "v.ttf").string()});
     ASSERT_EQ(run.status, 0) << run.err;
     // wght 700 normalises to (150-80)/(200-80) = 0.583 through the mapping; wdth 75 to -1.
-    // The master at wght 700 is 30 above the default, the one at wdth 75 is 30 below.
+    // The master at wght 700 is 30 above the default, the one at wdth 75 is 30 below. A region
+    // reaches as far as the outermost master on its axis, as the outlines' model has it.
     EXPECT_EQ(run.out,
-              "[[(0.0, 0.0, 0.0), (-1.0, -1.0, 0.0)], [(0.0, 0.583, 1.0), (0.0, 0.0, 0.0)]]\n"
+              "[[(0.0, 0.0, 0.0), (-1.0, -1.0, 0.0)], [(0.0, 0.583, 0.583), (0.0, 0.0, 0.0)]]\n"
               "[([0, 1], [[-30, 30]])]\n"
               "1 10 32768 0 0\n"
               "4 5\n"

@@ -191,6 +191,8 @@ TEST(OpenFont, DetailsFollowTheLanguage) {
     test::TempDir dir;
     test::write_file(dir / "e.quillery", "  ");
     test::write_file(dir / "bad.glyphs", "{unitsPerEm = 1000; fontMaster = (");
+    test::write_file(dir / "bad.woff2", "wOF2 and nothing else");
+    test::write_file(dir / "bad.ttf", "abcdefgh");
     struct Case {
         fs::path path;
         const char* fr;
@@ -200,6 +202,8 @@ TEST(OpenFont, DetailsFollowTheLanguage) {
         {dir / "README", "format non reconnu", "unrecognised format"},
         {dir / "missing.ufo", "pas un dossier UFO", "not a UFO folder"},
         {dir / "bad.glyphs", "«\u00a0)\u00a0» manquant", "Missing ')'"},
+        {dir / "bad.woff2", "pas un fichier WOFF2", "not a WOFF2 file"},
+        {dir / "bad.ttf", "Invalid sfnt version 0x61626364", "Invalid sfnt version 0x61626364"},
     };
     for (const auto& c : cases) {
         for (const bool english : {false, true}) {

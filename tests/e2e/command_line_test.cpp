@@ -45,11 +45,12 @@ TEST(CommandLine, InvocationTable) {
         {{"--cross", "a", "b"}, {}, 2, "",
          "usage : quillery --cross <a> <b> <sortie.quillery> [sortie.ttf] [--auto-swap]\n"},
         // Modes whose runners are not in this build fail plainly, without pretending.
-        {{"--batch", "f.quillery", "c.txt"}, {}, 1, "", "quillery --batch : …"},
         {{"--inspect", "f.ttf"}, {}, 1, "", "quillery --inspect : …"},
         {{"--cross", "a", "b", "out", "--auto-swap"}, {}, 1, "", "quillery --cross : …"},
         {{"--selftest"}, {}, 1, "", "quillery --selftest : …"},
         {{"--lua", "s.lua", "f.quillery"}, {}, 1, "", "s.lua : …"},
+        // A font that cannot be read ends the batch run with the reader's error.
+        {{"--batch", "f.quillery", "c.txt"}, {}, 1, "", "*"},
         // Help and modes are recognised only as argument 1, by exact case: the rest opens the
         // window, which fails here for want of a display.
         {{"file.ufo", "--help"}, no_display, 1, "", "Impossible d’initialiser l’affichage …"},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/gui_support.h"
+#include "support/test_support.h"
 
 namespace quillery {
 namespace {
@@ -60,6 +61,15 @@ TEST_F(InterfaceScript, SwitchesViewsReadsTheStatusBarAndTakesTheScreenshot) {
     EXPECT_EQ(run.run.err.find("  sans nom : "), std::string::npos) << run.run.err;
     // --dump: the state dump ends with the slowest frame of the scenario.
     EXPECT_NE(run.run.out.find("image la plus lente pendant le scénario : "), std::string::npos) << run.run.out;
+}
+
+TEST_F(InterfaceScript, AFontBinaryNamedOnTheCommandLineOpensWithItsImportLine) {
+    test::TempDir dir;
+    const std::string woff2 = (test::corpus_dir() / "source-sans" / "SourceSans3-Regular.ttf.woff2").string();
+    const test::GuiRun run = test::run_interface_script(dir, "waitfor \"Source Sans 3\"\n", {woff2});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    EXPECT_NE(run.run.err.find("import : SourceSans3-Regular.ttf.woff2: read: 2478 glyphs, "), std::string::npos) << run.run.err;
+    EXPECT_NE(run.run.err.find(" — free licence: changes allowed under its terms\n"), std::string::npos) << run.run.err;
 }
 
 TEST_F(InterfaceScript, KeysWithModifiersReachTheShortcuts) {

@@ -107,7 +107,12 @@ int run_batch(const std::vector<std::string>& args) {
         print_err_line("usage : quillery --batch <fonte> <commandes.txt> [dossier de sortie]");
         return 2;
     }
-    return mode_not_built("--batch");
+    const std::optional<std::string> folder = args.size() > 4 ? std::optional(args[4]) : std::nullopt;
+    if (auto r = selftest::run_batch(args[2], args[3], folder); !r) {
+        print_err_line(r.error());
+        return 1;
+    }
+    return 0;
 }
 
 int run_inspect(const std::vector<std::string>& args) {

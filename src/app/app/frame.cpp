@@ -223,6 +223,8 @@ void App::frame_ui(platform::Frame& frame) {
     }
     ImGui::End();
 
+    ui::svgimport::dialog(*this);
+
     if (unsaved_question && unsaved_question_window(*this)) frame.close();
 
     // Automation: screenshots, recordings and the scripted players read the finished frame.

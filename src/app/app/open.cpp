@@ -9,6 +9,7 @@
 #include "core/lang/lang.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
+#include "core/sfntimport/sfntimport.h"
 
 namespace quillery::app {
 
@@ -16,15 +17,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Compiled fonts are left out of the list until their importer exists: naming them would
-// invite the very files just refused.
 const char* failed_open_fr =
-    "Quillery ouvre les fichiers .quillery, .glyphs, .glyphspackage, .ufo et .designspace. Vérifiez que le "
-    "fichier est complet et lisible, ou ouvrez-le dans l’application qui l’a créé et exportez-le dans l’un de "
-    "ces formats.";
+    "Quillery ouvre les fichiers .quillery, .glyphs, .glyphspackage, .ufo, .designspace, .ttf, .otf, .ttc "
+    "(première fonte), .woff et .woff2. Vérifiez que le fichier est complet et lisible, ou ouvrez-le dans "
+    "l’application qui l’a créé et exportez-le dans l’un de ces formats.";
 const char* failed_open_en =
-    "Quillery opens .quillery, .glyphs, .glyphspackage, .ufo and .designspace files. Check that the file is "
-    "complete and readable, or open it in the app that made it and export it to one of these formats.";
+    "Quillery opens .quillery, .glyphs, .glyphspackage, .ufo, .designspace, .ttf, .otf, .ttc (first font), .woff "
+    "and .woff2 files. Check that the file is complete and readable, or open it in the app that made it and "
+    "export it to one of these formats.";
 
 std::string separator(bool english) { return english ? ":" : "\u00a0:"; }
 
@@ -199,6 +199,9 @@ void App::open_file(const std::string& file, LoadResult result) {
     for (const auto& name : result->load_notes.broken_cycles) cycles += (cycles.empty() ? "" : " · ") + name;
     const std::size_t repairs = result->load_notes.repaired;
     const std::string summary = open::notes_summary(result->load_notes, english);
+    // An imported binary's comment line and summary speak the interface language.
+    sfntimport::localize_import_notes(*result, !english);
+    const std::string import_summary = result->import_report ? result->import_report->summary(!english) : std::string();
     const std::size_t count = result->glyphs.size();
     add_document(std::move(*result), project_file ? std::optional<std::string>(file) : std::nullopt);
     const std::string name = display_name(file);
@@ -218,6 +221,10 @@ void App::open_file(const std::string& file, LoadResult result) {
     if (!newer) {
         const char* word = english ? (count == 1 ? "glyph" : "glyphs") : (count < 2 ? "glyphe" : "glyphes");
         status = fmt::format("{}{} {}\u00a0{}", name, separator(english), count, word);
+    }
+    if (!import_summary.empty()) {
+        status = fmt::format("{}{} {}", name, separator(english), import_summary);
+        if (automation.run() || automation_mode.load()) std::fprintf(stderr, "import : %s\n", status.c_str());
     }
     if (!summary.empty()) {
         status = fmt::format("{}{} {}", name, separator(english), summary);

@@ -83,6 +83,25 @@ void App::scenario_step(std::string_view line) {
 
     if (command == "view") {
         doc().view = view_named(second);
+    } else if (command == "svg") {
+        ui::svgimport::scenario_svg(*this, std::vector<std::string>(words.begin() + 1, words.end()));
+    } else if (command == "text") {
+        // The edit line from the characters the font maps to a glyph; the view becomes Edit.
+        const std::string text = rest_of(words);
+        std::vector<std::string> names;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        const auto length = static_cast<std::int32_t>(text.size());
+        for (std::int32_t i = 0; i < length;) {
+            UChar32 c = 0;
+            U8_NEXT(bytes, i, length, c);
+            if (c < 0) continue;
+            if (auto g = doc().font.glyph_for_char(static_cast<std::uint32_t>(c))) names.push_back(doc().font.glyphs[*g].name);
+        }
+        EditState& edit_view = doc().edit_view;
+        edit_view.line = std::move(names);
+        edit_view.position = 0;
+        edit_view.selection.clear();
+        doc().view = View::Edit;
     } else if (command == "a11y") {
         automation.a11y_survey = 1;
     } else if (command == "open") {

@@ -11,6 +11,7 @@
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/lang/lang.h"
+#include "core/sfntimport/sfntimport.h"
 
 namespace quillery::app {
 
@@ -142,8 +143,7 @@ void App::install_font(model::Font new_font, std::optional<std::string> new_path
     d.path = std::move(new_path);
     d.modified = false;
     ++revision;
-    // The first master stands for the compiled fonts' initial master until their reader exists.
-    d.master_id = d.font.masters.empty() ? std::string() : d.font.default_master().id;
+    d.master_id = sfntimport::initial_master(d.font);
     d.layer_override.reset();
     d.undo.clear();
     d.redo.clear();

@@ -1,9 +1,153 @@
 #include "app/selftest/selftest.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include <fmt/format.h>
+
 #include "app/settings/settings.h"
+#include "app/ui/export/export.h"
+#include "core/batch/batch.h"
+#include "core/compile/compile.h"
+#include "core/files/files.h"
+#include "core/lang/lang.h"
+#include "core/open/open.h"
+#include "core/project/project.h"
+#include "core/ufo/ufo.h"
+#include "core/woff/woff.h"
 
 namespace quillery::selftest {
 
-std::string language_code() { return settings::Settings::load().lang == settings::Lang::En ? "en" : "fr"; }
+namespace fs = std::filesystem;
+
+namespace {
+
+bool settings_english() { return settings::Settings::load().lang == settings::Lang::En; }
+
+void print_line(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// The lines of a text without their line feeds and one carriage return before each.
+std::vector<std::string_view> text_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+// A project written whole or not at all: a failed write leaves the previous file in place.
+std::expected<void, std::string> save_line(const model::Font& font, const fs::path& folder, const batch::Words& words) {
+    const fs::path path = folder / (words.size() > 1 ? words[1] : std::string("sortie.quillery"));
+    auto text = project::to_json(font);
+    if (!text) return std::unexpected(text.error());
+    if (auto written = files::write_atomic(path, *text); !written) return std::unexpected(error_text(written.error()));
+    print_line(fmt::format("enregistré {}", path.string()));
+    return {};
+}
+
+std::expected<void, std::string> export_line(const model::Font& font, const batch::BatchState& state,
+                                             const fs::path& folder, const batch::Words& words, std::size_t n,
+                                             std::string_view line) {
+    const std::string format = words.size() > 1 ? words[1] : "ttf";
+    const std::string stem = ui::export_::file_stem(font.info.family);
+    if (format == "sources") {
+        const fs::path sources = folder / fmt::format("{}-sources", stem);
+        if (auto r = ufo::export_sources(font, sources.string(), false); !r) return std::unexpected(r.error());
+        print_line(fmt::format("{:>3}  export sources → {}", n, sources.string()));
+        return {};
+    }
+    const bool known = format == "ttf" || format == "otf" || format == "woff" || format == "woff2" || format == "variable";
+    if (!known) return std::unexpected(line_error(n - 1, "export ttf|otf|woff|woff2|variable|sources"));
+
+    const bool english = settings_english();
+    if (font.masters.empty() && !state.master)
+        return std::unexpected(line_error(n - 1, english ? "export: the font has no master" : "export : la fonte n’a aucun master"));
+    const std::string master_id = state.master ? *state.master : font.masters.front().id;
+    const auto* master = font.master(master_id);
+    const std::string style = master ? ui::export_::file_stem(master->name) : std::string();
+    std::string name = format == "variable" ? fmt::format("{}-Variable.ttf", stem)
+                                            : fmt::format("{}-{}.{}", stem, style, format);
+    if (words.size() > 2) name = words[2];
+    const fs::path path = folder / name;
+
+    compile::Result bytes;
+    if (format == "otf") {
+        // PostScript outlines need the compiler's CFF road, which this build does not have.
+        return std::unexpected(line_error(n - 1, english ? "\"export otf\" is not available in this build yet"
+                                                         : "« export otf » n’est pas encore disponible dans cette version"));
+    } else if (format == "variable") {
+        bytes = compile::compile(font);
+    } else {
+        bytes = compile::compile_master(font, master_id);
+        if (bytes && format == "woff") bytes = woff::woff1(*bytes);
+        if (bytes && format == "woff2") bytes = woff::woff2(*bytes);
+    }
+    if (!bytes) return std::unexpected(bytes.error());
+    const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    if (auto written = files::write_atomic(path, data); !written) return std::unexpected(error_text(written.error()));
+    const std::string message = english ? fmt::format("written {} ({} bytes)", path.string(), bytes->size())
+                                        : fmt::format("écrit {} ({} o)", path.string(), bytes->size());
+    print_line(fmt::format("{:>3}  {}  →  {}", n, line, message));
+    return {};
+}
+
+}  // namespace
+
+std::string language_code() { return settings_english() ? "en" : "fr"; }
+
+std::string error_text(const std::error_code& error) { return error.message(); }
+
+std::string line_error(std::size_t index, std::string_view message) {
+    return fmt::format("ligne {} : {}", index + 1, message);
+}
+
+std::expected<void, std::string> run_batch(const std::string& font_path, const std::string& commands_path,
+                                           const std::optional<std::string>& output_folder) {
+    auto font = open::open_font(font_path);
+    if (!font) return std::unexpected(font.error());
+    const fs::path folder = output_folder ? fs::path(*output_folder) : fs::path(font_path).parent_path();
+    std::error_code ec;
+    if (!folder.empty()) {
+        fs::create_directories(folder, ec);
+        if (ec) return std::unexpected(error_text(ec));
+    }
+    const auto text = files::read_text(commands_path);
+    if (!text) return std::unexpected(fmt::format("{} : {}", commands_path, error_text(text.error())));
+
+    batch::BatchState state;
+    const auto lines = text_lines(*text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::size_t n = i + 1;
+        const std::string_view line = lines[i];
+        const batch::Words words = batch::split_words(line);
+        if (words.empty()) continue;
+        if (words[0] == "save") {
+            if (auto r = save_line(*font, folder, words); !r) return r;
+            continue;
+        }
+        if (words[0] == "export") {
+            if (auto r = export_line(*font, state, folder, words, n, line); !r) return r;
+            continue;
+        }
+        batch::Result result;
+        {
+            lang::LanguageGuard language(settings_english());
+            result = batch::run(*font, state, line);
+        }
+        if (!result) return std::unexpected(line_error(i, result.error()));
+        if (!result->empty()) print_line(fmt::format("{:>3}  {}  →  {}", n, line, *result));
+    }
+    return {};
+}
 
 }  // namespace quillery::selftest

@@ -8,13 +8,20 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
 #include <thread>
 #include <unordered_map>
 
+#include <fmt/format.h>
+
 #include "core/cff/cff.h"
 #include "core/compile/detail.h"
 #include "core/fea/fea.h"
+#include "core/fea/variation.h"
+#include "core/interp/interp.h"
 #include "core/lang/lang.h"
 
 namespace quillery::compile {
@@ -36,59 +43,68 @@ std::string fault(std::string_view fr, std::string_view en, std::string_view gly
 
 // ---- outlines ----
 
-// One closed contour of path elements to a quadratic contour that keeps the start point first.
-QContour quadratic_contour(const std::vector<model::PathEl>& els, double tolerance, const std::string& glyph) {
+// One closed contour of path elements per master to quadratic contours that keep the start point
+// first. The masters' contours have the same elements; each cubic is converted in all of them at
+// once, so that the splines keep the same points and the masters stay compatible.
+std::vector<QContour> quadratic_contours(const std::vector<const std::vector<model::PathEl>*>& masters, double tolerance,
+                                         const std::string& glyph) {
     using K = model::PathEl::Kind;
-    QContour q;
-    Point cur{};
-    for (const auto& el : els) {
-        switch (el.kind) {
+    const std::size_t n = masters.size();
+    std::vector<QContour> qs(n);
+    std::vector<Point> cur(n);
+    auto push = [&](std::size_t m, Point p, bool on) {
+        qs[m].points.push_back(p);
+        qs[m].on.push_back(on);
+    };
+    const auto& first = *masters.front();
+    for (std::size_t e = 0; e < first.size(); ++e) {
+        switch (first[e].kind) {
         case K::MoveTo:
-            cur = el.p[0];
-            q.points.push_back(cur);
-            q.on.push_back(true);
-            break;
         case K::LineTo:
-            cur = el.p[0];
-            q.points.push_back(cur);
-            q.on.push_back(true);
+            for (std::size_t m = 0; m < n; ++m) push(m, cur[m] = (*masters[m])[e].p[0], true);
             break;
         case K::QuadTo:
-            q.points.push_back(el.p[0]);
-            q.on.push_back(false);
-            cur = el.p[1];
-            q.points.push_back(cur);
-            q.on.push_back(true);
+            for (std::size_t m = 0; m < n; ++m) {
+                push(m, (*masters[m])[e].p[0], false);
+                push(m, cur[m] = (*masters[m])[e].p[1], true);
+            }
             break;
         case K::CubicTo: {
-            Cubic c{cur, el.p[0], el.p[1], el.p[2]};
-            auto s = curves_to_quadratic(std::span<const Cubic>(&c, 1), tolerance);
-            if (!s) throw SourceFault{fault("courbe impossible à convertir en quadratiques", "a curve cannot be converted to quadratics", glyph)};
-            const auto& pts = s->front();
-            for (std::size_t i = 1; i + 1 < pts.size(); ++i) {
-                q.points.push_back(pts[i]);
-                q.on.push_back(false);
+            std::vector<Cubic> curves;
+            for (std::size_t m = 0; m < n; ++m) {
+                const auto& el = (*masters[m])[e];
+                curves.push_back(Cubic{cur[m], el.p[0], el.p[1], el.p[2]});
             }
-            cur = el.p[2];
-            q.points.push_back(cur);
-            q.on.push_back(true);
+            auto s = curves_to_quadratic(curves, tolerance);
+            if (!s) throw SourceFault{fault("courbe impossible à convertir en quadratiques", "a curve cannot be converted to quadratics", glyph)};
+            for (std::size_t m = 0; m < n; ++m) {
+                const auto& pts = (*s)[m];
+                for (std::size_t i = 1; i + 1 < pts.size(); ++i) push(m, pts[i], false);
+                push(m, cur[m] = (*masters[m])[e].p[2], true);
+            }
             break;
         }
         case K::ClosePath: break;
         }
     }
-    // The last point closes on the start point, which TrueType contours imply.
-    if (q.points.size() > 1 && q.on.back()) {
-        q.points.pop_back();
-        q.on.pop_back();
+    for (auto& q : qs) {
+        // The last point closes on the start point, which TrueType contours imply.
+        if (q.points.size() > 1 && q.on.back()) {
+            q.points.pop_back();
+            q.on.pop_back();
+        }
+        // TrueType fills clockwise outlines: reverse, keeping the start point first.
+        std::reverse(q.points.begin() + 1, q.points.end());
+        std::vector<bool> on(q.on.size());
+        on[0] = q.on[0];
+        for (std::size_t i = 1; i < q.on.size(); ++i) on[i] = q.on[q.on.size() - i];
+        q.on = std::move(on);
     }
-    // TrueType fills clockwise outlines: reverse, keeping the start point first.
-    std::reverse(q.points.begin() + 1, q.points.end());
-    std::vector<bool> on(q.on.size());
-    on[0] = q.on[0];
-    for (std::size_t i = 1; i < q.on.size(); ++i) on[i] = q.on[q.on.size() - i];
-    q.on = std::move(on);
-    return q;
+    return qs;
+}
+
+QContour quadratic_contour(const std::vector<model::PathEl>& els, double tolerance, const std::string& glyph) {
+    return quadratic_contours({&els}, tolerance, glyph).front();
 }
 
 std::vector<QContour> glyph_contours(const ufo::UfoGlyph& g, double tolerance) {
@@ -102,6 +118,54 @@ std::vector<QContour> glyph_contours(const ufo::UfoGlyph& g, double tolerance) {
         if (els->empty() || els->back().kind != model::PathEl::Kind::ClosePath) continue;  // open: not filled
         out.push_back(quadratic_contour(*els, tolerance, g.name));
     }
+    return out;
+}
+
+// One glyph in several sources (null where a source lacks it), converted together so that the
+// quadratic splines match point for point. A source whose elements differ from the first
+// present one's is converted alone: it will not take part in the glyph's variations.
+std::vector<std::vector<QContour>> glyph_contours_joint(const std::vector<const ufo::UfoGlyph*>& sources, double tolerance) {
+    std::vector<std::vector<QContour>> out(sources.size());
+    std::vector<std::vector<std::vector<model::PathEl>>> elements(sources.size());
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        const ufo::UfoGlyph* g = sources[s];
+        if (!g) continue;
+        for (const auto& c : g->contours) {
+            for (const auto& p : c.points)
+                if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                    throw SourceFault{fault("coordonnée non finie dans le glyphe", "a coordinate is not finite in the glyph", g->name)};
+            auto els = ufo::contour_elements(c);
+            if (!els) throw SourceFault{fault("contour illisible dans le glyphe", "unreadable contour in the glyph", g->name)};
+            if (els->empty() || els->back().kind != model::PathEl::Kind::ClosePath) continue;  // open: not filled
+            elements[s].push_back(std::move(*els));
+        }
+    }
+    auto same_shape = [](const std::vector<std::vector<model::PathEl>>& a, const std::vector<std::vector<model::PathEl>>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t c = 0; c < a.size(); ++c) {
+            if (a[c].size() != b[c].size()) return false;
+            for (std::size_t e = 0; e < a[c].size(); ++e)
+                if (a[c][e].kind != b[c][e].kind) return false;
+        }
+        return true;
+    };
+    std::optional<std::size_t> lead;
+    std::vector<std::size_t> together, alone;
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        if (!sources[s]) continue;
+        if (!lead) lead = s;
+        (same_shape(elements[*lead], elements[s]) ? together : alone).push_back(s);
+    }
+    if (!lead) return out;
+    const std::string& name = sources[*lead]->name;
+    for (std::size_t c = 0; c < elements[*lead].size(); ++c) {
+        std::vector<const std::vector<model::PathEl>*> masters;
+        for (std::size_t s : together) masters.push_back(&elements[s][c]);
+        auto qs = quadratic_contours(masters, tolerance, name);
+        for (std::size_t k = 0; k < together.size(); ++k) out[together[k]].push_back(std::move(qs[k]));
+    }
+    for (std::size_t s : alone)
+        for (const auto& els : elements[s]) out[s].push_back(quadratic_contour(els, tolerance, name));
     return out;
 }
 
@@ -548,6 +612,24 @@ struct Build {
     std::map<std::string, Bytes> layout;
     fea::Compiled features;
 
+    // For the masters of a variable font: the layer to draw from instead of the default one,
+    // the glyph order to keep (the default master's), the glyphs' contours converted with the
+    // other masters', extra names and tables, and the step that adds the variation tables.
+    const ufo::UfoLayer* source_layer = nullptr;
+    const std::vector<std::string>* forced_order = nullptr;
+    const std::unordered_map<std::string, std::vector<QContour>>* converted = nullptr;
+    // Glyphs drawn whole: their components are scaled or turned differently in the masters,
+    // which variations of offsets alone cannot express.
+    const std::set<std::string, std::less<>>* decomposed = nullptr;
+    bool synthesized_notdef = false;  // the default master draws no .notdef: neither does this one
+    std::vector<bool> present;  // per glyph of the order: drawn by this source
+    std::vector<std::pair<unsigned, std::string>> extra_names;
+    std::function<void(Build&, std::vector<cff::SfntTable>&)> variation_tables;
+    std::vector<fea::Axis> fea_axes;
+    std::vector<KernMaster> kern_masters;
+    // Feature code of the variable font's own (its substitution rules), given the glyph order.
+    std::function<std::string(const std::vector<TtGlyph>&)> variable_code;
+
     Bytes run();
     void outlines();
     void glyph_table(Bytes& glyf, Bytes& loca, bool& long_loca);
@@ -555,7 +637,7 @@ struct Build {
 };
 
 void Build::outlines() {
-    const ufo::UfoLayer* layer = ufo.layers.empty() ? nullptr : &ufo.layers.front();
+    const ufo::UfoLayer* layer = source_layer ? source_layer : ufo.layers.empty() ? nullptr : &ufo.layers.front();
     static const ufo::UfoLayer empty_layer;
     if (!layer) layer = &empty_layer;
     const double tolerance = QUADRATIC_MAX_ERROR_EM * info.upm;
@@ -569,14 +651,20 @@ void Build::outlines() {
     std::vector<const ufo::UfoGlyph*> order;
     std::set<std::string, std::less<>> placed{".notdef"};
     order.push_back(skip.contains(".notdef") ? nullptr : layer->find(".notdef"));
-    if (const auto* o = ufo.lib.find("public.glyphOrder"); o && o->is_array())
+    if (forced_order) {
+        placed.clear();
+        order.clear();
+        for (std::size_t i = 0; i < forced_order->size(); ++i) order.push_back(layer->find((*forced_order)[i]));
+        if (!order.empty() && synthesized_notdef) order.front() = nullptr;
+    } else if (const auto* o = ufo.lib.find("public.glyphOrder"); o && o->is_array())
         for (const auto& item : o->items) {
             if (!item.is_string() || skip.contains(item.text)) continue;
             const auto* g = layer->find(item.text);
             if (g && placed.insert(g->name).second) order.push_back(g);
         }
-    for (const auto& g : layer->glyphs)
-        if (!skip.contains(g.name) && placed.insert(g.name).second) order.push_back(&g);
+    if (!forced_order)
+        for (const auto& g : layer->glyphs)
+            if (!skip.contains(g.name) && placed.insert(g.name).second) order.push_back(&g);
     if (order.size() > 0xFFFF) throw SourceFault{lang::tr("plus de 65 535 glyphes", "more than 65,535 glyphs")};
 
     // Every glyph of the layer is converted: glyphs kept out of the binary may still be drawn
@@ -584,10 +672,18 @@ void Build::outlines() {
     std::unordered_map<std::string_view, std::size_t> layer_index;
     for (std::size_t i = 0; i < layer->glyphs.size(); ++i) layer_index.emplace(layer->glyphs[i].name, i);
     std::vector<std::vector<QContour>> own(layer->glyphs.size());
-    parallel_for(layer->glyphs.size(), [&](std::size_t i) { own[i] = glyph_contours(layer->glyphs[i], tolerance); });
+    parallel_for(layer->glyphs.size(), [&](std::size_t i) {
+        if (converted)
+            if (auto it = converted->find(layer->glyphs[i].name); it != converted->end()) {
+                own[i] = it->second;
+                return;
+            }
+        own[i] = glyph_contours(layer->glyphs[i], tolerance);
+    });
 
     std::unordered_map<std::string_view, std::size_t> gid;
-    for (std::size_t i = 0; i < order.size(); ++i) gid.emplace(i == 0 ? std::string_view(".notdef") : std::string_view(order[i]->name), i);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        gid.emplace(i == 0 ? std::string_view(".notdef") : forced_order ? std::string_view((*forced_order)[i]) : std::string_view(order[i]->name), i);
 
     // The whole drawing of a glyph, components included, as contours.
     std::function<void(std::string_view, const geom::Affine&, int, std::vector<QContour>&)> decompose =
@@ -604,9 +700,16 @@ void Build::outlines() {
         };
 
     glyphs.resize(order.size());
+    present.assign(order.size(), true);
     for (std::size_t i = 0; i < order.size(); ++i) {
         TtGlyph& g = glyphs[i];
         const ufo::UfoGlyph* src = order[i];
+        if (!src && i > 0) {
+            // A sparse source without this glyph.
+            g.name = (*forced_order)[i];
+            present[i] = false;
+            continue;
+        }
         if (!src) {
             // No .notdef in the sources: a box with a counter, half an em wide.
             g.name = ".notdef";
@@ -641,6 +744,7 @@ void Build::outlines() {
             kept.push_back({c.base, t});
         }
         bool overflow = std::any_of(kept.begin(), kept.end(), [](const ComponentRef& c) { return f2dot14_overflow(c.xform); });
+        if (decomposed && decomposed->contains(g.name)) overflow = true;
         // TrueType glyphs are either contours or components: a mixed glyph is drawn whole.
         if (!kept.empty() && (!g.contours.empty() || overflow)) {
             for (const auto& c : kept) decompose(c.base, c.xform, 1, g.contours);
@@ -711,7 +815,8 @@ std::optional<BuildError> Build::compile_layout() {
     for (auto& g : glyphs) names.push_back(g.name);
     auto map = fea::GlyphMap::from_names(names);
     std::string code = ufo.features;
-    std::string generated = layout_code(ufo, glyphs, ufo.features);
+    std::string generated = layout_code(ufo, glyphs, ufo.features, kern_masters);
+    if (variable_code) generated += variable_code(glyphs);
     if (!generated.empty()) {
         if (!code.empty() && code.back() != '\n') code += '\n';
         code += generated;
@@ -722,6 +827,7 @@ std::optional<BuildError> Build::compile_layout() {
     auto parsed = fea::parse(text, "features.fea", map, fea::memory_resolver("features.fea", text));
     std::vector<std::uint16_t> existing;
     for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17}) existing.push_back(static_cast<std::uint16_t>(id));
+    for (const auto& [id, text] : extra_names) existing.push_back(static_cast<std::uint16_t>(id));
     if (parsed.has_errors() || !parsed.tree) {
         BuildError e{ErrorKind::feature_code, {}};
         if (!parsed.diagnostics.empty()) {
@@ -730,7 +836,7 @@ std::optional<BuildError> Build::compile_layout() {
         }
         return e;
     }
-    auto compiled = fea::compile(*parsed.tree, map, existing);
+    auto compiled = fea::compile(*parsed.tree, map, existing, fea_axes);
     if (!compiled) {
         return BuildError{compiled.error().kind == fea::ErrorKind::internal ? ErrorKind::internal : ErrorKind::feature_code,
                           compiled.error().text};
@@ -942,6 +1048,7 @@ Bytes Build::run() {
     for (int id = 7; id <= 14; ++id) put(id, info.names[id]);
     if (info.preferred_family != info.style_map_family) put(16, info.preferred_family);
     if (info.preferred_subfamily != style) put(17, info.preferred_subfamily);
+    for (const auto& [id, text] : extra_names) put(static_cast<int>(id), text);
     for (const auto& r : features.names) names[{r.platform_id, r.encoding_id, r.language_id, r.name_id}] = r.text;
     add("name", name_table(names));
 
@@ -989,8 +1096,804 @@ Bytes Build::run() {
         char t[5] = {tag[0], tag[1], tag[2], tag[3], 0};
         add(t, std::move(bytes));
     }
+    if (variation_tables) variation_tables(*this, tables);
     Bytes out = cff::build_sfnt(0x00010000, std::move(tables));
     times.tables = seconds_since(t0);
+    return out;
+}
+
+// ---- the variable font ----
+
+// A source of the designspace: a master UFO, or one layer of it holding the intermediate
+// drawings of some glyphs, with its normalised design location.
+struct VarSource {
+    std::string name;
+    const ufo::UfoFont* ufo = nullptr;
+    const ufo::UfoLayer* layer = nullptr;
+    bool sparse = false;
+    interp::NormLocation location;
+};
+
+struct VarAxis {
+    model::Axis axis;  // user values, with the user → design map
+    double design_min = 0, design_default = 0, design_max = 0;
+    double normalize_design(double d) const {
+        d = std::clamp(d, std::min(design_min, design_max), std::max(design_min, design_max));
+        if (d < design_default && design_min < design_default) return (d - design_default) / (design_default - design_min);
+        if (d > design_default && design_max > design_default) return (d - design_default) / (design_max - design_default);
+        return 0.0;
+    }
+};
+
+unsigned f2dot14_of(double v) { return f2dot14(std::clamp(v, -2.0, F2DOT14_MAX)); }
+
+// Deltas in model order, each computed from the rounded deltas before it, so that the font
+// reproduces every master's integer coordinates exactly.
+std::vector<std::vector<int>> rounded_deltas(const interp::Model& model, const std::vector<std::vector<double>>& values) {
+    const std::size_t len = values.front().size();
+    std::vector<std::vector<int>> out;
+    for (std::size_t k = 0; k < model.order.size(); ++k) {
+        std::vector<double> d = values[model.order[k]];
+        for (const auto& [j, w] : model.weights[k])
+            for (std::size_t i = 0; i < len; ++i) d[i] -= w * out[j][i];
+        std::vector<int> r(len);
+        for (std::size_t i = 0; i < len; ++i) r[i] = static_cast<int>(round_half_away(d[i]));
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// Packed deltas: runs of zeros, of bytes and of words.
+void pack_deltas(Writer& w, const std::vector<int>& d) {
+    for (std::size_t i = 0; i < d.size();) {
+        std::size_t run = 0;
+        if (d[i] == 0) {
+            while (i + run < d.size() && d[i + run] == 0 && run < 64) ++run;
+            w.u8(0x80 | static_cast<unsigned>(run - 1));
+        } else if (d[i] >= -128 && d[i] <= 127) {
+            // A single zero inside a byte run costs less than a run of its own.
+            while (i + run < d.size() && run < 64 && d[i + run] >= -128 && d[i + run] <= 127 &&
+                   !(d[i + run] == 0 && i + run + 1 < d.size() && d[i + run + 1] == 0))
+                ++run;
+            w.u8(static_cast<unsigned>(run - 1));
+            for (std::size_t k = 0; k < run; ++k) w.u8(static_cast<std::uint8_t>(static_cast<std::int8_t>(d[i + k])));
+        } else {
+            while (i + run < d.size() && run < 64 && (d[i + run] < -128 || d[i + run] > 127)) ++run;
+            w.u8(0x40 | static_cast<unsigned>(run - 1));
+            for (std::size_t k = 0; k < run; ++k) w.i16(d[i + k]);
+        }
+        i += run;
+    }
+}
+
+// Packed point numbers: the count, then runs of increments from one point number to the next.
+void pack_points(Writer& w, const std::vector<std::size_t>& pts) {
+    if (pts.size() < 128) w.u8(static_cast<unsigned>(pts.size()));
+    else w.u16(0x8000u | static_cast<unsigned>(pts.size()));
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < pts.size();) {
+        std::size_t run = 0;
+        bool words = false;
+        std::size_t prev = last;
+        while (i + run < pts.size() && run < 128) {
+            const std::size_t step = pts[i + run] - prev;
+            const bool wide = step > 255;
+            if (run > 0 && wide != words) break;
+            if (run == 0) words = wide;
+            prev = pts[i + run];
+            ++run;
+        }
+        w.u8((words ? 0x80u : 0u) | static_cast<unsigned>(run - 1));
+        for (std::size_t k = 0; k < run; ++k) {
+            const std::size_t step = pts[i + k] - last;
+            words ? w.u16(static_cast<unsigned>(step)) : w.u8(static_cast<unsigned>(step));
+            last = pts[i + k];
+        }
+        i += run;
+    }
+}
+
+struct Tuple {
+    interp::Region region;
+    std::vector<int> x, y;  // one per point, phantom points last
+    std::vector<bool> kept;  // points written; empty: all of them
+};
+
+// Inferred deltas: within one contour, a point whose delta the shaping engine can interpolate
+// from its kept neighbours (within half a unit) need not be written. Which points to keep is
+// the cheapest chain of kept points around the contour that leaves every point between two of
+// them inferable, found by dynamic programming with the contour's first point kept.
+namespace iup {
+
+using P = std::array<double, 2>;
+
+// The deltas of the points strictly between kept points a and b (positions in `order`) as the
+// shaping engine interpolates them, compared with the wanted ones.
+bool inferable(const std::vector<P>& coords, const std::vector<P>& deltas, const std::vector<std::size_t>& order,
+               std::size_t a, std::size_t b, double tolerance) {
+    const std::size_t ia = order[a], ib = order[b];
+    for (std::size_t k = a + 1; k < b; ++k) {
+        const std::size_t ip = order[k];
+        for (int j = 0; j < 2; ++j) {
+            double x1 = coords[ia][j], x2 = coords[ib][j], d1 = deltas[ia][j], d2 = deltas[ib][j];
+            const double x = coords[ip][j];
+            double d;
+            if (x1 == x2) {
+                d = d1 == d2 ? d1 : 0.0;
+            } else {
+                if (x1 > x2) std::swap(x1, x2), std::swap(d1, d2);
+                d = x <= x1 ? d1 : x >= x2 ? d2 : d1 + (x - x1) * (d2 - d1) / (x2 - x1);
+            }
+            if (std::abs(d - deltas[ip][j]) > tolerance) return false;
+        }
+    }
+    return true;
+}
+
+// Marks in `kept` the points of one contour [first, first + n) that must be written.
+void contour(const std::vector<P>& coords, const std::vector<P>& deltas, std::size_t first, std::size_t n, double tolerance,
+             std::vector<bool>& kept) {
+    bool all_small = true, all_same = true;
+    for (std::size_t i = first; i < first + n; ++i) {
+        if (std::hypot(deltas[i][0], deltas[i][1]) > tolerance) all_small = false;
+        if (deltas[i] != deltas[first]) all_same = false;
+    }
+    if (all_small) return;
+    if (all_same) {
+        kept[first] = true;
+        return;
+    }
+    // Positions 0 … n, position n being the first point again.
+    std::vector<std::size_t> order(n + 1);
+    for (std::size_t k = 0; k <= n; ++k) order[k] = first + k % n;
+    std::vector<std::size_t> cost(n + 1, 0), chain(n + 1, 0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        cost[i] = cost[i - 1] + 1;
+        chain[i] = i - 1;
+        for (std::size_t j = i - 1; j-- > 0;)
+            if (cost[j] + 1 < cost[i] && inferable(coords, deltas, order, j, i, tolerance)) {
+                cost[i] = cost[j] + 1;
+                chain[i] = j;
+            }
+    }
+    for (std::size_t i = n; i > 0; i = chain[i]) kept[order[i]] = true;
+    kept[first] = true;
+}
+
+}  // namespace iup
+
+struct VarBuild {
+    std::vector<VarAxis> axes;
+    std::vector<VarSource> sources;
+    std::size_t default_source = 0;
+    std::vector<std::string> order;               // the default master's glyph order
+    std::vector<std::vector<TtGlyph>> drawn;      // per source, per glyph
+    std::vector<std::vector<bool>> present;       // per source, per glyph
+    std::vector<std::vector<Tuple>> tuples;       // per glyph
+    std::vector<std::vector<std::pair<interp::Region, int>>> advance_deltas;  // per glyph
+
+    // Per glyph: one list of numbers per source (points, then the four phantom points), or
+    // nothing when the source does not draw it alike.
+    void glyph_variations(std::size_t gi, const std::vector<int>& default_advances,
+                          std::map<std::vector<bool>, interp::Model>& models) {
+        const TtGlyph& base = drawn[default_source][gi];
+        auto values_of = [&](const TtGlyph& g, double advance) -> std::optional<std::vector<double>> {
+            std::vector<double> v;
+            if (g.components.size() != base.components.size() || g.contours.size() != base.contours.size()) return std::nullopt;
+            for (std::size_t c = 0; c < g.contours.size(); ++c) {
+                if (g.contours[c].points.size() != base.contours[c].points.size() || g.contours[c].on != base.contours[c].on)
+                    return std::nullopt;
+                for (const auto& p : g.contours[c].points) {
+                    v.push_back(static_cast<double>(round_half_away(p.x)));
+                    v.push_back(static_cast<double>(round_half_away(p.y)));
+                }
+            }
+            for (std::size_t c = 0; c < g.components.size(); ++c) {
+                if (g.components[c].base != base.components[c].base) return std::nullopt;
+                v.push_back(static_cast<double>(round_half_away(g.components[c].xform.e)));
+                v.push_back(static_cast<double>(round_half_away(g.components[c].xform.f)));
+            }
+            for (double x : {0.0, 0.0, advance, 0.0, 0.0, 0.0, 0.0, 0.0}) v.push_back(x);
+            return v;
+        };
+        std::vector<bool> mask(sources.size(), false);
+        std::size_t default_pos = 0;
+        std::vector<interp::NormLocation> locations;
+        std::vector<std::vector<double>> values;
+        for (std::size_t s = 0; s < sources.size(); ++s) {
+            if (!present[s][gi]) continue;
+            const double advance = s == default_source ? default_advances[gi]
+                                                       : static_cast<double>(round_half_away(drawn[s][gi].width));
+            auto v = values_of(drawn[s][gi], advance);
+            if (!v) {
+                if (!sources[s].sparse)
+                    throw SourceFault{fault("glyphe non interpolable entre les masters", "a glyph does not interpolate between the masters",
+                                            base.name)};
+                continue;
+            }
+            mask[s] = true;
+            if (s == default_source) default_pos = values.size();
+            locations.push_back(sources[s].location);
+            values.push_back(std::move(*v));
+        }
+        if (values.size() < 2) return;
+        auto it = models.find(mask);
+        if (it == models.end()) it = models.emplace(mask, interp::Model::make(locations)).first;
+        const interp::Model& model = it->second;
+        auto deltas = rounded_deltas(model, values);
+        const std::size_t points = values.front().size() / 2;
+        const std::vector<double>& origin = values[default_pos];
+        std::vector<std::size_t> contour_sizes;
+        for (const auto& c : base.contours) contour_sizes.push_back(c.points.size());
+        for (std::size_t k = 0; k < deltas.size(); ++k) {
+            if (model.regions[k].empty()) continue;  // the default
+            Tuple t;
+            t.region = model.regions[k];
+            bool any = false;
+            for (std::size_t p = 0; p < points; ++p) {
+                t.x.push_back(deltas[k][2 * p]);
+                t.y.push_back(deltas[k][2 * p + 1]);
+                any = any || t.x.back() || t.y.back();
+            }
+            const int advance_delta = t.x[points - 3];
+            if (advance_delta) advance_deltas[gi].emplace_back(t.region, advance_delta);
+            if (!any) continue;
+            if (base.components.empty()) {
+                std::vector<iup::P> coords(points), ds(points);
+                for (std::size_t p = 0; p < points; ++p) {
+                    coords[p] = {origin[2 * p], origin[2 * p + 1]};
+                    ds[p] = {static_cast<double>(t.x[p]), static_cast<double>(t.y[p])};
+                }
+                t.kept.assign(points, false);
+                std::size_t first = 0;
+                for (std::size_t n : contour_sizes) {
+                    iup::contour(coords, ds, first, n, 0.5, t.kept);
+                    first += n;
+                }
+                for (std::size_t p = first; p < points; ++p) t.kept[p] = t.x[p] != 0 || t.y[p] != 0;
+            } else {
+                // Points of a composite are never inferred: an unwritten one does not move.
+                t.kept.assign(points, false);
+                for (std::size_t p = 0; p < points; ++p) t.kept[p] = t.x[p] != 0 || t.y[p] != 0;
+            }
+            if (std::all_of(t.kept.begin(), t.kept.end(), [](bool k) { return k; })) t.kept.clear();
+            tuples[gi].push_back(std::move(t));
+        }
+    }
+
+    std::vector<double> peak_of(const interp::Region& r) const {
+        std::vector<double> out;
+        for (const auto& a : axes) {
+            auto it = r.find(a.axis.tag);
+            out.push_back(it != r.end() ? it->second.peak : 0.0);
+        }
+        return out;
+    }
+
+    Bytes gvar() const {
+        const std::size_t n = order.size();
+        // Every peak is shared: the glyphs of a family use a handful of regions.
+        std::map<std::vector<unsigned>, unsigned> shared;
+        std::vector<std::vector<unsigned>> shared_list;
+        auto f2 = [&](const std::vector<double>& v) {
+            std::vector<unsigned> out;
+            for (double x : v) out.push_back(f2dot14_of(x));
+            return out;
+        };
+        for (const auto& list : tuples)
+            for (const auto& t : list) {
+                auto key = f2(peak_of(t.region));
+                if (shared.size() < 4095 && shared.emplace(key, static_cast<unsigned>(shared_list.size())).second)
+                    shared_list.push_back(key);
+            }
+        std::vector<Bytes> datas(n);
+        for (std::size_t gi = 0; gi < n; ++gi) {
+            const auto& list = tuples[gi];
+            if (list.empty()) continue;
+            // Each tuple takes the smaller of its inferred-delta form (its own point numbers) and
+            // the form with every point; the every-point form is shared when two tuples use it.
+            std::vector<Bytes> every(list.size()), inferred(list.size());
+            std::size_t every_count = 0;
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                const Tuple& t = list[k];
+                Writer a;
+                pack_deltas(a, t.x);
+                pack_deltas(a, t.y);
+                every[k] = std::move(a.o);
+                if (!t.kept.empty()) {
+                    std::vector<std::size_t> pts;
+                    std::vector<int> xs, ys;
+                    for (std::size_t p = 0; p < t.kept.size(); ++p)
+                        if (t.kept[p]) pts.push_back(p), xs.push_back(t.x[p]), ys.push_back(t.y[p]);
+                    Writer b;
+                    pack_points(b, pts);
+                    pack_deltas(b, xs);
+                    pack_deltas(b, ys);
+                    if (b.o.size() < every[k].size() + 1) inferred[k] = std::move(b.o);
+                }
+                if (inferred[k].empty()) ++every_count;
+            }
+            const bool shared_points = every_count >= 2;
+            Writer headers, body;
+            if (shared_points) body.u8(0);  // all points
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                const Tuple& t = list[k];
+                Writer d;
+                const bool private_points = !inferred[k].empty() || !shared_points;
+                if (!inferred[k].empty()) {
+                    d.bytes(inferred[k]);
+                } else {
+                    if (!shared_points) d.u8(0);
+                    d.bytes(every[k]);
+                }
+                auto peak = f2(peak_of(t.region));
+                unsigned index = 0;
+                bool embedded = false;
+                if (auto it = shared.find(peak); it != shared.end()) index = it->second;
+                else embedded = true;
+                // An intermediate region unless every axis spans from zero to its peak.
+                bool intermediate = false;
+                for (const auto& a : axes) {
+                    auto it = t.region.find(a.axis.tag);
+                    if (it == t.region.end()) continue;
+                    const auto& tr = it->second;
+                    if (f2dot14_of(tr.lower) != f2dot14_of(std::min(tr.peak, 0.0)) ||
+                        f2dot14_of(tr.upper) != f2dot14_of(std::max(tr.peak, 0.0)))
+                        intermediate = true;
+                }
+                headers.u16(static_cast<unsigned>(d.o.size()));
+                headers.u16((embedded ? 0x8000u : 0u) | (intermediate ? 0x4000u : 0u) | (private_points ? 0x2000u : 0u) | index);
+                if (embedded)
+                    for (auto v : peak) headers.u16(v);
+                if (intermediate) {
+                    for (const auto& a : axes) {
+                        auto it = t.region.find(a.axis.tag);
+                        headers.u16(it != t.region.end() ? f2dot14_of(it->second.lower) : 0);
+                    }
+                    for (const auto& a : axes) {
+                        auto it = t.region.find(a.axis.tag);
+                        headers.u16(it != t.region.end() ? f2dot14_of(it->second.upper) : 0);
+                    }
+                }
+                body.bytes(d.o);
+            }
+            Writer g;
+            g.u16((shared_points ? 0x8000u : 0u) | static_cast<unsigned>(list.size()));
+            g.u16(static_cast<unsigned>(4 + headers.o.size()));
+            g.bytes(headers.o);
+            g.bytes(body.o);
+            datas[gi] = std::move(g.o);
+        }
+        Writer w;
+        const std::size_t header = 20;
+        const std::size_t shared_size = shared_list.size() * axes.size() * 2;
+        w.u16(1), w.u16(0);
+        w.u16(static_cast<unsigned>(axes.size()));
+        w.u16(static_cast<unsigned>(shared_list.size()));
+        const std::size_t shared_at_offset = w.o.size();
+        w.u32(0);  // set below, once the offsets' width is known
+        w.u16(static_cast<unsigned>(n));
+        std::size_t total = 0;
+        for (const auto& d : datas) total += d.size() + d.size() % 2;
+        const bool long_offsets = total / 2 > 0xFFFF;
+        w.u16(long_offsets ? 1 : 0);
+        std::size_t data_at = header + (long_offsets ? 4 : 2) * (n + 1) + shared_size;
+        data_at += data_at % 2;
+        w.u32(static_cast<std::uint32_t>(data_at));
+        std::uint32_t off = 0;
+        for (std::size_t gi = 0; gi <= n; ++gi) {
+            long_offsets ? w.u32(off) : w.u16(off / 2);
+            if (gi < n) off += static_cast<std::uint32_t>(datas[gi].size() + datas[gi].size() % 2);
+        }
+        w.set_u32(shared_at_offset, static_cast<std::uint32_t>(w.o.size()));
+        for (const auto& peak : shared_list)
+            for (auto v : peak) w.u16(v);
+        w.pad(2);
+        for (auto& d : datas) {
+            w.bytes(d);
+            w.pad(2);
+        }
+        return std::move(w.o);
+    }
+
+    // Advance variations: one delta set per glyph, in glyph order, in one store without a map.
+    Bytes hvar() const {
+        std::vector<interp::Region> regions;
+        auto region_index = [&](const interp::Region& r) {
+            auto it = std::find(regions.begin(), regions.end(), r);
+            if (it != regions.end()) return static_cast<std::size_t>(it - regions.begin());
+            regions.push_back(r);
+            return regions.size() - 1;
+        };
+        std::vector<std::vector<std::pair<std::size_t, int>>> rows(order.size());
+        for (std::size_t gi = 0; gi < order.size(); ++gi)
+            for (const auto& [r, d] : advance_deltas[gi]) rows[gi].emplace_back(region_index(r), d);
+        std::vector<int> width(regions.size(), 0);
+        for (const auto& row : rows)
+            for (auto [r, d] : row) width[r] = std::max(width[r], (d < -128 || d > 127) ? 2 : 1);
+        std::vector<std::size_t> columns;
+        for (int want : {2, 1})
+            for (std::size_t r = 0; r < regions.size(); ++r)
+                if (width[r] == want) columns.push_back(r);
+        std::size_t words = 0;
+        for (std::size_t r : columns) words += width[r] == 2;
+        Writer regions_w;
+        regions_w.u16(static_cast<unsigned>(axes.size()));
+        regions_w.u16(static_cast<unsigned>(regions.size()));
+        for (const auto& r : regions)
+            for (const auto& a : axes) {
+                auto it = r.find(a.axis.tag);
+                const interp::Triple t = it != r.end() ? it->second : interp::Triple{};
+                regions_w.u16(f2dot14_of(t.lower)), regions_w.u16(f2dot14_of(t.peak)), regions_w.u16(f2dot14_of(t.upper));
+            }
+        Writer data;
+        data.u16(static_cast<unsigned>(order.size()));
+        data.u16(static_cast<unsigned>(words));
+        data.u16(static_cast<unsigned>(columns.size()));
+        for (std::size_t r : columns) data.u16(static_cast<unsigned>(r));
+        for (const auto& row : rows)
+            for (std::size_t r : columns) {
+                int v = 0;
+                for (auto [rr, d] : row)
+                    if (rr == r) v += d;
+                if (width[r] == 2) data.i16(v);
+                else data.u8(static_cast<std::uint8_t>(static_cast<std::int8_t>(v)));
+            }
+        Writer store;
+        store.u16(1);
+        store.u32(12);  // region list after the header and the one data offset
+        store.u16(1);
+        store.u32(static_cast<std::uint32_t>(12 + regions_w.o.size()));
+        store.bytes(regions_w.o);
+        store.bytes(data.o);
+        Writer w;
+        w.u16(1), w.u16(0);
+        w.u32(20);
+        w.u32(0), w.u32(0), w.u32(0);
+        w.bytes(store.o);
+        return std::move(w.o);
+    }
+};
+
+Bytes fvar_table(const std::vector<VarAxis>& axes, const std::vector<std::pair<unsigned, model::Location>>& instances,
+                 unsigned first_axis_name) {
+    Writer w;
+    w.u16(1), w.u16(0);
+    w.u16(16), w.u16(2);
+    w.u16(static_cast<unsigned>(axes.size())), w.u16(20);
+    w.u16(static_cast<unsigned>(instances.size())), w.u16(static_cast<unsigned>(4 + 4 * axes.size()));
+    for (std::size_t i = 0; i < axes.size(); ++i) {
+        const auto& a = axes[i].axis;
+        w.tag(a.tag);
+        w.u32(static_cast<std::uint32_t>(fixed_16_16(std::min(a.min, a.max))));
+        w.u32(static_cast<std::uint32_t>(fixed_16_16(a.default_)));
+        w.u32(static_cast<std::uint32_t>(fixed_16_16(std::max(a.min, a.max))));
+        w.u16(0);
+        w.u16(first_axis_name + static_cast<unsigned>(i));
+    }
+    for (const auto& [name_id, loc] : instances) {
+        w.u16(name_id), w.u16(0);
+        for (const auto& a : axes) {
+            auto it = loc.find(a.axis.tag);
+            w.u32(static_cast<std::uint32_t>(fixed_16_16(it != loc.end() ? it->second : a.axis.default_)));
+        }
+    }
+    return std::move(w.o);
+}
+
+// Each axis map point's normalised user value to its normalised design value; axes without a
+// map keep the identity.
+std::optional<Bytes> avar_table(const std::vector<VarAxis>& axes) {
+    if (std::none_of(axes.begin(), axes.end(), [](const VarAxis& a) { return a.axis.map.size() >= 2; })) return std::nullopt;
+    Writer w;
+    w.u16(1), w.u16(0), w.u16(0);
+    w.u16(static_cast<unsigned>(axes.size()));
+    for (const auto& a : axes) {
+        std::map<double, double> curve{{-1.0, -1.0}, {0.0, 0.0}, {1.0, 1.0}};
+        if (a.axis.map.size() >= 2)
+            for (const auto& [user, design] : a.axis.map) {
+                model::Axis plain = a.axis;
+                plain.map.clear();
+                curve[plain.normalize(user)] = a.normalize_design(design);
+            }
+        curve[-1.0] = -1.0, curve[0.0] = 0.0, curve[1.0] = 1.0;
+        w.u16(static_cast<unsigned>(curve.size()));
+        for (auto [from, to] : curve) w.u16(f2dot14_of(from)), w.u16(f2dot14_of(to));
+    }
+    return std::move(w.o);
+}
+
+// The designspace's substitution rules as feature variations of "rvrn", one condition set per
+// set of conditions of a rule (the sets of a rule are alternatives). The sources' writer keeps
+// the rules' user values in the conditions, and user values are what the feature code takes.
+std::string rules_code(const ufo::Designspace& doc, const std::vector<VarAxis>& axes, const std::vector<TtGlyph>& glyphs) {
+    std::set<std::string_view> names;
+    for (const auto& g : glyphs) names.insert(g.name);
+    std::string out;
+    int count = 0;
+    for (const auto& rule : doc.rules) {
+        std::string subs;
+        for (const auto& [from, to] : rule.subs)
+            if (from != to && names.contains(from) && names.contains(to)) subs += "    sub \\" + from + " by \\" + to + ";\n";
+        if (subs.empty()) continue;
+        for (const auto& set : rule.condition_sets) {
+            std::string conditions;
+            for (const auto& c : set) {
+                auto axis = std::find_if(doc.axes.begin(), doc.axes.end(), [&](const ufo::DsAxis& a) { return a.name == c.name; });
+                if (axis == doc.axes.end()) continue;
+                const VarAxis& va = axes[static_cast<std::size_t>(axis - doc.axes.begin())];
+                const double lo = c.minimum.value_or(std::min(va.axis.min, va.axis.max));
+                const double hi = c.maximum.value_or(std::max(va.axis.min, va.axis.max));
+                conditions += fmt::format("    {} {} {};\n", va.axis.tag, lo, hi);
+            }
+            if (conditions.empty()) continue;
+            const std::string name = fmt::format("q_rule_{}", count++);
+            out += "\nconditionset " + name + " {\n" + conditions + "} " + name + ";\n";
+            out += "variation rvrn " + name + " {\n" + subs + "} rvrn;\n";
+        }
+    }
+    return out;
+}
+
+// Font-wide metrics that differ between the masters, as deltas in an item variation store
+// built by the feature compiler's store builder. Nothing when no metric varies.
+std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vector<VarSource>& sources) {
+    using Get = double (*)(const FontInfo&);
+    static const std::pair<const char*, Get> metrics[] = {
+        {"cpht", [](const FontInfo& i) { return i.cap_height; }},
+        {"hasc", [](const FontInfo& i) { return i.hhea_ascender; }},
+        {"hcla", [](const FontInfo& i) { return i.win_ascent; }},
+        {"hcld", [](const FontInfo& i) { return i.win_descent; }},
+        {"hcof", [](const FontInfo& i) { return i.caret_offset; }},
+        {"hdsc", [](const FontInfo& i) { return i.hhea_descender; }},
+        {"hlgp", [](const FontInfo& i) { return i.hhea_line_gap; }},
+        {"stro", [](const FontInfo& i) { return i.x_height ? i.x_height * 0.6 : i.upm * 0.22; }},
+        {"strs", [](const FontInfo& i) { return i.underline_thickness; }},
+        {"tasc", [](const FontInfo& i) { return i.typo_ascender; }},
+        {"tdsc", [](const FontInfo& i) { return i.typo_descender; }},
+        {"tlgp", [](const FontInfo& i) { return i.typo_line_gap; }},
+        {"undo", [](const FontInfo& i) { return i.underline_position; }},
+        {"unds", [](const FontInfo& i) { return i.underline_thickness; }},
+        {"xhgt", [](const FontInfo& i) { return i.x_height; }},
+    };
+    std::vector<FontInfo> infos;
+    std::vector<interp::NormLocation> locations;
+    std::set<const ufo::UfoFont*> seen;
+    for (const auto& s : sources) {
+        if (s.sparse || !seen.insert(s.ufo).second) continue;
+        infos.push_back(read_info(s.ufo->info));
+        locations.push_back(s.location);
+    }
+    if (infos.size() < 2) return std::nullopt;
+    const interp::Model model = interp::Model::make(locations);
+    std::vector<std::string> tags;
+    for (const auto& a : axes) tags.push_back(a.axis.tag);
+    fea::var::StoreBuilder store(tags);
+    std::vector<std::pair<std::string, std::uint32_t>> records;
+    for (const auto& [tag, get] : metrics) {
+        std::vector<std::vector<double>> values;
+        for (const auto& info : infos) values.push_back({static_cast<double>(round_half_away(get(info)))});
+        auto deltas = rounded_deltas(model, values);
+        std::vector<fea::var::Region> supports;
+        std::vector<int> row;
+        for (std::size_t k = 0; k < deltas.size(); ++k) {
+            if (model.regions[k].empty()) continue;
+            fea::var::Region r;
+            for (const auto& [axis, t] : model.regions[k]) r.emplace_back(axis, fea::var::Triple{t.lower, t.peak, t.upper});
+            supports.push_back(std::move(r));
+            row.push_back(deltas[k][0]);
+        }
+        if (std::all_of(row.begin(), row.end(), [](int d) { return d == 0; })) continue;
+        records.emplace_back(tag, store.store(supports, row));
+    }
+    if (records.empty()) return std::nullopt;
+    auto packed = store.finish();
+    Writer w;
+    w.u16(1), w.u16(0), w.u16(0);
+    w.u16(8);
+    w.u16(static_cast<unsigned>(records.size()));
+    w.u16(static_cast<unsigned>(12 + 8 * records.size()));
+    for (const auto& [tag, provisional] : records) {
+        const std::uint32_t index = packed.map.at(provisional);
+        w.tag(tag);
+        w.u16(index >> 16);
+        w.u16(index & 0xFFFF);
+    }
+    w.bytes(packed.bytes);
+    return std::move(w.o);
+}
+
+Bytes build_variable(const std::string& path, StageTimes& times) {
+    auto t0 = Clock::now();
+    auto doc = ufo::read_designspace(path);
+    if (!doc) throw SourceFault{doc.error().text};
+    if (doc->axes.empty() || doc->sources.empty())
+        throw SourceFault{lang::tr("le designspace n’a ni axe ni source", "the designspace has no axis or no source")};
+    VarBuild vb;
+    for (const auto& a : doc->axes) {
+        VarAxis va;
+        va.axis = model::Axis{a.tag, a.name, a.minimum.value_or(a.default_), a.default_, a.maximum.value_or(a.default_), a.map};
+        va.design_min = va.axis.to_design(va.axis.min);
+        va.design_default = va.axis.to_design(va.axis.default_);
+        va.design_max = va.axis.to_design(va.axis.max);
+        vb.axes.push_back(std::move(va));
+    }
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::map<std::string, std::unique_ptr<ufo::UfoFont>> ufos;
+    for (const auto& src : doc->sources) {
+        auto& slot = ufos[src.filename];
+        if (!slot) {
+            auto read = ufo::read_ufo((folder / src.filename).string());
+            if (!read) throw SourceFault{read.error()};
+            slot = std::make_unique<ufo::UfoFont>(std::move(*read));
+        }
+        VarSource vs;
+        vs.name = src.name.value_or(src.filename);
+        vs.ufo = slot.get();
+        vs.sparse = src.layer.has_value();
+        vs.layer = vs.sparse ? slot->layer(*src.layer) : (slot->layers.empty() ? nullptr : &slot->layers.front());
+        if (!vs.layer) continue;  // a layer the UFO does not have draws nothing
+        for (std::size_t i = 0; i < doc->axes.size(); ++i) {
+            const auto& a = doc->axes[i];
+            auto dim = std::find_if(src.location.begin(), src.location.end(), [&](const ufo::Dimension& d) { return d.name == a.name; });
+            double design = vb.axes[i].design_default;
+            if (dim != src.location.end()) {
+                if (dim->xvalue) design = *dim->xvalue;
+                else if (dim->user_value) design = vb.axes[i].axis.to_design(*dim->user_value);
+            }
+            const double n = vb.axes[i].normalize_design(design);
+            if (n != 0.0) vs.location[a.tag] = n;
+        }
+        vb.sources.push_back(std::move(vs));
+    }
+    times.read = seconds_since(t0);
+
+    std::optional<std::size_t> def;
+    for (std::size_t s = 0; s < vb.sources.size(); ++s)
+        if (!vb.sources[s].sparse && vb.sources[s].location.empty()) {
+            def = s;
+            break;
+        }
+    if (!def) throw SourceFault{interp::no_default_master_message()};
+    vb.default_source = *def;
+    for (std::size_t i = 0; i < vb.sources.size(); ++i)
+        for (std::size_t j = i + 1; j < vb.sources.size(); ++j)
+            if (vb.sources[i].location == vb.sources[j].location && !(vb.sources[i].sparse && vb.sources[j].sparse))
+                throw SourceFault{interp::same_location_message({vb.sources[i].name, vb.sources[j].name})};
+
+    // Every glyph converted to quadratics in all sources at once.
+    t0 = Clock::now();
+    const ufo::UfoFont& main = *vb.sources[*def].ufo;
+    const FontInfo info = read_info(main.info);
+    const double tolerance = QUADRATIC_MAX_ERROR_EM * info.upm;
+    std::vector<std::string> names;
+    for (const auto& s : vb.sources)
+        for (const auto& g : s.layer->glyphs) names.push_back(g.name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::vector<std::unordered_map<std::string, std::vector<QContour>>> converted(vb.sources.size());
+    std::vector<std::vector<std::vector<QContour>>> by_name(names.size());
+    parallel_for(names.size(), [&](std::size_t i) {
+        std::vector<const ufo::UfoGlyph*> gs;
+        for (const auto& s : vb.sources) gs.push_back(s.layer->find(names[i]));
+        by_name[i] = glyph_contours_joint(gs, tolerance);
+    });
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (std::size_t s = 0; s < vb.sources.size(); ++s)
+            if (vb.sources[s].layer->find(names[i])) converted[s].emplace(names[i], std::move(by_name[i][s]));
+    const double convert_time = seconds_since(t0);
+
+    // Names of the axes and of the named instances.
+    std::vector<std::pair<unsigned, std::string>> extra_names;
+    unsigned next_id = 256;
+    for (const auto& a : vb.axes) extra_names.emplace_back(next_id++, a.axis.name.empty() ? a.axis.tag : a.axis.name);
+    std::vector<std::pair<unsigned, model::Location>> instances;
+    for (const auto& inst : doc->instances) {
+        const std::string style = inst.stylename.value_or(inst.name.value_or(""));
+        if (style.empty()) continue;
+        auto same = std::find_if(extra_names.begin() + static_cast<std::ptrdiff_t>(vb.axes.size()), extra_names.end(),
+                                 [&](const auto& e) { return e.second == style; });
+        unsigned id = same != extra_names.end() ? same->first : next_id;
+        if (same == extra_names.end()) extra_names.emplace_back(next_id++, style);
+        instances.emplace_back(id, ufo::source_location(doc->axes, inst.location));
+    }
+
+    std::set<std::string, std::less<>> decomposed;
+    for (const auto& name : names) {
+        const ufo::UfoGlyph* first = nullptr;
+        for (const auto& src : vb.sources) {
+            const ufo::UfoGlyph* g = src.layer->find(name);
+            if (!g) continue;
+            if (!first) {
+                first = g;
+                continue;
+            }
+            if (g->components.size() != first->components.size()) continue;  // not interpolable: refused later
+            for (std::size_t c = 0; c < g->components.size(); ++c)
+                for (int k = 0; k < 4; ++k)
+                    if (g->components[c].xform[k] != first->components[c].xform[k]) decomposed.insert(name);
+        }
+    }
+    Build b{main, times, {}, {}, {}, {}, {}, {}, {}};
+    b.decomposed = &decomposed;
+    b.variable_code = [&](const std::vector<TtGlyph>& glyphs) { return rules_code(*doc, vb.axes, glyphs); };
+    b.converted = &converted[*def];
+    b.extra_names = extra_names;
+    for (const auto& a : vb.axes) b.fea_axes.push_back(fea::Axis{a.axis.tag, a.axis.min, a.axis.default_, a.axis.max, a.axis.map});
+    {
+        std::set<const ufo::UfoFont*> seen;
+        for (const auto& src : vb.sources) {
+            if (src.sparse || !seen.insert(src.ufo).second) continue;
+            // The user value whose normalisation by the feature compiler lands on the master's
+            // normalised design value, found by bisection so that it holds for any axis map.
+            std::string where;
+            for (std::size_t i = 0; i < vb.axes.size(); ++i) {
+                const fea::Axis& fa = b.fea_axes[i];
+                auto it = src.location.find(fa.tag);
+                const double target = it != src.location.end() ? it->second : 0.0;
+                double lo = target < 0 ? std::min(fa.min, fa.default_value) : fa.default_value;
+                double hi = target < 0 ? fa.default_value : std::max(fa.max, fa.default_value);
+                double user = fa.default_value;
+                if (target != 0.0)
+                    for (int k = 0; k < 80; ++k) {
+                        user = (lo + hi) / 2;
+                        (fea::var::normalize(fa, user) < target ? lo : hi) = user;
+                    }
+                if (std::abs(user - std::round(user)) < 1e-6) user = std::round(user);
+                where += fmt::format("{}{}={}", i ? "," : "", fa.tag, user);
+            }
+            b.kern_masters.push_back({where, src.ufo});
+        }
+    }
+    b.variation_tables = [&](Build& built, std::vector<cff::SfntTable>& tables) {
+        for (const auto& g : built.glyphs) vb.order.push_back(g.name);
+        const bool synthesized = main.layers.empty() || !main.layers.front().find(".notdef");
+        vb.drawn.resize(vb.sources.size());
+        vb.present.resize(vb.sources.size());
+        for (std::size_t s = 0; s < vb.sources.size(); ++s) {
+            if (s == *def) {
+                vb.drawn[s] = built.glyphs;
+                vb.present[s] = built.present;
+                continue;
+            }
+            StageTimes ignored;
+            Build other{*vb.sources[s].ufo, ignored, info, {}, {}, {}, {}, {}, {}};
+            other.source_layer = vb.sources[s].layer;
+            other.forced_order = &vb.order;
+            other.converted = &converted[s];
+            other.synthesized_notdef = synthesized;
+            other.decomposed = &decomposed;
+            other.outlines();
+            vb.drawn[s] = std::move(other.glyphs);
+            vb.present[s] = std::move(other.present);
+        }
+        vb.tuples.assign(vb.order.size(), {});
+        vb.advance_deltas.assign(vb.order.size(), {});
+        std::map<std::vector<bool>, interp::Model> models;
+        for (std::size_t gi = 0; gi < vb.order.size(); ++gi) vb.glyph_variations(gi, built.advances, models);
+        tables.push_back({cff::make_tag("fvar"), fvar_table(vb.axes, instances, 256)});
+        if (auto avar = avar_table(vb.axes)) tables.push_back({cff::make_tag("avar"), std::move(*avar)});
+        tables.push_back({cff::make_tag("gvar"), vb.gvar()});
+        tables.push_back({cff::make_tag("HVAR"), vb.hvar()});
+        if (auto mvar = mvar_table(vb.axes, vb.sources)) tables.push_back({cff::make_tag("MVAR"), std::move(*mvar)});
+        // The axes alone describe the style when the feature code has no STAT of its own.
+        if (std::none_of(tables.begin(), tables.end(), [](const cff::SfntTable& t) { return t.tag == cff::make_tag("STAT"); })) {
+            Writer stat;
+            stat.u16(1), stat.u16(1), stat.u16(8);
+            stat.u16(static_cast<unsigned>(vb.axes.size()));
+            stat.u32(20);
+            stat.u16(0), stat.u32(0);
+            stat.u16(2);  // the elided name falls back on the subfamily name
+            for (std::size_t i = 0; i < vb.axes.size(); ++i) {
+                stat.tag(vb.axes[i].axis.tag);
+                stat.u16(256 + static_cast<unsigned>(i));
+                stat.u16(static_cast<unsigned>(i));
+            }
+            tables.push_back({cff::make_tag("STAT"), std::move(stat.o)});
+        }
+    };
+    Bytes out = b.run();
+    times.outlines += convert_time;
     return out;
 }
 
@@ -1000,9 +1903,7 @@ std::expected<Bytes, BuildError> build_sources(const std::string& path, StageTim
     StageTimes local;
     StageTimes& t = times ? *times : local;
     try {
-        if (path.ends_with(".designspace"))
-            return std::unexpected(BuildError{ErrorKind::other, lang::tr("la compilation des fontes variables n’est pas encore disponible",
-                                                                         "compiling variable fonts is not available yet")});
+        if (path.ends_with(".designspace")) return build_variable(path, t);
         auto t0 = Clock::now();
         auto ufo = ufo::read_ufo(path);
         t.read = seconds_since(t0);

@@ -30,15 +30,15 @@ using Result = std::expected<Bytes, std::string>;
 // ---------------------------------------------------------------------------------------------
 // The pipeline
 
-// A variable font when the font has an axis and two masters (not available yet: a text says
-// so), otherwise a static font of its first master.
+// A variable font when the font has an axis and two masters, otherwise a static font of its
+// first master.
 Result compile(const model::Font& font);
 // All masters and axes; through the temporary build folder.
 Result build_ttf(const model::Font& font);
 // The font reduced to one static master (its rules applied, other layers removed).
 model::Font single_master(const model::Font& font, std::string_view master_id);
 Result compile_master(const model::Font& font, std::string_view master_id);
-// Needs the interpolation of instances, which does not exist yet: answers a text saying so.
+// The static instance at a user location, interpolated from the masters.
 Result compile_instance(const model::Font& font, const model::Location& location, std::string_view name);
 
 struct OpenContours {
@@ -73,8 +73,8 @@ struct StageTimes {
     double tables = 0;    // the other tables and the assembly
 };
 
-// Builds a static TrueType binary from a UFO folder. A designspace path asks for a variable
-// font, which this builder does not make yet (an `other` error says so). Never throws.
+// Builds a static TrueType binary from a UFO folder, or a variable one from a designspace and
+// its sources (fvar, avar, gvar and HVAR beside the default master's tables). Never throws.
 std::expected<Bytes, BuildError> build_sources(const std::string& path, StageTimes* times = nullptr);
 
 // ---------------------------------------------------------------------------------------------

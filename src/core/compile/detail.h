@@ -133,10 +133,19 @@ struct TtGlyph {
     std::vector<ufo::UfoAnchor> anchors;
 };
 
+// A master of a variable font for its kerning: its location in the feature code's form
+// ("wght=700,wdth=100") and its sources.
+struct KernMaster {
+    std::string location;
+    const ufo::UfoFont* ufo = nullptr;
+};
+
 // The feature code that the build adds to the font's own: kerning, marks, cursive attachment.
 // `glyphs` are the glyphs of the binary in glyph order; `code` is the font's feature code,
-// consulted so that features it writes itself are not generated twice.
-std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code);
+// consulted so that features it writes itself are not generated twice. With `masters`, the
+// kerning varies with their values.
+std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code,
+                        const std::vector<KernMaster>& masters = {});
 
 // The longest context of the layout tables' lookups (OS/2 usMaxContext).
 unsigned max_context(const Bytes* gsub, const Bytes* gpos);

@@ -75,12 +75,13 @@ bool defines_feature(const std::string& bare, std::string_view tag) {
 
 struct Anchors {
     std::string glyph;
-    std::vector<std::pair<std::string, std::pair<double, double>>> list;  // name → position
+    std::vector<std::pair<std::string, std::string>> list;  // name → anchor in feature code
 };
 
 // ---- kerning ----
 
-std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::string_view>& exported) {
+std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::string_view>& exported,
+                      const std::vector<KernMaster>& masters) {
     // Classes: members that are in the binary, each glyph in one class per side.
     std::map<std::string, std::string, std::less<>> class_names;
     std::string defs;
@@ -110,15 +111,36 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
         if (!exported.contains(s) || !fea_name_ok(s)) return std::nullopt;
         return std::pair{g(s), false};
     };
+    // A variable font kerns with every master's value at its location (0 where a master has no
+    // value for the pair), written as one variable value when they differ.
+    auto value_text = [&](const std::string& first, const std::string& second, double value) {
+        std::string plain = num(std::clamp(value, -32768.0, 32767.0));
+        if (masters.size() < 2) return plain;
+        std::string var = "(";
+        bool varies = false;
+        for (const auto& m : masters) {
+            double v = 0.0;
+            if (auto f = m.ufo->kerning.find(first); f != m.ufo->kerning.end())
+                if (auto sv = f->second.find(second); sv != f->second.end() && std::isfinite(sv->second)) v = sv->second;
+            std::string t = num(std::clamp(v, -32768.0, 32767.0));
+            varies = varies || t != plain;
+            var += (var.size() > 1 ? " " : "") + m.location + ":" + t;
+        }
+        return varies ? var + ")" : plain;
+    };
+    model::KerningMap all = ufo.kerning;
+    for (const auto& m : masters)
+        for (const auto& [first, row] : m.ufo->kerning)
+            for (const auto& [second, value] : row) all[first].try_emplace(second, 0.0);
     std::string gg, gc, cg, cc;
-    for (const auto& [first, row] : ufo.kerning) {
+    for (const auto& [first, row] : all) {
         auto a = side(first, true);
         if (!a) continue;
         for (const auto& [second, value] : row) {
             if (!std::isfinite(value)) continue;
             auto b = side(second, false);
             if (!b) continue;
-            std::string v = num(std::clamp(value, -32768.0, 32767.0));
+            std::string v = value_text(first, second, value);
             if (!a->second && !b->second) gg += "    pos " + a->first + " " + b->first + " " + v + ";\n";
             else if (!a->second) gc += "    enum pos " + a->first + " " + b->first + " " + v + ";\n";
             else if (!b->second) cg += "    enum pos " + a->first + " " + b->first + " " + v + ";\n";
@@ -155,7 +177,7 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
             if (auto lig = ligature_anchor(name)) base_names.insert(lig->first);
             base_names.insert(name);
         }
-    std::map<std::string, std::vector<std::pair<std::string, std::pair<double, double>>>> classes;
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> classes;
     std::set<std::string> marks;
     for (const auto& a : glyphs)
         for (const auto& [name, pos] : a.list) {
@@ -181,7 +203,7 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
 
     std::string out;
     for (const auto& [x, members] : classes)
-        for (const auto& [glyph, pos] : members) out += "markClass " + glyph + " " + anchor(pos.first, pos.second) + " @q_MC_" + x + ";\n";
+        for (const auto& [glyph, pos] : members) out += "markClass " + glyph + " " + pos + " @q_MC_" + x + ";\n";
 
     std::string feature_mark;
     for (std::size_t k = 0; k < groups.size() && want_mark; ++k) {
@@ -193,9 +215,9 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
             std::map<int, std::string> components;
             for (const auto& [name, pos] : a.list) {
                 if (groups[k].contains(name)) {
-                    attach += " " + anchor(pos.first, pos.second) + " mark @q_MC_" + name;
+                    attach += " " + pos + " mark @q_MC_" + name;
                 } else if (auto lig = ligature_anchor(name); lig && groups[k].contains(lig->first)) {
-                    components[lig->second] += " " + anchor(pos.first, pos.second) + " mark @q_MC_" + lig->first;
+                    components[lig->second] += " " + pos + " mark @q_MC_" + lig->first;
                 }
             }
             if (!attach.empty()) base += "    pos base " + a.glyph + attach + ";\n";
@@ -231,7 +253,7 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
             if (!marks.contains(a.glyph)) continue;
             for (const auto& [name, pos] : a.list)
                 if (name == x) {
-                    rules += "    pos mark " + a.glyph + " " + anchor(pos.first, pos.second) + " mark @q_MC_" + x + ";\n";
+                    rules += "    pos mark " + a.glyph + " " + pos + " mark @q_MC_" + x + ";\n";
                     filter.insert(a.glyph);
                 }
         }
@@ -297,13 +319,36 @@ std::string curs_code(const std::vector<TtGlyph>& glyphs) {
 
 }  // namespace
 
-std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code) {
+std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code,
+                        const std::vector<KernMaster>& masters) {
     const std::string bare = bare_code(code);
     std::unordered_set<std::string_view> exported;
     for (const auto& gl : glyphs) exported.insert(gl.name);
     std::string out;
-    if (!defines_feature(bare, "kern")) out += kern_code(ufo, exported);
+    if (!defines_feature(bare, "kern")) out += kern_code(ufo, exported, masters);
     bool want_mark = !defines_feature(bare, "mark"), want_mkmk = !defines_feature(bare, "mkmk");
+    // In a variable font each coordinate of an anchor takes every master's value (the default
+    // master's where a master lacks the glyph or the anchor), as one variable value when they differ.
+    auto anchor_text = [&](const std::string& glyph, const std::string& name, double x, double y) {
+        if (masters.size() < 2) return anchor(x, y);
+        std::string vx = "(", vy = "(";
+        bool varies_x = false, varies_y = false;
+        for (const auto& m : masters) {
+            double mx = x, my = y;
+            if (!m.ufo->layers.empty())
+                if (const auto* mg = m.ufo->layers.front().find(glyph))
+                    for (const auto& an : mg->anchors)
+                        if (an.name && *an.name == name && std::isfinite(an.x) && std::isfinite(an.y)) {
+                            mx = an.x, my = an.y;
+                            break;
+                        }
+            varies_x = varies_x || num(mx) != num(x);
+            varies_y = varies_y || num(my) != num(y);
+            vx += (vx.size() > 1 ? " " : "") + m.location + ":" + num(mx);
+            vy += (vy.size() > 1 ? " " : "") + m.location + ":" + num(my);
+        }
+        return "<anchor " + (varies_x ? vx + ")" : num(x)) + " " + (varies_y ? vy + ")" : num(y)) + ">";
+    };
     if (want_mark || want_mkmk) {
         std::vector<Anchors> anchors;
         for (const auto& gl : glyphs) {
@@ -318,7 +363,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
                     throw SourceFault{std::string(lang::tr("valeur hors des 16 bits dans le glyphe", "a value does not fit in 16 bits in the glyph")) +
                                       " : " + gl.name};
                 bool ok = n.starts_with("_") ? ident_ok(n.substr(1)) : ident_ok(n);
-                if (ok && seen.insert(n).second) a.list.push_back({n, {an.x, an.y}});
+                if (ok && seen.insert(n).second) a.list.push_back({n, anchor_text(gl.name, n, an.x, an.y)});
             }
             if (!a.list.empty()) anchors.push_back(std::move(a));
         }

@@ -11,6 +11,7 @@
 #include "core/align/align.h"
 #include "core/compile/compile.h"
 #include "core/features/features.h"
+#include "core/interp/interp.h"
 #include "core/lang/lang.h"
 #include "core/ufo/ufo.h"
 
@@ -75,9 +76,20 @@ Result build_in(const model::Font& font, const fs::path& folder) {
 Result compile(const model::Font& font) {
     if (auto m = cycle_message(font)) return std::unexpected(*m);
     if (font.masters.empty()) return std::unexpected(no_master_message());
-    if (!font.axes.empty() && font.masters.size() >= 2)
-        return std::unexpected(std::string(lang::tr("la fonte variable n’est pas encore disponible : l’interpolation des masters n’existe pas encore",
-                                                    "variable fonts are not available yet: the interpolation of masters does not exist yet")));
+    if (!font.axes.empty() && font.masters.size() >= 2) {
+        auto issues = interp::glyph_issues(font);
+        if (!issues.empty()) {
+            std::vector<std::string> shown;
+            for (std::size_t i = 0; i < issues.size() && i < 8; ++i) shown.push_back(fmt::format("{} ({})", issues[i].first, issues[i].second));
+            return std::unexpected(fmt::format("{} glyphe(s) non interpolable(s) : {}{}", issues.size(), join(shown, ", "),
+                                               issues.size() >= 9 ? "…" : ""));
+        }
+        // Without a master at the default every value there would be zero, and two masters at
+        // one location leave no way to choose between them: both are refused, not guessed.
+        if (!interp::has_default_master(font)) return std::unexpected(interp::no_default_master_message());
+        if (auto same = interp::same_location_masters(font)) return std::unexpected(interp::same_location_message(*same));
+        return build_ttf(font);
+    }
     return build_ttf(single_master(font, font.masters.front().id));
 }
 
@@ -113,9 +125,11 @@ Result compile_master(const model::Font& font, std::string_view master_id) {
     return build_ttf(single_master(font, master_id));
 }
 
-Result compile_instance(const model::Font&, const model::Location&, std::string_view) {
-    return std::unexpected(std::string(lang::tr("la compilation des instances n’est pas encore disponible : l’interpolation des masters n’existe pas encore",
-                                                "compiling instances is not available yet: the interpolation of masters does not exist yet")));
+Result compile_instance(const model::Font& font, const model::Location& location, std::string_view name) {
+    if (font.masters.empty()) return std::unexpected(no_master_message());
+    auto made = interp::checked_instance(font, location, name);
+    if (!made) return std::unexpected(made.error());
+    return build_ttf(*made);
 }
 
 std::vector<OpenContours> open_contour_glyphs(const std::vector<model::Glyph>& glyphs) {

@@ -153,6 +153,9 @@ std::size_t tidy_contour_with(model::Contour& contour, bool remove_reversed);
 void decompose(const model::Font& font, model::Layer& layer, std::string_view master_id);
 // Keeps only contours of two on-curve nodes or more whose area exceeds half a square unit.
 void drop_sliver_contours(std::vector<model::Contour>& contours);
+// Drops the contours that can no longer draw anything: fewer than one on-curve node when open,
+// fewer than two when closed. The others keep their order.
+void drop_degenerate_contours(std::vector<model::Contour>& contours);
 
 // ---- Guarded boolean operation ----
 

@@ -174,4 +174,12 @@ void drop_sliver_contours(std::vector<model::Contour>& contours) {
     });
 }
 
+void drop_degenerate_contours(std::vector<model::Contour>& contours) {
+    std::erase_if(contours, [](const model::Contour& contour) {
+        const auto on_curve = std::count_if(contour.nodes.begin(), contour.nodes.end(),
+                                            [](const model::Node& n) { return n.kind != model::NodeKind::Off; });
+        return on_curve < (contour.closed ? 2 : 1);
+    });
+}
+
 }  // namespace quillery::edit

@@ -36,29 +36,6 @@ double piecewise(double v, const std::vector<std::pair<double, double>>& points)
     return v;
 }
 
-double support_scalar(const Location& loc, const Region& support) {
-    double scalar = 1.0;
-    for (auto& [axis, t] : support) {
-        if (t.peak == 0.0) continue;
-        if (t.lower > t.peak || t.peak > t.upper) continue;
-        if (t.lower < 0.0 && t.upper > 0.0) continue;
-        double v = 0.0;
-        for (auto& [a, x] : loc)
-            if (a == axis) v = x;
-        if (v == t.peak) continue;
-        if (v <= t.lower || t.upper <= v) return 0.0;
-        if (v < t.peak) scalar *= (v - t.lower) / (t.peak - t.lower);
-        else scalar *= (v - t.upper) / (t.peak - t.upper);
-    }
-    return scalar;
-}
-
-const Triple* find(const Region& r, const std::string& axis) {
-    for (auto& [a, t] : r)
-        if (a == axis) return &t;
-    return nullptr;
-}
-
 }  // namespace
 
 double normalize(const Axis& axis, double user) {
@@ -78,117 +55,25 @@ double normalize(const Axis& axis, double user) {
 }
 
 std::optional<Model> Model::make(const std::vector<Location>& locations) {
-    std::vector<Location> locs;
+    std::vector<interp::NormLocation> locs;
     for (auto& l : locations) {
-        Location clean;
+        interp::NormLocation clean;
         for (auto& [a, v] : l)
-            if (v != 0.0) clean.emplace_back(a, v);
+            if (v != 0.0) clean[a] = v;
         locs.push_back(std::move(clean));
     }
     for (std::size_t i = 0; i < locs.size(); ++i)
         for (std::size_t j = i + 1; j < locs.size(); ++j)
             if (locs[i] == locs[j]) return std::nullopt;
-    if (std::find(locs.begin(), locs.end(), Location{}) == locs.end()) return std::nullopt;
-
-    // Values met on single-axis locations are "on point": masters that sit on them sort first.
-    std::map<std::string, std::set<double>> on_points;
-    for (auto& l : locs)
-        if (l.size() == 1) {
-            on_points[l[0].first].insert(0.0);
-            on_points[l[0].first].insert(l[0].second);
-        }
-    auto key = [&](const Location& l) {
-        int on = 0;
-        std::vector<std::string> axes;
-        std::vector<int> signs;
-        std::vector<double> magnitudes;
-        for (auto& [a, v] : l) {
-            auto it = on_points.find(a);
-            if (it != on_points.end() && it->second.count(v)) ++on;
-            axes.push_back(a);
-            signs.push_back(v < 0 ? -1 : v > 0 ? 1 : 0);
-            magnitudes.push_back(std::abs(v));
-        }
-        return std::make_tuple(l.size(), -on, axes, signs, magnitudes);
-    };
-    std::vector<std::size_t> order(locs.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(locs[a]) < key(locs[b]); });
-
+    if (std::find(locs.begin(), locs.end(), interp::NormLocation{}) == locs.end()) return std::nullopt;
     Model m;
-    m.reverse_ = order;
-    for (std::size_t i : order) m.locations_.push_back(locs[i]);
-
-    // Each master's region reaches from the default to the end of its axes, then is cut back
-    // by the earlier masters that fall inside it.
-    std::vector<Region> regions;
-    for (auto& l : m.locations_) {
-        Region r;
-        for (auto& [a, v] : l) r.emplace_back(a, v > 0 ? Triple{0, v, 1.0} : Triple{-1.0, v, 0});
-        regions.push_back(std::move(r));
-    }
-    for (std::size_t i = 0; i < regions.size(); ++i) {
-        Region& region = regions[i];
-        for (std::size_t p = 0; p < i; ++p) {
-            const Region& prev = regions[p];
-            bool subset = std::all_of(prev.begin(), prev.end(), [&](auto& e) { return find(region, e.first) != nullptr; });
-            if (!subset) continue;
-            bool relevant = true;
-            for (auto& [a, t] : region) {
-                const Triple* pt = find(prev, a);
-                if (!pt || !(pt->peak == t.peak || (t.lower < pt->peak && pt->peak < t.upper))) {
-                    relevant = false;
-                    break;
-                }
-            }
-            if (!relevant) continue;
-            std::vector<std::pair<std::string, Triple>> best;
-            double best_ratio = -1;
-            for (auto& [a, pt] : prev) {
-                const double val = pt.peak;
-                const Triple& t = *find(region, a);
-                Triple cut = t;
-                double ratio = 0;
-                if (val < t.peak) {
-                    cut.lower = val;
-                    ratio = (val - t.peak) / (t.lower - t.peak);
-                } else if (t.peak < val) {
-                    cut.upper = val;
-                    ratio = (val - t.peak) / (t.upper - t.peak);
-                } else {
-                    continue;
-                }
-                if (ratio > best_ratio) {
-                    best.clear();
-                    best_ratio = ratio;
-                }
-                if (ratio == best_ratio) best.emplace_back(a, cut);
-            }
-            for (auto& [a, cut] : best)
-                for (auto& e : region)
-                    if (e.first == a) e.second = cut;
-        }
-    }
-    m.supports_ = regions;
-    for (std::size_t i = 0; i < m.locations_.size(); ++i) {
-        std::map<std::size_t, double> w;
-        for (std::size_t j = 0; j < i; ++j) {
-            const double s = support_scalar(m.locations_[i], m.supports_[j]);
-            if (s != 0.0) w[j] = s;
-        }
-        m.weights_.push_back(std::move(w));
+    m.model_ = interp::Model::make(locs);
+    for (const auto& r : m.model_.regions) {
+        Region region;
+        for (const auto& [a, t] : r) region.emplace_back(a, Triple{t.lower, t.peak, t.upper});
+        m.supports_.push_back(std::move(region));
     }
     return m;
-}
-
-std::vector<double> Model::deltas(const std::vector<double>& values) const {
-    std::vector<double> out;
-    for (std::size_t i = 0; i < weights_.size(); ++i) {
-        double d = values[reverse_[i]];
-        for (auto [j, w] : weights_[i]) d -= w == 1.0 ? out[j] : out[j] * w;
-        out.push_back(d);
-    }
-    return out;
 }
 
 uint32_t StoreBuilder::store(const std::vector<Region>& supports, const std::vector<int>& deltas) {

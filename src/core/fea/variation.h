@@ -1,6 +1,7 @@
 // Values that vary across the font's design space: normalisation of axis values, the
 // interpolation model of a set of masters and the item variation store they go into.
-// Private to the module.
+// Used inside the module and by the font builder, whose metric variations go into the same
+// kind of store.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/fea/fea.h"
+#include "core/interp/interp.h"
 
 namespace quillery::fea::var {
 
@@ -26,21 +28,20 @@ using Region = std::vector<std::pair<std::string, Triple>>;  // sorted by axis t
 double normalize(const Axis& axis, double user);
 
 // The masters of a value, with the regions and delta weights that turn master values into
-// deltas, in the master order of the OpenType interpolation model.
+// deltas: the design-space model of the interpolation module, so that a variable value of the
+// feature code and the outlines of the same masters vary alike.
 class Model {
 public:
     // The default location ({}) must be among `locations`; no location may appear twice.
     static std::optional<Model> make(const std::vector<Location>& locations);
     // Deltas for master values given in the order of `make`'s locations; the first one is
     // the default value, the others belong to `supports()[1..]`.
-    std::vector<double> deltas(const std::vector<double>& values) const;
+    std::vector<double> deltas(const std::vector<double>& values) const { return model_.deltas_of(values); }
     const std::vector<Region>& supports() const { return supports_; }
 
 private:
-    std::vector<Location> locations_;        // in model order
-    std::vector<std::size_t> reverse_;       // model order -> caller order
-    std::vector<Region> supports_;
-    std::vector<std::map<std::size_t, double>> weights_;
+    interp::Model model_;
+    std::vector<Region> supports_;  // in model order
 };
 
 // Gathers delta rows as the values are met, then packs them into an item variation store.

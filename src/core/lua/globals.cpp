@@ -101,6 +101,18 @@ int message_body(lua_State* L) {
     return 0;
 }
 
+// One line of the batch command language on the working font. Every success counts as a
+// change, even a comment; a failure raises the runner's own text and changes nothing.
+int batch_body(lua_State* L) {
+    Run& run = run_of(L);
+    const std::string line = arg_text(L, 1);
+    batch::Result result = batch::run(run.working_font, run.batch_state, line);
+    if (!result) throw ScriptError::external(std::move(result.error()));
+    run.changed = true;
+    lua_pushlstring(L, result->data(), result->size());
+    return 1;
+}
+
 struct ScriptFunction {
     const char* name;
     lua_CFunction function;  // null until the function is built
@@ -125,7 +137,7 @@ const std::array<ScriptFunction, 88>& script_functions() {
         {"anchors", nullptr}, {"set_anchor", nullptr}, {"components", nullptr}, {"set_components", nullptr},
         {"align_components", nullptr}, {"set_palette", nullptr}, {"palette", nullptr},
         {"set_color_layers", nullptr}, {"color_layers", nullptr}, {"language_coverage", nullptr},
-        {"add_language", nullptr}, {"batch", nullptr}, {"compile", nullptr}, {"export_ttf", nullptr},
+        {"add_language", nullptr}, {"batch", host<batch_body>}, {"compile", nullptr}, {"export_ttf", nullptr},
         {"export_otf", nullptr}, {"import_svg", nullptr}, {"boards", nullptr}, {"board_items", nullptr},
         {"vertical_metrics", nullptr}, {"set_vertical_metrics", nullptr}, {"save", nullptr},
         {"list_files", nullptr}, {"guides", nullptr}, {"set_guides", nullptr}, {"master_guides", nullptr},

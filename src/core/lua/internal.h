@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <lua.hpp>
 
+#include "core/batch/batch.h"
 #include "core/lua/lua.h"
 
 namespace quillery::lua {
@@ -51,6 +52,8 @@ struct Run {
     bool changed = false;
     std::string current_master_id;
     std::vector<std::string> selected_names;
+    // What `batch` carries from one command to the next; empty at the start of every run.
+    batch::BatchState batch_state;
     UiCallback ui_callback;
     std::string output_buffer;
     std::string language;

@@ -50,11 +50,11 @@
 #include "core/model/seam.h"
 #include "core/model/spacing.h"
 
-namespace quillery::sfnt {
+namespace quillery::sfntimport {
 // What an import of a font binary read and dropped; defined by the importer. The font
 // only keeps it, immutable, for its messages.
 struct ImportReport;
-}  // namespace quillery::sfnt
+}  // namespace quillery::sfntimport
 
 // ---------------------------------------------------------------------------------
 // The font family
@@ -70,7 +70,7 @@ using ModuleGrid = modules::ModuleGrid;
 using SpacingParams = automate::SpacingParams;
 using Poster = poster::Poster;
 using Board = board::Board;
-using ImportReport = sfnt::ImportReport;
+using ImportReport = sfntimport::ImportReport;
 
 // Kerning: first side → second side → value. A side is a glyph or a group name.
 using KerningMap = NameMap<NameMap<double>>;

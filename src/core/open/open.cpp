@@ -6,7 +6,9 @@
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
 #include "core/project/project.h"
+#include "core/sfntimport/sfntimport.h"
 #include "core/ufo/ufo.h"
+#include "core/woff/woff.h"
 
 namespace quillery::open {
 
@@ -31,12 +33,16 @@ std::expected<model::Font, std::string> open_font(const fs::path& path) {
     if (ext == "ufo") return ufo::import_ufo(path.string());
     if (ext == "designspace") return ufo::import_designspace(path.string());
     if (ext == "ttf" || ext == "otf" || ext == "ttc" || ext == "otc" || ext == "woff" || ext == "woff2") {
-        // A missing or unreadable file says so first; a readable one waits for the importer.
-        if (auto bytes = files::read_bytes(path); !bytes) return std::unexpected(lang::io_reason(bytes.error()));
-        const char* what = ext == "woff" || ext == "woff2" ? "WOFF" : "TrueType / OpenType";
-        return std::unexpected(lang::english()
-                                   ? fmt::format("{} files cannot be read by this version yet", what)
-                                   : fmt::format("lecture des fichiers {} pas encore disponible dans cette version", what));
+        auto file = files::read_bytes(path);
+        if (!file) return std::unexpected(lang::io_reason(file.error()));
+        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file->data()), file->size());
+        if (ext == "woff" || ext == "woff2") {
+            auto unpacked = ext == "woff" ? woff::unwoff1(bytes) : woff::unwoff2(bytes);
+            // The unpacking errors the open-error dialog knows are shown in English there.
+            if (!unpacked) return std::unexpected(lang::english() ? woff::english_form(unpacked.error()) : unpacked.error());
+            return sfntimport::import(*unpacked);
+        }
+        return sfntimport::import(bytes);
     }
     return std::unexpected(std::string(lang::tr("format non reconnu", "unrecognised format")));
 }

@@ -20,7 +20,8 @@ std::string extension_of(std::string_view path);
 bool is_project_extension(std::string_view extension);
 
 // Reads the font the file holds, by extension: project files, `.glyphs` and `.glyphspackage`,
-// `.ufo` and `.designspace`. Compiled fonts are refused until their importer exists. Files
+// `.ufo` and `.designspace`, font binaries (`.ttf`, `.otf`, `.ttc`, `.otc`, and `.woff` and
+// `.woff2` unpacked first). Files
 // that are not regular files are refused rather than waited on or read without end. The error
 // is one text in the language of the thread's flag (`lang::english`).
 std::expected<model::Font, std::string> open_font(const std::filesystem::path& path);

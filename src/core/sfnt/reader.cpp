@@ -205,6 +205,18 @@ Reader::~Reader() {
     if (font_) hb_font_destroy(hb(font_));
 }
 
+Reader Reader::located(const Coords& coords) const {
+    if (coords.empty()) return *this;
+    hb_font_t* font = hb_font_create_sub_font(hb(font_));
+    hb_ot_font_set_funcs(font);
+    hb_font_set_var_coords_normalized(font, coords.data(), static_cast<unsigned>(coords.size()));
+    hb_font_make_immutable(font);
+    Reader reader;
+    reader.directory_ = directory_;
+    reader.font_ = font;
+    return reader;
+}
+
 unsigned Reader::glyph_count() const { return hb_face_get_glyph_count(hb_font_get_face(hb(font_))); }
 
 std::string Reader::glyph_name(std::uint32_t glyph) const {

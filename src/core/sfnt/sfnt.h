@@ -162,6 +162,10 @@ public:
     // taken from STAT, fvar, OS/2 and post as HarfBuzz reads them; `tag` is four characters.
     float style_value(std::string_view tag, const Coords& coords = {}) const;
 
+    // The same font fixed at a location, for drawing or measuring many glyphs there without
+    // setting the location up again per glyph; its own calls then take no coordinates.
+    Reader located(const Coords& coords) const;
+
     // The prepared HarfBuzz font (an hb_font_t) at the default location.
     void* shaping_font() const { return font_; }
 

@@ -1,0 +1,357 @@
+// SVG import into the open glyph: reading a file or the clipboard, the pending drawing of
+// the Paste an SVG window, the paste itself as one undo step, and the script command `svg`.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "app/app/app.h"
+#include "app/ui/svgimport/svgimport.h"
+#include "core/files/files.h"
+#include "core/lang/lang.h"
+
+extern char** environ;
+
+namespace quillery::ui::svgimport {
+
+namespace {
+
+// French puts a no-break space before the colon.
+std::string_view colon(bool english) { return english ? ":" : "\u00a0:"; }
+
+std::string lossy(std::string_view bytes) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto at = files::invalid_utf8_at(bytes.substr(i));
+        if (!at) {
+            out.append(bytes.substr(i));
+            break;
+        }
+        out.append(bytes.substr(i, *at));
+        out += "\xEF\xBF\xBD";
+        i += *at + 1;
+    }
+    return out;
+}
+
+std::string no_contour_status(std::string_view source, const std::vector<svg::Ignored>& ignored, bool english) {
+    std::string s = fmt::format("{}{} {}", source, colon(english), english ? "no contour in this SVG" : "aucun contour dans ce SVG");
+    if (!ignored.empty())
+        s += fmt::format(" ({} {})", english ? "ignored:" : "ignoré\u00a0:", ignored_summary(ignored, !english));
+    return s;
+}
+
+std::string file_name(const std::string& path) {
+    const std::filesystem::path p(path);
+    if (!p.has_filename()) return {};
+    return lossy(p.filename().string());
+}
+
+// A label written as a quoted string with backslash escapes.
+std::string quoted_label(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+// Runs a program found on PATH and returns its standard output when it exits with 0.
+std::optional<std::string> capture(const std::vector<std::string>& argv) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int err = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (err != 0) {
+        ::close(fds[0]);
+        return std::nullopt;
+    }
+    std::string out;
+    char buffer[65536];
+    constexpr std::size_t limit = std::size_t{256} << 20;  // a clipboard larger than this is not a drawing
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);) {
+        if (n > 0 && out.size() < limit) out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.size() >= limit) return std::nullopt;
+    return out;
+}
+
+bool has_program(std::string_view name) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string_view rest(path);
+    while (!rest.empty()) {
+        const std::size_t colon_at = rest.find(':');
+        const std::string_view dir = rest.substr(0, colon_at);
+        if (!dir.empty() && ::access((std::string(dir) + "/" + std::string(name)).c_str(), X_OK) == 0) return true;
+        if (colon_at == std::string_view::npos) break;
+        rest.remove_prefix(colon_at + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+ClipboardText read_clipboard(const std::function<std::optional<std::string>()>& plain) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    std::vector<std::string> svg_argv, types_argv;
+    if (wayland && *wayland && has_program("wl-paste")) {
+        svg_argv = {"wl-paste", "--no-newline", "-t", "image/svg+xml"};
+        types_argv = {"wl-paste", "--list-types"};
+    } else if (x11 && *x11 && has_program("xclip")) {
+        svg_argv = {"xclip", "-selection", "clipboard", "-t", "image/svg+xml", "-o"};
+        types_argv = {"xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"};
+    }
+    ClipboardText out;
+    if (!svg_argv.empty()) {
+        if (auto svg_text = capture(svg_argv); svg_text && !svg_text->empty()) out.text = lossy(*svg_text);
+    }
+    if (!out.text && plain) out.text = plain();
+    if (out.text && svg::is_svg(*out.text)) return out;
+    out.text.reset();
+    if (!types_argv.empty()) {
+        if (auto types = capture(types_argv)) {
+            std::size_t start = 0;
+            while (start < types->size()) {
+                std::size_t end = types->find('\n', start);
+                if (end == std::string::npos) end = types->size();
+                const std::string_view type = std::string_view(*types).substr(start, end - start);
+                if (type == "application/pdf" || type.find("pdf") != std::string_view::npos ||
+                    type.find("aicb") != std::string_view::npos || type.find("illustrator") != std::string_view::npos)
+                    out.pdf_only = true;
+                start = end + 1;
+            }
+        }
+    }
+    return out;
+}
+
+svg::Fit fit_for(const app::App& app, std::uint8_t scale) {
+    const model::Font& font = app.doc().font;
+    const model::Master* master = font.master(app.doc().master_id);
+    if (!master && !font.masters.empty()) master = &font.masters.front();
+    const double cap = master ? master->cap_height : 700.0;
+    const double x = master ? master->x_height : 500.0;
+    if (scale == 1) return svg::Fit::cap_height(cap);
+    if (scale == 2) return svg::Fit::x_height(x);
+    return svg::Fit::units();
+}
+
+void import_file(app::App& app) {
+    if (!app.open_glyph()) {
+        app.status = app.english ? "Open a glyph in the Edit view." : "Ouvrez un glyphe dans la vue Édition.";
+        return;
+    }
+    auto chosen = app.services.dialogs->open_file({app::FileFilter{"SVG", {"svg"}}});
+    if (!chosen) {
+        app.report_error(chosen.error());
+        return;
+    }
+    if (!*chosen) return;
+    import_path(app, **chosen);
+}
+
+void import_path(app::App& app, const std::string& path) {
+    auto text = files::read_text(path);
+    if (!text) {
+        app.report_error(fmt::format("{}{} {}", lossy(path), colon(app.english), lang::io_reason(text.error())));
+        return;
+    }
+    open(app, *text, file_name(path));
+}
+
+void paste_from_clipboard(app::App& app) {
+    const ClipboardText clip = read_clipboard([]() -> std::optional<std::string> {
+        if (ImGui::GetCurrentContext() == nullptr) return std::nullopt;
+        const char* text = ImGui::GetClipboardText();
+        if (text == nullptr) return std::nullopt;
+        return std::string(text);
+    });
+    const bool en = app.english;
+    if (clip.text) {
+        open(app, *clip.text, en ? "clipboard" : "presse-papiers");
+    } else if (clip.pdf_only) {
+        app.status = en ? "The clipboard only holds PDF. Illustrator: export as SVG, or tick \u201cInclude SVG Code\u201d in "
+                          "Preferences \u203a Clipboard Handling."
+                        : "Le presse-papiers ne contient que du PDF. Illustrator\u00a0: exportez en SVG, ou cochez \u00ab\u00a0Inclure "
+                          "le code SVG\u00a0\u00bb dans Préférences \u203a Gestion du presse-papiers.";
+    } else {
+        app.status = en ? "No SVG in the clipboard (copy a drawing as SVG, or the text of an .svg file)."
+                        : "Pas de SVG dans le presse-papiers (copiez un dessin en SVG, ou le texte d'un fichier .svg).";
+    }
+}
+
+void open(app::App& app, std::string_view text, std::string source) {
+    const bool en = app.english;
+    auto drawing = svg::parse(text);
+    if (!drawing) {
+        app.status = fmt::format("SVG{} {}", colon(en), drawing.error().message(!en));
+        return;
+    }
+    if (drawing->contours.empty()) {
+        app.status = no_contour_status(source, drawing->ignored, en);
+        return;
+    }
+    if (!app.open_glyph()) {
+        app.status = en ? "Open a glyph in the Edit view to paste the SVG into it."
+                        : "Ouvrez un glyphe dans la vue Édition pour y coller le SVG.";
+        return;
+    }
+    app.svg_paste = std::move(*drawing);
+    app.svg_paste_source = std::move(source);
+    app.svg_paste_open = true;
+}
+
+std::size_t apply(app::App& app, const svg::ParsedSvg& drawing, std::uint8_t scale, std::string_view source) {
+    const bool en = app.english;
+    const auto glyph = app.open_glyph();
+    if (!glyph) {
+        app.status = en ? "Open a glyph in the Edit view." : "Ouvrez un glyphe dans la vue Édition.";
+        return 0;
+    }
+    const svg::Fitted fitted = svg::fit_counted(drawing, fit_for(app, scale));
+    std::vector<svg::Ignored> ignored = drawing.ignored;
+    for (std::size_t i = 0; i < fitted.dropped; ++i) ignored.push_back(svg::Ignored::degenerate_contour());
+    if (fitted.contours.empty()) {
+        app.status = no_contour_status(source, ignored, en);
+        return 0;
+    }
+    const std::string layer_id = app.edit_layer_id();
+    // The layer first: a glyph without the edited layer gets no empty undo step.
+    model::Glyph& g = app.doc().font.glyphs[*glyph];
+    if (!g.layers.contains(layer_id)) return 0;
+    app.checkpoint_glyph_as(*glyph, en ? "Import SVG" : "Importer un SVG");
+    model::Layer& layer = app.doc().font.glyphs[*glyph].layers.at(layer_id);
+    const std::size_t first = layer.contours.size();
+    layer.contours.insert(layer.contours.end(), fitted.contours.begin(), fitted.contours.end());
+    auto& selection = app.doc().edit_view.selection;
+    selection.clear();
+    for (std::size_t c = first; c < layer.contours.size(); ++c)
+        for (std::size_t n = 0; n < layer.contours[c].nodes.size(); ++n) selection.emplace(c, n);
+    app.touch();
+    const std::size_t n = fitted.contours.size();
+    std::string_view noun = en ? (n == 1 ? "contour pasted" : "contours pasted") : (n == 1 ? "contour collé" : "contours collés");
+    std::string_view mode = scale == 1   ? (en ? "to cap height" : "à la hauteur de capitale")
+                            : scale == 2 ? (en ? "to x-height" : "à la hauteur d'x")
+                                         : (en ? "in units" : "en unités");
+    app.status = fmt::format("{}{} {}\u00a0{} {}", source, colon(en), n, noun, mode);
+    if (!ignored.empty())
+        app.status += fmt::format(" · {} {}", en ? "ignored:" : "ignoré\u00a0:", ignored_summary(ignored, !en));
+    return n;
+}
+
+void dialog(app::App& app) {
+    if (!app.svg_paste_open) return;
+    if (!app.svg_paste) {
+        app.svg_paste_open = false;
+        return;
+    }
+    svg::ParsedSvg drawing = std::move(*app.svg_paste);
+    app.svg_paste.reset();
+    std::string source = std::move(app.svg_paste_source);
+    const std::uint8_t scale = app.settings.svg_scale;
+
+    const svg::Fitted preview = svg::fit_counted(drawing, fit_for(app, scale));
+    Content content;
+    content.source = source;
+    content.contours = preview.contours.size();
+    content.width = drawing.bounds.width();
+    content.height = drawing.bounds.height();
+    content.ignored = drawing.ignored;
+    for (std::size_t i = 0; i < preview.dropped; ++i) content.ignored.push_back(svg::Ignored::degenerate_contour());
+    content.scale = scale;
+    const Actions actions = draw(content, app.palette, app.english);
+
+    if (actions.scale && *actions.scale != app.settings.svg_scale) {
+        app.settings.svg_scale = *actions.scale;
+        if (auto saved = app.settings.save(); !saved) app.status = saved.error();
+    }
+    if (actions.outcome == Outcome::Paste) {
+        (void)apply(app, drawing, app.settings.svg_scale, source);
+        app.svg_paste_open = false;
+    } else if (actions.outcome == Outcome::Cancel || actions.closed) {
+        app.svg_paste_open = false;
+    } else {
+        app.svg_paste = std::move(drawing);
+        app.svg_paste_source = std::move(source);
+    }
+}
+
+void scenario_svg(app::App& app, const std::vector<std::string>& words) {
+    auto joined = [&](std::size_t from, std::size_t to) {
+        std::string out;
+        for (std::size_t i = from; i < to; ++i) {
+            if (i > from) out += ' ';
+            out += words[i];
+        }
+        return out;
+    };
+    if (!words.empty() && words[0] == "window") {
+        import_path(app, joined(1, words.size()));
+        return;
+    }
+    std::uint8_t scale = app.settings.svg_scale;
+    std::string path = joined(0, words.size());
+    if (words.size() >= 2) {
+        const std::string& last = words.back();
+        std::optional<std::uint8_t> chosen;
+        if (last == "x") chosen = 2;
+        else if (last == "cap") chosen = 1;
+        else if (last == "units" || last == "unites" || last == "unités") chosen = 0;
+        if (chosen) {
+            scale = *chosen;
+            path = joined(0, words.size() - 1);
+        }
+    }
+    auto drawing = svg::read_file(path);
+    if (!drawing) {
+        app.report_error(drawing.error().message(!app.english));
+        return;
+    }
+    const std::size_t n = apply(app, *drawing, scale, file_name(path));
+    std::string labels = "[";
+    for (std::size_t i = 0; i < drawing->ignored.size(); ++i) {
+        if (i > 0) labels += ", ";
+        labels += quoted_label(drawing->ignored[i].label(true));
+    }
+    labels += "]";
+    const std::string line = fmt::format("svg {} : {} contour(s), ignoré {}\n", path, n, labels);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace quillery::ui::svgimport

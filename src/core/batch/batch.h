@@ -1,0 +1,113 @@
+// The batch command language: one line, one font operation by name, all or nothing.
+//
+// The command console, the `--batch` mode and the scripts' `batch` function hand one line at a
+// time to `run`, which keeps a copy of the font and of the state while a command that may change
+// the font runs, and puts the copy back when the command fails. `execute` finds the command by
+// its word and finishes every success with the steps that keep derived data up to date.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/model/model.h"
+
+namespace quillery::batch {
+
+// What carries from one line to the next for as long as the caller holds it.
+struct BatchState {
+    // The glyphs chosen by `select`, in the order given, names that do not exist included.
+    // Absent: no choice, every glyph. Present and empty: a choice that matched nothing, which
+    // targets no glyph (a category with no glyph must not widen into the whole font).
+    std::optional<std::vector<std::string>> targets;
+    // The master chosen by `master`; absent (or removed since) means the font's first master.
+    std::optional<std::string> master;
+
+    friend bool operator==(const BatchState&, const BatchState&) = default;
+};
+
+// A success carries the command's message (possibly empty), a failure its error text.
+using Result = std::expected<std::string, std::string>;
+using Words = std::vector<std::string>;
+
+// ---- The line runner ----
+
+// Runs one line on the font and the state, changed in place. Comments and empty lines succeed
+// with an empty message; `select`, `master`, `language` alone and `language list` run directly;
+// every other line is guarded: when it fails, font and state are put back as they were.
+Result run(model::Font& font, BatchState& state, std::string_view line);
+
+// The executor `run` uses; `run_with` takes another one, so that a caller can run its own
+// commands under the same guard. The words of the commands that change only their target
+// layers in one master (fit, tidy, round, offset, smooth, balance, overlap, correct, simplify,
+// extremes, harmonize, transform, curvetoline) are undone from a journal of the layers
+// `for_each_target_layer` visited and of the components the finishing steps moved, instead of
+// a copy of the whole font: an executor that answers those words changes nothing else.
+using Executor = std::function<Result(model::Font&, BatchState&, const Words&)>;
+Result run_with(model::Font& font, BatchState& state, std::string_view line, const Executor& executor);
+
+// The words of a line: maximal runs of characters that are not Unicode white space.
+Words split_words(std::string_view line);
+// Whether a line of these words runs without the guard's copy.
+bool is_direct(const Words& words);
+
+// ---- The executor ----
+
+// One command (at least one word): the non-finite guard, the command, then on success the
+// finishing steps (aligned components resolved, the name index rebuilt).
+Result execute(model::Font& font, BatchState& state, const Words& words);
+
+// The command words, in the order of the command table.
+const std::vector<std::string_view>& command_words();
+
+// ---- Arguments, targets and the per-layer loop ----
+
+// The number at word `index`: the default when the word is missing or is an option word (any
+// letter case); otherwise a finite number within [min, max] (inclusive), or an error text.
+std::expected<double, std::string> number_arg(const Words& words, std::size_t index, std::string_view label,
+                                              double fallback, double min, double max);
+// The same within the open interval (min, max); the default is tested too.
+std::expected<double, std::string> number_arg_strict(const Words& words, std::size_t index, std::string_view label,
+                                                     double fallback, double min, double max);
+// Whether any word of the line, the command word included, is exactly `word`.
+bool has_switch(const Words& words, std::string_view word);
+bool is_option_word(std::string_view word);
+
+// The text of a number in messages: ∞, −∞, whole numbers as saturated 64-bit integers, the
+// shortest decimal form otherwise ("0.25", "NaN").
+std::string number_text(double x);
+// "–" when absent.
+std::string optional_number_text(std::optional<double> x);
+// The shortest decimal form that reads back the same value, without exponent (150, 0.5).
+std::string shortest_text(double x);
+
+// The glyph indices the targets resolve to: every glyph when absent, otherwise the listed
+// names that exist, in list order, duplicates kept.
+std::vector<std::size_t> target_indices(const model::Font& font, const std::optional<std::vector<std::string>>& names);
+// The master a command works in: the chosen one when it still exists, else the first.
+std::string resolve_master(const model::Font& font, const BatchState& state);
+// Names of the target glyphs whose layer in the master holds an infinite or NaN advance,
+// node coordinate, component transform value or anchor coordinate.
+std::vector<std::string> non_finite_glyphs(const model::Font& font, std::string_view master_id,
+                                           const std::vector<std::size_t>& targets);
+// Calls `op` on each target glyph's layer in the master (targets resolved first); glyphs
+// without such a layer are skipped. Returns the number of layers visited.
+std::size_t for_each_target_layer(std::string_view master_id, model::Font& font,
+                                  const std::optional<std::vector<std::string>>& names,
+                                  const std::function<void(model::Layer&)>& op);
+// Names, in target order, of the target glyphs with a component in some layer.
+std::vector<std::string> composite_target_names(const model::Font& font,
+                                                const std::optional<std::vector<std::string>>& names);
+// How many of the glyphs have a component in their layer of the master.
+std::size_t count_composites(const model::Font& font, std::string_view master_id,
+                             const std::vector<std::size_t>& indices);
+
+// One line of `language list`: "{key}: complete" or what is missing and what is to draw.
+std::string language_status_line(std::string_view key, const std::vector<std::uint32_t>& missing,
+                                  const std::vector<std::uint32_t>& to_draw);
+
+}  // namespace quillery::batch

@@ -1,0 +1,231 @@
+// The commands that change the drawing of the target glyphs in the current master.
+#include <cmath>
+#include <numbers>
+
+#include "core/batch/internal.h"
+#include "core/curvature/curvature.h"
+#include "core/edit/edit.h"
+
+namespace quillery::batch::detail {
+
+namespace {
+
+const edit::NodeSelection ALL;  // the empty selection: every node
+
+// Whole units, halves away from zero.
+void round_layer(model::Layer& layer) {
+    for (auto& contour : layer.contours)
+        for (auto& node : contour.nodes) {
+            node.x = std::round(node.x);
+            node.y = std::round(node.y);
+        }
+    for (auto& anchor : layer.anchors) {
+        anchor.x = std::round(anchor.x);
+        anchor.y = std::round(anchor.y);
+    }
+    layer.width = std::round(layer.width);
+}
+
+std::size_t each_layer(Command& c, const std::function<void(model::Layer&)>& op) {
+    return for_each_target_layer(c.master, c.font, c.state.targets, op);
+}
+
+std::string join_names(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) {
+        if (!out.empty()) out.push_back(' ');
+        out.append(n);
+    }
+    return out;
+}
+
+Result fit(Command& c) {
+    auto pct = number_arg(c.words, 1, "fit pct", 57, 0, 100);
+    if (!pct) return std::unexpected(pct.error());
+    const double ratio = *pct / 100.0;
+    const auto n = each_layer(c, [&](model::Layer& l) { edit::fit_curves(l, ALL, ratio); });
+    return say("{} calque(s) ajusté(s)", "{} layer(s) fitted", n);
+}
+
+Result tidy(Command& c) {
+    const auto n = each_layer(c, [](model::Layer& l) {
+        for (auto& contour : l.contours) edit::tidy_contour_with(contour, true);
+        edit::drop_degenerate_contours(l.contours);
+    });
+    return say("{} calque(s) mis au net", "{} layer(s) tidied", n);
+}
+
+Result round(Command& c) {
+    auto radius = number_arg(c.words, 1, lang::tr("round rayon", "round radius"), 20, 0, c.upm);
+    if (!radius) return std::unexpected(radius.error());
+    const auto n = each_layer(c, [&](model::Layer& l) { edit::round_corners(l, ALL, *radius); });
+    return say("{} calque(s), coins arrondis à {}", "{} layer(s), corners rounded to {}", n, shortest_text(*radius));
+}
+
+Result offset(Command& c) {
+    auto dx = number_arg(c.words, 1, "offset dx", 10, -c.upm, c.upm);
+    if (!dx) return std::unexpected(dx.error());
+    auto dy = number_arg(c.words, 2, "offset dy", 10, -c.upm, c.upm);
+    if (!dy) return std::unexpected(dy.error());
+    const auto mode = has_switch(c.words, "contract") ? edit::OffsetMode::Inward
+                      : has_switch(c.words, "stroke") ? edit::OffsetMode::Stroke
+                                                      : edit::OffsetMode::Outward;
+    const bool round_joins = has_switch(c.words, "round");
+    const bool keep = has_switch(c.words, "keep");
+    const bool grid = has_switch(c.words, "grid");
+    if (grid && keep)
+        return std::unexpected(
+            std::string(lang::tr("offset : keep et grid s'excluent", "offset: keep and grid are mutually exclusive")));
+    if (grid) return not_available("offset grid");
+    const auto n = each_layer(c, [&](model::Layer& l) {
+        const double top0 = geom::bbox(l.outline()).y1;
+        const bool changed = edit::offset(l, {}, mode, round_joins, *dx, *dy);
+        if (!changed || !keep) return;
+        const double top1 = geom::bbox(l.outline()).y1;
+        if (top0 > 1 && top1 > 1) {
+            l.transform_all(geom::Affine{1, 0, 0, top0 / top1, 0, 0});
+            round_layer(l);
+        }
+    });
+    return say("{} calque(s) décalé(s)", "{} layer(s) offset", n);
+}
+
+Result simplify(Command& c) {
+    auto tolerance = number_arg(c.words, 1, lang::tr("simplify tolérance", "simplify tolerance"), 2, 0, c.upm);
+    if (!tolerance) return std::unexpected(tolerance.error());
+    const bool curves = has_switch(c.words, "curves");
+    edit::SimplifyCounts total;
+    std::vector<std::string> skipped;
+    std::size_t layers = 0;
+    for (std::size_t i : target_indices(c.font, c.state.targets)) {
+        auto& glyph = c.font.glyphs[i];
+        const auto layer = glyph.layers.find(c.master);
+        if (layer == glyph.layers.end()) continue;
+        if (auto* journal = active_journal()) journal->keep(c.font, i, c.master, layer->second);
+        const auto counts = edit::simplify_with(layer->second, {}, curves, *tolerance);
+        total.simplified += counts.simplified;
+        total.unchanged += counts.unchanged;
+        total.skipped += counts.skipped;
+        if (counts.skipped) skipped.push_back(glyph.name);
+        ++layers;
+    }
+    std::string message = say("{} calque(s) : {} contour(s) simplifié(s), {} laissé(s) sans gain, {} sauté(s)",
+                              "{} layer(s): {} contour(s) simplified, {} left (no gain), {} skipped", layers,
+                              total.simplified, total.unchanged, total.skipped);
+    if (!skipped.empty()) message = fmt::format("{} ({})", message, join_names(skipped));
+    return message;
+}
+
+Result extremes(Command& c) {
+    std::size_t layers = 0;
+    for (std::size_t i : target_indices(c.font, c.state.targets)) {
+        auto& glyph = c.font.glyphs[i];
+        const auto layer = glyph.layers.find(c.master);
+        if (layer == glyph.layers.end()) continue;
+        if (auto* journal = active_journal()) journal->keep(c.font, i, c.master, layer->second);
+        edit::add_extremes(layer->second);
+        ++layers;
+    }
+    return say("{} calque(s), extrêmes ajoutés", "{} layer(s), extremes added", layers);
+}
+
+Result harmonize(Command& c) {
+    std::size_t at = 1;
+    bool handles = false;
+    if (c.word(1) == "nodes") {
+        at = 2;
+    } else if (c.word(1) == "handles") {
+        at = 2;
+        handles = true;
+    }
+    auto fidelity = number_arg(c.words, at, lang::tr("harmonize fidélité", "harmonize fidelity"), 0, 0, 100);
+    if (!fidelity) return std::unexpected(fidelity.error());
+    const double f = std::min(1.0, std::max(0.0, *fidelity / 100.0));
+    std::size_t harmonized = 0;
+    std::size_t held_back = 0;
+    const auto n = each_layer(c, [&](model::Layer& l) {
+        for (std::size_t k = 0; k < l.contours.size(); ++k) {
+            const auto count = curvature::harmonize_contour(l.contours[k], k, ALL, handles, f);
+            harmonized += count.harmonized;
+            held_back += count.held_back;
+        }
+    });
+    return say("{} calque(s), {} nœud(s) harmonisé(s), {} retenu(s) par la fidélité",
+               "{} layer(s), {} node(s) harmonized, {} held back by fidelity", n, harmonized, held_back);
+}
+
+Result transform(Command& c) {
+    geom::Affine m;
+    const std::string_view kind = c.word(1);
+    if (kind == "scale") {
+        auto pct = number_arg(c.words, 2, "transform scale pct", 100, 1, 10000);
+        if (!pct) return std::unexpected(pct.error());
+        const double s = *pct / 100.0;
+        m = {s, 0, 0, s, 0, 0};
+    } else if (kind == "rotate") {
+        auto degrees = number_arg(c.words, 2, lang::tr("transform rotate degrés", "transform rotate degrees"), 0,
+                                  -360, 360);
+        if (!degrees) return std::unexpected(degrees.error());
+        const double t = *degrees * std::numbers::pi / 180.0;
+        m = {std::cos(t), std::sin(t), -std::sin(t), std::cos(t), 0, 0};
+    } else if (kind == "slant") {
+        auto degrees = number_arg_strict(c.words, 2, lang::tr("transform slant degrés", "transform slant degrees"),
+                                         0, -60, 60);
+        if (!degrees) return std::unexpected(degrees.error());
+        m = {1, 0, std::tan(*degrees * std::numbers::pi / 180.0), 1, 0, 0};
+    } else {
+        return std::unexpected(
+            std::string(lang::tr("transform rotate|scale|slant valeur", "transform rotate|scale|slant value")));
+    }
+    const auto n = each_layer(c, [&](model::Layer& l) {
+        const auto bounds = edit::selection_bounds(l, ALL);
+        if (!bounds) return;
+        const double cx = (bounds->x0 + bounds->x1) / 2;
+        const double cy = (bounds->y0 + bounds->y1) / 2;
+        edit::transform(l, ALL,
+                        geom::Affine{m.a, m.b, m.c, m.d, m.e + cx - (m.a * cx + m.c * cy),
+                                     m.f + cy - (m.b * cx + m.d * cy)});
+        round_layer(l);
+    });
+    return say("{} calque(s) transformé(s)", "{} layer(s) transformed", n);
+}
+
+}  // namespace
+
+std::optional<Result> outline_command(Command& c) {
+    const std::string& w = c.words[0];
+    if (w == "fit") return fit(c);
+    if (w == "tidy") return tidy(c);
+    if (w == "round") return round(c);
+    if (w == "offset") return offset(c);
+    if (w == "smooth") {
+        const auto n = each_layer(c, [](model::Layer& l) { edit::smooth_nodes(l, ALL); });
+        return say("{} calque(s) lissé(s)", "{} layer(s) smoothed", n);
+    }
+    if (w == "balance") {
+        std::size_t segments = 0;
+        const auto n = each_layer(c, [&](model::Layer& l) { segments += curvature::balance(l, ALL); });
+        return say("{} calque(s), {} segment(s) équilibré(s)", "{} layer(s), {} segment(s) balanced", n, segments);
+    }
+    if (w == "overlap") {
+        const auto n = each_layer(c, [](model::Layer& l) { edit::remove_overlap(l); });
+        return say("{} calque(s), chevauchements fusionnés", "{} layer(s), overlaps removed", n);
+    }
+    if (w == "correct") {
+        const auto n = each_layer(c, [](model::Layer& l) { edit::correct_directions(l); });
+        return say("{} calque(s), sens corrigé", "{} layer(s), direction corrected", n);
+    }
+    if (w == "simplify") return simplify(c);
+    if (w == "extremes") return extremes(c);
+    if (w == "harmonize") return harmonize(c);
+    if (w == "transform") return transform(c);
+    if (w == "curvetoline") {
+        std::size_t joins = 0;
+        const auto n = each_layer(c, [&](model::Layer& l) { joins += curvature::curve_to_line(l, ALL).smoothed; });
+        return say("{} calque(s), {} jonction(s) droite → courbe adoucie(s)",
+                   "{} layer(s), {} line → curve join(s) smoothed", n, joins);
+    }
+    return std::nullopt;
+}
+
+}  // namespace quillery::batch::detail

@@ -1,0 +1,272 @@
+// The line runner, the executor and the commands that act on the state and font-wide switches.
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "core/align/align.h"
+#include "core/batch/internal.h"
+#include "core/files/files.h"
+#include "core/glyphdata/glyphdata.h"
+#include "core/glyphdata/langues/langues.h"
+
+namespace quillery::batch {
+
+using detail::Command;
+using detail::say;
+
+namespace {
+
+// The command table. The words of the operations this build does not have yet are listed
+// too: they are commands of the language, not unknown words.
+const std::vector<std::string_view> COMMAND_WORDS = {
+    "fit",        "tidy",        "round",        "zones",      "rules",         "width",          "forms",
+    "select",     "master",      "offset",       "redraw",     "smooth",        "weight",         "italic",
+    "balance",    "overlap",     "correct",      "tabular",    "anchors",       "simplify",       "extremes",
+    "autokern",   "language",    "harmonize",    "transform",  "autospace",     "smallcaps",      "weightaxis",
+    "kern-clean", "rule-stems",  "kerngroups",   "smallforms", "components",    "align-zones",    "curvetoline",
+    "skeletonize", "autofeatures", "space-classes", "metrics-update"};
+
+std::string chars_text(const std::vector<std::uint32_t>& chars) {
+    std::string out;
+    for (auto c : chars) files::append_utf8(out, c);
+    return out;
+}
+
+std::string join(const std::vector<std::string>& items, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out.append(separator);
+        out.append(items[i]);
+    }
+    return out;
+}
+
+Result select_command(Command& c) {
+    const std::string_view kind = c.word(1);
+    std::optional<std::vector<std::string>> targets;
+    if (c.words.size() < 2 || kind == "all") {
+        targets = std::nullopt;
+    } else if (kind == "upper" || kind == "lower" || kind == "digits") {
+        const auto wanted = kind == "upper"   ? glyphdata::Category::Uppercase
+                            : kind == "lower" ? glyphdata::Category::Lowercase
+                                              : glyphdata::Category::Figure;
+        // An empty list here targets nothing: a category without glyphs selects none of them.
+        targets.emplace();
+        for (const auto& glyph : c.font.glyphs)
+            if (glyphdata::category(glyph) == wanted) targets->push_back(glyph.name);
+    } else {
+        targets.emplace(c.words.begin() + 1, c.words.end());
+    }
+    c.state.targets = std::move(targets);
+    return say("{} glyphe(s) visé(s)", "{} glyph(s) targeted", target_indices(c.font, c.state.targets).size());
+}
+
+Result master_command(Command& c) {
+    const std::string wanted(c.word(1));
+    for (const auto& master : c.font.masters)
+        if (master.id == wanted || master.name == wanted) {
+            c.state.master = master.id;
+            return fmt::format("master {}", master.id);
+        }
+    return std::unexpected(say("master « {} » inconnu", "unknown master \"{}\"", wanted));
+}
+
+Result language_command(Command& c) {
+    namespace langues = glyphdata::langues;
+    if (c.words.size() < 2 || c.word(1) == "list") {
+        std::vector<std::string> lines;
+        for (const auto& coverage : langues::language_status(c.font))
+            lines.push_back(language_status_line(coverage.language->key, coverage.absent, coverage.undrawn));
+        return join(lines, "\n");
+    }
+    if (c.word(1) == "add") {
+        std::vector<std::string> parts(c.words.begin() + 2, c.words.end());
+        const std::string name = join(parts, " ");
+        const auto* language = langues::language(name);
+        if (!language)
+            return std::unexpected(say("langue inconnue : « {} » (ex. polish, pl, polonais)",
+                                       "unknown language: \"{}\" (e.g. polish, pl, polonais)", name));
+        const auto added = langues::add_language(c.font, *language);
+        return say("{} : {} glyphe(s) ajouté(s), dont {} composite(s)", "{}: {} glyph(s) added, {} of them composite",
+                   language->key, added.size(), count_composites(c.font, c.master, added));
+    }
+    return std::unexpected(std::string(lang::tr("language list|add nom", "language list|add name")));
+}
+
+Result autofeatures_command(Command& c) {
+    if (c.word(1) == "off") {
+        c.font.auto_features = false;
+        return std::string(lang::tr("features automatiques désactivées", "automatic features off"));
+    }
+    // Turning the switch on promises features regenerated after every command, which needs the
+    // feature generator this build does not have.
+    return detail::not_available(c.words[0]);
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& command_words() { return COMMAND_WORDS; }
+
+std::string language_status_line(std::string_view key, const std::vector<std::uint32_t>& missing,
+                                 const std::vector<std::uint32_t>& to_draw) {
+    if (missing.empty() && to_draw.empty()) return say("{} : complet", "{}: complete", key);
+    std::vector<std::string> parts;
+    if (!missing.empty())
+        parts.push_back(say("{} manquant(s) {}", "{} missing {}", missing.size(), chars_text(missing)));
+    if (!to_draw.empty())
+        parts.push_back(say("{} à dessiner {}", "{} to draw {}", to_draw.size(), chars_text(to_draw)));
+    return say("{} : {}", "{}: {}", key, join(parts, lang::english() ? "; " : " ; "));
+}
+
+Result detail::not_available(std::string_view word) {
+    return std::unexpected(say("« {} » n’est pas encore disponible dans cette version",
+                               "\"{}\" is not available in this build yet", word));
+}
+
+bool is_direct(const Words& words) {
+    if (words.empty()) return true;
+    const std::string& first = words[0];
+    if (first == "select" || first == "master") return true;
+    return first == "language" && (words.size() == 1 || words[1] == "list");
+}
+
+Result execute(model::Font& font, BatchState& state, const Words& words) {
+    Command c{font, state, words, resolve_master(font, state),
+              std::max(1.0, static_cast<double>(font.info.upm))};
+    const std::string& word = words.at(0);
+
+    if (word != "autofeatures" && word != "language" && word != "select" && word != "master") {
+        const auto bad = non_finite_glyphs(font, c.master, target_indices(font, state.targets));
+        if (!bad.empty()) {
+            std::vector<std::string> first(bad.begin(), bad.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(8, bad.size())));
+            const std::string more = bad.size() > 8 ? " \u2026" : "";
+            return std::unexpected(say(
+                "{} glyphe(s) à coordonnées non finies (NaN) dans le master {} ({}{}) : le dessin doit être réparé "
+                "avant « {} » (rouvrir le fichier le répare)",
+                "{} glyph(s) with non-finite coordinates (NaN) in master {} ({}{}): the drawing must be repaired "
+                "before \"{}\" (reopening the file repairs it)",
+                bad.size(), c.master, join(first, " "), more, word));
+        }
+    }
+
+    std::optional<Result> result;
+    if (word == "select") result = select_command(c);
+    else if (word == "master") result = master_command(c);
+    else if (word == "language") result = language_command(c);
+    else if (word == "autofeatures") result = autofeatures_command(c);
+    if (!result) result = detail::outline_command(c);
+    if (!result) result = detail::metrics_command(c);
+    if (!result) {
+        if (std::find(COMMAND_WORDS.begin(), COMMAND_WORDS.end(), word) != COMMAND_WORDS.end())
+            result = detail::not_available(word);
+        else
+            result = std::unexpected(say("commande inconnue : {}", "unknown command: {}", word));
+    }
+    if (!*result) return *result;
+
+    // The finishing steps. Regenerating the features when the font asks for it waits for the
+    // feature generator; until then `autofeatures` cannot turn that switch on.
+    if (auto* journal = detail::active_journal()) journal->keep_components(font);
+    align::resolve_all(font);
+    font.reindex();
+    return *result;
+}
+
+namespace {
+
+const std::vector<std::string_view> LAYER_COMMANDS = {"fit",      "tidy",     "round",     "offset",
+                                                      "smooth",   "balance",  "overlap",   "correct",
+                                                      "simplify", "extremes", "harmonize", "transform",
+                                                      "curvetoline"};
+
+thread_local detail::Journal* ACTIVE_JOURNAL = nullptr;
+
+// Sets the thread's journal for one command and clears it again, however the command ends.
+class JournalScope {
+public:
+    explicit JournalScope(detail::Journal* journal) : previous_(ACTIVE_JOURNAL) { ACTIVE_JOURNAL = journal; }
+    ~JournalScope() { ACTIVE_JOURNAL = previous_; }
+    JournalScope(const JournalScope&) = delete;
+    JournalScope& operator=(const JournalScope&) = delete;
+
+private:
+    detail::Journal* previous_;
+};
+
+Result guarded(model::Font& font, BatchState& state, const Words& words, const Executor& executor) {
+    // The guard: a failed command, or one that throws, leaves no trace. A command that changes
+    // only its target layers is undone from the journal of those layers, which costs what it
+    // touched rather than the whole font.
+    const bool journaled = detail::changes_layers_only(words);
+    std::optional<model::Font> font_copy;
+    if (!journaled) font_copy = font;
+    BatchState state_copy = state;
+    detail::Journal journal;
+    Result result;
+    try {
+        JournalScope scope(journaled ? &journal : nullptr);
+        result = executor(font, state, words);
+    } catch (const std::exception& e) {
+        result = std::unexpected(std::string(e.what()));
+    } catch (...) {
+        result = std::unexpected(std::string(lang::tr("erreur interne", "internal error")));
+    }
+    if (!result) {
+        if (font_copy)
+            font = std::move(*font_copy);
+        else
+            journal.put_back(font);
+        state = std::move(state_copy);
+    }
+    return result;
+}
+
+Result run_line(model::Font& font, BatchState& state, std::string_view line, const Executor& executor) {
+    const Words words = split_words(line);
+    if (words.empty() || words[0].starts_with('#')) return std::string();
+    if (is_direct(words)) return executor(font, state, words);
+    return guarded(font, state, words, executor);
+}
+
+}  // namespace
+
+detail::Journal*& detail::active_journal() { return ACTIVE_JOURNAL; }
+
+bool detail::changes_layers_only(const Words& words) {
+    return !words.empty() &&
+           std::find(LAYER_COMMANDS.begin(), LAYER_COMMANDS.end(), words[0]) != LAYER_COMMANDS.end();
+}
+
+void detail::Journal::keep(const model::Font& font, std::size_t glyph, std::string_view key,
+                           const model::Layer& layer) {
+    if (seen.size() < font.glyphs.size()) seen.resize(font.glyphs.size(), false);
+    // One master per command: the first visit of a glyph holds its layer as it was.
+    if (seen[glyph]) return;
+    seen[glyph] = true;
+    layers.push_back(Saved{glyph, std::string(key), layer});
+}
+
+void detail::Journal::keep_components(const model::Font& font) {
+    // The finishing steps move aligned components only.
+    auto aligned = [](const model::Component& c) { return c.aligned; };
+    for (std::size_t i = 0; i < font.glyphs.size(); ++i)
+        for (const auto& [key, layer] : font.glyphs[i].layers)
+            if (std::any_of(layer.components.begin(), layer.components.end(), aligned))
+                components.push_back(Placed{i, key, layer.components});
+}
+
+void detail::Journal::put_back(model::Font& font) {
+    for (auto& placed : components) font.glyphs[placed.glyph].layers[placed.key].components = std::move(placed.components);
+    for (auto& saved : layers) font.glyphs[saved.glyph].layers[saved.key] = std::move(saved.layer);
+    font.reindex();
+}
+
+Result run_with(model::Font& font, BatchState& state, std::string_view line, const Executor& executor) {
+    return run_line(font, state, line, executor);
+}
+
+Result run(model::Font& font, BatchState& state, std::string_view line) {
+    return run_line(font, state, line, execute);
+}
+
+}  // namespace quillery::batch

@@ -1,0 +1,327 @@
+// The import driver: required tables, character map, naming, glyph set, colour and the notes
+// on what the font holds that the model does not take over.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "core/color/color.h"
+#include "core/files/files.h"
+#include "core/glyphdata/glyphdata.h"
+#include "core/loaded/loaded.h"
+#include "core/sfntimport/internal.h"
+
+namespace quillery::sfntimport {
+
+using namespace detail;
+
+namespace {
+
+using cff::make_tag;
+
+// Code point → glyph mappings of one cmap subtable, in the subtable's order; nothing when its
+// format is not one of 0, 4, 6, 12 and 13 or it does not fit.
+std::optional<std::vector<std::pair<char32_t, std::uint16_t>>> cmap_mappings(Span t) {
+    constexpr std::size_t most = 0x110000;
+    std::vector<std::pair<char32_t, std::uint16_t>> out;
+    const std::uint16_t format = u16(t, 0);
+    switch (format) {
+    case 0:
+        if (!fits(t, 6, 256)) return std::nullopt;
+        for (std::size_t c = 0; c < 256; ++c)
+            if (t[6 + c] != 0) out.emplace_back(static_cast<char32_t>(c), t[6 + c]);
+        return out;
+    case 4: {
+        const std::size_t segs = u16(t, 6) / 2;
+        if (!fits(t, 14, 8 * segs + 2)) return std::nullopt;
+        const std::size_t ends = 14, starts = 16 + 2 * segs, deltas = starts + 2 * segs, ranges = deltas + 2 * segs;
+        for (std::size_t i = 0; i < segs; ++i) {
+            const std::uint32_t start = u16(t, starts + 2 * i), end = u16(t, ends + 2 * i);
+            const std::uint16_t delta = u16(t, deltas + 2 * i), range = u16(t, ranges + 2 * i);
+            for (std::uint32_t c = start; c <= end && c != 0xFFFF; ++c) {
+                std::uint16_t g;
+                if (range == 0) {
+                    g = static_cast<std::uint16_t>(c + delta);
+                } else {
+                    const std::size_t at = ranges + 2 * i + range + 2 * (c - start);
+                    if (!fits(t, at, 2)) break;
+                    g = u16(t, at);
+                    if (g != 0) g = static_cast<std::uint16_t>(g + delta);
+                }
+                if (g != 0) out.emplace_back(c, g);
+            }
+        }
+        return out;
+    }
+    case 6: {
+        const std::uint16_t first = u16(t, 6), count = u16(t, 8);
+        if (!fits(t, 10, 2 * std::size_t{count})) return std::nullopt;
+        for (std::size_t i = 0; i < count; ++i)
+            if (const std::uint16_t g = u16(t, 10 + 2 * i); g != 0) out.emplace_back(first + i, g);
+        return out;
+    }
+    case 12:
+    case 13: {
+        const std::uint32_t groups = u32(t, 12);
+        if (t.size() < 16 || (t.size() - 16) / 12 < groups) return std::nullopt;
+        for (std::size_t i = 0; i < groups; ++i) {
+            const std::uint32_t start = u32(t, 16 + 12 * i), end = std::min<std::uint32_t>(u32(t, 20 + 12 * i), 0x10FFFF);
+            const std::uint32_t glyph = u32(t, 24 + 12 * i);
+            for (std::uint64_t c = start; c <= end; ++c) {
+                if (out.size() >= most) return out;
+                const std::uint64_t g = format == 12 ? glyph + (c - start) : glyph;
+                if (g != 0 && g <= 0xFFFF) out.emplace_back(static_cast<char32_t>(c), static_cast<std::uint16_t>(g));
+            }
+        }
+        return out;
+    }
+    default: return std::nullopt;
+    }
+}
+
+// The mappings of the preferred subtable: symbol, then full repertoire, then BMP Unicode.
+std::vector<std::pair<char32_t, std::uint16_t>> character_map(const sfnt::FontRef& font) {
+    const auto cmap = font.table(make_tag("cmap"));
+    if (!cmap || cmap->size() < 4) return {};
+    const Span t = *cmap;
+    const std::uint16_t count = u16(t, 2);
+    if (!fits(t, 4, 8 * std::size_t{count})) return {};
+    auto rank = [](std::uint16_t platform, std::uint16_t encoding) -> int {
+        if (platform == 3 && encoding == 0) return 0;
+        if ((platform == 0 && (encoding == 4 || encoding == 6)) || (platform == 3 && encoding == 10)) return 1;
+        if ((platform == 0 && encoding <= 3) || (platform == 3 && encoding == 1)) return 2;
+        return -1;
+    };
+    for (int wanted = 0; wanted <= 2; ++wanted) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (rank(u16(t, 4 + 8 * i), u16(t, 6 + 8 * i)) != wanted) continue;
+            const auto sub = at_offset(t, u32(t, 8 + 8 * i), 4);
+            if (!sub) continue;
+            if (auto mappings = cmap_mappings(*sub)) return std::move(*mappings);
+        }
+    }
+    return {};
+}
+
+// Bytes read as UTF-8, each byte that starts no well-formed sequence replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes) {
+    std::string out;
+    while (!bytes.empty()) {
+        const auto bad = files::invalid_utf8_at(bytes);
+        if (!bad) {
+            out += bytes;
+            break;
+        }
+        out += bytes.substr(0, *bad);
+        out += "\uFFFD";
+        bytes.remove_prefix(*bad + 1);
+    }
+    return out;
+}
+
+std::string first_non_empty(const sfnt::FontRef& font, std::uint16_t id, std::uint16_t fallback) {
+    std::string s = sfnt::name_text(font, id);
+    return s.empty() ? sfnt::name_text(font, fallback) : s;
+}
+
+// How many languages other than US English the Windows name records use.
+std::size_t localized_languages(const sfnt::FontRef& font) {
+    const auto name = font.table(make_tag("name"));
+    if (!name || name->size() < 6) return 0;
+    const std::size_t count = u16(*name, 2);
+    if (!fits(*name, 6, 12 * count)) return 0;
+    std::set<std::uint16_t> languages;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = 6 + 12 * i;
+        if (u16(*name, at) == 3 && u16(*name, at + 4) != 0x0409) languages.insert(u16(*name, at + 4));
+    }
+    return languages.size();
+}
+
+// Notes on the tables the model does not take over, in the report's order.
+void push_table_notes(const sfnt::FontRef& font, ImportReport& report) {
+    auto has = [&](const char (&tag)[5]) { return font.table(make_tag(tag)).has_value(); };
+    auto present = [&](std::initializer_list<const char*> tags) {
+        std::vector<std::string> found;
+        for (const char* tag : tags) {
+            if (!font.table(cff::Tag{std::uint8_t(tag[0]), std::uint8_t(tag[1]), std::uint8_t(tag[2]),
+                                     std::uint8_t(tag[3])}))
+                continue;
+            std::string s(tag);
+            while (s.ends_with(' ')) s.pop_back();
+            found.push_back(s);
+        }
+        std::string out;
+        for (const auto& s : found) out += (out.empty() ? "" : ", ") + s;
+        return out;
+    };
+    if (const auto colr = font.table(make_tag("COLR")); colr && colr->size() >= 14 && u16(*colr, 0) != 0)
+        report.push_note("glyphes COLR v1 (dégradés, transformations) gardés monochromes",
+                         "COLR v1 glyphs (gradients, transforms) kept monochrome");
+    if (has("fpgm") || has("prep") || has("cvt "))
+        report.push_note("hinting TrueType (à refaire à l’export)", "TrueType hinting (redo it on export)");
+    if (has("CFF ") || has("CFF2"))
+        report.push_note("hints PostScript (recalculés à l’export)", "PostScript hints (recomputed on export)");
+    if (auto aat = present({"morx", "mort", "kerx", "feat", "trak", "just", "opbd", "prop", "lcar", "ankr"}); !aat.empty())
+        report.push_note(fmt::format("tables AAT ({})", aat), fmt::format("AAT tables ({})", aat));
+    if (auto bitmaps = present({"sbix", "CBDT", "EBDT", "SVG "}); !bitmaps.empty())
+        report.push_note(fmt::format("glyphes bitmap ou SVG ({})", bitmaps), fmt::format("bitmap or SVG glyphs ({})", bitmaps));
+    if (has("vmtx") || has("VORG")) report.push_note("métriques verticales (vmtx)", "vertical metrics (vmtx)");
+    if (auto math = present({"MATH", "BASE", "JSTF"}); !math.empty())
+        report.push_note(fmt::format("tables {}", math), fmt::format("{} tables", math));
+    if (const std::size_t n = localized_languages(font); n >= 1)
+        report.push_note(fmt::format("noms localisés ({} langue(s))", n), fmt::format("localized names ({} language(s))", n));
+}
+
+// Unique glyph names: a repeat gets ".001", ".002", ... raised until the name is free, so that
+// a font naming glyphs a, a and a.001 does not end with two a.001.
+class NameDeduper {
+public:
+    std::string take(std::string name) {
+        if (used_.insert(name).second) return name;
+        std::size_t& k = repeats_[name];
+        std::string candidate;
+        do candidate = fmt::format("{}.{:03}", name, ++k);
+        while (!used_.insert(candidate).second);
+        return candidate;
+    }
+
+private:
+    std::unordered_set<std::string> used_;
+    std::unordered_map<std::string, std::size_t> repeats_;
+};
+
+}  // namespace
+
+std::string clean_vendor_id(std::string_view text) {
+    std::string s(text);
+    while (true) {
+        const auto open = s.find("{0x");
+        if (open == std::string::npos) break;
+        const auto close = s.find('}', open);
+        if (close == std::string::npos || close - open > 7) break;
+        s.erase(open, close - open + 1);
+    }
+    std::string out;
+    for (char c : s)
+        if (c >= 33 && c <= 126 && out.size() < 4) out += c;
+    if (!out.empty()) out.resize(4, ' ');
+    return out;
+}
+
+std::string initial_master(const model::Font& font) {
+    if (font.masters.empty()) return {};
+    return font.import_report ? font.default_master().id : font.masters.front().id;
+}
+
+std::vector<std::string> head_strings(const std::vector<model::Axis>& axes) {
+    std::vector<std::string> out;
+    out.reserve(axes.size());
+    for (const auto& a : axes) out.push_back(a.tag);
+    return out;
+}
+
+std::expected<model::Font, std::string> import(Span bytes) {
+    const bool collection = bytes.size() >= 12 && u32(bytes, 0) == 0x74746366;
+    auto opened = sfnt::Reader::open(bytes);
+    if (!opened) return std::unexpected(opened.error());
+    const sfnt::Reader& reader = *opened;
+    const sfnt::FontRef& file = reader.directory();
+    const auto head = file.table(make_tag("head"));
+    if (!head || head->size() < 54) return std::unexpected(std::string("fonte sans table head (fonte bitmap ?) : non prise en charge"));
+    const auto maxp = file.table(make_tag("maxp"));
+    if (!maxp || maxp->size() < 6) return std::unexpected(std::string("fonte sans table maxp : non prise en charge"));
+    const std::size_t glyph_count = u16(*maxp, 4);
+
+    auto report = std::make_shared<ImportReport>();
+
+    std::vector<std::vector<char32_t>> code_points(glyph_count);
+    for (const auto& [c, g] : character_map(file))
+        if (g < glyph_count) code_points[g].push_back(c);
+
+    model::Font font;
+    font.info.upm = u16(*head, 18);
+    font.info.family = first_non_empty(file, 16, 1);
+    if (font.info.family.empty()) font.info.family = "Sans titre";
+    font.info.copyright = sfnt::name_text(file, 0);
+    font.info.designer = sfnt::name_text(file, 9);
+    font.info.designer_url = sfnt::name_text(file, 12);
+    font.info.manufacturer = sfnt::name_text(file, 8);
+    font.info.manufacturer_url = sfnt::name_text(file, 11);
+    font.info.license = sfnt::name_text(file, 13);
+    font.info.license_url = sfnt::name_text(file, 14);
+    font.info.description = sfnt::name_text(file, 10);
+
+    const double revision = static_cast<std::int16_t>(u16(*head, 4)) + u16(*head, 6) / 65536.0;
+    if (std::isfinite(revision) && revision >= 0 && revision < 65535) {
+        font.info.version_major = static_cast<std::uint16_t>(revision);
+        font.info.version_minor =
+            static_cast<std::uint16_t>(std::min(999.0, round_half_away((revision - std::trunc(revision)) * 1000)));
+    }
+    if (const auto os2 = file.table(make_tag("OS/2")); os2 && os2->size() >= 78)
+        font.info.vendor_id = clean_vendor_id(lossy_utf8({reinterpret_cast<const char*>(os2->data() + 58), 4}));
+
+    report->licence = propose::licence_kind_of(font.info.license, font.info.license_url, font.info.copyright);
+    if (collection) {
+        const std::uint32_t fonts = u32(bytes, 8);
+        report->push_note(fmt::format("collection de {} fontes : seule la première est ouverte (une fonte à la fois)", fonts),
+                          fmt::format("collection of {} fonts: only the first one is opened (one font at a time)", fonts));
+    }
+    const std::string subfamily = first_non_empty(file, 17, 2);
+
+    const MasterSet set = import_masters(reader, font, subfamily, *report);
+    report->axes = head_strings(font.axes);
+    report->masters = font.masters.size();
+    report->instances = font.instances.size();
+
+    // Names and code points first: outlines and components refer to glyphs by name.
+    NameDeduper names;
+    font.glyphs.reserve(glyph_count);
+    for (std::size_t g = 0; g < glyph_count; ++g) {
+        auto& cps = code_points[g];
+        std::sort(cps.begin(), cps.end());
+        std::string name = reader.glyph_name(static_cast<std::uint32_t>(g));
+        if (name.empty() || !files::is_valid_utf8(name)) {
+            if (!cps.empty()) name = glyphdata::name_for_char(cps.front());
+            else if (g == 0) name = ".notdef";
+            else name = fmt::format("glyph{:05}", g);
+        }
+        model::Glyph glyph = model::Glyph::make(names.take(std::move(name)));
+        glyph.unicodes.assign(cps.begin(), cps.end());
+        font.glyphs.push_back(std::move(glyph));
+    }
+    const std::size_t incompatible = import_outlines(reader, font, set.masters, set.default_index);
+    if (incompatible > 0)
+        report->push_note(
+            fmt::format("{} glyphe(s) aux contours incompatibles entre masters, gardés tels qu’au défaut", incompatible),
+            fmt::format("{} glyph(s) with outlines incompatible between masters, kept as at the default", incompatible));
+    report->glyphs = font.glyphs.size();
+    font.reindex();
+    measure_heights(font, set.default_index);
+    import_components(reader, font, set.masters, set.default_index);
+
+    import_positioning(reader, font, set.masters, set.default_index, *report);
+
+    font.palettes = color::read_palettes(bytes);
+    for (std::size_t g = 0; g < glyph_count; ++g) {
+        const auto layers = color::read_layers_v0(bytes, static_cast<std::uint32_t>(g));
+        if (!layers) continue;
+        auto& out = font.glyphs[g].color_layers;
+        for (const auto& [layer, palette] : *layers)
+            if (layer < glyph_count) out.push_back({font.glyphs[layer].name, palette});
+    }
+    push_table_notes(file, *report);
+
+    if (!report->lost.empty()) {
+        const std::string line = "# Import : non relu — " + report->lost_text(true);
+        const bool has_code = font.features.find_first_not_of(" \t\n\r\f\v") != std::string::npos;
+        font.features = has_code ? line + "\n" + font.features : line;
+    }
+    font.import_report = std::move(report);
+    loaded::finish(font);
+    return font;
+}
+
+}  // namespace quillery::sfntimport

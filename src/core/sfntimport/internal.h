@@ -1,0 +1,111 @@
+// Shared by the stages of the import: bounds-checked reading of OpenType layout structures
+// (every read past the end gives 0 or nothing), and the stages' entry points.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/sfntimport/sfntimport.h"
+
+namespace quillery::sfntimport::detail {
+
+inline bool fits(Span b, std::size_t at, std::size_t n) { return at <= b.size() && b.size() - at >= n; }
+inline std::uint16_t u16(Span b, std::size_t at) {
+    return fits(b, at, 2) ? static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]) : 0;
+}
+inline std::int16_t i16(Span b, std::size_t at) { return static_cast<std::int16_t>(u16(b, at)); }
+inline std::uint32_t u32(Span b, std::size_t at) {
+    return fits(b, at, 4) ? (std::uint32_t{u16(b, at)} << 16) | u16(b, at + 2) : 0;
+}
+// The bytes from `at` to the end, or nothing when `at` is 0 or leaves fewer than `min` bytes.
+inline std::optional<Span> at_offset(Span b, std::size_t at, std::size_t min) {
+    if (at == 0 || !fits(b, at, min)) return std::nullopt;
+    return b.subspan(at);
+}
+
+// Tag bytes as text with white space trimmed at both ends ("TRK " → "TRK").
+std::string tag_text(Span b, std::size_t at);
+
+// The most entries one coverage or class table may expand to; a range table can claim far
+// more glyphs than a font holds, and shared offsets would multiply them.
+inline constexpr std::size_t max_table_entries = 1u << 20;
+// The most records a layout stage writes (rules, pairs, anchors); real fonts stay far below.
+inline constexpr std::size_t max_layout_entries = 4'000'000;
+
+// Coverage in coverage order: (glyph, coverage index). Nothing when unreadable.
+std::optional<std::vector<std::pair<std::uint16_t, std::uint32_t>>> read_coverage(Span table);
+// ClassDef as glyph → class (class 0 entries included as stored). Nothing when unreadable.
+std::optional<std::unordered_map<std::uint16_t, std::uint16_t>> read_class_def(Span table);
+
+// A lookup with its subtables, extension subtables resolved to the tables they wrap. `type` is
+// the wrapped type; nothing when the wrapped types disagree or the lookup cannot be read.
+struct Lookup {
+    std::uint16_t type = 0;
+    std::uint16_t flag = 0;
+    std::vector<Span> subtables;
+};
+// The lookup `index` of a LookupList (from its start to the end of the layout table).
+// `extension_type` is 7 for GSUB, 9 for GPOS.
+std::optional<Lookup> read_lookup(Span lookup_list, std::uint16_t index, std::uint16_t extension_type);
+
+// An item variation store (GDEF's) with its deltas at a location.
+class VarStore {
+public:
+    explicit VarStore(Span store) : store_(store) {}
+    // The delta of (outer, inner) at normalised 2.14 coordinates; 0 when unreadable.
+    double delta(std::uint16_t outer, std::uint16_t inner, const std::vector<std::int16_t>& coords) const;
+
+private:
+    Span store_;
+};
+
+// The value of one 2.14 coordinate.
+inline double f2dot14(std::int16_t v) { return v / 16384.0; }
+// Rounds half away from zero.
+double round_half_away(double v);
+
+// ---- Stages ----
+
+// What the masters stage hands back to the driver.
+struct MasterSet {
+    std::vector<ImportMaster> masters;
+    std::size_t default_index = 0;
+};
+MasterSet import_masters(const sfnt::Reader& reader, model::Font& font, const std::string& subfamily,
+                         ImportReport& report);
+
+// Layers of every glyph in every master; returns the number of incompatible glyphs. The font's
+// glyphs must exist, in glyph order.
+std::size_t import_outlines(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
+                            std::size_t default_index);
+// Missing x-heights and cap heights measured on "x" and "H".
+void measure_heights(model::Font& font, std::size_t default_index);
+// TrueType composites get their components back.
+void import_components(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
+                       std::size_t default_index);
+
+// The layout stage: kerning, anchors, the kern table, then substitutions.
+void import_positioning(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
+                        std::size_t default_index, ImportReport& report);
+// Kerning from the kern feature's pair lookups; false when no pair data was found.
+bool import_pair_kerning(Span lookup_list, const std::vector<std::uint16_t>& kern_lookups, model::Font& font,
+                         const std::vector<std::string>& glyph_names, const std::vector<ImportMaster>& masters,
+                         const VarStore* store, ImportReport& report);
+// Substitutions as feature code.
+void import_substitutions(const sfnt::Reader& reader, model::Font& font, const std::vector<std::string>& glyph_names,
+                          const std::set<LangSys>& positioning_systems, ImportReport& report);
+
+// Validation of generated feature code blocks by the feature-file parser.
+struct Block {
+    bool is_lookup = false;
+    std::uint16_t lookup = 0;
+    std::string text;
+};
+std::vector<std::string> validate_import_blocks(const std::vector<std::string>& header_lines, std::vector<Block>& blocks,
+                                                const std::vector<std::string>& glyph_names, ImportReport& report);
+
+}  // namespace quillery::sfntimport::detail

@@ -1,0 +1,287 @@
+// Glyph outlines of an imported font: every glyph drawn at every master into cubic contours,
+// compatible with the default master's or replaced by a copy of them, TrueType contours turned
+// to the model's direction, and the components of TrueType composites rebuilt per master.
+#include <algorithm>
+#include <cmath>
+
+#include "core/sfntimport/internal.h"
+
+namespace quillery::sfntimport {
+
+using namespace detail;
+
+namespace {
+
+using cff::make_tag;
+using model::NodeKind;
+using sfnt::PathElement;
+
+model::Node node(sfnt::Point p, NodeKind kind) {
+    model::Node n;
+    n.x = p.x;
+    n.y = p.y;
+    n.kind = kind;
+    return n;
+}
+
+bool same_kinds(const sfnt::Path& a, const sfnt::Path& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].kind != b[i].kind) return false;
+    return true;
+}
+
+}  // namespace
+
+PathContours contours_from_path(const sfnt::Path& path, const std::vector<bool>* decisions) {
+    PathContours out;
+    std::optional<model::Contour> current;
+    std::size_t decided = 0;
+    auto finish = [&] {
+        if (!current) return;
+        model::Contour c = std::move(*current);
+        current.reset();
+        if (c.nodes.empty()) return;
+        if (c.closed && c.nodes.size() >= 2) {
+            bool drop;
+            if (decisions) {
+                drop = decided < decisions->size() && (*decisions)[decided];
+                ++decided;
+            } else {
+                const auto& f = c.nodes.front();
+                const auto& l = c.nodes.back();
+                drop = std::abs(f.x - l.x) < 1e-6 && std::abs(f.y - l.y) < 1e-6;
+            }
+            out.decisions.push_back(drop);
+            if (drop) {
+                c.nodes.front().kind = c.nodes.back().kind;
+                c.nodes.pop_back();
+            } else {
+                c.nodes.front().kind = NodeKind::Line;
+            }
+        }
+        out.contours.push_back(std::move(c));
+    };
+    sfnt::Point last{};
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const PathElement& e = path[i];
+        if (e.kind == PathElement::move_to) {
+            finish();
+            current.emplace();
+            std::size_t nodes = 1;
+            for (std::size_t j = i + 1; j < path.size() && path[j].kind != PathElement::move_to && path[j].kind != PathElement::close; ++j)
+                nodes += path[j].kind == PathElement::line_to ? 1 : 3;
+            current->nodes.reserve(nodes);
+            current->nodes.push_back(node(e.p[0], NodeKind::Move));
+            last = e.p[0];
+            continue;
+        }
+        if (!current) continue;
+        switch (e.kind) {
+        case PathElement::line_to:
+            current->nodes.push_back(node(e.p[0], NodeKind::Line));
+            last = e.p[0];
+            break;
+        case PathElement::quad_to: {
+            const sfnt::Point q = e.p[0], p = e.p[1];
+            current->nodes.push_back(node({last.x + 2.0 / 3 * (q.x - last.x), last.y + 2.0 / 3 * (q.y - last.y)}, NodeKind::Off));
+            current->nodes.push_back(node({p.x + 2.0 / 3 * (q.x - p.x), p.y + 2.0 / 3 * (q.y - p.y)}, NodeKind::Off));
+            current->nodes.push_back(node(p, NodeKind::Curve));
+            last = p;
+            break;
+        }
+        case PathElement::curve_to:
+            current->nodes.push_back(node(e.p[0], NodeKind::Off));
+            current->nodes.push_back(node(e.p[1], NodeKind::Off));
+            current->nodes.push_back(node(e.p[2], NodeKind::Curve));
+            last = e.p[2];
+            break;
+        case PathElement::close:
+            current->closed = true;
+            finish();
+            break;
+        case PathElement::move_to: break;
+        }
+    }
+    finish();
+    return out;
+}
+
+namespace detail {
+
+std::size_t import_outlines(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
+                            std::size_t default_index) {
+    const bool truetype = reader.directory().table(make_tag("glyf")).has_value();
+    // One located font per master: the location is set up once, not once per glyph.
+    std::vector<sfnt::Reader> located;
+    located.reserve(masters.size());
+    for (const auto& m : masters) located.push_back(reader.located(sfnt::Coords(m.coords.begin(), m.coords.end())));
+    auto draw_range = [&](std::size_t begin, std::size_t end) {
+        std::size_t incompatible = 0;
+        std::vector<sfnt::Path> paths(masters.size());
+        for (std::size_t g = begin; g < end; ++g) {
+            const auto glyph = static_cast<std::uint32_t>(g);
+            for (std::size_t m = 0; m < masters.size(); ++m) paths[m] = located[m].outline(glyph);
+            const sfnt::Path& base = paths[default_index];
+            const PathContours defaults = contours_from_path(base);
+            bool any_incompatible = false;
+            model::Glyph& out = font.glyphs[g];
+            for (std::size_t m = 0; m < masters.size(); ++m) {
+                model::Layer layer;
+                layer.width = located[m].advance(glyph);
+                if (m == default_index) {
+                    layer.contours = defaults.contours;
+                } else if (paths[m].empty() || !same_kinds(paths[m], base)) {
+                    layer.contours = defaults.contours;
+                    any_incompatible = true;
+                } else {
+                    layer.contours = contours_from_path(paths[m], &defaults.decisions).contours;
+                }
+                if (truetype)
+                    for (auto& c : layer.contours) c.reverse();
+                out.layers[masters[m].id] = std::move(layer);
+            }
+            if (!base.empty() && any_incompatible) ++incompatible;
+        }
+        return incompatible;
+    };
+    return draw_range(0, font.glyphs.size());
+}
+
+void measure_heights(model::Font& font, std::size_t default_index) {
+    if (default_index >= font.masters.size()) return;
+    auto measure = [&](char32_t c, double model::Master::*field) {
+        if (font.masters[default_index].*field > 0) return;
+        const auto index = font.glyph_for_char(c);
+        if (!index) return;
+        const model::Glyph& glyph = font.glyphs[*index];
+        for (auto& master : font.masters) {
+            const auto layer = glyph.layers.find(master.id);
+            if (layer == glyph.layers.end()) continue;
+            std::optional<double> top;
+            for (const auto& contour : layer->second.contours)
+                for (const auto& n : contour.nodes) top = std::max(top.value_or(n.y), n.y);
+            if (top && *top > 0) master.*field = round_half_away(*top);
+        }
+    };
+    measure(U'x', &model::Master::x_height);
+    measure(U'H', &model::Master::cap_height);
+}
+
+void import_components(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
+                       std::size_t default_index) {
+    const sfnt::FontRef& file = reader.directory();
+    const auto head = file.table(make_tag("head"));
+    const auto loca = file.table(make_tag("loca"));
+    const auto glyf = file.table(make_tag("glyf"));
+    if (!head || head->size() < 54 || !loca || !glyf) return;
+    const bool long_loca = u16(*head, 50) == 1;
+    if (long_loca ? loca->size() % 4 != 0 : loca->size() % 2 != 0) return;
+    const std::size_t entries = loca->size() / (long_loca ? 4 : 2);
+    auto entry = [&](std::size_t i) -> std::size_t { return long_loca ? u32(*loca, 4 * i) : 2 * std::size_t{u16(*loca, 2 * i)}; };
+    const std::size_t glyph_count = font.glyphs.size();
+    std::vector<sfnt::Reader> located;
+    for (const auto& m : masters) located.push_back(reader.located(sfnt::Coords(m.coords.begin(), m.coords.end())));
+
+    struct Part {
+        std::uint16_t glyph;
+        double a, b, c, d, dx, dy;
+    };
+    for (std::size_t g = 0; g + 1 < entries && g < glyph_count; ++g) {
+        const std::size_t start = entry(g), end = entry(g + 1);
+        if (end > glyf->size() || end < start || end - start < 2) continue;
+        const Span record = glyf->subspan(start, end - start);
+        if (i16(record, 0) >= 0 || record.size() < 10) continue;
+        std::vector<Part> parts;
+        bool usable = true;
+        std::size_t at = 10;
+        for (bool more = true; more;) {
+            if (!fits(record, at, 4)) {
+                usable = false;
+                break;
+            }
+            const std::uint16_t flags = u16(record, at), id = u16(record, at + 2);
+            at += 4;
+            const bool words = flags & 0x0001, xy = flags & 0x0002;
+            Part p{id, 1, 0, 0, 1, 0, 0};
+            if (!fits(record, at, words ? 4 : 2)) {
+                usable = false;
+                break;
+            }
+            if (words) {
+                p.dx = i16(record, at);
+                p.dy = i16(record, at + 2);
+                at += 4;
+            } else {
+                p.dx = static_cast<std::int8_t>(record[at]);
+                p.dy = static_cast<std::int8_t>(record[at + 1]);
+                at += 2;
+            }
+            if (flags & 0x0008) {
+                if (!fits(record, at, 2)) { usable = false; break; }
+                p.a = p.d = f2dot14(i16(record, at));
+                at += 2;
+            } else if (flags & 0x0040) {
+                if (!fits(record, at, 4)) { usable = false; break; }
+                p.a = f2dot14(i16(record, at));
+                p.d = f2dot14(i16(record, at + 2));
+                at += 4;
+            } else if (flags & 0x0080) {
+                if (!fits(record, at, 8)) { usable = false; break; }
+                p.a = f2dot14(i16(record, at));
+                p.b = f2dot14(i16(record, at + 2));
+                p.c = f2dot14(i16(record, at + 4));
+                p.d = f2dot14(i16(record, at + 6));
+                at += 8;
+            }
+            if (!xy || id >= glyph_count) {
+                usable = false;
+                break;
+            }
+            parts.push_back(p);
+            more = flags & 0x0020;
+        }
+        if (!usable || parts.empty()) continue;
+
+        model::Glyph& glyph = font.glyphs[g];
+        for (std::size_t m = 0; m < masters.size(); ++m) {
+            std::vector<std::pair<double, double>> offsets;
+            for (const Part& p : parts) offsets.emplace_back(p.dx, p.dy);
+            if (m != default_index) {
+                const sfnt::Path whole = located[m].outline(static_cast<std::uint32_t>(g));
+                std::vector<std::optional<std::pair<double, double>>> own;
+                std::size_t index = 0;
+                for (const Part& p : parts) {
+                    const sfnt::Path part = located[m].outline(p.glyph);
+                    std::optional<std::pair<double, double>> offset;
+                    if (!part.empty() && index < whole.size() && whole[index].kind == sfnt::PathElement::move_to &&
+                        part.front().kind == sfnt::PathElement::move_to) {
+                        const double x = part.front().p[0].x, y = part.front().p[0].y;
+                        offset = std::pair(round_half_away(whole[index].p[0].x - (p.a * x + p.c * y)),
+                                           round_half_away(whole[index].p[0].y - (p.b * x + p.d * y)));
+                    }
+                    own.push_back(offset);
+                    index += part.size();
+                }
+                if (!whole.empty() && index == whole.size())
+                    for (std::size_t k = 0; k < parts.size(); ++k)
+                        if (own[k]) offsets[k] = *own[k];
+            }
+            auto layer = glyph.layers.find(masters[m].id);
+            if (layer == glyph.layers.end()) continue;
+            layer->second.contours.clear();
+            layer->second.components.clear();
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                const Part& p = parts[k];
+                model::Component component;
+                component.base = font.glyphs[p.glyph].name;
+                component.xform = {p.a, p.b, p.c, p.d, offsets[k].first, offsets[k].second};
+                layer->second.components.push_back(std::move(component));
+            }
+        }
+    }
+}
+
+}  // namespace detail
+
+}  // namespace quillery::sfntimport

@@ -1,0 +1,457 @@
+// Substitution lookups to feature code: single, multiple, alternate and ligature lookups become
+// lookup blocks named "import" and their index, the GSUB features become feature blocks that
+// call them per language system, and the parser of our feature compiler checks the result.
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "core/fea/fea.h"
+#include "core/sfntimport/internal.h"
+
+namespace quillery::sfntimport {
+
+using namespace detail;
+
+namespace {
+
+using cff::make_tag;
+
+std::string trim(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\n\r\f\v");
+    if (b == std::string_view::npos) return {};
+    return std::string(s.substr(b, s.find_last_not_of(" \t\n\r\f\v") - b + 1));
+}
+
+std::vector<std::string> words(std::string_view s) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+        const std::size_t start = i;
+        while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+        if (i > start) out.emplace_back(s.substr(start, i - start));
+    }
+    return out;
+}
+
+std::string join(const std::vector<std::string>& list, std::string_view sep) {
+    std::string out;
+    for (const auto& s : list) {
+        if (!out.empty()) out += sep;
+        out += s;
+    }
+    return out;
+}
+
+// The key under which only the first rule of a lookup is kept: "sub" and the input glyphs.
+std::string rule_key(const std::string& rule) {
+    std::string s = trim(rule);
+    if (const auto by = s.find(" by "); by != std::string::npos) s.resize(by);
+    if (const auto from = s.find(" from "); from != std::string::npos) s.resize(from);
+    return join(words(s), " ");
+}
+
+struct Translated {
+    std::vector<std::string> rules;
+    std::size_t unwritable = 0;
+    std::optional<std::string> not_read;  // the kind name of a contextual lookup
+};
+
+class Namer {
+public:
+    explicit Namer(const std::vector<std::string>& names) : names_(names), cache_(names.size()) {}
+    // The feature-code name of a glyph identifier, or nothing.
+    const std::optional<std::string>& operator()(std::uint32_t g) {
+        static const std::optional<std::string> none;
+        if (g >= names_.size()) return none;
+        if (!cache_[g]) cache_[g] = fea_glyph_name(names_[g]);
+        return *cache_[g];
+    }
+
+private:
+    const std::vector<std::string>& names_;
+    std::vector<std::optional<std::optional<std::string>>> cache_;
+};
+
+Translated translate(const Lookup& lookup, Namer& name, std::size_t& budget) {
+    Translated out;
+    switch (lookup.type) {
+    case 5: out.not_read = "contextuel"; return out;
+    case 6: out.not_read = "contextuel chaîné"; return out;
+    case 8: out.not_read = "inverse"; return out;
+    default: break;
+    }
+    auto emit = [&](std::string rule) {
+        if (budget == 0) return false;
+        --budget;
+        out.rules.push_back(std::move(rule));
+        return true;
+    };
+    for (const Span t : lookup.subtables) {
+        const auto cov_t = at_offset(t, u16(t, 2), 4);
+        const auto coverage = cov_t ? read_coverage(*cov_t) : std::nullopt;
+        if (!coverage) continue;
+        const std::uint16_t format = u16(t, 0);
+        for (const auto& [g, k] : *coverage) {
+            if (budget == 0) return out;
+            const auto& input = name(g);
+            switch (lookup.type) {
+            case 1: {
+                std::optional<std::uint32_t> output;
+                if (format == 1 && t.size() >= 6) output = static_cast<std::uint16_t>(g + u16(t, 4));
+                else if (format == 2 && t.size() >= 6) {
+                    if (k < u16(t, 4) && fits(t, 6 + 2 * std::size_t{k}, 2)) output = u16(t, 6 + 2 * k);
+                    else {
+                        ++out.unwritable;
+                        continue;
+                    }
+                } else
+                    continue;
+                const auto& o = name(*output);
+                if (!input || !o) ++out.unwritable;
+                else emit(fmt::format("    sub {} by {};", *input, *o));
+                break;
+            }
+            case 2:
+            case 3: {
+                const std::size_t count = u16(t, 4);
+                if (k >= count || !fits(t, 6, 2 * count)) continue;
+                const auto seq = at_offset(t, u16(t, 6 + 2 * k), 2);
+                if (!seq) continue;
+                const std::size_t n = u16(*seq, 0);
+                if (!fits(*seq, 2, 2 * n)) continue;
+                std::vector<std::string> outs;
+                bool ok = input.has_value();
+                for (std::size_t i = 0; i < n && ok; ++i) {
+                    const auto& o = name(u16(*seq, 2 + 2 * i));
+                    if (o) outs.push_back(*o);
+                    else ok = false;
+                }
+                if (lookup.type == 3 && n == 0) ok = false;
+                if (!ok) ++out.unwritable;
+                else if (lookup.type == 2)
+                    emit(fmt::format("    sub {} by {};", *input, outs.empty() ? "NULL" : join(outs, " ")));
+                else
+                    emit(fmt::format("    sub {} from [{}];", *input, join(outs, " ")));
+                break;
+            }
+            case 4: {
+                const std::size_t count = u16(t, 4);
+                if (k >= count || !fits(t, 6, 2 * count)) continue;
+                const auto set = at_offset(t, u16(t, 6 + 2 * k), 2);
+                if (!set) continue;
+                const std::size_t n = u16(*set, 0);
+                if (!fits(*set, 2, 2 * n)) continue;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const auto lig = at_offset(*set, u16(*set, 2 + 2 * i), 4);
+                    if (!lig) continue;
+                    const std::size_t components = u16(*lig, 2);
+                    const std::size_t rest = components > 1 ? components - 1 : 0;
+                    if (!fits(*lig, 4, 2 * rest)) continue;
+                    std::vector<std::string> ins;
+                    bool ok = input.has_value();
+                    if (ok) ins.push_back(*input);
+                    for (std::size_t c = 0; c < rest && ok; ++c) {
+                        const auto& o = name(u16(*lig, 4 + 2 * c));
+                        if (o) ins.push_back(*o);
+                        else ok = false;
+                    }
+                    const auto& ligature = name(u16(*lig, 0));
+                    if (!ok || !ligature) ++out.unwritable;
+                    else if (!emit(fmt::format("    sub {} by {};", join(ins, " "), *ligature))) return out;
+                }
+                break;
+            }
+            default: return out;
+            }
+        }
+    }
+    return out;
+}
+
+const char* english_kind(const std::string& french) {
+    if (french == "contextuel") return "contextual";
+    if (french == "contextuel chaîné") return "chained contextual";
+    return "reverse";
+}
+
+}  // namespace
+
+namespace detail {
+
+void import_substitutions(const sfnt::Reader& reader, model::Font& font, const std::vector<std::string>& glyph_names,
+                          const std::set<LangSys>& positioning_systems, ImportReport& report) {
+    const auto gsub = reader.directory().table(make_tag("GSUB"));
+    FeatureMap map;
+    std::optional<Span> lookup_list;
+    if (gsub && gsub->size() >= 10) {
+        const auto features = at_offset(*gsub, u16(*gsub, 6), 2);
+        lookup_list = at_offset(*gsub, u16(*gsub, 8), 2);
+        if (features && lookup_list) map = feature_lookup_map(at_offset(*gsub, u16(*gsub, 4), 2), *features);
+    }
+    std::set<std::uint16_t> referenced;
+    for (const auto& [tag, by_system] : map)
+        for (const auto& [system, lookups] : by_system) referenced.insert(lookups.begin(), lookups.end());
+
+    std::map<std::uint16_t, std::string> blocks;
+    std::map<std::uint16_t, int> kinds;
+    std::map<std::uint16_t, std::string> not_read;
+    std::vector<std::string> filtered;  // lookups whose mark filtering set or attachment type was dropped
+    std::size_t unwritable = 0;
+    std::size_t budget = max_layout_entries;
+    Namer namer(glyph_names);
+    for (std::uint16_t index : referenced) {
+        if (!lookup_list || budget == 0) break;
+        const auto lookup = read_lookup(*lookup_list, index, 7);
+        if (!lookup) continue;
+        Translated t = translate(*lookup, namer, budget);
+        unwritable += t.unwritable;
+        if (t.not_read) {
+            not_read[index] = *t.not_read;
+            continue;
+        }
+        if (t.rules.empty()) continue;
+        std::vector<std::string> rules;
+        std::set<std::string> seen;
+        for (auto& r : t.rules)
+            if (seen.insert(rule_key(r)).second) rules.push_back(std::move(r));
+        std::vector<std::string> flags;
+        if (lookup->flag & 0x0001) flags.push_back("RightToLeft");
+        if (lookup->flag & 0x0002) flags.push_back("IgnoreBaseGlyphs");
+        if (lookup->flag & 0x0004) flags.push_back("IgnoreLigatures");
+        if (lookup->flag & 0x0008) flags.push_back("IgnoreMarks");
+        if (lookup->flag & 0xFF10) filtered.push_back(std::to_string(index));
+        const std::string flag_line = flags.empty() ? "" : fmt::format("    lookupflag {};\n", join(flags, " "));
+        blocks[index] = fmt::format("lookup import{0} {{\n{1}{2}\n}} import{0};", index, flag_line, join(rules, "\n"));
+        kinds[index] = lookup->type;
+    }
+    if (budget == 0)
+        report.push_note(fmt::format("GSUB : plus de {} règles, la suite n’est pas lue", max_layout_entries),
+                         fmt::format("GSUB: more than {} rules, the rest is not read", max_layout_entries));
+
+    // Language systems.
+    std::set<LangSys> gsub_systems;
+    std::set<std::string> gsub_scripts;
+    for (const auto& [tag, by_system] : map)
+        for (const auto& [system, lookups] : by_system) {
+            gsub_systems.insert(system);
+            gsub_scripts.insert(system.first);
+        }
+    std::set<LangSys> all = gsub_systems;
+    all.insert(positioning_systems.begin(), positioning_systems.end());
+    std::set<LangSys> chosen;
+    if (std::any_of(all.begin(), all.end(), [](const LangSys& s) { return s.first != "DFLT"; })) {
+        chosen = all;
+        for (const auto& s : all) chosen.insert({s.first, "dflt"});
+        chosen.insert({"DFLT", "dflt"});
+    }
+    const std::vector<std::string> header = language_system_lines(chosen);
+
+    // Feature blocks.
+    std::vector<LangSys> pairs;
+    if (!chosen.empty()) {
+        // Sorted as the languagesystem lines are, so per-system records come out in that order.
+        pairs.assign(chosen.begin(), chosen.end());
+    } else {
+        pairs.assign(gsub_systems.begin(), gsub_systems.end());
+    }
+    auto system_key = [](const LangSys& p) { return std::tuple(p.first != "DFLT", p.first, p.second != "dflt", p.second); };
+    std::vector<Block> list;
+    for (const auto& [index, text] : blocks) list.push_back({true, index, text});
+    for (const auto& [tag, by_system] : map) {
+        struct Record {
+            LangSys system;
+            std::vector<std::uint16_t> lookups;
+        };
+        std::vector<Record> records;
+        for (const auto& pair : pairs) {
+            const LangSys* entry = nullptr;
+            auto gsub_has = [&](const LangSys& s) { return gsub_systems.contains(s); };
+            LangSys candidate;
+            if (gsub_has(pair)) candidate = pair;
+            else if (gsub_scripts.contains(pair.first)) candidate = {pair.first, "dflt"};
+            else if (gsub_has({"DFLT", pair.second})) candidate = {"DFLT", pair.second};
+            else candidate = {"DFLT", "dflt"};
+            if (gsub_has(candidate)) entry = &candidate;
+            std::vector<std::uint16_t> lookups;
+            if (entry)
+                if (const auto it = by_system.find(*entry); it != by_system.end())
+                    for (auto l : it->second)
+                        if (blocks.contains(l)) lookups.push_back(l);
+            records.push_back({pair, std::move(lookups)});
+        }
+        if (std::all_of(records.begin(), records.end(), [](const Record& r) { return r.lookups.empty(); })) continue;
+        std::vector<std::string> lines;
+        if (tag == "aalt") {
+            for (const auto& [other, other_systems] : map) {
+                if (other == "aalt") continue;
+                bool listed = false;
+                for (const auto& [s, lookups] : other_systems)
+                    for (auto l : lookups)
+                        if (const auto k = kinds.find(l); k != kinds.end() && (k->second == 1 || k->second == 3)) listed = true;
+                if (listed) lines.push_back(fmt::format("    feature {};", other));
+            }
+            if (lines.empty()) continue;
+        } else if (std::all_of(records.begin(), records.end(), [&](const Record& r) { return r.lookups == records[0].lookups; })) {
+            for (auto l : records[0].lookups) lines.push_back(fmt::format("    lookup import{};", l));
+        } else {
+            std::stable_sort(records.begin(), records.end(),
+                             [&](const Record& a, const Record& b) { return system_key(a.system) < system_key(b.system); });
+            std::optional<std::string> script;
+            for (const auto& r : records) {
+                if (script != r.system.first) lines.push_back(fmt::format("    script {};", r.system.first));
+                script = r.system.first;
+                if (r.system.second != "dflt") lines.push_back(fmt::format("    language {} exclude_dflt;", r.system.second));
+                for (auto l : r.lookups) lines.push_back(fmt::format("    lookup import{};", l));
+            }
+        }
+        list.push_back({false, 0, fmt::format("feature {0} {{\n{1}\n}} {0};", tag, join(lines, "\n"))});
+    }
+    const bool any_feature = std::any_of(list.begin(), list.end(), [](const Block& b) { return !b.is_lookup; });
+
+    // Notes, before validation adds its own.
+    if (!not_read.empty()) {
+        std::set<std::string> affected;
+        for (const auto& [tag, by_system] : map)
+            for (const auto& [s, lookups] : by_system)
+                for (auto l : lookups)
+                    if (not_read.contains(l)) affected.insert(tag);
+        const std::string features = join(std::vector<std::string>(affected.begin(), affected.end()), ", ");
+        for (const char* kind : {"contextuel", "contextuel chaîné", "inverse"}) {
+            const auto n = std::count_if(not_read.begin(), not_read.end(), [&](const auto& e) { return e.second == kind; });
+            if (n == 0) continue;
+            report.push_note(fmt::format("GSUB {} : {} lookup(s) ({})", kind, n, features),
+                             fmt::format("GSUB {}: {} lookup(s) ({})", english_kind(kind), n, features));
+        }
+    }
+    if (unwritable > 0)
+        report.push_note(fmt::format("{} substitution(s) aux noms de glyphes hors syntaxe FEA", unwritable),
+                         fmt::format("{} substitution(s) with glyph names outside FEA syntax", unwritable));
+    if (!filtered.empty())
+        report.push_note(fmt::format("GSUB : filtrage des marques ignoré (lookups {})", join(filtered, ", ")),
+                         fmt::format("GSUB: mark filtering ignored (lookups {})", join(filtered, ", ")));
+
+    std::vector<std::string> rejected;
+    if (any_feature) rejected = validate_import_blocks(header, list, glyph_names, report);
+    const bool header_refused = std::find(rejected.begin(), rejected.end(), "languagesystem") != rejected.end();
+    const bool has_code = font.features.find_first_not_of(" \t\n\r\f\v") != std::string::npos;
+    std::string previous = font.features;
+    while (!previous.empty() && std::isspace(static_cast<unsigned char>(previous.back()))) previous.pop_back();
+
+    if (std::any_of(list.begin(), list.end(), [](const Block& b) { return !b.is_lookup; })) {
+        std::vector<std::string> sections = {
+            "# Substitutions reprises de la fonte importée (simples, multiples, alternatives et ligatures ; les "
+            "règles contextuelles ne sont pas reprises)"};
+        if (!header.empty()) sections.push_back(join(header, "\n"));
+        for (const auto& b : list) sections.push_back(b.text);
+        const std::string text = join(sections, "\n\n");
+        font.features = has_code ? previous + "\n\n" + text : text;
+        font.auto_features = false;
+        report.gsub_lookups = static_cast<std::uint64_t>(std::count_if(list.begin(), list.end(), [](const Block& b) { return b.is_lookup; }));
+        report.feature_tags.clear();
+        for (const auto& b : list)
+            if (!b.is_lookup) {
+                const auto w = words(b.text);
+                report.feature_tags.push_back(w.size() > 1 ? w[1] : "?");
+            }
+    } else if (!header.empty() && !header_refused) {
+        const std::string text =
+            "# Systèmes d’écriture de la fonte importée : le crénage et les ancres jouent pour chacun\n" + join(header, "\n");
+        font.features = has_code ? text + "\n\n" + previous : text;
+    }
+}
+
+std::vector<std::string> validate_import_blocks(const std::vector<std::string>& header_lines, std::vector<Block>& blocks,
+                                                const std::vector<std::string>& glyph_names, ImportReport& report) {
+    const fea::GlyphMap glyphs = fea::GlyphMap::from_names(glyph_names);
+    std::vector<std::string> rejected;
+    std::string first_error;
+    for (int round = 0; round < 8; ++round) {
+        auto text = std::make_shared<std::string>(join(header_lines, "\n"));
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        for (const auto& b : blocks) {
+            if (!text->empty()) *text += "\n\n";
+            spans.emplace_back(text->size(), text->size() + b.text.size());
+            *text += b.text;
+        }
+        const fea::ParseResult parsed =
+            fea::parse(text, sfnt::import_fea_name, glyphs, fea::memory_resolver(std::string(sfnt::import_fea_name), text));
+        if (!parsed.tree) break;
+        std::vector<fea::Diagnostic> errors;
+        for (const auto& d : parsed.diagnostics)
+            if (d.level == fea::Level::error) errors.push_back(d);
+        if (errors.empty())
+            for (const auto& d : fea::validate(*parsed.tree, glyphs))
+                if (d.level == fea::Level::error) errors.push_back(d);
+        if (errors.empty()) break;
+        if (first_error.empty()) first_error = errors.front().message;
+        std::set<std::size_t> bad;
+        for (const auto& e : errors)
+            for (std::size_t i = 0; i < spans.size(); ++i)
+                if (e.begin >= spans[i].first && e.begin < spans[i].second) {
+                    bad.insert(i);
+                    break;
+                }
+        if (bad.empty()) {
+            rejected.push_back("languagesystem");
+            blocks.clear();
+            break;
+        }
+        std::set<std::uint16_t> removed_lookups;
+        for (auto it = bad.rbegin(); it != bad.rend(); ++it) {
+            const Block& b = blocks[*it];
+            if (b.is_lookup) {
+                rejected.push_back(fmt::format("lookup {}", b.lookup));
+                removed_lookups.insert(b.lookup);
+            } else {
+                const auto w = words(b.text);
+                rejected.push_back(w.size() > 1 ? w[1] : "?");
+            }
+            blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(*it));
+        }
+        for (auto& b : blocks) {
+            if (b.is_lookup) continue;
+            std::vector<std::string> kept;
+            std::string_view rest = b.text;
+            while (true) {
+                const auto end = rest.find('\n');
+                std::string_view line = rest.substr(0, end);
+                if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+                bool drop = false;
+                for (auto l : removed_lookups) drop = drop || trim(line) == fmt::format("lookup import{};", l);
+                if (!drop) kept.emplace_back(line);
+                if (end == std::string_view::npos) break;
+                rest.remove_prefix(end + 1);
+            }
+            b.text = join(kept, "\n");
+        }
+        std::erase_if(blocks, [](const Block& b) {
+            return !b.is_lookup && b.text.find("lookup import") == std::string::npos &&
+                   b.text.find("    feature ") == std::string::npos;
+        });
+    }
+    if (!rejected.empty()) {
+        // The first 80 characters, not bytes: a cut inside a character would leave invalid UTF-8.
+        std::string cut;
+        std::size_t chars = 0;
+        for (std::size_t i = 0; i < first_error.size() && chars < 80; ++chars) {
+            std::size_t len = 1;
+            const auto c = static_cast<unsigned char>(first_error[i]);
+            if (c >= 0xF0) len = 4;
+            else if (c >= 0xE0) len = 3;
+            else if (c >= 0xC0) len = 2;
+            cut += first_error.substr(i, len);
+            i += len;
+        }
+        const std::string names = join(rejected, ", ");
+        report.push_note(fmt::format("GSUB : {} bloc(s) refusé(s) par l’analyseur de features ({}) : « {} »", rejected.size(), names, cut),
+                         fmt::format("GSUB: {} block(s) rejected by the feature parser ({}): “{}”", rejected.size(), names, cut));
+    }
+    return rejected;
+}
+
+}  // namespace detail
+
+}  // namespace quillery::sfntimport

@@ -1,0 +1,474 @@
+// The batch command language: the line runner and its guard, arguments and number texts,
+// targets and masters, the non-finite guard, and the outline, kerning and component commands.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "core/batch/batch.h"
+#include "core/edit/edit.h"
+#include "core/lang/lang.h"
+#include "core/model_test_util.h"
+#include "core/project/project.h"
+
+namespace quillery {
+namespace {
+
+using batch::BatchState;
+using test::component;
+using test::contour;
+using test::on;
+using test::square;
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Two masters; A, B (capitals), a (lower case), one (figure), acomp (a composite of a) and
+// space, which has no layer at all. B draws two overlapping squares, A a clockwise one.
+model::Font fixture() {
+    model::Font font;
+    font.masters.push_back(model::Master{});
+    font.masters[1].id = "m02";
+    font.masters[1].name = "Bold";
+    auto layer = [](std::vector<model::Contour> contours) {
+        model::Layer l;
+        l.width = 600;
+        l.contours = std::move(contours);
+        return l;
+    };
+    auto& A = test::add(font, "A", 0x41);
+    A.layers["m01"] = layer({contour({on(100, 0), on(100, 500), on(500, 500), on(500, 0)})});
+    A.layers["m02"] = layer({square(80, 0, 440)});
+    test::add(font, "B", 0x42).layers["m01"] = layer({square(100, 0, 300), square(250, 100, 300)});
+    test::add(font, "a", 0x61).layers["m01"] = layer({square(50, 0, 400)});
+    test::add(font, "one", 0x31).layers["m01"] = layer({square(200, 0, 100)});
+    auto& acomp = test::add(font, "acomp");
+    acomp.layers["m01"].width = 500;
+    acomp.layers["m01"].components.push_back(component("a", 20, 0));
+    test::add(font, "space", 0x20);
+    // Glyphs start with a layer in every master: keep only those drawn above.
+    for (auto& g : font.glyphs) {
+        if (g.name != "A") g.layers.erase("m02");
+        if (g.name == "space") g.layers.clear();
+    }
+    font.reindex();
+    return font;
+}
+
+std::string saved(const model::Font& font) { return project::to_json(font).value(); }
+
+struct Said {
+    batch::Result english;
+    batch::Result french;
+};
+
+// Runs the lines on copies of the font and state in both languages; the last result of each.
+Said run_lines(const model::Font& font, const BatchState& state, const std::vector<std::string>& lines,
+               model::Font* font_after = nullptr, BatchState* state_after = nullptr) {
+    Said said;
+    for (bool english : {true, false}) {
+        lang::LanguageGuard guard(english);
+        model::Font f = font;
+        BatchState s = state;
+        batch::Result r;
+        for (const auto& line : lines) r = batch::run(f, s, line);
+        (english ? said.english : said.french) = r;
+        if (english && font_after) *font_after = f;
+        if (english && state_after) *state_after = s;
+    }
+    return said;
+}
+
+// ---- The runner, the state commands and the shared errors ----
+
+struct LineCase {
+    std::vector<std::string> lines;
+    bool ok;
+    std::string english;
+    std::string french;
+};
+
+TEST(BatchRunner, MessagesAndErrorsInBothLanguages) {
+    const model::Font font = fixture();
+    const std::vector<LineCase> cases = {
+        {{""}, true, "", ""},
+        {{" \t\u00a0 "}, true, "", ""},
+        {{"#fit 150"}, true, "", ""},
+        {{"select all"}, true, "6 glyph(s) targeted", "6 glyphe(s) visé(s)"},
+        {{"select upper"}, true, "2 glyph(s) targeted", "2 glyphe(s) visé(s)"},
+        {{"select digits"}, true, "1 glyph(s) targeted", "1 glyphe(s) visé(s)"},
+        {{"select A A nope"}, true, "2 glyph(s) targeted", "2 glyphe(s) visé(s)"},
+        {{"FIT"}, false, "unknown command: FIT", "commande inconnue : FIT"},
+        {{"fit # 150"}, false, "fit pct: \"#\" is not a number", "fit pct : « # » n'est pas un nombre"},
+        {{"master Bold"}, true, "master m02", "master m02"},
+        {{"master m02"}, true, "master m02", "master m02"},
+        {{"master"}, false, "unknown master \"\"", "master «  » inconnu"},
+        {{"fit"}, true, "5 layer(s) fitted", "5 calque(s) ajusté(s)"},
+        {{"master Bold", "fit ROUND"}, true, "1 layer(s) fitted", "1 calque(s) ajusté(s)"},
+        {{"fit 150"}, false, "fit pct: 150 out of range (0 to 100)", "fit pct : 150 hors bornes (0 à 100)"},
+        {{"fit 1e400"}, false, "fit pct: \"1e400\" is not a finite number",
+         "fit pct : « 1e400 » n'est pas un nombre fini"},
+        {{"fit NaN"}, false, "fit pct: \"NaN\" is not a finite number", "fit pct : « NaN » n'est pas un nombre fini"},
+        {{"transform slant 60"}, false, "transform slant degrees: 60 out of range (strictly between -60 and 60)",
+         "transform slant degrés : 60 hors bornes (strictement entre -60 et 60)"},
+        {{"transform slant 75"}, false, "transform slant degrees: 75 out of range (-60 to 60)",
+         "transform slant degrés : 75 hors bornes (-60 à 60)"},
+        {{"transform"}, false, "transform rotate|scale|slant value", "transform rotate|scale|slant valeur"},
+        {{"harmonize 250"}, false, "harmonize fidelity: 250 out of range (0 to 100)",
+         "harmonize fidélité : 250 hors bornes (0 à 100)"},
+        {{"round 12.5"}, true, "5 layer(s), corners rounded to 12.5", "5 calque(s), coins arrondis à 12.5"},
+        {{"round 2000"}, false, "round radius: 2000 out of range (0 to 1000)",
+         "round rayon : 2000 hors bornes (0 à 1000)"},
+        {{"offset grid keep"}, false, "offset: keep and grid are mutually exclusive",
+         "offset : keep et grid s'excluent"},
+        {{"offset grid"}, false, "\"offset grid\" is not available in this build yet",
+         "« offset grid » n’est pas encore disponible dans cette version"},
+        {{"zones"}, false, "\"zones\" is not available in this build yet",
+         "« zones » n’est pas encore disponible dans cette version"},
+        {{"autospace"}, false, "\"autospace\" is not available in this build yet",
+         "« autospace » n’est pas encore disponible dans cette version"},
+        {{"autofeatures"}, false, "\"autofeatures\" is not available in this build yet",
+         "« autofeatures » n’est pas encore disponible dans cette version"},
+        {{"autofeatures off"}, true, "automatic features off", "features automatiques désactivées"},
+        {{"components"}, false, "components: align [off] or resolve expected, not \"\"",
+         "components : align [off] ou resolve attendu, pas «  »"},
+        {{"components align"}, true, "1 component(s) aligned in 1 glyph(s)", "1 composant(s) aligné(s) dans 1 glyphe(s)"},
+        {{"components align off"}, true, "0 component(s) unaligned in 1 glyph(s)",
+         "0 composant(s) désaligné(s) dans 1 glyphe(s)"},
+        {{"select A", "components align"}, true, "0 component(s) aligned in 0 glyph(s)",
+         "0 composant(s) aligné(s) dans 0 glyphe(s)"},
+        {{"metrics-update"}, true, "0 metric(s) updated", "0 métrique(s) mise(s) à jour"},
+        {{"language add"}, false, "unknown language: \"\" (e.g. polish, pl, polonais)",
+         "langue inconnue : «  » (ex. polish, pl, polonais)"},
+        {{"language frob"}, false, "language list|add name", "language list|add nom"},
+        {{"simplify"}, true, "5 layer(s): 0 contour(s) simplified, 5 left (no gain), 0 skipped",
+         "5 calque(s) : 0 contour(s) simplifié(s), 5 laissé(s) sans gain, 0 sauté(s)"},
+        {{"harmonize handles 50"}, true, "5 layer(s), 0 node(s) harmonized, 0 held back by fidelity",
+         "5 calque(s), 0 nœud(s) harmonisé(s), 0 retenu(s) par la fidélité"},
+        {{"select B", "overlap"}, true, "1 layer(s), overlaps removed", "1 calque(s), chevauchements fusionnés"},
+        {{"select nope", "correct"}, true, "0 layer(s), direction corrected", "0 calque(s), sens corrigé"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        const Said said = run_lines(font, {}, c.lines);
+        ASSERT_EQ(said.english.has_value(), c.ok);
+        ASSERT_EQ(said.french.has_value(), c.ok);
+        EXPECT_EQ(c.ok ? *said.english : said.english.error(), c.english);
+        EXPECT_EQ(c.ok ? *said.french : said.french.error(), c.french);
+    }
+}
+
+TEST(BatchRunner, FailedLinesLeaveFontAndStateAsTheyWere) {
+    const model::Font font = fixture();
+    BatchState chosen;
+    chosen.targets = std::vector<std::string>{"A", "B"};
+    chosen.master = "m01";
+    // Errors of every kind: unknown word, bad argument, usage, unavailable operation.
+    for (const char* line : {"FIT", "fit x", "fit 150", "transform", "components x", "zones", "language add xx"}) {
+        SCOPED_TRACE(line);
+        model::Font f = font;
+        BatchState s = chosen;
+        ASSERT_FALSE(batch::run(f, s, line));
+        EXPECT_EQ(saved(f), saved(font));
+        EXPECT_EQ(s, chosen);
+    }
+}
+
+// A command of the test's own that changes glyphs, then fails or throws.
+batch::Result spoil(model::Font& font, BatchState& state, const batch::Words& words) {
+    for (auto& glyph : font.glyphs)
+        for (auto& [key, layer] : glyph.layers) layer.width += 7;
+    font.glyphs.pop_back();
+    state.targets = std::vector<std::string>{"spoilt"};
+    state.master = "m02";
+    if (words.size() > 1 && words[1] == "throw") throw std::runtime_error("thrown");
+    return std::unexpected(std::string("spoilt"));
+}
+
+TEST(BatchRunner, GuardPutsBackWhatAFailingCommandChanged) {
+    const model::Font font = fixture();
+    BatchState chosen;
+    chosen.targets = std::vector<std::string>{"a"};
+    for (const char* line : {"spoil", "spoil throw"}) {
+        SCOPED_TRACE(line);
+        model::Font f = font;
+        BatchState s = chosen;
+        const auto r = batch::run_with(f, s, line, spoil);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), std::string(line) == "spoil" ? "spoilt" : "thrown");
+        EXPECT_EQ(saved(f), saved(font));
+        EXPECT_EQ(s, chosen);
+    }
+    // The direct forms take no copy: what the command changed before failing stays.
+    for (const char* line : {"select x", "master x", "language", "language list more"}) {
+        SCOPED_TRACE(line);
+        model::Font f = font;
+        BatchState s = chosen;
+        ASSERT_FALSE(batch::run_with(f, s, line, spoil));
+        EXPECT_EQ(f.glyphs.size(), font.glyphs.size() - 1);
+        EXPECT_EQ(s.master, "m02");
+    }
+    // "language add" is guarded.
+    model::Font f = font;
+    BatchState s = chosen;
+    ASSERT_FALSE(batch::run_with(f, s, "language add polish", spoil));
+    EXPECT_EQ(saved(f), saved(font));
+    // A hash sign makes a comment only as the first character of the first word.
+    EXPECT_EQ(batch::run_with(f, s, "  #spoil", spoil), std::string());
+}
+
+// A layer command that reshapes every target layer and moves a component, then fails: undone
+// from the journal of what it touched, without a copy of the font.
+batch::Result reshape_then_fail(model::Font& font, BatchState& state, const batch::Words&) {
+    batch::for_each_target_layer("m01", font, state.targets, [](model::Layer& l) {
+        l.width = 1;
+        l.contours.clear();
+        for (auto& c : l.components) c.xform.e = 999;
+    });
+    // Twice over the same glyph: the first state is the one kept.
+    batch::for_each_target_layer("m01", font, state.targets, [](model::Layer& l) { l.anchors.push_back({"x", 1, 1}); });
+    return std::unexpected(std::string("late failure"));
+}
+
+TEST(BatchRunner, JournalPutsBackWhatALayerCommandChanged) {
+    const model::Font font = fixture();
+    for (const char* line : {"fit", "overlap 1", "transform"}) {
+        SCOPED_TRACE(line);
+        model::Font f = font;
+        BatchState s;
+        const auto r = batch::run_with(f, s, line, reshape_then_fail);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(saved(f), saved(font));
+        EXPECT_EQ(f.glyph("acomp")->layers["m01"].components[0].xform.e, 20);
+    }
+    // What was journaled is dropped on success; the next failure goes back only to its own start.
+    model::Font f = font;
+    BatchState s;
+    ASSERT_TRUE(batch::run(f, s, "correct"));
+    const std::string corrected = saved(f);
+    ASSERT_FALSE(batch::run_with(f, s, "smooth", reshape_then_fail));
+    EXPECT_EQ(saved(f), corrected);
+}
+
+TEST(BatchRunner, SelectionsTargetWhatTheyName) {
+    lang::LanguageGuard english(true);
+    model::Font font = fixture();
+    BatchState s;
+    // Stored names: after a rename, the old names resolve to nothing.
+    ASSERT_EQ(*batch::run(font, s, "select upper"), "2 glyph(s) targeted");
+    ASSERT_TRUE(font.rename_glyph("A", "Alpha"));
+    EXPECT_EQ(batch::target_indices(font, s.targets), std::vector<std::size_t>{1});
+    // A number argument that fails keeps the targets in place.
+    ASSERT_TRUE(batch::run(font, s, "select a a"));
+    ASSERT_FALSE(batch::run(font, s, "fit x"));
+    EXPECT_EQ(s.targets, (std::vector<std::string>{"a", "a"}));
+    // Duplicates visit a layer twice.
+    EXPECT_EQ(*batch::run(font, s, "smooth"), "2 layer(s) smoothed");
+
+    // A category matching no glyph targets nothing, not the whole font.
+    model::Font lower;
+    test::add(lower, "a", 0x61).layers["m01"].contours.push_back(square(0, 0, 100));
+    lower.reindex();
+    const std::string before = saved(lower);
+    BatchState t;
+    EXPECT_EQ(*batch::run(lower, t, "select upper"), "0 glyph(s) targeted");
+    EXPECT_EQ(*batch::run(lower, t, "transform scale 300"), "0 layer(s) transformed");
+    EXPECT_EQ(saved(lower), before);
+    EXPECT_EQ(*batch::run(lower, t, "select all"), "1 glyph(s) targeted");
+    EXPECT_EQ(*batch::run(lower, t, "transform scale 300"), "1 layer(s) transformed");
+}
+
+TEST(BatchRunner, RemovedMasterFallsBackToTheFirst) {
+    lang::LanguageGuard english(true);
+    model::Font font = fixture();
+    BatchState s;
+    ASSERT_TRUE(batch::run(font, s, "master Bold"));
+    EXPECT_EQ(*batch::run(font, s, "smooth"), "1 layer(s) smoothed");
+    font.remove_master("m02");
+    EXPECT_EQ(batch::resolve_master(font, s), "m01");
+    EXPECT_EQ(*batch::run(font, s, "smooth"), "5 layer(s) smoothed");
+}
+
+// ---- The non-finite guard ----
+
+TEST(BatchGuard, NonFiniteDrawingsStopEditingCommands) {
+    auto font_with = [](std::size_t bad) {
+        model::Font font;
+        for (std::size_t i = 0; i < 10; ++i) {
+            auto& g = test::add(font, "g" + std::to_string(i));
+            g.layers["m01"].contours.push_back(square(0, 0, 100));
+            if (i < bad) g.layers["m01"].contours[0].nodes[2].y = NaN;
+        }
+        font.reindex();
+        return font;
+    };
+    const std::string head = "glyph(s) with non-finite coordinates (NaN) in master m01 (";
+    const Said nine = run_lines(font_with(9), {}, {"smooth"});
+    EXPECT_EQ(nine.english.error(), "9 " + head + "g0 g1 g2 g3 g4 g5 g6 g7 \u2026): the drawing must be repaired "
+                                          "before \"smooth\" (reopening the file repairs it)");
+    EXPECT_EQ(nine.french.error(), "9 glyphe(s) à coordonnées non finies (NaN) dans le master m01 (g0 g1 g2 g3 g4 g5 "
+                                   "g6 g7 \u2026) : le dessin doit être réparé avant « smooth » (rouvrir le fichier "
+                                   "le répare)");
+    const Said eight = run_lines(font_with(8), {}, {"FOO"});
+    EXPECT_EQ(eight.english.error(), "8 " + head + "g0 g1 g2 g3 g4 g5 g6 g7): the drawing must be repaired before "
+                                           "\"FOO\" (reopening the file repairs it)");
+    // Other kinds of non-finite values, each alone.
+    for (int kind = 0; kind < 3; ++kind) {
+        model::Font font = font_with(0);
+        auto& layer = font.glyphs[3].layers["m01"];
+        if (kind == 0) layer.width = NaN;
+        if (kind == 1) layer.components.push_back(model::Component{"g0", model::Affine{1, 0, 0, 1, 0, NaN}, false});
+        if (kind == 2) layer.anchors.push_back(model::Anchor{"top", std::numeric_limits<double>::infinity(), 0});
+        EXPECT_EQ(batch::non_finite_glyphs(font, "m01", batch::target_indices(font, std::nullopt)),
+                  std::vector<std::string>{"g3"});
+    }
+    // The state commands still work, and a target list without the bad glyph passes.
+    lang::LanguageGuard english(true);
+    model::Font font = font_with(1);
+    BatchState s;
+    EXPECT_TRUE(batch::run(font, s, "autofeatures off"));
+    EXPECT_TRUE(batch::run(font, s, "language list"));
+    EXPECT_EQ(*batch::run(font, s, "select g5 g6"), "2 glyph(s) targeted");
+    EXPECT_EQ(*batch::run(font, s, "smooth"), "2 layer(s) smoothed");
+}
+
+// ---- Arguments and number texts ----
+
+TEST(BatchArguments, NumbersAndTheirTexts) {
+    lang::LanguageGuard english(true);
+    const std::vector<std::pair<double, std::string>> texts = {
+        {1000, "1000"},      {0.1, "0.1"},         {0.25, "0.25"},
+        {-0.0, "0"},         {-60, "-60"},         {1e300, "9223372036854775807"},
+        {-1e300, "-9223372036854775808"},          {std::numeric_limits<double>::infinity(), "\u221E"},
+        {-std::numeric_limits<double>::infinity(), "\u2212\u221E"},            {NaN, "NaN"},
+        {1e-7, "0.0000001"},
+    };
+    for (const auto& [x, text] : texts) EXPECT_EQ(batch::number_text(x), text) << x;
+    EXPECT_EQ(batch::optional_number_text(std::nullopt), "\u2013");
+    EXPECT_EQ(batch::shortest_text(150), "150");
+
+    struct ArgCase {
+        std::string word;
+        std::expected<double, std::string> value;
+    };
+    const std::vector<ArgCase> cases = {
+        {"Round", 57},  {"KEEP", 57},  {"+5", 5}, {"-0.5e1", -5}, {".5", 0.5}, {"5.", 5},
+        {"infinity", std::unexpected("p: \"infinity\" is not a finite number")},
+        {"-INF", std::unexpected("p: \"-INF\" is not a finite number")},
+        {"1e-400", 0},
+        {"+-5", std::unexpected("p: \"+-5\" is not a number")},
+        {"nan(1)", std::unexpected("p: \"nan(1)\" is not a number")},
+        {"0x10", std::unexpected("p: \"0x10\" is not a number")},
+        {"1,5", std::unexpected("p: \"1,5\" is not a number")},
+        {"-11", std::unexpected("p: -11 out of range (-10 to 100)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(batch::number_arg({"cmd", c.word}, 1, "p", 57, -10, 100), c.value);
+    }
+    // Missing words give the default, which no bound tests; the strict form tests it.
+    EXPECT_EQ(batch::number_arg({"cmd"}, 1, "p", 500, 0, 100), 500);
+    EXPECT_EQ(batch::number_arg_strict({"cmd"}, 1, "p", 0, 0, 100).error(),
+              "p: 0 out of range (strictly between 0 and 100)");
+    // Switches are exact; option words in number positions are not.
+    EXPECT_FALSE(batch::has_switch({"offset", "Keep"}, "keep"));
+    EXPECT_TRUE(batch::has_switch({"offset", "1", "keep"}, "keep"));
+    EXPECT_EQ(batch::split_words(" a\u3000b\u2028c\td "), (batch::Words{"a", "b", "c", "d"}));
+    EXPECT_EQ(batch::split_words("é\u00a0#x"), (batch::Words{"é", "#x"}));
+}
+
+TEST(BatchArguments, LanguageStatusLines) {
+    {
+        lang::LanguageGuard english(true);
+        EXPECT_EQ(batch::language_status_line("french", {}, {}), "french: complete");
+        EXPECT_EQ(batch::language_status_line("french", {0xE9, 0x153}, {0x61}), "french: 2 missing éœ; 1 to draw a");
+    }
+    lang::LanguageGuard french(false);
+    EXPECT_EQ(batch::language_status_line("french", {}, {0x61}), "french : 1 à dessiner a");
+    EXPECT_EQ(batch::language_status_line("french", {0xE9}, {0x61}), "french : 1 manquant(s) é ; 1 à dessiner a");
+}
+
+// ---- What the commands do to the drawing ----
+
+TEST(BatchCommands, ChangeTheTargetLayers) {
+    lang::LanguageGuard english(true);
+    const model::Font font = fixture();
+    auto layer = [](const model::Font& f, const char* glyph, const char* master = "m01") -> const model::Layer& {
+        return f.glyph(glyph)->layers.at(master);
+    };
+
+    model::Font f = fixture();
+    BatchState s;
+    ASSERT_EQ(*batch::run(f, s, "correct"), "5 layer(s), direction corrected");
+    EXPECT_GT(layer(f, "A").contours[0].area(), 0);
+    EXPECT_LT(layer(font, "A").contours[0].area(), 0);
+    EXPECT_EQ(layer(f, "A", "m02"), layer(font, "A", "m02"));  // another master
+
+    f = fixture();
+    ASSERT_TRUE(batch::run(f, s, "select B"));
+    ASSERT_TRUE(batch::run(f, s, "overlap"));
+    EXPECT_EQ(layer(f, "B").contours.size(), 1u);
+    EXPECT_EQ(layer(f, "a"), layer(font, "a"));
+
+    // Scaled about the centre of the box, rounded to whole units.
+    f = fixture();
+    s = {};
+    ASSERT_TRUE(batch::run(f, s, "select one"));
+    ASSERT_EQ(*batch::run(f, s, "transform scale 150.5"), "1 layer(s) transformed");
+    const auto box = *edit::selection_bounds(layer(f, "one"), {});
+    EXPECT_EQ(box.x0, 175);  // 250 - 50 × 1.505 = 174.75
+    EXPECT_EQ(box.x1, 325);
+    EXPECT_EQ(box.y1, 125);
+
+    // All nodes on one point: the box is that point, which stays in place.
+    f = fixture();
+    f.glyph("one")->layers["m01"].contours = {contour({on(30, 40), on(30, 40), on(30, 40)})};
+    ASSERT_TRUE(batch::run(f, s, "transform rotate 90"));
+    for (const auto& n : layer(f, "one").contours[0].nodes) EXPECT_EQ(std::pair(n.x, n.y), std::pair(30.0, 40.0));
+
+    // tidy drops a closed contour of one on-curve node and keeps an open one.
+    f = fixture();
+    auto& a = f.glyph("a")->layers["m01"].contours;
+    a.push_back(contour({on(0, 0), test::off(5, 5), test::off(10, 0)}));
+    a.push_back(contour({on(0, 0)}, false));
+    ASSERT_EQ(*batch::run(f, s, "select a"), "1 glyph(s) targeted");
+    ASSERT_EQ(*batch::run(f, s, "tidy"), "1 layer(s) tidied");
+    ASSERT_EQ(layer(f, "a").contours.size(), 2u);
+    EXPECT_FALSE(layer(f, "a").contours[1].closed);
+
+    // offset contract 20: contract is an option word, so dx is the default 10 and dy 20.
+    f = fixture();
+    model::Font direct = fixture();
+    ASSERT_TRUE(batch::run(f, s, "offset contract 20"));
+    edit::offset(direct.glyph("a")->layers["m01"], {}, edit::OffsetMode::Inward, false, 10, 20);
+    EXPECT_EQ(layer(f, "a"), layer(direct, "a"));
+
+    // keep brings the top back to where it was.
+    f = fixture();
+    ASSERT_TRUE(batch::run(f, s, "offset 20 20 keep"));
+    EXPECT_EQ(edit::selection_bounds(layer(f, "a"), {})->y1, 400);
+}
+
+TEST(BatchCommands, KerningAndComponents) {
+    lang::LanguageGuard english(true);
+    model::Font f = fixture();
+    auto& kerning = f.masters[0].kerning;
+    kerning["A"]["B"] = 0;
+    kerning["A"]["gone"] = -40;
+    kerning["B"]["A"] = -30;
+    BatchState s;
+    EXPECT_EQ(*batch::run(f, s, "kern-clean"),
+              "2 pair(s) removed (1 at zero, 1 without glyph, 0 redundant, 0 below the threshold)");
+    EXPECT_EQ(f.masters[0].kerning.at("B").at("A"), -30);
+    EXPECT_EQ(*batch::run(f, s, "kern-clean 50"),
+              "1 pair(s) removed (0 at zero, 0 without glyph, 0 redundant, 1 below the threshold)");
+
+    // Aligning puts the component where its anchors say and the finishing step keeps it there.
+    ASSERT_EQ(*batch::run(f, s, "components align"), "1 component(s) aligned in 1 glyph(s)");
+    EXPECT_TRUE(f.glyph("acomp")->layers["m01"].components[0].aligned);
+    EXPECT_EQ(*batch::run(f, s, "components align off"), "1 component(s) unaligned in 1 glyph(s)");
+    EXPECT_FALSE(f.glyph("acomp")->layers["m01"].components[0].aligned);
+}
+
+}  // namespace
+}  // namespace quillery

@@ -1,0 +1,204 @@
+// The design-space model: order, regions, weights and values, by hand on small cases and
+// against fontTools' variation model on the masters of real families.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <random>
+#include <sstream>
+
+#include "core/glyphs/glyphs.h"
+#include "core/interp/interp.h"
+#include "core/ufo/ufo.h"
+#include "support/test_support.h"
+
+namespace quillery {
+namespace {
+
+using interp::Model;
+using interp::NormLocation;
+using interp::Region;
+using interp::Triple;
+
+std::vector<std::vector<double>> one_value_each(std::initializer_list<double> v) {
+    std::vector<std::vector<double>> out;
+    for (double x : v) out.push_back({x});
+    return out;
+}
+
+TEST(InterpModel, EmptyAndSingleMaster) {
+    Model none = Model::make({});
+    EXPECT_TRUE(none.order.empty() && none.regions.empty() && none.weights.empty());
+    EXPECT_TRUE(none.interpolate({}, {{"wght", 0.5}}).empty());
+
+    Model one = Model::make({NormLocation{}});
+    EXPECT_EQ(one.regions, std::vector<Region>{Region{}});
+    EXPECT_TRUE(one.weights[0].empty());
+    EXPECT_EQ(one.interpolate({{3.0, 4.0}}, {{"wght", -0.7}}), (std::vector<double>{3.0, 4.0}));
+}
+
+TEST(InterpModel, OneAxisCases) {
+    struct Case {
+        const char* what;
+        std::vector<NormLocation> locations;
+        std::vector<double> values;
+        std::vector<std::size_t> order;
+        std::vector<Region> regions;
+        std::vector<std::pair<double, double>> samples;  // (location on wght, expected)
+    };
+    const std::vector<Case> cases = {
+        {"default and +1", {{}, {{"wght", 1.0}}}, {10, 30}, {0, 1}, {{}, {{"wght", {0, 1, 1}}}}, {{0.5, 20}, {1.0, 30}, {0, 10}}},
+        {"-1, 0, +1: the default first, the others keep the caller's order",
+         {{{"wght", -1.0}}, {}, {{"wght", 1.0}}},
+         {0, 10, 40},
+         {1, 0, 2},
+         {{}, {{"wght", {-1, -1, 0}}}, {{"wght", {0, 1, 1}}}},
+         {{-0.5, 5}, {0.5, 25}, {-1, 0}}},
+        {"intermediate master: 0.5 sorts before 1 and cuts its region",
+         {{{"wght", 1.0}}, {}, {{"wght", 0.5}}},
+         {100, 0, 20},
+         {1, 2, 0},
+         {{}, {{"wght", {0, 0.5, 1}}}, {{"wght", {0.5, 1, 1}}}},
+         {{0.75, 60}, {0.25, 10}, {0.5, 20}, {1, 100}}},
+        {"two masters at one location: the later one wins there",
+         {{}, {{"wght", 1.0}}, {{"wght", 1.0}}},
+         {0, 10, 50},
+         {0, 1, 2},
+         {{}, {{"wght", {0, 1, 1}}}, {{"wght", {0, 1, 1}}}},
+         {{1.0, 50}}},
+        {"no master at the default: zeros there",
+         {{{"wght", -1.0}}, {{"wght", 1.0}}},
+         {10, 30},
+         {0, 1},
+         {{{"wght", {-1, -1, 0}}}, {{"wght", {0, 1, 1}}}},
+         {{0, 0}, {1, 30}, {-1, 10}}},
+        {"masters that do not reach the ends: regions stop at the outermost master",
+         {{}, {{"wght", 0.4}}},
+         {0, 8},
+         {0, 1},
+         {{}, {{"wght", {0, 0.4, 0.4}}}},
+         {{0.2, 4}, {0.4, 8}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model m = Model::make(c.locations);
+        EXPECT_EQ(m.order, c.order);
+        EXPECT_EQ(m.regions, c.regions);
+        std::vector<std::vector<double>> values;
+        for (double v : c.values) values.push_back({v});
+        for (auto [at, want] : c.samples) {
+            NormLocation loc;
+            if (at != 0) loc["wght"] = at;
+            EXPECT_NEAR(m.interpolate(values, loc)[0], want, 1e-12) << at;
+            EXPECT_NEAR(m.interpolate_one(c.values, loc), want, 1e-12) << at;
+        }
+    }
+}
+
+TEST(InterpModel, CornerMasterWeightsAndSignlessOrder) {
+    const std::vector<NormLocation> locs = {{{"wdth", 1.0}, {"wght", 1.0}}, {}, {{"wght", 1.0}}, {{"wdth", 1.0}}};
+    Model m = Model::make(locs);
+    EXPECT_EQ(m.order, (std::vector<std::size_t>{1, 3, 2, 0}));  // wdth sorts before wght by tag
+    ASSERT_EQ(m.weights.size(), 4u);
+    EXPECT_EQ(m.weights[3], (std::vector<std::pair<std::size_t, double>>{{0, 1.0}, {1, 1.0}, {2, 1.0}}));
+    auto values = one_value_each({7, 1, 3, 5});
+    EXPECT_DOUBLE_EQ(m.interpolate(values, locs[0])[0], 7);
+    EXPECT_DOUBLE_EQ(m.interpolate(values, {{"wdth", 0.5}, {"wght", 0.5}})[0], (7 + 1 + 3 + 5) / 4.0);
+
+    // -0.5 and +0.5 share a sort key: the caller's order stands.
+    Model s = Model::make({{{"wght", 0.5}}, {{"wght", -0.5}}, {}});
+    EXPECT_EQ(s.order, (std::vector<std::size_t>{2, 0, 1}));
+}
+
+TEST(InterpModel, Normalize) {
+    model::Axis wght{"wght", "Weight", 100, 400, 900, {}};
+    model::Axis wdth{"wdth", "Width", 75, 100, 100, {}};
+    const std::vector<model::Axis> axes{wght, wdth};
+    EXPECT_EQ(interp::normalize(axes, {{"wght", 400}, {"XXXX", 3}}), NormLocation{});
+    EXPECT_EQ(interp::normalize(axes, {{"wght", 650}, {"wdth", 75}}), (NormLocation{{"wght", 0.5}, {"wdth", -1}}));
+    EXPECT_EQ(interp::normalize(axes, {{"wght", 2000}}), (NormLocation{{"wght", 1}}));
+}
+
+// ---- against fontTools ----
+
+struct PeerCase {
+    std::string name;
+    std::vector<std::string> tags;
+    std::vector<NormLocation> locations;
+};
+
+std::vector<NormLocation> master_locations(const model::Font& f) {
+    std::vector<NormLocation> out;
+    for (const auto& m : f.masters) out.push_back(interp::normalize(f.axes, m.location));
+    return out;
+}
+
+std::vector<std::string> tags_of(const model::Font& f) {
+    std::vector<std::string> out;
+    for (const auto& a : f.axes) out.push_back(a.tag);
+    return out;
+}
+
+std::string py_location(const NormLocation& l) {
+    std::string s = "{";
+    for (const auto& [t, v] : l) s += fmt::format("'{}': {:.17g},", t, v);
+    return s + "}";
+}
+
+TEST(InterpModel, SameValuesAsFontTools) {
+    std::vector<PeerCase> cases;
+    auto mulish = ufo::import_designspace((test::corpus_dir() / "mulish" / "ufo" / "Mulish.designspace").string());
+    ASSERT_TRUE(mulish) << mulish.error();
+    cases.push_back({"Mulish", tags_of(*mulish), master_locations(*mulish)});
+    auto signika = glyphs::import((test::corpus_dir() / "signika" / "Signika.glyphs").string());
+    ASSERT_TRUE(signika) << signika.error();
+    ASSERT_GE(signika->axes.size(), 2u);
+    cases.push_back({"Signika", tags_of(*signika), master_locations(*signika)});
+    cases.push_back({"intermediate",
+                     {"wdth", "wght"},
+                     {{}, {{"wght", 1}}, {{"wght", -1}}, {{"wdth", -1}}, {{"wght", 0.4}}, {{"wght", 1}, {"wdth", -1}},
+                      {{"wght", -0.6}, {"wdth", -0.3}}, {{"wght", 0.4}, {"wdth", -1}}}});
+
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> value(-500, 500), coord(-1.2, 1.2);
+    test::TempDir dir;
+    std::ostringstream py;
+    py << "from fontTools.varLib.models import VariationModel\n";
+    std::vector<std::vector<double>> expected_all;
+    for (const auto& c : cases) {
+        std::vector<std::vector<double>> values;
+        for (std::size_t i = 0; i < c.locations.size(); ++i) values.push_back({value(rng), value(rng)});
+        std::vector<NormLocation> samples = c.locations;
+        samples.push_back({});
+        for (int k = 0; k < 12; ++k) {
+            NormLocation l;
+            for (const auto& t : c.tags) l[t] = std::clamp(coord(rng), -1.0, 1.0);
+            samples.push_back(l);
+        }
+        Model m = Model::make(c.locations);
+        py << "m = VariationModel([";
+        for (const auto& l : c.locations) py << py_location(l) << ",";
+        py << "], axisOrder=[";
+        for (const auto& t : c.tags) py << "'" << t << "',";
+        py << "])\nvals = [";
+        for (const auto& v : values) py << fmt::format("({:.17g}, {:.17g}),", v[0], v[1]);
+        py << "]\n";
+        for (const auto& s : samples) {
+            py << "for x in (0, 1): print(repr(m.interpolateFromMasters(" << py_location(s) << ", [v[x] for v in vals])))\n";
+            expected_all.push_back(m.interpolate(values, s));
+        }
+    }
+    test::write_file(dir / "peer.py", py.str());
+    auto run = test::run_program({"/usr/bin/python3", (dir / "peer.py").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream in(run.out);
+    for (std::size_t i = 0; i < expected_all.size(); ++i)
+        for (int x = 0; x < 2; ++x) {
+            double theirs = 0;
+            ASSERT_TRUE(in >> theirs) << "sample " << i;
+            EXPECT_NEAR(expected_all[i][static_cast<std::size_t>(x)], theirs, 1e-9) << "sample " << i;
+        }
+}
+
+}  // namespace
+}  // namespace quillery
