@@ -1,0 +1,322 @@
+// The collision scan: band profiles, the pair test and the batches spread over scoped workers.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <fmt/format.h>
+#include <limits>
+#include <mutex>
+#include <unordered_set>
+
+#include "core/collide/collide.h"
+#include "core/glyphdata/glyphdata.h"
+#include "core/lang/lang.h"
+#include "core/model/model.h"
+#include "core/progress/progress.h"
+
+namespace quillery::collide {
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr std::size_t BATCH = 16;
+constexpr unsigned MAX_WORKERS = 8;
+constexpr unsigned UNKNOWN_WORKERS = 4;
+
+struct Entry {
+    std::size_t glyph = 0;
+    double width = 0.0;
+    geom::BezPath path;
+};
+
+// One scanned glyph with its profile; entries without a profile are kept so that the progress
+// counts them, but they never pair.
+struct Scanned {
+    const std::string* name = nullptr;
+    double width = 0.0;
+    std::optional<Profile> profile;
+};
+
+bool is_fix_glyph(const model::Font& font, std::string_view name) {
+    return std::ranges::any_of(font.fixes, [&](const Fix& f) { return fix_glyph_name(f) == name; });
+}
+
+bool eligible_kind(const model::Font& font, const model::Glyph& g) {
+    if (!g.export_ || g.name == ".notdef") return false;
+    const auto c = glyphdata::category(g);
+    if (c == glyphdata::Category::Mark || c == glyphdata::Category::Space) return false;
+    return !is_fix_glyph(font, g.name);
+}
+
+// The pair test after both profiles exist. Nothing when a rejection applies or no band has both
+// extremes; `lowest` is the master's most negative kerning value.
+struct PairTest {
+    const Bands& bands;
+    double tolerance;
+
+    struct Found {
+        ScanPair pair;
+        double kerned = 0.0;  // largest values before rounding: the decisions read these
+        double bare = 0.0;
+    };
+
+    std::optional<Found> operator()(const Scanned& a, const Scanned& b, double kern) const {
+        const Profile& pa = *a.profile;
+        const Profile& pb = *b.profile;
+        const std::size_t n = std::min(pa.right.size(), pb.left.size());
+        double bare_max = -INF;
+        double kerned_max = -INF;
+        double lo = INF;
+        double hi = -INF;
+        bool any = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double r = pa.right[i];
+            const double l = pb.left[i];
+            if (std::isnan(r) || std::isnan(l)) continue;
+            any = true;
+            const double bare = r - (l + a.width);
+            const double kerned = r - (l + a.width + kern);
+            bare_max = std::max(bare_max, bare);
+            kerned_max = std::max(kerned_max, kerned);
+            if (kerned > tolerance) {
+                const double bottom = bands.bottom + static_cast<double>(i) * bands.height;
+                lo = std::min(lo, bottom);
+                hi = std::max(hi, bottom + bands.height);
+            }
+        }
+        if (!any) return std::nullopt;
+        return Found{{*a.name, *b.name, std::round(kerned_max), std::round(bare_max), kern, std::round(lo),
+                      std::round(hi)},
+                     kerned_max,
+                     bare_max};
+    }
+};
+
+struct Batch {
+    std::size_t number = 0;
+    BatchReport report;
+};
+
+std::string failure_text(std::string_view why) {
+    return fmt::format("{}{}", lang::tr("un fil de calcul du balayage a échoué : ", "a worker of the scan failed: "),
+                       why);
+}
+
+}  // namespace
+
+double band_height(std::uint16_t upm) {
+    const double h = static_cast<double>(upm) / 200.0;
+    return h > 1.0 ? h : 1.0;
+}
+
+Bands bands_between(double bottom, double top, double height) {
+    const double q = std::ceil((top - bottom) / height);
+    const std::size_t count = q > 0 ? static_cast<std::size_t>(q) + 1 : 1;
+    return Bands{bottom, height, top < bottom ? 0 : count};
+}
+
+std::optional<Profile> profile(const geom::BezPath& path, const Bands& bands) {
+    if (path.empty() || bands.count == 0) return std::nullopt;
+    const geom::Rect box = geom::bbox(path);
+    const auto segs = geom::segments(path);
+    Profile p;
+    p.left.assign(bands.count, NaN);
+    p.right.assign(bands.count, NaN);
+    p.min_left = INF;
+    p.max_right = -INF;
+    // Only the bands whose middle line lies within the box can be crossed.
+    const double first = std::ceil((box.y0 - bands.bottom) / bands.height - 0.5);
+    const std::size_t from = first > 0 ? static_cast<std::size_t>(first) : 0;
+    bool any = false;
+    for (std::size_t i = from; i < bands.count; ++i) {
+        const double y = bands.middle(i);
+        if (y > box.y1) break;
+        if (y < box.y0) continue;
+        const geom::Line probe{{box.x0 - 1.0, y}, {box.x1 + 1.0, y}};
+        const double length = probe.p1.x - probe.p0.x;
+        double lo = INF;
+        double hi = -INF;
+        for (const auto& s : segs) {
+            if (s.kind == geom::PathSeg::Kind::Line) {
+                // Cheap rejection of straight segments that cannot reach the line.
+                if (std::min(s.p[0].y, s.p[1].y) > y || std::max(s.p[0].y, s.p[1].y) < y) continue;
+            }
+            for (const auto& hit : geom::intersect_line(s, probe)) {
+                const double x = probe.p0.x + hit.line_t * length;
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+        }
+        if (lo > hi) continue;
+        p.left[i] = lo;
+        p.right[i] = hi;
+        p.min_left = std::min(p.min_left, lo);
+        p.max_right = std::max(p.max_right, hi);
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    return p;
+}
+
+void ignore_batch(BatchReport) {}
+
+std::string fix_glyph_name(const Fix& fix) {
+    return fix.kind == FixKind::Ligature ? fix.first + "_" + fix.second : fix.first + ".short";
+}
+
+unsigned worker_count(std::size_t batches, unsigned wanted) {
+    unsigned n = wanted;
+    if (n == 0) {
+        const unsigned hw = std::thread::hardware_concurrency();
+        n = hw == 0 ? UNKNOWN_WORKERS : std::min(hw, MAX_WORKERS);
+    }
+    return static_cast<unsigned>(std::min<std::size_t>(n, batches));
+}
+
+std::expected<ScanResult, std::string> scan_with(const model::Font& font, std::string_view master,
+                                                 progress::Progress& progress, const OnBatch& on_batch,
+                                                 double tolerance, const Workers& workers) {
+    ScanResult result;
+    result.master = std::string(master);
+    result.tolerance = tolerance;
+
+    // Entries, the scan's bottom and top, the bands and one profile per entry.
+    std::vector<Entry> entries;
+    double bottom = INF;
+    double top = -INF;
+    for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
+        const auto& g = font.glyphs[gi];
+        if (!eligible_kind(font, g)) continue;
+        const auto layer = g.layers.find(master);
+        if (layer == g.layers.end()) continue;
+        Entry e{gi, layer->second.width, {}};
+        font.append_layer_path(layer->second, master, geom::Affine::identity(), 0, e.path);
+        if (e.path.empty()) continue;
+        const geom::Rect box = geom::bbox(e.path);
+        bottom = std::min(bottom, box.y0);
+        top = std::max(top, box.y1);
+        entries.push_back(std::move(e));
+    }
+    progress.total.store(entries.size(), std::memory_order_relaxed);
+    if (entries.empty()) return result;
+    const Bands bands = bands_between(bottom, top, band_height(font.info.upm));
+    std::vector<Scanned> scanned(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        scanned[i] = {&font.glyphs[entries[i].glyph].name, entries[i].width, profile(entries[i].path, bands)};
+    entries.clear();
+
+    const model::KernLookup kerning = font.kern_lookup(master);
+    const double m = kerning.lowest;
+    const PairTest test{bands, tolerance};
+    const std::size_t batch_count = (scanned.size() + BATCH - 1) / BATCH;
+
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex mutex;  // guards `done` and `error`
+    std::vector<Batch> done;
+    std::string error;
+
+    const auto run_batch = [&](std::size_t number) {
+        Batch batch{number, {}};
+        const std::size_t end = std::min(scanned.size(), (number + 1) * BATCH);
+        for (std::size_t i = number * BATCH; i < end; ++i) {
+            if (progress.cancelled() || failed.load(std::memory_order_relaxed)) break;
+            progress.step();
+            const Scanned& a = scanned[i];
+            if (!a.profile) continue;
+            for (const Scanned& b : scanned) {
+                if (!b.profile) continue;
+                ++batch.report.scanned;
+                if (a.profile->max_right - (m + b.profile->min_left + a.width) <= tolerance) continue;
+                const double k = kerning.value(*a.name, *b.name);
+                if (a.profile->max_right - (a.width + b.profile->min_left + std::min(k, 0.0)) <= tolerance) continue;
+                auto found = test(a, b, k);
+                if (!found) continue;
+                if (found->kerned > tolerance)
+                    batch.report.pairs.push_back(std::move(found->pair));
+                else if (found->bare > tolerance)
+                    batch.report.cleared.push_back(std::move(found->pair));
+            }
+        }
+        on_batch(batch.report);
+        const std::scoped_lock lock(mutex);
+        done.push_back(std::move(batch));
+    };
+    const auto work = [&] {
+        try {
+            while (!progress.cancelled() && !failed.load(std::memory_order_relaxed)) {
+                const std::size_t number = next.fetch_add(1);
+                if (number >= batch_count) break;
+                run_batch(number);
+            }
+        } catch (const std::exception& e) {
+            const std::scoped_lock lock(mutex);
+            if (!failed.exchange(true)) error = e.what();
+        } catch (...) {
+            const std::scoped_lock lock(mutex);
+            if (!failed.exchange(true)) error = lang::tr("erreur interne", "internal error");
+        }
+    };
+
+    const unsigned wanted = worker_count(batch_count, workers.count);
+    std::vector<std::thread> threads;
+    threads.reserve(wanted);
+    bool short_of_workers = false;
+    for (unsigned w = 0; w < wanted; ++w) {
+        try {
+            threads.push_back(workers.start ? workers.start(work) : std::thread(work));
+        } catch (...) {
+            short_of_workers = true;
+        }
+    }
+    // A worker that could not start leaves its batches to the others; with none started, or one
+    // missing, the calling thread takes its share too.
+    if (short_of_workers || threads.empty()) work();
+    for (auto& t : threads)
+        if (t.joinable()) t.join();
+
+    if (failed.load()) return std::unexpected(failure_text(error));
+
+    std::ranges::sort(done, {}, &Batch::number);
+    for (auto& b : done) {
+        result.scanned += b.report.scanned;
+        std::ranges::move(b.report.pairs, std::back_inserter(result.pairs));
+        std::ranges::move(b.report.cleared, std::back_inserter(result.cleared));
+    }
+    std::ranges::sort(result.pairs, [](const ScanPair& x, const ScanPair& y) {
+        if (x.overlap != y.overlap) return x.overlap > y.overlap;
+        if (x.first != y.first) return x.first < y.first;
+        return x.second < y.second;
+    });
+    std::ranges::stable_sort(result.cleared, [](const ScanPair& x, const ScanPair& y) {
+        return x.bare_overlap > y.bare_overlap;
+    });
+    return result;
+}
+
+std::optional<double> pair_overlap(const model::Font& font, std::string_view master, std::string_view first,
+                                   std::string_view second) {
+    const auto* a = font.glyph(first);
+    const auto* b = font.glyph(second);
+    if (!a || !b) return std::nullopt;
+    const auto la = a->layers.find(master);
+    const auto lb = b->layers.find(master);
+    if (la == a->layers.end() || lb == b->layers.end()) return std::nullopt;
+    geom::BezPath pa, pb;
+    font.append_layer_path(la->second, master, geom::Affine::identity(), 0, pa);
+    font.append_layer_path(lb->second, master, geom::Affine::identity(), 0, pb);
+    if (pa.empty() || pb.empty()) return std::nullopt;
+    const geom::Rect ba = geom::bbox(pa);
+    const geom::Rect bb = geom::bbox(pb);
+    const Bands bands =
+        bands_between(std::min(ba.y0, bb.y0), std::max(ba.y1, bb.y1), band_height(font.info.upm));
+    const Scanned sa{&a->name, la->second.width, profile(pa, bands)};
+    const Scanned sb{&b->name, lb->second.width, profile(pb, bands)};
+    if (!sa.profile || !sb.profile) return std::nullopt;
+    const auto found = PairTest{bands, INF}(sa, sb, font.kern_value(master, first, second));
+    if (!found) return std::nullopt;
+    return found->pair.overlap;
+}
+
+}  // namespace quillery::collide
