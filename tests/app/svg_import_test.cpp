@@ -55,12 +55,12 @@ TEST(SvgImportApp, OpenPasteUndoAndStatus) {
     EXPECT_LT(f.layer().contours[1].area(), 0.0);  // inner clockwise
     EXPECT_EQ(f.app.doc().undo.size(), undo_before + 1);
     EXPECT_EQ(f.app.doc().undo.back().label, "Import SVG · a");
-    EXPECT_EQ(f.app.doc().edit_view.selection.size(), 8u);
+    EXPECT_EQ(f.app.doc().edit_view.selected_nodes.size(), 8u);
 
     // Pasting twice appends twice; the selection holds the second copy only.
     EXPECT_EQ(si::apply(f.app, *f.app.svg_paste, 0, "x.svg"), 2u);
     EXPECT_EQ(f.layer().contours.size(), 4u);
-    EXPECT_EQ(f.app.doc().edit_view.selection.begin()->first, 2u);
+    EXPECT_EQ(f.app.doc().edit_view.selected_nodes.begin()->first, 2u);
     EXPECT_EQ(f.app.status, "x.svg: 2\u00a0contours pasted in units");
 
     ASSERT_TRUE(f.app.undo_step());

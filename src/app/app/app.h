@@ -450,10 +450,35 @@ public:
     bool run_font_command(const CommandOperation& operation);
     // The same road for a command on one glyph: the step is a snapshot of the edited layer,
     // labelled as `checkpoint_glyph` labels it; the operation may reach only that layer.
+    // `label`, when given, replaces the step label (the glyph name is still appended).
     bool run_glyph_command(std::size_t glyph_index,
-                           const std::function<std::expected<std::string, std::string>(model::Layer&)>& operation);
+                           const std::function<std::expected<std::string, std::string>(model::Layer&)>& operation,
+                           std::optional<std::string> label = std::nullopt);
     // Moves the drawing of every target glyph's edited layer.
     bool move_targets(double dx, double dy);
+
+    // --- glyph commands (commands.cpp) ---
+    // The contours the node selection touches, sorted, without repeats.
+    std::set<std::size_t> selected_contour_groups() const;
+    // Aligns (modes 0 to 5) or spreads (6 horizontally, 7 vertically) the selected nodes
+    // of the open glyph.
+    void align_nodes(std::uint8_t mode);
+    // Spreads the selected contours with equal gaps, in every target glyph.
+    void distribute_contours(bool horizontal);
+    // Copies the selected contours (all of them when nothing is selected) 20 units up and
+    // to the right, and selects the copies.
+    void duplicate_contours();
+    // Scales or rotates (radians, counter-clockwise) the selected nodes, or whole layers,
+    // about the centre of their bounds; every node is then rounded.
+    void scale_selection(double factor);
+    void rotate_selection(double angle);
+    // Curvature: line-to-curve joins, Tunni balance and harmonizing on the target glyphs;
+    // sliding a node along its curve and the star flag on the open glyph.
+    void smooth_line_curve_joins();
+    void balance_handles();
+    void harmonize_nodes();
+    void slide_node(double distance);
+    void toggle_star_node();
 
     // --- the frame boundary ---
     // Runs the work of one frame; an exception escaping it is captured, a backup and a

@@ -331,14 +331,15 @@ bool App::run_font_command(const CommandOperation& operation) {
 }
 
 bool App::run_glyph_command(std::size_t glyph_index,
-                            const std::function<std::expected<std::string, std::string>(model::Layer&)>& operation) {
+                            const std::function<std::expected<std::string, std::string>(model::Layer&)>& operation,
+                            std::optional<std::string> given_label) {
     model::Font& font = doc().font;
     if (glyph_index >= font.glyphs.size()) {
         status = english ? "No glyph selected." : "Aucun glyphe choisi.";
         return false;
     }
     std::string layer_id = edit_layer_id();
-    std::string label = step_label();
+    std::string label = given_label ? std::move(*given_label) : step_label();
     model::Glyph& glyph = font.glyphs[glyph_index];
     auto it = glyph.layers.find(layer_id);
     if (it == glyph.layers.end()) {

@@ -3,6 +3,7 @@
 // nothing, as any unknown command does.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 
 #include "app/app/app.h"
 #include "app/plantage/plantage.h"
+#include "core/curvature/curvature.h"
 
 namespace quillery::app {
 
@@ -58,6 +60,24 @@ std::optional<std::uint64_t> unsigned_index(std::string_view word) {
     const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
     if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
     return value;
+}
+
+// A 64-bit float in decimal syntax, an optional sign first; inf, infinity and NaN count.
+std::optional<double> decimal_number(std::string_view word) {
+    if (word.starts_with('+')) word.remove_prefix(1);
+    if (word.empty() || word.starts_with('+')) return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
+    return value;
+}
+
+// The align words of scripts, in the order of the modes.
+std::optional<std::uint8_t> align_mode(std::string_view word) {
+    static constexpr std::string_view words[] = {"left", "hcenter", "right", "top", "vcenter", "bottom", "disth", "distv"};
+    for (std::uint8_t i = 0; i < std::size(words); ++i)
+        if (word == words[i]) return i;
+    return std::nullopt;
 }
 
 View view_named(std::string_view name) {
@@ -126,6 +146,79 @@ void App::scenario_step(std::string_view line) {
         // Tries the guard of the frame from a script; only where backups go to a test folder.
         if (services.environment->get("QUILLERY_SECOURS_DIR")) {
             throw std::runtime_error("erreur interne volontaire (essai du garde-fou)");
+        }
+    } else if (command == "select") {
+        std::set<std::size_t> chosen;
+        for (std::size_t i = 1; i < words.size(); ++i)
+            if (auto g = doc().font.glyph_index(words[i])) chosen.insert(*g);
+        doc().fontview_state.grid_selection = std::move(chosen);
+    } else if (command == "align") {
+        if (auto mode = align_mode(second)) align_nodes(*mode);
+    } else if (command == "seam") {
+        const auto glyph = open_glyph();
+        if (second == "slide") {
+            if (auto distance = words.size() > 2 ? decimal_number(words[2]) : std::nullopt) slide_node(*distance);
+        } else if (second == "select" && words.size() > 3) {
+            const auto c = unsigned_index(words[2]);
+            const auto n = unsigned_index(words[3]);
+            if (c && n)
+                doc().edit_view.selected_nodes.emplace(static_cast<std::size_t>(*c), static_cast<std::size_t>(*n));
+        }
+        if (glyph) {
+            const model::Glyph& g = doc().font.glyphs[*glyph];
+            if (auto it = g.layers.find(edit_layer_id()); it != g.layers.end()) {
+                print_err(fmt::format("couture {} : {} couture(s), {} contour(s), {} à-coup(s) · {}\n", g.name,
+                                      it->second.seams.size(), it->second.contours.size(),
+                                      curvature::jumps(it->second).size(), status));
+            }
+        }
+    } else if (command == "curvature") {
+        if (second == "comb") {
+            settings.show_comb = words.size() < 3 || words[2] != "off";
+        } else if (second == "tunni") {
+            settings.show_tunni = words.size() < 3 || words[2] != "off";
+        } else if (second == "harmonize") {
+            settings.harmonize_handles = words.size() > 2 && words[2] == "handles";
+            if (words.size() > 3) {
+                if (auto value = decimal_number(words[3]); value && std::isfinite(static_cast<float>(*value)))
+                    settings.harmonize_fidelity = std::clamp(static_cast<float>(*value), 0.f, 100.f);
+            }
+            harmonize_nodes();
+        } else if (second == "balance") {
+            balance_handles();
+        } else if (second == "line") {
+            smooth_line_curve_joins();
+        }
+        if (const auto glyph = open_glyph()) {
+            const model::Glyph& g = doc().font.glyphs[*glyph];
+            if (auto it = g.layers.find(edit_layer_id()); it != g.layers.end()) {
+                const auto found = curvature::jumps(it->second);
+                const auto line_curve = std::count_if(found.begin(), found.end(), [](const curvature::CurvatureJump& j) {
+                    return j.line;
+                });
+                print_err(fmt::format("courbure {} : {} à-coup(s) ({} droite → courbe) · {}\n", g.name, found.size(),
+                                      line_curve, status));
+            }
+        }
+    } else if (command == "star") {
+        toggle_star_node();
+    } else if (command == "smooth_line_curve_joins") {
+        smooth_line_curve_joins();
+    } else if (command == "balance_handles") {
+        balance_handles();
+    } else if (command == "harmonize_nodes") {
+        harmonize_nodes();
+    } else if (command == "distribute_contours") {
+        distribute_contours(second != "v");
+    } else if (command == "duplicate_contours") {
+        duplicate_contours();
+    } else if (command == "scale_selection" || command == "rotate_selection") {
+        if (auto value = decimal_number(second)) {
+            if (command == "scale_selection") {
+                scale_selection(*value);
+            } else {
+                rotate_selection(*value);
+            }
         }
     } else if (command == "history") {
         if (auto n = unsigned_index(second)) go_to_history(static_cast<std::size_t>(std::min<std::uint64_t>(*n, SIZE_MAX)));

@@ -259,7 +259,7 @@ std::size_t apply(app::App& app, const svg::ParsedSvg& drawing, std::uint8_t sca
     model::Layer& layer = app.doc().font.glyphs[*glyph].layers.at(layer_id);
     const std::size_t first = layer.contours.size();
     layer.contours.insert(layer.contours.end(), fitted.contours.begin(), fitted.contours.end());
-    auto& selection = app.doc().edit_view.selection;
+    auto& selection = app.doc().edit_view.selected_nodes;
     selection.clear();
     for (std::size_t c = first; c < layer.contours.size(); ++c)
         for (std::size_t n = 0; n < layer.contours[c].nodes.size(); ++n) selection.emplace(c, n);
