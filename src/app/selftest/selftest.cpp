@@ -89,8 +89,11 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
         bytes = compile::compile(font);
     } else {
         bytes = compile::compile_master(font, master_id);
-        if (bytes && format == "woff") bytes = woff::woff1(*bytes);
-        if (bytes && format == "woff2") bytes = woff::woff2(*bytes);
+        if (bytes && (format == "woff" || format == "woff2")) {
+            auto packed = format == "woff" ? woff::woff1(*bytes) : woff::woff2(*bytes);
+            if (!packed) return std::unexpected(woff::text(packed.error()));
+            bytes = std::move(*packed);
+        }
     }
     if (!bytes) return std::unexpected(bytes.error());
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
