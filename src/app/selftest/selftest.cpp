@@ -91,11 +91,8 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
         bytes = compile::compile_master(font, master_id);
         if (bytes && (format == "woff" || format == "woff2")) {
             auto packed = format == "woff" ? woff::woff1(*bytes) : woff::woff2(*bytes);
-            if (packed) {
-                bytes = std::move(*packed);
-            } else {
-                bytes = std::unexpected(woff::text(packed.error()));
-            }
+            if (!packed) return std::unexpected(woff::text(packed.error()));
+            bytes = std::move(*packed);
         }
     }
     if (!bytes) return std::unexpected(bytes.error());
