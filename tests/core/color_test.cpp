@@ -305,8 +305,25 @@ TEST(ColorBuild, BuiltFontCarriesTheTablesPeersRead) {
     EXPECT_EQ((*shapes)[1].color, color::DEFAULT_COLOR);
     EXPECT_FALSE((*shapes)[0].path.empty());
     EXPECT_EQ(color::painted(*built, id("space")), std::nullopt);
+}
 
-    // A version 1 copy made by the peer: solid, gradient, alpha, text colour and a cycle.
+// Painting a version 1 copy made by the peer: solid, gradient, alpha, text colour and a cycle.
+TEST(ColorBuild, PaintsVersionOneGraphs) {
+    if (!have_python_module("fontTools")) GTEST_SKIP() << "fontTools is not installed";
+    auto f = color_font();
+    ASSERT_TRUE(color::make_color_glyph(f, 2, {1}, false).has_value());
+    auto built = compile::build_ttf(f);
+    ASSERT_TRUE(built.has_value()) << built.error();
+    test::TempDir dir;
+    const auto path = dir / "colour.ttf";
+    test::write_file(path, std::string(built->begin(), built->end()));
+    std::vector<std::string> names;
+    {
+        auto reader = sfnt::Reader::open(*built);
+        ASSERT_TRUE(reader.has_value());
+        for (unsigned g = 0; g < reader->glyph_count(); ++g) names.push_back(reader->glyph_name(g));
+    }
+    auto id = [&](const std::string& n) { return static_cast<std::uint32_t>(std::find(names.begin(), names.end(), n) - names.begin()); };
     const auto v1 = dir / "colour-v1.ttf";
     auto made = test::run_program(
         {"/usr/bin/python3", "-c",
