@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include <fmt/format.h>
 
@@ -125,6 +126,53 @@ TEST(CompileOtfPeers, MastersReadBackByFontTools) {
                                          path.string(), (dir / (name + ".json")).string()});
         ASSERT_EQ(check.status, 0) << check.err;
         EXPECT_EQ(check.out, "");
+    }
+}
+
+std::string shape(const fs::path& font, const fs::path& texts) {
+    auto r = test::run_program({"/usr/bin/hb-shape", font.string(), "--text-file=" + texts.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
+// fontmake's CFF fonts from the UFO sources that our export writes for each Mulish master: the
+// same character map and advances, glyph boxes within one unit, and the same shaping.
+TEST(CompileOtfPeers, MulishMatchesFontmake) {
+    if (!fs::exists("/usr/bin/fontmake") || !fs::exists("/usr/bin/hb-shape") || !peers_present())
+        GTEST_SKIP() << "fontmake, hb-shape, ots-sanitize or python3 missing";
+    test::TempDir dir;
+    auto mulish = ufo::import_designspace((test::corpus_dir() / "mulish" / "ufo" / "Mulish.designspace").string());
+    ASSERT_TRUE(mulish) << mulish.error();
+    struct Case {
+        std::string name;
+        fs::path ours, peer;
+        std::future<test::RunResult> run;
+    };
+    std::vector<Case> cases;
+    for (const auto& m : mulish->masters) {
+        model::Font single = compile::single_master(*mulish, m.id);
+        Case c{"Mulish-" + m.name, dir / ("Mulish-" + m.name + "-ours.otf"), dir / ("Mulish-" + m.name + "-peer.otf"), {}};
+        auto otf = compile::otf_from_compiled(single);
+        ASSERT_TRUE(otf) << otf.error();
+        write_bytes(c.ours, *otf);
+        auto ufo = ufo::export_sources(single, (dir / (c.name + "-src")).string(), true);
+        ASSERT_TRUE(ufo) << ufo.error();
+        c.run = std::async(std::launch::async, test::run_program,
+                           std::vector<std::string>{"/usr/bin/fontmake", "-u", *ufo, "-o", "otf", "--no-production-names",
+                                                    "--output-path", c.peer.string()},
+                           std::vector<std::string>{});
+        cases.push_back(std::move(c));
+    }
+    const fs::path texts = fs::path(QUILLERY_FIXTURES_DIR) / "compile" / "texts.txt";
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = c.run.get();
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto cmp = test::run_program({"/usr/bin/python3", (fs::path(QUILLERY_SOURCE_DIR) / "tests/support/compare_otf.py").string(),
+                                      c.ours.string(), c.peer.string()});
+        ASSERT_EQ(cmp.status, 0) << cmp.err;
+        EXPECT_EQ(cmp.out, "");
+        EXPECT_EQ(shape(c.ours, texts), shape(c.peer, texts));
     }
 }
 
