@@ -15,6 +15,7 @@
 #include "core/progress/progress.h"
 #include "core/sideclass/sideclass.h"
 #include "core/edit/edit.h"
+#include "core/features/features.h"
 #include "core/lang/lang.h"
 #include "core/model_test_util.h"
 #include "core/project/project.h"
@@ -144,8 +145,8 @@ TEST(BatchRunner, MessagesAndErrorsInBothLanguages) {
          "anchors hauteur : 2000 hors bornes (-1000 à 1000)"},
         {{"select nope", "autospace"}, true, "0 glyph(s) spaced", "0 glyphe(s) espacé(s)"},
         {{"anchors round"}, true, "1 glyph(s) with connection anchors at 0", "1 glyphe(s) avec ancres de liaison à 0"},
-        {{"autofeatures"}, false, "\"autofeatures\" is not available in this build yet",
-         "« autofeatures » n’est pas encore disponible dans cette version"},
+        {{"autofeatures"}, true, "automatic features on", "features automatiques activées"},
+        {{"autofeatures yes"}, true, "automatic features on", "features automatiques activées"},
         {{"autofeatures off"}, true, "automatic features off", "features automatiques désactivées"},
         {{"components"}, false, "components: align [off] or resolve expected, not \"\"",
          "components : align [off] ou resolve attendu, pas «  »"},
@@ -464,6 +465,31 @@ TEST(BatchCommands, ChangeTheTargetLayers) {
     f = fixture();
     ASSERT_TRUE(batch::run(f, s, "offset 20 20 keep"));
     EXPECT_EQ(edit::selection_bounds(layer(f, "a"), {})->y1, 400);
+}
+
+// With automatic features on, every successful command ends with the generated code in place,
+// the designer's own code kept; a failed line leaves the font as it was.
+TEST(BatchCommands, AutomaticFeaturesFollowEveryCommand) {
+    lang::LanguageGuard english(true);
+    model::Font f = fixture();
+    f.features = "feature kern { pos A B -20; } kern;\n";
+    BatchState s;
+    ASSERT_EQ(*batch::run(f, s, "autofeatures"), "automatic features on");
+    EXPECT_TRUE(f.auto_features);
+    EXPECT_EQ(features::user_features(f), "feature kern { pos A B -20; } kern;\n");
+
+    // A new ligature glyph shows up in the generated code after the next command.
+    for (const char* name : {"f", "i", "f_i"}) test::add(f, name).layers["m01"].contours = {square(0, 0, 300)};
+    f.reindex();
+    ASSERT_TRUE(batch::run(f, s, "correct"));
+    EXPECT_NE(f.features.find("sub f i by f_i;"), std::string::npos) << f.features;
+    EXPECT_EQ(features::user_features(f), "feature kern { pos A B -20; } kern;\n");
+
+    const std::string before = saved(f);
+    ASSERT_FALSE(batch::run(f, s, "fit 150"));
+    EXPECT_EQ(saved(f), before);
+    ASSERT_EQ(*batch::run(f, s, "autofeatures off"), "automatic features off");
+    EXPECT_FALSE(f.auto_features);
 }
 
 TEST(BatchCommands, KerningAndComponents) {

@@ -146,8 +146,8 @@ TEST(BatchMode, ExportsCompiledFontsAndSources) {
     EXPECT_TRUE(fs::exists(dir / "named.ttf"));
     EXPECT_TRUE(fs::is_directory(dir / "EssaiBatch-sources"));
     r = run_batch(dir.path(), "export otf\n", "en_US.UTF-8");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ligne 1 : \"export otf\" is not available in this build yet\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(files::read_bytes(dir / "EssaiBatch-Regular.otf")->substr(0, 4), "OTTO");
 }
 
 // Scripts change the font through batch(): the change is saved; a failing line ends the run

@@ -82,9 +82,7 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
 
     compile::Result bytes;
     if (format == "otf") {
-        // PostScript outlines need the compiler's CFF road, which this build does not have.
-        return std::unexpected(line_error(n - 1, english ? "\"export otf\" is not available in this build yet"
-                                                         : "« export otf » n’est pas encore disponible dans cette version"));
+        bytes = compile::compile_master_otf(font, master_id);
     } else if (format == "variable") {
         bytes = compile::compile(font);
     } else {

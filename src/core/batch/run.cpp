@@ -5,6 +5,7 @@
 
 #include "core/align/align.h"
 #include "core/batch/internal.h"
+#include "core/features/features.h"
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphdata/langues/langues.h"
@@ -98,9 +99,9 @@ Result autofeatures_command(Command& c) {
         c.font.auto_features = false;
         return std::string(lang::tr("features automatiques désactivées", "automatic features off"));
     }
-    // Turning the switch on promises features regenerated after every command, which needs the
-    // feature generator this build does not have.
-    return detail::not_available(c.words[0]);
+    // The finishing steps regenerate the features at once.
+    c.font.auto_features = true;
+    return std::string(lang::tr("features automatiques activées", "automatic features on"));
 }
 
 }  // namespace
@@ -164,10 +165,10 @@ Result execute(model::Font& font, BatchState& state, const Words& words) {
     }
     if (!*result) return *result;
 
-    // The finishing steps. Regenerating the features when the font asks for it waits for the
-    // feature generator; until then `autofeatures` cannot turn that switch on.
+    // The finishing steps.
     if (auto* journal = detail::active_journal()) journal->keep_components(font);
     align::resolve_all(font);
+    if (font.auto_features) features::regenerate(font);
     font.reindex();
     return *result;
 }
