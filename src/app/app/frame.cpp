@@ -259,10 +259,10 @@ void App::frame_ui(platform::Frame& frame) {
             ImGui::End();
             left += tool_rail_width;
         }
-        // The side panel: the inspector draws here.
+        // The side panel: the right dock.
         if (begin_panel("##side-panel", ImVec2(right - side_panel_width, top), ImVec2(right, bottom), p[theme::Panel],
                         ImVec2(0.f, 0.f))) {
-            line(ImVec2(right - side_panel_width + 0.5f, top), ImVec2(right - side_panel_width + 0.5f, bottom), p);
+            ui::dock::show(p, *this);
         }
         ImGui::End();
         right -= side_panel_width;
@@ -274,6 +274,7 @@ void App::frame_ui(platform::Frame& frame) {
     ImGui::End();
 
     ui::svgimport::dialog(*this);
+    console_window(*this);
     ui::editview::compare_window(doc().edit_view, doc().font, p, english);
 
     if (unsaved_question && unsaved_question_window(*this)) frame.close();
@@ -314,6 +315,9 @@ void App::apply_start_options(const std::vector<std::string>& args) {
             install_font(demo::font(), std::nullopt);
         } else if (arg.starts_with("--view=")) {
             if (auto v = view_from_option(std::string_view(arg).substr(7))) doc().view = *v;
+        } else if (arg == "--console") {
+            console.open = true;
+            console.focus_input = true;
         } else if (arg.starts_with("--charset=")) {
             glyphdata::add_charset(doc().font, glyphdata::charset(arg.substr(10)));
             doc().font.reindex();
