@@ -4,7 +4,10 @@
 
 #include "app_test_util.h"
 #include "app/ui/side/side.h"
+#include "core/align/align.h"
 #include "core/demo/demo.h"
+#include "core/edit/edit.h"
+#include "core/open/open.h"
 #include "core/interp/interp.h"
 #include "core/project/project.h"
 
@@ -266,6 +269,40 @@ TEST(Console, TheLogKeepsTheNewest301AfterPassing400) {
     app.console.log.resize(400);
     app.run_console("?");
     EXPECT_EQ(app.console.log.size(), 407u);
+}
+
+// The console's overlap, master by master, equals the core operation on every layer of a
+// real font; undoing each line brings back the opened font.
+TEST(Console, OverlapOnEveryMulishMasterEqualsTheCoreOperation) {
+    const std::filesystem::path file = test::corpus_dir() / "mulish/Mulish.glyphs";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "corpus absent";
+    auto opened = open::open_font(file.string());
+    ASSERT_TRUE(opened.has_value());
+    HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    app.install_font(std::move(*opened), std::nullopt);
+    const model::Font before = app.doc().font;
+    ASSERT_GE(before.masters.size(), 2u);
+    for (const model::Master& master : before.masters) {
+        app.run_console("master " + master.id);
+        app.run_console("overlap");
+        ASSERT_FALSE(app.console.log.back().error) << app.console.log.back().text;
+    }
+    model::Font expected = before;
+    std::size_t layers = 0;
+    for (model::Glyph& glyph : expected.glyphs)
+        for (const model::Master& master : expected.masters)
+            if (auto it = glyph.layers.find(master.id); it != glyph.layers.end()) {
+                edit::remove_overlap(it->second);
+                ++layers;
+            }
+    align::resolve_all(expected);
+    EXPECT_GT(layers, 500u);
+    EXPECT_EQ(project_text(app.doc().font), project_text(expected));
+    EXPECT_EQ(app.doc().undo.size(), before.masters.size());
+    app.go_to_history(0);
+    EXPECT_EQ(project_text(app.doc().font), project_text(before));
 }
 
 // A two-master font with a weight axis and a glyph "a" drawn in both masters.
