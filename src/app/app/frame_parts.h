@@ -13,11 +13,29 @@ namespace quillery::app {
 
 // The 50-point strip across the top: wordmark, document tabs, "+" popup, view tabs.
 void top_bar(App& app, const theme::Palette& p, bool english);
-// The "+" popup's content: new font, open, recent files.
-void new_or_open_menu(App& app, const theme::Palette& p, bool english, bool& new_font, bool& open,
-                      std::optional<std::string>& recent);
+// The body of the "Open another font" popup, 220 points wide: new font, open, and the six
+// most recent files. It only raises requests: the flags, or the path to open.
+void open_font_popup(bool english, bool& new_font, bool& open, const settings::Settings& settings, std::string& path);
+// The label of a recent file: its last component, or the whole path when that component is
+// missing or names the current or the parent folder.
+std::string recent_label(std::string_view path);
+// The body of the More views menu: one selectable button per entry; a click sets `view`
+// and closes the menu.
+struct MoreViewsEntry {
+    View view = View::Font;
+    std::string fr;
+    std::string en;
+};
+void more_views_menu(const std::vector<MoreViewsEntry>& entries, View current, bool english, View& view);
 // The 24-point strip along the bottom.
 void status_bar(App& app, const theme::Palette& p, bool english);
+
+// The strips around the central area, drawn in the panel the frame gives them: each paints
+// its rule in Palette entry 7 (the tool column in `border`), then its content.
+void top_bar_strip(const theme::Palette& p, App& app);
+void status_bar_strip(const theme::Palette& p, App& app);
+void context_bar_frame(theme::Rgba border, App& app);
+void tool_column(theme::Rgba border, App& app);
 
 // The recovery window ("Fonts to recover") and the internal-error window, with the
 // application of their answers.
