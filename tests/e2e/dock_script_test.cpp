@@ -102,6 +102,36 @@ TEST_F(DockScript, AHistoryRowAndTheUndoButtonBringBackTheirStates) {
     EXPECT_NE(run.widget_line("button \"Undo\"").find("disabled"), std::string::npos) << run.widgets;
 }
 
+TEST_F(DockScript, LinesTypedInTheConsoleRunOnEnterAndOnRun) {
+    test::TempDir dir;
+    const test::GuiRun run = test::run_interface_script(dir,
+                                                        "action view edit\n"
+                                                        "action text n\n"
+                                                        "action dock bottom 1\n"
+                                                        "wait 2\n"
+                                                        "click \"command\"\n"
+                                                        "type round 30\n"
+                                                        "key Enter\n"
+                                                        "wait 3\n"
+                                                        "type fit 50\n"
+                                                        "click \"Run\"\n"
+                                                        "wait 3\n"
+                                                        "type tidy\n"
+                                                        "click \"?\"\n"
+                                                        "wait 3\n",
+                                                        {"--demo", "--console"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    for (const std::string& line : {"label \"> round 30\"", "label \"> fit 50\"", "label \"> ?\"",
+                                    "list-row \"fit 50 just now\"", "list-row \"round 30 just now\""})
+        EXPECT_TRUE(run.has_widget(line)) << line << "\n" << run.widgets;
+    EXPECT_TRUE(run.has_widget("label \"2\u00a0undoable changes · 0\u00a0redoable\"")) << run.widgets;
+    // "?" runs the help and leaves what was typed in the field.
+    EXPECT_EQ(run.widgets.find("label \"> tidy\""), std::string::npos) << run.widgets;
+    EXPECT_TRUE(run.has_widget("label \"" + std::string("smooth   tidy   skeletonize [hauteur px]   weightaxis [light] "
+                                                          "[bold]   extremes   overlap   correct   transform "
+                                                          "rotate|scale|slant valeur") + "\"")) << run.widgets;
+}
+
 TEST_F(DockScript, TheDockAndTheConsoleSpeakFrench) {
     test::TempDir dir;
     const test::GuiRun run = test::run_interface_script(dir,
