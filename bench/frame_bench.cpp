@@ -122,6 +122,24 @@ void BM_IdleFrame_Edit1000Nodes(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrame_Edit1000Nodes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The Edit view with the dock's History tab shown over a full history: 250 console lines (the
+// history keeps 200), 20 of them undone, so the list holds 201 rows and its fold.
+void BM_IdleFrame_EditDockHistory(benchmark::State& state) {
+    run_frames(
+        state,
+        [&](app::App& a) {
+            a.doc().edit_view.set_glyphs({"n"});
+            a.doc().view = app::View::Edit;
+            a.dock_bottom_tab[app::dock_slot(app::View::Edit)] = 1;
+            for (int i = 0; i < 250; ++i) a.run_console(i % 2 == 0 ? "transform rotate 1" : "transform rotate -2");
+            a.go_to_history(180);
+            state.SetLabel(std::to_string(a.doc().undo.size()) + " undo, " + std::to_string(a.doc().redo.size()) +
+                           " redo");
+        },
+        [](app::App&, std::size_t) {});
+}
+BENCHMARK(BM_IdleFrame_EditDockHistory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // Signika's glyph with the most nodes, zoomed and panned every frame.
 void BM_ZoomPanFrame_SignikaBusiestGlyph(benchmark::State& state) {
     auto font = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/signika/Signika.glyphs");

@@ -1,5 +1,6 @@
-// Lines of the batch language over a small font: command words, option words, numbers and
-// junk, one line per input line. No line may crash, and a line that fails leaves the
+// Lines of the batch language over a small font, or over the demonstration font when the
+// input's first byte is odd: command words, option words, numbers and junk, one line per
+// input line. No line may crash, and a line that fails leaves the
 // project text byte for byte as it was.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "core/batch/batch.h"
+#include "core/demo/demo.h"
 #include "core/project/project.h"
 
 namespace {
@@ -47,8 +49,9 @@ model::Font small_font() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const model::Font start = small_font();
-    model::Font font = start;
+    static const model::Font small = small_font();
+    static const model::Font demonstration = demo::font();
+    model::Font font = size > 0 && (data[0] & 1) ? demonstration : small;
     batch::BatchState state;
     std::string_view text(reinterpret_cast<const char*>(data), size);
     for (int lines = 0; lines < 16 && !text.empty(); ++lines) {

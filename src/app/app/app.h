@@ -1,12 +1,14 @@
 // The application shell: program entry, command-line modes and the application state.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -26,6 +28,7 @@
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/fontview/fontview.h"
+#include "core/batch/batch.h"
 #include "core/model/model.h"
 #include "core/svg/svg.h"
 
@@ -243,6 +246,59 @@ struct CurrentTask {
     std::string undo_label;
 };
 
+// ---------------------------------------------------------------------------------
+// The right dock and the command console
+// ---------------------------------------------------------------------------------
+
+// Every view keeps its own dock tabs in one of these slots (slot 7 is unused).
+inline constexpr std::size_t dock_slots = 9;
+std::size_t dock_slot(View view);
+
+// The tab labels of a view's two dock regions, in the interface language. `liquid` is the
+// Edit view's Liquid tool outside board mode, which has upper tabs of its own.
+struct DockTabs {
+    std::size_t slot = 0;
+    std::vector<std::string> upper;
+    std::vector<std::string> lower;
+};
+DockTabs dock_tabs(View view, bool english, bool liquid);
+// A remembered tab index brought within `count` tabs.
+std::uint64_t clamp_dock_tab(std::uint64_t index, std::size_t count);
+
+// The lower region's height range and its height until the user drags it, for a dock of
+// height `h`: the upper region wants 70 % (at least 200) in Preview and Cross, else 56 %
+// (at least 220); the lower region keeps 90 to h − 120.
+struct DockHeights {
+    float lower_default = 0.f;
+    float lower_min = 0.f;
+    float lower_max = 0.f;
+};
+DockHeights dock_heights(View view, float h);
+
+// One line of the console's log.
+struct ConsoleLine {
+    bool error = false;
+    std::string text;
+    friend bool operator==(const ConsoleLine&, const ConsoleLine&) = default;
+};
+// The command console: its window, its input, its log and the batch selection the lines
+// carry from one to the next. Lives as long as the application; nothing is saved.
+struct Console {
+    bool open = false;
+    std::string input;
+    std::vector<ConsoleLine> log;
+    bool focus_input = false;
+    batch::BatchState batch;
+};
+// The console's help, one entry per line.
+const std::vector<std::string>& console_help_lines();
+
+// The position of a new intermediate layer, axis by axis in the font's order (the axis
+// default where `position` has none), keyed by axis tag as locations are.
+model::Location new_layer_location(const std::vector<model::Axis>& axes, const std::map<std::string, double>& position);
+// Whether an intermediate layer of the glyph or a master of the font sits at `location`.
+bool layer_position_occupied(const model::Font& font, const model::Glyph& glyph, const model::Location& location);
+
 class App;
 
 // The places where interface automation (scripts, recordings, screenshots, surveys) joins
@@ -369,6 +425,22 @@ public:
     float frame_window_ms = 0.f;   // since the slowest-frame value was last set
     float slowest_frame_ms = 0.f;  // slowest frame of the current window of at most 2 s
     bool text_input_focused = false;
+
+    // --- the right dock and the command console ---
+    std::array<std::uint64_t, dock_slots> dock_top_tab{};
+    std::array<std::uint64_t, dock_slots> dock_bottom_tab{};
+    // The lower region's height per slot once the user has dragged it.
+    std::array<std::optional<float>, dock_slots> dock_lower_height{};
+    Console console;
+    // Where the next intermediate layer goes, by axis tag; kept between frames.
+    std::map<std::string, double> new_layer_position;
+    // Runs one console line on the active font: one undo step when it changes the font,
+    // none when it fails or changes nothing (font and both histories stay as they were).
+    void run_console(std::string_view text);
+    // The intermediate layers of a glyph: a new one at `location` (interpolated, else a copy
+    // of the current master's layer), edited at once; or one removed. One undo step each.
+    bool add_intermediate_layer(std::size_t glyph_index, const model::Location& location);
+    bool delete_intermediate_layer(std::size_t glyph_index, const std::string& key);
 
     Services services;
 

@@ -103,6 +103,42 @@ std::unique_ptr<ui::draw::ImageCache> gl_image_cache() {
 
 }  // namespace
 
+namespace {
+
+// The whole rectangle of the toolkit's current window, margins included.
+ImRect window_rect() {
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    return ImRect(window->Pos, ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y));
+}
+
+}  // namespace
+
+void top_bar_strip(const Palette& p, App& app) {
+    const ImRect r = window_rect();
+    line(ImVec2(r.Min.x, r.Max.y - 0.5f), ImVec2(r.Max.x, r.Max.y - 0.5f), p);
+    top_bar(app, p, app.english);
+}
+
+void status_bar_strip(const Palette& p, App& app) {
+    const ImRect r = window_rect();
+    line(ImVec2(r.Min.x, r.Min.y + 0.5f), ImVec2(r.Max.x, r.Min.y + 0.5f), p);
+    status_bar(app, p, app.english);
+}
+
+void context_bar_frame(theme::Rgba border, App&) {
+    const ImRect r = window_rect();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(r.Min.x, r.Max.y - 0.5f), ImVec2(r.Max.x, r.Max.y - 0.5f), border.u32());
+    // Each view's own controls fill this row as they land.
+}
+
+void tool_column(theme::Rgba border, App&) {
+    const ImRect r = window_rect();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(r.Max.x - 0.5f, r.Min.y), ImVec2(r.Max.x - 0.5f, r.Max.y), border.u32());
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.f, 2.f));
+    // The Edit view's tool rail and the Font view's toolbar draw here as they land.
+    ImGui::PopStyleVar();
+}
+
 bool App::welcome_state() const { return show_welcome && doc().view == View::Font && !holds_something(); }
 
 void App::track_frame_time(float ms) {
@@ -223,8 +259,7 @@ void App::frame_ui(platform::Frame& frame) {
     const float bottom = o.y + size.y - status_bar_height;
 
     if (begin_panel("##top-bar", o, ImVec2(o.x + size.x, o.y + top_bar_height), p[theme::Panel], ImVec2(0.f, 0.f))) {
-        line(ImVec2(o.x, o.y + top_bar_height - 0.5f), ImVec2(o.x + size.x, o.y + top_bar_height - 0.5f), p);
-        top_bar(*this, p, english);
+        top_bar_strip(p, *this);
     }
     ImGui::End();
     top += top_bar_height;
@@ -233,8 +268,7 @@ void App::frame_ui(platform::Frame& frame) {
         // The options strip of the current view; the views fill it as they come.
         if (begin_panel("##options-strip", ImVec2(o.x, top), ImVec2(o.x + size.x, top + options_strip_height),
                         p[theme::Panel], ImVec2(10.f, 0.f))) {
-            line(ImVec2(o.x, top + options_strip_height - 0.5f), ImVec2(o.x + size.x, top + options_strip_height - 0.5f),
-                 p);
+            context_bar_frame(p[theme::Border], *this);
         }
         ImGui::End();
         top += options_strip_height;
@@ -242,8 +276,7 @@ void App::frame_ui(platform::Frame& frame) {
 
     if (begin_panel("##status-bar", ImVec2(o.x, bottom), ImVec2(o.x + size.x, o.y + size.y), p[theme::TabStrip],
                     ImVec2(12.f, 0.f))) {
-        line(ImVec2(o.x, bottom + 0.5f), ImVec2(o.x + size.x, bottom + 0.5f), p);
-        status_bar(*this, p, english);
+        status_bar_strip(p, *this);
     }
     ImGui::End();
 
@@ -254,15 +287,15 @@ void App::frame_ui(platform::Frame& frame) {
             // The tool rail (Edit) or the font view's toolbar (Font) draws here.
             if (begin_panel("##tool-rail", ImVec2(left, top), ImVec2(left + tool_rail_width, bottom), p[theme::Panel],
                             ImVec2(4.f, 6.f))) {
-                line(ImVec2(left + tool_rail_width - 0.5f, top), ImVec2(left + tool_rail_width - 0.5f, bottom), p);
+                tool_column(p[theme::Border], *this);
             }
             ImGui::End();
             left += tool_rail_width;
         }
-        // The side panel: the inspector draws here.
+        // The side panel: the right dock.
         if (begin_panel("##side-panel", ImVec2(right - side_panel_width, top), ImVec2(right, bottom), p[theme::Panel],
                         ImVec2(0.f, 0.f))) {
-            line(ImVec2(right - side_panel_width + 0.5f, top), ImVec2(right - side_panel_width + 0.5f, bottom), p);
+            ui::dock::show(p, *this);
         }
         ImGui::End();
         right -= side_panel_width;
@@ -274,6 +307,7 @@ void App::frame_ui(platform::Frame& frame) {
     ImGui::End();
 
     ui::svgimport::dialog(*this);
+    console_window(*this);
     ui::editview::compare_window(doc().edit_view, doc().font, p, english);
 
     if (unsaved_question && unsaved_question_window(*this)) frame.close();
@@ -314,6 +348,9 @@ void App::apply_start_options(const std::vector<std::string>& args) {
             install_font(demo::font(), std::nullopt);
         } else if (arg.starts_with("--view=")) {
             if (auto v = view_from_option(std::string_view(arg).substr(7))) doc().view = *v;
+        } else if (arg == "--console") {
+            console.open = true;
+            console.focus_input = true;
         } else if (arg.starts_with("--charset=")) {
             glyphdata::add_charset(doc().font, glyphdata::charset(arg.substr(10)));
             doc().font.reindex();

@@ -220,6 +220,18 @@ void App::scenario_step(std::string_view line) {
                 rotate_selection(*value);
             }
         }
+    } else if (command == "dock") {
+        // The current view's tab; the dock brings it within the view's tabs when it draws.
+        const std::size_t slot = dock_slot(doc().view);
+        if (second == "bottom") {
+            const auto n = words.size() > 2 ? unsigned_index(words[2]) : std::nullopt;
+            dock_bottom_tab[slot] = n.value_or(0);
+        } else {
+            dock_top_tab[slot] = unsigned_index(second).value_or(0);
+        }
+    } else if (command == "cmd") {
+        console.open = true;
+        run_console(rest_of(words));
     } else if (command == "history") {
         if (auto n = unsigned_index(second)) go_to_history(static_cast<std::size_t>(std::min<std::uint64_t>(*n, SIZE_MAX)));
         const std::vector<UndoEntry>& undo = doc().undo;

@@ -401,7 +401,9 @@ void plus_button(App& app, const Palette& p, bool english, Actions& actions) {
     ImGui::SetNextWindowPos(ImVec2(plus.bb.Min.x, plus.bb.Max.y));
     ImGui::SetNextWindowSizeConstraints(ImVec2(220.f, 0.f), ImVec2(FLT_MAX, FLT_MAX));
     if (ImGui::BeginPopup("new-or-open")) {
-        new_or_open_menu(app, p, english, actions.new_font, actions.open, actions.recent);
+        std::string path;
+        open_font_popup(english, actions.new_font, actions.open, app.settings, path);
+        if (!path.empty()) actions.recent = std::move(path);
         if (actions.new_font || actions.open || actions.recent) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
@@ -434,35 +436,52 @@ bool view_button(const Palette& p, std::string_view label, bool selected, float 
 
 }  // namespace
 
-void new_or_open_menu(App& app, const Palette& p, bool english, bool& new_font, bool& open,
-                      std::optional<std::string>& recent) {
-    (void)p;
+std::string recent_label(std::string_view path) {
+    const std::filesystem::path file(path);
+    const std::filesystem::path last = file.filename();
+    // A root, or a last component that only names the current or the parent folder, says
+    // nothing on its own: the whole path is shown.
+    if (last.empty() || last == "." || last == "..") return settings::lossy_utf8(std::string(path));
+    return settings::lossy_utf8(last.string());
+}
+
+void open_font_popup(bool english, bool& new_font, bool& open, const settings::Settings& settings, std::string& path) {
+    ImGui::PushItemWidth(220.f);
     auto entry = [&](std::string_view label, std::string_view shortcut) {
         const std::string text = fmt::format("{}##menu", label);
-        const bool chosen = ImGui::Selectable(text.c_str(), false, 0, ImVec2(200.f, 0.f));
+        const bool chosen = ImGui::Selectable(text.c_str(), false, 0, ImVec2(220.f, 0.f));
         common::record_last_item(common::Role::Button, label, true, false, true);
         ImGui::SameLine(150.f);
-        ImGui::TextDisabled("%.*s", static_cast<int>(shortcut.size()), shortcut.data());
+        const std::string keys = common::mac_shortcut(shortcut);
+        ImGui::TextDisabled("%s", keys.c_str());
         return chosen;
     };
     if (entry(english ? "New font" : "Nouvelle fonte", "Ctrl+N")) new_font = true;
     if (entry(english ? "Open…" : "Ouvrir…", "Ctrl+O")) open = true;
-    const auto& list = app.settings.recent;
+    const auto& list = settings.recent;
     if (!list.empty()) {
         ImGui::Dummy(ImVec2(0.f, 3.f));
         ImGui::Separator();
         ImGui::Dummy(ImVec2(0.f, 3.f));
         for (std::size_t i = 0; i < list.size() && i < 6; ++i) {
-            const std::string full = list[i];
-            std::string name = std::filesystem::path(full).filename().string();
-            if (name.empty()) name = full;
-            name = settings::lossy_utf8(name);
+            const std::string& full = list[i];
+            const std::string name = recent_label(full);
             ImGui::PushID(static_cast<int>(i));
-            const bool chosen = ImGui::Selectable(name.c_str(), false);
+            const bool chosen = ImGui::Selectable(name.c_str(), false, 0, ImVec2(220.f, 0.f));
             common::record_last_item(common::Role::Button, name, true, false, true);
             if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", settings::lossy_utf8(full).c_str());
             ImGui::PopID();
-            if (chosen) recent = full;
+            if (chosen) path = full;
+        }
+    }
+    ImGui::PopItemWidth();
+}
+
+void more_views_menu(const std::vector<MoreViewsEntry>& entries, View current, bool english, View& view) {
+    for (const MoreViewsEntry& entry : entries) {
+        if (common::selectable_button(entry.view == current, english ? entry.en : entry.fr).clicked) {
+            view = entry.view;
+            ImGui::CloseCurrentPopup();
         }
     }
 }
@@ -528,12 +547,12 @@ void top_bar(App& app, const Palette& p, bool english) {
         }
         ImGui::SetNextWindowPos(ImVec2(at.x, at.y + 40.f));
         if (ImGui::BeginPopup("more-views")) {
-            for (std::size_t i : plan.hidden) {
-                if (common::selectable_button(app.doc().view == tabs[i], view_label(tabs[i], english)).clicked) {
-                    actions.overflow_choice = tabs[i];
-                    ImGui::CloseCurrentPopup();
-                }
-            }
+            std::vector<MoreViewsEntry> entries;
+            for (std::size_t i : plan.hidden)
+                entries.push_back({tabs[i], std::string(view_label(tabs[i], false)), std::string(view_label(tabs[i], true))});
+            View chosen = app.doc().view;
+            more_views_menu(entries, app.doc().view, english, chosen);
+            if (chosen != app.doc().view) actions.overflow_choice = chosen;
             ImGui::EndPopup();
         }
     }

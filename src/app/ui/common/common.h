@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <imgui.h>
@@ -169,6 +170,8 @@ struct StyledText {
     theme::Family family = theme::Family::Proportional;
     float size = 12.5f;
 };
+// One line in the text's own family, size and colour.
+void styled_label(const StyledText& text);
 
 // A button with its own resting fill (nullopt: none), resting border and hover/pressed fill.
 Response custom_button(const StyledText& text, std::optional<Rgba> fill, Rgba stroke, Rgba hover);
@@ -197,6 +200,9 @@ Response list_row(const Palette& p, bool selected, std::string_view label, std::
 // The width the label of a list row may take, given the row's width and the width of its
 // secondary text.
 float list_row_label_width(float row_width, float secondary_width, bool has_secondary);
+// One selectable button per (value, label) pair, selected when its value equals `current`;
+// a click copies the pair's value into `current`. True when it changed.
+bool string_choice_list(const std::vector<std::pair<std::string, std::string>>& choices, std::string& current);
 // Returns true when the current index changed.
 bool tab_strip(const Palette& p, std::span<const std::string> labels, std::size_t& current);
 void divider(const Palette& p);

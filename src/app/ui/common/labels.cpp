@@ -145,6 +145,10 @@ void colored_label(Rgba colour, std::string_view text) {
     label(theme::font(Family::Proportional, 12.5f), 12.5f, colour.u32(), text, Role::Label);
 }
 
+void styled_label(const StyledText& text) {
+    label(theme::font(text.family, text.size), text.size, text.colour.u32(), text.text, Role::Label);
+}
+
 void section_title(const Palette& p, std::string_view text) {
     ImGui::Dummy(ImVec2(0.f, 8.f));
     label(theme::font(Family::Semibold, 12.5f), 12.5f, p.u32(theme::SecondaryText), text, Role::Heading);

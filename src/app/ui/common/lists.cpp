@@ -59,6 +59,21 @@ Response list_row(const Palette& p, bool selected, std::string_view label, std::
     return r;
 }
 
+bool string_choice_list(const std::vector<std::pair<std::string, std::string>>& choices, std::string& current) {
+    bool changed = false;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        const auto& [value, caption] = choices[i];
+        ImGui::PushID(static_cast<int>(i));
+        // Pairs sharing a value are all shown selected; the clicked one decides.
+        if (selectable_button(value == current, caption).clicked && value != current) {
+            current = value;
+            changed = true;
+        }
+        ImGui::PopID();
+    }
+    return changed;
+}
+
 bool tab_strip(const Palette& p, std::span<const std::string> labels, std::size_t& current) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (window->SkipItems) return false;

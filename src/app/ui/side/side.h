@@ -1,10 +1,18 @@
-// Small utilities of the side panel that other panels use too.
+// The pieces of the side panel and of the right dock: eliding, the history list, the canvas
+// layers and the intermediate layers. They draw what they are handed and return requests.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <imgui.h>
+
+#include "app/theme/theme.h"
+#include "core/model/model.h"
 
 namespace quillery::ui::side {
 
@@ -12,5 +20,86 @@ namespace quillery::ui::side {
 // longest beginning of at least five characters followed by "…" that fits, trying one
 // character fewer at a time; five characters and "…" when none fits.
 std::string fit_to_width(ImFont* font, float size, std::string_view text, float max_width);
+
+// ---------------------------------------------------------------------------------
+// The undo history of the Edit view's dock
+// ---------------------------------------------------------------------------------
+
+// The age of a history entry: "just now" up to 4 s, then seconds, whole minutes, and hours
+// with the minutes on two digits ("2 h 03"); no-break spaces between number and unit.
+std::string relative_time(std::uint64_t seconds, bool english);
+
+// One row of the history list: the state the undo history reaches at length `target`.
+struct HistoryRow {
+    std::string label;
+    std::string age;
+    std::size_t target = 0;
+    bool redo = false;
+};
+
+// The rows of a history of `undo` and `redo` entries, top to bottom: the redo states from the
+// farthest, the undo states from the newest, then "Opened" (target 0). `undo_labels` and
+// `undo_ages` are in history order (oldest first); `redo_labels` and `redo_ages` in the redo
+// list's order (its last entry is the next state to redo).
+std::vector<HistoryRow> history_targets(const std::vector<std::string>& undo_labels,
+                                        const std::vector<std::string>& undo_ages,
+                                        const std::vector<std::string>& redo_labels,
+                                        const std::vector<std::string>& redo_ages, bool english);
+
+// One history row; a click on a row other than the current one writes its target.
+void history_list(const theme::Palette& p, bool english, std::size_t current, const HistoryRow& row,
+                  std::optional<std::size_t>& requested);
+// The History tab body: the first 200 rows, the others in a closed fold.
+void history_rows(const std::vector<HistoryRow>& rows, std::size_t current, const theme::Palette& p, bool english,
+                  std::optional<std::size_t>& requested);
+// The fold's title for `hidden` rows ("1 older state", "2 états plus anciens").
+std::string older_states_title(std::size_t hidden, bool english);
+
+// "3 undoable changes · 0 redoable", no-break spaces after the counts.
+std::string history_count_line(std::size_t undo, std::size_t redo, bool english);
+// What the header's buttons asked.
+struct HistoryAction {
+    bool undo = false;
+    bool redo = false;
+};
+// The row of the Undo and Redo buttons, each enabled only when its history has an entry.
+HistoryAction undo_redo_row(const theme::Palette& p, bool english, std::size_t undo, std::size_t redo);
+// The framed header of the History tab: the buttons, the count line and the help sentence.
+HistoryAction history_header(const theme::Palette& p, bool english, std::size_t undo, std::size_t redo);
+
+// ---------------------------------------------------------------------------------
+// The canvas layers and intermediate layers of the Edit view's dock
+// ---------------------------------------------------------------------------------
+
+// One row of the canvas-layer list; `shown` is absent for a row that cannot be hidden.
+struct CanvasLayerRow {
+    std::string detail;
+    std::string label;
+    theme::PaletteIndex swatch = theme::Text;
+    bool* shown = nullptr;
+};
+// What the list counts of the current glyph's layer (all 0 without a glyph).
+struct CanvasLayerCounts {
+    bool has_glyph = false;
+    std::size_t contours = 0, nodes = 0, colour_layers = 0, components = 0, background = 0;
+    std::size_t master_guides = 0, layer_guides = 0, masters = 0;
+    bool scan = false;
+};
+// The 11 rows in their order, bound to the canvas switches of `show` (the settings' flags
+// in row order: fill, colour, ghost, ghost while drawing, scan, masters, background, guides,
+// metrics, coordinates).
+std::vector<CanvasLayerRow> canvas_layer_rows(const CanvasLayerCounts& counts, bool english,
+                                              const std::vector<bool*>& show);
+// Draws the rows; true when a switch changed.
+bool canvas_layer_list(const theme::Palette& p, bool english, const std::vector<CanvasLayerRow>& rows);
+
+// One field per axis on `position` (keyed by axis tag); an axis missing from the map gets the
+// fallback's value, else the axis default. Values stay within the axis range.
+void axis_position_fields(const std::vector<model::Axis>& axes, std::map<std::string, double>& position,
+                          const std::optional<model::Location>& fallback, theme::Rgba label_colour);
+
+// One intermediate layer: a button that edits it and a delete button.
+void intermediate_layer_row(std::optional<std::string>& layer_override, const std::string& key,
+                            theme::Rgba label_colour, bool english, std::optional<std::string>& delete_request);
 
 }  // namespace quillery::ui::side
