@@ -24,28 +24,47 @@ const model::Layer& layer_of(const model::Font& font, const char* glyph) {
     return font.glyph(glyph)->layers.at(font.masters.front().id);
 }
 
+// The first glyph of the demonstration font that Add anchors changes.
+std::string glyph_missing_anchors() {
+    const model::Font font = demo::font();
+    const std::string& master = font.masters.front().id;
+    for (const model::Glyph& g : font.glyphs) {
+        auto it = g.layers.find(master);
+        if (it == g.layers.end()) continue;
+        for (const model::Anchor& a : glyphdata::default_anchors(font, g, master)) {
+            const auto& have = it->second.anchors;
+            if (std::none_of(have.begin(), have.end(), [&](const model::Anchor& b) { return b.name == a.name; }))
+                return g.name;
+        }
+    }
+    return {};
+}
+
 struct Row {
+    std::string glyph;
     std::vector<std::string> path;  // top menu first, then submenus
     std::string label;
     std::string search;             // typed into the menu search
     std::string key;                // the script's key line, empty when the entry has none
-    std::function<void(model::Layer&)> expected;  // what the command does to H's layer
+    std::function<void(model::Layer&)> expected;  // what the command does to the glyph's layer
+    bool whole_font = false;  // a whole-font step: its label does not name the glyph
 };
 
 std::vector<Row> rows() {
     return {
-        {{"Path"}, "Remove overlap", "remove overlap", "key O cmd shift",
+        {"H", {"Path"}, "Remove overlap", "remove overlap", "key O cmd shift",
          [](model::Layer& l) { ASSERT_TRUE(edit::remove_overlap(l)); }},
-        {{"Glyph"}, "Add anchors", "anchors", "key U cmd",
+        {glyph_missing_anchors(), {"Glyph"}, "Add anchors", "anchors", "key U cmd",
          [](model::Layer& l) {
              const model::Font font = demo::font();
-             for (auto& a : glyphdata::default_anchors(font, *font.glyph("H"), font.masters.front().id)) {
+             for (auto& a : glyphdata::default_anchors(font, *font.glyph(glyph_missing_anchors()), font.masters.front().id)) {
                  const bool present = std::any_of(l.anchors.begin(), l.anchors.end(),
                                                   [&](const model::Anchor& b) { return b.name == a.name; });
                  if (!present) l.anchors.push_back(a);
              }
-         }},
-        {{"Path", "Flip"}, "Flip vertical", "miroir vertical", "",
+         },
+         true},
+        {"H", {"Path", "Flip"}, "Flip vertical", "flip vertical", "",
          [](model::Layer& l) {
              const auto bounds = edit::selection_bounds(l, {});
              ASSERT_TRUE(bounds);
@@ -62,7 +81,7 @@ std::vector<Row> rows() {
 enum class Way { Click, Search, Key };
 
 std::string script_for(const Row& row, Way way, const std::filesystem::path& out) {
-    std::string s = "action text H\nwait 3\n";
+    std::string s = "action text " + row.glyph + "\nwait 3\n";
     switch (way) {
         case Way::Click:
             for (const std::string& title : row.path) s += "click \"" + title + "\"\nwait 3\n";
@@ -84,7 +103,8 @@ std::string script_for(const Row& row, Way way, const std::filesystem::path& out
 TEST_F(MenusScript, EachEntryFiresByClickSearchAndKey) {
     for (const Row& row : rows()) {
         model::Font reference = demo::font();
-        model::Layer expected = layer_of(reference, "H");
+        ASSERT_FALSE(row.glyph.empty());
+        model::Layer expected = layer_of(reference, row.glyph.c_str());
         row.expected(expected);
         for (Way way : {Way::Click, Way::Search, Way::Key}) {
             if (way == Way::Key && row.key.empty()) continue;
@@ -95,12 +115,14 @@ TEST_F(MenusScript, EachEntryFiresByClickSearchAndKey) {
             ASSERT_EQ(run.run.status, 0) << run.run.err;
             EXPECT_EQ(run.run.err.find("introuvable"), std::string::npos) << row.label << " " << name << "\n" << run.run.err;
             // The step is labelled with the entry a menu fired; a key has no menu action.
-            const std::string step = way == Way::Key ? "Edit · H" : row.label + " · H";
+            std::string step = way == Way::Key ? std::string("Edit") : row.label;
+            if (!row.whole_font) step += " · " + row.glyph;
+            step += "\n";
             EXPECT_NE(run.run.err.find("historique 1 (courant) : " + step), std::string::npos)
                 << row.label << " " << name << "\n" << run.run.err;
             auto saved = project::load(out);
             ASSERT_TRUE(saved) << saved.error();
-            model::Layer got = layer_of(*saved, "H");
+            model::Layer got = layer_of(*saved, row.glyph.c_str());
             EXPECT_TRUE(project::same_saved(got, expected)) << row.label << " " << name;
             ASSERT_TRUE(run.screenshot);
             EXPECT_FALSE(test::is_blank(*run.screenshot));

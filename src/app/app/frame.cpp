@@ -144,6 +144,9 @@ void App::central_view(bool welcome) {
 }
 
 void App::raw_input_hook(platform::Frame& frame) {
+    // Undo steps are labelled with the last action of their own frame only; the frame
+    // begins here, before the script's action lines of this frame run.
+    frame_start = services.clock->now();
     background.last_input = services.clock->now();
     if (automation.run()) automation_mode.store(true);
     text_input_focused = ImGui::GetIO().WantTextInput;
