@@ -737,6 +737,8 @@ std::optional<std::pair<double, double>> node_position(const model::Font& font, 
 
 // The whole menu tree: the top menus in bar order, each shown once it holds an entry.
 void menu_bar(app::App& app, MenuCtx& ctx);
+// The titles the bar shows now, in bar order.
+std::vector<std::string> top_menu_titles(app::App& app);
 void file_menu(app::App& app, MenuCtx& ctx);
 void recent_files_menu(app::App& app, MenuCtx& ctx);
 void edit_menu(app::App& app, MenuCtx& ctx);

@@ -282,6 +282,13 @@ bool has_entries(app::App& app, void (*body)(app::App&, MenuCtx&)) {
 
 }  // namespace
 
+std::vector<std::string> top_menu_titles(app::App& app) {
+    std::vector<std::string> titles;
+    for (const TopMenu& menu : top_menus)
+        if (has_entries(app, menu.body)) titles.emplace_back(app.english ? menu.english : menu.french);
+    return titles;
+}
+
 void menu_bar(app::App& app, MenuCtx& ctx) {
     const bool english = app.english;
     for (const TopMenu& menu : top_menus) {

@@ -438,7 +438,14 @@ void menu_strip(App& app) {
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID key = ImGui::GetID("menus-w");
     const float remembered = storage->GetFloat(key, -1.f);
-    const float w = remembered > 0.f ? remembered : 330.f;
+    // Before any width is remembered, the titles' own widths: the first frame then lays the
+    // tabs out where the next ones will, and a click aimed from it lands.
+    float w = remembered;
+    if (w <= 0.f) {
+        w = 0.f;
+        for (const std::string& title : menus::top_menu_titles(app)) w += ImGui::CalcTextSize(title.c_str()).x + 16.f;
+        if (w <= 0.f) w = 330.f;
+    }
     const float bar_h = ImGui::GetFrameHeight();
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos(ImVec2(at.x, at.y + std::floor((50.f - bar_h) / 2.f)));
