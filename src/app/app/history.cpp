@@ -9,6 +9,7 @@
 #include "core/align/align.h"
 #include "core/board/board.h"
 #include "core/edit/edit.h"
+#include "core/features/features.h"
 #include "core/project/project.h"
 
 namespace quillery::app {
@@ -209,9 +210,11 @@ void App::touch() {
     ++revision;
     doc().modified = true;
     background.last_input = services.clock->now();
-    // Generated features, star nodes and live seams are rebuilt here by their modules as
-    // they arrive. Metric keys follow the drawing ("=auto" keys measure it again, the memo of
-    // automatic spacing sparing the unchanged glyphs), then component alignment.
+    // The generated feature blocks follow the glyph names first; star nodes and live seams are
+    // rebuilt here by their modules as they arrive. Metric keys follow the drawing ("=auto" keys
+    // measure it again, the memo of automatic spacing sparing the unchanged glyphs), then
+    // component alignment.
+    if (doc().font.auto_features) features::regenerate(doc().font);
     for (const auto& id : model::master_ids(doc().font.masters)) edit::apply_metric_keys(doc().font, id);
     align::resolve_all(doc().font);
     if (services.environment->get("QUILLERY_PROFILE")) {

@@ -119,4 +119,21 @@ std::optional<double> pair_overlap(const model::Font& font, std::string_view mas
 // The glyph a fix needs: "first_second" for a ligature, "first.short" for an alternate.
 std::string fix_glyph_name(const Fix& fix);
 
+// ---- The collisions block of the feature code ----
+
+// The marker lines around the block; the older pair is only ever read.
+inline constexpr std::string_view BLOCK_BEGIN =
+    "# quillery:collisions début (bloc généré depuis l'onglet Collisions, ne pas modifier)";
+inline constexpr std::string_view BLOCK_END = "# quillery:collisions fin";
+inline constexpr std::string_view OLD_BLOCK_BEGIN =
+    "# sorrelwyn:collisions début (bloc généré depuis l'onglet Collisions, ne pas modifier)";
+inline constexpr std::string_view OLD_BLOCK_END = "# sorrelwyn:collisions fin";
+
+// The feature code of the fixes whose glyphs all exist (without the marker lines): the "liga"
+// lookups, switched off for the languages where i and dotless i are two letters when a
+// ligature involves i, and the "calt" alternates. Empty when no fix is valid.
+std::string feature_code(const model::Font& font);
+// The font's feature code with the collisions block and its marker lines cut out.
+std::string user_features(const model::Font& font);
+
 }  // namespace quillery::collide

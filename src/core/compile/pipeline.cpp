@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "core/align/align.h"
+#include "core/color/color.h"
 #include "core/compile/compile.h"
 #include "core/features/features.h"
 #include "core/interp/interp.h"
@@ -94,9 +95,17 @@ Result compile(const model::Font& font) {
 }
 
 Result build_ttf(const model::Font& font) {
-    // Colour glyphs get no COLR/CPAL tables yet: the colour layers are not compiled.
-    if (auto resolved = align::resolved(font)) return build_from_sources(*resolved);
-    return build_from_sources(font);
+    std::optional<model::Font> resolved = align::resolved(font);
+    const model::Font& source = resolved ? *resolved : font;
+    if (std::ranges::none_of(source.glyphs, [](const model::Glyph& g) { return !g.color_layers.empty(); }))
+        return build_from_sources(source);
+    // Glyphs used only as colour layers are compiled too, so that COLR can name them.
+    model::Font copy = source;
+    for (const auto& name : color::layer_glyphs(copy))
+        if (model::Glyph* g = copy.glyph(name)) g->export_ = true;
+    auto built = build_from_sources(copy);
+    if (!built) return built;
+    return color::add_tables(*built, copy);
 }
 
 model::Font single_master(const model::Font& font, std::string_view master_id) {

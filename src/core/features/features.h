@@ -1,12 +1,36 @@
-// The font's feature code as the editor keeps it: for now the check that explains a feature
-// text the compiler refused.
+// The font's feature code as the editor keeps it: the block generated from the glyph names, the
+// collisions block and the designer's own code in one text, the rebuild of that text, and the
+// check that explains a feature text the compiler refused.
+//
+// Layout after a rebuild, pieces joined by one line feed: the collisions block between its
+// markers (when there are fixes to write), the automatic block between its markers (when
+// automatic features are on and something is generated), then the designer's code, always.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+namespace quillery::model {
+struct Font;
+}
+
 namespace quillery::features {
+
+inline constexpr std::string_view AUTO_BEGIN =
+    "# quillery:auto début (bloc généré d'après les noms des glyphes, ne pas modifier)";
+inline constexpr std::string_view AUTO_END = "# quillery:auto fin";
+
+// Rebuilds `font.features` around the designer's code; changes nothing else, never fails.
+void regenerate(model::Font& font);
+
+// The designer's code: the feature text without the collisions block and the automatic block.
+std::string user_features(const model::Font& font);
+
+// The automatic block's code (without its markers) from the exported glyphs' names, the axes
+// and the fixes, or "" when there is nothing to write. `context` is the rest of the feature
+// code: a language system or a STAT table it already declares is not declared again.
+std::string generate(const model::Font& font, std::string_view context);
 
 // Nothing when the text parses (or cannot be checked from memory because it includes files),
 // otherwise one line: "ligne {} : {} — « {} »" with the line number, the parser's message and

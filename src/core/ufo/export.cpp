@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include "core/features/features.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
 #include "core/ufo/detail.h"
@@ -276,7 +277,9 @@ UfoFont to_ufo(const model::Font& font, const model::Master& master, bool for_bu
     return ufo;
 }
 
-std::expected<std::string, std::string> export_sources(const model::Font& font, const std::string& folder_text, bool for_build) {
+namespace {
+
+std::expected<std::string, std::string> write_sources(const model::Font& font, const std::string& folder_text, bool for_build) {
     fs::path folder(folder_text);
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -402,6 +405,18 @@ std::expected<std::string, std::string> export_sources(const model::Font& font, 
     if (auto written = files::write_atomic(ds_path, write_designspace(doc)); !written)
         return std::unexpected("failed to open/write designspace file: " + system_text(written.error()));
     return ds_path.string();
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> export_sources(const model::Font& font, const std::string& folder, bool for_build) {
+    // The generated blocks follow the glyphs as they are now; the font itself is left as it is.
+    if (font.auto_features) {
+        model::Font copy = font;
+        features::regenerate(copy);
+        return write_sources(copy, folder, for_build);
+    }
+    return write_sources(font, folder, for_build);
 }
 
 }  // namespace quillery::ufo

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/ui/export/export.h"
+#include "core/color/color.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
 #include "core/ufo/ufo.h"
@@ -73,6 +74,8 @@ void write_font_files(ExportWriter& w, std::string file_name, std::expected<std:
     // The glyphs whose overlapping ink could not be merged are reported once brush inking
     // exists; no compile notes any yet.
     std::string name = unique_name(w, file_name);
+    // Colour layers whose palette entry did not exist were compiled in the text colour.
+    for (std::string& note : color::take_notes()) say(w, std::move(note));
     if (!result) {
         say(w, fmt::format("! {} : {}", name, result.error()));
         return;
