@@ -83,7 +83,7 @@ protected:
 
 TEST_F(MainWindow, TopBarSwitchesViewsAndTheStatusBarSummarisesTheFont) {
     test::TempDir dir;
-    const Windowed r = run_harness(dir, {"--demo", "--click=Edit", "--click=Preview"});
+    const Windowed r = run_harness(dir, {"--demo", "--click=Lab", "--click=Preview"});
     ASSERT_EQ(r.run.status, 0) << r.run.err;
     EXPECT_NE(r.run.out.find("view=Preview documents=1"), std::string::npos) << r.run.out;
 

@@ -316,6 +316,45 @@ struct FrameHooks {
     std::function<void(App&, platform::Frame&)> after_update;
 };
 
+// ---------------------------------------------------------------------------------
+// Menus: one description per command, walked in three modes
+// ---------------------------------------------------------------------------------
+
+}  // namespace quillery::app
+
+namespace quillery::menus {
+
+// What a pass of the menu tree does: draw the menus, list every entry for the menu
+// search, or fire the one entry a request names.
+enum class MenuMode : std::uint8_t { Draw = 0, Collect = 1, Activate = 2 };
+
+// One entry of the menu-search index.
+struct MenuEntry {
+    std::vector<std::string> path;  // the titles of the enclosing menus, outermost first
+    std::string label;
+    std::string shortcut;  // as the body gave it ("Ctrl+Shift+Z"); empty for checkboxes
+    friend bool operator==(const MenuEntry&, const MenuEntry&) = default;
+};
+
+// An entry named by its menu path and label, compared byte for byte.
+struct MenuTarget {
+    std::vector<std::string> path;
+    std::string label;
+};
+
+// One pass of the menu tree.
+struct MenuCtx {
+    std::vector<std::string> path;  // kept in Collect and Activate modes only
+    std::vector<MenuEntry> entries;  // filled in Collect mode
+    std::optional<MenuTarget> target;  // the entry to fire in Activate mode
+    bool done = false;
+    MenuMode mode = MenuMode::Draw;
+};
+
+}  // namespace quillery::menus
+
+namespace quillery::app {
+
 // Interface automation: the options that ask for it, the scripted player and what the
 // frame hooks of automated runs keep between frames.
 struct Automation {
@@ -414,6 +453,40 @@ public:
         bool asking = false;                 // the active document's question is shown
     };
     std::optional<UnsavedQuestion> unsaved_question;
+
+    // --- menus ---
+    std::optional<menus::MenuTarget> menu_request;  // fired by the next frame's Activate pass
+    std::string menu_query;                         // the menu-search field
+    std::vector<menus::MenuEntry> menu_index;       // the last Collect pass's entries
+    std::optional<float> zoom_request;              // an interface size asked by the menu or its keys
+    // The Activate pass of a pending request, then the Collect pass while the search field
+    // holds text; at the start of the frame, before any panel.
+    void menu_passes();
+    // Runs the whole menu tree in a Collect or Activate pass, out of sight.
+    void run_menus_hidden(menus::MenuCtx& ctx);
+    // The Path menu's road: a copy of each target glyph's edited layer changed by
+    // `operation` (an error fails the whole command) and put back as one undo step kept
+    // only when something changed; the editor's selection is cleared in every case.
+    bool for_each_target_layer(const std::function<std::optional<std::string>(model::Layer&)>& operation);
+    // The node selection a layer command honours: the editor's in the Edit view, else none.
+    std::set<std::pair<std::size_t, std::size_t>> applicable_selection() const;
+    // Subtracts (1), intersects (2) or excludes (3) the chosen contours of the open glyph.
+    void combine_chosen(std::uint8_t code);
+    // The Path menu's members and the Glyph menu's layer commands.
+    void remove_overlap_command();
+    void retract_handles_command();
+    void make_selected_node_first();
+    void add_anchors();
+    void decompose_components();
+    void add_tangent_nodes_command();
+    void flip_selection(bool horizontal);
+    void align_contours_command(std::uint8_t kind);
+    void open_at_node();
+    void open_selected_corners();
+    void reconnect_selected_nodes();
+    // The Help menu's Welcome screen and File's Export as .glyphs.
+    void welcome_screen();
+    void export_glyphs_file();
 
     // --- the window ---
     theme::Palette palette = theme::palette(false);
@@ -688,6 +761,129 @@ std::string font_summary_line(const model::Font& font, bool english);
 // The status message cut to the characters a label `width` points wide shows.
 std::string status_text(std::string_view text, float width);
 
+
+}  // namespace quillery::app
+
+// ---------------------------------------------------------------------------------
+// Menus (the bodies and their entry functions)
+// ---------------------------------------------------------------------------------
+
+namespace quillery::menus {
+
+// An entry: true when it fires now (a click in Draw mode, the requested entry in Activate
+// mode); Collect mode lists it and returns false.
+bool menu_item(MenuCtx& ctx, std::string_view label, std::string_view shortcut = {},
+               std::string_view tooltip = {});
+// A checkbox bound to `value`: true when the value changed now (Activate flips it once).
+bool menu_checkbox(MenuCtx& ctx, std::string_view label, bool& value);
+// The last action: the path's titles and the label joined with " › ".
+void record_menu_action(const std::vector<std::string>& path, std::string_view label);
+std::string menu_action_text(const std::vector<std::string>& path, std::string_view label);
+// A submenu: its title is pushed on the path while `body` runs (Collect, Activate), or a
+// submenu button whose popup shows `body` (Draw).
+void submenu(MenuCtx& ctx, std::string_view title, const std::function<void()>& body);
+// The content of every open menu: a scroll area at most max(screen height − 120, 120) high.
+void scrolling_submenu(std::string_view title, const std::function<void()>& body);
+float menu_max_height(float screen_height);
+// A separator line and a plain label, laid out in Draw mode only.
+void separator(const MenuCtx& ctx);
+void plain_label(const MenuCtx& ctx, const theme::Palette& p, std::string_view text);
+
+// Full Unicode lower-casing, then the Latin accents removed, æ and œ spelled out and
+// apostrophes and the ellipsis turned into spaces.
+std::string fold_search_text(std::string_view text);
+// The query's words (already folded) all occur in the entry's folded "path label".
+bool search_entry_matches(const std::vector<std::string>& words, const MenuEntry& entry);
+// Whether the text is empty or only Unicode white space.
+bool is_blank(std::string_view text);
+// The folded query split at Unicode white space.
+std::vector<std::string> search_words(std::string_view query);
+inline constexpr std::size_t MAX_MENU_RESULTS = 14;
+// The first 14 entries of the index that every word of the query finds.
+std::vector<MenuEntry> search_results(std::string_view query, const std::vector<MenuEntry>& index);
+
+// The position of a node of a glyph's layer for a master; none when any index is out of range.
+std::optional<std::pair<double, double>> node_position(const model::Font& font, std::size_t glyph,
+                                                       std::string_view master_id,
+                                                       std::pair<std::size_t, std::size_t> node);
+
+// The whole menu tree: the top menus in bar order, each shown once it holds an entry.
+void menu_bar(app::App& app, MenuCtx& ctx);
+// The titles the bar shows now, in bar order.
+std::vector<std::string> top_menu_titles(app::App& app);
+void file_menu(app::App& app, MenuCtx& ctx);
+void recent_files_menu(app::App& app, MenuCtx& ctx);
+void edit_menu(app::App& app, MenuCtx& ctx);
+void align_nodes_menu(app::App& app, MenuCtx& ctx);
+void glyph_menu(app::App& app, MenuCtx& ctx);
+void path_menu(app::App& app, MenuCtx& ctx);
+void curvature_menu(app::App& app, MenuCtx& ctx);
+void open_and_join_menu(app::App& app, MenuCtx& ctx);
+void flip_menu(app::App& app, MenuCtx& ctx);
+void align_contours_menu(app::App& app, MenuCtx& ctx);
+void filters_menu(app::App& app, MenuCtx& ctx);
+void automations_menu(app::App& app, MenuCtx& ctx);
+void view_menu(app::App& app, MenuCtx& ctx);
+void snap_menu(app::App& app, MenuCtx& ctx, bool& changed);
+void interface_size_menu(app::App& app, MenuCtx& ctx);
+void help_menu(app::App& app, MenuCtx& ctx);
+
+// Round coordinates: every node, anchor and the advance width to whole units, halves away
+// from zero.
+void round_layer(model::Layer& layer);
+// Tidy up paths: each contour tidied, reversed parts removed, then the contours that can
+// no longer draw anything dropped.
+void tidy_layer(model::Layer& layer);
+
+// The interface zoom one menu step away: ±0.1, kept within 0.2 … 5.0, to the nearest tenth.
+float zoom_step(float factor, int direction);
+// The ".glyphs" file name proposed for a family: "/", "\" and ":" become "-".
+std::string glyphs_file_name(std::string_view family);
+
+}  // namespace quillery::menus
+
+// ---------------------------------------------------------------------------------
+// Tablet pen values for the drawing tools
+// ---------------------------------------------------------------------------------
+
+namespace quillery::app {
+
+// The last pen event's values; `last_event_ms` is none before the first one.
+struct TabletState {
+    float pressure = 0.f;  // 0 … 1
+    float tilt_x = 0.f;    // −1 … 1
+    float tilt_y = 0.f;    // −1 … 1
+    float rotation = 0.f;  // degrees, as the system reports it
+    bool tilt_seen = false;      // set for good once a tilt above 0.01 came
+    bool rotation_seen = false;  // set for good once a rotation above 0.01 came
+    std::optional<std::uint64_t> last_event_ms;  // since the clock origin
+};
+
+enum class TabletEventType : std::uint8_t { LeftMouseDown = 1, LeftMouseDragged = 6, TabletPoint = 23, Other = 0 };
+inline constexpr std::uint16_t tablet_point_subtype = 1;
+
+// A pen or mouse event as a pen source hands it over.
+struct TabletEvent {
+    TabletEventType type = TabletEventType::Other;
+    std::uint16_t subtype = 0;
+    double pressure = 0.0;
+    double tilt_x = 0.0;
+    double tilt_y = 0.0;
+    double rotation = 0.0;
+};
+
+// Stores the values of a pen event (a tablet point, or a left-button press or drag marked
+// as a tablet point) and returns the event unchanged; other events are passed on untouched.
+TabletEvent tablet_event_handler(const TabletEvent& event, std::chrono::steady_clock::time_point now);
+// Fixes the clock origin; the Linux source is the null one, which sends no event.
+void install_tablet_monitor();
+TabletState tablet_state();
+void reset_tablet_state();
+// Whole milliseconds from the origin (fixed the first time it is needed); 0 before it.
+std::uint64_t tablet_ms_since_origin(std::chrono::steady_clock::time_point now);
+std::chrono::steady_clock::time_point tablet_clock_origin();
+// The pen pressure while the last pen event is at most 300 ms old; none otherwise.
+std::optional<float> tablet_pressure(std::chrono::steady_clock::time_point now);
 
 }  // namespace quillery::app
 

@@ -180,6 +180,9 @@ void App::central_view(bool welcome) {
 }
 
 void App::raw_input_hook(platform::Frame& frame) {
+    // Undo steps are labelled with the last action of their own frame only; the frame
+    // begins here, before the script's action lines of this frame run.
+    frame_start = services.clock->now();
     background.last_input = services.clock->now();
     if (automation.run()) automation_mode.store(true);
     text_input_focused = ImGui::GetIO().WantTextInput;
@@ -215,6 +218,9 @@ void App::update(platform::Frame& frame) {
 
 void App::frame_ui(platform::Frame& frame) {
     if (automation.hooks.frame_start) automation.hooks.frame_start(*this, frame);
+
+    // A menu entry the search chose last frame fires now; the search's index follows.
+    menu_passes();
 
     // Frame time and the slowest frame of the last two seconds.
     track_frame_time(ImGui::GetIO().DeltaTime * 1000.f);
@@ -319,7 +325,8 @@ void App::frame_ui(platform::Frame& frame) {
 
     // Interface zoom: never more than lets the 1100 × 680 layout fit, never below 0.5.
     const auto [screen_w, screen_h] = frame.window_size();
-    float zoom = frame.zoom();
+    float zoom = zoom_request.value_or(frame.zoom());
+    zoom_request.reset();
     if (screen_w > 0 && screen_h > 0) {
         float cap = static_cast<float>(screen_h) / layout_height;
         const float width_term = static_cast<float>(screen_w) / layout_width;

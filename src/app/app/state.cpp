@@ -50,6 +50,7 @@ std::unique_ptr<App> App::create(Services services, const std::vector<std::strin
     app->settings = std::move(loaded);
     app->settings.restore_access();
     plantage::install_hook();
+    install_tablet_monitor();
     // The daily update check starts with the update module; the window frame calls it.
     app->ui_zoom = app->settings.start_ui_zoom();
     const auto now = app->services.clock->now();

@@ -434,6 +434,51 @@ bool view_button(const Palette& p, std::string_view label, bool selected, float 
     return h.clicked;
 }
 
+// The menu bar in a row of its own, as wide as it was last frame: the toolkit's menu-bar
+// container, vertically centred in the bar, without a background of its own.
+void menu_strip(App& app) {
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID key = ImGui::GetID("menus-w");
+    const float remembered = storage->GetFloat(key, -1.f);
+    // Before any width is remembered, the titles' own widths: the first frame then lays the
+    // tabs out where the next ones will, and a click aimed from it lands.
+    float w = remembered;
+    if (w <= 0.f) {
+        w = 0.f;
+        for (const std::string& title : menus::top_menu_titles(app)) w += ImGui::CalcTextSize(title.c_str()).x + 16.f;
+        if (w <= 0.f) w = 330.f;
+    }
+    const float bar_h = ImGui::GetFrameHeight();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos(ImVec2(at.x, at.y + std::floor((50.f - bar_h) / 2.f)));
+    ImGui::PushStyleColor(ImGuiCol_MenuBarBg, ImVec4(0.f, 0.f, 0.f, 0.f));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0.f, 0.f, 0.f, 0.f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.f, 0.f));
+    float used = w;
+    const bool shown = ImGui::BeginChild("##menu-strip", ImVec2(w, bar_h), false,
+                                         ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoScrollbar |
+                                             ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PopStyleVar();
+    if (shown) {
+        // The menus' popups take the usual spacing and padding.
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.f, 6.f));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8.f, 8.f));
+        if (ImGui::BeginMenuBar()) {
+            const float start = ImGui::GetCursorScreenPos().x;
+            menus::MenuCtx ctx;
+            menus::menu_bar(app, ctx);
+            used = ImGui::GetCursorScreenPos().x - start;
+            ImGui::EndMenuBar();
+        }
+        ImGui::PopStyleVar(2);
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleColor(2);
+    if (remembered < 0.f || std::abs(used - remembered) > 0.5f) storage->SetFloat(key, std::max(used, 1.f));
+    ImGui::SameLine(0.f, 0.f);
+    ImGui::SetCursorScreenPos(ImVec2(at.x + w, at.y));
+}
+
 }  // namespace
 
 std::string recent_label(std::string_view path) {
@@ -504,6 +549,8 @@ void top_bar(App& app, const Palette& p, bool english) {
         dl->AddLine(ImVec2(std::floor(at.x) + 0.5f, top + 14.f), ImVec2(std::floor(at.x) + 0.5f, top + 36.f),
                     p.u32(theme::StrongLine));
     }
+    space(gap);
+    menu_strip(app);
     space(gap);
 
     // View-tab measurement, compact mode and overflow.

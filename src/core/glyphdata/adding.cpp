@@ -5,22 +5,39 @@
 #include "core/model/model.h"
 
 namespace quillery::glyphdata {
+
 namespace {
 
-// The usual f-ligatures and the glyphs they are set from, left to right.
-struct Ligature {
-    const char* name;
-    std::vector<const char*> parts;
-};
-const Ligature USUAL_LIGATURES[] = {
-    {"f_f", {"f", "f"}},
-    {"f_i", {"f", "i"}},
-    {"f_l", {"f", "l"}},
-    {"f_f_i", {"f", "f", "i"}},
-    {"f_f_l", {"f", "f", "l"}},
-};
+// Drawn in the master: a layer there with at least one contour or component.
+bool drawn(const model::Font& font, std::string_view name, std::string_view master_id) {
+    const model::Glyph* glyph = font.glyph(name);
+    if (!glyph) return false;
+    auto it = glyph->layers.find(master_id);
+    return it != glyph->layers.end() && (!it->second.contours.empty() || !it->second.components.empty());
+}
 
 }  // namespace
+
+std::vector<std::string> missing_ligature_names(const model::Font& font, std::string_view master_id) {
+    std::vector<std::string> out;
+    for (const Ligature& row : USUAL_LIGATURES) {
+        if (font.glyph_index(row.name)) continue;
+        if (std::all_of(row.parts.begin(), row.parts.end(),
+                        [&](const char* part) { return drawn(font, part, master_id); }))
+            out.emplace_back(row.name);
+    }
+    return out;
+}
+
+std::vector<std::string> missing_alternate_names(const model::Font& font, std::string_view master_id) {
+    std::vector<std::string> out;
+    for (const char* name : DOUBLED_CHARACTERS) {
+        if (!drawn(font, name, master_id)) continue;
+        if (font.glyph_index(std::string(name) + ".alt1")) continue;
+        out.emplace_back(name);
+    }
+    return out;
+}
 
 std::size_t add_charset(model::Font& font, const std::vector<std::uint32_t>& characters) {
     std::size_t added = 0;

@@ -157,6 +157,25 @@ std::vector<std::size_t> marks_from_spacing(model::Font& font, const std::vector
 
 // ---- Ligatures and alternates ----
 
+// The usual f-ligatures and the glyphs they are set from, left to right.
+struct Ligature {
+    const char* name;
+    std::vector<const char*> parts;
+};
+inline const Ligature USUAL_LIGATURES[] = {
+    {"f_f", {"f", "f"}}, {"f_i", {"f", "i"}}, {"f_l", {"f", "l"}}, {"f_f_i", {"f", "f", "i"}}, {"f_f_l", {"f", "f", "l"}},
+};
+// The characters a handwritten font often wants a second form of.
+inline constexpr const char* DOUBLED_CHARACTERS[] = {
+    "l", "s", "t", "e", "n", "m", "p", "r", "f", "c", "o", "d", "g", "z", "L", "S", "T", "E", "N", "M",
+    "P", "R", "F", "C", "O", "D", "G", "Z", "zero", "one", "two", "three", "four", "five", "six", "seven",
+    "eight", "nine", "period", "hyphen", "exclam", "question", "asterisk", "equal", "underscore",
+    "quotesingle", "quotedbl",
+};
+// The usual ligatures the font lacks whose parts are all drawn in the master, in table order.
+std::vector<std::string> missing_ligature_names(const model::Font& font, std::string_view master_id);
+// The doubled characters drawn in the master that have no ".alt1" glyph yet, in table order.
+std::vector<std::string> missing_alternate_names(const model::Font& font, std::string_view master_id);
 // Adds the requested usual f-ligatures ("f_f", "f_i", "f_l", "f_f_i", "f_f_l") the font
 // lacks, as components set side by side. Returns the number added.
 std::size_t add_ligatures(model::Font& font, const std::vector<std::string>& names);

@@ -1,0 +1,45 @@
+// The menu search while the Help menu is open on Mulish: each frame runs the Collect pass
+// of every menu (the Glyph menu's queries included) and searches the fresh index.
+#include <cstdlib>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "app/app_test_util.h"
+#include "core/glyphdata/glyphdata.h"
+#include "core/glyphs/glyphs.h"
+
+namespace {
+
+using namespace quillery;
+
+const model::Font& mulish() {
+    static const model::Font font = [] {
+        auto f = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
+        if (!f) std::abort();
+        return std::move(*f);
+    }();
+    return font;
+}
+
+void BM_MenuSearchFrame(benchmark::State& state) {
+    test::HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    app.doc().font = mulish();
+    app.doc().master_id = app.doc().font.masters.front().id;
+    app.menu_query = "align";
+    for (auto _ : state) {
+        app.menu_passes();
+        auto found = menus::search_results(app.menu_query, app.menu_index);
+        // The queries a Glyph menu with its counted entries asks each time it runs.
+        auto ligatures = glyphdata::missing_ligature_names(app.doc().font, app.doc().master_id);
+        auto alternates = glyphdata::missing_alternate_names(app.doc().font, app.doc().master_id);
+        benchmark::DoNotOptimize(found);
+        benchmark::DoNotOptimize(ligatures);
+        benchmark::DoNotOptimize(alternates);
+    }
+}
+BENCHMARK(BM_MenuSearchFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace

@@ -1,0 +1,341 @@
+// The commands the menus carry themselves: the Path menu's layer road and its members,
+// combining with the chosen contours, the inline outline commands of its submenus, the
+// Glyph menu's anchors and decomposition, the tangent nodes of the Filters menu and a few
+// document entries. Every change takes the pending road: a command that fails or changes
+// nothing leaves both histories as they were.
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "app/app/app.h"
+#include "core/edit/edit.h"
+#include "core/glyphdata/glyphdata.h"
+#include "core/glyphs/glyphs.h"
+
+namespace quillery::menus {
+
+namespace {
+
+// Halves away from zero through the largest double below one half, so that 0.49999999999999994
+// stays 0; a negative zero becomes zero.
+double round_half_away(double v) {
+    if (!std::isfinite(v)) return v;
+    return std::trunc(v + std::copysign(0.49999999999999994, v)) + 0.0;
+}
+
+}  // namespace
+
+void round_layer(model::Layer& layer) {
+    for (model::Contour& contour : layer.contours) {
+        for (model::Node& node : contour.nodes) {
+            node.x = round_half_away(node.x);
+            node.y = round_half_away(node.y);
+        }
+    }
+    for (model::Anchor& anchor : layer.anchors) {
+        anchor.x = round_half_away(anchor.x);
+        anchor.y = round_half_away(anchor.y);
+    }
+    layer.width = round_half_away(layer.width);
+}
+
+void tidy_layer(model::Layer& layer) {
+    for (model::Contour& contour : layer.contours) (void)edit::tidy_contour_with(contour, true);
+    edit::drop_degenerate_contours(layer.contours);
+}
+
+}  // namespace quillery::menus
+
+namespace quillery::app {
+
+namespace {
+
+// "n noun": the English singular for exactly one, the French singular below two.
+std::string count_text(std::size_t n, bool english, std::string_view en_one, std::string_view en_many,
+                       std::string_view fr_one, std::string_view fr_many) {
+    const std::string_view noun = english ? (n == 1 ? en_one : en_many) : (n < 2 ? fr_one : fr_many);
+    return fmt::format("{}\u00a0{}", n, noun);
+}
+
+// Every node of the layer to whole units, or to tenths.
+void round_nodes(model::Layer& layer, bool whole_units) {
+    for (model::Contour& contour : layer.contours) {
+        for (model::Node& node : contour.nodes) {
+            if (whole_units) {
+                node.x = std::round(node.x) + 0.0;
+                node.y = std::round(node.y) + 0.0;
+            } else {
+                node.x = std::round(node.x * 10.0) / 10.0 + 0.0;
+                node.y = std::round(node.y * 10.0) / 10.0 + 0.0;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::set<std::pair<std::size_t, std::size_t>> App::applicable_selection() const {
+    const Document& d = doc();
+    if (d.view == View::Edit || (d.view == View::Board && d.edit_view.board_mode)) return d.edit_view.selected_nodes;
+    return {};
+}
+
+bool App::for_each_target_layer(const std::function<std::optional<std::string>(model::Layer&)>& operation) {
+    const std::vector<std::size_t> chosen = targets();
+    if (chosen.empty()) return false;
+    const std::string layer_id = edit_layer_id();
+    const std::string status_before = status;
+    auto run = [&](model::Layer& layer) -> std::expected<std::string, std::string> {
+        if (auto error = operation(layer)) return std::unexpected(std::move(*error));
+        return std::string();
+    };
+    bool changed = false;
+    if (chosen.size() == 1) {
+        const std::size_t g = chosen.front();
+        // A glyph without the edited layer is skipped without a word.
+        if (g < doc().font.glyphs.size() && doc().font.glyphs[g].layers.contains(layer_id)) {
+            changed = run_glyph_command(g, run);
+        }
+    } else {
+        changed = run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+            for (std::size_t g : chosen) {
+                model::Layer* layer = edit.layer(g, layer_id);
+                if (!layer) continue;
+                if (auto outcome = run(*layer); !outcome) return outcome;
+            }
+            return std::string();
+        });
+    }
+    doc().edit_view.clear_selection();
+    // The members write no status of their own when they succeed.
+    if (changed) status = status_before;
+    return changed;
+}
+
+void App::remove_overlap_command() {
+    const bool en = english;
+    for_each_target_layer([en](model::Layer& layer) -> std::optional<std::string> {
+        if (edit::remove_overlap(layer)) return std::nullopt;
+        return std::string(en ? "The union failed, the drawing is unchanged." : "L’union a échoué, le dessin est inchangé.");
+    });
+}
+
+void App::retract_handles_command() {
+    const auto selection = applicable_selection();
+    std::size_t total = 0;
+    for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+        total += edit::retract_handles(layer, selection);
+        return std::nullopt;
+    });
+    status = count_text(total, english, "node with retracted handles", "nodes with retracted handles",
+                        "nœud aux poignées rétractées", "nœuds aux poignées rétractées");
+}
+
+void App::make_selected_node_first() {
+    const auto& selected = doc().edit_view.selected_nodes;
+    if (selected.size() != 1) {
+        status = english ? "Select a single node of a closed contour." : "Sélectionnez un seul nœud d’un contour fermé.";
+        return;
+    }
+    const auto [c, n] = *selected.begin();
+    for_each_target_layer([c, n](model::Layer& layer) -> std::optional<std::string> {
+        if (c >= layer.contours.size()) return std::nullopt;
+        model::Contour& contour = layer.contours[c];
+        if (!contour.closed || n >= contour.nodes.size() || contour.nodes[n].kind == model::NodeKind::Off)
+            return std::nullopt;
+        std::rotate(contour.nodes.begin(), contour.nodes.begin() + static_cast<std::ptrdiff_t>(n), contour.nodes.end());
+        return std::nullopt;
+    });
+    doc().edit_view.selected_nodes = {{c, 0}};
+}
+
+void App::combine_chosen(std::uint8_t code) {
+    const auto glyph = open_glyph();
+    if (!glyph) {
+        status = english ? "Open a glyph in the Edit view and select nodes of the contour to combine."
+                         : "Ouvrez un glyphe dans la vue Édition et sélectionnez des nœuds du contour à combiner.";
+        return;
+    }
+    std::set<std::size_t> chosen;
+    for (const auto& [c, n] : doc().edit_view.selected_nodes) chosen.insert(c);
+    const std::string nothing = english ? "Nothing to combine: closed contours are needed on both sides."
+                                        : "Rien à combiner\u00a0: il faut des contours fermés des deux côtés.";
+    if (chosen.empty()) {
+        status = english ? "Select at least one node of the contour to combine with the others."
+                         : "Sélectionnez au moins un nœud du contour à combiner avec les autres.";
+        return;
+    }
+    if (!doc().font.glyphs[*glyph].layers.contains(edit_layer_id())) {
+        status = nothing;
+        return;
+    }
+    const std::string status_before = status;
+    const auto op = static_cast<edit::BooleanOp>(code);
+    // A refused combination keeps no step: the pending step is dropped, not undone.
+    const bool changed = run_glyph_command(*glyph, [&](model::Layer& layer) -> std::expected<std::string, std::string> {
+        if (!edit::boolean(layer, chosen, op)) return std::unexpected(nothing);
+        return std::string();
+    });
+    if (changed) {
+        doc().edit_view.clear_selection();
+        status = status_before;
+    }
+}
+
+void App::add_anchors() {
+    const std::vector<std::size_t> chosen = targets();
+    if (chosen.empty()) return;
+    const std::string status_before = status;
+    const bool changed = run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+        const model::Font& font = edit.font();
+        for (std::size_t g : chosen) {
+            for (const model::Master& master : font.masters) {
+                if (g >= font.glyphs.size() || !font.glyphs[g].layers.contains(master.id)) continue;
+                const std::vector<model::Anchor> proposed = glyphdata::default_anchors(font, font.glyphs[g], master.id);
+                std::vector<model::Anchor> missing;
+                const model::Layer& now = font.glyphs[g].layers.find(master.id)->second;
+                for (const model::Anchor& anchor : proposed) {
+                    const bool present = std::any_of(now.anchors.begin(), now.anchors.end(),
+                                                     [&](const model::Anchor& a) { return a.name == anchor.name; });
+                    if (!present) missing.push_back(anchor);
+                }
+                if (missing.empty()) continue;
+                model::Layer* layer = edit.layer(g, master.id);
+                for (model::Anchor& anchor : missing) layer->anchors.push_back(std::move(anchor));
+            }
+        }
+        return std::string();
+    });
+    doc().edit_view.clear_selection();
+    if (changed) status = status_before;
+}
+
+void App::decompose_components() {
+    const std::string layer_id = edit_layer_id();
+    const model::Font* font = &doc().font;
+    for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+        // The layer lives in the font the decomposition reads: it works on a copy.
+        model::Layer copy = layer;
+        edit::decompose(*font, copy, layer_id);
+        layer = std::move(copy);
+        return std::nullopt;
+    });
+}
+
+void App::add_tangent_nodes_command() {
+    for_each_target_layer([](model::Layer& layer) -> std::optional<std::string> {
+        edit::add_tangent_nodes(layer, {45.0, 135.0});
+        return std::nullopt;
+    });
+}
+
+void App::flip_selection(bool horizontal) {
+    const auto selection = applicable_selection();
+    const auto kept = doc().edit_view.selected_nodes;
+    const bool whole_units = settings.int_coords;
+    for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+        const auto bounds = edit::selection_bounds(layer, selection);
+        if (!bounds) return std::nullopt;
+        const double cx = (bounds->x0 + bounds->x1) / 2.0;
+        const double cy = (bounds->y0 + bounds->y1) / 2.0;
+        const geom::Affine m = horizontal ? geom::Affine{-1, 0, 0, 1, 2 * cx, 0} : geom::Affine{1, 0, 0, -1, 0, 2 * cy};
+        edit::transform(layer, selection, m);
+        round_nodes(layer, whole_units);
+        return std::nullopt;
+    });
+    doc().edit_view.selected_nodes = kept;
+}
+
+void App::align_contours_command(std::uint8_t kind) {
+    const std::set<std::size_t> groups = selected_contour_groups();
+    if (groups.empty()) {
+        status = english ? "Select nodes of the contours to align." : "Sélectionnez des nœuds des contours à aligner.";
+        return;
+    }
+    const model::Master* master = doc().font.master(doc().master_id);
+    const double cap = master ? master->cap_height : 700.0;
+    const auto kept = doc().edit_view.selected_nodes;
+    std::size_t total = 0;
+    for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+        std::optional<geom::Rect> frame;
+        if (groups.size() == 1) frame = geom::Rect{0.0, 0.0, layer.width, cap};
+        total += edit::align_contours(layer, groups, kind, frame);
+        return std::nullopt;
+    });
+    doc().edit_view.selected_nodes = kept;
+    status = count_text(total, english, "contour aligned", "contours aligned", "contour aligné", "contours alignés");
+}
+
+void App::open_at_node() {
+    const auto& selected = doc().edit_view.selected_nodes;
+    if (selected.size() != 1) {
+        status = english ? "Select a single node: the contour opens there." : "Sélectionnez un seul nœud\u00a0: le contour s’ouvre là.";
+        return;
+    }
+    const auto [c, n] = *selected.begin();
+    if (for_each_target_layer([c, n](model::Layer& layer) -> std::optional<std::string> {
+            edit::break_at(layer, c, n);
+            return std::nullopt;
+        }))
+        status = english ? "Contour opened at the node." : "Contour ouvert au nœud.";
+}
+
+void App::open_selected_corners() {
+    const auto selection = applicable_selection();
+    const auto kept = doc().edit_view.selected_nodes;
+    std::size_t opened = 0;
+    for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+        opened += edit::open_corners(layer, selection, 30.0);
+        return std::nullopt;
+    });
+    if (opened == 0) doc().edit_view.selected_nodes = kept;
+    status = count_text(opened, english, "corner opened", "corners opened", "coin ouvert", "coins ouverts");
+}
+
+void App::reconnect_selected_nodes() {
+    const auto& selected = doc().edit_view.selected_nodes;
+    const bool drawing = doc().view == View::Edit || (doc().view == View::Board && doc().edit_view.board_mode);
+    if (selected.size() != 2 || !drawing) {
+        status = english ? "Select the two neighbouring nodes of an open corner."
+                         : "Sélectionnez les deux nœuds voisins d’un coin ouvert.";
+        return;
+    }
+    const auto a = *selected.begin();
+    const auto b = *std::next(selected.begin());
+    const std::string refused = english ? "The two nodes must be neighbours on one contour, with tangents that cross."
+                                        : "Les deux nœuds doivent être voisins sur un même contour, avec des tangentes qui se croisent.";
+    // A refusal fails the command, so its step is never kept.
+    if (for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+            if (edit::reconnect_nodes(layer, a, b)) return std::nullopt;
+            return refused;
+        }))
+        status = english ? "Nodes reconnected into a corner." : "Nœuds reconnectés en un coin.";
+}
+
+void App::welcome_screen() {
+    doc().view = View::Font;
+    if (holds_something()) {
+        show_welcome = false;
+        new_document();
+    }
+    show_welcome = true;
+}
+
+void App::export_glyphs_file() {
+    const std::string proposed = menus::glyphs_file_name(doc().font.info.family);
+    auto chosen = services.dialogs->save_file({FileFilter{"Glyphs", {"glyphs"}}}, proposed);
+    if (!chosen) {
+        report_error(chosen.error());
+        return;
+    }
+    if (!*chosen) return;
+    const std::string& path = **chosen;
+    if (auto written = glyphs::write(doc().font, path); !written) {
+        report_error(written.error());
+        return;
+    }
+    status = fmt::format("{} {}", english ? "Written:" : "Écrit\u00a0:", path);
+}
+
+}  // namespace quillery::app
