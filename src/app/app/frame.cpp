@@ -120,8 +120,12 @@ void App::central_view(bool welcome) {
     // The welcome screen and the views come with their own modules; until then the area
     // says which view it is and draws nothing else.
     const View shown = welcome ? View::Font : doc().view;
+    if (welcome) {
+        common::empty_view(palette, view_label(shown, english));
+        return;
+    }
     if (shown == View::Font) {
-        (void)ui::fontview::draw(doc().font, doc().fontview_state, palette, view_label(shown, english));
+        ui::fontview::show(*this);
         return;
     }
     if (shown == View::Edit) {
@@ -235,6 +239,10 @@ void App::frame_ui(platform::Frame& frame) {
                         p[theme::Panel], ImVec2(10.f, 0.f))) {
             line(ImVec2(o.x, top + options_strip_height - 0.5f), ImVec2(o.x + size.x, top + options_strip_height - 0.5f),
                  p);
+            if (doc().view == View::Font) {
+                ImGui::SetCursorPosY(4.f);
+                ui::fontview::top_bar(*this);
+            }
         }
         ImGui::End();
         top += options_strip_height;
@@ -272,6 +280,10 @@ void App::frame_ui(platform::Frame& frame) {
         central_view(welcome);
     }
     ImGui::End();
+    if (fontview_repaint) {
+        fontview_repaint = false;
+        frame.request_repaint();
+    }
 
     ui::svgimport::dialog(*this);
     ui::editview::compare_window(doc().edit_view, doc().font, p, english);

@@ -1,0 +1,235 @@
+// The font view's commands: the view drawn with what it needs from the application and
+// its actions applied (selection, opening, deleting, marks, the export flag, the list's
+// metric fields), its top bar, and the `font` command of interface scripts.
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "app/app/app.h"
+#include "app/ui/common/common.h"
+#include "app/ui/fontview/fontview.h"
+#include "core/edit/edit.h"
+#include "core/glyphdata/glyphdata.h"
+
+namespace quillery::app {
+
+void App::delete_glyphs() {
+    Document& d = doc();
+    std::vector<std::string> names;
+    for (std::size_t i : d.fontview_state.grid_selection)
+        if (i < d.font.glyphs.size()) names.push_back(d.font.glyphs[i].name);
+    if (names.empty()) return;
+    checkpoint();
+    d.font.remove_glyphs(names);
+    d.font.reindex();
+    d.fontview_state.grid_selection.clear();
+    d.edit_view.sync_with_font(d.font);
+    touch();
+}
+
+void App::font_list_command(const std::vector<std::string>& words) {
+    if (words.empty()) return;
+    ui::fontview::State& state = doc().fontview_state;
+    const std::string& form = words[0];
+    if (form == "list") {
+        settings.font_list = words.size() < 2 || !(words[1] == "0" || words[1] == "off");
+        state.list_edit.reset();
+    } else if (form == "sort") {
+        const auto column = words.size() > 1 ? settings::parse_list_column(words[1]) : std::nullopt;
+        if (!column) {
+            state.list_sort_direction = 2;
+            return;
+        }
+        state.list_sort_column = *column;
+        state.list_sort_direction = words.size() > 2 && words[2] == "desc" ? 1 : 0;
+    } else if (form == "cols") {
+        if (words.size() < 3) return;
+        if (auto column = settings::parse_list_column(words[2])) settings.toggle_list_column(*column, words[1] != "hide");
+    } else if (form == "set") {
+        if (words.size() < 3) return;
+        const auto glyph = doc().font.glyph_index(words[1]);
+        const auto column = settings::parse_list_column(words[2]);
+        if (!glyph || !column) return;
+        std::string value;
+        for (std::size_t i = 3; i < words.size(); ++i) value += (i > 3 ? " " : "") + words[i];
+        if (*column == settings::ListColumn::Export) {
+            ui::fontview::set_export(*this, *glyph, !(value == "0" || value == "off" || value == "false"));
+        } else {
+            ui::fontview::metric_field(*this, *glyph, *column, value);
+        }
+    }
+}
+
+}  // namespace quillery::app
+
+namespace quillery::ui::fontview {
+
+namespace {
+
+Context context_of(app::App& app) {
+    Context cx;
+    cx.font = &app.doc().font;
+    cx.master_id = app.doc().master_id;
+    cx.revision = app.revision;
+    cx.palette = &app.palette;
+    cx.english = app.english;
+    cx.cell = app.settings.cell;
+    cx.list = app.settings.font_list;
+    cx.list_hidden = &app.settings.list_hidden;
+    cx.meshes = &app.glyph_meshes;
+    cx.add_glyphs_open = app.show_add_glyphs;
+    cx.now = app.services.clock->now();
+    return cx;
+}
+
+}  // namespace
+
+void open_glyphs(app::App& app, const std::vector<std::size_t>& indices) {
+    std::vector<std::string> names = names_of(app.doc().font, indices);
+    if (names.empty()) return;
+    app.doc().edit_view.set_glyphs(std::move(names));
+    app.doc().view = app::View::Edit;
+}
+
+void apply_menu(app::App& app, const MenuChoice& choice) {
+    State& state = app.doc().fontview_state;
+    if (!state.grid_selection.contains(choice.glyph)) state.grid_selection = {choice.glyph};
+    if (choice.key == "open") {
+        open_glyphs(app, {state.grid_selection.begin(), state.grid_selection.end()});
+    } else if (choice.key == "del") {
+        app.delete_glyphs();
+    } else if (choice.key.starts_with('m')) {
+        set_mark(app, mark_from_key(choice.key));
+    }
+}
+
+void set_mark(app::App& app, std::optional<std::uint8_t> mark) {
+    const std::vector<std::size_t> chosen = app.targets();
+    const std::string kept = app.status;
+    // Marking glyphs that already carry the mark changes nothing and leaves no step.
+    app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+        for (std::size_t i : chosen) {
+            if (i >= edit.font().glyphs.size() || edit.font().glyphs[i].mark == mark) continue;
+            edit.glyph(i)->mark = mark;
+        }
+        return kept;
+    });
+}
+
+void set_export(app::App& app, std::size_t glyph, bool value) {
+    model::Font& font = app.doc().font;
+    if (glyph >= font.glyphs.size()) return;
+    const State& state = app.doc().fontview_state;
+    std::vector<std::size_t> targets;
+    if (state.grid_selection.contains(glyph) && state.grid_selection.size() >= 2) {
+        for (std::size_t i : state.grid_selection)
+            if (i < font.glyphs.size()) targets.push_back(i);
+    } else {
+        targets = {glyph};
+    }
+    if (std::ranges::all_of(targets, [&](std::size_t i) { return font.glyphs[i].export_ == value; })) return;
+    const std::string label =
+        targets.size() == 1 ? fmt::format("Export · {}", font.glyphs[targets.front()].name)
+                            : fmt::format("Export · {}\u00a0{}", targets.size(), app.english ? "glyphs" : "glyphes");
+    app.checkpoint_font(label);
+    for (std::size_t i : targets) font.glyphs[i].export_ = value;
+    app.touch();
+}
+
+void metric_field(app::App& app, std::size_t glyph_index, ListColumn column, std::string_view text) {
+    model::Font& font = app.doc().font;
+    if (glyph_index >= font.glyphs.size()) return;
+    model::Glyph& glyph = font.glyphs[glyph_index];
+    const bool en = app.english;
+    if (column == ListColumn::Note) {
+        const std::string note(trim_white(text));
+        if (note == glyph.note) return;
+        app.checkpoint_font(fmt::format("Note · {}", glyph.name));
+        font.glyphs[glyph_index].note = note;
+        app.touch();
+        return;
+    }
+    if (column != ListColumn::Width && column != ListColumn::Lsb && column != ListColumn::Rsb) return;
+    const auto value = parse_metric(column, text, en);
+    if (!value) {
+        app.status = value.error();
+        return;
+    }
+    const std::string master = app.doc().master_id;
+    auto it = glyph.layers.find(master);
+    if (it == glyph.layers.end()) return;
+    const model::Layer& layer = it->second;
+    const std::optional<std::string>& key =
+        column == ListColumn::Width ? layer.width_key : column == ListColumn::Lsb ? layer.lsb_key : layer.rsb_key;
+    if (key) {
+        app.status = en ? "This value follows a metric key: remove the key in the Metrics panel to edit it."
+                        : "Cette valeur suit une clé de métrique\u00a0: retirez la clé dans le panneau Métriques pour la modifier.";
+        return;
+    }
+    model::Layer copy = layer;
+    if (column == ListColumn::Width) {
+        if (std::abs(*value - layer.width) < 0.5) return;
+        copy.width = *value;
+    } else if (column == ListColumn::Lsb) {
+        edit::set_lsb(font, copy, master, *value);
+    } else {
+        edit::set_rsb(font, copy, master, *value);
+    }
+    if (copy.width < 0.0 || copy.width > 65535.0) {
+        app.status = range_message(en, ListColumn::Width, 0, 65535);
+        return;
+    }
+    if (std::abs(copy.width - layer.width) < 0.5 && copy.contours == layer.contours && copy.components == layer.components)
+        return;
+    app.checkpoint_layer(glyph_index, master, std::string(metric_label(column, en)));
+    font.glyphs[glyph_index].layers.insert_or_assign(master, std::move(copy));
+    app.touch();
+}
+
+void show(app::App& app) {
+    const Context cx = context_of(app);
+    State& state = app.doc().fontview_state;
+    const Actions actions = draw(cx, state);
+    if (actions.repaint) app.fontview_repaint = true;
+    if (actions.clear_filter) state.glyph_filter = 0;
+    if (actions.show_add_glyphs) app.show_add_glyphs = true;
+    if (!actions.add_entries.empty()) {
+        std::vector<glyphdata::RequestEntry> entries;
+        for (const auto& [name, code] : actions.add_entries) entries.push_back({name, code});
+        app.checkpoint_font(app.english ? "Add glyphs" : "Ajouter des glyphes");
+        const auto added = glyphdata::add_entries(app.doc().font, entries);
+        app.doc().font.reindex();
+        app.touch();
+        app.status = app.english ? fmt::format("{} {} added", added.size(), added.size() == 1 ? "glyph" : "glyphs")
+                                 : fmt::format("{} {} ajouté{}", added.size(), added.size() < 2 ? "glyphe" : "glyphes",
+                                               added.size() < 2 ? "" : "s");
+    }
+    if (actions.commit) metric_field(app, actions.commit->glyph, actions.commit->column, actions.commit->text);
+    if (actions.export_toggle && *actions.export_toggle < app.doc().font.glyphs.size())
+        set_export(app, *actions.export_toggle, !app.doc().font.glyphs[*actions.export_toggle].export_);
+    if (!actions.open.empty()) open_glyphs(app, actions.open);
+    if (actions.menu) apply_menu(app, *actions.menu);
+    if (actions.delete_selection) {
+        app.delete_glyphs();
+        app.doc().fontview_state.focused_glyph.reset();
+    }
+}
+
+void top_bar(app::App& app) {
+    const Context cx = context_of(app);
+    const TopBarActions actions = top_bar(cx, app.doc().fontview_state);
+    State& state = app.doc().fontview_state;
+    if (actions.list) {
+        app.settings.font_list = *actions.list;
+        state.list_edit.reset();
+        if (!app::automation_mode.load()) (void)app.settings.save();
+    }
+    if (actions.cell) app.settings.cell = *actions.cell;
+    if (actions.column_toggle) app.settings.toggle_list_column(actions.column_toggle->first, actions.column_toggle->second);
+    if (actions.open) open_glyphs(app, {state.grid_selection.begin(), state.grid_selection.end()});
+    if (actions.remove) app.delete_glyphs();
+    if (actions.add_glyphs) app.show_add_glyphs = true;
+}
+
+}  // namespace quillery::ui::fontview
