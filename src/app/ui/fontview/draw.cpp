@@ -615,7 +615,8 @@ Actions draw(const Context& cx, State& state) {
     float row_width = 0.f;
     if (cx.list) {
         columns = visible_columns(cx.list_hidden ? *cx.list_hidden : std::vector<std::string>{});
-        widths = column_widths(columns, width - 20.f);
+        // The body's vertical scroll bar takes its share of the width.
+        widths = column_widths(columns, width - 20.f - ImGui::GetStyle().ScrollbarSize);
         for (float w : widths) row_width += w;
         row_width += 20.f;
         header_row(cx, state, columns, widths);
