@@ -5,7 +5,12 @@
 
 #include <imgui.h>
 
+#include <fmt/format.h>
+
+#include "app/ui/addglyphs/addglyphs.h"
+#include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
+#include "app/ui/welcome/welcome.h"
 #include "app/ui/fontview/fontview.h"
 #include "app_test_util.h"
 #include "support/headless_ui.h"
@@ -567,6 +572,119 @@ TEST_F(FontviewApp, DeleteOpenAndTheFontCommand) {
     app->scenario_step("font set nosuch width 3");
     app->scenario_step("font set a");
     EXPECT_EQ(steps(), before);
+}
+
+}  // namespace
+}  // namespace quillery
+
+namespace quillery {
+namespace {
+
+namespace ag = ui::addglyphs;
+
+TEST(AddGlyphs, TextsOfTheWindow) {
+    model::Font font = fixture();
+    ag::Split s = ag::split_request(font, "\u00e9 U+00E9 a-c");
+    ASSERT_EQ(s.fresh.size(), 3u);  // eacute once, b, c; a is in the font
+    EXPECT_EQ(s.fresh[0].name, "eacute");
+    EXPECT_EQ(s.present.size(), 1u);
+    EXPECT_EQ(ag::split_request(font, "c-a").fresh.size(), 2u);
+    EXPECT_EQ(ag::preview_text(true, s.fresh), "3\u00a0new: eacute b c");
+    EXPECT_EQ(ag::preview_text(false, {s.fresh[0]}), "1\u00a0nouveau\u00a0: eacute");
+    EXPECT_EQ(ag::preview_text(false, s.fresh), "3\u00a0nouveaux\u00a0: eacute b c");
+    EXPECT_EQ(ag::preview_text(true, {}), "Nothing new");
+    std::vector<ag::RequestEntry> many;
+    for (int i = 0; i < 45; ++i) many.push_back({fmt::format("g{}", i), std::nullopt});
+    EXPECT_TRUE(ag::preview_text(true, many).ends_with("g39 \u2026 +5"));
+    EXPECT_EQ(ag::add_button_text(true, 45), "Add 45\u00a0glyphs");
+    EXPECT_EQ(ag::add_button_text(true, 1), "Add");
+    EXPECT_EQ(ag::add_button_text(false, 2), "Ajouter 2\u00a0glyphes");
+    EXPECT_EQ(ag::present_text(true, 1), "1\u00a0already in the font");
+    EXPECT_EQ(ag::to_draw_text(false, 1), "1\u00a0glyphe à dessiner");
+    EXPECT_EQ(ag::added_text(true, 1), "1\u00a0glyph added");
+    EXPECT_EQ(ag::added_text(false, 0), "0\u00a0glyphe ajouté");
+    EXPECT_EQ(ag::split_request(font, "f_i a.sc").fresh.size(), 2u);
+    EXPECT_FALSE(ag::split_request(font, "a.sc").fresh[0].code);
+
+    // Languages: incomplete ones first, table order kept; the texts of each state.
+    const auto status = ag::sorted_status(font);
+    ASSERT_EQ(status.size(), glyphdata::langues::LANGUAGE_COUNT);
+    ag::Coverage missing{{0x61, 0x62}, {}, &glyphdata::langues::LANGUAGES[0]};
+    EXPECT_EQ(ag::language_status_text(true, missing), "2\u00a0glyphs missing: a b");
+    EXPECT_EQ(ag::language_status_text(false, missing), "il manque 2\u00a0glyphes\u00a0: a b");
+    std::vector<std::uint32_t> eleven;
+    for (std::uint32_t c = 0x61; c < 0x61 + 11; ++c) eleven.push_back(c);
+    ag::Coverage undrawn{{}, eleven, &glyphdata::langues::LANGUAGES[0]};
+    EXPECT_EQ(ag::language_status_text(true, undrawn), "11\u00a0glyphs to draw: a b c d e f g h i j \u2026");
+    ag::Coverage complete{{}, {}, &glyphdata::langues::LANGUAGES[0]};
+    EXPECT_EQ(ag::language_status_text(false, complete), "complet");
+    const std::string name(ag::language_name(true, glyphdata::langues::LANGUAGES[0]));
+    EXPECT_EQ(ag::language_button_tip(true, missing), "Add the 2\u00a0glyphs missing: " + name);
+    EXPECT_EQ(ag::language_button_tip(true, complete), name + ": complete");
+}
+
+TEST_F(FontviewApp, AddingGlyphsAndLanguages) {
+    fv::State& s = app->doc().fontview_state;
+    s.glyph_filter = 3;
+    s.glyph_search = "zz";
+    ag::add_glyphs(*app, glyphdata::parse_request("a"));
+    EXPECT_EQ(app->status, "These glyphs are already in the font.");
+    EXPECT_EQ(steps(), 0u);
+    const std::size_t before = font().glyphs.size();
+    ag::add_glyphs(*app, glyphdata::parse_request("\u00e9 b"));
+    EXPECT_EQ(steps(), 1u);
+    EXPECT_TRUE(font().glyph_index("eacute"));
+    EXPECT_TRUE(font().glyph_index("b"));
+    EXPECT_GE(font().glyphs.size(), before + 2);
+    EXPECT_EQ(s.grid_selection.size(), font().glyphs.size() - before);
+    EXPECT_EQ(s.glyph_filter, 0);
+    EXPECT_EQ(s.glyph_search, "");
+    EXPECT_EQ(app->status, fmt::format("{}\u00a0glyphs added", font().glyphs.size() - before));
+
+    const auto& english = *glyphdata::langues::language("english");
+    ag::add_language(*app, english);
+    EXPECT_EQ(steps(), 2u);
+    EXPECT_TRUE(app->doc().undo.back().label.starts_with("Add language: "));
+    EXPECT_TRUE(glyphdata::langues::language_missing(font(), english).empty());
+    EXPECT_NE(app->status.find("glyphs added"), std::string::npos) << app->status;
+    ag::add_language(*app, english);  // nothing missing: a message, no step
+    EXPECT_EQ(steps(), 2u);
+    EXPECT_NE(app->status.find("to draw"), std::string::npos) << app->status;
+}
+
+TEST(Welcome, LayoutRecentRowsAndTruncation) {
+    const ui::welcome::Layout wide = ui::welcome::layout(0.f, 0.f, 1200.f, 800.f);
+    EXPECT_FLOAT_EQ(wide.column_width, 760.f);
+    EXPECT_FLOAT_EQ(wide.x0, 220.f);
+    EXPECT_FLOAT_EQ(wide.y0, 88.f);
+    EXPECT_FLOAT_EQ(wide.card_width, (760.f - 32.f) / 3.f);
+    const ui::welcome::Layout narrow = ui::welcome::layout(100.f, 0.f, 400.f, 100.f);
+    EXPECT_FLOAT_EQ(narrow.column_width, 320.f);
+    EXPECT_FLOAT_EQ(narrow.x0, 90.f);  // overflows both sides equally
+    EXPECT_FLOAT_EQ(narrow.y0, 32.f);
+    EXPECT_EQ(ui::welcome::recent_rows(0.f, 1000.f, 40.f, 30.f), 6u);
+    EXPECT_EQ(ui::welcome::recent_rows(0.f, 181.f, 40.f, 30.f), 0u);
+    EXPECT_EQ(ui::welcome::recent_rows(0.f, 40.f + 14.f + 30.f + 16.f + 48.f + 68.f, 40.f, 30.f), 2u);
+
+    test::TempDir dir;
+    test::write_file(dir / "a.quillery", "x");
+    test::write_file(dir / "c.glyphs", "x");
+    const std::vector<std::string> recent = {(dir / "a.quillery").string(), (dir / "gone.ufo").string(),
+                                             (dir / "c.glyphs").string()};
+    EXPECT_EQ(ui::welcome::existing_recent(recent, 6), (std::vector<std::string>{recent[0], recent[2]}));
+    EXPECT_EQ(ui::welcome::existing_recent(recent, 1).size(), 1u);
+    EXPECT_EQ(ui::welcome::recent_name("/x/y/Font.Bold.glyphs"), "Font.Bold");
+    EXPECT_EQ(ui::welcome::recent_folder("/x/y/Font.glyphs"), "/x/y");
+    EXPECT_EQ(ui::welcome::recent_folder("Font.glyphs"), "");
+
+    using ui::common::truncate_chars;
+    EXPECT_EQ(truncate_chars("", 4), "");
+    EXPECT_EQ(truncate_chars("abcdefghij", 10), "abcdefghij");
+    EXPECT_EQ(truncate_chars("abcdefghij", 8), "abc\u2026hij");
+    EXPECT_EQ(truncate_chars("abcdefghi", 8), "abc\u2026ghi");
+    EXPECT_EQ(truncate_chars("éèàùçâêîô", 5), "éè\u2026îô");
+    EXPECT_EQ(truncate_chars("abcd", 2), "\u2026");
+    EXPECT_EQ(truncate_chars("abcd", 0), "\u2026");
 }
 
 }  // namespace

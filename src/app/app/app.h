@@ -23,6 +23,7 @@
 #include "app/settings/settings.h"
 #include "app/tache/tache.h"
 #include "app/theme/theme.h"
+#include "app/ui/addglyphs/addglyphs.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/fontview/fontview.h"
@@ -338,6 +339,7 @@ public:
 
     // --- the font overview (its per-document state is `Document::fontview_state`) ---
     bool show_add_glyphs = false;   // the Add glyphs window is open
+    std::string add_glyphs_request;  // typed in that window; kept when it closes without adding
     bool fontview_repaint = false;  // the view wants another frame (meshes or measures pending)
     // Removes the glyphs selected in the overview, in one undo step.
     void delete_glyphs();
@@ -686,3 +688,22 @@ void set_export(app::App& app, std::size_t glyph, bool value);
 void metric_field(app::App& app, std::size_t glyph_index, ListColumn column, std::string_view text);
 
 }  // namespace quillery::ui::fontview
+
+namespace quillery::ui::addglyphs {
+
+// The Add glyphs window while `App::show_add_glyphs` is set, and what it asked for.
+void show(app::App& app);
+// Adds the entries the font does not have yet, in one undo step; selects them and shows
+// every glyph. Only a status message when none is new.
+void add_glyphs(app::App& app, const std::vector<glyphdata::RequestEntry>& entries);
+// Adds what a language lacks, in one undo step; only a status message when nothing is missing.
+void add_language(app::App& app, const glyphdata::langues::Language& language);
+
+}  // namespace quillery::ui::addglyphs
+
+namespace quillery::ui::welcome {
+
+// The welcome screen in the central panel, and the action chosen on it.
+void show(app::App& app);
+
+}  // namespace quillery::ui::welcome

@@ -121,7 +121,7 @@ void App::central_view(bool welcome) {
     // says which view it is and draws nothing else.
     const View shown = welcome ? View::Font : doc().view;
     if (welcome) {
-        common::empty_view(palette, view_label(shown, english));
+        ui::welcome::show(*this);
         return;
     }
     if (shown == View::Font) {
@@ -286,6 +286,7 @@ void App::frame_ui(platform::Frame& frame) {
     }
 
     ui::svgimport::dialog(*this);
+    ui::addglyphs::show(*this);
     ui::editview::compare_window(doc().edit_view, doc().font, p, english);
 
     if (unsaved_question && unsaved_question_window(*this)) frame.close();

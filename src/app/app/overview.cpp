@@ -9,8 +9,11 @@
 #include "app/app/app.h"
 #include "app/ui/common/common.h"
 #include "app/ui/fontview/fontview.h"
+#include "app/ui/welcome/welcome.h"
+#include "core/demo/demo.h"
 #include "core/edit/edit.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/glyphdata/langues/langues.h"
 
 namespace quillery::app {
 
@@ -197,13 +200,7 @@ void show(app::App& app) {
     if (!actions.add_entries.empty()) {
         std::vector<glyphdata::RequestEntry> entries;
         for (const auto& [name, code] : actions.add_entries) entries.push_back({name, code});
-        app.checkpoint_font(app.english ? "Add glyphs" : "Ajouter des glyphes");
-        const auto added = glyphdata::add_entries(app.doc().font, entries);
-        app.doc().font.reindex();
-        app.touch();
-        app.status = app.english ? fmt::format("{} {} added", added.size(), added.size() == 1 ? "glyph" : "glyphs")
-                                 : fmt::format("{} {} ajouté{}", added.size(), added.size() < 2 ? "glyphe" : "glyphes",
-                                               added.size() < 2 ? "" : "s");
+        addglyphs::add_glyphs(app, entries);
     }
     if (actions.commit) metric_field(app, actions.commit->glyph, actions.commit->column, actions.commit->text);
     if (actions.export_toggle && *actions.export_toggle < app.doc().font.glyphs.size())
@@ -233,3 +230,102 @@ void top_bar(app::App& app) {
 }
 
 }  // namespace quillery::ui::fontview
+
+namespace quillery::ui::addglyphs {
+
+void add_glyphs(app::App& app, const std::vector<glyphdata::RequestEntry>& entries) {
+    const Split split = split_entries(app.doc().font, entries);
+    if (split.fresh.empty()) {
+        app.status = app.english ? "These glyphs are already in the font." : "Ces glyphes sont déjà dans la fonte.";
+        return;
+    }
+    app.checkpoint();
+    const std::vector<std::size_t> added = glyphdata::add_entries(app.doc().font, split.fresh);
+    app.doc().font.reindex();
+    fontview::State& state = app.doc().fontview_state;
+    state.grid_selection = std::set<std::size_t>(added.begin(), added.end());
+    state.glyph_filter = 0;
+    state.glyph_search.clear();
+    app.status = added_text(app.english, added.size());
+    app.touch();
+}
+
+void add_language(app::App& app, const glyphdata::langues::Language& language) {
+    namespace langues = glyphdata::langues;
+    const bool en = app.english;
+    const std::string name(language_name(en, language));
+    const std::string_view colon = en ? ":" : "\u00a0:";
+    model::Font& font = app.doc().font;
+    if (langues::language_missing(font, language).empty()) {
+        const std::size_t undrawn = langues::language_undrawn(font, language).size();
+        app.status = fmt::format("{}{} {}", name, colon,
+                                 undrawn > 0 ? to_draw_text(en, undrawn) : std::string(en ? "complete" : "complet"));
+        return;
+    }
+    app.checkpoint_font(fmt::format("{}{} {}", en ? "Add language" : "Ajouter une langue", colon, name));
+    const std::vector<std::size_t> added = langues::add_language(font, language);
+    font.reindex();
+    std::size_t composites = 0;
+    for (std::size_t i : added) {
+        if (i >= font.glyphs.size()) continue;
+        auto it = font.glyphs[i].layers.find(app.doc().master_id);
+        if (it != font.glyphs[i].layers.end() && !it->second.components.empty()) ++composites;
+    }
+    fontview::State& state = app.doc().fontview_state;
+    state.grid_selection = std::set<std::size_t>(added.begin(), added.end());
+    state.glyph_filter = 0;
+    state.glyph_search.clear();
+    const std::size_t undrawn = langues::language_undrawn(font, language).size();
+    const std::string_view added_words = en ? (added.size() == 1 ? "glyph added" : "glyphs added")
+                                            : (added.size() < 2 ? "glyphe ajouté" : "glyphes ajoutés");
+    const std::string_view composite_noun = en ? (composites == 1 ? "composite" : "composites")
+                                               : (composites < 2 ? "composite" : "composites");
+    app.status = fmt::format("{}{} {}\u00a0{}, {}\u00a0{}", name, colon, added.size(), added_words, composites, composite_noun);
+    if (undrawn > 0) app.status += ", " + to_draw_text(en, undrawn);
+    app.touch();
+}
+
+void show(app::App& app) {
+    if (!app.show_add_glyphs) return;
+    const Actions actions = window(app.doc().font, app.add_glyphs_request, app.english, app.palette);
+    bool open = actions.open;
+    if (actions.language) {
+        add_language(app, *actions.language);
+        open = false;
+    }
+    if (actions.entries) {
+        add_glyphs(app, *actions.entries);
+        app.add_glyphs_request.clear();
+        open = false;
+    }
+    app.show_add_glyphs = open;
+}
+
+}  // namespace quillery::ui::addglyphs
+
+namespace quillery::ui::welcome {
+
+void show(app::App& app) {
+    Context cx;
+    cx.palette = &app.palette;
+    cx.english = app.english;
+    cx.recent = &app.settings.recent;
+    const Actions actions = show(cx);
+    if (actions.card) {
+        app.show_welcome = false;
+        if (*actions.card == 2) app.open_dialog();
+    } else if (actions.recent) {
+        app.show_welcome = false;
+        if (app.automation.run()) {
+            app.open_now(*actions.recent);
+        } else {
+            app.open_in_background(*actions.recent);
+        }
+    } else if (actions.chip) {
+        app.show_welcome = false;
+        if (*actions.chip == 0) app.add_document(demo::font(), std::nullopt);
+        if (*actions.chip == 3) app.doc().view = app::View::Lab;
+    }
+}
+
+}  // namespace quillery::ui::welcome
