@@ -99,5 +99,49 @@ TEST(FontviewScript, LargeFontsScrollWithTheCursor) {
     EXPECT_NE(run.widget_line("button \"Sort by\u00a0right sidebearing\"").find(" selected"), std::string::npos) << run.widgets;
 }
 
+TEST(FontviewScript, AddGlyphsWindowAddsWithCtrlEnter) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir dir;
+    const fs::path out = dir / "added.quillery";
+    // A first run leaves the window open for its screenshot.
+    test::GuiRun run = test::run_interface_script(
+        dir, "waitfor \"H\"\nclick \"Add glyphs…\"\nwaitfor \"Character sets\"\ntype è b\nwait 3\n", {"--demo"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    keep(dir, "fontview-add-glyphs.png");
+    EXPECT_TRUE(run.has_widget("label \"2\u00a0new: egrave b\"")) << run.widgets;
+    run = test::run_interface_script(dir,
+                                     "waitfor \"H\"\nclick \"Add glyphs…\"\nwaitfor \"Character sets\"\ntype è b\nwait 2\n"
+                                     "key Enter cmd\nwaitgone \"Character sets\"\naction savefont " +
+                                         out.string() + "\nwait 2\n",
+                                     {"--demo"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    auto saved = project::load(out);
+    ASSERT_TRUE(saved) << run.run.err;
+    EXPECT_TRUE(saved->glyph("egrave"));
+    EXPECT_TRUE(saved->glyph("b"));
+    // The added glyphs are selected in the overview.
+    EXPECT_TRUE(selected(run, "b  U+0062")) << run.widgets;
+}
+
+TEST(FontviewScript, WelcomeCards) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir dir;
+    test::GuiRun run = test::run_interface_script(dir, "wait 3\n");
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    keep(dir, "welcome.png");
+    EXPECT_TRUE(run.has_widget("button \"New empty font (Ctrl+N)\"")) << run.widgets;
+    EXPECT_TRUE(run.has_widget("chip \"Demo font\"")) << run.widgets;
+    // The first card leaves the start document's overview.
+    run = test::run_interface_script(dir, "waitfor \"New empty font\"\nclick \"New empty font\"\nwait 3\n");
+    EXPECT_FALSE(run.has_widget("button \"New empty font (Ctrl+N)\"")) << run.widgets;
+    EXPECT_TRUE(run.has_widget("list-row \"A  U+0041\"")) << run.widgets;
+    // The demonstration font opens as a document of its own.
+    run = test::run_interface_script(dir, "waitfor \"Demo font\"\nclick \"Demo font\"\nwait 3\n");
+    EXPECT_TRUE(run.has_widget("list-row \"H  U+0048\"")) << run.widgets;
+    // The Lab chip shows the Lab view.
+    run = test::run_interface_script(dir, "waitfor \"Lab\"\nclick \"Lab\"\nwait 3\n");
+    EXPECT_FALSE(run.has_widget("chip \"Demo font\"")) << run.widgets;
+}
+
 }  // namespace
 }  // namespace quillery
