@@ -11,6 +11,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/welcome/welcome.h"
+#include "core/progress/progress.h"
 #include "app/ui/fontview/fontview.h"
 #include "app_test_util.h"
 #include "support/headless_ui.h"
@@ -685,6 +686,72 @@ TEST(Welcome, LayoutRecentRowsAndTruncation) {
     EXPECT_EQ(truncate_chars("éèàùçâêîô", 5), "éè\u2026îô");
     EXPECT_EQ(truncate_chars("abcd", 2), "\u2026");
     EXPECT_EQ(truncate_chars("abcd", 0), "\u2026");
+}
+
+}  // namespace
+}  // namespace quillery
+
+namespace quillery {
+namespace {
+
+TEST(FontviewSidebearings, TaskChunksKeepTheListOrder) {
+    EXPECT_EQ(fv::chunk_size(9, 8), 2u);  // 2, 2, 2, 2 and 1: five chunks
+    EXPECT_EQ(fv::chunk_size(0, 8), 1u);
+    EXPECT_EQ(fv::chunk_size(16, 8), 2u);
+    EXPECT_GE(fv::measure_workers(), 1u);
+    EXPECT_LE(fv::measure_workers(), 8u);
+    model::Font font = fixture();
+    const std::string m = font.masters.front().id;
+    const std::vector<std::size_t> list = {8, 6, 1, 0, 2, 5, 3, 4, 7};
+    progress::Progress progress;
+    const auto results = fv::measure_glyphs(font, list, m, progress, 8);
+    ASSERT_EQ(results.size(), list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(results[i].glyph, list[i]);
+    EXPECT_EQ(progress.done.load(), 9u);
+    EXPECT_EQ(progress.total.load(), 9u);
+    using K = fv::SidebearingEntry::Kind;
+    EXPECT_EQ(results[1].entry.kind, K::Empty);  // ghost: no layer, no copy
+    EXPECT_FALSE(results[1].copy);
+    EXPECT_EQ(results[5].entry.kind, K::Empty);  // acutecomb: empty layer
+    EXPECT_EQ(results[4].entry.kind, K::Measured);  // agrave, through its component
+    EXPECT_DOUBLE_EQ(results[4].entry.lsb, 40.0);
+
+    fv::SidebearingCache cache;
+    fv::sidebearing_cache_upkeep(cache, font, m, 1);
+    auto stored = results;
+    stored.push_back({99, {K::Measured, 1, 1}, std::nullopt});  // outside the cache: skipped
+    fv::store_measures(cache, stored);
+    EXPECT_EQ(cache.entries[2].kind, K::Measured);
+    EXPECT_TRUE(fv::unmeasured(cache, {0, 1, 2, 42}).empty());
+
+    // A cancelled task stops at its next glyph.
+    progress::Progress cancelled;
+    cancelled.cancel = true;
+    EXPECT_TRUE(fv::measure_glyphs(font, list, m, cancelled, 3).empty());
+}
+
+// Sorting by a sidebearing in list mode starts the task; once its values are in, the list
+// is sorted with glyphs without outline last.
+TEST_F(FontviewApp, SortingBySidebearingRunsTheTask) {
+    test::HeadlessUi ui;
+    app->settings.font_list = true;
+    fv::State& s = app->doc().fontview_state;
+    s.list_sort_column = ListColumn::Lsb;
+    s.list_sort_direction = 0;
+    ui.frame([&] { fv::show(*app); });
+    ASSERT_TRUE(app->measure_task);
+    EXPECT_EQ(app->measure_task->tache.label, "Measuring sidebearings");
+    for (int i = 0; i < 100000 && app->measure_task; ++i) ui.frame([&] { fv::show(*app); });
+    ASSERT_FALSE(app->measure_task);
+    EXPECT_TRUE(fv::unmeasured(s.sidebearing_cache, {0, 1, 2, 3, 4, 5, 6, 7, 8}).empty());
+    EXPECT_EQ(s.list_sort_direction, 0);
+    // Another master: the cache is rebuilt and a new task starts.
+    app->doc().master_id = "elsewhere";
+    ui.frame([&] { fv::show(*app); });
+    EXPECT_EQ(s.sidebearing_cache.master, "elsewhere");
+    // No glyph has a layer there: nothing is left to measure once the task ends.
+    for (int i = 0; i < 100000 && app->measure_task; ++i) ui.frame([&] { fv::show(*app); });
+    EXPECT_FALSE(app->measure_task);
 }
 
 }  // namespace

@@ -340,6 +340,13 @@ public:
     // --- the font overview (its per-document state is `Document::fontview_state`) ---
     bool show_add_glyphs = false;   // the Add glyphs window is open
     std::string add_glyphs_request;  // typed in that window; kept when it closes without adding
+    // The sidebearings of every listed glyph, measured in the background while the list is
+    // sorted by a sidebearing, for the master named here.
+    struct MeasureTask {
+        tache::Tache<std::vector<ui::fontview::MeasureResult>> tache;
+        std::string master;
+    };
+    std::optional<MeasureTask> measure_task;
     bool fontview_repaint = false;  // the view wants another frame (meshes or measures pending)
     // Removes the glyphs selected in the overview, in one undo step.
     void delete_glyphs();

@@ -2,11 +2,13 @@
 // its actions applied (selection, opening, deleting, marks, the export flag, the list's
 // metric fields), its top bar, and the `font` command of interface scripts.
 #include <algorithm>
+#include <memory>
 
 #include <fmt/format.h>
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/tache/tache.h"
 #include "app/ui/common/common.h"
 #include "app/ui/fontview/fontview.h"
 #include "app/ui/welcome/welcome.h"
@@ -190,9 +192,74 @@ void metric_field(app::App& app, std::size_t glyph_index, ListColumn column, std
     app.touch();
 }
 
-void show(app::App& app) {
-    const Context cx = context_of(app);
+namespace {
+
+// The sidebearing task while the list is sorted by a sidebearing: polled, started for the
+// glyphs the cache lacks, its progress row shown. True while it runs (the list keeps its
+// visible order until the values are in).
+bool measuring(app::App& app) {
     State& state = app.doc().fontview_state;
+    const bool wanted = app.settings.font_list && state.list_sort_direction != 2 &&
+                        (state.list_sort_column == ListColumn::Lsb || state.list_sort_column == ListColumn::Rsb);
+    if (!wanted) return false;
+    const model::Font& font = app.doc().font;
+    const std::string& master = app.doc().master_id;
+    sidebearing_cache_upkeep(state.sidebearing_cache, font, master, app.revision);
+    if (app.measure_task) {
+        app.fontview_repaint = true;
+        auto poll = app.measure_task->tache.poll();
+        if (poll.state == tache::TacheState::Done) {
+            const app::App::MeasureTask task = std::move(*app.measure_task);
+            app.measure_task.reset();
+            if (task.tache.revision == app.revision && task.tache.document == app.active_id && task.master == master)
+                store_measures(state.sidebearing_cache, std::move(*poll.value));
+        } else if (poll.state != tache::TacheState::Pending) {
+            app.measure_task.reset();
+            state.list_sort_direction = 2;
+            return false;
+        }
+    }
+    const Search search = prepare_search(state.glyph_search);
+    const auto todo = unmeasured(state.sidebearing_cache,
+                                 visible_glyphs(font, master, state.glyph_filter, state.glyph_filter_arg, search));
+    if (!todo.empty()) {
+        const bool current = app.measure_task && app.measure_task->tache.revision == app.revision &&
+                             app.measure_task->tache.document == app.active_id && app.measure_task->master == master;
+        if (!current) {
+            if (app.measure_task) app.measure_task->tache.cancel();
+            app.measure_task.reset();
+            auto copy = std::make_shared<model::Font>(font);
+            std::string id = master;
+            auto job = [copy, todo, id](progress::Progress& progress)
+                -> std::expected<std::vector<MeasureResult>, std::string> {
+                return measure_glyphs(*copy, todo, id, progress, measure_workers());
+            };
+            app.measure_task = app::App::MeasureTask{
+                tache::Tache<std::vector<MeasureResult>>::spawn(app.english ? "Measuring sidebearings" : "Calcul des approches",
+                                                                 app.revision, app.active_id, std::move(job)),
+                master};
+            app.fontview_repaint = true;
+        }
+    }
+    if (!app.measure_task) return false;
+    ImGui::Dummy(ImVec2(10.f, 1.f));
+    ImGui::SameLine(0.f, 0.f);
+    const auto& t = app.measure_task->tache;
+    if (tache::progress_ui(app.palette, app.english, t.label, *t.progress, t.started)) {
+        app.measure_task->tache.cancel();
+        app.measure_task.reset();
+        state.list_sort_direction = 2;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void show(app::App& app) {
+    Context cx = context_of(app);
+    State& state = app.doc().fontview_state;
+    cx.hold_order = measuring(app);
     const Actions actions = draw(cx, state);
     if (actions.repaint) app.fontview_repaint = true;
     if (actions.clear_filter) state.glyph_filter = 0;

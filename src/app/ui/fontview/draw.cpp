@@ -547,7 +547,7 @@ Actions draw(const Context& cx, State& state) {
     state.measure_pending = false;
     if (cx.list) {
         sidebearing_cache_upkeep(state.sidebearing_cache, font, cx.master_id, cx.revision);
-        visible = list_order(state, font, cx.master_id, cx.revision, std::move(visible), cx.now);
+        if (!cx.hold_order) visible = list_order(state, font, cx.master_id, cx.revision, std::move(visible), cx.now);
     }
     const float spacing = ImGui::GetStyle().ItemSpacing.y;
     const float width = ImGui::GetContentRegionAvail().x;

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -14,6 +15,7 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/interp/interp.h"
 #include "core/model/model.h"
+#include "core/progress/progress.h"
 
 namespace quillery::ui::fontview {
 
@@ -600,6 +602,74 @@ GlyphRowInfo row_info(State& state, const model::Font& font, std::string_view ma
         out.lsb = measured->first;
         out.rsb = measured->second;
     }
+    return out;
+}
+
+std::size_t measure_workers() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 4 : std::min<std::size_t>(n, 8);
+}
+
+std::size_t chunk_size(std::size_t n, std::size_t workers) {
+    return std::max<std::size_t>(1, (n + std::max<std::size_t>(workers, 1) - 1) / std::max<std::size_t>(workers, 1));
+}
+
+std::vector<MeasureResult> measure_glyphs(const model::Font& font, const std::vector<std::size_t>& glyphs,
+                                          std::string_view master_id, progress::Progress& progress,
+                                          std::size_t workers) {
+    progress.total.store(glyphs.size());
+    const std::size_t size = chunk_size(glyphs.size(), workers);
+    const std::size_t chunks = (glyphs.size() + size - 1) / size;
+    std::vector<std::vector<MeasureResult>> parts(chunks);
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(chunks);
+        for (std::size_t k = 0; k < chunks; ++k) {
+            threads.emplace_back([&, k] {
+                std::vector<MeasureResult> out;
+                try {
+                    for (std::size_t at = k * size; at < std::min(glyphs.size(), (k + 1) * size); ++at) {
+                        if (progress.cancelled()) break;
+                        MeasureResult r;
+                        r.glyph = glyphs[at];
+                        r.entry.kind = SidebearingEntry::Kind::Empty;
+                        if (r.glyph < font.glyphs.size()) {
+                            if (const model::Layer* layer = layer_in(font.glyphs[r.glyph], master_id)) {
+                                r.copy = *layer;
+                                if (auto m = measure_sidebearings(font, *r.copy, master_id)) {
+                                    r.entry = {SidebearingEntry::Kind::Measured, m->first, m->second};
+                                }
+                            }
+                        }
+                        out.push_back(std::move(r));
+                        progress.step();
+                    }
+                } catch (...) {
+                    // The chunk's glyphs stay unmeasured and are asked for again later.
+                    out.clear();
+                }
+                parts[k] = std::move(out);
+            });
+        }
+    }
+    std::vector<MeasureResult> joined;
+    for (auto& part : parts)
+        for (auto& r : part) joined.push_back(std::move(r));
+    return joined;
+}
+
+void store_measures(SidebearingCache& cache, std::vector<MeasureResult> results) {
+    for (MeasureResult& r : results) {
+        if (r.glyph >= cache.entries.size()) continue;
+        cache.entries[r.glyph] = r.entry;
+        cache.layer_copies[r.glyph] = std::move(r.copy);
+    }
+}
+
+std::vector<std::size_t> unmeasured(const SidebearingCache& cache, const std::vector<std::size_t>& visible) {
+    std::vector<std::size_t> out;
+    for (std::size_t g : visible)
+        if (g < cache.entries.size() && cache.entries[g].kind == SidebearingEntry::Kind::Unmeasured) out.push_back(g);
     return out;
 }
 

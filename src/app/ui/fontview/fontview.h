@@ -37,6 +37,9 @@ struct Glyph;
 namespace quillery::ui::draw {
 class GlyphMeshCache;
 }
+namespace quillery::progress {
+struct Progress;
+}
 struct ImDrawList;
 
 namespace quillery::ui::fontview {
@@ -255,6 +258,27 @@ void sidebearing_cache_upkeep(SidebearingCache& cache, const model::Font& font, 
 // (`now` is the clock's reading; the deadline is set at the first measure of the frame).
 GlyphRowInfo row_info(State& state, const model::Font& font, std::string_view master_id, std::uint64_t revision,
                       std::size_t glyph_index, Clock::time_point now);
+// One glyph measured by the sidebearing task: the entry to store and the layer measured.
+struct MeasureResult {
+    std::size_t glyph = 0;
+    SidebearingEntry entry;
+    std::optional<model::Layer> copy;
+};
+// The task's workers: min(processors, 8), 4 when the count cannot be read.
+std::size_t measure_workers();
+// The consecutive chunks `n` items make for `workers` workers: ceil(n / workers) each.
+std::size_t chunk_size(std::size_t n, std::size_t workers);
+// The task's job: every listed glyph measured in `master_id`, on scoped threads over
+// consecutive chunks, joined in chunk order. A worker stops its chunk at the cancel flag;
+// a chunk whose worker failed contributes nothing.
+std::vector<MeasureResult> measure_glyphs(const model::Font& font, const std::vector<std::size_t>& glyphs,
+                                          std::string_view master_id, progress::Progress& progress,
+                                          std::size_t workers);
+// Stores a task's results in the cache (results outside it are skipped).
+void store_measures(SidebearingCache& cache, std::vector<MeasureResult> results);
+// The visible glyphs the cache has not measured yet.
+std::vector<std::size_t> unmeasured(const SidebearingCache& cache, const std::vector<std::size_t>& visible);
+
 // The visible list in the list's order (a stable sort by the sort column and direction).
 std::vector<std::size_t> list_order(State& state, const model::Font& font, std::string_view master_id,
                                     std::uint64_t revision, std::vector<std::size_t> visible, Clock::time_point now);
@@ -283,6 +307,7 @@ struct Context {
     const std::vector<std::string>* list_hidden = nullptr;
     draw::GlyphMeshCache* meshes = nullptr;
     bool add_glyphs_open = false;
+    bool hold_order = false;  // the sidebearing task runs: the list keeps the visible order
     Clock::time_point now{};
 };
 
