@@ -681,6 +681,9 @@ namespace quillery::ui::fontview {
 void show(app::App& app);
 // The overview's top bar (search, Grid / List, columns, sizes, Open, Delete, Add glyphs).
 void top_bar(app::App& app);
+// The font view's toolbar in the tool rail: Add glyphs (the ghost and specimen tools join it
+// with their commands).
+void toolbar(app::App& app);
 // Opens the glyphs in the Edit view's line (names in ascending index order).
 void open_glyphs(app::App& app, const std::vector<std::size_t>& indices);
 // A context-menu choice on a glyph.

@@ -263,6 +263,7 @@ void App::frame_ui(platform::Frame& frame) {
             if (begin_panel("##tool-rail", ImVec2(left, top), ImVec2(left + tool_rail_width, bottom), p[theme::Panel],
                             ImVec2(4.f, 6.f))) {
                 line(ImVec2(left + tool_rail_width - 0.5f, top), ImVec2(left + tool_rail_width - 0.5f, bottom), p);
+                if (doc().view == View::Font) ui::fontview::toolbar(*this);
             }
             ImGui::End();
             left += tool_rail_width;

@@ -10,6 +10,7 @@
 #include "app/app/app.h"
 #include "app/tache/tache.h"
 #include "app/ui/common/common.h"
+#include "app/ui/icons/icons.h"
 #include "app/ui/fontview/fontview.h"
 #include "app/ui/welcome/welcome.h"
 #include "core/demo/demo.h"
@@ -278,6 +279,12 @@ void show(app::App& app) {
         app.delete_glyphs();
         app.doc().fontview_state.focused_glyph.reset();
     }
+}
+
+void toolbar(app::App& app) {
+    const std::string tip = fmt::format("{} ({})", app.english ? "Add glyphs" : "Ajouter des glyphes",
+                                        common::mac_shortcut("Ctrl+Shift+G"));
+    if (common::icon_toggle(app.palette, icons::Icon::Plus, false, tip, 30.f).clicked) app.show_add_glyphs = true;
 }
 
 void top_bar(app::App& app) {
