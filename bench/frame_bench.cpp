@@ -2,7 +2,8 @@
 // at once after the other (the window asks for repaints), measured from one frame's start
 // to the next, rendering and buffer swap included, and apart from it the frame's build
 // (`App::update`). Idle on the demonstration font; idle in the Edit view on a glyph of
-// 1,000 nodes; zooming and panning every frame on Signika's glyph with the most nodes.
+// 1,000 nodes; zooming and panning every frame on Signika's glyph with the most nodes; the
+// font overview of Signika scrolled one row per frame, and its list sorted by name.
 // Needs a display: `make bench` runs it under xvfb-run when there is none.
 #include <algorithm>
 #include <chrono>
@@ -177,5 +178,37 @@ void BM_ZoomPanFrame_SignikaBusiestGlyph(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomPanFrame_SignikaBusiestGlyph)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+
+// Signika's 1,415 glyphs in the overview: the grid's cursor moves one row down every frame
+// (the grid follows it), or the list sorted by name.
+void overview_frames(benchmark::State& state, bool list) {
+    auto font = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/signika/Signika.glyphs");
+    if (!font) {
+        state.SkipWithError("no Signika in the corpus");
+        return;
+    }
+    run_frames(
+        state,
+        [&](app::App& a) {
+            a.install_font(std::move(*font), std::nullopt);
+            a.show_welcome = false;
+            a.settings.font_list = list;
+            if (list) {
+                a.doc().fontview_state.list_sort_column = settings::ListColumn::Name;
+                a.doc().fontview_state.list_sort_direction = 0;
+            }
+        },
+        [list](app::App& a, std::size_t frame) {
+            if (list) return;
+            auto& s = a.doc().fontview_state;
+            const std::size_t columns = ui::fontview::grid_geometry(a.settings.cell, 1400.f - 38.f - 284.f, 1, 4.f, false).columns;
+            s.focused_glyph = std::min(frame * columns, a.doc().font.glyphs.size() - 1);
+            s.scroll_to_focus = true;
+        });
+}
+void BM_OverviewGridScrolled_Signika(benchmark::State& state) { overview_frames(state, false); }
+BENCHMARK(BM_OverviewGridScrolled_Signika)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_OverviewListByName_Signika(benchmark::State& state) { overview_frames(state, true); }
+BENCHMARK(BM_OverviewListByName_Signika)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

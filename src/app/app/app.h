@@ -25,6 +25,7 @@
 #include "app/settings/settings.h"
 #include "app/tache/tache.h"
 #include "app/theme/theme.h"
+#include "app/ui/addglyphs/addglyphs.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/fontview/fontview.h"
@@ -430,6 +431,22 @@ public:
 
     bool show_welcome = true;
     std::string status;
+
+    // --- the font overview (its per-document state is `Document::fontview_state`) ---
+    bool show_add_glyphs = false;   // the Add glyphs window is open
+    std::string add_glyphs_request;  // typed in that window; kept when it closes without adding
+    // The sidebearings of every listed glyph, measured in the background while the list is
+    // sorted by a sidebearing, for the master named here.
+    struct MeasureTask {
+        tache::Tache<std::vector<ui::fontview::MeasureResult>> tache;
+        std::string master;
+    };
+    std::optional<MeasureTask> measure_task;
+    bool fontview_repaint = false;  // the view wants another frame (meshes or measures pending)
+    // Removes the glyphs selected in the overview, in one undo step.
+    void delete_glyphs();
+    // The words after `font` in an interface script: list, sort, cols, set.
+    void font_list_command(const std::vector<std::string>& words);
 
     // The drawing waiting in the Paste an SVG window, its source name ("clipboard" or the
     // file name) and whether the window is shown.
@@ -921,3 +938,50 @@ struct ClipboardText {
 ClipboardText read_clipboard(const std::function<std::optional<std::string>()>& plain);
 
 }  // namespace quillery::ui::svgimport
+
+// ---------------------------------------------------------------------------------
+// The font overview's commands (the view itself: app/ui/fontview)
+// ---------------------------------------------------------------------------------
+
+namespace quillery::ui::fontview {
+
+// Draws the overview into the central panel and applies what the user did in it.
+void show(app::App& app);
+// The overview's top bar (search, Grid / List, columns, sizes, Open, Delete, Add glyphs).
+void top_bar(app::App& app);
+// The font view's toolbar in the tool rail: Add glyphs (the ghost and specimen tools join it
+// with their commands).
+void toolbar(app::App& app);
+// Opens the glyphs in the Edit view's line (names in ascending index order).
+void open_glyphs(app::App& app, const std::vector<std::size_t>& indices);
+// A context-menu choice on a glyph.
+void apply_menu(app::App& app, const MenuChoice& choice);
+// Marks (or unmarks) the targets; no step when every target already carries the mark.
+void set_mark(app::App& app, std::optional<std::uint8_t> mark);
+// The export flag of a glyph, or of the whole selection when the glyph is in a selection
+// of several; no step when every target already has that value.
+void set_export(app::App& app, std::size_t glyph, bool value);
+// A value typed into a cell of the list (Width, Lsb, Rsb or Note): one undo step when it
+// changes something, a status message when it is refused.
+void metric_field(app::App& app, std::size_t glyph_index, ListColumn column, std::string_view text);
+
+}  // namespace quillery::ui::fontview
+
+namespace quillery::ui::addglyphs {
+
+// The Add glyphs window while `App::show_add_glyphs` is set, and what it asked for.
+void show(app::App& app);
+// Adds the entries the font does not have yet, in one undo step; selects them and shows
+// every glyph. Only a status message when none is new.
+void add_glyphs(app::App& app, const std::vector<glyphdata::RequestEntry>& entries);
+// Adds what a language lacks, in one undo step; only a status message when nothing is missing.
+void add_language(app::App& app, const glyphdata::langues::Language& language);
+
+}  // namespace quillery::ui::addglyphs
+
+namespace quillery::ui::welcome {
+
+// The welcome screen in the central panel, and the action chosen on it.
+void show(app::App& app);
+
+}  // namespace quillery::ui::welcome

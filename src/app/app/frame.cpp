@@ -125,18 +125,21 @@ void status_bar_strip(const Palette& p, App& app) {
     status_bar(app, p, app.english);
 }
 
-void context_bar_frame(theme::Rgba border, App&) {
+void context_bar_frame(theme::Rgba border, App& app) {
     const ImRect r = window_rect();
     ImGui::GetWindowDrawList()->AddLine(ImVec2(r.Min.x, r.Max.y - 0.5f), ImVec2(r.Max.x, r.Max.y - 0.5f), border.u32());
-    // Each view's own controls fill this row as they land.
+    // Each view's own controls fill this row.
+    if (app.doc().view == View::Font) {
+        ImGui::SetCursorPosY(4.f);
+        ui::fontview::top_bar(app);
+    }
 }
 
-void tool_column(theme::Rgba border, App&) {
+void tool_column(theme::Rgba border, App& app) {
     const ImRect r = window_rect();
     ImGui::GetWindowDrawList()->AddLine(ImVec2(r.Max.x - 0.5f, r.Min.y), ImVec2(r.Max.x - 0.5f, r.Max.y), border.u32());
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.f, 2.f));
-    // The Edit view's tool rail and the Font view's toolbar draw here as they land.
-    ImGui::PopStyleVar();
+    // The Font view's toolbar; the Edit view draws its rail beside its canvas.
+    if (app.doc().view == View::Font) ui::fontview::toolbar(app);
 }
 
 bool App::welcome_state() const { return show_welcome && doc().view == View::Font && !holds_something(); }
@@ -156,8 +159,12 @@ void App::central_view(bool welcome) {
     // The welcome screen and the views come with their own modules; until then the area
     // says which view it is and draws nothing else.
     const View shown = welcome ? View::Font : doc().view;
+    if (welcome) {
+        ui::welcome::show(*this);
+        return;
+    }
     if (shown == View::Font) {
-        (void)ui::fontview::draw(doc().font, doc().fontview_state, palette, view_label(shown, english));
+        ui::fontview::show(*this);
         return;
     }
     if (shown == View::Edit) {
@@ -311,9 +318,14 @@ void App::frame_ui(platform::Frame& frame) {
         central_view(welcome);
     }
     ImGui::End();
+    if (fontview_repaint) {
+        fontview_repaint = false;
+        frame.request_repaint();
+    }
 
     ui::svgimport::dialog(*this);
     console_window(*this);
+    ui::addglyphs::show(*this);
     ui::editview::compare_window(doc().edit_view, doc().font, p, english);
 
     if (unsaved_question && unsaved_question_window(*this)) frame.close();

@@ -244,6 +244,9 @@ std::string count_noun(bool english, std::uint64_t n, std::string_view fr_singul
                        std::string_view en_singular, std::string_view en_plural);
 // Four decimals, a decimal comma in French ("0,5000").
 std::string decimal_text(bool english, double value);
+// At most `max_chars` characters (scalar values): the first and last (max_chars − 1) / 2
+// around "…" when the text is longer.
+std::string truncate_chars(std::string_view text, std::size_t max_chars);
 // Shortcut texts are shown as written ("Ctrl+Shift+Z"): the modifiers are spelled out on Linux.
 inline std::string mac_shortcut(std::string_view shortcut) { return std::string(shortcut); }
 

@@ -122,4 +122,18 @@ std::string decimal_text(bool english, double value) {
     return out;
 }
 
+std::string truncate_chars(std::string_view text, std::size_t max_chars) {
+    // Character starts: every byte that is not a continuation byte.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    const std::size_t n = starts.size();
+    if (n <= max_chars) return std::string(text);
+    const std::size_t h = max_chars == 0 ? 0 : (max_chars - 1) / 2;
+    std::string out(text.substr(0, h < n ? starts[h] : text.size()));
+    out += "\u2026";
+    if (h > 0) out += text.substr(starts[n - h]);
+    return out;
+}
+
 }  // namespace quillery::ui::common

@@ -1,0 +1,405 @@
+// The font view's commands: the view drawn with what it needs from the application and
+// its actions applied (selection, opening, deleting, marks, the export flag, the list's
+// metric fields), its top bar, and the `font` command of interface scripts.
+#include <algorithm>
+#include <memory>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "app/app/app.h"
+#include "app/tache/tache.h"
+#include "app/ui/common/common.h"
+#include "app/ui/icons/icons.h"
+#include "app/ui/fontview/fontview.h"
+#include "app/ui/welcome/welcome.h"
+#include "core/demo/demo.h"
+#include "core/edit/edit.h"
+#include "core/glyphdata/glyphdata.h"
+#include "core/glyphdata/langues/langues.h"
+
+namespace quillery::app {
+
+void App::delete_glyphs() {
+    Document& d = doc();
+    std::vector<std::string> names;
+    for (std::size_t i : d.fontview_state.grid_selection)
+        if (i < d.font.glyphs.size()) names.push_back(d.font.glyphs[i].name);
+    if (names.empty()) return;
+    checkpoint();
+    d.font.remove_glyphs(names);
+    d.font.reindex();
+    d.fontview_state.grid_selection.clear();
+    d.edit_view.sync_with_font(d.font);
+    touch();
+}
+
+void App::font_list_command(const std::vector<std::string>& words) {
+    if (words.empty()) return;
+    ui::fontview::State& state = doc().fontview_state;
+    const std::string& form = words[0];
+    if (form == "list") {
+        settings.font_list = words.size() < 2 || !(words[1] == "0" || words[1] == "off");
+        state.list_edit.reset();
+    } else if (form == "sort") {
+        const auto column = words.size() > 1 ? settings::parse_list_column(words[1]) : std::nullopt;
+        if (!column) {
+            state.list_sort_direction = 2;
+            return;
+        }
+        state.list_sort_column = *column;
+        state.list_sort_direction = words.size() > 2 && words[2] == "desc" ? 1 : 0;
+    } else if (form == "cols") {
+        if (words.size() < 3) return;
+        if (auto column = settings::parse_list_column(words[2])) settings.toggle_list_column(*column, words[1] != "hide");
+    } else if (form == "set") {
+        if (words.size() < 3) return;
+        const auto glyph = doc().font.glyph_index(words[1]);
+        const auto column = settings::parse_list_column(words[2]);
+        if (!glyph || !column) return;
+        std::string value;
+        for (std::size_t i = 3; i < words.size(); ++i) value += (i > 3 ? " " : "") + words[i];
+        if (*column == settings::ListColumn::Export) {
+            ui::fontview::set_export(*this, *glyph, !(value == "0" || value == "off" || value == "false"));
+        } else {
+            ui::fontview::metric_field(*this, *glyph, *column, value);
+        }
+    }
+}
+
+}  // namespace quillery::app
+
+namespace quillery::ui::fontview {
+
+namespace {
+
+Context context_of(app::App& app) {
+    Context cx;
+    cx.font = &app.doc().font;
+    cx.master_id = app.doc().master_id;
+    cx.revision = app.revision;
+    cx.palette = &app.palette;
+    cx.english = app.english;
+    cx.cell = app.settings.cell;
+    cx.list = app.settings.font_list;
+    cx.list_hidden = &app.settings.list_hidden;
+    cx.meshes = &app.glyph_meshes;
+    cx.add_glyphs_open = app.show_add_glyphs;
+    cx.now = app.services.clock->now();
+    return cx;
+}
+
+}  // namespace
+
+void open_glyphs(app::App& app, const std::vector<std::size_t>& indices) {
+    std::vector<std::string> names = names_of(app.doc().font, indices);
+    if (names.empty()) return;
+    app.doc().edit_view.set_glyphs(std::move(names));
+    app.doc().view = app::View::Edit;
+}
+
+void apply_menu(app::App& app, const MenuChoice& choice) {
+    State& state = app.doc().fontview_state;
+    if (!state.grid_selection.contains(choice.glyph)) state.grid_selection = {choice.glyph};
+    if (choice.key == "open") {
+        open_glyphs(app, {state.grid_selection.begin(), state.grid_selection.end()});
+    } else if (choice.key == "del") {
+        app.delete_glyphs();
+    } else if (choice.key.starts_with('m')) {
+        set_mark(app, mark_from_key(choice.key));
+    }
+}
+
+void set_mark(app::App& app, std::optional<std::uint8_t> mark) {
+    const std::vector<std::size_t> chosen = app.targets();
+    const std::string kept = app.status;
+    // Marking glyphs that already carry the mark changes nothing and leaves no step.
+    app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+        for (std::size_t i : chosen) {
+            if (i >= edit.font().glyphs.size() || edit.font().glyphs[i].mark == mark) continue;
+            edit.glyph(i)->mark = mark;
+        }
+        return kept;
+    });
+}
+
+void set_export(app::App& app, std::size_t glyph, bool value) {
+    model::Font& font = app.doc().font;
+    if (glyph >= font.glyphs.size()) return;
+    const State& state = app.doc().fontview_state;
+    std::vector<std::size_t> targets;
+    if (state.grid_selection.contains(glyph) && state.grid_selection.size() >= 2) {
+        for (std::size_t i : state.grid_selection)
+            if (i < font.glyphs.size()) targets.push_back(i);
+    } else {
+        targets = {glyph};
+    }
+    if (std::ranges::all_of(targets, [&](std::size_t i) { return font.glyphs[i].export_ == value; })) return;
+    const std::string label =
+        targets.size() == 1 ? fmt::format("Export · {}", font.glyphs[targets.front()].name)
+                            : fmt::format("Export · {}\u00a0{}", targets.size(), app.english ? "glyphs" : "glyphes");
+    app.checkpoint_font(label);
+    for (std::size_t i : targets) font.glyphs[i].export_ = value;
+    app.touch();
+}
+
+void metric_field(app::App& app, std::size_t glyph_index, ListColumn column, std::string_view text) {
+    model::Font& font = app.doc().font;
+    if (glyph_index >= font.glyphs.size()) return;
+    model::Glyph& glyph = font.glyphs[glyph_index];
+    const bool en = app.english;
+    if (column == ListColumn::Note) {
+        const std::string note(trim_white(text));
+        if (note == glyph.note) return;
+        app.checkpoint_font(fmt::format("Note · {}", glyph.name));
+        font.glyphs[glyph_index].note = note;
+        app.touch();
+        return;
+    }
+    if (column != ListColumn::Width && column != ListColumn::Lsb && column != ListColumn::Rsb) return;
+    const auto value = parse_metric(column, text, en);
+    if (!value) {
+        app.status = value.error();
+        return;
+    }
+    const std::string master = app.doc().master_id;
+    auto it = glyph.layers.find(master);
+    if (it == glyph.layers.end()) return;
+    const model::Layer& layer = it->second;
+    const std::optional<std::string>& key =
+        column == ListColumn::Width ? layer.width_key : column == ListColumn::Lsb ? layer.lsb_key : layer.rsb_key;
+    if (key) {
+        app.status = en ? "This value follows a metric key: remove the key in the Metrics panel to edit it."
+                        : "Cette valeur suit une clé de métrique\u00a0: retirez la clé dans le panneau Métriques pour la modifier.";
+        return;
+    }
+    model::Layer copy = layer;
+    if (column == ListColumn::Width) {
+        if (std::abs(*value - layer.width) < 0.5) return;
+        copy.width = *value;
+    } else if (column == ListColumn::Lsb) {
+        edit::set_lsb(font, copy, master, *value);
+    } else {
+        edit::set_rsb(font, copy, master, *value);
+    }
+    if (copy.width < 0.0 || copy.width > 65535.0) {
+        app.status = range_message(en, ListColumn::Width, 0, 65535);
+        return;
+    }
+    if (std::abs(copy.width - layer.width) < 0.5 && copy.contours == layer.contours && copy.components == layer.components)
+        return;
+    app.checkpoint_layer(glyph_index, master, std::string(metric_label(column, en)));
+    font.glyphs[glyph_index].layers.insert_or_assign(master, std::move(copy));
+    app.touch();
+}
+
+namespace {
+
+// The sidebearing task while the list is sorted by a sidebearing: polled, started for the
+// glyphs the cache lacks, its progress row shown. True while it runs (the list keeps its
+// visible order until the values are in).
+bool measuring(app::App& app) {
+    State& state = app.doc().fontview_state;
+    const bool wanted = app.settings.font_list && state.list_sort_direction != 2 &&
+                        (state.list_sort_column == ListColumn::Lsb || state.list_sort_column == ListColumn::Rsb);
+    if (!wanted) return false;
+    const model::Font& font = app.doc().font;
+    const std::string& master = app.doc().master_id;
+    sidebearing_cache_upkeep(state.sidebearing_cache, font, master, app.revision);
+    if (app.measure_task) {
+        app.fontview_repaint = true;
+        auto poll = app.measure_task->tache.poll();
+        if (poll.state == tache::TacheState::Done) {
+            const app::App::MeasureTask task = std::move(*app.measure_task);
+            app.measure_task.reset();
+            if (task.tache.revision == app.revision && task.tache.document == app.active_id && task.master == master)
+                store_measures(state.sidebearing_cache, std::move(*poll.value));
+        } else if (poll.state != tache::TacheState::Pending) {
+            app.measure_task.reset();
+            state.list_sort_direction = 2;
+            return false;
+        }
+    }
+    const Search search = prepare_search(state.glyph_search);
+    const auto todo = unmeasured(state.sidebearing_cache,
+                                 visible_glyphs(font, master, state.glyph_filter, state.glyph_filter_arg, search));
+    if (!todo.empty()) {
+        const bool current = app.measure_task && app.measure_task->tache.revision == app.revision &&
+                             app.measure_task->tache.document == app.active_id && app.measure_task->master == master;
+        if (!current) {
+            if (app.measure_task) app.measure_task->tache.cancel();
+            app.measure_task.reset();
+            auto copy = std::make_shared<model::Font>(font);
+            std::string id = master;
+            auto job = [copy, todo, id](progress::Progress& progress)
+                -> std::expected<std::vector<MeasureResult>, std::string> {
+                return measure_glyphs(*copy, todo, id, progress, measure_workers());
+            };
+            app.measure_task = app::App::MeasureTask{
+                tache::Tache<std::vector<MeasureResult>>::spawn(app.english ? "Measuring sidebearings" : "Calcul des approches",
+                                                                 app.revision, app.active_id, std::move(job)),
+                master};
+            app.fontview_repaint = true;
+        }
+    }
+    if (!app.measure_task) return false;
+    ImGui::Dummy(ImVec2(10.f, 1.f));
+    ImGui::SameLine(0.f, 0.f);
+    const auto& t = app.measure_task->tache;
+    if (tache::progress_ui(app.palette, app.english, t.label, *t.progress, t.started)) {
+        app.measure_task->tache.cancel();
+        app.measure_task.reset();
+        state.list_sort_direction = 2;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void show(app::App& app) {
+    Context cx = context_of(app);
+    State& state = app.doc().fontview_state;
+    cx.hold_order = measuring(app);
+    const Actions actions = draw(cx, state);
+    if (actions.repaint) app.fontview_repaint = true;
+    if (actions.clear_filter) state.glyph_filter = 0;
+    if (actions.show_add_glyphs) app.show_add_glyphs = true;
+    if (!actions.add_entries.empty()) {
+        std::vector<glyphdata::RequestEntry> entries;
+        for (const auto& [name, code] : actions.add_entries) entries.push_back({name, code});
+        addglyphs::add_glyphs(app, entries);
+    }
+    if (actions.commit) metric_field(app, actions.commit->glyph, actions.commit->column, actions.commit->text);
+    if (actions.export_toggle && *actions.export_toggle < app.doc().font.glyphs.size())
+        set_export(app, *actions.export_toggle, !app.doc().font.glyphs[*actions.export_toggle].export_);
+    if (!actions.open.empty()) open_glyphs(app, actions.open);
+    if (actions.menu) apply_menu(app, *actions.menu);
+    if (actions.delete_selection) {
+        app.delete_glyphs();
+        app.doc().fontview_state.focused_glyph.reset();
+    }
+}
+
+void toolbar(app::App& app) {
+    const std::string tip = fmt::format("{} ({})", app.english ? "Add glyphs" : "Ajouter des glyphes",
+                                        common::mac_shortcut("Ctrl+Shift+G"));
+    if (common::icon_toggle(app.palette, icons::Icon::Plus, false, tip, 30.f).clicked) app.show_add_glyphs = true;
+}
+
+void top_bar(app::App& app) {
+    const Context cx = context_of(app);
+    const TopBarActions actions = top_bar(cx, app.doc().fontview_state);
+    State& state = app.doc().fontview_state;
+    if (actions.list) {
+        app.settings.font_list = *actions.list;
+        state.list_edit.reset();
+        if (!app::automation_mode.load()) (void)app.settings.save();
+    }
+    if (actions.cell) app.settings.cell = *actions.cell;
+    if (actions.column_toggle) app.settings.toggle_list_column(actions.column_toggle->first, actions.column_toggle->second);
+    if (actions.open) open_glyphs(app, {state.grid_selection.begin(), state.grid_selection.end()});
+    if (actions.remove) app.delete_glyphs();
+    if (actions.add_glyphs) app.show_add_glyphs = true;
+}
+
+}  // namespace quillery::ui::fontview
+
+namespace quillery::ui::addglyphs {
+
+void add_glyphs(app::App& app, const std::vector<glyphdata::RequestEntry>& entries) {
+    const Split split = split_entries(app.doc().font, entries);
+    if (split.fresh.empty()) {
+        app.status = app.english ? "These glyphs are already in the font." : "Ces glyphes sont déjà dans la fonte.";
+        return;
+    }
+    app.checkpoint();
+    const std::vector<std::size_t> added = glyphdata::add_entries(app.doc().font, split.fresh);
+    app.doc().font.reindex();
+    fontview::State& state = app.doc().fontview_state;
+    state.grid_selection = std::set<std::size_t>(added.begin(), added.end());
+    state.glyph_filter = 0;
+    state.glyph_search.clear();
+    app.status = added_text(app.english, added.size());
+    app.touch();
+}
+
+void add_language(app::App& app, const glyphdata::langues::Language& language) {
+    namespace langues = glyphdata::langues;
+    const bool en = app.english;
+    const std::string name(language_name(en, language));
+    const std::string_view colon = en ? ":" : "\u00a0:";
+    model::Font& font = app.doc().font;
+    if (langues::language_missing(font, language).empty()) {
+        const std::size_t undrawn = langues::language_undrawn(font, language).size();
+        app.status = fmt::format("{}{} {}", name, colon,
+                                 undrawn > 0 ? to_draw_text(en, undrawn) : std::string(en ? "complete" : "complet"));
+        return;
+    }
+    app.checkpoint_font(fmt::format("{}{} {}", en ? "Add language" : "Ajouter une langue", colon, name));
+    const std::vector<std::size_t> added = langues::add_language(font, language);
+    font.reindex();
+    std::size_t composites = 0;
+    for (std::size_t i : added) {
+        if (i >= font.glyphs.size()) continue;
+        auto it = font.glyphs[i].layers.find(app.doc().master_id);
+        if (it != font.glyphs[i].layers.end() && !it->second.components.empty()) ++composites;
+    }
+    fontview::State& state = app.doc().fontview_state;
+    state.grid_selection = std::set<std::size_t>(added.begin(), added.end());
+    state.glyph_filter = 0;
+    state.glyph_search.clear();
+    const std::size_t undrawn = langues::language_undrawn(font, language).size();
+    const std::string_view added_words = en ? (added.size() == 1 ? "glyph added" : "glyphs added")
+                                            : (added.size() < 2 ? "glyphe ajouté" : "glyphes ajoutés");
+    const std::string_view composite_noun = en ? (composites == 1 ? "composite" : "composites")
+                                               : (composites < 2 ? "composite" : "composites");
+    app.status = fmt::format("{}{} {}\u00a0{}, {}\u00a0{}", name, colon, added.size(), added_words, composites, composite_noun);
+    if (undrawn > 0) app.status += ", " + to_draw_text(en, undrawn);
+    app.touch();
+}
+
+void show(app::App& app) {
+    if (!app.show_add_glyphs) return;
+    const Actions actions = window(app.doc().font, app.add_glyphs_request, app.english, app.palette);
+    bool open = actions.open;
+    if (actions.language) {
+        add_language(app, *actions.language);
+        open = false;
+    }
+    if (actions.entries) {
+        add_glyphs(app, *actions.entries);
+        app.add_glyphs_request.clear();
+        open = false;
+    }
+    app.show_add_glyphs = open;
+}
+
+}  // namespace quillery::ui::addglyphs
+
+namespace quillery::ui::welcome {
+
+void show(app::App& app) {
+    Context cx;
+    cx.palette = &app.palette;
+    cx.english = app.english;
+    cx.recent = &app.settings.recent;
+    const Actions actions = show(cx);
+    if (actions.card) {
+        app.show_welcome = false;
+        if (*actions.card == 2) app.open_dialog();
+    } else if (actions.recent) {
+        app.show_welcome = false;
+        if (app.automation.run()) {
+            app.open_now(*actions.recent);
+        } else {
+            app.open_in_background(*actions.recent);
+        }
+    } else if (actions.chip) {
+        app.show_welcome = false;
+        if (*actions.chip == 0) app.add_document(demo::font(), std::nullopt);
+        if (*actions.chip == 3) app.doc().view = app::View::Lab;
+    }
+}
+
+}  // namespace quillery::ui::welcome

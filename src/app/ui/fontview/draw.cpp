@@ -1,0 +1,740 @@
+// The font view's drawing: the top bar, the grid of cells or the list with its header,
+// the filter bar, the empty panel, the keys and the cells' context menu.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/ui/common/common.h"
+#include "app/ui/draw/draw.h"
+#include "app/ui/fontview/fontview.h"
+#include "core/model/model.h"
+
+namespace quillery::ui::fontview {
+
+namespace {
+
+using theme::Family;
+
+ImFont* mono(float size) { return theme::font(Family::Monospace, size); }
+ImFont* prop(float size) { return theme::font(Family::Proportional, size); }
+
+// One line cut with "…" to `max_width` points: the text and whether it was cut.
+std::pair<std::string, bool> single_line(ImFont* font, float size, std::string_view text, float max_width) {
+    max_width = std::max(max_width, 8.f);
+    auto width = [&](std::string_view s) { return font->CalcTextSizeA(size, FLT_MAX, 0.f, s.data(), s.data() + s.size()).x; };
+    if (width(text) <= max_width) return {std::string(text), false};
+    std::string_view cut = text;
+    while (!cut.empty()) {
+        std::size_t end = cut.size() - 1;
+        while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) --end;
+        cut = cut.substr(0, end);
+        const std::string candidate = std::string(cut) + "\u2026";
+        if (width(candidate) <= max_width) return {candidate, true};
+    }
+    return {"\u2026", true};
+}
+
+void text_at(ImDrawList* dl, ImFont* font, float size, ImVec2 at, ImU32 colour, std::string_view text) {
+    dl->AddText(font, size, at, colour, text.data(), text.data() + text.size());
+}
+
+ImVec2 text_size(ImFont* font, float size, std::string_view text) {
+    return font->CalcTextSizeA(size, FLT_MAX, 0.f, text.data(), text.data() + text.size());
+}
+
+std::string utf8_of(std::uint32_t c) {
+    std::string s;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (c >> 18));
+        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+// The interactive rectangle of a cell or row: its identifier, hover, click, double click,
+// secondary click, and whether it holds the keyboard focus.
+struct Hit {
+    ImGuiID id = 0;
+    bool visible = false;
+    bool hovered = false;
+    bool clicked = false;
+    bool double_clicked = false;
+    bool secondary = false;
+    bool focused = false;
+    bool gained_focus = false;
+};
+
+Hit interactive(ImGuiID id, ImVec2 size, bool take_focus) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 pos = window->DC.CursorPos;
+    const ImRect bb(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+    ImGui::ItemSize(size, 0.f);
+    Hit hit;
+    hit.id = id;
+    hit.visible = ImGui::ItemAdd(bb, id);
+    const ImGuiContext& g = *GImGui;
+    const bool had_focus = g.NavId == id;
+    if (take_focus && !had_focus) {
+        ImGui::SetFocusID(id, window);
+        ImGui::ScrollToRect(window, bb);
+        hit.gained_focus = true;
+    }
+    if (!hit.visible) {
+        hit.focused = g.NavId == id;
+        return hit;
+    }
+    bool held = false;
+    hit.clicked = ImGui::ButtonBehavior(bb, id, &hit.hovered, &held, ImGuiButtonFlags_PressedOnClickRelease);
+    hit.double_clicked = hit.hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+    if (hit.double_clicked) hit.clicked = false;
+    hit.secondary = hit.hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right);
+    hit.focused = g.NavId == id;
+    if (hit.focused && !had_focus) hit.gained_focus = true;
+    return hit;
+}
+
+void record(const Hit& hit, std::string_view shown, std::string_view description, bool selected) {
+    common::record_last_item(common::Role::ListRow, shown, true, false, true);
+    if (common::Element* e = common::registry().latest(); e && e->id == hit.id) {
+        common::announce(*e, description);
+        e->selected = selected;
+    }
+}
+
+// The per-frame reports of cells and rows.
+struct Reports {
+    std::optional<std::size_t> focus;
+    std::optional<Click> click;
+    std::optional<std::size_t> open;
+    std::optional<std::size_t> export_toggle;
+    std::optional<ListEditCommit> commit;
+    bool repaint = false;
+};
+
+void cell_interaction(const Hit& hit, std::size_t g, State& state, Reports& reports) {
+    if (hit.focused) reports.focus = g;
+    if (hit.gained_focus) state.focused_glyph = g;
+    if (hit.double_clicked) reports.open = g;
+    if (hit.clicked) {
+        const ImGuiIO& io = ImGui::GetIO();
+        reports.click = Click{g, io.KeyShift, io.KeyCtrl || io.KeySuper};
+    }
+    if (hit.secondary) {
+        state.menu_glyph = g;
+        ImGui::OpenPopup("fv-menu");
+    }
+}
+
+// ---- Grid ----
+
+void grid_cell(const Context& cx, State& state, PreviewContext& preview, std::size_t g, float c, float h,
+               bool take_focus, Reports& reports) {
+    const model::Glyph& glyph = cx.font->glyphs[g];
+    const theme::Palette& p = *cx.palette;
+    ImGui::PushID(static_cast<int>(g));
+    const ImGuiID id = ImGui::GetID("fv-cell");
+    ImGui::PopID();
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const Hit hit = interactive(id, ImVec2(c + 4.f, h + 4.f), take_focus);
+    const bool selected = state.grid_selection.contains(g);
+    record(hit, glyph.name, cell_description(cx.english, glyph), selected);
+    if (hit.hovered) ImGui::SetTooltip("%s", cell_description(cx.english, glyph).c_str());
+    cell_interaction(hit, g, state, reports);
+    if (!hit.visible) return;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const float x0 = pos.x + 2.f, y0 = pos.y + 2.f, x1 = pos.x + c + 2.f, y1 = pos.y + h + 2.f;
+    dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), p.u32(selected ? theme::SelectedRow : theme::Panel), 3.f);
+    if (selected) {
+        dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), p.u32(theme::Accent), 3.f, 0, 2.f);
+    } else {
+        dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), p.u32(hit.hovered ? theme::Outline : theme::Border), 3.f, 0, 1.f);
+    }
+    const bool empty = paint_preview(preview, dl, x0, y0, x1, y1 - 16.f, g, 6.f);
+    if (empty) dl->AddCircleFilled(ImVec2(x1 - 8.f, y0 + 8.f), 3.f, p.u32(theme::Warning));
+    if (glyph.mark) dl->AddCircleFilled(ImVec2(x0 + 8.f, y0 + 8.f), 3.f, mark_colour(*glyph.mark).u32());
+    if (!glyph.export_) {
+        const ImVec2 s = text_size(mono(10.f), 10.f, "\u00d7");
+        text_at(dl, mono(10.f), 10.f, ImVec2(x1 - 16.f - s.x, y0 + 3.f), p.u32(theme::SecondaryText), "\u00d7");
+    }
+    const auto [name, cut] = single_line(mono(10.f), 10.f, glyph.name, x1 - x0 - 12.f);
+    const ImVec2 s = text_size(mono(10.f), 10.f, name);
+    text_at(dl, mono(10.f), 10.f, ImVec2(x0 + 6.f, y1 - 4.f - s.y),
+            p.u32(selected ? theme::StrongText : theme::SecondaryText), name);
+}
+
+// ---- List ----
+
+void header_row(const Context& cx, State& state, const std::vector<ListColumn>& columns,
+                const std::vector<float>& widths) {
+    const theme::Palette& p = *cx.palette;
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(origin, ImVec2(origin.x + width, origin.y + 24.f), p.u32(theme::Panel));
+    dl->AddLine(ImVec2(origin.x, origin.y + 23.5f), ImVec2(origin.x + width, origin.y + 23.5f), p.u32(theme::Border));
+    dl->PushClipRect(origin, ImVec2(origin.x + width, origin.y + 24.f), true);
+    float x = origin.x + 10.f - state.list_scroll_x;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const ListColumn c = columns[i];
+        const float w = widths[i];
+        ImGui::SetCursorScreenPos(ImVec2(x, origin.y));
+        const bool sorted = state.list_sort_direction != 2 && state.list_sort_column == c;
+        if (c != ListColumn::Preview) {
+            ImGui::PushID(static_cast<int>(c));
+            const bool clicked = ImGui::InvisibleButton("fv-head", ImVec2(std::max(w, 1.f), 24.f));
+            const bool hovered = ImGui::IsItemHovered();
+            ImGui::PopID();
+            std::string long_title = lower_ascii(column_long_title(c, cx.english));
+            const std::string tip = fmt::format("{}\u00a0{}", cx.english ? "Sort by" : "Trier par", long_title);
+            common::record_last_item(common::Role::Button, column_title(c, cx.english), true, false, true);
+            if (common::Element* e = common::registry().latest()) {
+                common::announce(*e, tip);
+                e->selected = sorted;
+            }
+            if (hovered) {
+                dl->AddRectFilled(ImVec2(x, origin.y), ImVec2(x + w, origin.y + 23.f), p.u32(theme::Faint));
+                ImGui::SetTooltip("%s", tip.c_str());
+            }
+            if (clicked) header_click(state, c);
+        }
+        const float room = w - 12.f - (sorted ? 12.f : 0.f);
+        const auto [title, cut] = single_line(mono(10.f), 10.f, column_title(c, cx.english), room);
+        const ImVec2 ts = text_size(mono(10.f), 10.f, title);
+        const std::string arrow = state.list_sort_direction == 0 ? "\u25b2" : "\u25bc";
+        const float arrow_w = sorted ? text_size(prop(8.f), 8.f, arrow).x + 3.f : 0.f;
+        const float tx = numeric_column(c) ? x + w - 6.f - arrow_w - ts.x : x + 6.f;
+        const float ty = origin.y + (24.f - ts.y) / 2.f;
+        text_at(dl, mono(10.f), 10.f, ImVec2(tx, ty), p.u32(sorted ? theme::StrongText : theme::SecondaryText), title);
+        if (sorted) text_at(dl, prop(8.f), 8.f, ImVec2(tx + ts.x + 3.f, ty + 2.f), p.u32(theme::Accent), arrow);
+        x += w;
+    }
+    dl->PopClipRect();
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + 24.f));
+}
+
+const model::Layer* layer_of(const model::Glyph& glyph, std::string_view master_id) {
+    auto it = glyph.layers.find(master_id);
+    return it == glyph.layers.end() ? nullptr : &it->second;
+}
+
+// The in-place editor of a list cell; true when the edit ended this frame.
+void cell_editor(const Context& cx, State& state, ImVec2 min, float w, const model::Glyph& glyph, Reports& reports) {
+    ListEdit& edit = *state.list_edit;
+    ImGui::SetCursorScreenPos(ImVec2(min.x + 3.f, min.y + 4.f));
+    ImGui::PushFont(mono(11.f));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4.f, 2.f));
+    ImGui::SetNextItemWidth(std::max(w - 6.f, 10.f));
+    const bool focus_pending = edit.focus_pending;
+    if (focus_pending) {
+        ImGui::SetKeyboardFocusHere();
+        edit.focus_pending = false;
+    }
+    char buffer[1024];
+    const std::size_t n = std::min(edit.text.size(), sizeof buffer - 1);
+    std::copy_n(edit.text.data(), n, buffer);
+    buffer[n] = 0;
+    if (ImGui::InputText("##fv-edit", buffer, sizeof buffer)) edit.text = buffer;
+    const std::string label = fmt::format("{} · {}", column_long_title(edit.column, cx.english), glyph.name);
+    common::record_last_item(common::Role::TextField, label, true, false, true);
+    const bool deactivated = ImGui::IsItemDeactivated();
+    ImGui::PopStyleVar();
+    ImGui::PopFont();
+    const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
+    const bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
+                       ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter));
+    if (escape) {
+        state.list_edit.reset();
+    } else if (enter || (deactivated && !focus_pending)) {
+        reports.commit = ListEditCommit{edit.glyph, edit.column, edit.text};
+        state.list_edit.reset();
+    }
+}
+
+void list_row(const Context& cx, State& state, PreviewContext& preview, std::size_t row, std::size_t g,
+              const std::vector<ListColumn>& columns, const std::vector<float>& widths, float row_width,
+              bool take_focus, Reports& reports) {
+    const model::Glyph& glyph = cx.font->glyphs[g];
+    const theme::Palette& p = *cx.palette;
+    const GlyphRowInfo info = row_info(state, *cx.font, cx.master_id, cx.revision, g, cx.now);
+    ImGui::PushID(static_cast<int>(g));
+    const ImGuiID id = ImGui::GetID("fv-cell");
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const Hit hit = interactive(id, ImVec2(row_width, 30.f), take_focus);
+    const bool selected = state.grid_selection.contains(g);
+    record(hit, glyph.name, cell_description(cx.english, glyph), selected);
+    if (hit.hovered) ImGui::SetTooltip("%s", cell_description(cx.english, glyph).c_str());
+    cell_interaction(hit, g, state, reports);
+    const ImVec2 after = ImGui::GetCursorScreenPos();
+    if (hit.visible) {
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        const ImVec2 max(pos.x + row_width, pos.y + 30.f);
+        if (selected) {
+            dl->AddRectFilled(pos, max, p.u32(theme::SelectedRow));
+            dl->AddRectFilled(pos, ImVec2(pos.x + 3.f, max.y), p.u32(theme::Accent));
+        } else {
+            dl->AddRectFilled(pos, max, p.u32(row % 2 == 1 ? theme::Faint : theme::Panel));
+            if (hit.hovered) dl->AddRect(pos, max, p.u32(theme::Outline));
+        }
+        const ImU32 ink = p.u32(selected ? theme::StrongText : theme::Text);
+        const model::Layer* layer = layer_of(glyph, cx.master_id);
+        float x = pos.x + 10.f;
+        const float centre = pos.y + 15.f;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const ListColumn c = columns[i];
+            const float w = widths[i];
+            const bool editing = state.list_edit && state.list_edit->glyph == g && state.list_edit->column == c;
+            if (editing) {
+                cell_editor(cx, state, ImVec2(x, pos.y), w, glyph, reports);
+                x += w;
+                continue;
+            }
+            auto right_text = [&](ImFont* f, float size, const std::string& t, ImU32 colour) {
+                const ImVec2 s = text_size(f, size, t);
+                text_at(dl, f, size, ImVec2(x + w - 6.f - s.x, centre - s.y / 2.f), colour, t);
+            };
+            switch (c) {
+                case ListColumn::Preview: {
+                    if (paint_preview(preview, dl, x + 4.f, pos.y + 1.f, x + w - 4.f, pos.y + 29.f, g, 2.f))
+                        dl->AddCircleFilled(ImVec2(x + w - 7.f, pos.y + 5.f), 2.5f, p.u32(theme::Warning));
+                    break;
+                }
+                case ListColumn::Name: {
+                    const auto [t, cut] = single_line(prop(12.5f), 12.5f, glyph.name, w - 12.f);
+                    const ImVec2 s = text_size(prop(12.5f), 12.5f, t);
+                    text_at(dl, prop(12.5f), 12.5f, ImVec2(x + 6.f, centre - s.y / 2.f), ink, t);
+                    break;
+                }
+                case ListColumn::Unicode:
+                    if (!glyph.unicodes.empty()) {
+                        const std::string t = code_point_text(glyph.unicodes.front());
+                        const ImVec2 s = text_size(mono(11.f), 11.f, t);
+                        text_at(dl, mono(11.f), 11.f, ImVec2(x + 6.f, centre - s.y / 2.f), p.u32(theme::SecondaryText), t);
+                    }
+                    break;
+                case ListColumn::Width:
+                case ListColumn::Lsb:
+                case ListColumn::Rsb: {
+                    std::optional<double> v = c == ListColumn::Width ? std::optional<double>(info.width)
+                                              : c == ListColumn::Lsb ? info.lsb
+                                                                     : info.rsb;
+                    if (v) right_text(mono(11.f), 11.f, number_text(*v), ink);
+                    const std::optional<std::string>* key = nullptr;
+                    if (layer) key = c == ListColumn::Width ? &layer->width_key : c == ListColumn::Lsb ? &layer->lsb_key : &layer->rsb_key;
+                    if (key && *key) {
+                        const auto [t, cut] = single_line(mono(10.f), 10.f, **key, w - 36.f);
+                        const ImVec2 s = text_size(mono(10.f), 10.f, t);
+                        text_at(dl, mono(10.f), 10.f, ImVec2(x + 4.f, centre - s.y / 2.f), p.u32(theme::Warning), t);
+                    }
+                    break;
+                }
+                case ListColumn::Nodes:
+                case ListColumn::Contours:
+                case ListColumn::Components: {
+                    const std::uint64_t n = c == ListColumn::Nodes ? info.nodes : c == ListColumn::Contours ? info.contours : info.components;
+                    right_text(mono(11.f), 11.f, std::to_string(n), n == 0 ? p.u32(theme::FaintMark) : ink);
+                    break;
+                }
+                case ListColumn::Mark:
+                    if (glyph.mark) {
+                        dl->AddCircleFilled(ImVec2(x + 11.f, centre), 4.f, mark_colour(*glyph.mark).u32());
+                        const auto [t, cut] = single_line(prop(11.5f), 11.5f, mark_name(*glyph.mark, cx.english), w - 24.f);
+                        const ImVec2 s = text_size(prop(11.5f), 11.5f, t);
+                        text_at(dl, prop(11.5f), 11.5f, ImVec2(x + 20.f, centre - s.y / 2.f), ink, t);
+                    }
+                    break;
+                case ListColumn::Note: {
+                    std::string note = glyph.note;
+                    std::ranges::replace(note, '\n', ' ');
+                    const auto [t, cut] = single_line(prop(11.5f), 11.5f, note, w - 12.f);
+                    const ImVec2 s = text_size(prop(11.5f), 11.5f, t);
+                    text_at(dl, prop(11.5f), 11.5f, ImVec2(x + 6.f, centre - s.y / 2.f), p.u32(theme::SecondaryText), t);
+                    break;
+                }
+                case ListColumn::Export: {
+                    ImGui::SetCursorScreenPos(ImVec2(x + w / 2.f - 10.f, centre - 10.f));
+                    const ImGuiID eid = ImGui::GetID("fv-export");
+                    const Hit box = interactive(eid, ImVec2(20.f, 20.f), false);
+                    const std::string label = fmt::format("Export · {}", glyph.name);
+                    common::record_last_item(common::Role::Toggle, label, true, false, true);
+                    if (common::Element* e = common::registry().latest(); e && e->id == eid) e->selected = glyph.export_;
+                    const ImVec2 a(x + w / 2.f - 7.f, centre - 7.f), b(x + w / 2.f + 7.f, centre + 7.f);
+                    if (glyph.export_) {
+                        dl->AddRectFilled(a, b, p.u32(theme::Accent), 2.f);
+                        const ImVec2 s = text_size(prop(11.f), 11.f, "\u2713");
+                        text_at(dl, prop(11.f), 11.f, ImVec2(x + w / 2.f - s.x / 2.f, centre - s.y / 2.f),
+                                p.u32(theme::OnAccent), "\u2713");
+                    } else {
+                        dl->AddRectFilled(a, b, p.u32(theme::Field), 2.f);
+                        dl->AddRect(a, b, p.u32(box.hovered ? theme::Outline : theme::Border), 2.f);
+                    }
+                    if (box.hovered) ImGui::SetTooltip("%s", label.c_str());
+                    if (box.clicked) reports.export_toggle = g;
+                    break;
+                }
+            }
+            // The editable cells: a double click starts editing.
+            if ((c == ListColumn::Width || c == ListColumn::Lsb || c == ListColumn::Rsb || c == ListColumn::Note) &&
+                ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) &&
+                ImGui::IsMouseHoveringRect(ImVec2(x, pos.y), ImVec2(x + w, pos.y + 30.f))) {
+                std::optional<double> v = c == ListColumn::Width ? std::optional<double>(info.width)
+                                          : c == ListColumn::Lsb ? info.lsb
+                                                                 : info.rsb;
+                const std::optional<std::string>* key = nullptr;
+                if (layer && c != ListColumn::Note)
+                    key = c == ListColumn::Width ? &layer->width_key : c == ListColumn::Lsb ? &layer->lsb_key : &layer->rsb_key;
+                if (c == ListColumn::Note) {
+                    state.list_edit = ListEdit{glyph.note, g, true, c};
+                    reports.open.reset();
+                } else if (key && *key) {
+                    reports.open.reset();
+                } else if (v) {
+                    state.list_edit = ListEdit{number_text(*v), g, true, c};
+                    reports.open.reset();
+                }
+            }
+            x += w;
+        }
+    }
+    ImGui::PopID();
+    ImGui::SetCursorScreenPos(after);
+}
+
+// ---- Context menu ----
+
+void context_menu(const Context& cx, State& state, Actions& actions) {
+    if (!ImGui::BeginPopup("fv-menu")) return;
+    const bool en = cx.english;
+    const std::pair<const char*, std::string_view> items[] = {
+        // Duplicate, alternates, composites and ghosts join the menu with their commands.
+        {"open", en ? "Open" : "Ouvrir"},
+        {"del", en ? "Delete" : "Supprimer"},
+    };
+    std::optional<std::string> chosen;
+    for (const auto& [key, label] : items) {
+        if (ImGui::Selectable(std::string(label).c_str())) chosen = key;
+        common::record_last_item(common::Role::Button, label, true, false, true);
+    }
+    ImGui::Separator();
+    for (std::uint8_t m = 0; m < 8; ++m) {
+        ImGui::PushID(m);
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        if (ImGui::InvisibleButton("swatch", ImVec2(16.f, 16.f))) chosen = fmt::format("m{}", m);
+        common::record_last_item(common::Role::Swatch, mark_name(m, en), true, false, true);
+        ImGui::GetWindowDrawList()->AddRectFilled(at, ImVec2(at.x + 16.f, at.y + 16.f), mark_colour(m).u32(), 3.f);
+        ImGui::PopID();
+        if (m < 7) ImGui::SameLine(0.f, 4.f);
+    }
+    const std::string none = en ? "No label" : "Sans étiquette";
+    if (ImGui::SmallButton(none.c_str())) chosen = "mx";
+    common::record_last_item(common::Role::Button, none, true, false, true);
+    if (chosen && state.menu_glyph) {
+        actions.menu = MenuChoice{*state.menu_glyph, *chosen};
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+}
+
+// ---- Filter bar and empty panel ----
+
+void filter_bar(const Context& cx, State& state, Actions& actions) {
+    const theme::Palette& p = *cx.palette;
+    ImGui::Dummy(ImVec2(10.f, 1.f));
+    ImGui::SameLine(0.f, 0.f);
+    ImGui::AlignTextToFramePadding();
+    common::tinted_label(p, filter_bar_text(*cx.font, cx.master_id, state.glyph_filter, state.glyph_filter_arg, cx.english));
+    ImGui::SameLine();
+    const common::Response r = common::with_tooltip(
+        common::palette_button(p, all_glyphs_text(cx.font->glyphs.size(), cx.english)), false,
+        cx.english ? "Removes the filter (Categories tab, bottom right)"
+                   : "Retire le filtre (onglet Catégories, en bas à droite)");
+    if (r.clicked) actions.clear_filter = true;
+}
+
+void empty_panel(const Context& cx, State& state, Actions& actions) {
+    const theme::Palette& p = *cx.palette;
+    const Search search = prepare_search(state.glyph_search);
+    const EmptyPanel panel = empty_panel_texts(*cx.font, search.trimmed, cx.english);
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const ImVec2 start = ImGui::GetCursorPos();
+    ImGui::SetCursorPos(ImVec2(start.x + std::max(0.f, (avail.x - 380.f) / 2.f), start.y + std::max(0.f, (avail.y - 90.f) / 2.f)));
+    ImGui::BeginGroup();
+    common::tinted_label(p, panel.label);
+    ImGui::Dummy(ImVec2(1.f, 6.f));
+    if (panel.button) {
+        const common::Response r = panel.accent ? common::accent_button(p, *panel.button) : common::palette_button(p, *panel.button);
+        if (r.clicked) {
+            switch (panel.which) {
+                case EmptyPanel::Case::NoMatch: actions.add_entries = missing_requested(*cx.font, search.trimmed); break;
+                case EmptyPanel::Case::FilterEmpty: actions.clear_filter = true; break;
+                case EmptyPanel::Case::NoGlyphs: actions.show_add_glyphs = true; break;
+            }
+        }
+    }
+    ImGui::EndGroup();
+}
+
+}  // namespace
+
+bool paint_preview(PreviewContext& cx, ImDrawList* painter, float x0, float y0, float x1, float y1,
+                   std::size_t glyph_index, float margin) {
+    if (!cx.font || glyph_index >= cx.font->glyphs.size()) return true;
+    const model::Glyph& glyph = cx.font->glyphs[glyph_index];
+    auto it = glyph.layers.find(cx.master_id);
+    const model::Layer* layer = it == glyph.layers.end() ? nullptr : &it->second;
+    const bool empty = !layer || (layer->contours.empty() && layer->components.empty());
+    const double span = cx.ascender - cx.descender;
+    // A master whose ascender does not lie above its descender has no scale to draw at.
+    if (!(span > 0.0) || !std::isfinite(span)) return empty;
+    const float h = y1 - y0;
+    const float k = static_cast<float>((h - 2.f * margin) / span);
+    if (!(k > 0.f)) return empty;
+    const float baseline = y0 + margin + static_cast<float>(cx.ascender) * k;
+    const theme::Palette& p = *cx.palette;
+    auto draw_character = [&] {
+        if (glyph.unicodes.empty() || !printable(glyph.unicodes.front())) return;
+        const std::string text = utf8_of(glyph.unicodes.front());
+        const float size = std::max(h / 2.f, 1.f);
+        ImFont* f = theme::font(Family::Proportional, size);
+        const ImVec2 s = text_size(f, size, text);
+        text_at(painter, f, size, ImVec2((x0 + x1 - s.x) / 2.f, (y0 + y1 - s.y) / 2.f), p.u32(theme::FaintMark), text);
+    };
+    if (empty) {
+        // Ghost proposals come with the reference fonts; until then the character stands in.
+        draw_character();
+        return true;
+    }
+    const float ox = (x0 + x1) / 2.f - static_cast<float>(layer->width) * k / 2.f;
+    if (cx.meshes) {
+        if (auto coloured = cx.meshes->coloured(*cx.font, cx.revision, glyph_index, cx.master_id)) {
+            for (const draw::ColouredMesh& m : **coloured)
+                if (!m.mesh.empty()) draw::place_mesh(painter, m.mesh, m.colour.value_or(p.u32(theme::StrongText)), ox, baseline, k);
+            return false;
+        }
+        if (auto mesh = cx.meshes->cell_shapes(*cx.font, cx.revision, glyph_index, cx.master_id, Clock::now())) {
+            if (*mesh) draw::place_mesh(painter, **mesh, p.u32(theme::StrongText), ox, baseline, k);
+            return false;
+        }
+    }
+    cx.missing_mesh = true;
+    draw_character();
+    return false;
+}
+
+Actions draw(const Context& cx, State& state) {
+    Actions actions;
+    const model::Font& font = *cx.font;
+    const ImGuiContext& g = *GImGui;
+    ImGuiIO& io = ImGui::GetIO();
+
+    const Search search = prepare_search(state.glyph_search);
+    std::vector<std::size_t> visible = visible_glyphs(font, cx.master_id, state.glyph_filter, state.glyph_filter_arg, search);
+    state.measure_deadline.reset();
+    state.measure_pending = false;
+    if (cx.list) {
+        sidebearing_cache_upkeep(state.sidebearing_cache, font, cx.master_id, cx.revision);
+        if (!cx.hold_order) visible = list_order(state, font, cx.master_id, cx.revision, std::move(visible), cx.now);
+    }
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    const float width = ImGui::GetContentRegionAvail().x;
+    const GridGeometry geo = grid_geometry(cx.cell, width, visible.size(), spacing, cx.list);
+
+    if (visible.empty()) {
+        state.list_edit.reset();
+        empty_panel(cx, state, actions);
+        return actions;
+    }
+
+    // The focus record of the last frame holds only while that cell still has the focus.
+    if (state.cell_focus && g.NavId != state.cell_focus_id) state.cell_focus.reset();
+
+    // Keys: when no other widget has the keyboard and no list cell is being edited.
+    bool moved = false;
+    bool enter = false;
+    bool remove = false;
+    const bool cell_had_focus = state.cell_focus.has_value();
+    const bool keys = !cx.add_glyphs_open && !state.list_edit && !io.WantTextInput &&
+                      (g.NavId == 0 || !g.NavIdIsAlive || cell_had_focus) && ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
+    if (keys) {
+        const long n = static_cast<long>(geo.columns);
+        long d = 0;
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_LeftArrow))) d = -1;
+        else if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_RightArrow))) d = 1;
+        else if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow))) d = -n;
+        else if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow))) d = n;
+        if (d != 0) {
+            move_cursor(state, visible, d, io.KeyShift);
+            moved = true;
+            // The arrows are the view's: the toolkit's own move between widgets is dropped.
+            ImGui::NavMoveRequestCancel();
+        }
+        if ((io.KeyCtrl || io.KeySuper) && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_A), false))
+            state.grid_selection = std::set<std::size_t>(visible.begin(), visible.end());
+        enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+        remove = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Delete), false) ||
+                 ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Backspace), false);
+    }
+
+    ImGui::Dummy(ImVec2(1.f, 8.f));
+    if (state.glyph_filter != 0) {
+        filter_bar(cx, state, actions);
+        ImGui::Dummy(ImVec2(1.f, 6.f));
+    }
+
+    PreviewContext preview;
+    preview.font = &font;
+    preview.master_id = cx.master_id;
+    preview.revision = cx.revision;
+    preview.meshes = cx.meshes;
+    preview.palette = cx.palette;
+    if (const model::Master* m = font.master(cx.master_id)) {
+        preview.ascender = m->ascender;
+        preview.descender = m->descender;
+    }
+    if (cx.meshes) cx.meshes->begin_budget(Clock::now());
+
+    Reports reports;
+    const bool focus_moves = moved && cell_had_focus;
+    std::vector<ListColumn> columns;
+    std::vector<float> widths;
+    float row_width = 0.f;
+    if (cx.list) {
+        columns = visible_columns(cx.list_hidden ? *cx.list_hidden : std::vector<std::string>{});
+        // The body's vertical scroll bar takes its share of the width.
+        widths = column_widths(columns, width - 20.f - ImGui::GetStyle().ScrollbarSize);
+        for (float w : widths) row_width += w;
+        row_width += 20.f;
+        header_row(cx, state, columns, widths);
+    }
+
+    const float pitch = geo.pitch;
+    if (state.scroll_to_focus) {
+        state.scroll_to_focus = false;
+        if (auto y = scroll_for_focus(state, visible, geo.columns, pitch)) ImGui::SetNextWindowScroll(ImVec2(-1.f, *y));
+    }
+    const ImGuiWindowFlags flags = cx.list ? ImGuiWindowFlags_HorizontalScrollbar : ImGuiWindowFlags_None;
+    if (ImGui::BeginChild("fv-body", ImVec2(0.f, 0.f), false, flags)) {
+        const float top = ImGui::GetScrollY();
+        const float bottom = top + ImGui::GetWindowHeight();
+        const RowRange range = row_range(geo.rows, pitch, spacing, top, bottom);
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.f, 0.f));
+        const ImVec2 origin = ImGui::GetCursorPos();
+        ImGui::SetCursorPos(ImVec2(origin.x, origin.y + static_cast<float>(range.first) * pitch));
+        for (std::size_t r = range.first; r < range.end; ++r) {
+            if (cx.list) {
+                const std::size_t gi = visible[r];
+                list_row(cx, state, preview, r, gi, columns, widths, row_width,
+                         focus_moves && state.focused_glyph == gi, reports);
+            } else {
+                ImGui::Dummy(ImVec2(10.f, 1.f));
+                ImGui::SameLine(0.f, 0.f);
+                for (std::size_t k = 0; k < geo.columns; ++k) {
+                    const std::size_t at = r * geo.columns + k;
+                    if (at >= visible.size()) break;
+                    if (k > 0) ImGui::SameLine(0.f, 0.f);
+                    const std::size_t gi = visible[at];
+                    grid_cell(cx, state, preview, gi, cx.cell, geo.cell_height, focus_moves && state.focused_glyph == gi,
+                              reports);
+                }
+            }
+            ImGui::Dummy(ImVec2(1.f, pitch - spacing - (cx.list ? 30.f : geo.cell_height + 4.f)));
+        }
+        // The whole content height, so the scroll bar spans every row.
+        ImGui::SetCursorPos(ImVec2(origin.x, origin.y + range.content_height));
+        ImGui::Dummy(ImVec2(cx.list ? row_width : 1.f, 0.f));
+        ImGui::PopStyleVar();
+        context_menu(cx, state, actions);
+        state.grid_scroll_offset = ImGui::GetScrollY();
+        state.grid_viewport_height = ImGui::GetWindowHeight();
+        if (cx.list) state.list_scroll_x = ImGui::GetScrollX();
+    }
+    ImGui::EndChild();
+
+    // The focus record.
+    if (reports.focus) {
+        state.cell_focus = reports.focus;
+        state.cell_focus_id = g.NavId;
+    }
+    if (reports.click) apply_click(state, visible, reports.click->glyph, reports.click->shift, reports.click->command);
+    actions.click = reports.click;
+    actions.commit = reports.commit;
+    actions.export_toggle = reports.export_toggle;
+    if (reports.open) actions.open = open_targets(state, *reports.open);
+    if (enter && actions.open.empty()) actions.open = enter_targets(state, visible);
+    else if (remove && !enter) actions.delete_selection = true;
+    actions.repaint = preview.missing_mesh || state.measure_pending;
+    return actions;
+}
+
+TopBarActions top_bar(const Context& cx, State& state) {
+    TopBarActions out;
+    const theme::Palette& p = *cx.palette;
+    const bool en = cx.english;
+    ImGui::AlignTextToFramePadding();
+    ImGui::SetNextItemWidth(200.f);
+    char buffer[256];
+    const std::size_t n = std::min(state.glyph_search.size(), sizeof buffer - 1);
+    std::copy_n(state.glyph_search.data(), n, buffer);
+    buffer[n] = 0;
+    if (ImGui::InputTextWithHint("##fv-search", en ? "Name or character" : "Nom ou caractère", buffer, sizeof buffer))
+        state.glyph_search = buffer;
+    common::record_last_item(common::Role::TextField, en ? "Search glyphs" : "Rechercher un glyphe", true, false, true);
+    ImGui::SameLine(0.f, 12.f);
+    if (common::chip(p, en ? "Grid" : "Grille", !cx.list).clicked && cx.list) out.list = false;
+    ImGui::SameLine(0.f, 4.f);
+    if (common::chip(p, en ? "List" : "Liste", cx.list).clicked && !cx.list) out.list = true;
+    if (cx.list) {
+        ImGui::SameLine(0.f, 8.f);
+        const std::string columns_label = en ? "Columns" : "Colonnes";
+        if (common::palette_button(p, columns_label).clicked) ImGui::OpenPopup("fv-columns");
+        ImGui::SetNextWindowSize(ImVec2(170.f, 0.f));
+        if (ImGui::BeginPopup("fv-columns")) {
+            const std::vector<std::string> none;
+            const std::vector<std::string>& hidden = cx.list_hidden ? *cx.list_hidden : none;
+            for (int i = 0; i < settings::list_column_count; ++i) {
+                const auto c = static_cast<ListColumn>(i);
+                if (c == ListColumn::Name) continue;
+                bool shown = std::ranges::find(hidden, settings::list_column_key(c)) == hidden.end();
+                if (ImGui::Checkbox(std::string(column_long_title(c, en)).c_str(), &shown)) out.column_toggle = {c, shown};
+                common::record_last_item(common::Role::Toggle, column_long_title(c, en), true, false, true);
+            }
+            ImGui::EndPopup();
+        }
+    }
+    ImGui::SameLine(0.f, 12.f);
+    ImGui::AlignTextToFramePadding();
+    common::tinted_label(p, en ? "Size" : "Taille");
+    const std::pair<const char*, float> sizes[] = {{"S", 64.f}, {"M", 92.f}, {"L", 128.f}};
+    for (const auto& [label, value] : sizes) {
+        ImGui::SameLine(0.f, 4.f);
+        if (common::chip(p, label, std::abs(cx.cell - value) <= 1.f).clicked) out.cell = value;
+    }
+    ImGui::SameLine(0.f, 12.f);
+    ImGui::AlignTextToFramePadding();
+    const std::size_t count = state.grid_selection.size();
+    common::tinted_label(p, en ? fmt::format("{} selected", count) : fmt::format("{} sélectionné{}", count, count < 2 ? "" : "s"));
+    ImGui::SameLine(0.f, 8.f);
+    if (common::palette_button(p, en ? "Open" : "Ouvrir").clicked) out.open = true;
+    ImGui::SameLine(0.f, 4.f);
+    if (common::palette_button(p, en ? "Delete" : "Supprimer").clicked) out.remove = true;
+    ImGui::SameLine(0.f, 4.f);
+    if (common::accent_button(p, en ? "Add glyphs\u2026" : "Ajouter des glyphes\u2026").clicked) out.add_glyphs = true;
+    return out;
+}
+
+}  // namespace quillery::ui::fontview
