@@ -137,7 +137,7 @@ void App::central_view(bool welcome) {
         context.keyboard_taken = text_input_focused;
         if (!image_textures) image_textures = gl_image_cache();
         context.images = image_textures.get();
-        if (ui::editview::canvas(doc().edit_view, context).layer_changed) touch();
+        edit_view_area(*this, std::move(context));
         return;
     }
     common::empty_view(palette, view_label(shown, english));

@@ -15,6 +15,8 @@ void top_bar(App& app, const theme::Palette& p, bool english);
 // The "+" popup's content: new font, open, recent files.
 void new_or_open_menu(App& app, const theme::Palette& p, bool english, bool& new_font, bool& open,
                       std::optional<std::string>& recent);
+// The Edit view's area: the tool rail, then the glyph canvas editing the active font.
+void edit_view_area(App& app, ui::editview::CanvasContext context);
 // The 24-point strip along the bottom.
 void status_bar(App& app, const theme::Palette& p, bool english);
 
