@@ -330,6 +330,8 @@ TEST(Registry, FramesSwapAndDumpEscapesLabels) {
     EXPECT_TRUE(reg.current().empty());
     ASSERT_EQ(reg.last_frame().size(), 1u);
     EXPECT_EQ(common::dump(reg.last_frame()), "button \"Say \\\"hi\\\"\\nnow\" 10 20 30 22 click focus\n");
+    // Every control character stays on the dump's one line.
+    EXPECT_EQ(common::quoted_text("a\x01\tb\\\x1f"), "\"a\\u{1}\\tb\\\\\\u{1f}\"");
     reg.begin_frame();
     reg.end_frame();
     EXPECT_TRUE(reg.last_frame().empty());

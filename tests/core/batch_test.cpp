@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
+#include "core/autokern/autokern.h"
+#include "core/automate/automate.h"
 #include "core/batch/batch.h"
+#include "core/cursive/cursive.h"
+#include "core/kern/kern.h"
+#include "core/progress/progress.h"
+#include "core/sideclass/sideclass.h"
 #include "core/edit/edit.h"
 #include "core/lang/lang.h"
 #include "core/model_test_util.h"
@@ -125,8 +132,18 @@ TEST(BatchRunner, MessagesAndErrorsInBothLanguages) {
          "« offset grid » n’est pas encore disponible dans cette version"},
         {{"zones"}, false, "\"zones\" is not available in this build yet",
          "« zones » n’est pas encore disponible dans cette version"},
-        {{"autospace"}, false, "\"autospace\" is not available in this build yet",
-         "« autospace » n’est pas encore disponible dans cette version"},
+        {{"kerngroups"}, false, "kerngroups propose [threshold]|compress [threshold]",
+         "kerngroups propose [seuil]|compress [seuil]"},
+        {{"kerngroups propose 2"}, false, "kerngroups propose threshold: 2 out of range (0 to 1)",
+         "kerngroups propose seuil : 2 hors bornes (0 à 1)"},
+        {{"autokern 101"}, false, "autokern strength: 101 out of range (0 to 100)",
+         "autokern force : 101 hors bornes (0 à 100)"},
+        {{"autospace 10 200"}, false, "autospace depth: 200 out of range (0 to 100)",
+         "autospace profondeur : 200 hors bornes (0 à 100)"},
+        {{"anchors 2000"}, false, "anchors height: 2000 out of range (-1000 to 1000)",
+         "anchors hauteur : 2000 hors bornes (-1000 à 1000)"},
+        {{"select nope", "autospace"}, true, "0 glyph(s) spaced", "0 glyphe(s) espacé(s)"},
+        {{"anchors round"}, true, "1 glyph(s) with connection anchors at 0", "1 glyphe(s) avec ancres de liaison à 0"},
         {{"autofeatures"}, false, "\"autofeatures\" is not available in this build yet",
          "« autofeatures » n’est pas encore disponible dans cette version"},
         {{"autofeatures off"}, true, "automatic features off", "features automatiques désactivées"},
@@ -468,6 +485,98 @@ TEST(BatchCommands, KerningAndComponents) {
     EXPECT_TRUE(f.glyph("acomp")->layers["m01"].components[0].aligned);
     EXPECT_EQ(*batch::run(f, s, "components align off"), "1 component(s) unaligned in 1 glyph(s)");
     EXPECT_FALSE(f.glyph("acomp")->layers["m01"].components[0].aligned);
+}
+
+// The spacing, kerning and anchor commands hand their arguments to the font-wide operations:
+// the font after a line equals the operation called directly with the documented parameters.
+TEST(BatchCommands, SpacingKerningAndAnchorsCallTheirOperations) {
+    lang::LanguageGuard english(true);
+    struct Case {
+        std::vector<std::string> lines;
+        std::function<std::string(model::Font&)> direct;  // the same work, and its message
+    };
+    auto kern_params = [](double strength, bool all, bool replace) {
+        return autokern::AutoKernParams{15, strength, 25, 12, 200, true, true, true, all, replace};
+    };
+    auto autokern_with = [&](double strength, bool all, bool replace) {
+        return [=](model::Font& f) {
+            const auto r = autokern::auto_kern_p(f, "m01", kern_params(strength, all, replace), progress::none());
+            return fmt::format("{} pair(s) measured, {} written, {} kept, {} cleared", r.measured, r.written, r.kept,
+                               r.cleared);
+        };
+    };
+    auto autospace_on = [](std::vector<std::size_t> glyphs, double space, double depth) {
+        return [=](model::Font& f) {
+            const auto n = automate::auto_space_p(f, "m01", glyphs, {space, depth}, progress::none());
+            return fmt::format("{} glyph(s) spaced", n);
+        };
+    };
+    const std::vector<Case> cases = {
+        // 70 and 0.7 are one strength; 1 stays 1.
+        {{"autokern 70"}, autokern_with(0.7, false, false)},
+        {{"autokern 0.7 replace all"}, autokern_with(0.7, true, true)},
+        {{"autokern 1"}, autokern_with(1, false, false)},
+        {{"autospace"}, autospace_on({}, 60, 15)},
+        {{"select a one", "autospace 40 20"}, autospace_on({2, 3}, 40, 20)},
+        {{"kerngroups compress 3"},
+         [](model::Font& f) {
+             const auto r = kern::compress_kerning(f, "m01", 3);
+             return fmt::format("{} pair(s) → {} group pair(s) + {} exception(s), {} removed, {} after", r.before,
+                                r.classes, r.exceptions, r.removed, r.after);
+         }},
+        {{"kerngroups propose"},
+         [](model::Font& f) {
+             const auto groups = kern::propose_groups_p(f, "m01", 0.1, progress::none());
+             const auto n = kern::apply_groups(f, groups);
+             return fmt::format("{} group(s) proposed, {} glyph(s) assigned", groups.size(), n);
+         }},
+        {{"anchors"},
+         [](model::Font& f) {
+             const double h = cursive::connect_height(f, "m01");
+             const auto n = cursive::connection_anchors(f, "m01", h);
+             return fmt::format("{} glyph(s) with connection anchors at {}", n, batch::shortest_text(h));
+         }},
+        {{"anchors -120.5"},
+         [](model::Font& f) {
+             return fmt::format("{} glyph(s) with connection anchors at -120.5",
+                                cursive::connection_anchors(f, "m01", -120.5));
+         }},
+        {{"anchors 100", "anchors off"},
+         [](model::Font& f) {
+             cursive::connection_anchors(f, "m01", 100);
+             return fmt::format("{} glyph(s) without connection anchors", cursive::remove_connection_anchors(f));
+         }},
+        {{"space-classes"},
+         [](model::Font& f) {
+             const auto r = sideclass::space_classes(f, "m01", {}, {});
+             std::string lines;
+             for (const auto& [name, value] : r.lines)
+                 lines += (lines.empty() ? "" : " \u00b7 ") + name + " " + batch::number_text(value);
+             return fmt::format("{} glyph(s) spaced: {}", r.spaced, lines);
+         }},
+    };
+    model::Font kerned = fixture();
+    kerned.masters[0].kerning["A"]["B"] = -40;
+    kerned.masters[0].kerning["B"]["A"] = -41;
+    kerned.masters[0].kerning["a"]["one"] = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        model::Font by_line = kerned;
+        BatchState s;
+        batch::Result r;
+        for (const auto& line : c.lines) r = batch::run(by_line, s, line);
+        ASSERT_TRUE(r) << r.error();
+        model::Font direct = kerned;
+        const std::string message = c.direct(direct);
+        direct.reindex();
+        EXPECT_EQ(*r, message);
+        EXPECT_EQ(saved(by_line), saved(direct));
+    }
+    // Spacing really moved something, so the comparison above is not between two untouched fonts.
+    model::Font spaced = kerned;
+    BatchState s;
+    ASSERT_TRUE(batch::run(spaced, s, "autospace 90"));
+    EXPECT_NE(saved(spaced), saved(kerned));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/ui/common/common.h"
 #include "app/ui/svgimport/svgimport.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
@@ -53,27 +54,6 @@ std::string file_name(const std::string& path) {
     const std::filesystem::path p(path);
     if (!p.has_filename()) return {};
     return lossy(p.filename().string());
-}
-
-// A label written as a quoted string with backslash escapes.
-std::string quoted_label(std::string_view s) {
-    std::string out = "\"";
-    for (char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out + "\"";
 }
 
 // Runs a program found on PATH and returns its standard output when it exits with 0.
@@ -347,7 +327,7 @@ void scenario_svg(app::App& app, const std::vector<std::string>& words) {
     std::string labels = "[";
     for (std::size_t i = 0; i < drawing->ignored.size(); ++i) {
         if (i > 0) labels += ", ";
-        labels += quoted_label(drawing->ignored[i].label(true));
+        labels += ui::common::quoted_text(drawing->ignored[i].label(true));
     }
     labels += "]";
     const std::string line = fmt::format("svg {} : {} contour(s), ignoré {}\n", path, n, labels);

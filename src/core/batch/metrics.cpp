@@ -1,7 +1,16 @@
 // The metrics, kerning and component commands.
+#include <vector>
+
 #include "core/align/align.h"
+#include "core/autokern/autokern.h"
+#include "core/automate/automate.h"
 #include "core/batch/internal.h"
+#include "core/cursive/cursive.h"
 #include "core/edit/edit.h"
+#include "core/kern/kern.h"
+#include "core/model/model.h"
+#include "core/progress/progress.h"
+#include "core/sideclass/sideclass.h"
 
 namespace quillery::batch::detail {
 
@@ -36,6 +45,93 @@ Result components(Command& c) {
                                "components: align [off] or resolve expected, not \"{}\"", c.word(1)));
 }
 
+Result autokern_command(Command& c) {
+    auto strength = number_arg(c.words, 1, lang::tr("autokern force", "autokern strength"), 0.7, 0, 100);
+    if (!strength) return std::unexpected(strength.error());
+    // 70 and 0.7 mean the same: only values above 1 are percentages.
+    const double share = *strength > 1 ? *strength / 100 : *strength;
+    autokern::AutoKernParams params{15, share, 25, 12, 200, true, true, true,
+                                    has_switch(c.words, "all"), has_switch(c.words, "replace")};
+    const auto r = autokern::auto_kern_p(c.font, c.master, params, progress::none());
+    return say("{} paire(s) mesurée(s), {} écrite(s), {} laissée(s), {} effacée(s)",
+               "{} pair(s) measured, {} written, {} kept, {} cleared", r.measured, r.written, r.kept, r.cleared);
+}
+
+Result autospace_command(Command& c) {
+    auto space = number_arg(c.words, 1, lang::tr("autospace blanc", "autospace space"), 60, 0, c.upm);
+    if (!space) return std::unexpected(space.error());
+    auto depth = number_arg(c.words, 2, lang::tr("autospace profondeur", "autospace depth"), 15, 0, 100);
+    if (!depth) return std::unexpected(depth.error());
+    std::vector<std::size_t> glyphs;
+    if (c.state.targets) {
+        glyphs = target_indices(c.font, c.state.targets);
+        // A selection that names no glyph of the font spaces nothing: the operation would read
+        // the empty list as "every letter".
+        if (glyphs.empty()) return say("{} glyphe(s) espacé(s)", "{} glyph(s) spaced", 0);
+    }
+    const auto n = automate::auto_space_p(c.font, c.master, glyphs, automate::SpacingParams{*space, *depth},
+                                          progress::none());
+    return say("{} glyphe(s) espacé(s)", "{} glyph(s) spaced", n);
+}
+
+Result kerngroups_command(Command& c) {
+    if (c.word(1) == "compress") {
+        auto threshold = number_arg(c.words, 2, lang::tr("kerngroups compress seuil", "kerngroups compress threshold"),
+                                    5, 0, c.upm);
+        if (!threshold) return std::unexpected(threshold.error());
+        const auto r = kern::compress_kerning(c.font, c.master, *threshold);
+        return say("{} paire(s) → {} paire(s) de groupes + {} exception(s), {} retirée(s), {} après",
+                   "{} pair(s) → {} group pair(s) + {} exception(s), {} removed, {} after", r.before, r.classes,
+                   r.exceptions, r.removed, r.after);
+    }
+    if (c.word(1) == "propose") {
+        auto threshold = number_arg(c.words, 2, lang::tr("kerngroups propose seuil", "kerngroups propose threshold"),
+                                    0.1, 0, 1);
+        if (!threshold) return std::unexpected(threshold.error());
+        const auto groups = kern::propose_groups_p(c.font, c.master, *threshold, progress::none());
+        const auto assigned = kern::apply_groups(c.font, groups);
+        return say("{} groupe(s) proposé(s), {} glyphe(s) rangé(s)", "{} group(s) proposed, {} glyph(s) assigned",
+                   groups.size(), assigned);
+    }
+    return std::unexpected(
+        std::string(lang::tr("kerngroups propose [seuil]|compress [seuil]", "kerngroups propose [threshold]|compress [threshold]")));
+}
+
+Result space_classes_command(Command& c) {
+    const auto r = sideclass::space_classes(c.font, c.master, {}, {});
+    std::vector<std::string> parts;
+    for (const auto& [name, value] : r.lines) parts.push_back(fmt::format("{} {}", name, number_text(value)));
+    std::string joined;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) joined += " \u00b7 ";
+        joined += parts[i];
+    }
+    return say("{} glyphe(s) espacé(s) : {}", "{} glyph(s) spaced: {}", r.spaced, joined);
+}
+
+Result anchors_command(Command& c) {
+    if (c.word(1) == "refresh") {
+        const auto n = cursive::refresh_connection_anchors(c.font);
+        return say("{} glyphe(s) dont les ancres de liaison ont changé", "{} glyph(s) whose connection anchors changed",
+                   n);
+    }
+    if (c.word(1) == "off") {
+        const auto n = cursive::remove_connection_anchors(c.font);
+        return say("{} glyphe(s) sans ancres de liaison", "{} glyph(s) without connection anchors", n);
+    }
+    double height = 0;
+    if (c.words.size() < 2) {
+        height = cursive::connect_height(c.font, c.master);
+    } else {
+        auto h = number_arg(c.words, 1, lang::tr("anchors hauteur", "anchors height"), 0, -c.upm, c.upm);
+        if (!h) return std::unexpected(h.error());
+        height = *h;
+    }
+    const auto n = cursive::connection_anchors(c.font, c.master, height);
+    return say("{} glyphe(s) avec ancres de liaison à {}", "{} glyph(s) with connection anchors at {}", n,
+               shortest_text(height));
+}
+
 }  // namespace
 
 std::optional<Result> metrics_command(Command& c) {
@@ -46,6 +142,11 @@ std::optional<Result> metrics_command(Command& c) {
         return say("{} métrique(s) mise(s) à jour", "{} metric(s) updated", n);
     }
     if (w == "components") return components(c);
+    if (w == "autokern") return autokern_command(c);
+    if (w == "autospace") return autospace_command(c);
+    if (w == "kerngroups") return kerngroups_command(c);
+    if (w == "space-classes") return space_classes_command(c);
+    if (w == "anchors") return anchors_command(c);
     return std::nullopt;
 }
 

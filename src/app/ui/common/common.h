@@ -73,8 +73,11 @@ private:
 Registry& registry();
 
 // One line per element: role, quoted label, x y w h, then the senses and states
-// ("click focus selected …"); quotes, backslashes and line breaks in labels are escaped.
+// ("click focus selected …"); labels are written as `quoted_text` writes them.
 std::string dump(std::span<const Element> elements);
+// A text between double quotes on one line: quotes, backslashes, line breaks and tabs escaped
+// with a backslash, other control characters as \u{hex}.
+std::string quoted_text(std::string_view text);
 
 // The unnamed-control survey over a frame's elements: every element that reacts to click,
 // drag or focus is a control; a control whose label is blank once trimmed is reported,

@@ -18,7 +18,9 @@ Layer layer_of(const ImGuiWindow* window) {
     return Layer::Middle;
 }
 
-std::string escaped_label(std::string_view text) {
+}  // namespace
+
+std::string quoted_text(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
@@ -27,14 +29,15 @@ std::string escaped_label(std::string_view text) {
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
-            default: out += c;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20)
+                    out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
+                else
+                    out += c;
         }
     }
-    out += '"';
-    return out;
+    return out + "\"";
 }
-
-}  // namespace
 
 std::string_view role_name(Role role) {
     switch (role) {
@@ -97,9 +100,9 @@ void announce(Element& element, std::string_view name, std::optional<Role> role)
 std::string dump(std::span<const Element> elements) {
     std::string out;
     for (const Element& e : elements) {
-        out += fmt::format("{} {} {:.0f} {:.0f} {:.0f} {:.0f}", role_name(e.role), escaped_label(e.label), e.min.x, e.min.y,
+        out += fmt::format("{} {} {:.0f} {:.0f} {:.0f} {:.0f}", role_name(e.role), quoted_text(e.label), e.min.x, e.min.y,
                            e.max.x - e.min.x, e.max.y - e.min.y);
-        if (!e.painted.empty()) out += " shows=" + escaped_label(e.painted);
+        if (!e.painted.empty()) out += " shows=" + quoted_text(e.painted);
         if (e.click) out += " click";
         if (e.drag) out += " drag";
         if (e.focus) out += " focus";
