@@ -49,6 +49,11 @@ public:
     std::optional<std::string> clipboard() override { return clip; }
     void paste_svg(std::string_view text) override { svg.emplace_back(text); }
     void show_guides() override {}
+    settings::Settings& settings() override { return settings_; }
+    void save_settings() override {}
+    void rotate_selection(double) override {}
+    void scale_selection(double) override {}
+    settings::Settings settings_;
 };
 
 // A canvas at zoom 1 whose line origin is 200, 1000 points from the canvas corner (0, 0).
@@ -464,6 +469,12 @@ TEST(CanvasRail, SizesTooltipsAndKeySymbols) {
     EXPECT_EQ(ev::rail_tooltip(liquid, false), "Liquide (Shift+L)");
     EXPECT_EQ(ev::expand_key_placeholders("{alt} {shift} {cmd} {ctrl} x"), "Alt Shift Ctrl \u2303 x");
     EXPECT_EQ(ev::expand_key_placeholders("plain"), "plain");
+    // The Measure readout only for a line longer than half a unit.
+    EXPECT_EQ(ev::measure_readout(std::pair{Vec2d{0, 0}, Vec2d{0.3, 0.4}}), std::nullopt);
+    EXPECT_EQ(*ev::measure_readout(std::pair{Vec2d{0, 0}, Vec2d{30, 40}}), "50.0 u · Δx 30 · Δy 40 · 53.1°");
+    // Every tool the rail offers has a hint or says its press is not built.
+    EXPECT_EQ(ev::tool_hint(Tool::Rect, true), ev::tool_hint(Tool::Ellipse, true));
+    EXPECT_EQ(ev::expand_key_placeholders(ev::tool_hint(Tool::Rotate, true)), "Drag around the selection centre · Shift: 15° steps");
     EXPECT_EQ(ev::unaligned_components_message({}, true), std::nullopt);
     EXPECT_EQ(*ev::unaligned_components_message({"a", "b"}, true),
               "Component unaligned (Components \u203a Aligned to snap it back): a, b");

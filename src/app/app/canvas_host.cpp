@@ -43,6 +43,12 @@ public:
         ui::svgimport::open(app_, text, ui::editview::clipboard_source_label(app_.english));
     }
     void show_guides() override { app_.settings.show_guides = true; }
+    settings::Settings& settings() override { return app_.settings; }
+    void rotate_selection(double radians) override { app_.rotate_selection(radians); }
+    void scale_selection(double factor) override { app_.scale_selection(factor); }
+    void save_settings() override {
+        if (!app_.automation.run() && !automation_mode.load()) (void)app_.settings.save();
+    }
 
 private:
     App& app_;
@@ -63,6 +69,11 @@ void edit_view_area(App& app, ui::editview::CanvasContext context) {
         ImGui::SameLine();
     }
     ImGui::BeginGroup();
+    if (!view.board_mode) {
+        ImGui::BeginChild("##tool-options", ImVec2(0.f, 34.f), false, ImGuiWindowFlags_NoScrollbar);
+        ui::editview::tool_options(view, context);
+        ImGui::EndChild();
+    }
     if (ui::editview::canvas(view, context).layer_changed) app.touch();
     ImGui::EndGroup();
 }

@@ -236,6 +236,25 @@ CanvasActions canvas(EditView& view, const CanvasContext& ctx) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         } else if (in_effect == Tool::Text) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
+        } else if (in_effect == Tool::Select && edited != nullptr && view.pointer && !solid) {
+            const auto box = transform_box_hit(mouse, view.selected_nodes, *edited, {gx, gy},
+                                               ImVec2(min.x + view.pan.x, min.y + view.pan.y), view.zoom);
+            if (box) {
+                static constexpr ImGuiMouseCursor shapes[] = {
+                    ImGuiMouseCursor_ResizeNWSE, ImGuiMouseCursor_ResizeNS, ImGuiMouseCursor_ResizeNESW, ImGuiMouseCursor_ResizeEW,
+                    ImGuiMouseCursor_ResizeNWSE, ImGuiMouseCursor_ResizeNS, ImGuiMouseCursor_ResizeNESW, ImGuiMouseCursor_ResizeEW,
+                    ImGuiMouseCursor_ResizeAll,  // the rotation ring: the toolkit has no alias shape
+                };
+                ImGui::SetMouseCursor(shapes[*box]);
+            } else {
+                const Vec2d p{view.pointer->x - gx, view.pointer->y - gy};
+                const Hit hit = hit_test(ctx, *edited, items, p, *view.pointer, view.zoom);
+                if (hit.kind == HitKind::Segment) {
+                    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+                } else if (hit.kind != HitKind::Cell && hit.kind != HitKind::Nothing) {
+                    ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll);
+                }
+            }
         }
     }
 

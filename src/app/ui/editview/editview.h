@@ -319,6 +319,12 @@ public:
     virtual void paste_svg(std::string_view text) = 0;
     // Switches the guides on (a guide was just made).
     virtual void show_guides() = 0;
+    // The settings the canvas's options change, and their saving (skipped in automated runs).
+    virtual settings::Settings& settings() = 0;
+    virtual void save_settings() = 0;
+    // The glyph commands of the Rotate and Scale tools' Apply buttons.
+    virtual void rotate_selection(double radians) = 0;
+    virtual void scale_selection(double factor) = 0;
 };
 
 // ---- Tools ----
@@ -339,6 +345,14 @@ float rail_button_size(float available_height, float spacing);
 std::string rail_tooltip(const ToolRailEntry& entry, bool english);
 // The vertical tool rail beside the canvas; a click selects the tool.
 void tool_rail(EditView& view, const CanvasContext& context);
+// The tool options strip above the canvas: the tool's name, its fields and its hint.
+void tool_options(EditView& view, const CanvasContext& context);
+// The snap chip and its targets' popup.
+void snap_control(const CanvasContext& context);
+// The usage hint of a tool, key placeholders left in; empty for a tool without one.
+std::string_view tool_hint(Tool tool, bool english);
+// The Measure tool's readout of a line; none for a line of 0.5 units or less.
+std::optional<std::string> measure_readout(const std::optional<std::pair<Vec2d, Vec2d>>& line);
 // Chooses a tool as the rail and the tool keys do: the pen contour is finished (its removal
 // is one undo step), the action recorded, the Text tool's cursor placed.
 void select_tool(EditView& view, const CanvasContext& context, Tool tool);
