@@ -51,26 +51,32 @@ struct PeerTime {
     double wall = -1, cpu = -1;
 };
 
-// fontmake's seconds for the three masters (wall clock and processor), measured once inside Python.
-PeerTime fontmake_seconds() {
-    static const PeerTime seconds = [] {
+// fontmake's seconds for the three masters (wall clock and processor), measured once per output
+// format inside Python.
+PeerTime fontmake_seconds(const std::string& format = "ttf") {
+    auto measure = [&] {
         const char* script =
             "import sys, time, logging, tempfile\n"
             "logging.disable(logging.CRITICAL)\n"
             "from fontmake.font_project import FontProject\n"
             "out = tempfile.mkdtemp()\n"
             "t, c = time.perf_counter(), time.process_time()\n"
-            "for u in sys.argv[1:]:\n"
-            "    FontProject().run_from_ufos([u], output=('ttf',), use_production_names=False, output_dir=out)\n"
+            "for u in sys.argv[2:]:\n"
+            "    FontProject().run_from_ufos([u], output=(sys.argv[1],), use_production_names=False, output_dir=out)\n"
             "print(time.perf_counter() - t, time.process_time() - c)\n";
-        std::vector<std::string> argv = {"/usr/bin/python3", "-c", script};
+        std::vector<std::string> argv = {"/usr/bin/python3", "-c", script, format};
         for (const auto& u : master_ufos()) argv.push_back(u);
         auto r = test::run_program(argv);
         PeerTime t;
         if (r.status == 0) std::sscanf(r.out.c_str(), "%lf %lf", &t.wall, &t.cpu);
         return t;
-    }();
-    return seconds;
+    };
+    if (format == "ttf") {
+        static const PeerTime ttf = measure();
+        return ttf;
+    }
+    static const PeerTime otf = measure();
+    return otf;
 }
 
 // Processor seconds of the whole process, every thread included.
@@ -106,6 +112,34 @@ void BM_CompileMulishMasters(benchmark::State& state) {
     if (fontmake.cpu > 0) state.counters["cpu_ratio"] = fontmake.cpu / ours_cpu;
 }
 BENCHMARK(BM_CompileMulishMasters)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The OpenType road (TrueType build, CFF writer and PostScript hints) beside `fontmake -o otf`.
+void BM_CompileMulishMastersOtf(benchmark::State& state) {
+    const model::Font& font = mulish();
+    PeerTime fontmake = fontmake_seconds("otf");
+    double total = 0;
+    double cpu0 = process_cpu();
+    std::int64_t runs = 0;
+    for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
+        for (const auto& m : font.masters) {
+            auto r = compile::compile_master_otf(font, m.id);
+            if (!r) state.SkipWithError(r.error().c_str());
+            benchmark::DoNotOptimize(r);
+        }
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        ++runs;
+    }
+    double ours = total / static_cast<double>(runs);
+    double ours_cpu = (process_cpu() - cpu0) / static_cast<double>(runs);
+    state.counters["fontmake_s"] = fontmake.wall;
+    state.counters["fontmake_cpu_s"] = fontmake.cpu;
+    state.counters["ours_s"] = ours;
+    state.counters["ours_cpu_s"] = ours_cpu;
+    if (fontmake.wall > 0) state.counters["ratio"] = fontmake.wall / ours;
+    if (fontmake.cpu > 0) state.counters["cpu_ratio"] = fontmake.cpu / ours_cpu;
+}
+BENCHMARK(BM_CompileMulishMastersOtf)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The builder alone on the sources already written, stage by stage.
 void BM_BuildStages(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include "app/ui/export/export.h"
 #include "core/compile/compile.h"
 #include "core/lang/lang.h"
+#include "support/env_guard.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -84,6 +85,36 @@ TEST(ExportWriting, SizesFailuresAndPackages) {
     EXPECT_EQ(run.repaints, static_cast<int>(run.lines.size()));
     EXPECT_EQ(fs::file_size(dir / "Big.ttf"), 3000u);
     EXPECT_FALSE(fs::exists(dir / "Broken.ttf"));
+}
+
+// With hinting on, only static TrueType files go through the autohinter (a stand-in here that
+// appends a mark, or fails); a failure is one "!" line and the font is written unhinted.
+TEST(ExportWriting, HintingOnlyStaticTrueType) {
+    test::TempDir dir;
+    test::EnvGuard env({"PATH"});
+    fs::create_directories(dir / "bin");
+    const fs::path program = dir / "bin" / "ttfautohint";
+    // The input's first byte chooses: 'F' fails, anything else is "hinted".
+    test::write_file(program,
+                     "#!/bin/sh\nif [ \"$(head -c1 \"$4\")\" = F ]; then echo '  refused  ' >&2; exit 2; fi\n"
+                     "cp \"$4\" \"$5\" && printf H >> \"$5\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    ::setenv("PATH", ((dir / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+    fs::create_directories(dir / "out");
+    WriterRun run(dir / "out");
+    run.writer.hinting = true;
+    const compile::Bytes font(2000, 'x');
+    ui::export_::write_font_files(run.writer, "F-Regular.ttf", font);
+    ui::export_::write_font_files(run.writer, "F-Variable.ttf", font);
+    ui::export_::write_font_files(run.writer, "F-Regular.otf", font);
+    ui::export_::write_font_files(run.writer, "F-Bold.ttf", compile::Bytes(2000, 'F'));
+    EXPECT_EQ(fs::file_size(dir / "out" / "F-Regular.ttf"), 2001u);
+    EXPECT_EQ(fs::file_size(dir / "out" / "F-Variable.ttf"), 2000u);
+    EXPECT_EQ(fs::file_size(dir / "out" / "F-Regular.otf"), 2000u);
+    EXPECT_EQ(fs::file_size(dir / "out" / "F-Bold.ttf"), 2000u);
+    ASSERT_EQ(run.lines.size(), 5u);
+    EXPECT_EQ(run.lines[3], "! hinting F-Bold.ttf : ttfautohint : refused");
+    EXPECT_TRUE(run.lines[4].starts_with("F-Bold.ttf  (2")) << run.lines[4];
 }
 
 TEST(ExportWriting, PackagesFollowTheOutlineChoice) {

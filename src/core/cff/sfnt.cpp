@@ -46,8 +46,9 @@ std::size_t utf8_sequence(std::span<const std::uint8_t> s, std::size_t at, std::
 
 }  // namespace
 
-std::string tag_text(const Tag& tag) {
-    std::span<const std::uint8_t> s(tag);
+std::string tag_text(const Tag& tag) { return utf8_text(std::span<const std::uint8_t>(tag)); }
+
+std::string utf8_text(std::span<const std::uint8_t> s) {
     std::string out;
     for (std::size_t at = 0; at < s.size();) {
         std::size_t bad = 0;

@@ -93,3 +93,20 @@ std::optional<std::vector<std::vector<geom::Point>>> curves_to_quadratic(std::sp
                                                                          double max_error);
 
 }  // namespace quillery::compile
+
+// ---------------------------------------------------------------------------------------------
+// The OpenType road: CFF-flavoured binaries made from the TrueType ones
+
+namespace quillery::compile {
+
+// A CFF-flavoured OpenType binary of a font whose first master is the one to publish (a font
+// made by `single_master` or an instance): the TrueType binary's glyph order, names and tables,
+// the model's own cubic outlines rounded to whole units, and PostScript hints.
+Result otf_from_compiled(const model::Font& font);
+Result compile_master_otf(const model::Font& font, std::string_view master_id);
+Result compile_instance_otf(const model::Font& font, const model::Location& location, std::string_view name);
+// The filled outline of one layer: its closed contours of at least two on-curve nodes and its
+// components resolved in the same master, at most sixteen levels below `depth` 0.
+geom::BezPath glyph_outline(const model::Font& font, const model::Layer& layer, std::string_view master_id, int depth);
+
+}  // namespace quillery::compile

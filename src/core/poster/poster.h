@@ -46,4 +46,10 @@ private:
     std::shared_ptr<const sfnt::Compiled> font_;
 };
 
+// The path filled into a width × height coverage map (row by row from the top, 0 empty, 1 full):
+// points multiplied by `scale`, curves flattened within 0.02 / scale path units, non-zero
+// winding, four sub-scanlines per row with exact horizontal coverage; what lies outside the
+// image is cut off. Subpaths are closed only by their close elements.
+std::vector<float> rasterize(std::span<const sfnt::PathElement> path, unsigned width, unsigned height, double scale);
+
 }  // namespace quillery::poster

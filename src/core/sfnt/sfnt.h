@@ -52,20 +52,11 @@ struct ShapedLine {
     bool rtl = false;                 // the paragraph direction; such lines are set flush right
 };
 
-struct Point {
-    double x = 0, y = 0;
-    bool operator==(const Point&) const = default;
-};
-
-// One element of an outline, font units, y up. Quadratic segments stay quadratic.
-struct PathElement {
-    enum Kind : std::uint8_t { move_to, line_to, quad_to, curve_to, close };
-    Kind kind = move_to;
-    // move_to and line_to use p[0]; quad_to the control p[0] and end p[1]; curve_to all three.
-    Point p[3]{};
-    bool operator==(const PathElement&) const = default;
-};
-using Path = std::vector<PathElement>;
+// One element of an outline, font units, y up. Quadratic segments stay quadratic. The CFF writer
+// takes the same elements.
+using cff::Point;
+using cff::PathElement;
+using cff::Path;
 
 // Records a glyph outline drawn by the reader, one element per call.
 class PathPen {

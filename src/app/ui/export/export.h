@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/hint/hint.h"
 #include "core/model/model.h"
 #include "core/progress/progress.h"
 
@@ -29,6 +30,10 @@ struct ExportWriter {
     int outlines = 0;           // 0 TrueType, 1 PostScript, 2 both
     bool woff = false;
     bool woff2 = false;
+    // On when the user asked for hinting and the autohinter was found: static TrueType files
+    // are autohinted with these settings before they are written.
+    bool hinting = false;
+    hint::HintSettings hint_settings;
     // Names already written in this run: a name that folds onto one of them takes
     // "-2", "-3", ... before its extension instead of overwriting it.
     std::set<std::string> written;

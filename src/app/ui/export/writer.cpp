@@ -77,8 +77,13 @@ void write_font_files(ExportWriter& w, std::string file_name, std::expected<std:
         say(w, fmt::format("! {} : {}", name, result.error()));
         return;
     }
-    // TrueType autohinting is not available yet: every font is written unhinted.
-    const std::vector<std::uint8_t>& bytes = *result;
+    std::vector<std::uint8_t> bytes = std::move(*result);
+    // A failed hinting is reported and the font goes on unhinted.
+    if (w.hinting && name.ends_with(".ttf") && !name.ends_with("-Variable.ttf")) {
+        auto hinted = hint::ttfautohint_with(bytes, w.hint_settings);
+        if (hinted) bytes = std::move(*hinted);
+        else say(w, fmt::format("! hinting {} : {}", name, hinted.error()));
+    }
     write_file(w, name, bytes);
     if (w.outlines == 2 && !name.ends_with(".ttf")) return;
     auto dot = name.rfind('.');

@@ -1,0 +1,113 @@
+// The OpenType road: the TrueType binary of the pipeline reopened for its glyph order and
+// names, its outlines replaced by the model's cubics in a CFF table with PostScript hints.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/align/align.h"
+#include "core/cff/cff.h"
+#include "core/compile/compile.h"
+#include "core/hint_ps/hint_ps.h"
+#include "core/interp/interp.h"
+#include "core/lang/lang.h"
+#include "core/sfnt/sfnt.h"
+
+namespace quillery::compile {
+
+namespace {
+
+constexpr int MAX_OUTLINE_DEPTH = 16;
+
+cff::Path cff_path(const geom::BezPath& path) {
+    cff::Path out;
+    out.reserve(path.elements.size());
+    using K = geom::PathEl::Kind;
+    auto p = [](geom::Point q) { return cff::Point{q.x, q.y}; };
+    for (const auto& e : path.elements) {
+        switch (e.kind) {
+        case K::MoveTo: out.push_back({cff::PathElement::move_to, {p(e.p[0])}}); break;
+        case K::LineTo: out.push_back({cff::PathElement::line_to, {p(e.p[0])}}); break;
+        case K::QuadTo: out.push_back({cff::PathElement::quad_to, {p(e.p[0]), p(e.p[1])}}); break;
+        case K::CubicTo: out.push_back({cff::PathElement::curve_to, {p(e.p[0]), p(e.p[1]), p(e.p[2])}}); break;
+        case K::ClosePath: out.push_back({cff::PathElement::close, {}}); break;
+        }
+    }
+    return out;
+}
+
+std::string without_spaces(std::string text) {
+    std::erase(text, ' ');
+    return text;
+}
+
+std::string no_master_message() { return lang::tr("la fonte n’a aucun master à compiler", "the font has no master to compile"); }
+
+Result road(const model::Font& font) {
+    if (font.masters.empty()) return std::unexpected(no_master_message());
+    auto ttf = build_ttf(font);
+    if (!ttf) return ttf;
+    auto compiled = sfnt::Compiled::create(*ttf);
+    if (!compiled) return std::unexpected(compiled.error());
+
+    const model::Master& master = font.masters.front();
+    const std::string& m = master.id;
+    const auto& names = compiled->glyph_names();
+    const unsigned count = compiled->reader().glyph_count();
+    std::vector<cff::GlyphOutline> outlines;
+    outlines.reserve(count);
+    for (unsigned k = 0; k < count; ++k) {
+        cff::GlyphOutline g;
+        g.name = k < names.size() ? names[k] : std::string();
+        const model::Glyph* glyph = font.glyph(g.name);
+        const model::Layer* layer = nullptr;
+        if (glyph)
+            if (auto it = glyph->layers.find(m); it != glyph->layers.end()) layer = &it->second;
+        g.path = layer ? cff_path(glyph_outline(font, *layer, m, 0)) : compiled->outline(k);
+        outlines.push_back(std::move(g));
+    }
+
+    std::string ps_name = sfnt::name_string(*ttf, 6).value_or(
+        fmt::format("{}-{}", without_spaces(font.info.family), without_spaces(master.name)));
+    std::string full_name = sfnt::name_string(*ttf, 4).value_or(fmt::format("{} {}", font.info.family, master.name));
+    cff::Hints hints{hint_ps::font_hints(font, m, outlines), &hint_ps::glyph_hints};
+    return cff::otf_from_ttf(*ttf, outlines, ps_name, font.info.family, full_name, font.info.upm, hints);
+}
+
+}  // namespace
+
+geom::BezPath glyph_outline(const model::Font& font, const model::Layer& layer, std::string_view master_id, int depth) {
+    geom::BezPath out;
+    for (const auto& c : layer.contours) {
+        if (!c.closed) continue;
+        const auto on = std::count_if(c.nodes.begin(), c.nodes.end(), [](const model::Node& n) { return model::is_on_curve(n.kind); });
+        if (on >= 2) c.append_to(out);
+    }
+    if (depth >= MAX_OUTLINE_DEPTH) return out;
+    for (const auto& component : layer.components) {
+        const model::Glyph* base = font.glyph(component.base);
+        if (!base) continue;
+        auto it = base->layers.find(master_id);
+        if (it == base->layers.end()) continue;
+        out.append(geom::transform(glyph_outline(font, it->second, master_id, depth + 1), component.xform));
+    }
+    return out;
+}
+
+Result otf_from_compiled(const model::Font& font) {
+    if (auto resolved = align::resolved(font)) return road(*resolved);
+    return road(font);
+}
+
+Result compile_master_otf(const model::Font& font, std::string_view master_id) {
+    if (font.masters.empty()) return std::unexpected(no_master_message());
+    return otf_from_compiled(single_master(font, master_id));
+}
+
+Result compile_instance_otf(const model::Font& font, const model::Location& location, std::string_view name) {
+    if (font.masters.empty()) return std::unexpected(no_master_message());
+    auto made = interp::checked_instance(font, location, name);
+    if (!made) return std::unexpected(made.error());
+    return otf_from_compiled(*made);
+}
+
+}  // namespace quillery::compile
