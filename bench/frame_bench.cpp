@@ -18,6 +18,8 @@
 
 #include "app/app/app.h"
 #include "app/platform/platform.h"
+#include "app/script/script.h"
+#include "app/ui/common/common.h"
 #include "app/theme/theme.h"
 #include "core/edit/edit.h"
 #include "core/glyphs/glyphs.h"
@@ -140,6 +142,49 @@ void BM_IdleFrame_EditDockHistory(benchmark::State& state) {
         [](app::App&, std::size_t) {});
 }
 BENCHMARK(BM_IdleFrame_EditDockHistory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same glyph with one of its nodes dragged every frame: hit-test, move with snapping,
+// touch and redraw. The pointer is written before each frame as the script player writes
+// it, at the node's place on the canvas the frame before showed.
+void BM_DragNodeFrame_Edit1000Nodes(benchmark::State& state) {
+    run_frames(
+        state,
+        [](app::App& a) {
+            model::Font& font = a.doc().font;
+            model::Glyph g = model::Glyph::make("many");
+            model::Layer& layer = g.layers[a.doc().master_id];
+            layer.width = 1000;
+            for (int i = 0; i < 250; ++i) {
+                const double x = 40.0 * (i % 25), y = 40.0 * (i / 25) - 100.0;
+                layer.contours.push_back(edit::rect(x, y, x + 30, y + 30));
+            }
+            font.add_glyph(std::move(g));
+            font.reindex();
+            a.doc().edit_view.set_glyphs({"many"});
+            a.doc().view = app::View::Edit;
+            ++a.revision;
+            a.automation.hooks.raw_input = [start = std::optional<ImVec2>(), n = 0](app::App&, platform::Frame&) mutable {
+                ImGuiIO& io = ImGui::GetIO();
+                ++n;
+                if (!start) {
+                    // The node (520, 300) of the 13th square, once the canvas has shown its camera.
+                    const auto camera = script::canvas_camera(ui::common::registry().last_frame());
+                    if (!camera || n < 8) return;
+                    start = ImVec2(camera->x + 520.f * camera->zoom, camera->y - 300.f * camera->zoom);
+                    io.MousePos = *start;
+                    io.MouseDown[0] = false;
+                    return;
+                }
+                // Down from here on; the pointer sweeps 40 points to the right and back.
+                const int k = n % 80;
+                const float dx = static_cast<float>(k < 40 ? k : 80 - k);
+                io.MousePos = ImVec2(start->x + dx, start->y);
+                io.MouseDown[0] = true;
+            };
+        },
+        [](app::App&, std::size_t) {});
+}
+BENCHMARK(BM_DragNodeFrame_Edit1000Nodes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Signika's glyph with the most nodes, zoomed and panned every frame.
 void BM_ZoomPanFrame_SignikaBusiestGlyph(benchmark::State& state) {

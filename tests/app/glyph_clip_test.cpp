@@ -175,8 +175,9 @@ TEST(GlyphClip, PastedTextsAndWhatTheyBecome) {
         {"plain text", PasteKind::Ignored},
         {"", PasteKind::Ignored},
         {R"({"quillery_clip":1,"contours":[{"nodes":[{"x":0}],"closed":true}],"components":[]})", PasteKind::Ignored},
-        // SVG goes to the SVG import even when it would read as a clip.
-        {R"({"quillery_clip":1,"contours":[],"components":[],"note":"<svg"})", PasteKind::Svg},
+        // A clip is read first: "<svg" inside it (a brush name) does not send it to the SVG import.
+        {R"({"quillery_clip":1,"contours":[],"components":[],"note":"<svg"})", PasteKind::Clip},
+        {R"( {"quillery_clip":2,"contours":[],"components":[],"note":"<svg"})", PasteKind::Svg},
         {"\u00a0\u2003\n<?xml version=\"1.0\"?><g/>", PasteKind::Svg},
         {"<svg xmlns=\"http://www.w3.org/2000/svg\"/>", PasteKind::Svg},
         {"x<?xml", PasteKind::Ignored},

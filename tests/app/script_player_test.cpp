@@ -284,6 +284,42 @@ TEST(ScriptPlayer, ATargetNeverShownIsGivenUpAfterNinetyFrames) {
     EXPECT_EQ(player.take_actions(), (std::vector<std::string>{"next"}));
 }
 
+TEST(ScriptPlayer, GlyphStepsMapFontUnitsWithTheCanvasCamera) {
+    Player player = Player::from_text("gclick 50 350\ngdrag 0 0 100 -100 2\ngdbl 10 10\ngmove 0 100", false);
+    player.canvas = script::CanvasCamera{0.5f, 400.f, 600.f};
+    play(player, static_cast<int>(Player::start_delay));
+    const Played p = play(player, 13);
+    EXPECT_EQ(p.frames, (std::vector<std::string>{"move 425 425", "down", "up",                  // gclick
+                                                  "move 400 600", "down", "move 425 625", "move 450 650", "up",  // gdrag over 2
+                                                  "move 405 595", "down", "up", "down", "up"}))  // gdbl
+        << testing::PrintToString(p.frames);
+    // The camera of the frame before is read at the step's turn.
+    player.canvas = script::CanvasCamera{1.f, 0.f, 0.f};
+    EXPECT_EQ(play(player, 1).frames, std::vector<std::string>{"move 0 -100"});
+}
+
+TEST(ScriptPlayer, GlyphStepsWithoutACanvasAreGivenUpLikeMissingTargets) {
+    Player player = Player::from_text("gclick 1 2\naction next", false);
+    play(player, static_cast<int>(Player::start_delay));
+    Played p = play(player, 90);
+    EXPECT_TRUE(p.errors.empty());
+    p = play(player, 1);
+    EXPECT_EQ(p.errors, "cible introuvable : « canevas du glyphe »\n");
+    EXPECT_EQ(player.take_actions(), (std::vector<std::string>{"next"}));
+}
+
+TEST(ScriptPlayer, TheCanvasCameraIsReadFromTheRegistry) {
+    ui::common::Element label;
+    label.label = "x";
+    ui::common::Element canvas;
+    canvas.role = ui::common::Role::Canvas;
+    canvas.values = "zoom=0.46 origin=445.000,565.000 glyph=500.500,565.000";
+    EXPECT_EQ(script::canvas_camera(std::vector{label}), std::nullopt);
+    const auto cam = script::canvas_camera(std::vector{label, canvas});
+    ASSERT_TRUE(cam);
+    EXPECT_EQ(*cam, (script::CanvasCamera{0.46f, 500.5f, 565.f}));
+}
+
 TEST(ScriptPlayer, HugeCountsStaySmall) {
     // A billion waits or glide frames are counted, not queued one by one.
     Player player = Player::from_text("wait 1e9\nglide 10 10 4000000000", false);

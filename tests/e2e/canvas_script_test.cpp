@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "app/theme/theme.h"
+#include "core/files/files.h"
 #include "support/gui_support.h"
 
 namespace quillery {
@@ -83,6 +85,85 @@ TEST(CanvasScript, TheEditedGlyphIsDrawnWhereTheCameraSays) {
     const int left_of_line = static_cast<int>(std::floor(origin[0] - 40.0));
     EXPECT_TRUE(near_colour(test::pixel(shot, left_of_line, by), p[theme::Rule], 6))
         << text_of(test::pixel(shot, left_of_line, by));
+}
+
+// The script that opens the demo's O in the Edit view, its camera known to the player.
+const std::string open_o = "click \"Edit\"\nwaitfor \"Glyph canvas\"\nkey T\ntype O\nkey Escape\nwait 3\n";
+
+TEST(CanvasScript, AClickedNodeIsSelectedWhereTheCameraSays) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir dir;
+    const test::GuiRun run = test::run_interface_script(dir, open_o + "gclick 50 350\nwait 3\n", {"--demo"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    ASSERT_TRUE(run.screenshot) << run.run.err;
+    const std::string line = run.widget_line("canvas \"Glyph canvas\"");
+    const auto zoom = values_of(line, "zoom");
+    const auto glyph = values_of(line, "glyph");
+    ASSERT_EQ(zoom.size(), 1u) << line;
+    ASSERT_EQ(glyph.size(), 2u) << line;
+    const theme::Palette p = theme::palette(false);
+    auto at = [&](double x, double y) {
+        return test::pixel(*run.screenshot, static_cast<int>(std::floor(glyph[0] + x * zoom[0])),
+                           static_cast<int>(std::floor(glyph[1] - y * zoom[0])));
+    };
+    EXPECT_TRUE(near_colour(at(50, 350), p[theme::Accent], 2)) << text_of(at(50, 350));
+    EXPECT_TRUE(near_colour(at(730, 350), p[theme::WorkArea], 2)) << text_of(at(730, 350));
+    // The rail names its 22 tools.
+    int toggles = 0;
+    std::istringstream widgets(run.widgets);
+    for (std::string w; std::getline(widgets, w);) {
+        if (w.starts_with("toggle \"") && w.find(" (") != std::string::npos) ++toggles;
+    }
+    EXPECT_EQ(toggles, 22) << run.widgets;
+    EXPECT_TRUE(run.has_widget("toggle \"Liquid (Shift+L)\"")) << run.widgets;
+}
+
+TEST(CanvasScript, ADragIsOneStepAndThePenClosesAContour) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir dir;
+    const std::string a = (dir / "a.quillery").string(), b = (dir / "b.quillery").string();
+    const test::GuiRun run = test::run_interface_script(
+        dir,
+        open_o + "gclick 50 350\nwait 3\ngdrag 50 350 -30 350\nwait 3\naction savefont " + a +
+            "\nkey Z cmd\nwait 3\nkey P\ngclick 100 800\nwait 3\ngclick 300 800\nwait 3\ngclick 300 900\nwait 3\n"
+            "gclick 100 800\nwait 3\naction savefont " + b + "\naction history\nwait 3\n",
+        {"--demo", "--dump"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    // File a: the node dragged to (−30, 350); file b: back at (50, 350) with a new triangle.
+    const std::string text_a = files::read_text(dir / "a.quillery").value_or("");
+    const std::string text_b = files::read_text(dir / "b.quillery").value_or("");
+    EXPECT_NE(text_a.find(R"({"x":-30.0,"y":350.0,"kind":"Curve")"), std::string::npos) << text_a.substr(0, 2000);
+    EXPECT_EQ(text_b.find(R"({"x":-30.0,"y":350.0)"), std::string::npos);
+    EXPECT_NE(text_b.find(R"({"x":50.0,"y":350.0,"kind":"Curve")"), std::string::npos);
+    // The dump shows the closed triangle of three line nodes; the history four Pen steps.
+    EXPECT_NE(run.run.out.find("fermé  L100,800 L300,800 L300,900\n"), std::string::npos) << run.run.out;
+    const std::string both = run.run.out + run.run.err;
+    EXPECT_NE(both.find("historique 4 (courant) : Pen · O\n"), std::string::npos) << both;
+    EXPECT_EQ(both.find("historique 5"), std::string::npos) << "the drag was taken back: " << both;
+}
+
+TEST(CanvasScript, EveryToolLeavesNoUnnamedControl) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir dir;
+    std::string script = open_o;
+    for (const char* label : {"Select (V)", "Lasso (Q)", "Pen (P)", "Spiro (O)", "Pencil (C)", "Smooth (A)", "Brush (B)",
+                              "Liquid (Shift+L)", "Knife (E)", "Seam (J)", "Eraser (Shift+E)", "Shape builder (Shift+M)",
+                              "Rectangle (F)", "Ellipse (Shift+F)", "Polygon (G)", "Rotate (R)", "Scale (S)", "Text (T)",
+                              "Annotation (N)", "Measure (L)", "Hand (H)", "Zoom (Z)"}) {
+        // Liquid takes the whole area: Escape brings the rail back.
+        script += fmt::format("click \"{}\"\nwait 3\naction a11y\nwait 3\n{}", label,
+                              std::string_view(label).starts_with("Liquid") ? "key Escape\nwait 3\n" : "");
+    }
+    const test::GuiRun run = test::run_interface_script(dir, script, {"--demo"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    std::size_t surveys = 0, clean = 0;
+    for (std::size_t at = run.run.err.find("accessibilité ("); at != std::string::npos; at = run.run.err.find("accessibilité (", at + 1)) {
+        ++surveys;
+        const std::size_t end = run.run.err.find('\n', at);
+        if (run.run.err.substr(at, end - at).find(", 0 sans nom, ") != std::string::npos) ++clean;
+    }
+    EXPECT_EQ(surveys, 22u) << run.run.err;
+    EXPECT_EQ(clean, surveys) << run.run.err;
 }
 
 }  // namespace

@@ -120,6 +120,7 @@ void App::automation_hooks(platform::Frame& frame, std::span<const ui::common::E
     const bool playing = a.script_player && a.script_player->has_steps();
     if (playing) {
         a.script_elements = script::screen_texts(elements, context);
+        a.script_player->canvas = script::canvas_camera(elements);
         frame.request_repaint();
     }
     if (!a.screenshot) return;

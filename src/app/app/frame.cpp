@@ -138,8 +138,7 @@ void context_bar_frame(theme::Rgba border, App& app) {
 void tool_column(theme::Rgba border, App& app) {
     const ImRect r = window_rect();
     ImGui::GetWindowDrawList()->AddLine(ImVec2(r.Max.x - 0.5f, r.Min.y), ImVec2(r.Max.x - 0.5f, r.Max.y), border.u32());
-    // The Font view's toolbar; the Edit view draws its rail beside its canvas.
-    if (app.doc().view == View::Font) ui::fontview::toolbar(app);
+    ui::fontview::toolbar(app);
 }
 
 bool App::welcome_state() const { return show_welcome && doc().view == View::Font && !holds_something(); }
@@ -180,7 +179,7 @@ void App::central_view(bool welcome) {
         context.keyboard_taken = text_input_focused;
         if (!image_textures) image_textures = gl_image_cache();
         context.images = image_textures.get();
-        if (ui::editview::canvas(doc().edit_view, context).layer_changed) touch();
+        edit_view_area(*this, std::move(context));
         return;
     }
     common::empty_view(palette, view_label(shown, english));
@@ -296,8 +295,8 @@ void App::frame_ui(platform::Frame& frame) {
     float left = o.x;
     float right = o.x + size.x;
     if (!welcome) {
-        if (doc().view == View::Font || doc().view == View::Edit) {
-            // The tool rail (Edit) or the font view's toolbar (Font) draws here.
+        if (doc().view == View::Font) {
+            // The font view's toolbar; the Edit view draws its tool rail beside its canvas.
             if (begin_panel("##tool-rail", ImVec2(left, top), ImVec2(left + tool_rail_width, bottom), p[theme::Panel],
                             ImVec2(4.f, 6.f))) {
                 tool_column(p[theme::Border], *this);

@@ -27,6 +27,8 @@ struct MoreViewsEntry {
     std::string en;
 };
 void more_views_menu(const std::vector<MoreViewsEntry>& entries, View current, bool english, View& view);
+// The Edit view's area: the tool rail, then the glyph canvas editing the active font.
+void edit_view_area(App& app, ui::editview::CanvasContext context);
 // The 24-point strip along the bottom.
 void status_bar(App& app, const theme::Palette& p, bool english);
 

@@ -2,6 +2,7 @@
 // IO, and the texts of a frame read from the widget registry.
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -146,6 +147,22 @@ std::vector<ScreenText> screen_texts(std::span<const ui::common::Element> elemen
         out.push_back({std::string(shown(e)), e.min.x, e.min.y, e.max.x, e.max.y});
     }
     return out;
+}
+
+}  // namespace quillery::script
+
+namespace quillery::script {
+
+std::optional<CanvasCamera> canvas_camera(std::span<const ui::common::Element> elements) {
+    for (const ui::common::Element& e : elements) {
+        if (e.role != ui::common::Role::Canvas || e.values.empty()) continue;
+        CanvasCamera cam;
+        float ox = 0.f, oy = 0.f;
+        if (std::sscanf(e.values.c_str(), "zoom=%f origin=%f,%f glyph=%f,%f", &cam.zoom, &ox, &oy, &cam.x, &cam.y) == 5) {
+            return cam;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace quillery::script

@@ -198,6 +198,35 @@ Player::Front Player::expand_front(std::span<const ScreenText> texts, std::strin
         }
         return Front::Expanded;
     }
+    if (auto* g = std::get_if<step::GlyphPointer>(&front)) {
+        if (!canvas) {
+            if (++g->attempts <= target_attempts) {
+                description = "cible « canevas du glyphe »";
+                return Front::Held;
+            }
+            errors += "cible introuvable : « canevas du glyphe »\n";
+            steps.pop_front();
+            return Front::Expanded;
+        }
+        const CanvasCamera cam = *canvas;
+        auto screen = [&](float x, float y) { return Point{cam.x + x * cam.zoom, cam.y - y * cam.zoom}; };
+        const Point at = screen(g->x, g->y);
+        const step::GlyphPointer taken = *g;
+        steps.pop_front();
+        if (taken.to) {
+            const Point end = screen(taken.to->x, taken.to->y);
+            steps.push_front(step::Button{false});
+            steps.push_front(step::Glide{end.x, end.y, taken.frames});
+            steps.push_front(step::Button{true});
+        } else {
+            for (std::uint32_t i = 0; i < taken.clicks; ++i) {
+                steps.push_front(step::Button{false});
+                steps.push_front(step::Button{true});
+            }
+        }
+        steps.push_front(step::Move{at.x, at.y});
+        return Front::Expanded;
+    }
     if (auto* w = std::get_if<step::WaitFor>(&front)) {
         const bool present = find_target(texts, w->text).has_value();
         if (present != w->gone) {

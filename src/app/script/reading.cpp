@@ -163,6 +163,15 @@ void read_line(std::string_view line, bool french, std::deque<Step>& steps) {
             steps.push_back(step::Move{x, y});
         }
         push_clicks(steps, clicks);
+    } else if (command == "gmove" || command == "gclick" || command == "gdbl") {
+        step::GlyphPointer g{number_at(w, 1), number_at(w, 2)};
+        g.clicks = command == "gmove" ? 0 : command == "gclick" ? 1 : 2;
+        steps.push_back(g);
+    } else if (command == "gdrag") {
+        step::GlyphPointer g{number_at(w, 1), number_at(w, 2)};
+        g.to = Point{number_at(w, 3), number_at(w, 4)};
+        if (w.size() > 5) g.frames = std::max<std::uint32_t>(count_of(number_at(w, 5)), 1);
+        steps.push_back(g);
     } else if (command == "nudge") {
         steps.push_back(step::Nudge{number_at(w, 1), number_at(w, 2), std::max<std::uint32_t>(count_of(number_at(w, 3)), 1)});
     } else if (command == "key" || command == "keydown" || command == "keyup") {

@@ -133,6 +133,15 @@ struct Pointer {
     std::uint32_t clicks = 0;  // 0 glide only, 1 click, 2 double click
     std::uint32_t attempts = 0;
 };
+// A pointer step in font units of the current glyph, mapped with the canvas's camera of the
+// frame before: a move, clicks, or a drag to `to` over `frames` frames.
+struct GlyphPointer {
+    float x = 0.f, y = 0.f;
+    std::optional<Point> to;
+    std::uint32_t frames = 6;
+    std::uint32_t clicks = 0;
+    std::uint32_t attempts = 0;
+};
 struct WaitFor {
     std::string text;
     std::uint32_t limit = 900;
@@ -142,7 +151,17 @@ struct WaitFor {
 }  // namespace step
 
 using Step = std::variant<step::Move, step::Button, step::Key, step::Text, step::Action, step::Directive, step::Wait,
-                          step::Glide, step::Nudge, step::Pointer, step::WaitFor>;
+                          step::Glide, step::Nudge, step::Pointer, step::WaitFor, step::GlyphPointer>;
+
+// The glyph canvas's camera as a frame drew it: points per font unit and the current
+// glyph's origin on screen.
+struct CanvasCamera {
+    float zoom = 1.f;
+    float x = 0.f, y = 0.f;
+    friend bool operator==(const CanvasCamera&, const CanvasCamera&) = default;
+};
+// The camera of the frame's glyph canvas, read from its recorded values; none without one.
+std::optional<CanvasCamera> canvas_camera(std::span<const ui::common::Element> elements);
 
 // ---- Script reading ----
 
@@ -205,6 +224,8 @@ public:
     std::vector<std::string> step_labels;
     // Whether a pointer step ever ran: from then on the synthetic pointer is the toolkit's.
     bool pointer_active = false;
+    // The glyph canvas's camera of the last frame, for the steps in font units.
+    std::optional<CanvasCamera> canvas;
 
 private:
     enum class Front { Expanded, Held, Played };

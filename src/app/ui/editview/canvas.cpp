@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <GLFW/glfw3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
@@ -19,10 +20,42 @@ namespace {
 // Points scrolled per wheel notch.
 constexpr float wheel_points = 40.f;
 
+// The keys of this frame, in the order the canvas tests them.
+KeyInput read_keys(bool text_tool) {
+    const ImGuiIO& io = ImGui::GetIO();
+    KeyInput keys;
+    keys.mods = {io.KeyAlt, io.KeyShift, io.KeyCtrl, io.KeySuper};
+    static constexpr int tested[] = {
+        GLFW_KEY_E, GLFW_KEY_M, GLFW_KEY_L, GLFW_KEY_V, GLFW_KEY_P, GLFW_KEY_C, GLFW_KEY_A, GLFW_KEY_B, GLFW_KEY_R,
+        GLFW_KEY_S, GLFW_KEY_N, GLFW_KEY_T, GLFW_KEY_H, GLFW_KEY_Z, GLFW_KEY_Q, GLFW_KEY_G, GLFW_KEY_J, GLFW_KEY_O,
+        GLFW_KEY_F, GLFW_KEY_ESCAPE, GLFW_KEY_ENTER, GLFW_KEY_KP_ENTER, GLFW_KEY_LEFT, GLFW_KEY_RIGHT, GLFW_KEY_UP,
+        GLFW_KEY_DOWN, GLFW_KEY_DELETE, GLFW_KEY_BACKSPACE, GLFW_KEY_TAB, GLFW_KEY_HOME, GLFW_KEY_END,
+    };
+    for (int key : tested) {
+        if (ImGui::IsKeyPressed(key, true)) keys.pressed.push_back(key);
+    }
+    if (text_tool) {
+        for (ImWchar c : io.InputQueueCharacters) {
+            char buffer[5] = {};
+            ImTextCharToUtf8(buffer, c);
+            keys.typed += buffer;
+        }
+    }
+    // The toolkit gives no clipboard events: the usual keys stand for them.
+    if (io.KeyCtrl && !io.KeyAlt && !io.KeyShift) {
+        keys.copy = ImGui::IsKeyPressed(GLFW_KEY_C, false);
+        keys.cut = ImGui::IsKeyPressed(GLFW_KEY_X, false);
+        keys.paste = ImGui::IsKeyPressed(GLFW_KEY_V, false);
+    }
+    return keys;
+}
+
 }  // namespace
 
 CanvasActions canvas(EditView& view, const CanvasContext& ctx) {
     CanvasActions actions;
+    // Whether a widget held the keyboard focus as the frame began (Enter belongs to it then).
+    const bool focus_free = ImGui::GetActiveID() == 0;
     const model::Font& font = *ctx.font;
     ImGuiIO& io = ImGui::GetIO();
 
@@ -65,20 +98,29 @@ CanvasActions canvas(EditView& view, const CanvasContext& ctx) {
             view.pen_contour.reset();
         }
     }
-    const std::vector<LineItem> items = layout_edit_line(view, font, {ctx.master_id, ctx.shared_direction});
-    const Metrics metrics = master_metrics(font, ctx.master_id);
+    std::vector<LineItem> items;
+    Metrics metrics;
     const model::Layer* edited = nullptr;
-    const auto glyph = view.current_glyph_index(font);
-    if (glyph) {
-        auto it = font.glyphs[*glyph].layers.find(ctx.layer_id);
-        if (it != font.glyphs[*glyph].layers.end()) edited = &it->second;
-    }
+    std::optional<std::size_t> glyph;
     const LineItem* current_item = nullptr;
-    for (const LineItem& it : items) {
-        if (it.entry == view.current) current_item = &it;
-    }
-    const double gx = current_item ? current_item->x : 0.0;
-    const double gy = current_item ? current_item->y : 0.0;
+    // The line, the edited layer and the current entry; again after keys and presses changed them.
+    auto lay_out = [&] {
+        items = layout_edit_line(view, font, {ctx.master_id, ctx.shared_direction});
+        metrics = master_metrics(font, ctx.master_id);
+        edited = nullptr;
+        glyph = view.current_glyph_index(font);
+        if (glyph) {
+            auto it = font.glyphs[*glyph].layers.find(ctx.layer_id);
+            if (it != font.glyphs[*glyph].layers.end()) edited = &it->second;
+        }
+        current_item = nullptr;
+        for (const LineItem& it : items) {
+            if (it.entry == view.current) current_item = &it;
+        }
+    };
+    lay_out();
+    double gx = current_item ? current_item->x : 0.0;
+    double gy = current_item ? current_item->y : 0.0;
 
     // Fit, or keep the current cell in view after stepping.
     if (view.fit_pending) {
@@ -155,11 +197,64 @@ CanvasActions canvas(EditView& view, const CanvasContext& ctx) {
             view.press_screen.reset();
         }
     }
+    // Keys and the clipboard while no text field wants the keyboard, then the pointer.
+    if (ctx.host != nullptr) {
+        if (!ctx.keyboard_taken) {
+            KeyInput keys = read_keys(view.tool == Tool::Text);
+            keys.focus_free = focus_free;
+            if (view.tool == Tool::Text && keys.paste) {
+                if (auto text = ctx.host->clipboard()) keys.typed += *text;
+            }
+            canvas_keys(view, ctx, keys);
+            canvas_clipboard(view, ctx, keys.copy, keys.cut, keys.paste);
+        }
+        PointerInput input;
+        input.live = live;
+        input.solid = solid;
+        input.pressed = pressed;
+        input.released = ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+        input.down = ImGui::IsMouseDown(ImGuiMouseButton_Left);
+        input.double_clicked = live && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+        input.mods = {io.KeyAlt, io.KeyShift, io.KeyCtrl, io.KeySuper};
+        // A drag follows the pointer beyond the canvas's edge.
+        if (ImGui::IsMousePosValid()) {
+            input.pointer_screen = mouse;
+            if (live || (view.drag != DragKind::None && view.press_screen)) input.pointer = screen_to_font(view, min, mouse);
+        }
+        input.min = min;
+        input.max = max;
+        input.tool = in_effect;
+        lay_out();
+        interact(view, ctx, items, input);
+        lay_out();
+        gx = current_item ? current_item->x : 0.0;
+        gy = current_item ? current_item->y : 0.0;
+    }
+
     if (live) {
         if (in_effect == Tool::Hand) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         } else if (in_effect == Tool::Text) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
+        } else if (in_effect == Tool::Select && edited != nullptr && view.pointer && !solid) {
+            const auto box = transform_box_hit(mouse, view.selected_nodes, *edited, {gx, gy},
+                                               ImVec2(min.x + view.pan.x, min.y + view.pan.y), view.zoom);
+            if (box) {
+                static constexpr ImGuiMouseCursor shapes[] = {
+                    ImGuiMouseCursor_ResizeNWSE, ImGuiMouseCursor_ResizeNS, ImGuiMouseCursor_ResizeNESW, ImGuiMouseCursor_ResizeEW,
+                    ImGuiMouseCursor_ResizeNWSE, ImGuiMouseCursor_ResizeNS, ImGuiMouseCursor_ResizeNESW, ImGuiMouseCursor_ResizeEW,
+                    ImGuiMouseCursor_ResizeAll,  // the rotation ring: the toolkit has no alias shape
+                };
+                ImGui::SetMouseCursor(shapes[*box]);
+            } else {
+                const Vec2d p{view.pointer->x - gx, view.pointer->y - gy};
+                const Hit hit = hit_test(ctx, *edited, items, p, *view.pointer, view.zoom);
+                if (hit.kind == HitKind::Segment) {
+                    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+                } else if (hit.kind != HitKind::Cell && hit.kind != HitKind::Nothing) {
+                    ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll);
+                }
+            }
         }
     }
 

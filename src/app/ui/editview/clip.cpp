@@ -100,6 +100,11 @@ std::set<std::pair<std::size_t, std::size_t>> paste_into_layer(model::Layer& lay
 }
 
 PasteRequest classify_paste(std::string_view text) {
+    // A clip is tried first: its contours may well hold the text "<svg" somewhere.
+    const std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (start != std::string_view::npos && text[start] == '{') {
+        if (auto clip = parse_clip(text); clip && clip->quillery_clip == 1) return {PasteKind::Clip, std::move(*clip)};
+    }
     if (svg::is_svg(text)) return {PasteKind::Svg, {}};
     auto clip = parse_clip(text);
     if (!clip || clip->quillery_clip != 1) return {PasteKind::Ignored, {}};

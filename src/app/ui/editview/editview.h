@@ -21,6 +21,7 @@
 
 #include <imgui.h>
 
+#include "app/ui/icons/icons.h"
 #include "core/bidi/bidi.h"
 #include "core/model/layer.h"
 
@@ -79,6 +80,30 @@ struct Vec2d {
 };
 
 using NodeRef = std::pair<std::size_t, std::size_t>;  // (contour, node)
+
+// What one axis of a snapped point was pulled onto.
+enum class SnapKind : std::uint8_t { Node = 0, Guide = 1, Metric = 2, Grid = 3 };
+struct SnapSource {
+    SnapKind kind = SnapKind::Node;
+    std::uint8_t list = 0;  // a guide: 0 the layer's, 1 the master's
+    std::size_t index = 0;  // a guide's index in its list
+    std::string name;       // a metric line's name, in the interface language
+    friend bool operator==(const SnapSource&, const SnapSource&) = default;
+};
+// A point after snapping. With `slanted`, x lies on the line x = offset + slope · y.
+struct SnapResult {
+    bool slanted = false;
+    double slope = 0.0;
+    double offset = 0.0;
+    bool oblique = false;
+    Vec2d direction;  // the oblique guide's (cos, sin)
+    std::optional<SnapSource> x_source;
+    std::optional<SnapSource> y_source;
+    double x = 0.0;
+    double y = 0.0;
+
+    bool snapped() const { return x_source.has_value() || y_source.has_value(); }
+};
 
 // The whole interface state of the glyph canvas. Nothing of it is saved. A fresh one
 // (the defaults below) fits its first glyph at its first frame.
@@ -142,6 +167,7 @@ struct EditView {
     Vec2d scale_anchor;
     Vec2d handle_start;
     std::optional<NodeRef> tunni_target;
+    std::optional<SnapResult> snap_hint;  // what the drag in progress snapped to
 
     // Tool scratch state
     std::optional<std::size_t> pen_contour;
@@ -263,6 +289,166 @@ double round_to_step(double v, double step);
 Vec2d screen_to_font(const EditView& view, ImVec2 canvas_min, ImVec2 screen);
 ImVec2 font_to_screen(const EditView& view, ImVec2 canvas_min, double x, double y);
 
+// ---- Editing through the application ----
+
+struct CanvasContext;
+
+// What the canvas asks of the application to change the font: undo steps, the touch that
+// follows a change, the status line, the system clipboard. The font reached here is the
+// one the context shows.
+class CanvasHost {
+public:
+    virtual ~CanvasHost() = default;
+    virtual model::Font& font() = 0;
+    // A one-glyph undo step holding the glyph's edited layer as it is now.
+    virtual void checkpoint_glyph(std::size_t glyph, std::string label) = 0;
+    // A one-glyph undo step holding `before`, pushed after the change it takes back (a step
+    // is only kept when the layer changed).
+    virtual void commit_glyph_step(std::size_t glyph, model::Layer before, std::string label) = 0;
+    virtual void checkpoint_font(std::string label) = 0;
+    virtual void touch() = 0;
+    virtual void set_status(std::string text) = 0;
+    // The last user action, for crash reports and step labels.
+    virtual void record_action(std::string text) = 0;
+    // Slides the single selected node along its curve (the glyph command).
+    virtual void slide_node(double distance) = 0;
+    // Hands the text to the system clipboard; false when it could not take it.
+    virtual bool set_clipboard(std::string text) = 0;
+    virtual std::optional<std::string> clipboard() = 0;
+    // Opens the Paste an SVG window on the text.
+    virtual void paste_svg(std::string_view text) = 0;
+    // Switches the guides on (a guide was just made).
+    virtual void show_guides() = 0;
+    // The settings the canvas's options change, and their saving (skipped in automated runs).
+    virtual settings::Settings& settings() = 0;
+    virtual void save_settings() = 0;
+    // The glyph commands of the Rotate and Scale tools' Apply buttons.
+    virtual void rotate_selection(double radians) = 0;
+    virtual void scale_selection(double factor) = 0;
+};
+
+// ---- Tools ----
+
+// One row of a tool table: the shortcut as shown, the labels and the icon.
+struct ToolRailEntry {
+    std::string_view shortcut;
+    std::string_view french;
+    Tool tool;
+    icons::Icon icon;
+    std::string_view english;
+};
+// The editor's 22 tools in rail order, top to bottom.
+const std::vector<ToolRailEntry>& tool_table();
+// A rail button's side: the buttons and their gaps fill the height, 24 to 30 points each.
+float rail_button_size(float available_height, float spacing);
+// "Label (shortcut)".
+std::string rail_tooltip(const ToolRailEntry& entry, bool english);
+// The vertical tool rail beside the canvas; a click selects the tool.
+void tool_rail(EditView& view, const CanvasContext& context);
+// The tool options strip above the canvas: the tool's name, its fields and its hint.
+void tool_options(EditView& view, const CanvasContext& context);
+// The snap chip and its targets' popup.
+void snap_control(const CanvasContext& context);
+// The usage hint of a tool, key placeholders left in; empty for a tool without one.
+std::string_view tool_hint(Tool tool, bool english);
+// The Measure tool's readout of a line; none for a line of 0.5 units or less.
+std::optional<std::string> measure_readout(const std::optional<std::pair<Vec2d, Vec2d>>& line);
+// Chooses a tool as the rail and the tool keys do: the pen contour is finished (its removal
+// is one undo step), the action recorded, the Text tool's cursor placed.
+void select_tool(EditView& view, const CanvasContext& context, Tool tool);
+// The displayed symbol of a modifier key ("Alt", "Shift", "Ctrl"), unchanged outside macOS.
+std::string key_symbol(std::string_view key);
+// Replaces {alt}, {shift}, {cmd} and {ctrl} of a hint by the key symbols.
+std::string expand_key_placeholders(std::string_view text);
+// The status text naming components that lost their alignment; none for an empty list.
+std::optional<std::string> unaligned_components_message(const std::vector<std::string>& names, bool english);
+
+// ---- Snapping ----
+
+// The slope of the current master's slant (tan of |italic angle| from 0.05° to 60°, while
+// italic snapping is on), else 0.
+double italic_slope(const model::Font& font, const settings::Settings& settings, std::string_view master_id);
+// Pulls `p` onto the nearest nodes, guides, metric lines and grid within `tolerance`.
+SnapResult snap_point(const model::Font& font, const settings::Settings& settings, std::string_view master_id,
+                      bool english, const model::Layer& layer, const std::set<NodeRef>& excluded,
+                      std::optional<GuideRef> dragged, Vec2d p, double tolerance);
+std::string snap_description(bool english, const SnapResult& result);
+Vec2d round_snapped(const SnapResult& result, double step);
+// The Shift constraint: multiples of 45°, the vertical following the slope.
+Vec2d constrain_direction(Vec2d start, Vec2d end, double slope);
+
+// ---- Hit-test, press and drags ----
+
+enum class HitKind : std::uint8_t {
+    Node = 0, Anchor = 1, Segment = 2, Component = 3, Guide = 4, Note = 5, Cell = 6, Tunni = 7, Nothing = 8,
+};
+struct Hit {
+    HitKind kind = HitKind::Nothing;
+    std::uint8_t guide_kind = 0;  // 0 the layer's, 1 the master's
+    std::size_t first = 0;
+    std::size_t second = 0;
+    double t = 0.0;
+};
+// What lies under `p` (font units from the current glyph's origin; `line_p` from the line's
+// origin) in the edited layer, at this zoom.
+Hit hit_test(const CanvasContext& context, const model::Layer& layer, const std::vector<LineItem>& items, Vec2d p,
+             Vec2d line_p, float zoom);
+
+// The transform box: handles 0..7 clockwise from the top left, or the rotation ring.
+inline constexpr int box_rotate = 8;
+std::optional<int> transform_box_hit(std::optional<ImVec2> pointer, const std::set<NodeRef>& selection,
+                                     const model::Layer& layer, Vec2d glyph_origin, ImVec2 canvas_origin, float zoom);
+Vec2d box_handle_point(double x0, double y0, double x1, double y1, int handle);
+
+// Moves the selected nodes, anchors and components (guides and notes have drags of their
+// own); returns the base names of the components whose alignment was dropped.
+std::vector<std::string> move_selection(model::Layer& layer, const EditView& view, double dx, double dy);
+
+struct Modifiers {
+    bool alt = false;
+    bool shift = false;
+    bool command = false;  // Ctrl
+    bool control = false;  // Super: a tenth for placed points
+};
+
+// The Select tool's press outside the transform box.
+void select_press(EditView& view, const CanvasContext& context, std::size_t glyph, const Hit& hit, Modifiers mods,
+                  const model::Layer& layer, Vec2d press);
+// The Pen tool's press at a snapped point.
+void pen_press(EditView& view, const CanvasContext& context, std::size_t glyph, const Hit& hit, Vec2d point);
+// Deletes the selected nodes, anchors and components as one step (none when nothing went).
+bool delete_selection(EditView& view, const CanvasContext& context, std::size_t glyph);
+
+// The pointer of one frame, as the interaction step reads it.
+struct PointerInput {
+    bool live = false;
+    bool solid = false;  // the solid-black preview is shown
+    bool pressed = false;
+    bool released = false;
+    bool down = false;
+    bool double_clicked = false;
+    Modifiers mods;
+    std::optional<Vec2d> pointer;         // font units from the line's origin, unrounded
+    std::optional<ImVec2> pointer_screen; // known while the pointer is in the window
+    ImVec2 min, max;                      // the canvas rectangle
+    Tool tool = Tool::Select;             // in effect
+};
+// Hit-test, press, double click, the drag of this frame and the release.
+void interact(EditView& view, const CanvasContext& context, const std::vector<LineItem>& items,
+              const PointerInput& input);
+
+// The keys of one frame, read from the toolkit (GLFW key codes).
+struct KeyInput {
+    Modifiers mods;
+    std::vector<int> pressed;  // in the order tested
+    std::string typed;          // text typed this frame
+    bool focus_free = true;     // no widget had the keyboard focus at the start of the frame
+    bool copy = false, cut = false, paste = false;
+};
+void canvas_keys(EditView& view, const CanvasContext& context, const KeyInput& keys);
+// Copy, Cut and Paste of the canvas on the system clipboard.
+void canvas_clipboard(EditView& view, const CanvasContext& context, bool copy, bool cut, bool paste);
+
 // ---- The canvas ----
 
 // What the canvas is handed each frame.
@@ -279,6 +465,7 @@ struct CanvasContext {
     bool filter_pending = false;
     bool keyboard_taken = false;  // a text field wants the keyboard
     bidi::Dir shared_direction = bidi::Dir::Auto;
+    class CanvasHost* host = nullptr;  // none: the canvas only shows (no edits, no undo)
 };
 
 // What the canvas asks of the application after its frame.

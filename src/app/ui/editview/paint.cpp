@@ -683,6 +683,49 @@ void rulers(const Frame& f) {
     f.painter->AddRectFilled(ImVec2(left, top), ImVec2(left + 16.f, top + 16.f), band);
 }
 
+// Where the drag in progress snapped: a line along the guide, metric or grid line it came
+// from, a ring on a node, a dot on a grid point; and its description beside the pointer.
+void snap_indicator(const Frame& f, std::optional<ImVec2> pointer) {
+    if (!f.view.snap_hint) return;
+    const SnapResult& r = *f.view.snap_hint;
+    const ImU32 colour = f.P(theme::Accent);
+    const ImVec2 at = f.g(r.x, r.y);
+    auto source = [&](const SnapSource& s, bool x_axis) {
+        switch (s.kind) {
+            case SnapKind::Node: f.painter->AddCircle(at, 4.f, colour, 16, 1.f); break;
+            case SnapKind::Grid: f.painter->AddCircleFilled(at, 2.5f, colour); break;
+            case SnapKind::Guide:
+            case SnapKind::Metric:
+                if (r.oblique && x_axis) {
+                    f.painter->AddLine(f.g(r.x - 4000.0 * r.direction.x, r.y - 4000.0 * r.direction.y),
+                                       f.g(r.x + 4000.0 * r.direction.x, r.y + 4000.0 * r.direction.y), colour, 1.f);
+                } else if (r.oblique) {
+                    // The x line already follows the guide.
+                } else if (x_axis && r.slanted) {
+                    const double n = std::hypot(r.slope, 1.0);
+                    const double ux = r.slope / n, uy = 1.0 / n;
+                    f.painter->AddLine(f.g(r.x - 4000.0 * ux, r.y - 4000.0 * uy), f.g(r.x + 4000.0 * ux, r.y + 4000.0 * uy), colour, 1.f);
+                } else if (x_axis) {
+                    f.painter->AddLine(ImVec2(at.x, f.min.y), ImVec2(at.x, f.max.y), colour, 1.f);
+                } else {
+                    f.painter->AddLine(ImVec2(f.min.x, at.y), ImVec2(f.max.x, at.y), colour, 1.f);
+                }
+                break;
+        }
+    };
+    if (r.x_source) source(*r.x_source, true);
+    if (r.y_source) source(*r.y_source, false);
+    if (!pointer) return;
+    const std::string text = snap_description(f.ctx.english, r);
+    ImDrawList* bubble = ImGui::GetForegroundDrawList();
+    const ImVec2 size = text_size(Family::Monospace, 11.f, text);
+    const ImVec2 a(pointer->x + 14.f, pointer->y - 28.f);
+    const ImVec2 b(a.x + size.x + 12.f, a.y + size.y + 6.f);
+    bubble->AddRectFilled(a, b, f.P(theme::Field), 3.f);
+    bubble->AddRect(a, b, colour, 3.f, 0, 1.f);
+    text_at(bubble, Family::Monospace, 11.f, ImVec2(a.x + 6.f, a.y + 3.f), Anchor::TopLeft, f.P(theme::StrongText), text);
+}
+
 }  // namespace
 
 void paint(ImDrawList* painter, const PaintInput& input) {
@@ -736,6 +779,7 @@ void paint(ImDrawList* painter, const PaintInput& input) {
         nodes(f);
         kink_boxes(f, input.pointer_screen);
         coordinates(f);
+        snap_indicator(f, input.pointer_screen);
     }
     if (tool == Tool::Text) {
         const float x = static_cast<float>(f.ox + caret_x(f.items, view.cursor) * f.zoom);

@@ -1,0 +1,81 @@
+// The glyph canvas's view of the application: its undo steps, touch, status line and the
+// system clipboard; and the Edit view's area, the tool rail beside the canvas.
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "app/app/app.h"
+#include "app/app/frame_parts.h"
+#include "app/plantage/plantage.h"
+
+namespace quillery::app {
+
+namespace {
+
+class Host final : public ui::editview::CanvasHost {
+public:
+    explicit Host(App& app) : app_(app) {}
+
+    model::Font& font() override { return app_.doc().font; }
+    void checkpoint_glyph(std::size_t glyph, std::string label) override { app_.checkpoint_glyph_as(glyph, std::move(label)); }
+    void commit_glyph_step(std::size_t glyph, model::Layer before, std::string label) override {
+        const model::Font& f = app_.doc().font;
+        if (glyph >= f.glyphs.size()) return;
+        const std::string& name = f.glyphs[glyph].name;
+        app_.push_undo(fmt::format("{} · {}", label, name), LayerSnapshot{std::move(before), name, app_.edit_layer_id()});
+    }
+    void checkpoint_font(std::string label) override { app_.checkpoint_font(std::move(label)); }
+    void touch() override { app_.touch(); }
+    void set_status(std::string text) override { app_.status = std::move(text); }
+    void record_action(std::string text) override { plantage::set_last_action(text); }
+    void slide_node(double distance) override { app_.slide_node(distance); }
+    bool set_clipboard(std::string text) override {
+        if (ImGui::GetCurrentContext() == nullptr) return false;
+        ImGui::SetClipboardText(text.c_str());
+        return true;
+    }
+    std::optional<std::string> clipboard() override {
+        if (ImGui::GetCurrentContext() == nullptr) return std::nullopt;
+        const char* text = ImGui::GetClipboardText();
+        if (text == nullptr) return std::nullopt;
+        return std::string(text);
+    }
+    void paste_svg(std::string_view text) override {
+        ui::svgimport::open(app_, text, ui::editview::clipboard_source_label(app_.english));
+    }
+    void show_guides() override { app_.settings.show_guides = true; }
+    settings::Settings& settings() override { return app_.settings; }
+    void rotate_selection(double radians) override { app_.rotate_selection(radians); }
+    void scale_selection(double factor) override { app_.scale_selection(factor); }
+    void save_settings() override {
+        if (!app_.automation.run() && !automation_mode.load()) (void)app_.settings.save();
+    }
+
+private:
+    App& app_;
+};
+
+}  // namespace
+
+void edit_view_area(App& app, ui::editview::CanvasContext context) {
+    Host host(app);
+    context.host = &host;
+    ui::editview::EditView& view = app.doc().edit_view;
+    // The rail: one button per tool, the gaps of the style between them.
+    const float rail_width = 30.f + 2.f * ImGui::GetStyle().WindowPadding.x;
+    if (!view.board_mode) {
+        ImGui::BeginChild("##tool-rail", ImVec2(rail_width, 0.f), false, ImGuiWindowFlags_NoScrollbar);
+        ui::editview::tool_rail(view, context);
+        ImGui::EndChild();
+        ImGui::SameLine();
+    }
+    ImGui::BeginGroup();
+    if (!view.board_mode) {
+        ImGui::BeginChild("##tool-options", ImVec2(0.f, 34.f), false, ImGuiWindowFlags_NoScrollbar);
+        ui::editview::tool_options(view, context);
+        ImGui::EndChild();
+    }
+    if (ui::editview::canvas(view, context).layer_changed) app.touch();
+    ImGui::EndGroup();
+}
+
+}  // namespace quillery::app

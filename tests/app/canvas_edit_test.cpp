@@ -1,0 +1,484 @@
+// The glyph canvas as an editor, without a window: snapping, the hit-test and the transform
+// box, pointer sequences through the interaction step, the Pen, the keys and the clipboard,
+// each change checked against the undo steps it leaves.
+#include <cmath>
+#include <numbers>
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include "app/settings/settings.h"
+#include "app/ui/editview/editview.h"
+#include "core/demo/demo.h"
+#include "core/model/model.h"
+
+namespace quillery {
+namespace {
+
+namespace ev = ui::editview;
+using ev::HitKind;
+using ev::Modifiers;
+using ev::Tool;
+using ev::Vec2d;
+
+// The application as the canvas sees it: steps are recorded with the layer they hold.
+class FakeHost final : public ev::CanvasHost {
+public:
+    model::Font font_;
+    std::vector<std::string> steps;
+    std::string status;
+    int touches = 0;
+    std::optional<std::string> clip;
+    bool clipboard_works = true;
+    std::vector<std::string> svg;
+    double slid = 0.0;
+
+    model::Font& font() override { return font_; }
+    void checkpoint_glyph(std::size_t, std::string label) override { steps.push_back(std::move(label)); }
+    void commit_glyph_step(std::size_t, model::Layer, std::string label) override { steps.push_back(std::move(label)); }
+    void checkpoint_font(std::string label) override { steps.push_back(std::move(label)); }
+    void touch() override { ++touches; }
+    void set_status(std::string text) override { status = std::move(text); }
+    void record_action(std::string) override {}
+    void slide_node(double distance) override { slid += distance; }
+    bool set_clipboard(std::string text) override {
+        if (!clipboard_works) return false;
+        clip = std::move(text);
+        return true;
+    }
+    std::optional<std::string> clipboard() override { return clip; }
+    void paste_svg(std::string_view text) override { svg.emplace_back(text); }
+    void show_guides() override {}
+    settings::Settings& settings() override { return settings_; }
+    void save_settings() override {}
+    void rotate_selection(double) override {}
+    void scale_selection(double) override {}
+    settings::Settings settings_;
+};
+
+// A canvas at zoom 1 whose line origin is 200, 1000 points from the canvas corner (0, 0).
+struct Rig {
+    FakeHost host;
+    settings::Settings settings;
+    ev::EditView view;
+    ev::CanvasContext ctx;
+    std::vector<ev::LineItem> items;
+
+    explicit Rig(std::vector<std::string> line = {"O"}, model::Font font = demo::font()) {
+        host.font_ = std::move(font);
+        view.edit_line = std::move(line);
+        view.zoom = 1.f;
+        view.pan = ImVec2(200.f, 1000.f);
+        view.fit_pending = false;
+        ctx.font = &host.font_;
+        ctx.master_id = host.font_.masters.front().id;
+        ctx.layer_id = ctx.master_id;
+        ctx.settings = &settings;
+        ctx.english = true;
+        ctx.host = &host;
+        items = ev::layout_edit_line(view, host.font_, {ctx.master_id});
+    }
+    model::Layer& layer(std::string_view glyph = "O") { return host.font_.glyph(glyph)->layers.at(ctx.master_id); }
+    ImVec2 screen(double x, double y) const {
+        return ImVec2(static_cast<float>(200.0 + x * view.zoom), static_cast<float>(1000.0 - y * view.zoom));
+    }
+    void frame(double x, double y, bool pressed, bool down, bool released, Modifiers mods = {}, bool dbl = false) {
+        ev::PointerInput in;
+        in.live = true;
+        in.pressed = pressed;
+        in.down = down;
+        in.released = released;
+        in.double_clicked = dbl;
+        in.mods = mods;
+        in.pointer = Vec2d{x, y};
+        in.pointer_screen = screen(x, y);
+        in.min = ImVec2(0.f, 0.f);
+        in.max = ImVec2(1400.f, 1400.f);
+        in.tool = view.tool;
+        items = ev::layout_edit_line(view, host.font_, {ctx.master_id});
+        ev::interact(view, ctx, items, in);
+    }
+    // Press at the first point, drag through the others, release at the last.
+    void drag(std::vector<Vec2d> path, Modifiers mods = {}) {
+        frame(path.front().x, path.front().y, true, true, false, mods);
+        for (std::size_t i = 1; i < path.size(); ++i) frame(path[i].x, path[i].y, false, true, false, mods);
+        frame(path.back().x, path.back().y, false, false, true, mods);
+    }
+    void click(double x, double y, Modifiers mods = {}) { drag({{x, y}}, mods); }
+    void keys(std::vector<int> pressed, Modifiers mods = {}, std::string typed = {}) {
+        ev::KeyInput k;
+        k.mods = mods;
+        k.pressed = std::move(pressed);
+        k.typed = std::move(typed);
+        ev::canvas_keys(view, ctx, k);
+    }
+};
+
+// ---- Snapping ----
+
+TEST(CanvasSnap, ItalicSlopeFollowsTheMastersAngle) {
+    const std::pair<double, double> cases[] = {{0.0, 0.0}, {0.03, 0.0}, {12.0, std::tan(12.0 * std::numbers::pi / 180.0)},
+                                               {-12.0, std::tan(12.0 * std::numbers::pi / 180.0)}, {70.0, 0.0}};
+    for (auto [angle, slope] : cases) {
+        model::Font font = demo::font();
+        font.masters.front().italic_angle = angle;
+        settings::Settings s;
+        EXPECT_NEAR(ev::italic_slope(font, s, font.masters.front().id), slope, 1e-12) << angle;
+        s.snap_italic = false;
+        EXPECT_EQ(ev::italic_slope(font, s, font.masters.front().id), 0.0);
+    }
+}
+
+TEST(CanvasSnap, TiesKeepTheEarlierAndMoreSpecificSource) {
+    model::Font font = demo::font();
+    const std::string m = font.masters.front().id;
+    settings::Settings s;
+    s.snap_metrics = true;
+    auto layer_with = [](std::vector<std::pair<double, double>> points) {
+        model::Layer l;
+        l.width = 1000;
+        model::Contour c;
+        for (auto [x, y] : points) c.nodes.push_back(model::Node{x, y, model::NodeKind::Line});
+        l.contours.push_back(c);
+        return l;
+    };
+    // Two nodes 0.3 apart on x: the first in contour order.
+    auto r = ev::snap_point(font, s, m, true, layer_with({{200.3, 900}, {200.0, 950}}), {}, std::nullopt, {202.0, 300.0}, 6.0);
+    EXPECT_EQ(r.x, 200.3);
+    // A node 0.3 farther than the x-height line is kept over it.
+    r = ev::snap_point(font, s, m, true, layer_with({{900, 502.3}}), {}, std::nullopt, {300.0, 501.0}, 6.0);
+    ASSERT_TRUE(r.y_source);
+    EXPECT_EQ(r.y_source->kind, ev::SnapKind::Node);
+    // The grid: 0.4 nearer than a node does not replace it, 0.6 nearer does.
+    s.snap_grid = true;
+    s.grid_step = 10.0;
+    s.snap_metrics = false;
+    r = ev::snap_point(font, s, m, true, layer_with({{900, 312.4}}), {}, std::nullopt, {300.0, 311.0}, 6.0);
+    EXPECT_EQ(r.y_source->kind, ev::SnapKind::Node) << "grid 1.0, node 1.4: 0.4 nearer is a tie";
+    r = ev::snap_point(font, s, m, true, layer_with({{900, 312.6}}), {}, std::nullopt, {300.0, 311.0}, 6.0);
+    EXPECT_EQ(r.y_source->kind, ev::SnapKind::Grid) << "grid 1.0, node 1.6";
+    EXPECT_EQ(r.y, 310.0);
+    // Excluded nodes never attract.
+    r = ev::snap_point(font, s, m, true, layer_with({{100, 100}}), {{0, 0}}, std::nullopt, {101.0, 101.0}, 6.0);
+    EXPECT_NE(r.x_source ? r.x_source->kind : ev::SnapKind::Grid, ev::SnapKind::Node);
+}
+
+TEST(CanvasSnap, GuidesObliqueAndSlantedLines) {
+    model::Font font = demo::font();
+    const std::string m = font.masters.front().id;
+    settings::Settings s;
+    model::Layer l;
+    l.width = 600;
+    l.guides.push_back(model::Guide{0, 0, 45.0, false});
+    l.guides.push_back(model::Guide{0, 250, 0.0, false});
+    // Off the metric lines, the oblique guide wins when strictly nearer than both axes.
+    s.snap_metrics = false;
+    auto r = ev::snap_point(font, s, m, true, l, {}, std::nullopt, {100.0, 102.0}, 6.0);
+    EXPECT_TRUE(r.oblique);
+    EXPECT_NEAR(r.x, 101.0, 1e-9);
+    // Guides only attract while shown.
+    s.show_guides = false;
+    r = ev::snap_point(font, s, m, true, l, {}, std::nullopt, {100.0, 251.0}, 6.0);
+    EXPECT_FALSE(r.snapped());
+    // An italic master: near the left sidebearing the point lands on the slanted line.
+    s.show_guides = true;
+    s.snap_metrics = true;
+    font.masters.front().italic_angle = 12.0;
+    model::Layer plain;
+    plain.width = 600;
+    r = ev::snap_point(font, s, m, true, plain, {}, std::nullopt, {62.0, 300.0}, 6.0);
+    ASSERT_TRUE(r.slanted);
+    const double slope = std::tan(12.0 * std::numbers::pi / 180.0);
+    EXPECT_NEAR(r.x, slope * 300.0, 1e-9);
+    EXPECT_TRUE(ev::snap_description(true, r).ends_with(", slanted")) << ev::snap_description(true, r);
+    EXPECT_NEAR(ev::round_snapped(r, 1.0).x, 63.8, 1e-9);
+}
+
+TEST(CanvasSnap, DescriptionAndConstraint) {
+    ev::SnapResult r;
+    r.y = 500;
+    r.y_source = ev::SnapSource{ev::SnapKind::Metric, 0, 0, "x-height"};
+    r.x = 120;
+    r.x_source = ev::SnapSource{ev::SnapKind::Node};
+    EXPECT_EQ(ev::snap_description(true, r), "y 500 · x-height   x 120 · node");
+    r.x_source.reset();
+    r.y = 12.5;
+    r.y_source = ev::SnapSource{ev::SnapKind::Grid};
+    EXPECT_EQ(ev::snap_description(false, r), "y 12.5 · grille");
+
+    const Vec2d a = ev::constrain_direction({0, 0}, {10, 3}, 0.0);
+    EXPECT_EQ(a, (Vec2d{10, 0}));
+    const Vec2d b = ev::constrain_direction({0, 0}, {10, 9}, 0.0);
+    EXPECT_NEAR(b.x, std::sqrt(181.0) / std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(b.y, b.x, 1e-9);
+    EXPECT_EQ(ev::constrain_direction({0, 0}, {1, 10}, 0.2), (Vec2d{2, 10}));
+    EXPECT_EQ(ev::constrain_direction({5, 5}, {5, 5}, 0.0), (Vec2d{5, 5}));
+}
+
+// ---- Transform box and hit-test ----
+
+TEST(CanvasBox, HandlesAndRotationRing) {
+    model::Layer l;
+    model::Contour c;
+    c.nodes = {model::Node{0, 0}, model::Node{100, 100}};
+    l.contours.push_back(c);
+    const std::set<ev::NodeRef> sel = {{0, 0}, {0, 1}};
+    // Zoom 1, origin (0, 0) at the canvas corner (100, 300): the grown box is 94..206 × 194..306.
+    auto hit = [&](float x, float y) { return ev::transform_box_hit(ImVec2(x, y), sel, l, {0, 0}, ImVec2(100.f, 300.f), 1.f); };
+    EXPECT_EQ(hit(94.f, 194.f), 0);
+    EXPECT_EQ(hit(94.f, 188.f), 0);                             // 6 points: the handle
+    EXPECT_EQ(hit(94.f, 187.99f), ev::box_rotate);              // 6.01: the ring
+    EXPECT_EQ(hit(206.f, 306.f + 20.f), ev::box_rotate);        // 20: still rotates
+    EXPECT_EQ(hit(206.f, 306.f + 20.01f), std::nullopt);        // 20.01: nothing
+    EXPECT_EQ(hit(150.f, 250.f), std::nullopt);                 // inside
+    EXPECT_EQ(hit(206.f, 250.f), 3);
+    // One node, or a selection 2 points tall on screen, has no box.
+    EXPECT_EQ(ev::transform_box_hit(ImVec2(94.f, 194.f), {{0, 0}}, l, {0, 0}, ImVec2(100.f, 300.f), 1.f), std::nullopt);
+    l.contours[0].nodes[1].y = 1.0;
+    EXPECT_EQ(hit(94.f, 293.f), std::nullopt);
+    EXPECT_EQ(ev::box_handle_point(0, 0, 10, 20, 2), (Vec2d{10, 20}));
+    EXPECT_EQ(ev::box_handle_point(0, 0, 10, 20, 6), (Vec2d{0, 0}));
+}
+
+TEST(CanvasHit, NodesBeforeAnchorsAndOnCurveBeforeHandles) {
+    Rig rig;
+    model::Layer l;
+    model::Contour c;
+    c.nodes = {model::Node{95, 100, model::NodeKind::Off}, model::Node{105, 100, model::NodeKind::Line}, model::Node{300, 300}};
+    l.contours.push_back(c);
+    l.anchors.push_back({"top", 100, 100});
+    const auto h = ev::hit_test(rig.ctx, l, rig.items, {100, 100}, {100, 100}, 1.f);
+    EXPECT_EQ(h.kind, HitKind::Node);
+    EXPECT_EQ(h.second, 1u);
+    EXPECT_EQ(ev::hit_test(rig.ctx, l, rig.items, {100, 105}, {100, 105}, 1.f).kind, HitKind::Anchor) << "the nodes 7.07 away";
+}
+
+// ---- Pointer sequences ----
+
+TEST(CanvasPointer, ClickPicksTheContourUnderIt) {
+    Rig rig;
+    // In the counter: the inner contour alone (its on-curve nodes).
+    rig.click(390, 350);
+    std::set<ev::NodeRef> inner;
+    for (std::size_t n : {0u, 3u, 6u, 9u}) inner.insert({1, n});
+    EXPECT_EQ(rig.view.selected_nodes, inner);
+    // In the ring: the outer contour with its counter.
+    rig.click(90, 350);
+    EXPECT_EQ(rig.view.selected_nodes.size(), 8u);
+    // Shift-click in the fully selected ring deselects it.
+    rig.click(90, 350, {.shift = true});
+    EXPECT_TRUE(rig.view.selected_nodes.empty());
+    // Outside every contour: a marquee; nothing selected, nothing recorded.
+    rig.click(900, 900);
+    EXPECT_TRUE(rig.view.selected_nodes.empty());
+    EXPECT_TRUE(rig.host.steps.empty());
+}
+
+TEST(CanvasPointer, MovesSnapAndRecordOneStep) {
+    Rig rig;
+    // Under 2.5 points nothing moves and nothing is recorded.
+    rig.drag({{50, 350}, {51, 351}, {52, 351}});
+    EXPECT_EQ(rig.layer().contours[0].nodes[6].x, 50.0);
+    EXPECT_TRUE(rig.host.steps.empty());
+    // A drag over many frames is one step; the node lands where the pointer ends (its own
+    // handles, dragged along, never pull it back).
+    rig.drag({{50, 350}, {40, 350}, {30, 350}, {20, 350}, {5, 350}, {-30, 350}});
+    EXPECT_EQ(rig.layer().contours[0].nodes[6].x, -30.0);
+    EXPECT_EQ(rig.host.steps, std::vector<std::string>{"Move"});
+    // Close to the left sidebearing the node snaps to it and the status says so.
+    rig.drag({{-30, 350}, {-10, 353}, {-3, 351}});
+    EXPECT_EQ(rig.layer().contours[0].nodes[6].x, 0.0);
+    EXPECT_EQ(rig.layer().contours[0].nodes[6].y, 350.0);
+    EXPECT_EQ(rig.host.status, "snapped: y 350 · node   x 0 · left sidebearing");
+}
+
+TEST(CanvasPointer, BoxScaleThroughTheAnchorMirrors) {
+    Rig rig;
+    model::Layer& l = rig.layer();
+    l.contours = {model::Contour{{model::Node{0, 0}, model::Node{100, 0}, model::Node{100, 100}, model::Node{0, 100}}, true}};
+    rig.view.selected_nodes = {{0, 0}, {0, 1}, {0, 2}, {0, 3}};
+    // The right-middle handle sits 6 points right of the box; the factor is measured from
+    // the handle's own point (100), so a drag to −100 mirrors about the left edge.
+    rig.drag({{106, 50}, {60, 50}, {6, 50}, {-100, 50}});
+    const auto& n = rig.layer().contours[0].nodes;
+    EXPECT_EQ(n[1].x, -100.0);  // scaled by −1 about x = 0
+    EXPECT_EQ(n[1].y, 0.0);
+    EXPECT_EQ(rig.host.steps, std::vector<std::string>{"Scale"});
+    // Exactly onto the anchor: the factor keeps a magnitude of 0.02.
+    rig.layer().contours = {model::Contour{{model::Node{0, 0}, model::Node{100, 0}, model::Node{100, 100}, model::Node{0, 100}}, true}};
+    rig.view.selected_nodes = {{0, 0}, {0, 1}, {0, 2}, {0, 3}};
+    rig.drag({{106, 50}, {50, 50}, {0, 50}});
+    EXPECT_EQ(rig.layer().contours[0].nodes[0].x, 0.0);
+    EXPECT_EQ(rig.layer().contours[0].nodes[1].x, 2.0);
+}
+
+TEST(CanvasPointer, GuideFromTheRulerDroppedBackOnItIsRemoved) {
+    Rig rig;
+    const std::size_t before = rig.layer().guides.size();
+    // Press in the left ruler band (screen x 8), drag into the canvas, then back to the band.
+    auto at = [&](double sx, double y) { return Vec2d{sx - 200.0, y}; };
+    rig.drag({at(8, 300), {300, 300}});
+    ASSERT_EQ(rig.layer().guides.size(), before + 1);
+    EXPECT_EQ(rig.layer().guides.back().angle, 90.0);
+    EXPECT_EQ(rig.layer().guides.back().x, 300.0);
+    EXPECT_EQ(rig.host.steps, std::vector<std::string>{"Guide"});
+    // Grab it and drop it on the ruler band.
+    rig.drag({{300, 100}, {150, 100}, at(8, 100)});
+    EXPECT_EQ(rig.layer().guides.size(), before);
+    EXPECT_EQ(rig.host.status, "Guide removed");
+}
+
+// ---- Pen ----
+
+TEST(CanvasPen, DrawsClosesResumesAndReverses) {
+    Rig rig;
+    rig.view.tool = Tool::Pen;
+    const std::size_t first = rig.layer().contours.size();
+    for (Vec2d p : {Vec2d{100, 800}, Vec2d{300, 800}, Vec2d{300, 900}, Vec2d{100, 800}}) rig.click(p.x, p.y);
+    ASSERT_EQ(rig.layer().contours.size(), first + 1);
+    const model::Contour& c = rig.layer().contours[first];
+    EXPECT_TRUE(c.closed);
+    ASSERT_EQ(c.nodes.size(), 3u) << testing::PrintToString(rig.host.steps) << c.nodes.front().x << "," << c.nodes.front().y;
+    for (const model::Node& n : c.nodes) EXPECT_EQ(n.kind, model::NodeKind::Line);
+    EXPECT_EQ(rig.host.steps.size(), 4u);
+
+    // An open contour: a click on its last node resumes it without a step, on its first
+    // node reverses it first (one step).
+    rig.layer().contours.push_back(model::Contour{{model::Node{500, 100, model::NodeKind::Move}, model::Node{600, 100}}, false});
+    const std::size_t open = rig.layer().contours.size() - 1;
+    rig.host.steps.clear();
+    rig.click(600, 100);
+    EXPECT_EQ(rig.view.pen_contour, open);
+    EXPECT_TRUE(rig.host.steps.empty());
+    ev::finish_pen_contour(rig.view, &rig.layer());
+    rig.click(500, 100);
+    EXPECT_EQ(rig.host.steps, std::vector<std::string>{"Pen"});
+    EXPECT_EQ(rig.layer().contours[open].nodes.back().x, 500.0);
+    rig.click(500, 200);
+    EXPECT_EQ(rig.layer().contours[open].nodes.size(), 3u);
+    // Escape ends it; a one-node contour would be removed as its own step.
+    rig.keys({GLFW_KEY_ESCAPE});
+    EXPECT_FALSE(rig.view.pen_contour);
+}
+
+// ---- Keys and clipboard ----
+
+TEST(CanvasKeys, ToolLetters) {
+    struct Case {
+        int key;
+        Modifiers mods;
+        Tool want;
+    };
+    const Case cases[] = {
+        {GLFW_KEY_E, {.shift = true}, Tool::Eraser}, {GLFW_KEY_E, {}, Tool::Knife},
+        {GLFW_KEY_L, {.shift = true}, Tool::Liquid}, {GLFW_KEY_L, {}, Tool::Measure},
+        {GLFW_KEY_F, {.shift = true}, Tool::Ellipse}, {GLFW_KEY_P, {}, Tool::Pen},
+        {GLFW_KEY_V, {.command = true}, Tool::Hand},  // Command held: the tool stays
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.view.tool = Tool::Hand;
+        rig.keys({c.key}, c.mods);
+        EXPECT_EQ(rig.view.tool, c.want) << c.key;
+    }
+}
+
+TEST(CanvasKeys, ArrowsDeleteTabAndSteps) {
+    Rig rig;
+    rig.view.selected_nodes = {{0, 0}};
+    rig.keys({GLFW_KEY_RIGHT}, {.shift = true, .command = true});
+    EXPECT_EQ(rig.layer().contours[0].nodes[0].x, 830.0);  // Command wins over Shift: 100
+    rig.keys({GLFW_KEY_RIGHT}, {.alt = true, .control = true});
+    EXPECT_EQ(rig.host.slid, 1.0);
+    EXPECT_EQ(rig.host.steps, std::vector<std::string>{"Move"});
+    // Tab walks the on-curve nodes.
+    rig.keys({GLFW_KEY_TAB});
+    EXPECT_EQ(rig.view.selected_nodes, (std::set<ev::NodeRef>{{0, 3}}));
+    // An empty Delete leaves no step; a real one leaves one.
+    rig.view.clear_selection();
+    rig.keys({GLFW_KEY_DELETE});
+    EXPECT_EQ(rig.host.steps.size(), 1u);
+    rig.view.selected_anchors = {0};
+    rig.keys({GLFW_KEY_DELETE});
+    EXPECT_TRUE(rig.layer().anchors.empty());
+    EXPECT_EQ(rig.host.steps.back(), "Delete");
+}
+
+TEST(CanvasKeys, TextToolTypesAndKernsTheGroupPair) {
+    Rig rig(std::vector<std::string>{});
+    rig.view.tool = Tool::Text;
+    rig.keys({}, {}, "oHx");  // the demo has no x: skipped
+    EXPECT_EQ(rig.view.edit_line, (std::vector<std::string>{"o", "H"}));
+    EXPECT_EQ(rig.view.cursor, 2u);
+    rig.keys({GLFW_KEY_LEFT});
+    const std::string m = rig.ctx.master_id;
+    const double before = rig.host.font_.kern_value(m, "O", "H");
+    rig.keys({GLFW_KEY_RIGHT}, {.alt = true, .shift = true});
+    // o belongs to the kern1 group of O: the group pair changed, so O–H follows.
+    EXPECT_EQ(rig.host.font_.kern_value(m, "o", "H"), (std::isfinite(before) ? before : 0.0) + 10.0);
+    EXPECT_EQ(rig.host.font_.kern_value(m, "O", "H"), rig.host.font_.kern_value(m, "o", "H"));
+    // At the end of the line Alt+Right kerns nothing.
+    rig.keys({GLFW_KEY_RIGHT});
+    const auto steps = rig.host.steps.size();
+    rig.keys({GLFW_KEY_RIGHT}, {.alt = true});
+    EXPECT_EQ(rig.host.steps.size(), steps);
+    rig.keys({GLFW_KEY_ESCAPE});
+    EXPECT_EQ(rig.view.tool, Tool::Select);
+}
+
+TEST(CanvasClipboard, CopyCutPasteAndTheirSteps) {
+    Rig rig;
+    // Cut with only a guide selected: the empty clip is copied, nothing removed, no step.
+    rig.layer().guides.push_back(model::Guide{0, 100, 0, false});
+    rig.view.selected_guide = ev::GuideRef{0, 0};
+    ev::canvas_clipboard(rig.view, rig.ctx, false, true, false);
+    EXPECT_EQ(*rig.host.clip, R"({"quillery_clip":1,"contours":[],"components":[]})");
+    EXPECT_TRUE(rig.host.steps.empty());
+    EXPECT_EQ(rig.view.selected_guide.kind, 2);
+    // Cut of a node, with a clipboard that refuses the text: nothing is removed.
+    rig.view.selected_nodes = {{1, 0}};
+    rig.host.clipboard_works = false;
+    ev::canvas_clipboard(rig.view, rig.ctx, false, true, false);
+    EXPECT_EQ(rig.layer().contours.size(), 2u);
+    rig.host.clipboard_works = true;
+    ev::canvas_clipboard(rig.view, rig.ctx, false, true, false);
+    EXPECT_EQ(rig.layer().contours.size(), 1u);
+    EXPECT_EQ(rig.host.steps, std::vector<std::string>{"Cut"});
+    // Paste it back: the pasted nodes are selected.
+    ev::canvas_clipboard(rig.view, rig.ctx, false, false, true);
+    EXPECT_EQ(rig.layer().contours.size(), 2u);
+    EXPECT_EQ(rig.view.selected_nodes.size(), 12u);
+    // A clip of another tag pastes nothing; SVG goes to the import.
+    rig.host.clip = R"({"quillery_clip":2,"contours":[],"components":[]})";
+    ev::canvas_clipboard(rig.view, rig.ctx, false, false, true);
+    rig.host.clip = R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="10" height="10"/></svg>)";
+    ev::canvas_clipboard(rig.view, rig.ctx, false, false, true);
+    EXPECT_EQ(rig.host.steps.size(), 2u);
+    EXPECT_EQ(rig.host.svg.size(), 1u);
+}
+
+// ---- Rail ----
+
+TEST(CanvasRail, SizesTooltipsAndKeySymbols) {
+    EXPECT_EQ(ev::rail_button_size(600.f, 3.f), 24.f);
+    EXPECT_EQ(ev::rail_button_size(1000.f, 3.f), 30.f);
+    EXPECT_EQ(ev::rail_button_size(400.f, 3.f), 24.f);
+    ASSERT_EQ(ev::tool_table().size(), 22u);
+    const auto& liquid = ev::tool_table()[7];
+    EXPECT_EQ(ev::rail_tooltip(liquid, true), "Liquid (Shift+L)");
+    EXPECT_EQ(ev::rail_tooltip(liquid, false), "Liquide (Shift+L)");
+    EXPECT_EQ(ev::expand_key_placeholders("{alt} {shift} {cmd} {ctrl} x"), "Alt Shift Ctrl \u2303 x");
+    EXPECT_EQ(ev::expand_key_placeholders("plain"), "plain");
+    // The Measure readout only for a line longer than half a unit.
+    EXPECT_EQ(ev::measure_readout(std::pair{Vec2d{0, 0}, Vec2d{0.3, 0.4}}), std::nullopt);
+    EXPECT_EQ(*ev::measure_readout(std::pair{Vec2d{0, 0}, Vec2d{30, 40}}), "50.0 u · Δx 30 · Δy 40 · 53.1°");
+    // Every tool the rail offers has a hint or says its press is not built.
+    EXPECT_EQ(ev::tool_hint(Tool::Rect, true), ev::tool_hint(Tool::Ellipse, true));
+    EXPECT_EQ(ev::expand_key_placeholders(ev::tool_hint(Tool::Rotate, true)), "Drag around the selection centre · Shift: 15° steps");
+    EXPECT_EQ(ev::unaligned_components_message({}, true), std::nullopt);
+    EXPECT_EQ(*ev::unaligned_components_message({"a", "b"}, true),
+              "Component unaligned (Components \u203a Aligned to snap it back): a, b");
+}
+
+}  // namespace
+}  // namespace quillery
