@@ -124,7 +124,8 @@ TEST(CanvasScript, ADragIsOneStepAndThePenClosesAContour) {
     const std::string a = (dir / "a.quillery").string(), b = (dir / "b.quillery").string();
     const test::GuiRun run = test::run_interface_script(
         dir,
-        open_o + "gclick 50 350\nwait 3\ngdrag 50 350 -30 350\nwait 3\naction savefont " + a +
+        // The drag starts after the toolkit's double-click time, or its press would be a double click.
+        open_o + "gclick 50 350\nwait 60\ngdrag 50 350 -30 350\nwait 3\naction savefont " + a +
             "\nkey Z cmd\nwait 3\nkey P\ngclick 100 800\nwait 3\ngclick 300 800\nwait 3\ngclick 300 900\nwait 3\n"
             "gclick 100 800\nwait 3\naction savefont " + b + "\naction history\nwait 3\n",
         {"--demo", "--dump"});

@@ -176,7 +176,8 @@ void App::central_view(bool welcome) {
         context.palette = &palette;
         context.meshes = &glyph_meshes;
         context.english = english;
-        context.keyboard_taken = text_input_focused;
+        // The Paste an SVG window answers Enter and Escape itself: the canvas must not act on them too.
+        context.keyboard_taken = text_input_focused || svg_paste_open;
         if (!image_textures) image_textures = gl_image_cache();
         context.images = image_textures.get();
         edit_view_area(*this, std::move(context));

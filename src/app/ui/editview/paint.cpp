@@ -109,6 +109,10 @@ std::string_view layer_for(const Frame& f, const LineItem& item) {
     return f.ctx.master_id;
 }
 
+// A horizontal hairline on a whole pixel row (the toolkit centres lines half a pixel in),
+// so metric lines stay sharp whatever fraction the camera's origin has.
+float crisp(double y) { return static_cast<float>(std::floor(y)); }
+
 void cells(const Frame& f) {
     for (const LineItem& it : f.items) {
         if (it.kind != LineItem::Kind::Cell) continue;
@@ -118,7 +122,7 @@ void cells(const Frame& f) {
         f.painter->AddRect(a, b, cur ? f.P(theme::Accent) : f.P(theme::Border), 0.f, 0, cur ? 1.5f : 1.f);
         const double heights[] = {f.metrics.ascender, f.metrics.cap_height, f.metrics.x_height, 0.0, f.metrics.descender};
         for (double h : heights) {
-            const float y = static_cast<float>(f.oy - (it.y + h) * f.zoom);
+            const float y = crisp(f.oy - (it.y + h) * f.zoom);
             f.painter->AddLine(ImVec2(static_cast<float>(f.ox + (it.x0 + 8) * f.zoom), y),
                                ImVec2(static_cast<float>(f.ox + (it.x1 - 8) * f.zoom), y),
                                h == 0.0 ? f.P(theme::StrongLine) : f.P(theme::Rule), 1.f);
@@ -196,7 +200,7 @@ void metrics_and_guides(const Frame& f) {
                             {0.0, "baseline", "ligne de base"},
                             {f.metrics.descender, "descender", "descendante"}};
         for (const Row& row : rows) {
-            const float y = static_cast<float>(f.oy - (row.v + f.gy) * f.zoom);
+            const float y = crisp(f.oy - (row.v + f.gy) * f.zoom);
             if (!f.view.side_by_side) f.painter->AddLine(ImVec2(left, y), ImVec2(right, y), f.P(theme::Rule), 1.f);
             f.painter->AddLine(ImVec2(f.glyph_ox(), y), ImVec2(static_cast<float>(f.ox + (f.gx + width) * f.zoom), y),
                                f.P(theme::StrongLine), 1.f);
