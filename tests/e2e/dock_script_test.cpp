@@ -132,6 +132,17 @@ TEST_F(DockScript, LinesTypedInTheConsoleRunOnEnterAndOnRun) {
                                                           "rotate|scale|slant valeur") + "\"")) << run.widgets;
 }
 
+TEST_F(DockScript, CtrlShiftKOpensAndClosesTheConsole) {
+    test::TempDir dir;
+    const test::GuiRun opened = test::run_interface_script(dir, "wait 2\nkey K cmd shift\nwait 3\n", {"--demo"});
+    ASSERT_EQ(opened.run.status, 0) << opened.run.err;
+    EXPECT_TRUE(opened.has_widget("button \"Run\"")) << opened.widgets;
+    const test::GuiRun closed =
+        test::run_interface_script(dir, "wait 2\nkey K cmd shift\nwait 3\nkey K cmd shift\nwait 3\n", {"--demo"});
+    ASSERT_EQ(closed.run.status, 0) << closed.run.err;
+    EXPECT_FALSE(closed.has_widget("button \"Run\"")) << closed.widgets;
+}
+
 TEST_F(DockScript, TheDockAndTheConsoleSpeakFrench) {
     test::TempDir dir;
     const test::GuiRun run = test::run_interface_script(dir,
