@@ -13,6 +13,7 @@
 #include <unicode/utf8.h>
 
 #include "app/app/app.h"
+#include "core/batch/batch.h"
 #include "app/plantage/plantage.h"
 #include "app/ui/common/common.h"
 
@@ -179,27 +180,7 @@ bool is_blank(std::string_view text) {
     return true;
 }
 
-std::vector<std::string> search_words(std::string_view query) {
-    const std::string folded = fold_search_text(query);
-    std::vector<std::string> words;
-    std::string word;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(folded.data());
-    const auto length = static_cast<std::int32_t>(folded.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        const std::int32_t start = i;
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c >= 0 && u_isUWhiteSpace(c)) {
-            if (!word.empty()) words.push_back(std::move(word));
-            word.clear();
-        } else {
-            word.append(folded, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
-        }
-    }
-    if (!word.empty()) words.push_back(std::move(word));
-    return words;
-}
+std::vector<std::string> search_words(std::string_view query) { return batch::split_words(fold_search_text(query)); }
 
 bool search_entry_matches(const std::vector<std::string>& words, const MenuEntry& entry) {
     std::string haystack;

@@ -9,10 +9,9 @@
 #include <stdexcept>
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "app/app/app.h"
+#include "core/batch/batch.h"
 #include "app/plantage/plantage.h"
 #include "core/curvature/curvature.h"
 
@@ -21,26 +20,7 @@ namespace quillery::app {
 namespace {
 
 // Words at Unicode white space.
-std::vector<std::string> scenario_words(std::string_view line) {
-    std::vector<std::string> out;
-    std::string word;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
-    const auto length = static_cast<std::int32_t>(line.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        const std::int32_t start = i;
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c >= 0 && u_isUWhiteSpace(c)) {
-            if (!word.empty()) out.push_back(std::move(word));
-            word.clear();
-        } else {
-            word.append(line.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
-        }
-    }
-    if (!word.empty()) out.push_back(std::move(word));
-    return out;
-}
+std::vector<std::string> scenario_words(std::string_view line) { return batch::split_words(line); }
 
 // The words after the command joined with single spaces.
 std::string rest_of(const std::vector<std::string>& words) {

@@ -2,6 +2,7 @@
 // unquoted values run to white space or ">", unterminated comments keep what was read.
 #include <charconv>
 
+#include "core/files/files.h"
 #include "core/svg/svg.h"
 
 namespace quillery::svg {
@@ -14,24 +15,6 @@ bool all_space(std::string_view s) {
     for (char c : s)
         if (!is_xml_space(c)) return false;
     return true;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // The character an entity name stands for; none when it is not one we know.
@@ -225,7 +208,7 @@ std::string decode_entities(std::string_view text) {
         if (semicolon == std::string_view::npos) break;
         if (auto c = entity_value(text.substr(amp + 1, semicolon - amp - 1))) {
             out.append(text.substr(copied, amp - copied));
-            append_utf8(out, *c);
+            files::append_utf8(out, *c);
             copied = semicolon + 1;
             amp = text.find('&', copied);
         } else {

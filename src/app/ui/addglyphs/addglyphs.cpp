@@ -7,51 +7,29 @@
 #include <imgui.h>
 
 #include "app/ui/common/common.h"
+#include "core/files/files.h"
 #include "core/model/model.h"
 
 namespace quillery::ui::addglyphs {
 
 namespace {
 
-std::string utf8_of(std::uint32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
+// The first `limit` characters joined by spaces.
+std::string joined(const std::vector<std::uint32_t>& chars, std::size_t limit) {
+    std::string out;
+    for (std::size_t i = 0; i < chars.size() && i < limit; ++i) {
+        if (i > 0) out += ' ';
+        files::append_utf8(out, chars[i]);
     }
-    return s;
+    return out;
 }
 
 // The first ten characters joined by spaces, " …" when there are more.
 std::string first_ten(const std::vector<std::uint32_t>& chars) {
-    std::string out;
-    for (std::size_t i = 0; i < chars.size() && i < 10; ++i) {
-        if (i > 0) out += ' ';
-        out += utf8_of(chars[i]);
-    }
-    if (chars.size() > 10) out += " \u2026";
-    return out;
+    return joined(chars, 10) + (chars.size() > 10 ? " \u2026" : "");
 }
 
-std::string all_chars(const std::vector<std::uint32_t>& chars) {
-    std::string out;
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        if (i > 0) out += ' ';
-        out += utf8_of(chars[i]);
-    }
-    return out;
-}
+std::string all_chars(const std::vector<std::uint32_t>& chars) { return joined(chars, chars.size()); }
 
 std::string_view colon(bool english) { return english ? ":" : "\u00a0:"; }
 

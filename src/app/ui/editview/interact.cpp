@@ -10,6 +10,7 @@
 #include "app/settings/settings.h"
 #include "app/ui/common/common.h"
 #include "app/ui/editview/editview.h"
+#include "app/ui/editview/internal.h"
 #include "core/curvature/curvature.h"
 #include "core/edit/edit.h"
 #include "core/model/model.h"
@@ -19,31 +20,13 @@ namespace quillery::ui::editview {
 
 namespace {
 
-const char* pick(bool english, const char* en, const char* fr) { return english ? en : fr; }
+using detail::edit_layer;
+using detail::edited_layer;
+using detail::pick;
 
 double round_to(double v, double step) { return std::round(v / step) * step; }
 
 Vec2d round_point(Vec2d p, double step) { return {round_to(p.x, step), round_to(p.y, step)}; }
-
-model::Layer* edited_layer(const CanvasContext& ctx, std::size_t glyph) {
-    model::Font& font = ctx.host->font();
-    if (glyph >= font.glyphs.size()) return nullptr;
-    auto it = font.glyphs[glyph].layers.find(ctx.layer_id);
-    return it == font.glyphs[glyph].layers.end() ? nullptr : &it->second;
-}
-
-// Runs `change` on the glyph's edited layer; the step is kept only when the layer changed.
-template <class F>
-bool edit_layer(const CanvasContext& ctx, std::size_t glyph, std::string label, F&& change) {
-    model::Layer* layer = edited_layer(ctx, glyph);
-    if (layer == nullptr) return false;
-    model::Layer before = *layer;
-    change(*layer);
-    if (project::same_saved(before, *layer)) return false;
-    ctx.host->commit_glyph_step(glyph, std::move(before), std::move(label));
-    ctx.host->touch();
-    return true;
-}
 
 bool node_exists(const model::Layer& layer, std::size_t c, std::size_t n) {
     return c < layer.contours.size() && n < layer.contours[c].nodes.size();

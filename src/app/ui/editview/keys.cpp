@@ -9,6 +9,7 @@
 
 #include "app/settings/settings.h"
 #include "app/ui/editview/editview.h"
+#include "app/ui/editview/internal.h"
 #include "core/edit/edit.h"
 #include "core/model/model.h"
 #include "core/project/project.h"
@@ -17,26 +18,9 @@ namespace quillery::ui::editview {
 
 namespace {
 
-const char* pick(bool english, const char* en, const char* fr) { return english ? en : fr; }
-
-model::Layer* edited_layer(const CanvasContext& ctx, std::size_t glyph) {
-    model::Font& font = ctx.host->font();
-    if (glyph >= font.glyphs.size()) return nullptr;
-    auto it = font.glyphs[glyph].layers.find(ctx.layer_id);
-    return it == font.glyphs[glyph].layers.end() ? nullptr : &it->second;
-}
-
-template <class F>
-bool edit_layer(const CanvasContext& ctx, std::size_t glyph, std::string label, F&& change) {
-    model::Layer* layer = edited_layer(ctx, glyph);
-    if (layer == nullptr) return false;
-    model::Layer before = *layer;
-    change(*layer);
-    if (project::same_saved(before, *layer)) return false;
-    ctx.host->commit_glyph_step(glyph, std::move(before), std::move(label));
-    ctx.host->touch();
-    return true;
-}
+using detail::edit_layer;
+using detail::edited_layer;
+using detail::pick;
 
 bool has(const KeyInput& keys, int key) { return std::ranges::find(keys.pressed, key) != keys.pressed.end(); }
 

@@ -11,6 +11,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/fontview/fontview.h"
+#include "core/files/files.h"
 #include "core/model/model.h"
 
 namespace quillery::ui::fontview {
@@ -44,26 +45,6 @@ void text_at(ImDrawList* dl, ImFont* font, float size, ImVec2 at, ImU32 colour, 
 
 ImVec2 text_size(ImFont* font, float size, std::string_view text) {
     return font->CalcTextSizeA(size, FLT_MAX, 0.f, text.data(), text.data() + text.size());
-}
-
-std::string utf8_of(std::uint32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
 }
 
 // The interactive rectangle of a cell or row: its identifier, hover, click, double click,
@@ -507,7 +488,8 @@ bool paint_preview(PreviewContext& cx, ImDrawList* painter, float x0, float y0, 
     const theme::Palette& p = *cx.palette;
     auto draw_character = [&] {
         if (glyph.unicodes.empty() || !printable(glyph.unicodes.front())) return;
-        const std::string text = utf8_of(glyph.unicodes.front());
+        std::string text;
+        files::append_utf8(text, glyph.unicodes.front());
         const float size = std::max(h / 2.f, 1.f);
         ImFont* f = theme::font(Family::Proportional, size);
         const ImVec2 s = text_size(f, size, text);

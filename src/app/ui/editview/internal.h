@@ -1,0 +1,36 @@
+// What the canvas's input files share: the edited layer and its one-step edits.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "app/ui/editview/editview.h"
+#include "core/model/model.h"
+#include "core/project/project.h"
+
+namespace quillery::ui::editview::detail {
+
+inline const char* pick(bool english, const char* en, const char* fr) { return english ? en : fr; }
+
+// The glyph's layer the canvas edits, if the glyph has it.
+inline model::Layer* edited_layer(const CanvasContext& ctx, std::size_t glyph) {
+    model::Font& font = ctx.host->font();
+    if (glyph >= font.glyphs.size()) return nullptr;
+    auto it = font.glyphs[glyph].layers.find(ctx.layer_id);
+    return it == font.glyphs[glyph].layers.end() ? nullptr : &it->second;
+}
+
+// Runs `change` on the glyph's edited layer; the step is kept only when the layer changed.
+template <class F>
+bool edit_layer(const CanvasContext& ctx, std::size_t glyph, std::string label, F&& change) {
+    model::Layer* layer = edited_layer(ctx, glyph);
+    if (layer == nullptr) return false;
+    model::Layer before = *layer;
+    change(*layer);
+    if (project::same_saved(before, *layer)) return false;
+    ctx.host->commit_glyph_step(glyph, std::move(before), std::move(label));
+    ctx.host->touch();
+    return true;
+}
+
+}  // namespace quillery::ui::editview::detail
