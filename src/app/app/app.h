@@ -28,6 +28,7 @@
 #include "app/ui/addglyphs/addglyphs.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
+#include "app/ui/filters/filters.h"
 #include "app/ui/fontview/fontview.h"
 #include "core/batch/batch.h"
 #include "core/model/model.h"
@@ -241,11 +242,25 @@ struct AutomationResult {
     model::Font font;
     bool failed = false;
     std::string message;
+    bool unchanged = false;  // the job changed nothing: no step, "nothing changed"
 };
 struct CurrentTask {
     tache::Tache<AutomationResult> tache;
     std::string undo_label;
 };
+
+// ---- The path filters (filters.cpp) ----
+
+// One filter with `params` on one layer, in place. `selection` is the editor's node
+// selection for the glyph shown in the editor, none for the other targets; `upm` is the
+// font's units per em (1 when 0). Kinds without an operation in this build (redraw,
+// trace) change nothing; a kind above 9 rounds corners.
+void apply_filter(ui::filters::FilterKind kind, const ui::filters::Params& params, model::Layer& layer,
+                  const std::optional<std::set<std::pair<std::size_t, std::size_t>>>& selection, double upm);
+// Whether this build has the filter's operation.
+bool filter_available(ui::filters::FilterKind kind);
+// Apply goes through the background task from this many target glyphs on.
+inline constexpr std::size_t filter_task_threshold = 150;
 
 // ---------------------------------------------------------------------------------
 // The right dock and the command console
@@ -504,6 +519,39 @@ public:
     // The Help menu's Welcome screen and File's Export as .glyphs.
     void welcome_screen();
     void export_glyphs_file();
+
+    // --- the filter dialog and its live preview (filters.cpp) ---
+    ui::filters::FilterKind pending_filter = ui::filters::FilterKind::None;  // the open dialog
+    ui::filters::Params filter_params;
+    bool live_preview = true;
+    // The glyph layer as it was before the live preview put the filtered one in its place,
+    // found again by document, glyph name and layer id (never by position).
+    struct FilterPreview {
+        model::Layer layer;
+        std::uint64_t document = 0;
+        std::string glyph;
+        std::string layer_id;
+        std::set<std::pair<std::size_t, std::size_t>> selection;
+        bool modified = false;
+    };
+    std::optional<FilterPreview> preview;
+    std::string preview_key;  // the preview last computed; empty forces a fresh one
+    // Puts the unfiltered layer, the node selection and the modified flag back; the key is
+    // emptied. Everything that reads or replaces the font for good calls it first.
+    void cancel_preview();
+    // What the Filters menu, the script line and `--filter=` do: the dialog of `kind` opens
+    // (or restarts its preview from the unfiltered drawing).
+    void open_filter(ui::filters::FilterKind kind);
+    // The dialog's window, once per frame while a filter is pending.
+    void filter_dialog();
+    // The dialog's work in a frame once drawn: the live preview while `answer` is none,
+    // Apply (true) or Cancel (false).
+    void filter_step(std::optional<bool> answer);
+    // Apply: the filter on the edited layer of every target glyph, as one undo step (the
+    // background task above `filter_task_threshold` targets).
+    void apply_pending_filter();
+    // The `filter` line of interface scripts: the words after "filter".
+    void filter_command(const std::vector<std::string>& words);
 
     // --- the window ---
     theme::Palette palette = theme::palette(false);

@@ -324,6 +324,7 @@ void App::frame_ui(platform::Frame& frame) {
     }
 
     ui::svgimport::dialog(*this);
+    filter_dialog();
     console_window(*this);
     ui::addglyphs::show(*this);
     ui::editview::compare_window(doc().edit_view, doc().font, p, english);
@@ -370,6 +371,13 @@ void App::apply_start_options(const std::vector<std::string>& args) {
         } else if (arg == "--console") {
             console.open = true;
             console.focus_input = true;
+        } else if (arg.starts_with("--filter=")) {
+            // "name" or "name:number"; a number that does not read counts as absent.
+            const std::string value = arg.substr(9);
+            const auto colon = value.find(':');
+            std::vector<std::string> words{value.substr(0, colon)};
+            if (colon != std::string::npos) words.push_back(value.substr(colon + 1));
+            filter_command(words);
         } else if (arg.starts_with("--charset=")) {
             glyphdata::add_charset(doc().font, glyphdata::charset(arg.substr(10)));
             doc().font.reindex();

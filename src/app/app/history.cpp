@@ -156,6 +156,7 @@ bool step_history(App& app, std::vector<UndoEntry>& from, std::vector<UndoEntry>
 }  // namespace
 
 bool App::undo_step() {
+    cancel_preview();
     bool applied = false;
     if (!step_history(*this, doc().undo, doc().redo, applied)) return false;
     if (!applied) {
@@ -166,6 +167,7 @@ bool App::undo_step() {
 }
 
 bool App::redo_step() {
+    cancel_preview();
     bool applied = false;
     if (!step_history(*this, doc().redo, doc().undo, applied)) return false;
     if (!applied) {

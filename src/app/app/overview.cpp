@@ -26,6 +26,7 @@ void App::delete_glyphs() {
     for (std::size_t i : d.fontview_state.grid_selection)
         if (i < d.font.glyphs.size()) names.push_back(d.font.glyphs[i].name);
     if (names.empty()) return;
+    cancel_preview();
     checkpoint();
     d.font.remove_glyphs(names);
     d.font.reindex();
