@@ -454,6 +454,29 @@ TEST(FilterApply, ManyTargetsTakeTheTaskRoad) {
     }
 }
 
+TEST(FilterApply, CancellingTheTaskOnEveryGlyphOfSignikaLeavesTheFont) {
+    const std::filesystem::path file = test::corpus_dir() / "signika/Signika.glyphs";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "corpus absent";
+    auto opened = open::open_font(file.string());
+    ASSERT_TRUE(opened.has_value());
+    Bench b;
+    b.app.install_font(std::move(*opened), std::nullopt);
+    const std::string before = text_of(b.app.doc().font);
+    for (std::size_t i = 0; i < b.app.doc().font.glyphs.size(); ++i) b.app.doc().fontview_state.grid_selection.insert(i);
+    b.app.open_filter(FilterKind::Offset);
+    b.app.filter_step(true);
+    ASSERT_TRUE(b.app.background.task.has_value());
+    b.app.cancel_task();
+    for (int i = 0; i < 6000 && b.app.background.task; ++i) {
+        b.app.poll_current();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(b.app.background.task.has_value());
+    EXPECT_EQ(b.app.status, "Offset curve: cancelled, the font is untouched.");
+    EXPECT_TRUE(b.app.doc().undo.empty());
+    EXPECT_TRUE(text_of(b.app.doc().font) == before);
+}
+
 // ---- the script line and the start option ----
 
 TEST(FilterLine, SetsTheKindsValueAndRefusesWhatIsNotANumber) {

@@ -63,13 +63,13 @@ void play_round_corners(const std::vector<std::string>& args, const model::Font&
     ASSERT_TRUE(run.screenshot);
     EXPECT_GT(differing_pixels(*plain.screenshot, *run.screenshot), 200u);
     EXPECT_TRUE(run.has_widget("button \"Apply\"")) << run.widgets;
-    EXPECT_TRUE(run.has_widget("textfield \"Radius (units)\"")) << run.widgets;
+    EXPECT_TRUE(run.has_widget("text-field \"Radius (units)\"")) << run.widgets;
 
     const std::string start = bytes_of(dir / "start.quillery");
     ASSERT_FALSE(start.empty());
-    EXPECT_EQ(bytes_of(dir / "previewed.quillery"), start);  // saving during a preview
-    EXPECT_EQ(bytes_of(dir / "cancelled.quillery"), start);
-    EXPECT_EQ(bytes_of(dir / "undone.quillery"), start);
+    EXPECT_TRUE(bytes_of(dir / "previewed.quillery") == start);  // saving during a preview
+    EXPECT_TRUE(bytes_of(dir / "cancelled.quillery") == start);
+    EXPECT_TRUE(bytes_of(dir / "undone.quillery") == start);
 
     auto applied = project::load(dir / "applied.quillery");
     ASSERT_TRUE(applied) << applied.error();
@@ -94,26 +94,31 @@ TEST_F(FilterDialogScript, FrenchTitleLabelsAndHints) {
     const test::GuiRun run = test::run_interface_script(dir, "action text H\naction filter offset 12\nwait 3\n", {"--demo"},
                                                         {"LANG=fr_FR.UTF-8"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
-    for (const char* line : {"textfield \"Décalage horizontal\"", "textfield \"Décalage vertical\"", "toggle \"Épaissir\"",
+    for (const char* line : {"text-field \"Décalage horizontal\"", "text-field \"Décalage vertical\"", "toggle \"Épaissir\"",
                              "toggle \"vifs\"", "toggle \"Conserver la hauteur du dessin\"",
                              "toggle \"Aperçu sur le glyphe édité\"", "button \"Appliquer\"", "button \"Annuler\"",
                              "label \"« Trait » développe"})
         EXPECT_NE(run.widgets.find(line), std::string::npos) << line << "\n" << run.widgets;
-    EXPECT_NE(run.widgets.find("Décaler le contour"), std::string::npos) << run.widgets;
+    EXPECT_TRUE(run.has_widget("heading \"Décaler le contour\"")) << run.widgets;
 }
 
-// Every glyph of Signika through the background task, cancelled at once: the file stays.
-TEST_F(FilterDialogScript, CancelledTaskOnSignikaLeavesTheFile) {
+// Every glyph of Signika through the background task: one step, undone to the bytes of the start.
+TEST_F(FilterDialogScript, EveryGlyphOfSignikaTakesTheTaskRoad) {
     const std::filesystem::path file = test::corpus_dir() / "signika/Signika.glyphs";
     if (!std::filesystem::exists(file)) GTEST_SKIP() << "corpus absent";
     test::TempDir dir;
     const std::string script = savefont(dir, "start.quillery") + "action view font\nkey A cmd\nwait 2\n" +
-                               "action filter round 30\nwait 2\nclick \"Apply\"\nwait 1\nclick \"Stop\"\nwait 30\n" +
-                               savefont(dir, "after.quillery");
+                               "action filter round 30\nwait 2\nclick \"Apply\"\nwait 30\n" +
+                               savefont(dir, "applied.quillery") + "key Z cmd\nwait 2\n" + savefont(dir, "undone.quillery") +
+                               "action history\n";
     const test::GuiRun run = test::run_interface_script(dir, script, {file.string()});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
-    ASSERT_NE(run.run.err.find("after.quillery : ok"), std::string::npos) << run.run.err;
-    EXPECT_EQ(bytes_of(dir / "after.quillery"), bytes_of(dir / "start.quillery"));
+    for (const char* name : {"start", "applied", "undone"})
+        ASSERT_NE(run.run.err.find(std::string(name) + ".quillery : ok"), std::string::npos) << name << "\n" << run.run.err;
+    EXPECT_NE(run.run.err.find("historique 1 (annulé) : Round corners"), std::string::npos) << run.run.err;
+    const std::string start = bytes_of(dir / "start.quillery");
+    EXPECT_FALSE(bytes_of(dir / "applied.quillery") == start);
+    EXPECT_TRUE(bytes_of(dir / "undone.quillery") == start);
 }
 
 }  // namespace

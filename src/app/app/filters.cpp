@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/app/app.h"
 #include "app/plantage/plantage.h"
@@ -310,6 +311,16 @@ void App::filter_dialog() {
     std::optional<bool> answer;
     if (ImGui::Begin(title.c_str(), &open,
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings)) {
+        // The title bar is no widget of ours: it is announced as the window's heading.
+        const ImGuiWindow* window = ImGui::GetCurrentWindow();
+        ui::common::Element heading;
+        heading.id = window->ID;
+        heading.role = ui::common::Role::Heading;
+        heading.label = std::string(ui::filters::kind_title(kind, english));
+        heading.min = window->Pos;
+        heading.max = ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->TitleBarHeight());
+        heading.window = window->Name;
+        ui::common::registry().record(std::move(heading));
         ui::filters::dialog_body(filter_params, live_preview, palette, kind, english, answer);
     }
     ImGui::End();
