@@ -97,7 +97,7 @@ TEST_F(FilterDialogScript, FrenchTitleLabelsAndHints) {
     for (const char* line : {"text-field \"Décalage horizontal\"", "text-field \"Décalage vertical\"", "toggle \"Épaissir\"",
                              "toggle \"vifs\"", "toggle \"Conserver la hauteur du dessin\"",
                              "toggle \"Aperçu sur le glyphe édité\"", "button \"Appliquer\"", "button \"Annuler\"",
-                             "label \"« Trait » développe"})
+                             "label \"«\u00a0Trait\u00a0» développe"})
         EXPECT_NE(run.widgets.find(line), std::string::npos) << line << "\n" << run.widgets;
     EXPECT_TRUE(run.has_widget("heading \"Décaler le contour\"")) << run.widgets;
 }

@@ -71,7 +71,7 @@ void kind_widgets(Params& params, const Palette& p, FilterKind kind, bool en) {
         case FilterKind::RoundCorners:
             number_slider(p, en ? "Radius (units)" : "Rayon (unités)", params.radius, 1, 200, 1);
             hint(p, en ? "Chosen corner nodes become arcs tangent to both segments; smooth nodes stay."
-                       : "Les nœuds d'angle choisis deviennent des arcs tangents aux deux segments ; les nœuds lisses ne bougent pas.");
+                       : "Les nœuds d'angle choisis deviennent des arcs tangents aux deux segments\u00a0; les nœuds lisses ne bougent pas.");
             return;
         case FilterKind::Offset:
             number_slider(p, en ? "Horizontal offset" : "Décalage horizontal", params.dx, 0.5, 200, 0.5);
@@ -80,13 +80,13 @@ void kind_widgets(Params& params, const Palette& p, FilterKind kind, bool en) {
             corners_row(params.round_joins, en);
             check_box(en ? "Keep the drawing height" : "Conserver la hauteur du dessin", params.keep_height);
             hint(p, en ? "“Stroke” expands open and closed paths into strokes of the given thickness."
-                       : "« Trait » développe les contours ouverts et fermés en traits de l'épaisseur donnée.");
+                       : "«\u00a0Trait\u00a0» développe les contours ouverts et fermés en traits de l'épaisseur donnée.");
             return;
         case FilterKind::FitCurve:
             number_slider(p, en ? "Handle length (%)" : "Longueur des poignées (%)", params.pct, 1, 100, 1);
             hint(p, en ? "Percentage of the distance from the node to where the tangents cross: 55% gives a circular "
                          "arc, more gives a squarer curve."
-                       : "En pourcentage de la distance entre le nœud et le croisement des tangentes : 55 % donne "
+                       : "En pourcentage de la distance entre le nœud et le croisement des tangentes\u00a0: 55\u00a0% donne "
                          "l'arc de cercle, plus donne une courbe plus carrée.");
             return;
         case FilterKind::Simplify: {
@@ -96,10 +96,10 @@ void kind_widgets(Params& params, const Palette& p, FilterKind kind, bool en) {
             if (ImGui::IsItemHovered())
                 ImGui::SetTooltip("%s", en ? "For a scanned path: a curved portion never becomes a straight line, even "
                                              "at a high tolerance."
-                                           : "Pour un tracé de scan : une portion courbe ne devient jamais une droite, "
+                                           : "Pour un tracé de scan\u00a0: une portion courbe ne devient jamais une droite, "
                                              "même à forte tolérance.");
             hint(p, en ? "Each path is refitted with fewer curve nodes; bumps smaller than the tolerance vanish."
-                       : "Chaque contour est rejoué en courbes avec moins de nœuds ; les bosses plus petites que la "
+                       : "Chaque contour est rejoué en courbes avec moins de nœuds\u00a0; les bosses plus petites que la "
                          "tolérance disparaissent.");
             return;
         }
@@ -109,7 +109,7 @@ void kind_widgets(Params& params, const Palette& p, FilterKind kind, bool en) {
             hint(p, en ? "Each closed path is redrawn with nodes at corners, extremes and line/curve joins; the print "
                          "wobble goes away. A path is replaced only if it gets lighter and stays true to its ink."
                        : "Chaque contour fermé est refait avec des nœuds aux angles, aux extrémités et aux jonctions "
-                         "droite/courbe ; le tremblé de l'impression disparaît. Un contour n'est remplacé que s'il "
+                         "droite/courbe\u00a0; le tremblé de l'impression disparaît. Un contour n'est remplacé que s'il "
                          "s'allège et reste fidèle à son encre.");
             return;
         case FilterKind::Transform:
@@ -127,14 +127,14 @@ void kind_widgets(Params& params, const Palette& p, FilterKind kind, bool en) {
             number_slider(p, "Position (%)", params.t, -50, 150, 1);
             hint(p, en ? "0: the drawing, 100: the background, beyond: extrapolation. Only compatible outlines move: "
                          "same rank, same node count (Glyph › Copy to background, then edit the drawing)."
-                       : "0 : le dessin, 100 : l'arrière-plan, au-delà : extrapolation. Seuls les contours "
-                         "compatibles bougent : même rang, même nombre de nœuds (Glyphe › Copier dans "
+                       : "0\u00a0: le dessin, 100\u00a0: l'arrière-plan, au-delà\u00a0: extrapolation. Seuls les contours "
+                         "compatibles bougent\u00a0: même rang, même nombre de nœuds (Glyphe › Copier dans "
                          "l'arrière-plan, puis modifiez le dessin).");
             return;
         case FilterKind::BgVectorize:
             small_label(p[theme::SecondaryText], en ? "Engine" : "Moteur");
             engine_row(params.v_engine, en);
-            number_slider(p, en ? "Ink threshold (0: automatic)" : "Seuil d'encre (0 : automatique)", params.threshold, 0,
+            number_slider(p, en ? "Ink threshold (0: automatic)" : "Seuil d'encre (0\u00a0: automatique)", params.threshold, 0,
                           250, 1);
             number_slider(p, en ? "Smoothing" : "Lissage", params.v_smooth, 0.3, 6, 0.1);
             number_slider(p, en ? "Sharp corner from (°)" : "Angle vif à partir de (°)", params.v_corner, 10, 120, 1);
@@ -145,7 +145,7 @@ void kind_widgets(Params& params, const Palette& p, FilterKind kind, bool en) {
             check_box(en ? "Replace the existing outlines" : "Remplacer les contours existants", params.replace);
             hint(p, en ? "The background image is placed via Glyph › Background image; its position and scale are set "
                          "in the side panel. The outlines are curves to touch up."
-                       : "L'image de fond se place par Glyphe › Image de fond ; sa position et son échelle se règlent "
+                       : "L'image de fond se place par Glyphe › Image de fond\u00a0; sa position et son échelle se règlent "
                          "dans le panneau latéral. Les contours obtenus sont des courbes à retoucher.");
             return;
         case FilterKind::Warp:
@@ -153,7 +153,7 @@ void kind_widgets(Params& params, const Palette& p, FilterKind kind, bool en) {
             number_slider(p, en ? "Amount (%)" : "Intensité (%)", params.warp_amount, -100, 100, 1);
             hint(p, en ? "Nodes and handles move within the selection box; long segments follow better after Path › "
                          "Add extremes or a midpoint."
-                       : "Nœuds et poignées sont déplacés dans la boîte de la sélection ; les segments longs suivent "
+                       : "Nœuds et poignées sont déplacés dans la boîte de la sélection\u00a0; les segments longs suivent "
                          "mieux après Tracé › Ajouter les extrêmes ou un point au milieu.");
             return;
         case FilterKind::Envelope: {
@@ -165,7 +165,7 @@ void kind_widgets(Params& params, const Palette& p, FilterKind kind, bool en) {
             if (common::palette_button(p, en ? "Reset" : "Remettre à zéro").clicked) params.env.fill(0.0);
             hint(p, en ? "Each corner of the selection box moves by these values; the drawing follows by bilinear "
                          "interpolation."
-                       : "Chaque coin de la boîte de la sélection est déplacé de ces valeurs ; le dessin suit par "
+                       : "Chaque coin de la boîte de la sélection est déplacé de ces valeurs\u00a0; le dessin suit par "
                          "interpolation bilinéaire.");
             return;
         }
@@ -223,7 +223,7 @@ void engine_row(VectorEngine& v_engine, bool english) {
     if (common::with_tooltip(common::chip(p, english ? "Precise" : "Précis", precise), precise,
                              english ? "Optimal polygon, subpixel vertices, then curves or sharp corners: faithful "
                                        "curves, no jaggies."
-                                     : "Polygone optimal, sommets au sous-pixel, puis courbes ou angles vifs : des "
+                                     : "Polygone optimal, sommets au sous-pixel, puis courbes ou angles vifs\u00a0: des "
                                        "courbes fidèles, sans crans.")
             .clicked)
         v_engine = VectorEngine::Precise;
@@ -282,7 +282,7 @@ void dialog_body(Params& params, bool& preview, const Palette& p, FilterKind kin
     action_bar(p, english, answer);
     common::tinted_label(p, english ? "Applies to the selected nodes, else to the whole glyph; in the Font view, to the "
                                       "selected glyphs."
-                                    : "S'applique aux nœuds sélectionnés, sinon au glyphe entier ; dans la vue Fonte, "
+                                    : "S'applique aux nœuds sélectionnés, sinon au glyphe entier\u00a0; dans la vue Fonte, "
                                       "aux glyphes sélectionnés.");
     ImGui::PopTextWrapPos();
     ImGui::PopItemWidth();
