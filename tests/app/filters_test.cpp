@@ -316,7 +316,9 @@ TEST(FilterPreview, SavingSwitchingAndGlyphListChangesNeverKeepThePreviewedDrawi
         ASSERT_NE(font.glyph("B"), nullptr);
         EXPECT_EQ(font.glyph("B")->layers.at(b.app.documents[d].master_id), two_squares());
         for (const char* name : {"A", "C"}) {
-            if (const model::Glyph* g = font.glyph(name)) EXPECT_EQ(g->layers.at(b.app.documents[d].master_id), two_squares()) << name;
+            if (const model::Glyph* g = font.glyph(name)) {
+                EXPECT_EQ(g->layers.at(b.app.documents[d].master_id), two_squares()) << name;
+            }
         }
     }
 }

@@ -42,6 +42,7 @@ class Frame;
 }
 namespace quillery::ui::common {
 struct Element;
+struct Response;
 }
 
 namespace quillery::app {
@@ -262,6 +263,36 @@ bool filter_available(ui::filters::FilterKind kind);
 // Apply goes through the background task from this many target glyphs on.
 inline constexpr std::size_t filter_task_threshold = 150;
 
+// ---- Small steps and pieces shared by commands and panels (shell_helpers.cpp) ----
+
+// The glyph's layer for the master (exact key) as (index, copy); none when it has none.
+// The index must name a glyph of the font.
+std::optional<std::pair<std::size_t, model::Layer>> current_master_layer(const model::Font& font,
+                                                                        std::string_view master_id,
+                                                                        std::size_t glyph_index);
+// False for the excluded name itself; otherwise whether the candidate's first word (up to
+// its first space) is `word`, byte for byte.
+bool same_first_word(std::string_view excluded, std::string_view word, std::string_view candidate);
+// Whether the candidate master's layer of the glyph matches `reference` on the listed
+// contours (same contour count; per listed contour the same node count and closed flag).
+// Never the current master.
+bool compatible_master(std::string_view current_master, const model::Font& font, std::size_t glyph_index,
+                       const model::Layer& reference, const std::vector<std::size_t>& contours,
+                       std::string_view candidate);
+// A design-space location as the preview keeps it: (axis name, value) pairs.
+using AxisLocation = std::vector<std::pair<std::string, float>>;
+// A copy where the first pair named `axis` takes `value`; unchanged when none is.
+AxisLocation location_with(const AxisLocation& location, std::string_view axis, float value);
+// A non-wrapping 11.5-point label in `colour`.
+ui::common::Response small_label(theme::Rgba colour, std::string_view text);
+// The size in points at which one texture pixel covers `scale` physical pixels, with
+// `pixels_per_point` physical pixels to a point (1 when it is not a positive number).
+std::pair<float, float> image_points(std::uint32_t width, std::uint32_t height, std::uint32_t scale,
+                                     float pixels_per_point);
+// Draws the texture at that size from a top-left corner on the physical pixel grid, tinted.
+ui::common::Response image_at_width(ImTextureID texture, std::uint32_t width, std::uint32_t height,
+                                    std::uint32_t scale, theme::Rgba tint);
+
 // ---------------------------------------------------------------------------------
 // The right dock and the command console
 // ---------------------------------------------------------------------------------
@@ -458,8 +489,37 @@ public:
     };
     std::optional<MeasureTask> measure_task;
     bool fontview_repaint = false;  // the view wants another frame (meshes or measures pending)
+    // --- glyph-set commands (glyphset.cpp): each one whole-font undo step, kept only when
+    // the font changed ---
     // Removes the glyphs selected in the overview, in one undo step.
     void delete_glyphs();
+    // Adds those of the named usual ligatures the font lacks, letters side by side.
+    void add_usual_ligatures(const std::vector<std::string>& names);
+    // Copies each named glyph as name.altN right after it.
+    void add_alternates(const std::vector<std::string>& names);
+    // `add_alternates` on the target glyphs whose names hold no full stop.
+    void create_alternates_for_targets();
+    // Adds the glyphs of these characters and composes them from base and marks.
+    void add_accented_letters(const std::vector<std::uint32_t>& characters);
+    // Builds composites from their recipes: the target glyphs, or every empty glyph.
+    void build_composites(bool all_empty);
+    // Copies each target glyph under name.N, without code points, right after it.
+    void duplicate_glyphs();
+    // Adds the named glyphs the font lacks (by their characters) as empty glyphs and shows
+    // the Marks category.
+    void add_charset_glyphs(const std::vector<std::string>& names);
+    // The overview cards' proposals for the active document, its master and the revision,
+    // computed again only when one of them changed.
+    const ui::fontview::GlyphSuggestions& suggestions();
+    struct SuggestionCache {
+        std::uint64_t document = 0;
+        std::string master;
+        std::uint64_t revision = 0;
+        ui::fontview::GlyphSuggestions value;
+    };
+    std::optional<SuggestionCache> suggestion_cache;
+    // The words after `language` in an interface script: coverage, or `add NAME`.
+    void language_command(const std::vector<std::string>& words);
     // The words after `font` in an interface script: list, sort, cols, set.
     void font_list_command(const std::vector<std::string>& words);
 

@@ -86,10 +86,13 @@ void App::push_undo(std::string label, Snapshot snapshot) {
 }
 
 void App::checkpoint_font(std::string label) {
+    // A step never holds a previewed drawing: the unfiltered one comes back first.
+    cancel_preview();
     push_undo(std::move(label), FontSnapshot{std::make_unique<model::Font>(doc().font)});
 }
 
 void App::checkpoint_layer(std::size_t glyph_index, std::string layer_id, std::string label) {
+    cancel_preview();
     const model::Font& font = doc().font;
     if (glyph_index >= font.glyphs.size()) return;
     const model::Glyph& glyph = font.glyphs[glyph_index];
@@ -314,6 +317,7 @@ std::unique_ptr<model::Font> FontEdit::before() const {
 }
 
 bool App::run_font_command(const CommandOperation& operation) {
+    cancel_preview();
     // The step is pending until the operation has changed something.
     std::string label = step_label();
     const std::size_t n = targets().size();
@@ -338,6 +342,7 @@ bool App::run_font_command(const CommandOperation& operation) {
 bool App::run_glyph_command(std::size_t glyph_index,
                             const std::function<std::expected<std::string, std::string>(model::Layer&)>& operation,
                             std::optional<std::string> given_label) {
+    cancel_preview();
     model::Font& font = doc().font;
     if (glyph_index >= font.glyphs.size()) {
         status = english ? "No glyph selected." : "Aucun glyphe choisi.";

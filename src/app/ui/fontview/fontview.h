@@ -107,6 +107,7 @@ struct State {
     bool measure_pending = false;
 
     std::optional<std::size_t> menu_glyph;  // the glyph whose context menu is open
+    bool suggestions_hidden = false;         // the cards are hidden for this font
 };
 
 // ---- Text helpers ----
@@ -200,6 +201,18 @@ std::vector<std::string> names_of(const model::Font& font, const std::vector<std
 
 // ---- Cell content ----
 
+// The eight colour marks a glyph can carry, by index: the same in both themes.
+struct MarkColour {
+    theme::Rgba colour;
+    std::string_view english;
+    std::string_view french;
+};
+inline constexpr MarkColour MARK_COLOURS[8] = {
+    {{0xF0, 0x6B, 0x6B, 255}, "Red", "Rouge"},     {{0xF5, 0x9E, 0x4A, 255}, "Orange", "Orange"},
+    {{0xE0, 0xA3, 0x3A, 255}, "Yellow", "Jaune"},  {{0x5D, 0xB0, 0x75, 255}, "Green", "Vert"},
+    {{0x4A, 0xC8, 0xDE, 255}, "Cyan", "Cyan"},     {{0x5A, 0x9B, 0xF6, 255}, "Blue", "Bleu"},
+    {{0xB0, 0x7A, 0xF0, 255}, "Purple", "Violet"}, {{0x8F, 0x8F, 0x8F, 255}, "Grey", "Gris"},
+};
 // The eight mark colours; an index above 7 is read modulo 8.
 theme::Rgba mark_colour(std::uint8_t mark);
 std::string_view mark_name(std::uint8_t mark, bool english);
@@ -293,6 +306,46 @@ std::string_view metric_label(ListColumn column, bool english);
 // range; the status message otherwise.
 std::expected<double, std::string> parse_metric(ListColumn column, std::string_view text, bool english);
 
+// ---- Suggestion cards ----
+
+// What the cards above the grid propose, for one master and font revision.
+struct GlyphSuggestions {
+    std::vector<std::uint32_t> composable;  // accented letters whose base and marks are drawn
+    std::size_t waiting = 0;                // accented letters waiting for a mark
+    std::vector<std::string> marks;         // the missing marks, most useful first
+    std::vector<std::string> alternates;    // doubled characters without an alternate
+    std::vector<std::string> ligatures;     // usual ligatures whose letters are drawn
+    bool any_drawn = false;                 // some glyph has a contour or component here
+};
+GlyphSuggestions compute_suggestions(const model::Font& font, std::string_view master_id);
+
+// The filters under which the cards show: none, Uppercase, Lowercase, ghosts and empty,
+// composites.
+bool filter_allows_suggestions(std::uint8_t kind, std::uint8_t arg);
+
+enum class SuggestionKind : std::uint8_t { Composable, Waiting, Alternates, Ligatures };
+struct SuggestionCard {
+    SuggestionKind kind{};
+    std::string title;
+    std::string subtitle;
+    std::vector<std::string> items;
+    std::string button;
+    std::string hover;
+};
+// The cards to show, in order: composable letters or the marks they wait for, alternates,
+// ligatures.
+std::vector<SuggestionCard> suggestion_cards(const GlyphSuggestions& suggestions, std::uint8_t filter_kind,
+                                             bool english);
+// The first 24 items joined by spaces, then " … +N" for the others.
+std::string card_items_line(const std::vector<std::string>& items);
+
+struct CardClicks {
+    bool action = false;
+    bool hide = false;
+};
+// Draws one card across the available width.
+CardClicks suggestion_card(const theme::Palette& palette, const SuggestionCard& card, bool english);
+
 // ---- Drawing ----
 
 // What the view is handed for one frame.
@@ -307,6 +360,8 @@ struct Context {
     const std::vector<std::string>* list_hidden = nullptr;
     draw::GlyphMeshCache* meshes = nullptr;
     bool add_glyphs_open = false;
+    // The cards' proposals; none when they are hidden for this font.
+    const GlyphSuggestions* suggestions = nullptr;
     bool hold_order = false;  // the sidebearing task runs: the list keeps the visible order
     Clock::time_point now{};
 };
@@ -332,11 +387,21 @@ struct Actions {
     bool clear_filter = false;
     bool show_add_glyphs = false;
     std::vector<std::pair<std::string, std::optional<std::uint32_t>>> add_entries;
+    std::optional<SuggestionKind> suggestion;  // a card's button
+    bool hide_suggestions = false;
     bool repaint = false;  // another frame is wanted (meshes or measures pending)
 };
 
 // Draws the view into the current window and applies the selection rules to `state`.
 Actions draw(const Context& context, State& state);
+
+// The glyph's context menu, drawn inside its popup: the commands on the glyph, a separator
+// and the mark row. A choice is posted in `slot` (key and glyph) and closes the popup.
+void glyph_context_menu(bool english, std::size_t glyph, std::optional<std::uint8_t> mark,
+                        const theme::Palette& palette, std::optional<MenuChoice>& slot);
+// The eight swatches ("m0" … "m7"), the current mark outlined, then "No label" ("mx").
+void mark_colour_row(std::optional<std::uint8_t> mark, const theme::Palette& palette, bool english, std::size_t glyph,
+                     std::optional<MenuChoice>& slot);
 
 // The overview's top bar, drawn in the options strip.
 struct TopBarActions {
