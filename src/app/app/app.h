@@ -474,6 +474,20 @@ public:
     std::optional<SuggestionCache> suggestion_cache;
     // The words after `language` in an interface script: coverage, or `add NAME`.
     void language_command(const std::vector<std::string>& words);
+
+    // --- backgrounds, metric keys, component alignment (keys_backgrounds.cpp) ---
+    // On the target glyphs' edited layers: 0 copies the drawing to the background, 1 swaps
+    // them, 2 clears the background.
+    void background_op(std::uint8_t mode);
+    // Fits the background image (or the placed specimen piece) of the target glyphs onto
+    // their drawing.
+    void realign_backgrounds();
+    // Applies every metric key of the font. Loud: one undo step when a metric moved, and the
+    // count (or a hint when the font has no key) in the status line. Returns the count.
+    std::size_t update_metric_keys(bool loud);
+    // Sets the aligned flag of one component (or of all) of the glyph's current-master layer;
+    // returns how many changed.
+    std::size_t align_component(std::size_t glyph_index, std::optional<std::size_t> component, bool aligned);
     // The words after `font` in an interface script: list, sort, cols, set.
     void font_list_command(const std::vector<std::string>& words);
 

@@ -215,7 +215,7 @@ void App::touch() {
     // measure it again, the memo of automatic spacing sparing the unchanged glyphs), then
     // component alignment.
     if (doc().font.auto_features) features::regenerate(doc().font);
-    for (const auto& id : model::master_ids(doc().font.masters)) edit::apply_metric_keys(doc().font, id);
+    update_metric_keys(false);
     align::resolve_all(doc().font);
     if (services.environment->get("QUILLERY_PROFILE")) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
