@@ -156,6 +156,9 @@ bool step_history(App& app, std::vector<UndoEntry>& from, std::vector<UndoEntry>
 }  // namespace
 
 bool App::undo_step() {
+    // A field gesture's held step belongs to the state being left.
+    pending_field.reset();
+    undo_field = 0;
     bool applied = false;
     if (!step_history(*this, doc().undo, doc().redo, applied)) return false;
     if (!applied) {
@@ -166,6 +169,8 @@ bool App::undo_step() {
 }
 
 bool App::redo_step() {
+    pending_field.reset();
+    undo_field = 0;
     bool applied = false;
     if (!step_history(*this, doc().redo, doc().undo, applied)) return false;
     if (!applied) {
