@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -370,6 +371,25 @@ void App::apply_start_options(const std::vector<std::string>& args) {
         } else if (arg == "--console") {
             console.open = true;
             console.focus_input = true;
+        } else if (arg.starts_with("--text=")) {
+            ui::editview::EditView& edit_view = doc().edit_view;
+            edit_view.set_glyphs(ui::editview::glyph_names_for_text(arg.substr(7), doc().font));
+            ui::editview::shape_edit_text(edit_view, doc().font);
+        } else if (arg.starts_with("--sample=")) {
+            settings.sample = arg.substr(9);
+        } else if (arg == "--skeleton") {
+            settings.brush_skeleton = true;
+        } else if (arg.starts_with("--pressure=")) {
+            const std::string_view value = std::string_view(arg).substr(11);
+            settings.pressure = value == "fixed"   ? settings::Pressure::Fixed
+                                : value == "speed" ? settings::Pressure::Speed
+                                                   : settings::Pressure::Auto;
+        } else if (arg.starts_with("--size=")) {
+            // The whole value must read as a finite number; anything else gives the default.
+            const std::string value = arg.substr(7);
+            char* end = nullptr;
+            const float size = value.empty() ? NAN : std::strtof(value.c_str(), &end);
+            settings.preview_size = std::isfinite(size) && end && *end == '\0' ? size : 72.f;
         } else if (arg.starts_with("--charset=")) {
             glyphdata::add_charset(doc().font, glyphdata::charset(arg.substr(10)));
             doc().font.reindex();
