@@ -205,7 +205,8 @@ void editor_column(ScriptsState& state, Host& host, const theme::Palette& p, Win
     ImGui::PushFont(theme::font(theme::Family::Monospace, 11.5f));
     const float height = ImGui::GetTextLineHeight() * 16.f + ImGui::GetStyle().FramePadding.y * 2.f;
     if (state.focus_editor) {
-        ImGui::SetKeyboardFocusHere();
+        // A question of the script takes the keyboard instead.
+        if (!(state.run && state.run->pending_request)) ImGui::SetKeyboardFocusHere();
         state.focus_editor = false;
     }
     const ImVec2 at = ImGui::GetCursorScreenPos();
