@@ -3,7 +3,8 @@
 // to the next, rendering and buffer swap included, and apart from it the frame's build
 // (`App::update`). Idle on the demonstration font; idle in the Edit view on a glyph of
 // 1,000 nodes; zooming and panning every frame on Signika's glyph with the most nodes; the
-// font overview of Signika scrolled one row per frame, and its list sorted by name.
+// font overview of Signika scrolled one row per frame, and its list sorted by name; the
+// Scripts window while a script runs.
 // Needs a display: `make bench` runs it under xvfb-run when there is none.
 #include <algorithm>
 #include <chrono>
@@ -142,6 +143,21 @@ void BM_IdleFrame_EditDockHistory(benchmark::State& state) {
         [](app::App&, std::size_t) {});
 }
 BENCHMARK(BM_IdleFrame_EditDockHistory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Scripts window open over the demonstration font, the API help in its editor, while a
+// script that never ends runs on its worker: the spinner, the seconds and the polling of the
+// run every frame.
+void BM_ScriptsWindowWhileRunning(benchmark::State& state) {
+    run_frames(
+        state,
+        [](app::App& a) {
+            a.scripts.window_open = true;
+            a.scripts.editor_text = ui::scripts::api_help_text(true);
+            ui::scripts::run(a.scripts, a.scripts_host(), "while true do end", "Script", {}, std::nullopt);
+        },
+        [](app::App&, std::size_t) {});
+}
+BENCHMARK(BM_ScriptsWindowWhileRunning)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same glyph with one of its nodes dragged every frame: hit-test, move with snapping,
 // touch and redraw. The pointer is written before each frame as the script player writes

@@ -29,6 +29,7 @@
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/fontview/fontview.h"
+#include "app/ui/scripts/scripts.h"
 #include "core/batch/batch.h"
 #include "core/model/model.h"
 #include "core/svg/svg.h"
@@ -96,14 +97,17 @@ struct FileFilter {
 };
 
 // Native file and message dialogs. A chosen path, none when the user cancelled, or an
-// error when the dialog could not appear.
+// error when the dialog could not appear. File dialogs start in `start_folder` when one is
+// given.
 class Dialogs {
 public:
     enum class Answer { Save, DontSave, Cancel };
     virtual ~Dialogs() = default;
-    virtual std::expected<std::optional<std::string>, std::string> open_file(const std::vector<FileFilter>& filters) = 0;
+    virtual std::expected<std::optional<std::string>, std::string> open_file(const std::vector<FileFilter>& filters,
+                                                                          const std::string& start_folder = {}) = 0;
     virtual std::expected<std::optional<std::string>, std::string> save_file(const std::vector<FileFilter>& filters,
-                                                                          std::string_view proposed_name) = 0;
+                                                                          std::string_view proposed_name,
+                                                                          const std::string& start_folder = {}) = 0;
     virtual void error(std::string_view title, std::string_view text) = 0;
     // Save changes to the named document before it closes?
     virtual Answer confirm_unsaved(std::string_view document_name, bool english) = 0;
@@ -625,6 +629,13 @@ public:
     // transform reset. One undo step, kept only when something changed.
     void background_image_action(std::uint8_t mode);
 
+    // --- Lua scripts run from the interface: the run, its dialog and the Scripts window ---
+    ui::scripts::ScriptsState scripts;
+    // What a run reads of the application and how its result lands (app/app/scripts.cpp).
+    ui::scripts::Host& scripts_host();
+    // The interface-script command `script`: a path and its answers, "window" or "stop".
+    void scripts_command(const std::vector<std::string>& words, std::string_view line);
+
     Services services;
 
     // --- documents ---
@@ -794,6 +805,7 @@ public:
     void cancel_task();
 
 private:
+    std::unique_ptr<ui::scripts::Host> scripts_host_;
     explicit App(Services s);
     // Copies the active document's unsaved edits before another document becomes active.
     void leave_active();
@@ -937,6 +949,8 @@ void view_menu(app::App& app, MenuCtx& ctx);
 void snap_menu(app::App& app, MenuCtx& ctx, bool& changed);
 void interface_size_menu(app::App& app, MenuCtx& ctx);
 void help_menu(app::App& app, MenuCtx& ctx);
+// One plug-in's submenu, titled with its name: an entry per script, which runs it.
+void plugins_submenu(app::App& app, MenuCtx& ctx, const ui::scripts::Plugin& plugin);
 
 // Round coordinates: every node, anchor and the advance width to whole units, halves away
 // from zero.
@@ -1071,6 +1085,14 @@ void add_glyphs(app::App& app, const std::vector<glyphdata::RequestEntry>& entri
 void add_language(app::App& app, const glyphdata::langues::Language& language);
 
 }  // namespace quillery::ui::addglyphs
+
+namespace quillery::ui::scripts {
+
+// The body of the Scripts menu: the window, any Lua file, the scripts folder's files, the
+// plug-ins' submenus and the plugins folder, listed afresh each time.
+void menu_entries(app::App& app, menus::MenuCtx& ctx);
+
+}  // namespace quillery::ui::scripts
 
 namespace quillery::ui::welcome {
 

@@ -326,6 +326,7 @@ void App::frame_ui(platform::Frame& frame) {
 
     ui::svgimport::dialog(*this);
     console_window(*this);
+    if (ui::scripts::window(scripts, scripts_host(), p)) frame.request_repaint_after(ui::scripts::repaint_period);
     ui::addglyphs::show(*this);
     ui::editview::compare_window(doc().edit_view, doc().font, p, english);
 

@@ -257,6 +257,8 @@ void App::scenario_step(std::string_view line) {
         } else {
             dock_top_tab[slot] = unsigned_index(second).value_or(0);
         }
+    } else if (command == "script") {
+        scripts_command(words, line);
     } else if (command == "cmd") {
         console.open = true;
         run_console(rest_of(words));
