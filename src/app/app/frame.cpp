@@ -324,6 +324,7 @@ void App::frame_ui(platform::Frame& frame) {
     }
 
     ui::svgimport::dialog(*this);
+    ui::export_::window(*this, frame);
     console_window(*this);
     ui::addglyphs::show(*this);
     ui::editview::compare_window(doc().edit_view, doc().font, p, english);
