@@ -146,7 +146,7 @@ void colored_label(Rgba colour, std::string_view text) {
 }
 
 void wrapped_label(Family family, float size, Rgba colour, std::string_view text) {
-    label(theme::font(family, size), size, colour.u32(), text, Role::Label, 0.f, wrap_width_here());
+    label(theme::font(family, size), size, colour.u32(), text, Role::Label, std::round(size * 1.3f), wrap_width_here());
 }
 
 void styled_label(const StyledText& text) {

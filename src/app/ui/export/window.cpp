@@ -159,7 +159,7 @@ void run_row(const WindowContent& c, const theme::Palette& p, bool en, WindowAct
         gap(6.f);
         // As high as its lines, at most 160 points; it follows the newest line while the
         // user has not scrolled up.
-        const float line_h = 10.5f + ImGui::GetStyle().ItemSpacing.y;
+        const float line_h = 14.f + ImGui::GetStyle().ItemSpacing.y;
         const float h = std::min(160.f, static_cast<float>(c.log.size()) * line_h + 4.f);
         ImGui::BeginChild("##export-log", ImVec2(0.f, h), false);
         const bool at_end = ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1.f;
@@ -176,7 +176,8 @@ WindowActions draw_window(const WindowContent& content, ExportOptions& options, 
     WindowActions actions;
     bool open = true;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    // Hung from near the top: the window grows downwards as the log fills.
+    ImGui::SetNextWindowPos(ImVec2(viewport->GetCenter().x, viewport->Pos.y + 60.f), ImGuiCond_Appearing, ImVec2(0.5f, 0.f));
     ImGui::SetNextWindowSize(ImVec2(460.f, 0.f), ImGuiCond_Always);
     const std::string title = std::string(english ? "Export" : "Exporter") + "###export-window";
     if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings)) {
