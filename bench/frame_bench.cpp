@@ -272,4 +272,45 @@ BENCHMARK(BM_OverviewGridScrolled_Signika)->Iterations(1)->UseManualTime()->Unit
 void BM_OverviewListByName_Signika(benchmark::State& state) { overview_frames(state, true); }
 BENCHMARK(BM_OverviewListByName_Signika)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The Export window open over Mulish's designspace: the produced-files list and the notices
+// (open contours, same-name masters, glyphs that cannot be interpolated) are made again every
+// frame. Idle, and while a run goes on (a run of the three masters' TrueType files, started
+// again whenever one ends).
+void export_frames(benchmark::State& state, bool running) {
+    auto font = app::load_font_file(std::string(QUILLERY_CORPUS_DIR) + "/mulish/ufo/Mulish.designspace");
+    if (!font) {
+        state.SkipWithError("no Mulish in the corpus");
+        return;
+    }
+    char out[] = "/tmp/quillery-bench-export-XXXXXX";
+    if (::mkdtemp(out) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::size_t runs = 0;
+    run_frames(
+        state,
+        [&](app::App& a) {
+            a.install_font(std::move(*font), std::nullopt);
+            a.show_welcome = false;
+            a.export_open = true;
+        },
+        [&](app::App& a, std::size_t) {
+            if (!running || a.export_run || !a.export_prepared) return;
+            a.export_options.folder = out;
+            a.export_options.variable = a.export_options.static_instances = false;
+            a.export_options.static_masters = true;
+            a.export_options.outlines = 0;
+            ui::export_::begin_export(a);
+            ++runs;
+        });
+    if (running) state.counters["runs"] = static_cast<double>(runs);
+    std::error_code ec;
+    std::filesystem::remove_all(out, ec);
+}
+void BM_ExportWindowIdle_Mulish(benchmark::State& state) { export_frames(state, false); }
+BENCHMARK(BM_ExportWindowIdle_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_ExportWindowRunning_Mulish(benchmark::State& state) { export_frames(state, true); }
+BENCHMARK(BM_ExportWindowRunning_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace

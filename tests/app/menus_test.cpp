@@ -76,7 +76,7 @@ const std::string recent_path = "/tmp/menus › recent.quillery";
 const std::vector<Row> english_golden = {
     {"File", "New font", "Ctrl+N"}, {"File", "Open…", "Ctrl+O"}, {"File|Recent files", "/tmp/menus › recent.quillery"},
     {"File", "Close the font", "Ctrl+W"}, {"File", "Save", "Ctrl+S"}, {"File", "Save as…", "Ctrl+Shift+S"},
-    {"File", "Export as .glyphs…"},
+    {"File", "Export as .glyphs…"}, {"File", "Export…", "Ctrl+E"},
     {"Edit", "Undo", "Ctrl+Z"}, {"Edit", "Redo", "Ctrl+Shift+Z"},
     {"Edit|Align nodes", "Left"}, {"Edit|Align nodes", "Center horizontally"}, {"Edit|Align nodes", "Right"},
     {"Edit|Align nodes", "Top"}, {"Edit|Align nodes", "Center vertically"}, {"Edit|Align nodes", "Bottom"},
@@ -126,6 +126,7 @@ const std::vector<Row> french_golden = {
     {"Fichier|Fichiers récents", "/tmp/menus › recent.quillery"},
     {"Fichier", "Fermer la fonte", "Ctrl+W"}, {"Fichier", "Enregistrer", "Ctrl+S"},
     {"Fichier", "Enregistrer sous…", "Ctrl+Shift+S"}, {"Fichier", "Exporter en .glyphs…"},
+    {"Fichier", "Exporter…", "Ctrl+E"},
     {"Édition", "Annuler", "Ctrl+Z"}, {"Édition", "Rétablir", "Ctrl+Shift+Z"},
     {"Édition|Aligner les nœuds", "À gauche"}, {"Édition|Aligner les nœuds", "Centrer en largeur"},
     {"Édition|Aligner les nœuds", "À droite"}, {"Édition|Aligner les nœuds", "En haut"},

@@ -28,6 +28,7 @@
 #include "app/ui/addglyphs/addglyphs.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
+#include "app/ui/export/export.h"
 #include "app/ui/fontview/fontview.h"
 #include "app/ui/scripts/scripts.h"
 #include "core/batch/batch.h"
@@ -114,6 +115,10 @@ public:
     // Whether `confirm_unsaved` can show a question at all; when it cannot, the window asks
     // in a window of its own.
     virtual bool can_ask() const { return true; }
+    // A folder; none when the user cancelled, an error when no folder picker can appear.
+    virtual std::expected<std::optional<std::string>, std::string> choose_folder() {
+        return std::unexpected(std::string("no dialog"));
+    }
 };
 
 // zenity when it is installed; otherwise dialogs that report that they cannot appear
@@ -501,6 +506,18 @@ public:
     std::optional<svg::ParsedSvg> svg_paste;
     std::string svg_paste_source;
     bool svg_paste_open = false;
+
+    // --- the export window and its run (app/app/export.cpp) ---
+    ui::export_::ExportOptions export_options;
+    bool export_open = false;      // the window is shown
+    bool export_prepared = false;  // this opening's defaults are applied
+    bool export_echo = false;      // log lines also go to standard error (automation)
+    std::optional<ui::export_::ExportRequest> export_request;  // carried out by the next frame
+    std::vector<std::string> export_log;                       // the lines of the last run
+    std::optional<ui::export_::ExportRun> export_run;          // none while no run goes on
+    // The threads of the runs started so far that have not been reaped; dropping one cancels
+    // its run and waits for it, so none outlives the application.
+    std::vector<ui::export_::ExportWorker> export_workers;
     bool english = true;
     settings::Settings settings;
     float ui_zoom = 1.0f;
@@ -1045,6 +1062,28 @@ struct ClipboardText {
 ClipboardText read_clipboard(const std::function<std::optional<std::string>()>& plain);
 
 }  // namespace quillery::ui::svgimport
+
+// ---------------------------------------------------------------------------------
+// The export window (its options and run: app/ui/export)
+// ---------------------------------------------------------------------------------
+
+namespace quillery::ui::export_ {
+
+// The window's per-frame step: while closed it only forgets the opening's preparation; while
+// open it prepares the opening, carries out an automation request, takes the run's messages
+// and draws the window.
+void window(app::App& app, platform::Frame& frame);
+// The part of that step that needs no window: preparation, request and messages.
+void frame_step(app::App& app);
+// Starts a run on the active font with the window's options.
+void begin_export(app::App& app);
+// The words after "export" on an automation line: opens the window and leaves the request
+// that the next frame carries out.
+void scenario_export(app::App& app, const std::vector<std::string>& words);
+// The program ends: a running export is cancelled and its thread awaited.
+void stop_runs(app::App& app);
+
+}  // namespace quillery::ui::export_
 
 // ---------------------------------------------------------------------------------
 // The font overview's commands (the view itself: app/ui/fontview)

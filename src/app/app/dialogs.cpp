@@ -87,6 +87,10 @@ public:
         return chosen(run(zenity, args));
     }
 
+    std::expected<std::optional<std::string>, std::string> choose_folder() override {
+        return chosen(run(zenity, {"--file-selection", "--directory"}));
+    }
+
     void error(std::string_view title, std::string_view text) override {
         run(zenity, {"--error", "--no-markup", fmt::format("--title={}", title), fmt::format("--text={}", text)});
     }

@@ -325,6 +325,7 @@ void App::frame_ui(platform::Frame& frame) {
     }
 
     ui::svgimport::dialog(*this);
+    ui::export_::window(*this, frame);
     console_window(*this);
     if (ui::scripts::window(scripts, scripts_host(), p)) frame.request_repaint_after(ui::scripts::repaint_period);
     ui::addglyphs::show(*this);

@@ -51,6 +51,7 @@ void file_menu(app::App& app, MenuCtx& ctx) {
     if (menu_item(ctx, tr(app, "Save as…", "Enregistrer sous…"), "Ctrl+Shift+S")) app.save_as();
     separator(ctx);
     if (menu_item(ctx, tr(app, "Export as .glyphs…", "Exporter en .glyphs…"))) app.export_glyphs_file();
+    if (menu_item(ctx, tr(app, "Export…", "Exporter…"), "Ctrl+E")) app.export_open = true;
 }
 
 // ---- Edit ----

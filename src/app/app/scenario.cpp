@@ -84,6 +84,8 @@ void App::scenario_step(std::string_view line) {
 
     if (command == "view") {
         doc().view = view_named(second);
+    } else if (command == "export") {
+        ui::export_::scenario_export(*this, std::vector<std::string>(words.begin() + 1, words.end()));
     } else if (command == "svg") {
         ui::svgimport::scenario_svg(*this, std::vector<std::string>(words.begin() + 1, words.end()));
     } else if (command == "text") {
