@@ -29,6 +29,7 @@
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/export/export.h"
+#include "app/ui/filters/filters.h"
 #include "app/ui/fontview/fontview.h"
 #include "app/ui/scripts/scripts.h"
 #include "core/batch/batch.h"
@@ -251,11 +252,55 @@ struct AutomationResult {
     model::Font font;
     bool failed = false;
     std::string message;
+    bool unchanged = false;  // the job changed nothing: no step, "nothing changed"
 };
 struct CurrentTask {
     tache::Tache<AutomationResult> tache;
     std::string undo_label;
 };
+
+// ---- The path filters (filters.cpp) ----
+
+// One filter with `params` on one layer, in place. `selection` is the editor's node
+// selection for the glyph shown in the editor, none for the other targets; `upm` is the
+// font's units per em (1 when 0). Kinds without an operation in this build (redraw,
+// trace) change nothing; a kind above 9 rounds corners.
+void apply_filter(ui::filters::FilterKind kind, const ui::filters::Params& params, model::Layer& layer,
+                  const std::optional<std::set<std::pair<std::size_t, std::size_t>>>& selection, double upm);
+// Whether this build has the filter's operation.
+bool filter_available(ui::filters::FilterKind kind);
+// Apply goes through the background task from this many target glyphs on.
+inline constexpr std::size_t filter_task_threshold = 150;
+
+// ---- Small steps and pieces shared by commands and panels (shell_helpers.cpp) ----
+
+// The glyph's layer for the master (exact key) as (index, copy); none when it has none.
+// The index must name a glyph of the font.
+std::optional<std::pair<std::size_t, model::Layer>> current_master_layer(const model::Font& font,
+                                                                        std::string_view master_id,
+                                                                        std::size_t glyph_index);
+// False for the excluded name itself; otherwise whether the candidate's first word (up to
+// its first space) is `word`, byte for byte.
+bool same_first_word(std::string_view excluded, std::string_view word, std::string_view candidate);
+// Whether the candidate master's layer of the glyph matches `reference` on the listed
+// contours (same contour count; per listed contour the same node count and closed flag).
+// Never the current master.
+bool compatible_master(std::string_view current_master, const model::Font& font, std::size_t glyph_index,
+                       const model::Layer& reference, const std::vector<std::size_t>& contours,
+                       std::string_view candidate);
+// A design-space location as the preview keeps it: (axis name, value) pairs.
+using AxisLocation = std::vector<std::pair<std::string, float>>;
+// A copy where the first pair named `axis` takes `value`; unchanged when none is.
+AxisLocation location_with(const AxisLocation& location, std::string_view axis, float value);
+// A non-wrapping 11.5-point label in `colour`.
+ui::common::Response small_label(theme::Rgba colour, std::string_view text);
+// The size in points at which one texture pixel covers `scale` physical pixels, with
+// `pixels_per_point` physical pixels to a point (1 when it is not a positive number).
+std::pair<float, float> image_points(std::uint32_t width, std::uint32_t height, std::uint32_t scale,
+                                     float pixels_per_point);
+// Draws the texture at that size from a top-left corner on the physical pixel grid, tinted.
+ui::common::Response image_at_width(ImTextureID texture, std::uint32_t width, std::uint32_t height,
+                                    std::uint32_t scale, theme::Rgba tint);
 
 // ---------------------------------------------------------------------------------
 // The right dock and the command console
@@ -569,6 +614,39 @@ public:
     // The Help menu's Welcome screen and File's Export as .glyphs.
     void welcome_screen();
     void export_glyphs_file();
+
+    // --- the filter dialog and its live preview (filters.cpp) ---
+    ui::filters::FilterKind pending_filter = ui::filters::FilterKind::None;  // the open dialog
+    ui::filters::Params filter_params;
+    bool live_preview = true;
+    // The glyph layer as it was before the live preview put the filtered one in its place,
+    // found again by document, glyph name and layer id (never by position).
+    struct FilterPreview {
+        model::Layer layer;
+        std::uint64_t document = 0;
+        std::string glyph;
+        std::string layer_id;
+        std::set<std::pair<std::size_t, std::size_t>> selection;
+        bool modified = false;
+    };
+    std::optional<FilterPreview> preview;
+    std::string preview_key;  // the preview last computed; empty forces a fresh one
+    // Puts the unfiltered layer, the node selection and the modified flag back; the key is
+    // emptied. Everything that reads or replaces the font for good calls it first.
+    void cancel_preview();
+    // What the Filters menu, the script line and `--filter=` do: the dialog of `kind` opens
+    // (or restarts its preview from the unfiltered drawing).
+    void open_filter(ui::filters::FilterKind kind);
+    // The dialog's window, once per frame while a filter is pending.
+    void filter_dialog();
+    // The dialog's work in a frame once drawn: the live preview while `answer` is none,
+    // Apply (true) or Cancel (false).
+    void filter_step(std::optional<bool> answer);
+    // Apply: the filter on the edited layer of every target glyph, as one undo step (the
+    // background task above `filter_task_threshold` targets).
+    void apply_pending_filter();
+    // The `filter` line of interface scripts: the words after "filter".
+    void filter_command(const std::vector<std::string>& words);
 
     // --- the window ---
     theme::Palette palette = theme::palette(false);

@@ -326,6 +326,7 @@ void App::frame_ui(platform::Frame& frame) {
 
     ui::svgimport::dialog(*this);
     ui::export_::window(*this, frame);
+    filter_dialog();
     console_window(*this);
     if (ui::scripts::window(scripts, scripts_host(), p)) frame.request_repaint_after(ui::scripts::repaint_period);
     ui::addglyphs::show(*this);
@@ -392,6 +393,13 @@ void App::apply_start_options(const std::vector<std::string>& args) {
             char* end = nullptr;
             const float size = value.empty() ? NAN : std::strtof(value.c_str(), &end);
             settings.preview_size = std::isfinite(size) && end && *end == '\0' ? size : 72.f;
+        } else if (arg.starts_with("--filter=")) {
+            // "name" or "name:number"; a number that does not read counts as absent.
+            const std::string value = arg.substr(9);
+            const auto colon = value.find(':');
+            std::vector<std::string> words{value.substr(0, colon)};
+            if (colon != std::string::npos) words.push_back(value.substr(colon + 1));
+            filter_command(words);
         } else if (arg.starts_with("--charset=")) {
             glyphdata::add_charset(doc().font, glyphdata::charset(arg.substr(10)));
             doc().font.reindex();

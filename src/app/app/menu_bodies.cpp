@@ -261,7 +261,22 @@ void path_menu(app::App& app, MenuCtx& ctx) {
 // ---- Filters, Automations ----
 
 void filters_menu(app::App& app, MenuCtx& ctx) {
-    // The ten filter dialogs join with the filter window.
+    static constexpr std::pair<const char*, const char*> entries[ui::filters::filter_kind_count] = {
+        {"Round corners…", "Arrondir les coins…"},
+        {"Offset curve…", "Décaler le contour…"},
+        {"Fit curve…", "Ajuster les courbes…"},
+        {"Simplify path…", "Simplifier le tracé…"},
+        {"Redraw scan…", "Redessiner le scan…"},
+        {"Transform…", "Transformer…"},
+        {"Interpolate with background…", "Interpoler avec l’arrière-plan…"},
+        {"Trace the background image…", "Vectoriser l’image de fond…"},
+        {"Warp…", "Déformer…"},
+        {"Envelope…", "Enveloppe…"},
+    };
+    for (std::uint8_t k = 0; k < ui::filters::filter_kind_count; ++k) {
+        if (menu_item(ctx, tr(app, entries[k].first, entries[k].second))) app.open_filter(ui::filters::kind_from_byte(k));
+    }
+    separator(ctx);
     if (menu_item(ctx, tr(app, "Add 45° tangent nodes", "Ajouter les nœuds tangents à 45°"))) app.add_tangent_nodes_command();
 }
 

@@ -130,6 +130,8 @@ void App::scenario_step(std::string_view line) {
         if (services.environment->get("QUILLERY_SECOURS_DIR")) {
             throw std::runtime_error("erreur interne volontaire (essai du garde-fou)");
         }
+    } else if (command == "filter") {
+        filter_command(std::vector<std::string>(words.begin() + 1, words.end()));
     } else if (command == "font") {
         font_list_command(std::vector<std::string>(words.begin() + 1, words.end()));
     } else if (command == "language") {
