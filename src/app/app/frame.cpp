@@ -326,6 +326,7 @@ void App::frame_ui(platform::Frame& frame) {
     ui::svgimport::dialog(*this);
     console_window(*this);
     ui::addglyphs::show(*this);
+    ui::filters::window(*this);
     ui::editview::compare_window(doc().edit_view, doc().font, p, english);
 
     if (unsaved_question && unsaved_question_window(*this)) frame.close();
