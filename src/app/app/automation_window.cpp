@@ -74,7 +74,9 @@ void window(app::App& app) {
     if (!form.open()) return;
     bool open = true;
     AutomationBodyReply reply;
-    ImGui::SetNextWindowSize(ImVec2(360.f, 0.f), ImGuiCond_FirstUseEver);
+    // 360 points wide; the height follows the fields of the kind shown, so Apply stays in view
+    // when the kind changes.
+    ImGui::SetNextWindowSize(ImVec2(360.f, 0.f), ImGuiCond_Always);
     // One identity for every kind, so the window stays where it was left.
     const std::string title = fmt::format("{}###automation-window", automation_title(form.kind, app.english));
     if (ImGui::Begin(title.c_str(), &open)) {
