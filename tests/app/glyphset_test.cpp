@@ -114,8 +114,12 @@ TEST(GlyphSet, AlternatesAndLigaturesWithTheirStatus) {
         EXPECT_EQ(b.app.status, c.ligature_status);
         EXPECT_EQ(b.steps(), 1u);
 
+        // The overview's selection stays on the glyphs the user chose, though they moved on.
+        b.select({"f"});
         b.app.add_alternates({"a"});
         b.app.add_alternates({"a", "nosuchglyph"});
+        ASSERT_EQ(b.app.doc().fontview_state.grid_selection.size(), 1u);
+        EXPECT_EQ(b.app.doc().font.glyphs[*b.app.doc().fontview_state.grid_selection.begin()].name, "f");
         EXPECT_EQ(b.app.status, c.alternate_status);
         const auto names = order(b.app.doc().font);
         const auto at = [&](const char* n) { return std::ranges::find(names, n) - names.begin(); };

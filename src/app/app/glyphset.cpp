@@ -33,6 +33,41 @@ bool has_contour(const model::Glyph& glyph) {
     return std::ranges::any_of(glyph.layers, [](const auto& entry) { return !entry.second.contours.empty(); });
 }
 
+// The overview holds glyph indices (selection, anchor, cursor); a command that inserts
+// glyphs in the middle of the list moves them. This puts them back on the same glyphs.
+class OverviewByName {
+public:
+    explicit OverviewByName(App& app) : app_(app) {
+        const model::Font& font = app.doc().font;
+        const ui::fontview::State& s = app.doc().fontview_state;
+        for (std::size_t i : s.grid_selection)
+            if (i < font.glyphs.size()) selection_.push_back(font.glyphs[i].name);
+        anchor_ = name_at(font, s.selection_anchor);
+        focused_ = name_at(font, s.focused_glyph);
+    }
+    ~OverviewByName() {
+        const model::Font& font = app_.doc().font;
+        ui::fontview::State& s = app_.doc().fontview_state;
+        s.grid_selection.clear();
+        for (const std::string& name : selection_)
+            if (auto i = font.glyph_index(name)) s.grid_selection.insert(*i);
+        s.selection_anchor = anchor_ ? font.glyph_index(*anchor_) : std::nullopt;
+        s.focused_glyph = focused_ ? font.glyph_index(*focused_) : std::nullopt;
+    }
+    OverviewByName(const OverviewByName&) = delete;
+    OverviewByName& operator=(const OverviewByName&) = delete;
+
+private:
+    static std::optional<std::string> name_at(const model::Font& font, std::optional<std::size_t> i) {
+        if (!i || *i >= font.glyphs.size()) return std::nullopt;
+        return font.glyphs[*i].name;
+    }
+    App& app_;
+    std::vector<std::string> selection_;
+    std::optional<std::string> anchor_;
+    std::optional<std::string> focused_;
+};
+
 }  // namespace
 
 void App::delete_glyphs() {
@@ -70,6 +105,7 @@ void App::add_usual_ligatures(const std::vector<std::string>& names) {
 void App::add_alternates(const std::vector<std::string>& names) {
     if (names.empty()) return;
     std::vector<std::string> created;
+    const OverviewByName keep(*this);
     run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         created = glyphdata::add_alternates(edit.whole(), names);
         edit.whole().reindex();
