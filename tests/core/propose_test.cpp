@@ -1,6 +1,10 @@
 // Stems, reference fonts and ghost proposals.
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -254,6 +258,69 @@ TEST(Ghosts, MulishSiblingsAgreeWithTheDesigner) {
     }
     RecordProperty("agreement", scores);
     std::cout << "ghost agreement (intersection over union): " << scores << "\n";
+}
+
+}  // namespace
+}  // namespace quillery
+
+namespace quillery {
+namespace {
+
+// The ink run of "l" at half the x-height, rasterised by FreeType at one pixel per unit.
+std::optional<int> raster_stem(const std::filesystem::path& ttf, double x_height) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return std::nullopt;
+    std::optional<int> out;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, ttf.c_str(), 0, &face) == 0) {
+        if (FT_Set_Pixel_Sizes(face, 0, face->units_per_EM) == 0 &&
+            FT_Load_Char(face, 'l', FT_LOAD_RENDER | FT_LOAD_NO_HINTING) == 0) {
+            const FT_Bitmap& bm = face->glyph->bitmap;
+            const int row = face->glyph->bitmap_top - static_cast<int>(std::lround(x_height / 2));
+            if (row >= 0 && row < static_cast<int>(bm.rows)) {
+                const unsigned char* line = bm.buffer + row * bm.pitch;
+                int start = -1, end = -1;
+                for (int x = 0; x < static_cast<int>(bm.width); ++x) {
+                    if (line[x] >= 128 && start < 0) start = x;
+                    if (line[x] >= 128 && start >= 0) end = x;
+                    if (line[x] < 128 && start >= 0) break;
+                }
+                if (start >= 0) out = end - start + 1;
+            }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return out;
+}
+
+// Each Mulish master's stem against an independent measure: fontmake's static master rasterised.
+TEST(Stems, MulishMastersAgainstFontmakeRasters) {
+    const auto dir = test::corpus_dir() / "mulish/ufo";
+    if (!std::filesystem::exists(dir) || !std::filesystem::exists("/usr/bin/fontmake")) {
+        GTEST_SKIP() << "corpus or fontmake missing";
+    }
+    auto font = open::open_font(dir / "Mulish.designspace");
+    ASSERT_TRUE(font) << font.error();
+    test::TempDir tmp;
+    for (const auto& m : font->masters) {
+        const auto ttf = tmp / (m.name + ".ttf");
+        const auto made = test::run_program({"/usr/bin/fontmake", "-u", (dir / ("Mulish-" + m.name + ".ufo")).string(),
+                                             "-o", "ttf", "--output-path", ttf.string()});
+        ASSERT_EQ(made.status, 0) << made.err;
+        const auto raster = raster_stem(ttf, m.x_height);
+        ASSERT_TRUE(raster) << m.name;
+        const auto stem = propose::stem_width(*font, m.id);
+        ASSERT_TRUE(stem) << m.name;
+        std::cout << m.name << ": stem " << *stem << ", raster of l " << *raster << "\n";
+        if (*raster < 0.4 * m.x_height) {
+            EXPECT_NEAR(*stem, *raster, 1.0) << m.name;
+        } else {
+            // An "l" (and an "i") as wide as 0.4 x-height is refused by the table's limit (Black's
+            // 208 against 204): the stem is then that of "I".
+            EXPECT_EQ(stem, propose::stem_at(font->glyph_path("I", m.id), 0.5 * m.cap_height)) << m.name;
+        }
+    }
 }
 
 }  // namespace
