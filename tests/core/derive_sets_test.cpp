@@ -1,10 +1,12 @@
 // Small caps, small forms and tabular figures: names, factors, shifts, widths and skips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
 #include "core/derive/derive.h"
+#include "core/ink/ink.h"
 #include "core/interp/interp.h"
 #include "core/open/open.h"
 #include "core/progress/progress.h"
@@ -191,12 +193,23 @@ TEST_P(DerivedSetsCorpus, CountsAndCompatibility) {
         figures += font->glyph(f) ? 1 : 0;
     }
     ASSERT_EQ(figures, 10u);
+    // What the Parts predict: one glyph per figure and kind (or tabular copy) not there yet, and
+    // the fraction slash when it is missing.
+    std::size_t predicted_forms = font->glyph("fraction") ? 0 : 1, predicted_tabular = 0;
+    for (const char* f : {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"}) {
+        for (const char* suffix : {".sups", ".subs", ".numr", ".dnom"}) {
+            predicted_forms += font->glyph(std::string(f) + suffix) ? 0 : 1;
+        }
+        predicted_tabular += font->glyph(std::string(f) + ".tf") ? 0 : 1;
+    }
     const std::size_t before = font->glyphs.size();
     const std::size_t caps = automate::small_caps_p(*font, {0, true}, progress::none());
     EXPECT_GE(caps, capitals);
     const std::uint8_t kinds[] = {0, 1, 2, 3};
     const std::size_t forms = automate::small_forms_p(*font, kinds, {0.6, true}, progress::none());
     const std::size_t tabular = automate::tabular_figures_p(*font, progress::none());
+    EXPECT_EQ(forms, predicted_forms);
+    EXPECT_EQ(tabular, predicted_tabular);
     EXPECT_EQ(font->glyphs.size(), before + caps + forms + tabular);
     for (std::size_t i = before; i < font->glyphs.size(); ++i) {
         const auto& g = font->glyphs[i];
@@ -215,6 +228,39 @@ TEST_P(DerivedSetsCorpus, CountsAndCompatibility) {
 
 INSTANTIATE_TEST_SUITE_P(Fonts, DerivedSetsCorpus,
                          ::testing::Values("mulish/ufo/Mulish.designspace", "signika/Signika.glyphs"));
+
+}  // namespace
+}  // namespace quillery
+
+namespace quillery {
+namespace {
+
+// Signika's derived small caps against the designer's own: the median agreement of the ink
+// (intersection over union, each drawing moved onto the other) over every master.
+TEST(SmallCaps, SignikaAgainstTheDesignersSmallCaps) {
+    const auto path = test::corpus_dir() / "signika/Signika.glyphs";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus missing";
+    auto font = open::open_font(path);
+    ASSERT_TRUE(font) << font.error();
+    automate::small_caps_p(*font, {0, true}, progress::none());
+    std::vector<double> scores;
+    for (const auto& g : font->glyphs) {
+        if (!g.name.ends_with(".sc")) continue;
+        const std::string designer = g.name.substr(0, g.name.size() - 3) + ".smcp";
+        if (!font->glyph(designer)) continue;
+        for (const auto& m : font->masters) {
+            auto cmp = ink::compare(font->glyph_path(g.name, m.id), font->glyph_path(designer, m.id));
+            if (cmp) scores.push_back(cmp->score);
+        }
+    }
+    ASSERT_GT(scores.size(), 100u);
+    std::sort(scores.begin(), scores.end());
+    const double median = scores[scores.size() / 2];
+    std::cout << "Signika small caps against the designer's: median " << median << " over " << scores.size()
+              << " drawings\n";
+    RecordProperty("median", std::to_string(median));
+    EXPECT_GT(median, 0.6);
+}
 
 }  // namespace
 }  // namespace quillery
