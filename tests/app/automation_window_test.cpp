@@ -193,6 +193,7 @@ TEST(AutomationWindow, ApplyStartsOneTaskOrSetsTheKeysAtOnce) {
     ui::filters::apply(app);
     ASSERT_TRUE(app.background.task);
     EXPECT_EQ(app.background.task->tache.label, "Bolder or lighter master");
+    EXPECT_EQ(app.status, "Bolder or lighter master: computing…");
     const bool running = static_cast<bool>(app.background.task);
     ui::filters::apply(app);
     if (running && app.background.task) {
