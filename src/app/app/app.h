@@ -569,6 +569,8 @@ public:
 
     Automation automation;
     Background background;
+    // The automation window's settings, kept for the run (its `kind` says whether it is open).
+    ui::filters::AutomationForm automation_form;
 
     // The question about unsaved changes asked in the window itself when no system dialog
     // can appear: for the close of the window (a walk over every modified document, in list
@@ -1234,3 +1236,19 @@ void field_edited(app::App& app);
 void end_field(app::App& app, const ui::common::Response& field);
 
 }  // namespace quillery::ui::side
+
+// ---------------------------------------------------------------------------------
+// The automation window (its form and job: app/ui/filters)
+// ---------------------------------------------------------------------------------
+
+namespace quillery::ui::filters {
+
+// Presets the form for `kind` and opens the window on it (or switches it to that kind).
+void open(app::App& app, AutomationKind kind);
+// Apply: the "=auto" keys at once for kept-up-to-date spacing, else the automation as the
+// current task on a copy of the font (refused while another computation runs).
+void apply(app::App& app);
+// The window, once per frame while it is open, and what its body asked.
+void window(app::App& app);
+
+}  // namespace quillery::ui::filters

@@ -330,6 +330,7 @@ void App::frame_ui(platform::Frame& frame) {
     console_window(*this);
     if (ui::scripts::window(scripts, scripts_host(), p)) frame.request_repaint_after(ui::scripts::repaint_period);
     ui::addglyphs::show(*this);
+    ui::filters::window(*this);
     ui::editview::compare_window(doc().edit_view, doc().font, p, english);
 
     if (unsaved_question && unsaved_question_window(*this)) frame.close();

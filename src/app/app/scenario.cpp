@@ -101,6 +101,8 @@ void App::scenario_step(std::string_view line) {
         automation.a11y_survey = 1;
     } else if (command == "open") {
         open_now(rest_of(words));
+    } else if (command == "auto") {
+        ui::filters::open(*this, ui::filters::automation_kind_named(second));
     } else if (command == "savefont") {
         const std::string file = rest_of(words);
         const bool ok = save_to_path(file);
