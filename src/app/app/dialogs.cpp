@@ -81,6 +81,10 @@ public:
         return chosen(run(zenity, args));
     }
 
+    std::expected<std::optional<std::string>, std::string> pick_folder(std::string_view title) override {
+        return chosen(run(zenity, {"--file-selection", "--directory", fmt::format("--title={}", title)}));
+    }
+
     void error(std::string_view title, std::string_view text) override {
         run(zenity, {"--error", "--no-markup", fmt::format("--title={}", title), fmt::format("--text={}", text)});
     }

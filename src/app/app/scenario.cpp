@@ -211,6 +211,13 @@ void App::scenario_step(std::string_view line) {
         } else {
             dock_top_tab[slot] = unsigned_index(second).value_or(0);
         }
+    } else if (command == "kerning") {
+        kerning_command(words);
+    } else if (command == "vmetrics") {
+        vmetrics_command(words);
+    } else if (command == "palette") {
+        show_info = true;
+        info_tab = ui::info::InfoTab::Colours;
     } else if (command == "cmd") {
         console.open = true;
         run_console(rest_of(words));
