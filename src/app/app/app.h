@@ -42,6 +42,7 @@ class Frame;
 }
 namespace quillery::ui::common {
 struct Element;
+struct Response;
 }
 
 namespace quillery::app {
@@ -479,6 +480,20 @@ public:
     std::optional<SuggestionCache> suggestion_cache;
     // The words after `language` in an interface script: coverage, or `add NAME`.
     void language_command(const std::vector<std::string>& words);
+
+    // --- backgrounds, metric keys, component alignment (keys_backgrounds.cpp) ---
+    // On the target glyphs' edited layers: 0 copies the drawing to the background, 1 swaps
+    // them, 2 clears the background.
+    void background_op(std::uint8_t mode);
+    // Fits the background image (or the placed specimen piece) of the target glyphs onto
+    // their drawing.
+    void realign_backgrounds();
+    // Applies every metric key of the font. Loud: one undo step when a metric moved, and the
+    // count (or a hint when the font has no key) in the status line. Returns the count.
+    std::size_t update_metric_keys(bool loud);
+    // Sets the aligned flag of one component (or of all) of the glyph's current-master layer;
+    // returns how many changed.
+    std::size_t align_component(std::size_t glyph_index, std::optional<std::size_t> component, bool aligned);
     // The words after `font` in an interface script: list, sort, cols, set.
     void font_list_command(const std::vector<std::string>& words);
 
@@ -644,6 +659,55 @@ public:
     // of the current master's layer), edited at once; or one removed. One undo step each.
     bool add_intermediate_layer(std::size_t glyph_index, const model::Location& location);
     bool delete_intermediate_layer(std::size_t glyph_index, const std::string& key);
+
+    // --- the inspector (the dock's upper region) ---
+    // Open states of its headers: shared by every open font, kept while the window lives,
+    // never saved. The curvature and seam headers stay unset until first resolved.
+    bool metrics_open = true;
+    bool transform_open = true;
+    bool guides_open = false;
+    bool kerning_open = false;
+    bool interpolation_open = true;
+    std::optional<bool> curvature_open;
+    std::optional<bool> seam_open;
+    bool palette_open = true;
+    bool seam_tool_before = false;
+    // The interface id of the field whose current gesture (a drag, or typing while it keeps
+    // the focus) already has its undo step; 0 when none.
+    std::uint64_t undo_field = 0;
+    // That step while the gesture has not changed anything yet: it joins the history only
+    // once the font differs from it, so a focus or an edit that a metric key puts back
+    // leaves both histories alone.
+    struct PendingFieldStep {
+        UndoEntry entry;
+        std::uint64_t document = 0;  // `backup_id` of the document it belongs to
+    };
+    std::optional<PendingFieldStep> pending_field;
+    // The glyph whose kerning groups the two group fields hold, and those names without
+    // their prefix.
+    std::optional<std::string> identity_glyph;
+    std::string left_group_field;
+    std::string right_group_field;
+    // The parameters of the transformation buttons.
+    std::array<double, 2> move_delta{10.0, 0.0};
+    double scale_percent = 110.0;
+    double rotation_angle = 5.0;
+    double slant_angle = 12.0;
+    // Holds `entry` as the pending step of a field gesture, replacing any earlier one.
+    void hold_field_step(UndoEntry entry);
+    // Pushes the pending step when the font no longer equals it; true when it did.
+    bool settle_field_step();
+    // Ends the gesture of field `id`: the next change of any field starts a new step.
+    void end_field_gesture(std::uint64_t id);
+    // The box of the contours of the glyph's displayed layer, components left out.
+    std::optional<geom::Rect> layer_contour_bounds(std::size_t glyph_index) const;
+    // A guide at the centre of the node selection (else half the advance and half the
+    // x-height) in the open glyph's edited layer, or among the current master's guides.
+    void add_guide(bool global, double angle);
+    // The placed image of each target's edited layer: 0 removed, 1 fitted from the
+    // baseline to the cap height, 2 from the descender to the ascender, 3 its followed
+    // transform reset. One undo step, kept only when something changed.
+    void background_image_action(std::uint8_t mode);
 
     Services services;
 
@@ -1107,3 +1171,20 @@ namespace quillery::ui::welcome {
 void show(app::App& app);
 
 }  // namespace quillery::ui::welcome
+
+namespace quillery::ui::side {
+
+// One undo step per gesture of an inspector field (a drag, or typing while the field keeps
+// the focus), while the edit itself is applied on every step. When `field` changed and
+// its gesture has no step yet, a step of the glyph's edited layer labelled `label` (the
+// glyph name is appended) is held; `field_edited` pushes it once the font differs from
+// it. True when a step was held.
+bool checkpoint_field(app::App& app, const ui::common::Response& field, std::size_t glyph_index,
+                      std::string_view label);
+// After a field's edit: touches the font, then pushes the held step if the edit changed
+// something (an edit that a metric key puts back pushes nothing).
+void field_edited(app::App& app);
+// After drawing a field: ends its gesture once it is neither dragged nor typed into.
+void end_field(app::App& app, const ui::common::Response& field);
+
+}  // namespace quillery::ui::side

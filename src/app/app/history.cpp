@@ -156,6 +156,9 @@ bool step_history(App& app, std::vector<UndoEntry>& from, std::vector<UndoEntry>
 }  // namespace
 
 bool App::undo_step() {
+    // A field gesture's held step belongs to the state being left.
+    pending_field.reset();
+    undo_field = 0;
     bool applied = false;
     if (!step_history(*this, doc().undo, doc().redo, applied)) return false;
     if (!applied) {
@@ -166,6 +169,8 @@ bool App::undo_step() {
 }
 
 bool App::redo_step() {
+    pending_field.reset();
+    undo_field = 0;
     bool applied = false;
     if (!step_history(*this, doc().redo, doc().undo, applied)) return false;
     if (!applied) {
@@ -215,7 +220,7 @@ void App::touch() {
     // measure it again, the memo of automatic spacing sparing the unchanged glyphs), then
     // component alignment.
     if (doc().font.auto_features) features::regenerate(doc().font);
-    for (const auto& id : model::master_ids(doc().font.masters)) edit::apply_metric_keys(doc().font, id);
+    update_metric_keys(false);
     align::resolve_all(doc().font);
     if (services.environment->get("QUILLERY_PROFILE")) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);

@@ -113,6 +113,9 @@ void glyph_menu(app::App& app, MenuCtx& ctx) {
     if (menu_item(ctx, tr(app, "Decompose components", "Décomposer les composants"), "Ctrl+Shift+D"))
         app.decompose_components();
     separator(ctx);
+    if (menu_item(ctx, tr(app, "Copy to background", "Copier dans l’arrière-plan"), "Ctrl+Shift+B")) app.background_op(0);
+    if (menu_item(ctx, tr(app, "Swap with background", "Échanger avec l’arrière-plan"))) app.background_op(1);
+    if (menu_item(ctx, tr(app, "Clear background", "Effacer l’arrière-plan"))) app.background_op(2);
     if (menu_item(ctx, tr(app, "Import an SVG into the glyph…", "Importer un SVG dans le glyphe…"), {},
                   tr(app, "An .svg file from Illustrator, Affinity or Inkscape: paths, shapes, groups; scale of your choice.",
                      "Fichier .svg d’Illustrator, Affinity ou Inkscape\u00a0: chemins, formes, groupes\u00a0; échelle au choix.")))
@@ -121,6 +124,9 @@ void glyph_menu(app::App& app, MenuCtx& ctx) {
                   tr(app, "Reads the SVG in the system clipboard (Ctrl+V does it too when it is text).",
                      "Lit le SVG du presse-papiers système (Ctrl+V le fait aussi quand c’est du texte).")))
         ui::svgimport::paste_from_clipboard(app);
+    separator(ctx);
+    if (menu_item(ctx, tr(app, "Update metrics (keys)", "Mettre à jour les métriques (clés)"), "Ctrl+Alt+M"))
+        app.update_metric_keys(true);
 }
 
 // ---- Path ----

@@ -61,6 +61,8 @@ void App::handle_shortcuts() {
         settings.show_grid = !settings.show_grid;
         if (auto saved = settings.save(); !saved) status = saved.error();
     }
+    if (pressed(GLFW_KEY_B, true, false)) background_op(0);
+    if (pressed(GLFW_KEY_M, false, true)) update_metric_keys(true);
     if (pressed(GLFW_KEY_D, true, false)) decompose_components();
     // After Ctrl+Shift+D and Ctrl+Alt+D, which share its key.
     if (doc().view != View::Board && pressed(GLFW_KEY_D, false, false)) duplicate_glyphs();

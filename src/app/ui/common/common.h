@@ -147,6 +147,14 @@ ImGuiID field_label(const Palette& p, std::string_view text, float width);
 
 Response text_row(const Palette& p, std::string_view label, std::string& text);
 Response mono_text_row(const Palette& p, std::string_view label, std::string& text);
+// The label in the 56-point column, then a drag field on `value` moving `speed` per point
+// dragged, without range, shown without decimals and applied while typing. `held` is set
+// while it is dragged or typed into, `focused` while it is typed into.
+Response drag_value_row(const Palette& p, std::string_view label, double& value, float speed);
+// The drag field alone, as wide as `width` (the rest of the row when 0), `format` being the
+// toolkit's ("%.0f", "x %.0f"); `min` < `max` keeps the value within them.
+Response drag_value(std::string_view label, const char* id_text, double& value, float speed, const char* format,
+                    double min = 0.0, double max = 0.0, float width = 0.f);
 // Edits `first` when `selector` is 1, else `second`; unfocused, a long text is cut with "…"
 // and shown whole as the hover text.
 Response hinted_text_row(const Palette& p, std::string_view label, std::uint32_t selector, std::string& first,

@@ -80,6 +80,33 @@ Response mono_text_row(const Palette& p, std::string_view label, std::string& te
                              std::nullopt);
 }
 
+Response drag_value(std::string_view label, const char* id_text, double& value, float speed, const char* format,
+                    double min, double max, float width) {
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                        ImVec2(theme::button_padding.x, (theme::interact_height - 12.5f) / 2.f));
+    ImGui::SetNextItemWidth(width > 0.f ? width : std::max(ImGui::GetContentRegionAvail().x, 1.f));
+    const bool ranged = min < max;
+    Response r;
+    r.changed = ImGui::DragScalar(id_text, ImGuiDataType_Double, &value, speed, ranged ? &min : nullptr,
+                                  ranged ? &max : nullptr, format, ranged ? ImGuiSliderFlags_AlwaysClamp : 0);
+    r.id = ImGui::GetItemID();
+    r.min = ImGui::GetItemRectMin();
+    r.max = ImGui::GetItemRectMax();
+    r.hovered = ImGui::IsItemHovered();
+    r.held = ImGui::IsItemActive();
+    r.focused = ImGui::TempInputIsActive(r.id);
+    r.clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
+    ImGui::PopStyleVar();
+    record_last_item(Role::TextField, label, true, true, true);
+    return r;
+}
+
+Response drag_value_row(const Palette& p, std::string_view label, double& value, float speed) {
+    field_label(p, label, label_column);
+    ImGui::SameLine(0.f, theme::item_spacing.x);
+    return drag_value(label, field_id(label).c_str(), value, speed, "%.0f");
+}
+
 Response hinted_text_row(const Palette& p, std::string_view label, std::uint32_t selector, std::string& first,
                          std::string& second) {
     field_label(p, label, label_column);

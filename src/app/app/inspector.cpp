@@ -1,0 +1,183 @@
+// The application's side of the inspector: the pending step of a field gesture, the
+// bounds the Transform section shows, guides added from the panel and the placed image's
+// actions.
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "app/app/app.h"
+#include "app/ui/common/common.h"
+#include "core/edit/edit.h"
+#include "core/project/project.h"
+
+namespace quillery::app {
+
+namespace {
+
+// Whether the font still holds what the step would put back.
+bool step_unchanged(const model::Font& font, const Snapshot& snapshot) {
+    if (const auto* layer = std::get_if<LayerSnapshot>(&snapshot)) {
+        const model::Glyph* glyph = font.glyph(layer->glyph);
+        if (!glyph) return false;
+        auto it = glyph->layers.find(layer->layer_id);
+        return it != glyph->layers.end() && project::same_saved(layer->layer, it->second);
+    }
+    // Whole-font steps of fields edit kerning and groups only; those are what is weighed.
+    const auto& whole = std::get<FontSnapshot>(snapshot);
+    if (!whole.font) return false;
+    if (whole.font->groups != font.groups || whole.font->masters.size() != font.masters.size()) return false;
+    for (std::size_t i = 0; i < font.masters.size(); ++i)
+        if (whole.font->masters[i].kerning != font.masters[i].kerning) return false;
+    return true;
+}
+
+}  // namespace
+
+void App::hold_field_step(UndoEntry entry) { pending_field = PendingFieldStep{std::move(entry), doc().backup_id}; }
+
+bool App::settle_field_step() {
+    if (!pending_field) return false;
+    if (pending_field->document != doc().backup_id) {
+        pending_field.reset();
+        return false;
+    }
+    if (step_unchanged(doc().font, pending_field->entry.snapshot)) return false;
+    UndoEntry entry = std::move(pending_field->entry);
+    pending_field.reset();
+    push_undo(std::move(entry.label), std::move(entry.snapshot));
+    return true;
+}
+
+void App::end_field_gesture(std::uint64_t id) {
+    if (undo_field == 0 || undo_field != id) return;
+    undo_field = 0;
+    pending_field.reset();
+}
+
+std::optional<geom::Rect> App::layer_contour_bounds(std::size_t glyph_index) const {
+    const model::Font& font = doc().font;
+    if (glyph_index >= font.glyphs.size()) return std::nullopt;
+    const model::Glyph& glyph = font.glyphs[glyph_index];
+    const Document& d = doc();
+    const bool override_here = d.view == View::Edit && d.layer_override && glyph.layers.contains(*d.layer_override);
+    auto it = glyph.layers.find(override_here ? *d.layer_override : d.master_id);
+    if (it == glyph.layers.end()) return std::nullopt;
+    return edit::selection_bounds(it->second, {});
+}
+
+void App::add_guide(bool global, double angle) {
+    const auto g = open_glyph();
+    if (!g) {
+        status = english ? "Open a glyph in the Edit view." : "Ouvrez un glyphe dans la vue Édition.";
+        return;
+    }
+    model::Font& font = doc().font;
+    const std::string layer_id = edit_layer_id();
+    model::Glyph& glyph = font.glyphs[*g];
+    auto it = glyph.layers.find(layer_id);
+    const model::Master* master = font.master(doc().master_id);
+    double x = 0.0;
+    double y = 0.0;
+    std::optional<geom::Rect> box;
+    if (it != glyph.layers.end() && !doc().edit_view.selected_nodes.empty())
+        box = edit::selection_bounds(it->second, doc().edit_view.selected_nodes);
+    if (box) {
+        x = box->center().x;
+        y = box->center().y;
+    } else {
+        x = it != glyph.layers.end() ? it->second.width / 2.0 : 0.0;
+        y = (master ? master->x_height : 500.0) / 2.0;
+    }
+    const model::Guide guide{std::round(x), std::round(y), angle, false};
+    ui::editview::EditView& view = doc().edit_view;
+    if (global) {
+        model::Master* target = font.master_mut(doc().master_id);
+        if (!target) return;
+        checkpoint_font(step_label());
+        target->guides.push_back(guide);
+        view.clear_selection();
+        view.selected_guide = ui::editview::GuideRef{1, target->guides.size() - 1};
+    } else {
+        if (it == glyph.layers.end()) {
+            status = english ? "This glyph has no drawing in the edited layer."
+                             : "Ce glyphe n’a pas de dessin dans le calque édité.";
+            return;
+        }
+        checkpoint_layer(*g, layer_id, step_label());
+        it->second.guides.push_back(guide);
+        view.clear_selection();
+        view.selected_guide = ui::editview::GuideRef{0, it->second.guides.size() - 1};
+    }
+    settings.show_guides = true;
+    touch();
+}
+
+void App::background_image_action(std::uint8_t mode) {
+    const std::vector<std::size_t> chosen = targets();
+    const std::string layer_id = edit_layer_id();
+    const model::Master* master = doc().font.master(doc().master_id);
+    const double cap = master ? master->cap_height : 700.0;
+    const double ascender = master ? master->ascender : 800.0;
+    const double descender = master ? master->descender : -200.0;
+    const bool en = english;
+    run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+        std::size_t done = 0;
+        for (std::size_t i : chosen) {
+            model::Layer* layer = edit.layer(i, layer_id);
+            if (!layer || !layer->image) continue;
+            scan::ScanImage& image = *layer->image;
+            switch (mode) {
+                case 0: layer->image.reset(); break;
+                case 1:
+                case 2: {
+                    const double top = mode == 1 ? cap : ascender;
+                    const double bottom = mode == 1 ? 0.0 : descender;
+                    const double h = image.h == 0 ? 1.0 : static_cast<double>(image.h);
+                    image.scale = (top - bottom) / h;
+                    image.y = top;
+                    image.x = std::round((layer->width - static_cast<double>(image.w) * image.scale) / 2.0);
+                    break;
+                }
+                default: image.xform.reset(); break;
+            }
+            ++done;
+        }
+        if (done == 0) return std::unexpected(en ? std::string("No placed image in the edited layer.")
+                                                 : std::string("Aucune image placée dans le calque édité."));
+        return std::string();
+    });
+    doc().edit_view.clear_selection();
+}
+
+}  // namespace quillery::app
+
+namespace quillery::ui::side {
+
+bool checkpoint_field(app::App& app, const ui::common::Response& field, std::size_t glyph_index,
+                      std::string_view label) {
+    if (!field.changed) return false;
+    if (app.undo_field != 0 && app.undo_field == field.id) return false;
+    const model::Font& font = app.doc().font;
+    if (glyph_index >= font.glyphs.size()) return false;
+    const model::Glyph& glyph = font.glyphs[glyph_index];
+    std::string layer_id = app.edit_layer_id();
+    auto it = glyph.layers.find(layer_id);
+    if (it == glyph.layers.end()) return false;
+    app.hold_field_step(app::UndoEntry{app::LayerSnapshot{it->second, glyph.name, std::move(layer_id)},
+                                       fmt::format("{} · {}", label, glyph.name), app.services.clock->now()});
+    app.undo_field = field.id;
+    return true;
+}
+
+void field_edited(app::App& app) {
+    app.touch();
+    app.settle_field_step();
+}
+
+void end_field(app::App& app, const ui::common::Response& field) {
+    if (field.held || field.focused) return;
+    app.end_field_gesture(field.id);
+}
+
+}  // namespace quillery::ui::side
