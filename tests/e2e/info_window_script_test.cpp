@@ -31,6 +31,7 @@ TEST(InfoWindowScript, EditsOnMulish) {
                                "click \"KERNING\"\nwait 3\n"
                                "click \"first\"\ntype @O\nclick \"second\"\ntype V\nclick \"Add pair\"\nwait 2\n"
                                "click \"Clean up kerning\"\nwait 3\n"
+                               "click \"filter\"\ntype KERN1.O\nwait 3\n"
                                "action savefont " + saved.string() + "\nwait 2\n";
     const test::GuiRun run = test::run_interface_script(dir, script, {mulish.string(), "--info"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
@@ -40,6 +41,7 @@ TEST(InfoWindowScript, EditsOnMulish) {
     }
     EXPECT_NE(run.run.err.find("savefont " + saved.string() + " : ok"), std::string::npos) << run.run.err;
     EXPECT_TRUE(run.widget_line("chip \"KERNING\"").ends_with(" selected")) << run.widgets;
+    // The filter finds the new pair among Mulish's, whatever its place in the list.
     EXPECT_TRUE(run.has_widget("text-field \"Kerning @O V\"")) << run.widgets;
 
     auto font = project::load(saved);

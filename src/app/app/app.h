@@ -549,8 +549,6 @@ public:
     // The tag typed into an axis row while it is refused (empty or taken), with the message.
     std::optional<std::pair<std::size_t, std::string>> axis_tag_edit;
     std::string axis_tag_error;
-    // The editing gesture of the window that already has its undo step (0: none).
-    std::uint64_t info_gesture = 0;
     // Writes the three values into every master of the active font and of the other open
     // fonts of its family that differ, one undo step per font changed; the number of fonts.
     std::size_t set_line_values(double ascender, double descender, double line_gap);
@@ -572,9 +570,10 @@ public:
     // The scenario lines `kerning` and `vmetrics`.
     void kerning_command(const std::vector<std::string>& words);
     void vmetrics_command(const std::vector<std::string>& words);
-    // The undo step of an editing gesture of the window: pushed at its first change only.
+    // The whole-font step of an editing gesture of the window, held at its first change and
+    // pushed once the font differs from it (`ui::side::field_edited`); the gesture ends with
+    // `end_field_gesture`, as the inspector's fields do.
     void info_checkpoint(std::uint64_t field, bool changed);
-    void info_gesture_end(std::uint64_t field, bool active);
 
     // The drawing waiting in the Paste an SVG window, its source name ("clipboard" or the
     // file name) and whether the window is shown.

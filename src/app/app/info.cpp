@@ -40,7 +40,7 @@ Field finish(App& app, bool changed, std::string_view label, Role role = Role::T
     f.deactivated = ImGui::IsItemDeactivated();
     f.id = ImGui::GetItemID();
     common::record_last_item(role, label, true, role != Role::TextField, true);
-    app.info_gesture_end(f.id, f.active);
+    if (!f.active) app.end_field_gesture(f.id);
     return f;
 }
 
@@ -96,7 +96,7 @@ void text_field_row(App& app, std::string_view label, std::string model::Info::*
     if (f.changed) {
         app.info_checkpoint(f.id, true);
         app.doc().font.info.*field = copy;
-        app.touch();
+        ui::side::field_edited(app);
     }
 }
 
@@ -119,7 +119,7 @@ void version_row(App& app) {
             now.version_major = clamp_version(fields[0], i == 0 ? values[0] : now.version_major);
             now.version_minor = clamp_version(fields[1], i == 1 ? values[1] : now.version_minor);
             now.upm = clamp_version(fields[2], i == 2 ? values[2] : now.upm);
-            app.touch();
+            ui::side::field_edited(app);
         }
     }
 }
@@ -205,7 +205,7 @@ void axis_row(App& app, std::size_t index, std::optional<std::size_t>& pending) 
                 app.axis_tag_error.clear();
             }
         }
-        app.touch();
+        ui::side::field_edited(app);
     }
     ImGui::PopID();
 }
@@ -295,7 +295,7 @@ void master_row(App& app, std::size_t index, std::optional<std::string>& pending
     if (f.changed) {
         app.info_checkpoint(f.id, true);
         app.doc().font.masters[index].name = name;
-        app.touch();
+        ui::side::field_edited(app);
     }
     for (const model::Axis& axis : std::vector<model::Axis>(app.doc().font.axes)) {
         ImGui::SameLine();
@@ -306,7 +306,7 @@ void master_row(App& app, std::size_t index, std::optional<std::string>& pending
         if (f.changed) {
             app.info_checkpoint(f.id, true);
             app.doc().font.masters[index].location[axis.tag] = v;
-            app.touch();
+            ui::side::field_edited(app);
         }
     }
     if (app.doc().font.masters.size() > 1) {
@@ -343,7 +343,7 @@ void master_metrics_row(App& app, std::size_t index) {
         if (f.changed) {
             app.info_checkpoint(f.id, true);
             app.doc().font.masters[index].*m.field = v;
-            app.touch();
+            ui::side::field_edited(app);
         }
     }
     ImGui::PopID();
@@ -473,7 +473,7 @@ void instances_section(App& app) {
         if (f.changed) {
             app.info_checkpoint(f.id, true);
             app.doc().font.instances[i].name = name;
-            app.touch();
+            ui::side::field_edited(app);
         }
         for (const model::Axis& axis : std::vector<model::Axis>(app.doc().font.axes)) {
             ImGui::SameLine();
@@ -486,7 +486,7 @@ void instances_section(App& app) {
             if (f.changed) {
                 app.info_checkpoint(f.id, true);
                 app.doc().font.instances[i].location[axis.tag] = instance_value(v);
-                app.touch();
+                ui::side::field_edited(app);
             }
         }
         ImGui::SameLine();
@@ -600,7 +600,7 @@ void features_tab(App& app) {
         app.doc().font.features = user;
         features::regenerate(app.doc().font);
         app.last_build.reset();
-        app.touch();
+        ui::side::field_edited(app);
     }
 }
 
@@ -795,7 +795,7 @@ void kerning_tab(App& app) {
         if (f.changed && v != 0) {
             app.info_checkpoint(f.id, true);
             app.doc().font.set_kern(master, row.first, row.second, v);
-            app.touch();
+            ui::side::field_edited(app);
         }
         ImGui::SameLine();
         bool del = false;

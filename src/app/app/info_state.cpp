@@ -228,13 +228,12 @@ bool App::import_ufo_master(const std::string& folder) {
 }
 
 void App::info_checkpoint(std::uint64_t field, bool changed) {
-    if (!changed || field == 0 || info_gesture == field) return;
-    checkpoint();
-    info_gesture = field;
-}
-
-void App::info_gesture_end(std::uint64_t field, bool active) {
-    if (info_gesture == field && !active) info_gesture = 0;
+    if (!changed || field == 0 || undo_field == field) return;
+    std::string label = step_label();
+    if (const std::size_t n = targets().size(); n > 1)
+        label = fmt::format("{} · {}\u00a0{}", label, n, english ? "glyphs" : "glyphes");
+    hold_field_step(UndoEntry{FontSnapshot{std::make_unique<model::Font>(doc().font)}, std::move(label), services.clock->now()});
+    undo_field = field;
 }
 
 void App::kerning_command(const std::vector<std::string>& words) {
