@@ -1,5 +1,5 @@
-// Compression checked by fontTools on Mulish: the sources exported before and after compressing
-// every master, each glyph pair that an old glyph-pair entry or a new or changed entry covers
+// Compression checked by fontTools on Mulish: the sources (their kerning spread into glyph
+// pairs) exported before and after compressing every master, each glyph pair that an old glyph-pair entry or a new or changed entry covers
 // resolved with fontTools' lookupKerningValue. With tolerance 0 every pair keeps its value;
 // with tolerance 5 every pair stays within 5 units.
 #include <gtest/gtest.h>
@@ -65,6 +65,17 @@ TEST(KernPeer, MulishCompressionKeepsEveryPairForFontTools) {
         GTEST_SKIP() << "fontTools missing";
     auto font = open::open_font(ds);
     ASSERT_TRUE(font) << font.error();
+    // Mulish kerns glyphs against groups only: its entries are first spread into the glyph
+    // pairs they cover, with the values the font gives them, which the compression then folds.
+    for (auto& master : font->masters) {
+        const auto lookup = font->kern_lookup(master.id);
+        model::KerningMap pairs;
+        for (const auto& [first, row] : master.kerning)
+            for (const auto& [second, v] : row)
+                for (const auto& a : kern::side_members(*font, first))
+                    for (const auto& b : kern::side_members(*font, second)) pairs[a][b] = lookup.value(a, b);
+        master.kerning = std::move(pairs);
+    }
     test::TempDir dir;
     auto before = ufo::export_sources(*font, (dir / "before").string(), false);
     ASSERT_TRUE(before) << before.error();
