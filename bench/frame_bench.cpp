@@ -24,6 +24,7 @@
 #include "app/theme/theme.h"
 #include "core/edit/edit.h"
 #include "core/glyphs/glyphs.h"
+#include "core/open/open.h"
 
 namespace {
 
@@ -312,5 +313,28 @@ void BM_ExportWindowIdle_Mulish(benchmark::State& state) { export_frames(state, 
 BENCHMARK(BM_ExportWindowIdle_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_ExportWindowRunning_Mulish(benchmark::State& state) { export_frames(state, true); }
 BENCHMARK(BM_ExportWindowRunning_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+
+// The font-info window open on Mulish's KERNING tab (1,865 pairs in its first master, 400
+// rows laid out) and on MASTERS & AXES (axes, three masters, the cached vertical metrics).
+void info_frames(benchmark::State& state, ui::info::InfoTab tab) {
+    auto font = open::open_font(std::string(QUILLERY_CORPUS_DIR) + "/mulish/ufo/Mulish.designspace");
+    if (!font) {
+        state.SkipWithError("no Mulish in the corpus");
+        return;
+    }
+    run_frames(
+        state,
+        [&](app::App& a) {
+            a.install_font(std::move(*font), std::nullopt);
+            a.show_info = true;
+            a.info_tab = tab;
+        },
+        [](app::App&, std::size_t) {});
+}
+void BM_InfoWindow_MulishKerning(benchmark::State& state) { info_frames(state, ui::info::InfoTab::Kerning); }
+BENCHMARK(BM_InfoWindow_MulishKerning)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_InfoWindow_MulishMastersAndAxes(benchmark::State& state) { info_frames(state, ui::info::InfoTab::MastersAndAxes); }
+BENCHMARK(BM_InfoWindow_MulishMastersAndAxes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "app/ui/filters/filters.h"
 #include "app/ui/fontview/fontview.h"
 #include "app/ui/scripts/scripts.h"
+#include "app/ui/info/info.h"
 #include "core/batch/batch.h"
 #include "core/model/model.h"
 #include "core/svg/svg.h"
@@ -111,15 +112,16 @@ public:
                                                                           std::string_view proposed_name,
                                                                           const std::string& start_folder = {}) = 0;
     virtual void error(std::string_view title, std::string_view text) = 0;
+    // A folder chosen by the user, under that window title (none when cancelled); an error
+    // when no folder picker can appear.
+    virtual std::expected<std::optional<std::string>, std::string> pick_folder(std::string_view) {
+        return std::unexpected(std::string("no dialog"));
+    }
     // Save changes to the named document before it closes?
     virtual Answer confirm_unsaved(std::string_view document_name, bool english) = 0;
     // Whether `confirm_unsaved` can show a question at all; when it cannot, the window asks
     // in a window of its own.
     virtual bool can_ask() const { return true; }
-    // A folder; none when the user cancelled, an error when no folder picker can appear.
-    virtual std::expected<std::optional<std::string>, std::string> choose_folder() {
-        return std::unexpected(std::string("no dialog"));
-    }
 };
 
 // zenity when it is installed; otherwise dialogs that report that they cannot appear
@@ -545,6 +547,84 @@ public:
     std::size_t align_component(std::size_t glyph_index, std::optional<std::size_t> component, bool aligned);
     // The words after `font` in an interface script: list, sort, cols, set.
     void font_list_command(const std::vector<std::string>& words);
+
+    // --- the font-info window ---
+    bool show_info = false;
+    ui::info::InfoTab info_tab = ui::info::InfoTab::Font;
+    // What a kerning computation was made for: Apply refuses a result whose font has changed.
+    struct KernStamp {
+        std::uint64_t document = 0;
+        std::string master;
+        std::uint64_t revision = 0;
+    };
+    KernStamp kern_stamp() const;
+    bool kern_stamp_current(const KernStamp& stamp) const;
+    enum class KernPanelMode : std::uint8_t { Groups, Compression, None };
+    struct KernResult {
+        std::vector<kern::ProposedGroup> proposals;
+        std::optional<kern::CompressPlan> plan;
+    };
+    // The window's one background task: a group proposal or a compression plan.
+    struct InfoTask {
+        KernPanelMode kind = KernPanelMode::Groups;
+        tache::Tache<KernResult> tache;
+        KernStamp stamp;
+    };
+    std::optional<InfoTask> info_task;
+    struct KernProposal {
+        kern::ProposedGroup group;
+        bool ticked = true;
+    };
+    std::vector<KernProposal> kern_proposals;
+    KernStamp kern_proposals_stamp;
+    std::optional<kern::CompressPlan> kern_plan;
+    KernStamp kern_plan_stamp;
+    KernPanelMode kern_panel_mode = KernPanelMode::None;
+    bool kern_panel_restart = true;
+    double kern_similarity = 0.1;
+    double kern_tolerance = 5;
+    std::string kern_first, kern_second, kern_filter;
+    double kern_clean_threshold = 0;
+    // "Build and check": none, the size text, or the compiler's error.
+    std::optional<std::expected<std::string, std::string>> last_build;
+    // Vertical metrics: the target line height (0: unset, 1.25 em) and the last report with
+    // what it was computed for.
+    double target_line_height = 0;
+    struct VmetricsCache {
+        vmetrics::Report report;
+        std::uint64_t revision = 0;
+        std::size_t documents = 0;
+        double target = 0;
+    };
+    std::optional<VmetricsCache> vmetrics_cache;
+    // The tag typed into an axis row while it is refused (empty or taken), with the message.
+    std::optional<std::pair<std::size_t, std::string>> axis_tag_edit;
+    std::string axis_tag_error;
+    // Writes the three values into every master of the active font and of the other open
+    // fonts of its family that differ, one undo step per font changed; the number of fonts.
+    std::size_t set_line_values(double ascender, double descender, double line_gap);
+    vmetrics::Report measure_vertical_metrics();
+    // One frame of the open kerning panel: a restart cancels the running task and starts
+    // the panel's computation; a finished task's result is taken.
+    void kern_panel_step();
+    void cancel_info_task();
+    // Apply of the panels: the ticked proposals, the plan. False with a status message when
+    // the font changed since the computation.
+    bool apply_kern_proposals();
+    bool apply_kern_plan();
+    // Buttons of the window whose step is kept only when they change the font: the kerning
+    // clean-up (its status line in every case), one instance per master, a UFO imported as
+    // a master (a failure leaves the font and both histories as they were).
+    void clean_up_kerning();
+    void one_instance_per_master();
+    bool import_ufo_master(const std::string& folder);
+    // The scenario lines `kerning` and `vmetrics`.
+    void kerning_command(const std::vector<std::string>& words);
+    void vmetrics_command(const std::vector<std::string>& words);
+    // The whole-font step of an editing gesture of the window, held at its first change and
+    // pushed once the font differs from it (`ui::side::field_edited`); the gesture ends with
+    // `end_field_gesture`, as the inspector's fields do.
+    void info_checkpoint(std::uint64_t field, bool changed);
 
     // The drawing waiting in the Paste an SVG window, its source name ("clipboard" or the
     // file name) and whether the window is shown.
@@ -1212,6 +1292,14 @@ namespace quillery::ui::scripts {
 void menu_entries(app::App& app, menus::MenuCtx& ctx);
 
 }  // namespace quillery::ui::scripts
+namespace quillery::ui::info {
+
+// The font-info window while `App::show_info` is set.
+void window(app::App& app, platform::Frame& frame);
+// The progress line of `App::info_task` with its Cancel button; true while the task runs.
+bool task_progress(app::App& app);
+
+}  // namespace quillery::ui::info
 
 namespace quillery::ui::welcome {
 

@@ -87,8 +87,8 @@ public:
         return chosen(run(zenity, args));
     }
 
-    std::expected<std::optional<std::string>, std::string> choose_folder() override {
-        return chosen(run(zenity, {"--file-selection", "--directory"}));
+    std::expected<std::optional<std::string>, std::string> pick_folder(std::string_view title) override {
+        return chosen(run(zenity, {"--file-selection", "--directory", fmt::format("--title={}", title)}));
     }
 
     void error(std::string_view title, std::string_view text) override {

@@ -59,7 +59,7 @@ void take_messages(app::App& app) {
 }
 
 void choose_folder(app::App& app) {
-    auto chosen = app.services.dialogs->choose_folder();
+    auto chosen = app.services.dialogs->pick_folder(app.english ? "Export folder" : "Dossier d’export");
     if (!chosen) {
         app.report_error(app.english ? "The folder window cannot appear (zenity is not installed)."
                                      : "La fenêtre de choix du dossier ne peut pas s’ouvrir (zenity n’est pas installé).");

@@ -331,6 +331,7 @@ void App::frame_ui(platform::Frame& frame) {
     if (ui::scripts::window(scripts, scripts_host(), p)) frame.request_repaint_after(ui::scripts::repaint_period);
     ui::addglyphs::show(*this);
     ui::filters::window(*this);
+    ui::info::window(*this, frame);
     ui::editview::compare_window(doc().edit_view, doc().font, p, english);
 
     if (unsaved_question && unsaved_question_window(*this)) frame.close();
@@ -372,6 +373,8 @@ void App::apply_start_options(const std::vector<std::string>& args) {
             install_font(demo::font(), std::nullopt);
         } else if (arg.starts_with("--view=")) {
             if (auto v = view_from_option(std::string_view(arg).substr(7))) doc().view = *v;
+        } else if (arg == "--info") {
+            show_info = true;
         } else if (arg == "--console") {
             console.open = true;
             console.focus_input = true;

@@ -265,6 +265,13 @@ void App::scenario_step(std::string_view line) {
         }
     } else if (command == "script") {
         scripts_command(words, line);
+    } else if (command == "kerning") {
+        kerning_command(words);
+    } else if (command == "vmetrics") {
+        vmetrics_command(words);
+    } else if (command == "palette") {
+        show_info = true;
+        info_tab = ui::info::InfoTab::Colours;
     } else if (command == "cmd") {
         console.open = true;
         run_console(rest_of(words));
