@@ -81,7 +81,11 @@ const std::vector<Row> english_golden = {
     {"Edit|Align nodes", "Left"}, {"Edit|Align nodes", "Center horizontally"}, {"Edit|Align nodes", "Right"},
     {"Edit|Align nodes", "Top"}, {"Edit|Align nodes", "Center vertically"}, {"Edit|Align nodes", "Bottom"},
     {"Edit|Align nodes", "Distribute horizontally"}, {"Edit|Align nodes", "Distribute vertically"},
-    {"Glyph", "Next glyph", "End"}, {"Glyph", "Previous glyph", "Home"}, {"Glyph", "Add anchors", "Ctrl+U"},
+    {"Glyph", "Add glyphs…", "Ctrl+Shift+G"}, {"Glyph", "Duplicate", "Ctrl+D"},
+    {"Glyph", "Next glyph", "End"}, {"Glyph", "Previous glyph", "Home"}, {"Glyph", "Build composite"},
+    {"Glyph", "Build all empty composites"}, {"Glyph", "Add the composable accented letters (0)"},
+    {"Glyph", "Add the usual ligatures (0)"}, {"Glyph", "Create an alternate (.alt1, .alt2…)"},
+    {"Glyph", "Alternates for doubled characters (letters, figures, punctuation) (0)"}, {"Glyph", "Add anchors", "Ctrl+U"},
     {"Glyph", "Decompose components", "Ctrl+Shift+D"}, {"Glyph", "Import an SVG into the glyph…"}, {"Glyph", "Paste an SVG"},
     {"Path", "Star node (continuous curvature)"}, {"Path", "Correct contour direction", "Ctrl+Shift+R"},
     {"Path", "Remove overlap", "Ctrl+Shift+O"}, {"Path", "Subtract the chosen contours"},
@@ -123,7 +127,12 @@ const std::vector<Row> french_golden = {
     {"Édition|Aligner les nœuds", "À droite"}, {"Édition|Aligner les nœuds", "En haut"},
     {"Édition|Aligner les nœuds", "Centrer en hauteur"}, {"Édition|Aligner les nœuds", "En bas"},
     {"Édition|Aligner les nœuds", "Répartir en largeur"}, {"Édition|Aligner les nœuds", "Répartir en hauteur"},
-    {"Glyphe", "Glyphe suivant", "End"}, {"Glyphe", "Glyphe précédent", "Home"}, {"Glyphe", "Poser les ancres", "Ctrl+U"},
+    {"Glyphe", "Ajouter des glyphes…", "Ctrl+Shift+G"}, {"Glyphe", "Dupliquer", "Ctrl+D"},
+    {"Glyphe", "Glyphe suivant", "End"}, {"Glyphe", "Glyphe précédent", "Home"}, {"Glyphe", "Construire le composite"},
+    {"Glyphe", "Construire tous les composites vides"}, {"Glyphe", "Ajouter les lettres accentuées composables (0)"},
+    {"Glyphe", "Ajouter les ligatures usuelles (0)"}, {"Glyphe", "Créer une alternative (.alt1, .alt2…)"},
+    {"Glyphe", "Alternatives pour les caractères doublés (lettres, chiffres, ponctuation) (0)"},
+    {"Glyphe", "Poser les ancres", "Ctrl+U"},
     {"Glyphe", "Décomposer les composants", "Ctrl+Shift+D"}, {"Glyphe", "Importer un SVG dans le glyphe…"},
     {"Glyphe", "Coller un SVG"},
     {"Tracé", "Nœud étoile (courbure continue)"}, {"Tracé", "Corriger le sens des contours", "Ctrl+Shift+R"},
@@ -182,6 +191,8 @@ TEST(Menus, CollectListsEveryBuiltEntryInBothLanguages) {
 TEST(Menus, ActivateFiresEachEntryOnceAndRecordsIt) {
     Bench probe;
     probe.app.settings.recent = {recent_path};
+    // The counted entries' labels hold the font's counts: the probe lists the font fired on.
+    probe.app.doc().font = demo::font();
     for (const MenuEntry& entry : probe.collect()) {
         Bench b;
         b.app.settings.recent = {recent_path};

@@ -72,6 +72,29 @@ TEST(FontviewScript, DeleteAndTheListCommandsAreSaved) {
     EXPECT_TRUE(run.has_widget("toggle \"Export · o\"")) << run.widgets;
 }
 
+TEST(FontviewScript, SuggestionCardsComposeAndHide) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir dir;
+    const fs::path out = dir / "out.quillery";
+    // The first card composes the accented letters whose base and marks are drawn.
+    const std::string script = "waitfor \"H\"\nwait 2\nclick \"Compose\"\nwait 3\naction savefont " +
+                               out.string() + "\nwait 2\n";
+    test::GuiRun run = test::run_interface_script(dir, script, {"--demo"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    keep(dir, "fontview-cards.png");
+    auto saved = project::load(out);
+    ASSERT_TRUE(saved) << run.run.err;
+    for (const char* name : {"Oacute", "oacute", "nacute"}) {
+        const model::Glyph* g = saved->glyph(name);
+        ASSERT_TRUE(g) << name;
+        EXPECT_FALSE(g->layers.at(saved->masters.front().id).components.empty()) << name;
+    }
+    // The composable card has gone; the marks and alternates cards take its place.
+    EXPECT_FALSE(run.has_widget("label \"3\u00a0accented letters can be composed\"")) << run.widgets;
+    EXPECT_TRUE(run.has_widget("button \"Show the marks\"")) << run.widgets;
+    EXPECT_TRUE(run.has_widget("icon-button \"Hide for this font (the Glyph menu keeps the commands)\"")) << run.widgets;
+}
+
 TEST(FontviewScript, LargeFontsScrollWithTheCursor) {
     if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
     const fs::path signika = test::corpus_dir() / "signika" / "Signika.glyphs";

@@ -444,8 +444,37 @@ public:
     };
     std::optional<MeasureTask> measure_task;
     bool fontview_repaint = false;  // the view wants another frame (meshes or measures pending)
+    // --- glyph-set commands (glyphset.cpp): each one whole-font undo step, kept only when
+    // the font changed ---
     // Removes the glyphs selected in the overview, in one undo step.
     void delete_glyphs();
+    // Adds those of the named usual ligatures the font lacks, letters side by side.
+    void add_usual_ligatures(const std::vector<std::string>& names);
+    // Copies each named glyph as name.altN right after it.
+    void add_alternates(const std::vector<std::string>& names);
+    // `add_alternates` on the target glyphs whose names hold no full stop.
+    void create_alternates_for_targets();
+    // Adds the glyphs of these characters and composes them from base and marks.
+    void add_accented_letters(const std::vector<std::uint32_t>& characters);
+    // Builds composites from their recipes: the target glyphs, or every empty glyph.
+    void build_composites(bool all_empty);
+    // Copies each target glyph under name.N, without code points, right after it.
+    void duplicate_glyphs();
+    // Adds the named glyphs the font lacks (by their characters) as empty glyphs and shows
+    // the Marks category.
+    void add_charset_glyphs(const std::vector<std::string>& names);
+    // The overview cards' proposals for the active document, its master and the revision,
+    // computed again only when one of them changed.
+    const ui::fontview::GlyphSuggestions& suggestions();
+    struct SuggestionCache {
+        std::uint64_t document = 0;
+        std::string master;
+        std::uint64_t revision = 0;
+        ui::fontview::GlyphSuggestions value;
+    };
+    std::optional<SuggestionCache> suggestion_cache;
+    // The words after `language` in an interface script: coverage, or `add NAME`.
+    void language_command(const std::vector<std::string>& words);
     // The words after `font` in an interface script: list, sort, cols, set.
     void font_list_command(const std::vector<std::string>& words);
 

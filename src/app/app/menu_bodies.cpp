@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "core/glyphdata/glyphdata.h"
 #include "app/ui/common/common.h"
 #include "core/demo/demo.h"
 #include "core/edit/edit.h"
@@ -77,10 +78,37 @@ void edit_menu(app::App& app, MenuCtx& ctx) {
 
 // ---- Glyph ----
 
+// A counted entry: its label, a space and the length of the list it hands over.
+std::string counted(std::string_view label, std::size_t n) { return fmt::format("{} ({})", label, n); }
+
 void glyph_menu(app::App& app, MenuCtx& ctx) {
+    if (menu_item(ctx, tr(app, "Add glyphs…", "Ajouter des glyphes…"), "Ctrl+Shift+G")) {
+        app.show_add_glyphs = true;
+        app.doc().view = app::View::Font;
+    }
+    if (menu_item(ctx, tr(app, "Duplicate", "Dupliquer"), "Ctrl+D")) app.duplicate_glyphs();
     if (menu_item(ctx, tr(app, "Next glyph", "Glyphe suivant"), "End")) app.step_glyph(1);
     if (menu_item(ctx, tr(app, "Previous glyph", "Glyphe précédent"), "Home")) app.step_glyph(-1);
     separator(ctx);
+    if (menu_item(ctx, tr(app, "Build composite", "Construire le composite"))) app.build_composites(false);
+    if (menu_item(ctx, tr(app, "Build all empty composites", "Construire tous les composites vides")))
+        app.build_composites(true);
+    const model::Font& font = app.doc().font;
+    const std::string& master = app.doc().master_id;
+    const std::vector<std::uint32_t> composable = glyphdata::composable_missing(font, master);
+    if (menu_item(ctx, counted(tr(app, "Add the composable accented letters", "Ajouter les lettres accentuées composables"),
+                               composable.size())))
+        app.add_accented_letters(composable);
+    const std::vector<std::string> ligatures = glyphdata::missing_ligature_names(font, master);
+    if (menu_item(ctx, counted(tr(app, "Add the usual ligatures", "Ajouter les ligatures usuelles"), ligatures.size())))
+        app.add_usual_ligatures(ligatures);
+    if (menu_item(ctx, tr(app, "Create an alternate (.alt1, .alt2…)", "Créer une alternative (.alt1, .alt2…)")))
+        app.create_alternates_for_targets();
+    const std::vector<std::string> doubled = glyphdata::missing_alternate_names(font, master);
+    if (menu_item(ctx, counted(tr(app, "Alternates for doubled characters (letters, figures, punctuation)",
+                                  "Alternatives pour les caractères doublés (lettres, chiffres, ponctuation)"),
+                               doubled.size())))
+        app.add_alternates(doubled);
     if (menu_item(ctx, tr(app, "Add anchors", "Poser les ancres"), "Ctrl+U")) app.add_anchors();
     if (menu_item(ctx, tr(app, "Decompose components", "Décomposer les composants"), "Ctrl+Shift+D"))
         app.decompose_components();

@@ -2,6 +2,8 @@
 // its actions applied (selection, opening, deleting, marks, the export flag, the list's
 // metric fields), its top bar, and the `font` command of interface scripts.
 #include <algorithm>
+#include <cstdio>
+#include <set>
 #include <memory>
 
 #include <fmt/format.h>
@@ -17,21 +19,54 @@
 #include "core/edit/edit.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphdata/langues/langues.h"
+#include "core/batch/batch.h"
+#include "core/lang/lang.h"
 
 namespace quillery::app {
 
-void App::delete_glyphs() {
-    Document& d = doc();
-    std::vector<std::string> names;
-    for (std::size_t i : d.fontview_state.grid_selection)
-        if (i < d.font.glyphs.size()) names.push_back(d.font.glyphs[i].name);
-    if (names.empty()) return;
-    checkpoint();
-    d.font.remove_glyphs(names);
-    d.font.reindex();
-    d.fontview_state.grid_selection.clear();
-    d.edit_view.sync_with_font(d.font);
-    touch();
+const ui::fontview::GlyphSuggestions& App::suggestions() {
+    const Document& d = doc();
+    // The document takes part in the key: two documents can share a master id and revision.
+    if (!suggestion_cache || suggestion_cache->document != d.backup_id || suggestion_cache->master != d.master_id ||
+        suggestion_cache->revision != revision)
+        suggestion_cache = SuggestionCache{d.backup_id, d.master_id, revision,
+                                           ui::fontview::compute_suggestions(d.font, d.master_id)};
+    return suggestion_cache->value;
+}
+
+void App::language_command(const std::vector<std::string>& words) {
+    namespace langues = glyphdata::langues;
+    // The scripts' report is in French whatever the interface language.
+    const lang::LanguageGuard french(false);
+    const auto print_err = [](const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); };
+    std::string out;
+    if (!words.empty() && words[0] == "add") {
+        std::string name;
+        for (std::size_t i = 1; i < words.size(); ++i) name += (i > 1 ? " " : "") + words[i];
+        const langues::Language* language = langues::language(name);
+        if (!language) {
+            print_err(fmt::format("language : langue inconnue « {} »\n", name));
+            return;
+        }
+        const model::Font& font = doc().font;
+        std::set<std::string> before;
+        for (const model::Glyph& g : font.glyphs) before.insert(g.name);
+        ui::addglyphs::add_language(*this, *language);
+        std::size_t added = 0;
+        std::size_t composites = 0;
+        for (const model::Glyph& g : font.glyphs) {
+            if (before.contains(g.name)) continue;
+            ++added;
+            auto it = g.layers.find(doc().master_id);
+            if (it != g.layers.end() && !it->second.components.empty()) ++composites;
+        }
+        print_err(fmt::format("language add {} : {} glyphe(s) ajouté(s), dont {} composite(s)\n", language->key, added,
+                              composites));
+        return;
+    }
+    for (const langues::Coverage& c : langues::language_status(doc().font))
+        out += "language " + batch::language_status_line(c.language->key, c.absent, c.undrawn) + "\n";
+    print_err(out);
 }
 
 void App::font_list_command(const std::vector<std::string>& words) {
@@ -85,6 +120,7 @@ Context context_of(app::App& app) {
     cx.list_hidden = &app.settings.list_hidden;
     cx.meshes = &app.glyph_meshes;
     cx.add_glyphs_open = app.show_add_glyphs;
+    cx.suggestions = &app.suggestions();
     cx.now = app.services.clock->now();
     return cx;
 }
@@ -103,6 +139,12 @@ void apply_menu(app::App& app, const MenuChoice& choice) {
     if (!state.grid_selection.contains(choice.glyph)) state.grid_selection = {choice.glyph};
     if (choice.key == "open") {
         open_glyphs(app, {state.grid_selection.begin(), state.grid_selection.end()});
+    } else if (choice.key == "dup") {
+        app.duplicate_glyphs();
+    } else if (choice.key == "alt") {
+        app.create_alternates_for_targets();
+    } else if (choice.key == "comp") {
+        app.build_composites(false);
     } else if (choice.key == "del") {
         app.delete_glyphs();
     } else if (choice.key.starts_with('m')) {
@@ -275,6 +317,17 @@ void show(app::App& app) {
         set_export(app, *actions.export_toggle, !app.doc().font.glyphs[*actions.export_toggle].export_);
     if (!actions.open.empty()) open_glyphs(app, actions.open);
     if (actions.menu) apply_menu(app, *actions.menu);
+    if (actions.hide_suggestions) state.suggestions_hidden = true;
+    if (actions.suggestion) {
+        // The lists the card showed are the ones its command receives.
+        const GlyphSuggestions& s = app.suggestions();
+        switch (*actions.suggestion) {
+            case SuggestionKind::Composable: app.add_accented_letters(std::vector(s.composable)); break;
+            case SuggestionKind::Waiting: app.add_charset_glyphs(std::vector(s.marks)); break;
+            case SuggestionKind::Alternates: app.add_alternates(std::vector(s.alternates)); break;
+            case SuggestionKind::Ligatures: app.add_usual_ligatures(std::vector(s.ligatures)); break;
+        }
+    }
     if (actions.delete_selection) {
         app.delete_glyphs();
         app.doc().fontview_state.focused_glyph.reset();

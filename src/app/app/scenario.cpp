@@ -129,6 +129,8 @@ void App::scenario_step(std::string_view line) {
         }
     } else if (command == "font") {
         font_list_command(std::vector<std::string>(words.begin() + 1, words.end()));
+    } else if (command == "language") {
+        language_command(std::vector<std::string>(words.begin() + 1, words.end()));
     } else if (command == "select") {
         std::set<std::size_t> chosen;
         for (std::size_t i = 1; i < words.size(); ++i)

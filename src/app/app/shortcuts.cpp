@@ -62,6 +62,8 @@ void App::handle_shortcuts() {
         if (auto saved = settings.save(); !saved) status = saved.error();
     }
     if (pressed(GLFW_KEY_D, true, false)) decompose_components();
+    // After Ctrl+Shift+D and Ctrl+Alt+D, which share its key.
+    if (doc().view != View::Board && pressed(GLFW_KEY_D, false, false)) duplicate_glyphs();
     if (pressed(GLFW_KEY_R, true, false)) {
         for_each_target_layer([](model::Layer& layer) -> std::optional<std::string> {
             edit::correct_directions(layer);

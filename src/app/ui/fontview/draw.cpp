@@ -401,8 +401,11 @@ void context_menu(const Context& cx, State& state, Actions& actions) {
     if (!ImGui::BeginPopup("fv-menu")) return;
     const bool en = cx.english;
     const std::pair<const char*, std::string_view> items[] = {
-        // Duplicate, alternates, composites and ghosts join the menu with their commands.
+        // Adopting ghosts joins the menu with the ghost proposals.
         {"open", en ? "Open" : "Ouvrir"},
+        {"dup", en ? "Duplicate" : "Dupliquer"},
+        {"alt", en ? "Create an alternate" : "Créer une alternative"},
+        {"comp", en ? "Build composite" : "Construire le composite"},
         {"del", en ? "Delete" : "Supprimer"},
     };
     std::optional<std::string> chosen;
@@ -576,6 +579,14 @@ Actions draw(const Context& cx, State& state) {
     if (state.glyph_filter != 0) {
         filter_bar(cx, state, actions);
         ImGui::Dummy(ImVec2(1.f, 6.f));
+    }
+    if (cx.suggestions && !state.suggestions_hidden &&
+        filter_allows_suggestions(state.glyph_filter, state.glyph_filter_arg)) {
+        for (const SuggestionCard& card : suggestion_cards(*cx.suggestions, state.glyph_filter, cx.english)) {
+            const CardClicks clicks = suggestion_card(*cx.palette, card, cx.english);
+            if (clicks.action) actions.suggestion = card.kind;
+            if (clicks.hide) actions.hide_suggestions = true;
+        }
     }
 
     PreviewContext preview;

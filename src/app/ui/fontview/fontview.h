@@ -107,6 +107,7 @@ struct State {
     bool measure_pending = false;
 
     std::optional<std::size_t> menu_glyph;  // the glyph whose context menu is open
+    bool suggestions_hidden = false;         // the cards are hidden for this font
 };
 
 // ---- Text helpers ----
@@ -293,6 +294,46 @@ std::string_view metric_label(ListColumn column, bool english);
 // range; the status message otherwise.
 std::expected<double, std::string> parse_metric(ListColumn column, std::string_view text, bool english);
 
+// ---- Suggestion cards ----
+
+// What the cards above the grid propose, for one master and font revision.
+struct GlyphSuggestions {
+    std::vector<std::uint32_t> composable;  // accented letters whose base and marks are drawn
+    std::size_t waiting = 0;                // accented letters waiting for a mark
+    std::vector<std::string> marks;         // the missing marks, most useful first
+    std::vector<std::string> alternates;    // doubled characters without an alternate
+    std::vector<std::string> ligatures;     // usual ligatures whose letters are drawn
+    bool any_drawn = false;                 // some glyph has a contour or component here
+};
+GlyphSuggestions compute_suggestions(const model::Font& font, std::string_view master_id);
+
+// The filters under which the cards show: none, Uppercase, Lowercase, ghosts and empty,
+// composites.
+bool filter_allows_suggestions(std::uint8_t kind, std::uint8_t arg);
+
+enum class SuggestionKind : std::uint8_t { Composable, Waiting, Alternates, Ligatures };
+struct SuggestionCard {
+    SuggestionKind kind{};
+    std::string title;
+    std::string subtitle;
+    std::vector<std::string> items;
+    std::string button;
+    std::string hover;
+};
+// The cards to show, in order: composable letters or the marks they wait for, alternates,
+// ligatures.
+std::vector<SuggestionCard> suggestion_cards(const GlyphSuggestions& suggestions, std::uint8_t filter_kind,
+                                             bool english);
+// The first 24 items joined by spaces, then " … +N" for the others.
+std::string card_items_line(const std::vector<std::string>& items);
+
+struct CardClicks {
+    bool action = false;
+    bool hide = false;
+};
+// Draws one card across the available width.
+CardClicks suggestion_card(const theme::Palette& palette, const SuggestionCard& card, bool english);
+
 // ---- Drawing ----
 
 // What the view is handed for one frame.
@@ -307,6 +348,8 @@ struct Context {
     const std::vector<std::string>* list_hidden = nullptr;
     draw::GlyphMeshCache* meshes = nullptr;
     bool add_glyphs_open = false;
+    // The cards' proposals; none when they are hidden for this font.
+    const GlyphSuggestions* suggestions = nullptr;
     bool hold_order = false;  // the sidebearing task runs: the list keeps the visible order
     Clock::time_point now{};
 };
@@ -332,6 +375,8 @@ struct Actions {
     bool clear_filter = false;
     bool show_add_glyphs = false;
     std::vector<std::pair<std::string, std::optional<std::uint32_t>>> add_entries;
+    std::optional<SuggestionKind> suggestion;  // a card's button
+    bool hide_suggestions = false;
     bool repaint = false;  // another frame is wanted (meshes or measures pending)
 };
 

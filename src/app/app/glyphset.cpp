@@ -1,0 +1,228 @@
+// The commands that add, copy or remove glyphs. Each runs on the whole font and keeps its
+// undo step only when the glyph set or a drawing changed; a command handed nothing to work
+// on leaves the status line too.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "app/app/app.h"
+#include "core/align/align.h"
+#include "core/glyphdata/glyphdata.h"
+
+namespace quillery::app {
+
+namespace {
+
+// A count, a no-break space and the noun: in English the singular goes with 1 only, in
+// French with 0 and 1.
+std::string counted(bool english, std::size_t n, std::string_view en_one, std::string_view en_many,
+                    std::string_view fr_one, std::string_view fr_many) {
+    const bool one = english ? n == 1 : n < 2;
+    return fmt::format("{}\u00a0{}", n, english ? (one ? en_one : en_many) : (one ? fr_one : fr_many));
+}
+
+std::string separator(bool english) { return english ? ":" : "\u00a0:"; }
+
+bool has_drawing(const model::Glyph& glyph) {
+    return std::ranges::any_of(glyph.layers, [](const auto& entry) {
+        return !entry.second.contours.empty() || !entry.second.components.empty();
+    });
+}
+
+bool has_contour(const model::Glyph& glyph) {
+    return std::ranges::any_of(glyph.layers, [](const auto& entry) { return !entry.second.contours.empty(); });
+}
+
+// The overview holds glyph indices (selection, anchor, cursor); a command that inserts
+// glyphs in the middle of the list moves them. This puts them back on the same glyphs.
+class OverviewByName {
+public:
+    explicit OverviewByName(App& app) : app_(app) {
+        const model::Font& font = app.doc().font;
+        const ui::fontview::State& s = app.doc().fontview_state;
+        for (std::size_t i : s.grid_selection)
+            if (i < font.glyphs.size()) selection_.push_back(font.glyphs[i].name);
+        anchor_ = name_at(font, s.selection_anchor);
+        focused_ = name_at(font, s.focused_glyph);
+    }
+    ~OverviewByName() {
+        const model::Font& font = app_.doc().font;
+        ui::fontview::State& s = app_.doc().fontview_state;
+        s.grid_selection.clear();
+        for (const std::string& name : selection_)
+            if (auto i = font.glyph_index(name)) s.grid_selection.insert(*i);
+        s.selection_anchor = anchor_ ? font.glyph_index(*anchor_) : std::nullopt;
+        s.focused_glyph = focused_ ? font.glyph_index(*focused_) : std::nullopt;
+    }
+    OverviewByName(const OverviewByName&) = delete;
+    OverviewByName& operator=(const OverviewByName&) = delete;
+
+private:
+    static std::optional<std::string> name_at(const model::Font& font, std::optional<std::size_t> i) {
+        if (!i || *i >= font.glyphs.size()) return std::nullopt;
+        return font.glyphs[*i].name;
+    }
+    App& app_;
+    std::vector<std::string> selection_;
+    std::optional<std::string> anchor_;
+    std::optional<std::string> focused_;
+};
+
+}  // namespace
+
+void App::delete_glyphs() {
+    Document& d = doc();
+    std::vector<std::string> names;
+    for (std::size_t i : d.fontview_state.grid_selection)
+        if (i < d.font.glyphs.size()) names.push_back(d.font.glyphs[i].name);
+    if (names.empty()) return;
+    const std::string kept = status;
+    run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+        model::Font& font = edit.whole();
+        font.remove_glyphs(names);
+        font.reindex();
+        return kept;
+    });
+    d.fontview_state.grid_selection.clear();
+    d.edit_view.sync_with_font(d.font);
+}
+
+void App::add_usual_ligatures(const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    std::size_t added = 0;
+    run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+        added = glyphdata::add_ligatures(edit.whole(), names);
+        return std::string();
+    });
+    doc().edit_view.sync_with_font(doc().font);
+    // The count says what happened, 0 included, so it replaces the "nothing changed" line.
+    status = counted(english, added, "ligature added", "ligatures added", "ligature ajoutée", "ligatures ajoutées") +
+             separator(english) + " " +
+             (english ? "letters side by side, the join is still to draw"
+                      : "lettres côte à côte, la jonction reste à dessiner");
+}
+
+void App::add_alternates(const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    std::vector<std::string> created;
+    const OverviewByName keep(*this);
+    run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+        created = glyphdata::add_alternates(edit.whole(), names);
+        edit.whole().reindex();
+        return std::string();
+    });
+    doc().edit_view.sync_with_font(doc().font);
+    std::string joined;
+    for (const std::string& name : created) joined += (joined.empty() ? "" : " ") + name;
+    status = counted(english, created.size(), "alternate created, to be modified so that it differs",
+                     "alternates created, to be modified so that they differ",
+                     "alternative créée, à modifier pour qu’elle diffère",
+                     "alternatives créées, à modifier pour qu’elles diffèrent") +
+             separator(english) + " " + joined;
+}
+
+void App::create_alternates_for_targets() {
+    std::vector<std::string> names;
+    for (std::size_t i : targets()) {
+        const std::string& name = doc().font.glyphs[i].name;
+        if (name.find('.') == std::string::npos) names.push_back(name);
+    }
+    add_alternates(names);
+}
+
+void App::add_accented_letters(const std::vector<std::uint32_t>& characters) {
+    if (characters.empty()) return;
+    std::size_t composed = 0;
+    run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+        model::Font& font = edit.whole();
+        glyphdata::add_charset(font, characters);
+        font.reindex();
+        std::vector<std::size_t> indices;
+        for (std::uint32_t c : characters)
+            if (auto i = font.glyph_for_char(c)) indices.push_back(*i);
+        composed = glyphdata::compose_glyphs(font, indices);
+        for (std::size_t i : indices)
+            if (!has_contour(font.glyphs[i])) align::mark_aligned(font, i);
+        return std::string();
+    });
+    doc().edit_view.sync_with_font(doc().font);
+    status = counted(english, composed, "accented letter composed", "accented letters composed",
+                     "lettre accentuée composée", "lettres accentuées composées");
+}
+
+void App::build_composites(bool all_empty) {
+    std::vector<std::size_t> chosen;
+    if (all_empty) {
+        for (std::size_t i = 0; i < doc().font.glyphs.size(); ++i) chosen.push_back(i);
+    } else {
+        chosen = targets();
+    }
+    if (chosen.empty()) return;
+    std::size_t built = 0;
+    run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+        model::Font& font = edit.whole();
+        for (std::size_t i : chosen) {
+            if (all_empty && has_drawing(font.glyphs[i])) continue;
+            if (!glyphdata::build_composite(font, i)) continue;
+            align::mark_aligned(font, i);
+            ++built;
+        }
+        return std::string();
+    });
+    status = counted(english, built, "composite built", "composites built", "composite construit",
+                     "composites construits");
+}
+
+void App::duplicate_glyphs() {
+    std::vector<std::size_t> pending = targets();
+    if (pending.empty()) return;
+    const std::string kept = status;
+    run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+        model::Font& font = edit.whole();
+        for (std::size_t k = 0; k < pending.size(); ++k) {
+            const std::size_t source = pending[k];
+            if (source >= font.glyphs.size()) continue;
+            model::Glyph copy = font.glyphs[source];
+            copy.unicodes.clear();
+            for (std::size_t n = 1;; ++n) {
+                std::string name = fmt::format("{}.{}", font.glyphs[source].name, n);
+                if (!font.glyph_index(name)) {
+                    copy.name = std::move(name);
+                    break;
+                }
+            }
+            font.glyphs.insert(font.glyphs.begin() + static_cast<std::ptrdiff_t>(source + 1), std::move(copy));
+            font.reindex();
+            // The glyphs still to copy moved one place on when they stood after the copy.
+            for (std::size_t j = k + 1; j < pending.size(); ++j)
+                if (pending[j] > source) ++pending[j];
+        }
+        return kept;
+    });
+    doc().fontview_state.grid_selection.clear();
+}
+
+void App::add_charset_glyphs(const std::vector<std::string>& names) {
+    std::vector<std::uint32_t> characters;
+    for (const std::string& name : names) {
+        if (doc().font.glyph_index(name)) continue;
+        if (auto c = glyphdata::char_for_name(name)) characters.push_back(*c);
+    }
+    if (!characters.empty()) {
+        run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+            glyphdata::add_charset(edit.whole(), characters);
+            edit.whole().reindex();
+            return std::string();
+        });
+        doc().edit_view.sync_with_font(doc().font);
+    }
+    ui::fontview::State& overview = doc().fontview_state;
+    overview.glyph_filter = 1;
+    overview.glyph_filter_arg = 5;
+    overview.grid_selection.clear();
+    status = english ? "Draw the marks (or adopt their ghosts): the accented letters will be proposed next."
+                     : "Dessinez les signes (ou adoptez leurs fantômes)\u00a0: les lettres accentuées seront proposées "
+                       "ensuite.";
+}
+
+}  // namespace quillery::app
