@@ -785,6 +785,9 @@ public:
     std::optional<std::string> identity_glyph;
     std::string left_group_field;
     std::string right_group_field;
+    // The kerning entry a gesture on a pair's field writes: chosen at its first step, so
+    // that a value that removes an exception does not then write over the groups' entry.
+    std::optional<std::pair<std::string, std::string>> kern_target;
     // The parameters of the transformation buttons.
     std::array<double, 2> move_delta{10.0, 0.0};
     double scale_percent = 110.0;
