@@ -28,8 +28,11 @@
 #include "app/ui/addglyphs/addglyphs.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
+#include "app/ui/export/export.h"
 #include "app/ui/filters/filters.h"
 #include "app/ui/fontview/fontview.h"
+#include "app/ui/scripts/scripts.h"
+#include "app/ui/info/info.h"
 #include "core/batch/batch.h"
 #include "core/model/model.h"
 #include "core/svg/svg.h"
@@ -97,15 +100,23 @@ struct FileFilter {
 };
 
 // Native file and message dialogs. A chosen path, none when the user cancelled, or an
-// error when the dialog could not appear.
+// error when the dialog could not appear. File dialogs start in `start_folder` when one is
+// given.
 class Dialogs {
 public:
     enum class Answer { Save, DontSave, Cancel };
     virtual ~Dialogs() = default;
-    virtual std::expected<std::optional<std::string>, std::string> open_file(const std::vector<FileFilter>& filters) = 0;
+    virtual std::expected<std::optional<std::string>, std::string> open_file(const std::vector<FileFilter>& filters,
+                                                                          const std::string& start_folder = {}) = 0;
     virtual std::expected<std::optional<std::string>, std::string> save_file(const std::vector<FileFilter>& filters,
-                                                                          std::string_view proposed_name) = 0;
+                                                                          std::string_view proposed_name,
+                                                                          const std::string& start_folder = {}) = 0;
     virtual void error(std::string_view title, std::string_view text) = 0;
+    // A folder chosen by the user, under that window title (none when cancelled); an error
+    // when no folder picker can appear.
+    virtual std::expected<std::optional<std::string>, std::string> pick_folder(std::string_view) {
+        return std::unexpected(std::string("no dialog"));
+    }
     // Save changes to the named document before it closes?
     virtual Answer confirm_unsaved(std::string_view document_name, bool english) = 0;
     // Whether `confirm_unsaved` can show a question at all; when it cannot, the window asks
@@ -537,17 +548,109 @@ public:
     // The words after `font` in an interface script: list, sort, cols, set.
     void font_list_command(const std::vector<std::string>& words);
 
+    // --- the font-info window ---
+    bool show_info = false;
+    ui::info::InfoTab info_tab = ui::info::InfoTab::Font;
+    // What a kerning computation was made for: Apply refuses a result whose font has changed.
+    struct KernStamp {
+        std::uint64_t document = 0;
+        std::string master;
+        std::uint64_t revision = 0;
+    };
+    KernStamp kern_stamp() const;
+    bool kern_stamp_current(const KernStamp& stamp) const;
+    enum class KernPanelMode : std::uint8_t { Groups, Compression, None };
+    struct KernResult {
+        std::vector<kern::ProposedGroup> proposals;
+        std::optional<kern::CompressPlan> plan;
+    };
+    // The window's one background task: a group proposal or a compression plan.
+    struct InfoTask {
+        KernPanelMode kind = KernPanelMode::Groups;
+        tache::Tache<KernResult> tache;
+        KernStamp stamp;
+    };
+    std::optional<InfoTask> info_task;
+    struct KernProposal {
+        kern::ProposedGroup group;
+        bool ticked = true;
+    };
+    std::vector<KernProposal> kern_proposals;
+    KernStamp kern_proposals_stamp;
+    std::optional<kern::CompressPlan> kern_plan;
+    KernStamp kern_plan_stamp;
+    KernPanelMode kern_panel_mode = KernPanelMode::None;
+    bool kern_panel_restart = true;
+    double kern_similarity = 0.1;
+    double kern_tolerance = 5;
+    std::string kern_first, kern_second, kern_filter;
+    double kern_clean_threshold = 0;
+    // "Build and check": none, the size text, or the compiler's error.
+    std::optional<std::expected<std::string, std::string>> last_build;
+    // Vertical metrics: the target line height (0: unset, 1.25 em) and the last report with
+    // what it was computed for.
+    double target_line_height = 0;
+    struct VmetricsCache {
+        vmetrics::Report report;
+        std::uint64_t revision = 0;
+        std::size_t documents = 0;
+        double target = 0;
+    };
+    std::optional<VmetricsCache> vmetrics_cache;
+    // The tag typed into an axis row while it is refused (empty or taken), with the message.
+    std::optional<std::pair<std::size_t, std::string>> axis_tag_edit;
+    std::string axis_tag_error;
+    // Writes the three values into every master of the active font and of the other open
+    // fonts of its family that differ, one undo step per font changed; the number of fonts.
+    std::size_t set_line_values(double ascender, double descender, double line_gap);
+    vmetrics::Report measure_vertical_metrics();
+    // One frame of the open kerning panel: a restart cancels the running task and starts
+    // the panel's computation; a finished task's result is taken.
+    void kern_panel_step();
+    void cancel_info_task();
+    // Apply of the panels: the ticked proposals, the plan. False with a status message when
+    // the font changed since the computation.
+    bool apply_kern_proposals();
+    bool apply_kern_plan();
+    // Buttons of the window whose step is kept only when they change the font: the kerning
+    // clean-up (its status line in every case), one instance per master, a UFO imported as
+    // a master (a failure leaves the font and both histories as they were).
+    void clean_up_kerning();
+    void one_instance_per_master();
+    bool import_ufo_master(const std::string& folder);
+    // The scenario lines `kerning` and `vmetrics`.
+    void kerning_command(const std::vector<std::string>& words);
+    void vmetrics_command(const std::vector<std::string>& words);
+    // The whole-font step of an editing gesture of the window, held at its first change and
+    // pushed once the font differs from it (`ui::side::field_edited`); the gesture ends with
+    // `end_field_gesture`, as the inspector's fields do.
+    void info_checkpoint(std::uint64_t field, bool changed);
+
     // The drawing waiting in the Paste an SVG window, its source name ("clipboard" or the
     // file name) and whether the window is shown.
     std::optional<svg::ParsedSvg> svg_paste;
     std::string svg_paste_source;
     bool svg_paste_open = false;
+
+    // --- the export window and its run (app/app/export.cpp) ---
+    ui::export_::ExportOptions export_options;
+    bool export_open = false;      // the window is shown
+    bool export_prepared = false;  // this opening's defaults are applied
+    bool export_echo = false;      // log lines also go to standard error (automation)
+    std::optional<ui::export_::ExportRequest> export_request;  // carried out by the next frame
+    std::vector<std::string> export_log;                       // the lines of the last run
+    std::optional<ui::export_::ExportRun> export_run;          // none while no run goes on
+    // The threads of the runs started so far that have not been reaped; dropping one cancels
+    // its run and waits for it, so none outlives the application.
+    std::vector<ui::export_::ExportWorker> export_workers;
     bool english = true;
     settings::Settings settings;
     float ui_zoom = 1.0f;
 
     Automation automation;
     Background background;
+    // The automation window's settings, kept for the run (its `kind` says whether it is open).
+    ui::filters::AutomationForm automation_form;
 
     // The question about unsaved changes asked in the window itself when no system dialog
     // can appear: for the close of the window (a walk over every modified document, in list
@@ -682,6 +785,9 @@ public:
     std::optional<std::string> identity_glyph;
     std::string left_group_field;
     std::string right_group_field;
+    // The kerning entry a gesture on a pair's field writes: chosen at its first step, so
+    // that a value that removes an exception does not then write over the groups' entry.
+    std::optional<std::pair<std::string, std::string>> kern_target;
     // The parameters of the transformation buttons.
     std::array<double, 2> move_delta{10.0, 0.0};
     double scale_percent = 110.0;
@@ -702,6 +808,13 @@ public:
     // baseline to the cap height, 2 from the descender to the ascender, 3 its followed
     // transform reset. One undo step, kept only when something changed.
     void background_image_action(std::uint8_t mode);
+
+    // --- Lua scripts run from the interface: the run, its dialog and the Scripts window ---
+    ui::scripts::ScriptsState scripts;
+    // What a run reads of the application and how its result lands (app/app/scripts.cpp).
+    ui::scripts::Host& scripts_host();
+    // The interface-script command `script`: a path and its answers, "window" or "stop".
+    void scripts_command(const std::vector<std::string>& words, std::string_view line);
 
     Services services;
 
@@ -872,6 +985,7 @@ public:
     void cancel_task();
 
 private:
+    std::unique_ptr<ui::scripts::Host> scripts_host_;
     explicit App(Services s);
     // Copies the active document's unsaved edits before another document becomes active.
     void leave_active();
@@ -1015,6 +1129,8 @@ void view_menu(app::App& app, MenuCtx& ctx);
 void snap_menu(app::App& app, MenuCtx& ctx, bool& changed);
 void interface_size_menu(app::App& app, MenuCtx& ctx);
 void help_menu(app::App& app, MenuCtx& ctx);
+// One plug-in's submenu, titled with its name: an entry per script, which runs it.
+void plugins_submenu(app::App& app, MenuCtx& ctx, const ui::scripts::Plugin& plugin);
 
 // Round coordinates: every node, anchor and the advance width to whole units, halves away
 // from zero.
@@ -1111,6 +1227,28 @@ ClipboardText read_clipboard(const std::function<std::optional<std::string>()>& 
 }  // namespace quillery::ui::svgimport
 
 // ---------------------------------------------------------------------------------
+// The export window (its options and run: app/ui/export)
+// ---------------------------------------------------------------------------------
+
+namespace quillery::ui::export_ {
+
+// The window's per-frame step: while closed it only forgets the opening's preparation; while
+// open it prepares the opening, carries out an automation request, takes the run's messages
+// and draws the window.
+void window(app::App& app, platform::Frame& frame);
+// The part of that step that needs no window: preparation, request and messages.
+void frame_step(app::App& app);
+// Starts a run on the active font with the window's options.
+void begin_export(app::App& app);
+// The words after "export" on an automation line: opens the window and leaves the request
+// that the next frame carries out.
+void scenario_export(app::App& app, const std::vector<std::string>& words);
+// The program ends: a running export is cancelled and its thread awaited.
+void stop_runs(app::App& app);
+
+}  // namespace quillery::ui::export_
+
+// ---------------------------------------------------------------------------------
 // The font overview's commands (the view itself: app/ui/fontview)
 // ---------------------------------------------------------------------------------
 
@@ -1150,6 +1288,22 @@ void add_language(app::App& app, const glyphdata::langues::Language& language);
 
 }  // namespace quillery::ui::addglyphs
 
+namespace quillery::ui::scripts {
+
+// The body of the Scripts menu: the window, any Lua file, the scripts folder's files, the
+// plug-ins' submenus and the plugins folder, listed afresh each time.
+void menu_entries(app::App& app, menus::MenuCtx& ctx);
+
+}  // namespace quillery::ui::scripts
+namespace quillery::ui::info {
+
+// The font-info window while `App::show_info` is set.
+void window(app::App& app, platform::Frame& frame);
+// The progress line of `App::info_task` with its Cancel button; true while the task runs.
+bool task_progress(app::App& app);
+
+}  // namespace quillery::ui::info
+
 namespace quillery::ui::welcome {
 
 // The welcome screen in the central panel, and the action chosen on it.
@@ -1173,3 +1327,19 @@ void field_edited(app::App& app);
 void end_field(app::App& app, const ui::common::Response& field);
 
 }  // namespace quillery::ui::side
+
+// ---------------------------------------------------------------------------------
+// The automation window (its form and job: app/ui/filters)
+// ---------------------------------------------------------------------------------
+
+namespace quillery::ui::filters {
+
+// Presets the form for `kind` and opens the window on it (or switches it to that kind).
+void open(app::App& app, AutomationKind kind);
+// Apply: the "=auto" keys at once for kept-up-to-date spacing, else the automation as the
+// current task on a copy of the font (refused while another computation runs).
+void apply(app::App& app);
+// The window, once per frame while it is open, and what its body asked.
+void window(app::App& app);
+
+}  // namespace quillery::ui::filters

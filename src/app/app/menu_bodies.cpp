@@ -51,6 +51,7 @@ void file_menu(app::App& app, MenuCtx& ctx) {
     if (menu_item(ctx, tr(app, "Save as…", "Enregistrer sous…"), "Ctrl+Shift+S")) app.save_as();
     separator(ctx);
     if (menu_item(ctx, tr(app, "Export as .glyphs…", "Exporter en .glyphs…"))) app.export_glyphs_file();
+    if (menu_item(ctx, tr(app, "Export…", "Exporter…"), "Ctrl+E")) app.export_open = true;
 }
 
 // ---- Edit ----
@@ -280,10 +281,23 @@ void filters_menu(app::App& app, MenuCtx& ctx) {
 }
 
 void automations_menu(app::App& app, MenuCtx& ctx) {
-    // Every entry opens a window or runs a command that is not built yet; the title shows
-    // once one of them lands.
-    (void)app;
-    (void)ctx;
+    // The font brush, the weight axis from the brush and the cursive-connection commands join
+    // once they are built.
+    using ui::filters::AutomationKind;
+    auto open = [&](const char* en, const char* fr, AutomationKind kind) {
+        if (menu_item(ctx, tr(app, en, fr))) ui::filters::open(app, kind);
+    };
+    open("Bolder or lighter master…", "Master plus gras ou plus maigre…", AutomationKind::Weight);
+    open("Italic master…", "Master italique…", AutomationKind::Italic);
+    open("Condensed or extended master…", "Master condensé ou étendu…", AutomationKind::Width);
+    separator(ctx);
+    open("Small caps…", "Petites capitales…", AutomationKind::SmallCaps);
+    open("Tabular figures", "Chiffres tabulaires", AutomationKind::TabularFigures);
+    open("Superiors, inferiors, fractions…", "Exposants, indices, fractions…", AutomationKind::SmallForms);
+    separator(ctx);
+    open("Automatic spacing…", "Espacement automatique…", AutomationKind::Spacing);
+    open("Automatic kerning…", "Crénage automatique…", AutomationKind::Kerning);
+    if (menu_item(ctx, tr(app, "Command console…", "Console de commandes…"), "Ctrl+Shift+K")) app.console.open = true;
 }
 
 // ---- View ----

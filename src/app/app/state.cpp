@@ -310,6 +310,7 @@ bool App::answer_unsaved(std::optional<Dialogs::Answer> answer) {
 }
 
 void App::on_exit() {
+    ui::export_::stop_runs(*this);
     finish_backup();
     for (const Document& d : documents) secours::remove_copy(d.backup_id);
 }

@@ -21,6 +21,29 @@ namespace quillery::ui::side {
 // longest beginning of at least five characters followed by "…" that fits, trying one
 // character fewer at a time; five characters and "…" when none fits.
 std::string fit_to_width(ImFont* font, float size, std::string_view text, float max_width);
+// Keeps, in their order, the names of glyphs the font still holds.
+void retain_existing_glyphs(std::vector<std::string>& names, const model::Font& font);
+
+// ---------------------------------------------------------------------------------
+// Texts of the inspector's sections
+// ---------------------------------------------------------------------------------
+
+// A group field's text while it has no focus: cut to max(5, ⌊(min(field, wrap) − 2) / w0⌋)
+// characters, w0 being the width of "0" in `font`, with "…" when it was longer.
+std::string layout_group_text(ImFont* font, float size, std::string_view text, float field_width, float wrap_width);
+// "Guides (3 + 1)" / "Repères (3 + 1)".
+std::string guides_header(bool english, std::size_t master_guides, std::size_t layer_guides);
+// A guide row: "Horizontal · y 500", "Vertical · x 20" or "45.0° · 120, 300".
+std::string guide_row_text(const model::Guide& guide);
+// "global" or "this glyph" / "ce glyphe", then " · locked" / " · verrouillé" when locked.
+std::string guide_row_secondary(bool global, bool locked, bool english);
+// The curvature summary of a whole layer's jumps.
+std::string curvature_summary(bool english, std::size_t kinks, std::size_t joins);
+// "Harmonize (3 kinks)", "Curve to line without a kink (2)" and their French forms.
+std::string harmonize_label(bool english, std::size_t kinks);
+std::string line_curve_label(bool english, std::size_t joins);
+// The count line of the Interpolation section: "3 contours · 42 nodes".
+std::string contour_node_counts(bool english, std::size_t contours, std::size_t nodes);
 
 // ---------------------------------------------------------------------------------
 // The undo history of the Edit view's dock
