@@ -62,7 +62,9 @@ struct Frames {
     }
     const ui::common::Element& element(ui::common::Role role, std::string_view label) {
         const auto* e = ui.element(role, label);
-        if (!e) throw std::runtime_error("no element " + std::string(label));
+        if (!e)
+            throw std::runtime_error("no element " + std::string(label) + " in\n" +
+                                     ui::common::dump(ui::common::registry().last_frame()));
         return *e;
     }
     // Presses the primary button on the element, moves `dx` points a frame for `frames`

@@ -28,7 +28,10 @@
 #include "app/ui/addglyphs/addglyphs.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
+#include "app/ui/export/export.h"
+#include "app/ui/filters/filters.h"
 #include "app/ui/fontview/fontview.h"
+#include "app/ui/scripts/scripts.h"
 #include "app/ui/info/info.h"
 #include "core/batch/batch.h"
 #include "core/model/model.h"
@@ -97,16 +100,20 @@ struct FileFilter {
 };
 
 // Native file and message dialogs. A chosen path, none when the user cancelled, or an
-// error when the dialog could not appear.
+// error when the dialog could not appear. File dialogs start in `start_folder` when one is
+// given.
 class Dialogs {
 public:
     enum class Answer { Save, DontSave, Cancel };
     virtual ~Dialogs() = default;
-    virtual std::expected<std::optional<std::string>, std::string> open_file(const std::vector<FileFilter>& filters) = 0;
+    virtual std::expected<std::optional<std::string>, std::string> open_file(const std::vector<FileFilter>& filters,
+                                                                          const std::string& start_folder = {}) = 0;
     virtual std::expected<std::optional<std::string>, std::string> save_file(const std::vector<FileFilter>& filters,
-                                                                          std::string_view proposed_name) = 0;
+                                                                          std::string_view proposed_name,
+                                                                          const std::string& start_folder = {}) = 0;
     virtual void error(std::string_view title, std::string_view text) = 0;
-    // A folder chosen by the user (none when cancelled); an error when no picker can appear.
+    // A folder chosen by the user, under that window title (none when cancelled); an error
+    // when no folder picker can appear.
     virtual std::expected<std::optional<std::string>, std::string> pick_folder(std::string_view) {
         return std::unexpected(std::string("no dialog"));
     }
@@ -247,11 +254,55 @@ struct AutomationResult {
     model::Font font;
     bool failed = false;
     std::string message;
+    bool unchanged = false;  // the job changed nothing: no step, "nothing changed"
 };
 struct CurrentTask {
     tache::Tache<AutomationResult> tache;
     std::string undo_label;
 };
+
+// ---- The path filters (filters.cpp) ----
+
+// One filter with `params` on one layer, in place. `selection` is the editor's node
+// selection for the glyph shown in the editor, none for the other targets; `upm` is the
+// font's units per em (1 when 0). Kinds without an operation in this build (redraw,
+// trace) change nothing; a kind above 9 rounds corners.
+void apply_filter(ui::filters::FilterKind kind, const ui::filters::Params& params, model::Layer& layer,
+                  const std::optional<std::set<std::pair<std::size_t, std::size_t>>>& selection, double upm);
+// Whether this build has the filter's operation.
+bool filter_available(ui::filters::FilterKind kind);
+// Apply goes through the background task from this many target glyphs on.
+inline constexpr std::size_t filter_task_threshold = 150;
+
+// ---- Small steps and pieces shared by commands and panels (shell_helpers.cpp) ----
+
+// The glyph's layer for the master (exact key) as (index, copy); none when it has none.
+// The index must name a glyph of the font.
+std::optional<std::pair<std::size_t, model::Layer>> current_master_layer(const model::Font& font,
+                                                                        std::string_view master_id,
+                                                                        std::size_t glyph_index);
+// False for the excluded name itself; otherwise whether the candidate's first word (up to
+// its first space) is `word`, byte for byte.
+bool same_first_word(std::string_view excluded, std::string_view word, std::string_view candidate);
+// Whether the candidate master's layer of the glyph matches `reference` on the listed
+// contours (same contour count; per listed contour the same node count and closed flag).
+// Never the current master.
+bool compatible_master(std::string_view current_master, const model::Font& font, std::size_t glyph_index,
+                       const model::Layer& reference, const std::vector<std::size_t>& contours,
+                       std::string_view candidate);
+// A design-space location as the preview keeps it: (axis name, value) pairs.
+using AxisLocation = std::vector<std::pair<std::string, float>>;
+// A copy where the first pair named `axis` takes `value`; unchanged when none is.
+AxisLocation location_with(const AxisLocation& location, std::string_view axis, float value);
+// A non-wrapping 11.5-point label in `colour`.
+ui::common::Response small_label(theme::Rgba colour, std::string_view text);
+// The size in points at which one texture pixel covers `scale` physical pixels, with
+// `pixels_per_point` physical pixels to a point (1 when it is not a positive number).
+std::pair<float, float> image_points(std::uint32_t width, std::uint32_t height, std::uint32_t scale,
+                                     float pixels_per_point);
+// Draws the texture at that size from a top-left corner on the physical pixel grid, tinted.
+ui::common::Response image_at_width(ImTextureID texture, std::uint32_t width, std::uint32_t height,
+                                    std::uint32_t scale, theme::Rgba tint);
 
 // ---------------------------------------------------------------------------------
 // The right dock and the command console
@@ -580,12 +631,26 @@ public:
     std::optional<svg::ParsedSvg> svg_paste;
     std::string svg_paste_source;
     bool svg_paste_open = false;
+
+    // --- the export window and its run (app/app/export.cpp) ---
+    ui::export_::ExportOptions export_options;
+    bool export_open = false;      // the window is shown
+    bool export_prepared = false;  // this opening's defaults are applied
+    bool export_echo = false;      // log lines also go to standard error (automation)
+    std::optional<ui::export_::ExportRequest> export_request;  // carried out by the next frame
+    std::vector<std::string> export_log;                       // the lines of the last run
+    std::optional<ui::export_::ExportRun> export_run;          // none while no run goes on
+    // The threads of the runs started so far that have not been reaped; dropping one cancels
+    // its run and waits for it, so none outlives the application.
+    std::vector<ui::export_::ExportWorker> export_workers;
     bool english = true;
     settings::Settings settings;
     float ui_zoom = 1.0f;
 
     Automation automation;
     Background background;
+    // The automation window's settings, kept for the run (its `kind` says whether it is open).
+    ui::filters::AutomationForm automation_form;
 
     // The question about unsaved changes asked in the window itself when no system dialog
     // can appear: for the close of the window (a walk over every modified document, in list
@@ -631,6 +696,39 @@ public:
     // The Help menu's Welcome screen and File's Export as .glyphs.
     void welcome_screen();
     void export_glyphs_file();
+
+    // --- the filter dialog and its live preview (filters.cpp) ---
+    ui::filters::FilterKind pending_filter = ui::filters::FilterKind::None;  // the open dialog
+    ui::filters::Params filter_params;
+    bool live_preview = true;
+    // The glyph layer as it was before the live preview put the filtered one in its place,
+    // found again by document, glyph name and layer id (never by position).
+    struct FilterPreview {
+        model::Layer layer;
+        std::uint64_t document = 0;
+        std::string glyph;
+        std::string layer_id;
+        std::set<std::pair<std::size_t, std::size_t>> selection;
+        bool modified = false;
+    };
+    std::optional<FilterPreview> preview;
+    std::string preview_key;  // the preview last computed; empty forces a fresh one
+    // Puts the unfiltered layer, the node selection and the modified flag back; the key is
+    // emptied. Everything that reads or replaces the font for good calls it first.
+    void cancel_preview();
+    // What the Filters menu, the script line and `--filter=` do: the dialog of `kind` opens
+    // (or restarts its preview from the unfiltered drawing).
+    void open_filter(ui::filters::FilterKind kind);
+    // The dialog's window, once per frame while a filter is pending.
+    void filter_dialog();
+    // The dialog's work in a frame once drawn: the live preview while `answer` is none,
+    // Apply (true) or Cancel (false).
+    void filter_step(std::optional<bool> answer);
+    // Apply: the filter on the edited layer of every target glyph, as one undo step (the
+    // background task above `filter_task_threshold` targets).
+    void apply_pending_filter();
+    // The `filter` line of interface scripts: the words after "filter".
+    void filter_command(const std::vector<std::string>& words);
 
     // --- the window ---
     theme::Palette palette = theme::palette(false);
@@ -687,6 +785,9 @@ public:
     std::optional<std::string> identity_glyph;
     std::string left_group_field;
     std::string right_group_field;
+    // The kerning entry a gesture on a pair's field writes: chosen at its first step, so
+    // that a value that removes an exception does not then write over the groups' entry.
+    std::optional<std::pair<std::string, std::string>> kern_target;
     // The parameters of the transformation buttons.
     std::array<double, 2> move_delta{10.0, 0.0};
     double scale_percent = 110.0;
@@ -707,6 +808,13 @@ public:
     // baseline to the cap height, 2 from the descender to the ascender, 3 its followed
     // transform reset. One undo step, kept only when something changed.
     void background_image_action(std::uint8_t mode);
+
+    // --- Lua scripts run from the interface: the run, its dialog and the Scripts window ---
+    ui::scripts::ScriptsState scripts;
+    // What a run reads of the application and how its result lands (app/app/scripts.cpp).
+    ui::scripts::Host& scripts_host();
+    // The interface-script command `script`: a path and its answers, "window" or "stop".
+    void scripts_command(const std::vector<std::string>& words, std::string_view line);
 
     Services services;
 
@@ -877,6 +985,7 @@ public:
     void cancel_task();
 
 private:
+    std::unique_ptr<ui::scripts::Host> scripts_host_;
     explicit App(Services s);
     // Copies the active document's unsaved edits before another document becomes active.
     void leave_active();
@@ -1020,6 +1129,8 @@ void view_menu(app::App& app, MenuCtx& ctx);
 void snap_menu(app::App& app, MenuCtx& ctx, bool& changed);
 void interface_size_menu(app::App& app, MenuCtx& ctx);
 void help_menu(app::App& app, MenuCtx& ctx);
+// One plug-in's submenu, titled with its name: an entry per script, which runs it.
+void plugins_submenu(app::App& app, MenuCtx& ctx, const ui::scripts::Plugin& plugin);
 
 // Round coordinates: every node, anchor and the advance width to whole units, halves away
 // from zero.
@@ -1116,6 +1227,28 @@ ClipboardText read_clipboard(const std::function<std::optional<std::string>()>& 
 }  // namespace quillery::ui::svgimport
 
 // ---------------------------------------------------------------------------------
+// The export window (its options and run: app/ui/export)
+// ---------------------------------------------------------------------------------
+
+namespace quillery::ui::export_ {
+
+// The window's per-frame step: while closed it only forgets the opening's preparation; while
+// open it prepares the opening, carries out an automation request, takes the run's messages
+// and draws the window.
+void window(app::App& app, platform::Frame& frame);
+// The part of that step that needs no window: preparation, request and messages.
+void frame_step(app::App& app);
+// Starts a run on the active font with the window's options.
+void begin_export(app::App& app);
+// The words after "export" on an automation line: opens the window and leaves the request
+// that the next frame carries out.
+void scenario_export(app::App& app, const std::vector<std::string>& words);
+// The program ends: a running export is cancelled and its thread awaited.
+void stop_runs(app::App& app);
+
+}  // namespace quillery::ui::export_
+
+// ---------------------------------------------------------------------------------
 // The font overview's commands (the view itself: app/ui/fontview)
 // ---------------------------------------------------------------------------------
 
@@ -1155,6 +1288,13 @@ void add_language(app::App& app, const glyphdata::langues::Language& language);
 
 }  // namespace quillery::ui::addglyphs
 
+namespace quillery::ui::scripts {
+
+// The body of the Scripts menu: the window, any Lua file, the scripts folder's files, the
+// plug-ins' submenus and the plugins folder, listed afresh each time.
+void menu_entries(app::App& app, menus::MenuCtx& ctx);
+
+}  // namespace quillery::ui::scripts
 namespace quillery::ui::info {
 
 // The font-info window while `App::show_info` is set.
@@ -1187,3 +1327,19 @@ void field_edited(app::App& app);
 void end_field(app::App& app, const ui::common::Response& field);
 
 }  // namespace quillery::ui::side
+
+// ---------------------------------------------------------------------------------
+// The automation window (its form and job: app/ui/filters)
+// ---------------------------------------------------------------------------------
+
+namespace quillery::ui::filters {
+
+// Presets the form for `kind` and opens the window on it (or switches it to that kind).
+void open(app::App& app, AutomationKind kind);
+// Apply: the "=auto" keys at once for kept-up-to-date spacing, else the automation as the
+// current task on a copy of the font (refused while another computation runs).
+void apply(app::App& app);
+// The window, once per frame while it is open, and what its body asked.
+void window(app::App& app);
+
+}  // namespace quillery::ui::filters

@@ -10,6 +10,7 @@
 
 #include "app/app/app.h"
 #include "app/app/frame_parts.h"
+#include "app/app/inspector.h"
 #include "app/ui/common/common.h"
 #include "app/ui/side/side.h"
 #include "core/interp/interp.h"
@@ -280,9 +281,9 @@ void intermediate_layers(const theme::Palette& p, bool english, App& app, std::s
                                    "source du designspace limitée à ce glyphe et compte dans la fonte variable.");
 }
 
-void upper_tab_body(App&, std::size_t) {
+void upper_tab_body(App& app, std::size_t tab) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6.f, 4.f));
-    // The inspector of every view draws here when it lands.
+    inspector(app, tab);
     ImGui::PopStyleVar();
 }
 

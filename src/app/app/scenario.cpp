@@ -84,6 +84,8 @@ void App::scenario_step(std::string_view line) {
 
     if (command == "view") {
         doc().view = view_named(second);
+    } else if (command == "export") {
+        ui::export_::scenario_export(*this, std::vector<std::string>(words.begin() + 1, words.end()));
     } else if (command == "svg") {
         ui::svgimport::scenario_svg(*this, std::vector<std::string>(words.begin() + 1, words.end()));
     } else if (command == "text") {
@@ -99,6 +101,8 @@ void App::scenario_step(std::string_view line) {
         automation.a11y_survey = 1;
     } else if (command == "open") {
         open_now(rest_of(words));
+    } else if (command == "auto") {
+        ui::filters::open(*this, ui::filters::automation_kind_named(second));
     } else if (command == "savefont") {
         const std::string file = rest_of(words);
         const bool ok = save_to_path(file);
@@ -128,6 +132,8 @@ void App::scenario_step(std::string_view line) {
         if (services.environment->get("QUILLERY_SECOURS_DIR")) {
             throw std::runtime_error("erreur interne volontaire (essai du garde-fou)");
         }
+    } else if (command == "filter") {
+        filter_command(std::vector<std::string>(words.begin() + 1, words.end()));
     } else if (command == "font") {
         font_list_command(std::vector<std::string>(words.begin() + 1, words.end()));
     } else if (command == "language") {
@@ -257,6 +263,8 @@ void App::scenario_step(std::string_view line) {
         } else {
             dock_top_tab[slot] = unsigned_index(second).value_or(0);
         }
+    } else if (command == "script") {
+        scripts_command(words, line);
     } else if (command == "kerning") {
         kerning_command(words);
     } else if (command == "vmetrics") {

@@ -53,6 +53,7 @@ void App::handle_shortcuts() {
         if (pressed(GLFW_KEY_LEFT_BRACKET, true, false)) cycle_document(-1);
     }
     if (pressed(GLFW_KEY_W, false, false)) close_document();
+    if (pressed(GLFW_KEY_E, false, false)) export_open = true;
     if (pressed(GLFW_KEY_SEMICOLON, false, false)) {
         settings.show_guides = !settings.show_guides;
         if (auto saved = settings.save(); !saved) status = saved.error();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,29 @@ namespace quillery::ui::side {
 // longest beginning of at least five characters followed by "…" that fits, trying one
 // character fewer at a time; five characters and "…" when none fits.
 std::string fit_to_width(ImFont* font, float size, std::string_view text, float max_width);
+// Keeps, in their order, the names of glyphs the font still holds.
+void retain_existing_glyphs(std::vector<std::string>& names, const model::Font& font);
+
+// ---------------------------------------------------------------------------------
+// Texts of the inspector's sections
+// ---------------------------------------------------------------------------------
+
+// A group field's text while it has no focus: cut to max(5, ⌊(min(field, wrap) − 2) / w0⌋)
+// characters, w0 being the width of "0" in `font`, with "…" when it was longer.
+std::string layout_group_text(ImFont* font, float size, std::string_view text, float field_width, float wrap_width);
+// "Guides (3 + 1)" / "Repères (3 + 1)".
+std::string guides_header(bool english, std::size_t master_guides, std::size_t layer_guides);
+// A guide row: "Horizontal · y 500", "Vertical · x 20" or "45.0° · 120, 300".
+std::string guide_row_text(const model::Guide& guide);
+// "global" or "this glyph" / "ce glyphe", then " · locked" / " · verrouillé" when locked.
+std::string guide_row_secondary(bool global, bool locked, bool english);
+// The curvature summary of a whole layer's jumps.
+std::string curvature_summary(bool english, std::size_t kinks, std::size_t joins);
+// "Harmonize (3 kinks)", "Curve to line without a kink (2)" and their French forms.
+std::string harmonize_label(bool english, std::size_t kinks);
+std::string line_curve_label(bool english, std::size_t joins);
+// The count line of the Interpolation section: "3 contours · 42 nodes".
+std::string contour_node_counts(bool english, std::size_t contours, std::size_t nodes);
 
 // ---------------------------------------------------------------------------------
 // The undo history of the Edit view's dock
@@ -101,5 +125,11 @@ void axis_position_fields(const std::vector<model::Axis>& axes, std::map<std::st
 // One intermediate layer: a button that edits it and a delete button.
 void intermediate_layer_row(std::optional<std::string>& layer_override, const std::string& key,
                             theme::Rgba label_colour, bool english, std::optional<std::string>& delete_request);
+
+// The context menu of a colour-layer row, drawn inside its popup: "Move up one place"
+// (index → index + 1, only below the top) and "Move down one place" (index → index − 1,
+// only above the bottom). A choice fills `request` and closes the popup.
+void colour_layer_row_menu(std::size_t index, std::size_t count, bool english,
+                           std::optional<std::pair<std::size_t, std::size_t>>& request);
 
 }  // namespace quillery::ui::side

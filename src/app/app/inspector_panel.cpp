@@ -1,0 +1,832 @@
+// The inspector's frame and the properties stack of the Edit view: metrics, transformation,
+// background image, guides, kerning, interpolation, curvature and the path actions.
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include "app/app/inspector.h"
+#include "app/plantage/plantage.h"
+#include "app/ui/common/common.h"
+#include "app/ui/side/side.h"
+#include "core/edit/edit.h"
+#include "core/interp/interp.h"
+
+namespace quillery::ui::side {
+
+namespace common = ui::common;
+using app::App;
+using theme::Family;
+
+namespace {
+
+constexpr std::string_view kern1 = "public.kern1.";
+constexpr std::string_view kern2 = "public.kern2.";
+constexpr float label_column = 56.f;
+
+const char* tr(const App& app, const char* en, const char* fr) { return app.english ? en : fr; }
+
+// Halves away from zero; never a negative zero.
+double round_away(double v) { return std::round(v) + 0.0; }
+
+// A frame without fill or border: `x` inside on the left and on the right, `y` above and
+// below the body.
+template <class F>
+void framed(float x, float top, float bottom, F&& body) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGui::Dummy(ImVec2(0.f, top));
+    ImGui::Indent(x);
+    const float work = window->WorkRect.Max.x;
+    const float content = window->ContentRegionRect.Max.x;
+    window->WorkRect.Max.x -= x;
+    window->ContentRegionRect.Max.x -= x;
+    body();
+    window->WorkRect.Max.x = work;
+    window->ContentRegionRect.Max.x = content;
+    ImGui::Unindent(x);
+    ImGui::Dummy(ImVec2(0.f, bottom));
+}
+
+template <class F>
+void section_frame(F&& body) {
+    framed(10.f, 8.f, 8.f, std::forward<F>(body));
+}
+
+// A header over a body, its open state in `flag`.
+template <class F>
+void header_section(const App& app, std::string_view title, bool& flag, F&& body) {
+    bool open = flag;
+    common::section_header(app.palette, title, open);
+    flag = open;
+    if (open) section_frame(std::forward<F>(body));
+}
+
+void tooltip_on_hover(std::string_view text) {
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
+}
+
+// A text button keeps its label as its name; `text` only shows on hover.
+common::Response hover_text(common::Response response, bool, std::string_view text) {
+    if (response.hovered) ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
+    return response;
+}
+
+// The response of the toolkit's last text field.
+common::Response text_field_response(bool changed) {
+    common::Response r;
+    r.id = ImGui::GetItemID();
+    r.min = ImGui::GetItemRectMin();
+    r.max = ImGui::GetItemRectMax();
+    r.changed = changed;
+    r.hovered = ImGui::IsItemHovered();
+    r.held = ImGui::IsItemActive();
+    r.focused = ImGui::IsItemActive();
+    return r;
+}
+
+model::Layer* edited_layer(App& app, std::size_t glyph_index, const std::string& layer_id) {
+    model::Font& font = app.doc().font;
+    if (glyph_index >= font.glyphs.size()) return nullptr;
+    auto it = font.glyphs[glyph_index].layers.find(layer_id);
+    return it == font.glyphs[glyph_index].layers.end() ? nullptr : &it->second;
+}
+
+// ---- Metrics ----
+
+// One group field: the glyph's group of `prefix` without it, committed when the field
+// loses the focus. Without focus the text is cut to the field and shown whole on hover.
+void group_field(App& app, std::size_t glyph_index, std::string& buffer, std::string_view prefix, const char* hint,
+                 const char* id_text, float width) {
+    ImFont* mono = theme::font(Family::Monospace, 11.f);
+    ImGui::PushFont(mono);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(theme::button_padding.x, (theme::interact_height - 11.f) / 2.f));
+    ImGui::SetNextItemWidth(width);
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImGuiID id = window->GetID(id_text);
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID want_edit = ImHashStr("edit-requested", 0, id);
+    const int edit_pending = storage->GetInt(want_edit, 0);
+    const std::string label = fmt::format("{} ({})", app.english ? "Groups" : "Groupes", hint);
+    if (GImGui->ActiveId != id && edit_pending == 0) {
+        std::string shown = layout_group_text(mono, 11.f, buffer, width - 2.f * theme::button_padding.x, INFINITY);
+        const std::string idle_id = std::string(id_text) + "#idle";
+        ImGui::InputTextWithHint(idle_id.c_str(), hint, &shown, ImGuiInputTextFlags_ReadOnly);
+        if (ImGui::IsItemActivated()) storage->SetInt(want_edit, 3);
+        if (ImGui::IsItemHovered() && !buffer.empty()) ImGui::SetTooltip("%s", buffer.c_str());
+    } else {
+        if (edit_pending > 0) ImGui::SetKeyboardFocusHere();
+        ImGui::InputTextWithHint(id_text, hint, &buffer);
+        if (edit_pending > 0) storage->SetInt(want_edit, ImGui::IsItemActive() ? 0 : edit_pending - 1);
+        if (ImGui::IsItemDeactivated()) {
+            model::Font& font = app.doc().font;
+            const std::string name = font.glyphs[glyph_index].name;
+            std::string wanted(buffer);
+            const auto first = wanted.find_first_not_of(" \t\r\n\v\f");
+            wanted = first == std::string::npos ? std::string() : wanted.substr(first, wanted.find_last_not_of(" \t\r\n\v\f") - first + 1);
+            std::string old;
+            if (auto group = font.group_of(name, prefix)) old = group->substr(std::min(group->size(), prefix.size()));
+            buffer = wanted;
+            if (wanted != old) {
+                app.checkpoint_font(tr(app, "Kerning group", "Groupe de crénage"));
+                font.set_kern_group(name, prefix, wanted);
+                app.touch();
+            }
+        }
+    }
+    ImGui::PopStyleVar();
+    ImGui::PopFont();
+    common::record_last_item(common::Role::TextField, label, true, false, true);
+}
+
+// One metric-key field, 52 points wide.
+void key_field(App& app, std::size_t glyph_index, const std::string& layer_id, std::optional<std::string> model::Layer::*key,
+               const char* hint, const char* side, bool drifted) {
+    const theme::Palette& p = app.palette;
+    model::Layer* layer = edited_layer(app, glyph_index, layer_id);
+    if (!layer) return;
+    std::string text = (layer->*key).value_or(std::string());
+    ImGui::SameLine(0.f, theme::item_spacing.x);
+    ImGui::SetNextItemWidth(52.f);
+    ImGui::PushStyleColor(ImGuiCol_Text, (drifted ? p[theme::Warning] : p[theme::StrongText]).vec4());
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4.f, (theme::interact_height - 12.5f) / 2.f));
+    const bool changed = ImGui::InputTextWithHint(fmt::format("##key-{}", side).c_str(), hint, &text);
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor();
+    const common::Response r = text_field_response(changed);
+    common::record_last_item(common::Role::TextField, fmt::format("{} {}", tr(app, "Keys", "Clés"), hint), true, false, true);
+    if (drifted)
+        tooltip_on_hover(tr(app, "The value does not follow the key: Glyph › Update metrics.",
+                            "La valeur ne suit pas la clé\u00a0: Glyphe › Mettre à jour les métriques."));
+    if (r.changed) {
+        checkpoint_field(app, r, glyph_index, tr(app, "Metric key", "Clé de métrique"));
+        if (model::Layer* target = edited_layer(app, glyph_index, layer_id)) {
+            const auto first = text.find_first_not_of(" \t\r\n\v\f");
+            if (first == std::string::npos) {
+                (target->*key).reset();
+            } else {
+                target->*key = text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1);
+            }
+        }
+        field_edited(app);
+    }
+    end_field(app, r);
+}
+
+// A labelled drag field `width` wide (label column included).
+common::Response labelled_drag(const App& app, std::string_view label, const char* id, double& value, float speed,
+                               float width, const char* format = "%.0f", double min = 0.0, double max = 0.0) {
+    common::field_label(app.palette, label, label_column);
+    ImGui::SameLine(0.f, theme::item_spacing.x);
+    return common::drag_value(label, id, value, speed, format, min, max,
+                              std::max(width - label_column - theme::item_spacing.x, 24.f));
+}
+
+// ---- Transformation ----
+
+geom::Affine button_affine(const App& app, std::uint8_t button, geom::Point c) {
+    switch (button) {
+        case 0: return geom::Affine{1.0, 0.0, 0.0, 1.0, app.move_delta[0], app.move_delta[1]};
+        case 1: {
+            const double s = app.scale_percent / 100.0;
+            return geom::Affine{s, 0.0, 0.0, s, (1.0 - s) * c.x, (1.0 - s) * c.y};
+        }
+        case 2:
+        case 3: {
+            const double theta = (button == 2 ? 1.0 : -1.0) * app.rotation_angle * M_PI / 180.0;
+            const double k = std::cos(theta);
+            const double s = std::sin(theta);
+            return geom::Affine{k, s, -s, k, c.x - k * c.x + s * c.y, c.y - s * c.x - k * c.y};
+        }
+        default: {
+            const double t = std::tan(app.slant_angle * M_PI / 180.0);
+            return geom::Affine{1.0, 0.0, t, 1.0, -t * c.y, 0.0};
+        }
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// The frame
+// ---------------------------------------------------------------------------------
+
+void no_active_glyph_note(const theme::Palette& p, bool english) {
+    section_frame([&] {
+        common::paragraph(p, english ? "No active glyph: open one from the Font view, or type text with the Text tool."
+                                     : "Aucun glyphe actif\u00a0: ouvrez-en un depuis la vue Fonte, ou tapez du texte "
+                                       "avec l’outil Texte.");
+    });
+}
+
+void load_identity_fields(App& app, std::size_t glyph_index) {
+    const model::Font& font = app.doc().font;
+    if (glyph_index >= font.glyphs.size()) return;
+    const std::string& name = font.glyphs[glyph_index].name;
+    if (app.identity_glyph == name) return;
+    app.identity_glyph = name;
+    auto strip = [&](std::string_view prefix) {
+        auto group = font.group_of(name, prefix);
+        return group ? group->substr(std::min(group->size(), prefix.size())) : std::string();
+    };
+    app.left_group_field = strip(kern2);
+    app.right_group_field = strip(kern1);
+}
+
+void inspector(App& app, std::size_t tab) {
+    const app::Document& d = app.doc();
+    if (d.view != app::View::Edit) return;  // the other views' sections come with their views
+    const ui::editview::EditView& ev = d.edit_view;
+    if (ev.tool == ui::editview::Tool::Liquid && !ev.board_mode) return;  // the liquid tabs wait
+    if (tab == 0) properties_stack(app);
+}
+
+void properties_stack(App& app) {
+    const theme::Palette& p = app.palette;
+    const bool en = app.english;
+    const auto g = app.open_glyph();
+    if (!g) {
+        no_active_glyph_note(p, en);
+        return;
+    }
+    const std::size_t glyph_index = *g;
+    const std::string layer_id = app.edit_layer_id();
+    load_identity_fields(app, glyph_index);
+    const model::Font& font = app.doc().font;
+    const model::Glyph& glyph = font.glyphs[glyph_index];
+    auto found = glyph.layers.find(layer_id);
+    if (found == glyph.layers.end()) return;
+    const model::Layer layer = found->second;
+
+    header_section(app, en ? "Metrics" : "Métriques", app.metrics_open,
+                   [&] { metrics_section(app, glyph_index, layer_id, layer); });
+    header_section(app, en ? "Transform" : "Transformation", app.transform_open,
+                   [&] { transform_section(app, glyph_index, layer, layer_id); });
+    if (layer.image) section_frame([&] { background_image_section(app, glyph_index, layer_id, *layer.image); });
+
+    std::vector<model::Guide> global;
+    if (const model::Master* master = app.doc().font.master(app.doc().master_id)) global = master->guides;
+    const std::vector<model::Guide> local = layer.guides;
+    header_section(app, guides_header(en, global.size(), local.size()), app.guides_open,
+                   [&] { guides_section(app, global, local); });
+    header_section(app, en ? "Kerning" : "Crénage", app.kerning_open,
+                   [&] { kerning_section(app, glyph_index, layer_id); });
+    if (app.doc().font.masters.size() > 1)
+        header_section(app, "Interpolation", app.interpolation_open,
+                       [&] { interpolation_section(app, glyph_index, layer.contours, layer_id); });
+
+    if (!app.curvature_open) app.curvature_open = app.settings.show_comb;
+    bool curvature = *app.curvature_open;
+    header_section(app, en ? "Curvature" : "Courbure", curvature, [&] {
+        const std::vector<curvature::CurvatureJump> jumps = curvature::jumps(layer);
+        const auto selection = app.doc().edit_view.selected_nodes;
+        std::size_t kinks = 0;
+        std::size_t joins = 0;
+        for (const curvature::CurvatureJump& j : jumps) {
+            if (!selection.empty() && !selection.contains({j.contour, j.node})) continue;
+            (j.line ? joins : kinks) += 1;
+        }
+        curvature_section(app, jumps, selection, kinks, joins);
+    });
+    app.curvature_open = curvature;
+
+    ImGui::Dummy(ImVec2(0.f, 6.f));
+    section_frame([&] { path_actions(app); });
+}
+
+// ---------------------------------------------------------------------------------
+// Metrics
+// ---------------------------------------------------------------------------------
+
+void metrics_section(App& app, std::size_t glyph_index, const std::string& layer_id, const model::Layer& shown) {
+    const theme::Palette& p = app.palette;
+    const bool en = app.english;
+    const auto bearings = edit::sidebearings(app.doc().font, shown, layer_id);
+    const float row = ImGui::GetContentRegionAvail().x;
+    const float half = std::floor((row - theme::item_spacing.x) / 2.f);
+
+    // Left and Width.
+    common::Response left_r;
+    if (bearings) {
+        double left = round_away(bearings->first);
+        left_r = labelled_drag(app, tr(app, "Left", "Gauche"), "##metric-left", left, 1.f, half);
+        if (left_r.changed) {
+            checkpoint_field(app, left_r, glyph_index, tr(app, "Left sidebearing", "Approche gauche"));
+            if (model::Layer* target = edited_layer(app, glyph_index, layer_id)) {
+                model::Layer copy = *target;
+                edit::set_lsb(app.doc().font, copy, layer_id, left);
+                *target = std::move(copy);
+            }
+            field_edited(app);
+        }
+        end_field(app, left_r);
+        ImGui::SameLine(0.f, theme::item_spacing.x);
+    }
+    double width = shown.width;
+    const common::Response width_r = labelled_drag(app, tr(app, "Width", "Chasse"), "##metric-width", width, 1.f, half);
+    if (width_r.changed) {
+        checkpoint_field(app, width_r, glyph_index, tr(app, "Width", "Chasse"));
+        if (model::Layer* target = edited_layer(app, glyph_index, layer_id)) target->width = round_away(std::max(width, 0.0));
+        field_edited(app);
+    }
+    end_field(app, width_r);
+
+    // Right.
+    if (bearings) {
+        double right = round_away(bearings->second);
+        const common::Response right_r = labelled_drag(app, tr(app, "Right", "Droite"), "##metric-right", right, 1.f, half);
+        if (right_r.changed) {
+            checkpoint_field(app, right_r, glyph_index, tr(app, "Right sidebearing", "Approche droite"));
+            if (model::Layer* target = edited_layer(app, glyph_index, layer_id)) {
+                model::Layer copy = *target;
+                edit::set_rsb(app.doc().font, copy, layer_id, right);
+                *target = std::move(copy);
+            }
+            field_edited(app);
+        }
+        end_field(app, right_r);
+    }
+
+    // Groups.
+    common::field_label(p, tr(app, "Groups", "Groupes"), label_column);
+    ImGui::SameLine(0.f, theme::item_spacing.x);
+    const float rest = ImGui::GetContentRegionAvail().x;
+    const float field = std::max(std::floor((rest - theme::item_spacing.x) / 2.f), 64.f);
+    group_field(app, glyph_index, app.left_group_field, kern2, tr(app, "left", "gauche"), "##group-left", field);
+    ImGui::SameLine(0.f, theme::item_spacing.x);
+    group_field(app, glyph_index, app.right_group_field, kern1, tr(app, "right", "droit"), "##group-right", field);
+
+    // Keys.
+    common::field_label(p, tr(app, "Keys", "Clés"), label_column);
+    const std::string name = app.doc().font.glyphs[glyph_index].name;
+    const std::vector<edit::MetricDrift> drift = edit::metric_key_drift_in(app.doc().font, layer_id, name);
+    auto drifted = [&](std::string_view side) {
+        return std::any_of(drift.begin(), drift.end(),
+                           [&](const edit::MetricDrift& d) { return d.glyph == name && d.side == side; });
+    };
+    key_field(app, glyph_index, layer_id, &model::Layer::lsb_key, "=H · =auto", "gauche", drifted("gauche"));
+    key_field(app, glyph_index, layer_id, &model::Layer::rsb_key, "=|H", "droite", drifted("droite"));
+    key_field(app, glyph_index, layer_id, &model::Layer::width_key, "=H+10", "chasse", drifted("chasse"));
+    (void)en;
+}
+
+// ---------------------------------------------------------------------------------
+// Transformation
+// ---------------------------------------------------------------------------------
+
+void transform_command(App& app, std::uint8_t button, std::string_view label) {
+    plantage::set_last_action(fmt::format("panneau › {}", label));
+    app::Document& d = app.doc();
+    const auto selection = d.edit_view.selected_nodes;
+    const std::vector<std::size_t> chosen = app.targets();
+    if (chosen.empty()) return;
+    const bool on_selection = d.view == app::View::Edit || (d.view == app::View::Board && d.edit_view.board_mode);
+    const edit::NodeSelection nodes = on_selection ? selection : edit::NodeSelection{};
+    const bool whole_units = app.settings.int_coords;
+    auto apply = [&](model::Layer& layer) {
+        const auto bounds = edit::selection_bounds(layer, nodes);
+        if (!bounds) return;
+        edit::transform(layer, nodes, button_affine(app, button, bounds->center()));
+        for (model::Contour& contour : layer.contours) {
+            for (model::Node& node : contour.nodes) {
+                node.x = whole_units ? round_away(node.x) : round_away(node.x * 10.0) / 10.0;
+                node.y = whole_units ? round_away(node.y) : round_away(node.y * 10.0) / 10.0;
+            }
+        }
+    };
+    const std::string before = app.status;
+    bool changed = false;
+    if (chosen.size() == 1) {
+        const std::size_t g = chosen.front();
+        if (edited_layer(app, g, app.edit_layer_id())) {
+            changed = app.run_glyph_command(g, [&](model::Layer& layer) -> std::expected<std::string, std::string> {
+                apply(layer);
+                return std::string();
+            });
+        }
+    } else {
+        const std::string layer_id = app.edit_layer_id();
+        changed = app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+            for (std::size_t g : chosen)
+                if (model::Layer* layer = edit.layer(g, layer_id)) apply(*layer);
+            return std::string();
+        });
+    }
+    if (changed) app.status = before;
+    app.doc().edit_view.clear_selection();
+    app.doc().edit_view.selected_nodes = selection;
+}
+
+void transform_section(App& app, std::size_t glyph_index, const model::Layer& layer, const std::string& layer_id) {
+    const theme::Palette& p = app.palette;
+    const bool en = app.english;
+    const auto selection = app.doc().edit_view.selected_nodes;
+    std::optional<geom::Rect> bounds;
+    if (!selection.empty()) {
+        common::tinted_label(p, tr(app, "Selection", "Sélection"));
+        bounds = edit::selection_bounds(layer, selection);
+    } else {
+        common::tinted_label(p, tr(app, "Whole layer", "Calque entier"));
+        bounds = app.layer_contour_bounds(glyph_index);
+    }
+    if (bounds) {
+        ImGui::PushID(fmt::format("transform-grid{}", glyph_index).c_str());
+        const float row = ImGui::GetContentRegionAvail().x;
+        const float letter = 14.f;
+        const float cell = std::max(std::floor((row - 2.f * letter - 3.f * 6.f) / 2.f), 24.f);
+        double x = bounds->x0;
+        double y = bounds->y0;
+        common::field_label(p, "X", letter);
+        ImGui::SameLine(0.f, 6.f);
+        const common::Response xr = common::drag_value("X", "##grid-x", x, 1.f, "%.0f", 0.0, 0.0, cell);
+        ImGui::SameLine(0.f, 6.f);
+        common::field_label(p, "Y", letter);
+        ImGui::SameLine(0.f, 6.f);
+        const common::Response yr = common::drag_value("Y", "##grid-y", y, 1.f, "%.0f", 0.0, 0.0, cell);
+        common::field_label(p, tr(app, "W", "L"), letter);
+        ImGui::SameLine(0.f, 6.f);
+        const float mono_x = ImGui::GetCursorPosX();
+        ImGui::AlignTextToFramePadding();
+        common::mono_label(p, fmt::format("{}", static_cast<long long>(std::nearbyint(bounds->width()))));
+        ImGui::SameLine(mono_x + cell + 6.f);
+        common::field_label(p, "H", letter);
+        ImGui::SameLine(0.f, 6.f);
+        common::mono_label(p, fmt::format("{}", static_cast<long long>(std::nearbyint(bounds->height()))));
+        ImGui::PopID();
+        if (xr.changed || yr.changed) {
+            const char* label = tr(app, "Node position", "Position du nœud");
+            checkpoint_field(app, xr, glyph_index, label);
+            checkpoint_field(app, yr, glyph_index, label);
+            const double dx = round_away(x) - bounds->x0;
+            const double dy = round_away(y) - bounds->y0;
+            if (model::Layer* target = edited_layer(app, glyph_index, layer_id))
+                edit::transform(*target, selection, geom::Affine{1.0, 0.0, 0.0, 1.0, dx, dy});
+            field_edited(app);
+        }
+        end_field(app, xr);
+        end_field(app, yr);
+    }
+    ImGui::Dummy(ImVec2(0.f, 4.f));
+
+    const float row = ImGui::GetContentRegionAvail().x;
+    std::optional<std::pair<std::uint8_t, std::string>> fired;
+    // Move.
+    {
+        const std::string move = tr(app, "Move", "Déplacer");
+        const float button = ImGui::CalcTextSize(move.c_str()).x + 2.f * theme::button_padding.x;
+        const float field = std::max(std::floor((row - button - 2.f * theme::item_spacing.x) / 2.f), 30.f);
+        common::drag_value(tr(app, "Move x", "Déplacement x"), "##move-x", app.move_delta[0], 1.f, "x %.0f", 0.0, 0.0, field);
+        tooltip_on_hover(tr(app, "Move x", "Déplacement x"));
+        ImGui::SameLine(0.f, theme::item_spacing.x);
+        common::drag_value(tr(app, "Move y", "Déplacement y"), "##move-y", app.move_delta[1], 1.f, "y %.0f", 0.0, 0.0, field);
+        tooltip_on_hover(tr(app, "Move y", "Déplacement y"));
+        ImGui::SameLine(0.f, theme::item_spacing.x);
+        if (common::palette_button(p, move).clicked) fired = {0, move};
+    }
+    // Scale.
+    {
+        const std::string scale = tr(app, "Scale", "Mettre à l’échelle");
+        const float button = ImGui::CalcTextSize(scale.c_str()).x + 2.f * theme::button_padding.x;
+        common::drag_value(tr(app, "Scale", "Échelle"), "##scale-percent", app.scale_percent, 1.f,
+                           en ? "%.0f%%" : "%.0f\u00a0%%", 1.0, 1000.0,
+                           std::max(row - button - theme::item_spacing.x, 30.f));
+        tooltip_on_hover(tr(app, "Scale", "Échelle"));
+        ImGui::SameLine(0.f, theme::item_spacing.x);
+        if (common::palette_button(p, scale).clicked) fired = {1, scale};
+    }
+    // Rotate and slant.
+    {
+        const std::string slant = tr(app, "Slant", "Incliner");
+        const float button = ImGui::CalcTextSize(slant.c_str()).x + 2.f * theme::button_padding.x;
+        const float icons = 2.f * theme::interact_height + 2.f * theme::item_spacing.x;
+        const float field = std::max(std::floor((row - icons - 12.f - button - 3.f * theme::item_spacing.x) / 2.f), 30.f);
+        common::drag_value(tr(app, "Rotation angle", "Angle de rotation"), "##rotation-angle", app.rotation_angle, 0.5f,
+                           en ? "%.1f°" : "%.1f\u00a0°", 0.0, 0.0, field);
+        tooltip_on_hover(tr(app, "Rotation angle", "Angle de rotation"));
+        ImGui::SameLine(0.f, theme::item_spacing.x);
+        const std::string left = tr(app, "Rotate left", "Tourner à gauche");
+        const std::string right = tr(app, "Rotate right", "Tourner à droite");
+        if (common::icon_toggle(p, icons::Icon::RotateMirrored, false, left, theme::interact_height).clicked)
+            fired = {2, left};
+        ImGui::SameLine(0.f, theme::item_spacing.x);
+        if (common::icon_toggle(p, icons::Icon::Rotate, false, right, theme::interact_height).clicked) fired = {3, right};
+        ImGui::SameLine(0.f, 12.f);
+        common::drag_value(tr(app, "Slant angle", "Angle d’inclinaison"), "##slant-angle", app.slant_angle, 0.5f,
+                           en ? "%.1f°" : "%.1f\u00a0°", -60.0, 60.0, field);
+        tooltip_on_hover(tr(app, "Slant angle", "Angle d’inclinaison"));
+        ImGui::SameLine(0.f, theme::item_spacing.x);
+        if (common::palette_button(p, slant).clicked) fired = {4, slant};
+    }
+    if (fired) transform_command(app, fired->first, fired->second);
+}
+
+// ---------------------------------------------------------------------------------
+// Background image
+// ---------------------------------------------------------------------------------
+
+void background_image_section(App& app, std::size_t glyph_index, const std::string& layer_id,
+                              const scan::ScanImage& image) {
+    const theme::Palette& p = app.palette;
+    const bool en = app.english;
+    common::section_title(p, tr(app, "Background image", "Image de fond"));
+    double x = image.x;
+    double top = image.y;
+    double percent = image.scale * 100.0;
+    const float row = ImGui::GetContentRegionAvail().x;
+    const float half = std::floor((row - theme::item_spacing.x) / 2.f);
+    const common::Response xr = labelled_drag(app, "X", "##image-x", x, 1.f, half);
+    ImGui::SameLine(0.f, theme::item_spacing.x);
+    const common::Response tr_ = labelled_drag(app, tr(app, "Top", "Haut"), "##image-top", top, 1.f, half);
+    const common::Response sr = labelled_drag(app, tr(app, "Scale", "Échelle"), "##image-scale", percent, 0.5f, row,
+                                              en ? "%.0f%%" : "%.0f\u00a0%%", 1.0, 5000.0);
+    const char* label = tr(app, "Transform", "Transformer");
+    for (const common::Response* r : {&xr, &tr_, &sr}) checkpoint_field(app, *r, glyph_index, label);
+    if (xr.changed || tr_.changed || sr.changed) {
+        if (model::Layer* target = edited_layer(app, glyph_index, layer_id); target && target->image) {
+            target->image->x = x;
+            target->image->y = top;
+            target->image->scale = std::clamp(percent, 1.0, 5000.0) / 100.0;
+        }
+        field_edited(app);
+    }
+    for (const common::Response* r : {&xr, &tr_, &sr}) end_field(app, *r);
+    common::tinted_label(p, fmt::format("{} × {} px · {}", image.w, image.h,
+                                        tr(app, "shown behind the drawing, never exported",
+                                           "affichée derrière le dessin, jamais exportée")));
+    if (common::palette_button(p, tr(app, "Cap height", "Capitales")).clicked) app.background_image_action(1);
+    ImGui::SameLine(0.f, theme::item_spacing.x);
+    if (common::palette_button(p, tr(app, "Trace…", "Vectoriser…")).clicked) {
+        // The tracing dialog is not part of this build yet: say so rather than do nothing.
+        app.status = tr(app, "Tracing the background image is not available in this build.",
+                        "La vectorisation de l’image de fond n’est pas disponible dans cette version.");
+    }
+    ImGui::SameLine(0.f, theme::item_spacing.x);
+    if (common::palette_button(p, tr(app, "Remove", "Retirer")).clicked) app.background_image_action(0);
+}
+
+// ---------------------------------------------------------------------------------
+// Guides
+// ---------------------------------------------------------------------------------
+
+void guides_section(App& app, const std::vector<model::Guide>& global, const std::vector<model::Guide>& local) {
+    const theme::Palette& p = app.palette;
+    const bool en = app.english;
+    ui::editview::EditView& ev = app.doc().edit_view;
+    std::optional<ui::editview::GuideRef> clicked;
+    auto rows = [&](const std::vector<model::Guide>& list, std::uint8_t kind) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            ImGui::PushID(static_cast<int>(kind * 100000 + i));
+            const bool selected = ev.selected_guide == ui::editview::GuideRef{kind, i};
+            if (common::list_row(p, selected, guide_row_text(list[i]), guide_row_secondary(kind == 1, list[i].locked, en))
+                    .clicked)
+                clicked = ui::editview::GuideRef{kind, i};
+            ImGui::PopID();
+        }
+    };
+    rows(global, 1);
+    rows(local, 0);
+    if (clicked) {
+        ev.clear_selection();
+        ev.selected_guide = *clicked;
+    }
+    if (common::palette_button(p, "+ Horizontal").clicked) app.add_guide(false, 0.0);
+    ImGui::SameLine(0.f, theme::item_spacing.x);
+    if (common::palette_button(p, "+ Vertical").clicked) app.add_guide(false, 90.0);
+    ImGui::SameLine(0.f, theme::item_spacing.x);
+    const bool shown = app.settings.show_guides;
+    if (common::palette_button(p, shown ? tr(app, "Hide", "Masquer") : tr(app, "Show", "Afficher")).clicked) {
+        app.settings.show_guides = !shown;
+        if (!app::automation_mode.load()) (void)app.settings.save();
+    }
+    common::paragraph(p, en ? fmt::format("Drag from a ruler to add a guide; {}drag: global guide. Double-click a guide to adjust it.",
+                                          common::mac_shortcut("Alt+"))
+                            : fmt::format("Glissez depuis une règle pour poser un repère\u00a0; {}glisser\u00a0: repère "
+                                          "global. Double-cliquez un repère pour le régler.",
+                                          common::mac_shortcut("Alt+")));
+}
+
+// ---------------------------------------------------------------------------------
+// Kerning
+// ---------------------------------------------------------------------------------
+
+void kerning_section(App& app, std::size_t glyph_index, const std::string& layer_id) {
+    const theme::Palette& p = app.palette;
+    const bool en = app.english;
+    const ui::editview::EditView& ev = app.doc().edit_view;
+    const std::string name = app.doc().font.glyphs[glyph_index].name;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    if (ev.current >= 1 && ev.current - 1 < ev.edit_line.size()) pairs.emplace_back(ev.edit_line[ev.current - 1], name);
+    if (ev.current + 1 < ev.edit_line.size()) pairs.emplace_back(name, ev.edit_line[ev.current + 1]);
+    for (const auto& [left, right] : pairs) {
+        model::Font& font = app.doc().font;
+        double value = font.kern_value(layer_id, left, right);
+        const std::string text = fmt::format("{} · {}", left, right);
+        ImGui::PushID(text.c_str());
+        ImFont* mono = theme::font(Family::Monospace, 11.f);
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        ImGui::Dummy(ImVec2(70.f, 22.f));
+        const std::string shown = fit_to_width(mono, 11.f, text, 68.f);
+        ImGui::GetWindowDrawList()->AddText(mono, 11.f, ImVec2(at.x, at.y + (22.f - 11.f) / 2.f), p.u32(theme::Text),
+                                            shown.c_str());
+        ImGui::SameLine(0.f, theme::item_spacing.x);
+        const common::Response r = common::drag_value(text, "##kern", value, 1.f, "%.0f");
+        ImGui::PopID();
+        if (r.changed) {
+            if (app.undo_field == 0 || app.undo_field != r.id || !app.kern_target) {
+                app.hold_field_step(app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(font)},
+                                                   fmt::format("{} {}{}", en ? "Kerning" : "Crénage", left, right),
+                                                   app.services.clock->now()});
+                app.undo_field = r.id;
+                std::string first = left;
+                std::string second = right;
+                const model::Master* master = font.master(layer_id);
+                const bool exception =
+                    master && master->kerning.contains(left) && master->kerning.at(left).contains(right);
+                if (!exception) {
+                    if (auto group = font.group_of(left, kern1)) first = *group;
+                    if (auto group = font.group_of(right, kern2)) second = *group;
+                }
+                app.kern_target = std::pair{first, second};
+            }
+            font.set_kern(layer_id, app.kern_target->first, app.kern_target->second, round_away(value));
+            field_edited(app);
+        }
+        end_field(app, r);
+        if (app.undo_field == 0) app.kern_target.reset();
+    }
+    if (!pairs.empty()) {
+        common::paragraph(p, en ? fmt::format("Text tool: {} kern the pair at the caret.", common::mac_shortcut("Alt+arrows"))
+                                : fmt::format("Outil Texte\u00a0: {} crènent la paire au curseur.",
+                                              common::mac_shortcut("Alt+flèches")));
+    } else {
+        common::paragraph(p, en ? "Put the glyph between others (Text tool) to kern its pairs."
+                                : "Placez le glyphe entre d’autres (outil Texte) pour créner ses paires.");
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Interpolation
+// ---------------------------------------------------------------------------------
+
+void interpolation_section(App& app, std::size_t glyph_index, const std::vector<model::Contour>& contours,
+                           const std::string& layer_id) {
+    const theme::Palette& p = app.palette;
+    const bool en = app.english;
+    const model::Font& font = app.doc().font;
+    const auto issue = interp::glyph_issue_in(font, font.glyphs[glyph_index], !en);
+    if (issue) {
+        common::note_label(p[theme::Warning], *issue);
+    } else {
+        common::note_label(p[theme::SecondaryText], tr(app, "Compatible across all masters.", "Compatible entre tous les masters."));
+    }
+    std::size_t nodes = 0;
+    for (const model::Contour& c : contours) nodes += c.nodes.size();
+    common::mono_label(p, contour_node_counts(en, contours.size(), nodes));
+    const std::string label = tr(app, "Copy this layer to the other masters", "Copier ce calque vers les autres masters");
+    const common::Response r = hover_text(
+        common::palette_button(p, label), false,
+        tr(app, "Compatible starting point: weights still have to be adjusted in each master.",
+           "Point de départ compatible\u00a0: il reste à ajuster les graisses dans chaque master."));
+    if (!r.clicked) return;
+    plantage::set_last_action(fmt::format("panneau › {}", tr(app, "Copy layer to masters", "Copier le calque vers les masters")));
+    const std::string before = app.status;
+    const bool changed = app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+        model::Glyph* glyph = edit.glyph(glyph_index);
+        if (!glyph) return std::string();
+        auto source = glyph->layers.find(layer_id);
+        if (source == glyph->layers.end()) return std::string();
+        const model::Layer copy = source->second;
+        for (const std::string& id : model::master_ids(edit.font().masters))
+            if (id != layer_id) glyph->layers.insert_or_assign(id, copy);
+        return std::string();
+    });
+    if (changed) app.status = before;
+}
+
+// ---------------------------------------------------------------------------------
+// Curvature
+// ---------------------------------------------------------------------------------
+
+void curvature_section(App& app, const std::vector<curvature::CurvatureJump>& jumps,
+                       const std::set<std::pair<std::size_t, std::size_t>>& selection, std::size_t kinks,
+                       std::size_t joins) {
+    const theme::Palette& p = app.palette;
+    const bool en = app.english;
+    settings::Settings& s = app.settings;
+    bool changed = false;
+    // A value from the settings file outside the slider's range is brought back at once.
+    const float clamped = std::clamp(s.comb_scale, 0.2f, 5.f);
+    if (clamped != s.comb_scale || !std::isfinite(s.comb_scale)) {
+        s.comb_scale = std::isfinite(s.comb_scale) ? clamped : 1.f;
+        changed = true;
+    }
+    changed |= ImGui::Checkbox(tr(app, "Show the comb", "Afficher le peigne"), &s.show_comb);
+    common::record_last_item(common::Role::Toggle, tr(app, "Show the comb", "Afficher le peigne"), true, false, true);
+    changed |= ImGui::Checkbox(tr(app, "Mark the kinks", "Marquer les à-coups"), &s.comb_marks);
+    common::record_last_item(common::Role::Toggle, tr(app, "Mark the kinks", "Marquer les à-coups"), true, false, true);
+    common::tinted_label(p, tr(app, "Comb scale", "Échelle du peigne"));
+    ImGui::SameLine(0.f, theme::item_spacing.x);
+    ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x, 40.f));
+    changed |= ImGui::SliderFloat("##comb-scale", &s.comb_scale, 0.2f, 5.f, "",
+                                  ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
+    common::record_last_item(common::Role::TextField, tr(app, "Comb scale", "Échelle du peigne"), true, true, true);
+
+    std::size_t all_kinks = 0;
+    std::size_t all_joins = 0;
+    for (const curvature::CurvatureJump& j : jumps) (j.line ? all_joins : all_kinks) += 1;
+    ImGui::Dummy(ImVec2(0.f, 4.f));
+    common::paragraph(p, jumps.empty() ? curvature_summary(en, 0, 0) : curvature_summary(en, all_kinks, all_joins));
+    ImGui::Dummy(ImVec2(0.f, 6.f));
+    common::strong_label(p, selection.empty() ? tr(app, "Harmonize the glyph", "Harmoniser le glyphe")
+                                              : tr(app, "Harmonize the selection", "Harmoniser la sélection"));
+    if (hover_text(common::chip(p, tr(app, "By nodes", "Par les nœuds"), !s.harmonize_handles), false,
+                             tr(app, "The node slides between its handles, which stay.",
+                                "Le nœud glisse entre ses poignées, qui ne bougent pas."))
+            .clicked) {
+        s.harmonize_handles = false;
+        changed = true;
+    }
+    ImGui::SameLine(0.f, theme::item_spacing.x);
+    if (hover_text(common::chip(p, tr(app, "By handles", "Par les poignées"), s.harmonize_handles), false,
+                             tr(app, "The node stays; its two handles share their length differently.",
+                                "Le nœud reste\u00a0; ses deux poignées se partagent autrement leur longueur."))
+            .clicked) {
+        s.harmonize_handles = true;
+        changed = true;
+    }
+    common::tinted_label(p, tr(app, "Shape fidelity", "Fidélité à la forme"));
+    ImGui::SameLine(0.f, theme::item_spacing.x);
+    const std::string percent = fmt::format("{:.0f}{}%", s.harmonize_fidelity, en ? "" : "\u00a0");
+    ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 40.f, 40.f));
+    changed |= ImGui::SliderFloat("##fidelity", &s.harmonize_fidelity, 0.f, 100.f, "", ImGuiSliderFlags_AlwaysClamp);
+    common::record_last_item(common::Role::TextField, tr(app, "Shape fidelity", "Fidélité à la forme"), true, true, true);
+    tooltip_on_hover(tr(app, "Limits the departure from the original drawing: at 0 the correction is complete.",
+                        "Borne l’écart au dessin d’origine\u00a0: à 0, la correction est entière."));
+    ImGui::SameLine(0.f, theme::item_spacing.x);
+    common::mono_label(p, percent);
+    if (changed && !app::automation_mode.load()) (void)s.save();
+
+    if (common::accent_button(p, harmonize_label(en, kinks)).clicked) app.harmonize_nodes();
+    ImGui::Dummy(ImVec2(0.f, 4.f));
+    if (hover_text(common::palette_button(p, tr(app, "Balance handles (Tunni)", "Équilibrer les poignées (Tunni)")),
+                             false,
+                             tr(app, "The same proportion for both handles of each segment: the Tunni line becomes "
+                                     "parallel to the chord.",
+                                "Même proportion pour les deux poignées de chaque segment\u00a0: la ligne de Tunni "
+                                "devient parallèle à la corde."))
+            .clicked)
+        app.balance_handles();
+    if (hover_text(common::palette_button(p, line_curve_label(en, joins)), false,
+                             tr(app, "The curve starts with zero curvature where the line begins.",
+                                "La courbe naît avec une courbure nulle là où commence la droite."))
+            .clicked)
+        app.smooth_line_curve_joins();
+    ImGui::Dummy(ImVec2(0.f, 4.f));
+    common::paragraph(p, tr(app, "One undo step per action. Star nodes stay live; Harmonize acts once, on the selection or "
+                                 "on the whole layer.",
+                            "Une étape d’annulation par geste. Les nœuds étoile restent vivants\u00a0; Harmoniser agit "
+                            "une fois, sur la sélection ou sur tout le calque."));
+}
+
+// ---------------------------------------------------------------------------------
+// Path actions
+// ---------------------------------------------------------------------------------
+
+void path_actions(App& app) {
+    const theme::Palette& p = app.palette;
+    const bool en = app.english;
+    std::optional<std::uint8_t> clicked;
+    if (hover_text(common::palette_button(p, tr(app, "Fix direction", "Corriger le sens")), false,
+                             common::mac_shortcut("Ctrl+Shift+R"))
+            .clicked)
+        clicked = 0;
+    ImGui::SameLine(0.f, theme::item_spacing.x);
+    if (common::palette_button(p, tr(app, "Extremes", "Extrêmes")).clicked) clicked = 1;
+    ImGui::SameLine(0.f, theme::item_spacing.x);
+    if (hover_text(common::accent_button(p, tr(app, "Merge", "Fusionner")), false,
+                             common::mac_shortcut("Ctrl+Shift+O"))
+            .clicked)
+        clicked = 2;
+    if (!clicked) return;
+    const std::vector<std::size_t> chosen = app.targets();
+    if (chosen.empty()) return;
+    const std::string before = app.status;
+    const bool changed = app.run_glyph_command(chosen.front(), [&](model::Layer& layer) -> std::expected<std::string, std::string> {
+        switch (*clicked) {
+            case 0: edit::correct_directions(layer); break;
+            case 1: edit::add_extremes(layer); break;
+            default:
+                if (!edit::remove_overlap(layer))
+                    return std::unexpected(en ? std::string("the union failed, the drawing is unchanged")
+                                              : std::string("l’union a échoué, le dessin est inchangé"));
+        }
+        return std::string();
+    });
+    // No message of their own: a change leaves the status line as it was.
+    if (changed) app.status = before;
+    app.doc().edit_view.clear_selection();
+}
+
+}  // namespace quillery::ui::side

@@ -1,0 +1,125 @@
+// The inspector in the real window, played by interface scripts: a width typed in Metrics and
+// a kerning value typed in Kerning reach the saved file, and undoing both brings back the
+// original; the Properties tab in English and in French.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/model/model.h"
+#include "core/project/project.h"
+#include "support/gui_support.h"
+
+namespace quillery {
+namespace {
+
+class InspectorScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    }
+};
+
+std::string bytes_of(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// "A" and "V", squares 50..550 in a 600 advance, one master, no kerning.
+std::filesystem::path write_fixture(const std::filesystem::path& file) {
+    model::Font font;
+    font.info.family = "Fixture";
+    for (auto [name, code] : {std::pair{"A", 0x41u}, {"V", 0x56u}}) {
+        auto g = model::Glyph::make(name, code);
+        model::Layer layer;
+        layer.width = 600;
+        model::Contour square;
+        square.closed = true;
+        for (auto [x, y] : {std::pair{50.0, 0.0}, {50.0, 500.0}, {550.0, 500.0}, {550.0, 0.0}}) {
+            model::Node n;
+            n.x = x;
+            n.y = y;
+            square.nodes.push_back(n);
+        }
+        layer.contours.push_back(square);
+        g.layers.emplace(font.masters.front().id, layer);
+        font.add_glyph(std::move(g));
+    }
+    font.reindex();
+    if (auto saved = project::save(font, file); !saved) throw std::runtime_error(saved.error());
+    return file;
+}
+
+TEST_F(InspectorScript, TypedWidthAndKerningAreSavedAndUndone) {
+    test::TempDir dir;
+    const auto fixture = write_fixture(dir / "fixture.quillery");
+    const std::string script = "action text AV\n"
+                               "wait 3\n"
+                               "action savefont " + (dir / "start.quillery").string() + "\n"
+                               "click \"Kerning\"\n"
+                               "wait 3\n"
+                               "dbl \"Width\"#2\n"
+                               "wait 3\n"
+                               "type 640\n"
+                               "key Enter\n"
+                               "wait 3\n"
+                               "dbl \"A · V\"\n"
+                               "wait 3\n"
+                               "type -40\n"
+                               "key Enter\n"
+                               "wait 3\n"
+                               "action savefont " + (dir / "edited.quillery").string() + "\n"
+                               "key Z ctrl\n"
+                               "wait 2\n"
+                               "key Z ctrl\n"
+                               "wait 3\n"
+                               "action savefont " + (dir / "undone.quillery").string() + "\n"
+                               "wait 3\n";
+    const test::GuiRun run = test::run_interface_script(dir, script, {fixture.string()});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    auto edited = project::load(dir / "edited.quillery");
+    ASSERT_TRUE(edited) << run.run.err;
+    const std::string master = edited->masters.front().id;
+    EXPECT_DOUBLE_EQ(edited->glyph("A")->layers.at(master).width, 640.0) << run.run.err;
+    EXPECT_DOUBLE_EQ(edited->kern_value(master, "A", "V"), -40.0) << run.run.err;
+    ASSERT_TRUE(std::filesystem::exists(dir / "undone.quillery"));
+    EXPECT_EQ(bytes_of(dir / "undone.quillery"), bytes_of(dir / "start.quillery"));
+}
+
+// The Properties tab on the demonstration font with every header open, in both languages;
+// the screenshots are kept in QUILLERY_SHOTS when it names a folder.
+TEST_F(InspectorScript, PropertiesInEnglishAndFrench) {
+    struct Case {
+        const char* lang;
+        std::vector<const char*> headers;
+        std::vector<const char*> texts;
+    };
+    const std::vector<Case> cases = {
+        {"LANG=en_US.UTF-8", {"Kerning", "Curvature"}, {"section-header \"Metrics\"", "section-header \"Transform\"",
+                                                         "button \"Fix direction\"", "label \"Whole layer\""}},
+        {"LANG=fr_FR.UTF-8", {"Crénage", "Courbure"}, {"section-header \"Métriques\"", "section-header \"Transformation\"",
+                                                        "button \"Corriger le sens\"", "label \"Calque entier\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        test::TempDir dir;
+        std::string script = "action text n\nwait 3\n";
+        for (const char* h : c.headers) script += std::string("click \"") + h + "\"\nwait 3\n";
+        script += "wait 5\n";
+        const test::GuiRun run = test::run_interface_script(dir, script, {"--demo"}, {c.lang});
+        ASSERT_EQ(run.run.status, 0) << run.run.err;
+        ASSERT_TRUE(run.screenshot) << run.run.err;
+        EXPECT_FALSE(test::is_blank(*run.screenshot));
+        for (const char* text : c.texts) EXPECT_TRUE(run.has_widget(text)) << text << "\n" << run.widgets;
+        if (const char* keep = std::getenv("QUILLERY_SHOTS")) {
+            std::filesystem::copy_file(dir / "screenshot.png",
+                                       std::filesystem::path(keep) / (std::string("inspector-") + c.lang + ".png"),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillery
