@@ -613,11 +613,6 @@ void kern_panel(App& app) {
     app.kern_panel_step();
     const bool running = task_progress(app);
     if (app.kern_panel_mode == Mode::None) return;
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, p.u32(theme::Field));
-    ImGui::BeginChild("##kern-panel", ImVec2(0.f, 0.f), false,
-                      ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoScrollbar);
-    ImGui::EndChild();
-    ImGui::PopStyleColor();
     if (app.kern_panel_mode == Mode::Groups) {
         common::small_mono_label(p, fmt::format("{} {}", app.kern_proposals.size(), en ? "PROPOSED GROUPS" : "GROUPES PROPOSÉS"));
         ImGui::PushTextWrapPos(0.f);
