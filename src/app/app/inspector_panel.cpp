@@ -225,8 +225,12 @@ void load_identity_fields(App& app, std::size_t glyph_index) {
     const model::Font& font = app.doc().font;
     if (glyph_index >= font.glyphs.size()) return;
     const std::string& name = font.glyphs[glyph_index].name;
-    if (app.identity_glyph == name) return;
+    // Another glyph loads them; so does a change of the font (an undo of a group change)
+    // while no text is being typed, or a later focus would commit a name the font dropped.
+    const bool typing = ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput;
+    if (app.identity_glyph == name && (app.identity_revision == app.revision || typing)) return;
     app.identity_glyph = name;
+    app.identity_revision = app.revision;
     auto strip = [&](std::string_view prefix) {
         auto group = font.group_of(name, prefix);
         return group ? group->substr(std::min(group->size(), prefix.size())) : std::string();
