@@ -3,7 +3,8 @@
 // to the next, rendering and buffer swap included, and apart from it the frame's build
 // (`App::update`). Idle on the demonstration font; idle in the Edit view on a glyph of
 // 1,000 nodes; zooming and panning every frame on Signika's glyph with the most nodes; the
-// font overview of Signika scrolled one row per frame, and its list sorted by name.
+// font overview of Signika scrolled one row per frame, and its list sorted by name; the
+// Scripts window while a script runs.
 // Needs a display: `make bench` runs it under xvfb-run when there is none.
 #include <algorithm>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "app/theme/theme.h"
 #include "core/edit/edit.h"
 #include "core/glyphs/glyphs.h"
+#include "core/open/open.h"
 
 namespace {
 
@@ -143,6 +145,21 @@ void BM_IdleFrame_EditDockHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrame_EditDockHistory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The Scripts window open over the demonstration font, the API help in its editor, while a
+// script that never ends runs on its worker: the spinner, the seconds and the polling of the
+// run every frame.
+void BM_ScriptsWindowWhileRunning(benchmark::State& state) {
+    run_frames(
+        state,
+        [](app::App& a) {
+            a.scripts.window_open = true;
+            a.scripts.editor_text = ui::scripts::api_help_text(true);
+            ui::scripts::run(a.scripts, a.scripts_host(), "while true do end", "Script", {}, std::nullopt);
+        },
+        [](app::App&, std::size_t) {});
+}
+BENCHMARK(BM_ScriptsWindowWhileRunning)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The same glyph with one of its nodes dragged every frame: hit-test, move with snapping,
 // touch and redraw. The pointer is written before each frame as the script player writes
 // it, at the node's place on the canvas the frame before showed.
@@ -255,5 +272,69 @@ void BM_OverviewGridScrolled_Signika(benchmark::State& state) { overview_frames(
 BENCHMARK(BM_OverviewGridScrolled_Signika)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_OverviewListByName_Signika(benchmark::State& state) { overview_frames(state, true); }
 BENCHMARK(BM_OverviewListByName_Signika)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Export window open over Mulish's designspace: the produced-files list and the notices
+// (open contours, same-name masters, glyphs that cannot be interpolated) are made again every
+// frame. Idle, and while a run goes on (a run of the three masters' TrueType files, started
+// again whenever one ends).
+void export_frames(benchmark::State& state, bool running) {
+    auto font = app::load_font_file(std::string(QUILLERY_CORPUS_DIR) + "/mulish/ufo/Mulish.designspace");
+    if (!font) {
+        state.SkipWithError("no Mulish in the corpus");
+        return;
+    }
+    char out[] = "/tmp/quillery-bench-export-XXXXXX";
+    if (::mkdtemp(out) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::size_t runs = 0;
+    run_frames(
+        state,
+        [&](app::App& a) {
+            a.install_font(std::move(*font), std::nullopt);
+            a.show_welcome = false;
+            a.export_open = true;
+        },
+        [&](app::App& a, std::size_t) {
+            if (!running || a.export_run || !a.export_prepared) return;
+            a.export_options.folder = out;
+            a.export_options.variable = a.export_options.static_instances = false;
+            a.export_options.static_masters = true;
+            a.export_options.outlines = 0;
+            ui::export_::begin_export(a);
+            ++runs;
+        });
+    if (running) state.counters["runs"] = static_cast<double>(runs);
+    std::error_code ec;
+    std::filesystem::remove_all(out, ec);
+}
+void BM_ExportWindowIdle_Mulish(benchmark::State& state) { export_frames(state, false); }
+BENCHMARK(BM_ExportWindowIdle_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_ExportWindowRunning_Mulish(benchmark::State& state) { export_frames(state, true); }
+BENCHMARK(BM_ExportWindowRunning_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+
+// The font-info window open on Mulish's KERNING tab (1,865 pairs in its first master, 400
+// rows laid out) and on MASTERS & AXES (axes, three masters, the cached vertical metrics).
+void info_frames(benchmark::State& state, ui::info::InfoTab tab) {
+    auto font = open::open_font(std::string(QUILLERY_CORPUS_DIR) + "/mulish/ufo/Mulish.designspace");
+    if (!font) {
+        state.SkipWithError("no Mulish in the corpus");
+        return;
+    }
+    run_frames(
+        state,
+        [&](app::App& a) {
+            a.install_font(std::move(*font), std::nullopt);
+            a.show_info = true;
+            a.info_tab = tab;
+        },
+        [](app::App&, std::size_t) {});
+}
+void BM_InfoWindow_MulishKerning(benchmark::State& state) { info_frames(state, ui::info::InfoTab::Kerning); }
+BENCHMARK(BM_InfoWindow_MulishKerning)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_InfoWindow_MulishMastersAndAxes(benchmark::State& state) { info_frames(state, ui::info::InfoTab::MastersAndAxes); }
+BENCHMARK(BM_InfoWindow_MulishMastersAndAxes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

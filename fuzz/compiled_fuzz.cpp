@@ -1,13 +1,20 @@
 // The compiled font on arbitrary bytes: building never crashes, and a font that builds shapes a
-// line of several scripts and draws every glyph without reading out of bounds.
+// line of several scripts and draws every glyph without reading out of bounds. The same bytes as
+// a reference font: loading and measuring it, and fitting a glyph from it, never crash.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "core/propose/propose.h"
 #include "core/sfnt/sfnt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace quillery;
+    if (auto reference = propose::Reference::create(std::span<const std::uint8_t>(data, size))) {
+        (void)reference->glyph(U'a', 700.0f);
+        (void)reference->licence_short(true);
+    }
     auto compiled = sfnt::Compiled::create(sfnt::Bytes(data, data + size));
     if (!compiled) return 0;
     const std::vector<sfnt::FeatureSetting> features = {{"liga", false}, {"smcp", true}};

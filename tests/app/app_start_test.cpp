@@ -43,6 +43,37 @@ TEST(AppStart, TheFileArgumentAndTheAutomationOptions) {
     }
 }
 
+TEST(AppStart, StartOptionsForDemonstrationsAndScriptedRuns) {
+    test::HeadlessEnv env;
+    struct Case {
+        std::vector<std::string> args;
+        settings::Pressure pressure;
+        float size;
+        bool skeleton;
+        std::string sample;
+    };
+    const Case cases[] = {
+        {{"--pressure=fixed", "--size=48", "--skeleton", "--sample=xyz"}, settings::Pressure::Fixed, 48.f, true, "xyz"},
+        // Values are compared as written; an unreadable size falls back to 72.
+        {{"--pressure=Fixed", "--size=abc"}, settings::Pressure::Auto, 72.f, false, ""},
+        {{"--pressure=speed", "--size=12pt", "--size=nan"}, settings::Pressure::Speed, 72.f, false, ""},
+    };
+    for (const Case& c : cases) {
+        auto made = env.make();
+        app::App& app = *made.app;
+        app.settings.sample.clear();
+        app.apply_start_options(c.args);
+        EXPECT_EQ(app.settings.pressure, c.pressure) << c.args.front();
+        EXPECT_EQ(app.settings.preview_size, c.size) << c.args.front();
+        EXPECT_EQ(app.settings.brush_skeleton, c.skeleton);
+        EXPECT_EQ(app.settings.sample, c.sample);
+    }
+    // The edit line is filled on the font installed by an earlier option.
+    auto made = env.make();
+    made.app->apply_start_options({"--demo", "--text=Hon"});
+    EXPECT_EQ(made.app->doc().edit_view.edit_line, (std::vector<std::string>{"H", "o", "n"}));
+}
+
 TEST(AppStart, ARecordingRunWithoutABackupFolderNeitherScansNorBacksUp) {
     test::HeadlessEnv env;
     model::Font font;

@@ -21,12 +21,20 @@ struct FakeDialogs final : app::Dialogs {
     std::vector<std::string> errors;
     std::vector<std::string> asked;
     bool ask = true;  // false: a system without dialogs, where the window asks itself
+    // What the last file dialog was given: its starting folder and proposed name.
+    std::string last_folder;
+    std::string last_proposed;
 
-    std::expected<std::optional<std::string>, std::string> open_file(const std::vector<app::FileFilter>&) override {
+    std::expected<std::optional<std::string>, std::string> open_file(const std::vector<app::FileFilter>&,
+                                                                  const std::string& start_folder) override {
+        last_folder = start_folder;
         return next_file();
     }
     std::expected<std::optional<std::string>, std::string> save_file(const std::vector<app::FileFilter>&,
-                                                                  std::string_view) override {
+                                                                  std::string_view proposed,
+                                                                  const std::string& start_folder) override {
+        last_folder = start_folder;
+        last_proposed = proposed;
         return next_file();
     }
     void error(std::string_view title, std::string_view) override { errors.emplace_back(title); }

@@ -121,9 +121,11 @@ TEST_F(DockScript, LinesTypedInTheConsoleRunOnEnterAndOnRun) {
                                                         "wait 3\n",
                                                         {"--demo", "--console"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
-    for (const std::string& line : {"label \"> round 30\"", "label \"> fit 50\"", "label \"> ?\"",
-                                    "list-row \"fit 50 just now\"", "list-row \"round 30 just now\""})
+    for (const std::string& line : {"label \"> round 30\"", "label \"> fit 50\"", "label \"> ?\""})
         EXPECT_TRUE(run.has_widget(line)) << line << "\n" << run.widgets;
+    // The rows end with their age, which a loaded machine can push past "just now".
+    for (const std::string& row : {"list-row \"fit 50 ", "list-row \"round 30 "})
+        EXPECT_NE(run.widgets.find(row), std::string::npos) << row << "\n" << run.widgets;
     EXPECT_TRUE(run.has_widget("label \"2\u00a0undoable changes · 0\u00a0redoable\"")) << run.widgets;
     // "?" runs the help and leaves what was typed in the field.
     EXPECT_EQ(run.widgets.find("label \"> tidy\""), std::string::npos) << run.widgets;

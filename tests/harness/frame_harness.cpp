@@ -40,11 +40,12 @@ class ScriptedDialogs final : public app::Dialogs {
 public:
     ScriptedDialogs(std::deque<Answer> answers, bool can_ask) : answers_(std::move(answers)), can_ask_(can_ask) {}
     bool can_ask() const override { return can_ask_; }
-    std::expected<std::optional<std::string>, std::string> open_file(const std::vector<app::FileFilter>&) override {
+    std::expected<std::optional<std::string>, std::string> open_file(const std::vector<app::FileFilter>&,
+                                                                  const std::string&) override {
         return std::optional<std::string>{};
     }
     std::expected<std::optional<std::string>, std::string> save_file(const std::vector<app::FileFilter>&,
-                                                                  std::string_view) override {
+                                                                  std::string_view, const std::string&) override {
         return std::optional<std::string>{};
     }
     void error(std::string_view title, std::string_view text) override {

@@ -4,6 +4,8 @@
 //   quillery_window_harness --screenshot=out.png [--dump=elements.txt] [--light] [--icons] [--zoom=Z] [--frames=N]
 //                           [--click=LABEL]... [--type=TEXT]...   (played in order first)
 //                           [--script=FILE]   (an interface script, played before the screenshot)
+//                           [--menus]   (the glyph context menu and the colour-layer row menu; what
+//                                        they post is printed as "posted KEY GLYPH" / "move FROM TO")
 //   quillery_window_harness --measure=N [--samples=S]   (median frame time over N frames)
 //
 // Without a display it reports the display failure as the program does and ends with 1.
@@ -22,7 +24,9 @@
 #include "app/settings/settings.h"
 #include "app/theme/theme.h"
 #include "app/ui/common/common.h"
+#include "app/ui/fontview/fontview.h"
 #include "app/ui/icons/icons.h"
+#include "app/ui/side/side.h"
 #include "harness/player.h"
 
 namespace {
@@ -36,6 +40,7 @@ struct Options {
     std::string dump;
     bool light = false;
     bool icons = false;
+    bool menus = false;
     int frames = 30;
     int samples = 4;
     float zoom = 1.f;
@@ -139,6 +144,45 @@ void draw_page(PageState& s, const theme::Palette& p) {
     ImGui::End();
 }
 
+// The bodies of the glyph context menu (glyph 5, marked green) and of three colour-layer
+// row menus (bottom of three, top of three, the only one), side by side.
+struct MenusState {
+    std::optional<std::uint8_t> mark = 3;
+};
+
+void draw_menus_page(MenusState& s, const theme::Palette& p, bool english) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::Begin("menus", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImGui::BeginChild("glyph-menu", ImVec2(300.f, 260.f), true);
+    std::optional<ui::fontview::MenuChoice> posted;
+    ui::fontview::glyph_context_menu(english, 5, s.mark, p, posted);
+    if (posted) {
+        std::printf("posted %s %zu\n", posted->key.c_str(), posted->glyph);
+        std::fflush(stdout);
+        s.mark = ui::fontview::mark_from_key(posted->key);
+    }
+    ImGui::EndChild();
+    const std::pair<std::size_t, std::size_t> rows[] = {{0, 3}, {2, 3}, {0, 1}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        ImGui::SameLine();
+        ImGui::PushID(static_cast<int>(i));
+        ImGui::BeginChild("row-menu", ImVec2(220.f, 80.f), true);
+        std::optional<std::pair<std::size_t, std::size_t>> move;
+        ui::side::colour_layer_row_menu(rows[i].first, rows[i].second, english, move);
+        if (move) {
+            std::printf("move %zu %zu\n", move->first, move->second);
+            std::fflush(stdout);
+        }
+        ImGui::EndChild();
+        ImGui::PopID();
+    }
+    ImGui::End();
+}
+
 // Every icon large, numbered, to check the drawings by eye.
 void draw_icon_sheet(const theme::Palette& p) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -177,6 +221,7 @@ int main(int argc, char** argv) {
         else if (a.starts_with("--dump=")) o.dump = a.substr(7);
         else if (a == "--light") o.light = true;
         else if (a == "--icons") o.icons = true;
+        else if (a == "--menus") o.menus = true;
         else if (a.starts_with("--frames=")) o.frames = std::max(2, std::stoi(a.substr(9)));
         else if (a.starts_with("--click=")) steps.push_back({harness::Step::Kind::Click, a.substr(8)});
         else if (a.starts_with("--type=")) steps.push_back({harness::Step::Kind::Type, a.substr(7)});
@@ -192,6 +237,7 @@ int main(int argc, char** argv) {
     window.unattended = true;
     window.samples = o.samples;
     PageState state;
+    MenusState menus_state;
     theme::Palette palette = theme::palette(o.light);
     harness::Player player(std::move(steps));
     std::optional<script::Player> script_player;
@@ -231,7 +277,9 @@ int main(int argc, char** argv) {
     callbacks.on_frame = [&](platform::Frame& frame) {
         const auto ui_start = std::chrono::steady_clock::now();
         common::registry().begin_frame();
-        if (o.icons) {
+        if (o.menus) {
+            draw_menus_page(menus_state, palette, english);
+        } else if (o.icons) {
             draw_icon_sheet(palette);
         } else {
             draw_page(state, palette);

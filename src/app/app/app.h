@@ -28,7 +28,11 @@
 #include "app/ui/addglyphs/addglyphs.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
+#include "app/ui/export/export.h"
+#include "app/ui/filters/filters.h"
 #include "app/ui/fontview/fontview.h"
+#include "app/ui/scripts/scripts.h"
+#include "app/ui/info/info.h"
 #include "core/batch/batch.h"
 #include "core/model/model.h"
 #include "core/svg/svg.h"
@@ -96,15 +100,23 @@ struct FileFilter {
 };
 
 // Native file and message dialogs. A chosen path, none when the user cancelled, or an
-// error when the dialog could not appear.
+// error when the dialog could not appear. File dialogs start in `start_folder` when one is
+// given.
 class Dialogs {
 public:
     enum class Answer { Save, DontSave, Cancel };
     virtual ~Dialogs() = default;
-    virtual std::expected<std::optional<std::string>, std::string> open_file(const std::vector<FileFilter>& filters) = 0;
+    virtual std::expected<std::optional<std::string>, std::string> open_file(const std::vector<FileFilter>& filters,
+                                                                          const std::string& start_folder = {}) = 0;
     virtual std::expected<std::optional<std::string>, std::string> save_file(const std::vector<FileFilter>& filters,
-                                                                          std::string_view proposed_name) = 0;
+                                                                          std::string_view proposed_name,
+                                                                          const std::string& start_folder = {}) = 0;
     virtual void error(std::string_view title, std::string_view text) = 0;
+    // A folder chosen by the user, under that window title (none when cancelled); an error
+    // when no folder picker can appear.
+    virtual std::expected<std::optional<std::string>, std::string> pick_folder(std::string_view) {
+        return std::unexpected(std::string("no dialog"));
+    }
     // Save changes to the named document before it closes?
     virtual Answer confirm_unsaved(std::string_view document_name, bool english) = 0;
     // Whether `confirm_unsaved` can show a question at all; when it cannot, the window asks
@@ -242,11 +254,55 @@ struct AutomationResult {
     model::Font font;
     bool failed = false;
     std::string message;
+    bool unchanged = false;  // the job changed nothing: no step, "nothing changed"
 };
 struct CurrentTask {
     tache::Tache<AutomationResult> tache;
     std::string undo_label;
 };
+
+// ---- The path filters (filters.cpp) ----
+
+// One filter with `params` on one layer, in place. `selection` is the editor's node
+// selection for the glyph shown in the editor, none for the other targets; `upm` is the
+// font's units per em (1 when 0). Kinds without an operation in this build (redraw,
+// trace) change nothing; a kind above 9 rounds corners.
+void apply_filter(ui::filters::FilterKind kind, const ui::filters::Params& params, model::Layer& layer,
+                  const std::optional<std::set<std::pair<std::size_t, std::size_t>>>& selection, double upm);
+// Whether this build has the filter's operation.
+bool filter_available(ui::filters::FilterKind kind);
+// Apply goes through the background task from this many target glyphs on.
+inline constexpr std::size_t filter_task_threshold = 150;
+
+// ---- Small steps and pieces shared by commands and panels (shell_helpers.cpp) ----
+
+// The glyph's layer for the master (exact key) as (index, copy); none when it has none.
+// The index must name a glyph of the font.
+std::optional<std::pair<std::size_t, model::Layer>> current_master_layer(const model::Font& font,
+                                                                        std::string_view master_id,
+                                                                        std::size_t glyph_index);
+// False for the excluded name itself; otherwise whether the candidate's first word (up to
+// its first space) is `word`, byte for byte.
+bool same_first_word(std::string_view excluded, std::string_view word, std::string_view candidate);
+// Whether the candidate master's layer of the glyph matches `reference` on the listed
+// contours (same contour count; per listed contour the same node count and closed flag).
+// Never the current master.
+bool compatible_master(std::string_view current_master, const model::Font& font, std::size_t glyph_index,
+                       const model::Layer& reference, const std::vector<std::size_t>& contours,
+                       std::string_view candidate);
+// A design-space location as the preview keeps it: (axis name, value) pairs.
+using AxisLocation = std::vector<std::pair<std::string, float>>;
+// A copy where the first pair named `axis` takes `value`; unchanged when none is.
+AxisLocation location_with(const AxisLocation& location, std::string_view axis, float value);
+// A non-wrapping 11.5-point label in `colour`.
+ui::common::Response small_label(theme::Rgba colour, std::string_view text);
+// The size in points at which one texture pixel covers `scale` physical pixels, with
+// `pixels_per_point` physical pixels to a point (1 when it is not a positive number).
+std::pair<float, float> image_points(std::uint32_t width, std::uint32_t height, std::uint32_t scale,
+                                     float pixels_per_point);
+// Draws the texture at that size from a top-left corner on the physical pixel grid, tinted.
+ui::common::Response image_at_width(ImTextureID texture, std::uint32_t width, std::uint32_t height,
+                                    std::uint32_t scale, theme::Rgba tint);
 
 // ---------------------------------------------------------------------------------
 // The right dock and the command console
@@ -475,20 +531,126 @@ public:
     std::optional<SuggestionCache> suggestion_cache;
     // The words after `language` in an interface script: coverage, or `add NAME`.
     void language_command(const std::vector<std::string>& words);
+
+    // --- backgrounds, metric keys, component alignment (keys_backgrounds.cpp) ---
+    // On the target glyphs' edited layers: 0 copies the drawing to the background, 1 swaps
+    // them, 2 clears the background.
+    void background_op(std::uint8_t mode);
+    // Fits the background image (or the placed specimen piece) of the target glyphs onto
+    // their drawing.
+    void realign_backgrounds();
+    // Applies every metric key of the font. Loud: one undo step when a metric moved, and the
+    // count (or a hint when the font has no key) in the status line. Returns the count.
+    std::size_t update_metric_keys(bool loud);
+    // Sets the aligned flag of one component (or of all) of the glyph's current-master layer;
+    // returns how many changed.
+    std::size_t align_component(std::size_t glyph_index, std::optional<std::size_t> component, bool aligned);
     // The words after `font` in an interface script: list, sort, cols, set.
     void font_list_command(const std::vector<std::string>& words);
+
+    // --- the font-info window ---
+    bool show_info = false;
+    ui::info::InfoTab info_tab = ui::info::InfoTab::Font;
+    // What a kerning computation was made for: Apply refuses a result whose font has changed.
+    struct KernStamp {
+        std::uint64_t document = 0;
+        std::string master;
+        std::uint64_t revision = 0;
+    };
+    KernStamp kern_stamp() const;
+    bool kern_stamp_current(const KernStamp& stamp) const;
+    enum class KernPanelMode : std::uint8_t { Groups, Compression, None };
+    struct KernResult {
+        std::vector<kern::ProposedGroup> proposals;
+        std::optional<kern::CompressPlan> plan;
+    };
+    // The window's one background task: a group proposal or a compression plan.
+    struct InfoTask {
+        KernPanelMode kind = KernPanelMode::Groups;
+        tache::Tache<KernResult> tache;
+        KernStamp stamp;
+    };
+    std::optional<InfoTask> info_task;
+    struct KernProposal {
+        kern::ProposedGroup group;
+        bool ticked = true;
+    };
+    std::vector<KernProposal> kern_proposals;
+    KernStamp kern_proposals_stamp;
+    std::optional<kern::CompressPlan> kern_plan;
+    KernStamp kern_plan_stamp;
+    KernPanelMode kern_panel_mode = KernPanelMode::None;
+    bool kern_panel_restart = true;
+    double kern_similarity = 0.1;
+    double kern_tolerance = 5;
+    std::string kern_first, kern_second, kern_filter;
+    double kern_clean_threshold = 0;
+    // "Build and check": none, the size text, or the compiler's error.
+    std::optional<std::expected<std::string, std::string>> last_build;
+    // Vertical metrics: the target line height (0: unset, 1.25 em) and the last report with
+    // what it was computed for.
+    double target_line_height = 0;
+    struct VmetricsCache {
+        vmetrics::Report report;
+        std::uint64_t revision = 0;
+        std::size_t documents = 0;
+        double target = 0;
+    };
+    std::optional<VmetricsCache> vmetrics_cache;
+    // The tag typed into an axis row while it is refused (empty or taken), with the message.
+    std::optional<std::pair<std::size_t, std::string>> axis_tag_edit;
+    std::string axis_tag_error;
+    // Writes the three values into every master of the active font and of the other open
+    // fonts of its family that differ, one undo step per font changed; the number of fonts.
+    std::size_t set_line_values(double ascender, double descender, double line_gap);
+    vmetrics::Report measure_vertical_metrics();
+    // One frame of the open kerning panel: a restart cancels the running task and starts
+    // the panel's computation; a finished task's result is taken.
+    void kern_panel_step();
+    void cancel_info_task();
+    // Apply of the panels: the ticked proposals, the plan. False with a status message when
+    // the font changed since the computation.
+    bool apply_kern_proposals();
+    bool apply_kern_plan();
+    // Buttons of the window whose step is kept only when they change the font: the kerning
+    // clean-up (its status line in every case), one instance per master, a UFO imported as
+    // a master (a failure leaves the font and both histories as they were).
+    void clean_up_kerning();
+    void one_instance_per_master();
+    bool import_ufo_master(const std::string& folder);
+    // The scenario lines `kerning` and `vmetrics`.
+    void kerning_command(const std::vector<std::string>& words);
+    void vmetrics_command(const std::vector<std::string>& words);
+    // The whole-font step of an editing gesture of the window, held at its first change and
+    // pushed once the font differs from it (`ui::side::field_edited`); the gesture ends with
+    // `end_field_gesture`, as the inspector's fields do.
+    void info_checkpoint(std::uint64_t field, bool changed);
 
     // The drawing waiting in the Paste an SVG window, its source name ("clipboard" or the
     // file name) and whether the window is shown.
     std::optional<svg::ParsedSvg> svg_paste;
     std::string svg_paste_source;
     bool svg_paste_open = false;
+
+    // --- the export window and its run (app/app/export.cpp) ---
+    ui::export_::ExportOptions export_options;
+    bool export_open = false;      // the window is shown
+    bool export_prepared = false;  // this opening's defaults are applied
+    bool export_echo = false;      // log lines also go to standard error (automation)
+    std::optional<ui::export_::ExportRequest> export_request;  // carried out by the next frame
+    std::vector<std::string> export_log;                       // the lines of the last run
+    std::optional<ui::export_::ExportRun> export_run;          // none while no run goes on
+    // The threads of the runs started so far that have not been reaped; dropping one cancels
+    // its run and waits for it, so none outlives the application.
+    std::vector<ui::export_::ExportWorker> export_workers;
     bool english = true;
     settings::Settings settings;
     float ui_zoom = 1.0f;
 
     Automation automation;
     Background background;
+    // The automation window's settings, kept for the run (its `kind` says whether it is open).
+    ui::filters::AutomationForm automation_form;
 
     // The question about unsaved changes asked in the window itself when no system dialog
     // can appear: for the close of the window (a walk over every modified document, in list
@@ -534,6 +696,39 @@ public:
     // The Help menu's Welcome screen and File's Export as .glyphs.
     void welcome_screen();
     void export_glyphs_file();
+
+    // --- the filter dialog and its live preview (filters.cpp) ---
+    ui::filters::FilterKind pending_filter = ui::filters::FilterKind::None;  // the open dialog
+    ui::filters::Params filter_params;
+    bool live_preview = true;
+    // The glyph layer as it was before the live preview put the filtered one in its place,
+    // found again by document, glyph name and layer id (never by position).
+    struct FilterPreview {
+        model::Layer layer;
+        std::uint64_t document = 0;
+        std::string glyph;
+        std::string layer_id;
+        std::set<std::pair<std::size_t, std::size_t>> selection;
+        bool modified = false;
+    };
+    std::optional<FilterPreview> preview;
+    std::string preview_key;  // the preview last computed; empty forces a fresh one
+    // Puts the unfiltered layer, the node selection and the modified flag back; the key is
+    // emptied. Everything that reads or replaces the font for good calls it first.
+    void cancel_preview();
+    // What the Filters menu, the script line and `--filter=` do: the dialog of `kind` opens
+    // (or restarts its preview from the unfiltered drawing).
+    void open_filter(ui::filters::FilterKind kind);
+    // The dialog's window, once per frame while a filter is pending.
+    void filter_dialog();
+    // The dialog's work in a frame once drawn: the live preview while `answer` is none,
+    // Apply (true) or Cancel (false).
+    void filter_step(std::optional<bool> answer);
+    // Apply: the filter on the edited layer of every target glyph, as one undo step (the
+    // background task above `filter_task_threshold` targets).
+    void apply_pending_filter();
+    // The `filter` line of interface scripts: the words after "filter".
+    void filter_command(const std::vector<std::string>& words);
 
     // --- the window ---
     theme::Palette palette = theme::palette(false);
@@ -614,6 +809,13 @@ public:
     // baseline to the cap height, 2 from the descender to the ascender, 3 its followed
     // transform reset. One undo step, kept only when something changed.
     void background_image_action(std::uint8_t mode);
+
+    // --- Lua scripts run from the interface: the run, its dialog and the Scripts window ---
+    ui::scripts::ScriptsState scripts;
+    // What a run reads of the application and how its result lands (app/app/scripts.cpp).
+    ui::scripts::Host& scripts_host();
+    // The interface-script command `script`: a path and its answers, "window" or "stop".
+    void scripts_command(const std::vector<std::string>& words, std::string_view line);
 
     Services services;
 
@@ -784,6 +986,7 @@ public:
     void cancel_task();
 
 private:
+    std::unique_ptr<ui::scripts::Host> scripts_host_;
     explicit App(Services s);
     // Copies the active document's unsaved edits before another document becomes active.
     void leave_active();
@@ -927,6 +1130,8 @@ void view_menu(app::App& app, MenuCtx& ctx);
 void snap_menu(app::App& app, MenuCtx& ctx, bool& changed);
 void interface_size_menu(app::App& app, MenuCtx& ctx);
 void help_menu(app::App& app, MenuCtx& ctx);
+// One plug-in's submenu, titled with its name: an entry per script, which runs it.
+void plugins_submenu(app::App& app, MenuCtx& ctx, const ui::scripts::Plugin& plugin);
 
 // Round coordinates: every node, anchor and the advance width to whole units, halves away
 // from zero.
@@ -1023,6 +1228,28 @@ ClipboardText read_clipboard(const std::function<std::optional<std::string>()>& 
 }  // namespace quillery::ui::svgimport
 
 // ---------------------------------------------------------------------------------
+// The export window (its options and run: app/ui/export)
+// ---------------------------------------------------------------------------------
+
+namespace quillery::ui::export_ {
+
+// The window's per-frame step: while closed it only forgets the opening's preparation; while
+// open it prepares the opening, carries out an automation request, takes the run's messages
+// and draws the window.
+void window(app::App& app, platform::Frame& frame);
+// The part of that step that needs no window: preparation, request and messages.
+void frame_step(app::App& app);
+// Starts a run on the active font with the window's options.
+void begin_export(app::App& app);
+// The words after "export" on an automation line: opens the window and leaves the request
+// that the next frame carries out.
+void scenario_export(app::App& app, const std::vector<std::string>& words);
+// The program ends: a running export is cancelled and its thread awaited.
+void stop_runs(app::App& app);
+
+}  // namespace quillery::ui::export_
+
+// ---------------------------------------------------------------------------------
 // The font overview's commands (the view itself: app/ui/fontview)
 // ---------------------------------------------------------------------------------
 
@@ -1062,6 +1289,22 @@ void add_language(app::App& app, const glyphdata::langues::Language& language);
 
 }  // namespace quillery::ui::addglyphs
 
+namespace quillery::ui::scripts {
+
+// The body of the Scripts menu: the window, any Lua file, the scripts folder's files, the
+// plug-ins' submenus and the plugins folder, listed afresh each time.
+void menu_entries(app::App& app, menus::MenuCtx& ctx);
+
+}  // namespace quillery::ui::scripts
+namespace quillery::ui::info {
+
+// The font-info window while `App::show_info` is set.
+void window(app::App& app, platform::Frame& frame);
+// The progress line of `App::info_task` with its Cancel button; true while the task runs.
+bool task_progress(app::App& app);
+
+}  // namespace quillery::ui::info
+
 namespace quillery::ui::welcome {
 
 // The welcome screen in the central panel, and the action chosen on it.
@@ -1085,3 +1328,19 @@ void field_edited(app::App& app);
 void end_field(app::App& app, const ui::common::Response& field);
 
 }  // namespace quillery::ui::side
+
+// ---------------------------------------------------------------------------------
+// The automation window (its form and job: app/ui/filters)
+// ---------------------------------------------------------------------------------
+
+namespace quillery::ui::filters {
+
+// Presets the form for `kind` and opens the window on it (or switches it to that kind).
+void open(app::App& app, AutomationKind kind);
+// Apply: the "=auto" keys at once for kept-up-to-date spacing, else the automation as the
+// current task on a copy of the font (refused while another computation runs).
+void apply(app::App& app);
+// The window, once per frame while it is open, and what its body asked.
+void window(app::App& app);
+
+}  // namespace quillery::ui::filters

@@ -67,18 +67,28 @@ class ZenityDialogs final : public Dialogs {
 public:
     explicit ZenityDialogs(std::string program) : zenity(std::move(program)) {}
 
-    std::expected<std::optional<std::string>, std::string> open_file(const std::vector<FileFilter>& filters) override {
+    std::expected<std::optional<std::string>, std::string> open_file(const std::vector<FileFilter>& filters,
+                                                                  const std::string& start_folder) override {
         std::vector<std::string> args = {"--file-selection"};
+        // A folder given with its final slash opens the dialog inside it.
+        if (!start_folder.empty()) args.push_back(fmt::format("--filename={}", (std::filesystem::path(start_folder) / "").string()));
         for (auto& f : filter_args(filters)) args.push_back(std::move(f));
         return chosen(run(zenity, args));
     }
 
     std::expected<std::optional<std::string>, std::string> save_file(const std::vector<FileFilter>& filters,
-                                                                  std::string_view proposed) override {
+                                                                  std::string_view proposed,
+                                                                  const std::string& start_folder) override {
+        const std::string name = start_folder.empty() ? std::string(proposed)
+                                                      : (std::filesystem::path(start_folder) / proposed).string();
         std::vector<std::string> args = {"--file-selection", "--save", "--confirm-overwrite",
-                                         fmt::format("--filename={}", proposed)};
+                                         fmt::format("--filename={}", name)};
         for (auto& f : filter_args(filters)) args.push_back(std::move(f));
         return chosen(run(zenity, args));
+    }
+
+    std::expected<std::optional<std::string>, std::string> pick_folder(std::string_view title) override {
+        return chosen(run(zenity, {"--file-selection", "--directory", fmt::format("--title={}", title)}));
     }
 
     void error(std::string_view title, std::string_view text) override {
@@ -115,10 +125,12 @@ private:
 // that cannot appear says so and unsaved work is never dropped silently.
 class NoDialogs final : public Dialogs {
 public:
-    std::expected<std::optional<std::string>, std::string> open_file(const std::vector<FileFilter>&) override {
+    std::expected<std::optional<std::string>, std::string> open_file(const std::vector<FileFilter>&,
+                                                                  const std::string&) override {
         return std::unexpected(std::string("no dialog"));
     }
-    std::expected<std::optional<std::string>, std::string> save_file(const std::vector<FileFilter>&, std::string_view) override {
+    std::expected<std::optional<std::string>, std::string> save_file(const std::vector<FileFilter>&, std::string_view,
+                                                                  const std::string&) override {
         return std::unexpected(std::string("no dialog"));
     }
     void error(std::string_view title, std::string_view text) override {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -324,8 +325,13 @@ void App::frame_ui(platform::Frame& frame) {
     }
 
     ui::svgimport::dialog(*this);
+    ui::export_::window(*this, frame);
+    filter_dialog();
     console_window(*this);
+    if (ui::scripts::window(scripts, scripts_host(), p)) frame.request_repaint_after(ui::scripts::repaint_period);
     ui::addglyphs::show(*this);
+    ui::filters::window(*this);
+    ui::info::window(*this, frame);
     ui::editview::compare_window(doc().edit_view, doc().font, p, english);
 
     if (unsaved_question && unsaved_question_window(*this)) frame.close();
@@ -367,9 +373,37 @@ void App::apply_start_options(const std::vector<std::string>& args) {
             install_font(demo::font(), std::nullopt);
         } else if (arg.starts_with("--view=")) {
             if (auto v = view_from_option(std::string_view(arg).substr(7))) doc().view = *v;
+        } else if (arg == "--info") {
+            show_info = true;
         } else if (arg == "--console") {
             console.open = true;
             console.focus_input = true;
+        } else if (arg.starts_with("--text=")) {
+            ui::editview::EditView& edit_view = doc().edit_view;
+            edit_view.set_glyphs(ui::editview::glyph_names_for_text(arg.substr(7), doc().font));
+            ui::editview::shape_edit_text(edit_view, doc().font);
+        } else if (arg.starts_with("--sample=")) {
+            settings.sample = arg.substr(9);
+        } else if (arg == "--skeleton") {
+            settings.brush_skeleton = true;
+        } else if (arg.starts_with("--pressure=")) {
+            const std::string_view value = std::string_view(arg).substr(11);
+            settings.pressure = value == "fixed"   ? settings::Pressure::Fixed
+                                : value == "speed" ? settings::Pressure::Speed
+                                                   : settings::Pressure::Auto;
+        } else if (arg.starts_with("--size=")) {
+            // The whole value must read as a finite number; anything else gives the default.
+            const std::string value = arg.substr(7);
+            char* end = nullptr;
+            const float size = value.empty() ? NAN : std::strtof(value.c_str(), &end);
+            settings.preview_size = std::isfinite(size) && end && *end == '\0' ? size : 72.f;
+        } else if (arg.starts_with("--filter=")) {
+            // "name" or "name:number"; a number that does not read counts as absent.
+            const std::string value = arg.substr(9);
+            const auto colon = value.find(':');
+            std::vector<std::string> words{value.substr(0, colon)};
+            if (colon != std::string::npos) words.push_back(value.substr(colon + 1));
+            filter_command(words);
         } else if (arg.starts_with("--charset=")) {
             glyphdata::add_charset(doc().font, glyphdata::charset(arg.substr(10)));
             doc().font.reindex();

@@ -86,10 +86,13 @@ void App::push_undo(std::string label, Snapshot snapshot) {
 }
 
 void App::checkpoint_font(std::string label) {
+    // A step never holds a previewed drawing: the unfiltered one comes back first.
+    cancel_preview();
     push_undo(std::move(label), FontSnapshot{std::make_unique<model::Font>(doc().font)});
 }
 
 void App::checkpoint_layer(std::size_t glyph_index, std::string layer_id, std::string label) {
+    cancel_preview();
     const model::Font& font = doc().font;
     if (glyph_index >= font.glyphs.size()) return;
     const model::Glyph& glyph = font.glyphs[glyph_index];
@@ -156,6 +159,7 @@ bool step_history(App& app, std::vector<UndoEntry>& from, std::vector<UndoEntry>
 }  // namespace
 
 bool App::undo_step() {
+    cancel_preview();
     // A field gesture's held step belongs to the state being left.
     pending_field.reset();
     undo_field = 0;
@@ -169,6 +173,7 @@ bool App::undo_step() {
 }
 
 bool App::redo_step() {
+    cancel_preview();
     pending_field.reset();
     undo_field = 0;
     bool applied = false;
@@ -220,7 +225,7 @@ void App::touch() {
     // measure it again, the memo of automatic spacing sparing the unchanged glyphs), then
     // component alignment.
     if (doc().font.auto_features) features::regenerate(doc().font);
-    for (const auto& id : model::master_ids(doc().font.masters)) edit::apply_metric_keys(doc().font, id);
+    update_metric_keys(false);
     align::resolve_all(doc().font);
     if (services.environment->get("QUILLERY_PROFILE")) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -317,6 +322,7 @@ std::unique_ptr<model::Font> FontEdit::before() const {
 }
 
 bool App::run_font_command(const CommandOperation& operation) {
+    cancel_preview();
     // The step is pending until the operation has changed something.
     std::string label = step_label();
     const std::size_t n = targets().size();
@@ -341,6 +347,7 @@ bool App::run_font_command(const CommandOperation& operation) {
 bool App::run_glyph_command(std::size_t glyph_index,
                             const std::function<std::expected<std::string, std::string>(model::Layer&)>& operation,
                             std::optional<std::string> given_label) {
+    cancel_preview();
     model::Font& font = doc().font;
     if (glyph_index >= font.glyphs.size()) {
         status = english ? "No glyph selected." : "Aucun glyphe choisi.";

@@ -23,13 +23,13 @@ bool step_unchanged(const model::Font& font, const Snapshot& snapshot) {
         auto it = glyph->layers.find(layer->layer_id);
         return it != glyph->layers.end() && project::same_saved(layer->layer, it->second);
     }
-    // Whole-font steps of fields edit kerning and groups only; those are what is weighed.
+    // Whole-font steps of fields edit the family's records (names, axes, masters with their
+    // kerning, instances, groups, feature code), never the glyphs; those are what is weighed.
     const auto& whole = std::get<FontSnapshot>(snapshot);
     if (!whole.font) return false;
-    if (whole.font->groups != font.groups || whole.font->masters.size() != font.masters.size()) return false;
-    for (std::size_t i = 0; i < font.masters.size(); ++i)
-        if (whole.font->masters[i].kerning != font.masters[i].kerning) return false;
-    return true;
+    const model::Font& w = *whole.font;
+    return w.info == font.info && w.axes == font.axes && w.masters == font.masters && w.instances == font.instances &&
+           w.groups == font.groups && w.features == font.features && w.auto_features == font.auto_features;
 }
 
 }  // namespace

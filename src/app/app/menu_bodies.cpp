@@ -51,6 +51,7 @@ void file_menu(app::App& app, MenuCtx& ctx) {
     if (menu_item(ctx, tr(app, "Save as…", "Enregistrer sous…"), "Ctrl+Shift+S")) app.save_as();
     separator(ctx);
     if (menu_item(ctx, tr(app, "Export as .glyphs…", "Exporter en .glyphs…"))) app.export_glyphs_file();
+    if (menu_item(ctx, tr(app, "Export…", "Exporter…"), "Ctrl+E")) app.export_open = true;
 }
 
 // ---- Edit ----
@@ -113,6 +114,9 @@ void glyph_menu(app::App& app, MenuCtx& ctx) {
     if (menu_item(ctx, tr(app, "Decompose components", "Décomposer les composants"), "Ctrl+Shift+D"))
         app.decompose_components();
     separator(ctx);
+    if (menu_item(ctx, tr(app, "Copy to background", "Copier dans l’arrière-plan"), "Ctrl+Shift+B")) app.background_op(0);
+    if (menu_item(ctx, tr(app, "Swap with background", "Échanger avec l’arrière-plan"))) app.background_op(1);
+    if (menu_item(ctx, tr(app, "Clear background", "Effacer l’arrière-plan"))) app.background_op(2);
     if (menu_item(ctx, tr(app, "Import an SVG into the glyph…", "Importer un SVG dans le glyphe…"), {},
                   tr(app, "An .svg file from Illustrator, Affinity or Inkscape: paths, shapes, groups; scale of your choice.",
                      "Fichier .svg d’Illustrator, Affinity ou Inkscape\u00a0: chemins, formes, groupes\u00a0; échelle au choix.")))
@@ -121,6 +125,9 @@ void glyph_menu(app::App& app, MenuCtx& ctx) {
                   tr(app, "Reads the SVG in the system clipboard (Ctrl+V does it too when it is text).",
                      "Lit le SVG du presse-papiers système (Ctrl+V le fait aussi quand c’est du texte).")))
         ui::svgimport::paste_from_clipboard(app);
+    separator(ctx);
+    if (menu_item(ctx, tr(app, "Update metrics (keys)", "Mettre à jour les métriques (clés)"), "Ctrl+Alt+M"))
+        app.update_metric_keys(true);
 }
 
 // ---- Path ----
@@ -254,15 +261,43 @@ void path_menu(app::App& app, MenuCtx& ctx) {
 // ---- Filters, Automations ----
 
 void filters_menu(app::App& app, MenuCtx& ctx) {
-    // The ten filter dialogs join with the filter window.
+    static constexpr std::pair<const char*, const char*> entries[ui::filters::filter_kind_count] = {
+        {"Round corners…", "Arrondir les coins…"},
+        {"Offset curve…", "Décaler le contour…"},
+        {"Fit curve…", "Ajuster les courbes…"},
+        {"Simplify path…", "Simplifier le tracé…"},
+        {"Redraw scan…", "Redessiner le scan…"},
+        {"Transform…", "Transformer…"},
+        {"Interpolate with background…", "Interpoler avec l’arrière-plan…"},
+        {"Trace the background image…", "Vectoriser l’image de fond…"},
+        {"Warp…", "Déformer…"},
+        {"Envelope…", "Enveloppe…"},
+    };
+    for (std::uint8_t k = 0; k < ui::filters::filter_kind_count; ++k) {
+        if (menu_item(ctx, tr(app, entries[k].first, entries[k].second))) app.open_filter(ui::filters::kind_from_byte(k));
+    }
+    separator(ctx);
     if (menu_item(ctx, tr(app, "Add 45° tangent nodes", "Ajouter les nœuds tangents à 45°"))) app.add_tangent_nodes_command();
 }
 
 void automations_menu(app::App& app, MenuCtx& ctx) {
-    // Every entry opens a window or runs a command that is not built yet; the title shows
-    // once one of them lands.
-    (void)app;
-    (void)ctx;
+    // The font brush, the weight axis from the brush and the cursive-connection commands join
+    // once they are built.
+    using ui::filters::AutomationKind;
+    auto open = [&](const char* en, const char* fr, AutomationKind kind) {
+        if (menu_item(ctx, tr(app, en, fr))) ui::filters::open(app, kind);
+    };
+    open("Bolder or lighter master…", "Master plus gras ou plus maigre…", AutomationKind::Weight);
+    open("Italic master…", "Master italique…", AutomationKind::Italic);
+    open("Condensed or extended master…", "Master condensé ou étendu…", AutomationKind::Width);
+    separator(ctx);
+    open("Small caps…", "Petites capitales…", AutomationKind::SmallCaps);
+    open("Tabular figures", "Chiffres tabulaires", AutomationKind::TabularFigures);
+    open("Superiors, inferiors, fractions…", "Exposants, indices, fractions…", AutomationKind::SmallForms);
+    separator(ctx);
+    open("Automatic spacing…", "Espacement automatique…", AutomationKind::Spacing);
+    open("Automatic kerning…", "Crénage automatique…", AutomationKind::Kerning);
+    if (menu_item(ctx, tr(app, "Command console…", "Console de commandes…"), "Ctrl+Shift+K")) app.console.open = true;
 }
 
 // ---- View ----

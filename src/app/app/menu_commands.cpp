@@ -323,6 +323,7 @@ void App::welcome_screen() {
 }
 
 void App::export_glyphs_file() {
+    cancel_preview();
     const std::string proposed = menus::glyphs_file_name(doc().font.info.family);
     auto chosen = services.dialogs->save_file({FileFilter{"Glyphs", {"glyphs"}}}, proposed);
     if (!chosen) {

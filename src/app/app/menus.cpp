@@ -249,12 +249,15 @@ constexpr TopMenu top_menus[] = {
     {"Path", "Tracé", path_menu},
     {"Filters", "Filtres", filters_menu},
     {"Automations", "Automatisations", automations_menu},
+    {"Scripts", "Scripts", ui::scripts::menu_entries},
     {"View", "Affichage", view_menu},
     {"Help", "Aide", help_menu},
 };
 
 // Whether a body lists anything now: a title without entries is not shown.
 bool has_entries(app::App& app, void (*body)(app::App&, MenuCtx&)) {
+    // The Scripts menu always holds its fixed entries; probing it would list its folders every frame.
+    if (body == ui::scripts::menu_entries) return true;
     MenuCtx probe;
     probe.mode = MenuMode::Collect;
     body(app, probe);
@@ -283,7 +286,6 @@ void menu_bar(app::App& app, MenuCtx& ctx) {
         if (!has_entries(app, menu.body)) continue;
         submenu(ctx, title, [&] { menu.body(app, ctx); });
     }
-    // The Scripts menu joins with the script host; it has no entry before then.
 }
 
 }  // namespace quillery::menus

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "core/align/align.h"
 #include "core/batch/batch.h"
 #include "app/plantage/plantage.h"
 #include "core/curvature/curvature.h"
@@ -83,6 +84,8 @@ void App::scenario_step(std::string_view line) {
 
     if (command == "view") {
         doc().view = view_named(second);
+    } else if (command == "export") {
+        ui::export_::scenario_export(*this, std::vector<std::string>(words.begin() + 1, words.end()));
     } else if (command == "svg") {
         ui::svgimport::scenario_svg(*this, std::vector<std::string>(words.begin() + 1, words.end()));
     } else if (command == "text") {
@@ -98,6 +101,8 @@ void App::scenario_step(std::string_view line) {
         automation.a11y_survey = 1;
     } else if (command == "open") {
         open_now(rest_of(words));
+    } else if (command == "auto") {
+        ui::filters::open(*this, ui::filters::automation_kind_named(second));
     } else if (command == "savefont") {
         const std::string file = rest_of(words);
         const bool ok = save_to_path(file);
@@ -127,10 +132,55 @@ void App::scenario_step(std::string_view line) {
         if (services.environment->get("QUILLERY_SECOURS_DIR")) {
             throw std::runtime_error("erreur interne volontaire (essai du garde-fou)");
         }
+    } else if (command == "filter") {
+        filter_command(std::vector<std::string>(words.begin() + 1, words.end()));
     } else if (command == "font") {
         font_list_command(std::vector<std::string>(words.begin() + 1, words.end()));
     } else if (command == "language") {
         language_command(std::vector<std::string>(words.begin() + 1, words.end()));
+    } else if (command == "background") {
+        background_op(second == "swap" ? 1 : second == "clear" ? 2 : 0);
+    } else if (command == "realign") {
+        realign_backgrounds();
+    } else if (command == "metrickey") {
+        const auto glyph = open_glyph();
+        if (!glyph || words.size() < 3) return;
+        model::Glyph& g = doc().font.glyphs[*glyph];
+        if (auto it = g.layers.find(edit_layer_id()); it != g.layers.end()) {
+            std::optional<std::string>& key = second == "gauche" ? it->second.lsb_key
+                                              : second == "droite" ? it->second.rsb_key
+                                                                   : it->second.width_key;
+            key = words[2];
+        }
+        touch();
+    } else if (command == "components") {
+        const std::size_t n = align::resolve_all(doc().font);
+        touch();
+        print_err(fmt::format("components resolve : {} calque(s) replacé(s)\n", n));
+    } else if (command == "component") {
+        const auto glyph = open_glyph();
+        if (!glyph) {
+            print_err("component : aucun glyphe actif\n");
+            return;
+        }
+        std::string out;
+        if (second == "align") {
+            const bool on = words.size() < 3 || words[2] != "off";
+            std::optional<std::size_t> index;
+            if (words.size() > 3)
+                if (auto n = unsigned_index(words[3])) index = static_cast<std::size_t>(std::min<std::uint64_t>(*n, SIZE_MAX));
+            const std::size_t n = align_component(*glyph, index, on);
+            out += fmt::format("component align : {} composant(s) {}\n", n, on ? "aligné(s)" : "désaligné(s)");
+        }
+        const model::Glyph& g = doc().font.glyphs[*glyph];
+        if (auto it = g.layers.find(doc().master_id); it != g.layers.end()) {
+            const auto& components = it->second.components;
+            for (std::size_t i = 0; i < components.size(); ++i)
+                out += fmt::format("  {} {} {} ({}, {}){}\n", g.name, i, components[i].base, components[i].xform.e,
+                                   components[i].xform.f, components[i].aligned ? " aligné" : "");
+            out += fmt::format("  chasse {}\n", it->second.width);
+        }
+        print_err(out);
     } else if (command == "select") {
         std::set<std::size_t> chosen;
         for (std::size_t i = 1; i < words.size(); ++i)
@@ -213,6 +263,15 @@ void App::scenario_step(std::string_view line) {
         } else {
             dock_top_tab[slot] = unsigned_index(second).value_or(0);
         }
+    } else if (command == "script") {
+        scripts_command(words, line);
+    } else if (command == "kerning") {
+        kerning_command(words);
+    } else if (command == "vmetrics") {
+        vmetrics_command(words);
+    } else if (command == "palette") {
+        show_info = true;
+        info_tab = ui::info::InfoTab::Colours;
     } else if (command == "cmd") {
         console.open = true;
         run_console(rest_of(words));

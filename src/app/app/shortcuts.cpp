@@ -53,6 +53,7 @@ void App::handle_shortcuts() {
         if (pressed(GLFW_KEY_LEFT_BRACKET, true, false)) cycle_document(-1);
     }
     if (pressed(GLFW_KEY_W, false, false)) close_document();
+    if (pressed(GLFW_KEY_E, false, false)) export_open = true;
     if (pressed(GLFW_KEY_SEMICOLON, false, false)) {
         settings.show_guides = !settings.show_guides;
         if (auto saved = settings.save(); !saved) status = saved.error();
@@ -61,6 +62,8 @@ void App::handle_shortcuts() {
         settings.show_grid = !settings.show_grid;
         if (auto saved = settings.save(); !saved) status = saved.error();
     }
+    if (pressed(GLFW_KEY_B, true, false)) background_op(0);
+    if (pressed(GLFW_KEY_M, false, true)) update_metric_keys(true);
     if (pressed(GLFW_KEY_D, true, false)) decompose_components();
     // After Ctrl+Shift+D and Ctrl+Alt+D, which share its key.
     if (doc().view != View::Board && pressed(GLFW_KEY_D, false, false)) duplicate_glyphs();
@@ -74,6 +77,7 @@ void App::handle_shortcuts() {
     // shortcut texts of those menu entries are made true here.
     if (pressed(GLFW_KEY_U, false, false)) add_anchors();
     if (pressed(GLFW_KEY_K, true, false)) console.open = !console.open;
+    if (pressed(GLFW_KEY_I, false, false)) show_info = !show_info;
     if (pressed(GLFW_KEY_EQUAL, false, false, true)) zoom_request = menus::zoom_step(zoom_request.value_or(ui_zoom), 1);
     if (pressed(GLFW_KEY_MINUS, false, false, true)) zoom_request = menus::zoom_step(zoom_request.value_or(ui_zoom), -1);
     for (int n = 1; n <= 9; ++n) {

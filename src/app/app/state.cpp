@@ -138,6 +138,7 @@ bool App::holds_something() const {
 }
 
 void App::install_font(model::Font new_font, std::optional<std::string> new_path) {
+    cancel_preview();
     Document& d = doc();
     d.font = std::move(new_font);
     d.font.reindex();
@@ -160,6 +161,7 @@ void App::install_font(model::Font new_font, std::optional<std::string> new_path
 }
 
 void App::leave_active() {
+    cancel_preview();
     // Edits made since the last copy would otherwise never be copied: only the active
     // document gets new copies.
     const Document& d = doc();
@@ -211,6 +213,7 @@ void App::cycle_document(int step) {
 }
 
 bool App::close_document() {
+    cancel_preview();
     if (doc().modified && !services.dialogs->can_ask()) {
         // The window asks, and closes the document once answered.
         unsaved_question = UnsavedQuestion{UnsavedQuestion::Purpose::CloseDocument, active_index(), {}, true};
@@ -307,6 +310,7 @@ bool App::answer_unsaved(std::optional<Dialogs::Answer> answer) {
 }
 
 void App::on_exit() {
+    ui::export_::stop_runs(*this);
     finish_backup();
     for (const Document& d : documents) secours::remove_copy(d.backup_id);
 }

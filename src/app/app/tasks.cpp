@@ -60,6 +60,10 @@ void App::poll_current() {
         status = "! " + labelled(label, english, result.message);
         return;
     }
+    if (result.unchanged) {
+        status = english ? "Nothing changed." : "Rien n’a changé.";
+        return;
+    }
     if (finished.tache.revision != revision || finished.tache.document != active_id) {
         status = labelled(label, english,
                           english ? "the font was modified during the computation: its result is discarded. Run it again."

@@ -110,6 +110,10 @@ struct LoopCallbacks {
 // or the context cannot be had.
 std::expected<void, std::string> run(const WindowOptions& options, const LoopCallbacks& callbacks);
 
+// Asks the running loop for a frame from any thread (a worker that has news); does nothing
+// while no loop runs.
+void wake();
+
 // The display-failure text in the interface language, an empty line, and `detail`.
 std::string display_failure_message(bool english, std::string_view detail);
 

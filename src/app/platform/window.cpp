@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
@@ -27,7 +28,22 @@ std::string glfw_failure(std::string_view fallback) {
     return last_glfw_error.empty() ? std::string(fallback) : last_glfw_error;
 }
 
+// Whether the loop runs, under the lock that `wake` takes: a worker thread may ask for a
+// frame only while GLFW is up.
+std::mutex wake_mutex;
+bool loop_running = false;
+
+void set_loop_running(bool on) {
+    std::lock_guard lock(wake_mutex);
+    loop_running = on;
+}
+
 }  // namespace
+
+void wake() {
+    std::lock_guard lock(wake_mutex);
+    if (loop_running) glfwPostEmptyEvent();
+}
 
 struct Loop {
     static void on_drop(GLFWwindow* window, int count, const char** paths) {
@@ -144,6 +160,7 @@ struct Loop {
             ImGuiContext* context;
             GLFWwindow* window;
             ~Teardown() {
+                set_loop_running(false);
                 ImGui_ImplOpenGL3_Shutdown();
                 ImGui_ImplGlfw_Shutdown();
                 ImGui::DestroyContext(context);
@@ -152,6 +169,7 @@ struct Loop {
             }
         } teardown{context, window};
 
+        set_loop_running(true);
         if (callbacks.on_start) callbacks.on_start(frame);
 
         int busy_frames = 2;

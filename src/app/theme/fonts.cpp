@@ -31,7 +31,7 @@ struct Bake {
 };
 constexpr Bake bakes[] = {
     {Family::Proportional, 11.5f}, {Family::Proportional, 12.5f}, {Family::Semibold, 12.5f},
-    {Family::Semibold, 15.f},      {Family::Monospace, 10.f},     {Family::Monospace, 11.f},
+    {Family::Semibold, 15.f},      {Family::Monospace, 10.f},     {Family::Monospace, 10.5f},    {Family::Monospace, 11.f},
     {Family::MonoMedium, 11.f},    {Family::MonoBold, 12.5f},
 };
 

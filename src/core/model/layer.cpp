@@ -1,4 +1,6 @@
 // The outline of a layer, its transforms, and glyph outlines with components resolved.
+#include <cmath>
+
 #include "core/model/model.h"
 
 namespace quillery::model {
@@ -41,6 +43,20 @@ void Layer::transform(const Affine& t) {
         a.x = p.x;
         a.y = p.y;
     }
+}
+
+void Layer::round_coordinates() {
+    for (auto& c : contours) {
+        for (auto& n : c.nodes) {
+            n.x = std::round(n.x);
+            n.y = std::round(n.y);
+        }
+    }
+    for (auto& a : anchors) {
+        a.x = std::round(a.x);
+        a.y = std::round(a.y);
+    }
+    width = std::round(width);
 }
 
 void Layer::transform_backdrop(const Affine& t) {

@@ -165,6 +165,8 @@ struct Layer {
     void transform_backdrop(const Affine& t);
     // `transform`, then the backdrop while BACKGROUND_FOLLOWS is on.
     void transform_all(const Affine& t);
+    // Node coordinates, anchor positions and the width to whole units, halves away from zero.
+    void round_coordinates();
 
     // Field by field; 0 equals −0 and a NaN equals nothing.
     friend bool operator==(const Layer&, const Layer&) = default;

@@ -128,6 +128,9 @@ void paragraph(const Palette& p, std::string_view text);
 void note_label(Rgba colour, std::string_view text);
 // One line at 12.5 points in `colour`.
 void colored_label(Rgba colour, std::string_view text);
+// A label in any family, size and colour, wrapped to the available width, lines 1.3 × the
+// size apart.
+void wrapped_label(theme::Family family, float size, Rgba colour, std::string_view text);
 
 // A panel heading with a rule under it.
 void section_title(const Palette& p, std::string_view text);

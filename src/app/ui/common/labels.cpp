@@ -145,6 +145,10 @@ void colored_label(Rgba colour, std::string_view text) {
     label(theme::font(Family::Proportional, 12.5f), 12.5f, colour.u32(), text, Role::Label);
 }
 
+void wrapped_label(Family family, float size, Rgba colour, std::string_view text) {
+    label(theme::font(family, size), size, colour.u32(), text, Role::Label, std::round(size * 1.3f), wrap_width_here());
+}
+
 void styled_label(const StyledText& text) {
     label(theme::font(text.family, text.size), text.size, text.colour.u32(), text.text, Role::Label);
 }

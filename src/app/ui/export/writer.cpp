@@ -19,17 +19,8 @@ void say(ExportWriter& w, std::string line) {
     if (w.repaint) w.repaint();
 }
 
-// The name itself, or with "-2", "-3", ... before its extension when the run has already
-// written a file of that name (two styles whose names fold to the same form).
-std::string unique_name(ExportWriter& w, const std::string& name) {
-    auto dot = name.rfind('.');
-    std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : name.substr(dot);
-    std::string candidate = name;
-    for (int k = 2; w.written.contains(candidate); ++k) candidate = stem + "-" + std::to_string(k) + ext;
-    w.written.insert(candidate);
-    return candidate;
-}
+// Two styles whose names fold to the same form would otherwise overwrite each other.
+std::string unique_name(ExportWriter& w, const std::string& name) { return export_::unique_name(w.written, name); }
 
 std::string size_line(const ExportWriter& w, const std::string& name, std::size_t bytes) {
     auto kib = static_cast<long long>(std::round(static_cast<float>(bytes) / 1024.0f));
@@ -47,6 +38,16 @@ bool write_file(ExportWriter& w, const std::string& name, const std::vector<std:
 }
 
 }  // namespace
+
+std::string unique_name(std::set<std::string>& taken, const std::string& name) {
+    auto dot = name.rfind('.');
+    std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+    std::string candidate = name;
+    for (int k = 2; taken.contains(candidate); ++k) candidate = stem + "-" + std::to_string(k) + ext;
+    taken.insert(candidate);
+    return candidate;
+}
 
 std::string file_stem(std::string_view text) {
     std::string out;

@@ -399,36 +399,9 @@ void list_row(const Context& cx, State& state, PreviewContext& preview, std::siz
 
 void context_menu(const Context& cx, State& state, Actions& actions) {
     if (!ImGui::BeginPopup("fv-menu")) return;
-    const bool en = cx.english;
-    const std::pair<const char*, std::string_view> items[] = {
-        // Adopting ghosts joins the menu with the ghost proposals.
-        {"open", en ? "Open" : "Ouvrir"},
-        {"dup", en ? "Duplicate" : "Dupliquer"},
-        {"alt", en ? "Create an alternate" : "Créer une alternative"},
-        {"comp", en ? "Build composite" : "Construire le composite"},
-        {"del", en ? "Delete" : "Supprimer"},
-    };
-    std::optional<std::string> chosen;
-    for (const auto& [key, label] : items) {
-        if (ImGui::Selectable(std::string(label).c_str())) chosen = key;
-        common::record_last_item(common::Role::Button, label, true, false, true);
-    }
-    ImGui::Separator();
-    for (std::uint8_t m = 0; m < 8; ++m) {
-        ImGui::PushID(m);
-        const ImVec2 at = ImGui::GetCursorScreenPos();
-        if (ImGui::InvisibleButton("swatch", ImVec2(16.f, 16.f))) chosen = fmt::format("m{}", m);
-        common::record_last_item(common::Role::Swatch, mark_name(m, en), true, false, true);
-        ImGui::GetWindowDrawList()->AddRectFilled(at, ImVec2(at.x + 16.f, at.y + 16.f), mark_colour(m).u32(), 3.f);
-        ImGui::PopID();
-        if (m < 7) ImGui::SameLine(0.f, 4.f);
-    }
-    const std::string none = en ? "No label" : "Sans étiquette";
-    if (ImGui::SmallButton(none.c_str())) chosen = "mx";
-    common::record_last_item(common::Role::Button, none, true, false, true);
-    if (chosen && state.menu_glyph) {
-        actions.menu = MenuChoice{*state.menu_glyph, *chosen};
-        ImGui::CloseCurrentPopup();
+    if (state.menu_glyph && *state.menu_glyph < cx.font->glyphs.size()) {
+        const std::size_t g = *state.menu_glyph;
+        glyph_context_menu(cx.english, g, cx.font->glyphs[g].mark, *cx.palette, actions.menu);
     }
     ImGui::EndPopup();
 }
@@ -518,6 +491,70 @@ bool paint_preview(PreviewContext& cx, ImDrawList* painter, float x0, float y0, 
     cx.missing_mesh = true;
     draw_character();
     return false;
+}
+
+void glyph_context_menu(bool english, std::size_t glyph, std::optional<std::uint8_t> mark,
+                        const theme::Palette& palette, std::optional<MenuChoice>& slot) {
+    // Adopting the ghost joins the entries with the ghost proposals.
+    const std::pair<const char*, std::string_view> items[] = {
+        {"open", english ? "Open" : "Ouvrir"},
+        {"dup", english ? "Duplicate" : "Dupliquer"},
+        {"alt", english ? "Create an alternate" : "Créer une alternative"},
+        {"comp", english ? "Build composite" : "Construire le composite"},
+        {"del", english ? "Delete" : "Supprimer"},
+    };
+    for (const auto& [key, label] : items) {
+        if (ImGui::Selectable(std::string(label).c_str())) {
+            slot = MenuChoice{glyph, key};
+            ImGui::CloseCurrentPopup();
+        }
+        common::record_last_item(common::Role::Button, label, true, false, true);
+    }
+    ImGui::Dummy(ImVec2(0.f, 3.f));
+    ImGui::Separator();
+    ImGui::Dummy(ImVec2(0.f, 3.f));
+    mark_colour_row(mark, palette, english, glyph, slot);
+}
+
+void mark_colour_row(std::optional<std::uint8_t> mark, const theme::Palette& palette, bool english, std::size_t glyph,
+                     std::optional<MenuChoice>& slot) {
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    for (std::uint8_t m = 0; m < 8; ++m) {
+        ImGui::PushID(m);
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        const bool clicked = ImGui::InvisibleButton("swatch", ImVec2(20.f, 20.f));
+        const bool hovered = ImGui::IsItemHovered();
+        const bool focused = ImGui::IsItemFocused();
+        if (focused && ImGui::GetIO().NavVisible) ImGui::SetScrollHereX(0.5f);
+        const std::string_view name = english ? MARK_COLOURS[m].english : MARK_COLOURS[m].french;
+        common::record_last_item(common::Role::Swatch, name, true, false, true);
+        common::Response r;
+        r.id = ImGui::GetItemID();
+        r.min = ImGui::GetItemRectMin();
+        r.max = ImGui::GetItemRectMax();
+        r.hovered = hovered;
+        r.focused = focused;
+        common::with_tooltip(r, mark == m, name);
+        painter->AddRectFilled(ImVec2(at.x + 3.f, at.y + 3.f), ImVec2(at.x + 17.f, at.y + 17.f),
+                               MARK_COLOURS[m].colour.u32(), 2.f);
+        if (mark == m) {
+            painter->AddRect(at, ImVec2(at.x + 20.f, at.y + 20.f), palette.u32(theme::StrongText), 3.f, 0, 2.f);
+        } else if (hovered) {
+            painter->AddRect(at, ImVec2(at.x + 20.f, at.y + 20.f), palette.u32(theme::Outline), 3.f, 0, 1.f);
+        }
+        if (clicked) {
+            slot = MenuChoice{glyph, fmt::format("m{}", m)};
+            ImGui::CloseCurrentPopup();
+        }
+        ImGui::PopID();
+        ImGui::SameLine(0.f, 4.f);
+    }
+    const common::Response none = common::with_tooltip(common::icon_button(icons::Icon::Close, palette[theme::SecondaryText]),
+                                                       false, english ? "No label" : "Sans étiquette");
+    if (none.clicked) {
+        slot = MenuChoice{glyph, "mx"};
+        ImGui::CloseCurrentPopup();
+    }
 }
 
 Actions draw(const Context& cx, State& state) {

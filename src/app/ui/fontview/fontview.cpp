@@ -390,17 +390,7 @@ std::vector<std::string> names_of(const model::Font& font, const std::vector<std
 
 namespace {
 
-struct MarkColour {
-    theme::Rgba colour;
-    std::string_view english;
-    std::string_view french;
-};
-constexpr MarkColour mark_colours[8] = {
-    {{0xF0, 0x6B, 0x6B, 255}, "Red", "Rouge"},    {{0xF5, 0x9E, 0x4A, 255}, "Orange", "Orange"},
-    {{0xE0, 0xA3, 0x3A, 255}, "Yellow", "Jaune"}, {{0x5D, 0xB0, 0x75, 255}, "Green", "Vert"},
-    {{0x4A, 0xC8, 0xDE, 255}, "Cyan", "Cyan"},    {{0x5A, 0x9B, 0xF6, 255}, "Blue", "Bleu"},
-    {{0xB0, 0x7A, 0xF0, 255}, "Purple", "Violet"}, {{0x8F, 0x8F, 0x8F, 255}, "Grey", "Gris"},
-};
+constexpr const MarkColour (&mark_colours)[8] = MARK_COLOURS;
 
 }  // namespace
 

@@ -201,6 +201,18 @@ std::vector<std::string> names_of(const model::Font& font, const std::vector<std
 
 // ---- Cell content ----
 
+// The eight colour marks a glyph can carry, by index: the same in both themes.
+struct MarkColour {
+    theme::Rgba colour;
+    std::string_view english;
+    std::string_view french;
+};
+inline constexpr MarkColour MARK_COLOURS[8] = {
+    {{0xF0, 0x6B, 0x6B, 255}, "Red", "Rouge"},     {{0xF5, 0x9E, 0x4A, 255}, "Orange", "Orange"},
+    {{0xE0, 0xA3, 0x3A, 255}, "Yellow", "Jaune"},  {{0x5D, 0xB0, 0x75, 255}, "Green", "Vert"},
+    {{0x4A, 0xC8, 0xDE, 255}, "Cyan", "Cyan"},     {{0x5A, 0x9B, 0xF6, 255}, "Blue", "Bleu"},
+    {{0xB0, 0x7A, 0xF0, 255}, "Purple", "Violet"}, {{0x8F, 0x8F, 0x8F, 255}, "Grey", "Gris"},
+};
 // The eight mark colours; an index above 7 is read modulo 8.
 theme::Rgba mark_colour(std::uint8_t mark);
 std::string_view mark_name(std::uint8_t mark, bool english);
@@ -382,6 +394,14 @@ struct Actions {
 
 // Draws the view into the current window and applies the selection rules to `state`.
 Actions draw(const Context& context, State& state);
+
+// The glyph's context menu, drawn inside its popup: the commands on the glyph, a separator
+// and the mark row. A choice is posted in `slot` (key and glyph) and closes the popup.
+void glyph_context_menu(bool english, std::size_t glyph, std::optional<std::uint8_t> mark,
+                        const theme::Palette& palette, std::optional<MenuChoice>& slot);
+// The eight swatches ("m0" … "m7"), the current mark outlined, then "No label" ("mx").
+void mark_colour_row(std::optional<std::uint8_t> mark, const theme::Palette& palette, bool english, std::size_t glyph,
+                     std::optional<MenuChoice>& slot);
 
 // The overview's top bar, drawn in the options strip.
 struct TopBarActions {

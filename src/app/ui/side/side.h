@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,5 +125,11 @@ void axis_position_fields(const std::vector<model::Axis>& axes, std::map<std::st
 // One intermediate layer: a button that edits it and a delete button.
 void intermediate_layer_row(std::optional<std::string>& layer_override, const std::string& key,
                             theme::Rgba label_colour, bool english, std::optional<std::string>& delete_request);
+
+// The context menu of a colour-layer row, drawn inside its popup: "Move up one place"
+// (index → index + 1, only below the top) and "Move down one place" (index → index − 1,
+// only above the bottom). A choice fills `request` and closes the popup.
+void colour_layer_row_menu(std::size_t index, std::size_t count, bool english,
+                           std::optional<std::pair<std::size_t, std::size_t>>& request);
 
 }  // namespace quillery::ui::side

@@ -1,0 +1,195 @@
+// The export window in the application: its opening, the automation requests, the start of a
+// run on a copy of the active font, the run's messages and the window's actions.
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "app/app/app.h"
+#include "app/platform/platform.h"
+#include "app/tache/tache.h"
+#include "core/compile/compile.h"
+#include "core/files/files.h"
+#include "core/hint/hint.h"
+#include "core/interp/interp.h"
+
+namespace quillery::ui::export_ {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void print_err(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+std::optional<fs::path> home_folder(const app::App& app) {
+    auto home = app.services.environment ? app.services.environment->get("HOME") : std::nullopt;
+    if (!home || home->empty()) return std::nullopt;
+    return fs::path(*home);
+}
+
+// Threads whose runs have ended are joined and forgotten.
+void reap(app::App& app) {
+    std::erase_if(app.export_workers, [](const ExportWorker& w) { return w.finished(); });
+}
+
+void end_run(app::App& app) {
+    app.export_run.reset();
+    reap(app);
+}
+
+void add_line(app::App& app, std::string line) {
+    if (app.export_echo) print_err(fmt::format("export : {}\n", line));
+    app.export_log.push_back(std::move(line));
+}
+
+// Takes every message waiting, without waiting. The channel is looked at before the
+// messages are taken, so a channel seen closed has nothing more to come.
+void take_messages(app::App& app) {
+    if (!app.export_run) return;
+    const bool closed = app.export_run->channel->closed();
+    bool ended = false;
+    for (ExportMessage& message : app.export_run->channel->take()) {
+        if (message.end) {
+            ended = true;
+            break;
+        }
+        add_line(app, std::move(message.line));
+    }
+    if (!ended && closed) add_line(app, silent_end_line(app.english));
+    if (ended || closed) end_run(app);
+}
+
+void choose_folder(app::App& app) {
+    auto chosen = app.services.dialogs->pick_folder(app.english ? "Export folder" : "Dossier d’export");
+    if (!chosen) {
+        app.report_error(app.english ? "The folder window cannot appear (zenity is not installed)."
+                                     : "La fenêtre de choix du dossier ne peut pas s’ouvrir (zenity n’est pas installé).");
+        return;
+    }
+    if (!*chosen) return;
+    const fs::path folder(**chosen);
+    app.export_options.folder = folder;
+    app.settings.export_dir = **chosen;
+    app.settings.remember_access(folder);
+    if (auto saved = app.settings.save(); !saved) app.status = saved.error();
+}
+
+}  // namespace
+
+void frame_step(app::App& app) {
+    if (!app.export_open) {
+        app.export_prepared = false;
+        return;
+    }
+    const model::Font& font = app.doc().font;
+    if (!app.export_prepared) {
+        apply_opening_defaults(app.export_options, font);
+        app.export_options.folder =
+            opening_folder(app.export_options.folder, app.settings.export_dir, app.doc().path, home_folder(app));
+        app.export_log.clear();
+        app.export_prepared = true;
+    }
+    if (app.export_request) {
+        const ExportRequest request = std::move(*app.export_request);
+        app.export_request.reset();
+        app.export_options.hint = request.hint;
+        app.export_options.static_masters = true;
+        app.export_echo = true;
+        if (request.folder) app.export_options.folder = fs::path(*request.folder);
+        print_err(fmt::format("export : dossier {}\n",
+                              app.export_options.folder ? app.export_options.folder->string() : std::string()));
+        begin_export(app);
+    }
+    take_messages(app);
+}
+
+void begin_export(app::App& app) {
+    const model::Font& font = app.doc().font;
+    if (menus::is_blank(font.info.family)) {
+        app.report_error(app.english ? "Give the font a family name (Font Info, Ctrl+I) before exporting it."
+                                     : "Donnez un nom de famille à la fonte (Infos de fonte, Ctrl+I) avant de l’exporter.");
+        return;
+    }
+    const ExportOptions& o = app.export_options;
+    if (!o.folder) return;
+
+    ExportJob job;
+    job.font = font;
+    job.effective = effective_switches(font, o, hint::ttfautohint_path().has_value());
+    app.export_log.clear();
+    // An earlier run that is still going on goes on unheard; its thread stays with the others.
+    app.export_run.reset();
+    reap(app);
+
+    auto channel = std::make_shared<ExportChannel>();
+    auto progress = std::make_shared<progress::Progress>();
+    progress->total.store(progress_total(font, o, job.effective));
+    job.channel = channel;
+    job.progress = progress;
+    job.repaint = [] { platform::wake(); };
+    job.folder = *o.folder;
+    job.hint_settings = o.hint_settings;
+    job.outlines = o.outlines;
+    job.woff = o.woff;
+    job.woff2 = o.woff2;
+    job.unit_text = unit_text(app.english);
+    job.cancel_line = cancel_line(app.english);
+    job.unmerged_text = unmerged_text(app.english);
+    job.language = app.english ? "en" : "fr";
+
+    auto worker = ExportWorker::start(std::move(job));
+    if (!worker) {
+        app.report_error(app.english ? fmt::format("The export could not start: {}", worker.error())
+                                     : fmt::format("L’export n’a pas pu démarrer : {}", worker.error()));
+        return;
+    }
+    app.export_workers.push_back(std::move(*worker));
+    app.export_run = ExportRun{channel, progress, std::chrono::steady_clock::now()};
+}
+
+void scenario_export(app::App& app, const std::vector<std::string>& words) {
+    app.export_request = scenario_request(words);
+    app.export_open = true;
+    app.export_prepared = false;
+}
+
+void stop_runs(app::App& app) {
+    app.export_run.reset();
+    for (ExportWorker& worker : app.export_workers) worker.stop();
+    app.export_workers.clear();
+}
+
+void window(app::App& app, platform::Frame& frame) {
+    frame_step(app);
+    if (!app.export_open) return;
+
+    const model::Font& font = app.doc().font;
+    ExportOptions& o = app.export_options;
+    WindowContent content;
+    content.interpolates = interpolates(font);
+    content.instances = font.instances.size();
+    content.masters = font.masters.size();
+    if (auto path = hint::ttfautohint_path()) content.hinter_path = short_folder(*path, home_folder(app));
+    if (o.folder) content.folder_text = short_folder(*o.folder, home_folder(app));
+    content.open_contours = open_contours_warning(font.glyphs, app.english);
+    content.produced = produced_files(font, o);
+    content.same_name = same_name_masters(font, o);
+    if (font.masters.size() >= 2) content.glyph_issues = interp::glyph_issues(font).size();
+    content.running = app.export_run.has_value();
+    content.log = app.export_log;
+    if (app.export_run) {
+        frame.request_repaint_after(std::chrono::milliseconds(100));
+        const ExportRun& run = *app.export_run;
+        content.progress_row = [&app, &run] {
+            return tache::progress_ui(app.palette, app.english, "Export", *run.progress, run.start);
+        };
+    }
+
+    const WindowActions actions = draw_window(content, o, app.palette, app.english);
+    if (actions.cancel && app.export_run) app.export_run->progress->cancel.store(true);
+    if (actions.choose_folder) choose_folder(app);
+    if (actions.export_clicked) begin_export(app);
+    if (actions.open_folder && o.folder) files::reveal_in_finder(*o.folder);
+    if (actions.closed) app.export_open = false;
+}
+
+}  // namespace quillery::ui::export_

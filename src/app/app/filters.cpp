@@ -1,0 +1,331 @@
+// The ten path filters on a layer, the filter dialog's live preview and its Apply.
+//
+// While a preview is shown the font holds a filtered layer that no undo step knows and
+// `modified` does not count. The unfiltered layer is kept aside under the document id,
+// the glyph name and the layer id, and put back before anything saves, copies or
+// replaces the font for good.
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <numbers>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/app/app.h"
+#include "app/plantage/plantage.h"
+#include "app/ui/common/common.h"
+#include "core/edit/edit.h"
+#include "core/geom/geom.h"
+
+namespace quillery::app {
+
+using ui::filters::FilterKind;
+using ui::filters::Params;
+
+namespace {
+
+using Selection = std::set<std::pair<std::size_t, std::size_t>>;
+
+double round_half_away(double v) { return std::round(v) + 0.0; }
+
+// Into [lo, hi]; NaN gives lo.
+double limited(double v, double lo, double hi) {
+    if (!(v >= lo)) return lo;
+    return v > hi ? hi : v;
+}
+
+void round_node_positions(model::Layer& layer) {
+    for (model::Contour& contour : layer.contours) {
+        for (model::Node& node : contour.nodes) {
+            node.x = round_half_away(node.x);
+            node.y = round_half_away(node.y);
+        }
+    }
+}
+
+// The top of the layer's own outline; none when it draws nothing.
+std::optional<double> outline_top(const model::Layer& layer) {
+    const geom::Rect box = geom::bbox(layer.outline());
+    if (box.x0 > box.x1 || box.y0 > box.y1) return std::nullopt;
+    return box.y1;
+}
+
+edit::OffsetMode core_mode(ui::filters::OffsetMode mode) {
+    switch (mode) {
+        case ui::filters::OffsetMode::Expand: return edit::OffsetMode::Outward;
+        case ui::filters::OffsetMode::Contract: return edit::OffsetMode::Inward;
+        case ui::filters::OffsetMode::Stroke: break;
+    }
+    return edit::OffsetMode::Stroke;
+}
+
+std::string glyph_count(bool english, std::size_t n) {
+    if (english) return fmt::format("{}\u00a0{}", n, n == 1 ? "glyph changed" : "glyphs changed");
+    return fmt::format("{}\u00a0{}", n, n < 2 ? "glyphe modifié" : "glyphes modifiés");
+}
+
+std::string titled(FilterKind kind, bool english, std::string_view text) {
+    return fmt::format("{}{} {}", ui::filters::kind_title(kind, english), english ? ":" : "\u00a0:", text);
+}
+
+}  // namespace
+
+bool filter_available(FilterKind kind) { return kind != FilterKind::Redraw && kind != FilterKind::BgVectorize; }
+
+void apply_filter(FilterKind kind, const Params& p, model::Layer& layer, const std::optional<Selection>& selection,
+                  double upm) {
+    (void)upm;  // the redraw tolerance is in thousandths of the em, for when redrawing lands
+    const Selection sel = selection.value_or(Selection{});
+    std::set<std::size_t> contours;
+    for (const auto& [contour, node] : sel) contours.insert(contour);
+    switch (kind) {
+        case FilterKind::Offset: {
+            const auto old_top = outline_top(layer);
+            edit::offset(layer, contours, core_mode(p.mode), p.round_joins, p.dx, p.dy);
+            if (p.mode == ui::filters::OffsetMode::Stroke || !p.keep_height) return;
+            const auto new_top = outline_top(layer);
+            if (!old_top || !new_top || !(*old_top > 1.0) || !(*new_top > 1.0)) return;
+            layer.transform_all(model::Affine::scale(1.0, *old_top / *new_top));
+            menus::round_layer(layer);
+            return;
+        }
+        case FilterKind::FitCurve: edit::fit_curves(layer, sel, limited(p.pct / 100.0, 0.01, 2.0)); return;
+        case FilterKind::Simplify: edit::simplify_with(layer, contours, p.keep_curves, p.tolerance); return;
+        case FilterKind::Redraw:
+        case FilterKind::BgVectorize: return;
+        case FilterKind::Transform: {
+            const auto bounds = edit::selection_bounds(layer, sel);
+            if (!bounds || bounds->x0 > bounds->x1 || bounds->y0 > bounds->y1) return;
+            const double cx = (bounds->x0 + bounds->x1) / 2.0;
+            const double cy = (bounds->y0 + bounds->y1) / 2.0;
+            const double deg = std::numbers::pi / 180.0;
+            const model::Affine skew{1.0, 0.0, std::tan(p.slant * deg), 1.0, 0.0, 0.0};
+            const model::Affine m = model::Affine::rotate(p.angle * deg) * skew *
+                                    model::Affine::scale(p.sx / 100.0, p.sy / 100.0);
+            const model::Affine about = model::Affine::translate(cx, cy) * m * model::Affine::translate(-cx, -cy);
+            if (p.copies > 0) {
+                std::set<std::size_t> chosen = contours;
+                if (chosen.empty())
+                    for (std::size_t i = 0; i < layer.contours.size(); ++i) chosen.insert(i);
+                edit::transform_copies(layer, chosen, about,
+                                       static_cast<unsigned>(std::min<std::uint64_t>(p.copies, UINT_MAX)));
+            } else {
+                edit::transform(layer, sel, about);
+                round_node_positions(layer);
+            }
+            return;
+        }
+        case FilterKind::Interpolate: edit::interpolate_with_background(layer, p.t / 100.0); return;
+        case FilterKind::Warp:
+            edit::warp(layer, sel, static_cast<edit::WarpStyle>(static_cast<std::uint8_t>(p.warp_kind) % 5),
+                       p.warp_amount / 100.0);
+            return;
+        case FilterKind::Envelope: edit::envelope(layer, sel, p.env); return;
+        case FilterKind::RoundCorners:
+        case FilterKind::None: break;
+    }
+    edit::round_corners(layer, sel, p.radius);
+}
+
+void App::cancel_preview() {
+    preview_key.clear();
+    if (!preview) return;
+    FilterPreview saved = std::move(*preview);
+    preview.reset();
+    for (Document& d : documents) {
+        if (d.backup_id != saved.document) continue;
+        if (model::Glyph* glyph = d.font.glyph(saved.glyph)) {
+            if (auto it = glyph->layers.find(saved.layer_id); it != glyph->layers.end()) it->second = std::move(saved.layer);
+        }
+        if (d.backup_id == active_id) {
+            d.edit_view.selected_nodes = std::move(saved.selection);
+            ++revision;
+        }
+        d.modified = saved.modified;
+        return;
+    }
+}
+
+void App::open_filter(FilterKind kind) {
+    cancel_preview();
+    pending_filter = kind;
+    preview_key.clear();
+}
+
+void App::filter_step(std::optional<bool> answer) {
+    if (pending_filter == FilterKind::None) return;
+    if (answer) {
+        if (*answer) {
+            apply_pending_filter();
+        } else {
+            cancel_preview();
+        }
+        pending_filter = FilterKind::None;
+        preview_key.clear();
+        return;
+    }
+    Document& d = doc();
+    const auto glyph = open_glyph();
+    // Off, another view, or nothing to show: the drawing is the unfiltered one.
+    if (!live_preview || d.view != View::Edit || !glyph) {
+        if (preview || !preview_key.empty()) cancel_preview();
+        return;
+    }
+    const std::string layer_id = edit_layer_id();
+    const std::string& name = d.font.glyphs[*glyph].name;
+    std::string key = ui::filters::preview_key(pending_filter, filter_params, name, layer_id);
+    if (key == preview_key) return;
+    if (preview && (preview->document != active_id || preview->glyph != name || preview->layer_id != layer_id)) {
+        // Another glyph: it gets its preview at the next change of a parameter.
+        cancel_preview();
+        preview_key = std::move(key);
+        return;
+    }
+    model::Glyph& g = d.font.glyphs[*glyph];
+    auto it = g.layers.find(layer_id);
+    if (it == g.layers.end()) {
+        preview_key = std::move(key);
+        return;
+    }
+    if (!preview) {
+        preview = FilterPreview{it->second, active_id, name, layer_id, d.edit_view.selected_nodes, d.modified};
+    }
+    model::Layer filtered = preview->layer;
+    const double upm = d.font.info.upm == 0 ? 1.0 : static_cast<double>(d.font.info.upm);
+    apply_filter(pending_filter, filter_params, filtered, preview->selection, upm);
+    it->second = std::move(filtered);
+    ++revision;
+    preview_key = std::move(key);
+}
+
+void App::apply_pending_filter() {
+    const FilterKind kind = pending_filter;
+    const Params params = filter_params;
+    const bool en = english;
+    if (preview) {
+        Selection before = preview->selection;
+        cancel_preview();
+        doc().edit_view.selected_nodes = std::move(before);
+    }
+    if (!filter_available(kind)) {
+        status = titled(kind, en, en ? "not available in this build yet." : "pas encore disponible dans cette version.");
+        return;
+    }
+    const std::vector<std::size_t> chosen = targets();
+    if (chosen.empty()) {
+        status = en ? "No glyph selected." : "Aucun glyphe choisi.";
+        return;
+    }
+    Document& d = doc();
+    const std::string layer_id = edit_layer_id();
+    const double upm = d.font.info.upm == 0 ? 1.0 : static_cast<double>(d.font.info.upm);
+    // Only the glyph shown in the editor gets the node selection.
+    std::optional<std::size_t> selected_glyph;
+    if (d.view == View::Edit) selected_glyph = open_glyph();
+    const Selection selection = d.edit_view.selected_nodes;
+    const std::string title(ui::filters::kind_title(kind, en));
+    plantage::set_last_action(title);
+
+    if (chosen.size() >= filter_task_threshold) {
+        start_task(title, [=](model::Font font, progress::Progress& progress) -> std::expected<AutomationResult, std::string> {
+            std::size_t changed = 0;
+            progress.total.store(chosen.size());
+            for (std::size_t n = 0; n < chosen.size(); ++n) {
+                if (progress.cancelled()) return std::unexpected(std::string("annulé"));
+                const std::size_t g = chosen[n];
+                if (g < font.glyphs.size()) {
+                    auto it = font.glyphs[g].layers.find(layer_id);
+                    if (it != font.glyphs[g].layers.end()) {
+                        model::Layer copy = it->second;
+                        apply_filter(kind, params, copy,
+                                     selected_glyph == g ? std::optional<Selection>(selection) : std::nullopt, upm);
+                        if (!(copy == it->second)) {
+                            it->second = std::move(copy);
+                            ++changed;
+                        }
+                    }
+                }
+                progress.step();
+            }
+            AutomationResult result{std::move(font), false, titled(kind, en, glyph_count(en, changed)), changed == 0};
+            return result;
+        });
+        d.edit_view.clear_selection();
+        return;
+    }
+
+    std::size_t changed = 0;
+    auto filter_one = [&](std::size_t g, model::Layer& layer) {
+        const model::Layer before = layer;
+        apply_filter(kind, params, layer, selected_glyph == g ? std::optional<Selection>(selection) : std::nullopt, upm);
+        if (!(before == layer)) ++changed;
+    };
+    if (chosen.size() == 1) {
+        const std::size_t g = chosen.front();
+        run_glyph_command(
+            g,
+            [&](model::Layer& layer) -> std::expected<std::string, std::string> {
+                filter_one(g, layer);
+                return titled(kind, en, glyph_count(en, changed));
+            },
+            title);
+    } else {
+        run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+            for (std::size_t g : chosen)
+                if (model::Layer* layer = edit.layer(g, layer_id)) filter_one(g, *layer);
+            return titled(kind, en, glyph_count(en, changed));
+        });
+    }
+    d.edit_view.clear_selection();
+}
+
+void App::filter_command(const std::vector<std::string>& words) {
+    if (words.empty()) return;
+    const auto kind = ui::filters::script_kind(words[0]);
+    if (!kind) return;
+    if (words.size() > 1) {
+        // A number that does not read, or is not finite, leaves the parameter as it was.
+        std::string_view text = words[1];
+        if (text.starts_with('+')) text.remove_prefix(1);
+        double value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (!text.empty() && ec == std::errc() && end == text.data() + text.size())
+            (void)ui::filters::set_script_value(filter_params, *kind, value);
+    }
+    open_filter(*kind);
+}
+
+void App::filter_dialog() {
+    if (pending_filter == FilterKind::None) return;
+    const FilterKind kind = pending_filter;
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x - 640.f, viewport->Pos.y + 72.f),
+                            ImGuiCond_Appearing);
+    ImGui::SetNextWindowSize(ImVec2(300.f, 0.f), ImGuiCond_Always);
+    // The title follows the language; the window stays the same window.
+    const std::string title = fmt::format("{}###filter-dialog", ui::filters::kind_title(kind, english));
+    bool open = true;
+    std::optional<bool> answer;
+    if (ImGui::Begin(title.c_str(), &open,
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings)) {
+        // The title bar is no widget of ours: it is announced as the window's heading.
+        const ImGuiWindow* window = ImGui::GetCurrentWindow();
+        ui::common::Element heading;
+        heading.id = window->ID;
+        heading.role = ui::common::Role::Heading;
+        heading.label = std::string(ui::filters::kind_title(kind, english));
+        heading.min = window->Pos;
+        heading.max = ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->TitleBarHeight());
+        heading.window = window->Name;
+        ui::common::registry().record(std::move(heading));
+        ui::filters::dialog_body(filter_params, live_preview, palette, kind, english, answer);
+    }
+    ImGui::End();
+    if (!open && !answer) answer = false;
+    filter_step(answer);
+}
+
+}  // namespace quillery::app

@@ -1,0 +1,153 @@
+// Background commands (copy, swap, clear, realign the background image), metric keys and
+// component alignment. Each keeps its undo step only when it changed the font.
+#include <fmt/format.h>
+
+#include "app/app/app.h"
+#include "core/edit/edit.h"
+#include "core/realign/realign.h"
+
+namespace quillery::app {
+
+namespace {
+
+// In English the singular goes with 1 only, in French with 0 and 1.
+bool singular(bool english, std::size_t n) { return english ? n == 1 : n < 2; }
+
+}  // namespace
+
+void App::background_op(std::uint8_t mode) {
+    std::size_t changed = 0;
+    for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+        const model::Layer before = layer;
+        switch (mode) {
+            case 0: layer.background = layer.contours; break;
+            case 1: std::swap(layer.contours, layer.background); break;
+            default: layer.background.clear(); break;
+        }
+        if (!(layer == before)) ++changed;
+        return std::nullopt;
+    });
+    // The count is of the glyphs whose layer changed, not of the targets.
+    const bool one = singular(english, changed);
+    status = fmt::format("{}\u00a0{}", changed,
+                         english ? (one ? "background changed" : "backgrounds changed")
+                                 : (one ? "arrière-plan modifié" : "arrière-plans modifiés"));
+}
+
+void App::realign_backgrounds() {
+    const char* none_en = "No background to realign (image or specimen piece)";
+    const char* none_fr = "Aucun fond à recaler (image ou morceau de spécimen)";
+    std::size_t processed = 0;
+    std::size_t realigned = 0;
+    double before_sum = 0.0;
+    double after_sum = 0.0;
+    const std::vector<model::ScanGlyph>& scans = doc().font.scans;
+    const std::vector<std::size_t> chosen = targets();
+    if (chosen.empty()) {
+        status = english ? none_en : none_fr;
+        return;
+    }
+    const std::string layer_id = edit_layer_id();
+    run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+        for (std::size_t g : chosen) {
+            model::Layer* layer = edit.layer(g, layer_id);
+            if (!layer) continue;
+            const std::string& name = edit.font().glyphs[g].name;
+            const model::ScanGlyph* piece = nullptr;
+            for (const model::ScanGlyph& s : scans)
+                if (s.name == name) {
+                    if (s.image) piece = &s;
+                    break;
+                }
+            // A specimen piece is realigned only once it has been placed on this layer.
+            if (!layer->image && !(piece && layer->scan_xform)) continue;
+            ++processed;
+            if (auto moved = realign::realign_layer(*layer, piece)) {
+                ++realigned;
+                before_sum += moved->before;
+                after_sum += moved->after;
+            }
+        }
+        return std::string();
+    });
+    doc().edit_view.clear_selection();
+    if (processed == 0) {
+        status = english ? none_en : none_fr;
+    } else if (realigned == 0) {
+        status = english ? "Backgrounds already in place: nothing changed" : "Fonds déjà bien posés\u00a0: rien n’a changé";
+    } else {
+        const double n = static_cast<double>(realigned);
+        status = fmt::format("{} {}/{} · {} {:.0f}\u00a0% → {:.0f}\u00a0%", english ? "Backgrounds realigned:" : "Fonds recalés\u00a0:",
+                             realigned, processed, english ? "average overlap" : "recouvrement moyen",
+                             before_sum / n * 100.0, after_sum / n * 100.0);
+    }
+}
+
+std::size_t App::update_metric_keys(bool loud) {
+    model::Font& font = doc().font;
+    const std::vector<std::string> masters = model::master_ids(font.masters);
+    bool any_key = false;
+    for (const model::Glyph& g : font.glyphs) {
+        for (const auto& [id, layer] : g.layers)
+            if (layer.lsb_key || layer.rsb_key || layer.width_key) {
+                any_key = true;
+                break;
+            }
+        if (any_key) break;
+    }
+    if (!any_key) {
+        if (loud)
+            status = english ? "No metric key: type =H, =|H or =H+10 in the Keys fields of the Properties panel."
+                             : "Aucune clé de métrique\u00a0: tapez =H, =|H ou =H+10 dans les champs Clés du panneau Propriétés.";
+        return 0;
+    }
+    if (!loud) {
+        std::size_t n = 0;
+        for (const std::string& id : masters) n += edit::apply_metric_keys(font, id);
+        return n;
+    }
+    // The step is pending until a metric moved.
+    const std::string label = step_label();
+    auto before = std::make_unique<model::Font>(font);
+    std::size_t n = 0;
+    for (const std::string& id : masters) n += edit::apply_metric_keys(font, id);
+    ++revision;
+    if (n > 0) {
+        push_undo(label, FontSnapshot{std::move(before)});
+        doc().modified = true;
+    }
+    const bool one = singular(english, n);
+    status = fmt::format("{}\u00a0{}", n,
+                         english ? (one ? "metric updated from keys" : "metrics updated from keys")
+                                 : (one ? "métrique mise à jour d’après les clés" : "métriques mises à jour d’après les clés"));
+    return n;
+}
+
+std::size_t App::align_component(std::size_t glyph_index, std::optional<std::size_t> component, bool aligned) {
+    model::Font& font = doc().font;
+    const std::string master = doc().master_id;
+    if (glyph_index >= font.glyphs.size()) return 0;
+    auto it = font.glyphs[glyph_index].layers.find(master);
+    if (it == font.glyphs[glyph_index].layers.end()) return 0;
+    std::vector<std::size_t> concerned;
+    const std::vector<model::Component>& components = it->second.components;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (component && *component != i) continue;
+        if (components[i].aligned != aligned) concerned.push_back(i);
+    }
+    if (concerned.empty()) return 0;
+    std::string label = aligned ? (english ? "Align component" : "Aligner un composant")
+                                : (english ? "Unalign component" : "Désaligner un composant");
+    // A layer step keeps only the edited layer: with an override edited, the master's layer
+    // that changes here needs the whole font.
+    if (edit_layer_id() == master) {
+        checkpoint_layer(glyph_index, master, std::move(label));
+    } else {
+        checkpoint_font(std::move(label));
+    }
+    for (std::size_t i : concerned) it->second.components[i].aligned = aligned;
+    touch();
+    return concerned.size();
+}
+
+}  // namespace quillery::app

@@ -1,0 +1,144 @@
+// The application's side of the scripts run from the interface: what a run reads of the
+// active document and how its result becomes one undo step, and the Scripts menu.
+#include "app/app/app.h"
+#include "core/files/files.h"
+
+namespace quillery::app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppScriptsHost final : public ui::scripts::Host {
+public:
+    explicit AppScriptsHost(App& app) : app_(app) {}
+
+    bool english() const override { return app_.english; }
+    ui::scripts::Clock::time_point now() const override { return app_.services.clock->now(); }
+    const model::Font& font() const override { return app_.doc().font; }
+
+    std::vector<std::string> selection() const override {
+        std::vector<std::string> names;
+        const model::Font& font = app_.doc().font;
+        for (std::size_t index : app_.targets())
+            if (index < font.glyphs.size()) names.push_back(font.glyphs[index].name);
+        return names;
+    }
+
+    std::string current_master() const override { return app_.doc().master_id; }
+    ui::scripts::StartRevision revision() const override { return {app_.active_id, app_.revision}; }
+    void set_status(std::string text) override { app_.status = std::move(text); }
+    void report_error(std::string_view message) override { app_.report_error(message); }
+
+    void install_result(model::Font font) override {
+        app_.checkpoint();
+        Document& doc = app_.doc();
+        doc.font = std::move(font);
+        doc.font.reindex();
+        if (!doc.font.master_mut(doc.master_id))
+            doc.master_id = doc.font.masters.empty() ? std::string() : doc.font.masters.front().id;
+        doc.edit_view.sync_with_font(doc.font);
+        app_.touch();
+    }
+
+    std::expected<std::optional<std::string>, std::string> choose_open_path(const fs::path& folder) override {
+        return app_.services.dialogs->open_file({FileFilter{"Lua", {"lua"}}}, folder.string());
+    }
+    std::expected<std::optional<std::string>, std::string> choose_save_path(const fs::path& folder,
+                                                                         std::string_view proposed_name) override {
+        return app_.services.dialogs->save_file({FileFilter{"Lua", {"lua"}}}, proposed_name, folder.string());
+    }
+    void reveal(const fs::path& path) override { files::reveal_in_finder(path); }
+
+private:
+    App& app_;
+};
+
+}  // namespace
+
+ui::scripts::Host& App::scripts_host() {
+    if (!scripts_host_) scripts_host_ = std::make_unique<AppScriptsHost>(*this);
+    return *scripts_host_;
+}
+
+void App::scripts_command(const std::vector<std::string>& words, std::string_view line) {
+    if (words.size() < 2) {
+        std::fputs("script : chemin, window ou stop attendu\n", stderr);
+        return;
+    }
+    const std::string& second = words[1];
+    if (second == "window") {
+        scripts.window_open = true;
+    } else if (second == "stop") {
+        ui::scripts::request_stop(scripts, scripts_host());
+    } else {
+        // The answers are the raw text after the path, split at "|".
+        std::string_view rest = line;
+        const std::size_t command_at = rest.find(words[0]);
+        rest.remove_prefix(command_at + words[0].size());
+        rest.remove_prefix(rest.find(second) + second.size());
+        std::deque<std::string> answers;
+        auto trim = [](std::string_view text) {
+            constexpr std::string_view space = " \t\n\r\v\f";
+            const auto first = text.find_first_not_of(space);
+            if (first == std::string_view::npos) return std::string();
+            return std::string(text.substr(first, text.find_last_not_of(space) - first + 1));
+        };
+        const std::string all = trim(rest);
+        if (!all.empty()) {
+            std::size_t start = 0;
+            while (true) {
+                const std::size_t bar = all.find('|', start);
+                answers.push_back(trim(std::string_view(all).substr(start, bar == std::string::npos ? std::string::npos
+                                                                                                 : bar - start)));
+                if (bar == std::string::npos) break;
+                start = bar + 1;
+            }
+        }
+        ui::scripts::run_file(scripts, scripts_host(), second, std::move(answers));
+    }
+}
+
+}  // namespace quillery::app
+
+namespace quillery::menus {
+
+void plugins_submenu(app::App& app, MenuCtx& ctx, const ui::scripts::Plugin& plugin) {
+    submenu(ctx, plugin.name, [&] {
+        for (const ui::scripts::PluginScript& script : plugin.scripts)
+            if (menu_item(ctx, script.label)) ui::scripts::run_file(app.scripts, app.scripts_host(), script.path, {});
+    });
+}
+
+}  // namespace quillery::menus
+
+namespace quillery::ui::scripts {
+
+void menu_entries(app::App& app, menus::MenuCtx& ctx) {
+    const bool en = app.english;
+    Host& host = app.scripts_host();
+    if (menus::menu_item(ctx, en ? "Scripts window…" : "Fenêtre Scripts…")) app.scripts.window_open = true;
+    if (menus::menu_item(ctx, en ? "Run a Lua script…" : "Exécuter un script Lua…")) {
+        auto chosen = host.choose_open_path(scripts_dir());
+        if (!chosen) {
+            app.report_error(chosen.error());
+        } else if (*chosen) {
+            run_file(app.scripts, host, **chosen, {});
+        }
+    }
+    const std::vector<fs::path> files = script_files(scripts_dir());
+    if (!files.empty()) {
+        menus::separator(ctx);
+        for (const fs::path& file : files)
+            if (menus::menu_item(ctx, file_stem_text(file))) run_file(app.scripts, host, file, {});
+    }
+    const std::vector<Plugin> plugins = read_plugins();
+    if (!plugins.empty()) {
+        menus::separator(ctx);
+        for (const Plugin& plugin : plugins) menus::plugins_submenu(app, ctx, plugin);
+    }
+    menus::separator(ctx);
+    if (menus::menu_item(ctx, en ? "Open the plugins folder" : "Ouvrir le dossier des greffons")) host.reveal(plugins_dir());
+}
+
+}  // namespace quillery::ui::scripts

@@ -1,0 +1,144 @@
+// The automation job: one automation of the window on a copy of the font, its outcome
+// written in the request's language.
+#include <fmt/format.h>
+
+#include "app/ui/filters/filters.h"
+#include "core/autokern/autokern.h"
+#include "core/automate/automate.h"
+#include "core/batch/batch.h"
+#include "core/derive/derive.h"
+#include "core/lang/lang.h"
+#include "core/progress/progress.h"
+
+namespace quillery::ui::filters {
+
+namespace {
+
+std::string quoted(bool english, std::string_view name) {
+    return english ? fmt::format("\u201c{}\u201d", name) : fmt::format("\u00ab\u00a0{}\u00a0\u00bb", name);
+}
+
+std::string_view note(bool english) {
+    return english ? "(the current master stays displayed)" : "(le master courant reste affiché)";
+}
+
+std::string counted(std::size_t n, std::string_view english, std::string_view french, bool en) {
+    return fmt::format("{} {}", n, en ? english : french);
+}
+
+}  // namespace
+
+AutomationOutcome automation_thread(model::Font font, const AutomationRequest& request, progress::Progress& progress) {
+    lang::LanguageGuard language(request.english);
+    const bool en = request.english;
+    const AutomationForm& f = request.form;
+    AutomationOutcome out;
+    auto fail = [&](std::string text) {
+        out.failed = true;
+        out.message = std::move(text);
+    };
+    switch (request.kind) {
+    case AutomationKind::Weight: {
+        std::size_t inked = 0;
+        for (const auto& g : font.glyphs) {
+            auto it = g.layers.find(request.master);
+            inked += it != g.layers.end() && it->second.ink ? 1 : 0;
+        }
+        const automate::EmboldenParams params{f.dx, f.dy, f.keep_height, f.round_corners, f.keep_structure};
+        auto id = automate::weight_master_p(font, request.master, f.name, f.wght, params, progress);
+        if (!id) {
+            fail(id.error());
+            break;
+        }
+        const model::Master* source = font.master(request.master);
+        std::string message = fmt::format("Master {} {} wght {} ({} {}) {}", quoted(en, f.name),
+                                          en ? "created at" : "créé à", batch::shortest_text(f.wght),
+                                          en ? "from" : "depuis", quoted(en, source ? source->name : ""), note(en));
+        if (inked > 0) {
+            message += fmt::format(" · {} {}", inked,
+                                   en ? "inked layer(s): brush widened, skeleton unchanged"
+                                      : "calque(s) encré(s) : pinceau élargi, squelette inchangé");
+        }
+        if (auto warning = automate::weight_warning(font, *id)) {
+            message = fmt::format("! {} · {} {}", message, en ? "Warning:" : "Attention\u00a0:", *warning);
+        }
+        out.message = std::move(message);
+        break;
+    }
+    case AutomationKind::Italic: {
+        auto id = automate::italic_master_p(font, request.master, f.name, f.slant, progress);
+        if (!id) {
+            fail(id.error());
+            break;
+        }
+        out.message = fmt::format("Master {} {} {}° {}", quoted(en, f.name), en ? "created, slant" : "créé, pente",
+                                  batch::shortest_text(f.slant), note(en));
+        break;
+    }
+    case AutomationKind::Width: {
+        auto id = automate::width_master_p(font, request.master, f.name, f.width_percent / 100.0, f.keep_stems,
+                                           progress);
+        if (!id) {
+            fail(id.error());
+            break;
+        }
+        out.message = fmt::format("Master {} {} {}{}% {}", quoted(en, f.name), en ? "created at" : "créé à",
+                                  batch::shortest_text(f.width_percent), en ? "" : "\u00a0", note(en));
+        break;
+    }
+    case AutomationKind::SmallCaps: {
+        const auto n = automate::small_caps_p(font, {f.caps_height_percent / 100.0, f.compensate}, progress);
+        font.auto_features = true;
+        out.message = counted(n, "small cap(s) created", "petite(s) capitale(s) créée(s)", en);
+        break;
+    }
+    case AutomationKind::TabularFigures: {
+        const auto n = automate::tabular_figures_p(font, progress);
+        font.auto_features = true;
+        out.message = counted(n, "tabular figure(s) created", "chiffre(s) tabulaire(s) créé(s)", en);
+        break;
+    }
+    case AutomationKind::SmallForms: {
+        std::vector<std::uint8_t> kinds;
+        if (f.superiors) kinds.push_back(automate::Superior);
+        if (f.inferiors) kinds.push_back(automate::Inferior);
+        if (f.fractions) {
+            kinds.push_back(automate::Numerator);
+            kinds.push_back(automate::Denominator);
+        }
+        const auto n = automate::small_forms_p(font, kinds, {f.scale_percent / 100.0, f.compensate}, progress);
+        font.auto_features = true;
+        out.message = counted(n, "glyph(s) created", "glyphe(s) créé(s)", en);
+        break;
+    }
+    case AutomationKind::Spacing: {
+        const automate::SpacingParams params{f.space, f.depth};
+        font.spacing = params;
+        const auto n = automate::auto_space_p(font, request.master, request.glyphs, params, progress);
+        out.message = counted(n, "glyph(s) spaced", "glyphe(s) espacé(s)", en);
+        break;
+    }
+    case AutomationKind::Kerning: {
+        autokern::AutoKernParams params;
+        params.depth = 15;
+        params.strength = f.strength_percent / 100.0;
+        params.min_gap = 25;
+        params.min_kern = f.min_kern;
+        params.max_kern = 200;
+        params.upper_upper = f.upper_upper;
+        params.lower_lower = f.lower_lower;
+        params.upper_lower = f.upper_lower;
+        params.all_letters = f.all_letters;
+        params.replace = f.replace;
+        const auto r = autokern::auto_kern_p(font, request.master, params, progress);
+        out.message = en ? fmt::format("{} pairs measured · {} written · {} kept", r.measured, r.written, r.kept)
+                         : fmt::format("{} paires mesurées · {} écrites · {} laissées", r.measured, r.written, r.kept);
+        break;
+    }
+    case AutomationKind::Closed: break;
+    }
+    out.font = std::move(font);
+    return out;
+}
+
+}  // namespace quillery::ui::filters

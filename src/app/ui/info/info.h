@@ -1,0 +1,149 @@
+// The font-info window's family edits and texts that need no window: names of the tabs, the
+// version clamps, axis tags and mappings, masters and instances, the vertical-metrics texts,
+// kerning names, the clean-up and compression texts and the feature-code helpers. The window
+// itself is drawn by the application (app/app/info.cpp), which owns the undo road.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/kern/kern.h"
+#include "core/model/model.h"
+#include "core/vmetrics/vmetrics.h"
+
+namespace quillery::edit {
+struct KerningCleanup;
+}
+
+namespace quillery::ui::info {
+
+enum class InfoTab : std::uint8_t { Font, MastersAndAxes, Instances, Features, Kerning, Colours };
+inline constexpr InfoTab all_tabs[] = {InfoTab::Font,     InfoTab::MastersAndAxes, InfoTab::Instances,
+                                       InfoTab::Features, InfoTab::Kerning,        InfoTab::Colours};
+std::string_view tab_label(InfoTab tab, bool english);
+// The scenario key of a tab ("font", "masters", "instances", "features", "kerning", "colours").
+std::string_view tab_key(InfoTab tab);
+std::optional<InfoTab> tab_from_key(std::string_view key);
+
+// ---- FONT tab ----
+
+// A typed or dragged version number within its range, saturated to 16 bits.
+enum class VersionField : std::uint8_t { Major, Minor, Upm };
+std::uint16_t clamp_version(VersionField field, double value);
+
+// ---- Axes and mapping ----
+
+// The first bytes of `text` up to 4, never cutting a character.
+std::string cut_tag(std::string_view text);
+
+// "tag empty" / "tag taken by another axis", or none when `tag` may name axis `index`.
+std::optional<std::string> tag_problem(const model::Font& font, std::size_t index, std::string_view tag, bool english);
+
+// One frame's edit of an axis row written back: the tag cut and, when it changed and is
+// acceptable, moved in every master and instance location; the default kept inside its
+// bounds by moving them. A refused tag keeps the stored one (the other fields still apply)
+// and comes back as the message.
+std::optional<std::string> apply_axis_edit(model::Font& font, std::size_t index, model::Axis edited, bool english);
+
+void delete_axis(model::Font& font, std::size_t index);
+
+struct KnownAxis {
+    std::string_view tag, name;
+    double min, default_, max;
+};
+std::span<const KnownAxis> known_axes();
+// Appends the axis and puts every master at its default.
+void add_known_axis(model::Font& font, const KnownAxis& axis);
+
+// A mapping number: whole when within 1e-6 of an integer, else its shortest exact form.
+std::string mapping_number(double value);
+// "400:380" per pair.
+std::vector<std::string> mapping_text(const std::vector<std::pair<double, double>>& map);
+std::string mapping_joined(const std::vector<std::pair<double, double>>& map);
+// The typed mapping read back: none when it must change nothing (one pair; nothing readable
+// in a text that is not blank); an empty list for a blank text (identity).
+std::optional<std::vector<std::pair<double, double>>> parse_mapping(std::string_view text);
+
+// ---- Masters and instances ----
+
+// A master's or instance's position on an axis (the default when the location lacks it).
+double position_on(const model::Location& location, const model::Axis& axis);
+// Rounds an instance position set by its slider, halves away from zero.
+double instance_value(double value);
+
+// Removes the master when another remains; the current master moves to the first when it was
+// the removed one.
+void delete_master(model::Font& font, std::string_view id, std::string& current_master);
+// "New master at the same axis position as « Regular »: set its position…", or none without
+// axes.
+std::optional<std::string> new_master_status(const model::Font& font, std::string_view source_name, bool english);
+void add_instance(model::Font& font);
+// One instance per master whose name no instance has yet; the number added.
+std::size_t instance_per_master(model::Font& font);
+// Whether an instance's name gives the same export file stem as `name`.
+bool same_stem_as_any(const std::vector<model::Instance>& instances, std::string_view name);
+// The warning under the instances, or none when no master shares a stem with an instance.
+std::optional<std::string> same_name_warning(const model::Font& font, bool english);
+
+// ---- Vertical metrics ----
+
+// A measure with U+2212 for negatives, shortest exact form.
+std::string signed_number(double value);
+// "1.25 em" (English) or "1,25 em" (French).
+std::string em_ratio_text(double span, double upm, bool english);
+// The character before the name when the glyph has a plain one: "Å (Aring)".
+std::string glyph_label(const model::Font& font, std::string_view text);
+// The line of one master of the report.
+std::string master_line(const model::Font& font, const vmetrics::MasterMetrics& m, double upm, bool english);
+// The overlap sentence, the consistency sentence and the recommendation.
+std::string vertical_metrics_report(const model::Font& font, const vmetrics::Report& report, bool english);
+// Some master overlaps, or two masters disagree.
+bool report_warns(const vmetrics::Report& report);
+// Some master differs from the recommendation.
+bool report_applicable(const vmetrics::Report& report);
+std::string apply_label(const vmetrics::Report& report, bool english);
+std::string applied_status(std::size_t fonts, bool english);
+
+// ---- Kerning ----
+
+// "@O" for a group name, the name otherwise.
+std::string display_name(std::string_view name);
+// The typed name read back: trimmed, a leading "@" turned into the side's group prefix.
+std::string entry_name(std::string_view text, bool first);
+bool pair_matches_filter(std::string_view lower_filter, std::string_view first, std::string_view second);
+std::string lower_filter(std::string_view filter);
+struct PairRow {
+    std::string first, second;
+    double value = 0;
+};
+std::vector<PairRow> master_pairs(const model::Font& font, std::string_view master_id);
+std::string kerning_title(const model::Font& font, std::string_view master_id, bool english);
+std::string cleanup_status(const edit::KerningCleanup& counts, bool english);
+
+// The members of a proposal: existing ones marked "*", then the proposed ones, 24 at most.
+std::string proposal_members_text(const kern::ProposedGroup& group);
+std::string proposal_row_text(const kern::ProposedGroup& group, bool english);
+std::string proposal_status(std::size_t groups, std::size_t placed, bool english);
+std::string plan_summary(const kern::CompressReport& report, bool english);
+std::string plan_status(const kern::CompressReport& report, bool english);
+// "first            second            -20".
+std::string class_line(std::string_view first, std::string_view second, double value);
+std::string exception_line(const kern::ExceptionPair& e, bool english);
+
+// ---- Feature code ----
+
+// "2 ko": the size in units of 1024 bytes, halves rounded up.
+std::string size_text(std::size_t bytes);
+// The generated blocks in front of the user's code, empty when the text does not end with it.
+std::string generated_part(const model::Font& font);
+std::string generated_header(std::string_view generated, bool english);
+// The snippet of a feature tag ("liga", "ss01", "smcp") appended on a line of its own.
+void append_snippet(std::string& features, std::string_view tag);
+inline constexpr std::string_view snippet_tags[] = {"liga", "ss01", "smcp"};
+
+}  // namespace quillery::ui::info

@@ -1,0 +1,328 @@
+// The font-info window's rules without a window: version clamps, axis tags and mappings,
+// masters and instances, the vertical-metrics texts, kerning names and the panel texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/ui/info/info.h"
+#include "core/edit/edit.h"
+#include "core/features/features.h"
+
+namespace quillery {
+namespace {
+
+using namespace ui::info;
+
+TEST(InfoTexts, TabsInBothLanguages) {
+    std::string fr, en;
+    for (InfoTab t : all_tabs) {
+        fr += std::string(tab_label(t, false)) + "|";
+        en += std::string(tab_label(t, true)) + "|";
+        EXPECT_EQ(tab_from_key(tab_key(t)), t);
+    }
+    EXPECT_EQ(fr, "FONTE|MASTERS ET AXES|INSTANCES|FEATURES|CRÉNAGE|COULEURS|");
+    EXPECT_EQ(en, "FONT|MASTERS & AXES|INSTANCES|FEATURES|KERNING|COLOURS|");
+}
+
+TEST(InfoTexts, VersionClamps) {
+    struct Case {
+        VersionField field;
+        double typed;
+        std::uint16_t stored;
+    };
+    const Case cases[] = {{VersionField::Major, 150, 99},   {VersionField::Major, -3, 0},      {VersionField::Minor, 1000, 999},
+                          {VersionField::Upm, 8, 16},       {VersionField::Upm, 20000, 16384}, {VersionField::Upm, 2048, 2048},
+                          {VersionField::Upm, NAN, 16},     {VersionField::Minor, 12.5, 13},   {VersionField::Upm, 1e300, 16384}};
+    for (const Case& c : cases) EXPECT_EQ(clamp_version(c.field, c.typed), c.stored) << c.typed;
+}
+
+model::Font two_axis_font() {
+    model::Font f;
+    f.axes.push_back(model::Axis{"wght", "Weight", 100, 400, 900, {}});
+    f.axes.push_back(model::Axis{"wdth", "Width", 75, 100, 125, {}});
+    f.masters[0].location = {{"wght", 400}, {"wdth", 100}};
+    f.add_master("Bold", f.masters[0].id);
+    f.masters[1].location = {{"wdth", 100}};  // no wght entry
+    f.instances.push_back(model::Instance{"Medium", {{"wght", 500}}});
+    return f;
+}
+
+TEST(InfoAxes, TagCutAtFourBytesOnCharacterBoundaries) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"wghtx", "wght"}, {"wg", "wg"}, {"", ""}, {"éèàù", "éè"}, {"ab€x", "ab"}, {"a€", "a€"}, {"😀x", "😀"}};
+    for (auto [in, out] : cases) EXPECT_EQ(cut_tag(in), out) << in;
+}
+
+TEST(InfoAxes, RenameMovesLocationsRefusesEmptyAndDuplicate) {
+    model::Font f = two_axis_font();
+    model::Axis edited = f.axes[0];
+    edited.tag = "WGHTZ";
+    EXPECT_FALSE(apply_axis_edit(f, 0, edited, true));
+    EXPECT_EQ(f.axes[0].tag, "WGHT");
+    EXPECT_EQ(f.masters[0].location, (model::Location{{"WGHT", 400}, {"wdth", 100}}));
+    EXPECT_EQ(f.masters[1].location, (model::Location{{"wdth", 100}})) << "a master without the tag stays without it";
+    EXPECT_EQ(f.instances[0].location, (model::Location{{"WGHT", 500}}));
+
+    for (const char* bad : {"", "wdth"}) {
+        const model::Font before = f;
+        edited = f.axes[0];
+        edited.tag = bad;
+        edited.name = "Graisse";
+        auto problem = apply_axis_edit(f, 0, edited, false);
+        ASSERT_TRUE(problem) << bad;
+        EXPECT_EQ(f.axes[0].tag, "WGHT") << bad;
+        EXPECT_EQ(f.axes[0].name, "Graisse") << "the other fields still apply";
+        EXPECT_EQ(f.masters, before.masters) << "nothing moved for " << bad;
+        EXPECT_EQ(f.instances, before.instances);
+    }
+}
+
+TEST(InfoAxes, BoundsFollowTheDefault) {
+    struct Case {
+        double min, def, max;
+        double out_min, out_def, out_max;
+    };
+    const Case cases[] = {{100, 1000, 900, 100, 1000, 1000}, {500, 400, 900, 400, 400, 900}, {100, 400, 300, 100, 400, 400}};
+    for (const Case& c : cases) {
+        model::Font f = two_axis_font();
+        model::Axis a = f.axes[0];
+        a.min = c.min, a.default_ = c.def, a.max = c.max;
+        apply_axis_edit(f, 0, a, true);
+        EXPECT_EQ(f.axes[0].min, c.out_min);
+        EXPECT_EQ(f.axes[0].default_, c.out_def);
+        EXPECT_EQ(f.axes[0].max, c.out_max);
+    }
+}
+
+TEST(InfoAxes, DeleteAndKnownAxes) {
+    model::Font f = two_axis_font();
+    std::vector<std::string_view> missing;
+    for (const auto& k : known_axes())
+        if (std::ranges::none_of(f.axes, [&](const model::Axis& a) { return a.tag == k.tag; })) missing.push_back(k.name);
+    EXPECT_EQ(missing, (std::vector<std::string_view>{"Optical Size", "Slant"}));
+    f.masters[1].location["slnt"] = -5;
+    add_known_axis(f, known_axes()[3]);
+    EXPECT_EQ(f.axes.back().tag, "slnt");
+    EXPECT_EQ(f.axes.back().max, 0);
+    EXPECT_EQ(f.masters[1].location.at("slnt"), 0) << "replaces a value already there";
+    EXPECT_FALSE(f.instances[0].location.contains("slnt"));
+    delete_axis(f, 0);
+    EXPECT_EQ(f.axes.size(), 2u);
+    EXPECT_FALSE(f.masters[0].location.contains("wght"));
+    EXPECT_FALSE(f.instances[0].location.contains("wght"));
+}
+
+TEST(InfoAxes, MappingTextBothWays) {
+    EXPECT_EQ(mapping_joined({{400, 380}, {700, 712.5}}), "400:380 700:712.5");
+    EXPECT_EQ(mapping_number(380.0000004), "380");
+    EXPECT_EQ(mapping_number(-2.5000000001), "-2.5000000001");
+    EXPECT_EQ(mapping_number(0.5), "0.5");
+    EXPECT_EQ(mapping_number(-0.0000001), "0");
+    using Map = std::vector<std::pair<double, double>>;
+    struct Case {
+        const char* text;
+        std::optional<Map> result;
+    };
+    const Case cases[] = {
+        {"400:380", std::nullopt},
+        {"400:380 700:712.5 junk", Map{{400, 380}, {700, 712.5}}},
+        {"", Map{}},
+        {"  \t ", Map{}},
+        {"junk", std::nullopt},
+        {"1e2:-5 \u00a0700:7E2", Map{{100, -5}, {700, 700}}},
+        {"900:900 100:100", Map{{900, 900}, {100, 100}}},
+        {"a:1 1:b 2:2 3:3", Map{{2, 2}, {3, 3}}},
+        {"1::2 3:4 5:6", Map{{3, 4}, {5, 6}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_mapping(c.text), c.result) << c.text;
+}
+
+TEST(InfoMasters, DeleteAddAndInstances) {
+    model::Font f = two_axis_font();
+    std::string current = f.masters[1].id;
+    delete_master(f, f.masters[0].id, current);
+    EXPECT_EQ(current, f.masters[1 - 1].id) << "another master deleted: the current one stays";
+    EXPECT_EQ(f.masters.size(), 1u);
+    delete_master(f, f.masters[0].id, current);
+    EXPECT_EQ(f.masters.size(), 1u) << "the last master stays";
+
+    model::Font g = two_axis_font();
+    current = g.masters[0].id;
+    const std::string bold = g.masters[1].id;
+    delete_master(g, current, current);
+    EXPECT_EQ(current, bold) << "the current master deleted: the first remaining one";
+
+    EXPECT_FALSE(new_master_status(model::Font{}, "Regular", true));
+    EXPECT_EQ(*new_master_status(g, "Regular", false),
+              "Nouveau master à la même position d'axe que « Regular »\u00a0: donnez-lui sa position dans la liste "
+              "ci-dessus avant de dessiner.");
+
+    model::Font h = two_axis_font();
+    add_instance(h);
+    EXPECT_EQ(h.instances.back().name, "Regular");
+    EXPECT_EQ(h.instances.back().location, (model::Location{{"wdth", 100}, {"wght", 400}}));
+    EXPECT_EQ(instance_per_master(h), 1u) << "Regular is taken already, Bold is added";
+    EXPECT_EQ(h.instances.back().name, "Bold");
+    EXPECT_EQ(instance_per_master(h), 0u);
+
+    const std::pair<double, double> rounding[] = {{412.6, 413}, {412.5, 413}, {-0.5, -1}, {412.4, 412}};
+    for (auto [in, out] : rounding) EXPECT_EQ(instance_value(in), out);
+}
+
+TEST(InfoMasters, SameStemWarning) {
+    model::Font f = two_axis_font();
+    f.masters[0].name = "Regular";
+    EXPECT_FALSE(same_stem_as_any({}, "Bold"));
+    EXPECT_FALSE(same_name_warning(f, true));
+    f.instances.push_back(model::Instance{"Bold", {}});
+    EXPECT_EQ(*same_name_warning(f, true),
+              "Instance and master with the same name Bold: if you export both, the master's file gets the -Master suffix.");
+    f.instances.back().name = "B old!";  // the same file stem
+    EXPECT_TRUE(same_stem_as_any(f.instances, "Bold"));
+    f.instances.push_back(model::Instance{"Régular", {}});
+    EXPECT_EQ(*same_name_warning(f, false),
+              "Instance et master de même nom Regular, Bold\u00a0: si vous exportez les deux, le fichier du master prend "
+              "le suffixe -Master.");
+}
+
+vmetrics::Report one_master(double asc, double desc, double gap, double top, double bottom) {
+    vmetrics::Report r;
+    r.masters.push_back(vmetrics::MasterMetrics{"m01", "Regular", "Aring", "g", top, bottom, asc, desc, gap});
+    r.upm = 1000;
+    r.target = 1.25;
+    r.recommended = {880, -240, 130};
+    return r;
+}
+
+TEST(InfoVmetrics, MasterLinesAndReport) {
+    model::Font f;
+    f.glyphs.push_back(model::Glyph::make("Aring", 0x00C5));
+    f.glyphs.push_back(model::Glyph::make("g", 'g'));
+    f.glyphs.push_back(model::Glyph::make("alef", 0x05D0));
+    f.glyphs.push_back(model::Glyph::make("nbsp", 0x00A0));
+    f.reindex();
+    EXPECT_EQ(glyph_label(f, "Aring"), "Å (Aring)");
+    EXPECT_EQ(glyph_label(f, "Aring (Bold)"), "Å (Aring (Bold))");
+    EXPECT_EQ(glyph_label(f, "alef"), "alef");
+    EXPECT_EQ(glyph_label(f, "nbsp"), "nbsp");
+    EXPECT_EQ(glyph_label(f, "missing"), "missing");
+
+    auto r = one_master(800, -200, 0, 880, -250);
+    EXPECT_EQ(master_line(f, r.masters[0], 1000, true),
+              "Regular: ascender 800, descender \u2212200, line gap 0 → 1.00 em; top 880 Å (Aring), bottom \u2212250 g (g); "
+              "130 units of overlap between two lines");
+    EXPECT_EQ(master_line(f, r.masters[0], 1000, false),
+              "Regular : ascendante 800, descendante \u2212200, interligne 0 → 1,00 em ; sommet 880 Å (Aring), bas \u2212250 g "
+              "(g) ; chevauchement de 130 unités entre deux lignes");
+    EXPECT_TRUE(report_warns(r));
+    EXPECT_EQ(vertical_metrics_report(f, r, true),
+              "At the default line height (1.00 em), Å (Aring) on one line overlaps g (g) on the line above by 130 units: "
+              "the declared ascender (800) is below the top of the drawing (880). Recommended for every master: ascender "
+              "880, descender \u2212240, line gap 130 (1.25 em).");
+
+    auto exact = one_master(880, -250, 0, 880, -250);
+    EXPECT_NE(master_line(f, exact.masters[0], 1000, true).find("0 units of air"), std::string::npos);
+    EXPECT_FALSE(report_warns(exact));
+    exact.masters[0].top_glyph.clear();
+    EXPECT_EQ(master_line(f, exact.masters[0], 1000, false), "Regular : aucun glyphe de texte dessiné");
+
+    // Two masters that disagree: the master note and the consistency sentence; the scope of
+    // a family with other open styles.
+    auto two = one_master(800, -200, 0, 880, -250);
+    two.masters.push_back(two.masters[0]);
+    two.masters[1].name = "Bold";
+    two.masters[1].line_gap = 50;
+    two.others = {"Italic"};
+    const std::string text = vertical_metrics_report(f, two, true);
+    EXPECT_NE(text.find("by 130 units (master Regular):"), std::string::npos) << text;
+    EXPECT_NE(text.find("The masters do not declare the same values: the styles jump when mixed on a line. Recommended for "
+                        "every master and style of the family:"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(apply_label(two, true), "Apply to the masters and the open styles");
+    EXPECT_EQ(apply_label(exact, false), "Appliquer aux masters");
+    EXPECT_EQ(em_ratio_text(1250, 1000, false), "1,25 em");
+    EXPECT_EQ(em_ratio_text(1250, 1000, true), "1.25 em");
+    EXPECT_EQ(signed_number(-12.5), "\u221212.5");
+    EXPECT_EQ(applied_status(2, false), "Métriques verticales appliquées à 2 fonte(s)");
+}
+
+TEST(InfoKerning, NamesFilterAndStatus) {
+    EXPECT_EQ(display_name("public.kern1.O"), "@O");
+    EXPECT_EQ(display_name("public.kern2.O"), "@O");
+    EXPECT_EQ(display_name("public.kern1."), "@");
+    EXPECT_EQ(display_name("public.kern3.O"), "public.kern3.O");
+    EXPECT_EQ(entry_name("  @O ", true), "public.kern1.O");
+    EXPECT_EQ(entry_name("@O", false), "public.kern2.O");
+    EXPECT_EQ(entry_name("  ", true), "");
+    const std::string f = lower_filter(" AV ");
+    EXPECT_EQ(f, "av");
+    EXPECT_TRUE(pair_matches_filter(f, "T", "AVE"));
+    EXPECT_FALSE(pair_matches_filter(f, "A", "V")) << "each name is tested on its own";
+    EXPECT_TRUE(pair_matches_filter(lower_filter("kern1"), "public.kern1.O", "V"));
+    EXPECT_FALSE(pair_matches_filter(lower_filter("@o"), "public.kern1.O", "V"));
+    EXPECT_TRUE(pair_matches_filter("", "x", "y"));
+
+    model::Font font;
+    font.masters[0].name = "Bold";
+    EXPECT_EQ(kerning_title(font, font.masters[0].id, true), "KERNING PAIRS — BOLD");
+    font.masters[0].name = "Straße";
+    EXPECT_EQ(kerning_title(font, font.masters[0].id, false), "PAIRES DE CRÉNAGE — STRASSE");
+    EXPECT_EQ(kerning_title(font, "nope", true), "KERNING PAIRS — ");
+
+    EXPECT_EQ(cleanup_status(edit::KerningCleanup{}, true), "0 pair(s) removed : 0 zero, 0 missing, 0 redundant, 0 below threshold");
+    EXPECT_EQ(cleanup_status(edit::KerningCleanup{1, 2, 3, 4}, false),
+              "10 paire(s) retirée(s) : 1 à zéro, 2 sans glyphe, 3 redondante(s), 4 sous le seuil");
+}
+
+TEST(InfoKerning, ProposalAndPlanTexts) {
+    kern::ProposedGroup g;
+    g.name = "public.kern1.A";
+    for (int i = 0; i < 3; ++i) g.existing.push_back("e" + std::to_string(i));
+    for (int i = 0; i < 30; ++i) g.added.push_back("p" + std::to_string(i));
+    std::string expected = "e0* e1* e2*";
+    for (int i = 0; i < 21; ++i) expected += " p" + std::to_string(i);
+    expected += " … (33)";
+    EXPECT_EQ(proposal_members_text(g), expected);
+    g.existing.clear();
+    g.added = {"Agrave", "Aacute"};
+    EXPECT_EQ(proposal_row_text(g, true), "R @A  Agrave Aacute");
+    g.name = "public.kern2.A";
+    EXPECT_EQ(proposal_row_text(g, false), "G @A  Agrave Aacute");
+    EXPECT_EQ(proposal_status(2, 5, true), "2 kerning group(s) · 5 glyph(s) placed");
+
+    const kern::CompressReport r{100, 10, 4, 80, 24};
+    EXPECT_EQ(plan_summary(r, true), "100 pairs → 10 group pairs + 4 exceptions (80 removed, 24 after)");
+    EXPECT_EQ(plan_status(r, false), "100 paires → 10 paires de groupes + 4 exceptions");
+    EXPECT_EQ(class_line("@A", "@V", -80), "@A               @V                  -80");
+    EXPECT_EQ(exception_line(kern::ExceptionPair{"A", "Vé", -60, -80}, false),
+              "A                Vé                  -60   classe -80");
+}
+
+TEST(InfoFeatures, SizesSnippetsAndGeneratedBlock) {
+    const std::pair<std::size_t, const char*> sizes[] = {{2000, "2 ko"}, {51200, "50 ko"}, {1536, "2 ko"}, {1535, "1 ko"}, {0, "0 ko"}};
+    for (auto [bytes, text] : sizes) EXPECT_EQ(size_text(bytes), text) << bytes;
+    std::string code = "x";
+    append_snippet(code, "liga");
+    EXPECT_EQ(code, "x\nfeature liga {\n    sub f i by fi;\n} liga;\n");
+    EXPECT_EQ(generated_header("a\nb\n", true), "Generated block (2\u00a0lines)");
+    EXPECT_EQ(generated_header("a\n", true), "Generated block (1\u00a0line)");
+    EXPECT_EQ(generated_header("a", false), "Bloc généré (1\u00a0ligne)");
+
+    model::Font f;
+    f.glyphs.push_back(model::Glyph::make("a", 'a'));
+    f.glyphs.push_back(model::Glyph::make("a.sc"));
+    f.reindex();
+    f.features = "feature ss01 { sub a by a.sc; } ss01;\n";
+    f.auto_features = true;
+    features::regenerate(f);
+    const std::string generated = generated_part(f);
+    EXPECT_FALSE(generated.empty());
+    EXPECT_EQ(generated + features::user_features(f), f.features);
+    f.auto_features = false;
+    features::regenerate(f);
+    EXPECT_TRUE(generated_part(f).empty());
+}
+
+}  // namespace
+}  // namespace quillery

@@ -1,0 +1,172 @@
+// The export window in the real program under Xvfb: Ctrl+E opens it, the outline and package
+// buttons are clicked, an automation line starts the run, and the folder then holds exactly
+// the planned files, each accepted by ots-sanitize; the run's log is echoed to standard error.
+// On Mulish the progress widget's Cancel stops the run between two files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "core/cff/cff.h"
+#include "core/files/files.h"
+#include "support/gui_support.h"
+
+namespace quillery {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ExportWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+        if (!fs::exists("/usr/bin/ots-sanitize")) GTEST_SKIP() << "opentype-sanitizer is not installed";
+        fs::create_directories(out);
+    }
+    test::TempDir dir;
+    const fs::path out = dir / "out";
+};
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+std::set<std::string> table_tags(const fs::path& file) {
+    std::set<std::string> tags;
+    const auto bytes = files::read_bytes(file);
+    if (!bytes) return tags;
+    const auto parsed = cff::parse_sfnt(cff::Bytes(bytes->begin(), bytes->end()));
+    if (!parsed) return tags;
+    for (const auto& t : parsed->tables) tags.insert(cff::tag_text(t.tag));
+    return tags;
+}
+
+// The log lines the window echoed ("export : …"), in order.
+std::vector<std::string> echoed(const std::string& err) {
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("export : ") && !line.starts_with("export : dossier ")) lines.push_back(line.substr(9));
+    return lines;
+}
+
+// Every font and package: TrueType, OpenType, variable, WOFF2.
+void expect_sane(const fs::path& folder) {
+    for (const std::string& name : names_in(folder)) {
+        const auto r = test::run_program({"/usr/bin/ots-sanitize", (folder / name).string()});
+        EXPECT_EQ(r.status, 0) << name << "\n" << r.out << r.err;
+    }
+}
+
+// Both outline kinds, WOFF2, and the masters that the automation line adds.
+std::set<std::string> planned(const std::string& stem, const std::vector<std::string>& instances,
+                              const std::vector<std::string>& master_styles) {
+    std::set<std::string> out = {stem + "-Variable.ttf", stem + "-Variable.woff2"};
+    for (const auto& style : instances)
+        for (const char* ext : {".ttf", ".otf", ".woff2"}) out.insert(stem + "-" + style + ext);
+    for (const auto& style : master_styles)
+        for (const char* ext : {".ttf", ".otf", ".woff2"}) out.insert(stem + "-" + style + ext);
+    return out;
+}
+
+const char* const both_and_woff2 =
+    "key E cmd\n"
+    "waitfor \"FILES PRODUCED\"\n"
+    "click \"both\"\n"
+    "click \"WOFF2\"\n"
+    "wait 3\n";
+
+TEST_F(ExportWindow, DemoFontBothOutlinesAndWoff2) {
+    const std::string script = std::string(both_and_woff2) + "action export " + out.string() +
+                               "\nwaitfor \"Open the folder\" 20000\nwait 3\n";
+    const test::GuiRun run = test::run_interface_script(dir, script, {"--demo"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    fs::copy_file(dir / "screenshot.png", fs::temp_directory_path() / "quillery-export-window.png",
+                  fs::copy_options::overwrite_existing);
+    EXPECT_EQ(names_in(out), planned("QuilleryDemo", {"Regular", "Medium", "Bold"}, {"Regular-Master", "Bold-Master"}))
+        << run.run.err;
+    expect_sane(out);
+    const auto variable = table_tags(out / "QuilleryDemo-Variable.ttf");
+    EXPECT_TRUE(variable.contains("fvar") && variable.contains("gvar"));
+    EXPECT_TRUE(table_tags(out / "QuilleryDemo-Medium.otf").contains("CFF "));
+    const auto lines = echoed(run.run.err);
+    EXPECT_EQ(lines.size(), 17u) << run.run.err;
+    for (const std::string& line : lines) EXPECT_FALSE(line.starts_with('!')) << line;
+    EXPECT_NE(run.run.err.find("export : dossier " + out.string() + "\n"), std::string::npos) << run.run.err;
+    // The window as it ends: both outline kinds chosen, WOFF2 ticked, the log shown.
+    EXPECT_TRUE(run.widget_line("toggle \"both\"").ends_with(" selected")) << run.widgets;
+    EXPECT_TRUE(run.widget_line("toggle \"WOFF2\"").ends_with(" selected")) << run.widgets;
+    EXPECT_TRUE(run.has_widget("button \"Open the folder\"")) << run.widgets;
+}
+
+TEST_F(ExportWindow, HintedStaticTrueTypeFiles) {
+    if (!fs::exists("/usr/bin/ttfautohint")) GTEST_SKIP() << "ttfautohint is not installed";
+    const std::string script = "key E cmd\nwaitfor \"FILES PRODUCED\"\naction export " + out.string() +
+                               " hint\nwaitfor \"Open the folder\" 20000\n";
+    const test::GuiRun run = test::run_interface_script(dir, script, {"--demo"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    const std::set<std::string> expected = {"QuilleryDemo-Variable.ttf", "QuilleryDemo-Regular.ttf",
+                                            "QuilleryDemo-Medium.ttf",   "QuilleryDemo-Bold.ttf",
+                                            "QuilleryDemo-Regular-Master.ttf", "QuilleryDemo-Bold-Master.ttf"};
+    ASSERT_EQ(names_in(out), expected) << run.run.err;
+    for (const std::string& name : expected) {
+        const auto tags = table_tags(out / name);
+        const bool hinted = tags.contains("fpgm") && tags.contains("prep");
+        EXPECT_EQ(hinted, name != "QuilleryDemo-Variable.ttf") << name;
+    }
+    expect_sane(out);
+    for (const std::string& line : echoed(run.run.err)) EXPECT_FALSE(line.starts_with('!')) << line;
+}
+
+const fs::path mulish = fs::path(QUILLERY_CORPUS_DIR) / "mulish" / "ufo" / "Mulish.designspace";
+const std::vector<std::string> mulish_instances = {"ExtraLight", "Light", "Regular", "Medium", "SemiBold",
+                                                   "Bold", "ExtraBold", "Black", "ExtraBlack"};
+
+TEST_F(ExportWindow, MulishDesignspace) {
+    if (!fs::exists(mulish)) GTEST_SKIP() << "the corpus has no Mulish";
+    const std::string script = std::string(both_and_woff2) + "action export " + out.string() +
+                               "\nwaitfor \"Open the folder\" 200000\n";
+    const test::GuiRun run = test::run_interface_script(dir, script, {mulish.string()});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    EXPECT_EQ(names_in(out), planned("Mulish", mulish_instances, {"ExtraLight-Master", "Bold-Master", "Black-Master"}))
+        << run.run.err;
+    expect_sane(out);
+    const auto variable = table_tags(out / "Mulish-Variable.ttf");
+    EXPECT_TRUE(variable.contains("fvar") && variable.contains("gvar"));
+    for (const std::string& line : echoed(run.run.err)) EXPECT_FALSE(line.starts_with('!')) << line;
+}
+
+TEST_F(ExportWindow, MulishCancelStopsBetweenFilesAndANewRunStarts) {
+    if (!fs::exists(mulish)) GTEST_SKIP() << "the corpus has no Mulish";
+    const fs::path again = dir / "again";
+    fs::create_directories(again);
+    const std::string script = std::string(both_and_woff2) + "action export " + out.string() +
+                               "\nwaitfor \"*KB)\" 200000\nclick \"Cancel\"\nwaitfor \"Open the folder\" 200000\n"
+                               "action export " + again.string() + "\nwaitfor \"Cancel\" 2000\nwait 2\n";
+    const test::GuiRun run = test::run_interface_script(dir, script, {mulish.string()});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    fs::copy_file(dir / "screenshot.png", fs::temp_directory_path() / "quillery-export-running.png",
+                  fs::copy_options::overwrite_existing);
+    // The first run's last line is the cancellation line (the second run has not finished a
+    // file when the program ends).
+    const auto lines = echoed(run.run.err);
+    ASSERT_FALSE(lines.empty()) << run.run.err;
+    EXPECT_EQ(lines.back(), "! export cancelled: the files already written stay in the folder.") << run.run.err;
+    // The written files are the first ones of the planned order, each font with its package.
+    std::vector<std::string> order = {"Mulish-Variable.ttf", "Mulish-Variable.woff2"};
+    for (const auto& style : mulish_instances)
+        for (const char* ext : {".ttf", ".woff2", ".otf"}) order.push_back("Mulish-" + style + ext);
+    const auto written = names_in(out);
+    ASSERT_FALSE(written.empty());
+    EXPECT_LT(written.size(), order.size()) << "the run stopped early";
+    EXPECT_EQ(written, std::set<std::string>(order.begin(), order.begin() + std::min(written.size(), order.size())));
+    // The second run started: the progress widget showed again.
+    EXPECT_TRUE(run.has_widget("button \"Cancel Export\"")) << run.widgets;
+    expect_sane(out);
+}
+
+}  // namespace
+}  // namespace quillery
