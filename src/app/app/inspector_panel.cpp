@@ -562,9 +562,8 @@ void background_image_section(App& app, std::size_t glyph_index, const std::stri
     if (common::palette_button(p, tr(app, "Cap height", "Capitales")).clicked) app.background_image_action(1);
     ImGui::SameLine(0.f, theme::item_spacing.x);
     if (common::palette_button(p, tr(app, "Trace…", "Vectoriser…")).clicked) {
-        // The tracing dialog is not part of this build yet: say so rather than do nothing.
-        app.status = tr(app, "Tracing the background image is not available in this build.",
-                        "La vectorisation de l’image de fond n’est pas disponible dans cette version.");
+        app.cancel_preview();
+        app.open_filter(ui::filters::FilterKind::BgVectorize);
     }
     ImGui::SameLine(0.f, theme::item_spacing.x);
     if (common::palette_button(p, tr(app, "Remove", "Retirer")).clicked) app.background_image_action(0);
