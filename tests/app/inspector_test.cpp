@@ -8,6 +8,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/side/side.h"
 #include "core/edit/edit.h"
+#include "core/ufo/ufo.h"
 #include "inspector_support.h"
 
 namespace quillery {
@@ -136,6 +137,14 @@ TEST_F(Inspector, GroupFieldsCommitWhenTheyLoseTheFocus) {
     frames.click(Role::SectionHeader, "Kerning");
     EXPECT_FALSE(font().group_of("A", "public.kern1.").has_value());
     EXPECT_EQ(labels(), std::vector<std::string>{"Kerning group"});
+    // The undo brings the name back into the field, so a later focus commits nothing.
+    app().undo_and_refresh();
+    frames.frame();
+    EXPECT_EQ(app().right_group_field, "round");
+    frames.click(Role::TextField, "Groups (right)");
+    frames.click(Role::SectionHeader, "Kerning");
+    EXPECT_EQ(font().group_of("A", "public.kern1."), std::optional<std::string>("public.kern1.round"));
+    EXPECT_TRUE(app().doc().undo.empty());
 }
 
 TEST(GroupText, CutToTheFieldNeverBelowFiveCharacters) {
@@ -402,6 +411,9 @@ TEST_F(Inspector, BackgroundImageFields) {
     frames.click(Role::Button, "Cap height");
     EXPECT_DOUBLE_EQ(layer("A").image->y, 700.0);
     EXPECT_NEAR(layer("A").image->scale, 700.0 / 3000.0, 1e-12);
+    frames.click(Role::Button, "Trace…");
+    EXPECT_EQ(app().pending_filter, ui::filters::FilterKind::BgVectorize);
+    app().pending_filter = ui::filters::FilterKind::None;
     frames.click(Role::Button, "Remove");
     EXPECT_FALSE(layer("A").image.has_value());
 }
@@ -412,6 +424,34 @@ TEST(PanelTexts, RetainExistingGlyphs) {
     ASSERT_TRUE(font.rename_glyph("g", "g.alt"));
     side::retain_existing_glyphs(names, font);
     EXPECT_EQ(names, (std::vector<std::string>{"V", "A", "A"}));
+}
+
+}  // namespace
+}  // namespace quillery
+
+namespace quillery {
+namespace {
+
+// A pair typed between grouped glyphs, written by the UFO writer, reads back in ufoLib2 as
+// the pair of the two groups.
+TEST_F(Inspector, ATypedGroupPairReadsBackInUfoLib2) {
+    frames.body = [this] { side::kerning_section(app(), *app().open_glyph(), font().masters.front().id); };
+    font().groups["public.kern1.A"] = {"A", "H"};
+    font().groups["public.kern2.V"] = {"V"};
+    open({"A", "V"}, 0);
+    frames.frame();
+    frames.type(Role::TextField, "A · V", "-48");
+    const test::TempDir dir;
+    const auto path = dir / "Out.ufo";
+    ASSERT_TRUE(ufo::write_ufo(ufo::to_ufo(font(), font().masters.front(), false), path.string()));
+    const auto run = test::run_program(
+        {"/usr/bin/python3", "-c",
+         "import sys, ufoLib2\nf = ufoLib2.Font.open(sys.argv[1])\n"
+         "print(sorted((a, b, v) for (a, b), v in f.kerning.items()))\n"
+         "print(sorted(f.groups['public.kern1.A']))",
+         path.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "[('public.kern1.A', 'public.kern2.V', -48)]\n['A', 'H']\n");
 }
 
 }  // namespace

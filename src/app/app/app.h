@@ -783,6 +783,7 @@ public:
     // The glyph whose kerning groups the two group fields hold, and those names without
     // their prefix.
     std::optional<std::string> identity_glyph;
+    std::uint64_t identity_revision = 0;  // `revision` when they were loaded
     std::string left_group_field;
     std::string right_group_field;
     // The kerning entry a gesture on a pair's field writes: chosen at its first step, so

@@ -225,8 +225,12 @@ void load_identity_fields(App& app, std::size_t glyph_index) {
     const model::Font& font = app.doc().font;
     if (glyph_index >= font.glyphs.size()) return;
     const std::string& name = font.glyphs[glyph_index].name;
-    if (app.identity_glyph == name) return;
+    // Another glyph loads them; so does a change of the font (an undo of a group change)
+    // while no text is being typed, or a later focus would commit a name the font dropped.
+    const bool typing = ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput;
+    if (app.identity_glyph == name && (app.identity_revision == app.revision || typing)) return;
     app.identity_glyph = name;
+    app.identity_revision = app.revision;
     auto strip = [&](std::string_view prefix) {
         auto group = font.group_of(name, prefix);
         return group ? group->substr(std::min(group->size(), prefix.size())) : std::string();
@@ -558,9 +562,8 @@ void background_image_section(App& app, std::size_t glyph_index, const std::stri
     if (common::palette_button(p, tr(app, "Cap height", "Capitales")).clicked) app.background_image_action(1);
     ImGui::SameLine(0.f, theme::item_spacing.x);
     if (common::palette_button(p, tr(app, "Trace…", "Vectoriser…")).clicked) {
-        // The tracing dialog is not part of this build yet: say so rather than do nothing.
-        app.status = tr(app, "Tracing the background image is not available in this build.",
-                        "La vectorisation de l’image de fond n’est pas disponible dans cette version.");
+        app.cancel_preview();
+        app.open_filter(ui::filters::FilterKind::BgVectorize);
     }
     ImGui::SameLine(0.f, theme::item_spacing.x);
     if (common::palette_button(p, tr(app, "Remove", "Retirer")).clicked) app.background_image_action(0);
