@@ -34,6 +34,9 @@ if len(sys.argv) > 2:
     f = ufoLib2.Font.open(paths[2], lazy=False)
     del f["n"].contours[0].points[0]
     f.save(overwrite=True)
+# Some problem records carry numpy integers, which the peer's own JSON writer cannot encode.
+_dumps = json.dumps
+json.dumps = lambda o, **k: _dumps(o, default=lambda v: v.item() if hasattr(v, "item") else str(v), **k)
 out = io.StringIO()
 with contextlib.redirect_stdout(out):
     interpolatable.main(["--json"] + paths)

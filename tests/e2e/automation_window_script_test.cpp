@@ -109,8 +109,9 @@ TEST_F(AutomationWindowScript, SmallCapsAsATaskAndSpacingKeptUpToDateAtOnce) {
     EXPECT_EQ(font.spacing, (automate::SpacingParams{60, 15}));
 }
 
-// A long computation (Mulish's first master, its glyphs four times over, offset without keeping
-// the node structure) cancelled from the status bar: the font stays as it was.
+// A long computation (Mulish's first master, its glyphs twelve times over, offset without keeping
+// the node structure: long enough that the click lands on a loaded machine) cancelled from the
+// status bar: the font stays as it was.
 TEST_F(AutomationWindowScript, CancelLeavesTheFontUnchanged) {
     const auto path = test::corpus_dir() / "mulish/ufo/Mulish.designspace";
     if (!fs::exists(path)) GTEST_SKIP() << "corpus missing";
@@ -120,7 +121,7 @@ TEST_F(AutomationWindowScript, CancelLeavesTheFontUnchanged) {
     font.axes.clear();
     font.masters.front().location.clear();
     const std::size_t n = font.glyphs.size();
-    for (int copy = 1; copy < 4; ++copy) {
+    for (int copy = 1; copy < 12; ++copy) {
         for (std::size_t i = 0; i < n; ++i) {
             model::Glyph g = font.glyphs[i];
             g.name += ".copy" + std::to_string(copy);

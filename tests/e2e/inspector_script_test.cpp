@@ -58,6 +58,9 @@ TEST_F(InspectorScript, TypedWidthAndKerningAreSavedAndUndone) {
     const std::string script = "action text AV\n"
                                "wait 3\n"
                                "action savefont " + (dir / "start.quillery").string() + "\n"
+                               // The Kerning header sits below the fold until Transform folds up.
+                               "click \"Transform\"\n"
+                               "wait 2\n"
                                "click \"Kerning\"\n"
                                "wait 3\n"
                                "dbl \"Width\"#2\n"
@@ -71,9 +74,13 @@ TEST_F(InspectorScript, TypedWidthAndKerningAreSavedAndUndone) {
                                "key Enter\n"
                                "wait 3\n"
                                "action savefont " + (dir / "edited.quillery").string() + "\n"
-                               "key Z ctrl\n"
+                               // The kerning field keeps the keyboard after Enter: the undo key goes to
+                               // the application once the canvas has it.
+                               "click \"Glyph canvas\"\n"
                                "wait 2\n"
-                               "key Z ctrl\n"
+                               "key Z cmd\n"
+                               "wait 2\n"
+                               "key Z cmd\n"
                                "wait 3\n"
                                "action savefont " + (dir / "undone.quillery").string() + "\n"
                                "wait 3\n";
