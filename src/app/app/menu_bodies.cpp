@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
-#include "core/glyphdata/glyphdata.h"
 #include "app/ui/common/common.h"
 #include "core/demo/demo.h"
 #include "core/edit/edit.h"
@@ -94,18 +93,19 @@ void glyph_menu(app::App& app, MenuCtx& ctx) {
     if (menu_item(ctx, tr(app, "Build composite", "Construire le composite"))) app.build_composites(false);
     if (menu_item(ctx, tr(app, "Build all empty composites", "Construire tous les composites vides")))
         app.build_composites(true);
-    const model::Font& font = app.doc().font;
-    const std::string& master = app.doc().master_id;
-    const std::vector<std::uint32_t> composable = glyphdata::composable_missing(font, master);
+    // The lists the overview's cards propose, computed once per revision for both; copies,
+    // since a command may change the font and with it the cache.
+    const ui::fontview::GlyphSuggestions& proposed = app.suggestions();
+    const std::vector<std::uint32_t> composable = proposed.composable;
     if (menu_item(ctx, counted(tr(app, "Add the composable accented letters", "Ajouter les lettres accentuées composables"),
                                composable.size())))
         app.add_accented_letters(composable);
-    const std::vector<std::string> ligatures = glyphdata::missing_ligature_names(font, master);
+    const std::vector<std::string> ligatures = proposed.ligatures;
     if (menu_item(ctx, counted(tr(app, "Add the usual ligatures", "Ajouter les ligatures usuelles"), ligatures.size())))
         app.add_usual_ligatures(ligatures);
     if (menu_item(ctx, tr(app, "Create an alternate (.alt1, .alt2…)", "Créer une alternative (.alt1, .alt2…)")))
         app.create_alternates_for_targets();
-    const std::vector<std::string> doubled = glyphdata::missing_alternate_names(font, master);
+    const std::vector<std::string> doubled = proposed.alternates;
     if (menu_item(ctx, counted(tr(app, "Alternates for doubled characters (letters, figures, punctuation)",
                                   "Alternatives pour les caractères doublés (lettres, chiffres, ponctuation)"),
                                doubled.size())))
