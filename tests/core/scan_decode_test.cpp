@@ -1,4 +1,5 @@
 // Grey decoding: the luma weights, composition on white, and decoder failures passed up.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -120,6 +121,60 @@ TEST(ScanDecode, FailuresCarryAMessage) {
         ASSERT_FALSE(r) << b.size();
         EXPECT_FALSE(r.error().empty());
     }
+}
+
+// New placed images: the size limits and the placement they start with.
+TEST(ScanImageFromBytes, SizesAndPlacement) {
+    struct Case {
+        std::uint32_t w, h;
+        std::uint32_t want_w, want_h;  // 0: refused as too small
+    };
+    const Case cases[] = {
+        {3, 100, 0, 0},     {4, 4, 4, 4},          {4800, 1200, 2400, 600},
+        {2401, 5, 2400, 4}, {10000, 4, 2400, 1},  {1200, 2400, 1200, 2400},
+    };
+    for (const Case& c : cases) {
+        GreyImage grey{c.w, c.h, std::vector<std::uint8_t>(std::size_t{c.w} * c.h, 90)};
+        const auto png = encode_grey_png(grey);
+        ASSERT_TRUE(png);
+        const auto image = ScanImage::from_bytes(*png);
+        if (c.want_w == 0) {
+            ASSERT_FALSE(image);
+            EXPECT_EQ(image.error(), "image trop petite");
+            continue;
+        }
+        ASSERT_TRUE(image) << c.w << "x" << c.h << ": " << image.error();
+        EXPECT_EQ(image->w, c.want_w) << c.w << "x" << c.h;
+        EXPECT_EQ(image->h, c.want_h) << c.w << "x" << c.h;
+        EXPECT_EQ(image->x, 0.0);
+        EXPECT_EQ(image->y, static_cast<double>(c.want_h));
+        EXPECT_EQ(image->scale, 1.0);
+        EXPECT_FALSE(image->xform);
+        // The stored PNG decodes to the stored size, and a flat grey stays that grey.
+        const auto back = decode_grey(image->png);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->width, c.want_w);
+        EXPECT_EQ(back->height, c.want_h);
+        EXPECT_TRUE(std::all_of(back->pixels.begin(), back->pixels.end(), [](std::uint8_t v) { return v == 90; }));
+    }
+    const std::vector<std::uint8_t> junk = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    EXPECT_FALSE(ScanImage::from_bytes(junk));
+}
+
+TEST(ScanImageFromBytes, ShrinkingKeepsTheInkWhereItWas) {
+    // A black left half on white, 4800 wide: halved, the edge stays at the middle.
+    GreyImage grey{4800, 8, {}};
+    for (std::uint32_t y = 0; y < 8; ++y)
+        for (std::uint32_t x = 0; x < 4800; ++x) grey.pixels.push_back(x < 2400 ? 0 : 255);
+    const auto image = ScanImage::from_bytes(*encode_grey_png(grey));
+    ASSERT_TRUE(image);
+    const auto back = decode_grey(image->png);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->width, 2400u);
+    EXPECT_EQ(back->pixels[0], 0);
+    EXPECT_EQ(back->pixels[1190], 0);
+    EXPECT_EQ(back->pixels[1210], 255);
+    EXPECT_EQ(back->pixels[2399], 255);
 }
 
 }  // namespace

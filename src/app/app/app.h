@@ -290,6 +290,8 @@ bool same_first_word(std::string_view excluded, std::string_view word, std::stri
 bool compatible_master(std::string_view current_master, const model::Font& font, std::size_t glyph_index,
                        const model::Layer& reference, const std::vector<std::size_t>& contours,
                        std::string_view candidate);
+// The angle of a guide through `a` towards `b`: 0 to 180 degrees, to a tenth, 180 folded to 0.
+double guide_angle_through(geom::Point a, geom::Point b);
 // A design-space location as the preview keeps it: (axis name, value) pairs.
 using AxisLocation = std::vector<std::pair<std::string, float>>;
 // A copy where the first pair named `axis` takes `value`; unchanged when none is.
@@ -828,6 +830,12 @@ public:
     // baseline to the cap height, 2 from the descender to the ascender, 3 its followed
     // transform reset. One undo step, kept only when something changed.
     void background_image_action(std::uint8_t mode);
+    // Glyph › Background image › Place an image…: an image file chosen by the user, placed
+    // on the open glyph's edited layer and fitted from the descender to the ascender.
+    void place_background_image();
+    // A guide of the edited layer through the first of exactly two selected nodes, at the
+    // angle of the line to the second.
+    void guide_through_selected_nodes();
 
     // --- Lua scripts run from the interface: the run, its dialog and the Scripts window ---
     ui::scripts::ScriptsState scripts;
@@ -1138,6 +1146,8 @@ void recent_files_menu(app::App& app, MenuCtx& ctx);
 void edit_menu(app::App& app, MenuCtx& ctx);
 void align_nodes_menu(app::App& app, MenuCtx& ctx);
 void glyph_menu(app::App& app, MenuCtx& ctx);
+void background_image_menu(app::App& app, MenuCtx& ctx);
+void guides_menu(app::App& app, MenuCtx& ctx);
 void path_menu(app::App& app, MenuCtx& ctx);
 void curvature_menu(app::App& app, MenuCtx& ctx);
 void open_and_join_menu(app::App& app, MenuCtx& ctx);

@@ -9,7 +9,9 @@
 #include "app/app/app.h"
 #include "app/ui/common/common.h"
 #include "core/edit/edit.h"
+#include "core/files/files.h"
 #include "core/project/project.h"
+#include "core/scan/scan.h"
 
 namespace quillery::app {
 
@@ -32,7 +34,23 @@ bool step_unchanged(const model::Font& font, const Snapshot& snapshot) {
            w.groups == font.groups && w.features == font.features && w.auto_features == font.auto_features;
 }
 
+// Sets the image between the two heights, centred on the advance.
+void fit_image(scan::ScanImage& image, double width, double top, double bottom) {
+    const double h = image.h == 0 ? 1.0 : static_cast<double>(image.h);
+    image.scale = (top - bottom) / h;
+    image.y = top;
+    image.x = std::round((width - static_cast<double>(image.w) * image.scale) / 2.0);
+}
+
 }  // namespace
+
+double guide_angle_through(geom::Point a, geom::Point b) {
+    double angle = std::atan2(b.y - a.y, b.x - a.x) * 57.29577951308232;
+    if (angle < 0.0) angle += 180.0;
+    angle = std::round(angle * 10.0) / 10.0;
+    if (std::abs(angle - 180.0) <= 1e-6) angle = 0.0;
+    return angle;
+}
 
 void App::hold_field_step(UndoEntry entry) { pending_field = PendingFieldStep{std::move(entry), doc().backup_id}; }
 
@@ -129,16 +147,8 @@ void App::background_image_action(std::uint8_t mode) {
             scan::ScanImage& image = *layer->image;
             switch (mode) {
                 case 0: layer->image.reset(); break;
-                case 1:
-                case 2: {
-                    const double top = mode == 1 ? cap : ascender;
-                    const double bottom = mode == 1 ? 0.0 : descender;
-                    const double h = image.h == 0 ? 1.0 : static_cast<double>(image.h);
-                    image.scale = (top - bottom) / h;
-                    image.y = top;
-                    image.x = std::round((layer->width - static_cast<double>(image.w) * image.scale) / 2.0);
-                    break;
-                }
+                case 1: fit_image(image, layer->width, cap, 0.0); break;
+                case 2: fit_image(image, layer->width, ascender, descender); break;
                 default: image.xform.reset(); break;
             }
             ++done;
@@ -148,6 +158,70 @@ void App::background_image_action(std::uint8_t mode) {
         return std::string();
     });
     doc().edit_view.clear_selection();
+}
+
+void App::place_background_image() {
+    const auto g = open_glyph();
+    if (!g) {
+        status = english ? "Open a glyph in the Edit view." : "Ouvrez un glyphe dans la vue Édition.";
+        return;
+    }
+    auto chosen = services.dialogs->open_file({{"Images", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}});
+    if (!chosen) {
+        report_error(chosen.error());
+        return;
+    }
+    if (!*chosen) return;
+    const auto bytes = files::read_bytes(**chosen);
+    if (!bytes) {
+        report_error(bytes.error().message());
+        return;
+    }
+    auto image = scan::ScanImage::from_bytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    if (!image) {
+        report_error(image.error());
+        return;
+    }
+    const model::Master* master = doc().font.master(doc().master_id);
+    const double ascender = master ? master->ascender : 800.0;
+    const double descender = master ? master->descender : -200.0;
+    // Placed and fitted on the open glyph alone, as one step: the fit must not reach the other
+    // glyphs the view targets, nor leave a step that undoes only half of the placement.
+    const bool placed = run_glyph_command(*g, [&](model::Layer& layer) -> std::expected<std::string, std::string> {
+        layer.image = std::move(*image);
+        fit_image(*layer.image, layer.width, ascender, descender);
+        return std::string(english ? "Image placed: adjust it in the side panel, then Glyph › Background image › Trace."
+                                   : "Image placée\u00a0: réglez-la dans le panneau latéral, puis Glyphe › Image de "
+                                     "fond › Vectoriser.");
+    });
+    if (placed) doc().edit_view.clear_selection();
+}
+
+void App::guide_through_selected_nodes() {
+    const auto g = open_glyph();
+    if (!g) return;
+    const std::string layer_id = edit_layer_id();
+    model::Glyph& glyph = doc().font.glyphs[*g];
+    auto it = glyph.layers.find(layer_id);
+    std::vector<geom::Point> points;
+    if (it != glyph.layers.end()) {
+        const model::Layer& layer = it->second;
+        for (const auto& [c, n] : doc().edit_view.selected_nodes) {
+            if (c >= layer.contours.size() || n >= layer.contours[c].nodes.size()) continue;
+            const model::Node& node = layer.contours[c].nodes[n];
+            points.push_back({node.x, node.y});
+        }
+    }
+    if (points.size() != 2) {
+        status = english ? "Select exactly two nodes." : "Sélectionnez exactement deux nœuds.";
+        return;
+    }
+    checkpoint_layer(*g, layer_id, step_label());
+    it->second.guides.push_back(model::Guide{points[0].x, points[0].y, guide_angle_through(points[0], points[1]), false});
+    doc().edit_view.selected_guide = ui::editview::GuideRef{0, it->second.guides.size() - 1};
+    settings.show_guides = true;
+    touch();
 }
 
 }  // namespace quillery::app

@@ -118,6 +118,7 @@ void glyph_menu(app::App& app, MenuCtx& ctx) {
     if (menu_item(ctx, tr(app, "Copy to background", "Copier dans l’arrière-plan"), "Ctrl+Shift+B")) app.background_op(0);
     if (menu_item(ctx, tr(app, "Swap with background", "Échanger avec l’arrière-plan"))) app.background_op(1);
     if (menu_item(ctx, tr(app, "Clear background", "Effacer l’arrière-plan"))) app.background_op(2);
+    submenu(ctx, tr(app, "Background image", "Image de fond"), [&] { background_image_menu(app, ctx); });
     if (menu_item(ctx, tr(app, "Import an SVG into the glyph…", "Importer un SVG dans le glyphe…"), {},
                   tr(app, "An .svg file from Illustrator, Affinity or Inkscape: paths, shapes, groups; scale of your choice.",
                      "Fichier .svg d’Illustrator, Affinity ou Inkscape\u00a0: chemins, formes, groupes\u00a0; échelle au choix.")))
@@ -127,6 +128,7 @@ void glyph_menu(app::App& app, MenuCtx& ctx) {
                      "Lit le SVG du presse-papiers système (Ctrl+V le fait aussi quand c’est du texte).")))
         ui::svgimport::paste_from_clipboard(app);
     separator(ctx);
+    submenu(ctx, tr(app, "Guides", "Repères"), [&] { guides_menu(app, ctx); });
     if (menu_item(ctx, tr(app, "Update metrics (keys)", "Mettre à jour les métriques (clés)"), "Ctrl+Alt+M"))
         app.update_metric_keys(true);
 }
@@ -279,6 +281,44 @@ void filters_menu(app::App& app, MenuCtx& ctx) {
     }
     separator(ctx);
     if (menu_item(ctx, tr(app, "Add 45° tangent nodes", "Ajouter les nœuds tangents à 45°"))) app.add_tangent_nodes_command();
+}
+
+void background_image_menu(app::App& app, MenuCtx& ctx) {
+    if (menu_item(ctx, tr(app, "Place an image…", "Placer une image…"), {},
+                  tr(app, "PNG, JPEG, TIFF or BMP, shown behind the drawing to trace over or vectorise; never exported.",
+                     "PNG, JPEG, TIFF ou BMP, affichée derrière le dessin pour être décalquée ou vectorisée\u00a0; "
+                     "jamais exportée.")))
+        app.place_background_image();
+    if (menu_item(ctx, tr(app, "Fit to cap height", "Ajuster aux capitales"))) app.background_image_action(1);
+    if (menu_item(ctx, tr(app, "Fit between descender and ascender", "Ajuster entre descendante et ascendante")))
+        app.background_image_action(2);
+    // The same request as Filters › Trace the background image….
+    if (menu_item(ctx, tr(app, "Trace the image…", "Vectoriser l’image…"))) app.open_filter(ui::filters::kind_from_byte(7));
+    if (menu_item(ctx, tr(app, "Realign to the drawing", "Recaler sur le dessin"), {},
+                  tr(app, "For a drawing slanted, moved or scaled outside Quillery (script): the background is slanted, "
+                          "moved and scaled so its ink lies under the outline as well as possible. Active glyph, or the "
+                          "glyphs selected in the Font view.",
+                     "Pour un dessin penché, déplacé ou mis à l’échelle hors de Quillery (script)\u00a0: le fond est "
+                     "penché, déplacé et mis à l’échelle pour que son encre tombe au mieux sous le tracé. Glyphe actif, "
+                     "ou glyphes sélectionnés dans la vue Fonte.")))
+        app.realign_backgrounds();
+    if (menu_item(ctx, tr(app, "Reset the background", "Réinitialiser le fond"), {},
+                  tr(app, "The image and the specimen piece drop the slant, rotation or scale they followed with the "
+                          "drawing.",
+                     "L’image et le morceau de spécimen quittent le penchement, la rotation ou l’échelle suivis avec "
+                     "le dessin.")))
+        app.background_image_action(3);
+    if (menu_item(ctx, tr(app, "Remove the image", "Retirer l’image"))) app.background_image_action(0);
+}
+
+void guides_menu(app::App& app, MenuCtx& ctx) {
+    if (menu_item(ctx, tr(app, "Horizontal, local", "Horizontal, local"))) app.add_guide(false, 0.0);
+    if (menu_item(ctx, tr(app, "Vertical, local", "Vertical, local"))) app.add_guide(false, 90.0);
+    if (menu_item(ctx, tr(app, "Horizontal, global (all glyphs)", "Horizontal, global (tous les glyphes)")))
+        app.add_guide(true, 0.0);
+    if (menu_item(ctx, tr(app, "Vertical, global", "Vertical, global"))) app.add_guide(true, 90.0);
+    if (menu_item(ctx, tr(app, "Through two selected nodes", "Par deux nœuds sélectionnés")))
+        app.guide_through_selected_nodes();
 }
 
 void automations_menu(app::App& app, MenuCtx& ctx) {

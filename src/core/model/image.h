@@ -5,7 +5,10 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <expected>
 #include <optional>
+#include <span>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -30,6 +33,11 @@ struct ScanImage {
     // Where the corners land with `m` applied after the image's own transform: top left,
     // top right, bottom right, bottom left.
     std::array<geom::Point, 4> corners(const geom::Affine& m) const;
+
+    // A new image from the bytes of an image file: grey, at most 2400 pixels on its longer
+    // side, covering 0..w across and h..0 down at scale 1. The decoders live in core/scan,
+    // which defines it; the error text is the decoder's, or "image trop petite" under 4 pixels.
+    static std::expected<ScanImage, std::string> from_bytes(std::span<const std::uint8_t> bytes);
 
     friend bool operator==(const ScanImage&, const ScanImage&) = default;
 };
