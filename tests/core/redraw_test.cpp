@@ -71,6 +71,7 @@ TEST(RedrawRebuild, EdgeCasesOfTheRebuild) {
         std::optional<std::size_t> lines;  // none: no result
     } cases[] = {
         {"ink shorter than 36 units", rect(0, 0, 8, 8), std::nullopt},
+        {"ink far beyond any em (a stray coordinate)", rect(0, 0, 1e9, 400), std::nullopt},
         {"a square", rect(0, 0, 400, 400), 4},
         {"a wobble under 1.68 between two corners", wobbly, 4},
         {"collinear nodes merged", collinear, 4},

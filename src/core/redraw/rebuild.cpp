@@ -48,6 +48,9 @@ constexpr double STRAIGHT_CUBIC = 0.5;
 constexpr double COLLINEAR_COS = 0.9986295347545738;  // cos 3°
 constexpr double FOLD_COS = -0.985;
 constexpr double NEAREST_ACCURACY = 0.001;
+// A glyph outline resamples to a few hundred points; an ink that would need more than this is no
+// drawing on the em (a stray coordinate far out) and is not rebuilt.
+constexpr double MAX_SAMPLES = 1e6;
 
 Vec2 unit_or_x(Vec2 v) {
     const double l = geom::length(v);
@@ -404,6 +407,9 @@ std::optional<std::vector<Piece>> rebuild(const model::Contour& contour, double 
     if (polys.empty()) return std::nullopt;
     std::vector<Point> pts = cleaned(polys.front());
     if (pts.size() < 3) return std::nullopt;
+    double perimeter = 0.0;
+    for (std::size_t i = 0; i < pts.size(); ++i) perimeter += geom::distance(pts[i], pts[(i + 1) % pts.size()]);
+    if (!(perimeter / 3.0 <= MAX_SAMPLES)) return std::nullopt;
     pts = ink::resample_polygon(pts);
     if (!remove_spikes(pts)) return std::nullopt;
     pts = circular_mean(pts, 1);
