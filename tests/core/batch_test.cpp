@@ -129,10 +129,8 @@ TEST(BatchRunner, MessagesAndErrorsInBothLanguages) {
          "round rayon : 2000 hors bornes (0 à 1000)"},
         {{"offset grid keep"}, false, "offset: keep and grid are mutually exclusive",
          "offset : keep et grid s'excluent"},
-        {{"offset grid"}, false, "\"offset grid\" is not available in this build yet",
-         "« offset grid » n’est pas encore disponible dans cette version"},
-        {{"zones"}, false, "\"zones\" is not available in this build yet",
-         "« zones » n’est pas encore disponible dans cette version"},
+        {{"skeletonize"}, false, "\"skeletonize\" is not available in this build yet",
+         "« skeletonize » n’est pas encore disponible dans cette version"},
         {{"kerngroups"}, false, "kerngroups propose [threshold]|compress [threshold]",
          "kerngroups propose [seuil]|compress [seuil]"},
         {{"kerngroups propose 2"}, false, "kerngroups propose threshold: 2 out of range (0 to 1)",
@@ -182,7 +180,7 @@ TEST(BatchRunner, FailedLinesLeaveFontAndStateAsTheyWere) {
     chosen.targets = std::vector<std::string>{"A", "B"};
     chosen.master = "m01";
     // Errors of every kind: unknown word, bad argument, usage, unavailable operation.
-    for (const char* line : {"FIT", "fit x", "fit 150", "transform", "components x", "zones", "language add xx"}) {
+    for (const char* line : {"FIT", "fit x", "fit 150", "transform", "components x", "skeletonize", "language add xx"}) {
         SCOPED_TRACE(line);
         model::Font f = font;
         BatchState s = chosen;

@@ -8,6 +8,7 @@
 
 #include "core/model_test_util.h"
 #include "core/open/open.h"
+#include "core/ufo/ufo.h"
 #include "core/vmetrics/vmetrics.h"
 #include "support/test_support.h"
 
@@ -246,6 +247,61 @@ for src in doc.sources:
         ++seen;
     }
     EXPECT_EQ(seen, 3);
+}
+
+// Signika's masters against fontTools' BoundsPen on the UFOs our source export writes, over the
+// glyphs the filter keeps, components resolved (whole units, within one).
+TEST(Vmetrics, SignikaExtremesAgreeWithBoundsPenOnExportedSources) {
+    const auto source = test::corpus_dir() / "signika/Signika.glyphs";
+    if (!std::filesystem::exists(source)) GTEST_SKIP() << "corpus missing";
+    if (test::run_program({"/usr/bin/python3", "-c", "import fontTools.ufoLib"}).status != 0)
+        GTEST_SKIP() << "fontTools missing";
+    auto font = open::open_font(source);
+    ASSERT_TRUE(font) << font.error();
+    ASSERT_EQ(font->masters.size(), 4u);
+    test::TempDir dir;
+    const auto written = ufo::export_sources(*font, dir.path().string(), false);
+    ASSERT_TRUE(written) << written.error();
+    const auto filter = vmetrics::TextFilter::make(*font);
+    std::string kept;
+    for (const auto& g : font->glyphs)
+        if (filter.keep(g)) kept += g.name + "\n";
+    test::write_file(dir / "kept.txt", kept);
+    const std::string script = R"(
+import sys
+from fontTools.designspaceLib import DesignSpaceDocument
+from fontTools.ufoLib import UFOReader
+from fontTools.pens.boundsPen import BoundsPen
+names = [n for n in open(sys.argv[2]).read().split("\n") if n]
+doc = DesignSpaceDocument.fromfile(sys.argv[1])
+for src in doc.sources:
+    gs = UFOReader(src.path).getGlyphSet()
+    top = bottom = None
+    for n in names:
+        if n not in gs: continue
+        pen = BoundsPen(gs)
+        gs[n].draw(pen)
+        if pen.bounds is None: continue
+        if top is None or pen.bounds[3] > top: top = pen.bounds[3]
+        if bottom is None or pen.bounds[1] < bottom: bottom = pen.bounds[1]
+    print(top, bottom)
+)";
+    auto run = test::run_program({"/usr/bin/python3", "-c", script, *written, (dir / "kept.txt").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    double top = 0, bottom = 0;
+    std::size_t seen = 0;
+    while (lines >> top >> bottom) {
+        ASSERT_LT(seen, font->masters.size());
+        const auto& master = font->masters[seen];
+        const auto e = vmetrics::master_extent(*font, master.id);
+        EXPECT_NEAR(e.top, top, 1.0) << master.name;
+        EXPECT_NEAR(e.bottom, bottom, 1.0) << master.name;
+        std::printf("[ signika ] %s: top %s %g (peer %g), bottom %s %g (peer %g)\n", master.name.c_str(),
+                    e.top_glyph.c_str(), e.top, top, e.bottom_glyph.c_str(), e.bottom, bottom);
+        ++seen;
+    }
+    EXPECT_EQ(seen, 4u);
 }
 
 }  // namespace

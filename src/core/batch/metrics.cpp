@@ -1,4 +1,5 @@
 // The metrics, kerning and component commands.
+#include <cmath>
 #include <vector>
 
 #include "core/align/align.h"
@@ -10,6 +11,8 @@
 #include "core/kern/kern.h"
 #include "core/model/model.h"
 #include "core/progress/progress.h"
+#include "core/redraw/redraw.h"
+#include "core/rules/rules.h"
 #include "core/sideclass/sideclass.h"
 
 namespace quillery::batch::detail {
@@ -24,6 +27,56 @@ Result kern_clean(Command& c) {
                "{} pair(s) removed ({} at zero, {} without glyph, {} redundant, {} below the threshold)",
                r.zero + r.missing + r.below_threshold + r.redundant, r.zero, r.missing, r.redundant,
                r.below_threshold);
+}
+
+// At most this many off-zone edges and off-rule stems are written out; the count says how many.
+constexpr std::size_t LISTED = 24;
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out.append(separator);
+        out.append(parts[i]);
+    }
+    return out;
+}
+
+Result zones_command(Command& c) {
+    auto tolerance = number_arg(c.words, 1, lang::tr("zones tolérance", "zones tolerance"), c.upm * 5 / 1000, 0, c.upm);
+    if (!tolerance) return std::unexpected(tolerance.error());
+    const auto report = redraw::check_zones(c.font, c.master, *tolerance);
+    std::vector<std::string> zones;
+    for (const auto& z : report.zones)
+        zones.push_back(fmt::format("{} {}/{}", z.name, number_text(z.flat), number_text(z.round)));
+    std::vector<std::string> edges;
+    for (std::size_t i = 0; i < report.issues.size() && i < LISTED; ++i)
+        edges.push_back(fmt::format("{} {:+}", report.issues[i].glyph, report.issues[i].delta));
+    return say("zones (plat/rond) : {} ; {} bord(s) hors zone : {}", "zones (flat/round): {}; {} edge(s) off zone: {}",
+               joined(zones, " · "), report.issues.size(), joined(edges, " "));
+}
+
+Result rules_command(Command& c) {
+    auto tolerance = number_arg(c.words, 1, lang::tr("rules tolérance", "rules tolerance"), c.upm * 4 / 1000, 0, c.upm);
+    if (!tolerance) return std::unexpected(tolerance.error());
+    const auto report = rules::check(c.font, c.master, *tolerance, 0.93);
+    std::vector<std::string> stems;
+    for (std::size_t i = 0; i < report.stems.size() && i < LISTED; ++i)
+        stems.push_back(fmt::format("{} {:+}", report.stems[i].glyph, std::round(report.stems[i].delta) + 0.0));
+    std::vector<std::string> shapes;
+    for (const auto& s : report.shapes) shapes.push_back(fmt::format("{} {:.1f} %", s.glyph, s.agreement * 100.0));
+    return say("fût des minuscules {}, des capitales {} ; {} fût(s) hors règle : {} ; panses et arches à revoir : {}",
+               "lowercase stem {}, capital stem {}; {} stem(s) off rule: {}; bowls and arches to review: {}",
+               optional_number_text(report.lower), optional_number_text(report.upper), report.stems.size(),
+               joined(stems, " "), joined(shapes, " · "));
+}
+
+Result rule_stems_command(Command& c) {
+    auto tolerance = number_arg(c.words, 1, lang::tr("rule-stems tolérance", "rule-stems tolerance"),
+                                c.upm * 12 / 1000, 0, c.upm);
+    if (!tolerance) return std::unexpected(tolerance.error());
+    const auto counts = rules::apply_stems(c.font, c.master, false, false, 0, 0, *tolerance);
+    return say("{} fût(s) ramené(s) à la règle, {} déjà justes, {} laissé(s)",
+               "{} stem(s) brought to the rule, {} already right, {} left", counts.done, counts.ok, counts.skipped);
 }
 
 Result components(Command& c) {
@@ -147,6 +200,9 @@ std::optional<Result> metrics_command(Command& c) {
     if (w == "kerngroups") return kerngroups_command(c);
     if (w == "space-classes") return space_classes_command(c);
     if (w == "anchors") return anchors_command(c);
+    if (w == "zones") return zones_command(c);
+    if (w == "rules") return rules_command(c);
+    if (w == "rule-stems") return rule_stems_command(c);
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include "core/batch/internal.h"
 #include "core/curvature/curvature.h"
 #include "core/edit/edit.h"
+#include "core/redraw/redraw.h"
 
 namespace quillery::batch::detail {
 
@@ -76,7 +77,15 @@ Result offset(Command& c) {
     if (grid && keep)
         return std::unexpected(
             std::string(lang::tr("offset : keep et grid s'excluent", "offset: keep and grid are mutually exclusive")));
-    if (grid) return not_available("offset grid");
+    if (grid) {
+        const auto targets = target_indices(c.font, c.state.targets);
+        if (auto* journal = active_journal())
+            for (const std::size_t i : targets)
+                if (const auto layer = c.font.glyphs[i].layers.find(c.master); layer != c.font.glyphs[i].layers.end())
+                    journal->keep(c.font, i, c.master, layer->second);
+        const auto n = redraw::offset_on_grid(c.font, c.master, targets, mode, *dx, *dy, round_joins);
+        return say("{} calque(s) décalé(s), grille gardée", "{} layer(s) offset, grid kept", n);
+    }
     const auto n = each_layer(c, [&](model::Layer& l) {
         const double top0 = geom::bbox(l.outline()).y1;
         const bool changed = edit::offset(l, {}, mode, round_joins, *dx, *dy);
@@ -114,6 +123,45 @@ Result simplify(Command& c) {
                               total.simplified, total.unchanged, total.skipped);
     if (!skipped.empty()) message = fmt::format("{} ({})", message, join_names(skipped));
     return message;
+}
+
+Result redraw_command(Command& c) {
+    auto tolerance = number_arg_strict(c.words, 1, lang::tr("redraw tolérance", "redraw tolerance"),
+                                       c.upm / 1000.0 * 4.5, 0, c.upm);
+    if (!tolerance) return std::unexpected(tolerance.error());
+    redraw::RedrawStats total;
+    std::vector<std::string> skipped;
+    std::size_t layers = 0;
+    for (std::size_t i : target_indices(c.font, c.state.targets)) {
+        auto& glyph = c.font.glyphs[i];
+        const auto layer = glyph.layers.find(c.master);
+        if (layer == glyph.layers.end()) continue;
+        const auto stats = redraw::redraw_layer(layer->second, {}, *tolerance, c.upm);
+        total.redrawn += stats.redrawn;
+        total.left += stats.left;
+        total.skipped += stats.skipped;
+        total.points_before += stats.points_before;
+        total.points_after += stats.points_after;
+        if (stats.skipped) skipped.push_back(glyph.name);
+        ++layers;
+    }
+    std::string message = say("{} calque(s) : {} contour(s) refait(s), {} laissé(s) sans gain, {} sauté(s), {} → {} points",
+                              "{} layer(s): {} contour(s) redrawn, {} left (no gain), {} skipped, {} → {} points",
+                              layers, total.redrawn, total.left, total.skipped, total.points_before,
+                              total.points_after);
+    if (!skipped.empty()) message = fmt::format("{} ({})", message, join_names(skipped));
+    return message;
+}
+
+Result align_zones(Command& c) {
+    auto margin = number_arg(c.words, 1, lang::tr("align-zones marge", "align-zones margin"), c.upm * 14 / 1000, 0,
+                             c.upm);
+    if (!margin) return std::unexpected(margin.error());
+    const auto zones = redraw::measure_zones(c.font, c.master);
+    std::size_t nodes = 0;
+    const auto n = each_layer(c, [&](model::Layer& l) { nodes += redraw::align_layer(l, zones, *margin); });
+    return say("{} calque(s), {} nœud(s) calé(s) sur les zones", "{} layer(s), {} node(s) aligned to the zones", n,
+               nodes);
 }
 
 Result extremes(Command& c) {
@@ -217,6 +265,8 @@ std::optional<Result> outline_command(Command& c) {
     }
     if (w == "simplify") return simplify(c);
     if (w == "extremes") return extremes(c);
+    if (w == "redraw") return redraw_command(c);
+    if (w == "align-zones") return align_zones(c);
     if (w == "harmonize") return harmonize(c);
     if (w == "transform") return transform(c);
     if (w == "curvetoline") {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/model/collide.h"
+
 namespace quillery::model {
 struct Font;
 }
@@ -38,3 +40,17 @@ std::string generate(const model::Font& font, std::string_view context);
 std::optional<std::string> syntax_error(std::string_view text);
 
 }  // namespace quillery::features
+
+// The answers to collisions. They belong with the scan's records, but recording one ends with a
+// rebuild of the feature code, and the feature code reads the fixes: they live here so that the
+// scan stays below the feature generation.
+namespace quillery::collide {
+
+// Records, changes or withdraws (no kind) the answer for the pair, creating the glyph the answer
+// needs and removing the one an old answer made while it is still as it was made; the feature
+// code is rebuilt whenever the fixes change. Never fails.
+void set_fix(model::Font& font, std::string_view first, std::string_view second, std::optional<FixKind> kind);
+// Whether the fix's glyph is still as `set_fix` made it (or missing).
+bool fix_untouched(const model::Font& font, const Fix& fix);
+
+}  // namespace quillery::collide
