@@ -55,10 +55,12 @@ TEST_F(GlyphSectionsScript, AnchorComponentAndRenameAreSavedAndUndone) {
     const std::string script = "action text é\n"
                                "wait 3\n"
                                "action savefont " + (dir / "start.quillery").string() + "\n"
-                               // Components and Anchors sit below Metrics and Transform.
+                               // Components and Anchors sit below Metrics, Transform and Interpolation.
                                "click \"Metrics\"\n"
                                "wait 2\n"
                                "click \"Transform\"\n"
+                               "wait 2\n"
+                               "click \"Interpolation\"\n"
                                "wait 3\n"
                                "dbl \"top x\"\n"
                                "wait 3\n"
@@ -76,6 +78,7 @@ TEST_F(GlyphSectionsScript, AnchorComponentAndRenameAreSavedAndUndone) {
                                "key Enter\n"
                                "wait 3\n"
                                "action savefont " + (dir / "edited.quillery").string() + "\n"
+                               "action history\n"
                                "click \"Glyph canvas\"\n"
                                "wait 2\n"
                                "key Z cmd\n"
@@ -94,10 +97,10 @@ TEST_F(GlyphSectionsScript, AnchorComponentAndRenameAreSavedAndUndone) {
     ASSERT_TRUE(renamed) << run.widgets;
     const model::Layer& layer = renamed->layers.at(master);
     ASSERT_EQ(layer.anchors.size(), 1u);
-    EXPECT_DOUBLE_EQ(layer.anchors[0].x, 320.0);
+    EXPECT_DOUBLE_EQ(layer.anchors[0].x, 320.0) << run.run.err;
     EXPECT_NE(layer.components.at(1).xform.e, unplaced);
     ASSERT_TRUE(std::filesystem::exists(dir / "undone.quillery"));
-    EXPECT_EQ(bytes_of(dir / "undone.quillery"), bytes_of(dir / "start.quillery"));
+    EXPECT_EQ(bytes_of(dir / "undone.quillery"), bytes_of(dir / "start.quillery")) << run.run.err;
 }
 
 // The sections and lists on the demonstration font (with an empty "A"), in both languages;
