@@ -40,8 +40,15 @@ void summary_row(std::string_view key, std::string_view value, theme::Rgba key_c
                                         key.data(), key.data() + key.size());
     common::record_last_item(common::Role::Label, key, false, false, false);
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (18.f - ImGui::GetTextLineHeight()) / 2.f);
-    common::colored_label(value_colour, value.empty() ? std::string_view("–") : value);
+    // The value on the key's line, cut to the row.
+    const std::string_view shown = value.empty() ? std::string_view("–") : value;
+    const ImVec2 from = ImGui::GetCursorScreenPos();
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.f);
+    ImGui::Dummy(ImVec2(width, 18.f));
+    const std::string cut = fit_to_width(f, 12.5f, shown, width);
+    ImGui::GetWindowDrawList()->AddText(f, 12.5f, ImVec2(from.x, from.y + (18.f - 12.5f) / 2.f), value_colour.u32(),
+                                        cut.c_str());
+    common::record_last_item(common::Role::Label, shown, false, false, false);
 }
 
 // Counts weighed once per document, revision and master.

@@ -347,12 +347,14 @@ void export_label_row(App& app, const IdentityContext& ctx) {
     const std::optional<std::uint8_t> mark = font.glyphs[ctx.glyph].mark;
     std::optional<std::size_t> clicked;
     const auto& table = label_colours();
+    // Centred on the row's line of text; each one is placed from the row's top, or the
+    // offsets would add up along the row.
+    const float swatch_y = ImGui::GetCursorPosY() + (theme::interact_height - 14.f) / 2.f;
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (i > 0) ImGui::SameLine(0.f, 10.f);
+        ImGui::SetCursorPosY(swatch_y);
         const std::string name = fmt::format("{} {}", tr(app, "Label", "Étiquette"), app.english ? table[i].english : table[i].french);
         ImGui::PushID(static_cast<int>(i));
-        // Centred on the row's line of text.
-        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (theme::interact_height - 14.f) / 2.f);
         if (ImGui::InvisibleButton("##label-swatch", ImVec2(14.f, 14.f))) clicked = i;
         ImGui::PopID();
         const bool current = mark && *mark == i;
