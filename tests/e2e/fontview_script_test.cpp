@@ -110,8 +110,11 @@ TEST(FontviewScript, LargeFontsScrollWithTheCursor) {
     keep(dir, "fontview-signika.png");
     std::size_t selected_rows = 0;
     std::istringstream lines(run.widgets);
+    // The dock's category list keeps a selected row of its own: "All" and the glyph count.
     for (std::string line; std::getline(lines, line);)
-        if (line.starts_with("list-row ") && line.find(" selected") != std::string::npos) ++selected_rows;
+        if (line.starts_with("list-row ") && !line.starts_with("list-row \"All ") &&
+            line.find(" selected") != std::string::npos)
+            ++selected_rows;
     EXPECT_EQ(selected_rows, 1u) << run.widgets;
     EXPECT_FALSE(selected(run, "A  U+0041"));
 

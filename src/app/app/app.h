@@ -807,6 +807,27 @@ public:
     std::uint64_t identity_revision = 0;  // `revision` when they were loaded
     std::string left_group_field;
     std::string right_group_field;
+    // The glyph sections: the identity fields loaded with the group fields, whether the
+    // typed-name proposals show, whether the last Unicode commit could not be read (the
+    // field keeps its text in the error style), the open states of the Components and
+    // Anchors headers and the name typed for a new anchor.
+    std::string name_field;
+    std::string unicode_field;
+    bool name_suggestions_open = false;
+    bool unicode_field_unreadable = false;
+    bool components_open = true;
+    bool anchors_open = true;
+    std::string new_anchor_field;
+    // The dock's font-wide counts, weighed again only when the font, its document or the
+    // master changes: the category rows and the masters note's not-interpolable count.
+    struct FontCounts {
+        std::uint64_t document = 0;
+        std::uint64_t revision = 0;
+        std::string master;
+        std::vector<std::size_t> values;
+    };
+    std::optional<FontCounts> category_counts;
+    std::optional<FontCounts> interpolation_count;
     // The kerning entry a gesture on a pair's field writes: chosen at its first step, so
     // that a value that removes an exception does not then write over the groups' entry.
     std::optional<std::pair<std::string, std::string>> kern_target;
@@ -1350,8 +1371,9 @@ namespace quillery::ui::side {
 // its gesture has no step yet, a step of the glyph's edited layer labelled `label` (the
 // glyph name is appended) is held; `field_edited` pushes it once the font differs from
 // it. True when a step was held.
+// `layer_id` names the layer the step keeps when it is not the edited one.
 bool checkpoint_field(app::App& app, const ui::common::Response& field, std::size_t glyph_index,
-                      std::string_view label);
+                      std::string_view label, std::optional<std::string> layer_id = std::nullopt);
 // After a field's edit: touches the font, then pushes the held step if the edit changed
 // something (an edit that a metric key puts back pushes nothing).
 void field_edited(app::App& app);

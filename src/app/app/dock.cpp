@@ -289,14 +289,25 @@ void upper_tab_body(App& app, std::size_t tab) {
 
 void lower_tab_body(App& app, std::size_t tab) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6.f, 4.f));
-    // Only the Edit view's panels are built; the other views' lower tabs stay empty until
-    // their panels land.
-    if (app.doc().view == app::View::Edit) {
-        if (tab == 0) {
-            canvas_layers_tab(app);
-        } else {
-            history_tab(app);
-        }
+    // The other views' lower tabs stay empty until their panels land.
+    switch (app.doc().view) {
+        case app::View::Edit:
+            if (tab == 0) {
+                canvas_layers_tab(app);
+            } else {
+                history_tab(app);
+            }
+            break;
+        case app::View::Font:
+            if (tab == 0) {
+                category_filter(app);
+            } else {
+                masters_list(app);
+            }
+            break;
+        case app::View::Cross:
+        case app::View::Lab: masters_list(app); break;
+        default: break;
     }
     ImGui::PopStyleVar();
 }

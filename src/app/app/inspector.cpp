@@ -229,13 +229,13 @@ void App::guide_through_selected_nodes() {
 namespace quillery::ui::side {
 
 bool checkpoint_field(app::App& app, const ui::common::Response& field, std::size_t glyph_index,
-                      std::string_view label) {
+                      std::string_view label, std::optional<std::string> layer) {
     if (!field.changed) return false;
     if (app.undo_field != 0 && app.undo_field == field.id) return false;
     const model::Font& font = app.doc().font;
     if (glyph_index >= font.glyphs.size()) return false;
     const model::Glyph& glyph = font.glyphs[glyph_index];
-    std::string layer_id = app.edit_layer_id();
+    std::string layer_id = layer ? std::move(*layer) : app.edit_layer_id();
     auto it = glyph.layers.find(layer_id);
     if (it == glyph.layers.end()) return false;
     app.hold_field_step(app::UndoEntry{app::LayerSnapshot{it->second, glyph.name, std::move(layer_id)},

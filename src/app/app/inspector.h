@@ -3,13 +3,51 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include "app/app/app.h"
+#include "app/ui/common/common.h"
 #include "core/curvature/curvature.h"
 
 namespace quillery::ui::side {
+
+// A frame without fill or border: `x` inside on the left and on the right, `y` above and
+// below the body.
+template <class F>
+void framed(float x, float top, float bottom, F&& body) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGui::Dummy(ImVec2(0.f, top));
+    ImGui::Indent(x);
+    const float work = window->WorkRect.Max.x;
+    const float content = window->ContentRegionRect.Max.x;
+    window->WorkRect.Max.x -= x;
+    window->ContentRegionRect.Max.x -= x;
+    body();
+    window->WorkRect.Max.x = work;
+    window->ContentRegionRect.Max.x = content;
+    ImGui::Unindent(x);
+    ImGui::Dummy(ImVec2(0.f, bottom));
+}
+
+template <class F>
+void section_frame(F&& body) {
+    framed(10.f, 8.f, 8.f, std::forward<F>(body));
+}
+
+// A header over a body, its open state in `flag`.
+template <class F>
+void header_section(const app::App& app, std::string_view title, bool& flag, F&& body) {
+    bool open = flag;
+    ui::common::section_header(app.palette, title, open);
+    flag = open;
+    if (open) section_frame(std::forward<F>(body));
+}
+
 
 // The upper region's content for the current view and its selected tab.
 void inspector(app::App& app, std::size_t tab);
@@ -18,9 +56,41 @@ void properties_stack(app::App& app);
 // "No active glyph: …", in a section frame.
 void no_active_glyph_note(const theme::Palette& p, bool english);
 
-// The two group fields follow the inspected glyph: loaded when another glyph comes to be
-// inspected, kept while the same one is.
+// The identity fields (name, code points, both groups) follow the inspected glyph: loaded
+// when another glyph comes to be inspected, or once a commit asked for the model's form.
 void load_identity_fields(app::App& app, std::size_t glyph_index);
+
+// The Glyph tabs: a note without target, the batch section for several, else the identity
+// of the one glyph, its components and its anchors.
+void glyph_sections(app::App& app);
+// What the identity section is handed for its glyph, taken before it draws.
+struct IdentityContext {
+    std::size_t glyph = 0;
+    std::string name;       // as at the start of the frame
+    std::string master_id;
+    bool empty = false;     // no layer in the current master, or one without contour or component
+    std::optional<std::string> issue;  // the interpolation problem, in the interface language
+};
+void glyph_identity(app::App& app, const IdentityContext& context);
+// Renames the glyph from a typed text (trimmed); true when it was renamed. An empty or
+// taken name is refused with a status message and the Name field shows the name again.
+bool rename_glyph(app::App& app, std::size_t glyph_index, std::string_view text);
+// "12 glyphs selected" and the batch commands on the targets.
+void multi_selection(app::App& app, std::size_t count);
+// The current master's anchors and components of the glyph, under their headers; nothing
+// when the glyph has no layer there (or, for components, none in it).
+void anchors_section(app::App& app, std::size_t glyph_index);
+void components_section(app::App& app, std::size_t glyph_index);
+// The batch commands of the sections, on every master layer of the target glyphs, one undo
+// step kept only when a layer changed: 0 corrects contour directions, 1 rounds coordinates,
+// 2 adds the usual anchors a layer lacks, 3 snaps components onto their anchors.
+void master_layers_command(app::App& app, std::uint8_t command);
+
+// The font-wide bodies of the dock: the summary card of the Font info tab, the masters
+// list and the category list.
+void font_summary(app::App& app);
+void masters_list(app::App& app);
+void category_filter(app::App& app);
 
 // The sections of the properties stack, for the glyph and its edited layer `layer_id`.
 void metrics_section(app::App& app, std::size_t glyph_index, const std::string& layer_id, const model::Layer& shown);

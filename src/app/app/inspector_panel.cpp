@@ -32,38 +32,6 @@ const char* tr(const App& app, const char* en, const char* fr) { return app.engl
 // Halves away from zero; never a negative zero.
 double round_away(double v) { return std::round(v) + 0.0; }
 
-// A frame without fill or border: `x` inside on the left and on the right, `y` above and
-// below the body.
-template <class F>
-void framed(float x, float top, float bottom, F&& body) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    ImGui::Dummy(ImVec2(0.f, top));
-    ImGui::Indent(x);
-    const float work = window->WorkRect.Max.x;
-    const float content = window->ContentRegionRect.Max.x;
-    window->WorkRect.Max.x -= x;
-    window->ContentRegionRect.Max.x -= x;
-    body();
-    window->WorkRect.Max.x = work;
-    window->ContentRegionRect.Max.x = content;
-    ImGui::Unindent(x);
-    ImGui::Dummy(ImVec2(0.f, bottom));
-}
-
-template <class F>
-void section_frame(F&& body) {
-    framed(10.f, 8.f, 8.f, std::forward<F>(body));
-}
-
-// A header over a body, its open state in `flag`.
-template <class F>
-void header_section(const App& app, std::string_view title, bool& flag, F&& body) {
-    bool open = flag;
-    common::section_header(app.palette, title, open);
-    flag = open;
-    if (open) section_frame(std::forward<F>(body));
-}
-
 void tooltip_on_hover(std::string_view text) {
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
 }
@@ -237,14 +205,35 @@ void load_identity_fields(App& app, std::size_t glyph_index) {
     };
     app.left_group_field = strip(kern2);
     app.right_group_field = strip(kern1);
+    app.name_field = name;
+    app.unicode_field = code_points_field(font.glyphs[glyph_index].unicodes);
+    app.unicode_field_unreadable = false;
 }
 
 void inspector(App& app, std::size_t tab) {
     const app::Document& d = app.doc();
+    if (d.view == app::View::Font) {
+        if (tab == 0) {
+            glyph_sections(app);
+        } else {
+            // The Colours header over the palette comes with the colour glyphs.
+            section_frame([&] { font_summary(app); });
+        }
+        return;
+    }
     if (d.view != app::View::Edit) return;  // the other views' sections come with their views
     const ui::editview::EditView& ev = d.edit_view;
-    if (ev.tool == ui::editview::Tool::Liquid && !ev.board_mode) return;  // the liquid tabs wait
-    if (tab == 0) properties_stack(app);
+    if (ev.tool == ui::editview::Tool::Liquid && !ev.board_mode) {
+        if (tab >= 2) masters_list(app);  // the liquid tabs wait
+        return;
+    }
+    if (tab == 0) {
+        properties_stack(app);
+    } else if (tab == 1) {
+        glyph_sections(app);
+    } else {
+        masters_list(app);
+    }
 }
 
 void properties_stack(App& app) {
@@ -280,6 +269,9 @@ void properties_stack(App& app) {
     if (app.doc().font.masters.size() > 1)
         header_section(app, "Interpolation", app.interpolation_open,
                        [&] { interpolation_section(app, glyph_index, layer.contours, layer_id); });
+
+    components_section(app, glyph_index);
+    anchors_section(app, glyph_index);
 
     if (!app.curvature_open) app.curvature_open = app.settings.show_comb;
     bool curvature = *app.curvature_open;

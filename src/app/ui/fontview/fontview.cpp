@@ -21,12 +21,12 @@ namespace quillery::ui::fontview {
 
 // ---- Text helpers ----
 
-namespace {
-
 bool white_space(std::uint32_t c) {
     return (c >= 9 && c <= 13) || c == 32 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
            c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
+
+namespace {
 
 // One UTF-8 character at `i`: its code point and byte length (U+FFFD and 1 when malformed).
 std::pair<std::uint32_t, std::size_t> decode_at(std::string_view s, std::size_t i) {

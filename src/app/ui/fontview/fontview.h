@@ -112,6 +112,8 @@ struct State {
 
 // ---- Text helpers ----
 
+// A character of the Unicode White_Space property.
+bool white_space(std::uint32_t c);
 // Without Unicode white space at either end.
 std::string_view trim_white(std::string_view text);
 // ASCII letters lowered, every other byte kept.

@@ -2,6 +2,7 @@
 // layers and the intermediate layers. They draw what they are handed and return requests.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -44,6 +45,58 @@ std::string harmonize_label(bool english, std::size_t kinks);
 std::string line_curve_label(bool english, std::size_t joins);
 // The count line of the Interpolation section: "3 contours · 42 nodes".
 std::string contour_node_counts(bool english, std::size_t contours, std::size_t nodes);
+
+// ---------------------------------------------------------------------------------
+// Texts of the glyph sections and of the font's lists
+// ---------------------------------------------------------------------------------
+
+// The eight label colours a glyph's `mark` indexes, with their names.
+struct LabelColour {
+    const char* english;
+    const char* french;
+    theme::Rgba colour;
+};
+const std::array<LabelColour, 8>& label_colours();
+
+// The code points of a Unicode field's text: pieces split at white space, "," and ";";
+// "U+"/"u+" or "uni" then hexadecimal digits (two at least), else a piece of one
+// character; other pieces and values that are not Unicode scalar values are dropped.
+std::vector<std::uint32_t> parse_code_points(std::string_view text);
+// The field's form: "0041 00C0", empty without code points.
+std::string code_points_field(const std::vector<std::uint32_t>& codes);
+// The header's form: "U+0041 U+00C0", or "no Unicode" / "sans Unicode".
+std::string code_points_caption(const std::vector<std::uint32_t>& codes, bool english);
+
+// "1.005": the minor version on three digits at least.
+std::string version_text(std::uint16_t major, std::uint16_t minor);
+// "wght 100–900, wdth 75–100", "–" without axes.
+std::string axes_summary(const std::vector<model::Axis>& axes);
+
+// One row of the masters list.
+struct MasterRow {
+    std::string id;
+    std::string name;
+    std::size_t index = 0;
+    std::string location;  // "wght 400 · wdth 100": the font's axes the master places
+};
+std::vector<MasterRow> master_rows(const std::vector<model::Master>& masters, const std::vector<model::Axis>& axes);
+// "All glyphs are compatible." or "3 glyphs not interpolable.".
+std::string interpolation_count_line(std::size_t issues, bool english);
+
+// The rows of the category list: (kind, sub, English, French).
+struct CategoryRow {
+    std::uint8_t kind = 0;
+    std::uint8_t sub = 0;
+    const char* english;
+    const char* french;
+};
+// The category part's rows shown for a font with `masters` masters, with or without colour
+// glyphs, under the filter kind `filter_kind`.
+std::vector<CategoryRow> category_rows(std::size_t masters, bool colour, std::uint8_t filter_kind);
+// The script rows (kind 2), all five in script order.
+const std::array<CategoryRow, 5>& script_rows();
+// Whether the row is the one the filter (kind, sub) selects.
+bool category_selected(const CategoryRow& row, std::uint8_t kind, std::uint8_t sub);
 
 // ---------------------------------------------------------------------------------
 // The undo history of the Edit view's dock

@@ -5,7 +5,9 @@
 #include <fmt/format.h>
 
 #include "app/ui/common/common.h"
+#include "app/ui/fontview/fontview.h"
 #include "app/ui/side/side.h"
+#include "core/files/files.h"
 
 namespace quillery::ui::side {
 
@@ -83,6 +85,167 @@ std::string line_curve_label(bool english, std::size_t joins) {
 std::string contour_node_counts(bool english, std::size_t contours, std::size_t nodes) {
     return fmt::format("{} · {}", common::count_noun(english, contours, "contour", "contours", "contour", "contours"),
                        common::count_noun(english, nodes, "nœud", "nœuds", "node", "nodes"));
+}
+
+}  // namespace quillery::ui::side
+
+namespace quillery::ui::side {
+
+// ---------------------------------------------------------------------------------
+// Glyph sections and the font's lists
+// ---------------------------------------------------------------------------------
+
+const std::array<LabelColour, 8>& label_colours() {
+    static const std::array<LabelColour, 8> table = {{
+        {"Red", "Rouge", theme::Rgba{0xF0, 0x6B, 0x6B, 255}},
+        {"Orange", "Orange", theme::Rgba{0xF5, 0x9E, 0x4A, 255}},
+        {"Yellow", "Jaune", theme::Rgba{0xE0, 0xA3, 0x3A, 255}},
+        {"Green", "Vert", theme::Rgba{0x5D, 0xB0, 0x75, 255}},
+        {"Cyan", "Cyan", theme::Rgba{0x4A, 0xC8, 0xDE, 255}},
+        {"Blue", "Bleu", theme::Rgba{0x5A, 0x9B, 0xF6, 255}},
+        {"Purple", "Violet", theme::Rgba{0xB0, 0x7A, 0xF0, 255}},
+        {"Grey", "Gris", theme::Rgba{0x8F, 0x8F, 0x8F, 255}},
+    }};
+    return table;
+}
+
+namespace {
+
+bool scalar_value(std::uint64_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
+
+bool hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// One piece of the field: its code point, or none when it reads as nothing.
+std::optional<std::uint32_t> piece_code(const std::u32string& piece) {
+    std::string bytes;
+    for (char32_t c : piece) files::append_utf8(bytes, c);
+    std::string_view rest = bytes;
+    if (rest.starts_with("U+") || rest.starts_with("u+")) {
+        rest.remove_prefix(2);
+    } else if (rest.size() >= 3 && rest.starts_with("uni")) {
+        rest.remove_prefix(3);
+    }
+    if (rest.size() >= 2 && std::all_of(rest.begin(), rest.end(), hex_digit)) {
+        std::uint64_t value = 0;
+        for (char c : rest) {
+            const std::uint64_t digit = c <= '9' ? static_cast<std::uint64_t>(c - '0')
+                                                 : static_cast<std::uint64_t>((c | 0x20) - 'a' + 10);
+            value = value * 16 + digit;
+            if (value > 0xFFFFFFFFull) return std::nullopt;
+        }
+        if (!scalar_value(value)) return std::nullopt;
+        return static_cast<std::uint32_t>(value);
+    }
+    if (piece.size() == 1 && scalar_value(piece.front())) return static_cast<std::uint32_t>(piece.front());
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> parse_code_points(std::string_view text) {
+    std::vector<std::uint32_t> out;
+    std::u32string piece;
+    auto flush = [&] {
+        if (piece.empty()) return;
+        if (auto code = piece_code(piece)) out.push_back(*code);
+        piece.clear();
+    };
+    for (char32_t c : fontview::code_points(text)) {
+        if (fontview::white_space(static_cast<std::uint32_t>(c)) || c == U',' || c == U';') {
+            flush();
+        } else {
+            piece.push_back(c);
+        }
+    }
+    flush();
+    return out;
+}
+
+std::string code_points_field(const std::vector<std::uint32_t>& codes) {
+    std::string out;
+    for (std::uint32_t c : codes) out += fmt::format("{}{:04X}", out.empty() ? "" : " ", c);
+    return out;
+}
+
+std::string code_points_caption(const std::vector<std::uint32_t>& codes, bool english) {
+    if (codes.empty()) return english ? "no Unicode" : "sans Unicode";
+    std::string out;
+    for (std::uint32_t c : codes) out += fmt::format("{}U+{:04X}", out.empty() ? "" : " ", c);
+    return out;
+}
+
+std::string version_text(std::uint16_t major, std::uint16_t minor) { return fmt::format("{}.{:03}", major, minor); }
+
+std::string axes_summary(const std::vector<model::Axis>& axes) {
+    if (axes.empty()) return "–";
+    std::string out;
+    auto whole = [](double v) { return static_cast<long long>(std::llround(v)); };
+    for (const model::Axis& axis : axes)
+        out += fmt::format("{}{} {}–{}", out.empty() ? "" : ", ", axis.tag, whole(axis.min), whole(axis.max));
+    return out;
+}
+
+std::vector<MasterRow> master_rows(const std::vector<model::Master>& masters, const std::vector<model::Axis>& axes) {
+    std::vector<MasterRow> rows;
+    for (std::size_t i = 0; i < masters.size(); ++i) {
+        const model::Master& m = masters[i];
+        MasterRow row{m.id, m.name, i, {}};
+        for (const model::Axis& axis : axes) {
+            auto it = m.location.find(axis.tag);
+            if (it == m.location.end()) continue;
+            row.location += fmt::format("{}{} {}", row.location.empty() ? "" : " · ", axis.tag,
+                                        static_cast<long long>(std::llround(it->second)));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string interpolation_count_line(std::size_t issues, bool english) {
+    if (issues == 0) return english ? "All glyphs are compatible." : "Tous les glyphes sont compatibles.";
+    const bool one = issues == 1;
+    if (english) return fmt::format("{}\u00a0{}.", issues, one ? "glyph not interpolable" : "glyphs not interpolable");
+    return fmt::format("{}\u00a0{}.", issues, one ? "glyphe non interpolable" : "glyphes non interpolables");
+}
+
+std::vector<CategoryRow> category_rows(std::size_t masters, bool colour, std::uint8_t filter_kind) {
+    std::vector<CategoryRow> rows = {
+        {0, 0, "All", "Tous"},
+        {1, 0, "Uppercase", "Capitales"},
+        {1, 1, "Lowercase", "Bas de casse"},
+        {1, 2, "Figures", "Chiffres"},
+        {1, 3, "Punctuation", "Ponctuation"},
+        {1, 4, "Symbols", "Symboles"},
+        {1, 5, "Marks", "Signes diacritiques"},
+        {1, 6, "Spaces", "Espaces"},
+        {1, 7, "Other", "Autres"},
+        {3, 0, "Ghosts and empty", "Fantômes et vides"},
+        {4, 0, "Drawn", "Dessinés"},
+        {5, 0, "Composites", "Composites"},
+    };
+    if (masters >= 2) rows.push_back({6, 0, "Not interpolable", "Non interpolables"});
+    // A colour row stays while it is the filter, even once no glyph is left in it.
+    if (colour || filter_kind >= 7) {
+        rows.push_back({7, 0, "Colour", "Couleur"});
+        rows.push_back({8, 0, "Colour layers", "Calques couleur"});
+    }
+    return rows;
+}
+
+const std::array<CategoryRow, 5>& script_rows() {
+    static const std::array<CategoryRow, 5> rows = {{
+        {2, 0, "Latin", "Latin"},
+        {2, 1, "Greek", "Grec"},
+        {2, 2, "Cyrillic", "Cyrillique"},
+        {2, 3, "Common signs", "Signes communs"},
+        {2, 4, "Other scripts", "Autres écritures"},
+    }};
+    return rows;
+}
+
+bool category_selected(const CategoryRow& row, std::uint8_t kind, std::uint8_t sub) {
+    if (row.kind != kind) return false;
+    return (kind != 1 && kind != 2) || row.sub == sub;
 }
 
 }  // namespace quillery::ui::side
