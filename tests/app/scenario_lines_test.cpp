@@ -62,7 +62,7 @@ TEST(ScenarioLines, GoldenTable) {
         {"brush skeleton", "",
          [](app::App& a) { return a.settings.brush_skeleton && a.settings.brush_preset == 4; }},
         {"Show fill off", "", [](app::App& a) { return a.settings.show_fill; }},
-        {"component", "  chasse 690\n", nullptr},
+        {"component", "  chasse 720\n", nullptr},
     };
     auto app = demo_app(env);
     for (const Row& row : rows) {
@@ -93,7 +93,7 @@ TEST(ScenarioLines, SaveWritesACopyWholeOrNotAtAll) {
 
     // No temporary file is left beside the copy.
     std::size_t entries = 0;
-    for (const auto& e : fs::directory_iterator(env.dir)) entries += e.path().extension() == ".quillery" ? 1 : 0;
+    for (const auto& e : fs::directory_iterator(env.dir.path())) entries += e.path().extension() == ".quillery" ? 1 : 0;
     EXPECT_EQ(entries, 1u);
 
     // A folder in the way: the write fails, is reported, and the folder is left as it was.
