@@ -5,6 +5,8 @@
 
 #include "app/app/app.h"
 #include "app/settings/settings.h"
+#include "support/env_guard.h"
+#include "support/test_support.h"
 
 namespace quillery {
 namespace {
@@ -94,10 +96,22 @@ TEST(Arguments, SmallPathHelpers) {
     EXPECT_EQ(app::parent_folder("/a/b/c.lua"), "/a/b");
     EXPECT_EQ(app::parent_folder("c.lua"), std::nullopt);
     EXPECT_EQ(app::parent_folder("/"), std::nullopt);
-    ::setenv("TMPDIR", "/var/tmp", 1);
-    EXPECT_EQ(app::selftest_default_folder(), "/var/tmp/quillery-selftest");
-    ::unsetenv("TMPDIR");
-    EXPECT_EQ(app::selftest_default_folder(), "/tmp/quillery-selftest");
+}
+
+TEST(Arguments, PrivateFoldersAreNewAndClosedToOthers) {
+    test::TempDir tmp;
+    test::EnvGuard guard({"TMPDIR"});
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    auto first = app::make_private_folder("quillery-selftest");
+    auto second = app::make_private_folder("quillery-selftest");
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    for (const auto& folder : {*first, *second}) {
+        EXPECT_EQ(folder.parent_path(), tmp.path());
+        EXPECT_TRUE(folder.filename().string().starts_with("quillery-selftest-"));
+        const auto perms = std::filesystem::status(folder).permissions();
+        EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+    }
 }
 
 TEST(Settings, LanguageFromEnvironment) {

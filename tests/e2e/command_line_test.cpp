@@ -44,10 +44,10 @@ TEST(CommandLine, InvocationTable) {
         {{"--inspect"}, {}, 2, "", "usage : quillery --inspect <fichier> [sortie.ttf]\n"},
         {{"--cross", "a", "b"}, {}, 2, "",
          "usage : quillery --cross <a> <b> <sortie.quillery> [sortie.ttf] [--auto-swap]\n"},
-        // Modes whose runners are not in this build fail plainly, without pretending.
-        {{"--inspect", "f.ttf"}, {}, 1, "", "quillery --inspect : …"},
+        // A mode whose runner is not in this build fails plainly, without pretending.
         {{"--cross", "a", "b", "out", "--auto-swap"}, {}, 1, "", "quillery --cross : …"},
-        {{"--selftest"}, {}, 1, "", "quillery --selftest : …"},
+        // A file that cannot be read ends the inspection with the reader's error.
+        {{"--inspect", "f.ttf"}, {}, 1, "", "*"},
         {{"--lua", "s.lua", "f.quillery"}, {}, 1, "", "s.lua : …"},
         // A font that cannot be read ends the batch run with the reader's error.
         {{"--batch", "f.quillery", "c.txt"}, {}, 1, "", "*"},

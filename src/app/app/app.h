@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "app/automation/automation.h"
+#include "app/record/record.h"
 #include "app/script/script.h"
 #include "app/secours/secours.h"
 #include "app/settings/settings.h"
@@ -74,8 +76,9 @@ struct CrossRequest {
 // Needs at least five arguments (argument 0 included).
 CrossRequest cross_request(const std::vector<std::string>& args);
 
-// The system temporary folder joined with "quillery-selftest".
-std::string selftest_default_folder();
+// A new folder "{prefix}-XXXXXX" (access 0700) in the system temporary folder, made for
+// this run alone; the system's reason when it cannot be made.
+std::expected<std::filesystem::path, std::string> make_private_folder(std::string_view prefix);
 
 // The parent folder of a path as text; absent when the path has no parent.
 std::optional<std::string> parent_folder(std::string_view path);
@@ -235,6 +238,8 @@ using LoadResult = std::expected<model::Font, std::string>;
 std::string extension_of(std::string_view path);
 // Reads a font by extension; the error is French, as the readers give it.
 LoadResult load_font_file(const std::string& path);
+// The editable font of a TrueType or OpenType font's bytes; the bytes are released on return.
+LoadResult import_binary_font(std::vector<std::uint8_t> bytes);
 std::string file_name_of(const model::Font& font, const std::optional<std::string>& path);
 model::Font untitled_font(bool english);
 std::optional<std::string> localized_untitled(std::string_view family, const std::optional<std::string>& path,
@@ -429,6 +434,8 @@ struct Automation {
     float slowest_command_ms = 0.f;
     std::uint8_t a11y_survey = 0;  // 0 idle, 1 asked by the script, 2 armed: the next update prints
     FrameHooks hooks;
+    // The film of "--record=", from start-up to the end of the run.
+    std::optional<record::Recorder> recorder;
 
     // Whether any automation option is in use.
     bool run() const { return screenshot.has_value() || script_path.has_value() || record_path.has_value(); }
@@ -1023,6 +1030,10 @@ public:
     // the state dump and the closing of the window; the script's texts for the next frame.
     void automation_hooks(platform::Frame& frame, std::span<const ui::common::Element> elements,
                           ImGuiContext* context);
+    // The recording's input clock (before each frame) and its capture (once the frame's
+    // interface is drawn; the window closes when the film is done).
+    void record_input_clock(ImGuiIO& io);
+    void record_frame(platform::Frame& frame);
     // The plain-text state dump of screenshot runs (French).
     std::string state_dump() const;
     // Frames are drawn without input while the script plays or a screenshot is due.

@@ -202,16 +202,63 @@ std::string App::state_dump() const {
 
 namespace quillery::app {
 
+namespace {
+
+// The window as the recorder sees it.
+class FrameGui final : public record::Gui {
+public:
+    explicit FrameGui(platform::Frame& frame) : frame_(frame) {}
+    void request_repaint() override { frame_.request_repaint(); }
+    std::vector<std::pair<std::uint64_t, record::Image>> take_screenshots() override {
+        return frame_.take_numbered_screenshots();
+    }
+    void request_screenshot(std::uint64_t number) override { frame_.request_numbered_screenshot(number); }
+
+private:
+    platform::Frame& frame_;
+};
+
+}  // namespace
+
+void App::record_input_clock(ImGuiIO& io) {
+    if (!automation.recorder) return;
+    // The film's clock, not the wall's: animations move 1/30 s per frame however slow the
+    // capture makes the run.
+    io.DeltaTime = 1.f / 30.f;
+    ++automation.recorder->frame_count;
+}
+
+void App::record_frame(platform::Frame& frame) {
+    if (!automation.recorder) return;
+    FrameGui gui(frame);
+    script::Player* player = automation.script_player ? &*automation.script_player : nullptr;
+    if (!record::capture_frame(*automation.recorder, gui, player)) return;
+    // The film is done: the window closes without asking about unsaved changes.
+    for (Document& d : documents) d.modified = false;
+    frame.close();
+}
+
 void install_automation(App& app, const std::vector<std::string>&) {
-    if (!app.automation.script_player && !app.automation.screenshot) return;
+    if (app.automation.record_path && !app.automation.recorder) {
+        if (auto started = record::start(*app.automation.record_path)) {
+            app.automation.recorder.emplace(std::move(*started));
+        } else {
+            print_err(fmt::format("{}\n", started.error()));
+        }
+    }
+    if (!app.automation.script_player && !app.automation.screenshot && !app.automation.recorder) return;
     FrameHooks& hooks = app.automation.hooks;
-    hooks.raw_input = [](App& a, platform::Frame&) { a.script_raw_input(ImGui::GetIO()); };
+    hooks.raw_input = [](App& a, platform::Frame&) {
+        a.record_input_clock(ImGui::GetIO());
+        a.script_raw_input(ImGui::GetIO());
+    };
     hooks.frame_start = [](App& a, platform::Frame&) {
         a.accessibility_request();
         a.slow_frame_report(ImGui::GetIO().DeltaTime * 1000.f);
     };
     hooks.after_widgets = [](App& a, platform::Frame& frame) {
         a.automation_hooks(frame, ui::common::registry().current(), ImGui::GetCurrentContext());
+        a.record_frame(frame);
     };
     // The registry's last frame is the one just drawn: the survey reads it.
     hooks.after_update = [](App& a, platform::Frame&) { a.accessibility_update(ui::common::registry().last_frame()); };

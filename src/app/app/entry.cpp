@@ -1,5 +1,7 @@
 // Program entry: help, version, the command-line modes and the window start.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -120,7 +122,12 @@ int run_inspect(const std::vector<std::string>& args) {
         print_err_line("usage : quillery --inspect <fichier> [sortie.ttf]");
         return 2;
     }
-    return mode_not_built("--inspect");
+    const std::optional<std::string> output = args.size() > 3 ? std::optional(args[3]) : std::nullopt;
+    if (auto r = selftest::run_inspect(args[2], output); !r) {
+        print_err_line(r.error());
+        return 1;
+    }
+    return 0;
 }
 
 int run_cross(const std::vector<std::string>& args) {
@@ -133,7 +140,33 @@ int run_cross(const std::vector<std::string>& args) {
     return mode_not_built("--cross");
 }
 
-int run_selftest(const std::vector<std::string>&) { return mode_not_built("--selftest"); }
+int run_selftest(const std::vector<std::string>& args) {
+    std::optional<std::filesystem::path> own;
+    std::filesystem::path folder;
+    if (args.size() > 2) {
+        folder = args[2];
+    } else {
+        // A folder of this run's own: a fixed name in the shared temporary folder could be
+        // another user's, or a link planted there.
+        auto made = make_private_folder("quillery-selftest");
+        if (!made) {
+            print_err_line(fmt::format("autotest : {}", made.error()));
+            return 1;
+        }
+        own = *made;
+        folder = *made;
+    }
+    const auto result = selftest::run(folder);
+    if (own) {
+        std::error_code ec;
+        std::filesystem::remove_all(*own, ec);
+    }
+    if (!result) {
+        print_err_line(fmt::format("autotest : {}", result.error()));
+        return 1;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -160,11 +193,13 @@ bool has_auto_swap(const std::vector<std::string>& args) {
     return false;
 }
 
-std::string selftest_default_folder() {
+std::expected<std::filesystem::path, std::string> make_private_folder(std::string_view prefix) {
     std::error_code ec;
     std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
     if (ec) tmp = "/tmp";
-    return (tmp / "quillery-selftest").string();
+    std::string pattern = (tmp / fmt::format("{}-XXXXXX", prefix)).string();
+    if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(std::error_code(errno, std::generic_category()).message());
+    return std::filesystem::path(pattern);
 }
 
 std::optional<std::string> parent_folder(std::string_view path) {

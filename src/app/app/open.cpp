@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/selftest/selftest.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
 #include "core/open/open.h"
@@ -49,6 +50,11 @@ std::string extension_of(std::string_view file) { return open::extension_of(file
 
 LoadResult load_font_file(const std::string& file) { return open::open_font(file); }
 
+LoadResult import_binary_font(std::vector<std::uint8_t> bytes) {
+    const std::vector<std::uint8_t> owned = std::move(bytes);
+    return sfntimport::import(owned);
+}
+
 void App::report_error(std::string_view message) {
     status = std::string(message);
     if (automation.run() || automation_mode.load()) {
@@ -74,8 +80,7 @@ void App::show_error(std::string_view title, std::string_view message, std::stri
 void App::report_open_error(const std::string& file, std::string_view error) {
     const std::string title =
         fmt::format("{} {}", english ? "Couldn’t open" : "Impossible d’ouvrir", quoted(display_name(file), english));
-    std::string detail(error);
-    if (english && detail == "format non reconnu") detail = "unrecognised format";
+    const std::string detail = selftest::french_error(error, english);
     show_error(title, english ? failed_open_en : failed_open_fr, detail);
 }
 

@@ -14,7 +14,13 @@
 #include "core/align/align.h"
 #include "core/batch/batch.h"
 #include "app/plantage/plantage.h"
+#include "core/brush/brush.h"
+#include "core/color/color.h"
 #include "core/curvature/curvature.h"
+#include "core/files/files.h"
+#include "core/interp/interp.h"
+#include "core/lang/lang.h"
+#include "core/project/project.h"
 
 namespace quillery::app {
 
@@ -73,6 +79,132 @@ View view_named(std::string_view name) {
 
 void print_err(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
+// The display switch of the settings that a `show` word names; none for other words.
+bool* display_switch(settings::Settings& s, std::string_view what) {
+    if (what == "fill") return &s.show_fill;
+    if (what == "ghost") return &s.show_ghost;
+    if (what == "rulers") return &s.show_rulers;
+    if (what == "guides") return &s.show_guides;
+    if (what == "coords") return &s.show_coords;
+    if (what == "metrics") return &s.show_metrics;
+    if (what == "witness") return &s.show_witness;
+    if (what == "spacing") return &s.witness_table;
+    if (what == "background") return &s.show_background;
+    return nullptr;
+}
+
+// A copy of the active font as a project file; the document keeps its own path and state.
+// Written beside the target and renamed over it, so a failed write leaves the old file whole.
+void save_copy_line(App& app, const std::string& path) {
+    std::string failure;
+    if (auto text = project::to_json(app.doc().font); !text) {
+        failure = fmt::format("{} : {}", path, text.error());
+    } else if (auto written = files::write_atomic(path, *text); !written) {
+        lang::LanguageGuard french(false);
+        failure = fmt::format("{} : {}", path, lang::io_reason(written.error()));
+    }
+    if (failure.empty()) return;
+    // Scenario reports are French lines on standard error, whatever the run.
+    app.status = failure;
+    print_err(fmt::format("erreur : {}\n", failure));
+}
+
+// 0 to 1; a value that is not a number counts as 0.
+double unit_clamped(double value) {
+    if (std::isnan(value)) return 0.0;
+    return value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value;
+}
+
+void melt_line(App& app, std::optional<double> value) {
+    const double melt = unit_clamped(value.value_or(0.0));
+    app.settings.brush.melt = melt;
+    const auto glyph = app.open_glyph();
+    if (!glyph) return;
+    model::Glyph& g = app.doc().font.glyphs[*glyph];
+    auto it = g.layers.find(app.edit_layer_id());
+    if (it == g.layers.end() || !it->second.ink) return;
+    it->second.ink->melt = melt;
+    app.touch();
+}
+
+bool same_ascii_letters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+void brush_line(settings::Settings& s, const std::vector<std::string>& words) {
+    if (words.size() > 1) {
+        const std::vector<brush::Brush> presets = brush::Brush::presets();
+        std::optional<std::size_t> chosen;
+        for (std::size_t i = 0; i < presets.size() && !chosen; ++i)
+            if (same_ascii_letters(presets[i].name, words[1])) chosen = i;
+        if (!chosen) {
+            if (auto n = unsigned_index(words[1]); n && *n < presets.size()) chosen = static_cast<std::size_t>(*n);
+        }
+        if (chosen) {
+            s.brush = presets[*chosen];
+            s.brush_preset = *chosen;
+        }
+    }
+    if (std::find(words.begin(), words.end(), "skeleton") != words.end()) s.brush_skeleton = true;
+}
+
+// An intermediate layer of the current glyph on the first axis, edited at once.
+void brace_line(App& app, std::optional<double> value) {
+    const auto glyph = app.open_glyph();
+    model::Font& font = app.doc().font;
+    if (!glyph || font.axes.empty()) return;
+    const model::Axis& axis = font.axes.front();
+    const double at = value.value_or(axis.default_);
+    // A location that is not a number would be saved under a key no reader gives back.
+    if (!std::isfinite(at)) return;
+    model::Location location;
+    location.emplace(axis.tag, at);
+    const std::string key = model::brace_key(location);
+    std::optional<model::Layer> layer = interp::Interpolator::make(font).layer(font.glyphs[*glyph], location);
+    if (!layer) {
+        const auto& layers = font.glyphs[*glyph].layers;
+        auto it = layers.find(app.doc().master_id);
+        layer = it != layers.end() ? it->second : model::Layer{};
+    }
+    app.checkpoint();
+    font.glyphs[*glyph].layers.insert_or_assign(key, std::move(*layer));
+    app.doc().layer_override = key;
+    app.touch();
+}
+
+void color_line(App& app, const std::vector<std::string>& words) {
+    const auto glyph = app.open_glyph();
+    if (!glyph || words.size() < 2) return;
+    ui::editview::EditView& view = app.doc().edit_view;
+    if (words[1] == "make") {
+        std::set<std::size_t> contours;
+        for (const auto& [contour, node] : view.selected_nodes) contours.insert(contour);
+        const bool components = std::find(words.begin(), words.end(), "components") != words.end();
+        app.checkpoint();
+        if (auto made = color::make_color_glyph(app.doc().font, *glyph, contours, components); !made)
+            app.status = made.error();
+        view.clear_selection();
+        app.touch();
+    } else if (words[1] == "select") {
+        view.selected_nodes.clear();
+        const model::Glyph& g = app.doc().font.glyphs[*glyph];
+        auto it = g.layers.find(app.edit_layer_id());
+        if (it == g.layers.end()) return;
+        const auto& contours = it->second.contours;
+        for (std::size_t i = 2; i < words.size(); ++i) {
+            const auto n = unsigned_index(words[i]);
+            if (!n || *n >= contours.size()) continue;
+            const auto c = static_cast<std::size_t>(*n);
+            for (std::size_t k = 0; k < contours[c].nodes.size(); ++k) view.selected_nodes.emplace(c, k);
+        }
+    }
+}
+
 }  // namespace
 
 void App::scenario_step(std::string_view line) {
@@ -101,6 +233,42 @@ void App::scenario_step(std::string_view line) {
         automation.a11y_survey = 1;
     } else if (command == "open") {
         open_now(rest_of(words));
+    } else if (command == "openasync") {
+        open_in_background(rest_of(words));
+    } else if (command == "save") {
+        save_copy_line(*this, rest_of(words));
+    } else if (command == "dropmaster") {
+        model::Font& font = doc().font;
+        const std::string name = rest_of(words);
+        const auto found = std::find_if(font.masters.begin(), font.masters.end(),
+                                        [&](const model::Master& m) { return m.name == name; });
+        if (found == font.masters.end()) return;
+        const std::string id = found->id;
+        checkpoint();
+        font.remove_master(id);
+        doc().master_id = font.masters.front().id;
+        touch();
+    } else if (command == "note") {
+        doc().edit_view.note_text = rest_of(words);
+    } else if (command == "show") {
+        const bool on = words.size() < 3 || words[2] != "off";
+        if (bool* field = display_switch(settings, second)) {
+            *field = on;
+        } else if (second == "solid") {
+            doc().edit_view.solid_black = on;
+        }
+    } else if (command == "sample") {
+        settings.sample = rest_of(words);
+    } else if (command == "guide") {
+        add_guide(second == "global", words.size() > 2 && words[2] == "v" ? 90.0 : 0.0);
+    } else if (command == "melt") {
+        melt_line(*this, words.size() > 1 ? decimal_number(words[1]) : std::nullopt);
+    } else if (command == "brush") {
+        brush_line(settings, words);
+    } else if (command == "brace") {
+        brace_line(*this, words.size() > 1 ? decimal_number(words[1]) : std::nullopt);
+    } else if (command == "color") {
+        color_line(*this, words);
     } else if (command == "auto") {
         ui::filters::open(*this, ui::filters::automation_kind_named(second));
     } else if (command == "savefont") {
@@ -192,6 +360,9 @@ void App::scenario_step(std::string_view line) {
         const auto glyph = open_glyph();
         if (second == "slide") {
             if (auto distance = words.size() > 2 ? decimal_number(words[2]) : std::nullopt) slide_node(*distance);
+        } else if (second == "continuity") {
+            const auto n = words.size() > 2 ? unsigned_index(words[2]) : std::nullopt;
+            settings.seam_continuity = n && *n <= 1 ? static_cast<std::uint8_t>(*n) : 2;
         } else if (second == "select" && words.size() > 3) {
             const auto c = unsigned_index(words[2]);
             const auto n = unsigned_index(words[3]);
@@ -236,6 +407,10 @@ void App::scenario_step(std::string_view line) {
         }
     } else if (command == "star") {
         toggle_star_node();
+    } else if (command == "forms") {
+        add_init_fina_forms();
+    } else if (command == "anchors") {
+        place_connection_anchors();
     } else if (command == "smooth_line_curve_joins") {
         smooth_line_curve_joins();
     } else if (command == "balance_handles") {

@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,6 +58,11 @@ public:
     // The next rendered frame is read back; `take_screenshot` hands it over in a later frame.
     void request_screenshot() { screenshot_requested_ = true; }
     std::optional<Image> take_screenshot();
+    // Numbered screenshots: the frame being drawn is read back after it renders, and each
+    // number asked for in it comes back with that image (shared, not copied) from the next
+    // frame's `take_numbered_screenshots`, in the order asked.
+    void request_numbered_screenshot(std::uint64_t number) { shot_numbers_.push_back(number); }
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<const Image>>> take_numbered_screenshots();
     // Inner size in screen coordinates (points).
     std::pair<int, int> window_size() const;
     // Framebuffer pixels per screen coordinate (2 on a doubled display).
@@ -83,6 +89,8 @@ private:
     bool screenshot_requested_ = false;
     bool font_texture_stale_ = false;
     std::optional<Image> screenshot_;
+    std::vector<std::uint64_t> shot_numbers_;
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<const Image>>> numbered_shots_;
     std::optional<std::chrono::steady_clock::time_point> repaint_at_;
     std::uint64_t frame_number_ = 0;
     float zoom_ = 1.f;

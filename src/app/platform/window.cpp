@@ -55,11 +55,11 @@ struct Loop {
         frame->request_repaint();
     }
 
-    static void read_back(Frame& frame) {
+    static std::optional<Image> read_back(GLFWwindow* window) {
         int w = 0;
         int h = 0;
-        glfwGetFramebufferSize(frame.window_, &w, &h);
-        if (w <= 0 || h <= 0) return;
+        glfwGetFramebufferSize(window, &w, &h);
+        if (w <= 0 || h <= 0) return std::nullopt;
         Image image;
         image.width = w;
         image.height = h;
@@ -75,7 +75,7 @@ struct Loop {
                              image.rgba.begin() + static_cast<std::ptrdiff_t>((h - 1 - y) * row));
         }
         for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
-        frame.screenshot_ = std::move(image);
+        return image;
     }
 
     // The backend filled the IO in screen coordinates; the toolkit works in points, and
@@ -204,9 +204,17 @@ struct Loop {
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
             if (frame.screenshot_requested_) {
-                read_back(frame);
+                frame.screenshot_ = read_back(window);
                 frame.screenshot_requested_ = false;
                 frame.request_repaint();  // hand it over in the next frame
+            }
+            if (!frame.shot_numbers_.empty()) {
+                if (auto image = read_back(window)) {
+                    auto shared = std::make_shared<const Image>(std::move(*image));
+                    for (std::uint64_t n : frame.shot_numbers_) frame.numbered_shots_.emplace_back(n, shared);
+                }
+                frame.shot_numbers_.clear();
+                frame.request_repaint();
             }
             glfwSwapBuffers(window);
             ++frame.frame_number_;
@@ -233,6 +241,12 @@ std::optional<Image> Frame::take_screenshot() {
     std::optional<Image> image;
     image.swap(screenshot_);
     return image;
+}
+
+std::vector<std::pair<std::uint64_t, std::shared_ptr<const Image>>> Frame::take_numbered_screenshots() {
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<const Image>>> shots;
+    shots.swap(numbered_shots_);
+    return shots;
 }
 
 std::pair<int, int> Frame::window_size() const {

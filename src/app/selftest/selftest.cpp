@@ -106,12 +106,6 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
 
 std::string language_code() { return settings_english() ? "en" : "fr"; }
 
-std::string error_text(const std::error_code& error) { return error.message(); }
-
-std::string line_error(std::size_t index, std::string_view message) {
-    return fmt::format("ligne {} : {}", index + 1, message);
-}
-
 std::expected<void, std::string> run_batch(const std::string& font_path, const std::string& commands_path,
                                            const std::optional<std::string>& output_folder) {
     auto font = open::open_font(font_path);

@@ -3,10 +3,20 @@
 
 #include <cstddef>
 #include <expected>
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
+
+#include "core/model/model.h"
+
+namespace quillery::sfnt {
+struct ShapedGlyph;
+class Compiled;
+}  // namespace quillery::sfnt
 
 namespace quillery::selftest {
 
@@ -18,6 +28,31 @@ std::string language_code();
 // failing line ends the run with its error.
 std::expected<void, std::string> run_batch(const std::string& font_path, const std::string& commands_path,
                                            const std::optional<std::string>& output_folder);
+
+// `--inspect`: prints the report on the file (`inspect_report`) and, with an output path,
+// compiles the font there and prints what the compiled font holds.
+std::expected<void, std::string> run_inspect(const std::string& path, const std::optional<std::string>& output);
+// The lines `--inspect` prints about a font read from a file, each ending in a line feed.
+std::string inspect_report(const model::Font& font);
+
+// `--selftest`: saves and rereads the demonstration font, writes and rereads its sources,
+// compiles the variable font and the instances into `folder` and shapes "Ho" with the
+// result. Progress lines ("ok  …") go to standard output.
+std::expected<void, std::string> run(const std::filesystem::path& folder);
+// Glyph lists of equal length that are equal glyph by glyph, in every field (a NaN never
+// equals).
+bool same_glyphs(std::span<const model::Glyph> a, std::span<const model::Glyph> b);
+// The glyph names of a shaped run, from the compiled font's glyph names ("" past their end).
+std::vector<std::string> shaped_names(std::span<const sfnt::ShapedGlyph> run, const sfnt::Compiled& font);
+
+// The English wording of a load error the core writes in French when `english` is set;
+// every other text, and every text with the flag clear, comes back unchanged.
+std::string french_error(std::string_view message, bool english);
+
+// Texts as the modes print lists ["a", "b"] (quotes and backslashes escaped) and
+// locations {"wght": 400.0} (tag order, whole values with a decimal point).
+std::string list_form(std::span<const std::string> items);
+std::string map_form(const model::Location& location);
 
 // A file-system error's own message.
 std::string error_text(const std::error_code& error);

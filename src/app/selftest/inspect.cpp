@@ -1,0 +1,171 @@
+// `--inspect`: a report on a font file, and its compilation on request.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "app/selftest/selftest.h"
+#include "core/compile/compile.h"
+#include "core/cursive/cursive.h"
+#include "core/files/files.h"
+#include "core/interp/interp.h"
+#include "core/open/open.h"
+#include "core/sfnt/sfnt.h"
+#include "core/sfntimport/sfntimport.h"
+#include "core/vmetrics/vmetrics.h"
+
+namespace quillery::selftest {
+
+namespace {
+
+void print(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void print_line(std::string_view text) {
+    print(text);
+    print("\n");
+}
+
+std::string number(double value) { return vmetrics::number_text(value); }
+
+long long elapsed_ms(std::chrono::steady_clock::time_point start) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < start) return 0;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+}
+
+bool holds_drawing(const model::Layer& layer) { return !layer.contours.empty() || !layer.components.empty(); }
+
+std::size_t feature_lines(std::string_view text) {
+    if (text.empty()) return 0;
+    std::size_t lines = 1;
+    for (char c : text) lines += c == '\n' ? 1 : 0;
+    if (text.ends_with('\n')) --lines;
+    return lines;
+}
+
+}  // namespace
+
+std::string list_form(std::span<const std::string> items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += '"';
+        for (char c : items[i]) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "]";
+}
+
+std::string map_form(const model::Location& location) {
+    std::string out = "{";
+    bool first = true;
+    for (const auto& [tag, value] : location) {
+        if (!first) out += ", ";
+        first = false;
+        std::string text = number(value);
+        // Whole values keep a decimal point, as the location's own notation writes them.
+        if (std::isfinite(value) && text.find_first_of(".eE") == std::string::npos) text += ".0";
+        out += fmt::format("\"{}\": {}", tag, text);
+    }
+    return out + "}";
+}
+
+std::string inspect_report(const model::Font& font) {
+    std::string out;
+    auto line = [&](const std::string& text) { out += text + "\n"; };
+
+    if (font.load_notes.repaired != 0)
+        line(fmt::format("  {} valeur(s) non finie(s) réparée(s) à la lecture (nœuds, chasses ou crénage retirés) : "
+                         "réenregistrer pour fixer le fichier",
+                         font.load_notes.repaired));
+    if (font.import_report) line(fmt::format("  import : {}", font.import_report->summary(true)));
+    for (const std::string& cycle : font.load_notes.broken_cycles)
+        line(fmt::format("  composants en cycle rompus à la lecture : {} (le dernier composant de la boucle est "
+                         "retiré ; réenregistrer pour fixer le fichier)",
+                         cycle));
+
+    std::size_t empty = 0;
+    std::size_t with_components = 0;
+    for (const model::Glyph& glyph : font.glyphs) {
+        bool drawn = false;
+        bool composed = false;
+        for (const auto& [id, layer] : glyph.layers) {
+            drawn = drawn || holds_drawing(layer);
+            composed = composed || !layer.components.empty();
+        }
+        empty += drawn ? 0 : 1;
+        with_components += composed ? 1 : 0;
+    }
+    line(fmt::format("{} — {} glyphes ({} vides, {} avec composants), UPM {}", font.info.family, font.glyphs.size(),
+                     empty, with_components, font.info.upm));
+
+    for (const model::Master& master : font.masters) {
+        std::size_t pairs = 0;
+        for (const auto& [first, seconds] : master.kerning) pairs += seconds.size();
+        line(fmt::format("  master {} {} : asc {} cap {} x {} desc {}, {} paires de crénage", master.name,
+                         map_form(master.location), number(master.ascender), number(master.cap_height),
+                         number(master.x_height), number(master.descender), pairs));
+    }
+
+    std::vector<std::string> axes;
+    for (const model::Axis& axis : font.axes)
+        axes.push_back(fmt::format("{} {}..{}..{}", axis.tag, number(axis.min), number(axis.default_), number(axis.max)));
+    line(fmt::format("  axes {}", list_form(axes)));
+    std::vector<std::string> instances;
+    for (const model::Instance& instance : font.instances) instances.push_back(instance.name);
+    line(fmt::format("  instances {}", list_form(instances)));
+    line(fmt::format("  groupes {} · features {} lignes", font.groups.size(), feature_lines(font.features)));
+
+    const vmetrics::Report report = vmetrics::measure_family(font, {}, 1.25);
+    line(fmt::format("  métriques verticales{} :", report.warns() ? " — à corriger" : ""));
+    out += vmetrics::describe(report);
+
+    if (font.masters.size() >= 2) {
+        const auto issues = interp::glyph_issues(font);
+        if (!issues.empty())
+            line(fmt::format("  {} glyphe(s) non interpolable(s), par ex. {} : {}", issues.size(), issues.front().first,
+                             issues.front().second));
+    }
+
+    const std::vector<std::string> stale = cursive::stale_connection_anchors(font);
+    if (!stale.empty()) {
+        std::string names;
+        for (std::size_t i = 0; i < stale.size() && i < 12; ++i) names += (i > 0 ? " " : "") + stale[i];
+        line(fmt::format("  ancres de liaison périmées sur {} glyphe(s) ({}{}) : la feature curs placera mal les "
+                         "lettres. `--batch \"anchors refresh\"` les recalcule, `--batch \"anchors off\"` les retire "
+                         "(lettres détachées).",
+                         stale.size(), names, stale.size() >= 13 ? " …" : ""));
+    }
+    if (auto notice = compile::open_contours_notice(font)) line(fmt::format("  {}", *notice));
+    return out;
+}
+
+std::expected<void, std::string> run_inspect(const std::string& path, const std::optional<std::string>& output) {
+    // The same reader as the window's: every supported kind, chosen by extension.
+    auto font = open::open_font(path);
+    if (!font) return std::unexpected(font.error());
+    print(inspect_report(*font));
+    if (!output) return {};
+
+    const auto start = std::chrono::steady_clock::now();
+    auto bytes = compile::compile(*font);
+    if (!bytes) return std::unexpected(bytes.error());
+    const std::size_t size = bytes->size();
+    const std::string_view data(reinterpret_cast<const char*>(bytes->data()), size);
+    if (auto written = files::write_atomic(*output, data); !written) return std::unexpected(error_text(written.error()));
+    auto compiled = sfnt::Compiled::create(std::move(*bytes));
+    if (!compiled) return std::unexpected(compiled.error());
+    const long long ms = elapsed_ms(start);
+    print_line(fmt::format("  compilé : {} ({} octets, {} glyphes, {} ms) ; features {}", *output, size,
+                           compiled->reader().glyph_count(), ms, list_form(compiled->features())));
+    return {};
+}
+
+}  // namespace quillery::selftest
