@@ -32,11 +32,7 @@ void recent_files_menu(app::App& app, MenuCtx& ctx) {
     const std::vector<std::string> recent = app.settings.recent;
     for (const std::string& path : recent) {
         if (!menu_item(ctx, path)) continue;
-        if (app.automation.run()) {
-            app.open_now(path);
-        } else if (auto file = app.focus_if_open(path)) {
-            app.open_in_background(*file);
-        }
+        app.open_path(path);
     }
 }
 

@@ -100,7 +100,7 @@ void App::scenario_step(std::string_view line) {
     } else if (command == "a11y") {
         automation.a11y_survey = 1;
     } else if (command == "open") {
-        open_now(rest_of(words));
+        open_path(rest_of(words));
     } else if (command == "auto") {
         ui::filters::open(*this, ui::filters::automation_kind_named(second));
     } else if (command == "savefont") {
@@ -236,6 +236,23 @@ void App::scenario_step(std::string_view line) {
         }
     } else if (command == "star") {
         toggle_star_node();
+    } else if (command == "join") {
+        join_touching_strokes();
+    } else if (command == "join_selected_ends") {
+        join_selected_ends();
+    } else if (command == "guide") {
+        add_symmetry_guide(second == "global", words.size() > 2 && words[2] == "v" ? 90.0 : 0.0);
+    } else if (command == "cap") {
+        if (second == "cut") {
+            // A word that is no number reads as 0; a number that is not finite is refused by the command.
+            set_node_stroke_param(words.size() > 2 ? decimal_number(words[2]).value_or(0.0) : 0.0);
+        } else {
+            set_node_stroke_param(std::nullopt);
+        }
+    } else if (command == "cancel_task") {
+        cancel_task();
+    } else if (command == "build_composites") {
+        build_composites(second == "empty");
     } else if (command == "smooth_line_curve_joins") {
         smooth_line_curve_joins();
     } else if (command == "balance_handles") {
