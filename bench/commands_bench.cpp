@@ -108,6 +108,30 @@ void BM_MoveTargetsWholeFontStep(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveTargetsWholeFontStep)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// Glyph commands as the menus fire them on the glyph open in the editor of Signika
+// (1,415 glyphs, 4 masters): scaling the whole layer up and down again, balancing its
+// handles (a change, then the idle road) and joining touching strokes (the idle road).
+enum SignikaCommand : int { Scale = 0, Balance = 1, Join = 2 };
+const char* const command_names[] = {"scale_selection", "balance_handles", "join_touching_strokes"};
+
+void BM_OneGlyphCommandOnSignika(benchmark::State& state) {
+    Session s(Signika);
+    app::App& app = *s.made.app;
+    app.doc().view = app::View::Edit;
+    app.doc().edit_view.set_glyphs({app.doc().font.glyphs[s.glyph].name});
+    bool up = true;
+    for (auto _ : state) {
+        switch (state.range(0)) {
+            case Scale: app.scale_selection(up ? 1.25 : 0.8); break;
+            case Balance: app.balance_handles(); break;
+            default: app.join_touching_strokes(); break;
+        }
+        up = !up;
+    }
+    state.SetLabel(command_names[state.range(0)]);
+}
+BENCHMARK(BM_OneGlyphCommandOnSignika)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
 // A miss and a hit of the character lookup on the big family.
 void BM_GlyphForChar(benchmark::State& state) {
     const model::Font& f = font_of(Family);

@@ -236,6 +236,12 @@ using LoadResult = std::expected<model::Font, std::string>;
 
 // The extension of a path's last component in lower case ("" when it has none).
 std::string extension_of(std::string_view path);
+// The bytes read as UTF-8, each invalid sequence replaced by U+FFFD (paths of dropped or
+// opened files).
+std::string lossy_string(std::string_view bytes);
+// A family name reduced to its letters and digits, in lower case: two names of one family
+// written differently meet on it.
+std::string family_key(std::string_view family);
 // Reads a font by extension; the error is French, as the readers give it.
 LoadResult load_font_file(const std::string& path);
 // The editable font of a TrueType or OpenType font's bytes; the bytes are released on return.
@@ -278,6 +284,40 @@ void apply_filter(ui::filters::FilterKind kind, const ui::filters::Params& param
 bool filter_available(ui::filters::FilterKind kind);
 // Apply goes through the background task from this many target glyphs on.
 inline constexpr std::size_t filter_task_threshold = 150;
+// Two stroke ends this close (font units) touch: the join commands and the canvas's hint.
+inline constexpr double touching_tolerance = 4.0;
+
+// ---- Lookups between names, characters and indices of a font (lookups.cpp) ----
+
+// The glyph name of each character of the text, in order; characters without a glyph are
+// skipped, repeats kept.
+std::vector<std::string> glyphs_for_text(const model::Font& font, std::string_view text);
+// The glyph of each character, in order; characters without a glyph are skipped.
+std::vector<std::size_t> glyphs_for_chars(const model::Font& font, const std::vector<std::uint32_t>& characters);
+// The names of the glyphs at these indices, in order (indices beyond the font skipped).
+std::vector<std::string> glyph_names_of(const model::Font& font, const std::vector<std::size_t>& indices);
+// The first code point of each glyph, 0 for a glyph without one.
+std::vector<std::uint32_t> codepoints_of(const model::Font& font, const std::vector<std::size_t>& indices);
+// Entry i: the glyph named names[i], else the glyph of code point i when it is given and not
+// 0; entries found neither way are skipped.
+std::vector<std::size_t> request_glyphs(const model::Font& font, const std::vector<std::string>& names,
+                                        const std::vector<std::uint32_t>& codepoints);
+// The standard character of each name the font lacks (names without one skipped).
+std::vector<std::uint32_t> missing_charset_codepoints(const model::Font& font, const std::vector<std::string>& names);
+// The indices of the named glyphs; unknown names skipped.
+std::set<std::size_t> glyph_index_set(const model::Font& font, const std::vector<std::string>& names);
+// The stem width of each listed master, by its id.
+std::map<std::string, std::optional<double>> stem_widths_by_master(const model::Font& font,
+                                                                  const std::vector<std::string>& master_ids);
+// Every component (or only the given one) whose aligned flag differs from `aligned`.
+std::vector<std::size_t> align_components_collect(const std::vector<model::Component>& components,
+                                                  std::optional<std::size_t> component, bool aligned);
+// The on-curve nodes of nodes [first, last) of the contour at `contour_index`.
+std::set<std::pair<std::size_t, std::size_t>> contour_node_pairs(const model::Contour& contour,
+                                                                 std::size_t contour_index, std::size_t first,
+                                                                 std::size_t last);
+// Every node of every contour of the layer.
+std::set<std::pair<std::size_t, std::size_t>> all_node_pairs(const model::Layer& layer);
 
 // ---- Small steps and pieces shared by commands and panels (shell_helpers.cpp) ----
 
@@ -853,7 +893,7 @@ public:
     std::optional<geom::Rect> layer_contour_bounds(std::size_t glyph_index) const;
     // A guide at the centre of the node selection (else half the advance and half the
     // x-height) in the open glyph's edited layer, or among the current master's guides.
-    void add_guide(bool global, double angle);
+    void add_symmetry_guide(bool global, double angle);
     // The placed image of each target's edited layer: 0 removed, 1 fitted from the
     // baseline to the cap height, 2 from the descender to the ascender, 3 its followed
     // transform reset. One undo step, kept only when something changed.
@@ -902,6 +942,16 @@ public:
     void open_in_background(const std::string& file);
     std::optional<std::string> focus_if_open(const std::string& file);
     void open_now(const std::string& file);
+    // Opens a font file given by path: in the background, or at once (within the frame)
+    // in an automation run. A file already open is brought forward instead.
+    void open_path(const std::string& file);
+    // Whether the document at `index` (the active one at the active index) has this
+    // family-name key; a placeholder document counts as an empty family name.
+    bool document_has_family_key(std::string_view key, std::size_t index) const;
+    // Sets ascender, descender and line gap in every master of the active font and of the
+    // open fonts of its family that differ, one undo step per font changed; the number of
+    // fonts changed. Values that are not finite are refused: nothing changes.
+    std::size_t set_family_vertical_metrics(double ascender, double descender, double line_gap);
     void open_file(const std::string& file, LoadResult result);
     // Polls the opening task; opens the next queued path when it is done.
     void poll_open_task();
@@ -981,6 +1031,25 @@ public:
     void harmonize_nodes();
     void slide_node(double distance);
     void toggle_star_node();
+    // Joins the open strokes whose ends touch (within `touching_tolerance`) in every target
+    // glyph; clears the canvas's touching-ends hint and the selection.
+    void join_touching_strokes();
+    // Joins the two selected open ends by a straight segment; when they cannot be joined,
+    // joins touching strokes instead.
+    void join_selected_ends();
+    // Sets the cut angle of the selected ends of open contours in every target glyph, or
+    // makes them round (none).
+    void set_node_stroke_param(std::optional<double> cap);
+    // The box of the curves of the glyph's displayed layer (its edited layer until inked
+    // strokes are drawn as outlines); components, anchors and guides do not count.
+    std::optional<geom::Rect> layer_bounds(std::size_t glyph_index) const;
+    // The seam designated by the first selected node that carries a seam id.
+    std::optional<model::Seam> selected_seam() const;
+    // From this many target glyphs on, a command on every target runs as the current
+    // background task (progress in the status bar, Cancel, one undo step): measured at
+    // 0.02 to 0.04 ms a glyph with the whole-font step, so below it a run stays within
+    // about one frame.
+    static constexpr std::size_t target_task_threshold = 500;
 
     // --- the frame boundary ---
     // Runs the work of one frame; an exception escaping it is captured, a backup and a

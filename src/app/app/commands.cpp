@@ -2,6 +2,7 @@
 // contours, duplicating contours, scaling and rotating. Each goes the pending road, so a
 // command that changes nothing or fails leaves both histories as they were.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "app/plantage/plantage.h"
 #include "core/curvature/curvature.h"
 #include "core/edit/edit.h"
+#include "core/project/project.h"
 
 namespace quillery::app {
 
@@ -216,60 +218,142 @@ edit::NodeSelection command_selection(const App& app) {
     return acts_on_selection(app) ? app.doc().edit_view.selected_nodes : edit::NodeSelection{};
 }
 
-// The shared road of the three target commands; the selection is the same afterwards.
-void on_targets_keeping_selection(App& app, const std::function<void(model::Layer&, const edit::NodeSelection&)>& op) {
-    const auto kept = app.doc().edit_view.selected_nodes;
-    const edit::NodeSelection selection = command_selection(app);
-    const std::vector<std::size_t> chosen = app.targets();
-    if (!chosen.empty()) {
-        on_target_layers(app, chosen, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
-            op(layer, selection);
-            return std::nullopt;
-        });
+// A command on the edited layer of every target glyph, counted in up to two numbers.
+// Both functions capture by value: above the task threshold they run on the task's thread.
+using Counts = std::array<std::size_t, 2>;
+struct TargetCommand {
+    std::function<Counts(model::Layer&)> change;
+    std::function<std::string(const Counts&, bool english)> say;
+    std::string title;
+};
+
+// The command over the copy of a font: the totals, and whether a layer changed. Stops with
+// none when `progress` asks to.
+std::optional<std::pair<Counts, bool>> target_command_p(model::Font& font, const std::vector<std::size_t>& chosen,
+                                                        const std::string& layer_id, const TargetCommand& command,
+                                                        progress::Progress& progress) {
+    Counts total{};
+    bool changed = false;
+    progress.total.store(chosen.size());
+    for (std::size_t g : chosen) {
+        if (progress.cancelled()) return std::nullopt;
+        if (g < font.glyphs.size()) {
+            auto it = font.glyphs[g].layers.find(layer_id);
+            if (it != font.glyphs[g].layers.end()) {
+                model::Layer copy = it->second;
+                const Counts n = command.change(copy);
+                total[0] += n[0];
+                total[1] += n[1];
+                if (!project::same_saved(copy, it->second)) {
+                    it->second = std::move(copy);
+                    changed = true;
+                }
+            }
+        }
+        progress.step();
     }
+    return std::pair{total, changed};
+}
+
+// Runs a target command: at once, as one kept-when-changed step, below the task threshold;
+// above it as the current background task, whose result is one undo step. The status line
+// says the totals (at once) or the task's progress.
+void run_target_command(App& app, const std::vector<std::size_t>& chosen, TargetCommand command) {
+    if (chosen.empty()) {
+        app.status = command.say(Counts{}, app.english);
+        return;
+    }
+    const std::string layer_id = app.edit_layer_id();
+    if (chosen.size() >= App::target_task_threshold) {
+        const bool en = app.english;
+        std::string title = command.title;
+        app.start_task(std::move(title), [chosen, layer_id, command = std::move(command), en](
+                                             model::Font font, progress::Progress& progress)
+                                             -> std::expected<AutomationResult, std::string> {
+            auto outcome = target_command_p(font, chosen, layer_id, command, progress);
+            if (!outcome) return std::unexpected(std::string(en ? "cancelled" : "annulé"));
+            std::string message = command.say(outcome->first, en);
+            return AutomationResult{std::move(font), false, std::move(message), !outcome->second};
+        });
+        return;
+    }
+    Counts total{};
+    on_target_layers(app, chosen, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
+        const Counts n = command.change(layer);
+        total[0] += n[0];
+        total[1] += n[1];
+        return std::nullopt;
+    });
+    app.status = command.say(total, app.english);
+}
+
+// The curvature commands keep the node selection as it was.
+void curvature_command(App& app, TargetCommand command) {
+    const auto kept = app.doc().edit_view.selected_nodes;
+    run_target_command(app, app.targets(), std::move(command));
     app.doc().edit_view.selected_nodes = kept;
+}
+
+std::string say_line_curve(const Counts& n, bool english) {
+    const std::size_t s = n[0];
+    const std::size_t l = n[1];
+    if (s + l == 0) return english ? "No line → curve join to smooth." : "Aucune jonction droite → courbe à adoucir.";
+    if (l > 0) {
+        if (english)
+            return fmt::format("{}\u00a0{} · {}\u00a0{}", s, s == 1 ? "join smoothed" : "joins smoothed", l,
+                               l == 1 ? "left (handle too short)" : "left (handles too short)");
+        return fmt::format("{}\u00a0{} · {}\u00a0{}", s, s < 2 ? "jonction adoucie" : "jonctions adoucies", l,
+                           l == 1 ? "laissée (poignée trop courte)" : "laissées (poignées trop courtes)");
+    }
+    if (english) return fmt::format("{}\u00a0{}", s, s == 1 ? "line → curve join smoothed" : "line → curve joins smoothed");
+    return fmt::format("{}\u00a0{}", s, s < 2 ? "jonction droite → courbe adoucie" : "jonctions droite → courbe adoucies");
+}
+
+std::string say_balanced(const Counts& n, bool english) {
+    const std::size_t total = n[0];
+    if (total == 0) return english ? "Handles already balanced." : "Poignées déjà équilibrées.";
+    if (english) return fmt::format("{}\u00a0{}", total, total == 1 ? "segment balanced" : "segments balanced");
+    return fmt::format("{}\u00a0{}", total, total == 1 ? "segment équilibré" : "segments équilibrés");
+}
+
+std::string say_harmonized(const Counts& n, bool english) {
+    const std::size_t h = n[0];
+    const std::size_t k = n[1];
+    if (h + k == 0)
+        return english ? "Nothing to harmonize: aim at smooth nodes between two curves."
+                       : "Rien à harmoniser\u00a0: visez des nœuds lisses entre deux courbes.";
+    const std::string noun = english ? (h == 1 ? "node harmonized" : "nodes harmonized")
+                                     : (h < 2 ? "nœud harmonisé" : "nœuds harmonisés");
+    std::string out = fmt::format("{}\u00a0{}", h, noun);
+    if (k > 0)
+        out += fmt::format(" · {}\u00a0{}", k,
+                           english ? "held back by shape fidelity"
+                                   : (k == 1 ? "retenu par la fidélité à la forme" : "retenus par la fidélité à la forme"));
+    return out;
+}
+
+std::string say_joined(const Counts& n, bool english) {
+    const std::size_t total = n[0];
+    if (total == 0) return english ? "No end touches another end." : "Aucun bout ne touche un autre bout.";
+    if (english) return fmt::format("{}\u00a0{}", total, total == 1 ? "stroke join" : "stroke joins");
+    return fmt::format("{}\u00a0{}", total, total == 1 ? "fusion de traits" : "fusions de traits");
 }
 
 }  // namespace
 
 void App::smooth_line_curve_joins() {
-    curvature::CurveToLineCount total;
-    on_targets_keeping_selection(*this, [&](model::Layer& layer, const edit::NodeSelection& selection) {
-        const auto count = curvature::curve_to_line(layer, selection);
-        total.smoothed += count.smoothed;
-        total.left += count.left;
-    });
-    const std::size_t s = total.smoothed;
-    const std::size_t l = total.left;
-    if (s + l == 0) {
-        status = english ? "No line → curve join to smooth." : "Aucune jonction droite → courbe à adoucir.";
-    } else if (l > 0) {
-        if (english) {
-            status = fmt::format("{}\u00a0{} · {}\u00a0{}", s, s == 1 ? "join smoothed" : "joins smoothed", l,
-                                 l == 1 ? "left (handle too short)" : "left (handles too short)");
-        } else {
-            status = fmt::format("{}\u00a0{} · {}\u00a0{}", s, s < 2 ? "jonction adoucie" : "jonctions adoucies", l,
-                                 l == 1 ? "laissée (poignée trop courte)" : "laissées (poignées trop courtes)");
-        }
-    } else if (english) {
-        status = fmt::format("{}\u00a0{}", s, s == 1 ? "line → curve join smoothed" : "line → curve joins smoothed");
-    } else {
-        status = fmt::format("{}\u00a0{}", s, s < 2 ? "jonction droite → courbe adoucie" : "jonctions droite → courbe adoucies");
-    }
+    const edit::NodeSelection selection = command_selection(*this);
+    curvature_command(*this, {[selection](model::Layer& layer) {
+                                  const auto count = curvature::curve_to_line(layer, selection);
+                                  return Counts{count.smoothed, count.left};
+                              },
+                              say_line_curve, english ? "Smooth line → curve joins" : "Adoucir les jonctions droite → courbe"});
 }
 
 void App::balance_handles() {
-    std::size_t total = 0;
-    on_targets_keeping_selection(*this, [&](model::Layer& layer, const edit::NodeSelection& selection) {
-        total += curvature::balance(layer, selection);
-    });
-    if (total == 0) {
-        status = english ? "Handles already balanced." : "Poignées déjà équilibrées.";
-    } else if (english) {
-        status = fmt::format("{}\u00a0{}", total, total == 1 ? "segment balanced" : "segments balanced");
-    } else {
-        status = fmt::format("{}\u00a0{}", total, total == 1 ? "segment équilibré" : "segments équilibrés");
-    }
+    const edit::NodeSelection selection = command_selection(*this);
+    curvature_command(*this, {[selection](model::Layer& layer) { return Counts{curvature::balance(layer, selection), 0}; },
+                              say_balanced, english ? "Balance handles" : "Équilibrer les poignées"});
 }
 
 void App::harmonize_nodes() {
@@ -277,29 +361,120 @@ void App::harmonize_nodes() {
     const double percent = settings.harmonize_fidelity;
     // A fidelity that is not a number reads as the default.
     const double fidelity = std::clamp(std::isfinite(percent) ? percent / 100.0 : 0.5, 0.0, 1.0);
-    curvature::HarmonizeCount total;
-    on_targets_keeping_selection(*this, [&](model::Layer& layer, const edit::NodeSelection& selection) {
-        for (std::size_t c = 0; c < layer.contours.size(); ++c) {
-            const auto count = curvature::harmonize_contour(layer.contours[c], c, selection, handles, fidelity);
-            total.harmonized += count.harmonized;
-            total.held_back += count.held_back;
-        }
-    });
-    const std::size_t h = total.harmonized;
-    const std::size_t k = total.held_back;
-    if (h + k == 0) {
-        status = english ? "Nothing to harmonize: aim at smooth nodes between two curves."
-                         : "Rien à harmoniser\u00a0: visez des nœuds lisses entre deux courbes.";
+    const edit::NodeSelection selection = command_selection(*this);
+    curvature_command(*this, {[selection, handles, fidelity](model::Layer& layer) {
+                                  Counts n{};
+                                  for (std::size_t c = 0; c < layer.contours.size(); ++c) {
+                                      const auto count =
+                                          curvature::harmonize_contour(layer.contours[c], c, selection, handles, fidelity);
+                                      n[0] += count.harmonized;
+                                      n[1] += count.held_back;
+                                  }
+                                  return n;
+                              },
+                              say_harmonized, english ? "Harmonize" : "Harmoniser"});
+}
+
+void App::join_touching_strokes() {
+    const std::vector<std::size_t> chosen = targets();
+    run_target_command(*this, chosen,
+                       {[](model::Layer& layer) { return Counts{edit::join_touching(layer, touching_tolerance), 0}; },
+                        say_joined, english ? "Join touching strokes" : "Fusionner les traits qui se touchent"});
+    doc().edit_view.clear_selection();
+    doc().edit_view.join_hint = false;
+}
+
+void App::join_selected_ends() {
+    ui::editview::EditView& view = doc().edit_view;
+    // Free drawing on a board counts once the board sets its flag; until then the Edit view only.
+    const bool drawing = doc().view == View::Edit || (doc().view == View::Board && view.board_mode);
+    if (view.selected_nodes.size() != 2 || !drawing) {
+        join_touching_strokes();
         return;
     }
-    const std::string noun = english ? (h == 1 ? "node harmonized" : "nodes harmonized")
-                                     : (h < 2 ? "nœud harmonisé" : "nœuds harmonisés");
-    status = fmt::format("{}\u00a0{}", h, noun);
-    if (k > 0) {
-        status += fmt::format(" · {}\u00a0{}", k,
-                              english ? "held back by shape fidelity"
-                                      : (k == 1 ? "retenu par la fidélité à la forme" : "retenus par la fidélité à la forme"));
+    const edit::NodeRef a = *view.selected_nodes.begin();
+    const edit::NodeRef b = *std::next(view.selected_nodes.begin());
+    const std::vector<std::size_t> chosen = targets();
+    if (chosen.empty()) {
+        join_touching_strokes();
+        return;
     }
+    const bool en = english;
+    const std::string layer_id = edit_layer_id();
+    bool joined = false;
+    // The flag of the last target reached decides; without it nothing is kept and the
+    // touching strokes are joined instead.
+    auto outcome = [&]() -> std::expected<std::string, std::string> {
+        if (!joined) return std::unexpected(std::string());
+        return en ? std::string("Ends joined by a straight segment.") : std::string("Bouts joints par un segment droit.");
+    };
+    if (chosen.size() == 1) {
+        run_glyph_command(chosen.front(), [&](model::Layer& layer) {
+            joined = edit::join_ends(layer, a, b);
+            return outcome();
+        });
+    } else {
+        run_font_command([&](FontEdit& font_edit) {
+            for (std::size_t g : chosen)
+                if (model::Layer* layer = font_edit.layer(g, layer_id)) joined = edit::join_ends(*layer, a, b);
+            return outcome();
+        });
+    }
+    doc().edit_view.clear_selection();
+    if (!joined) join_touching_strokes();
+}
+
+void App::set_node_stroke_param(std::optional<double> cap) {
+    const std::vector<std::size_t> chosen = targets();
+    if (chosen.empty()) return;
+    if (cap && !std::isfinite(*cap)) {
+        status = english ? "The angle is not a number." : "L’angle n’est pas un nombre.";
+        return;
+    }
+    const edit::NodeSelection selection = doc().edit_view.selected_nodes;
+    const std::string before = status;
+    const bool changed = on_target_layers(*this, chosen, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
+        for (const auto& [c, n] : selection) {
+            if (c >= layer.contours.size() || layer.contours[c].closed || n >= layer.contours[c].nodes.size()) continue;
+            layer.contours[c].nodes[n].cap = cap;
+        }
+        return std::nullopt;
+    });
+    doc().edit_view.clear_selection();
+    // The command has no message of its own.
+    if (changed) status = before;
+}
+
+std::optional<geom::Rect> App::layer_bounds(std::size_t glyph_index) const {
+    const model::Font& font = doc().font;
+    if (glyph_index >= font.glyphs.size()) return std::nullopt;
+    const model::Glyph& glyph = font.glyphs[glyph_index];
+    const Document& d = doc();
+    const bool override_here = d.view == View::Edit && d.layer_override && glyph.layers.contains(*d.layer_override);
+    auto it = glyph.layers.find(override_here ? *d.layer_override : d.master_id);
+    if (it == glyph.layers.end() || it->second.contours.empty()) return std::nullopt;
+    geom::BezPath path;
+    for (const model::Contour& contour : it->second.contours) contour.append_to(path);
+    if (path.empty()) return std::nullopt;
+    return geom::bbox(path);
+}
+
+std::optional<model::Seam> App::selected_seam() const {
+    const auto glyph = open_glyph();
+    if (!glyph) return std::nullopt;
+    const model::Glyph& g = doc().font.glyphs[*glyph];
+    auto it = g.layers.find(edit_layer_id());
+    if (it == g.layers.end()) return std::nullopt;
+    const model::Layer& layer = it->second;
+    for (const auto& [c, n] : doc().edit_view.selected_nodes) {
+        if (c >= layer.contours.size() || n >= layer.contours[c].nodes.size()) continue;
+        const auto id = layer.contours[c].nodes[n].seam;
+        if (!id) continue;
+        for (const model::Seam& seam : layer.seams)
+            if (seam.id == *id) return seam;
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void App::slide_node(double distance) {

@@ -241,11 +241,7 @@ void App::frame_ui(platform::Frame& frame) {
 
     // Files dropped on the window.
     for (const std::string& file : frame.take_dropped_files()) {
-        if (automation.run()) {
-            open_now(file);
-        } else {
-            open_in_background(file);
-        }
+        open_path(file);
     }
 
     // Background work: the current task and the opening task.

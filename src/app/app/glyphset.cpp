@@ -8,6 +8,7 @@
 #include "app/app/app.h"
 #include "core/align/align.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/project/project.h"
 
 namespace quillery::app {
 
@@ -130,24 +131,93 @@ void App::create_alternates_for_targets() {
     add_alternates(names);
 }
 
+namespace {
+
+// Adds the glyphs of these characters and composes them; the number composed, none when
+// `progress` asked to stop.
+std::optional<std::size_t> add_accented_letters_p(model::Font& font, const std::vector<std::uint32_t>& characters,
+                                                  progress::Progress& progress) {
+    glyphdata::add_charset(font, characters);
+    font.reindex();
+    std::vector<std::size_t> indices;
+    for (std::uint32_t c : characters)
+        if (auto i = font.glyph_for_char(c)) indices.push_back(*i);
+    // The letters are composed together: one may be built on another.
+    progress.total.store(indices.size() + 1);
+    if (progress.cancelled()) return std::nullopt;
+    const std::size_t composed = glyphdata::compose_glyphs(font, indices);
+    progress.step();
+    for (std::size_t i : indices) {
+        if (progress.cancelled()) return std::nullopt;
+        if (!has_contour(font.glyphs[i])) align::mark_aligned(font, i);
+        progress.step();
+    }
+    return composed;
+}
+
+// Builds the composites of the chosen glyphs from their recipes (only the empty ones with
+// `all_empty`); the number built, none when `progress` asked to stop.
+std::optional<std::size_t> build_composites_p(model::Font& font, const std::vector<std::size_t>& chosen, bool all_empty,
+                                              progress::Progress& progress) {
+    progress.total.store(chosen.size());
+    std::size_t built = 0;
+    for (std::size_t i : chosen) {
+        if (progress.cancelled()) return std::nullopt;
+        progress.step();
+        if (i >= font.glyphs.size() || (all_empty && has_drawing(font.glyphs[i]))) continue;
+        if (!glyphdata::build_composite(font, i)) continue;
+        align::mark_aligned(font, i);
+        ++built;
+    }
+    return built;
+}
+
+std::string say_composed(bool english, std::size_t n) {
+    return counted(english, n, "accented letter composed", "accented letters composed", "lettre accentuée composée",
+                   "lettres accentuées composées");
+}
+
+std::string say_built(bool english, std::size_t n) {
+    return counted(english, n, "composite built", "composites built", "composite construit", "composites construits");
+}
+
+// Whole-font work above the task threshold: the copy changed by `work` becomes one undo
+// step once the task is done; Cancel leaves the font as it was.
+void start_font_work(App& app, std::string title,
+                     std::function<std::optional<std::size_t>(model::Font&, progress::Progress&)> work,
+                     std::string (*say)(bool, std::size_t)) {
+    const bool en = app.english;
+    app.start_task(std::move(title), [work = std::move(work), say, en](model::Font font, progress::Progress& progress)
+                                         -> std::expected<AutomationResult, std::string> {
+        const model::Font before = font;
+        const auto n = work(font, progress);
+        if (!n) return std::unexpected(std::string(en ? "cancelled" : "annulé"));
+        const auto a = project::to_json(before);
+        const auto b = project::to_json(font);
+        const bool unchanged = a && b && *a == *b;
+        return AutomationResult{std::move(font), false, say(en, *n), unchanged};
+    });
+}
+
+}  // namespace
+
 void App::add_accented_letters(const std::vector<std::uint32_t>& characters) {
     if (characters.empty()) return;
+    if (characters.size() >= target_task_threshold) {
+        start_font_work(*this, english ? "Accented letters" : "Lettres accentuées",
+                        [characters](model::Font& font, progress::Progress& p) {
+                            return add_accented_letters_p(font, characters, p);
+                        },
+                        say_composed);
+        return;
+    }
     std::size_t composed = 0;
     run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
-        model::Font& font = edit.whole();
-        glyphdata::add_charset(font, characters);
-        font.reindex();
-        std::vector<std::size_t> indices;
-        for (std::uint32_t c : characters)
-            if (auto i = font.glyph_for_char(c)) indices.push_back(*i);
-        composed = glyphdata::compose_glyphs(font, indices);
-        for (std::size_t i : indices)
-            if (!has_contour(font.glyphs[i])) align::mark_aligned(font, i);
+        composed = add_accented_letters_p(edit.whole(), characters, progress::none()).value_or(0);
         return std::string();
     });
     doc().edit_view.sync_with_font(doc().font);
-    status = counted(english, composed, "accented letter composed", "accented letters composed",
-                     "lettre accentuée composée", "lettres accentuées composées");
+    status = say_composed(english, composed);
 }
 
 void App::build_composites(bool all_empty) {
@@ -158,19 +228,20 @@ void App::build_composites(bool all_empty) {
         chosen = targets();
     }
     if (chosen.empty()) return;
+    if (chosen.size() >= target_task_threshold) {
+        start_font_work(*this, english ? "Build composites" : "Construire les composites",
+                        [chosen, all_empty](model::Font& font, progress::Progress& p) {
+                            return build_composites_p(font, chosen, all_empty, p);
+                        },
+                        say_built);
+        return;
+    }
     std::size_t built = 0;
     run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
-        model::Font& font = edit.whole();
-        for (std::size_t i : chosen) {
-            if (all_empty && has_drawing(font.glyphs[i])) continue;
-            if (!glyphdata::build_composite(font, i)) continue;
-            align::mark_aligned(font, i);
-            ++built;
-        }
+        built = build_composites_p(edit.whole(), chosen, all_empty, progress::none()).value_or(0);
         return std::string();
     });
-    status = counted(english, built, "composite built", "composites built", "composite construit",
-                     "composites construits");
+    status = say_built(english, built);
 }
 
 void App::duplicate_glyphs() {

@@ -54,6 +54,17 @@ bool App::kern_stamp_current(const KernStamp& stamp) const {
 }
 
 std::size_t App::set_line_values(double ascender, double descender, double line_gap) {
+    return set_family_vertical_metrics(ascender, descender, line_gap);
+}
+
+std::size_t App::set_family_vertical_metrics(double ascender, double descender, double line_gap) {
+    // A value that is not finite would be written into every master and the project could
+    // not be read again.
+    if (!std::isfinite(ascender) || !std::isfinite(descender) || !std::isfinite(line_gap)) {
+        status = english ? "The vertical metrics must be finite numbers: nothing changed."
+                         : "Les métriques verticales doivent être des nombres finis\u00a0: rien n’a changé.";
+        return 0;
+    }
     std::size_t changed = 0;
     const std::string family = doc().font.info.family;
     const std::size_t active = active_index();

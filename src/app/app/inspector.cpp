@@ -84,7 +84,7 @@ std::optional<geom::Rect> App::layer_contour_bounds(std::size_t glyph_index) con
     return edit::selection_bounds(it->second, {});
 }
 
-void App::add_guide(bool global, double angle) {
+void App::add_symmetry_guide(bool global, double angle) {
     const auto g = open_glyph();
     if (!g) {
         status = english ? "Open a glyph in the Edit view." : "Ouvrez un glyphe dans la vue Édition.";

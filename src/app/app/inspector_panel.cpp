@@ -586,9 +586,9 @@ void guides_section(App& app, const std::vector<model::Guide>& global, const std
         ev.clear_selection();
         ev.selected_guide = *clicked;
     }
-    if (common::palette_button(p, "+ Horizontal").clicked) app.add_guide(false, 0.0);
+    if (common::palette_button(p, "+ Horizontal").clicked) app.add_symmetry_guide(false, 0.0);
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    if (common::palette_button(p, "+ Vertical").clicked) app.add_guide(false, 90.0);
+    if (common::palette_button(p, "+ Vertical").clicked) app.add_symmetry_guide(false, 90.0);
     ImGui::SameLine(0.f, theme::item_spacing.x);
     const bool shown = app.settings.show_guides;
     if (common::palette_button(p, shown ? tr(app, "Hide", "Masquer") : tr(app, "Show", "Afficher")).clicked) {

@@ -32,11 +32,7 @@ void recent_files_menu(app::App& app, MenuCtx& ctx) {
     const std::vector<std::string> recent = app.settings.recent;
     for (const std::string& path : recent) {
         if (!menu_item(ctx, path)) continue;
-        if (app.automation.run()) {
-            app.open_now(path);
-        } else if (auto file = app.focus_if_open(path)) {
-            app.open_in_background(*file);
-        }
+        app.open_path(path);
     }
 }
 
@@ -312,11 +308,11 @@ void background_image_menu(app::App& app, MenuCtx& ctx) {
 }
 
 void guides_menu(app::App& app, MenuCtx& ctx) {
-    if (menu_item(ctx, tr(app, "Horizontal, local", "Horizontal, local"))) app.add_guide(false, 0.0);
-    if (menu_item(ctx, tr(app, "Vertical, local", "Vertical, local"))) app.add_guide(false, 90.0);
+    if (menu_item(ctx, tr(app, "Horizontal, local", "Horizontal, local"))) app.add_symmetry_guide(false, 0.0);
+    if (menu_item(ctx, tr(app, "Vertical, local", "Vertical, local"))) app.add_symmetry_guide(false, 90.0);
     if (menu_item(ctx, tr(app, "Horizontal, global (all glyphs)", "Horizontal, global (tous les glyphes)")))
-        app.add_guide(true, 0.0);
-    if (menu_item(ctx, tr(app, "Vertical, global", "Vertical, global"))) app.add_guide(true, 90.0);
+        app.add_symmetry_guide(true, 0.0);
+    if (menu_item(ctx, tr(app, "Vertical, global", "Vertical, global"))) app.add_symmetry_guide(true, 90.0);
     if (menu_item(ctx, tr(app, "Through two selected nodes", "Par deux nœuds sélectionnés")))
         app.guide_through_selected_nodes();
 }

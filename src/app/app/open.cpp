@@ -1,6 +1,12 @@
 // Opening files: the reader by extension, the background opening task and the reports.
 #include <cstdio>
 #include <filesystem>
+#include <string>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <fmt/format.h>
 
@@ -53,6 +59,58 @@ LoadResult load_font_file(const std::string& file) { return open::open_font(file
 LoadResult import_binary_font(std::vector<std::uint8_t> bytes) {
     const std::vector<std::uint8_t> owned = std::move(bytes);
     return sfntimport::import(owned);
+}
+
+std::string lossy_string(std::string_view bytes) { return settings::lossy_utf8(bytes); }
+
+std::string family_key(std::string_view family) {
+    std::u16string kept;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(family.data());
+    const auto length = static_cast<std::int32_t>(family.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) continue;
+        const bool alphabetic = u_hasBinaryProperty(c, UCHAR_ALPHABETIC);
+        const bool numeric = u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+        if (!alphabetic && !numeric) continue;
+        UChar units[2];
+        std::int32_t n = 0;
+        U16_APPEND_UNSAFE(units, n, c);
+        kept.append(reinterpret_cast<const char16_t*>(units), static_cast<std::size_t>(n));
+    }
+    if (kept.empty()) return {};
+    std::u16string lower(kept.size() * 3 + 4, u'\0');
+    UErrorCode error = U_ZERO_ERROR;
+    const std::int32_t written =
+        u_strToLower(reinterpret_cast<UChar*>(lower.data()), static_cast<std::int32_t>(lower.size()),
+                     reinterpret_cast<const UChar*>(kept.data()), static_cast<std::int32_t>(kept.size()), "", &error);
+    if (U_FAILURE(error)) return {};
+    lower.resize(static_cast<std::size_t>(written));
+    std::string out;
+    const auto* units = reinterpret_cast<const UChar*>(lower.data());
+    for (std::int32_t i = 0; i < written;) {
+        UChar32 c = 0;
+        U16_NEXT(units, i, written, c);
+        std::uint8_t buffer[4];
+        std::int32_t n = 0;
+        U8_APPEND_UNSAFE(buffer, n, c);
+        out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+bool App::document_has_family_key(std::string_view key, std::size_t index) const {
+    if (index >= documents.size()) return false;
+    return family_key(documents[index].font.info.family) == key;
+}
+
+void App::open_path(const std::string& file) {
+    if (automation.run() || automation_mode.load()) {
+        open_now(file);
+    } else {
+        open_in_background(file);
+    }
 }
 
 void App::report_error(std::string_view message) {
@@ -115,11 +173,7 @@ void App::open_dialog() {
     };
     auto chosen = services.dialogs->open_file(filters);
     if (!chosen || !*chosen) return;
-    if (!automation.run()) {
-        open_in_background(**chosen);
-    } else {
-        open_now(**chosen);
-    }
+    open_path(**chosen);
 }
 
 void App::open_in_background(const std::string& file) {

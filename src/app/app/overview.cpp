@@ -443,11 +443,7 @@ void show(app::App& app) {
         if (*actions.card == 2) app.open_dialog();
     } else if (actions.recent) {
         app.show_welcome = false;
-        if (app.automation.run()) {
-            app.open_now(*actions.recent);
-        } else {
-            app.open_in_background(*actions.recent);
-        }
+        app.open_path(*actions.recent);
     } else if (actions.chip) {
         app.show_welcome = false;
         if (*actions.chip == 0) app.add_document(demo::font(), std::nullopt);

@@ -232,7 +232,7 @@ void App::scenario_step(std::string_view line) {
     } else if (command == "a11y") {
         automation.a11y_survey = 1;
     } else if (command == "open") {
-        open_now(rest_of(words));
+        open_path(rest_of(words));
     } else if (command == "openasync") {
         open_in_background(rest_of(words));
     } else if (command == "save") {
@@ -259,8 +259,6 @@ void App::scenario_step(std::string_view line) {
         }
     } else if (command == "sample") {
         settings.sample = rest_of(words);
-    } else if (command == "guide") {
-        add_guide(second == "global", words.size() > 2 && words[2] == "v" ? 90.0 : 0.0);
     } else if (command == "melt") {
         melt_line(*this, words.size() > 1 ? decimal_number(words[1]) : std::nullopt);
     } else if (command == "brush") {
@@ -411,6 +409,23 @@ void App::scenario_step(std::string_view line) {
         add_init_fina_forms();
     } else if (command == "anchors") {
         place_connection_anchors();
+    } else if (command == "join") {
+        join_touching_strokes();
+    } else if (command == "join_selected_ends") {
+        join_selected_ends();
+    } else if (command == "guide") {
+        add_symmetry_guide(second == "global", words.size() > 2 && words[2] == "v" ? 90.0 : 0.0);
+    } else if (command == "cap") {
+        if (second == "cut") {
+            // A word that is no number reads as 0; a number that is not finite is refused by the command.
+            set_node_stroke_param(words.size() > 2 ? decimal_number(words[2]).value_or(0.0) : 0.0);
+        } else {
+            set_node_stroke_param(std::nullopt);
+        }
+    } else if (command == "cancel_task") {
+        cancel_task();
+    } else if (command == "build_composites") {
+        build_composites(second == "empty");
     } else if (command == "smooth_line_curve_joins") {
         smooth_line_curve_joins();
     } else if (command == "balance_handles") {
