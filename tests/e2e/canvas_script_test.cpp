@@ -188,7 +188,7 @@ TEST(CanvasScript, GuidePopupPencilAndNoteReachTheSavedFile) {
     test::TempDir dir;
     const std::string saved = (dir / "a.quillery").string();
     const test::GuiRun popup = test::run_interface_script(
-        dir, open_o + "click \"Guides (0 + 0)\"\nwait 3\nclick \"+ Horizontal\"\nwait 3\ngdbl -40 250\nwait 5\n", {"--demo"});
+        dir, open_o + "click \"Transform\"\nwait 2\nclick \"Guides (0 + 0)\"\nwait 3\nclick \"+ Horizontal\"\nwait 3\ngdbl -40 250\nwait 5\n", {"--demo"});
     ASSERT_EQ(popup.run.status, 0) << popup.run.err;
     EXPECT_TRUE(popup.has_widget("text-field \"Position y\"")) << popup.widgets;
     EXPECT_FALSE(popup.has_widget("text-field \"Position x\"")) << popup.widgets;
@@ -212,7 +212,7 @@ TEST(CanvasScript, GuidePopupPencilAndNoteReachTheSavedFile) {
     test::TempDir dir2;
     const test::GuiRun run = test::run_interface_script(
         dir2,
-        open_o + "click \"Guides (0 + 0)\"\nwait 3\nclick \"+ Horizontal\"\nwait 3\ngdbl -40 250\nwait 5\n"
+        open_o + "click \"Transform\"\nwait 2\nclick \"Guides (0 + 0)\"\nwait 3\nclick \"+ Horizontal\"\nwait 3\ngdbl -40 250\nwait 5\n"
                  "click \"Global\"\nwait 3\ndbl \"Position y\"\nwait 3\ntype 300\nkey Enter\nwait 3\n"
                  "click \"Pencil (C)\"\nwait 3\ngdrag 100 900 400 960 12\nwait 3\n"
                  "click \"Annotation (N)\"\nwait 3\nclick \"Note text\"\nwait 2\ntype check\nwait 2\n"
@@ -236,7 +236,9 @@ TEST(CanvasScript, GuidePopupPencilAndNoteReachTheSavedFile) {
     EXPECT_NEAR(stroke.nodes.back().x, 400.0, 3.0);
     // The note with the typed text where it was clicked.
     ASSERT_FALSE(o.notes.empty());
-    EXPECT_EQ(o.notes.back(), (model::Note{600, 900, "check"}));
+    EXPECT_EQ(o.notes.back().text, "check");
+    EXPECT_NEAR(o.notes.back().x, 600.0, 3.0);  // a screen point is more than two units here
+    EXPECT_NEAR(o.notes.back().y, 900.0, 3.0);
     const std::string both = run.run.out + run.run.err;
     EXPECT_NE(both.find("Pencil · O"), std::string::npos) << both;
     EXPECT_NE(both.find("Note · O"), std::string::npos) << both;

@@ -739,7 +739,8 @@ void pen_handle_drag(Frame& f) {
 
 void guide_drag(Frame& f) {
     EditView& view = f.view;
-    if (!f.R || view.selected_guide.kind > 1) return;
+    // A click on a guide (the first of a double click) leaves it where it is.
+    if (!f.R || view.selected_guide.kind > 1 || !view.moved) return;
     model::Font& font = f.ctx.host->font();
     model::Layer* layer = edited_layer(f.ctx, f.glyph);
     const bool master = view.selected_guide.kind == 1;
@@ -763,7 +764,6 @@ void guide_drag(Frame& f) {
         moved.x = target.x;
         moved.y = target.y;
     }
-    // A press that does not move the guide (the first click of a double click) takes no step.
     if (moved == (*list)[view.selected_guide.index]) return;
     if (!view.drag_recorded) {
         if (master) {
