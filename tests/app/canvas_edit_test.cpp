@@ -53,6 +53,9 @@ public:
     void save_settings() override {}
     void rotate_selection(double) override {}
     void scale_selection(double) override {}
+    void checkpoint_last_action() override { steps.push_back("last action"); }
+    void align_nodes(std::uint8_t mode) override { aligned.push_back(mode); }
+    std::vector<std::uint8_t> aligned;
     settings::Settings settings_;
 };
 
@@ -478,6 +481,425 @@ TEST(CanvasRail, SizesTooltipsAndKeySymbols) {
     EXPECT_EQ(ev::unaligned_components_message({}, true), std::nullopt);
     EXPECT_EQ(*ev::unaligned_components_message({"a", "b"}, true),
               "Component unaligned (Components \u203a Aligned to snap it back): a, b");
+}
+
+// ---- Pencil, Smooth and notes ----
+
+std::size_t glyph_of(const Rig& rig, std::string_view name) { return *rig.host.font_.glyph_index(name); }
+
+TEST(CanvasPencil, TracesBecomeContoursOpenOrClosed) {
+    EXPECT_EQ(ev::pencil_tolerance(1.f), 2.5);
+    EXPECT_EQ(ev::pencil_tolerance(40.f), 1.0);    // high zoom: one unit at least
+    EXPECT_EQ(ev::pencil_tolerance(0.02f), 12.0);  // low zoom: twelve at most
+    const std::vector<Vec2d> square7 = {{100, 100}, {300, 100}, {300, 200}, {300, 300}, {200, 300}, {100, 300}, {100, 100}};
+    std::vector<Vec2d> square8 = square7;
+    square8.back() = {100, 150};
+    square8.push_back({100, 108});
+    // At zoom 0.1 the tolerance is 12 and the closing distance 72: an end 70 away closes.
+    std::vector<Vec2d> far8 = square8;
+    far8.back() = {100, 170};
+    struct Case {
+        const char* name;
+        std::vector<Vec2d> trace;
+        float zoom;
+        bool added;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"one point", {{100, 100}}, 1.f, false, false},
+        {"two points, open", {{100, 100}, {300, 120}}, 1.f, true, false},
+        {"seven points back on the start", square7, 1.f, true, false},
+        {"eight points ending near the start", square8, 1.f, true, true},
+        {"eight points 70 away at low zoom", far8, 0.1f, true, true},
+        {"eight points 70 away at zoom 1", far8, 1.f, true, false},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        const std::size_t before = rig.layer().contours.size();
+        rig.view.trace = c.trace;
+        ev::finish_pencil_trace(rig.view, rig.ctx, glyph_of(rig, "O"), c.zoom);
+        EXPECT_TRUE(rig.view.trace.empty()) << c.name;
+        if (!c.added) {
+            EXPECT_EQ(rig.layer().contours.size(), before) << c.name;
+            EXPECT_TRUE(rig.host.steps.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(rig.layer().contours.size(), before + 1) << c.name;
+        const model::Contour& made = rig.layer().contours.back();
+        EXPECT_EQ(made.closed, c.closed) << c.name;
+        EXPECT_EQ(rig.host.steps, std::vector<std::string>{"Pencil"}) << c.name;
+        // The selection is exactly the new contour's on-curve nodes.
+        std::set<ev::NodeRef> on;
+        for (std::size_t k = 0; k < made.nodes.size(); ++k) {
+            if (model::is_on_curve(made.nodes[k].kind)) on.insert({before, k});
+        }
+        EXPECT_EQ(rig.view.selected_nodes, on) << c.name;
+    }
+}
+
+TEST(CanvasPencil, TheDragDrawsAndAGlyphWithoutTheLayerKeepsNoStep) {
+    Rig rig;
+    rig.view.tool = Tool::Pencil;
+    const std::size_t before = rig.layer().contours.size();
+    rig.drag({{100, 900}, {150, 950}, {200, 980}, {260, 990}, {320, 980}});
+    ASSERT_EQ(rig.layer().contours.size(), before + 1);
+    EXPECT_FALSE(rig.layer().contours.back().closed);
+    EXPECT_EQ(rig.host.steps, std::vector<std::string>{"Pencil"});
+    // A layer id the glyph does not have: nothing changes, no step (nor for a note).
+    rig.host.steps.clear();
+    rig.ctx.layer_id = "missing";
+    rig.drag({{100, 900}, {150, 950}, {200, 980}});
+    rig.view.tool = Tool::Note;
+    rig.click(100, 900);
+    EXPECT_TRUE(rig.host.steps.empty());
+    EXPECT_EQ(rig.layer().contours.size(), before + 1);
+}
+
+// Two wobbly rings, one above the other, that a vertical stroke at x = 450 brushes.
+model::Font two_rings() {
+    model::Font font = demo::font();
+    model::Layer& l = font.glyph("O")->layers.at(font.masters.front().id);
+    l.contours.clear();
+    for (double cy : {300.0, 750.0}) {
+        model::Contour c;
+        c.closed = true;
+        for (int i = 0; i < 60; ++i) {
+            const double a = 2.0 * std::numbers::pi * i / 60;
+            const double r = 150.0 + 4.0 * std::sin(9.0 * a);
+            c.nodes.push_back(model::Node{std::round(300 + r * std::cos(a)), std::round(cy + r * std::sin(a)), model::NodeKind::Line});
+        }
+        l.contours.push_back(c);
+    }
+    return font;
+}
+
+TEST(CanvasSmooth, SelectedContoursOnlyAndNothingTouchedLeavesNoStep) {
+    const std::vector<Vec2d> stroke = {{450, 200}, {452, 400}, {450, 650}, {452, 850}};
+    {
+        // No selection: both rings are brushed.
+        Rig rig({"O"}, two_rings());
+        const model::Layer before = rig.layer();
+        rig.view.trace = stroke;
+        ev::finish_smooth_trace(rig.view, rig.ctx, glyph_of(rig, "O"), 1.f);
+        EXPECT_NE(rig.layer().contours[0], before.contours[0]);
+        EXPECT_NE(rig.layer().contours[1], before.contours[1]);
+        EXPECT_EQ(rig.host.steps, std::vector<std::string>{"Smooth"});
+        EXPECT_EQ(rig.host.status, "2\u00a0paths smoothed");
+    }
+    {
+        // One node of the upper ring selected: only that ring, though the stroke crosses both.
+        Rig rig({"O"}, two_rings());
+        rig.ctx.english = false;
+        const model::Layer before = rig.layer();
+        rig.view.selected_nodes = {{1, 0}};
+        rig.view.tool = Tool::Smooth;
+        rig.drag(stroke);
+        EXPECT_EQ(rig.layer().contours[0], before.contours[0]);
+        EXPECT_NE(rig.layer().contours[1], before.contours[1]);
+        EXPECT_EQ(rig.host.steps, std::vector<std::string>{"Adoucir"});
+        EXPECT_EQ(rig.host.status, "1\u00a0tracé adouci");
+        EXPECT_TRUE(rig.view.selected_nodes.empty());
+    }
+    {
+        // A stroke that crosses nothing: no message, no step.
+        Rig rig({"O"}, two_rings());
+        const model::Layer before = rig.layer();
+        rig.view.trace = {{900, 100}, {950, 100}};
+        ev::finish_smooth_trace(rig.view, rig.ctx, glyph_of(rig, "O"), 1.f);
+        EXPECT_EQ(rig.layer(), before);
+        EXPECT_TRUE(rig.host.steps.empty());
+        EXPECT_TRUE(rig.host.status.empty());
+    }
+}
+
+TEST(CanvasNote, PlacesPicksAndForgetsThePenContour) {
+    Rig rig;
+    rig.view.tool = Tool::Note;
+    const std::size_t notes = rig.layer().notes.size();
+    // A blank text places "note"; dragging on moves it within the same step.
+    rig.view.note_text = "  \t ";
+    rig.drag({{100, 900}, {140, 920}});
+    ASSERT_EQ(rig.layer().notes.size(), notes + 1);
+    EXPECT_EQ(rig.layer().notes.back(), (model::Note{140, 920, "note"}));
+    EXPECT_EQ(rig.host.steps, std::vector<std::string>{"Note"});
+    EXPECT_EQ(rig.view.selected_note, notes);
+    // The typed text, trimmed.
+    rig.view.note_text = "  check the joint ";
+    rig.click(600, 900);
+    EXPECT_EQ(rig.layer().notes.back().text, "check the joint");
+    // A press on an existing note only picks it: no step.
+    rig.host.steps.clear();
+    rig.click(140, 920);
+    EXPECT_EQ(rig.view.selected_note, notes);
+    EXPECT_TRUE(rig.host.steps.empty());
+    EXPECT_EQ(rig.layer().notes.size(), notes + 2);
+    // A contour in progress is forgotten, neither closed nor removed.
+    rig.layer().contours.push_back(model::Contour{{model::Node{500, 100, model::NodeKind::Move}}, false});
+    const std::size_t contours = rig.layer().contours.size();
+    rig.view.pen_contour = contours - 1;
+    rig.click(300, 1100);
+    EXPECT_FALSE(rig.view.pen_contour);
+    EXPECT_EQ(rig.layer().contours.size(), contours);
+    EXPECT_FALSE(rig.layer().contours.back().closed);
+}
+
+// ---- Guide popup ----
+
+TEST(CanvasGuidePopup, AnchorBesideTheGuideAndInsideTheCanvas) {
+    const ImVec2 min(100, 50), max(1100, 850);
+    struct Case {
+        const char* name;
+        double angle;
+        ImVec2 at;
+        ImVec2 want;
+        ImVec2 canvas_max;
+    };
+    const Case cases[] = {
+        {"horizontal", 0.0, {500, 300}, {160, 310}, max},
+        {"horizontal at the top", 0.0, {500, 40}, {160, 70}, max},
+        {"vertical", 90.0, {500, 300}, {510, 110}, max},
+        {"oblique", 30.0, {500, 300}, {510, 310}, max},
+        {"oblique near the far corner", 30.0, {1090, 840}, {840, 680}, max},
+        {"canvas 250 wide", 30.0, {300, 300}, {120, 310}, {350, 850}},
+    };
+    for (const Case& c : cases) {
+        const ImVec2 a = ev::guide_popup_anchor(model::Guide{0, 0, c.angle, false}, c.at, min, c.canvas_max);
+        EXPECT_EQ(a.x, c.want.x) << c.name;
+        EXPECT_EQ(a.y, c.want.y) << c.name;
+    }
+}
+
+TEST(CanvasGuidePopup, ItalicOffer) {
+    const std::pair<double, std::optional<double>> cases[] = {
+        {0.0, std::nullopt}, {0.03, std::nullopt}, {75.0, std::nullopt}, {70.0, std::nullopt}, {12.0, 78.0}, {-12.0, 78.0}, {60.0, 30.0},
+    };
+    for (auto [angle, want] : cases) {
+        model::Font font = demo::font();
+        font.masters.front().italic_angle = angle;
+        EXPECT_EQ(ev::guide_italic_direction(font, font.masters.front().id), want) << angle;
+    }
+    EXPECT_EQ(ev::italic_button_angle(78.0), 78.0);
+    EXPECT_DOUBLE_EQ(ev::italic_button_angle(90.0 - 12.34), 77.7);
+    EXPECT_DOUBLE_EQ(ev::italic_button_angle(77.65), 77.7);
+}
+
+// The popup's values for the edited guide, as the canvas hands them over.
+ev::GuidePopup popup_for(const model::Guide& g, bool global) {
+    ev::GuidePopup p;
+    p.x = g.x;
+    p.y = g.y;
+    p.angle = g.angle;
+    p.locked = g.locked;
+    p.is_global = global;
+    return p;
+}
+
+TEST(CanvasGuidePopup, EditsTakeOneStepPerGesture) {
+    Rig rig;
+    rig.layer().guides = {model::Guide{0, 400, 0, false}};
+    rig.view.edited_guide = ev::GuideRef{0, 0};
+    const std::size_t o = glyph_of(rig, "O");
+    // A focus alone: no step; the first change of that gesture takes it, later frames none.
+    ev::GuidePopup p = popup_for(rig.layer().guides[0], false);
+    p.edit_started = true;
+    ev::apply_guide_popup(rig.view, rig.ctx, o, p);
+    EXPECT_TRUE(rig.host.steps.empty());
+    for (double y : {410.0, 420.0, 430.0}) {
+        p = popup_for(rig.layer().guides[0], false);
+        p.y = y;
+        ev::apply_guide_popup(rig.view, rig.ctx, o, p);
+    }
+    EXPECT_EQ(rig.layer().guides[0].y, 430.0);
+    EXPECT_EQ(rig.host.steps, std::vector<std::string>{"Guide"});
+    // Close: the guide stays selected, no longer edited.
+    rig.view.selected_guide = ev::GuideRef{0, 0};
+    p = popup_for(rig.layer().guides[0], false);
+    p.close_request = true;
+    ev::apply_guide_popup(rig.view, rig.ctx, o, p);
+    EXPECT_EQ(rig.view.edited_guide.kind, 2);
+    EXPECT_EQ(rig.view.selected_guide, (ev::GuideRef{0, 0}));
+}
+
+TEST(CanvasGuidePopup, MovesBetweenGlyphAndMasterAndDeletes) {
+    Rig rig;
+    model::Master& master = rig.host.font_.masters.front();
+    const std::size_t master_guides = master.guides.size();
+    rig.layer().guides = {model::Guide{10, 20, 45, true}};
+    rig.view.edited_guide = ev::GuideRef{0, 0};
+    const std::size_t o = glyph_of(rig, "O");
+    // "Global": the guide's step, then the whole-font step; the popup follows the guide.
+    ev::GuidePopup p = popup_for(rig.layer().guides[0], false);
+    p.scope_request = true;
+    ev::apply_guide_popup(rig.view, rig.ctx, o, p);
+    EXPECT_TRUE(rig.layer().guides.empty());
+    ASSERT_EQ(master.guides.size(), master_guides + 1);
+    EXPECT_EQ(master.guides.back(), (model::Guide{10, 20, 45, true}));
+    EXPECT_EQ(rig.host.steps, (std::vector<std::string>{"Guide", "last action"}));
+    EXPECT_EQ(rig.view.edited_guide, (ev::GuideRef{1, master_guides}));
+    EXPECT_EQ(rig.view.selected_guide, rig.view.edited_guide);
+    // Deleting a master guide: one whole-font step labelled for the master.
+    rig.host.steps.clear();
+    p = popup_for(master.guides.back(), true);
+    p.delete_request = true;
+    ev::apply_guide_popup(rig.view, rig.ctx, o, p);
+    EXPECT_EQ(master.guides.size(), master_guides);
+    EXPECT_EQ(rig.host.steps, std::vector<std::string>{"Master guide"});
+    EXPECT_EQ(rig.view.edited_guide.kind, 2);
+    EXPECT_EQ(rig.view.selected_guide.kind, 2);
+    // A master guide asked into a glyph without the edited layer stays in the master.
+    master.guides.push_back(model::Guide{0, 0, 90, false});
+    rig.view.edited_guide = ev::GuideRef{1, master.guides.size() - 1};
+    rig.ctx.layer_id = "missing";
+    rig.host.steps.clear();
+    p = popup_for(master.guides.back(), true);
+    p.scope_request = false;
+    ev::apply_guide_popup(rig.view, rig.ctx, o, p);
+    EXPECT_EQ(master.guides.size(), master_guides + 1);
+    EXPECT_TRUE(rig.host.steps.empty());
+    // A guide that vanished closes the popup silently.
+    master.guides.pop_back();
+    ev::apply_guide_popup(rig.view, rig.ctx, o, p);
+    EXPECT_EQ(rig.view.edited_guide.kind, 2);
+    EXPECT_TRUE(rig.host.steps.empty());
+}
+
+// ---- Reading line ----
+
+// The demo font with Hebrew letters named after their code points, and digits.
+model::Font with_hebrew() {
+    model::Font font = demo::font();
+    for (const char* name : {"uni05D0", "uni05D1", "uni05D0.alt"}) {
+        model::Glyph g;
+        g.name = name;
+        g.layers[font.masters.front().id].width = 500;
+        font.add_glyph(std::move(g));
+    }
+    model::Glyph one = model::Glyph::make("one", 0x31);
+    one.layers[font.masters.front().id].width = 500;
+    font.add_glyph(std::move(one));
+    return font;
+}
+
+TEST(CanvasReadingLine, CharactersOfGlyphNames) {
+    const model::Font font = with_hebrew();
+    ev::EditView view;
+    const std::pair<const char*, std::optional<char32_t>> cases[] = {
+        {"O", U'O'},
+        {"uni05D0", U'\u05D0'},
+        {"uni05D0.alt", U'\u05D0'},     // from the base name
+        {"uni05D1.ss01", U'\u05D1'},    // not in the font: the base name read as hexadecimal
+        {"uni+041", U'\u0041'},          // a leading "+" among the four characters is skipped
+        {"uniD800", std::nullopt},       // a surrogate is no character
+        {"uni05", std::nullopt},
+        {"O.alt", U'O'},
+        {"nothing", std::nullopt},
+    };
+    for (auto [name, want] : cases) EXPECT_EQ(ev::char_for_glyph_name(view, font, name), want) << name;
+}
+
+TEST(CanvasReadingLine, DirectionStartAndClipping) {
+    const model::Font font = with_hebrew();
+    const std::string m = font.masters.front().id;
+    const ImVec2 min(0, 600), max(800, 664);
+    ev::EditView view;
+    // Empty: only the hint.
+    EXPECT_TRUE(ev::reading_line_layout(view, font, {m}, min, max).empty);
+    // Hebrew with the automatic direction starts at the right edge.
+    view.edit_line = {"uni05D0", "uni05D1", "uni05D0.alt"};
+    ev::ReadingLine line = ev::reading_line_layout(view, font, {m}, min, max);
+    ASSERT_EQ(line.glyphs.size(), 3u);
+    EXPECT_TRUE(line.rtl);
+    float rightmost = 0.f;
+    for (const auto& g : line.glyphs) rightmost = std::max(rightmost, g.x + static_cast<float>(g.advance) * line.scale);
+    EXPECT_NEAR(rightmost, 780.f, 1e-3);
+    EXPECT_EQ(line.baseline, 646.f);
+    EXPECT_FLOAT_EQ(line.scale, 0.036f);
+    // A digit, then Latin, then Hebrew: the Latin letter is the first strong one.
+    view.edit_line = {"one", "O", "uni05D0"};
+    line = ev::reading_line_layout(view, font, {m}, min, max);
+    EXPECT_FALSE(line.rtl);
+    ASSERT_FALSE(line.glyphs.empty());
+    EXPECT_EQ(line.glyphs.front().x, 20.f);
+    EXPECT_TRUE(line.glyphs.front().current);
+    // A long left-to-right line stops at the right edge; a right-to-left one draws what fits.
+    view.edit_line.assign(200, "O");
+    line = ev::reading_line_layout(view, font, {m}, min, max);
+    EXPECT_LT(line.glyphs.size(), 200u);
+    EXPECT_LE(line.glyphs.back().x, 800.f);
+    view.edit_line.assign(200, "uni05D0");
+    line = ev::reading_line_layout(view, font, {m}, min, max);
+    EXPECT_EQ(line.glyphs.size(), 200u);
+    // Units per em 0 counts as 1.
+    model::Font zero = font;
+    zero.info.upm = 0;
+    view.edit_line = {"O"};
+    line = ev::reading_line_layout(view, zero, {m}, min, max);
+    EXPECT_EQ(line.scale, 36.f);
+}
+
+// ---- Select tool options ----
+
+TEST(CanvasSelectOptions, BoundsCountsAndWidths) {
+    Rig rig;
+    // The demo's O, drawn: its outline's box.
+    const auto box = ev::drawn_bounds(rig.layer());
+    ASSERT_TRUE(box);
+    const auto values = ev::bounds_values(*box);
+    EXPECT_EQ(values[0], "50   ");
+    EXPECT_EQ(values[1].size(), 5u);
+    EXPECT_EQ(ev::drawn_bounds(model::Layer{}), std::nullopt);
+    EXPECT_EQ(ev::bounds_values(geom::Rect{-0.4, 10.5, 1234.6, 99999.0})[0], "0    ");
+    // Only existing on-curve nodes count for aligning.
+    std::set<ev::NodeRef> handles;
+    for (std::size_t k = 0; k < rig.layer().contours[0].nodes.size(); ++k) {
+        if (!model::is_on_curve(rig.layer().contours[0].nodes[k].kind)) handles.insert({0, k});
+    }
+    ASSERT_FALSE(handles.empty());
+    EXPECT_EQ(ev::selected_on_curve_count(rig.layer(), handles), 0u);
+    EXPECT_EQ(ev::selected_on_curve_count(rig.layer(), {{0, 0}, {99, 0}, {0, 9999}}), 1u);
+    const std::tuple<std::size_t, float, bool> widths[] = {{2, 300.f, false}, {2, 310.f, false}, {2, 311.f, true},
+                                                           {3, 400.f, false}, {3, 470.f, false}, {4, 471.f, true}};
+    for (auto [n, w, fits] : widths) EXPECT_EQ(ev::align_row_fits(n, w), fits) << n << " " << w;
+}
+
+// ---- Text tool options ----
+
+TEST(CanvasTextOptions, DirectionChipAndTestSentences) {
+    const model::Font font = with_hebrew();
+    ev::EditView view;
+    view.edit_line = {"one", "uni05D0", "O"};
+    // Hebrew first among the strong characters: shown selected without a click; one click
+    // forces left to right, a second returns to automatic.
+    const bool detected = ev::detected_rtl(view, font, bidi::Dir::Auto);
+    EXPECT_TRUE(detected);
+    EXPECT_EQ(ev::direction_after_click(2, detected), 0);
+    EXPECT_EQ(ev::direction_after_click(0, detected), 2);
+    EXPECT_EQ(ev::direction_after_click(2, false), 1);
+    EXPECT_EQ(ev::direction_after_click(1, false), 2);
+    EXPECT_FALSE(ev::detected_rtl(view, font, bidi::Dir::Ltr));
+    view.edit_line = {"one"};
+    EXPECT_FALSE(ev::detected_rtl(view, font, bidi::Dir::Auto));
+
+    // 26 rows in both languages; the last four are the proofing ones.
+    ASSERT_EQ(ev::test_sentence_count(), 26u);
+    for (std::size_t row = 0; row < 26; ++row) {
+        for (bool en : {true, false}) {
+            EXPECT_FALSE(ev::test_sentence(row, en).label.empty()) << row;
+            EXPECT_FALSE(ev::test_sentence(row, en).sentence.empty()) << row;
+        }
+    }
+    EXPECT_EQ(ev::test_sentence(24, true).label, "Kerning pairs");
+    EXPECT_EQ(ev::test_sentence(22, false).label, "Cicéro, pica, point");
+    // Choosing replaces the whole line with the glyphs the font has, caret after the last.
+    ev::EditView line;
+    line.edit_line = {"H", "H", "H", "H", "H", "H", "H", "H", "H", "H"};
+    line.tool = Tool::Text;
+    ev::choose_test_sentence(line, demo::font(), 24, true);  // "The pairs AV, Ta, To, …": the demo has H O o e n
+    EXPECT_EQ(line.tool, Tool::Text);
+    EXPECT_EQ(line.edit_line, ev::glyph_names_for_text(ev::test_sentence(24, true).sentence, demo::font()));
+    ASSERT_FALSE(line.edit_line.empty());
+    EXPECT_EQ(line.cursor, line.edit_line.size());
+    EXPECT_EQ(line.current, line.edit_line.size() - 1);
 }
 
 }  // namespace

@@ -2,13 +2,17 @@
 // edited glyph where the canvas's camera (read from the widget dump) says it is.
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "app/theme/theme.h"
+#include "core/demo/demo.h"
 #include "core/files/files.h"
+#include "core/model/model.h"
+#include "core/project/project.h"
 #include "support/gui_support.h"
 
 namespace quillery {
@@ -165,6 +169,80 @@ TEST(CanvasScript, EveryToolLeavesNoUnnamedControl) {
     }
     EXPECT_EQ(surveys, 22u) << run.run.err;
     EXPECT_EQ(clean, surveys) << run.run.err;
+}
+
+// The rectangle of a widget line: the four numbers after the quoted label.
+std::array<double, 4> rect_of(const std::string& line) {
+    std::array<double, 4> r{};
+    const auto close = line.find("\" ", line.find('"') + 1);
+    std::istringstream in(line.substr(close + 2));
+    for (double& v : r) in >> v;
+    return r;
+}
+
+// A designer's session: a guide added from the inspector is opened with a double click,
+// made global and moved by typing; a pencil stroke and a note follow. The saved file holds all
+// three; the popup, while open, names its fields, and the reading line underlines the O.
+TEST(CanvasScript, GuidePopupPencilAndNoteReachTheSavedFile) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir dir;
+    const std::string saved = (dir / "a.quillery").string();
+    const test::GuiRun popup = test::run_interface_script(
+        dir, open_o + "click \"Transform\"\nwait 2\nclick \"Guides (0 + 0)\"\nwait 3\nclick \"+ Horizontal\"\nwait 3\ngdbl -40 250\nwait 5\n", {"--demo"});
+    ASSERT_EQ(popup.run.status, 0) << popup.run.err;
+    EXPECT_TRUE(popup.has_widget("text-field \"Position y\"")) << popup.widgets;
+    EXPECT_FALSE(popup.has_widget("text-field \"Position x\"")) << popup.widgets;
+    EXPECT_TRUE(popup.has_widget("button \"Close\"")) << popup.widgets;
+    EXPECT_TRUE(popup.has_widget("chip \"Global\"")) << popup.widgets;
+    ASSERT_TRUE(popup.screenshot);
+    if (const char* keep = std::getenv("QUILLERY_SHOTS")) {
+        std::filesystem::copy_file(dir / "screenshot.png", std::filesystem::path(keep) / "guide-popup.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    // The reading line below the canvas: the current O underlined in Palette 14, 8 points
+    // above the strip's bottom, from 20 points in.
+    const auto canvas = rect_of(popup.widget_line("canvas \"Glyph canvas\""));
+    const int ux = static_cast<int>(canvas[0] + 26.0);
+    const int uy = static_cast<int>(std::floor(canvas[1] + canvas[3] + 64.0 - 8.0));
+    const theme::Palette p = theme::palette(false);
+    bool underline = false;
+    for (int dy = -1; dy <= 0; ++dy) underline |= near_colour(test::pixel(*popup.screenshot, ux, uy + dy), p[theme::Accent], 40);
+    EXPECT_TRUE(underline) << text_of(test::pixel(*popup.screenshot, ux, uy));
+
+    test::TempDir dir2;
+    const test::GuiRun run = test::run_interface_script(
+        dir2,
+        open_o + "click \"Transform\"\nwait 2\nclick \"Guides (0 + 0)\"\nwait 3\nclick \"+ Horizontal\"\nwait 3\ngdbl -40 250\nwait 5\n"
+                 "click \"Global\"\nwait 3\ndbl \"Position y\"\nwait 3\ntype 300\nkey Enter\nwait 3\n"
+                 "click \"Pencil (C)\"\nwait 3\ngdrag 100 900 400 960 12\nwait 3\n"
+                 "click \"Annotation (N)\"\nwait 3\nclick \"Note text\"\nwait 2\ntype check\nwait 2\n"
+                 "gclick 600 900\nwait 3\naction savefont " + saved + "\naction history\nwait 3\n",
+        {"--demo"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    auto font = project::load(saved);
+    ASSERT_TRUE(font) << run.run.err;
+    const std::string m = font->masters.front().id;
+    const model::Layer& o = font->glyph("O")->layers.at(m);
+    // The guide went global and was typed to 300.
+    EXPECT_TRUE(o.guides.empty());
+    ASSERT_EQ(font->masters.front().guides.size(), 1u) << run.run.err;
+    EXPECT_EQ(font->masters.front().guides[0], (model::Guide{std::round(font->glyph("O")->layers.at(m).width / 2.0), 300, 0, false}));
+    // The pencil stroke: a new open contour from (100, 900) to about (400, 960).
+    const model::Layer start = demo::font().glyph("O")->layers.at(demo::font().masters.front().id);
+    ASSERT_EQ(o.contours.size(), start.contours.size() + 1);
+    const model::Contour& stroke = o.contours.back();
+    EXPECT_FALSE(stroke.closed);
+    EXPECT_NEAR(stroke.nodes.front().x, 100.0, 3.0);
+    EXPECT_NEAR(stroke.nodes.back().x, 400.0, 3.0);
+    // The note with the typed text where it was clicked.
+    ASSERT_FALSE(o.notes.empty());
+    EXPECT_EQ(o.notes.back().text, "check");
+    EXPECT_NEAR(o.notes.back().x, 600.0, 3.0);  // a screen point is more than two units here
+    EXPECT_NEAR(o.notes.back().y, 900.0, 3.0);
+    const std::string both = run.run.out + run.run.err;
+    EXPECT_NE(both.find("Pencil · O"), std::string::npos) << both;
+    EXPECT_NE(both.find("Note · O"), std::string::npos) << both;
+    EXPECT_NE(both.find("Master guide"), std::string::npos) << both;
 }
 
 }  // namespace

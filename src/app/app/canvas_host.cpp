@@ -46,6 +46,8 @@ public:
     settings::Settings& settings() override { return app_.settings; }
     void rotate_selection(double radians) override { app_.rotate_selection(radians); }
     void scale_selection(double factor) override { app_.scale_selection(factor); }
+    void checkpoint_last_action() override { app_.checkpoint(); }
+    void align_nodes(std::uint8_t mode) override { app_.align_nodes(mode); }
     void save_settings() override {
         if (!app_.automation.run() && !automation_mode.load()) (void)app_.settings.save();
     }

@@ -287,6 +287,10 @@ CanvasActions canvas(EditView& view, const CanvasContext& ctx) {
     input.live = live;
     paint(painter, input);
     painter->PopClipRect();
+
+    // The guide being edited has its popup beside it; the reading line closes the editor.
+    if (glyph) guide_editor(view, ctx, *glyph, min, max, {gx, gy});
+    if (!view.board_mode) reading_line(view, ctx, ImVec2(min.x, max.y), ImVec2(max.x, std::max(max.y + 1.f, min.y + avail.y)));
     return actions;
 }
 

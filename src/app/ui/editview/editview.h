@@ -7,6 +7,7 @@
 // actions that need the application.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,7 @@ struct Settings;
 }
 namespace quillery::theme {
 struct Palette;
+struct Rgba;
 }
 namespace quillery::ui::draw {
 class GlyphMeshCache;
@@ -142,6 +144,9 @@ struct EditView {
     std::set<std::size_t> selected_contours;  // the contour list of the side panel
     GuideRef selected_guide;
     GuideRef edited_guide;
+    // A guide popup gesture began and has not changed the guide yet: its undo step is taken
+    // at the first change, so a focus alone leaves the history alone.
+    bool guide_step_pending = false;
     std::optional<std::size_t> selected_note;
 
     // Drag
@@ -243,8 +248,8 @@ std::vector<LineItem> layout_edit_line(const EditView& view, const model::Font& 
 // or the trailing edge of the last item.
 double caret_x(const std::vector<LineItem>& items, std::size_t caret);
 // The character a glyph stands for: its code point, the shaping caches, the base glyph of a
-// suffixed name, or a "uniXXXX" name.
-std::optional<char32_t> char_of_glyph(const EditView& view, const model::Font& font, std::string_view name);
+// suffixed name, or a "uniXXXX" base name; none when it is not a valid character.
+std::optional<char32_t> char_for_glyph_name(const EditView& view, const model::Font& font, std::string_view name);
 // For each character of the text, the glyph the font maps it to (characters without one skipped).
 std::vector<std::string> glyph_names_for_text(std::string_view text, const model::Font& font);
 // Arabic runs of the line wait for the preview's compiled font, which is not built yet:
@@ -325,6 +330,10 @@ public:
     // The glyph commands of the Rotate and Scale tools' Apply buttons.
     virtual void rotate_selection(double radians) = 0;
     virtual void scale_selection(double factor) = 0;
+    // A whole-font undo step labelled by the last user action.
+    virtual void checkpoint_last_action() = 0;
+    // Aligns (modes 0 to 5) or spreads (6, 7) the selected nodes of the open glyph.
+    virtual void align_nodes(std::uint8_t mode) = 0;
 };
 
 // ---- Tools ----
@@ -349,6 +358,19 @@ void tool_rail(EditView& view, const CanvasContext& context);
 void tool_options(EditView& view, const CanvasContext& context);
 // The snap chip and its targets' popup.
 void snap_control(const CanvasContext& context);
+// The Text tool's test sentences: a label and a sentence in the interface language.
+struct TestSentence {
+    std::string_view label;
+    std::string_view sentence;
+};
+std::size_t test_sentence_count();
+TestSentence test_sentence(std::size_t row, bool english);
+// Opens the sentence's glyphs as the line, the caret after the last, the Text tool kept.
+void choose_test_sentence(EditView& view, const model::Font& font, std::size_t row, bool english);
+// The direction the line shows by itself: the preview's when fixed, else its first strong
+// character's; and the stored direction after a click on the direction chip.
+bool detected_rtl(const EditView& view, const model::Font& font, bidi::Dir shared);
+std::uint8_t direction_after_click(std::uint8_t direction, bool detected);
 // The usage hint of a tool, key placeholders left in; empty for a tool without one.
 std::string_view tool_hint(Tool tool, bool english);
 // The Measure tool's readout of a line; none for a line of 0.5 units or less.
@@ -419,6 +441,22 @@ void pen_press(EditView& view, const CanvasContext& context, std::size_t glyph, 
 // Deletes the selected nodes, anchors and components as one step (none when nothing went).
 bool delete_selection(EditView& view, const CanvasContext& context, std::size_t glyph);
 
+// ---- Pencil, Smooth and notes ----
+
+// The Pencil's fitting tolerance: 2.5 points in font units, kept within 1..12.
+double pencil_tolerance(float zoom);
+// Ends a Pencil drag: the trace (taken from the view) becomes a contour appended to the
+// edited layer, its on-curve nodes selected, as one step; a trace that fits nothing, or a
+// glyph without the edited layer, changes nothing.
+void finish_pencil_trace(EditView& view, const CanvasContext& context, std::size_t glyph, float zoom);
+// Ends a Smooth drag: the rubbed spans of the contours holding a selected node (every
+// contour without a selection) are smoothed, as one step with a status count; nothing
+// smoothed leaves no step and no message.
+void finish_smooth_trace(EditView& view, const CanvasContext& context, std::size_t glyph, float zoom);
+// The Annotation tool's press: on a note it picks the note for moving; elsewhere it places
+// a note with the options' text ("note" when blank) as one step; the note drag starts.
+void annotation_press(EditView& view, const CanvasContext& context, std::size_t glyph, const Hit& hit, Vec2d press);
+
 // The pointer of one frame, as the interaction step reads it.
 struct PointerInput {
     bool live = false;
@@ -448,6 +486,76 @@ struct KeyInput {
 void canvas_keys(EditView& view, const CanvasContext& context, const KeyInput& keys);
 // Copy, Cut and Paste of the canvas on the system clipboard.
 void canvas_clipboard(EditView& view, const CanvasContext& context, bool copy, bool cut, bool paste);
+
+// ---- Guide editor popup ----
+
+// What the canvas hands the guide popup for one frame: copies of the guide's values, and the
+// requests the popup raises (the canvas carries them out after drawing it).
+struct GuidePopup {
+    bool close_request = false;
+    double x = 0.0;
+    double y = 0.0;
+    double angle = 0.0;
+    bool locked = false;
+    bool edit_started = false;  // a drag or a focus began, the lock changed, Italic was clicked
+    std::optional<double> italic_direction;
+    bool is_global = false;
+    std::optional<bool> scope_request;  // false: into this glyph, true: global
+    bool delete_request = false;
+};
+// The popup's content, 230 points wide: title, position, angle, scope, lock and delete, help.
+void guide_popup(GuidePopup& popup, const theme::Palette& p, bool english);
+// A "×" button named "Close"; a click sets `flag`.
+void close_button(bool english, bool& flag);
+// A "Delete" button whose text is in `colour`; a click sets `flag`.
+void delete_button(bool english, const theme::Rgba& colour, bool& flag);
+// The direction the Italic button offers: 90 − |α| for a master italic angle α of 0.05..60
+// degrees, else none.
+std::optional<double> guide_italic_direction(const model::Font& font, std::string_view master_id);
+// The Italic button's angle: the direction rounded to a tenth, halves away from zero.
+double italic_button_angle(double direction);
+// The popup's top-left corner beside the guide, `at` being the guide's point on screen, kept
+// inside the canvas (the near edges win on a canvas too small).
+ImVec2 guide_popup_anchor(const model::Guide& guide, ImVec2 at, ImVec2 canvas_min, ImVec2 canvas_max);
+// Carries out what the popup returned: the edited values, a move between the glyph and the
+// master, the deletion, the closing; each with its undo step.
+void apply_guide_popup(EditView& view, const CanvasContext& context, std::size_t glyph, const GuidePopup& popup);
+// The popup beside the edited guide, drawn and applied (a step of the canvas).
+void guide_editor(EditView& view, const CanvasContext& context, std::size_t glyph, ImVec2 canvas_min,
+                  ImVec2 canvas_max, Vec2d glyph_origin);
+
+// ---- Reading line ----
+
+// The strip's glyphs, placed on screen at 36 points per em.
+struct ReadingGlyph {
+    std::size_t entry = 0;
+    std::size_t glyph = 0;
+    float x = 0.f;  // screen x of the glyph's origin
+    double advance = 0.0;
+    bool current = false;
+};
+struct ReadingLine {
+    bool empty = true;  // no entry: only the hint shows
+    bool rtl = false;
+    float scale = 0.f;  // points per font unit
+    float baseline = 0.f;
+    std::vector<ReadingGlyph> glyphs;  // the ones drawn, in line order
+};
+ReadingLine reading_line_layout(const EditView& view, const model::Font& font, const LineContext& context, ImVec2 min,
+                                ImVec2 max);
+// The reading line along the bottom of the editor, in the rectangle (min, max).
+void reading_line(const EditView& view, const CanvasContext& context, ImVec2 min, ImVec2 max);
+
+// ---- Select tool options ----
+
+// The bounding box of the edited layer's outline as drawn; none for an empty outline.
+std::optional<geom::Rect> drawn_bounds(const model::Layer& layer);
+// The strip's bounds text, "X" "Y" "L" "H" values each rounded and padded to 5 characters.
+std::array<std::string, 4> bounds_values(const geom::Rect& bounds);
+// What the Select tool's strip offers for a selection: the on-curve nodes that exist, and
+// whether the align buttons fit the width (else they fold into one button's menu).
+std::size_t selected_on_curve_count(const model::Layer& layer, const std::set<NodeRef>& selection);
+bool align_row_fits(std::size_t on_curve, float available_width);
 
 // ---- The canvas ----
 

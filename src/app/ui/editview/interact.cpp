@@ -739,21 +739,13 @@ void pen_handle_drag(Frame& f) {
 
 void guide_drag(Frame& f) {
     EditView& view = f.view;
-    if (!f.R || view.selected_guide.kind > 1) return;
+    // A click on a guide (the first of a double click) leaves it where it is.
+    if (!f.R || view.selected_guide.kind > 1 || !view.moved) return;
     model::Font& font = f.ctx.host->font();
     model::Layer* layer = edited_layer(f.ctx, f.glyph);
     const bool master = view.selected_guide.kind == 1;
     auto* list = guide_list(font, f.ctx.master_id, layer, view.selected_guide.kind);
     if (list == nullptr || view.selected_guide.index >= list->size()) return;
-    if (!view.drag_recorded) {
-        if (master) {
-            f.ctx.host->checkpoint_font(pick(f.ctx.english, "Move master guide", "Déplacer un repère de master"));
-        } else {
-            f.ctx.host->checkpoint_glyph(f.glyph, pick(f.ctx.english, "Move guide", "Déplacer un repère"));
-        }
-        view.drag_recorded = true;
-        // The font step copied the whole font: the list is still the same object.
-    }
     Vec2d target = *f.R;
     view.snap_hint.reset();
     if (!f.in.mods.control) {
@@ -763,17 +755,27 @@ void guide_drag(Frame& f) {
         target = round_snapped(s, f.step);
         if (s.snapped()) view.snap_hint = s;
     }
-    model::Guide& g = (*list)[view.selected_guide.index];
-    const model::Guide before = g;
-    if (std::fabs(g.angle) < 1e-6) {
-        g.y = target.y;
-    } else if (std::fabs(g.angle - 90.0) < 1e-6) {
-        g.x = target.x;
+    model::Guide moved = (*list)[view.selected_guide.index];
+    if (std::fabs(moved.angle) < 1e-6) {
+        moved.y = target.y;
+    } else if (std::fabs(moved.angle - 90.0) < 1e-6) {
+        moved.x = target.x;
     } else {
-        g.x = target.x;
-        g.y = target.y;
+        moved.x = target.x;
+        moved.y = target.y;
     }
-    if (!(g == before)) f.ctx.host->touch();
+    if (moved == (*list)[view.selected_guide.index]) return;
+    if (!view.drag_recorded) {
+        if (master) {
+            f.ctx.host->checkpoint_font(pick(f.ctx.english, "Move master guide", "Déplacer un repère de master"));
+        } else {
+            f.ctx.host->checkpoint_glyph(f.glyph, pick(f.ctx.english, "Move guide", "Déplacer un repère"));
+        }
+        view.drag_recorded = true;
+        // The font step copied the whole font: the list is still the same object.
+    }
+    (*list)[view.selected_guide.index] = moved;
+    f.ctx.host->touch();
 }
 
 void transform_drag(Frame& f) {
@@ -982,6 +984,8 @@ void release(Frame& f) {
             view.trace.clear();
             break;
         case DragKind::Shape: shape_release(f); break;
+        case DragKind::Pencil: finish_pencil_trace(view, f.ctx, f.glyph, view.zoom); break;
+        case DragKind::Smooth: finish_smooth_trace(view, f.ctx, f.glyph, view.zoom); break;
         case DragKind::Knife: {
             const auto line = std::exchange(view.tool_line, std::nullopt);
             if (!line || std::hypot(line->second.x - line->first.x, line->second.y - line->first.y) <= 1.0) break;
@@ -1172,6 +1176,12 @@ void press(Frame& f, const Hit& hit) {
             view.trace = {*f.P};
             view.drag = DragKind::Eraser;
             return;
+        case Tool::Pencil:
+        case Tool::Smooth:
+            view.trace = {*f.P};
+            view.drag = tool == Tool::Pencil ? DragKind::Pencil : DragKind::Smooth;
+            return;
+        case Tool::Note: annotation_press(view, f.ctx, f.glyph, hit, *f.R); return;
         case Tool::ShapeBuilder: {
             const bool carve = in.mods.alt;
             if (edit_layer(f.ctx, f.glyph, pick(english, "Shape builder", "Constructeur de formes"),

@@ -79,7 +79,7 @@ bool text_keys(EditView& view, const CanvasContext& ctx, const KeyInput& keys) {
             rtl = ctx.shared_direction == bidi::Dir::Rtl;
         } else {
             for (const std::string& name : view.edit_line) {
-                auto c = char_of_glyph(view, font, name);
+                auto c = char_for_glyph_name(view, font, name);
                 if (!c) continue;
                 const bidi::Class k = bidi::class_of(*c);
                 if (k == bidi::Class::L) break;

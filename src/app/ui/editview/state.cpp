@@ -127,27 +127,41 @@ bool set_tool(EditView& view, Tool tool, model::Layer* edited) {
 
 // ---- Characters and text ----
 
-std::optional<char32_t> char_of_glyph(const EditView& view, const model::Font& font, std::string_view name) {
+namespace {
+
+std::optional<char32_t> valid_char(std::uint32_t v) {
+    if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return std::nullopt;
+    return static_cast<char32_t>(v);
+}
+
+}  // namespace
+
+std::optional<char32_t> char_for_glyph_name(const EditView& view, const model::Font& font, std::string_view name) {
     if (const model::Glyph* g = font.glyph(name); g != nullptr && !g->unicodes.empty()) {
-        return static_cast<char32_t>(g->unicodes.front());
+        if (auto c = valid_char(g->unicodes.front())) return c;
     }
     if (auto it = view.glyph_chars.find(name); it != view.glyph_chars.end()) return it->second;
     if (auto it = view.glyph_char_lists.find(name); it != view.glyph_char_lists.end() && !it->second.empty()) {
         return it->second.front();
     }
-    if (auto dot = name.find('.'); dot != std::string_view::npos && dot > 0) {
-        if (const model::Glyph* g = font.glyph(name.substr(0, dot)); g != nullptr && !g->unicodes.empty()) {
-            return static_cast<char32_t>(g->unicodes.front());
+    const std::string_view base = name.substr(0, name.find('.'));
+    if (base != name) {
+        if (const model::Glyph* g = font.glyph(base); g != nullptr && !g->unicodes.empty()) {
+            if (auto c = valid_char(g->unicodes.front())) return c;
         }
     }
-    if (name.size() == 7 && name.starts_with("uni")) {
+    // "uniXXXX": the four characters after "uni" in hexadecimal, a leading "+" skipped.
+    if (base.size() >= 7 && base.starts_with("uni")) {
+        std::string_view digits = base.substr(3, 4);
+        if (digits.starts_with('+')) digits.remove_prefix(1);
+        if (digits.empty()) return std::nullopt;
         std::uint32_t v = 0;
-        for (char c : name.substr(3)) {
+        for (char c : digits) {
             const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
             if (d < 0) return std::nullopt;
             v = v * 16 + static_cast<std::uint32_t>(d);
         }
-        return static_cast<char32_t>(v);
+        return valid_char(v);
     }
     return std::nullopt;
 }
@@ -185,7 +199,7 @@ void shape_edit_text(EditView& view, const model::Font& font) {
         if (auto it = view.glyph_char_lists.find(name); it != view.glyph_char_lists.end() && !it->second.empty()) {
             c = it->second.front();
         } else {
-            c = char_of_glyph(view, font, name);
+            c = char_for_glyph_name(view, font, name);
         }
         if (c && arabic_char(*c)) {
             any = true;
@@ -258,7 +272,7 @@ std::vector<LineItem> layout_edit_line(const EditView& view, const model::Font& 
     std::vector<bidi::Class> classes;
     classes.reserve(glyphs.size());
     for (const Placed& p : glyphs) {
-        auto c = char_of_glyph(view, font, font.glyphs[p.glyph].name);
+        auto c = char_for_glyph_name(view, font, font.glyphs[p.glyph].name);
         classes.push_back(c ? bidi::class_of(*c) : bidi::Class::ON);
     }
     bool rtl = false;

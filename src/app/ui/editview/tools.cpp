@@ -5,10 +5,13 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
 #include "app/settings/settings.h"
+#include "app/theme/theme.h"
 #include "app/ui/common/common.h"
 #include "app/ui/editview/editview.h"
+#include "core/edit/edit.h"
 #include "core/model/model.h"
 
 namespace quillery::ui::editview {
@@ -156,6 +159,15 @@ std::string_view tool_hint(Tool tool, bool english) {
         case Tool::Polygon:
             return english ? "Drag from the centre · {shift}: first vertex up, 15° steps"
                            : "Glisser depuis le centre · {shift}\u00a0: premier sommet en haut, pas de 15°";
+        case Tool::Pencil:
+            return english ? "Draw freehand: the stroke becomes curves, closed when the ends meet · Path \u203a Simplify to smooth further"
+                           : "Dessinez à main levée\u00a0: le trait devient des courbes, fermées si les bouts se touchent · Tracé \u203a Simplifier pour lisser davantage";
+        case Tool::Smooth:
+            return english ? "Rub a path: the rubbed portion gets smoother and loses nodes, its two ends stay put · selected contours only when there is a selection"
+                           : "Frottez un tracé\u00a0: la portion frottée se lisse et perd des nœuds, ses deux bouts restent en place · les contours sélectionnés seuls s’il y a une sélection";
+        case Tool::Note:
+            return english ? "Click: place the note · drag: move · Delete: remove · notes stay in the file, never in the font"
+                           : "Clic\u00a0: poser la note · glisser\u00a0: déplacer · Suppr\u00a0: retirer · les notes restent dans le fichier, jamais dans la fonte";
         case Tool::Text:
             return english ? "Type text · arrows: caret · {alt} + arrows: kern the pair"
                            : "Tapez du texte · flèches\u00a0: curseur · {alt} + flèches\u00a0: crénage de la paire";
@@ -217,6 +229,274 @@ void snap_control(const CanvasContext& ctx) {
     if (changed) ctx.host->save_settings();
 }
 
+std::optional<geom::Rect> drawn_bounds(const model::Layer& layer) {
+    const geom::BezPath path = layer.outline();
+    if (path.elements.empty()) return std::nullopt;
+    const geom::Rect r = geom::bbox(path);
+    if (r.is_empty() || !std::isfinite(r.x0) || !std::isfinite(r.x1) || !std::isfinite(r.y0) || !std::isfinite(r.y1)) {
+        return std::nullopt;
+    }
+    return r;
+}
+
+std::array<std::string, 4> bounds_values(const geom::Rect& b) {
+    auto whole = [](double v) {
+        const double r = std::round(v);
+        return fmt::format("{:<5}", fmt::format("{:.0f}", r == 0.0 ? 0.0 : r));
+    };
+    const double x0 = std::min(b.x0, b.x1), y0 = std::min(b.y0, b.y1);
+    return {whole(x0), whole(y0), whole(std::fabs(b.x1 - b.x0)), whole(std::fabs(b.y1 - b.y0))};
+}
+
+std::size_t selected_on_curve_count(const model::Layer& layer, const std::set<NodeRef>& selection) {
+    std::size_t n = 0;
+    for (const NodeRef& r : selection) {
+        if (r.first < layer.contours.size() && r.second < layer.contours[r.first].nodes.size() &&
+            model::is_on_curve(layer.contours[r.first].nodes[r.second].kind)) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+bool align_row_fits(std::size_t on_curve, float available_width) {
+    return on_curve >= 3 ? available_width > 470.f : available_width > 310.f;
+}
+
+namespace {
+
+// The align buttons (and, from three nodes, the distribute pair); the clicked modes are kept.
+void align_buttons(const theme::Palette& p, bool en, std::size_t n, std::optional<std::uint8_t>& align,
+                   std::optional<std::uint8_t>& distribute) {
+    struct Button {
+        icons::Icon icon;
+        const char* english;
+        const char* french;
+    };
+    static constexpr Button aligns[] = {
+        {icons::Icon::AlignLeft, "Left", "À gauche"},
+        {icons::Icon::AlignCentre, "Center horizontally", "Centrer en largeur"},
+        {icons::Icon::AlignRight, "Right", "À droite"},
+        {icons::Icon::AlignTop, "Top", "En haut"},
+        {icons::Icon::AlignMiddle, "Center vertically", "Centrer en hauteur"},
+        {icons::Icon::AlignBottom, "Bottom", "En bas"},
+    };
+    common::tinted_label(p, en ? "Align" : "Aligner");
+    for (std::uint8_t mode = 0; mode < 6; ++mode) {
+        ImGui::SameLine();
+        if (common::icon_toggle(p, aligns[mode].icon, false, en ? aligns[mode].english : aligns[mode].french, 30.f).clicked) {
+            align = mode;
+        }
+    }
+    if (n < 3) return;
+    ImGui::SameLine(0.f, 6.f + theme::item_spacing.x);
+    common::tinted_label(p, en ? "Distribute" : "Répartir");
+    ImGui::SameLine();
+    if (common::icon_toggle(p, icons::Icon::SpaceHorizontal, false, en ? "Equal horizontal gaps" : "Écarts égaux en largeur", 30.f)
+            .clicked) {
+        distribute = 6;
+    }
+    ImGui::SameLine();
+    if (common::icon_toggle(p, icons::Icon::SpaceVertical, false, en ? "Equal vertical gaps" : "Écarts égaux en hauteur", 30.f)
+            .clicked) {
+        distribute = 7;
+    }
+}
+
+}  // namespace
+
+static void select_options(EditView& view, const CanvasContext& ctx) {
+    const theme::Palette& p = *ctx.palette;
+    const bool en = ctx.english;
+    auto divider = [&] {
+        ImGui::SameLine();
+        common::divider(p);
+        ImGui::SameLine();
+    };
+    const model::Font& font = ctx.host != nullptr ? ctx.host->font() : *ctx.font;
+    const model::Layer* layer = nullptr;
+    if (auto g = view.current_glyph_index(font)) {
+        auto it = font.glyphs[*g].layers.find(ctx.layer_id);
+        if (it != font.glyphs[*g].layers.end()) layer = &it->second;
+    }
+
+    // Bounds of the selection, or of the whole outline as drawn.
+    if (layer != nullptr) {
+        const auto bounds = view.selected_nodes.empty() ? drawn_bounds(*layer) : edit::selection_bounds(*layer, view.selected_nodes);
+        if (bounds) {
+            const auto values = bounds_values(*bounds);
+            static constexpr const char* names[] = {"X", "Y", "L", "H"};
+            for (std::size_t i = 0; i < 4; ++i) {
+                if (i > 0) ImGui::SameLine();
+                common::tinted_label(p, names[i]);
+                ImGui::SameLine();
+                common::mono_label(p, values[i]);
+            }
+            divider();
+        }
+    }
+
+    // Display switches, saved once however many were clicked.
+    if (ctx.host != nullptr) {
+        settings::Settings& s = ctx.host->settings();
+        struct Switch {
+            const char* english;
+            const char* french;
+            bool settings::Settings::*field;
+        };
+        static constexpr Switch switches[] = {
+            {"Metrics", "Métriques", &settings::Settings::show_metrics}, {"Fill", "Remplissage", &settings::Settings::show_fill},
+            {"Masters", "Masters", &settings::Settings::show_masters},    {"Rulers", "Règles", &settings::Settings::show_rulers},
+            {"Proofs", "Témoins", &settings::Settings::show_witness},     {"Comb", "Peigne", &settings::Settings::show_comb},
+            {"Tunni", "Tunni", &settings::Settings::show_tunni},
+        };
+        bool clicked = false;
+        for (std::size_t i = 0; i < std::size(switches); ++i) {
+            if (i > 0) ImGui::SameLine();
+            bool& on = s.*(switches[i].field);
+            if (common::chip(p, en ? switches[i].english : switches[i].french, on).clicked) {
+                on = !on;
+                clicked = true;
+            }
+        }
+        if (clicked) ctx.host->save_settings();
+        divider();
+    }
+    snap_control(ctx);
+
+    // Align and distribute, folded into one button's menu when the strip is narrow.
+    const std::size_t n = layer != nullptr ? selected_on_curve_count(*layer, view.selected_nodes) : 0;
+    if (n < 2 || ctx.host == nullptr) return;
+    divider();
+    std::optional<std::uint8_t> align, distribute;
+    if (align_row_fits(n, ImGui::GetContentRegionAvail().x)) {
+        align_buttons(p, en, n, align, distribute);
+    } else {
+        if (common::icon_toggle(p, icons::Icon::AlignLeft, false, en ? "Align and distribute" : "Aligner et répartir", 30.f).clicked) {
+            ImGui::OpenPopup("##align-menu");
+        }
+        if (ImGui::BeginPopup("##align-menu")) {
+            align_buttons(p, en, n, align, distribute);
+            if (align || distribute) ImGui::CloseCurrentPopup();
+            ImGui::EndPopup();
+        }
+    }
+    if (align) ctx.host->align_nodes(*align);
+    if (distribute) ctx.host->align_nodes(*distribute);
+}
+
+namespace {
+
+struct SentenceRow {
+    const char* english_label;
+    const char* french_label;
+    const char* english;
+    const char* french;
+};
+
+// Moments of type history, then the measures, ligatures, kerning pairs and accents that a
+// designer proofs against.
+constexpr SentenceRow sentence_rows[] = {
+        {"Gutenberg, 1450", "Gutenberg, 1450", "Around 1450 in Mainz, Gutenberg cast movable metal type in a hand mould and printed with an oil-based ink.", "Vers 1450 à Mayence, Gutenberg fond des caractères mobiles en métal dans un moule à main et imprime avec une encre grasse."},
+        {"Jenson, 1470", "Jenson, 1470", "In Venice in 1470 Nicolas Jenson cut one of the first roman types, the model for centuries of book faces.", "À Venise en 1470, Nicolas Jenson grave l’un des premiers romains, modèle de siècles de caractères de labeur."},
+        {"Aldus and Griffo, 1501", "Alde et Griffo, 1501", "In 1501 Aldus Manutius printed a pocket Virgil in the first italic, cut by Francesco Griffo.", "En 1501, Alde Manuce imprime un Virgile de poche dans le premier italique, gravé par Francesco Griffo."},
+        {"Garamont, 1540s", "Garamont, années 1540", "Claude Garamont’s romans, cut in Paris around 1540, spread across Europe through the foundries of Antwerp and Frankfurt.", "Les romains de Claude Garamont, gravés à Paris vers 1540, gagnent l’Europe par les fonderies d’Anvers et de Francfort."},
+        {"Romain du roi, 1692", "Romain du roi, 1692", "In 1692 a commission of the Académie des sciences drew the Romain du roi on a fine grid for the royal printing house.", "En 1692, une commission de l’Académie des sciences dessine le Romain du roi sur une grille fine pour l’Imprimerie royale."},
+        {"Caslon, 1734", "Caslon, 1734", "William Caslon’s specimen sheet of 1734 made his sturdy old-style romans the standard of English printing.", "Le spécimen de William Caslon, en 1734, fait de ses robustes elzévirs la norme de l’imprimerie anglaise."},
+        {"Baskerville, 1757", "Baskerville, 1757", "John Baskerville’s Virgil of 1757 paired sharper types with smooth wove paper and a deep black ink.", "Le Virgile de John Baskerville, en 1757, associe des caractères plus nets à un papier vélin lisse et à une encre d’un noir profond."},
+        {"Fournier, 1764", "Fournier, 1764", "Pierre-Simon Fournier’s Manuel typographique of 1764 set out a system of points to measure type.", "Le Manuel typographique de Pierre-Simon Fournier, en 1764, propose un système de points pour mesurer les caractères."},
+        {"Didot, 1780s", "Didot, années 1780", "The Didot family refined the typographic point and cut romans with hairline serifs and a strong vertical stress.", "La famille Didot affine le point typographique et grave des romains aux empattements filiformes et à l’axe vertical marqué."},
+        {"Bodoni, 1818", "Bodoni, 1818", "Bodoni’s Manuale tipografico, published by his widow in 1818, shows some three hundred faces cut in Parma.", "Le Manuale tipografico de Bodoni, publié par sa veuve en 1818, montre quelque trois cents caractères gravés à Parme."},
+        {"Slab serifs, 1817", "Égyptiennes, 1817", "Vincent Figgins showed an Antique with heavy square serifs in 1817, a face made for posters.", "Vincent Figgins montre en 1817 une Antique aux lourds empattements carrés, un caractère fait pour l’affiche."},
+        {"First sans serif, 1816", "Premier linéale, 1816", "William Caslon IV showed a roman without serifs in 1816, the first sans serif in a printed specimen.", "William Caslon IV montre en 1816 un romain sans empattements, le premier linéale d’un spécimen imprimé."},
+        {"Linotype, 1886", "Linotype, 1886", "Ottmar Mergenthaler’s Linotype of 1886 cast whole lines of type from a keyboard, for the newspapers.", "La Linotype d’Ottmar Mergenthaler, en 1886, fond des lignes entières depuis un clavier, pour les journaux."},
+        {"Monotype, 1897", "Monotype, 1897", "Tolbert Lanston’s Monotype punched a paper ribbon on one machine and cast single letters on another.", "La Monotype de Tolbert Lanston perfore un ruban de papier sur une machine et fond des lettres séparées sur une autre."},
+        {"Johnston, 1916", "Johnston, 1916", "Edward Johnston drew a sans serif for the London Underground in 1916, still the voice of its signs.", "Edward Johnston dessine en 1916 un linéale pour le métro de Londres, toujours la voix de sa signalétique."},
+        {"Futura, 1927", "Futura, 1927", "Paul Renner’s Futura, issued in 1927, built its letters from circles, triangles and squares.", "Le Futura de Paul Renner, paru en 1927, construit ses lettres avec des cercles, des triangles et des carrés."},
+        {"Times New Roman, 1932", "Times New Roman, 1932", "The Times of London first appeared in Times New Roman on 3 October 1932.", "Le Times de Londres paraît pour la première fois en Times New Roman le 3 octobre 1932."},
+        {"Helvetica, 1957", "Helvetica, 1957", "Max Miedinger and Eduard Hoffmann drew the Neue Haas Grotesk in 1957; it became Helvetica in 1960.", "Max Miedinger et Eduard Hoffmann dessinent la Neue Haas Grotesk en 1957\u00a0; elle devient l’Helvetica en 1960."},
+        {"Univers, 1957", "Univers, 1957", "Adrian Frutiger’s Univers of 1957 planned twenty-one weights and widths at once, numbered rather than named.", "L’Univers d’Adrian Frutiger, en 1957, prévoit d’emblée vingt et une graisses et chasses, numérotées plutôt que nommées."},
+        {"Phototypesetting, 1950s", "Photocomposition, années 1950", "Phototypesetting exposed letters from a film negative onto paper and freed type from metal.", "La photocomposition expose les lettres d’un négatif sur du papier et libère le caractère du métal."},
+        {"PostScript, 1984", "PostScript, 1984", "Adobe’s PostScript of 1984 described letters as outlines of Bézier curves, printed sharp at any size.", "Le PostScript d’Adobe, en 1984, décrit les lettres par des contours en courbes de Bézier, nets à toute taille."},
+        {"OpenType, 1996", "OpenType, 1996", "Microsoft and Adobe announced OpenType in 1996: one font file for both outline formats, with rich layout rules.", "Microsoft et Adobe annoncent OpenType en 1996\u00a0: un seul fichier pour les deux formats de contours, avec de riches règles de composition."},
+        {"Cicero, pica, point", "Cicéro, pica, point", "A cicero is 12 Didot points (4.51 mm), a pica 12 Anglo-American points (4.22 mm), and the PostScript point exactly 1/72 of an inch.", "Un cicéro vaut 12 points Didot (4,51 mm), un pica 12 points anglo-américains (4,22 mm), et le point PostScript exactement 1/72 de pouce."},
+        {"f ligatures", "Ligatures du f", "The fi, fl, ff, ffi and ffl ligatures keep the hook of the f from striking the dot of the i; in Turkish, the dotless ı rules them out.", "Les ligatures fi, fl, ff, ffi et ffl évitent que la crosse du f heurte le point du i\u00a0; en turc, l'ı sans point les interdit."},
+        {"Kerning pairs", "Paires à créner", "The pairs AV, Ta, To, Ty, Ya, LT, PA and F. call for kerning that WAVY, VOYAGE and TYPO reveal at once.", "Les paires AV, Ta, To, Ty, Ya, LT, PA et F. réclament un crénage que WAVY, VOYAGE et TYPO révèlent aussitôt."},
+        {"Diacritics", "Diacritiques", "Œuvre, cœur, Æsir, façade, être, naïve, hâte, où, Noël: accents test the anchors above the bowls and beneath the ç.", "Œuvre, cœur, Æsir, façade, être, naïf, hâte, où, Noël\u00a0: les accents éprouvent les ancres au-dessus des panses et sous le ç."},
+};
+
+}  // namespace
+
+std::size_t test_sentence_count() { return std::size(sentence_rows); }
+
+TestSentence test_sentence(std::size_t row, bool english) {
+    const SentenceRow& r = sentence_rows[std::min(row, std::size(sentence_rows) - 1)];
+    return english ? TestSentence{r.english_label, r.english} : TestSentence{r.french_label, r.french};
+}
+
+void choose_test_sentence(EditView& view, const model::Font& font, std::size_t row, bool english) {
+    view.set_glyphs(glyph_names_for_text(test_sentence(row, english).sentence, font));
+    view.tool = Tool::Text;
+    view.cursor = view.edit_line.size();
+    view.current = view.edit_line.empty() ? 0 : view.edit_line.size() - 1;
+}
+
+bool detected_rtl(const EditView& view, const model::Font& font, bidi::Dir shared) {
+    if (shared == bidi::Dir::Ltr) return false;
+    if (shared == bidi::Dir::Rtl) return true;
+    for (const std::string& name : view.edit_line) {
+        const auto c = char_for_glyph_name(view, font, name);
+        if (!c) continue;
+        const bidi::Class k = bidi::class_of(*c);
+        if (k == bidi::Class::L) return false;
+        if (k == bidi::Class::R || k == bidi::Class::AL) return true;
+    }
+    return false;
+}
+
+std::uint8_t direction_after_click(std::uint8_t direction, bool detected) {
+    const bool shown = direction == 2 ? detected : direction == 1;
+    if (shown != detected) return 2;
+    return shown ? 0 : 1;
+}
+
+namespace {
+
+void text_options(EditView& view, const CanvasContext& ctx) {
+    const theme::Palette& p = *ctx.palette;
+    const bool en = ctx.english;
+    const model::Font& font = ctx.host != nullptr ? ctx.host->font() : *ctx.font;
+    const bool detected = detected_rtl(view, font, ctx.shared_direction);
+    const bool shown = view.direction == 2 ? detected : view.direction == 1;
+    const common::Response chip = common::with_tooltip(
+        common::chip(p, en ? "Right to left" : "Droite à gauche", shown), shown,
+        en ? "Lays the line out from the right; turns on by itself for Arabic or Hebrew text. Words in the other direction and digits keep their own direction, typed Arabic letters take their contextual forms (compiled font)"
+           : "Pose la ligne depuis la droite\u00a0; s’allume seule pour un texte arabe ou hébreu. Les mots de l’autre direction et les chiffres restent dans leur sens, les lettres arabes tapées prennent leurs formes contextuelles (fonte compilée)");
+    if (chip.clicked) {
+        view.direction = direction_after_click(view.direction, detected);
+        view.fit_pending = true;
+    }
+    ImGui::SameLine();
+    common::divider(p);
+    ImGui::SameLine();
+    common::tinted_label(p, en ? "Test sentence" : "Phrase d’essai");
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(220.f);
+    if (ImGui::BeginCombo("##ev-sample", en ? "choose…" : "choisir…")) {
+        for (std::size_t row = 0; row < test_sentence_count(); ++row) {
+            ImGui::PushID(static_cast<int>(row));
+            if (ImGui::Selectable(std::string(test_sentence(row, en).label).c_str(), false)) {
+                choose_test_sentence(view, font, row, en);
+            }
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    common::record_last_item(common::Role::Button, en ? "Test sentence" : "Phrase d’essai", true, false, true);
+}
+
+}  // namespace
+
 void tool_options(EditView& view, const CanvasContext& ctx) {
     const theme::Palette& p = *ctx.palette;
     const bool en = ctx.english;
@@ -233,7 +513,7 @@ void tool_options(EditView& view, const CanvasContext& ctx) {
     auto hint = [&](std::string_view text) { common::tinted_label(p, expand_key_placeholders(text)); };
     divider();
     switch (view.tool) {
-        case Tool::Select:
+        case Tool::Select: select_options(view, ctx); return;
         case Tool::Pen:
             snap_control(ctx);
             divider();
@@ -242,12 +522,45 @@ void tool_options(EditView& view, const CanvasContext& ctx) {
         case Tool::Brush:
         case Tool::Seam:
         case Tool::Spiro:
-        case Tool::Pencil:
-        case Tool::Smooth:
-        case Tool::Note:
-            // Their presses wait for the strokes, seams and traces they make.
+            // Their presses wait for the strokes and seams they make.
             common::tinted_label(p, en ? "not available yet" : "pas encore disponible");
             return;
+        case Tool::Smooth: {
+            if (ctx.host == nullptr) break;
+            settings::Settings& s = ctx.host->settings();
+            bool changed = false;
+            common::tinted_label(p, en ? "Radius" : "Rayon");
+            next();
+            ImGui::SetNextItemWidth(theme::slider_width);
+            changed |= ImGui::SliderFloat("##smooth-radius", &s.smooth_radius, 4.f, 40.f, "");
+            common::record_last_item(common::Role::TextField, en ? "Radius" : "Rayon", true, true, true);
+            next();
+            common::mono_label(p, fmt::format("{:.0f} px", s.smooth_radius));
+            next();
+            common::tinted_label(p, en ? "Strength" : "Force");
+            next();
+            ImGui::SetNextItemWidth(theme::slider_width);
+            float strength = static_cast<float>(s.smooth_strength);
+            if (ImGui::SliderFloat("##smooth-strength", &strength, 0.2f, 1.5f, "")) {
+                s.smooth_strength = strength;
+                changed = true;
+            }
+            common::record_last_item(common::Role::TextField, en ? "Strength" : "Force", true, true, true);
+            next();
+            common::mono_label(p, fmt::format("{:.1f}", s.smooth_strength));
+            if (changed) ctx.host->save_settings();
+            divider();
+            break;
+        }
+        case Tool::Note: {
+            common::tinted_label(p, en ? "Text" : "Texte");
+            next();
+            ImGui::SetNextItemWidth(220.f);
+            ImGui::InputTextWithHint("##note-text", en ? "note to place" : "note à poser", &view.note_text);
+            common::record_last_item(common::Role::TextField, en ? "Note text" : "Texte de la note", true, false, true);
+            divider();
+            break;
+        }
         case Tool::Eraser: {
             common::tinted_label(p, en ? "Radius" : "Rayon");
             next();
@@ -313,6 +626,10 @@ void tool_options(EditView& view, const CanvasContext& ctx) {
             divider();
             break;
         }
+        case Tool::Text:
+            text_options(view, ctx);
+            divider();
+            break;
         case Tool::Measure:
             if (auto readout = measure_readout(view.tool_line)) {
                 common::mono_label(p, *readout);
