@@ -14,6 +14,7 @@
 #include "core/align/align.h"
 #include "core/batch/batch.h"
 #include "app/plantage/plantage.h"
+#include "core/update/update.h"
 #include "core/curvature/curvature.h"
 
 namespace quillery::app {
@@ -99,6 +100,9 @@ void App::scenario_step(std::string_view line) {
         doc().view = View::Edit;
     } else if (command == "a11y") {
         automation.a11y_survey = 1;
+    } else if (command == "update") {
+        // "update check": a check asked for by hand, without a window to wake.
+        if (second == "check") update::start_check({}, true);
     } else if (command == "open") {
         open_now(rest_of(words));
     } else if (command == "auto") {
