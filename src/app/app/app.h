@@ -547,6 +547,15 @@ public:
     // Sets the aligned flag of one component (or of all) of the glyph's current-master layer;
     // returns how many changed.
     std::size_t align_component(std::size_t glyph_index, std::optional<std::size_t> component, bool aligned);
+    // --- joined scripts: connection anchors and initial/final forms (keys_backgrounds.cpp) ---
+    // Each is one whole-font step when it changed the font, with its count in the status line.
+    void add_init_fina_forms();
+    // At the current master's first horizontal guide, else half its x-height.
+    void place_connection_anchors();
+    void remove_connection_anchors();
+    void refresh_connection_anchors();
+    // A whole-font command whose status is the operation's count, changed or not.
+    void run_count_command(const std::function<std::string(model::Font&)>& operation);
     // The words after `font` in an interface script: list, sort, cols, set.
     void font_list_command(const std::vector<std::string>& words);
 
@@ -645,6 +654,16 @@ public:
     // The threads of the runs started so far that have not been reaped; dropping one cancels
     // its run and waits for it, so none outlives the application.
     std::vector<ui::export_::ExportWorker> export_workers;
+    // What the window's notices read from the font, measured again only when the font, the
+    // document or the language changed: the checks walk every glyph.
+    struct ExportChecks {
+        std::uint64_t revision = 0;
+        bool english = true;
+        std::optional<std::string> open_contours;
+        std::size_t glyph_issues = 0;
+        std::vector<std::string> stale_anchors;
+    };
+    std::optional<ExportChecks> export_checks;
     bool english = true;
     settings::Settings settings;
     float ui_zoom = 1.0f;
@@ -1359,6 +1378,8 @@ namespace quillery::ui::info {
 void window(app::App& app, platform::Frame& frame);
 // The progress line of `App::info_task` with its Cancel button; true while the task runs.
 bool task_progress(app::App& app);
+// The export window's vertical-metrics warning with its button row; nothing when all is well.
+void vertical_metrics_summary(app::App& app);
 
 }  // namespace quillery::ui::info
 

@@ -8,6 +8,7 @@
 #include "app/platform/platform.h"
 #include "app/tache/tache.h"
 #include "core/compile/compile.h"
+#include "core/cursive/cursive.h"
 #include "core/files/files.h"
 #include "core/hint/hint.h"
 #include "core/interp/interp.h"
@@ -172,10 +173,21 @@ void window(app::App& app, platform::Frame& frame) {
     content.masters = font.masters.size();
     if (auto path = hint::ttfautohint_path()) content.hinter_path = short_folder(*path, home_folder(app));
     if (o.folder) content.folder_text = short_folder(*o.folder, home_folder(app));
-    content.open_contours = open_contours_warning(font.glyphs, app.english);
+    if (!app.export_checks || app.export_checks->revision != app.revision || app.export_checks->english != app.english) {
+        app::App::ExportChecks checks;
+        checks.revision = app.revision;
+        checks.english = app.english;
+        checks.open_contours = open_contours_warning(font.glyphs, app.english);
+        if (font.masters.size() >= 2) checks.glyph_issues = interp::glyph_issues(font).size();
+        checks.stale_anchors = cursive::stale_connection_anchors(font);
+        app.export_checks = std::move(checks);
+    }
+    content.open_contours = app.export_checks->open_contours;
+    content.glyph_issues = app.export_checks->glyph_issues;
+    content.stale_anchors = app.export_checks->stale_anchors;
+    content.vertical_metrics = [&app] { ui::info::vertical_metrics_summary(app); };
     content.produced = produced_files(font, o);
     content.same_name = same_name_masters(font, o);
-    if (font.masters.size() >= 2) content.glyph_issues = interp::glyph_issues(font).size();
     content.running = app.export_run.has_value();
     content.log = app.export_log;
     if (app.export_run) {
@@ -188,6 +200,8 @@ void window(app::App& app, platform::Frame& frame) {
 
     const WindowActions actions = draw_window(content, o, app.palette, app.english);
     if (actions.cancel && app.export_run) app.export_run->progress->cancel.store(true);
+    if (actions.refresh_anchors) app.refresh_connection_anchors();
+    if (actions.remove_anchors) app.remove_connection_anchors();
     if (actions.choose_folder) choose_folder(app);
     if (actions.export_clicked) begin_export(app);
     if (actions.open_folder && o.folder) files::reveal_in_finder(*o.folder);

@@ -827,6 +827,27 @@ void body(App& app) {
 
 }  // namespace
 
+void font_info_button_row(App& app, const vmetrics::Report& report) {
+    apply_vertical_metrics_button(app, report);
+    ImGui::SameLine();
+    if (common::palette_button(app.palette, app.english ? "Font info…" : "Infos de fonte…").clicked) {
+        app.show_info = true;
+        app.info_tab = InfoTab::MastersAndAxes;
+    }
+}
+
+void vertical_metrics_summary(App& app) {
+    const vmetrics::Report report = app.measure_vertical_metrics();
+    if (!report_warns(report)) return;
+    ImGui::PushTextWrapPos(0.f);
+    label_in(app.palette[theme::Warning],
+             fmt::format("{} {}", app.english ? "Vertical metrics:" : "Métriques verticales\u00a0:",
+                         vertical_metrics_report(app.doc().font, report, app.english)));
+    ImGui::PopTextWrapPos();
+    font_info_button_row(app, report);
+    ImGui::Dummy(ImVec2(1.f, 6.f));
+}
+
 bool task_progress(App& app) {
     if (!app.info_task) return false;
     auto& t = app.info_task->tache;

@@ -1,8 +1,11 @@
 // Background commands (copy, swap, clear, realign the background image), metric keys and
 // component alignment. Each keeps its undo step only when it changed the font.
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "core/cursive/cursive.h"
 #include "core/edit/edit.h"
 #include "core/realign/realign.h"
 
@@ -148,6 +151,73 @@ std::size_t App::align_component(std::size_t glyph_index, std::optional<std::siz
     for (std::size_t i : concerned) it->second.components[i].aligned = aligned;
     touch();
     return concerned.size();
+}
+
+// ---- joined scripts ----
+//
+// The count is the message even when nothing changed: "0 glyphs without connection anchors"
+// tells the designer more than "Nothing changed".
+void App::run_count_command(const std::function<std::string(model::Font&)>& operation) {
+    std::string message;
+    const bool changed = run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+        message = operation(edit.whole());
+        return message;
+    });
+    if (!changed) status = message;
+}
+
+void App::add_init_fina_forms() {
+    run_count_command([&](model::Font& font) {
+        const std::size_t n =
+            cursive::add_forms(font, {std::begin(cursive::FORM_SUFFIXES), std::end(cursive::FORM_SUFFIXES)});
+        // The touch that follows then wires the new forms into the contextual alternates.
+        font.auto_features = true;
+        return fmt::format("{} {}", n,
+                           english ? "initial and final form(s) created, wired into calt by the automatic features"
+                                   : "forme(s) initiale(s) et finale(s) créée(s), branchées en calt par les features "
+                                     "automatiques");
+    });
+}
+
+void App::place_connection_anchors() {
+    const std::string master = doc().master_id;
+    run_count_command([&](model::Font& font) {
+        const double height = cursive::connect_height(font, master);
+        // The layers are those of the master the height was read from.
+        std::string_view id = master;
+        if (std::none_of(font.masters.begin(), font.masters.end(), [&](const model::Master& m) { return m.id == master; }))
+            id = font.masters.front().id;
+        const std::size_t n = cursive::connection_anchors(font, id, height);
+        const bool one = singular(english, n);
+        return fmt::format("{}\u00a0{} {:.0f}", n,
+                           english ? (one ? "glyph with entry and exit anchors at height"
+                                          : "glyphs with entry and exit anchors at height")
+                                   : (one ? "glyphe avec ancres entry et exit à la hauteur"
+                                          : "glyphes avec ancres entry et exit à la hauteur"),
+                           height);
+    });
+}
+
+void App::remove_connection_anchors() {
+    run_count_command([&](model::Font& font) {
+        const std::size_t n = cursive::remove_connection_anchors(font);
+        const bool one = singular(english, n);
+        return fmt::format("{}\u00a0{}", n,
+                           english ? (one ? "glyph without connection anchors" : "glyphs without connection anchors")
+                                   : (one ? "glyphe sans ancres de liaison" : "glyphes sans ancres de liaison"));
+    });
+}
+
+void App::refresh_connection_anchors() {
+    run_count_command([&](model::Font& font) {
+        const std::size_t n = cursive::refresh_connection_anchors(font);
+        const bool one = singular(english, n);
+        return fmt::format("{}\u00a0{}", n,
+                           english ? (one ? "glyph with recomputed connection anchors"
+                                          : "glyphs with recomputed connection anchors")
+                                   : (one ? "glyphe aux ancres de liaison recalculées"
+                                          : "glyphes aux ancres de liaison recalculées"));
+    });
 }
 
 }  // namespace quillery::app

@@ -51,6 +51,7 @@ void file_menu(app::App& app, MenuCtx& ctx) {
     if (menu_item(ctx, tr(app, "Save", "Enregistrer"), "Ctrl+S")) app.save();
     if (menu_item(ctx, tr(app, "Save as…", "Enregistrer sous…"), "Ctrl+Shift+S")) app.save_as();
     separator(ctx);
+    if (menu_item(ctx, tr(app, "Font info…", "Infos de fonte…"), "Ctrl+I")) app.show_info = true;
     if (menu_item(ctx, tr(app, "Export as .glyphs…", "Exporter en .glyphs…"))) app.export_glyphs_file();
     if (menu_item(ctx, tr(app, "Export…", "Exporter…"), "Ctrl+E")) app.export_open = true;
 }
@@ -283,8 +284,7 @@ void filters_menu(app::App& app, MenuCtx& ctx) {
 }
 
 void automations_menu(app::App& app, MenuCtx& ctx) {
-    // The font brush, the weight axis from the brush and the cursive-connection commands join
-    // once they are built.
+    // The font brush and the weight axis from the brush join once they are built.
     using ui::filters::AutomationKind;
     auto open = [&](const char* en, const char* fr, AutomationKind kind) {
         if (menu_item(ctx, tr(app, en, fr))) ui::filters::open(app, kind);
@@ -300,6 +300,16 @@ void automations_menu(app::App& app, MenuCtx& ctx) {
     open("Automatic spacing…", "Espacement automatique…", AutomationKind::Spacing);
     open("Automatic kerning…", "Crénage automatique…", AutomationKind::Kerning);
     if (menu_item(ctx, tr(app, "Command console…", "Console de commandes…"), "Ctrl+Shift+K")) app.console.open = true;
+    if (menu_item(ctx, tr(app, "Place connection anchors (entry, exit)", "Poser les ancres de liaison (entry, exit)")))
+        app.place_connection_anchors();
+    if (menu_item(ctx, tr(app, "Recompute connection anchors from the drawing",
+                          "Recalculer les ancres de liaison d’après le dessin")))
+        app.refresh_connection_anchors();
+    if (menu_item(ctx, tr(app, "Remove connection anchors (unjoined letters)",
+                          "Retirer les ancres de liaison (lettres détachées)")))
+        app.remove_connection_anchors();
+    if (menu_item(ctx, tr(app, "Create initial and final forms", "Créer les formes initiales et finales")))
+        app.add_init_fina_forms();
 }
 
 // ---- View ----

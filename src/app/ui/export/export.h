@@ -129,6 +129,10 @@ std::vector<std::string> same_name_masters(const model::Font& font, const Export
 // and the first eight names ("…" after them from nine on); none when there are none.
 std::optional<std::string> open_contours_warning(const std::vector<model::Glyph>& glyphs, bool english);
 
+// The warning about glyphs whose connection anchors have left the outline: their number, the
+// first eight names (" …" from nine on) and what it does to joined letters.
+std::string stale_anchors_warning(const std::vector<std::string>& names, bool english);
+
 // The number of files the progress counts: one per instance and per master (twice with both
 // outline kinds), one for the sources and one for the variable font; at least 1.
 std::uint64_t progress_total(const model::Font& font, const ExportOptions& options, const Effective& effective);
@@ -229,6 +233,9 @@ struct WindowContent {
     std::vector<std::string> produced;
     std::vector<std::string> same_name;          // masters that take the "-Master" suffix
     std::size_t glyph_issues = 0;                // glyphs that cannot be interpolated
+    std::vector<std::string> stale_anchors;     // glyphs whose connection anchors left the outline
+    // Draws the vertical-metrics summary of the font-info window.
+    std::function<void()> vertical_metrics;
     bool running = false;
     std::span<const std::string> log;
     // Draws the run's progress line; true when its Cancel was clicked.
@@ -240,6 +247,8 @@ struct WindowActions {
     bool export_clicked = false;
     bool open_folder = false;
     bool cancel = false;
+    bool refresh_anchors = false;  // "Recompute from the drawing"
+    bool remove_anchors = false;   // "Remove (unjoined letters)"
     bool closed = false;  // the window's close button
 };
 

@@ -138,6 +138,19 @@ std::string produced_files_line(const std::vector<std::string>& names) {
     return out;
 }
 
+std::string stale_anchors_warning(const std::vector<std::string>& names, bool english) {
+    std::string listed;
+    for (std::size_t i = 0; i < names.size() && i < 8; ++i) listed += (i > 0 ? " " : "") + names[i];
+    const bool one = names.size() == 1;
+    const std::string count =
+        fmt::format("{}\u00a0{}", names.size(),
+                    english ? (one ? "glyph has stale connection anchors" : "glyphs have stale connection anchors")
+                            : (one ? "glyphe a des ancres de liaison périmées" : "glyphes ont des ancres de liaison périmées"));
+    return fmt::format("{} ({}{}){} {}", count, listed, names.size() >= 9 ? " …" : "", english ? ":" : "\u00a0:",
+                       english ? "when compiled, each letter would be attached too far from (or too close to) the previous one."
+                               : "à la compilation, chaque lettre serait accrochée trop loin (ou trop près) de la précédente.");
+}
+
 std::vector<std::string> same_name_masters(const model::Font& font, const ExportOptions& options) {
     std::vector<std::string> out;
     if (!options.static_masters || !options.static_instances || !interpolates(font) || font.instances.empty()) return out;

@@ -140,7 +140,20 @@ void notices(const WindowContent& c, const ExportOptions& o, const theme::Palett
                                     "vue Fonte).",
                                     c.glyph_issues));
     }
+    if (c.vertical_metrics) c.vertical_metrics();
     (void)o;
+}
+
+// Joined letters whose entry and exit anchors no longer sit on the drawing.
+void stale_anchors(const WindowContent& c, const theme::Palette& p, bool en, WindowActions& actions) {
+    if (c.stale_anchors.empty()) return;
+    warning(p, stale_anchors_warning(c.stale_anchors, en));
+    if (common::palette_button(p, tr(en, "Recalculer d’après le dessin", "Recompute from the drawing")).clicked)
+        actions.refresh_anchors = true;
+    ImGui::SameLine();
+    if (common::palette_button(p, tr(en, "Retirer (lettres détachées)", "Remove (unjoined letters)")).clicked)
+        actions.remove_anchors = true;
+    gap(6.f);
 }
 
 void run_row(const WindowContent& c, const theme::Palette& p, bool en, WindowActions& actions) {
@@ -193,6 +206,7 @@ WindowActions draw_window(const WindowContent& content, ExportOptions& options, 
             common::note_label(p[theme::Text], tr(english, "aucun dossier choisi", "no folder chosen"));
 
         notices(content, options, p, english);
+        stale_anchors(content, p, english, actions);
         run_row(content, p, english, actions);
         ImGui::PopTextWrapPos();
     }
