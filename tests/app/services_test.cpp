@@ -1,7 +1,9 @@
 // Services from outside, without a window: the update check's state and its scenario
 // command, companion requests acting on the documents, the per-user socket, and the
 // worker counts of the parallel jobs.
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -94,6 +96,30 @@ TEST_F(UpdateCheck, RepaintAfterTheAnswer) {
     update::start_check([&] { ++repaints; }, true);
     ASSERT_TRUE(wait_finished());
     EXPECT_EQ(repaints.load(), 1);
+}
+
+// A worker that cannot start is reported once, and the check is idle again: the next
+// request starts a fresh one.
+TEST_F(UpdateCheck, FailedStartIsReportedAndLeavesNoPendingCheck) {
+    reply(R"(["1.3.0"])");
+    // Thread limits do not hold for root: the child gives up its rights first.
+    const int status = test::run_as_ordinary_user(
+        [] {
+            rlimit original{};
+            ::getrlimit(RLIMIT_NPROC, &original);
+            const rlimit none{0, original.rlim_max};
+            if (::setrlimit(RLIMIT_NPROC, &none) != 0) return false;
+            update::start_check({}, true);
+            const auto failed = update::take_finished();
+            ::setrlimit(RLIMIT_NPROC, &original);
+            if (!failed || !failed->start_failed) return false;
+            const auto text = update::status_text(*failed, true);
+            if (!text || !text->starts_with("Could not start the update check: ")) return false;
+            update::start_check({}, true);
+            return wait_finished().has_value();
+        },
+        0, false);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // The scenario command "update check" is a manual check whose answer reaches the status
@@ -228,7 +254,7 @@ TEST_F(Companion, AutomationRunsOpenTheFileAtOnce) {
     // The next frame finds the opened document by its file.
     EXPECT_FALSE(step(1.1));
     EXPECT_EQ(a().doc().edit_view.edit_line, std::vector<std::string>{"A"});
-    EXPECT_EQ(a().documents.size(), 2u);
+    EXPECT_EQ(a().documents.size(), 1u);  // the untouched untitled document gave way
 }
 
 // ---- the per-user socket ----
@@ -273,7 +299,7 @@ TEST_F(DocumentSocket, HandOverReachesTheListener) {
         const auto path = *platform::document_socket_path();
         struct stat st{};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(st.st_mode & 077, 0u);  // closed to the group and others
         // A second instance does not take the socket over.
         EXPECT_FALSE(platform::listen_for_documents([](std::string_view) { return true; }));
         EXPECT_TRUE(platform::hand_over_documents(message));

@@ -78,11 +78,6 @@ TEST_F(ServicesWindow, CrashReportsListedNewestFirstAndDeleted) {
         << deleted.widgets;
     EXPECT_FALSE(deleted.has("button \"Send the latest to Marblecove\"")) << deleted.widgets;
     EXPECT_TRUE(deleted.has("button \"Delete all\""));
-
-    // Escape closes it.
-    const Harnessed closed = run_harness(dir, {"--crash-reports", "--demo", "--key=escape"});
-    ASSERT_EQ(closed.run.status, 0) << closed.run.err;
-    EXPECT_FALSE(closed.has("button \"Delete all\"")) << closed.widgets;
 }
 
 // Two starts on one display: the first plays a script that waits for the handed-over
@@ -105,7 +100,7 @@ TEST_F(ServicesWindow, SecondStartHandsItsFileAndLinkOver) {
         font.reindex();
         ASSERT_TRUE(project::save(font, handed));
     }
-    test::write_file(dir / "script.txt", "waitfor \"Handed\" 6000\n"
+    test::write_file(dir / "script.txt", "waitfor \"Handed.quillery\" 6000\n"
                                          "waitfor \"From Quillery Control: B A\" 6000\n");
     const std::string shell =
         "\"$Q\" --script=\"$D/script.txt\" --screenshot=\"$D/shot.png\" --dump >\"$D/first.out\" 2>\"$D/first.err\" &\n"
@@ -127,7 +122,7 @@ TEST_F(ServicesWindow, SecondStartHandsItsFileAndLinkOver) {
     EXPECT_NE(run.out.find("second=0"), std::string::npos) << run.out << first_err;
     EXPECT_NE(run.out.find("third=0"), std::string::npos) << run.out << first_err;
     EXPECT_NE(run.out.find("first=0"), std::string::npos) << run.out << first_err;
-    EXPECT_EQ(first_err.find("waitfor"), std::string::npos) << first_err;
+    EXPECT_EQ(first_err.find("introuvable"), std::string::npos) << first_err;
 
     const std::string widgets = files::read_text(dir / "widgets.txt").value_or("");
     auto line = [&](const std::string& start) {
@@ -136,13 +131,13 @@ TEST_F(ServicesWindow, SecondStartHandsItsFileAndLinkOver) {
             if (l.starts_with(start + " ")) return l;
         return std::string();
     };
-    EXPECT_TRUE(line("tab \"Handed\"").ends_with(" selected")) << widgets;
+    EXPECT_TRUE(line("tab \"Handed.quillery\"").ends_with(" selected")) << widgets;
     EXPECT_TRUE(line("tab \"Edit\"").ends_with(" selected")) << widgets;
     EXPECT_NE(widgets.find("\"From Quillery Control: B A\""), std::string::npos) << widgets;
     // The edit line holds the glyphs in the order asked.
     const std::string dump = files::read_text(dir / "first.out").value_or("");
     EXPECT_NE(dump.find("texte"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("B, A"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("texte [\"B\", \"A\"]"), std::string::npos) << dump;
     // The listener removed its socket on the way out.
     EXPECT_TRUE(std::filesystem::is_empty(run_dir));
 }

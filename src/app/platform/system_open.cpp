@@ -143,7 +143,8 @@ struct DocumentListener::Impl {
 
     void serve_one(int fd) {
         if (peer_is_us(fd)) {
-            if (auto message = read_all(fd, max_message_bytes); message && receive(*message))
+            // An empty exchange is another start looking whether someone listens.
+            if (auto message = read_all(fd, max_message_bytes); message && !message->empty() && receive(*message))
                 (void)write_all(fd, std::string_view(&ack, 1));
         }
         ::close(fd);
