@@ -138,7 +138,8 @@ const std::vector<Row> english_golden = {
     {"View|Snap", "Snap"}, {"View|Snap", "Snap: metrics"}, {"View|Snap", "Snap: guides"}, {"View|Snap", "Snap: nodes"},
     {"View|Snap", "Snap: grid"}, {"View|Snap", "Snap: follow the italic angle"},
     {"View", "Light / dark theme"}, {"View", "Français"},
-    {"Help", "Welcome screen"}, {"Help", "Open the demo font"},
+    {"Help", "Welcome screen"}, {"Help", "Open the demo font"}, {"Help", "Crash reports…"},
+    {"Help", "Check for updates at launch"}, {"Help", "Check for updates now"},
 };
 
 const std::vector<Row> french_golden = {
@@ -218,7 +219,8 @@ const std::vector<Row> french_golden = {
     {"Affichage|Aimant", "Aimant\u00a0: nœuds"}, {"Affichage|Aimant", "Aimant\u00a0: grille"},
     {"Affichage|Aimant", "Aimant\u00a0: suivre l’angle d’italique"},
     {"Affichage", "Thème clair / sombre"}, {"Affichage", "English"},
-    {"Aide", "Écran d’accueil"}, {"Aide", "Ouvrir la fonte de démonstration"},
+    {"Aide", "Écran d’accueil"}, {"Aide", "Ouvrir la fonte de démonstration"}, {"Aide", "Rapports de plantage…"},
+    {"Aide", "Vérifier les mises à jour au lancement"}, {"Aide", "Vérifier les mises à jour maintenant"},
 };
 
 std::string describe(const std::vector<MenuEntry>& entries) {

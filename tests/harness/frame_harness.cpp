@@ -5,13 +5,14 @@
 //
 //   quillery_frame_harness [--shot=out.png] [--widgets=elements.txt] [--click=LABEL]... [--key=ctrl+n]...
 //                          [--close] [--modify] [--answer=save|dontsave|cancel]... [--frames=N]
-//                          [--fail] [--no-dialogs]
+//                          [--fail] [--no-dialogs] [--crash-reports]
 //                          [application arguments: --demo, --view=edit, a file, ...]
 //
 // --close (the window's close button) and --modify (the active document gets unsaved
 // changes) happen at their place among the clicks; --fail makes the
 // first frame's drawing throw, as a failing panel would; --no-dialogs stands for a system
-// without dialog program, where the window asks its questions itself.
+// without dialog program, where the window asks its questions itself; --crash-reports
+// opens the crash reports window, as its Help entry does.
 // The unsaved-changes questions are answered from the --answer list (Cancel when it runs
 // out) and each question is written to standard error. Ends with 1 on a display failure
 // or when a click finds no widget.
@@ -27,6 +28,7 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/plantage/plantage.h"
 #include "app/platform/platform.h"
 #include "app/theme/theme.h"
 #include "app/ui/common/common.h"
@@ -93,6 +95,7 @@ int main(int argc, char** argv) {
         else if (a == "--modify") steps.push_back({harness::Step::Kind::Hook, "modify"});
         else if (a == "--fail") fail = true;
         else if (a == "--no-dialogs") dialogs = false;
+        else if (a == "--crash-reports") plantage::REPORTS_OPEN.store(true);
         else if (a.starts_with("--frames=")) frames = std::max(2, std::stoi(a.substr(9)));
         else if (a == "--answer=save") answers.push_back(app::Dialogs::Answer::Save);
         else if (a == "--answer=dontsave") answers.push_back(app::Dialogs::Answer::DontSave);

@@ -22,6 +22,8 @@
 
 #include "app/automation/automation.h"
 #include "app/record/record.h"
+#include "core/passerelle/passerelle.h"
+#include "core/update/update.h"
 #include "app/script/script.h"
 #include "app/secours/secours.h"
 #include "app/settings/settings.h"
@@ -1108,6 +1110,30 @@ public:
     // Frames are drawn without input while the script plays or a screenshot is due.
     bool automation_wants_frames() const;
 
+    // --- services from outside (services.cpp): documents and links handed over by the
+    // desktop, companion requests, the update check, the crash reports window ---
+    // The companion request being handled, the input time it arrived and whether its file
+    // is being opened.
+    std::optional<passerelle::Request> companion_request;
+    double companion_arrival = 0.0;
+    bool companion_opening = false;
+    // A file a companion request would open, waiting for the user's yes (never in
+    // automation runs, which open at once).
+    std::optional<std::string> companion_confirm;
+    // Files handed over by the desktop, opened as dropped files are.
+    void open_from_system();
+    // One frame of companion requests: arrival, matching, opening, waiting.
+    void companion_requests(platform::Frame& frame);
+    // The same without a window, at input time `now` (seconds); true while a held request
+    // waits and wants another look 200 ms later. `focus` is set when the window should
+    // come to the front.
+    bool companion_step(double now, bool& focus);
+    // The question before a companion request opens a file; the crash reports window; the
+    // update check's answer on the status line.
+    void services_windows(platform::Frame& frame);
+    // The check at launch: when allowed and a day has passed since the last one.
+    void launch_update_check();
+
     // --- background tasks ---
     bool start_task(std::string label, std::function<std::expected<AutomationResult, std::string>(model::Font, progress::Progress&)> job);
     void poll_current();
@@ -1124,6 +1150,31 @@ private:
 
 }  // namespace quillery::app
 
+// The per-frame pieces of the services that act on the application state.
+namespace quillery::update {
+// The endpoint a check uses: `QUILLERY_UPDATE_URL` when it is set and not blank, but only
+// in automation runs or when `QUILLERY_SECOURS_DIR` is set; else the built-in one.
+std::string choose_endpoint();
+// Starts a check on a detached thread "quillery-update" unless one is pending. `repaint`
+// (may be empty) is called by the worker once its answer is there. When the thread cannot
+// start, the pending state is cleared again and the failure goes to the next poll, so a
+// later request can start a fresh check.
+void start_check(std::function<void()> repaint, bool manual);
+// The answer of the pending check once it has arrived (the check is then no longer
+// pending, and a newer release is remembered as `available`); none otherwise.
+std::optional<Finished> take_finished();
+// The newest release seen in this run, for the Help menu.
+std::optional<Dispo> available();
+// Turns a finished check into the status line.
+void poll_message(app::App& app);
+// Clears the process-wide state (tests).
+void reset_for_tests();
+}  // namespace quillery::update
+namespace quillery::plantage {
+// The crash reports window, drawn while `REPORTS_OPEN` is set.
+void reports_window(app::App& app, platform::Frame& frame);
+}  // namespace quillery::plantage
+
 namespace quillery::app {
 
 // ---------------------------------------------------------------------------------
@@ -1134,6 +1185,12 @@ namespace quillery::app {
 // it closes. Returns the process status: 1 after the display-failure message when no
 // window could be opened.
 int run_window(const std::vector<std::string>& args);
+// A start with documents or links only, while another instance runs on this display:
+// hands them over and gives the process status (0); none when nothing took them.
+std::optional<int> hand_over_to_running(const std::vector<std::string>& args);
+// `run_window` listening for documents and links handed over by later starts; links given
+// to this start wait in the link queue for the first frames.
+int run_window_from_desktop(const std::vector<std::string>& args);
 
 // Fills the application's frame hooks for the automation options of `args`
 // (`--screenshot=`, `--script=`, `--record=`); leaves them empty otherwise.

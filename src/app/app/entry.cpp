@@ -294,7 +294,9 @@ int main(const std::vector<std::string>& args) {
         if (mode == "--cross") return run_cross(args);
         if (mode == "--selftest") return run_selftest(args);
     }
-    return run_window(args);
+    // A document or link sent by the desktop goes to the instance already running.
+    if (const auto handed = hand_over_to_running(args)) return *handed;
+    return run_window_from_desktop(args);
 }
 
 }  // namespace quillery::app

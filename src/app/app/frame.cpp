@@ -215,6 +215,7 @@ void App::update(platform::Frame& frame) {
         if (!background.recovered.empty() && !background.internal_error_pending) recovery_window(*this);
         if (background.internal_error_pending) internal_error_window(*this);
     });
+    guarded([&] { services_windows(frame); });
     // The frame's widgets are all recorded: the registry's last frame is this one.
     common::registry().end_frame();
     if (automation.hooks.after_update) guarded([&] { automation.hooks.after_update(*this, frame); });
@@ -243,6 +244,10 @@ void App::frame_ui(platform::Frame& frame) {
     for (const std::string& file : frame.take_dropped_files()) {
         open_path(file);
     }
+
+    // Files sent by the desktop, then the companion's requests.
+    open_from_system();
+    companion_requests(frame);
 
     // Background work: the current task and the opening task.
     if (background.task) frame.request_repaint_after(std::chrono::milliseconds(50));
@@ -427,6 +432,7 @@ int run_window(const std::vector<std::string>& args) {
         theme::install_fonts(ImGui::GetCurrentContext(), frame.zoom() * frame.content_scale());
         theme::apply(ImGui::GetCurrentContext(), light);
         app->palette = theme::palette(light);
+        app->launch_update_check();
         // Start options act on the font named on the command line once it is open.
         if (!app->background.opening_task) {
             app->apply_start_options(args);

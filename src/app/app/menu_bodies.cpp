@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/plantage/plantage.h"
+#include "app/platform/platform.h"
 #include "app/ui/common/common.h"
 #include "core/demo/demo.h"
 #include "core/edit/edit.h"
@@ -489,6 +491,16 @@ void help_menu(app::App& app, MenuCtx& ctx) {
     if (menu_item(ctx, tr(app, "Welcome screen", "Écran d’accueil"))) app.welcome_screen();
     if (menu_item(ctx, tr(app, "Open the demo font", "Ouvrir la fonte de démonstration")))
         app.add_document(demo::font(), std::nullopt);
+    separator(ctx);
+    if (menu_item(ctx, tr(app, "Crash reports…", "Rapports de plantage…"))) plantage::REPORTS_OPEN.store(true);
+    if (const auto newer = update::available()) {
+        if (menu_item(ctx, update::available_text(*newer, app.english))) platform::open_link(update::download_url(*newer));
+    }
+    if (menu_checkbox(ctx, tr(app, "Check for updates at launch", "Vérifier les mises à jour au lancement"),
+                      app.settings.update_check))
+        save_settings(app);
+    if (menu_item(ctx, tr(app, "Check for updates now", "Vérifier les mises à jour maintenant")))
+        update::start_check(platform::wake, true);
     separator(ctx);
     plain_label(ctx, app.palette, fmt::format("{} · {}", app::version_text, tr(app, "a type editor for Linux", "un éditeur de caractères pour Linux")));
 }

@@ -16,6 +16,7 @@
 #include "app/plantage/plantage.h"
 #include "core/brush/brush.h"
 #include "core/color/color.h"
+#include "core/update/update.h"
 #include "core/curvature/curvature.h"
 #include "core/files/files.h"
 #include "core/interp/interp.h"
@@ -231,6 +232,9 @@ void App::scenario_step(std::string_view line) {
         doc().view = View::Edit;
     } else if (command == "a11y") {
         automation.a11y_survey = 1;
+    } else if (command == "update") {
+        // "update check": a check asked for by hand, without a window to wake.
+        if (second == "check") update::start_check({}, true);
     } else if (command == "open") {
         open_path(rest_of(words));
     } else if (command == "openasync") {

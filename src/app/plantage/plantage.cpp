@@ -366,6 +366,13 @@ std::vector<ReportEntry> list_reports() {
     return out;
 }
 
+std::atomic<bool> REPORTS_OPEN{false};
+
+void clear_last_report() {
+    std::lock_guard lock(report_mutex);
+    last_report.reset();
+}
+
 std::optional<fs::path> latest_report_path() {
     {
         std::lock_guard lock(report_mutex);

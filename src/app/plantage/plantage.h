@@ -3,6 +3,7 @@
 // the crash-report folder.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -70,5 +71,11 @@ std::string mail_link_text(std::string_view report_text, bool french);
 void mail_link(const std::filesystem::path& report, bool french);
 // Cleans absolute paths out of an action text, keeping their last piece.
 std::string clean_paths(std::string_view text);
+
+// Forgets the report written last in this run (after the reports were deleted).
+void clear_last_report();
+
+// Whether the crash reports window is shown: set by its menu entry, cleared when it closes.
+extern std::atomic<bool> REPORTS_OPEN;
 
 }  // namespace quillery::plantage

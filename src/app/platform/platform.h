@@ -140,6 +140,38 @@ std::optional<int> run_and_wait(const std::vector<std::string>& argv);
 // waiting; nothing happens when it cannot start.
 void open_link(std::string_view url);
 
+// ---- Documents opened from the system ----
+// A second `quillery FILE|URL` started by the desktop passes its arguments over a per-user
+// local socket to the instance already running on the same display, and exits.
+
+// `$XDG_RUNTIME_DIR/quillery-<display>.sock` (the display's name with what is not a letter,
+// digit or dot dropped; "quillery.sock" without a display). None when the runtime folder is
+// unset, not absolute, not ours or open to others.
+std::optional<std::filesystem::path> document_socket_path();
+
+// Sends an encoded hand-over message (`macopen::encode_message`) to the instance listening
+// on the socket, whose owner must be this user. True when it acknowledged it.
+bool hand_over_documents(std::string_view message);
+
+// The listening end, run by a thread of its own until destroyed (which stops and joins it
+// and removes the socket file it made). Connections from another user are closed unread;
+// a message that reads is given to `receive` on that thread.
+class DocumentListener {
+public:
+    struct Impl;
+    explicit DocumentListener(std::unique_ptr<Impl> impl);
+    ~DocumentListener();
+    DocumentListener(const DocumentListener&) = delete;
+    DocumentListener& operator=(const DocumentListener&) = delete;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+// Starts listening unless another instance answers on the socket (a stale socket file of
+// ours is replaced). None when there is no usable runtime folder or another instance runs.
+// `receive` returns whether the message was taken (acknowledged to the sender).
+std::unique_ptr<DocumentListener> listen_for_documents(std::function<bool(std::string_view)> receive);
+
 // PNG reading and writing through libpng.
 std::optional<Image> decode_png(std::span<const unsigned char> bytes);
 std::expected<void, std::string> write_png(const std::filesystem::path& path, const Image& image);

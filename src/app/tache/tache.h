@@ -50,6 +50,16 @@ inline constexpr const char* internal_error_text = "erreur interne";
 // 64 MiB stack. The error is the system's text when no thread could be created.
 std::expected<void, std::string> start_thread(const std::string& label, std::function<void()> body);
 
+// ---- Shared rules of the worker jobs ----
+
+// The processors the system reports online; none when it cannot tell.
+std::optional<std::size_t> available_parallelism();
+// Workers of the generative preview: the parallelism less one, within 1..8; 3 when unknown.
+std::size_t generative_workers(std::optional<std::size_t> parallelism);
+// Workers of a card folder: 1 on one processor, half the processors from 2 to 7, 4 from 8
+// on; 2 when unknown.
+std::size_t card_workers(std::optional<std::size_t> parallelism);
+
 enum class TacheState { Done, Cancelled, Failed, Pending };
 
 template <class T>

@@ -1,7 +1,9 @@
 // The worker thread itself: POSIX threads, because the task needs its name and a
 // stack larger than the default.
 #include <pthread.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -46,6 +48,25 @@ std::expected<void, std::string> start_thread(const std::string& label, std::fun
         return std::unexpected(lang::io_reason({err, std::generic_category()}));
     }
     return {};
+}
+
+std::optional<std::size_t> available_parallelism() {
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (online < 1) return std::nullopt;
+    return static_cast<std::size_t>(online);
+}
+
+std::size_t generative_workers(std::optional<std::size_t> parallelism) {
+    if (!parallelism) return 3;
+    const std::size_t n = *parallelism == 0 ? 0 : *parallelism - 1;
+    return std::min<std::size_t>(std::max<std::size_t>(n, 1), 8);
+}
+
+std::size_t card_workers(std::optional<std::size_t> parallelism) {
+    if (!parallelism) return 2;
+    if (*parallelism <= 1) return 1;
+    if (*parallelism >= 8) return 4;
+    return *parallelism / 2;
 }
 
 }  // namespace quillery::tache

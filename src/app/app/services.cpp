@@ -1,0 +1,266 @@
+// Services from outside the window: documents handed over by the desktop, requests of the
+// companion application, the update check's answer and the crash reports window.
+#include <cmath>
+#include <filesystem>
+
+#include <GLFW/glfw3.h>
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "app/app/app.h"
+#include "core/macopen/macopen.h"
+#include "app/plantage/plantage.h"
+#include "app/platform/platform.h"
+#include "app/ui/common/common.h"
+#include "core/update/update.h"
+#include "core/files/files.h"
+
+namespace quillery::app {
+
+namespace fs = std::filesystem;
+namespace common = ui::common;
+
+namespace {
+
+constexpr double companion_wait_seconds = 6.0;
+
+bool same_path(const std::string& a, const std::string& b) {
+    return files::canonicalize(fs::path(a)) == files::canonicalize(fs::path(b));
+}
+
+// The glyphs a request names, in its order: by name, else by the code at the same place.
+std::vector<std::string> requested_glyphs(const model::Font& font, const passerelle::Request& request) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < request.names.size(); ++i) {
+        std::optional<std::size_t> index = font.glyph_index(request.names[i]);
+        if (!index && i < request.codes.size() && request.codes[i] != 0) index = font.glyph_for_char(request.codes[i]);
+        if (index) out.push_back(font.glyphs[*index].name);
+    }
+    return out;
+}
+
+}  // namespace
+
+void App::open_from_system() {
+    for (const std::string& file : macopen::take_opened_files()) {
+        if (automation.run()) {
+            open_now(file);
+        } else {
+            open_in_background(file);
+        }
+    }
+}
+
+bool App::companion_step(double now, bool& focus) {
+    focus = false;
+    for (passerelle::Request& request : passerelle::take_requests(passerelle::Side::Application)) {
+        companion_request = std::move(request);
+        companion_arrival = now;
+        companion_opening = false;
+        companion_confirm.reset();
+    }
+    if (!companion_request) return false;
+    const passerelle::Request& request = *companion_request;
+
+    std::optional<std::size_t> found;
+    if (request.file) {
+        for (std::size_t i = 0; i < documents.size() && !found; ++i)
+            if (documents[i].path && same_path(*documents[i].path, *request.file)) found = i;
+    }
+    if (!found) {
+        const std::string key = passerelle::family_key(request.family);
+        if (!key.empty()) {
+            if (passerelle::family_key(doc().font.info.family) == key) found = active_index();
+            for (std::size_t i = 0; i < documents.size() && !found; ++i)
+                if (passerelle::family_key(documents[i].font.info.family) == key) found = i;
+        }
+    }
+
+    if (found) {
+        const passerelle::Request taken = std::move(*companion_request);
+        companion_request.reset();
+        companion_confirm.reset();
+        show_welcome = false;
+        if (*found != active_index()) switch_document(*found);
+        const std::vector<std::string> glyphs = requested_glyphs(doc().font, taken);
+        if (!glyphs.empty()) {
+            doc().edit_view.set_glyphs(glyphs);
+            doc().view = View::Edit;
+            status = passerelle::found_text(taken, english);
+        } else {
+            status = passerelle::missing_text(taken, doc().font.info.family, english);
+        }
+        focus = true;
+        return false;
+    }
+
+    // Opening the named source, once. A link may come from any page the user visits, so
+    // outside automation runs the user says yes first.
+    std::error_code ec;
+    if (request.file && !companion_opening && !companion_confirm && passerelle::is_source_document(*request.file) &&
+        fs::exists(*request.file, ec)) {
+        if (automation.run() || automation_mode.load()) {
+            companion_opening = true;
+            open_now(*request.file);
+            return true;
+        }
+        companion_confirm = *request.file;
+        return false;
+    }
+    if (companion_confirm) return false;  // the question is up: the wait starts after it
+
+    if (now - companion_arrival < companion_wait_seconds) return true;
+    status = passerelle::timeout_text(request, english);
+    companion_request.reset();
+    companion_opening = false;
+    return false;
+}
+
+void App::companion_requests(platform::Frame& frame) {
+    bool focus = false;
+    if (companion_step(ImGui::GetTime(), focus)) frame.request_repaint_after(std::chrono::milliseconds(200));
+    if (focus && frame.native() != nullptr) glfwFocusWindow(frame.native());
+}
+
+namespace {
+
+// The question before a companion request opens a file. True while it stays up.
+void companion_confirmation(App& app) {
+    if (!app.companion_confirm) return;
+    const bool english = app.english;
+    const theme::Palette& p = app.palette;
+    const char* title = english ? "Open a file for Quillery Control?###companion-open"
+                                : "Ouvrir un fichier pour Quillery Control\u00a0?###companion-open";
+    if (!ImGui::IsPopupOpen("###companion-open")) ImGui::OpenPopup(title);
+    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    std::optional<bool> answer;
+    if (ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
+        common::paragraph(p, english ? "A link asks Quillery to open this file:"
+                                     : "Un lien demande à Quillery d’ouvrir ce fichier\u00a0:");
+        common::mono_label(p, settings::lossy_utf8(*app.companion_confirm));
+        ImGui::Dummy(ImVec2(0.f, 6.f));
+        if (common::accent_button(p, english ? "Open" : "Ouvrir").clicked) answer = true;
+        ImGui::SameLine();
+        if (common::palette_button(p, english ? "Don’t open" : "Ne pas ouvrir").clicked ||
+            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
+            answer = false;
+        if (answer) ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+    }
+    if (!answer) return;
+    const std::string file = std::move(*app.companion_confirm);
+    app.companion_confirm.reset();
+    if (*answer && app.companion_request) {
+        app.companion_opening = true;
+        app.companion_arrival = ImGui::GetTime();
+        app.open_in_background(file);
+    } else {
+        app.companion_request.reset();
+        app.status = english ? "The file was not opened." : "Le fichier n’a pas été ouvert.";
+    }
+}
+
+}  // namespace
+
+void App::services_windows(platform::Frame& frame) {
+    companion_confirmation(*this);
+    plantage::reports_window(*this, frame);
+    update::poll_message(*this);
+}
+
+void App::launch_update_check() {
+    if (!settings.update_check || automation.run() || automation_mode.load()) return;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(now).count());
+    if (!settings.update_check_due(static_cast<std::uint64_t>(seconds))) return;
+    settings.update_last = static_cast<std::uint64_t>(seconds);
+    (void)settings.save();
+    update::start_check(platform::wake, false);
+}
+
+}  // namespace quillery::app
+
+namespace quillery::update {
+
+void poll_message(app::App& app) {
+    auto finished = take_finished();
+    if (!finished) return;
+    if (auto text = status_text(*finished, app.english)) app.status = std::move(*text);
+}
+
+}  // namespace quillery::update
+
+namespace quillery::plantage {
+
+namespace fs = std::filesystem;
+namespace common = ui::common;
+
+void reports_window(app::App& app, platform::Frame&) {
+    if (!REPORTS_OPEN.load()) return;
+    const bool english = app.english;
+    const theme::Palette& p = app.palette;
+    const std::vector<ReportEntry> reports = list_reports();
+    bool open = true;
+    bool open_folder = false, send = false, delete_all = false;
+    ImGui::SetNextWindowSize(ImVec2(460.f, 0.f), ImGuiCond_Appearing);
+    const std::string title = fmt::format("{}###crash-reports", english ? "Crash reports" : "Rapports de plantage");
+    if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 440.f);
+        ImGui::BeginGroup();
+        if (!reports.empty()) {
+            common::paragraph(p, english ? "Each report describes a caught internal error: version, system, message, last "
+                                           "action, font name. It does not contain the font."
+                                         : "Chaque rapport décrit une erreur interne rattrapée\u00a0: version, système, "
+                                           "message, dernière action, nom de la fonte. Il ne contient pas la fonte.");
+            ImGui::Dummy(ImVec2(0.f, 6.f));
+            const float row = 2.f * ImGui::GetTextLineHeightWithSpacing() + 4.f;
+            const float height = std::min(220.f, row * static_cast<float>(reports.size()));
+            if (ImGui::BeginChild("##reports", ImVec2(440.f, height))) {
+                for (const ReportEntry& entry : reports) {
+                    common::mono_label(p, entry.label);
+                    common::wrapped_label(theme::Family::Proportional, 11.5f, p[theme::SecondaryText], entry.summary);
+                }
+            }
+            ImGui::EndChild();
+        } else {
+            common::paragraph(p, english ? "No crash recorded." : "Aucun plantage enregistré.");
+        }
+        ImGui::Dummy(ImVec2(0.f, 8.f));
+        open_folder = common::palette_button(p, english ? "Open the folder" : "Ouvrir le dossier").clicked;
+        if (!reports.empty()) {
+            ImGui::SameLine();
+            theme::Rgba hover = p[theme::Accent];
+            auto scale = [](std::uint8_t c) { return static_cast<std::uint8_t>(std::lround(c * 0.85)); };
+            hover = {scale(hover.r), scale(hover.g), scale(hover.b), scale(hover.a)};
+            send = common::custom_button({english ? "Send the latest to Marblecove" : "Envoyer le dernier à Marblecove",
+                                          p[theme::OnAccent]},
+                                         p[theme::Accent], p[theme::Accent], hover)
+                       .clicked;
+        }
+        ImGui::SameLine();
+        delete_all = common::palette_button(p, english ? "Delete all" : "Supprimer tous").clicked;
+        ImGui::EndGroup();
+        ImGui::PopTextWrapPos();
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) open = false;
+    }
+    ImGui::End();
+    if (!open) REPORTS_OPEN.store(false);
+    if (open_folder) {
+        const fs::path dir = reports_dir();
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        files::reveal_in_finder(dir);
+    }
+    if (send && !reports.empty()) mail_link(reports.front().path, !english);
+    if (delete_all) {
+        const fs::path dir = reports_dir();
+        for (const std::string& name : report_names(dir)) {
+            std::error_code ec;
+            fs::remove(dir / name, ec);
+        }
+        clear_last_report();
+        app.status = english ? "Crash reports deleted." : "Rapports de plantage supprimés.";
+    }
+}
+
+}  // namespace quillery::plantage
