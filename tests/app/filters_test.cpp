@@ -15,6 +15,7 @@
 #include "core/edit/edit.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
+#include "core/redraw/redraw.h"
 
 namespace quillery {
 namespace {
@@ -144,8 +145,14 @@ TEST(PathFilters, EveryKindOnMulishGlyphsEqualsItsCoreOperation) {
         {FilterKind::Interpolate, [&](model::Layer& l, const Selection&) { edit::interpolate_with_background(l, 0.3); }},
         {FilterKind::Warp, [&](model::Layer& l, const Selection& s) { edit::warp(l, s, edit::WarpStyle::Wave, -0.4); }},
         {FilterKind::Envelope, [&](model::Layer& l, const Selection& s) { edit::envelope(l, s, p.env); }},
+        // 4.5 thousandths of a 1000-unit em, on the contours that hold a selected node.
+        {FilterKind::Redraw,
+         [&](model::Layer& l, const Selection& s) {
+             std::set<std::size_t> contours;
+             for (const auto& [contour, node] : s) contours.insert(contour);
+             redraw::redraw_layer(l, contours, 4.5, 1000);
+         }},
         // Not in this build: the drawing stays.
-        {FilterKind::Redraw, [&](model::Layer&, const Selection&) {}},
         {FilterKind::BgVectorize, [&](model::Layer&, const Selection&) {}},
         // Any other kind rounds corners.
         {FilterKind::None, [&](model::Layer& l, const Selection& s) { edit::round_corners(l, s, 30); }},
@@ -391,8 +398,6 @@ TEST(FilterApply, NothingChangedNoTargetsAndMissingOperationsLeaveTheHistories) 
         {"interpolation without background", FilterKind::Interpolate, [](Bench& b) { b.open("A"); }, "Nothing changed."},
         {"no glyph open", FilterKind::RoundCorners, [](Bench& b) { b.app.doc().view = app::View::Edit; },
          "No glyph selected."},
-        {"redraw", FilterKind::Redraw, [](Bench& b) { b.open("A"); },
-         "Redraw scan: not available in this build yet."},
         {"trace", FilterKind::BgVectorize, [](Bench& b) { b.open("A"); },
          "Trace the background image: not available in this build yet."},
     };

@@ -19,6 +19,7 @@
 #include "app/ui/common/common.h"
 #include "core/edit/edit.h"
 #include "core/geom/geom.h"
+#include "core/redraw/redraw.h"
 
 namespace quillery::app {
 
@@ -73,11 +74,10 @@ std::string titled(FilterKind kind, bool english, std::string_view text) {
 
 }  // namespace
 
-bool filter_available(FilterKind kind) { return kind != FilterKind::Redraw && kind != FilterKind::BgVectorize; }
+bool filter_available(FilterKind kind) { return kind != FilterKind::BgVectorize; }
 
 void apply_filter(FilterKind kind, const Params& p, model::Layer& layer, const std::optional<Selection>& selection,
                   double upm) {
-    (void)upm;  // the redraw tolerance is in thousandths of the em, for when redrawing lands
     const Selection sel = selection.value_or(Selection{});
     std::set<std::size_t> contours;
     for (const auto& [contour, node] : sel) contours.insert(contour);
@@ -95,6 +95,9 @@ void apply_filter(FilterKind kind, const Params& p, model::Layer& layer, const s
         case FilterKind::FitCurve: edit::fit_curves(layer, sel, limited(p.pct / 100.0, 0.01, 2.0)); return;
         case FilterKind::Simplify: edit::simplify_with(layer, contours, p.keep_curves, p.tolerance); return;
         case FilterKind::Redraw:
+            // The tolerance is set in thousandths of the em.
+            redraw::redraw_layer(layer, contours, p.redraw_tolerance * upm / 1000.0, upm);
+            return;
         case FilterKind::BgVectorize: return;
         case FilterKind::Transform: {
             const auto bounds = edit::selection_bounds(layer, sel);
