@@ -98,6 +98,52 @@ struct Batch {
     BatchReport report;
 };
 
+// The order of the found pairs: deepest first, then by names.
+bool by_overlap(const ScanPair& x, const ScanPair& y) {
+    if (x.overlap != y.overlap) return x.overlap > y.overlap;
+    if (x.first != y.first) return x.first < y.first;
+    return x.second < y.second;
+}
+bool by_bare_overlap(const ScanPair& x, const ScanPair& y) { return x.bare_overlap > y.bare_overlap; }
+
+// Merges sorted runs into one list, the earlier run first on ties, so the result is what a stable
+// sort of the runs laid end to end would give. Each pair is moved once: fresh memory is costly to
+// touch, and a merge in passes would touch it again at every pass.
+std::vector<ScanPair> merge_runs(std::vector<std::vector<ScanPair>> runs,
+                                 bool (*less)(const ScanPair&, const ScanPair&)) {
+    struct Head {
+        std::size_t run;
+        std::size_t at;
+    };
+    std::size_t total = 0;
+    for (const auto& r : runs) total += r.size();
+    // Priority order of the heap: `x` comes out after `y`.
+    const auto after = [&](const Head& x, const Head& y) {
+        const ScanPair& a = runs[x.run][x.at];
+        const ScanPair& b = runs[y.run][y.at];
+        if (less(b, a)) return true;
+        if (less(a, b)) return false;
+        return x.run > y.run;
+    };
+    std::vector<Head> heap;
+    heap.reserve(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        if (!runs[r].empty()) heap.push_back({r, 0});
+    std::ranges::make_heap(heap, after);
+    std::vector<ScanPair> out;
+    out.reserve(total);
+    while (!heap.empty()) {
+        std::ranges::pop_heap(heap, after);
+        Head& h = heap.back();
+        out.push_back(std::move(runs[h.run][h.at]));
+        if (++h.at < runs[h.run].size())
+            std::ranges::push_heap(heap, after);
+        else
+            heap.pop_back();
+    }
+    return out;
+}
+
 std::string failure_text(std::string_view why) {
     return fmt::format("{}{}", lang::tr("un fil de calcul du balayage a échoué : ", "a worker of the scan failed: "),
                        why);
@@ -181,41 +227,99 @@ std::expected<ScanResult, std::string> scan_with(const model::Font& font, std::s
     result.master = std::string(master);
     result.tolerance = tolerance;
 
-    // Entries, the scan's bottom and top, the bands and one profile per entry.
+    std::atomic<bool> failed{false};
+    std::mutex mutex;  // guards `done` and `error`
+    std::string error;
+
+    // Runs `task(0 .. tasks-1)` on the workers, each taking the next task number until none is
+    // left, the scan is cancelled or a worker failed. A worker that could not start leaves its
+    // share to the others; with none started, or one missing, the calling thread takes part too.
+    const auto spread = [&](std::size_t tasks, unsigned wanted, const auto& task) {
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            try {
+                while (!progress.cancelled() && !failed.load(std::memory_order_relaxed)) {
+                    const std::size_t number = next.fetch_add(1);
+                    if (number >= tasks) break;
+                    task(number);
+                }
+            } catch (const std::exception& e) {
+                const std::scoped_lock lock(mutex);
+                if (!failed.exchange(true)) error = e.what();
+            } catch (...) {
+                const std::scoped_lock lock(mutex);
+                if (!failed.exchange(true)) error = lang::tr("erreur interne", "internal error");
+            }
+        };
+        std::vector<std::thread> threads;
+        threads.reserve(wanted);
+        bool short_of_workers = false;
+        for (unsigned w = 0; w < wanted; ++w) {
+            try {
+                threads.push_back(workers.start ? workers.start(work) : std::thread(work));
+            } catch (...) {
+                short_of_workers = true;
+            }
+        }
+        if (short_of_workers || threads.empty()) work();
+        for (auto& t : threads)
+            if (t.joinable()) t.join();
+    };
+
+    // The eligible glyphs, then their drawn paths and boxes, built on the workers: resolving
+    // components and measuring profiles is as much work as the pairs on a large font.
     std::vector<Entry> entries;
-    double bottom = INF;
-    double top = -INF;
     for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
         const auto& g = font.glyphs[gi];
         if (!eligible_kind(font, g)) continue;
         const auto layer = g.layers.find(master);
         if (layer == g.layers.end()) continue;
-        Entry e{gi, layer->second.width, {}};
-        font.append_layer_path(layer->second, master, geom::Affine::identity(), 0, e.path);
-        if (e.path.empty()) continue;
-        const geom::Rect box = geom::bbox(e.path);
-        bottom = std::min(bottom, box.y0);
-        top = std::max(top, box.y1);
-        entries.push_back(std::move(e));
+        entries.push_back(Entry{gi, layer->second.width, {}});
+    }
+    const std::size_t prep_tasks = (entries.size() + BATCH - 1) / BATCH;
+    const unsigned prep_workers = worker_count(prep_tasks, workers.count);
+    std::vector<geom::Rect> boxes(entries.size());
+    spread(prep_tasks, prep_workers, [&](std::size_t number) {
+        const std::size_t end = std::min(entries.size(), (number + 1) * BATCH);
+        for (std::size_t i = number * BATCH; i < end; ++i) {
+            Entry& e = entries[i];
+            const auto& layer = font.glyphs[e.glyph].layers.find(master)->second;
+            font.append_layer_path(layer, master, geom::Affine::identity(), 0, e.path);
+            if (!e.path.empty()) boxes[i] = geom::bbox(e.path);
+        }
+    });
+    if (failed.load()) return std::unexpected(failure_text(error));
+    double bottom = INF;
+    double top = -INF;
+    {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].path.empty()) continue;
+            bottom = std::min(bottom, boxes[i].y0);
+            top = std::max(top, boxes[i].y1);
+            if (kept != i) entries[kept] = std::move(entries[i]);
+            ++kept;
+        }
+        entries.resize(kept);
     }
     progress.total.store(entries.size(), std::memory_order_relaxed);
-    if (entries.empty()) return result;
+    if (entries.empty() || progress.cancelled()) return result;
     const Bands bands = bands_between(bottom, top, band_height(font.info.upm));
     std::vector<Scanned> scanned(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        scanned[i] = {&font.glyphs[entries[i].glyph].name, entries[i].width, profile(entries[i].path, bands)};
+    spread((entries.size() + BATCH - 1) / BATCH, prep_workers, [&](std::size_t number) {
+        const std::size_t end = std::min(entries.size(), (number + 1) * BATCH);
+        for (std::size_t i = number * BATCH; i < end; ++i)
+            scanned[i] = {&font.glyphs[entries[i].glyph].name, entries[i].width, profile(entries[i].path, bands)};
+    });
+    if (failed.load()) return std::unexpected(failure_text(error));
+    if (progress.cancelled()) return result;
     entries.clear();
 
     const model::KernLookup kerning = font.kern_lookup(master);
     const double m = kerning.lowest;
     const PairTest test{bands, tolerance};
     const std::size_t batch_count = (scanned.size() + BATCH - 1) / BATCH;
-
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::mutex mutex;  // guards `done` and `error`
     std::vector<Batch> done;
-    std::string error;
 
     const auto run_batch = [&](std::size_t number) {
         Batch batch{number, {}};
@@ -239,59 +343,30 @@ std::expected<ScanResult, std::string> scan_with(const model::Font& font, std::s
                     batch.report.cleared.push_back(std::move(found->pair));
             }
         }
+        std::ranges::sort(batch.report.pairs, by_overlap);
+        std::ranges::stable_sort(batch.report.cleared, by_bare_overlap);
         on_batch(batch.report);
         const std::scoped_lock lock(mutex);
         done.push_back(std::move(batch));
     };
-    const auto work = [&] {
-        try {
-            while (!progress.cancelled() && !failed.load(std::memory_order_relaxed)) {
-                const std::size_t number = next.fetch_add(1);
-                if (number >= batch_count) break;
-                run_batch(number);
-            }
-        } catch (const std::exception& e) {
-            const std::scoped_lock lock(mutex);
-            if (!failed.exchange(true)) error = e.what();
-        } catch (...) {
-            const std::scoped_lock lock(mutex);
-            if (!failed.exchange(true)) error = lang::tr("erreur interne", "internal error");
-        }
-    };
-
-    const unsigned wanted = worker_count(batch_count, workers.count);
-    std::vector<std::thread> threads;
-    threads.reserve(wanted);
-    bool short_of_workers = false;
-    for (unsigned w = 0; w < wanted; ++w) {
-        try {
-            threads.push_back(workers.start ? workers.start(work) : std::thread(work));
-        } catch (...) {
-            short_of_workers = true;
-        }
-    }
-    // A worker that could not start leaves its batches to the others; with none started, or one
-    // missing, the calling thread takes its share too.
-    if (short_of_workers || threads.empty()) work();
-    for (auto& t : threads)
-        if (t.joinable()) t.join();
+    spread(batch_count, worker_count(batch_count, workers.count), run_batch);
 
     if (failed.load()) return std::unexpected(failure_text(error));
 
+    // Each batch sorted its own lists; merging them in batch order keeps the cleared pairs' ties
+    // in scan order, as one stable sort of the whole list would.
     std::ranges::sort(done, {}, &Batch::number);
+    std::vector<std::vector<ScanPair>> pairs, cleared;
+    pairs.reserve(done.size());
+    cleared.reserve(done.size());
     for (auto& b : done) {
         result.scanned += b.report.scanned;
-        std::ranges::move(b.report.pairs, std::back_inserter(result.pairs));
-        std::ranges::move(b.report.cleared, std::back_inserter(result.cleared));
+        pairs.push_back(std::move(b.report.pairs));
+        cleared.push_back(std::move(b.report.cleared));
     }
-    std::ranges::sort(result.pairs, [](const ScanPair& x, const ScanPair& y) {
-        if (x.overlap != y.overlap) return x.overlap > y.overlap;
-        if (x.first != y.first) return x.first < y.first;
-        return x.second < y.second;
-    });
-    std::ranges::stable_sort(result.cleared, [](const ScanPair& x, const ScanPair& y) {
-        return x.bare_overlap > y.bare_overlap;
-    });
+    done.clear();
+    result.pairs = merge_runs(std::move(pairs), by_overlap);
+    result.cleared = merge_runs(std::move(cleared), by_bare_overlap);
     return result;
 }
 
