@@ -32,7 +32,8 @@ void BM_Import(benchmark::State& state) {
     }
     state.SetLabel(kNames[state.range(0)]);
 }
-BENCHMARK(BM_Import)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+// Warm, as the peer's best of three is: the first open of a process pays for growing its heap.
+BENCHMARK(BM_Import)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // glyphsLib measures itself (imports and interpreter start excluded) and prints the seconds
 // of each of three opens; the file name travels as data.
