@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/app/collide.h"
 #include "app/automation/automation.h"
 #include "app/record/record.h"
 #include "core/passerelle/passerelle.h"
@@ -734,6 +735,8 @@ public:
     Background background;
     // The automation window's settings, kept for the run (its `kind` says whether it is open).
     ui::filters::AutomationForm automation_form;
+    // The Collisions view's pair scan and choices (app/app/collide.h).
+    ui::collide::CollideState collide;
 
     // The question about unsaved changes asked in the window itself when no system dialog
     // can appear: for the close of the window (a walk over every modified document, in list

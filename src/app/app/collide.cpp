@@ -1,0 +1,148 @@
+// The pair-scan task: one scan at a time on a copy of the font, its batches streamed into the
+// shown result and re-sorted at most every 250 ms, its final answer replacing them.
+#include "app/app/collide.h"
+
+
+#include <cmath>
+
+#include "app/app/app.h"
+#include "app/platform/platform.h"
+#include "app/ui/common/common.h"
+
+namespace quillery::ui::collide {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto sort_interval = std::chrono::milliseconds(250);
+constexpr auto repaint_interval = std::chrono::milliseconds(100);
+
+// The shown result, ready to change: copied first when a reader holds it.
+ScanResult& result_for_change(CollideState& st) {
+    if (!st.result) {
+        st.result = std::make_shared<ScanResult>();
+    } else if (st.result.use_count() > 1) {
+        st.result = std::make_shared<ScanResult>(*st.result);
+    }
+    return *st.result;
+}
+
+// A clock that went backwards counts as no time.
+Clock::duration since(Clock::time_point then, Clock::time_point now) {
+    return now > then ? now - then : Clock::duration::zero();
+}
+
+void end_task(CollideState& st) {
+    st.task.reset();
+    st.batches.reset();
+}
+
+bool key_is_stale(const app::App& app, const CollideState& st) {
+    return app.revision != st.shown_revision || app.doc().master_id != st.shown_master ||
+           st.tolerance != st.shown_tolerance || std::isnan(st.tolerance) || std::isnan(st.shown_tolerance) ||
+           (!st.result && !st.task);
+}
+
+void start_scan(app::App& app, std::uint64_t revision) {
+    CollideState& st = app.collide;
+    if (st.task) {
+        // The old thread runs on to its end; nothing it sends is read again.
+        st.task->cancel();
+        end_task(st);
+    }
+    std::string master = app.doc().master_id;
+    const double tolerance = st.tolerance;
+    auto batches = std::make_shared<BatchChannel>();
+    Scanner scanner = st.scanner ? st.scanner : Scanner(scan_pairs_thread);
+    auto job = [scanner = std::move(scanner), font = app.doc().font, master, tolerance,
+                sender = batches](progress::Progress& progress) mutable {
+        return scanner(std::move(font), std::move(master), tolerance, progress, std::move(sender));
+    };
+    st.task = tache::Tache<ScanResult>::spawn(std::string(task_label(app.english)), revision, app.active_id,
+                                              std::move(job), [] { platform::wake(); });
+    const auto now = app.services.clock->now();
+    st.task->started = now;
+    st.batches = std::move(batches);
+    auto empty = std::make_shared<ScanResult>();
+    empty->master = master;
+    empty->tolerance = tolerance;
+    st.result = std::move(empty);
+    st.shown_master = std::move(master);
+    st.shown_revision = revision;
+    st.shown_tolerance = tolerance;
+    st.sorted_at = now;
+    st.unsorted = false;
+}
+
+void poll(app::App& app) {
+    CollideState& st = app.collide;
+    std::vector<BatchReport> arrived = st.batches ? st.batches->take() : std::vector<BatchReport>{};
+    if (!arrived.empty()) {
+        ScanResult& result = result_for_change(st);
+        for (BatchReport& report : arrived) add_batch(result, std::move(report));
+        st.unsorted = true;
+    }
+    const auto now = app.services.clock->now();
+    if (st.unsorted && since(st.sorted_at, now) > sort_interval) {
+        sort_pairs(result_for_change(st).pairs);
+        st.unsorted = false;
+        st.sorted_at = now;
+    }
+
+    auto answer = st.task->poll();
+    switch (answer.state) {
+        case tache::TacheState::Pending: return;
+        case tache::TacheState::Cancelled: break;
+        case tache::TacheState::Done:
+            st.last_ms = static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(since(st.task->started, now)).count());
+            st.result = std::make_shared<ScanResult>(std::move(*answer.value));
+            st.unsorted = false;
+            st.selected.reset();
+            break;
+        case tache::TacheState::Failed:
+            app.status = failure_status(app.english, st.task->label, answer.error);
+            break;
+    }
+    end_task(st);
+}
+
+}  // namespace
+
+void scan_task(app::App& app) {
+    CollideState& st = app.collide;
+    const std::uint64_t revision = app.revision;
+    if (key_is_stale(app, st)) {
+        start_scan(app, revision);
+    } else if (!st.task) {
+        return;
+    }
+    poll(app);
+}
+
+Summary summary(const app::App& app) { return summarize(app.collide.result.get(), app.doc().font.fixes); }
+
+void cancel_scan(app::App& app) {
+    CollideState& st = app.collide;
+    if (!st.task) return;
+    st.task->cancel();
+    end_task(st);
+    if (st.result && st.result->pairs.size() >= 2) sort_pairs(result_for_change(st).pairs);
+    st.unsorted = false;
+    app.status = std::string(cancel_status(app.english));
+}
+
+void scan_status(app::App& app, platform::Frame& frame, const theme::Palette& palette, bool english,
+                 std::uint64_t scanned) {
+    CollideState& st = app.collide;
+    if (!st.task) {
+        common::mono_label(palette, scan_line(english, scanned, st.last_ms));
+        return;
+    }
+    frame.request_repaint_after(repaint_interval);
+    const tache::Tache<ScanResult>& task = *st.task;
+    if (tache::progress_ui(palette, english, task.label, *task.progress, task.started)) cancel_scan(app);
+}
+
+}  // namespace quillery::ui::collide

@@ -1,0 +1,69 @@
+// The pair-scan task of the Collisions view: the view's state held in `App`, the task that keeps
+// the shown scan current (started again when the font, the current master or the tolerance
+// changes, streamed batch by batch while it runs), its summary counts and its status line.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/tache/tache.h"
+#include "app/ui/collide/collide.h"
+
+namespace quillery::app {
+class App;
+}
+namespace quillery::platform {
+class Frame;
+}
+
+namespace quillery::ui::collide {
+
+// The body run on the scan thread: `scan_pairs_thread` unless a test puts a scripted one here.
+using Scanner = std::function<std::expected<ScanResult, std::string>(
+    model::Font, std::string, double, progress::Progress&, std::shared_ptr<BatchChannel>)>;
+
+struct CollideState {
+    CollideState() = default;
+    CollideState(const CollideState&) = delete;
+    CollideState& operator=(const CollideState&) = delete;
+    // A scan still running when the state goes stops at its next check.
+    ~CollideState() {
+        if (task) task->cancel();
+    }
+
+    std::optional<std::pair<std::string, std::string>> selected;
+    std::uint64_t last_ms = 0;  // the last scan that finished with a result
+    std::optional<tache::Tache<ScanResult>> task;
+    std::shared_ptr<BatchChannel> batches;
+    std::chrono::steady_clock::time_point sorted_at;
+    bool unsorted = false;  // batches were added since `sorted_at`
+    // The key of the shown result.
+    std::string shown_master;
+    std::uint64_t shown_revision = 0;
+    double shown_tolerance = 0.0;
+    // Shared with whoever draws it in this frame; changed only after copying it when it is
+    // shared, so a reader's list never moves under it.
+    std::shared_ptr<ScanResult> result;
+    double tolerance = 0.0;  // font units
+    CollideFilter filter = CollideFilter::All;
+    Scanner scanner;
+};
+
+// Every frame in which the view or one of its sections is drawn, before drawing: starts a scan
+// when the key of the shown result is stale, takes the batches that arrived and the final
+// answer. Cheap when nothing changed.
+void scan_task(app::App& app);
+// (scanned, found, settled) of the shown result.
+Summary summary(const app::App& app);
+// The control bar's scan line, or the running scan's progress with its Cancel button.
+void scan_status(app::App& app, platform::Frame& frame, const theme::Palette& palette, bool english,
+                 std::uint64_t scanned);
+// What Cancel does: ends the task and keeps the pairs found so far, sorted, under the same key.
+void cancel_scan(app::App& app);
+
+}  // namespace quillery::ui::collide
