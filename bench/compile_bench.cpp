@@ -52,7 +52,9 @@ struct PeerTime {
 };
 
 // fontmake's seconds for the three masters (wall clock and processor), measured once per output
-// format inside Python.
+// format inside Python. One untimed build of the first master comes first: fontmake imports most
+// of its modules on its first build (about a tenth of a master's time), which is start-up, not
+// compiling.
 PeerTime fontmake_seconds(const std::string& format = "ttf") {
     auto measure = [&] {
         const char* script =
@@ -60,6 +62,7 @@ PeerTime fontmake_seconds(const std::string& format = "ttf") {
             "logging.disable(logging.CRITICAL)\n"
             "from fontmake.font_project import FontProject\n"
             "out = tempfile.mkdtemp()\n"
+            "FontProject().run_from_ufos([sys.argv[2]], output=(sys.argv[1],), use_production_names=False, output_dir=out)\n"
             "t, c = time.perf_counter(), time.process_time()\n"
             "for u in sys.argv[2:]:\n"
             "    FontProject().run_from_ufos([u], output=(sys.argv[1],), use_production_names=False, output_dir=out)\n"

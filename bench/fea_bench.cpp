@@ -45,7 +45,8 @@ void BM_Fea_CompileMulish(benchmark::State& state) {
 BENCHMARK(BM_Fea_CompileMulish)->Unit(benchmark::kMillisecond);
 
 // The peer: feaLib's own time for the same work (parse and build), measured inside Python so
-// that the interpreter's start is not counted against it.
+// that the interpreter's start is not counted against it, after one untimed compile (its first
+// one also loads modules and fills caches).
 void BM_Fea_FontToolsFeaLibMulish(benchmark::State& state) {
     const std::string script_path = "/tmp/quillery_fea_bench.py";
     {
@@ -62,6 +63,9 @@ void BM_Fea_FontToolsFeaLibMulish(benchmark::State& state) {
                   "    fb.setupPost()\n"
                   "    m = newTable('maxp'); m.tableVersion = 0x5000; m.numGlyphs = len(names); fb.font['maxp'] = m\n"
                   "    fb.save(sys.argv[2]); sys.exit(0)\n"
+                  "warm = FontBuilder(1000, isTTF=True)\n"
+                  "warm.setupGlyphOrder(names)\n"
+                  "addOpenTypeFeatures(warm.font, ufo + '/features.fea')\n"
                   "t = time.perf_counter()\n"
                   "addOpenTypeFeatures(fb.font, ufo + '/features.fea')\n"
                   "print(time.perf_counter() - t)\n";

@@ -132,10 +132,12 @@ struct PsFontHints {
 };
 
 // The font-wide values and the function that finds one glyph's stems (hint_ps::glyph_hints);
-// the writer asks it again for each glyph while writing the charstrings.
+// the writer asks it for each glyph while writing the charstrings, unless `stems` already holds
+// every glyph's stems by index (found once for the font-wide values too).
 struct Hints {
     PsFontHints font;
     GlyphStems (*glyph_stems)(const Path&) = nullptr;
+    std::vector<GlyphStems> stems;
 };
 
 struct BBox {

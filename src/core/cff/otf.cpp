@@ -88,11 +88,14 @@ void delta(Bytes& out, IPoint from, IPoint to) {
     charstring_number(out, static_cast<std::int32_t>(std::int64_t{to.y} - from.y));
 }
 
-Bytes charstring(const Path& path, std::uint16_t advance, std::int32_t default_width, std::int32_t nominal_width,
-                 const std::optional<Hints>& hints) {
+Bytes charstring(const Path& path, std::size_t index, std::uint16_t advance, std::int32_t default_width,
+                 std::int32_t nominal_width, const std::optional<Hints>& hints) {
     Bytes out;
     if (advance != default_width) charstring_number(out, advance - nominal_width);
-    if (hints && hints->glyph_stems) {
+    if (hints && index < hints->stems.size()) {
+        stems(out, hints->stems[index].h_stems, 1);
+        stems(out, hints->stems[index].v_stems, 3);
+    } else if (hints && hints->glyph_stems) {
         GlyphStems found = hints->glyph_stems(path);
         stems(out, found.h_stems, 1);
         stems(out, found.v_stems, 3);
@@ -302,7 +305,7 @@ std::vector<Bytes> charstrings(const std::vector<GlyphOutline>& outlines, std::s
     std::vector<Bytes> out;
     out.reserve(outlines.size());
     for (std::size_t i = 0; i < outlines.size(); ++i)
-        out.push_back(charstring(outlines[i].path, i < advances.size() ? advances[i] : 0, default_width, nominal_width, hints));
+        out.push_back(charstring(outlines[i].path, i, i < advances.size() ? advances[i] : 0, default_width, nominal_width, hints));
     return out;
 }
 

@@ -69,7 +69,10 @@ Result road(const model::Font& font) {
     std::string ps_name = sfnt::name_string(*ttf, 6).value_or(
         fmt::format("{}-{}", without_spaces(font.info.family), without_spaces(master.name)));
     std::string full_name = sfnt::name_string(*ttf, 4).value_or(fmt::format("{} {}", font.info.family, master.name));
-    cff::Hints hints{hint_ps::font_hints(font, m, outlines), &hint_ps::glyph_hints};
+    // Each glyph's stems are found once: for the font-wide widths and for its charstring.
+    auto stems = hint_ps::all_glyph_hints(outlines);
+    auto font_wide = hint_ps::font_hints_from_stems(font, m, stems);
+    cff::Hints hints{std::move(font_wide), &hint_ps::glyph_hints, std::move(stems)};
     return cff::otf_from_ttf(*ttf, outlines, ps_name, font.info.family, full_name, font.info.upm, hints);
 }
 

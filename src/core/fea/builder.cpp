@@ -164,7 +164,7 @@ private:
 
     // ---- Glyphs ----
 
-    void collect_mark_classes(const std::vector<Stmt>& list) {
+    void collect_mark_classes(const Stmts& list) {
         for (const Stmt& st : list) {
             if (st.kind == StmtKind::mark_class) {
                 auto glyphs = resolve(*st.glyphs, false);
@@ -190,7 +190,7 @@ private:
         }
     }
 
-    std::optional<G> glyph(const std::string& name, Span span) {
+    std::optional<G> glyph(std::string_view name, Span span) {
         auto id = glyphs_.find(name);
         if (!id) {
             error(span, msg("le glyphe « {} » n’est pas dans la fonte", "glyph \"{}\" is not in the font", name));
@@ -200,7 +200,7 @@ private:
     }
 
     bool range(const GlyphItem& item, Seq& out) {
-        const std::string &a = item.a, &b = item.b;
+        const std::string_view a = item.a, b = item.b;
         auto bad = [&](std::string text) {
             error(item.span, std::move(text));
             return false;
@@ -212,16 +212,17 @@ private:
         while (pre < a.size() && a[pre] == b[pre]) ++pre;
         std::size_t suf = 0;
         while (suf < a.size() - pre && a[a.size() - 1 - suf] == b[b.size() - 1 - suf]) ++suf;
-        std::string ra = a.substr(pre, a.size() - pre - suf), rb = b.substr(pre, b.size() - pre - suf);
+        const std::string ra(a.substr(pre, a.size() - pre - suf)), rb(b.substr(pre, b.size() - pre - suf));
+        const std::string head(a.substr(0, pre)), tail(a.substr(a.size() - suf));
         if (ra >= rb) return bad(lang::tr("le début de l’intervalle doit précéder sa fin", "start of range must be smaller than its end"));
         std::vector<std::string> names;
         if ((is_upper(ra) && is_upper(rb)) || (is_lower(ra) && is_lower(rb))) {
-            for (char c = ra[0]; c <= rb[0]; ++c) names.push_back(a.substr(0, pre) + c + a.substr(a.size() - suf));
+            for (char c = ra[0]; c <= rb[0]; ++c) names.push_back(head + c + tail);
         } else if (is_digits(ra) && is_digits(rb) && ra.size() == rb.size()) {
             const int lo = std::stoi(ra), hi = std::stoi(rb);
             for (int i = lo; i <= hi; ++i) {
                 std::string num = fmt::format("{:0{}d}", i, ra.size());
-                names.push_back(a.substr(0, pre) + num + a.substr(a.size() - suf));
+                names.push_back(head + num + tail);
             }
         } else {
             return bad(msg("intervalle invalide : « {}-{} »", "bad range: \"{}-{}\"", a, b));

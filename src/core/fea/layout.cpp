@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <unordered_map>
 
 #include "core/fea/builder.h"
 #include "core/lang/lang.h"
@@ -538,19 +539,36 @@ uint32_t pair_glyphs_subtable(Ctx& c, const std::vector<std::pair<std::pair<G, G
 
 uint32_t pair_classes_subtable(Ctx& c, const std::vector<ClassPair>& pairs) {
     ClassDefB cd1{true, {}, {}}, cd2{false, {}, {}};
-    std::map<std::pair<Key, Key>, const ClassPair*> values;
+    std::vector<std::pair<Key, Key>> names;
+    names.reserve(pairs.size());
     Seq cov;
     uint16_t f1 = 0, f2 = 0;
     for (auto& p : pairs) {
-        auto n1 = names_of(c, p.c1), n2 = names_of(c, p.c2);
+        auto& [n1, n2] = names.emplace_back(names_of(c, p.c1), names_of(c, p.c2));
         cd1.add(n1);
         cd2.add(n2);
-        values[{n1, n2}] = &p;
         cov.insert(cov.end(), p.c1.begin(), p.c1.end());
         if (p.v1) f1 |= p.v1->format;
         if (p.v2) f2 |= p.v2->format;
     }
     auto classes1 = cd1.ordered(), classes2 = cd2.ordered();
+    // The value of each cell of the class matrix, the later pair holding where two name the same
+    // classes; filled pair by pair, since looking each of the (often ten thousand) cells up by
+    // its two classes would cost far more.
+    auto places = [](const std::vector<Key>& classes) {
+        std::map<Key, std::vector<std::size_t>> out;
+        for (std::size_t i = 0; i < classes.size(); ++i) out[classes[i]].push_back(i);
+        return out;
+    };
+    const auto rows = places(classes1), columns = places(classes2);
+    std::vector<const ClassPair*> cells(classes1.size() * classes2.size(), nullptr);
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        auto r = rows.find(names[k].first);
+        auto col = columns.find(names[k].second);
+        if (r == rows.end() || col == columns.end()) continue;
+        for (std::size_t i : r->second)
+            for (std::size_t j : col->second) cells[i * classes2.size() + j] = &pairs[k];
+    }
     Writer w;
     w.u16(2);
     w.off16(otl::coverage(c.g, cov));
@@ -561,13 +579,10 @@ uint32_t pair_classes_subtable(Ctx& c, const std::vector<ClassPair>& pairs) {
     w.u16(static_cast<unsigned>(classes1.size()));
     w.u16(static_cast<unsigned>(classes2.size()));
     otl::Value zero;
-    for (auto& a : classes1)
-        for (auto& b : classes2) {
-            auto it = values.find({a, b});
-            const ClassPair* p = it == values.end() ? nullptr : it->second;
-            otl::write_value(c.g, w, p && p->v1 ? *p->v1 : zero, f1);
-            otl::write_value(c.g, w, p && p->v2 ? *p->v2 : zero, f2);
-        }
+    for (const ClassPair* p : cells) {
+        otl::write_value(c.g, w, p && p->v1 ? *p->v1 : zero, f1);
+        otl::write_value(c.g, w, p && p->v2 ? *p->v2 : zero, f2);
+    }
     return c.g.add(std::move(w.o));
 }
 
@@ -582,11 +597,23 @@ std::vector<uint32_t> pair_pos(Ctx& c, const LookupB& l) {
     for (auto& [f, list] : by_format) out.push_back(pair_glyphs_subtable(c, list, f.first, f.second));
     // Class pairs: a new subtable whenever a class would overlap one already in the current one.
     std::vector<ClassPair> current;
+    // The pairs of `current` by the hash of their two classes: a kerning lookup holds thousands
+    // of pairs, too many to search one by one for the pair a later rule replaces.
+    std::unordered_multimap<uint64_t, std::size_t> current_index;
+    auto classes_hash = [](const ClassPair& p) {
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+        for (G g : p.c1) mix(g);
+        mix(0x10000);
+        for (G g : p.c2) mix(g);
+        return h;
+    };
     ClassDefB cd1{true, {}, {}}, cd2{false, {}, {}};
     bool force = false;
     auto flush = [&]() {
         if (!current.empty()) out.push_back(pair_classes_subtable(c, current));
         current.clear();
+        current_index.clear();
         cd1 = ClassDefB{true, {}, {}};
         cd2 = ClassDefB{false, {}, {}};
         force = false;
@@ -601,9 +628,15 @@ std::vector<uint32_t> pair_pos(Ctx& c, const LookupB& l) {
         if (!mergeable) flush();
         cd1.add(n1);
         cd2.add(n2);
-        auto it = std::find_if(current.begin(), current.end(), [&](const ClassPair& q) { return q.c1 == p.c1 && q.c2 == p.c2; });
-        if (it != current.end()) *it = p;
-        else current.push_back(p);
+        const uint64_t h = classes_hash(p);
+        auto [first, last] = current_index.equal_range(h);
+        auto same = std::find_if(first, last, [&](const auto& e) { return current[e.second].c1 == p.c1 && current[e.second].c2 == p.c2; });
+        if (same != last) {
+            current[same->second] = p;
+        } else {
+            current_index.emplace(h, current.size());
+            current.push_back(p);
+        }
     }
     flush();
     return out;

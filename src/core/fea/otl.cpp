@@ -165,6 +165,7 @@ uint32_t coverage(Graph& g, std::vector<GlyphId> glyphs) {
         else ranges.emplace_back(gid, gid);
     }
     Writer w;
+    w.o.data.reserve(4 + 2 * std::min(glyphs.size(), 3 * ranges.size()));
     if (!glyphs.empty() && ranges.size() * 3 < glyphs.size()) {
         w.u16(2);
         w.u16(static_cast<unsigned>(ranges.size()));
@@ -208,6 +209,7 @@ uint32_t class_def(Graph& g, const ClassList& classes) {
     }
     const std::size_t span = static_cast<std::size_t>(entries.back().first - entries.front().first + 1);
     const std::size_t size1 = 6 + 2 * span, size2 = 4 + 6 * ranges.size();
+    w.o.data.reserve(std::min(size1, size2));
     if (size2 < size1) {
         w.u16(2);
         w.u16(static_cast<unsigned>(ranges.size()));

@@ -126,9 +126,12 @@ public:
         lexer_.push_source(0);
         advance();
         while (ok() && next_.type != Tok::eof) {
-            Stmt st;
-            if (!parse_statement(st, Context::top)) break;
-            if (has_content(st)) doc_.statements.push_back(std::move(st));
+            Stmt& st = doc_.statements.emplace_back();
+            if (!parse_statement(st, Context::top)) {
+                doc_.statements.pop_back();
+                break;
+            }
+            if (!has_content(st)) doc_.statements.pop_back();
         }
         std::vector<Diagnostic> out;
         if (lexer_.failed()) out.push_back(lexer_.error);
@@ -232,25 +235,25 @@ private:
 
     // ---- Glyphs and classes ----
 
-    bool glyph_name(std::string& out) {
+    bool glyph_name(std::string_view& out) {
         if (next_.type == Tok::name) {
             advance();
             std::string_view t = cur_.text;
             if (!t.empty() && t[0] == '\\') t.remove_prefix(1);
             if (t.size() > 63) return fail(cur_.span, lang::tr("un nom de glyphe ne doit pas dépasser 63 caractères",
                                                                 "glyph names must not be longer than 63 characters"));
-            out = std::string(t);
+            out = t;
             return true;
         }
         return fail_next(lang::tr("nom de glyphe attendu", "expected a glyph name"));
     }
 
     // Splits "a-b" into two glyphs of the map when the whole is not a glyph name.
-    bool split_range(const std::string& name, Span span, std::string& a, std::string& b) {
+    bool split_range(std::string_view name, Span span, std::string_view& a, std::string_view& b) {
         int found = 0;
         for (std::size_t i = 1; i + 1 < name.size(); ++i) {
             if (name[i] != '-') continue;
-            std::string l = name.substr(0, i), r = name.substr(i + 1);
+            std::string_view l = name.substr(0, i), r = name.substr(i + 1);
             if (glyphs_.contains(l) && glyphs_.contains(r)) {
                 ++found;
                 a = l;
@@ -279,7 +282,7 @@ private:
             if (!glyph_name(item.a)) return false;
             if (item.a.find('-') != std::string::npos && glyphs_.size() > 0 && !glyphs_.contains(item.a)) {
                 item.kind = GlyphItem::Kind::range;
-                std::string whole = item.a;
+                const std::string_view whole = item.a;
                 if (!split_range(whole, item.span, item.a, item.b)) return false;
                 out.bracketed = true;  // a range is a class
             }
@@ -299,7 +302,7 @@ private:
             advance();
             GlyphItem item;
             item.kind = GlyphItem::Kind::cls;
-            item.a = std::string(cur_.text);
+            item.a = cur_.text;
             item.span = cur_.span;
             out.items.push_back(std::move(item));
             return true;
@@ -322,7 +325,7 @@ private:
                     item.span = span_from(item.span);
                 } else if (item.a.find('-') != std::string::npos && glyphs_.size() > 0 && !glyphs_.contains(item.a)) {
                     item.kind = GlyphItem::Kind::range;
-                    std::string whole = item.a;
+                    const std::string_view whole = item.a;
                     if (!split_range(whole, item.span, item.a, item.b)) return false;
                 }
             } else if (next_.type == Tok::cid) {
@@ -340,7 +343,7 @@ private:
             } else if (next_.type == Tok::glyph_class) {
                 advance();
                 item.kind = GlyphItem::Kind::cls;
-                item.a = std::string(cur_.text);
+                item.a = cur_.text;
             } else {
                 return fail_next(lang::tr("nom de glyphe, « ] » ou classe attendu",
                                          "expected a glyph name, a glyph class or \"]\""));
@@ -986,10 +989,15 @@ private:
         if (!expect_symbol("{")) return false;
         while (ok() && !next_is("}")) {
             if (next_.type == Tok::eof) return fail_next(lang::tr("« } » attendu", "expected \"}\""));
-            Stmt st;
-            if (!parse_statement(st, ctx)) return false;
-            if (has_content(st)) {
-                block.body.push_back(std::move(st));
+            // Read in place: a statement is large, and moving it costs as much as reading it.
+            Stmt& st = block.body.emplace_back();
+            if (!parse_statement(st, ctx)) {
+                block.body.pop_back();
+                return false;
+            }
+            if (!has_content(st)) {
+                block.body.pop_back();
+            } else {
                 while (!pending_.empty()) {
                     block.body.push_back(std::move(pending_.front()));
                     pending_.erase(pending_.begin());

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,7 +24,9 @@ struct Span {
 struct GlyphItem {
     enum class Kind : uint8_t { glyph, range, cls, cid, cid_range };
     Kind kind = Kind::glyph;
-    std::string a, b;      // glyph names, or the class name without '@'
+    // Glyph names, or the class name without '@': views into the source text, which the
+    // document keeps alive, so that reading a class of a thousand glyphs allocates nothing.
+    std::string_view a, b;
     uint32_t cid_a = 0, cid_b = 0;
     Span span;
 };
@@ -122,6 +126,12 @@ enum class StmtKind : uint8_t {
 enum class SubKind : uint8_t { single, multiple, alternate, ligature, reverse, chain };
 enum class PosKind : uint8_t { single, pair, cursive, mark_base, mark_lig, mark_mark, chain };
 
+struct Stmt;
+// Blocks are read statement by statement into place: a deque never moves the (large) statements
+// already read, where a vector would move all of them each time it grows (a kerning feature holds
+// thousands).
+using Stmts = std::deque<Stmt>;
+
 struct Stmt {
     StmtKind kind = StmtKind::feature;
     Span span;
@@ -140,7 +150,7 @@ struct Stmt {
                                            // cursive/base/lig/mark target, table field glyphs
     std::optional<GlyphExpr> mark_attach;  // lookupflag MarkAttachmentType
     std::optional<GlyphExpr> mark_filter;  // lookupflag UseMarkFilteringSet
-    std::vector<Stmt> body;
+    Stmts body;
 
     std::vector<GlyphExpr> prefix, input, suffix, replacement;
     std::vector<std::vector<LookupName>> lookups;      // per input position
@@ -162,7 +172,7 @@ struct Source {
 
 struct Document {
     std::vector<Source> sources;
-    std::vector<Stmt> statements;
+    Stmts statements;
 };
 
 // How the strings of a name-table encoding are written: UTF-16 (\XXXX escapes), a code page of

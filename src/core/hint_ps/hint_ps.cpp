@@ -1,8 +1,12 @@
 #include "core/hint_ps/hint_ps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "core/edit/edit.h"
 #include "core/model/model.h"
@@ -170,7 +174,40 @@ std::vector<std::int32_t> stem_snap(const WidthHistogram& histogram) {
     return out;
 }
 
+std::vector<GlyphStems> all_glyph_hints(const std::vector<GlyphOutline>& outlines) {
+    std::vector<GlyphStems> out(outlines.size());
+    // Removing overlaps makes this the costly part of the OpenType road; glyphs are independent,
+    // so a few threads share them, in blocks to keep the counter quiet.
+    constexpr std::size_t BLOCK = 16;
+    const std::size_t threads = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
+                                                       (outlines.size() + BLOCK - 1) / BLOCK});
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr error;
+    std::mutex error_lock;
+    auto run = [&] {
+        try {
+            for (std::size_t i; (i = next.fetch_add(BLOCK)) < outlines.size();)
+                for (std::size_t k = i; k < std::min(outlines.size(), i + BLOCK); ++k) out[k] = glyph_hints(outlines[k].path);
+        } catch (...) {
+            std::lock_guard lock(error_lock);
+            if (!error) error = std::current_exception();
+            next = outlines.size();
+        }
+    };
+    {
+        std::vector<std::jthread> pool;
+        for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+        run();
+    }
+    if (error) std::rethrow_exception(error);
+    return out;
+}
+
 PsFontHints font_hints(const model::Font& font, std::string_view master_id, const std::vector<GlyphOutline>& outlines) {
+    return font_hints_from_stems(font, master_id, all_glyph_hints(outlines));
+}
+
+PsFontHints font_hints_from_stems(const model::Font& font, std::string_view master_id, const std::vector<GlyphStems>& stems) {
     PsFontHints out;
     const model::Master* master = font.master(master_id);
     if (!master) return out;
@@ -193,10 +230,9 @@ PsFontHints font_hints(const model::Font& font, std::string_view master_id, cons
     if (const std::int32_t d = cff::round_i32(master->descender); d < 0) out.other_blues.emplace_back(d - overshoot, d);
 
     WidthHistogram h, v;
-    for (const auto& g : outlines) {
-        const GlyphStems stems = glyph_hints(g.path);
-        for (const auto& s : stems.h_stems) ++h[s.second];
-        for (const auto& s : stems.v_stems) ++v[s.second];
+    for (const auto& g : stems) {
+        for (const auto& s : g.h_stems) ++h[s.second];
+        for (const auto& s : g.v_stems) ++v[s.second];
     }
     out.std_hw = dominant(h);
     out.std_vw = dominant(v);
