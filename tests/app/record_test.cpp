@@ -20,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Screenshots asked for in a frame arrive in the next one, each a small image filled with
 // its number, unless the test holds some back or resizes the window.
 class FakeGui final : public record::Gui {
@@ -58,8 +53,8 @@ struct FakeEncoder {
                                       std::to_string(status) + "\n");
         fs::permissions(program, fs::perms::owner_all);
     }
-    std::string argv() const { return read_file(dir.path() / "argv.txt"); }
-    std::string bytes() const { return read_file(dir.path() / "bytes.raw"); }
+    std::string argv() const { return test::read_file(dir.path() / "argv.txt"); }
+    std::string bytes() const { return test::read_file(dir.path() / "bytes.raw"); }
 };
 
 struct Film {
@@ -86,7 +81,7 @@ Film run_film(record::Recorder& recorder, FakeGui& gui, script::Player* player =
         }
     }
     film.err = testing::internal::GetCapturedStderr();
-    film.journal = read_file(record::journal_path(recorder.path));
+    film.journal = test::read_file(record::journal_path(recorder.path));
     return film;
 }
 

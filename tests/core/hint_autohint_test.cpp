@@ -69,13 +69,6 @@ fs::path fake_program(const fs::path& folder, const std::string& body) {
     return program;
 }
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::vector<fs::path> hint_folders(const fs::path& tmp) {
     std::vector<fs::path> out;
     for (const auto& e : fs::directory_iterator(tmp))
@@ -97,7 +90,7 @@ TEST(HintAutohint, FakeProgramFirstInPath) {
     auto hinted = hint::ttfautohint_with(font, {});
     ASSERT_TRUE(hinted) << hinted.error();
     EXPECT_EQ(*hinted, font);
-    std::istringstream record(read_text(dir / "ok" / "record"));
+    std::istringstream record(test::read_file(dir / "ok" / "record"));
     Args argv;
     for (std::string line; std::getline(record, line);) argv.push_back(line);
     ASSERT_EQ(argv.size(), 5u);

@@ -38,12 +38,7 @@ std::vector<std::string> lines_of(const MenusRun& run, const std::string& start)
     return out;
 }
 
-class ContextMenus : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
-    }
-};
+class ContextMenus : public test::GuiTest {};
 
 TEST_F(ContextMenus, MarksPostTheirKeysAndRowEntriesFollowTheEnds) {
     struct Lang {

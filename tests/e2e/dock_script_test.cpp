@@ -11,19 +11,7 @@
 namespace quillery {
 namespace {
 
-class DockScript : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
-    }
-};
-
-std::string bytes_of(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+class DockScript : public test::GuiTest {};
 
 // The lines of the scenario, then a save.
 std::string console_script(const test::TempDir& dir) {
@@ -66,7 +54,7 @@ TEST_F(DockScript, ConsoleLinesAndTheHistoryTab) {
         EXPECT_TRUE(run.has_widget("list-row \"fit 57 just now\"")) << run.widgets;
         EXPECT_TRUE(run.has_widget("list-row \"Opened\"")) << run.widgets;
         EXPECT_TRUE(run.has_widget("button \"Run\"")) << run.widgets;
-        EXPECT_NE(bytes_of(dir / "start.quillery"), bytes_of(dir / "end.quillery"));
+        EXPECT_NE(test::read_file(dir / "start.quillery"), test::read_file(dir / "end.quillery"));
     }
 }
 
@@ -93,10 +81,10 @@ TEST_F(DockScript, AHistoryRowAndTheUndoButtonBringBackTheirStates) {
                                "wait 2\n";
     const test::GuiRun run = test::run_interface_script(dir, script, {"--demo"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
-    const std::string rounded = bytes_of(dir / "rounded.quillery");
+    const std::string rounded = test::read_file(dir / "rounded.quillery");
     ASSERT_FALSE(rounded.empty()) << run.run.err;
-    EXPECT_EQ(bytes_of(dir / "clicked.quillery"), rounded);
-    EXPECT_EQ(bytes_of(dir / "undone.quillery"), bytes_of(dir / "opened.quillery"));
+    EXPECT_EQ(test::read_file(dir / "clicked.quillery"), rounded);
+    EXPECT_EQ(test::read_file(dir / "undone.quillery"), test::read_file(dir / "opened.quillery"));
     // Both changes wait to be redone: the rows on the redo side, the Undo button disabled.
     EXPECT_TRUE(run.has_widget("label \"0\u00a0undoable changes · 2\u00a0redoable\"")) << run.widgets;
     EXPECT_NE(run.widget_line("button \"Undo\"").find("disabled"), std::string::npos) << run.widgets;

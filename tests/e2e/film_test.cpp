@@ -15,11 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::size_t journal_frames(const std::string& journal) {
     const auto frames = journal.find("\"frames\":[");
     const auto height = journal.find("],\"height\":");
@@ -49,7 +44,7 @@ TEST(Film, TheWindowsFramesReachTheEncoder) {
     const auto run = film_run(dir, film, {"QUILLERY_FFMPEG=" + fake.string()});
     ASSERT_EQ(run.status, 0) << run.err;
 
-    const std::string journal = read_file(dir / "demo.json");
+    const std::string journal = test::read_file(dir / "demo.json");
     const std::size_t frames = journal_frames(journal);
     // Twelve frames before the player starts, then one a step and two after the last.
     EXPECT_GE(frames, 10u) << journal;
@@ -60,8 +55,8 @@ TEST(Film, TheWindowsFramesReachTheEncoder) {
     const std::size_t width = std::stoul(m[2]);
     EXPECT_GE(width, 1100u);
     EXPECT_GE(height, 680u);
-    EXPECT_NE(read_file(dir / "argv.txt").find(fmt::format("\n-s\n{}x{}\n", width, height)), std::string::npos);
-    const std::string bytes = read_file(dir / "bytes.raw");
+    EXPECT_NE(test::read_file(dir / "argv.txt").find(fmt::format("\n-s\n{}x{}\n", width, height)), std::string::npos);
+    const std::string bytes = test::read_file(dir / "bytes.raw");
     EXPECT_EQ(bytes.size(), frames * width * height * 4);
     EXPECT_NE(journal.find("\"mark\":\"action view preview\"}"), std::string::npos) << journal;
     EXPECT_NE(run.err.find(fmt::format("film : {} images (", frames)), std::string::npos) << run.err;
@@ -85,7 +80,7 @@ TEST(Film, RealEncoderFrameCountMatchesTheJournal) {
     const auto probe = test::run_program({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
                                           "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", film.string()});
     ASSERT_EQ(probe.status, 0) << probe.err;
-    EXPECT_EQ(std::stoul(probe.out), journal_frames(read_file(dir / "demo.json")));
+    EXPECT_EQ(std::stoul(probe.out), journal_frames(test::read_file(dir / "demo.json")));
 }
 
 }  // namespace

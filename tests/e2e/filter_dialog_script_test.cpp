@@ -15,19 +15,7 @@
 namespace quillery {
 namespace {
 
-class FilterDialogScript : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
-    }
-};
-
-std::string bytes_of(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+class FilterDialogScript : public test::GuiTest {};
 
 std::size_t differing_pixels(const platform::Image& a, const platform::Image& b) {
     if (a.width != b.width || a.height != b.height) return SIZE_MAX;
@@ -65,11 +53,11 @@ void play_round_corners(const std::vector<std::string>& args, const model::Font&
     EXPECT_TRUE(run.has_widget("button \"Apply\"")) << run.widgets;
     EXPECT_TRUE(run.has_widget("text-field \"Radius (units)\"")) << run.widgets;
 
-    const std::string start = bytes_of(dir / "start.quillery");
+    const std::string start = test::read_file(dir / "start.quillery");
     ASSERT_FALSE(start.empty());
-    EXPECT_TRUE(bytes_of(dir / "previewed.quillery") == start);  // saving during a preview
-    EXPECT_TRUE(bytes_of(dir / "cancelled.quillery") == start);
-    EXPECT_TRUE(bytes_of(dir / "undone.quillery") == start);
+    EXPECT_TRUE(test::read_file(dir / "previewed.quillery") == start);  // saving during a preview
+    EXPECT_TRUE(test::read_file(dir / "cancelled.quillery") == start);
+    EXPECT_TRUE(test::read_file(dir / "undone.quillery") == start);
 
     auto applied = project::load(dir / "applied.quillery");
     ASSERT_TRUE(applied) << applied.error();
@@ -116,9 +104,9 @@ TEST_F(FilterDialogScript, EveryGlyphOfSignikaTakesTheTaskRoad) {
     for (const char* name : {"start", "applied", "undone"})
         ASSERT_NE(run.run.err.find(std::string(name) + ".quillery : ok"), std::string::npos) << name << "\n" << run.run.err;
     EXPECT_NE(run.run.err.find("historique 1 (annulé) : Round corners"), std::string::npos) << run.run.err;
-    const std::string start = bytes_of(dir / "start.quillery");
-    EXPECT_FALSE(bytes_of(dir / "applied.quillery") == start);
-    EXPECT_TRUE(bytes_of(dir / "undone.quillery") == start);
+    const std::string start = test::read_file(dir / "start.quillery");
+    EXPECT_FALSE(test::read_file(dir / "applied.quillery") == start);
+    EXPECT_TRUE(test::read_file(dir / "undone.quillery") == start);
 }
 
 }  // namespace

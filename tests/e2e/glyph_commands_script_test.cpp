@@ -15,19 +15,7 @@
 namespace quillery {
 namespace {
 
-class GlyphCommandsScript : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
-    }
-};
-
-std::string bytes_of(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+class GlyphCommandsScript : public test::GuiTest {};
 
 const model::Layer& layer_of(const model::Font& font, const char* glyph) {
     return font.glyph(glyph)->layers.at(font.masters.front().id);
@@ -76,9 +64,9 @@ TEST_F(GlyphCommandsScript, AlignAndDuplicateThenUndoBackToTheStart) {
     EXPECT_TRUE(project::same_saved(layer_of(*duplicated, "H"), h));
     EXPECT_EQ(layer_of(*duplicated, "H").contours.size(), 5u);
 
-    const std::string before = bytes_of(dir / "before.quillery");
+    const std::string before = test::read_file(dir / "before.quillery");
     ASSERT_FALSE(before.empty());
-    EXPECT_EQ(bytes_of(dir / "undone.quillery"), before);
+    EXPECT_EQ(test::read_file(dir / "undone.quillery"), before);
 }
 
 TEST_F(GlyphCommandsScript, TheStatusBarSpeaksFrench) {

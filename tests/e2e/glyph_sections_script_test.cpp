@@ -15,19 +15,7 @@
 namespace quillery {
 namespace {
 
-class GlyphSectionsScript : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
-    }
-};
-
-std::string bytes_of(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+class GlyphSectionsScript : public test::GuiTest {};
 
 // The demonstration font, with "eacute"'s mark moved off its anchor and unaligned, and an
 // empty "A".
@@ -100,7 +88,7 @@ TEST_F(GlyphSectionsScript, AnchorComponentAndRenameAreSavedAndUndone) {
     EXPECT_DOUBLE_EQ(layer.anchors[0].x, 320.0) << run.run.err;
     EXPECT_NE(layer.components.at(1).xform.e, unplaced);
     ASSERT_TRUE(std::filesystem::exists(dir / "undone.quillery"));
-    EXPECT_EQ(bytes_of(dir / "undone.quillery"), bytes_of(dir / "start.quillery")) << run.run.err;
+    EXPECT_EQ(test::read_file(dir / "undone.quillery"), test::read_file(dir / "start.quillery")) << run.run.err;
 }
 
 // The sections and lists on the demonstration font (with an empty "A"), in both languages;

@@ -13,19 +13,7 @@
 namespace quillery {
 namespace {
 
-class InspectorScript : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
-    }
-};
-
-std::string bytes_of(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+class InspectorScript : public test::GuiTest {};
 
 // "A" and "V", squares 50..550 in a 600 advance, one master, no kerning.
 std::filesystem::path write_fixture(const std::filesystem::path& file) {
@@ -92,7 +80,7 @@ TEST_F(InspectorScript, TypedWidthAndKerningAreSavedAndUndone) {
     EXPECT_DOUBLE_EQ(edited->glyph("A")->layers.at(master).width, 640.0) << run.run.err;
     EXPECT_DOUBLE_EQ(edited->kern_value(master, "A", "V"), -40.0) << run.run.err;
     ASSERT_TRUE(std::filesystem::exists(dir / "undone.quillery"));
-    EXPECT_EQ(bytes_of(dir / "undone.quillery"), bytes_of(dir / "start.quillery"));
+    EXPECT_EQ(test::read_file(dir / "undone.quillery"), test::read_file(dir / "start.quillery"));
 }
 
 // The Properties tab on the demonstration font with every header open, in both languages;

@@ -11,12 +11,7 @@
 namespace quillery {
 namespace {
 
-class InterfaceScript : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
-    }
-};
+class InterfaceScript : public test::GuiTest {};
 
 TEST_F(InterfaceScript, SwitchesViewsReadsTheStatusBarAndTakesTheScreenshot) {
     test::TempDir dir;

@@ -18,20 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class JoinsScript : public ::testing::Test {
+class JoinsScript : public test::GuiTest {
 protected:
-    void SetUp() override {
-        if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
-    }
     test::TempDir dir;
 };
-
-std::string bytes_of(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 model::Contour stroke(std::initializer_list<std::pair<double, double>> points) {
     model::Contour c;
@@ -86,9 +76,9 @@ TEST_F(JoinsScript, JoinThenUndoBackToTheSavedBytesAndFrenchStatus) {
     model::Layer expected = layer_of(stroke_font(), "A");
     ASSERT_EQ(edit::join_touching(expected, 4.0), 1u);
     EXPECT_TRUE(project::same_saved(layer_of(*joined, "A"), expected));
-    const std::string before = bytes_of(dir / "before.quillery");
+    const std::string before = test::read_file(dir / "before.quillery");
     ASSERT_FALSE(before.empty());
-    EXPECT_EQ(bytes_of(dir / "undone.quillery"), before);
+    EXPECT_EQ(test::read_file(dir / "undone.quillery"), before);
 
     // Without a save after it (a save writes its own status), the status bar keeps the count.
     const test::GuiRun french = test::run_interface_script(dir, "action text A\naction join\nwait 3\n",
@@ -124,7 +114,7 @@ TEST_F(JoinsScript, AGuideThroughTheSelectionOfTheDemonstrationFont) {
     EXPECT_EQ(guides.back().x, std::round(box->center().x));
     EXPECT_EQ(guides.back().y, std::round(box->center().y));
     EXPECT_EQ(guides.back().angle, 90);
-    EXPECT_EQ(bytes_of(dir / "undone.quillery"), bytes_of(dir / "before.quillery"));
+    EXPECT_EQ(test::read_file(dir / "undone.quillery"), test::read_file(dir / "before.quillery"));
 }
 
 // Harmonizing every glyph of Signika runs as the current task; cancelled, the file saved
@@ -151,9 +141,9 @@ TEST_F(JoinsScript, CancellingAWholeFontCommandOnSignikaLeavesTheSavedFile) {
     const test::GuiRun run = test::run_interface_script(dir, script, {signika.string()}, {"LANG=en_US.UTF-8"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     EXPECT_NE(run.run.err.find("after.quillery : ok"), std::string::npos) << run.run.err;
-    const std::string before = bytes_of(dir / "before.quillery");
+    const std::string before = test::read_file(dir / "before.quillery");
     ASSERT_FALSE(before.empty());
-    EXPECT_EQ(bytes_of(dir / "after.quillery"), before);
+    EXPECT_EQ(test::read_file(dir / "after.quillery"), before);
     EXPECT_EQ(run.run.err.find("introuvable"), std::string::npos) << "the cancelled status was shown\n" << run.run.err;
 }
 

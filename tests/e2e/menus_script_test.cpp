@@ -13,12 +13,7 @@
 namespace quillery {
 namespace {
 
-class MenusScript : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
-    }
-};
+class MenusScript : public test::GuiTest {};
 
 const model::Layer& layer_of(const model::Font& font, const char* glyph) {
     return font.glyph(glyph)->layers.at(font.masters.front().id);

@@ -7,12 +7,8 @@
 namespace quillery {
 namespace {
 
-class ScriptWindow : public ::testing::Test {
+class ScriptWindow : public test::GuiTest {
 protected:
-    void SetUp() override {
-        if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
-    }
-
     // The widget page of the window harness played by `script`.
     test::GuiRun harness(const test::TempDir& dir, const std::string& script) {
         test::write_file(dir / "script.txt", script);

@@ -16,12 +16,7 @@
 namespace quillery {
 namespace {
 
-class ServicesWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
-    }
-};
+class ServicesWindow : public test::GuiTest {};
 
 struct Harnessed {
     test::RunResult run;

@@ -54,12 +54,7 @@ std::string line_of(const std::string& dump, const std::string& start) {
     return {};
 }
 
-class Window : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
-    }
-};
+class Window : public test::GuiTest {};
 
 TEST_F(Window, ScreenshotShowsTheInterfaceAndTheRegistryNamesItsWidgets) {
     test::TempDir dir;

@@ -22,6 +22,8 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "app/platform/platform.h"
 #include "core/files/files.h"
 #include "support/test_support.h"
@@ -31,6 +33,14 @@ namespace quillery::test {
 inline const std::string xvfb_run_path = "/usr/bin/xvfb-run";
 
 inline bool xvfb_available() { return std::filesystem::exists(xvfb_run_path); }
+
+// A fixture for tests that play the real window: they skip, saying why, where Xvfb is missing.
+class GuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    }
+};
 
 // Runs `argv` (the program first) under `xvfb-run` on a 1400 × 900 screen.
 inline RunResult run_under_xvfb(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {

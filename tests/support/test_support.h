@@ -24,6 +24,8 @@ private:
 };
 
 void write_file(const std::filesystem::path& path, const std::string& bytes);
+// The whole file as bytes; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
 
 struct RunResult {
     int status = -1;  // exit status, or -1 when the process did not exit normally
