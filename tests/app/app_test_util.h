@@ -68,7 +68,15 @@ class HeadlessEnv {
 public:
     ~HeadlessEnv() { app::automation_mode.store(false); }
 
-    HeadlessEnv() : guard({"XDG_CONFIG_HOME", "QUILLERY_SECOURS_DIR", "QUILLERY_SECOURS_TICK", "QUILLERY_PROFILE"}) {
+    HeadlessEnv()
+        : guard({"XDG_CONFIG_HOME", "QUILLERY_SECOURS_DIR", "QUILLERY_SECOURS_TICK", "QUILLERY_PROFILE", "PATH"}) {
+        // Entries that show a folder start the desktop's file manager: a do-nothing one comes
+        // first in PATH, so firing every menu entry opens no window on a developer's desktop.
+        std::filesystem::create_directories(dir / "bin");
+        write_file(dir / "bin" / "xdg-open", "#!/bin/sh\nexit 0\n");
+        std::filesystem::permissions(dir / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+        const char* path = ::getenv("PATH");
+        ::setenv("PATH", ((dir / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         ::setenv("QUILLERY_SECOURS_DIR", (dir / "secours").c_str(), 1);
         ::unsetenv("QUILLERY_SECOURS_TICK");

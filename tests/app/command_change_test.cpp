@@ -7,8 +7,11 @@
 #include <functional>
 
 #include "app_test_util.h"
+#include "core/align/align.h"
 #include "core/board/board.h"
+#include "core/glyphs/glyphs.h"
 #include "core/project/project.h"
+#include "support/test_support.h"
 
 namespace quillery {
 namespace {
@@ -181,6 +184,79 @@ TEST(CommandChange, AGlyphCommandKeepsALayerStepUnderTheGlyphsName) {
     EXPECT_EQ(test::first_x(app.doc().font), 0);
     ASSERT_TRUE(app.redo_step());
     EXPECT_EQ(test::first_x(app.doc().font), 10);
+}
+
+// Commands on a real family: after each, the font is as resolving the whole font leaves
+// it, and undo and redo put back exactly the fonts before and after, whatever the step
+// kept (the one layer reached, or the font when the touch moved other glyphs too).
+TEST(CommandChange, CommandsOnAFamilyResolveAndUndoAsTheWholeFont) {
+    auto imported = glyphs::import((test::corpus_dir() / "signika/Signika.glyphs").string());
+    ASSERT_TRUE(imported);
+    HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    app.doc().font = std::move(*imported);
+    app.doc().font.reindex();
+    const std::string m = app.doc().font.masters.front().id;
+    app.doc().master_id = m;
+    app.touch();
+    const std::size_t lone = *app.doc().font.glyph_index("Aacute");  // nobody's component
+    const std::size_t mark = *app.doc().font.glyph_index("acutecomb.case");
+
+    auto on_layer = [&](std::size_t glyph, std::function<void(model::Layer&)> change) {
+        return [=, &app] {
+            return app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+                change(*edit.layer(glyph, m));
+                return "done";
+            });
+        };
+    };
+    struct Command {
+        const char* what;
+        std::function<bool()> run;
+        bool layer_step;
+    };
+    const std::vector<Command> commands = {
+        {"a mark's anchor moved: its users follow", on_layer(mark, [](model::Layer& l) { l.anchors.front().x += 40; }), false},
+        {"a guide added to a composite: nothing else moves", on_layer(lone, [](model::Layer& l) { l.guides.push_back({10, 20, 0, false}); }), true},
+        {"a glyph command on the mark",
+         [&] {
+             return app.run_glyph_command(mark, [](model::Layer& l) -> std::expected<std::string, std::string> {
+                 for (auto& a : l.anchors) a.y += 9;
+                 return "done";
+             });
+         },
+         true},
+        {"the glyph reached whole: a mark changes its components' base", [&] {
+             return app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+                 edit.glyph(lone)->layers.at(m).components.back().base = "gravecomb.case";
+                 return "done";
+             });
+         },
+         false},
+        {"the mark it left moves", on_layer(mark, [](model::Layer& l) { l.anchors.front().x -= 15; }), false},
+    };
+    auto glyph_command = [&](const Command& c) { return &c == &commands[2]; };
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.what);
+        const model::Font before = app.doc().font;
+        ASSERT_TRUE(c.run());
+        const model::Font after = app.doc().font;
+        EXPECT_FALSE(align::resolved(after)) << "resolving the whole font changes nothing more";
+        EXPECT_EQ(std::holds_alternative<app::LayerSnapshot>(app.doc().undo.back().snapshot), c.layer_step);
+        // A glyph command's step is its layer alone by design: its users follow at the touch
+        // of the interface's undo. The font commands' steps need no touch.
+        if (!glyph_command(c)) {
+            ASSERT_TRUE(app.undo_step());
+            EXPECT_TRUE(saved_alike(before, app.doc().font));
+            ASSERT_TRUE(app.redo_step());
+            EXPECT_TRUE(saved_alike(after, app.doc().font));
+        }
+        app.undo_and_refresh();
+        EXPECT_TRUE(saved_alike(before, app.doc().font));
+        app.redo_and_refresh();
+        EXPECT_TRUE(saved_alike(after, app.doc().font));
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The widget helpers, driven frame by frame in a toolkit context without a window.
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -119,6 +120,31 @@ TEST_F(Widgets, DisabledWidgetsAreRecordedAsSuchAndDoNotClick) {
     EXPECT_NE(common::dump(common::registry().last_frame()).find(" disabled"), std::string::npos);
     ui.click(test::HeadlessUi::centre(*button), body);
     EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(Widgets, DisabledAccentButtonsFadeLikeTheToolkitsOwn) {
+    // The most opaque vertex of the accent fill, enabled and disabled: a disabled Export must
+    // not look ready to click.
+    const auto accent_alpha = [&](bool disabled) {
+        int alpha = -1;
+        ui.frame([&] {
+            if (disabled) ImGui::BeginDisabled();
+            ImDrawList* dl = ImGui::GetWindowDrawList();
+            const int from = dl->VtxBuffer.Size;
+            common::accent_button(p, "Exporter");
+            for (int i = from; i < dl->VtxBuffer.Size; ++i) {
+                const ImU32 c = dl->VtxBuffer[i].col;
+                if ((c & 0x00ffffffu) == (p.u32(theme::Accent) & 0x00ffffffu))
+                    alpha = std::max(alpha, static_cast<int>(c >> 24));
+            }
+            if (disabled) ImGui::EndDisabled();
+        });
+        return alpha;
+    };
+    EXPECT_EQ(accent_alpha(false), 255);
+    const int faded = accent_alpha(true);
+    EXPECT_GT(faded, 0);
+    EXPECT_LT(faded, 200);
 }
 
 TEST_F(Widgets, IconToggleSizesAndTooltipName) {

@@ -1,9 +1,14 @@
 // Component alignment by anchors.
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/align/align.h"
+#include "core/glyphs/glyphs.h"
+#include "core/project/project.h"
 #include "model_test_util.h"
+#include "support/test_support.h"
 
 namespace quillery {
 namespace {
@@ -176,6 +181,83 @@ TEST_F(Alignment, ResolvedCopyLeavesTheFontAlone) {
     EXPECT_EQ(comp().components[1].xform.f, 0);
     align::resolve_all(f);
     EXPECT_FALSE(align::resolved(f)) << "already resolved: nothing to change";
+}
+
+// Resolving only the edited glyphs and their users after each edit of a table, on a real
+// family, leaves the font exactly as resolving the whole font does; the edits follow one
+// another, so the index of who uses whom is carried through component changes.
+TEST(AlignmentIncremental, MatchesTheWholeFontOnSignika) {
+    auto imported = glyphs::import((test::corpus_dir() / "signika/Signika.glyphs").string());
+    ASSERT_TRUE(imported);
+    Font whole = std::move(*imported);
+    ASSERT_TRUE(align::resolve_font(whole).settled);
+    Font some = whole;
+    align::Users users;
+    users.rebuild(some);
+    const std::string m = whole.masters.front().id;
+
+    // A glyph used by a composite that is itself used by another: three levels.
+    std::string nested;
+    for (const auto& g : whole.glyphs) {
+        const auto it = g.layers.find(m);
+        if (it == g.layers.end() || it->second.components.empty()) continue;
+        const auto* inner = whole.glyph(it->second.components.front().base);
+        if (!inner || !inner->layers.contains(m) || inner->layers.at(m).components.empty()) continue;
+        nested = inner->layers.at(m).components.front().base;
+        break;
+    }
+    ASSERT_FALSE(nested.empty());
+
+    auto anchor = [&](Font& f, const std::string& glyph, const std::string& name) -> model::Anchor& {
+        for (auto& a : f.glyph(glyph)->layers.at(m).anchors)
+            if (a.name == name) return a;
+        ADD_FAILURE() << glyph << " has no anchor " << name;
+        static model::Anchor none;
+        return none;
+    };
+    struct Edit {
+        const char* what;
+        std::string glyph;
+        std::function<void(Font&)> apply;
+        std::size_t least_closure;  // users reached at least
+    };
+    const std::vector<Edit> edits = {
+        {"a mark's attaching anchor moves", "acutecomb.case", [&](Font& f) { anchor(f, "acutecomb.case", "_top").x += 37; }, 2},
+        {"a base's anchor moves", "A", [&](Font& f) { anchor(f, "A", "top").y -= 21; }, 3},
+        {"a base's width changes", "a", [&](Font& f) { f.glyph("a")->layers.at(m).width += 11; }, 3},
+        {"a composite takes another mark", "Aacute",
+         [&](Font& f) { f.glyph("Aacute")->layers.at(m).components[1].base = "gravecomb.case"; }, 1},
+        {"the mark it left moves: no longer its user", "acutecomb.case",
+         [&](Font& f) { anchor(f, "acutecomb.case", "_top").y += 5; }, 2},
+        {"the mark it took moves", "gravecomb.case", [&](Font& f) { anchor(f, "gravecomb.case", "_top").x -= 13; }, 2},
+        {"a component is unaligned", "Aacute",
+         [&](Font& f) { f.glyph("Aacute")->layers.at(m).components[1].aligned = false; }, 1},
+        {"three levels down", nested,
+         [&](Font& f) {
+             auto& layer = f.glyph(nested)->layers.at(m);
+             layer.width += 3;
+             for (auto& a : layer.anchors) a.y += 7;
+         },
+         3},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        ASSERT_TRUE(whole.glyph(e.glyph)) << e.glyph;
+        e.apply(whole);
+        e.apply(some);
+        const std::size_t gi = *some.glyph_index(e.glyph);
+        ASSERT_TRUE(users.matches(some, {gi}));
+        users.update(some, gi);
+        const auto closure = users.closure({gi});
+        EXPECT_GE(closure.size(), e.least_closure);
+        EXPECT_LT(closure.size(), some.glyphs.size() / 10) << "only the users are resolved";
+        const auto full = align::resolve_font(whole);
+        const auto part = align::resolve_glyphs(some, closure);
+        EXPECT_TRUE(full.settled);
+        EXPECT_TRUE(part.settled);
+        EXPECT_EQ(part.rewrites, full.rewrites);
+        EXPECT_EQ(project::to_json(some), project::to_json(whole));
+    }
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "app/ui/fontview/fontview.h"
 #include "app/ui/scripts/scripts.h"
 #include "app/ui/info/info.h"
+#include "core/align/align.h"
 #include "core/batch/batch.h"
 #include "core/model/model.h"
 #include "core/svg/svg.h"
@@ -190,6 +191,14 @@ public:
     void revert();
     // The font as it was before the command: the current font with the originals put back.
     std::unique_ptr<model::Font> before() const;
+    // The glyphs reached, in ascending order; none when the whole font was reached or a
+    // glyph changed name.
+    std::optional<std::vector<std::size_t>> reached() const;
+    // The glyph index and layer id when the edit reached one layer of one glyph (not a
+    // mounted board) and nothing else.
+    std::optional<std::pair<std::size_t, std::string>> one_layer() const;
+    // That one layer as it was, as an undo step; the edit keeps nothing after it.
+    LayerSnapshot layer_step();
 
 private:
     struct LayerOriginal {
@@ -231,6 +240,10 @@ struct Document {
     std::uint64_t backup_id = 0;
     bool modified = false;
     View view = View::Font;
+    // Component alignment as the last touch left it: the revision at which it settled over
+    // the whole font (0: not known to be), and who uses whom.
+    std::uint64_t align_settled = 0;
+    align::Users align_users;
 };
 
 // What the opening task hands back.
@@ -995,6 +1008,10 @@ public:
     void go_to_history(std::size_t length);
     void drop_last_checkpoint();
     void touch();
+    // The touch after a change confined to the layers of these glyphs (names and glyph
+    // order unchanged): component alignment is resolved only where it can follow them
+    // when the font was settled before; otherwise as `touch`.
+    void touch_glyphs(const std::vector<std::size_t>& changed);
 
     // The road of a command that may change several glyphs: the step is kept only when
     // the operation succeeded and changed the font, so a failed or idle command leaves

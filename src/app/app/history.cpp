@@ -1,4 +1,5 @@
 // The undo history, the road of a command and the touch that follows every change.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -115,6 +116,8 @@ void App::checkpoint_glyph_as(std::size_t glyph_index, std::string label) {
 }
 
 std::optional<Snapshot> App::apply_undo_entry(Snapshot snapshot) {
+    // What is put back was never weighed against the index of who uses whom.
+    doc().align_settled = 0;
     model::Font& font = doc().font;
     std::string& master_id = doc().master_id;
     if (auto* whole = std::get_if<FontSnapshot>(&snapshot)) {
@@ -215,23 +218,70 @@ void App::drop_last_checkpoint() {
     if (!doc().undo.empty()) doc().undo.pop_back();
 }
 
-void App::touch() {
+namespace {
+
+// What a touch changed besides the edit it follows, when asked: the layers it rewrote as
+// they were, and the feature text as it was.
+struct TouchPriors {
+    std::vector<align::Rewritten> layers;
+    std::optional<std::string> features;
+};
+
+// The touch after a change of the listed glyphs, or of anything when there is no list.
+void retouch(App& app, const std::vector<std::size_t>* changed, TouchPriors* priors = nullptr) {
     const auto start = std::chrono::steady_clock::now();
-    ++revision;
-    doc().modified = true;
-    background.last_input = services.clock->now();
+    const std::uint64_t previous = app.revision;
+    ++app.revision;
+    app.doc().modified = true;
+    app.background.last_input = app.services.clock->now();
     // The generated feature blocks follow the glyph names first; star nodes and live seams are
     // rebuilt here by their modules as they arrive. Metric keys follow the drawing ("=auto" keys
     // measure it again, the memo of automatic spacing sparing the unchanged glyphs), then
     // component alignment.
-    if (doc().font.auto_features) features::regenerate(doc().font);
-    update_metric_keys(false);
-    align::resolve_all(doc().font);
-    if (services.environment->get("QUILLERY_PROFILE")) {
+    Document& d = app.doc();
+    if (d.font.auto_features) {
+        if (priors) priors->features = d.font.features;
+        features::regenerate(d.font);
+        if (priors && *priors->features == d.font.features) priors->features.reset();
+    }
+    // Keys rewrite only the layers that hold one.
+    std::vector<align::Rewritten> keyed_layers;
+    if (priors)
+        for (std::size_t gi = 0; gi < d.font.glyphs.size(); ++gi)
+            for (const auto& [id, layer] : d.font.glyphs[gi].layers)
+                if (layer.lsb_key || layer.rsb_key || layer.width_key) keyed_layers.push_back({gi, id, layer});
+    const std::size_t keyed = app.update_metric_keys(false);
+    if (priors && keyed > 0)
+        for (align::Rewritten& k : keyed_layers)
+            if (!(d.font.glyphs[k.glyph].layers.at(k.layer_id) == k.before)) priors->layers.push_back(std::move(k));
+    // Only the changed glyphs and their users can move when everything else was settled
+    // by the last touch: metric keys that moved other glyphs call for the whole font.
+    std::vector<align::Rewritten>* rewritten = priors ? &priors->layers : nullptr;
+    align::Resolution resolution;
+    if (changed && keyed == 0 && previous != 0 && d.align_settled == previous) {
+        // The index follows the font from its rebuild on; a rebuild already sees the change.
+        if (d.align_users.matches(d.font, *changed)) {
+            for (std::size_t g : *changed) d.align_users.update(d.font, g);
+        } else {
+            d.align_users.rebuild(d.font);
+        }
+        resolution = align::resolve_glyphs(d.font, d.align_users.closure(*changed), rewritten);
+    } else {
+        d.align_users.forget();
+        resolution = align::resolve_font(d.font, rewritten);
+    }
+    d.align_settled = resolution.settled ? app.revision : 0;
+    if (app.services.environment->get("QUILLERY_PROFILE")) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         std::fprintf(stderr, "touch · features et clés : %lld ms\n", static_cast<long long>(ms.count()));
     }
 }
+
+}  // namespace
+
+void App::touch() { retouch(*this, nullptr); }
+
+void App::touch_glyphs(const std::vector<std::size_t>& changed) { retouch(*this, &changed); }
 
 model::Layer* FontEdit::layer(std::size_t glyph_index, std::string_view layer_id) {
     if (glyph_index >= font_.glyphs.size()) return nullptr;
@@ -312,6 +362,35 @@ void FontEdit::revert() {
     if (renamed) font_.reindex();
 }
 
+std::optional<std::vector<std::size_t>> FontEdit::reached() const {
+    if (whole_) return std::nullopt;
+    std::vector<std::size_t> out;
+    for (const GlyphOriginal& g : glyphs_) {
+        if (g.value.name != font_.glyphs[g.glyph].name) return std::nullopt;
+        out.push_back(g.glyph);
+    }
+    for (const LayerOriginal& l : layers_) out.push_back(l.glyph);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::optional<std::pair<std::size_t, std::string>> FontEdit::one_layer() const {
+    if (whole_ || !glyphs_.empty() || layers_.size() != 1) return std::nullopt;
+    const LayerOriginal& l = layers_.front();
+    // A mounted board is saved as a board: its step stays the whole font.
+    if (board::mounted_index(font_.glyphs[l.glyph].name)) return std::nullopt;
+    if (!font_.glyphs[l.glyph].layers.contains(l.layer_id)) return std::nullopt;
+    return std::pair{l.glyph, l.layer_id};
+}
+
+LayerSnapshot FontEdit::layer_step() {
+    LayerOriginal& l = layers_.front();
+    LayerSnapshot out{std::move(l.layer), font_.glyphs[l.glyph].name, std::move(l.layer_id)};
+    layers_.clear();
+    return out;
+}
+
 std::unique_ptr<model::Font> FontEdit::before() const {
     if (whole_) return std::make_unique<model::Font>(*whole_);
     auto out = std::make_unique<model::Font>(font_);
@@ -338,8 +417,31 @@ bool App::run_font_command(const CommandOperation& operation) {
         status = english ? "Nothing changed." : "Rien n’a changé.";
         return false;
     }
-    push_undo(std::move(label), FontSnapshot{edit.before()});
-    touch();
+    const std::optional<std::vector<std::size_t>> reached = edit.reached();
+    const std::optional<std::pair<std::size_t, std::string>> one = edit.one_layer();
+    if (!reached || !one) {
+        push_undo(std::move(label), FontSnapshot{edit.before()});
+        if (reached) touch_glyphs(*reached);
+        else touch();
+    } else {
+        // One layer reached: the step is that layer alone when the touch changed nothing
+        // else; otherwise the font as it was, its other changes put back.
+        TouchPriors priors;
+        retouch(*this, &*reached, &priors);
+        const bool alone = !priors.features && std::all_of(priors.layers.begin(), priors.layers.end(), [&](const auto& r) {
+            return r.glyph == one->first && r.layer_id == one->second;
+        });
+        if (alone) {
+            push_undo(std::move(label), edit.layer_step());
+        } else {
+            auto before = edit.before();
+            for (align::Rewritten& r : priors.layers)
+                if (!(r.glyph == one->first && r.layer_id == one->second))
+                    before->glyphs[r.glyph].layers.insert_or_assign(r.layer_id, std::move(r.before));
+            if (priors.features) before->features = std::move(*priors.features);
+            push_undo(std::move(label), FontSnapshot{std::move(before)});
+        }
+    }
     status = *outcome;
     return true;
 }
@@ -384,7 +486,7 @@ bool App::run_glyph_command(std::size_t glyph_index,
     }
     std::string step = fmt::format("{} · {}", label, glyph.name);
     push_undo(std::move(step), LayerSnapshot{std::move(original), glyph.name, std::move(layer_id)});
-    touch();
+    touch_glyphs({glyph_index});
     status = *outcome;
     return true;
 }

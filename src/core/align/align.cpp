@@ -124,28 +124,112 @@ bool resolve_layer(const Font& font, Layer& layer, std::string_view master_id) {
     return changed;
 }
 
-std::size_t resolve_all(Font& font) {
-    if (!has_aligned(font)) return 0;
-    std::size_t rewrites = 0;
+Resolution resolve_glyphs(Font& font, const std::vector<std::size_t>& glyphs, std::vector<Rewritten>* rewritten) {
+    Resolution out;
     for (int pass = 0; pass < 8; ++pass) {
         std::size_t this_pass = 0;
-        for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
-            if (!glyph_has_aligned(font.glyphs[gi])) continue;
+        for (std::size_t gi : glyphs) {
+            if (gi >= font.glyphs.size() || !glyph_has_aligned(font.glyphs[gi])) continue;
             // The key list is taken first so that rewriting cannot disturb the walk.
             for (const auto& key : font.glyphs[gi].layer_ids()) {
                 auto it = font.glyphs[gi].layers.find(key);
                 if (it == font.glyphs[gi].layers.end()) continue;
                 Layer copy = it->second;
                 if (resolve_layer(font, copy, key)) {
-                    font.glyphs[gi].layers.find(key)->second = std::move(copy);
+                    Layer& now = font.glyphs[gi].layers.find(key)->second;
+                    if (rewritten && std::none_of(rewritten->begin(), rewritten->end(), [&](const Rewritten& r) {
+                            return r.glyph == gi && r.layer_id == key;
+                        }))
+                        rewritten->push_back(Rewritten{gi, key, std::move(now)});
+                    now = std::move(copy);
                     ++this_pass;
                 }
             }
         }
-        rewrites += this_pass;
-        if (this_pass == 0) break;
+        out.rewrites += this_pass;
+        if (this_pass == 0) return out;
     }
-    return rewrites;
+    out.settled = false;
+    return out;
+}
+
+Resolution resolve_font(Font& font, std::vector<Rewritten>* rewritten) {
+    if (!has_aligned(font)) return {};
+    std::vector<std::size_t> all(font.glyphs.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    return resolve_glyphs(font, all, rewritten);
+}
+
+std::size_t resolve_all(Font& font) { return resolve_font(font).rewrites; }
+
+namespace {
+
+std::vector<std::string> bases_of(const model::Glyph& g) {
+    std::vector<std::string> out;
+    for (const auto& [key, layer] : g.layers)
+        for (const Component& c : layer.components)
+            if (std::find(out.begin(), out.end(), c.base) == out.end()) out.push_back(c.base);
+    return out;
+}
+
+}  // namespace
+
+void Users::rebuild(const Font& font) {
+    names_.clear();
+    bases_.clear();
+    users_.clear();
+    names_.reserve(font.glyphs.size());
+    bases_.reserve(font.glyphs.size());
+    for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+        names_.push_back(font.glyphs[i].name);
+        bases_.push_back(bases_of(font.glyphs[i]));
+        for (const std::string& b : bases_.back()) users_[b].push_back(i);
+    }
+    built_ = true;
+}
+
+bool Users::matches(const Font& font, const std::vector<std::size_t>& glyphs) const {
+    if (!built_ || names_.size() != font.glyphs.size()) return false;
+    for (std::size_t g : glyphs)
+        if (g >= names_.size() || names_[g] != font.glyphs[g].name) return false;
+    return true;
+}
+
+void Users::update(const Font& font, std::size_t glyph_index) {
+    if (glyph_index >= bases_.size() || glyph_index >= font.glyphs.size()) return;
+    std::vector<std::string> now = bases_of(font.glyphs[glyph_index]);
+    if (now == bases_[glyph_index]) return;
+    for (const std::string& b : bases_[glyph_index]) {
+        auto it = users_.find(b);
+        if (it != users_.end()) std::erase(it->second, glyph_index);
+    }
+    for (const std::string& b : now) users_[b].push_back(glyph_index);
+    bases_[glyph_index] = std::move(now);
+}
+
+std::vector<std::size_t> Users::closure(const std::vector<std::size_t>& glyphs) const {
+    std::vector<char> seen(names_.size(), 0);
+    std::vector<std::size_t> out;
+    std::vector<std::size_t> todo;
+    for (std::size_t g : glyphs)
+        if (g < seen.size() && !seen[g]) {
+            seen[g] = 1;
+            todo.push_back(g);
+        }
+    while (!todo.empty()) {
+        const std::size_t g = todo.back();
+        todo.pop_back();
+        out.push_back(g);
+        auto it = users_.find(names_[g]);
+        if (it == users_.end()) continue;
+        for (std::size_t u : it->second)
+            if (!seen[u]) {
+                seen[u] = 1;
+                todo.push_back(u);
+            }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 std::optional<Font> resolved(const Font& font) {

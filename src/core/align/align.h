@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/model/layer.h"
@@ -30,6 +31,52 @@ bool resolve_layer(const model::Font& font, model::Layer& layer, std::string_vie
 // Resolves every layer of every glyph with an aligned component, in up to 8 passes,
 // until a pass changes nothing. Returns the number of layer rewrites over all passes.
 std::size_t resolve_all(model::Font& font);
+
+// What a resolution did: its layer rewrites over all passes, and whether its last pass
+// changed nothing (false when the eight passes ran out first).
+struct Resolution {
+    std::size_t rewrites = 0;
+    bool settled = true;
+};
+
+// A layer as it was before a resolution first rewrote it.
+struct Rewritten {
+    std::size_t glyph = 0;
+    std::string layer_id;
+    model::Layer before;
+};
+
+// `resolve_all` on the listed glyphs only (indices in ascending order), pass for pass.
+// When every glyph outside the list was settled and uses no listed glyph, the font ends
+// exactly as `resolve_all` would leave it. `rewritten`, when given, receives each layer
+// rewritten, once, as it was before.
+Resolution resolve_glyphs(model::Font& font, const std::vector<std::size_t>& glyphs,
+                          std::vector<Rewritten>* rewritten = nullptr);
+// `resolve_all` with its outcome.
+Resolution resolve_font(model::Font& font, std::vector<Rewritten>* rewritten = nullptr);
+
+// Who uses whom through components, kept between edits so that an edit of a few glyphs
+// resolves only what can follow them. Valid while the glyph order and names stay as they
+// were at `rebuild`; `update` takes in a glyph whose components may have changed.
+class Users {
+public:
+    void rebuild(const model::Font& font);
+    // Marks the index out of date (it is rebuilt when next needed).
+    void forget() { built_ = false; }
+    // False when forgotten, or when the glyph count moved or one of the glyphs changed
+    // name since the last rebuild.
+    bool matches(const model::Font& font, const std::vector<std::size_t>& glyphs) const;
+    void update(const model::Font& font, std::size_t glyph_index);
+    // The listed glyphs and, transitively, every glyph with a component of one of them,
+    // in ascending order.
+    std::vector<std::size_t> closure(const std::vector<std::size_t>& glyphs) const;
+
+private:
+    std::vector<std::string> names_;
+    std::vector<std::vector<std::string>> bases_;  // by glyph: distinct component bases
+    std::unordered_map<std::string, std::vector<std::size_t>> users_;
+    bool built_ = false;
+};
 
 // A resolved copy of the font, or none when resolution would change nothing.
 std::optional<model::Font> resolved(const model::Font& font);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 
 #include <fmt/format.h>
 
@@ -143,14 +144,39 @@ private:
         return {};
     }
 
+    // Entries gathered at each depth before they move into their container at its final
+    // size: growing every small dictionary one entry at a time cost more than parsing it.
+    // A deque keeps the lists of the outer depths in place while deeper ones are added.
+    std::deque<std::vector<Value>> items_at_;
+    std::deque<std::vector<std::string>> keys_at_;
+
+    template <class T>
+    static std::vector<T>& gathered(std::deque<std::vector<T>>& at, int depth) {
+        const auto d = static_cast<std::size_t>(depth);
+        if (at.size() <= d) at.resize(d + 1);
+        at[d].clear();
+        return at[d];
+    }
+
+    template <class T>
+    static void move_into(std::vector<T>& to, std::vector<T>& from) {
+        to.reserve(to.size() + from.size());
+        for (T& x : from) to.push_back(std::move(x));
+        from.clear();
+    }
+
     std::string dict(Value& out, int depth) {
         out.kind = Value::Kind::Dict;
         ++pos_;
+        std::vector<std::string>& keys = gathered(keys_at_, depth);
+        std::vector<Value>& items = gathered(items_at_, depth);
         for (;;) {
             skip_ws();
             if (pos_ >= s_.size()) return lang::tr("«\u00a0}\u00a0» manquant", "Missing '}'");
             if (s_[pos_] == '}') {
                 ++pos_;
+                move_into(out.keys, keys);
+                move_into(out.items, items);
                 return {};
             }
             std::string k;
@@ -158,29 +184,28 @@ private:
             skip_ws();
             if (pos_ >= s_.size() || s_[pos_] != '=') return lang::tr("«\u00a0=\u00a0» manquant", "Missing '='");
             ++pos_;
-            Value v;
+            Value& v = items.emplace_back();
             if (auto e = value(v, depth + 1); !e.empty()) return e;
             skip_ws();
             if (pos_ >= s_.size() || s_[pos_] != ';') return lang::tr("«\u00a0;\u00a0» manquant", "Missing ';'");
             ++pos_;
-            out.keys.push_back(std::move(k));
-            out.items.push_back(std::move(v));
+            keys.push_back(std::move(k));
         }
     }
 
     std::string array(Value& out, int depth) {
         out.kind = Value::Kind::Array;
         ++pos_;
+        std::vector<Value>& items = gathered(items_at_, depth);
         for (;;) {
             skip_ws();
             if (pos_ >= s_.size()) return lang::tr("«\u00a0)\u00a0» manquant", "Missing ')'");
             if (s_[pos_] == ')') {
                 ++pos_;
+                move_into(out.items, items);
                 return {};
             }
-            Value v;
-            if (auto e = value(v, depth + 1); !e.empty()) return e;
-            out.items.push_back(std::move(v));
+            if (auto e = value(items.emplace_back(), depth + 1); !e.empty()) return e;
             skip_ws();
             if (pos_ >= s_.size()) return lang::tr("«\u00a0)\u00a0» manquant", "Missing ')'");
             if (s_[pos_] == ',') {
@@ -189,6 +214,7 @@ private:
             }
             if (s_[pos_] == ')') {
                 ++pos_;
+                move_into(out.items, items);
                 return {};
             }
             return lang::tr("«\u00a0,\u00a0» manquant", "Missing ','");

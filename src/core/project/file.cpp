@@ -2,8 +2,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +67,18 @@ std::size_t estimated_size(const model::Font& font) {
         }
     }
     return bytes;
+}
+
+// A text of many megabytes is a fresh block of the system each time: asking for large pages
+// spares most of the page faults that filling it would cost. Only advice; nothing changes
+// when it is refused.
+void advise_large_pages(std::string& out) {
+    constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
+    if (out.capacity() < 4 * large) return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(out.data());
+    const std::uintptr_t from = (begin + large - 1) & ~(large - 1);
+    const std::uintptr_t to = (begin + out.capacity()) & ~(large - 1);
+    if (to > from) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 std::string system_text(int error) { return std::error_code(error, std::system_category()).message(); }
@@ -207,6 +221,7 @@ std::expected<std::string, std::string> to_json(const model::Font& font) {
     }
     std::string out;
     out.reserve(estimated_size(font));
+    advise_large_pages(out);
     if (!font.is_finite()) {
         model::Font copy = font;
         copy.sanitize();

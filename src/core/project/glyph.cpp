@@ -29,9 +29,9 @@ const Record<model::Layer>& layer_record() {
         "struct Layer with 14 elements",
         {
             field<&Layer::width, F64OrNull>("width"),
-            field<&Layer::contours, List<ContourC>>("contours"),
+            field<&Layer::contours, Gathered<ContourC, model::Contour>>("contours"),
             field<&Layer::components, List<ComponentC>>("components"),
-            field<&Layer::anchors, List<AnchorC>>("anchors"),
+            field<&Layer::anchors, Gathered<AnchorC, model::Anchor>>("anchors"),
             field<&Layer::guides, List<GuideC>>("guides"),
             field<&Layer::ink, Opt<BrushC>>("ink", def, [](const Layer& l) { return l.ink.has_value(); }),
             field<&Layer::background, List<ContourC>>("background", def,

@@ -62,7 +62,7 @@ const Record<model::Contour>& contour_record() {
         "struct Contour",
         "struct Contour with 3 elements",
         {
-            field<&Contour::nodes, List<NodeC>>("nodes", req),
+            field<&Contour::nodes, Gathered<NodeC, model::Node>>("nodes", req),
             field<&Contour::closed, Bool>("closed", req),
             field<&Contour::ink, Opt<BrushC>>("ink", def, [](const Contour& c) { return c.ink.has_value(); }),
         },

@@ -2,8 +2,10 @@
 // and the codecs that let one record's table name another record as a field kind.
 #pragma once
 
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json/json.h"
 #include "core/model/model.h"
@@ -11,6 +13,23 @@
 namespace quillery::project::rec {
 
 using json::Reader;
+
+// A list read into one the thread keeps, then moved into place at its final size: most
+// lists of a file are short (a contour's nodes, a layer's contours and anchors), and
+// growing each one an element at a time cost more than reading it. A list of one kind
+// never holds a list of the same kind.
+template <class C, class V>
+struct Gathered {
+    static bool read(Reader& r, std::vector<V>& v) {
+        thread_local std::vector<V> scratch;
+        if (!json::List<C>::read(r, scratch)) return false;
+        v.clear();
+        v.reserve(scratch.size());
+        std::move(scratch.begin(), scratch.end(), std::back_inserter(v));
+        return true;
+    }
+    static void write(std::string& o, const std::vector<V>& v) { json::List<C>::write(o, v); }
+};
 
 bool read_node(Reader& r, model::Node& v);
 void write_node(std::string& o, const model::Node& v);

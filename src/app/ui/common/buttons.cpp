@@ -39,11 +39,14 @@ Response button(std::string_view text, ImFont* font, float size, const ButtonLoo
     if (visible) {
         const theme::Palette& p = theme::current_palette();
         ImDrawList* dl = window->DrawList;
+        // Our colours go through the style's alpha, so a button inside a disabled block fades
+        // as the toolkit's own widgets do instead of looking ready to click.
+        const auto faded = [](ImU32 c) { return ImGui::GetColorU32(c); };
         const bool lit = r.hovered || r.held;
         if (lit) {
-            dl->AddRectFilled(bb.Min, bb.Max, look.hover, theme::corner_radius);
+            dl->AddRectFilled(bb.Min, bb.Max, faded(look.hover), theme::corner_radius);
         } else if (look.fill) {
-            dl->AddRectFilled(bb.Min, bb.Max, *look.fill, theme::corner_radius);
+            dl->AddRectFilled(bb.Min, bb.Max, faded(*look.fill), theme::corner_radius);
         }
         ImU32 stroke = look.stroke;
         if (look.stroke_follows_state && r.held) {
@@ -52,11 +55,11 @@ Response button(std::string_view text, ImFont* font, float size, const ButtonLoo
             stroke = p.u32(theme::SecondaryText);
         }
         if ((stroke >> 24) != 0) {
-            dl->AddRect(ImVec2(bb.Min.x + 0.5f, bb.Min.y + 0.5f), ImVec2(bb.Max.x - 0.5f, bb.Max.y - 0.5f), stroke,
-                        theme::corner_radius, 0, 1.f);
+            dl->AddRect(ImVec2(bb.Min.x + 0.5f, bb.Min.y + 0.5f), ImVec2(bb.Max.x - 0.5f, bb.Max.y - 0.5f),
+                        faded(stroke), theme::corner_radius, 0, 1.f);
         }
-        detail::draw_text(dl, font, size, ImVec2(bb.Min.x + (w - ts.x) / 2.f, bb.Min.y + (h - ts.y) / 2.f), look.text,
-                          text);
+        detail::draw_text(dl, font, size, ImVec2(bb.Min.x + (w - ts.x) / 2.f, bb.Min.y + (h - ts.y) / 2.f),
+                          faded(look.text), text);
         if (r.focused) ImGui::RenderNavHighlight(bb, id);
     }
     detail::record(id, role, text, bb, true, false, true, visible, selected);
