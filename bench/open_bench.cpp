@@ -65,7 +65,7 @@ void BM_ComponentCycleSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_ComponentCycleSearch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
-// A UFO whose one glyph file holds three million points (about 99 MB), written in pieces so
+// A UFO whose one glyph file holds three million points (about 123 MB), written in pieces so
 // that making it adds nothing to the peak memory; run this benchmark alone under
 // /usr/bin/time -v to see the peak of opening it (the counter gives the same figure).
 fs::path large_glif_ufo() {

@@ -292,7 +292,8 @@ TEST(UfoExport, PlistAndGlifSurviveTheirOwnWriter) {
     g.width = 12.25;
     g.unicodes = {0x41, 0x10FFFF};
     g.note = "line\nline & <tag>";
-    g.contours.push_back({{{0, 0, "qcurve", true}, {1e-7, 3, "", false}, {5, 5, "line", false}}});
+    using ufo::PointType;
+    g.contours.push_back({{{0, 0, PointType::qcurve, true}, {1e-7, 3, PointType::off, false}, {5, 5, PointType::line, false}}});
     g.components.push_back({"base", {2, 0.5, 0, 1, -3, 4.5}});
     g.anchors.push_back({std::nullopt, 1, 2});
     g.lib.set("k", ufo::Plist::array({ufo::Plist::integer(-4), ufo::Plist::real(0.1), ufo::Plist::string("é")}));
@@ -305,6 +306,7 @@ TEST(UfoExport, PlistAndGlifSurviveTheirOwnWriter) {
     ASSERT_EQ(back->contours.size(), 1u);
     EXPECT_EQ(back->contours[0].points[1].x, 1e-7);
     EXPECT_TRUE(back->contours[0].points[0].smooth);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(back->contours[0].points[i].type, g.contours[0].points[i].type) << i;
     EXPECT_EQ(back->components[0].xform[5], 4.5);
     EXPECT_FALSE(back->anchors[0].name);
     EXPECT_EQ(back->lib.find("k")->items[1].number, 0.1);

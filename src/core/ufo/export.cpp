@@ -45,19 +45,19 @@ UfoContour contour_points(const model::Contour& c) {
         p.x = n.x;
         p.y = n.y;
         switch (n.kind) {
-        case model::NodeKind::Move: p.type = "move"; break;
-        case model::NodeKind::Line: p.type = "line"; break;
-        case model::NodeKind::Curve: p.type = "curve"; break;
+        case model::NodeKind::Move: p.type = PointType::move; break;
+        case model::NodeKind::Line: p.type = PointType::line; break;
+        case model::NodeKind::Curve: p.type = PointType::curve; break;
         case model::NodeKind::Off: break;
         }
         p.smooth = n.smooth;
         out.points.push_back(std::move(p));
     }
     // An open contour must begin with a "move" point to stay open when read back.
-    if (!c.closed && !out.points.empty() && !out.points.front().type.empty()) out.points.front().type = "move";
+    if (!c.closed && !out.points.empty() && out.points.front().type != PointType::off) out.points.front().type = PointType::move;
     // A "move" point anywhere else would open a closed contour or break an open one.
     for (std::size_t i = 0; i < out.points.size(); ++i)
-        if (out.points[i].type == "move" && (c.closed || i > 0)) out.points[i].type = "line";
+        if (out.points[i].type == PointType::move && (c.closed || i > 0)) out.points[i].type = PointType::line;
     return out;
 }
 

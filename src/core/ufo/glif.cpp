@@ -27,10 +27,9 @@ std::expected<void, std::string> read_outline(const pugi::xml_node& outline, Ufo
                 Point p;
                 p.x = *x;
                 p.y = *y;
-                p.type = pt.attribute("type").value();
-                if (p.type == "offcurve") p.type.clear();
-                if (!p.type.empty() && p.type != "move" && p.type != "line" && p.type != "curve" && p.type != "qcurve")
-                    return std::unexpected(lang::tr("type de point inconnu dans le glyphe ", "unknown point type in glyph ") + g.name);
+                const auto type = point_type_named(pt.attribute("type").value());
+                if (!type) return std::unexpected(lang::tr("type de point inconnu dans le glyphe ", "unknown point type in glyph ") + g.name);
+                p.type = *type;
                 p.smooth = std::string_view(pt.attribute("smooth").value()) == "yes";
                 c.points.push_back(std::move(p));
             }
@@ -302,9 +301,9 @@ private:
             Point p;
             p.x = *px;
             p.y = *py;
-            if (type && *type != "offcurve") p.type = std::move(*type);
-            if (!p.type.empty() && p.type != "move" && p.type != "line" && p.type != "curve" && p.type != "qcurve")
-                return false;
+            const auto named = point_type_named(type ? std::string_view(*type) : std::string_view());
+            if (!named) return false;
+            p.type = *named;
             p.smooth = smooth && *smooth == "yes";
             c.points.push_back(std::move(p));
             if (!skip_element(tag)) return false;
@@ -313,6 +312,26 @@ private:
 };
 
 }  // namespace
+
+std::string_view point_type_text(PointType type) {
+    switch (type) {
+    case PointType::off: return "";
+    case PointType::move: return "move";
+    case PointType::line: return "line";
+    case PointType::curve: return "curve";
+    case PointType::qcurve: return "qcurve";
+    }
+    return "";
+}
+
+std::optional<PointType> point_type_named(std::string_view text) {
+    if (text.empty() || text == "offcurve") return PointType::off;
+    if (text == "move") return PointType::move;
+    if (text == "line") return PointType::line;
+    if (text == "curve") return PointType::curve;
+    if (text == "qcurve") return PointType::qcurve;
+    return std::nullopt;
+}
 
 std::expected<UfoGlyph, std::string> parse_glif(std::string_view text) {
     UfoGlyph outlines;
@@ -409,8 +428,12 @@ std::string write_glif(const UfoGlyph& g) {
             out += "\t\t<contour>\n";
             for (const auto& p : c.points) {
                 out += "\t\t\t<point x=\"" + number_text(p.x) + "\" y=\"" + number_text(p.y) + "\"";
-                if (!p.type.empty()) out += " type=\"" + p.type + "\"";
-                if (p.smooth && !p.type.empty()) out += " smooth=\"yes\"";
+                if (p.type != PointType::off) {
+                    out += " type=\"";
+                    out += point_type_text(p.type);
+                    out += "\"";
+                }
+                if (p.smooth && p.type != PointType::off) out += " smooth=\"yes\"";
                 out += "/>\n";
             }
             out += "\t\t</contour>\n";
@@ -459,13 +482,13 @@ std::optional<std::vector<model::PathEl>> contour_elements(const UfoContour& con
     std::vector<PathEl> out;
     if (pts.empty()) return out;
     auto pt = [](const Point& p) { return geom::Point{p.x, p.y}; };
-    bool open = pts.front().type == "move";
+    bool open = pts.front().type == PointType::move;
     std::size_t n = pts.size();
     // Start at the first on-curve point of a closed contour; an all-off-curve contour is a
     // closed TrueType quadratic with implied on-curve points throughout.
     std::size_t start = 0;
     if (!open) {
-        while (start < n && pts[start].type.empty()) ++start;
+        while (start < n && pts[start].type == PointType::off) ++start;
         if (start == n) {
             if (n < 2) return std::nullopt;
             geom::Point first = (pt(pts[n - 1]) + pt(pts[0])) * 0.5;
@@ -484,16 +507,16 @@ std::optional<std::vector<model::PathEl>> contour_elements(const UfoContour& con
     std::size_t count = open ? n - 1 : n;
     for (std::size_t k = 1; k <= count; ++k) {
         const Point& p = pts[(start + k) % n];
-        if (p.type.empty()) {
+        if (p.type == PointType::off) {
             offs.push_back(pt(p));
             continue;
         }
         geom::Point to = pt(p);
-        if (p.type == "move") return std::nullopt;
-        if (p.type == "line") {
+        if (p.type == PointType::move) return std::nullopt;
+        if (p.type == PointType::line) {
             if (!offs.empty()) return std::nullopt;
             out.push_back(PathEl::line_to(to));
-        } else if (p.type == "curve") {
+        } else if (p.type == PointType::curve) {
             if (offs.empty()) out.push_back(PathEl::line_to(to));
             else if (offs.size() == 1) out.push_back(PathEl::quad_to(offs[0], to));
             else if (offs.size() == 2) out.push_back(PathEl::cubic_to(offs[0], offs[1], to));

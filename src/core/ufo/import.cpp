@@ -49,10 +49,14 @@ std::string master_id(std::size_t n) {
     return buf;
 }
 
-model::NodeKind kind_of(const std::string& type) {
-    if (type == "move") return model::NodeKind::Move;
-    if (type == "line") return model::NodeKind::Line;
-    if (type == "curve") return model::NodeKind::Curve;
+model::NodeKind kind_of(PointType type) {
+    switch (type) {
+    case PointType::move: return model::NodeKind::Move;
+    case PointType::line: return model::NodeKind::Line;
+    case PointType::curve: return model::NodeKind::Curve;
+    case PointType::off:
+    case PointType::qcurve: break;
+    }
     return model::NodeKind::Off;
 }
 
@@ -121,7 +125,7 @@ namespace {
 
 void add_contour(model::Layer& layer, const UfoContour& c) {
     if (c.points.empty()) return;
-    bool quadratic = std::any_of(c.points.begin(), c.points.end(), [](const Point& p) { return p.type == "qcurve"; });
+    bool quadratic = std::any_of(c.points.begin(), c.points.end(), [](const Point& p) { return p.type == PointType::qcurve; });
     if (quadratic) {
         if (auto els = contour_elements(c)) {
             for (auto& contour : model::Contour::from_path_elements(*els)) layer.contours.push_back(std::move(contour));
@@ -129,7 +133,7 @@ void add_contour(model::Layer& layer, const UfoContour& c) {
         return;
     }
     model::Contour contour;
-    contour.closed = c.points.front().type != "move";
+    contour.closed = c.points.front().type != PointType::move;
     contour.nodes.reserve(c.points.size());
     for (const auto& p : c.points) {
         model::Node n;

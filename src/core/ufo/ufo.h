@@ -53,10 +53,19 @@ std::string write_plist(const Plist& root);
 // The UFO as it stands in memory
 // ---------------------------------------------------------------------------------
 
+// A point's `type` attribute. A glyph file may hold millions of points, so the type is a
+// byte, not its text: a point takes 24 bytes.
+enum class PointType : std::uint8_t { off, move, line, curve, qcurve };
+
+// The attribute's text ("" for an off-curve point, which writes no attribute).
+std::string_view point_type_text(PointType type);
+// The type an attribute names: "offcurve" and "" are off-curve; none for an unknown word.
+std::optional<PointType> point_type_named(std::string_view text);
+
 struct Point {
     double x = 0.0;
     double y = 0.0;
-    std::string type;  // "move", "line", "curve", "qcurve"; empty for an off-curve point
+    PointType type = PointType::off;
     bool smooth = false;
 };
 

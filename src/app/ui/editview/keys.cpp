@@ -10,6 +10,7 @@
 #include "app/settings/settings.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/editview/internal.h"
+#include "core/clip/clip.h"
 #include "core/edit/edit.h"
 #include "core/model/model.h"
 #include "core/project/project.h"
@@ -309,29 +310,29 @@ void canvas_clipboard(EditView& view, const CanvasContext& ctx, bool copy, bool 
     if (copy || cut) {
         static const model::Layer empty;
         const model::Layer* layer = edited_layer(ctx, *glyph);
-        ClipSelection selection;
+        clip::ClipSelection selection;
         selection.nodes = view.selected_nodes;
         selection.anchors = view.selected_anchors;
         selection.components = view.selected_components;
         selection.guide = view.selected_guide.kind <= 1;
         selection.note = view.selected_note.has_value();
-        const bool taken = ctx.host->set_clipboard(copy_clip(layer != nullptr ? *layer : empty, selection));
+        const bool taken = ctx.host->set_clipboard(clip::copy_clip(layer != nullptr ? *layer : empty, selection));
         // A Cut only removes once the clipboard holds what it removes.
         if (cut && taken && !selection.empty()) {
-            edit_layer(ctx, *glyph, cut_label(english), [&](model::Layer& l) { cut_selection(l, selection); });
+            edit_layer(ctx, *glyph, cut_label(english), [&](model::Layer& l) { clip::cut_selection(l, selection); });
             view.clear_selection();
         }
     }
     if (paste) {
         const auto text = ctx.host->clipboard();
         if (!text) return;
-        PasteRequest request = classify_paste(*text);
-        if (request.kind == PasteKind::Svg) {
+        clip::PasteRequest request = clip::classify_paste(*text);
+        if (request.kind == clip::PasteKind::Svg) {
             ctx.host->paste_svg(*text);
-        } else if (request.kind == PasteKind::Clip) {
+        } else if (request.kind == clip::PasteKind::Clip) {
             std::set<NodeRef> pasted;
             if (edit_layer(ctx, *glyph, paste_label(english),
-                           [&](model::Layer& l) { pasted = paste_into_layer(l, request.clip); })) {
+                           [&](model::Layer& l) { pasted = clip::paste_into_layer(l, request.clip); })) {
                 view.selected_nodes = std::move(pasted);
             }
         }

@@ -1,11 +1,11 @@
 // The glyph clipboard: the clip text, and what Copy, Cut and Paste do with a layer.
-#include "app/ui/editview/editview.h"
+#include "core/clip/clip.h"
 
 #include "core/json/json.h"
 #include "core/project/project.h"
 #include "core/svg/svg.h"
 
-namespace quillery::ui::editview {
+namespace quillery::clip {
 
 namespace {
 
@@ -111,4 +111,4 @@ PasteRequest classify_paste(std::string_view text) {
     return {PasteKind::Clip, std::move(*clip)};
 }
 
-}  // namespace quillery::ui::editview
+}  // namespace quillery::clip

@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/ui/editview/editview.h"
+#include "core/clip/clip.h"
 #include "core/svg/svg.h"
 #include "core/lang/lang.h"
 
@@ -18,8 +18,8 @@ using model::Layer;
 using model::Node;
 using model::NodeKind;
 using testing::HasSubstr;
-using ui::editview::ClipSelection;
-using ui::editview::PasteKind;
+using clip::ClipSelection;
+using clip::PasteKind;
 
 Contour square(double x, bool closed = true) {
     Contour c;
@@ -52,7 +52,7 @@ Layer sample_layer() {
 }
 
 TEST(GlyphClip, EmptyClipText) {
-    EXPECT_EQ(ui::editview::copy_clip(Layer{}, {}), "{\"quillery_clip\":1,\"contours\":[],\"components\":[]}");
+    EXPECT_EQ(clip::copy_clip(Layer{}, {}), "{\"quillery_clip\":1,\"contours\":[],\"components\":[]}");
 }
 
 TEST(GlyphClip, CopyChoosesWholeContoursAndSelectedComponents) {
@@ -74,7 +74,7 @@ TEST(GlyphClip, CopyChoosesWholeContoursAndSelectedComponents) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        auto clip = ui::editview::parse_clip(ui::editview::copy_clip(layer, c.selection));
+        auto clip = clip::parse_clip(clip::copy_clip(layer, c.selection));
         ASSERT_TRUE(clip.has_value()) << clip.error();
         EXPECT_EQ(clip->quillery_clip, 1);
         std::vector<Contour> contours;
@@ -91,7 +91,7 @@ TEST(GlyphClip, OpenBrushlessContoursCarryTheLayerBrush) {
     layer.ink = named_brush("layer");
     layer.contours.push_back(square(300, false));
     layer.contours.back().ink = named_brush("own");
-    auto clip = ui::editview::parse_clip(ui::editview::copy_clip(layer, {}));
+    auto clip = clip::parse_clip(clip::copy_clip(layer, {}));
     ASSERT_TRUE(clip.has_value()) << clip.error();
     ASSERT_EQ(clip->contours.size(), 4u);
     EXPECT_FALSE(clip->contours[0].ink);  // closed: never given the layer's brush
@@ -101,23 +101,23 @@ TEST(GlyphClip, OpenBrushlessContoursCarryTheLayerBrush) {
 
 TEST(GlyphClip, CutRemovesWhatWasCopied) {
     Layer layer = sample_layer();
-    ui::editview::cut_selection(layer, {.nodes = {{1, 0}, {1, 3}}, .components = {0}});
+    clip::cut_selection(layer, {.nodes = {{1, 0}, {1, 3}}, .components = {0}});
     EXPECT_EQ(layer.contours, (std::vector<Contour>{square(0), square(200)}));
     EXPECT_EQ(layer.components, (std::vector<Component>{component("b")}));
     Layer untouched = sample_layer();
-    ui::editview::cut_selection(untouched, {.anchors = {0}});
+    clip::cut_selection(untouched, {.anchors = {0}});
     EXPECT_EQ(untouched, sample_layer());
 }
 
 TEST(GlyphClip, PasteAppendsSelectsAndLendsTheBrush) {
     Layer source = sample_layer();
     source.ink = named_brush("ink");
-    auto request = ui::editview::classify_paste(ui::editview::copy_clip(source, {.nodes = {{1, 0}, {2, 0}}}));
+    auto request = clip::classify_paste(clip::copy_clip(source, {.nodes = {{1, 0}, {2, 0}}}));
     ASSERT_EQ(request.kind, PasteKind::Clip);
 
     Layer target;
     target.contours = {square(-50)};
-    auto selection = ui::editview::paste_into_layer(target, request.clip);
+    auto selection = clip::paste_into_layer(target, request.clip);
     ASSERT_EQ(target.contours.size(), 3u);
     EXPECT_EQ(target.contours[0], square(-50));
     EXPECT_EQ(target.ink, named_brush("ink"));  // from the first open contour with a brush
@@ -128,10 +128,10 @@ TEST(GlyphClip, PasteAppendsSelectsAndLendsTheBrush) {
 
     // A layer with a brush keeps it; a clip without contours selects nothing.
     target.ink = named_brush("kept");
-    EXPECT_TRUE(ui::editview::paste_into_layer(target, request.clip).size() == 8);
+    EXPECT_TRUE(clip::paste_into_layer(target, request.clip).size() == 8);
     EXPECT_EQ(target.ink, named_brush("kept"));
-    ui::editview::Clip components_only{1, {}, {component("z")}};
-    EXPECT_TRUE(ui::editview::paste_into_layer(target, components_only).empty());
+    clip::Clip components_only{1, {}, {component("z")}};
+    EXPECT_TRUE(clip::paste_into_layer(target, components_only).empty());
     EXPECT_EQ(target.components.back(), component("z"));
 }
 
@@ -140,16 +140,16 @@ TEST(GlyphClip, NonFiniteCoordinatesComeBackAsNaN) {
     layer.contours = {square(0)};
     layer.contours[0].nodes[1].x = std::numeric_limits<double>::infinity();
     layer.contours[0].nodes[2].y = std::numeric_limits<double>::quiet_NaN();
-    std::string text = ui::editview::copy_clip(layer, {});
+    std::string text = clip::copy_clip(layer, {});
     EXPECT_THAT(text, HasSubstr("\"x\":null"));
-    auto clip = ui::editview::parse_clip(text);
+    auto clip = clip::parse_clip(text);
     ASSERT_TRUE(clip.has_value()) << clip.error();
     EXPECT_TRUE(std::isnan(clip->contours[0].nodes[1].x));
     EXPECT_TRUE(std::isnan(clip->contours[0].nodes[2].y));
 }
 
 TEST(GlyphClip, PastedTextsAndWhatTheyBecome) {
-    const std::string clip = ui::editview::copy_clip(sample_layer(), {});
+    const std::string clip = clip::copy_clip(sample_layer(), {});
     struct Case {
         std::string text;
         PasteKind kind;
@@ -182,7 +182,7 @@ TEST(GlyphClip, PastedTextsAndWhatTheyBecome) {
         {"<svg xmlns=\"http://www.w3.org/2000/svg\"/>", PasteKind::Svg},
         {"x<?xml", PasteKind::Ignored},
     };
-    for (const Case& c : cases) EXPECT_EQ(ui::editview::classify_paste(c.text).kind, c.kind) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(clip::classify_paste(c.text).kind, c.kind) << c.text;
 }
 
 TEST(GlyphClip, ReaderMessages) {
@@ -198,13 +198,13 @@ TEST(GlyphClip, ReaderMessages) {
         {"true", "invalid type: boolean `true`, expected struct Clip"},
     };
     for (const auto& [text, message] : cases) {
-        auto clip = ui::editview::parse_clip(text);
+        auto clip = clip::parse_clip(text);
         ASSERT_FALSE(clip.has_value()) << text;
         EXPECT_THAT(clip.error(), HasSubstr(message)) << text;
     }
     // A skipped value may nest deeper than records ever do.
     auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
-    EXPECT_TRUE(ui::editview::parse_clip("{\"quillery_clip\":1,\"contours\":[],\"components\":[],\"x\":" +
+    EXPECT_TRUE(clip::parse_clip("{\"quillery_clip\":1,\"contours\":[],\"components\":[],\"x\":" +
                                          nested(300) + "}"));
 }
 
