@@ -1,9 +1,5 @@
 // Opening Mulish.glyphs and Signika.glyphs: our import beside glyphsLib reading the same
 // file, glyphsLib timed inside Python so that interpreter start-up is not counted.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -11,8 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/glyphs/glyphs.h"
-
-extern char** environ;
+#include "peer.h"
 
 namespace {
 
@@ -47,34 +42,7 @@ for _ in range(3):
 )";
 
 std::vector<double> run_peer(const std::string& file) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string py = "/usr/bin/python3", c = "-c", script = PEER, path = file;
-    char* argv[] = {py.data(), c.data(), script.data(), path.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, py.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string out;
-    char buf[256];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-    close(fds[0]);
-    if (rc != 0) return {};
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-    std::vector<double> seconds;
-    for (std::size_t at = 0; at < out.size();) {
-        const std::size_t end = out.find('\n', at);
-        seconds.push_back(std::stod(out.substr(at, end - at)));
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return seconds;
+    return quillery::bench::python_seconds(PEER, {file});
 }
 
 void BM_GlyphsLib(benchmark::State& state) {

@@ -3,16 +3,11 @@
 // peer timed inside Python so that the interpreter's start is not counted.
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "core/files/files.h"
 #include "core/sfntimport/sfntimport.h"
-
-extern char** environ;
+#include "peer.h"
 
 namespace {
 
@@ -49,27 +44,8 @@ print(time.perf_counter() - t)
 )";
 
 double run_peer(const std::string& path) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string py = "/usr/bin/python3", c = "-c", script = PEER, file = path;
-    char* argv[] = {py.data(), c.data(), script.data(), file.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, py.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string out;
-    char buf[256];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-    close(fds[0]);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.empty()) return -1;
-    return std::stod(out);
+    const std::vector<double> seconds = quillery::bench::python_seconds(PEER, {path});
+    return seconds.empty() ? -1 : seconds.front();
 }
 
 void BM_Import_FontTools(benchmark::State& state) {
