@@ -28,8 +28,6 @@ using theme::Family;
 
 namespace {
 
-constexpr std::string_view kern1 = "public.kern1.";
-constexpr std::string_view kern2 = "public.kern2.";
 
 const char* tr(const App& app, const char* en, const char* fr) { return app.english ? en : fr; }
 
@@ -315,7 +313,7 @@ void identity_suggestions(App& app, const IdentityContext& ctx) {
 
 void group_row(App& app, const IdentityContext& ctx, bool left) {
     const theme::Palette& p = app.palette;
-    const std::string_view prefix = left ? kern2 : kern1;
+    const std::string_view prefix = left ? model::KERN2_PREFIX : model::KERN1_PREFIX;
     common::hinted_text_row(p, left ? tr(app, "Left grp", "Groupe G") : tr(app, "Right grp", "Groupe D"), left ? 1 : 2,
                             app.left_group_field, app.right_group_field);
     if (!ImGui::IsItemDeactivated()) return;

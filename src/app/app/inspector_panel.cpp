@@ -23,8 +23,6 @@ using theme::Family;
 
 namespace {
 
-constexpr std::string_view kern1 = "public.kern1.";
-constexpr std::string_view kern2 = "public.kern2.";
 constexpr float label_column = 56.f;
 
 const char* tr(const App& app, const char* en, const char* fr) { return app.english ? en : fr; }
@@ -203,8 +201,8 @@ void load_identity_fields(App& app, std::size_t glyph_index) {
         auto group = font.group_of(name, prefix);
         return group ? group->substr(std::min(group->size(), prefix.size())) : std::string();
     };
-    app.left_group_field = strip(kern2);
-    app.right_group_field = strip(kern1);
+    app.left_group_field = strip(model::KERN2_PREFIX);
+    app.right_group_field = strip(model::KERN1_PREFIX);
     app.name_field = name;
     app.unicode_field = code_points_field(font.glyphs[glyph_index].unicodes);
     app.unicode_field_unreadable = false;
@@ -350,9 +348,9 @@ void metrics_section(App& app, std::size_t glyph_index, const std::string& layer
     ImGui::SameLine(0.f, theme::item_spacing.x);
     const float rest = ImGui::GetContentRegionAvail().x;
     const float field = std::max(std::floor((rest - theme::item_spacing.x) / 2.f), 64.f);
-    group_field(app, glyph_index, app.left_group_field, kern2, tr(app, "left", "gauche"), "##group-left", field);
+    group_field(app, glyph_index, app.left_group_field, model::KERN2_PREFIX, tr(app, "left", "gauche"), "##group-left", field);
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    group_field(app, glyph_index, app.right_group_field, kern1, tr(app, "right", "droit"), "##group-right", field);
+    group_field(app, glyph_index, app.right_group_field, model::KERN1_PREFIX, tr(app, "right", "droit"), "##group-right", field);
 
     // Keys.
     common::field_label(p, tr(app, "Keys", "Clés"), label_column);
@@ -640,8 +638,8 @@ void kerning_section(App& app, std::size_t glyph_index, const std::string& layer
                 const bool exception =
                     master && master->kerning.contains(left) && master->kerning.at(left).contains(right);
                 if (!exception) {
-                    if (auto group = font.group_of(left, kern1)) first = *group;
-                    if (auto group = font.group_of(right, kern2)) second = *group;
+                    if (auto group = font.group_of(left, model::KERN1_PREFIX)) first = *group;
+                    if (auto group = font.group_of(right, model::KERN2_PREFIX)) second = *group;
                 }
                 app.kern_target = std::pair{first, second};
             }
