@@ -25,6 +25,8 @@ inline constexpr std::string_view AUTO_END = "# quillery:auto fin";
 
 // Rebuilds `font.features` around the designer's code; changes nothing else, never fails.
 void regenerate(model::Font& font);
+// The text `regenerate` would leave in `font.features`, the font left as it is.
+std::string regenerated(const model::Font& font);
 
 // The designer's code: the feature text without the collisions block and the automatic block.
 std::string user_features(const model::Font& font);
