@@ -18,17 +18,24 @@ std::string file_of(const benchmark::State& state) {
     return std::string(QUILLERY_CORPUS_DIR) + kFiles[state.range(0)];
 }
 
+// The second argument is the number of reading threads: 0 as the application opens a file (one
+// per hardware thread), 1 the calling thread alone.
 void BM_Import(benchmark::State& state) {
     const std::string file = file_of(state);
+    const auto workers = static_cast<unsigned>(state.range(1));
     for (auto _ : state) {
-        auto font = quillery::glyphs::import(file);
+        auto font = quillery::glyphs::import(file, workers);
         if (!font) state.SkipWithError(font.error().c_str());
         benchmark::DoNotOptimize(font);
     }
     state.SetLabel(kNames[state.range(0)]);
 }
 // Warm, as the peer's best of three is: the first open of a process pays for growing its heap.
-BENCHMARK(BM_Import)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Import)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 // glyphsLib measures itself (imports and interpreter start excluded) and prints the seconds
 // of each of three opens; the file name travels as data.

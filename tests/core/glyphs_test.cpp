@@ -5,12 +5,14 @@
 #include <map>
 #include <sstream>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/demo/demo.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
 #include "core/open/open.h"
+#include "core/project/project.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -312,6 +314,110 @@ TEST(GlyphsWrite, FailureLeavesTheOldFile) {
     ASSERT_TRUE(glyphs::write(demo::font(), path));
     EXPECT_NE(fs::file_size(path), 3u);
     for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_FALSE(e.path().string().ends_with(".tmp"));
+}
+
+// --- reading glyphs side by side ---
+
+// The same text read on the calling thread alone and on several threads: the same font (its
+// whole project text), the same notes in the same order, or the same message.
+void expect_same_reading(std::string_view text, const char* what, bool reads) {
+    auto one = glyphs::import_text(text, "/fonts/Side.glyphs", 1);
+    auto many = glyphs::import_text(text, "/fonts/Side.glyphs", 4);
+    ASSERT_EQ(one.has_value(), reads) << what << ": " << (one ? "" : one.error());
+    ASSERT_EQ(many.has_value(), reads) << what << ": " << (many ? "" : many.error());
+    if (!reads) {
+        EXPECT_EQ(many.error(), one.error()) << what;
+        return;
+    }
+    EXPECT_EQ(project::to_json(*many).value(), project::to_json(*one).value()) << what;
+    EXPECT_EQ(many->load_notes.quadratic_paths, one->load_notes.quadratic_paths) << what;
+    EXPECT_EQ(many->load_notes.lost_code_points, one->load_notes.lost_code_points) << what;
+}
+
+TEST(GlyphsImport, ThreadsReadAsOne) {
+    // Quadratic paths and unreadable code points in several glyphs, so that the order of the
+    // notes shows; a note whose text holds brackets, commas and escaped quotes; an aligned
+    // component; a trailing comma.
+    const std::string glyphs_list = R"(
+{glyphname = A; unicode = 65; layers = ({layerId = M1; width = 500; shapes = ({closed = 1; nodes = ((0,0,l),(100,0,l),(100,100,l));});});},
+{glyphname = B; unicode = 1114112; layers = ({layerId = M1; width = 400; shapes = ({closed = 1; nodes = ((0,0,l),(50,50,q),(100,0,l));});});},
+{glyphname = C; note = "x, (y} \"z\" { \\"; layers = ({layerId = M1; width = 300; shapes = ({ref = A;}, {ref = B; pos = (500,0);});});},
+{glyphname = D; unicode = (68, 55296); layers = ({layerId = M1; shapes = ({closed = 0; nodes = ((1,1,q),(2,2,q));});});},
+{glyphname = 7; layers = ({layerId = M1; width = 7;});},
+(not, a, glyph),
+)";
+    auto file = [](const std::string& list, const std::string& tail = "unitsPerEm = 1000;") {
+        return "{\n.formatVersion = 3;\nfontMaster = ({id = M1;});\nglyphs = (" + list + ");\n" + tail + "\n}";
+    };
+    auto replaced = [&](std::string from, const std::string& to) {
+        std::string list = glyphs_list;
+        list.replace(list.find(from), from.size(), to);
+        return list;
+    };
+    const std::string good = file(glyphs_list);
+    const std::string unconvertible =
+        file(replaced("(1,1,q)", "(1,1,zz)") + "{glyphname = E; layers = ({layerId = M1; shapes = ({nodes = ((0,0,yy));});});}");
+    {
+        auto font = glyphs::import_text(good, "x.glyphs", 4);
+        ASSERT_TRUE(font) << font.error();
+        EXPECT_EQ(font->load_notes.quadratic_paths, (std::vector<std::string>{"B (m01)", "D (m01)"}));
+        EXPECT_EQ(font->load_notes.lost_code_points, (std::vector<std::string>{"B: 1114112", "D: 55296"}));
+    }
+    const struct {
+        const char* what;
+        std::string text;
+        bool reads;
+    } cases[] = {
+        {"plain", good, true},
+        {"empty list", file(""), true},
+        {"a later duplicate takes the earlier one's place", file(glyphs_list + "{glyphname = A; layers = ({layerId = M1; width = 9;});}"), true},
+        {"a second list replaces the first", file(glyphs_list, "glyphs = ({glyphname = Z;});\nunitsPerEm = 1000;"), true},
+        {"missing ';' in a glyph, and a fault after the list",
+         file(replaced("unicode = 1114112;", "unicode = 1114112"), "unitsPerEm = 1000"), false},
+        {"empty element", file(replaced("},\n(not", "},,\n(not")), false},
+        {"stray closing brace", file(replaced("width = 7;}", "width = 7;}}")), false},
+        {"unterminated string", file(replaced("{ \\\\\";", "{ \\\\;")), false},
+        {"bad escape", file(replaced("\\\"z", "\\qz")), false},
+        {"nesting too deep", file(replaced("(not, a, glyph)", std::string(600, '(') + std::string(600, ')'))), false},
+        {"two glyphs that do not convert", unconvertible, false},
+        {"no list end", "{\nfontMaster = ({id = M1;});\nglyphs = (" + glyphs_list, false},
+    };
+    for (const auto& c : cases) expect_same_reading(c.text, c.what, c.reads);
+    {
+        // Messages made on worker threads speak the caller's language.
+        lang::LanguageGuard english(true);
+        expect_same_reading(unconvertible, "in English", false);
+        EXPECT_EQ(glyphs::import_text(unconvertible, "x.glyphs", 4).error(), "Invalid value: zz");
+    }
+    for (const char* corpus : {"mulish/Mulish.glyphs", "signika/Signika.glyphs"}) {
+        const fs::path path = test::corpus_dir() / corpus;
+        if (!fs::exists(path)) continue;
+        expect_same_reading(test::read_file(path), corpus, true);
+    }
+}
+
+TEST(GlyphsImport, PackageFilesReadSideBySide) {
+    test::TempDir dir;
+    const fs::path package = dir / "Side.glyphspackage";
+    fs::create_directories(package / "glyphs");
+    test::write_file(package / "fontinfo.plist", "{\n.formatVersion = 3;\nfontMaster = ({id = M1;});\nunitsPerEm = 1000;\n}");
+    for (int i = 0; i < 40; ++i)
+        test::write_file(package / "glyphs" / fmt::format("g{:02}.glyph", i),
+                         fmt::format("{{glyphname = g{:02}; unicode = {}; layers = ({{layerId = M1; width = {};}});}}", i, 0x100 + i, i));
+    auto one = glyphs::import(package.string(), 1);
+    auto many = glyphs::import(package.string(), 4);
+    ASSERT_TRUE(one) << one.error();
+    ASSERT_TRUE(many) << many.error();
+    EXPECT_EQ(project::to_json(*many).value(), project::to_json(*one).value());
+    // Of two damaged files, the first in name order is the one named, whatever thread reads it.
+    test::write_file(package / "glyphs" / "g05.glyph", "{glyphname = g05");
+    test::write_file(package / "glyphs" / "g30.glyph", "{glyphname = g30;");
+    one = glyphs::import(package.string(), 1);
+    many = glyphs::import(package.string(), 4);
+    ASSERT_FALSE(one);
+    EXPECT_NE(one.error().find("g05.glyph"), std::string::npos) << one.error();
+    ASSERT_FALSE(many);
+    EXPECT_EQ(many.error(), one.error());
 }
 
 // --- the corpus against glyphsLib ---

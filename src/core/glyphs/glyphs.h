@@ -59,11 +59,14 @@ std::expected<Value, std::string> parse_plist(std::string_view text);
 
 // Reads a `.glyphs` file or a `.glyphspackage` folder into a new font, or one message. The
 // font is finished as every opened font is (`loaded::finish`); what the import could not carry
-// over (quadratic paths, unreadable code points) is named in its `load_notes`.
-std::expected<model::Font, std::string> import(const std::string& path);
+// over (quadratic paths, unreadable code points) is named in its `load_notes`. The glyphs are
+// read on `workers` threads (0: one per hardware thread, 1: the calling thread alone); the
+// font, its notes and any message do not depend on how many.
+std::expected<model::Font, std::string> import(const std::string& path, unsigned workers = 0);
 // The same from text already in memory (a `.glyphs` file); `path` names the family
 // when the file has none.
-std::expected<model::Font, std::string> import_text(std::string_view text, const std::string& path);
+std::expected<model::Font, std::string> import_text(std::string_view text, const std::string& path,
+                                                    unsigned workers = 0);
 
 // Component alignment flags read from the raw glyph dictionaries: (glyph, layer id) →
 // (component base, aligned) in file order.

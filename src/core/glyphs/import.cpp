@@ -1,17 +1,23 @@
 // From the parsed property list to a new font: naming, axes, masters, instances,
 // kerning, feature code, and the glyphs with their layers.
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <set>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "core/align/align.h"
+#include "core/automate/automate.h"
 #include "core/files/files.h"
+#include "core/glyphs/detail.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
 #include "core/loaded/loaded.h"
@@ -134,7 +140,6 @@ struct Reader {
     MasterIdMap ids;
     std::vector<std::string> kept;       // tags of the kept axes
     std::vector<model::Axis> model_axes;
-    AlignmentTable table;
     model::ImportNotes notes;
 };
 
@@ -646,11 +651,14 @@ std::vector<double> brace_coordinates(const Value& l) {
     return {};
 }
 
-std::expected<model::Glyph, std::string> convert_glyph(Reader& r, const Value& g, const std::string& name) {
+// Reads only what `r` already holds, so that glyphs convert side by side; what it could not carry
+// over goes to `notes`.
+std::expected<model::Glyph, std::string> convert_glyph(const Reader& r, const AlignmentTable& table, const Value& g,
+                                                       const std::string& name, model::ImportNotes& notes) {
     model::Glyph glyph = model::Glyph::make(name);
-    glyph.unicodes = code_points(g.find("unicode"), r.v3, name, r.notes);
+    glyph.unicodes = code_points(g.find("unicode"), r.v3, name, notes);
     if (!r.v3 && !g.find("unicode"))
-        if (const Value* u = g.find("unicodes")) glyph.unicodes = code_points(u, false, name, r.notes);
+        if (const Value* u = g.find("unicodes")) glyph.unicodes = code_points(u, false, name, notes);
     if (const Value* e = g.find("export")) glyph.export_ = e->as_integer().value_or(1) != 0;
     if (const Value* layers = find_array(g, "layers")) {
         for (const Value& l : layers->items) {
@@ -675,8 +683,8 @@ std::expected<model::Glyph, std::string> convert_glyph(Reader& r, const Value& g
             bool lost = false;
             auto layer = convert_layer(l, r.v3, lost);
             if (!layer) return std::unexpected(layer.error());
-            if (lost) r.notes.quadratic_paths.push_back(fmt::format("{} ({})", name, key));
-            apply_alignment(r.table, name, layer_id, *layer);
+            if (lost) notes.quadratic_paths.push_back(fmt::format("{} ({})", name, key));
+            apply_alignment(table, name, layer_id, *layer);
             glyph.layers[key] = std::move(*layer);
         }
     }
@@ -726,8 +734,139 @@ std::optional<model::Instance> convert_instance(const Reader& r, const Value& in
     return out;
 }
 
+// --- the glyph list ---
+
+// The name a glyph dictionary is known by; none for an element the import passes over.
+std::optional<std::string> glyph_name(const Value& g) {
+    if (!g.is_dict()) return std::nullopt;
+    const Value* n = g.find("glyphname");
+    if (!n || !(n->is_text() || n->is_number())) return std::nullopt;
+    return find_text(g, "glyphname").value_or("");
+}
+
+// One glyph as read, apart from the others; the font takes them in glyph order.
+struct GlyphRead {
+    std::string name;
+    std::expected<model::Glyph, std::string> glyph = std::unexpected(std::string());
+    model::ImportNotes notes;
+    std::optional<std::string> kern1, kern2;  // the kerning groups it belongs to
+};
+
+void read_glyph(const Reader& r, const AlignmentTable& table, const Value& g, GlyphRead& out) {
+    out.glyph = convert_glyph(r, table, g, out.name, out.notes);
+    if (!out.glyph) return;
+    out.kern1 = find_text(g, r.v3 ? "kernRight" : "rightKerningGroup");
+    out.kern2 = find_text(g, r.v3 ? "kernLeft" : "leftKerningGroup");
+}
+
+// Adds the glyphs in order, or gives the first one's failure.
+std::expected<void, std::string> add_glyphs(Reader& r, std::vector<GlyphRead>& reads, Font& font) {
+    for (GlyphRead& g : reads)
+        if (!g.glyph) return std::unexpected(std::move(g.glyph.error()));
+    font.glyphs.reserve(reads.size());
+    for (GlyphRead& g : reads) {
+        font.glyphs.push_back(std::move(*g.glyph));
+        std::ranges::move(g.notes.lost_code_points, std::back_inserter(r.notes.lost_code_points));
+        std::ranges::move(g.notes.quadratic_paths, std::back_inserter(r.notes.quadratic_paths));
+        if (g.kern1) font.groups[std::string(model::KERN1_PREFIX) + *g.kern1].push_back(g.name);
+        if (g.kern2) font.groups[std::string(model::KERN2_PREFIX) + *g.kern2].push_back(g.name);
+    }
+    return {};
+}
+
+// Runs `body` for each index on the reader's threads, with the caller's interface language.
+void side_by_side(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& body) {
+    const bool english = lang::english();
+    automate::parallel_for(count, workers, [&](std::size_t i) {
+        const lang::LanguageGuard language(english);
+        body(i);
+    });
+}
+
+// The elements of a file's glyph list, still as text.
+struct SplitGlyphs {
+    const std::vector<std::string_view>& texts;
+    bool retry = false;  // set when the list must be read the plain way after all
+};
+
+// Each element is read and converted in one go on a worker thread, so that its dictionary is
+// freed while still warm and no tree of the whole list is ever built. This gives what reading
+// the list first gives as long as every glyph name is used once: a later duplicate would take
+// the place of an earlier one and share its alignment flags. With a duplicate, or an element
+// that does not read, `retry` is set.
+std::expected<void, std::string> glyphs_in_texts(Reader& r, SplitGlyphs& split, unsigned workers, Font& font) {
+    std::vector<GlyphRead> reads(split.texts.size());
+    std::vector<char> named(split.texts.size(), 0);
+    std::atomic<bool> unreadable = false;
+    side_by_side(split.texts.size(), workers, [&](std::size_t i) {
+        if (unreadable.load(std::memory_order_relaxed)) return;
+        Value g;
+        if (!detail::parse_glyph_element(split.texts[i], g)) {
+            unreadable = true;
+            return;
+        }
+        auto name = glyph_name(g);
+        if (!name) return;
+        named[i] = 1;
+        reads[i].name = std::move(*name);
+        AlignmentTable table;
+        read_alignments(table, g);
+        read_glyph(r, table, g, reads[i]);
+    });
+    if (unreadable) {
+        split.retry = true;
+        return {};
+    }
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(reads.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        if (!named[i]) continue;
+        if (!seen.insert(reads[i].name).second) {
+            split.retry = true;
+            return {};
+        }
+        if (kept != i) reads[kept] = std::move(reads[i]);
+        ++kept;
+    }
+    reads.resize(kept);
+    return add_glyphs(r, reads, font);
+}
+
+// The glyphs in glyph order, with their kerning groups.
+std::expected<void, std::string> glyphs_in(Reader& r, const Value& top, const std::vector<std::string>* order,
+                                           unsigned workers, SplitGlyphs* split, Font& font) {
+    if (split) return glyphs_in_texts(r, *split, workers, font);
+    const Value* glyph_list = find_array(top, "glyphs");
+    if (!glyph_list) return {};
+    // The alignment flags come from every glyph dictionary of the list, duplicates included.
+    AlignmentTable table;
+    for (const Value& g : glyph_list->items) read_alignments(table, g);
+    std::unordered_map<std::string, const Value*> by_name;  // the last dictionary of each name
+    std::vector<std::string> file_order;                    // names at their first place
+    for (const Value& g : glyph_list->items)
+        if (auto name = glyph_name(g))
+            if (auto [it, fresh] = by_name.insert_or_assign(*name, &g); fresh) file_order.push_back(std::move(*name));
+    const std::vector<std::string>& glyph_order = order ? *order : file_order;
+    std::vector<GlyphRead> reads;
+    std::vector<const Value*> dicts;
+    {
+        std::unordered_set<std::string_view> seen;
+        for (const std::string& name : glyph_order)
+            if (auto it = by_name.find(name); it != by_name.end() && seen.insert(name).second) {
+                reads.emplace_back().name = name;
+                dicts.push_back(it->second);
+            }
+    }
+    side_by_side(reads.size(), workers, [&](std::size_t i) { read_glyph(r, table, *dicts[i], reads[i]); });
+    return add_glyphs(r, reads, font);
+}
+
+// The glyph dictionaries come from the tree, or, with `split`, from the bytes of each element
+// of a glyph list the tree holds empty (see `glyphs_in`).
 std::expected<Font, std::string> import_tree(const Value& top, const std::string& path,
-                                             const std::vector<std::string>* order) {
+                                             const std::vector<std::string>* order, unsigned workers,
+                                             SplitGlyphs* split = nullptr) {
     if (!top.is_dict()) return std::unexpected(std::string(lang::tr("Liste de propriétés invalide", "Invalid plist")));
     Reader r{top};
     r.v3 = top.find(".formatVersion") && top.find(".formatVersion")->as_integer() == 3;
@@ -744,11 +883,6 @@ std::expected<Font, std::string> import_tree(const Value& top, const std::string
     if (r.masters.empty()) return std::unexpected(std::string(lang::tr("fichier Glyphs sans master", "Glyphs file without a master")));
     for (std::size_t i = 0; i < r.masters.size(); ++i)
         r.ids.emplace_back(find_text(*r.masters[i], "id").value_or(""), master_id_text(i));
-
-    // The alignment flags come from the raw glyph dictionaries, which this tree already holds.
-    const Value* glyph_list = find_array(top, "glyphs");
-    if (glyph_list)
-        for (const Value& g : glyph_list->items) read_alignments(r.table, g);
 
     Font font;
     const Names names = read_names(top, r.v3);
@@ -840,46 +974,32 @@ std::expected<Font, std::string> import_tree(const Value& top, const std::string
             if (i.is_dict())
                 if (auto inst = convert_instance(r, i)) font.instances.push_back(std::move(*inst));
 
-    // Glyphs in glyph order, with their kerning groups.
-    std::unordered_map<std::string, const Value*> by_name;
-    std::vector<std::string> file_order;
-    if (glyph_list)
-        for (const Value& g : glyph_list->items)
-            if (g.is_dict())
-                if (const Value* n = g.find("glyphname"); n && (n->is_text() || n->is_number())) {
-                    auto name = find_text(g, "glyphname").value_or("");
-                    auto [it, fresh] = by_name.insert_or_assign(name, &g);
-                    if (fresh) file_order.push_back(name);
-                }
-    const std::vector<std::string>& glyph_order = order ? *order : file_order;
-    font.glyphs.reserve(glyph_order.size());
-    std::set<std::string, std::less<>> seen;
-    for (const std::string& name : glyph_order) {
-        auto it = by_name.find(name);
-        if (it == by_name.end() || !seen.insert(name).second) continue;
-        const Value& g = *it->second;
-        auto glyph = convert_glyph(r, g, name);
-        if (!glyph) return std::unexpected(glyph.error());
-        font.glyphs.push_back(std::move(*glyph));
-        if (auto right = find_text(g, r.v3 ? "kernRight" : "rightKerningGroup"))
-            font.groups[std::string(model::KERN1_PREFIX) + *right].push_back(name);
-        if (auto left = find_text(g, r.v3 ? "kernLeft" : "leftKerningGroup"))
-            font.groups[std::string(model::KERN2_PREFIX) + *left].push_back(name);
-    }
+    if (auto added = glyphs_in(r, top, order, workers, split, font); !added) return std::unexpected(added.error());
+    if (split && split->retry) return std::unexpected(std::string());
     font.features = feature_code(top, r.v3);
     font.reindex();
 
     // Keep the aligned flag only where automatic alignment reproduces the stored positions.
-    std::vector<std::pair<std::size_t, std::string>> moved;
+    // Each layer is tried on a copy against the font as read, so the glyphs are tried side by side.
+    auto has_aligned = [](const model::Layer& layer) {
+        return std::any_of(layer.components.begin(), layer.components.end(), [](const auto& c) { return c.aligned; });
+    };
+    std::vector<std::size_t> aligned;
     for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi)
-        for (const auto& [key, layer] : font.glyphs[gi].layers) {
-            if (std::none_of(layer.components.begin(), layer.components.end(), [](const auto& c) { return c.aligned; }))
-                continue;
+        if (std::any_of(font.glyphs[gi].layers.begin(), font.glyphs[gi].layers.end(),
+                        [&](const auto& kv) { return has_aligned(kv.second); }))
+            aligned.push_back(gi);
+    std::vector<std::vector<std::string>> moved(aligned.size());  // layer keys, by glyph
+    automate::parallel_for(aligned.size(), aligned.size() < 64 ? 1 : workers, [&](std::size_t i) {
+        for (const auto& [key, layer] : font.glyphs[aligned[i]].layers) {
+            if (!has_aligned(layer)) continue;
             model::Layer copy = layer;
-            if (align::resolve_layer(font, copy, key)) moved.emplace_back(gi, key);
+            if (align::resolve_layer(font, copy, key)) moved[i].push_back(key);
         }
-    for (const auto& [gi, key] : moved)
-        for (auto& c : font.glyphs[gi].layers[key].components) c.aligned = false;
+    });
+    for (std::size_t i = 0; i < aligned.size(); ++i)
+        for (const std::string& key : moved[i])
+            for (auto& c : font.glyphs[aligned[i]].layers[key].components) c.aligned = false;
     font.load_notes = std::move(r.notes);
     loaded::finish(font);
     return font;
@@ -901,13 +1021,19 @@ std::expected<Value, std::string> parse_file(const fs::path& path) {
 
 }  // namespace
 
-std::expected<Font, std::string> import_text(std::string_view text, const std::string& path) {
+std::expected<Font, std::string> import_text(std::string_view text, const std::string& path, unsigned workers) {
+    if (automate::worker_count(workers) > 1)
+        if (auto split = detail::parse_top_splitting_glyphs(text)) {
+            SplitGlyphs glyphs{split->glyphs};
+            auto font = import_tree(split->top, path, nullptr, workers, &glyphs);
+            if (!glyphs.retry) return font;
+        }
     auto v = parse_plist(text);
     if (!v) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Lecture impossible de {}\u00a0: {}", "Unable to parse {}: {}")), path, v.error()));
-    return import_tree(*v, path, nullptr);
+    return import_tree(*v, path, nullptr, workers);
 }
 
-std::expected<Font, std::string> import(const std::string& path) {
+std::expected<Font, std::string> import(const std::string& path, unsigned workers) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
         const fs::path dir(path);
@@ -935,20 +1061,29 @@ std::expected<Font, std::string> import(const std::string& path) {
         if (ec && ec != std::errc::no_such_file_or_directory)
             return std::unexpected(fmt::format(fmt::runtime(lang::tr("Échec de lecture\u00a0: {}\u00a0: {}", "IO failure: {}: {}")), (dir / "glyphs").string(), lang::io_reason(ec)));
         std::sort(files_.begin(), files_.end());
+        // The glyph files are read side by side; the first one in name order that fails is the
+        // one reported, as when they are read one after the other.
+        std::vector<std::expected<Value, std::string>> parsed(files_.size());
+        const bool english = lang::english();
+        automate::parallel_for(files_.size(), workers, [&](std::size_t i) {
+            const lang::LanguageGuard language(english);
+            parsed[i] = parse_file(files_[i]);
+        });
         Value glyphs;
         glyphs.kind = Kind::Array;
-        for (const auto& f : files_) {
-            auto g = parse_file(f);
-            if (!g) return std::unexpected(g.error());
+        glyphs.items.reserve(parsed.size());
+        for (auto& g : parsed) {
+            if (!g) return std::unexpected(std::move(g.error()));
             glyphs.items.push_back(std::move(*g));
         }
+        parsed.clear();
         info->keys.push_back("glyphs");
         info->items.push_back(std::move(glyphs));
-        return import_tree(*info, path, have_order ? &order : nullptr);
+        return import_tree(*info, path, have_order ? &order : nullptr, workers);
     }
     auto text = read_file_text(path);
     if (!text) return std::unexpected(text.error());
-    return import_text(*text, path);
+    return import_text(*text, path, workers);
 }
 
 }  // namespace quillery::glyphs

@@ -1,12 +1,20 @@
 // The old-style property-list parser: one pass over the bytes, no copies beyond the
 // values it builds. Nesting is bounded so that a hostile file cannot exhaust the stack.
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
 
+
 #include <fmt/format.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "core/glyphs/detail.h"
 #include "core/glyphs/glyphs.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
@@ -17,10 +25,15 @@ namespace {
 
 constexpr int MAX_DEPTH = 512;
 
-bool is_bare(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '$' || c == '-' ||
-           c == '.' || c == '/' || c == ':' || c == '_';
-}
+constexpr auto BARE = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[static_cast<std::size_t>(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                         c == '$' || c == '-' || c == '.' || c == '/' || c == ':' || c == '_';
+    return t;
+}();
+
+bool is_bare(char c) { return BARE[static_cast<unsigned char>(c)]; }
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -54,11 +67,13 @@ bool stays_text(std::string_view s) {
         for (char c : s) digits = digits && c >= '0' && c <= '9';
         if (digits) return true;
     }
+    const char first = static_cast<char>(s.empty() ? 0 : s[0] | 0x20);
+    if (first != 'n' && first != 'i') return false;
     return iequals(s, "nan") || iequals(s, "inf") || iequals(s, "infinity");
 }
 
-Value typed_bare(std::string_view s) {
-    Value v;
+// Fills `v`, a value not yet set, in place: scalars are most of a file's values.
+void typed_bare(std::string_view s, Value& v) {
     if (!stays_text(s)) {
         std::string_view digits = s;
         if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
@@ -68,24 +83,29 @@ Value typed_bare(std::string_view s) {
         if (!digits.empty() && ec == std::errc() && p == s.data() + s.size()) {
             v.kind = Value::Kind::Integer;
             v.integer = i;
-            return v;
+            return;
         }
         double r = 0.0;
         auto [q, ec2] = std::from_chars(first, s.data() + s.size(), r, std::chars_format::general);
         if (!digits.empty() && ec2 == std::errc() && q == s.data() + s.size() && (digits[0] == '.' || (digits[0] >= '0' && digits[0] <= '9'))) {
             v.kind = Value::Kind::Real;
             v.real = r;
-            return v;
+            return;
         }
     }
     v.kind = Value::Kind::Text;
-    v.text = std::string(s);
-    return v;
+    v.text.assign(s);
 }
+
+// A list of the top dictionary whose elements are read apart, each from its own bytes.
+struct Deferred {
+    std::size_t entry = 0;                 // position of the list among the top dictionary's values
+    std::vector<std::string_view> elements;  // the text of each element, surrounding blanks included
+};
 
 class Parser {
 public:
-    explicit Parser(std::string_view text) : s_(text) {}
+    explicit Parser(std::string_view text, std::vector<Deferred>* deferred = nullptr) : s_(text), deferred_(deferred) {}
 
     std::expected<Value, std::string> parse_top() {
         Value v;
@@ -95,9 +115,106 @@ public:
         return v;
     }
 
+    // One element of a deferred list, at the depth the whole text puts it; false where the
+    // bytes are not exactly one value.
+    bool parse_element(Value& out, int depth) {
+        if (!value(out, depth).empty()) return false;
+        skip_ws();
+        return pos_ == s_.size();
+    }
+
 private:
     std::string_view s_;
     std::size_t pos_ = 0;
+    std::vector<Deferred>* deferred_;
+
+    // From the '(' of a list, its elements' bytes and the position past its ')', found by
+    // brackets and quotes alone. None where the shape is anything but plain (an empty element,
+    // an unterminated string, a stray closing bracket): the caller then reads the list in line.
+    std::optional<std::pair<std::vector<std::string_view>, std::size_t>> split_list(std::size_t open) const {
+        // Bytes that matter to the split; everything else is skipped a byte at a time.
+        static constexpr auto special = [] {
+            std::array<bool, 256> t{};
+            for (unsigned char c : std::string_view("\"(){},")) t[c] = true;
+            return t;
+        }();
+        std::vector<std::string_view> out;
+        const char* const b = s_.data();
+        const std::size_t n = s_.size();
+        std::size_t i = open + 1, start = i;
+        int depth = 0;
+        auto blank = [](std::string_view t) {
+            for (char c : t)
+                if (!(c == ' ' || c == '\t' || c == '\n' || c == '\r')) return false;
+            return true;
+        };
+        for (;;) {
+#if defined(__SSE2__)
+            // Inside an element, a block of bytes without a string and with fewer closing brackets
+            // than the depth cannot end the element: it only moves the depth. Most of a glyph is so.
+            while (depth > 0 && i + 16 <= n) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+                auto has = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+                if (_mm_movemask_epi8(has('"')) != 0) break;
+                const int closes = std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(has(')'), has('}')))));
+                if (closes >= depth) break;
+                depth += std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(has('('), has('{'))))) - closes;
+                i += 16;
+            }
+#endif
+            while (i < n && !special[static_cast<unsigned char>(b[i])]) ++i;
+            if (i >= n) return std::nullopt;
+            const char c = b[i];
+            if (c == '"') {
+                i = past_string(i + 1);
+                if (i == std::string_view::npos) return std::nullopt;
+            } else if (c == '{' || c == '(') {
+                ++depth;
+                ++i;
+            } else if (c == '}' || c == ')') {
+                if (depth == 0) {
+                    if (c != ')') return std::nullopt;
+                    const std::string_view last(b + start, i - start);
+                    if (!blank(last)) out.push_back(last);  // a trailing comma, or an empty list
+                    return std::pair{std::move(out), i + 1};
+                }
+                --depth;
+                ++i;
+            } else {  // ','
+                if (depth == 0) {
+                    const std::string_view element(b + start, i - start);
+                    if (blank(element)) return std::nullopt;
+                    out.push_back(element);
+                    start = i + 1;
+                }
+                ++i;
+            }
+        }
+    }
+
+    // From just inside a quoted string, the position past its closing quote, or npos.
+    std::size_t past_string(std::size_t i) const {
+        const char* const b = s_.data();
+        const std::size_t n = s_.size();
+        for (;;) {
+#if defined(__SSE2__)
+            while (i + 16 <= n) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+                const auto stops = static_cast<unsigned>(_mm_movemask_epi8(
+                    _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')))));
+                if (stops != 0) {
+                    i += static_cast<std::size_t>(std::countr_zero(stops));
+                    break;
+                }
+                i += 16;
+            }
+#endif
+            while (i < n && b[i] != '"' && b[i] != '\\') ++i;
+            if (i >= n) return std::string_view::npos;
+            if (b[i] == '"') return i + 1;
+            i += 2;  // a backslash and the byte it escapes
+        }
+    }
 
     void skip_ws() {
         while (pos_ < s_.size()) {
@@ -127,7 +244,7 @@ private:
         if (is_bare(c)) {
             const std::size_t start = pos_;
             while (pos_ < s_.size() && is_bare(s_[pos_])) ++pos_;
-            out = typed_bare(s_.substr(start, pos_ - start));
+            typed_bare(s_.substr(start, pos_ - start), out);
             return {};
         }
         return unexpected_here();
@@ -185,7 +302,19 @@ private:
             if (pos_ >= s_.size() || s_[pos_] != '=') return lang::tr("«\u00a0=\u00a0» manquant", "Missing '='");
             ++pos_;
             Value& v = items.emplace_back();
-            if (auto e = value(v, depth + 1); !e.empty()) return e;
+            bool read = false;
+            if (deferred_ && depth == 0 && k == "glyphs") {
+                skip_ws();
+                if (pos_ < s_.size() && s_[pos_] == '(')
+                    if (auto split = split_list(pos_)) {
+                        v.kind = Value::Kind::Array;
+                        deferred_->push_back({items.size() - 1, std::move(split->first)});
+                        pos_ = split->second;
+                        read = true;
+                    }
+            }
+            if (!read)
+                if (auto e = value(v, depth + 1); !e.empty()) return e;
             skip_ws();
             if (pos_ >= s_.size() || s_[pos_] != ';') return lang::tr("«\u00a0;\u00a0» manquant", "Missing ';'");
             ++pos_;
@@ -350,5 +479,22 @@ std::optional<std::int64_t> Value::as_integer() const {
 }
 
 std::expected<Value, std::string> parse_plist(std::string_view text) { return Parser(text).parse_top(); }
+
+namespace detail {
+
+std::optional<SplitTop> parse_top_splitting_glyphs(std::string_view text) {
+    std::vector<Deferred> deferred;
+    auto top = Parser(text, &deferred).parse_top();
+    // Only the one list the import reads, and only when nothing later in the file replaces it.
+    if (!top || deferred.size() != 1 || top->find("glyphs") != &top->items[deferred[0].entry]) return std::nullopt;
+    return SplitTop{std::move(*top), std::move(deferred[0].elements)};
+}
+
+bool parse_glyph_element(std::string_view bytes, Value& out) {
+    // The top dictionary is depth 0 and the glyph list depth 1.
+    return Parser(bytes).parse_element(out, 2);
+}
+
+}  // namespace detail
 
 }  // namespace quillery::glyphs
