@@ -29,4 +29,8 @@ void regenerate(model::Font& font) {
     font.features = std::move(text);
 }
 
+bool same_inputs(const model::Glyph& a, const model::Glyph& b) {
+    return a.name == b.name && a.unicodes == b.unicodes && a.export_ == b.export_;
+}
+
 }  // namespace quillery::features
