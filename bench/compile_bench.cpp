@@ -1,6 +1,7 @@
-// Compiling Mulish's three masters to TrueType with `compile_master`, beside fontmake on the same
-// UFO sources in the same run (timed inside Python, the interpreter's start not counted). The
-// counters give fontmake's time, the ratio, and the time of each stage of our build.
+// Compiling Mulish's three masters to TrueType and to OpenType (CFF) with `compile_master` and
+// `compile_master_otf`, beside fontmake on the same UFO sources in the same run (timed inside
+// Python, the interpreter's start not counted). The counters give fontmake's time, the ratio,
+// and the time of each stage of our build.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -33,7 +34,7 @@ const fs::path& sources_dir() {
     return dir.path();
 }
 
-// The UFO of each master as the pipeline writes it, for fontmake and for the stage timing.
+// The UFO of each master as the UFO export writes it for a build, for fontmake.
 const std::vector<std::string>& master_ufos() {
     static const std::vector<std::string> paths = [] {
         std::vector<std::string> out;
@@ -89,19 +90,15 @@ double process_cpu() {
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-void BM_CompileMulishMasters(benchmark::State& state) {
-    const model::Font& font = mulish();
-    PeerTime fontmake = fontmake_seconds();
+// Our time for `compile` (three masters each run) beside fontmake's on the same masters.
+template <class F>
+void beside_fontmake(benchmark::State& state, PeerTime fontmake, F&& compile) {
     double total = 0;
     double cpu0 = process_cpu();
     std::int64_t runs = 0;
     for (auto _ : state) {
         auto t = std::chrono::steady_clock::now();
-        for (const auto& m : font.masters) {
-            auto r = compile::compile_master(font, m.id);
-            if (!r) state.SkipWithError(r.error().c_str());
-            benchmark::DoNotOptimize(r);
-        }
+        compile();
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
         ++runs;
     }
@@ -114,66 +111,63 @@ void BM_CompileMulishMasters(benchmark::State& state) {
     if (fontmake.wall > 0) state.counters["ratio"] = fontmake.wall / ours;
     if (fontmake.cpu > 0) state.counters["cpu_ratio"] = fontmake.cpu / ours_cpu;
 }
+
+// The masters one after the other, as fontmake builds them.
+void masters_in_turn(benchmark::State& state, bool otf) {
+    const model::Font& font = mulish();
+    beside_fontmake(state, fontmake_seconds(otf ? "otf" : "ttf"), [&] {
+        for (const auto& m : font.masters) {
+            auto r = otf ? compile::compile_master_otf(font, m.id) : compile::compile_master(font, m.id);
+            if (!r) state.SkipWithError(r.error().c_str());
+            benchmark::DoNotOptimize(r);
+        }
+    });
+}
+
+void BM_CompileMulishMasters(benchmark::State& state) { masters_in_turn(state, false); }
 BENCHMARK(BM_CompileMulishMasters)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The OpenType road (TrueType build, CFF writer and PostScript hints) beside `fontmake -o otf`.
-void BM_CompileMulishMastersOtf(benchmark::State& state) {
-    const model::Font& font = mulish();
-    PeerTime fontmake = fontmake_seconds("otf");
-    double total = 0;
-    double cpu0 = process_cpu();
-    std::int64_t runs = 0;
-    for (auto _ : state) {
-        auto t = std::chrono::steady_clock::now();
-        for (const auto& m : font.masters) {
-            auto r = compile::compile_master_otf(font, m.id);
-            if (!r) state.SkipWithError(r.error().c_str());
-            benchmark::DoNotOptimize(r);
-        }
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-        ++runs;
-    }
-    double ours = total / static_cast<double>(runs);
-    double ours_cpu = (process_cpu() - cpu0) / static_cast<double>(runs);
-    state.counters["fontmake_s"] = fontmake.wall;
-    state.counters["fontmake_cpu_s"] = fontmake.cpu;
-    state.counters["ours_s"] = ours;
-    state.counters["ours_cpu_s"] = ours_cpu;
-    if (fontmake.wall > 0) state.counters["ratio"] = fontmake.wall / ours;
-    if (fontmake.cpu > 0) state.counters["cpu_ratio"] = fontmake.cpu / ours_cpu;
-}
+void BM_CompileMulishMastersOtf(benchmark::State& state) { masters_in_turn(state, true); }
 BENCHMARK(BM_CompileMulishMastersOtf)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// The builder alone on the sources already written, stage by stage.
+// The builder alone on the sources already made in memory, stage by stage.
 void BM_BuildStages(benchmark::State& state) {
+    std::vector<ufo::Sources> sources;
+    for (const auto& m : mulish().masters) {
+        auto s = ufo::sources_for_build(compile::aligned_master(mulish(), m.id));
+        if (!s) throw std::runtime_error(s.error());
+        sources.push_back(std::move(*s));
+    }
     compile::StageTimes sum;
     std::int64_t runs = 0;
     for (auto _ : state) {
-        for (const auto& u : master_ufos()) {
+        for (const auto& s : sources) {
             compile::StageTimes t;
-            auto r = compile::build_sources(u, &t);
+            auto r = compile::build_sources(s, &t);
             if (!r) state.SkipWithError(r.error().text.c_str());
-            sum.read += t.read, sum.outlines += t.outlines, sum.layout += t.layout, sum.tables += t.tables;
+            sum.outlines += t.outlines, sum.layout += t.layout, sum.tables += t.tables;
         }
         ++runs;
     }
     auto ms = [&](double s) { return 1000.0 * s / static_cast<double>(runs); };
-    state.counters["read_ms"] = ms(sum.read);
     state.counters["outlines_ms"] = ms(sum.outlines);
     state.counters["layout_ms"] = ms(sum.layout);
     state.counters["tables_ms"] = ms(sum.tables);
 }
 BENCHMARK(BM_BuildStages)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// Writing the sources, the pipeline's other stage.
-void BM_ExportSources(benchmark::State& state) {
-    const model::Font single = compile::single_master(mulish(), mulish().masters.front().id);
-    for (auto _ : state) {
-        test::TempDir dir;
-        auto p = ufo::export_sources(single, dir.path().string(), true);
-        benchmark::DoNotOptimize(p);
-    }
+// The pipeline's stages before the builder, for one master: the reduction to that master
+// (components aligned) and the sources made from it.
+void BM_ReduceToMaster(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(compile::aligned_master(mulish(), mulish().masters.front().id));
 }
-BENCHMARK(BM_ExportSources)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReduceToMaster)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SourcesForBuild(benchmark::State& state) {
+    const model::Font single = compile::aligned_master(mulish(), mulish().masters.front().id);
+    for (auto _ : state) benchmark::DoNotOptimize(ufo::sources_for_build(single));
+}
+BENCHMARK(BM_SourcesForBuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

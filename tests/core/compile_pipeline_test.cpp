@@ -1,17 +1,22 @@
 // The compile entry points: their refusals and messages, the reduction to one master, the
-// open-contour report, the cmap estimate, the build folder, and the faults of the sources that
-// the builder reports by glyph.
+// open-contour report, the cmap estimate, the sources made in memory, and the faults of the
+// sources that the builder reports by glyph.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "model_test_util.h"
+#include "core/align/align.h"
 #include "core/cff/cff.h"
 #include "core/compile/compile.h"
+#include "core/demo/demo.h"
 #include "core/features/features.h"
 #include "core/lang/lang.h"
+#include "core/ufo/ufo.h"
+#include "support/env_guard.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -281,31 +286,70 @@ TEST(CompilePipeline, Cmap4Estimate) {
     EXPECT_TRUE(r.has_value()) << r.error();
 }
 
-TEST(CompilePipeline, TheBuildFolderIsPrivateAndLeavesOthersAlone) {
-    // A folder planted under the name a build would have used is neither deleted nor entered.
-    fs::path tmp = fs::temp_directory_path();
+TEST(CompilePipeline, ABuildLeavesTheTemporaryFolderAlone) {
+    // The sources are made in memory: nothing appears in the temporary folder, and a folder
+    // planted under a name a build might choose is neither deleted nor entered.
+    test::TempDir tmp;
+    test::EnvGuard env({"TMPDIR"});
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
     std::vector<fs::path> planted;
-    for (int n = 0; n < 64; ++n) {
-        fs::path p = tmp / ("quillery-build-" + std::to_string(::getpid()) + "-" + std::to_string(n));
-        if (fs::exists(p)) continue;
+    for (int n = 0; n < 8; ++n) {
+        fs::path p = tmp.path() / ("quillery-build-" + std::to_string(::getpid()) + "-" + std::to_string(n));
         fs::create_directories(p);
         test::write_file(p / "keep.txt", "mine");
         planted.push_back(p);
     }
-    auto before = [&] {
-        std::size_t n = 0;
-        for (auto& e : fs::directory_iterator(tmp))
-            if (e.path().filename().string().starts_with("quillery-build-" + std::to_string(::getpid()))) ++n;
-        return n;
+    auto listing = [&] {
+        std::vector<fs::path> out;
+        for (auto& e : fs::recursive_directory_iterator(tmp.path())) out.push_back(e.path());
+        std::sort(out.begin(), out.end());
+        return out;
     };
-    std::size_t count = before();
+    const auto before = listing();
     auto r = compile::compile(one_glyph_font());
     EXPECT_TRUE(r.has_value()) << r.error();
-    EXPECT_EQ(before(), count);  // the build's own folder is gone again
-    for (const auto& p : planted) {
-        EXPECT_TRUE(fs::exists(p / "keep.txt")) << p;
-        EXPECT_EQ(fs::directory_iterator(p) == fs::directory_iterator(), false);
-        fs::remove_all(p);
+    auto otf = compile::compile_master_otf(one_glyph_font(), "m01");
+    EXPECT_TRUE(otf.has_value()) << otf.error();
+    EXPECT_EQ(listing(), before);
+    for (const auto& p : planted) EXPECT_EQ(test::read_file(p / "keep.txt"), "mine");
+}
+
+// The bytes of the road through sources written to disk and read back, for a font whose
+// components are aligned already.
+compile::Result disk_road(const model::Font& font) {
+    test::TempDir dir;
+    auto path = ufo::export_sources(font, dir.path().string(), true);
+    if (!path) return std::unexpected(path.error());
+    auto built = compile::build_sources(*path);
+    if (!built) return std::unexpected(built.error().text);
+    return std::move(*built);
+}
+
+TEST(CompilePipeline, TheInMemoryRoadGivesTheBytesOfTheSourcesOnDisk) {
+    test::EnvGuard env({"SOURCE_DATE_EPOCH"});
+    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    auto mulish = ufo::import_designspace((test::corpus_dir() / "mulish" / "ufo" / "Mulish.designspace").string());
+    ASSERT_TRUE(mulish.has_value()) << mulish.error();
+    const struct {
+        const char* name;
+        model::Font font;
+    } fonts[] = {{"Mulish", *mulish}, {"demo", demo::font()}};
+    for (const auto& [name, font] : fonts) {
+        std::optional<model::Font> aligned = align::resolved(font);
+        const model::Font& whole = aligned ? *aligned : font;
+        auto variable = compile::compile(font);
+        ASSERT_TRUE(variable.has_value()) << name << ": " << variable.error();
+        EXPECT_TRUE(*variable == disk_road(whole)) << name << " variable";
+        for (const auto& m : font.masters) {
+            auto ttf = compile::compile_master(font, m.id);
+            ASSERT_TRUE(ttf.has_value()) << name << " " << m.name << ": " << ttf.error();
+            EXPECT_TRUE(*ttf == disk_road(compile::aligned_master(font, m.id))) << name << " " << m.name;
+            // The OpenType road of a master aligns its own reduced copy in place; the export's
+            // road aligns a further copy: both give one binary.
+            auto otf = compile::compile_master_otf(font, m.id);
+            ASSERT_TRUE(otf.has_value()) << name << " " << m.name << ": " << otf.error();
+            EXPECT_TRUE(*otf == compile::otf_from_compiled(compile::single_master(font, m.id))) << name << " " << m.name << " otf";
+        }
     }
 }
 

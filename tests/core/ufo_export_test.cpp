@@ -1,8 +1,10 @@
 // Writing a font as UFO sources and a designspace, and reading it back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 #include "core/files/files.h"
 #include "core/ufo/ufo.h"
@@ -311,6 +313,110 @@ TEST(UfoExport, PlistAndGlifSurviveTheirOwnWriter) {
     EXPECT_FALSE(back->anchors[0].name);
     EXPECT_EQ(back->lib.find("k")->items[1].number, 0.1);
     EXPECT_EQ(back->lib.find("k")->items[2].text, "é");
+}
+
+// What a build reads back from the files the export writes.
+ufo::Sources sources_read_back(const model::Font& font) {
+    test::TempDir dir;
+    auto path = ufo::export_sources(font, dir.path().string(), true);
+    EXPECT_TRUE(path.has_value()) << path.error();
+    ufo::Sources out;
+    if (!path) return out;
+    if (path->ends_with(".designspace")) {
+        auto doc = ufo::read_designspace(*path);
+        EXPECT_TRUE(doc.has_value());
+        if (!doc) return out;
+        for (const auto& s : doc->sources) {
+            if (std::ranges::any_of(out.ufos, [&](const auto& u) { return u.first == s.filename; })) continue;
+            auto ufo = ufo::read_ufo((dir.path() / s.filename).string());
+            EXPECT_TRUE(ufo.has_value()) << ufo.error();
+            if (ufo) out.ufos.emplace_back(s.filename, std::move(*ufo));
+        }
+        out.designspace = std::move(*doc);
+    } else {
+        auto ufo = ufo::read_ufo(*path);
+        EXPECT_TRUE(ufo.has_value()) << ufo.error();
+        if (ufo) out.ufos.emplace_back(fs::path(*path).filename().string(), std::move(*ufo));
+    }
+    return out;
+}
+
+TEST(UfoExport, SourcesForABuildEqualTheFilesReadBack) {
+    // Texts and numbers that writing and reading change: control characters, line ends, white
+    // space alone, negative zero, a fractional integer, smooth off-curve points, non-finite values.
+    model::Font odd = rich_font();
+    odd.info.family = "Sans\x01 Odd";
+    odd.info.copyright = "line\r\nnext\rlast\x7f";
+    odd.info.designer = "  \t";
+    odd.info.description = "\x02\x03";
+    odd.info.upm = 1000.75;
+    odd.masters[0].italic_angle = -0.0;
+    odd.masters[0].line_gap = std::numeric_limits<double>::infinity();
+    odd.glyphs[0].note = "a\r\nb";
+    auto& l = odd.glyphs[0].layers.at("m01");
+    l.width = -0.0;
+    l.contours.front().nodes[2].smooth = true;
+    l.contours.front().nodes[3].x = -0.0;
+    l.anchors.push_back({"bottom", -0.0, std::numeric_limits<double>::quiet_NaN()});
+    odd.glyphs[1].layers.at("m01").components[1].xform.b = -0.0;
+    odd.glyphs[1].layers.at("m01").components[1].xform.e = std::numeric_limits<double>::infinity();
+    odd.groups[" "] = {"a"};
+    odd.masters[0].kerning["a"]["n"] = -0.0;
+    odd.masters[0].kerning["n"]["a"] = std::numeric_limits<double>::quiet_NaN();
+    odd.reindex();
+
+    model::Font automatic = rich_font();
+    automatic.auto_features = true;
+    model::Font no_axes = rich_font();
+    no_axes.axes.clear();
+
+    const struct {
+        const char* name;
+        model::Font font;
+    } cases[] = {{"rich", rich_font()}, {"odd texts and numbers", odd}, {"automatic features", automatic}, {"masters without axes", no_axes}};
+    for (const auto& c : cases) {
+        auto memory = ufo::sources_for_build(c.font);
+        ASSERT_TRUE(memory.has_value()) << c.name << ": " << memory.error();
+        ufo::Sources disk = sources_read_back(c.font);
+        EXPECT_EQ(memory->designspace.has_value(), !c.font.axes.empty()) << c.name;
+        ASSERT_EQ(memory->ufos.size(), disk.ufos.size()) << c.name;
+        for (std::size_t i = 0; i < disk.ufos.size(); ++i) {
+            EXPECT_EQ(memory->ufos[i].first, disk.ufos[i].first) << c.name;
+            const ufo::UfoFont& m = memory->ufos[i].second;
+            const ufo::UfoFont& d = disk.ufos[i].second;
+            // Field by field first, so that a failure names the part that differs.
+            EXPECT_TRUE(m.info == d.info) << c.name;
+            EXPECT_TRUE(m.lib == d.lib) << c.name;
+            EXPECT_EQ(m.groups, d.groups) << c.name;
+            EXPECT_EQ(m.kerning, d.kerning) << c.name;
+            EXPECT_EQ(m.features, d.features) << c.name;
+            ASSERT_EQ(m.layers.size(), d.layers.size()) << c.name;
+            for (std::size_t k = 0; k < d.layers.size(); ++k) {
+                EXPECT_EQ(m.layers[k].name, d.layers[k].name) << c.name;
+                ASSERT_EQ(m.layers[k].glyphs.size(), d.layers[k].glyphs.size()) << c.name;
+                for (std::size_t g = 0; g < d.layers[k].glyphs.size(); ++g)
+                    EXPECT_TRUE(m.layers[k].glyphs[g] == d.layers[k].glyphs[g]) << c.name << " " << d.layers[k].glyphs[g].name;
+            }
+        }
+        EXPECT_TRUE(*memory == disk) << c.name;
+    }
+    // The copyright keeps its line breaks as line feeds; the blank designer reads as nothing.
+    auto memory = ufo::sources_for_build(odd);
+    ASSERT_TRUE(memory.has_value());
+    const ufo::Plist& info = memory->ufos.front().second.info;
+    ASSERT_NE(info.find("copyright"), nullptr);
+    EXPECT_EQ(info.find("copyright")->text, "line\nnext\nlast\x7f");
+    ASSERT_NE(info.find("openTypeNameDesigner"), nullptr);
+    EXPECT_EQ(info.find("openTypeNameDesigner")->text, "");
+}
+
+TEST(UfoExport, SourcesForABuildRefuseTwoGlyphsOfOneName) {
+    model::Font font = two_master_font();
+    model::Glyph twin = add(font, "a", 0x61);
+    font.glyphs.push_back(twin);
+    auto memory = ufo::sources_for_build(font);
+    ASSERT_FALSE(memory.has_value());
+    EXPECT_NE(memory.error().find("glyphe en double : a"), std::string::npos) << memory.error();
 }
 
 }  // namespace

@@ -822,7 +822,7 @@ std::optional<BuildError> Build::compile_layout() {
         code += generated;
     }
     if (code.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
-    // The sources stand alone in the build folder: an include has nothing to reach.
+    // The sources stand alone: an include has nothing to reach.
     auto text = std::make_shared<const std::string>(code);
     auto parsed = fea::parse(text, "features.fea", map, fea::memory_resolver("features.fea", text));
     std::vector<std::uint16_t> existing;
@@ -1703,10 +1703,10 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
     return std::move(w.o);
 }
 
-Bytes build_variable(const std::string& path, StageTimes& times) {
-    auto t0 = Clock::now();
-    auto doc = ufo::read_designspace(path);
-    if (!doc) throw SourceFault{doc.error().text};
+// The UFO a designspace source names, read once however many sources name it.
+using UfoLookup = std::function<const ufo::UfoFont&(const std::string& filename)>;
+
+Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, StageTimes& times, Clock::time_point t0) {
     if (doc->axes.empty() || doc->sources.empty())
         throw SourceFault{lang::tr("le designspace n’a ni axe ni source", "the designspace has no axis or no source")};
     VarBuild vb;
@@ -1718,20 +1718,13 @@ Bytes build_variable(const std::string& path, StageTimes& times) {
         va.design_max = va.axis.to_design(va.axis.max);
         vb.axes.push_back(std::move(va));
     }
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::map<std::string, std::unique_ptr<ufo::UfoFont>> ufos;
     for (const auto& src : doc->sources) {
-        auto& slot = ufos[src.filename];
-        if (!slot) {
-            auto read = ufo::read_ufo((folder / src.filename).string());
-            if (!read) throw SourceFault{read.error()};
-            slot = std::make_unique<ufo::UfoFont>(std::move(*read));
-        }
+        const ufo::UfoFont& slot = source_ufo(src.filename);
         VarSource vs;
         vs.name = src.name.value_or(src.filename);
-        vs.ufo = slot.get();
+        vs.ufo = &slot;
         vs.sparse = src.layer.has_value();
-        vs.layer = vs.sparse ? slot->layer(*src.layer) : (slot->layers.empty() ? nullptr : &slot->layers.front());
+        vs.layer = vs.sparse ? slot.layer(*src.layer) : (slot.layers.empty() ? nullptr : &slot.layers.front());
         if (!vs.layer) continue;  // a layer the UFO does not have draws nothing
         for (std::size_t i = 0; i < doc->axes.size(); ++i) {
             const auto& a = doc->axes[i];
@@ -1897,19 +1890,28 @@ Bytes build_variable(const std::string& path, StageTimes& times) {
     return out;
 }
 
-}  // namespace
+Bytes build_variable_file(const std::string& path, StageTimes& times) {
+    auto t0 = Clock::now();
+    auto doc = ufo::read_designspace(path);
+    if (!doc) throw SourceFault{doc.error().text};
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::map<std::string, std::unique_ptr<ufo::UfoFont>> ufos;
+    return build_variable(&*doc, [&](const std::string& filename) -> const ufo::UfoFont& {
+        auto& slot = ufos[filename];
+        if (!slot) {
+            auto read = ufo::read_ufo((folder / filename).string());
+            if (!read) throw SourceFault{read.error()};
+            slot = std::make_unique<ufo::UfoFont>(std::move(*read));
+        }
+        return *slot;
+    }, times, t0);
+}
 
-std::expected<Bytes, BuildError> build_sources(const std::string& path, StageTimes* times) {
-    StageTimes local;
-    StageTimes& t = times ? *times : local;
+// A failure of the build turned into its error.
+template <class F>
+std::expected<Bytes, BuildError> guarded(F&& build) {
     try {
-        if (path.ends_with(".designspace")) return build_variable(path, t);
-        auto t0 = Clock::now();
-        auto ufo = ufo::read_ufo(path);
-        t.read = seconds_since(t0);
-        if (!ufo) return std::unexpected(BuildError{ErrorKind::other, ufo.error()});
-        Build b{*ufo, t, {}, {}, {}, {}, {}, {}, {}};
-        return b.run();
+        return build();
     } catch (const SourceFault& f) {
         return std::unexpected(BuildError{ErrorKind::other, f.text});
     } catch (const BuildError& e) {
@@ -1919,6 +1921,39 @@ std::expected<Bytes, BuildError> build_sources(const std::string& path, StageTim
     } catch (...) {
         return std::unexpected(BuildError{ErrorKind::internal, "?"});
     }
+}
+
+}  // namespace
+
+std::expected<Bytes, BuildError> build_sources(const std::string& path, StageTimes* times) {
+    StageTimes local;
+    StageTimes& t = times ? *times : local;
+    return guarded([&]() -> std::expected<Bytes, BuildError> {
+        if (path.ends_with(".designspace")) return build_variable_file(path, t);
+        auto t0 = Clock::now();
+        auto ufo = ufo::read_ufo(path);
+        t.read = seconds_since(t0);
+        if (!ufo) return std::unexpected(BuildError{ErrorKind::other, ufo.error()});
+        Build b{*ufo, t, {}, {}, {}, {}, {}, {}, {}};
+        return b.run();
+    });
+}
+
+std::expected<Bytes, BuildError> build_sources(const ufo::Sources& sources, StageTimes* times) {
+    StageTimes local;
+    StageTimes& t = times ? *times : local;
+    return guarded([&]() -> std::expected<Bytes, BuildError> {
+        if (sources.ufos.empty()) throw SourceFault{lang::tr("aucune source à compiler", "no source to compile")};
+        if (!sources.designspace) {
+            Build b{sources.ufos.front().second, t, {}, {}, {}, {}, {}, {}, {}};
+            return b.run();
+        }
+        return build_variable(&*sources.designspace, [&](const std::string& filename) -> const ufo::UfoFont& {
+            for (const auto& [file, ufo] : sources.ufos)
+                if (file == filename) return ufo;
+            throw SourceFault{filename + " : " + lang::tr("source absente", "missing source")};
+        }, t, Clock::now());
+    });
 }
 
 }  // namespace quillery::compile

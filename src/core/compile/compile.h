@@ -1,10 +1,11 @@
 // Compiling the font model into TrueType binaries held in memory.
 //
 // Two layers: the pipeline (`compile`, `build_ttf`, `compile_master`, ...) answers the bytes of
-// a binary or one line of text, and writes the model as UFO sources into a private build folder;
-// the font builder (`build_sources`) reads those sources and assembles the binary itself:
-// cubic outlines converted to quadratics, metrics, naming, character map and the layout tables
-// compiled from the feature code plus the kerning, mark and cursive code made from the sources.
+// a binary or one line of text, and turns the model into UFO sources held in memory (those the
+// UFO export would write, as reading them back gives them); the font builder (`build_sources`)
+// assembles the binary from such sources, or from sources on disk: cubic outlines converted to
+// quadratics, metrics, naming, character map and the layout tables compiled from the feature
+// code plus the kerning, mark and cursive code made from the sources.
 #pragma once
 
 #include <array>
@@ -20,6 +21,10 @@
 #include "core/geom/geom.h"
 #include "core/model/model.h"
 
+namespace quillery::ufo {
+struct Sources;
+}
+
 namespace quillery::compile {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -33,10 +38,14 @@ using Result = std::expected<Bytes, std::string>;
 // A variable font when the font has an axis and two masters, otherwise a static font of its
 // first master.
 Result compile(const model::Font& font);
-// All masters and axes; through the temporary build folder.
+// All masters and axes, the components aligned first.
 Result build_ttf(const model::Font& font);
+// The same for a font whose components are aligned already (`align::resolved` changes nothing).
+Result build_aligned_ttf(const model::Font& font);
 // The font reduced to one static master (its rules applied, other layers removed).
 model::Font single_master(const model::Font& font, std::string_view master_id);
+// The same with its components aligned.
+model::Font aligned_master(const model::Font& font, std::string_view master_id);
 Result compile_master(const model::Font& font, std::string_view master_id);
 // The static instance at a user location, interpolated from the masters.
 Result compile_instance(const model::Font& font, const model::Location& location, std::string_view name);
@@ -52,7 +61,7 @@ std::optional<std::string> open_contours_notice(const model::Font& font);
 // Estimate of the 16-bit words a format 4 character map needs for the font's BMP characters.
 std::size_t cmap4_words(const model::Font& font);
 
-// Writes the sources into a private temporary folder, builds them, removes the folder.
+// The font's sources made in memory, then built.
 Result build_from_sources(const model::Font& font);
 
 // ---------------------------------------------------------------------------------------------
@@ -76,6 +85,8 @@ struct StageTimes {
 // Builds a static TrueType binary from a UFO folder, or a variable one from a designspace and
 // its sources (fvar, avar, gvar and HVAR beside the default master's tables). Never throws.
 std::expected<Bytes, BuildError> build_sources(const std::string& path, StageTimes* times = nullptr);
+// The same from sources held in memory: nothing is read, `read` stays about 0.
+std::expected<Bytes, BuildError> build_sources(const ufo::Sources& sources, StageTimes* times = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // Cubic to quadratic conversion

@@ -42,9 +42,10 @@ std::string without_spaces(std::string text) {
 
 std::string no_master_message() { return lang::tr("la fonte n’a aucun master à compiler", "the font has no master to compile"); }
 
+// `font` has its components aligned already.
 Result road(const model::Font& font) {
     if (font.masters.empty()) return std::unexpected(no_master_message());
-    auto ttf = build_ttf(font);
+    auto ttf = build_aligned_ttf(font);
     if (!ttf) return ttf;
     auto compiled = sfnt::Compiled::create(*ttf);
     if (!compiled) return std::unexpected(compiled.error());
@@ -103,14 +104,15 @@ Result otf_from_compiled(const model::Font& font) {
 
 Result compile_master_otf(const model::Font& font, std::string_view master_id) {
     if (font.masters.empty()) return std::unexpected(no_master_message());
-    return otf_from_compiled(single_master(font, master_id));
+    return road(aligned_master(font, master_id));
 }
 
 Result compile_instance_otf(const model::Font& font, const model::Location& location, std::string_view name) {
     if (font.masters.empty()) return std::unexpected(no_master_message());
     auto made = interp::checked_instance(font, location, name);
     if (!made) return std::unexpected(made.error());
-    return otf_from_compiled(*made);
+    align::resolve_all(*made);
+    return road(*made);
 }
 
 }  // namespace quillery::compile

@@ -1,12 +1,8 @@
 // The compile entry points: from the font model to a binary or one line of text, through UFO
-// sources written into a private folder of the system's temporary folder.
+// sources made in memory.
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <filesystem>
 
 #include "core/align/align.h"
 #include "core/color/color.h"
@@ -18,11 +14,7 @@
 
 namespace quillery::compile {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-std::atomic<std::uint64_t> build_counter{0};
 
 std::string join(const std::vector<std::string>& names, std::string_view sep) {
     std::string out;
@@ -42,23 +34,10 @@ std::string no_master_message() {
     return lang::tr("la fonte n’a aucun master à compiler", "the font has no master to compile");
 }
 
-// A private folder named after the build (process and build number) with a random tail, made
-// with owner-only access so that no other user can read or swap what the build writes.
-std::expected<fs::path, std::string> make_build_folder() {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) return std::unexpected(lang::io_reason(ec));
-    std::uint64_t n = build_counter.fetch_add(1);
-    std::string pattern = (base / fmt::format("quillery-build-{}-{}-XXXXXX", static_cast<long>(::getpid()), n)).string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) return std::unexpected(lang::io_reason(std::error_code(errno, std::generic_category())));
-    return fs::path(buffer.data());
-}
-
-// Sources written into the folder, then built; a refusal turned into its message.
-Result build_in(const model::Font& font, const fs::path& folder) {
-    auto sources = ufo::export_sources(font, folder.string(), true);
+// The sources made in memory (what the UFO export would write and reading it would give
+// back), then built; a refusal turned into its message.
+Result build_in_memory(const model::Font& font) {
+    auto sources = ufo::sources_for_build(font);
     if (!sources) return std::unexpected(sources.error());
     auto built = build_sources(*sources);
     if (built) return std::move(*built);
@@ -96,7 +75,10 @@ Result compile(const model::Font& font) {
 
 Result build_ttf(const model::Font& font) {
     std::optional<model::Font> resolved = align::resolved(font);
-    const model::Font& source = resolved ? *resolved : font;
+    return build_aligned_ttf(resolved ? *resolved : font);
+}
+
+Result build_aligned_ttf(const model::Font& source) {
     if (std::ranges::none_of(source.glyphs, [](const model::Glyph& g) { return !g.color_layers.empty(); }))
         return build_from_sources(source);
     // Glyphs used only as colour layers are compiled too, so that COLR can name them.
@@ -108,10 +90,41 @@ Result build_ttf(const model::Font& font) {
     return color::add_tables(*built, copy);
 }
 
+namespace {
+
+// The font with each glyph's layers cut down to the one under `id`: the other masters'
+// drawings are never copied. The bindings list every member, so that a member added to the
+// font or to a glyph stops the build here until it is copied too.
+model::Font with_one_layer(const model::Font& font, const std::string& id) {
+    const auto& [format, info, axes, masters, instances, glyphs, groups, features, rules, fixes, scans, auto_features, cross,
+                 modules, liquid, spacing, liquid_masters, posters, boards, palettes, name_index, char_index, load_notes,
+                 import_report] = font;
+    model::Font out;
+    out.format = format, out.info = info, out.axes = axes, out.masters = masters, out.instances = instances;
+    out.groups = groups, out.features = features, out.rules = rules, out.fixes = fixes, out.scans = scans;
+    out.auto_features = auto_features, out.cross = cross, out.modules = modules, out.liquid = liquid, out.spacing = spacing;
+    out.liquid_masters = liquid_masters, out.posters = posters, out.boards = boards, out.palettes = palettes;
+    out.name_index = name_index, out.char_index = char_index, out.load_notes = load_notes, out.import_report = import_report;
+    out.glyphs.reserve(glyphs.size());
+    for (const model::Glyph& g : glyphs) {
+        const auto& [name, unicodes, layers, export_, mark, note, glyph_modules, glyph_liquid, liquid_base, color_layers] = g;
+        model::Glyph& copy = out.glyphs.emplace_back();
+        copy.name = name, copy.unicodes = unicodes, copy.export_ = export_, copy.mark = mark, copy.note = note;
+        copy.modules = glyph_modules, copy.liquid = glyph_liquid, copy.liquid_base = liquid_base, copy.color_layers = color_layers;
+        if (auto it = layers.find(id); it != layers.end()) copy.layers.emplace(it->first, it->second);
+    }
+    return out;
+}
+
+}  // namespace
+
 model::Font single_master(const model::Font& font, std::string_view master_id) {
-    model::Font copy = font;
-    copy.cross.reset();
     const model::Master* wanted = font.master(master_id);
+    const model::Master* kept_master = wanted ? wanted : font.masters.empty() ? nullptr : &font.masters.front();
+    // Rules copy whole layer sets from glyph to glyph, which commutes with keeping one layer
+    // of each: the layers are cut first and the rules applied to what is left.
+    model::Font copy = kept_master ? with_one_layer(font, kept_master->id) : font;
+    copy.cross.reset();
     if (wanted) copy.apply_rules(wanted->location);
     std::vector<model::Master> kept;
     for (const auto& m : copy.masters)
@@ -120,25 +133,29 @@ model::Font single_master(const model::Font& font, std::string_view master_id) {
     copy.masters = std::move(kept);
     copy.axes.clear();
     copy.instances.clear();
-    if (!copy.masters.empty()) {
-        const std::string id = copy.masters.front().id;
-        for (auto& g : copy.glyphs) std::erase_if(g.layers, [&](const auto& entry) { return entry.first != id; });
-        copy.masters.front().location.clear();
-    }
+    if (!copy.masters.empty()) copy.masters.front().location.clear();
     copy.reindex();
     return copy;
 }
 
+model::Font aligned_master(const model::Font& font, std::string_view master_id) {
+    // The reduced font is a copy of our own: its components are aligned in place.
+    model::Font single = single_master(font, master_id);
+    align::resolve_all(single);
+    return single;
+}
+
 Result compile_master(const model::Font& font, std::string_view master_id) {
     if (font.masters.empty()) return std::unexpected(no_master_message());
-    return build_ttf(single_master(font, master_id));
+    return build_aligned_ttf(aligned_master(font, master_id));
 }
 
 Result compile_instance(const model::Font& font, const model::Location& location, std::string_view name) {
     if (font.masters.empty()) return std::unexpected(no_master_message());
     auto made = interp::checked_instance(font, location, name);
     if (!made) return std::unexpected(made.error());
-    return build_ttf(*made);
+    align::resolve_all(*made);
+    return build_aligned_ttf(*made);
 }
 
 std::vector<OpenContours> open_contour_glyphs(const std::vector<model::Glyph>& glyphs) {
@@ -206,18 +223,11 @@ Result build_from_sources(const model::Font& font) {
             "table cmap trop grande pour le format 4 : trop de caractères du plan de base pour trop peu de glyphes "
             "(fonte de repli comme LastResort) ; retirez des Unicode avant d'exporter"));
 
-    auto folder = make_build_folder();
-    if (!folder) return std::unexpected(folder.error());
-    Result result = [&]() -> Result {
-        try {
-            return build_in(font, *folder);
-        } catch (...) {
-            return std::unexpected(std::string("le compilateur s'est arrêté sur une erreur interne"));
-        }
-    }();
-    std::error_code ec;
-    fs::remove_all(*folder, ec);
-    return result;
+    try {
+        return build_in_memory(font);
+    } catch (...) {
+        return std::unexpected(std::string("le compilateur s'est arrêté sur une erreur interne"));
+    }
 }
 
 }  // namespace quillery::compile

@@ -115,6 +115,11 @@ private:
     std::map<std::string, LookupB*, std::less<>> named_;
     std::set<std::string, std::less<>> declared_;  // named lookups, also empty ones
     std::map<FeatureKey, std::vector<LookupB*>> features_;
+    // The lists of features_ that a new lookup of the current language systems joins, found
+    // once per change of language systems rather than once per lookup (a feature often has a
+    // dozen systems). Stale whenever language_systems_, feature_ or features_ change.
+    std::vector<std::vector<LookupB*>*> targets_;
+    bool targets_stale_ = true;
     std::map<std::pair<std::string, std::string>, std::string> required_;
     std::vector<std::pair<Span, std::string>> aalt_features_;
     // Alternates in the order they are met: aalt's own rules first, then the named features.
@@ -455,7 +460,12 @@ private:
     }
 
     void add_to_feature(LookupB* l) {
-        for (auto& [script, lang] : language_systems_) features_[{script, lang, feature_}].push_back(l);
+        if (targets_stale_) {
+            targets_.clear();
+            for (auto& [script, lang] : language_systems_) targets_.push_back(&features_[{script, lang, feature_}]);
+            targets_stale_ = false;
+        }
+        for (auto* list : targets_) list->push_back(l);
     }
 
     LookupB* get_lookup(bool gpos, int type, Span span) {
@@ -611,6 +621,7 @@ private:
     // The rules of a feature or variation block, by language system.
     std::map<FeatureKey, std::vector<LookupB*>> feature_body(const Stmt& st) {
         language_systems_ = default_systems();
+        targets_stale_ = true;
         script_ = "DFLT";
         cur_ = nullptr;
         in_feature_ = true;
@@ -626,6 +637,7 @@ private:
         in_feature_ = false;
         feature_.clear();
         language_systems_.clear();
+        targets_stale_ = true;
         cur_ = nullptr;
         lookupflag_ = 0;
         filter_set_.reset();
@@ -762,6 +774,7 @@ private:
             features_[key] = std::move(kept);
         }
         language_systems_ = {{script_, lang}};
+        targets_stale_ = true;
         if (required) {
             auto k = std::make_pair(script_, lang);
             if (required_.count(k)) {
@@ -967,7 +980,7 @@ private:
                 bool clash = false;
                 for (auto& [a, b] : mapping) {
                     auto it = cand->seen.find(a);
-                    if (it != cand->seen.end() && it->second != Seq{b}) clash = true;
+                    if (it != cand->seen.end() && !(it->second.size() == 1 && it->second[0] == b)) clash = true;
                 }
                 if (!clash) sub = cand;
             }
@@ -1545,8 +1558,9 @@ void Builder::build_aalt() {
         bool found = false;
         // A lookup serves every language system of its feature; its alternates are read once.
         std::set<const LookupB*> read;
-        for (auto& [key, lookups] : features_) {
-            if (key.feature != name) continue;
+        // The keys are ordered by feature first: the feature's language systems are together.
+        for (auto it = features_.lower_bound(FeatureKey{"", "", name}); it != features_.end() && it->first.feature == name; ++it) {
+            const auto& lookups = it->second;
             found = true;
             auto collect = [&](const LookupB* l) {
                 if (!l || l->gpos || !read.insert(l).second) return;
@@ -1587,6 +1601,7 @@ void Builder::build_aalt() {
     auto old = std::move(lookups_);
     lookups_.clear();
     language_systems_ = default_systems();
+    targets_stale_ = true;
     feature_ = "aalt";
     in_feature_ = true;
     lookupflag_ = 0;

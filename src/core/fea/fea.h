@@ -44,12 +44,17 @@ public:
 
 private:
     std::vector<uint16_t> name_order_;
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    // Names are looked up for every glyph the code names: an open-addressed table (a power of
+    // two of slots, linear probing) of the entered names, with a hash read a word at a time.
+    struct Entry {
+        std::string name;
+        uint16_t id;
     };
-    std::unordered_map<std::string, uint16_t, Hash, std::equal_to<>> ids_;
+    std::vector<Entry> entries_;   // in the order entered
+    std::vector<uint32_t> slots_;  // entry index + 1, 0 when free
+    std::vector<uint32_t> slot_hashes_;
     std::vector<std::string> names_;  // by identifier
+    void rehash(std::size_t slots);
 };
 
 enum class Level { warning, error };

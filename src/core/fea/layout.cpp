@@ -33,13 +33,38 @@ Ranks make_ranks(const GlyphMap& gm) {
     return r;
 }
 
+using Key = std::vector<uint32_t>;
+
+// Results per glyph sequence, by content: contextual rules name the same classes again and
+// again, and a class of hundreds of glyphs is cheaper to hash than to sort.
+template <typename T>
+struct SeqMemo {
+    std::unordered_map<uint64_t, std::vector<std::pair<Seq, T>>> by_hash;
+    template <typename F>
+    const T& get(const Seq& s, F&& make) {
+        uint64_t h = 1469598103934665603ull ^ s.size();
+        for (G g : s) h = (h ^ g) * 1099511628211ull;
+        auto& bucket = by_hash[h];
+        for (auto& [k, v] : bucket)
+            if (k == s) return v;
+        T made = make();
+        bucket.emplace_back(s, std::move(made));
+        return bucket.back().second;
+    }
+};
+
 struct Ctx {
     Graph& g;
     const GlyphMap& glyphs;
     const Ranks& ranks;
+    SeqMemo<uint32_t> coverages = {};  // of this graph
+    SeqMemo<Key> sorted_ranks = {};
 };
 
-using Key = std::vector<uint32_t>;
+// The coverage of a class as written (any order, repeats allowed).
+uint32_t class_coverage(Ctx& c, const Seq& s) {
+    return c.coverages.get(s, [&] { return otl::coverage(c.g, s); });
+}
 
 Key names_of(const Ctx& c, const Seq& s) {
     Key out;
@@ -49,9 +74,19 @@ Key names_of(const Ctx& c, const Seq& s) {
 }
 
 std::vector<uint32_t> single_subst(Ctx& c, const std::vector<std::pair<G, Seq>>& seg) {
-    std::map<G, G> m;
-    for (auto& [a, b] : seg) m[a] = b[0];
+    // By glyph, the later rule holding where two name the same glyph.
+    std::vector<std::pair<G, G>> m;
+    m.reserve(seg.size());
+    for (auto& [a, b] : seg) m.emplace_back(a, b[0]);
+    std::stable_sort(m.begin(), m.end(), [](auto& x, auto& y) { return x.first < y.first; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        if (i + 1 < m.size() && m[i + 1].first == m[i].first) continue;
+        m[kept++] = m[i];
+    }
+    m.resize(kept);
     Seq cov;
+    cov.reserve(m.size());
     bool same = true;
     int delta = 0;
     bool first = true;
@@ -153,11 +188,10 @@ struct ClassDefB {
         return true;
     }
     void add(const Key& glyphs) {
-        if (!classes.insert(glyphs).second) return;
-        for (uint32_t g : glyphs) {
-            if (g >= used.size()) used.resize(g + 1, 0);
-            used[g] = 1;
-        }
+        if (!classes.insert(glyphs).second || glyphs.empty()) return;
+        const uint32_t last = *std::max_element(glyphs.begin(), glyphs.end());
+        if (last >= used.size()) used.resize(last + 1, 0);
+        for (uint32_t g : glyphs) used[g] = 1;
     }
     std::vector<Key> ordered() const {
         std::vector<Key> out(classes.begin(), classes.end());
@@ -169,10 +203,35 @@ struct ClassDefB {
         return out;
     }
     otl::ClassList build(const Ctx& c) const {
+        // The order of ordered() without copying the classes: the set already holds them by
+        // name, so a stable sort by size alone gives the same order.
+        std::vector<const Key*> list;
+        list.reserve(classes.size());
+        for (auto& k : classes) list.push_back(&k);
+        std::stable_sort(list.begin(), list.end(), [](const Key* a, const Key* b) { return a->size() > b->size(); });
+        const std::size_t first = use_class0 ? 0 : 1;  // the class number of list[0]
+        std::size_t entries = 0;
+        for (const Key* k : list) entries += k->size();
         otl::ClassList out;
-        auto list = ordered();
-        for (std::size_t i = 1; i < list.size(); ++i)
-            for (uint32_t r : list[i]) out.emplace_back(c.ranks.glyph[r], static_cast<uint16_t>(i));
+        const std::size_t glyph_count = c.ranks.glyph.size();
+        if (entries * 8 >= glyph_count) {
+            // Many entries: a class per glyph, filled in order (the later class holds), read
+            // back by glyph, costs less than sorting them.
+            std::vector<uint16_t> by_glyph(glyph_count, 0);
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const std::size_t number = i + first;
+                if (number == 0) continue;
+                for (uint32_t r : *list[i]) by_glyph[c.ranks.glyph[r]] = static_cast<uint16_t>(number);
+            }
+            for (std::size_t g = 0; g < glyph_count; ++g)
+                if (by_glyph[g]) out.emplace_back(static_cast<G>(g), by_glyph[g]);
+            return out;
+        }
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::size_t number = i + first;
+            if (number == 0) continue;
+            for (uint32_t r : *list[i]) out.emplace_back(c.ranks.glyph[r], static_cast<uint16_t>(number));
+        }
         // Should a glyph be in two classes, the later one holds, as in a map filled in order.
         std::sort(out.begin(), out.end());
         otl::ClassList unique;
@@ -182,11 +241,13 @@ struct ClassDefB {
     }
 };
 
-Key sorted_names(const Ctx& c, const Seq& s) {
-    auto n = names_of(c, s);
-    std::sort(n.begin(), n.end());
-    n.erase(std::unique(n.begin(), n.end()), n.end());
-    return n;
+const Key& sorted_names(Ctx& c, const Seq& s) {
+    return c.sorted_ranks.get(s, [&] {
+        auto n = names_of(c, s);
+        std::sort(n.begin(), n.end());
+        n.erase(std::unique(n.begin(), n.end()), n.end());
+        return n;
+    });
 }
 
 void lookup_records(Writer& w, const ChainRule& r) {
@@ -223,16 +284,16 @@ uint32_t context_format3(Ctx& c, const ChainRule& r, bool chaining) {
     w.u16(3);
     if (chaining) {
         w.u16(static_cast<unsigned>(r.prefix.size()));
-        for (auto it = r.prefix.rbegin(); it != r.prefix.rend(); ++it) w.off16(otl::coverage(c.g, *it));
+        for (auto it = r.prefix.rbegin(); it != r.prefix.rend(); ++it) w.off16(class_coverage(c, *it));
         w.u16(static_cast<unsigned>(r.glyphs.size()));
-        for (auto& s : r.glyphs) w.off16(otl::coverage(c.g, s));
+        for (auto& s : r.glyphs) w.off16(class_coverage(c, s));
         w.u16(static_cast<unsigned>(r.suffix.size()));
-        for (auto& s : r.suffix) w.off16(otl::coverage(c.g, s));
+        for (auto& s : r.suffix) w.off16(class_coverage(c, s));
         lookup_records(w, r);
     } else {
         w.u16(static_cast<unsigned>(r.glyphs.size()));
         w.u16(record_count(r));
-        for (auto& s : r.glyphs) w.off16(otl::coverage(c.g, s));
+        for (auto& s : r.glyphs) w.off16(class_coverage(c, s));
         rule_records_only(w, r);
     }
     return c.g.add(std::move(w.o));
@@ -279,13 +340,13 @@ struct Format2Classes {
     std::size_t input_classes = 0;
 };
 
-std::optional<Format2Classes> format2_classes(const Ctx& c, const std::vector<const ChainRule*>& rules) {
+std::optional<Format2Classes> format2_classes(Ctx& c, const std::vector<const ChainRule*>& rules) {
     ClassDefB defs[3] = {ClassDefB{false, {}, {}}, ClassDefB{false, {}, {}}, ClassDefB{false, {}, {}}};
     for (int ix = 0; ix < 3; ++ix)
         for (auto* r : rules) {
             const auto& ctx = ix == 0 ? r->prefix : ix == 1 ? r->glyphs : r->suffix;
             for (auto& s : ctx) {
-                auto n = sorted_names(c, s);
+                const Key& n = sorted_names(c, s);
                 if (!defs[ix].can_add(n)) return std::nullopt;
                 defs[ix].add(n);
             }
@@ -363,8 +424,6 @@ std::vector<uint32_t> contextual(Ctx& c, const LookupB& l, bool& chaining) {
             if (!r->prefix.empty() || !r->suffix.empty()) chaining = true;
     std::vector<uint32_t> out;
     for (auto& rs : rulesets) {
-        using Build = std::function<std::vector<uint32_t>(Ctx&)>;
-        std::vector<Build> candidates;
         bool any_class = false, any_empty = false;
         for (auto* r : rs)
             for (auto* ctx : {&r->prefix, &r->glyphs, &r->suffix})
@@ -372,40 +431,30 @@ std::vector<uint32_t> contextual(Ctx& c, const LookupB& l, bool& chaining) {
                     if (s.size() > 1) any_class = true;
                     if (s.empty()) any_empty = true;
                 }
-        // An empty class matches nothing: only coverage tables can say so.
-        if (!any_class && !any_empty)
-            candidates.push_back([&](Ctx& x) { return std::vector<uint32_t>{context_format1(x, rs, chaining)}; });
-        const auto f2 = any_empty ? std::nullopt : format2_classes(c, rs);
-        if (f2) candidates.push_back([&](Ctx& x) { return std::vector<uint32_t>{context_format2(x, rs, chaining, *f2)}; });
-        candidates.push_back([&](Ctx& x) {
-            std::vector<uint32_t> v;
-            for (auto* r : rs) v.push_back(context_format3(x, *r, chaining));
-            return v;
-        });
-        if (candidates.size() == 1) {
-            auto ids = candidates[0](c);
-            out.insert(out.end(), ids.begin(), ids.end());
-            continue;
-        }
-        // Each candidate is made apart to be measured as the lookup would hold it: its
-        // subtables share their identical parts (format 3 subtables often share coverages),
-        // and each subtable costs the lookup an offset. The smallest one moves over; on a tie
-        // the lower format wins.
+        // Each candidate is made in the table's graph and measured as the lookup would
+        // hold it: its subtables share their identical parts (format 3 subtables often share
+        // coverages), and each subtable costs the lookup an offset. The smallest one is kept;
+        // on a tie the lower format wins. The others stay behind, unreached, and are never
+        // written.
         std::size_t best_size = SIZE_MAX;
-        Graph best_graph;
         std::vector<uint32_t> best_ids;
-        for (auto& candidate : candidates) {
-            Graph probe;
-            Ctx px{probe, c.glyphs, c.ranks};
-            auto ids = candidate(px);
-            const std::size_t size = probe.total_size() + 2 * ids.size();
+        auto consider = [&](std::vector<uint32_t> ids) {
+            const std::size_t size = c.g.reach_size(ids) + 2 * ids.size();
             if (size < best_size) {
                 best_size = size;
-                best_graph = std::move(probe);
                 best_ids = std::move(ids);
             }
-        }
-        for (uint32_t id : best_ids) out.push_back(c.g.adopt(best_graph, id));
+        };
+        // An empty class matches nothing: only coverage tables can say so.
+        if (!any_class && !any_empty) consider({context_format1(c, rs, chaining)});
+        const auto f2 = any_empty ? std::nullopt : format2_classes(c, rs);
+        if (f2) consider({context_format2(c, rs, chaining, *f2)});
+        std::vector<uint32_t> f3;
+        f3.reserve(rs.size());
+        for (auto* r : rs) f3.push_back(context_format3(c, *r, chaining));
+        if (best_ids.empty()) best_ids = std::move(f3);
+        else consider(std::move(f3));
+        out.insert(out.end(), best_ids.begin(), best_ids.end());
     }
     return out;
 }

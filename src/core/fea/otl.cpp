@@ -42,28 +42,6 @@ uint32_t Graph::add(Obj o) {
     return id;
 }
 
-uint32_t Graph::adopt(const Graph& from, uint32_t root) {
-    std::unordered_map<uint32_t, uint32_t> done;
-    // Children first, without recursion: a node is added once all its targets are.
-    std::vector<std::pair<uint32_t, std::size_t>> stack{{root, 0}};
-    while (!stack.empty()) {
-        auto& [id, next] = stack.back();
-        const Obj& o = from.objs_[id];
-        if (next < o.links.size()) {
-            const uint32_t child = o.links[next++].target;
-            if (!done.count(child)) stack.emplace_back(child, 0);
-            continue;
-        }
-        if (!done.count(id)) {
-            Obj copy = o;
-            for (Link& l : copy.links) l.target = done.at(l.target);
-            done[id] = add(std::move(copy));
-        }
-        stack.pop_back();
-    }
-    return done.at(root);
-}
-
 namespace {
 
 // Parents before children (reverse post-order), so every offset points forwards even to a
@@ -141,18 +119,25 @@ std::optional<std::vector<uint8_t>> Graph::serialize(uint32_t root) const {
     return out;
 }
 
-std::size_t Graph::size(uint32_t root) const {
-    std::vector<int64_t> at(objs_.size(), -1);
-    std::vector<uint32_t> order;
-    place(objs_, root, at, order);
+std::size_t Graph::reach_size(const std::vector<uint32_t>& roots) const {
+    std::vector<uint8_t> seen(objs_.size(), 0);
+    std::vector<uint32_t> stack;
     std::size_t n = 0;
-    for (uint32_t id : order) n += objs_[id].data.size();
-    return n;
-}
-
-std::size_t Graph::total_size() const {
-    std::size_t n = 0;
-    for (auto& o : objs_) n += o.data.size();
+    for (uint32_t r : roots) {
+        if (seen[r]) continue;
+        seen[r] = 1;
+        stack.push_back(r);
+        while (!stack.empty()) {
+            const Obj& o = objs_[stack.back()];
+            stack.pop_back();
+            n += o.data.size();
+            for (const Link& l : o.links)
+                if (!seen[l.target]) {
+                    seen[l.target] = 1;
+                    stack.push_back(l.target);
+                }
+        }
+    }
     return n;
 }
 

@@ -28,13 +28,12 @@ struct Obj {
 class Graph {
 public:
     uint32_t add(Obj o);
-    // Adds the tree under `root` of another graph, sharing what this one already has.
-    uint32_t adopt(const Graph& from, uint32_t root);
-    // The bytes of the tree under `root`; nothing when a 16-bit offset overflows.
+    // The bytes of the tree under `root`; nothing when a 16-bit offset overflows. Objects it
+    // does not reach (candidates measured and left) are not written.
     std::optional<std::vector<uint8_t>> serialize(uint32_t root) const;
-    std::size_t size(uint32_t root) const;
-    // The bytes of every object, each shared one counted once.
-    std::size_t total_size() const;
+    // The bytes of the objects reached from `roots`, each shared one counted once: what those
+    // trees would add to a table of their own.
+    std::size_t reach_size(const std::vector<uint32_t>& roots) const;
 
 private:
     std::vector<Obj> objs_;

@@ -2,7 +2,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <expected>
 #include <map>
 
@@ -31,13 +33,46 @@ Diagnostic make_diagnostic(const Document& doc, Span span, std::string text, Lev
 
 // ---- Glyph map ----
 
+namespace {
+
+uint64_t name_hash(std::string_view s) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, s.size() - i);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 29);
+}
+
+}  // namespace
+
 GlyphMap GlyphMap::from_names(const std::vector<std::string>& names) {
     GlyphMap map;
     const std::size_t count = std::min<std::size_t>(names.size(), 65536);
-    map.ids_.reserve(count);
+    map.entries_.reserve(count);
+    map.rehash(std::bit_ceil(std::max<std::size_t>(16, 2 * count)));
     for (std::size_t i = 0; i < count; ++i) map.add(names[i], static_cast<uint16_t>(i));
     map.name_order_ = map.name_order();
     return map;
+}
+
+void GlyphMap::rehash(std::size_t slots) {
+    slots_.assign(slots, 0);
+    slot_hashes_.assign(slots, 0);
+    const std::size_t mask = slots - 1;
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+        const uint64_t h = name_hash(entries_[e].name);
+        std::size_t at = h & mask;
+        while (slots_[at]) at = (at + 1) & mask;
+        slots_[at] = static_cast<uint32_t>(e + 1);
+        slot_hashes_[at] = static_cast<uint32_t>(h >> 32);
+    }
 }
 
 std::vector<uint16_t> GlyphMap::name_order() const {
@@ -49,17 +84,31 @@ std::vector<uint16_t> GlyphMap::name_order() const {
 }
 
 void GlyphMap::add(std::string_view name, uint16_t id) {
-    if (ids_.find(name) != ids_.end()) return;
+    if (find(name)) return;
     name_order_.clear();
-    ids_.emplace(std::string(name), id);
+    if (2 * (entries_.size() + 1) > slots_.size()) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
+    entries_.push_back({std::string(name), id});
+    const uint64_t h = name_hash(name);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = h & mask;
+    while (slots_[at]) at = (at + 1) & mask;
+    slots_[at] = static_cast<uint32_t>(entries_.size());
+    slot_hashes_[at] = static_cast<uint32_t>(h >> 32);
     if (names_.size() <= id) names_.resize(static_cast<std::size_t>(id) + 1);
     names_[id] = std::string(name);
 }
 
 std::optional<uint16_t> GlyphMap::find(std::string_view name) const {
-    auto it = ids_.find(name);
-    if (it == ids_.end()) return std::nullopt;
-    return it->second;
+    if (slots_.empty()) return std::nullopt;
+    const uint64_t h = name_hash(name);
+    const uint32_t high = static_cast<uint32_t>(h >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = h & mask; slots_[at]; at = (at + 1) & mask) {
+        if (slot_hashes_[at] != high) continue;
+        const Entry& e = entries_[slots_[at] - 1];
+        if (e.name == name) return e.id;
+    }
+    return std::nullopt;
 }
 
 const std::string& GlyphMap::name(uint16_t id) const {
@@ -550,6 +599,8 @@ private:
 
     static bool value_set(const std::optional<ValueRecord>& v) { return v && !v->is_null; }
 
+    // `out.values` is empty when the pattern has no value record at all (most rules: a record
+    // is large), else it has one per glyph or class read.
     bool parse_pattern(Pattern& out, bool vertical) {
         std::vector<GlyphExpr> prefix, glyphs, suffix;
         std::vector<std::optional<ValueRecord>> values;
@@ -577,9 +628,8 @@ private:
             if (is_next_value()) {
                 ValueRecord v;
                 if (!parse_value_record(v, vertical)) return false;
+                values.resize(prefix.size() + glyphs.size() + suffix.size() - 1);
                 values.emplace_back(std::move(v));
-            } else {
-                values.emplace_back();
             }
             std::vector<LookupName> list;
             while (next_is("lookup") && next_.type == Tok::name) {
@@ -597,6 +647,16 @@ private:
         if (prefix.empty() && glyphs.empty() && suffix.empty())
             return fail_next(lang::tr("glyphe ou classe de glyphes attendu", "expected a glyph or a glyph class"));
         out.has_marks = has_marks;
+        if (values.empty()) {
+            out.prefix = std::move(prefix);
+            out.glyphs = std::move(glyphs);
+            out.suffix = std::move(suffix);
+            if (out.glyphs.empty() && out.suffix.empty()) std::swap(out.glyphs, out.prefix);
+            out.lookups = std::move(lookups);
+            if (out.lookups.empty()) out.lookups.assign(out.glyphs.size(), {});
+            return true;
+        }
+        values.resize(prefix.size() + glyphs.size() + suffix.size());
         if (glyphs.empty() && suffix.empty()) {
             out.glyphs = std::move(prefix);
             out.lookups.assign(out.glyphs.size(), {});
@@ -796,6 +856,7 @@ private:
         }
         if (p.prefix.empty() && p.suffix.empty() && p.glyphs.size() == 2 && !p.has_marks) {
             st.pos_kind = PosKind::pair;
+            p.values.resize(2);
             if (!p.values[0]) std::reverse(p.values.begin(), p.values.end());
             st.input = std::move(p.glyphs);
             st.values = std::move(p.values);
@@ -1146,8 +1207,8 @@ private:
         return expect_symbol("}") && expect_symbol(";");
     }
 
+    // `st` is a statement just made: callers read statements in place.
     bool parse_statement(Stmt& st, Context ctx) {
-        st = Stmt{};
         st.span = next_.span;
         if (next_.type == Tok::symbol && next_.text == ";") {
             advance();
@@ -1167,7 +1228,7 @@ private:
             return true;
         }
         if (next_.type != Tok::name) return fail_next(lang::tr("instruction attendue", "expected a statement"));
-        const std::string word(next_.text);
+        const std::string_view word = next_.text;  // into the source, which outlives the parse
         advance();
         bool good = false;
         if (word == "languagesystem") {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,9 +31,48 @@ struct GlyphItem {
     Span span;
 };
 
+// The items of an expression. Most expressions are one glyph or one class reference, so the
+// first item is held in place and only the others are allocated.
+class GlyphItems {
+public:
+    template <typename Self>
+    class Iter {
+    public:
+        Iter(Self* owner, std::size_t at) : owner_(owner), at_(at) {}
+        auto& operator*() const { return (*owner_)[at_]; }
+        Iter& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const Iter& o) const { return at_ == o.at_; }
+
+    private:
+        Self* owner_;
+        std::size_t at_;
+    };
+    void push_back(const GlyphItem& item) {
+        if (size_ == 0) first_ = item;
+        else rest_.push_back(item);
+        ++size_;
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    GlyphItem& operator[](std::size_t i) { return i == 0 ? first_ : rest_[i - 1]; }
+    const GlyphItem& operator[](std::size_t i) const { return i == 0 ? first_ : rest_[i - 1]; }
+    Iter<GlyphItems> begin() { return {this, 0}; }
+    Iter<GlyphItems> end() { return {this, size_}; }
+    Iter<const GlyphItems> begin() const { return {this, 0}; }
+    Iter<const GlyphItems> end() const { return {this, size_}; }
+
+private:
+    GlyphItem first_;
+    std::vector<GlyphItem> rest_;
+    std::size_t size_ = 0;
+};
+
 // A glyph, a class reference or a bracketed class, as written.
 struct GlyphExpr {
-    std::vector<GlyphItem> items;
+    GlyphItems items;
     bool bracketed = false;
     bool is_null = false;  // the NULL glyph of a deletion
     Span span;
@@ -127,10 +166,11 @@ enum class SubKind : uint8_t { single, multiple, alternate, ligature, reverse, c
 enum class PosKind : uint8_t { single, pair, cursive, mark_base, mark_lig, mark_mark, chain };
 
 struct Stmt;
-// Blocks are read statement by statement into place: a deque never moves the (large) statements
+// Blocks are read statement by statement into place: a list never moves the (large) statements
 // already read, where a vector would move all of them each time it grows (a kerning feature holds
-// thousands).
-using Stmts = std::deque<Stmt>;
+// thousands), and an empty one (the body of every rule) allocates nothing, where a deque
+// allocates its map and a first block.
+using Stmts = std::list<Stmt>;
 
 struct Stmt {
     StmtKind kind = StmtKind::feature;

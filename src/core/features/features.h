@@ -26,6 +26,8 @@ inline constexpr std::string_view AUTO_END = "# quillery:auto fin";
 
 // Rebuilds `font.features` around the designer's code; changes nothing else, never fails.
 void regenerate(model::Font& font);
+// The text `regenerate` would leave in `font.features`, the font left as it is.
+std::string regenerated(const model::Font& font);
 // Whether the rebuild reads the same of both glyphs: of a glyph it reads only the name, the
 // code points and the export flag, so an edit of its drawing leaves the text as it is.
 bool same_inputs(const model::Glyph& a, const model::Glyph& b);

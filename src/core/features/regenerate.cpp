@@ -14,7 +14,7 @@ std::string user_features(const model::Font& font) {
     return text.substr(0, b) + text.substr(after);
 }
 
-void regenerate(model::Font& font) {
+std::string regenerated(const model::Font& font) {
     std::string user = user_features(font);
     const std::string collisions = collide::feature_code(font);
     const std::string automatic = font.auto_features ? generate(font, collisions + "\n" + user) : std::string();
@@ -26,8 +26,10 @@ void regenerate(model::Font& font) {
     block(collide::BLOCK_BEGIN, collisions, collide::BLOCK_END);
     block(AUTO_BEGIN, automatic, AUTO_END);
     text += user;
-    font.features = std::move(text);
+    return text;
 }
+
+void regenerate(model::Font& font) { font.features = regenerated(font); }
 
 bool same_inputs(const model::Glyph& a, const model::Glyph& b) {
     return a.name == b.name && a.unicodes == b.unicodes && a.export_ == b.export_;

@@ -26,6 +26,16 @@ std::expected<std::string, std::string> read_file(const std::string& path);
 std::string xml_error(const pugi::xml_parse_result& result);
 std::expected<void, std::string> write_file(const std::string& path, std::string_view bytes);
 
+// What reading back what the writers write gives, for values made in memory: a number (written
+// as its shortest text, non-finite numbers as 0), the text of an element (control characters
+// dropped, line ends made line feeds, white space alone read as nothing), a property list, a
+// glyph file and a whole UFO (whose glyph names must differ; `file` names it in the error).
+double read_back_number(double v);
+std::string read_back_text(std::string_view text);
+Plist read_back(const Plist& value);
+void read_back(UfoGlyph& glyph);
+std::expected<void, std::string> read_back(UfoFont& ufo, std::string_view file);
+
 }  // namespace quillery::ufo::detail
 
 #include <functional>

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <set>
 
 #include "core/features/features.h"
@@ -186,7 +188,9 @@ UfoGlyph glyph_from_layer(const model::Glyph& glyph, const model::Layer& layer, 
     return g;
 }
 
-UfoFont to_ufo(const model::Font& font, const model::Master& master, bool for_build) {
+namespace {
+
+UfoFont master_ufo(const model::Font& font, const model::Master& master, bool for_build, const std::string& features) {
     UfoFont ufo;
     const auto& info = font.info;
     auto& fi = ufo.info;
@@ -273,35 +277,39 @@ UfoFont to_ufo(const model::Font& font, const model::Master& master, bool for_bu
         for (const auto& [second, value] : row)
             if (side_ok(font, second)) ufo.kerning[first][second] = value;
     }
-    ufo.features = font.features;
+    ufo.features = features;
     return ufo;
+}
+
+}  // namespace
+
+UfoFont to_ufo(const model::Font& font, const model::Master& master, bool for_build) {
+    return master_ufo(font, master, for_build, font.features);
 }
 
 namespace {
 
-std::expected<std::string, std::string> write_sources(const model::Font& font, const std::string& folder_text, bool for_build) {
-    fs::path folder(folder_text);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return std::unexpected(system_text(ec));
+// Each master's UFO with its file name, handed to `take` in master order, then the designspace
+// joining them when the font has axes and two masters or more. With `built_only`, a font
+// without a designspace hands over its first UFO alone: the one a build reads.
+using TakeUfo = std::function<std::expected<void, std::string>(const std::string& file, UfoFont ufo)>;
 
+std::expected<std::optional<Designspace>, std::string> make_sources(const model::Font& font, bool for_build, const std::string& features,
+                                                                    bool built_only, const TakeUfo& take) {
     std::string family = file_part(font.info.family);
     if (family.empty()) family = "Fonte";
+    const bool joined = font.masters.size() >= 2 && !font.axes.empty();
 
     // Intermediate layers, each key once in order of first appearance.
     std::vector<std::string> brace_keys;
-    {
+    if (!font.axes.empty()) {
         std::set<std::string, std::less<>> seen;
         for (const auto& g : font.glyphs)
             for (const auto& [key, layer] : g.layers)
                 if (key.starts_with("{") && seen.insert(key).second) brace_keys.push_back(key);
     }
 
-    struct Written {
-        std::string file;
-        std::string path;
-    };
-    std::vector<Written> written;
+    std::vector<std::string> files;
     std::vector<std::pair<std::string, std::string>> sparse;  // (UFO file, layer name)
     std::set<std::string> names;
     for (std::size_t mi = 0; mi < font.masters.size(); ++mi) {
@@ -311,43 +319,37 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
         std::string file = family + "-" + style + ".ufo";
         if (names.contains(file)) file = family + "-" + style + "-" + fold_id(master.id) + ".ufo";
         names.insert(file);
-        fs::path path = folder / file;
-        if (auto r = clear_old_ufo(path); !r) return std::unexpected(r.error());
-        UfoFont ufo = to_ufo(font, master, for_build);
-        std::vector<std::string> layer_names;
-        if (!font.axes.empty()) {
-            for (const auto& key : brace_keys) {
-                auto loc = model::brace_location(key);
-                if (!loc) continue;
-                std::size_t nearest = 0;
-                double best = model::location_distance_sq(font.axes, font.masters[0], *loc);
-                for (std::size_t k = 1; k < font.masters.size(); ++k) {
-                    double d = model::location_distance_sq(font.axes, font.masters[k], *loc);
-                    if (d < best) {
-                        best = d;
-                        nearest = k;
-                    }
+        files.push_back(file);
+        if (built_only && !joined && mi > 0) continue;
+        UfoFont ufo = master_ufo(font, master, for_build, features);
+        for (const auto& key : brace_keys) {
+            auto loc = model::brace_location(key);
+            if (!loc) continue;
+            std::size_t nearest = 0;
+            double best = model::location_distance_sq(font.axes, font.masters[0], *loc);
+            for (std::size_t k = 1; k < font.masters.size(); ++k) {
+                double d = model::location_distance_sq(font.axes, font.masters[k], *loc);
+                if (d < best) {
+                    best = d;
+                    nearest = k;
                 }
-                if (nearest != mi || !valid_name(key) || ufo.layer(key)) continue;
-                UfoLayer layer;
-                layer.name = key;
-                for (const auto& g : font.glyphs) {
-                    if (!valid_name(g.name)) continue;
-                    auto it = g.layers.find(key);
-                    if (it == g.layers.end()) continue;
-                    layer.glyphs.push_back(glyph_from_layer(g, it->second, for_build));
-                }
-                std::sort(layer.glyphs.begin(), layer.glyphs.end(), [](const UfoGlyph& a, const UfoGlyph& b) { return a.name < b.name; });
-                ufo.layers.push_back(std::move(layer));
-                layer_names.push_back(key);
             }
+            if (nearest != mi || !valid_name(key) || ufo.layer(key)) continue;
+            UfoLayer layer;
+            layer.name = key;
+            for (const auto& g : font.glyphs) {
+                if (!valid_name(g.name)) continue;
+                auto it = g.layers.find(key);
+                if (it == g.layers.end()) continue;
+                layer.glyphs.push_back(glyph_from_layer(g, it->second, for_build));
+            }
+            std::sort(layer.glyphs.begin(), layer.glyphs.end(), [](const UfoGlyph& a, const UfoGlyph& b) { return a.name < b.name; });
+            ufo.layers.push_back(std::move(layer));
+            sparse.emplace_back(file, key);
         }
-        if (auto r = write_ufo(ufo, path.string()); !r) return std::unexpected(r.error());
-        written.push_back({file, path.string()});
-        for (auto& l : layer_names) sparse.emplace_back(file, l);
+        if (auto r = take(file, std::move(ufo)); !r) return std::unexpected(r.error());
     }
-    if (written.empty()) return (folder / (family + "-Fonte.ufo")).string();
-    if (font.masters.size() == 1 || font.axes.empty()) return written.front().path;
+    if (!joined) return std::optional<Designspace>{};
 
     Designspace doc;
     for (const auto& axis : font.axes) {
@@ -373,7 +375,7 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
     for (std::size_t i = 0; i < font.masters.size(); ++i) {
         const auto& m = font.masters[i];
         DsSource s;
-        s.filename = written[i].file;
+        s.filename = files[i];
         s.familyname = font.info.family;
         s.stylename = m.name;
         s.name = font.info.family + " " + m.name;
@@ -399,24 +401,61 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
         i.location = design_location(font, inst.location);
         doc.instances.push_back(std::move(i));
     }
+    return std::optional<Designspace>(std::move(doc));
+}
+
+std::expected<std::string, std::string> write_sources(const model::Font& font, const std::string& features, const std::string& folder_text,
+                                                      bool for_build) {
+    fs::path folder(folder_text);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return std::unexpected(system_text(ec));
+
+    std::vector<std::string> written;
+    auto doc = make_sources(font, for_build, features, false, [&](const std::string& file, UfoFont ufo) -> std::expected<void, std::string> {
+        fs::path path = folder / file;
+        if (auto r = clear_old_ufo(path); !r) return r;
+        if (auto r = write_ufo(ufo, path.string()); !r) return r;
+        written.push_back(path.string());
+        return {};
+    });
+    if (!doc) return std::unexpected(doc.error());
+    std::string family = file_part(font.info.family);
+    if (family.empty()) family = "Fonte";
+    if (written.empty()) return (folder / (family + "-Fonte.ufo")).string();
+    if (!*doc) return written.front();
     fs::path ds_path = folder / (family + ".designspace");
     // A temporary of this process's own, created afresh: two exports into one folder never
     // share it, and a link planted in its place is never written through.
-    if (auto written = files::write_atomic(ds_path, write_designspace(doc)); !written)
-        return std::unexpected("failed to open/write designspace file: " + system_text(written.error()));
+    if (auto done = files::write_atomic(ds_path, write_designspace(**doc)); !done)
+        return std::unexpected("failed to open/write designspace file: " + system_text(done.error()));
     return ds_path.string();
 }
 
 }  // namespace
 
+std::expected<Sources, std::string> sources_for_build(const model::Font& font) {
+    Sources out;
+    const std::string code = font.auto_features ? features::regenerated(font) : font.features;
+    auto doc = make_sources(font, true, code, true, [&](const std::string& file, UfoFont ufo) -> std::expected<void, std::string> {
+        if (auto r = detail::read_back(ufo, file); !r) return r;
+        out.ufos.emplace_back(file, std::move(ufo));
+        return {};
+    });
+    if (!doc) return std::unexpected(doc.error());
+    if (*doc) {
+        // A small document: its own writer and reader give its numbers and texts exactly.
+        auto read = parse_designspace(write_designspace(**doc));
+        if (!read) return std::unexpected(read.error());
+        out.designspace = std::move(*read);
+    }
+    return out;
+}
+
 std::expected<std::string, std::string> export_sources(const model::Font& font, const std::string& folder, bool for_build) {
     // The generated blocks follow the glyphs as they are now; the font itself is left as it is.
-    if (font.auto_features) {
-        model::Font copy = font;
-        features::regenerate(copy);
-        return write_sources(copy, folder, for_build);
-    }
-    return write_sources(font, folder, for_build);
+    if (font.auto_features) return write_sources(font, features::regenerated(font), folder, for_build);
+    return write_sources(font, font.features, folder, for_build);
 }
 
 }  // namespace quillery::ufo

@@ -203,6 +203,40 @@ std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
     return ufo;
 }
 
+namespace detail {
+
+std::expected<void, std::string> read_back(UfoFont& ufo, std::string_view file) {
+    ufo.info = ufo.info.dict.empty() ? Plist{} : read_back(ufo.info);
+    ufo.lib = ufo.lib.dict.empty() ? Plist{} : read_back(ufo.lib);
+    decltype(ufo.groups) groups;
+    for (auto& [name, members] : ufo.groups) {
+        std::vector<std::string> list;
+        list.reserve(members.size());
+        for (const auto& m : members) list.push_back(read_back_text(m));
+        groups.emplace(read_back_text(name), std::move(list));
+    }
+    ufo.groups = std::move(groups);
+    model::KerningMap kerning;
+    for (const auto& [first, row] : ufo.kerning) {
+        if (row.empty()) continue;
+        auto& kept = kerning[read_back_text(first)];
+        for (const auto& [second, value] : row) kept[read_back_text(second)] = read_back_number(value);
+    }
+    ufo.kerning = std::move(kerning);
+    for (auto& layer : ufo.layers) {
+        layer.name = read_back_text(layer.name);
+        for (auto& g : layer.glyphs) read_back(g);
+        std::sort(layer.glyphs.begin(), layer.glyphs.end(), [](const UfoGlyph& a, const UfoGlyph& b) { return a.name < b.name; });
+        auto dup = std::adjacent_find(layer.glyphs.begin(), layer.glyphs.end(),
+                                      [](const UfoGlyph& a, const UfoGlyph& b) { return a.name == b.name; });
+        if (dup != layer.glyphs.end())
+            return std::unexpected(error_in(std::string(file), lang::tr("glyphe en double : ", "duplicate glyph: ") + dup->name));
+    }
+    return {};
+}
+
+}  // namespace detail
+
 namespace {
 
 std::expected<void, std::string> put(const fs::path& p, std::string_view bytes) { return detail::write_file(p.string(), bytes); }

@@ -396,6 +396,24 @@ std::expected<UfoGlyph, std::string> parse_glif(std::string_view text) {
     return g;
 }
 
+namespace detail {
+
+void read_back(UfoGlyph& g) {
+    g.width = read_back_number(g.width);
+    if (g.note) g.note = read_back_text(*g.note);
+    for (auto& a : g.anchors) a.x = read_back_number(a.x), a.y = read_back_number(a.y);
+    for (auto& c : g.contours)
+        for (auto& p : c.points) {
+            p.x = read_back_number(p.x), p.y = read_back_number(p.y);
+            p.smooth = p.smooth && p.type != PointType::off;
+        }
+    for (auto& c : g.components)
+        for (double& v : c.xform) v = read_back_number(v);
+    g.lib = g.lib.is_dict() && !g.lib.dict.empty() ? read_back(g.lib) : Plist{};
+}
+
+}  // namespace detail
+
 std::string write_glif(const UfoGlyph& g) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<glyph name=\"";
     append_escaped(out, g.name);

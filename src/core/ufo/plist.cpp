@@ -1,4 +1,5 @@
 // Property lists: read with pugixml, written by hand (fast, and the layout stays ours).
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -95,6 +96,53 @@ std::string number_text(double v) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
+}
+
+double read_back_number(double v) { return std::isfinite(v) && v != 0.0 ? v : 0.0; }
+
+std::string read_back_text(std::string_view text) {
+    // Most texts are glyph names and plain words: nothing changes.
+    const bool plain = std::none_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
+    const bool blank = text.find_first_not_of(" \t\n\r") == std::string_view::npos;
+    if (plain && !blank) return std::string(text);
+    if (blank) return {};
+    std::string kept;
+    for (char ch : text)
+        if (static_cast<unsigned char>(ch) >= 0x20 || ch == '\n' || ch == '\t' || ch == '\r') kept += ch;
+    // The reader takes an element holding white space alone for an empty one.
+    if (kept.find_first_not_of(" \t\n\r") == std::string::npos) return {};
+    std::string out;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i] != '\r') {
+            out += kept[i];
+            continue;
+        }
+        out += '\n';
+        if (i + 1 < kept.size() && kept[i + 1] == '\n') ++i;
+    }
+    return out;
+}
+
+Plist read_back(const Plist& value) {
+    Plist out;
+    out.kind = value.kind;
+    switch (value.kind) {
+    case Plist::Kind::String:
+    case Plist::Kind::Data:
+    case Plist::Kind::Date: out.text = read_back_text(value.text); break;
+    case Plist::Kind::Integer: out.number = read_back_number(std::isfinite(value.number) ? std::trunc(value.number) : 0.0); break;
+    case Plist::Kind::Real: out.number = read_back_number(value.number); break;
+    case Plist::Kind::Bool: out.flag = value.flag; break;
+    case Plist::Kind::Array:
+        out.items.reserve(value.items.size());
+        for (const auto& item : value.items) out.items.push_back(read_back(item));
+        break;
+    case Plist::Kind::Dict:
+        out.dict.reserve(value.dict.size());
+        for (const auto& [key, item] : value.dict) out.dict.emplace_back(read_back_text(key), read_back(item));
+        break;
+    }
+    return out;
 }
 
 std::optional<double> parse_number(std::string_view text) {

@@ -43,6 +43,8 @@ struct Plist {
     const Plist* find(std::string_view key) const;
     // Replaces or appends.
     void set(std::string key, Plist value);
+
+    friend bool operator==(const Plist&, const Plist&) = default;
 };
 
 // The text of a property-list file, or an error description.
@@ -67,21 +69,29 @@ struct Point {
     double y = 0.0;
     PointType type = PointType::off;
     bool smooth = false;
+
+    friend bool operator==(const Point&, const Point&) = default;
 };
 
 struct UfoContour {
     std::vector<Point> points;
+
+    friend bool operator==(const UfoContour&, const UfoContour&) = default;
 };
 
 struct UfoComponent {
     std::string base;
     double xform[6] = {1, 0, 0, 1, 0, 0};  // xScale, xyScale, yxScale, yScale, xOffset, yOffset
+
+    friend bool operator==(const UfoComponent&, const UfoComponent&) = default;
 };
 
 struct UfoAnchor {
     std::optional<std::string> name;
     double x = 0.0;
     double y = 0.0;
+
+    friend bool operator==(const UfoAnchor&, const UfoAnchor&) = default;
 };
 
 struct UfoGlyph {
@@ -93,6 +103,8 @@ struct UfoGlyph {
     std::vector<UfoComponent> components;
     std::vector<UfoAnchor> anchors;
     Plist lib;  // a dictionary, empty when the glyph has none
+
+    friend bool operator==(const UfoGlyph&, const UfoGlyph&) = default;
 };
 
 struct UfoLayer {
@@ -102,6 +114,8 @@ struct UfoLayer {
     UfoGlyph* find(std::string_view glyph_name) {
         return const_cast<UfoGlyph*>(static_cast<const UfoLayer*>(this)->find(glyph_name));
     }
+
+    friend bool operator==(const UfoLayer&, const UfoLayer&) = default;
 };
 
 struct UfoFont {
@@ -113,6 +127,8 @@ struct UfoFont {
     std::vector<UfoLayer> layers;  // the default layer first
 
     const UfoLayer* layer(std::string_view name) const;
+
+    friend bool operator==(const UfoFont&, const UfoFont&) = default;
 };
 
 // Loads a whole UFO 3 folder (glyph files are read on several threads).
@@ -148,6 +164,8 @@ struct Dimension {
     std::string name;
     std::optional<double> user_value;
     std::optional<double> xvalue;
+
+    friend bool operator==(const Dimension&, const Dimension&) = default;
 };
 
 struct DsAxis {
@@ -157,18 +175,24 @@ struct DsAxis {
     double default_ = 0.0;
     std::optional<double> maximum;
     std::vector<std::pair<double, double>> map;  // (input, output)
+
+    friend bool operator==(const DsAxis&, const DsAxis&) = default;
 };
 
 struct DsCondition {
     std::string name;
     std::optional<double> minimum;
     std::optional<double> maximum;
+
+    friend bool operator==(const DsCondition&, const DsCondition&) = default;
 };
 
 struct DsRule {
     std::string name;
     std::vector<std::vector<DsCondition>> condition_sets;
     std::vector<std::pair<std::string, std::string>> subs;
+
+    friend bool operator==(const DsRule&, const DsRule&) = default;
 };
 
 struct DsSource {
@@ -178,6 +202,8 @@ struct DsSource {
     std::optional<std::string> stylename;
     std::optional<std::string> name;
     std::vector<Dimension> location;
+
+    friend bool operator==(const DsSource&, const DsSource&) = default;
 };
 
 struct DsInstance {
@@ -185,6 +211,8 @@ struct DsInstance {
     std::optional<std::string> stylename;
     std::optional<std::string> name;
     std::vector<Dimension> location;
+
+    friend bool operator==(const DsInstance&, const DsInstance&) = default;
 };
 
 struct Designspace {
@@ -192,6 +220,8 @@ struct Designspace {
     std::vector<DsRule> rules;
     std::vector<DsSource> sources;
     std::vector<DsInstance> instances;
+
+    friend bool operator==(const Designspace&, const Designspace&) = default;
 };
 
 // Reading tells a file that cannot be read from content that is not a designspace.
@@ -251,5 +281,20 @@ UfoFont to_ufo(const model::Font& font, const model::Master& master, bool for_bu
 // The path of the designspace when one is written, else of the first UFO.
 std::expected<std::string, std::string> export_sources(const model::Font& font, const std::string& folder,
                                                        bool for_build);
+
+// Sources held in memory: UFOs under their file names, in master order, and the designspace
+// that joins them when there is one.
+struct Sources {
+    std::vector<std::pair<std::string, UfoFont>> ufos;
+    std::optional<Designspace> designspace;
+
+    friend bool operator==(const Sources&, const Sources&) = default;
+};
+
+// What a build reads back from the files `export_sources(font, folder, true)` writes
+// (`read_ufo` on each UFO, `read_designspace` on the designspace), made without the files:
+// numbers and texts as writing and reading them leaves them. Without a designspace only the
+// first UFO is made, the one a build reads. Fails where reading would (two glyphs of one name).
+std::expected<Sources, std::string> sources_for_build(const model::Font& font);
 
 }  // namespace quillery::ufo

@@ -111,10 +111,8 @@ void export_thread(ExportJob job) {
         for (const model::Master& master : font.masters) {
             const std::string name =
                 fmt::format("{}-{}", stem, master_file_style(font, master, job.effective.static_instances));
-            if (ttf && !progress.cancelled())
-                write_font_files(writer, name + ".ttf", compile::build_ttf(compile::single_master(font, master.id)));
-            if (otf && !progress.cancelled())
-                write_font_files(writer, name + ".otf", compile::otf_from_compiled(compile::single_master(font, master.id)));
+            if (ttf && !progress.cancelled()) write_font_files(writer, name + ".ttf", compile::compile_master(font, master.id));
+            if (otf && !progress.cancelled()) write_font_files(writer, name + ".otf", compile::compile_master_otf(font, master.id));
         }
     }
 
