@@ -28,6 +28,8 @@ public:
     std::vector<std::string> steps;
     std::string status;
     int touches = 0;
+    // Each touch: the glyph it was confined to, or none for the whole font.
+    std::vector<std::optional<std::size_t>> touched;
     std::optional<std::string> clip;
     bool clipboard_works = true;
     std::vector<std::string> svg;
@@ -37,7 +39,14 @@ public:
     void checkpoint_glyph(std::size_t, std::string label) override { steps.push_back(std::move(label)); }
     void commit_glyph_step(std::size_t, model::Layer, std::string label) override { steps.push_back(std::move(label)); }
     void checkpoint_font(std::string label) override { steps.push_back(std::move(label)); }
-    void touch() override { ++touches; }
+    void touch() override {
+        ++touches;
+        touched.push_back(std::nullopt);
+    }
+    void touch_glyph(std::size_t glyph) override {
+        ++touches;
+        touched.push_back(glyph);
+    }
     void set_status(std::string text) override { status = std::move(text); }
     void record_action(std::string) override {}
     void slide_node(double distance) override { slid += distance; }
@@ -288,6 +297,9 @@ TEST(CanvasPointer, MovesSnapAndRecordOneStep) {
     rig.drag({{50, 350}, {40, 350}, {30, 350}, {20, 350}, {5, 350}, {-30, 350}});
     EXPECT_EQ(rig.layer().contours[0].nodes[6].x, -30.0);
     EXPECT_EQ(rig.host.steps, std::vector<std::string>{"Move"});
+    // Every frame of the drag touched the dragged glyph alone.
+    ASSERT_FALSE(rig.host.touched.empty());
+    for (const auto& t : rig.host.touched) EXPECT_EQ(t, rig.host.font_.glyph_index("O"));
     // Close to the left sidebearing the node snaps to it and the status says so.
     rig.drag({{-30, 350}, {-10, 353}, {-3, 351}});
     EXPECT_EQ(rig.layer().contours[0].nodes[6].x, 0.0);
@@ -744,6 +756,7 @@ TEST(CanvasGuidePopup, MovesBetweenGlyphAndMasterAndDeletes) {
     ev::apply_guide_popup(rig.view, rig.ctx, o, p);
     EXPECT_EQ(master.guides.size(), master_guides);
     EXPECT_EQ(rig.host.steps, std::vector<std::string>{"Master guide"});
+    EXPECT_EQ(rig.host.touched.back(), std::nullopt) << "a master's guide is the whole font's";
     EXPECT_EQ(rig.view.edited_guide.kind, 2);
     EXPECT_EQ(rig.view.selected_guide.kind, 2);
     // A master guide asked into a glyph without the edited layer stays in the master.

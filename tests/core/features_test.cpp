@@ -2,6 +2,7 @@
 // family of generated features over tiny fonts, the collisions block and the STAT table.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "core/collide/collide.h"
@@ -395,6 +396,46 @@ TEST(CollisionsBlock, WritesTheFixesAsTheDesignerRecordedThem) {
 
     f.fixes = {{"x", "y", collide::FixKind::Ligature}};
     EXPECT_EQ(collide::feature_code(f), "");
+}
+
+// The touch skips the rebuild when an edit leaves what it reads of every glyph alone: every
+// other change of a glyph must leave the text byte for byte, and the ones it reads must be
+// seen as changes.
+TEST(FeatureInputs, OnlyNamesCodePointsAndExportFlagsMoveTheText) {
+    struct Case {
+        const char* what;
+        std::function<void(model::Glyph&)> change;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {"the drawing", [](model::Glyph& g) { g.layers["m"].contours.push_back(test::square(0, 0, 100)); }, false},
+        {"the width and an anchor", [](model::Glyph& g) {
+             g.layers["m"].width = 512;
+             g.layers["m"].anchors.push_back({"top", 1, 2});
+         }, false},
+        {"a metric key", [](model::Glyph& g) { g.layers["m"].lsb_key = "=f"; }, false},
+        {"the note and the colour mark", [](model::Glyph& g) {
+             g.note = "n";
+             g.mark = 3;
+         }, false},
+        {"the name", [](model::Glyph& g) { g.name = "a.ss01"; }, true},
+        {"a code point in another script", [](model::Glyph& g) { g.unicodes.push_back(0x03B1); }, true},
+        {"the export flag", [](model::Glyph& g) { g.export_ = false; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model::Font f = font_of({{"a", 0x61}, {"a.sc"}, {"f", 0x66}, {"i", 0x69}, {"f_i"}, {"one", 0x31}, {"one.osf"}});
+        f.auto_features = true;
+        features::regenerate(f);
+        const std::string before = f.features;
+        model::Glyph& a = f.glyphs[0];
+        const model::Glyph original = a;
+        c.change(a);
+        f.reindex();
+        EXPECT_EQ(features::same_inputs(original, a), !c.read);
+        features::regenerate(f);
+        EXPECT_EQ(f.features != before, c.read);
+    }
 }
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "app/ui/info/info.h"
 #include "core/align/align.h"
 #include "core/batch/batch.h"
+#include "core/edit/edit.h"
 #include "core/model/model.h"
 #include "core/svg/svg.h"
 
@@ -195,6 +196,8 @@ public:
     // The glyphs reached, in ascending order; none when the whole font was reached or a
     // glyph changed name.
     std::optional<std::vector<std::size_t>> reached() const;
+    // Whether a glyph reached whole changed what the generated feature code reads of it.
+    bool features_follow() const;
     // The glyph index and layer id when the edit reached one layer of one glyph (not a
     // mounted board) and nothing else.
     std::optional<std::pair<std::size_t, std::string>> one_layer() const;
@@ -245,6 +248,14 @@ struct Document {
     // the whole font (0: not known to be), and who uses whom.
     std::uint64_t align_settled = 0;
     align::Users align_users;
+    // Metric keys and the generated feature code as the last touch left them: the revision
+    // at which no key drifted over the whole font (0: not known to be), the glyphs component
+    // alignment rewrote after that (their keys may drift again), who names whom in keys, and
+    // the revision at which the feature code was last rebuilt from the font as it is.
+    std::uint64_t keys_settled = 0;
+    std::vector<std::size_t> keys_unsettled;
+    edit::KeyUsers key_users;
+    std::uint64_t features_settled = 0;
 };
 
 // What the opening task hands back.

@@ -25,6 +25,7 @@ public:
     }
     void checkpoint_font(std::string label) override { app_.checkpoint_font(std::move(label)); }
     void touch() override { app_.touch(); }
+    void touch_glyph(std::size_t glyph) override { app_.touch_glyphs({glyph}); }
     void set_status(std::string text) override { app_.status = std::move(text); }
     void record_action(std::string text) override { plantage::set_last_action(text); }
     void slide_node(double distance) override { app_.slide_node(distance); }

@@ -118,6 +118,8 @@ void App::checkpoint_glyph_as(std::size_t glyph_index, std::string label) {
 std::optional<Snapshot> App::apply_undo_entry(Snapshot snapshot) {
     // What is put back was never weighed against the index of who uses whom.
     doc().align_settled = 0;
+    doc().keys_settled = 0;
+    doc().features_settled = 0;
     model::Font& font = doc().font;
     std::string& master_id = doc().master_id;
     if (auto* whole = std::get_if<FontSnapshot>(&snapshot)) {
@@ -227,8 +229,28 @@ struct TouchPriors {
     std::optional<std::string> features;
 };
 
+// Brings the indexes of who uses whom up to the font after a change of the listed glyphs:
+// updated for those glyphs when they still describe the rest, rebuilt otherwise.
+template <class Index>
+void follow(Index& index, const model::Font& font, const std::vector<std::size_t>& changed) {
+    if (index.matches(font, changed)) {
+        for (std::size_t g : changed) index.update(font, g);
+    } else {
+        index.rebuild(font);
+    }
+}
+
+std::vector<std::size_t> merged(std::vector<std::size_t> a, const std::vector<std::size_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    std::sort(a.begin(), a.end());
+    a.erase(std::unique(a.begin(), a.end()), a.end());
+    return a;
+}
+
 // The touch after a change of the listed glyphs, or of anything when there is no list.
-void retouch(App& app, const std::vector<std::size_t>* changed, TouchPriors* priors = nullptr) {
+// `glyph_fields`: the listed glyphs' names, code points or export flags may have changed
+// as well as their layers.
+void retouch(App& app, const std::vector<std::size_t>* changed, TouchPriors* priors = nullptr, bool glyph_fields = false) {
     const auto start = std::chrono::steady_clock::now();
     const std::uint64_t previous = app.revision;
     ++app.revision;
@@ -237,40 +259,75 @@ void retouch(App& app, const std::vector<std::size_t>* changed, TouchPriors* pri
     // The generated feature blocks follow the glyph names first; star nodes and live seams are
     // rebuilt here by their modules as they arrive. Metric keys follow the drawing ("=auto" keys
     // measure it again, the memo of automatic spacing sparing the unchanged glyphs), then
-    // component alignment.
+    // component alignment. Each pass starts from the change alone when the last touch of this
+    // font left it settled; otherwise it runs over the whole font.
     Document& d = app.doc();
-    if (d.font.auto_features) {
-        if (priors) priors->features = d.font.features;
-        features::regenerate(d.font);
-        if (priors && *priors->features == d.font.features) priors->features.reset();
-    }
-    // Keys rewrite only the layers that hold one.
-    std::vector<align::Rewritten> keyed_layers;
-    if (priors)
-        for (std::size_t gi = 0; gi < d.font.glyphs.size(); ++gi)
-            for (const auto& [id, layer] : d.font.glyphs[gi].layers)
-                if (layer.lsb_key || layer.rsb_key || layer.width_key) keyed_layers.push_back({gi, id, layer});
-    const std::size_t keyed = app.update_metric_keys(false);
-    if (priors && keyed > 0)
-        for (align::Rewritten& k : keyed_layers)
-            if (!(d.font.glyphs[k.glyph].layers.at(k.layer_id) == k.before)) priors->layers.push_back(std::move(k));
-    // Only the changed glyphs and their users can move when everything else was settled
-    // by the last touch: metric keys that moved other glyphs call for the whole font.
-    std::vector<align::Rewritten>* rewritten = priors ? &priors->layers : nullptr;
-    align::Resolution resolution;
-    if (changed && keyed == 0 && previous != 0 && d.align_settled == previous) {
-        // The index follows the font from its rebuild on; a rebuild already sees the change.
-        if (d.align_users.matches(d.font, *changed)) {
-            for (std::size_t g : *changed) d.align_users.update(d.font, g);
-        } else {
-            d.align_users.rebuild(d.font);
-        }
-        resolution = align::resolve_glyphs(d.font, d.align_users.closure(*changed), rewritten);
+    model::Font& font = d.font;
+    const bool from_change = changed && previous != 0;
+    if (from_change) {
+        follow(d.align_users, font, *changed);
+        follow(d.key_users, font, *changed);
     } else {
         d.align_users.forget();
-        resolution = align::resolve_font(d.font, rewritten);
+        d.key_users.forget();
+    }
+
+    // The feature code reads only names, code points and export flags of the glyphs.
+    if (font.auto_features && !(from_change && !glyph_fields && d.features_settled == previous)) {
+        if (priors) priors->features = font.features;
+        features::regenerate(font);
+        if (priors && *priors->features == font.features) priors->features.reset();
+    }
+    d.features_settled = font.auto_features ? app.revision : 0;
+
+    // Keys rewrite only the layers that hold one, in the masters.
+    const std::vector<std::string> masters = model::master_ids(font.masters);
+    const bool keys_from_change =
+        from_change && d.keys_settled == previous &&
+        std::all_of(d.keys_unsettled.begin(), d.keys_unsettled.end(), [&](std::size_t g) { return g < font.glyphs.size(); });
+    std::vector<std::size_t> weighed;  // the glyphs whose keys are weighed (all when whole)
+    if (keys_from_change && d.key_users.any())
+        weighed = edit::key_closure(d.align_users, d.key_users, merged(*changed, d.keys_unsettled));
+    std::vector<align::Rewritten> keyed_layers;
+    auto keep_keyed = [&](std::size_t gi) {
+        for (const auto& [id, layer] : font.glyphs[gi].layers)
+            if (layer.lsb_key || layer.rsb_key || layer.width_key) keyed_layers.push_back({gi, id, layer});
+    };
+    if (priors) {
+        if (keys_from_change) {
+            for (std::size_t gi : weighed) keep_keyed(gi);
+        } else {
+            for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) keep_keyed(gi);
+        }
+    }
+    std::vector<std::size_t> keyed;  // the glyphs keys rewrote
+    bool keys_settled = true;
+    if (!keys_from_change || !weighed.empty()) {
+        for (const std::string& id : masters) {
+            edit::KeysOutcome outcome = edit::apply_metric_keys_in(font, id, keys_from_change ? &weighed : nullptr);
+            keys_settled = keys_settled && outcome.settled;
+            keyed = merged(std::move(keyed), outcome.changed);
+        }
+    }
+    if (priors)
+        for (align::Rewritten& k : keyed_layers)
+            if (std::binary_search(keyed.begin(), keyed.end(), k.glyph) &&
+                !(font.glyphs[k.glyph].layers.at(k.layer_id) == k.before))
+                priors->layers.push_back(std::move(k));
+
+    // Only the changed glyphs, those keys moved and their users can move when everything
+    // else was settled by the last touch.
+    std::vector<align::Rewritten>* rewritten = priors ? &priors->layers : nullptr;
+    align::Resolution resolution;
+    if (from_change && d.align_settled == previous) {
+        resolution = align::resolve_glyphs(font, d.align_users.closure(merged(*changed, keyed)), rewritten);
+    } else {
+        resolution = align::resolve_font(font, rewritten);
     }
     d.align_settled = resolution.settled ? app.revision : 0;
+    // A layer alignment rewrote may make its own keys, or keys naming it, drift again.
+    d.keys_settled = keys_settled ? app.revision : 0;
+    d.keys_unsettled = std::move(resolution.glyphs);
     if (app.services.environment->get("QUILLERY_PROFILE")) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         std::fprintf(stderr, "touch · features et clés : %lld ms\n", static_cast<long long>(ms.count()));
@@ -375,6 +432,11 @@ std::optional<std::vector<std::size_t>> FontEdit::reached() const {
     return out;
 }
 
+bool FontEdit::features_follow() const {
+    return std::any_of(glyphs_.begin(), glyphs_.end(),
+                       [&](const GlyphOriginal& g) { return !features::same_inputs(g.value, font_.glyphs[g.glyph]); });
+}
+
 std::optional<std::pair<std::size_t, std::string>> FontEdit::one_layer() const {
     if (whole_ || !glyphs_.empty() || layers_.size() != 1) return std::nullopt;
     const LayerOriginal& l = layers_.front();
@@ -419,15 +481,16 @@ bool App::run_font_command(const CommandOperation& operation) {
     }
     const std::optional<std::vector<std::size_t>> reached = edit.reached();
     const std::optional<std::pair<std::size_t, std::string>> one = edit.one_layer();
+    const bool glyph_fields = edit.features_follow();
     if (!reached || !one) {
         push_undo(std::move(label), FontSnapshot{edit.before()});
-        if (reached) touch_glyphs(*reached);
+        if (reached) retouch(*this, &*reached, nullptr, glyph_fields);
         else touch();
     } else {
         // One layer reached: the step is that layer alone when the touch changed nothing
         // else; otherwise the font as it was, its other changes put back.
         TouchPriors priors;
-        retouch(*this, &*reached, &priors);
+        retouch(*this, &*reached, &priors, glyph_fields);
         const bool alone = !priors.features && std::all_of(priors.layers.begin(), priors.layers.end(), [&](const auto& r) {
             return r.glyph == one->first && r.layer_id == one->second;
         });

@@ -143,13 +143,17 @@ Resolution resolve_glyphs(Font& font, const std::vector<std::size_t>& glyphs, st
                         rewritten->push_back(Rewritten{gi, key, std::move(now)});
                     now = std::move(copy);
                     ++this_pass;
+                    if (out.glyphs.empty() || out.glyphs.back() != gi) out.glyphs.push_back(gi);
                 }
             }
         }
         out.rewrites += this_pass;
-        if (this_pass == 0) return out;
+        if (this_pass == 0) break;
+        if (pass == 7) out.settled = false;
     }
-    out.settled = false;
+    // Later passes revisit glyphs of earlier ones.
+    std::sort(out.glyphs.begin(), out.glyphs.end());
+    out.glyphs.erase(std::unique(out.glyphs.begin(), out.glyphs.end()), out.glyphs.end());
     return out;
 }
 
@@ -205,6 +209,13 @@ void Users::update(const Font& font, std::size_t glyph_index) {
     }
     for (const std::string& b : now) users_[b].push_back(glyph_index);
     bases_[glyph_index] = std::move(now);
+}
+
+std::span<const std::size_t> Users::users(std::size_t glyph_index) const {
+    if (!built_ || glyph_index >= names_.size()) return {};
+    auto it = users_.find(names_[glyph_index]);
+    if (it == users_.end()) return {};
+    return it->second;
 }
 
 std::vector<std::size_t> Users::closure(const std::vector<std::size_t>& glyphs) const {

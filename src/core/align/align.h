@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,6 +38,8 @@ std::size_t resolve_all(model::Font& font);
 struct Resolution {
     std::size_t rewrites = 0;
     bool settled = true;
+    // The glyphs with a layer rewritten, ascending, once each.
+    std::vector<std::size_t> glyphs;
 };
 
 // A layer as it was before a resolution first rewrote it.
@@ -70,6 +73,8 @@ public:
     // The listed glyphs and, transitively, every glyph with a component of one of them,
     // in ascending order.
     std::vector<std::size_t> closure(const std::vector<std::size_t>& glyphs) const;
+    // The glyphs with a component of this one; none when the index does not know it.
+    std::span<const std::size_t> users(std::size_t glyph_index) const;
 
 private:
     std::vector<std::string> names_;

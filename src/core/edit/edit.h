@@ -8,8 +8,10 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -117,6 +119,49 @@ std::optional<double> resolve_metric_key(const model::Font& font, std::string_vi
 std::vector<MetricDrift> metric_key_drift_in(const model::Font& font, std::string_view master_id,
                                              std::optional<std::string_view> glyph = std::nullopt);
 std::size_t apply_metric_keys(model::Font& font, std::string_view master_id);
+// What an application of the keys did: how many metrics moved, the glyphs whose layer in
+// the master it rewrote (ascending), and whether its last pass found nothing left to move
+// (false when the passes ran out first).
+struct KeysOutcome {
+    std::size_t count = 0;
+    std::vector<std::size_t> changed;
+    bool settled = true;
+};
+// `apply_metric_keys` weighing only the listed glyphs (ascending; all when none), pass for
+// pass. When no glyph outside the list drifts nor can follow a listed one, the font ends
+// exactly as the whole-font application leaves it.
+KeysOutcome apply_metric_keys_in(model::Font& font, std::string_view master_id, const std::vector<std::size_t>* glyphs);
+
+// Who names whom in metric keys, kept between edits so that an edit of a few glyphs weighs
+// only the keys that can follow them. Valid while the glyph order and names stay as they
+// were at `rebuild`; `update` takes in a glyph whose keys may have changed.
+class KeyUsers {
+public:
+    void rebuild(const model::Font& font);
+    void forget() { built_ = false; }
+    bool built() const { return built_; }
+    // False when forgotten, or when the glyph count moved or one of the glyphs changed
+    // name since the last rebuild.
+    bool matches(const model::Font& font, const std::vector<std::size_t>& glyphs) const;
+    void update(const model::Font& font, std::size_t glyph_index);
+    // The glyphs with a key (of any layer) naming this one.
+    std::span<const std::size_t> users(std::size_t glyph_index) const;
+    // Whether any layer of any glyph holds a key.
+    bool any() const { return keyed_ > 0; }
+
+private:
+    std::vector<std::string> names_;
+    std::vector<std::vector<std::string>> named_;  // by glyph: distinct glyphs its keys name
+    std::vector<char> holds_;                      // by glyph: a layer holds a key
+    std::size_t keyed_ = 0;
+    std::unordered_map<std::string, std::vector<std::size_t>> users_;
+    bool built_ = false;
+};
+// The listed glyphs and, transitively, every glyph whose outline takes one of them as a
+// component or whose keys name one of them: the glyphs whose metric keys can follow a
+// change of the listed ones. Ascending.
+std::vector<std::size_t> key_closure(const align::Users& components, const KeyUsers& keys,
+                                     const std::vector<std::size_t>& glyphs);
 std::optional<std::pair<double, double>> sidebearings(const model::Font& font, const model::Layer& layer,
                                                       std::string_view master_id);
 void set_lsb(const model::Font& font, model::Layer& layer, std::string_view master_id, double value);

@@ -144,48 +144,70 @@ std::optional<double> resolve_metric_key(const model::Font& font, std::string_vi
     return value;
 }
 
+namespace {
+
+// The drift of one glyph's keys in the master, appended in the order sides are weighed.
+void glyph_drift(const model::Font& font, std::string_view master_id, const model::Glyph& g,
+                 std::vector<MetricDrift>& out) {
+    const auto it = g.layers.find(master_id);
+    if (it == g.layers.end()) return;
+    const auto& layer = it->second;
+    if (!layer.lsb_key && !layer.rsb_key && !layer.width_key) return;
+    const auto sb = sidebearings(font, layer, master_id);
+    auto side_key = [&](const std::optional<std::string>& text, Side side, const char* name) {
+        if (!text) return;
+        const auto key = parse_metric_key(*text);
+        if (!key) return;
+        const auto value = resolve_metric_key(font, master_id, g.name, *key, side);
+        if (!sb || !value) return;
+        const double now = round_unit(side == Side::Left ? sb->first : sb->second);
+        if (std::fabs(*value - now) > 0.5) out.push_back({g.name, name, *value, now});
+    };
+    side_key(layer.lsb_key, Side::Left, "gauche");
+    side_key(layer.rsb_key, Side::Right, "droite");
+    if (layer.width_key) {
+        const auto key = parse_metric_key(*layer.width_key);
+        if (key && !key->auto_) {
+            if (const auto* ref = layer_of(font, key->glyph, master_id)) {
+                const double target = round_unit(apply_op(*key, ref->width));
+                const double now = round_unit(layer.width);
+                if (std::isfinite(target) && std::fabs(target - now) > 0.5) out.push_back({g.name, "chasse", target, now});
+            }
+        }
+    }
+}
+
+}  // namespace
+
 std::vector<MetricDrift> metric_key_drift_in(const model::Font& font, std::string_view master_id,
                                              std::optional<std::string_view> only) {
     std::vector<MetricDrift> out;
     for (const auto& g : font.glyphs) {
         if (only && g.name != *only) continue;
-        const auto it = g.layers.find(master_id);
-        if (it == g.layers.end()) continue;
-        const auto& layer = it->second;
-        if (!layer.lsb_key && !layer.rsb_key && !layer.width_key) continue;
-        const auto sb = sidebearings(font, layer, master_id);
-        auto side_key = [&](const std::optional<std::string>& text, Side side, const char* name) {
-            if (!text) return;
-            const auto key = parse_metric_key(*text);
-            if (!key) return;
-            const auto value = resolve_metric_key(font, master_id, g.name, *key, side);
-            if (!sb || !value) return;
-            const double now = round_unit(side == Side::Left ? sb->first : sb->second);
-            if (std::fabs(*value - now) > 0.5) out.push_back({g.name, name, *value, now});
-        };
-        side_key(layer.lsb_key, Side::Left, "gauche");
-        side_key(layer.rsb_key, Side::Right, "droite");
-        if (layer.width_key) {
-            const auto key = parse_metric_key(*layer.width_key);
-            if (key && !key->auto_) {
-                if (const auto* ref = layer_of(font, key->glyph, master_id)) {
-                    const double target = round_unit(apply_op(*key, ref->width));
-                    const double now = round_unit(layer.width);
-                    if (std::isfinite(target) && std::fabs(target - now) > 0.5)
-                        out.push_back({g.name, "chasse", target, now});
-                }
-            }
-        }
+        glyph_drift(font, master_id, g, out);
     }
     return out;
 }
 
-std::size_t apply_metric_keys(model::Font& font, std::string_view master_id) {
-    std::size_t count = 0;
+KeysOutcome apply_metric_keys_in(model::Font& font, std::string_view master_id, const std::vector<std::size_t>* glyphs) {
+    KeysOutcome outcome;
+    outcome.settled = false;
+    std::vector<MetricDrift> drift;
     for (int pass = 0; pass < 6; ++pass) {
-        const auto drift = metric_key_drift_in(font, master_id);
-        if (drift.empty()) break;
-        for (const auto& d : drift) {
+        drift.clear();
+        if (glyphs) {
+            for (std::size_t gi : *glyphs)
+                if (gi < font.glyphs.size()) glyph_drift(font, master_id, font.glyphs[gi], drift);
+        } else {
+            for (const auto& g : font.glyphs) glyph_drift(font, master_id, g, drift);
+        }
+        if (drift.empty()) {
+            outcome.settled = true;
+            break;
+        }
+        for (std::size_t k = 0; k < drift.size(); ++k) {
+            const auto& d = drift[k];
+            // Looked up by name as the whole-font road does: the first glyph of that name.
             const auto gi = font.glyph_index(d.glyph);
             if (!gi) continue;
             auto& layers = font.glyphs[*gi].layers;
@@ -195,10 +217,17 @@ std::size_t apply_metric_keys(model::Font& font, std::string_view master_id) {
             if (d.side == "gauche") set_lsb(font, layer, master_id, d.target);
             else if (d.side == "droite") set_rsb(font, layer, master_id, d.target);
             else layer.width = d.target;
-            ++count;
+            ++outcome.count;
+            outcome.changed.push_back(*gi);
         }
     }
-    return count;
+    std::sort(outcome.changed.begin(), outcome.changed.end());
+    outcome.changed.erase(std::unique(outcome.changed.begin(), outcome.changed.end()), outcome.changed.end());
+    return outcome;
+}
+
+std::size_t apply_metric_keys(model::Font& font, std::string_view master_id) {
+    return apply_metric_keys_in(font, master_id, nullptr).count;
 }
 
 std::optional<std::pair<double, double>> sidebearings(const model::Font& font, const model::Layer& layer,

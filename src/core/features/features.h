@@ -15,6 +15,7 @@
 
 namespace quillery::model {
 struct Font;
+struct Glyph;
 }
 
 namespace quillery::features {
@@ -27,6 +28,9 @@ inline constexpr std::string_view AUTO_END = "# quillery:auto fin";
 void regenerate(model::Font& font);
 // The text `regenerate` would leave in `font.features`, the font left as it is.
 std::string regenerated(const model::Font& font);
+// Whether the rebuild reads the same of both glyphs: of a glyph it reads only the name, the
+// code points and the export flag, so an edit of its drawing leaves the text as it is.
+bool same_inputs(const model::Glyph& a, const model::Glyph& b);
 
 // The designer's code: the feature text without the collisions block and the automatic block.
 std::string user_features(const model::Font& font);

@@ -31,4 +31,8 @@ std::string regenerated(const model::Font& font) {
 
 void regenerate(model::Font& font) { font.features = regenerated(font); }
 
+bool same_inputs(const model::Glyph& a, const model::Glyph& b) {
+    return a.name == b.name && a.unicodes == b.unicodes && a.export_ == b.export_;
+}
+
 }  // namespace quillery::features

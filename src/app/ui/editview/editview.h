@@ -311,7 +311,10 @@ public:
     // is only kept when the layer changed).
     virtual void commit_glyph_step(std::size_t glyph, model::Layer before, std::string label) = 0;
     virtual void checkpoint_font(std::string label) = 0;
+    // The touch after a change of anything (font-wide data: master guides, kerning).
     virtual void touch() = 0;
+    // The touch after a change confined to the glyph's layers.
+    virtual void touch_glyph(std::size_t glyph) = 0;
     virtual void set_status(std::string text) = 0;
     // The last user action, for crash reports and step labels.
     virtual void record_action(std::string text) = 0;

@@ -179,7 +179,8 @@ void apply_guide_popup(EditView& view, const CanvasContext& ctx, std::size_t gly
             view.guide_step_pending = false;
         }
         if (auto* l = list(ref.kind); l != nullptr && ref.index < l->size()) (*l)[ref.index] = worked;
-        ctx.host->touch();
+        if (master) ctx.host->touch();
+        else ctx.host->touch_glyph(glyph);
     }
 
     // Between the glyph and the master. A glyph without the edited layer cannot take the
@@ -208,7 +209,8 @@ void apply_guide_popup(EditView& view, const CanvasContext& ctx, std::size_t gly
             guide_step(ctx, now.kind == 1, glyph);
             l = list(now.kind);
             l->erase(l->begin() + static_cast<std::ptrdiff_t>(now.index));
-            ctx.host->touch();
+            if (now.kind == 1) ctx.host->touch();
+            else ctx.host->touch_glyph(glyph);
         }
         view.edited_guide = GuideRef{};
         view.selected_guide = GuideRef{};

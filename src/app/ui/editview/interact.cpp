@@ -355,7 +355,8 @@ void select_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, c
                 if (list == nullptr) return;
                 list->push_back(copy);
                 view.drag_recorded = true;
-                ctx.host->touch();
+                if (master) ctx.host->touch();
+                else ctx.host->touch_glyph(glyph);
                 view.selected_guide = GuideRef{hit.guide_kind, list->size() - 1};
                 view.drag = DragKind::Guide;
                 return;
@@ -471,7 +472,7 @@ void pen_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, cons
         if (hit.second == 0 && c.nodes.size() > 1) {
             ctx.host->checkpoint_glyph(glyph, label);
             c.reverse();
-            ctx.host->touch();
+            ctx.host->touch_glyph(glyph);
         }
         if (hit.second == 0 || hit.second == last) {
             view.pen_contour = hit.first;
@@ -507,7 +508,7 @@ void pen_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, cons
             }
             c.closed = true;
             view.pen_contour.reset();
-            ctx.host->touch();
+            ctx.host->touch_glyph(glyph);
             return;
         }
     }
@@ -517,7 +518,7 @@ void pen_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, cons
         if (auto n = edit::insert_point(layer->contours[hit.first], hit.second, hit.t)) {
             view.selected_nodes = {{hit.first, *n}};
         }
-        ctx.host->touch();
+        ctx.host->touch_glyph(glyph);
         return;
     }
     ctx.host->checkpoint_glyph(glyph, label);
@@ -540,7 +541,7 @@ void pen_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, cons
     }
     view.selected_nodes.clear();
     view.drag = DragKind::PenHandle;
-    ctx.host->touch();
+    ctx.host->touch_glyph(glyph);
 }
 
 // ---- Delete ----
@@ -602,7 +603,7 @@ void apply_transform(Frame& f, const geom::Affine& m) {
         }
     }
     *layer = std::move(copy);
-    f.ctx.host->touch();
+    f.ctx.host->touch_glyph(f.glyph);
 }
 
 geom::Affine about(Vec2d pivot, const geom::Affine& m) {
@@ -679,7 +680,7 @@ void move_drag(Frame& f) {
     view.snap_hint = hint;
     const auto unaligned = move_selection(*layer, view, move.x, move.y);
     if (auto message = unaligned_components_message(unaligned, english)) f.ctx.host->set_status(*message);
-    f.ctx.host->touch();
+    f.ctx.host->touch_glyph(f.glyph);
 }
 
 void pen_handle_drag(Frame& f) {
@@ -734,7 +735,7 @@ void pen_handle_drag(Frame& f) {
         view.pen_first_in_handle = M;
         c.nodes.front().smooth = true;
     }
-    f.ctx.host->touch();
+    f.ctx.host->touch_glyph(f.glyph);
 }
 
 void guide_drag(Frame& f) {
@@ -775,7 +776,8 @@ void guide_drag(Frame& f) {
         // The font step copied the whole font: the list is still the same object.
     }
     (*list)[view.selected_guide.index] = moved;
-    f.ctx.host->touch();
+    if (master) f.ctx.host->touch();
+    else f.ctx.host->touch_glyph(f.glyph);
 }
 
 void transform_drag(Frame& f) {
@@ -855,7 +857,7 @@ void drag_frame(Frame& f) {
             once(f, "Move note", "Déplacer une note");
             note.x = f.R->x;
             note.y = f.R->y;
-            f.ctx.host->touch();
+            f.ctx.host->touch_glyph(f.glyph);
             break;
         }
         case DragKind::Tunni: {
@@ -863,7 +865,7 @@ void drag_frame(Frame& f) {
             if (!f.R || !view.tunni_target || layer == nullptr || view.tunni_target->first >= layer->contours.size()) break;
             once(f, "Tunni line", "Ligne de Tunni");
             if (curvature::drag_tunni(layer->contours[view.tunni_target->first], view.tunni_target->second, f.R->x, f.R->y)) {
-                f.ctx.host->touch();
+                f.ctx.host->touch_glyph(f.glyph);
             }
             break;
         }
@@ -1035,10 +1037,12 @@ void release(Frame& f) {
             auto* list = guide_list(f.ctx.host->font(), f.ctx.master_id, layer, view.selected_guide.kind);
             if (list == nullptr || view.selected_guide.index >= list->size()) break;
             if (!view.drag_recorded) checkpoint_guide(f.ctx, view.selected_guide.kind == 1, f.glyph);
+            const bool master = view.selected_guide.kind == 1;
             list->erase(list->begin() + static_cast<std::ptrdiff_t>(view.selected_guide.index));
             view.selected_guide = GuideRef{};
             f.ctx.host->set_status(pick(english, "Guide removed", "Repère retiré"));
-            f.ctx.host->touch();
+            if (master) f.ctx.host->touch();
+            else f.ctx.host->touch_glyph(f.glyph);
             break;
         }
         default: break;
@@ -1049,7 +1053,7 @@ void release(Frame& f) {
             view.selected_nodes.clear();
             f.ctx.host->set_status(count_noun(english, merged, "nœud fusionné avec son voisin", "nœuds fusionnés avec leurs voisins",
                                               "node merged with its neighbour", "nodes merged with their neighbours"));
-            f.ctx.host->touch();
+            f.ctx.host->touch_glyph(f.glyph);
         }
         if (!edit::touching_ends(*layer, 4.0).empty()) {
             view.join_hint = true;
@@ -1103,7 +1107,8 @@ void press(Frame& f, const Hit& hit) {
                 f.ctx.host->show_guides();
                 view.drag_recorded = true;
                 view.drag = DragKind::Guide;
-                f.ctx.host->touch();
+                if (kind == 1) f.ctx.host->touch();
+                else f.ctx.host->touch_glyph(f.glyph);
             }
             return;
         }

@@ -29,7 +29,7 @@ bool edit_layer(const CanvasContext& ctx, std::size_t glyph, std::string label, 
     change(*layer);
     if (project::same_saved(before, *layer)) return false;
     ctx.host->commit_glyph_step(glyph, std::move(before), std::move(label));
-    ctx.host->touch();
+    ctx.host->touch_glyph(glyph);
     return true;
 }
 

@@ -84,7 +84,7 @@ void select_tool(EditView& view, const CanvasContext& ctx, Tool tool) {
     if (ctx.host != nullptr) {
         if (changed && before && glyph) {
             ctx.host->commit_glyph_step(*glyph, std::move(*before), ctx.english ? "Pen" : "Plume");
-            ctx.host->touch();
+            ctx.host->touch_glyph(*glyph);
         }
         ctx.host->record_action(fmt::format("outil {}", tool_name(tool)));
     }
