@@ -4,6 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
@@ -27,6 +34,26 @@ void on_glfw_error(int code, const char* description) {
 std::string glfw_failure(std::string_view fallback) {
     return last_glfw_error.empty() ? std::string(fallback) : last_glfw_error;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// GLFW closes the GL and X libraries it opened when it ends, before the leak check at exit.
+// What those libraries keep for the life of the process would then be reported from an
+// unknown module, which no suppression can name: sanitizer builds keep every library loaded
+// to the end, so the driver's own allocations are reported (and suppressed) under its name.
+void keep_libraries_loaded() {
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) -> int {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::vector<std::string>*>(data)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#else
+void keep_libraries_loaded() {}
+#endif
 
 // Whether the loop runs, under the lock that `wake` takes: a worker thread may ask for a
 // frame only while GLFW is up.
@@ -165,6 +192,7 @@ struct Loop {
                 ImGui_ImplGlfw_Shutdown();
                 ImGui::DestroyContext(context);
                 glfwDestroyWindow(window);
+                keep_libraries_loaded();
                 glfwTerminate();
             }
         } teardown{context, window};
