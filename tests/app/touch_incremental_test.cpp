@@ -11,10 +11,13 @@
 #include "core/edit/edit.h"
 #include "core/glyphs/glyphs.h"
 #include "core/project/project.h"
+#include "support/key_support.h"
 #include "support/test_support.h"
 
 namespace quillery {
 namespace {
+
+using test::most_named;
 
 using test::HeadlessEnv;
 
@@ -31,22 +34,6 @@ std::string parting(const std::string& a, const std::string& b) {
     while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
     const std::size_t from = i < 200 ? 0 : i - 200;
     return a.substr(from, 300) + "\n  ---\n" + b.substr(from, 300);
-}
-
-// The glyph the most left and right keys of the master name.
-std::string most_named(const model::Font& font, const std::string& m) {
-    std::map<std::string, int> count;
-    for (const auto& g : font.glyphs) {
-        auto it = g.layers.find(m);
-        if (it == g.layers.end()) continue;
-        for (const auto* text : {&it->second.lsb_key, &it->second.rsb_key})
-            if (*text)
-                if (auto key = edit::parse_metric_key(**text); key && !key->auto_ && font.glyph(key->glyph)) ++count[key->glyph];
-    }
-    std::string best;
-    for (const auto& [name, n] : count)
-        if (best.empty() || n > count[best]) best = name;
-    return best;
 }
 
 // Keys as a designer sets them: a few capitals take their left side from "H", a few

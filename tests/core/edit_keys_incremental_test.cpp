@@ -10,10 +10,13 @@
 #include "core/glyphs/glyphs.h"
 #include "core/model/model.h"
 #include "core/project/project.h"
+#include "support/key_support.h"
 #include "support/test_support.h"
 
 namespace quillery {
 namespace {
+
+using test::most_named;
 
 using model::Font;
 
@@ -26,22 +29,6 @@ edit::KeysOutcome apply_all(Font& font, const std::vector<std::size_t>* glyphs) 
         sum.changed.insert(sum.changed.end(), one.changed.begin(), one.changed.end());
     }
     return sum;
-}
-
-// The glyph the most keys name, in the first master.
-std::string most_named(const Font& font, const std::string& m) {
-    std::map<std::string, int> count;
-    for (const auto& g : font.glyphs) {
-        auto it = g.layers.find(m);
-        if (it == g.layers.end()) continue;
-        for (const auto* text : {&it->second.lsb_key, &it->second.rsb_key})
-            if (*text)
-                if (auto key = edit::parse_metric_key(**text); key && !key->auto_ && font.glyph(key->glyph)) ++count[key->glyph];
-    }
-    std::string best;
-    for (const auto& [name, n] : count)
-        if (best.empty() || n > count[best]) best = name;
-    return best;
 }
 
 // A glyph with no key, no component and drawn contours, that no glyph takes as a component.
