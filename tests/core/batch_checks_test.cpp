@@ -115,8 +115,9 @@ TEST(BatchChecks, LinesEqualTheDirectCalls) {
         const std::string expected = l.direct(direct);
         EXPECT_EQ(by_line.glyphs, direct.glyphs);
         std::printf("[ batch    ] %s -> %s\n", l.line.c_str(), said->c_str());
-        if (l.line == "rule-stems" || l.line.starts_with("align-zones") || l.line.starts_with("offset"))
+        if (l.line == "rule-stems" || l.line.starts_with("align-zones") || l.line.starts_with("offset")) {
             EXPECT_EQ(*said, expected);
+        }
     }
 }
 

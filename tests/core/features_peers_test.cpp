@@ -120,7 +120,9 @@ TEST(AutoFeaturePeers, GeneratedCodeCompilesAsFeaLibCompilesIt) {
         ASSERT_TRUE(compiled.has_value()) << compiled.error().text << "\n"
                                           << (compiled.error().diagnostics.empty() ? std::string() : fea::describe(compiled.error().diagnostics[0], text));
         EXPECT_TRUE(compiled->tables.contains("GSUB"));
-        if (!c.font.axes.empty()) EXPECT_TRUE(compiled->tables.contains("STAT"));
+        if (!c.font.axes.empty()) {
+            EXPECT_TRUE(compiled->tables.contains("STAT"));
+        }
         test::write_file(dir / (c.name + ".ttf"), test::minimal_sfnt(order, compiled->tables, &*compiled));
         const fs::path script = fs::path(QUILLERY_SOURCE_DIR) / "tests" / "core" / "fea_peer.py";
         auto run = test::run_program({"/usr/bin/python3", script.string(), dir.path().string()});
