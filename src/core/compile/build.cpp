@@ -181,19 +181,24 @@ void parallel_for(std::size_t n, F&& work) {
     std::atomic<std::size_t> next{0};
     std::exception_ptr error;
     std::mutex error_lock;
-    std::vector<std::jthread> pool;
-    for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back([&] {
-            try {
-                for (std::size_t i; (i = next.fetch_add(16)) < n;)
-                    for (std::size_t k = i; k < std::min(n, i + 16); ++k) work(k);
-            } catch (...) {
-                std::lock_guard lock(error_lock);
-                if (!error) error = std::current_exception();
-                next = n;
-            }
-        });
-    pool.clear();
+    // Faults read on any thread speak the caller's language.
+    auto run = [&, english = lang::english()] {
+        lang::LanguageGuard language(english);
+        try {
+            for (std::size_t i; (i = next.fetch_add(16)) < n;)
+                for (std::size_t k = i; k < std::min(n, i + 16); ++k) work(k);
+        } catch (...) {
+            std::lock_guard lock(error_lock);
+            if (!error) error = std::current_exception();
+            next = n;
+        }
+    };
+    {
+        // The calling thread takes its share too.
+        std::vector<std::jthread> pool;
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(run);
+        run();
+    }
     if (error) std::rethrow_exception(error);
 }
 
