@@ -125,6 +125,14 @@ TEST(CompilePipeline, RefusalsAndTheirMessages) {
          "chasse négative ou hors des 16 bits : a"},
         {"negative advance", [](model::Font& f) { f.glyphs[0].layers["m01"].width = -10; },
          "chasse négative ou hors des 16 bits : a"},
+        // The feature code is compiled while the outlines are converted: the outlines' fault
+        // is still the one reported.
+        {"an outline fault beside a feature error",
+         [](model::Font& f) {
+             f.glyphs[0].layers["m01"].width = 70000;
+             f.features = "feature liga {\n    sub a by ;\n} liga;\n";
+         },
+         "chasse négative ou hors des 16 bits : a"},
         {"name past post's 255 bytes", [](model::Font& f) { test::add(f, std::string(300, 'x')).layers["m01"].width = 100; },
          "nom de glyphe de plus de 255 octets (table post) : xxx"},
         {"kerning that names a missing group and glyph",
@@ -166,6 +174,35 @@ TEST(CompilePipeline, TheCycleMessageFollowsTheInterfaceLanguage) {
     auto r = compile::build_from_sources(f);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), "component cycle: b → b (a glyph cannot contain itself, even indirectly)");
+}
+
+// Faults found on the outlines' own thread speak the caller's language.
+TEST(CompilePipeline, FaultsFromTheBuildThreadsFollowTheInterfaceLanguage) {
+    struct Case {
+        const char* name;
+        int extra_glyphs;
+        std::function<void(model::Font&)> change;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"advance on the outlines' thread", 0, [](model::Font& f) { f.glyphs[0].layers["m01"].width = 70000; },
+         "an advance width is negative or does not fit in 16 bits : a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::Font f = one_glyph_font();
+        for (int i = 0; i < c.extra_glyphs; ++i) {
+            auto& g = test::add(f, "g" + std::to_string(i));
+            g.layers["m01"].width = 500;
+            g.layers["m01"].contours.push_back(square(50, 0, 300));
+        }
+        f.reindex();
+        c.change(f);
+        lang::LanguageGuard english(true);
+        auto r = compile::build_from_sources(f);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error(), c.expected);
+    }
 }
 
 TEST(CompilePipeline, InstanceOfTwoMasters) {

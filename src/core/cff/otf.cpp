@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -248,6 +249,36 @@ std::uint16_t string_id(std::string_view text, std::vector<std::string>& custom)
     return static_cast<std::uint16_t>(391 + custom.size() - 1);
 }
 
+namespace {
+
+// string_id with both lists indexed: a font's glyph names are otherwise each compared with the
+// standard strings and every custom string before them.
+class StringIds {
+public:
+    explicit StringIds(std::vector<std::string>& custom) : custom_(custom) {
+        for (std::size_t i = 0; i < custom.size(); ++i) ids_.try_emplace(custom[i], static_cast<std::uint16_t>(391 + i));
+    }
+    std::uint16_t operator()(std::string_view text) {
+        static const auto standard = [] {
+            std::unordered_map<std::string_view, std::uint16_t> out;
+            for (std::size_t i = 0; i < std::size(STANDARD_STRINGS); ++i) out.try_emplace(STANDARD_STRINGS[i], static_cast<std::uint16_t>(i));
+            return out;
+        }();
+        if (auto it = standard.find(text); it != standard.end()) return it->second;
+        if (auto it = ids_.find(std::string(text)); it != ids_.end()) return it->second;
+        custom_.emplace_back(text);
+        const auto id = static_cast<std::uint16_t>(391 + custom_.size() - 1);
+        ids_.emplace(custom_.back(), id);
+        return id;
+    }
+
+private:
+    std::vector<std::string>& custom_;
+    std::unordered_map<std::string, std::uint16_t> ids_;
+};
+
+}  // namespace
+
 Bytes top_dict(const TopDictSids& sids, const BBox& bbox, std::uint16_t units_per_em, std::uint32_t charset,
                std::uint32_t charstrings_offset, std::uint32_t private_offset, std::uint32_t private_length) {
     Bytes out;
@@ -354,13 +385,14 @@ Bytes cff_table(std::string_view ps_name, std::string_view family, std::string_v
                 const std::vector<GlyphOutline>& outlines, std::span<const std::uint16_t> advances,
                 std::uint16_t units_per_em, const BBox& bbox, const std::optional<Hints>& hints) {
     std::vector<std::string> custom;
+    StringIds string_id(custom);
     TopDictSids sids;
-    sids.version = string_id("1.0", custom);
-    sids.full_name = string_id(full_name, custom);
-    sids.family = string_id(family, custom);
-    sids.weight = string_id("Regular", custom);
+    sids.version = string_id("1.0");
+    sids.full_name = string_id(full_name);
+    sids.family = string_id(family);
+    sids.weight = string_id("Regular");
     Bytes charset{0};
-    for (std::size_t i = 1; i < outlines.size(); ++i) put_u16(charset, string_id(outlines[i].name, custom));
+    for (std::size_t i = 1; i < outlines.size(); ++i) put_u16(charset, string_id(outlines[i].name));
 
     // The most frequent advance, the smaller one among equals.
     std::map<std::uint16_t, std::size_t> counts;

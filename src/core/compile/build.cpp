@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -180,19 +181,24 @@ void parallel_for(std::size_t n, F&& work) {
     std::atomic<std::size_t> next{0};
     std::exception_ptr error;
     std::mutex error_lock;
-    std::vector<std::jthread> pool;
-    for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back([&] {
-            try {
-                for (std::size_t i; (i = next.fetch_add(16)) < n;)
-                    for (std::size_t k = i; k < std::min(n, i + 16); ++k) work(k);
-            } catch (...) {
-                std::lock_guard lock(error_lock);
-                if (!error) error = std::current_exception();
-                next = n;
-            }
-        });
-    pool.clear();
+    // Faults read on any thread speak the caller's language.
+    auto run = [&, english = lang::english()] {
+        lang::LanguageGuard language(english);
+        try {
+            for (std::size_t i; (i = next.fetch_add(16)) < n;)
+                for (std::size_t k = i; k < std::min(n, i + 16); ++k) work(k);
+        } catch (...) {
+            std::lock_guard lock(error_lock);
+            if (!error) error = std::current_exception();
+            next = n;
+        }
+    };
+    {
+        // The calling thread takes its share too.
+        std::vector<std::jthread> pool;
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(run);
+        run();
+    }
     if (error) std::rethrow_exception(error);
 }
 
@@ -631,16 +637,22 @@ struct Build {
     std::function<std::string(const std::vector<TtGlyph>&)> variable_code;
 
     Bytes run();
-    void outlines();
+    const ufo::UfoLayer& drawn_layer() const;
+    std::vector<const ufo::UfoGlyph*> glyph_order() const;
+    std::vector<TtGlyph> named_glyphs(const std::vector<const ufo::UfoGlyph*>& order) const;
+    void outlines(const std::vector<const ufo::UfoGlyph*>& order);
     void glyph_table(Bytes& glyf, Bytes& loca, bool& long_loca);
-    std::optional<BuildError> compile_layout();
+    std::optional<BuildError> compile_layout(const std::vector<TtGlyph>& named);
 };
 
-void Build::outlines() {
-    const ufo::UfoLayer* layer = source_layer ? source_layer : ufo.layers.empty() ? nullptr : &ufo.layers.front();
+const ufo::UfoLayer& Build::drawn_layer() const {
     static const ufo::UfoLayer empty_layer;
-    if (!layer) layer = &empty_layer;
-    const double tolerance = QUADRATIC_MAX_ERROR_EM * info.upm;
+    const ufo::UfoLayer* layer = source_layer ? source_layer : ufo.layers.empty() ? nullptr : &ufo.layers.front();
+    return layer ? *layer : empty_layer;
+}
+
+std::vector<const ufo::UfoGlyph*> Build::glyph_order() const {
+    const ufo::UfoLayer* layer = &drawn_layer();
 
     // Glyph order: .notdef, the source's order without the glyphs it keeps out of the binary,
     // then the glyphs the order forgets, by name.
@@ -666,6 +678,29 @@ void Build::outlines() {
         for (const auto& g : layer->glyphs)
             if (!skip.contains(g.name) && placed.insert(g.name).second) order.push_back(&g);
     if (order.size() > 0xFFFF) throw SourceFault{lang::tr("plus de 65 535 glyphes", "more than 65,535 glyphs")};
+    return order;
+}
+
+// The glyphs in binary order with their names, code points and anchors only: what the feature
+// code is made and compiled from.
+std::vector<TtGlyph> Build::named_glyphs(const std::vector<const ufo::UfoGlyph*>& order) const {
+    std::vector<TtGlyph> out(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        TtGlyph& g = out[i];
+        if (const ufo::UfoGlyph* src = order[i]) {
+            g.name = src->name;
+            g.unicodes = src->unicodes;
+            g.anchors = src->anchors;
+        } else {
+            g.name = i > 0 ? (*forced_order)[i] : ".notdef";
+        }
+    }
+    return out;
+}
+
+void Build::outlines(const std::vector<const ufo::UfoGlyph*>& order) {
+    const ufo::UfoLayer* layer = &drawn_layer();
+    const double tolerance = QUADRATIC_MAX_ERROR_EM * info.upm;
 
     // Every glyph of the layer is converted: glyphs kept out of the binary may still be drawn
     // into others as decomposed components.
@@ -809,14 +844,14 @@ void Build::glyph_table(Bytes& glyf, Bytes& loca_out, bool& long_loca) {
     loca_out = std::move(l.o);
 }
 
-std::optional<BuildError> Build::compile_layout() {
+std::optional<BuildError> Build::compile_layout(const std::vector<TtGlyph>& named) {
     std::vector<std::string> names;
-    names.reserve(glyphs.size());
-    for (auto& g : glyphs) names.push_back(g.name);
+    names.reserve(named.size());
+    for (auto& g : named) names.push_back(g.name);
     auto map = fea::GlyphMap::from_names(names);
     std::string code = ufo.features;
-    std::string generated = layout_code(ufo, glyphs, ufo.features, kern_masters);
-    if (variable_code) generated += variable_code(glyphs);
+    std::string generated = layout_code(ufo, named, ufo.features, kern_masters);
+    if (variable_code) generated += variable_code(named);
     if (!generated.empty()) {
         if (!code.empty() && code.back() != '\n') code += '\n';
         code += generated;
@@ -848,15 +883,37 @@ std::optional<BuildError> Build::compile_layout() {
 Bytes Build::run() {
     auto t0 = Clock::now();
     info = read_info(ufo.info);
-    outlines();
+    const auto order = glyph_order();
+    // The feature code reads only the glyphs' names, code points and anchors: the outlines are
+    // converted on a thread of their own meanwhile. The feature compiler stays on the calling
+    // thread, whose allocator keeps its memory warm from one build to the next. A fault of the
+    // outlines comes first, as it would one stage after the other.
     Bytes glyf, loca;
     bool long_loca = false;
-    glyph_table(glyf, loca, long_loca);
-    times.outlines = seconds_since(t0);
-
-    t0 = Clock::now();
-    if (auto e = compile_layout()) throw *e;
-    times.layout = seconds_since(t0);
+    std::exception_ptr outline_fault;
+    std::jthread outline_thread([&, english = lang::english()] {
+        lang::LanguageGuard language(english);
+        try {
+            outlines(order);
+            glyph_table(glyf, loca, long_loca);
+        } catch (...) {
+            outline_fault = std::current_exception();
+        }
+        times.outlines = seconds_since(t0);
+    });
+    const auto layout_start = Clock::now();
+    std::optional<BuildError> layout_error;
+    std::exception_ptr layout_fault;
+    try {
+        layout_error = compile_layout(named_glyphs(order));
+    } catch (...) {
+        layout_fault = std::current_exception();
+    }
+    times.layout = seconds_since(layout_start);
+    outline_thread.join();
+    if (outline_fault) std::rethrow_exception(outline_fault);
+    if (layout_fault) std::rethrow_exception(layout_fault);
+    if (layout_error) throw *layout_error;
 
     t0 = Clock::now();
     const std::size_t n = glyphs.size();
@@ -1856,7 +1913,7 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
             other.converted = &converted[s];
             other.synthesized_notdef = synthesized;
             other.decomposed = &decomposed;
-            other.outlines();
+            other.outlines(other.glyph_order());
             vb.drawn[s] = std::move(other.glyphs);
             vb.present[s] = std::move(other.present);
         }

@@ -78,7 +78,7 @@ struct BuildError {
 struct StageTimes {
     double read = 0;      // the UFO read from disk
     double outlines = 0;  // quadratic conversion and glyph encoding
-    double layout = 0;    // feature code generated and compiled
+    double layout = 0;    // feature code generated and compiled (beside the outlines, on a thread of its own)
     double tables = 0;    // the other tables and the assembly
 };
 

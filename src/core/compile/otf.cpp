@@ -1,6 +1,10 @@
 // The OpenType road: the TrueType binary of the pipeline reopened for its glyph order and
 // names, its outlines replaced by the model's cubics in a CFF table with PostScript hints.
 #include <algorithm>
+#include <exception>
+#include <stop_token>
+#include <thread>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -42,36 +46,87 @@ std::string without_spaces(std::string text) {
 
 std::string no_master_message() { return lang::tr("la fonte n’a aucun master à compiler", "the font has no master to compile"); }
 
+// The drawing of each glyph that the binary will hold, and its stems.
+struct Drawn {
+    std::vector<cff::GlyphOutline> outlines;
+    std::vector<cff::GlyphStems> stems;
+    std::unordered_map<std::string_view, std::size_t> index;  // glyph name → position
+};
+
+cff::Path drawing(const model::Font& font, const model::Layer& layer, const std::string& master_id) {
+    return cff_path(glyph_outline(font, layer, master_id, 0));
+}
+
+const model::Layer* master_layer(const model::Glyph* glyph, const std::string& master_id) {
+    if (!glyph) return nullptr;
+    auto it = glyph->layers.find(master_id);
+    return it != glyph->layers.end() ? &it->second : nullptr;
+}
+
+// Each exported glyph's drawing and stems. The stems depend on nothing but the drawing, so
+// they are found while the TrueType binary is built; its glyph order is applied afterwards.
+Drawn drawn_glyphs(const model::Font& font, const std::string& master_id, std::stop_token stop) {
+    Drawn out;
+    for (const auto& glyph : font.glyphs) {
+        if (stop.stop_requested()) return {};
+        const model::Layer* layer = glyph.export_ ? master_layer(&glyph, master_id) : nullptr;
+        if (!layer) continue;
+        out.index.emplace(glyph.name, out.outlines.size());
+        out.outlines.push_back({glyph.name, drawing(font, *layer, master_id)});
+    }
+    if (stop.stop_requested()) return {};
+    out.stems = hint_ps::all_glyph_hints(out.outlines);
+    return out;
+}
+
 // `font` has its components aligned already.
 Result road(const model::Font& font) {
     if (font.masters.empty()) return std::unexpected(no_master_message());
+    const model::Master& master = font.masters.front();
+    const std::string& m = master.id;
+
+    Drawn drawn;
+    std::exception_ptr drawn_error;
+    std::jthread drawing_thread([&](std::stop_token stop) {
+        try {
+            drawn = drawn_glyphs(font, m, stop);
+        } catch (...) {
+            drawn_error = std::current_exception();
+        }
+    });
     auto ttf = build_aligned_ttf(font);
     if (!ttf) return ttf;
     auto compiled = sfnt::Compiled::create(*ttf);
     if (!compiled) return std::unexpected(compiled.error());
+    drawing_thread.join();
+    if (drawn_error) std::rethrow_exception(drawn_error);
 
-    const model::Master& master = font.masters.front();
-    const std::string& m = master.id;
     const auto& names = compiled->glyph_names();
     const unsigned count = compiled->reader().glyph_count();
     std::vector<cff::GlyphOutline> outlines;
     outlines.reserve(count);
+    // Each glyph's stems are found once: for the font-wide widths and for its charstring.
+    std::vector<cff::GlyphStems> stems;
+    stems.reserve(count);
     for (unsigned k = 0; k < count; ++k) {
         cff::GlyphOutline g;
         g.name = k < names.size() ? names[k] : std::string();
-        const model::Glyph* glyph = font.glyph(g.name);
-        const model::Layer* layer = nullptr;
-        if (glyph)
-            if (auto it = glyph->layers.find(m); it != glyph->layers.end()) layer = &it->second;
-        g.path = layer ? cff_path(glyph_outline(font, *layer, m, 0)) : compiled->outline(k);
+        if (auto it = drawn.index.find(g.name); it != drawn.index.end()) {
+            g.path = std::move(drawn.outlines[it->second].path);
+            stems.push_back(std::move(drawn.stems[it->second]));
+            drawn.index.erase(it);
+        } else {
+            // A glyph that the binary holds beyond the exported ones: drawn and hinted here.
+            const model::Layer* layer = master_layer(font.glyph(g.name), m);
+            g.path = layer ? drawing(font, *layer, m) : compiled->outline(k);
+            stems.push_back(hint_ps::glyph_hints(g.path));
+        }
         outlines.push_back(std::move(g));
     }
 
     std::string ps_name = sfnt::name_string(*ttf, 6).value_or(
         fmt::format("{}-{}", without_spaces(font.info.family), without_spaces(master.name)));
     std::string full_name = sfnt::name_string(*ttf, 4).value_or(fmt::format("{} {}", font.info.family, master.name));
-    // Each glyph's stems are found once: for the font-wide widths and for its charstring.
-    auto stems = hint_ps::all_glyph_hints(outlines);
     auto font_wide = hint_ps::font_hints_from_stems(font, m, stems);
     cff::Hints hints{std::move(font_wide), &hint_ps::glyph_hints, std::move(stems)};
     return cff::otf_from_ttf(*ttf, outlines, ps_name, font.info.family, full_name, font.info.upm, hints);

@@ -51,9 +51,10 @@ void correct_directions(model::Layer& layer) {
             if (j != i && cs[j].closed && on_outline(outlines[j], p)) return false;
         return true;
     };
-    std::vector<model::Contour> out = cs;
+    // Contours are turned in place: the tests below read only the paths taken first and the
+    // contours' closed flags, which turning leaves alone.
     for (std::size_t i = 0; i < cs.size(); ++i) {
-        const auto& c = cs[i];
+        auto& c = cs[i];
         if (!c.closed || c.nodes.empty()) continue;
         const auto first = std::find_if(c.nodes.begin(), c.nodes.end(),
                                         [](const model::Node& n) { return model::is_on_curve(n.kind); });
@@ -72,16 +73,16 @@ void correct_directions(model::Layer& layer) {
             if (j != i && cs[j].closed && geom::winding(paths[j], test) != 0) ++depth;
         const double area = geom::signed_area(paths[i]);
         const bool want_positive = depth % 2 == 0;
-        if ((area > 0) != want_positive) out[i].reverse();
+        if ((area > 0) != want_positive) c.reverse();
     }
-    std::vector<double> areas(out.size());
-    for (std::size_t i = 0; i < out.size(); ++i) areas[i] = std::fabs(geom::signed_area(paths[i]));
-    std::vector<std::size_t> order(out.size());
+    std::vector<double> areas(cs.size());
+    for (std::size_t i = 0; i < cs.size(); ++i) areas[i] = std::fabs(geom::signed_area(paths[i]));
+    std::vector<std::size_t> order(cs.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return areas[a] > areas[b]; });
     std::vector<model::Contour> sorted;
-    sorted.reserve(out.size());
-    for (std::size_t i : order) sorted.push_back(std::move(out[i]));
+    sorted.reserve(cs.size());
+    for (std::size_t i : order) sorted.push_back(std::move(cs[i]));
     cs = std::move(sorted);
 }
 

@@ -490,8 +490,10 @@ std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int
     }
 
     // Chain into loops, turning as far left as possible at each vertex.
-    std::vector<std::vector<int>> out_of(pts.size());
-    for (size_t k = 0; k < edges.size(); ++k) out_of[edges[k].v0].push_back(int(k));
+    // The edges are sorted by start vertex: those leaving v are edges[out_of[v] .. out_of[v + 1]).
+    std::vector<int> out_of(pts.size() + 1, 0);
+    for (const Piece& e : edges) ++out_of[e.v0 + 1];
+    for (size_t v = 0; v < pts.size(); ++v) out_of[v + 1] += out_of[v];
     std::vector<bool> used(edges.size(), false);
     for (size_t first = 0; first < edges.size(); ++first) {
         if (used[first]) continue;
@@ -509,7 +511,7 @@ std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int
             Vec2 din = end_dir(edges[cur].seg);
             int best = -1;
             double best_turn = -10;
-            for (int e : out_of[v]) {
+            for (int e = out_of[v]; e < out_of[v + 1]; ++e) {
                 if (used[e]) continue;
                 Vec2 dout = start_dir(edges[e].seg);
                 double turn = std::atan2(cross(din, dout), dot(din, dout));

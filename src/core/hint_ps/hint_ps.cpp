@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 #include "core/edit/edit.h"
 #include "core/model/model.h"
@@ -56,6 +58,16 @@ cff::Path from_bez(const geom::BezPath& path) {
         out.push_back(el);
     }
     return out;
+}
+
+std::size_t path_hash(const cff::Path& path) {
+    std::size_t h = path.size();
+    auto mix = [&](double v) { h = (h ^ std::hash<double>{}(v)) * 0x100000001b3ULL; };
+    for (const auto& e : path) {
+        h = (h ^ static_cast<std::size_t>(e.kind)) * 0x100000001b3ULL;
+        for (const auto& q : e.p) mix(q.x), mix(q.y);
+    }
+    return h;
 }
 
 // Several contours: their union, so that overlapping parts and reversed contours do not hide
@@ -176,22 +188,40 @@ std::vector<std::int32_t> stem_snap(const WidthHistogram& histogram) {
 
 std::vector<GlyphStems> all_glyph_hints(const std::vector<GlyphOutline>& outlines) {
     std::vector<GlyphStems> out(outlines.size());
+    // Glyphs drawn alike (a glyph and its copy under another code point) are hinted once: the
+    // stems depend on nothing but the drawing.
+    std::vector<std::size_t> first(outlines.size());
+    std::vector<std::size_t> unique;
+    {
+        std::unordered_map<std::size_t, std::vector<std::size_t>> by_hash;
+        for (std::size_t i = 0; i < outlines.size(); ++i) {
+            auto& same_hash = by_hash[path_hash(outlines[i].path)];
+            auto it = std::find_if(same_hash.begin(), same_hash.end(),
+                                   [&](std::size_t j) { return outlines[j].path == outlines[i].path; });
+            first[i] = it != same_hash.end() ? *it : i;
+            if (it == same_hash.end()) {
+                same_hash.push_back(i);
+                unique.push_back(i);
+            }
+        }
+    }
     // Removing overlaps makes this the costly part of the OpenType road; glyphs are independent,
     // so a few threads share them, in blocks to keep the counter quiet.
     constexpr std::size_t BLOCK = 16;
     const std::size_t threads = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
-                                                       (outlines.size() + BLOCK - 1) / BLOCK});
+                                                       (unique.size() + BLOCK - 1) / BLOCK});
     std::atomic<std::size_t> next{0};
     std::exception_ptr error;
     std::mutex error_lock;
     auto run = [&] {
         try {
-            for (std::size_t i; (i = next.fetch_add(BLOCK)) < outlines.size();)
-                for (std::size_t k = i; k < std::min(outlines.size(), i + BLOCK); ++k) out[k] = glyph_hints(outlines[k].path);
+            for (std::size_t i; (i = next.fetch_add(BLOCK)) < unique.size();)
+                for (std::size_t k = i; k < std::min(unique.size(), i + BLOCK); ++k)
+                    out[unique[k]] = glyph_hints(outlines[unique[k]].path);
         } catch (...) {
             std::lock_guard lock(error_lock);
             if (!error) error = std::current_exception();
-            next = outlines.size();
+            next = unique.size();
         }
     };
     {
@@ -200,6 +230,8 @@ std::vector<GlyphStems> all_glyph_hints(const std::vector<GlyphOutline>& outline
         run();
     }
     if (error) std::rethrow_exception(error);
+    for (std::size_t i = 0; i < outlines.size(); ++i)
+        if (first[i] != i) out[i] = out[first[i]];
     return out;
 }
 

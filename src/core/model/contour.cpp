@@ -66,16 +66,29 @@ std::vector<Segment> Contour::segments() const {
     return out;
 }
 
+// The segments as `segments` reads them, written straight into the path: the first and last
+// handle of a run are all a curve takes.
 void Contour::append_to(BezPath& path) const {
     const auto s = start_node(*this);
     if (!s) return;
     path.move_to(nodes[*s].pos());
-    for (const auto& seg : segments()) {
-        switch (seg.kind) {
-        case Segment::Kind::Line: path.line_to(seg.p1); break;
-        case Segment::Kind::Quad: path.quad_to(seg.p1, seg.p2); break;
-        case Segment::Kind::Cubic: path.curve_to(seg.p1, seg.p2, seg.p3); break;
+    const std::size_t n = nodes.size();
+    const std::size_t steps = closed ? n : n - 1;
+    std::size_t prev = *s, pending = 0, first_off = 0, last_off = 0;
+    for (std::size_t c = 1; c <= steps; ++c) {
+        const std::size_t i = (*s + c) % n;
+        if (!is_on_curve(nodes[i].kind)) {
+            if (pending++ == 0) first_off = i;
+            last_off = i;
+            continue;
         }
+        if (!(i == prev && pending == 0)) {
+            if (pending == 0) path.line_to(nodes[i].pos());
+            else if (pending == 1) path.quad_to(nodes[first_off].pos(), nodes[i].pos());
+            else path.curve_to(nodes[first_off].pos(), nodes[last_off].pos(), nodes[i].pos());
+        }
+        pending = 0;
+        prev = i;
     }
     if (closed) path.close_path();
 }
