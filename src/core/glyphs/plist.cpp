@@ -97,6 +97,49 @@ void typed_bare(std::string_view s, Value& v) {
     v.text.assign(s);
 }
 
+#if defined(__SSE2__)
+// Where in 64 bytes the bytes are that matter to splitting a list: one bit per byte.
+struct Block {
+    std::uint64_t quote, backslash, open, close, comma;
+};
+
+Block block_at(const char* p) {
+    Block m{};
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        auto bits = [&](__m128i eq) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(eq))) << (16 * k);
+        };
+        auto has = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        m.quote |= bits(has('"'));
+        m.backslash |= bits(has('\\'));
+        m.open |= bits(_mm_or_si128(has('('), has('{')));
+        m.close |= bits(_mm_or_si128(has(')'), has('}')));
+        m.comma |= bits(has(','));
+    }
+    return m;
+}
+
+// Each bit the parity of the bits up to it: set from an opening quote to just before its closing one.
+std::uint64_t prefix_xor(std::uint64_t x) {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+
+// Set bits, without the library call that std::popcount becomes on a target without the instruction.
+int bit_count(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+#endif
+
 // A list of the top dictionary whose elements are read apart, each from its own bytes.
 struct Deferred {
     std::size_t entry = 0;                 // position of the list among the top dictionary's values
@@ -148,47 +191,78 @@ private:
                 if (!(c == ' ' || c == '\t' || c == '\n' || c == '\r')) return false;
             return true;
         };
-        for (;;) {
-#if defined(__SSE2__)
-            // Inside an element, a block of bytes without a string and with fewer closing brackets
-            // than the depth cannot end the element: it only moves the depth. Most of a glyph is so.
-            while (depth > 0 && i + 16 <= n) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-                auto has = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
-                if (_mm_movemask_epi8(has('"')) != 0) break;
-                const int closes = std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(has(')'), has('}')))));
-                if (closes >= depth) break;
-                depth += std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(has('('), has('{'))))) - closes;
-                i += 16;
-            }
-#endif
-            while (i < n && !special[static_cast<unsigned char>(b[i])]) ++i;
-            if (i >= n) return std::nullopt;
-            const char c = b[i];
-            if (c == '"') {
-                i = past_string(i + 1);
-                if (i == std::string_view::npos) return std::nullopt;
-            } else if (c == '{' || c == '(') {
+        // One bracket or comma outside strings at `at`: 0 to go on, 1 at the list's end, -1 where
+        // the shape is not plain.
+        auto structural = [&](std::size_t at) {
+            const char c = b[at];
+            if (c == '{' || c == '(') {
                 ++depth;
-                ++i;
             } else if (c == '}' || c == ')') {
                 if (depth == 0) {
-                    if (c != ')') return std::nullopt;
-                    const std::string_view last(b + start, i - start);
+                    if (c != ')') return -1;
+                    const std::string_view last(b + start, at - start);
                     if (!blank(last)) out.push_back(last);  // a trailing comma, or an empty list
-                    return std::pair{std::move(out), i + 1};
+                    return 1;
                 }
                 --depth;
-                ++i;
-            } else {  // ','
-                if (depth == 0) {
-                    const std::string_view element(b + start, i - start);
-                    if (blank(element)) return std::nullopt;
-                    out.push_back(element);
-                    start = i + 1;
-                }
-                ++i;
+            } else if (depth == 0) {  // ','
+                const std::string_view element(b + start, at - start);
+                if (blank(element)) return -1;
+                out.push_back(element);
+                start = at + 1;
             }
+            return 0;
+        };
+        for (;;) {
+#if defined(__SSE2__)
+            // 64 bytes at a time, outside strings on entry: the quotes give which bytes are inside
+            // a string, so only the brackets and commas outside strings are looked at, and not even
+            // those where the block cannot close the element it is in. A block with a backslash, and
+            // the string a block ends in, go to the byte loop below.
+            while (i + 64 <= n) {
+                const Block m = block_at(b + i);
+                if (m.backslash != 0) break;
+                const std::uint64_t inside = prefix_xor(m.quote);
+                std::uint64_t outside = ~inside;
+                int stop = 64;  // the opening quote of a string the block ends in
+                if (inside >> 63) {
+                    stop = 63 - std::countl_zero(m.quote);
+                    outside &= (std::uint64_t{1} << stop) - 1;
+                }
+                const std::uint64_t closes = m.close & outside;
+                const int close_count = bit_count(closes);
+                if (close_count < depth) {
+                    depth += bit_count(m.open & outside) - close_count;
+                } else {
+                    for (std::uint64_t s = (m.open | m.close | m.comma) & outside; s != 0; s &= s - 1) {
+                        const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(s));
+                        if (const int r = structural(at); r < 0) return std::nullopt;
+                        else if (r > 0) return std::pair{std::move(out), at + 1};
+                    }
+                }
+                if (stop < 64) {
+                    i = past_string(i + static_cast<std::size_t>(stop) + 1);
+                    if (i == std::string_view::npos) return std::nullopt;
+                } else {
+                    i += 64;
+                }
+            }
+#endif
+            // Byte by byte over the next stretch, or to the end.
+            const std::size_t until = std::min(n, i + 64);
+            while (i < until) {
+                while (i < until && !special[static_cast<unsigned char>(b[i])]) ++i;
+                if (i >= until) break;
+                if (b[i] == '"') {
+                    i = past_string(i + 1);
+                    if (i == std::string_view::npos) return std::nullopt;
+                } else {
+                    if (const int r = structural(i); r < 0) return std::nullopt;
+                    else if (r > 0) return std::pair{std::move(out), i + 1};
+                    ++i;
+                }
+            }
+            if (i >= n) return std::nullopt;
         }
     }
 
