@@ -76,6 +76,22 @@ bool stays_text(std::string_view s) {
 
 // Fills `v`, a value not yet set, in place: scalars are most of a file's values.
 void typed_bare(std::string_view s, Value& v) {
+    // Most are plain decimal integers: read in place, as below would read them. A leading zero
+    // before more digits keeps the number text, and long ones take the general road.
+    {
+        const std::size_t first = s[0] == '-' ? 1 : 0;
+        const std::size_t digits = s.size() - first;
+        if (digits > 0 && digits <= 18 && !(first == 0 && digits >= 2 && s[0] == '0')) {
+            std::int64_t n = 0;
+            std::size_t k = first;
+            for (; k < s.size() && s[k] >= '0' && s[k] <= '9'; ++k) n = n * 10 + (s[k] - '0');
+            if (k == s.size()) {
+                v.kind = Value::Kind::Integer;
+                v.integer = first ? -n : n;
+                return;
+            }
+        }
+    }
     if (!stays_text(s)) {
         std::string_view digits = s;
         if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
