@@ -32,6 +32,10 @@ TEST(GlyphsPlist, ScalarsAndErrors) {
         {"INF", Value::Kind::Text, "INF"},   {"12", Value::Kind::Integer, ""},    {"-3", Value::Kind::Integer, ""},
         {"1.5", Value::Kind::Real, ""},      {"0", Value::Kind::Integer, ""},     {"a.b", Value::Kind::Text, "a.b"},
         {"\"12\"", Value::Kind::Text, "12"}, {"1F600", Value::Kind::Text, "1F600"},
+        // Around the plain integers read in place: a sign, leading zeros, the longest and longer.
+        {"00", Value::Kind::Text, "00"},     {"-05", Value::Kind::Integer, ""},   {"-", Value::Kind::Text, "-"},
+        {"12-3", Value::Kind::Text, "12-3"}, {"123456789012345678", Value::Kind::Integer, ""},
+        {"12345678901234567890123", Value::Kind::Real, ""},
     };
     for (const auto& c : cases) {
         auto v = glyphs::parse_plist(c.text);
@@ -42,6 +46,8 @@ TEST(GlyphsPlist, ScalarsAndErrors) {
         }
     }
     EXPECT_EQ(glyphs::parse_plist("-3")->integer, -3);
+    EXPECT_EQ(glyphs::parse_plist("-05")->integer, -5);
+    EXPECT_EQ(glyphs::parse_plist("123456789012345678")->integer, 123456789012345678);
     EXPECT_EQ(glyphs::parse_plist("1.5")->real, 1.5);
 
     const std::pair<const char*, const char*> errors[] = {
@@ -355,6 +361,7 @@ TEST(GlyphsImport, ThreadsReadAsOne) {
         return list;
     };
     const std::string good = file(glyphs_list);
+    const std::string kerning = "kerningLTR = {M1 = {A = {B = -20; \"@MMK_R_x\" = 5;}; \"@MMK_L_y\" = {C = 3;};};};\n";
     const std::string unconvertible =
         file(replaced("(1,1,q)", "(1,1,zz)") + "{glyphname = E; layers = ({layerId = M1; shapes = ({nodes = ((0,0,yy));});});}");
     {
@@ -381,8 +388,20 @@ TEST(GlyphsImport, ThreadsReadAsOne) {
         {"nesting too deep", file(replaced("(not, a, glyph)", std::string(600, '(') + std::string(600, ')'))), false},
         {"two glyphs that do not convert", unconvertible, false},
         {"no list end", "{\nfontMaster = ({id = M1;});\nglyphs = (" + glyphs_list, false},
+        // The kerning dictionary is read apart from the rest on the threads.
+        {"kerning", file(glyphs_list, kerning + "unitsPerEm = 1000;"), true},
+        {"a second kerning dictionary replaces the first",
+         file(glyphs_list, kerning + "kerningLTR = {M1 = {A = {C = 7;};};};\nunitsPerEm = 1000;"), true},
+        {"a kerning dictionary that does not read", file(glyphs_list, "kerningLTR = {M1 = {A = {B = -20}};};\nunitsPerEm = 1000;"),
+         false},
     };
     for (const auto& c : cases) expect_same_reading(c.text, c.what, c.reads);
+    {
+        auto font = glyphs::import_text(file(glyphs_list, kerning + "unitsPerEm = 1000;"), "x.glyphs", 4);
+        ASSERT_TRUE(font) << font.error();
+        EXPECT_EQ(font->masters[0].kerning.at("A").at("public.kern2.x"), 5);
+        EXPECT_EQ(font->masters[0].kerning.at("public.kern1.y").at("C"), 3);
+    }
     {
         // Messages made on worker threads speak the caller's language.
         lang::LanguageGuard english(true);

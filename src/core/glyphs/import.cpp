@@ -50,13 +50,17 @@ std::optional<std::string> find_text(const Value& v, std::string_view key) {
     return std::nullopt;
 }
 
-// A coordinate. "nan", "inf", "infinity" (any case, signed) and numbers past the range of a
+// A coordinate written as text. "nan", "inf", "infinity" (any case, signed) and numbers past the range of a
 // double read as the non-finite values they stand for, so that the finishing step of opening
 // repairs and counts them like the project reader's; other text is no number.
-std::optional<double> coordinate(const Value& v) {
-    if (auto n = v.as_number()) return n;
-    if (!v.is_text() || v.text.empty()) return std::nullopt;
-    std::string_view t = v.text;
+std::optional<double> coordinate_text(std::string_view t) {
+    if (t.empty()) return std::nullopt;
+    {
+        double r = 0.0;
+        const char* first = t.data() + (t[0] == '+' ? 1 : 0);
+        auto [p, ec] = std::from_chars(first, t.data() + t.size(), r, std::chars_format::general);
+        if (ec == std::errc() && p == t.data() + t.size() && std::isfinite(r)) return r;
+    }
     const bool negative = t[0] == '-';
     if (t[0] == '-' || t[0] == '+') t.remove_prefix(1);
     std::string low(t);
@@ -72,6 +76,13 @@ std::optional<double> coordinate(const Value& v) {
     const bool overflow = e == std::string::npos || e + 1 >= low.size() || low[e + 1] != '-';
     if (!overflow) return 0.0;
     return negative ? -inf : inf;
+}
+
+// A coordinate of the tree: a number, or text read as above.
+std::optional<double> coordinate(const Value& v) {
+    if (v.is_number()) return v.as_number();
+    if (!v.is_text()) return std::nullopt;
+    return coordinate_text(v.text);
 }
 
 std::optional<double> find_number(const Value& v, std::string_view key) {
@@ -440,6 +451,15 @@ std::optional<NodeType> node_type(std::string_view t) {
     return std::nullopt;
 }
 
+// The type of a format 2 node written as two words, the second "SMOOTH".
+std::optional<NodeType> smooth_node_type(std::string_view t) {
+    using model::NodeKind;
+    if (t == "LINE") return NodeType{NodeKind::Line, true, false};
+    if (t == "CURVE") return NodeType{NodeKind::Curve, true, false};
+    if (t == "QCURVE") return NodeType{NodeKind::Curve, true, true};
+    return std::nullopt;
+}
+
 struct PathResult {
     std::optional<model::Contour> contour;  // none: dropped (quadratic)
 };
@@ -452,40 +472,40 @@ std::expected<PathResult, std::string> convert_path(const Value& p) {
         c.nodes.reserve(nodes->items.size());
         for (const Value& n : nodes->items) {
             model::Node node;
-            std::string type;
+            std::string_view type;
+            bool smooth_word = false;  // format 2: the type is `type` and "SMOOTH"
             if (n.is_array()) {
                 if (n.items.size() < 3) return std::unexpected(std::string(lang::tr("Valeur invalide\u00a0: nœud", "Invalid value: node")));
                 node.x = coordinate(n.items[0]).value_or(0.0);
                 node.y = coordinate(n.items[1]).value_or(0.0);
-                type = n.items[2].is_text() ? n.items[2].text : std::string();
+                if (n.items[2].is_text()) type = n.items[2].text;
             } else if (n.is_text()) {
                 // "x y TYPE [SMOOTH] [{user data}]"
                 std::string_view s = n.text;
-                std::vector<std::string_view> words;
+                std::string_view words[4];
+                std::size_t count = 0;
                 std::size_t i = 0;
-                while (i < s.size() && words.size() < 4) {
+                while (i < s.size() && count < 4) {
                     while (i < s.size() && s[i] == ' ') ++i;
                     if (i >= s.size() || s[i] == '{') break;
                     const std::size_t start = i;
                     while (i < s.size() && s[i] != ' ') ++i;
-                    words.push_back(s.substr(start, i - start));
+                    words[count++] = s.substr(start, i - start);
                 }
-                if (words.size() < 3) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), n.text));
-                Value xv = Value{}, yv = Value{};
-                xv.text = std::string(words[0]);
-                yv.text = std::string(words[1]);
-                xv.kind = yv.kind = Kind::Text;
-                auto x = coordinate(xv), y = coordinate(yv);
+                if (count < 3) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), n.text));
+                auto x = coordinate_text(words[0]), y = coordinate_text(words[1]);
                 if (!x || !y) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), n.text));
                 node.x = *x;
                 node.y = *y;
-                type = std::string(words[2]);
-                if (words.size() > 3 && words[3] == "SMOOTH") type += " SMOOTH";
+                type = words[2];
+                smooth_word = count > 3 && words[3] == "SMOOTH";
             } else {
                 return std::unexpected(std::string(lang::tr("Valeur invalide\u00a0: nœud", "Invalid value: node")));
             }
-            auto t = node_type(type);
-            if (!t) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), type));
+            auto t = smooth_word ? smooth_node_type(type) : node_type(type);
+            if (!t)
+                return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")),
+                                                   smooth_word ? std::string(type) + " SMOOTH" : std::string(type)));
             quadratic = quadratic || t->quadratic;
             node.kind = t->kind;
             node.smooth = t->smooth;
@@ -783,23 +803,56 @@ void side_by_side(std::size_t count, unsigned workers, const std::function<void(
     });
 }
 
-// The elements of a file's glyph list, still as text.
+// The elements of a file's glyph list and its kerning dictionaries, still as text.
 struct SplitGlyphs {
     const std::vector<std::string_view>& texts;
+    const std::vector<std::pair<std::string_view, std::string_view>>& dicts;  // key → bytes
     bool retry = false;  // set when the list must be read the plain way after all
 };
+
+// The kerning of the master with file id `file_id` from the file's kerning dictionary.
+model::KerningMap master_kerning(const Value& kerning, const std::string& file_id) {
+    model::KerningMap out;
+    if (const Value* mk = find_dict(kerning, file_id))
+        for (std::size_t a = 0; a < mk->keys.size(); ++a) {
+            if (!mk->items[a].is_dict()) continue;
+            auto& row = out[kerning_name_in(mk->keys[a])];
+            const Value& seconds = mk->items[a];
+            for (std::size_t b = 0; b < seconds.keys.size(); ++b)
+                if (auto v = seconds.items[b].as_number()) row[kerning_name_in(seconds.keys[b])] = *v;
+        }
+    return out;
+}
 
 // Each element is read and converted in one go on a worker thread, so that its dictionary is
 // freed while still warm and no tree of the whole list is ever built. This gives what reading
 // the list first gives as long as every glyph name is used once: a later duplicate would take
 // the place of an earlier one and share its alignment flags. With a duplicate, or an element
 // that does not read, `retry` is set.
-std::expected<void, std::string> glyphs_in_texts(Reader& r, SplitGlyphs& split, unsigned workers, Font& font) {
+//
+// The kerning dictionaries are read on the same threads, first, each one whole; the kerning of
+// the masters (in file order) goes to `kerning`. One that does not read sets `retry` too.
+std::expected<void, std::string> glyphs_in_texts(Reader& r, SplitGlyphs& split, unsigned workers, Font& font,
+                                                 std::vector<model::KerningMap>& kerning) {
+    const std::size_t dicts = split.dicts.size();
     std::vector<GlyphRead> reads(split.texts.size());
     std::vector<char> named(split.texts.size(), 0);
     std::atomic<bool> unreadable = false;
-    side_by_side(split.texts.size(), workers, [&](std::size_t i) {
+    const std::string_view kerning_key = r.v3 ? "kerningLTR" : "kerning";
+    side_by_side(dicts + split.texts.size(), workers, [&](std::size_t task) {
         if (unreadable.load(std::memory_order_relaxed)) return;
+        if (task < dicts) {
+            Value d;
+            if (!detail::parse_top_value(split.dicts[task].second, d)) {
+                unreadable = true;
+                return;
+            }
+            if (split.dicts[task].first != kerning_key || !d.is_dict()) return;
+            kerning.resize(r.ids.size());
+            for (std::size_t m = 0; m < r.ids.size(); ++m) kerning[m] = master_kerning(d, r.ids[m].first);
+            return;
+        }
+        const std::size_t i = task - dicts;
         Value g;
         if (!detail::parse_glyph_element(split.texts[i], g)) {
             unreadable = true;
@@ -835,8 +888,9 @@ std::expected<void, std::string> glyphs_in_texts(Reader& r, SplitGlyphs& split, 
 
 // The glyphs in glyph order, with their kerning groups.
 std::expected<void, std::string> glyphs_in(Reader& r, const Value& top, const std::vector<std::string>* order,
-                                           unsigned workers, SplitGlyphs* split, Font& font) {
-    if (split) return glyphs_in_texts(r, *split, workers, font);
+                                           unsigned workers, SplitGlyphs* split, Font& font,
+                                           std::vector<model::KerningMap>& kerning) {
+    if (split) return glyphs_in_texts(r, *split, workers, font, kerning);
     const Value* glyph_list = find_array(top, "glyphs");
     if (!glyph_list) return {};
     // The alignment flags come from every glyph dictionary of the list, duplicates included.
@@ -906,15 +960,7 @@ std::expected<Font, std::string> import_tree(const Value& top, const std::string
     const Value* kerning = find_dict(top, r.v3 ? "kerningLTR" : "kerning");
     for (std::size_t i = 0; i < r.masters.size(); ++i) {
         model::Master m = convert_master(r, *r.masters[i], i);
-        if (kerning)
-            if (const Value* mk = find_dict(*kerning, r.ids[i].first))
-                for (std::size_t a = 0; a < mk->keys.size(); ++a) {
-                    if (!mk->items[a].is_dict()) continue;
-                    auto& row = m.kerning[kerning_name_in(mk->keys[a])];
-                    const Value& seconds = mk->items[a];
-                    for (std::size_t b = 0; b < seconds.keys.size(); ++b)
-                        if (auto v = seconds.items[b].as_number()) row[kerning_name_in(seconds.keys[b])] = *v;
-                }
+        if (kerning) m.kerning = master_kerning(*kerning, r.ids[i].first);  // with `split`, read later
         font.masters.push_back(std::move(m));
     }
 
@@ -974,8 +1020,14 @@ std::expected<Font, std::string> import_tree(const Value& top, const std::string
             if (i.is_dict())
                 if (auto inst = convert_instance(r, i)) font.instances.push_back(std::move(*inst));
 
-    if (auto added = glyphs_in(r, top, order, workers, split, font); !added) return std::unexpected(added.error());
+    std::vector<model::KerningMap> split_kerning;  // by master in file order
+    if (auto added = glyphs_in(r, top, order, workers, split, font, split_kerning); !added)
+        return std::unexpected(added.error());
     if (split && split->retry) return std::unexpected(std::string());
+    if (!split_kerning.empty())
+        for (auto& m : font.masters)
+            for (std::size_t i = 0; i < r.ids.size(); ++i)
+                if (r.ids[i].second == m.id) m.kerning = std::move(split_kerning[i]);
     font.features = feature_code(top, r.v3);
     font.reindex();
 
@@ -1001,7 +1053,7 @@ std::expected<Font, std::string> import_tree(const Value& top, const std::string
         for (const std::string& key : moved[i])
             for (auto& c : font.glyphs[aligned[i]].layers[key].components) c.aligned = false;
     font.load_notes = std::move(r.notes);
-    loaded::finish(font);
+    loaded::finish(font, workers);
     return font;
 }
 
@@ -1024,7 +1076,7 @@ std::expected<Value, std::string> parse_file(const fs::path& path) {
 std::expected<Font, std::string> import_text(std::string_view text, const std::string& path, unsigned workers) {
     if (automate::worker_count(workers) > 1)
         if (auto split = detail::parse_top_splitting_glyphs(text)) {
-            SplitGlyphs glyphs{split->glyphs};
+            SplitGlyphs glyphs{split->glyphs, split->dicts};
             auto font = import_tree(split->top, path, nullptr, workers, &glyphs);
             if (!glyphs.retry) return font;
         }

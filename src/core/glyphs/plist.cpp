@@ -25,6 +25,8 @@ namespace {
 
 constexpr int MAX_DEPTH = 512;
 
+constexpr std::string_view GLYPHS = "glyphs", KERNING = "kerning", KERNING_LTR = "kerningLTR";
+
 constexpr auto BARE = [] {
     std::array<bool, 256> t{};
     for (int c = 0; c < 256; ++c)
@@ -74,6 +76,22 @@ bool stays_text(std::string_view s) {
 
 // Fills `v`, a value not yet set, in place: scalars are most of a file's values.
 void typed_bare(std::string_view s, Value& v) {
+    // Most are plain decimal integers: read in place, as below would read them. A leading zero
+    // before more digits keeps the number text, and long ones take the general road.
+    {
+        const std::size_t first = s[0] == '-' ? 1 : 0;
+        const std::size_t digits = s.size() - first;
+        if (digits > 0 && digits <= 18 && !(first == 0 && digits >= 2 && s[0] == '0')) {
+            std::int64_t n = 0;
+            std::size_t k = first;
+            for (; k < s.size() && s[k] >= '0' && s[k] <= '9'; ++k) n = n * 10 + (s[k] - '0');
+            if (k == s.size()) {
+                v.kind = Value::Kind::Integer;
+                v.integer = first ? -n : n;
+                return;
+            }
+        }
+    }
     if (!stays_text(s)) {
         std::string_view digits = s;
         if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
@@ -97,10 +115,56 @@ void typed_bare(std::string_view s, Value& v) {
     v.text.assign(s);
 }
 
-// A list of the top dictionary whose elements are read apart, each from its own bytes.
+#if defined(__SSE2__)
+// Where in 64 bytes the bytes are that matter to splitting a list: one bit per byte.
+struct Block {
+    std::uint64_t quote, backslash, open, close, comma;
+};
+
+Block block_at(const char* p) {
+    Block m{};
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        auto bits = [&](__m128i eq) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(eq))) << (16 * k);
+        };
+        auto has = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        m.quote |= bits(has('"'));
+        m.backslash |= bits(has('\\'));
+        m.open |= bits(_mm_or_si128(has('('), has('{')));
+        m.close |= bits(_mm_or_si128(has(')'), has('}')));
+        m.comma |= bits(has(','));
+    }
+    return m;
+}
+
+// Each bit the parity of the bits up to it: set from an opening quote to just before its closing one.
+std::uint64_t prefix_xor(std::uint64_t x) {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+
+// Set bits, without the library call that std::popcount becomes on a target without the instruction.
+int bit_count(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+#endif
+
+// A value of the top dictionary read apart from it: the glyph list, each element from its own
+// bytes, or a kerning dictionary from its bytes.
 struct Deferred {
-    std::size_t entry = 0;                 // position of the list among the top dictionary's values
-    std::vector<std::string_view> elements;  // the text of each element, surrounding blanks included
+    std::string_view key;
+    std::size_t entry = 0;                 // position of the value among the top dictionary's values
+    std::vector<std::string_view> elements;  // the text of each element (of the whole dictionary),
+                                             // surrounding blanks included
 };
 
 class Parser {
@@ -128,90 +192,141 @@ private:
     std::size_t pos_ = 0;
     std::vector<Deferred>* deferred_;
 
-    // From the '(' of a list, its elements' bytes and the position past its ')', found by
-    // brackets and quotes alone. None where the shape is anything but plain (an empty element,
-    // an unterminated string, a stray closing bracket): the caller then reads the list in line.
-    std::optional<std::pair<std::vector<std::string_view>, std::size_t>> split_list(std::size_t open) const {
-        // Bytes that matter to the split; everything else is skipped a byte at a time.
+    // From `i`, outside any string, calls `event(at)` for each comma and closing bracket outside
+    // strings and outside the brackets opened from `i` on, in order; `event` gives 0 to go on, 1
+    // to stop there (the position is returned) or -1 to give up. None where it gives up or where
+    // the text ends first, also inside a string.
+    template <class Event>
+    std::optional<std::size_t> scan(std::size_t i, Event&& event) const {
+        // Bytes that matter; everything else is skipped a byte at a time.
         static constexpr auto special = [] {
             std::array<bool, 256> t{};
             for (unsigned char c : std::string_view("\"(){},")) t[c] = true;
             return t;
         }();
-        std::vector<std::string_view> out;
         const char* const b = s_.data();
         const std::size_t n = s_.size();
-        std::size_t i = open + 1, start = i;
         int depth = 0;
-        auto blank = [](std::string_view t) {
-            for (char c : t)
-                if (!(c == ' ' || c == '\t' || c == '\n' || c == '\r')) return false;
-            return true;
+        auto structural = [&](std::size_t at) {
+            const char c = b[at];
+            if (c == '{' || c == '(') {
+                ++depth;
+                return 0;
+            }
+            if (depth == 0) return event(at);
+            if (c != ',') --depth;
+            return 0;
         };
         for (;;) {
 #if defined(__SSE2__)
-            // Inside an element, a block of bytes without a string and with fewer closing brackets
-            // than the depth cannot end the element: it only moves the depth. Most of a glyph is so.
-            while (depth > 0 && i + 16 <= n) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-                auto has = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
-                if (_mm_movemask_epi8(has('"')) != 0) break;
-                const int closes = std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(has(')'), has('}')))));
-                if (closes >= depth) break;
-                depth += std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(has('('), has('{'))))) - closes;
-                i += 16;
+            // 64 bytes at a time: the quotes, and whether the block starts inside a string, give
+            // which bytes are inside strings, so only the brackets and commas outside strings are
+            // looked at, and not even those where the block cannot close the bracket it is in.
+            // A block with a backslash goes to the byte loop below, from outside strings.
+            bool in_string = false;
+            while (i + 64 <= n) {
+                const Block m = block_at(b + i);
+                if (m.backslash != 0) break;
+                const std::uint64_t inside = prefix_xor(m.quote) ^ (in_string ? ~std::uint64_t{0} : 0);
+                const std::uint64_t outside = ~inside;
+                const std::uint64_t closes = m.close & outside;
+                const int close_count = bit_count(closes);
+                if (close_count < depth) {
+                    depth += bit_count(m.open & outside) - close_count;
+                } else {
+                    for (std::uint64_t bits = (m.open | m.close | m.comma) & outside; bits != 0; bits &= bits - 1) {
+                        const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
+                        if (const int r = structural(at); r < 0) return std::nullopt;
+                        else if (r > 0) return at;
+                    }
+                }
+                in_string = (inside >> 63) != 0;
+                i += 64;
+            }
+            if (in_string) {
+                i = past_string(i);
+                if (i == std::string_view::npos) return std::nullopt;
             }
 #endif
-            while (i < n && !special[static_cast<unsigned char>(b[i])]) ++i;
-            if (i >= n) return std::nullopt;
-            const char c = b[i];
-            if (c == '"') {
-                i = past_string(i + 1);
-                if (i == std::string_view::npos) return std::nullopt;
-            } else if (c == '{' || c == '(') {
-                ++depth;
-                ++i;
-            } else if (c == '}' || c == ')') {
-                if (depth == 0) {
-                    if (c != ')') return std::nullopt;
-                    const std::string_view last(b + start, i - start);
-                    if (!blank(last)) out.push_back(last);  // a trailing comma, or an empty list
-                    return std::pair{std::move(out), i + 1};
+            // Byte by byte over the next stretch, or to the end.
+            const std::size_t until = std::min(n, i + 64);
+            while (i < until) {
+                while (i < until && !special[static_cast<unsigned char>(b[i])]) ++i;
+                if (i >= until) break;
+                if (b[i] == '"') {
+                    i = past_string(i + 1);
+                    if (i == std::string_view::npos) return std::nullopt;
+                } else {
+                    if (const int r = structural(i); r < 0) return std::nullopt;
+                    else if (r > 0) return i;
+                    ++i;
                 }
-                --depth;
-                ++i;
-            } else {  // ','
-                if (depth == 0) {
-                    const std::string_view element(b + start, i - start);
-                    if (blank(element)) return std::nullopt;
-                    out.push_back(element);
-                    start = i + 1;
-                }
-                ++i;
             }
+            if (i >= n) return std::nullopt;
         }
+    }
+
+    static bool blank(std::string_view t) {
+        for (char c : t)
+            if (!(c == ' ' || c == '\t' || c == '\n' || c == '\r')) return false;
+        return true;
+    }
+
+    // From the '(' of a list, its elements' bytes and the position past its ')', found by
+    // brackets and quotes alone. None where the shape is anything but plain (an empty element,
+    // an unterminated string, a stray closing bracket): the caller then reads the list in line.
+    std::optional<std::pair<std::vector<std::string_view>, std::size_t>> split_list(std::size_t open) const {
+        std::vector<std::string_view> out;
+        std::size_t start = open + 1;
+        const auto end = scan(start, [&](std::size_t at) {
+            const std::string_view element = s_.substr(start, at - start);
+            if (s_[at] == ',') {
+                if (blank(element)) return -1;
+                out.push_back(element);
+                start = at + 1;
+                return 0;
+            }
+            if (s_[at] != ')') return -1;
+            if (!blank(element)) out.push_back(element);  // a trailing comma, or an empty list
+            return 1;
+        });
+        if (!end) return std::nullopt;
+        return std::pair{std::move(out), *end + 1};
+    }
+
+    // From the '{' of a dictionary, the position past its '}', found the same way.
+    std::optional<std::size_t> skip_dict(std::size_t open) const {
+        const auto end = scan(open + 1, [&](std::size_t at) {
+            if (s_[at] == ',') return 0;
+            return s_[at] == '}' ? 1 : -1;
+        });
+        if (!end) return std::nullopt;
+        return *end + 1;
+    }
+
+    // The position of the first quote or backslash from `i` on, or the size of the text.
+    std::size_t quote_or_backslash(std::size_t i) const {
+        const char* const b = s_.data();
+        const std::size_t n = s_.size();
+#if defined(__SSE2__)
+        while (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            const auto stops = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')))));
+            if (stops != 0) return i + static_cast<std::size_t>(std::countr_zero(stops));
+            i += 16;
+        }
+#endif
+        while (i < n && b[i] != '"' && b[i] != '\\') ++i;
+        return i;
     }
 
     // From just inside a quoted string, the position past its closing quote, or npos.
     std::size_t past_string(std::size_t i) const {
-        const char* const b = s_.data();
-        const std::size_t n = s_.size();
         for (;;) {
-#if defined(__SSE2__)
-            while (i + 16 <= n) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-                const auto stops = static_cast<unsigned>(_mm_movemask_epi8(
-                    _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')))));
-                if (stops != 0) {
-                    i += static_cast<std::size_t>(std::countr_zero(stops));
-                    break;
-                }
-                i += 16;
-            }
-#endif
-            while (i < n && b[i] != '"' && b[i] != '\\') ++i;
-            if (i >= n) return std::string_view::npos;
-            if (b[i] == '"') return i + 1;
+            i = quote_or_backslash(i);
+            if (i >= s_.size()) return std::string_view::npos;
+            if (s_[i] == '"') return i + 1;
             i += 2;  // a backslash and the byte it escapes
         }
     }
@@ -308,8 +423,18 @@ private:
                 if (pos_ < s_.size() && s_[pos_] == '(')
                     if (auto split = split_list(pos_)) {
                         v.kind = Value::Kind::Array;
-                        deferred_->push_back({items.size() - 1, std::move(split->first)});
+                        deferred_->push_back({GLYPHS, items.size() - 1, std::move(split->first)});
                         pos_ = split->second;
+                        read = true;
+                    }
+            } else if (deferred_ && depth == 0 && (k == KERNING || k == KERNING_LTR)) {
+                skip_ws();
+                if (pos_ < s_.size() && s_[pos_] == '{')
+                    if (auto end = skip_dict(pos_)) {
+                        v.kind = Value::Kind::Dict;
+                        deferred_->push_back({k == KERNING ? KERNING : KERNING_LTR, items.size() - 1,
+                                              {s_.substr(pos_, *end - pos_)}});
+                        pos_ = *end;
                         read = true;
                     }
             }
@@ -361,7 +486,7 @@ private:
         for (;;) {
             // Copy the plain run in one piece.
             const std::size_t start = pos_;
-            while (pos_ < s_.size() && s_[pos_] != '"' && s_[pos_] != '\\') ++pos_;
+            pos_ = quote_or_backslash(pos_);
             if (pos_ > start) {
                 flush_high();
                 out.append(s_.substr(start, pos_ - start));
@@ -485,15 +610,34 @@ namespace detail {
 std::optional<SplitTop> parse_top_splitting_glyphs(std::string_view text) {
     std::vector<Deferred> deferred;
     auto top = Parser(text, &deferred).parse_top();
-    // Only the one list the import reads, and only when nothing later in the file replaces it.
-    if (!top || deferred.size() != 1 || top->find("glyphs") != &top->items[deferred[0].entry]) return std::nullopt;
-    return SplitTop{std::move(*top), std::move(deferred[0].elements)};
+    if (!top) return std::nullopt;
+    // Only the one glyph list the import reads, each value read apart once, and none that anything
+    // later in the file replaces.
+    SplitTop out;
+    bool glyphs = false;
+    for (Deferred& d : deferred) {
+        if (top->find(d.key) != &top->items[d.entry]) return std::nullopt;
+        if (d.key == GLYPHS) {
+            if (glyphs) return std::nullopt;
+            glyphs = true;
+            out.glyphs = std::move(d.elements);
+        } else {
+            for (const auto& [key, bytes] : out.dicts)
+                if (key == d.key) return std::nullopt;
+            out.dicts.emplace_back(d.key, d.elements.front());
+        }
+    }
+    if (!glyphs) return std::nullopt;
+    out.top = std::move(*top);
+    return out;
 }
 
 bool parse_glyph_element(std::string_view bytes, Value& out) {
     // The top dictionary is depth 0 and the glyph list depth 1.
     return Parser(bytes).parse_element(out, 2);
 }
+
+bool parse_top_value(std::string_view bytes, Value& out) { return Parser(bytes).parse_element(out, 1); }
 
 }  // namespace detail
 
