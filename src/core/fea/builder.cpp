@@ -462,7 +462,7 @@ private:
     void add_to_feature(LookupB* l) {
         if (targets_stale_) {
             targets_.clear();
-            for (auto& [script, lang] : language_systems_) targets_.push_back(&features_[{script, lang, feature_}]);
+            for (auto& [script, lang] : language_systems_) targets_.push_back(&features_[FeatureKey{script, lang, feature_}]);
             targets_stale_ = false;
         }
         for (auto* list : targets_) list->push_back(l);
@@ -523,7 +523,7 @@ private:
                 break;
             }
             size_params_ = std::array<double, 4>{st.numbers[0], st.numbers[1], st.numbers[2], st.numbers[3]};
-            for (auto& [script, lang] : language_systems_) features_[{script, lang, feature_}];
+            for (auto& [script, lang] : language_systems_) features_[FeatureKey{script, lang, feature_}];
             break;
         case StmtKind::size_menu_name:
         case StmtKind::feature_names:
@@ -761,7 +761,7 @@ private:
     void language(const Stmt& st, const std::string& lang, bool include_dflt, bool required) {
         cur_ = nullptr;
         FeatureKey key{script_, lang, feature_};
-        auto dflt = features_.find({script_, "dflt", feature_});
+        auto dflt = features_.find(FeatureKey{script_, "dflt", feature_});
         if ((lang == "dflt" || include_dflt) && dflt != features_.end() && !dflt->second.empty()) {
             features_[key] = std::vector<LookupB*>(dflt->second);
         } else {
@@ -1559,7 +1559,7 @@ void Builder::build_aalt() {
         // A lookup serves every language system of its feature; its alternates are read once.
         std::set<const LookupB*> read;
         // The keys are ordered by feature first: the feature's language systems are together.
-        for (auto it = features_.lower_bound(FeatureKey{"", "", name}); it != features_.end() && it->first.feature == name; ++it) {
+        for (auto it = features_.lower_bound(FeatureKey{0, 0, pack_tag(name)}); it != features_.end() && it->first.feature == pack_tag(name); ++it) {
             const auto& lookups = it->second;
             found = true;
             auto collect = [&](const LookupB* l) {
@@ -1595,7 +1595,7 @@ void Builder::build_aalt() {
     }
     if (single.empty() && multi.empty()) return;
     for (auto it = features_.begin(); it != features_.end();) {
-        if (it->first.feature == "aalt") it = features_.erase(it);
+        if (it->first.feature == pack_tag("aalt")) it = features_.erase(it);
         else ++it;
     }
     auto old = std::move(lookups_);

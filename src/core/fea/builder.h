@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -80,8 +81,24 @@ struct LookupB {
     bool is_chain() const { return (!gpos && type == 6) || (gpos && type == 8); }
 };
 
+// A tag in 32 bits, first character highest, padded with spaces: packed tags compare as their
+// (padded) text does, without touching strings.
+using Tag = uint32_t;
+inline Tag pack_tag(std::string_view t) {
+    Tag v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | (i < t.size() ? static_cast<unsigned char>(t[i]) : 0x20u);
+    return v;
+}
+inline std::string tag_text(Tag t) {
+    return {static_cast<char>(t >> 24), static_cast<char>(t >> 16), static_cast<char>(t >> 8), static_cast<char>(t)};
+}
+
 struct FeatureKey {
-    std::string script, lang, feature;
+    Tag script = 0, lang = 0, feature = 0;
+    FeatureKey() = default;
+    FeatureKey(Tag s, Tag l, Tag f) : script(s), lang(l), feature(f) {}
+    FeatureKey(std::string_view s, std::string_view l, std::string_view f)
+        : script(pack_tag(s)), lang(pack_tag(l)), feature(pack_tag(f)) {}
     bool operator<(const FeatureKey& o) const {
         return std::tie(feature, lang, script) < std::tie(o.feature, o.lang, o.script);
     }

@@ -834,10 +834,12 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
         }
     }
     // Features: one record per (tag, lookup list), shared by the language systems that agree.
-    std::vector<std::pair<std::string, std::vector<unsigned>>> feature_records;
-    std::map<std::pair<std::string, std::vector<unsigned>>, unsigned> feature_index;
-    std::map<std::string, std::map<std::string, std::vector<unsigned>>> scripts;
-    std::map<std::pair<std::string, std::string>, unsigned> required_index;
+    std::vector<std::pair<Tag, std::vector<unsigned>>> feature_records;
+    std::map<std::pair<Tag, std::vector<unsigned>>, unsigned> feature_index;
+    std::map<Tag, std::map<Tag, std::vector<unsigned>>> scripts;
+    std::map<std::pair<Tag, Tag>, Tag> required_tags;
+    for (auto& [k, feature] : required) required_tags[{pack_tag(k.first), pack_tag(k.second)}] = pack_tag(feature);
+    std::map<std::pair<Tag, Tag>, unsigned> required_index;
     std::vector<std::vector<const FeatureKey*>> record_keys;  // the language systems of each record
     auto varied = [&](const FeatureKey& key) {
         auto it = variations.lookups.find(key);
@@ -851,7 +853,7 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
         std::vector<unsigned> indices;
         for (LookupB* l : list)
             if (l->gpos == gpos && l->index >= 0) indices.push_back(static_cast<unsigned>(l->index));
-        const bool size_feature = gpos && key.feature == "size";
+        const bool size_feature = gpos && key.feature == pack_tag("size");
         if (indices.empty() && !size_feature && !varied(key)) continue;
         auto fk = std::make_pair(key.feature, indices);
         auto it = feature_index.find(fk);
@@ -866,8 +868,8 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
         }
         record_keys[fi].push_back(&key);
         scripts[key.script][key.lang].push_back(fi);
-        auto r = required.find({key.script, key.lang});
-        if (r != required.end() && r->second == key.feature) required_index[{key.script, key.lang}] = fi;
+        auto r = required_tags.find({key.script, key.lang});
+        if (r != required_tags.end() && r->second == key.feature) required_index[{key.script, key.lang}] = fi;
     }
     if (scripts.empty() && feature_records.empty() && mine.empty()) return {};
     // Feature variations: per condition set, each record that gains lookups under it is replaced
@@ -953,7 +955,7 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
         fl.u16(static_cast<unsigned>(feature_records.size()));
         for (auto& [tag, indices] : feature_records) {
             Writer f;
-            f.off16(params(g, tag));
+            f.off16(params(g, tag_text(tag)));
             f.u16(static_cast<unsigned>(indices.size()));
             for (unsigned i : indices) f.u16(i);
             fl.tag(tag);
@@ -964,7 +966,7 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
         Writer sl;
         sl.u16(static_cast<unsigned>(scripts.size()));
         for (auto& [script, langs] : scripts) {
-            auto langsys = [&](const std::string& lang, const std::vector<unsigned>& indices) {
+            auto langsys = [&](Tag lang, const std::vector<unsigned>& indices) {
                 Writer w;
                 w.u16(0);
                 auto r = required_index.find({script, lang});
@@ -977,11 +979,12 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
                 return g.add(std::move(w.o));
             };
             Writer s;
-            auto d = langs.find("dflt");
-            s.off16(d == langs.end() ? std::nullopt : std::optional<uint32_t>(langsys("dflt", d->second)));
+            const Tag dflt = pack_tag("dflt");
+            auto d = langs.find(dflt);
+            s.off16(d == langs.end() ? std::nullopt : std::optional<uint32_t>(langsys(dflt, d->second)));
             s.u16(static_cast<unsigned>(langs.size() - (d == langs.end() ? 0 : 1)));
             for (auto& [lang, indices] : langs) {
-                if (lang == "dflt") continue;
+                if (lang == dflt) continue;
                 s.tag(lang);
                 s.off16(langsys(lang, indices));
             }

@@ -59,6 +59,8 @@ public:
     void tag(const std::string& t) {
         for (int i = 0; i < 4; ++i) u8(i < static_cast<int>(t.size()) ? static_cast<unsigned char>(t[static_cast<std::size_t>(i)]) : ' ');
     }
+    // A tag packed first character highest.
+    void tag(uint32_t t) { u32(t); }
     void off16(std::optional<uint32_t> target) {
         if (target) o.links.push_back({static_cast<uint32_t>(o.data.size()), 2, *target});
         u16(0);
