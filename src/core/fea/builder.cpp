@@ -986,12 +986,12 @@ private:
             }
             if (!sub) sub = chained_lookup(false, 1, st.span);
             for (auto& [a, b] : mapping) {
-                if (!sub->seen.count(a)) sub->segments.back().emplace_back(a, Seq{b});
+                if (!sub->seen.count(a)) sub->segments.back().emplace_back(a, Replacement(b));
                 else
                     for (auto& seg : sub->segments)
                         for (auto& e : seg)
-                            if (e.first == a) e.second = Seq{b};
-                sub->seen[a] = Seq{b};
+                            if (e.first == a) e.second = Replacement(b);
+                sub->seen[a] = Replacement(b);
             }
             Seq keys;
             for (auto& [a, b] : mapping) keys.push_back(a);
@@ -1019,8 +1019,8 @@ private:
                                        "already defined rule for replacing glyph \"{}\" by \"{}\"", glyphs_.name(a), glyphs_.name(it->second[0])));
                 continue;
             }
-            l->seen[a] = Seq{b};
-            l->segments.back().emplace_back(a, Seq{b});
+            l->seen[a] = Replacement(b);
+            l->segments.back().emplace_back(a, Replacement(b));
         }
     }
 
@@ -1588,10 +1588,10 @@ void Builder::build_aalt() {
         if (!found && name != "aalt")
             error(span, msg("la feature {} n’est pas définie", "feature {} has not been defined", trim(name)));
     }
-    std::vector<std::pair<G, Seq>> single, multi;
+    std::vector<std::pair<G, const Seq*>> single, multi;
     for (auto& [g, alts] : alternates.by_glyph) {
-        if (alts.size() == 1) single.emplace_back(g, alts);
-        else if (alts.size() > 1) multi.emplace_back(g, alts);
+        if (alts.size() == 1) single.emplace_back(g, &alts);
+        else if (alts.size() > 1) multi.emplace_back(g, &alts);
     }
     if (single.empty() && multi.empty()) return;
     for (auto it = features_.begin(); it != features_.end();) {
@@ -1610,15 +1610,15 @@ void Builder::build_aalt() {
     if (!single.empty()) {
         LookupB* l = get_lookup(false, 1, Span{});
         for (auto& [g, r] : single) {
-            l->segments.back().emplace_back(g, r);
-            l->seen[g] = r;
+            l->segments.back().emplace_back(g, *r);
+            l->seen[g] = *r;
         }
     }
     if (!multi.empty()) {
         LookupB* l = get_lookup(false, 3, Span{});
         for (auto& [g, r] : multi) {
-            l->segments.back().emplace_back(g, r);
-            l->seen[g] = r;
+            l->segments.back().emplace_back(g, *r);
+            l->seen[g] = *r;
         }
     }
     in_feature_ = false;

@@ -2,6 +2,7 @@
 // scripts and features. Private to the module.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +20,32 @@ namespace quillery::fea {
 
 using G = otl::GlyphId;
 using Seq = std::vector<G>;
+
+// The glyphs that replace one glyph: most often a single one, so a few are held in place and
+// only longer lists (alternates of a rich glyph) go to the heap.
+class Replacement {
+public:
+    Replacement() = default;
+    explicit Replacement(G g) : size_(1) { in_[0] = g; }
+    Replacement(const Seq& s) : size_(static_cast<uint32_t>(s.size())) {
+        if (s.size() <= in_size) std::copy(s.begin(), s.end(), in_);
+        else heap_ = s;
+    }
+    const G* begin() const { return size_ <= in_size ? in_ : heap_.data(); }
+    const G* end() const { return begin() + size_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    G operator[](std::size_t i) const { return begin()[i]; }
+    G front() const { return *begin(); }
+    bool operator==(const Replacement& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+    bool operator==(const Seq& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+
+private:
+    static constexpr std::size_t in_size = 6;
+    uint32_t size_ = 0;
+    G in_[in_size] = {};
+    Seq heap_;
+};
 
 struct LookupB;
 
@@ -52,8 +79,8 @@ struct LookupB {
     int index = -1;  // in its table, set when the table is made
 
     // GSUB 1, 2, 3: replacements in order, split at subtable breaks.
-    std::vector<std::vector<std::pair<G, Seq>>> segments{{}};
-    std::unordered_map<G, Seq> seen;
+    std::vector<std::vector<std::pair<G, Replacement>>> segments{{}};
+    std::unordered_map<G, Replacement> seen;
     // GSUB 4.
     std::vector<std::vector<std::pair<Seq, G>>> lig_segments{{}};
     std::map<Seq, std::pair<std::size_t, std::size_t>> lig_index;

@@ -73,7 +73,7 @@ Key names_of(const Ctx& c, const Seq& s) {
     return out;
 }
 
-std::vector<uint32_t> single_subst(Ctx& c, const std::vector<std::pair<G, Seq>>& seg) {
+std::vector<uint32_t> single_subst(Ctx& c, const std::vector<std::pair<G, Replacement>>& seg) {
     // By glyph, the later rule holding where two name the same glyph.
     std::vector<std::pair<G, G>> m;
     m.reserve(seg.size());
@@ -111,39 +111,52 @@ std::vector<uint32_t> single_subst(Ctx& c, const std::vector<std::pair<G, Seq>>&
     return {c.g.add(std::move(w.o))};
 }
 
-std::vector<uint32_t> sequence_subst(Ctx& c, const std::vector<std::pair<G, Seq>>& seg) {
-    std::map<G, Seq> m(seg.begin(), seg.end());
+std::vector<uint32_t> sequence_subst(Ctx& c, const std::vector<std::pair<G, Replacement>>& seg) {
+    // By glyph, the first rule holding where two name the same glyph.
+    std::vector<const std::pair<G, Replacement>*> m;
+    m.reserve(seg.size());
+    for (auto& e : seg) m.push_back(&e);
+    std::stable_sort(m.begin(), m.end(), [](auto* x, auto* y) { return x->first < y->first; });
+    m.erase(std::unique(m.begin(), m.end(), [](auto* x, auto* y) { return x->first == y->first; }), m.end());
     Seq cov;
-    for (auto& [a, b] : m) cov.push_back(a);
+    cov.reserve(m.size());
+    for (auto* e : m) cov.push_back(e->first);
     Writer w;
     w.u16(1);
     w.off16(otl::coverage(c.g, cov));
     w.u16(static_cast<unsigned>(m.size()));
-    for (auto& [a, b] : m) {
+    for (auto* e : m) {
         Writer s;
-        s.u16(static_cast<unsigned>(b.size()));
-        for (G x : b) s.u16(x);
+        s.u16(static_cast<unsigned>(e->second.size()));
+        for (G x : e->second) s.u16(x);
         w.off16(c.g.add(std::move(s.o)));
     }
     return {c.g.add(std::move(w.o))};
 }
 
 std::vector<uint32_t> ligature_subst(Ctx& c, const std::vector<std::pair<Seq, G>>& seg) {
-    std::vector<std::pair<Seq, G>> sorted = seg;
-    // Longer ligatures first; among equals the order of the rules.
-    std::stable_sort(sorted.begin(), sorted.end(), [&](auto& a, auto& b) { return a.first.size() > b.first.size(); });
-    std::map<G, std::vector<const std::pair<Seq, G>*>> sets;
-    for (auto& e : sorted) sets[e.first[0]].push_back(&e);
+    // By first glyph; within a set longer ligatures first, among equals the order of the rules.
+    std::vector<const std::pair<Seq, G>*> sorted;
+    sorted.reserve(seg.size());
+    for (auto& e : seg) sorted.push_back(&e);
+    std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) {
+        if (a->first[0] != b->first[0]) return a->first[0] < b->first[0];
+        return a->first.size() > b->first.size();
+    });
     Seq cov;
-    for (auto& [g, _] : sets) cov.push_back(g);
+    for (auto* e : sorted)
+        if (cov.empty() || cov.back() != e->first[0]) cov.push_back(e->first[0]);
     Writer w;
     w.u16(1);
     w.off16(otl::coverage(c.g, cov));
-    w.u16(static_cast<unsigned>(sets.size()));
-    for (auto& [g, list] : sets) {
+    w.u16(static_cast<unsigned>(cov.size()));
+    for (std::size_t at = 0; at < sorted.size();) {
+        std::size_t end = at;
+        while (end < sorted.size() && sorted[end]->first[0] == sorted[at]->first[0]) ++end;
         Writer s;
-        s.u16(static_cast<unsigned>(list.size()));
-        for (auto* e : list) {
+        s.u16(static_cast<unsigned>(end - at));
+        for (; at < end; ++at) {
+            const auto* e = sorted[at];
             Writer l;
             l.u16(e->second);
             l.u16(static_cast<unsigned>(e->first.size()));
