@@ -568,7 +568,11 @@ private:
     }
 
     void feature(const Stmt& st) {
-        for (auto& [key, list] : feature_body(st)) {
+        auto added = feature_body(st);
+        // Language systems new to the feature move over as they are; the others (a feature
+        // written in several blocks) gain the lookups of this block.
+        features_.merge(added);
+        for (auto& [key, list] : added) {
             auto& dest = features_[key];
             dest.insert(dest.end(), list.begin(), list.end());
         }

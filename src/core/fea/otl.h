@@ -42,6 +42,8 @@ private:
 
 class Writer {
 public:
+    // Room for a typical small table up front, rather than growing from one byte.
+    Writer() { o.data.reserve(32); }
     void u8(unsigned v) { o.data.push_back(static_cast<uint8_t>(v)); }
     void u16(unsigned v) {
         o.data.push_back(static_cast<uint8_t>(v >> 8));
