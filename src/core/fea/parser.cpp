@@ -1624,16 +1624,30 @@ bool ParseResult::has_errors() const {
     return false;
 }
 
-ParseResult parse(std::shared_ptr<const std::string> text, std::string_view file_name, const GlyphMap& glyphs,
-                  const Resolver& resolver) {
+namespace {
+
+ParseResult parse_source(Source root, const GlyphMap& glyphs, const Resolver& resolver) {
     ParseResult result;
     auto doc = std::make_shared<Document>();
-    if (!text) text = std::make_shared<const std::string>();
-    doc->sources.push_back({std::string(file_name), std::move(text)});
+    doc->sources.push_back(std::move(root));
     Parser parser(*doc, glyphs, resolver);
     result.diagnostics = parser.run();
     result.tree = std::move(doc);
     return result;
+}
+
+}  // namespace
+
+ParseResult parse(std::shared_ptr<const std::string> text, std::string_view file_name, const GlyphMap& glyphs,
+                  const Resolver& resolver) {
+    if (!text) text = std::make_shared<const std::string>();
+    const std::string_view view = *text;
+    return parse_source({std::string(file_name), view, std::move(text)}, glyphs, resolver);
+}
+
+ParseResult parse_in_place(std::string_view text, std::string_view file_name, const GlyphMap& glyphs,
+                           const Resolver& resolver) {
+    return parse_source({std::string(file_name), text, nullptr}, glyphs, resolver);
 }
 
 ParseResult parse(std::string_view text, std::string_view file_name, const GlyphMap& glyphs) {
