@@ -161,6 +161,10 @@ private:
     std::optional<var::StoreBuilder> store_;
     std::set<std::pair<uint16_t, uint32_t>> var_errors_;
     FeatureVariations variations_;
+    // The glyphs of the rule being built, kept from rule to rule so that their room is reused
+    // (rules do not nest).
+    std::vector<Seq> rule_prefix_, rule_input_, rule_suffix_, rule_repl_;
+    std::vector<std::pair<G, G>> rule_mapping_;
 
     void error(Span span, std::string text) { out_.errors.push_back(make_diagnostic(doc_, span, std::move(text))); }
     void warning(Span span, std::string text) {
@@ -253,6 +257,13 @@ private:
 
     std::optional<Seq> resolve(const GlyphExpr& e, bool report_classes = true) {
         Seq out;
+        if (!resolve_into(e, out, report_classes)) return std::nullopt;
+        return out;
+    }
+
+    // The glyphs of `e` into `out` (emptied first, its room kept); false (and `out` empty) on error.
+    bool resolve_into(const GlyphExpr& e, Seq& out, bool report_classes = true) {
+        out.clear();
         bool good = true;
         for (const GlyphItem& item : e.items) {
             switch (item.kind) {
@@ -297,21 +308,16 @@ private:
             }
             }
         }
-        if (!good) return std::nullopt;
-        return out;
+        if (!good) out.clear();
+        return good;
     }
 
+    // One list per expression; the lists `out` already holds are refilled in place.
     bool resolve_all(const std::vector<GlyphExpr>& list, std::vector<Seq>& out) {
         bool good = true;
-        out.clear();
-        for (auto& e : list) {
-            auto s = resolve(e);
-            if (s) out.push_back(std::move(*s));
-            else {
-                good = false;
-                out.emplace_back();
-            }
-        }
+        out.resize(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (!resolve_into(list[i], out[i])) good = false;
         return good;
     }
 
@@ -814,7 +820,10 @@ private:
     // ---- Substitutions ----
 
     void substitution(const Stmt& st) {
-        std::vector<Seq> prefix, input, suffix, repl;
+        std::vector<Seq>& prefix = rule_prefix_;
+        std::vector<Seq>& input = rule_input_;
+        std::vector<Seq>& suffix = rule_suffix_;
+        std::vector<Seq>& repl = rule_repl_;
         bool good = resolve_all(st.prefix, prefix);
         good = resolve_all(st.input, input) && good;
         good = resolve_all(st.suffix, suffix) && good;
@@ -824,19 +833,20 @@ private:
         switch (st.sub_kind) {
         case SubKind::single: {
             const Seq& from = input[0];
-            Seq to = repl[0];
-            if (to.size() == 1) to.assign(from.size(), to[0]);
-            if (from.size() != to.size()) {
+            const Seq& to = repl[0];
+            if (to.size() != 1 && from.size() != to.size()) {
                 error(st.span, msg("une classe de {} éléments est attendue après « by », elle en a {}",
                                    "expected a glyph class with {} elements after \"by\", but found a glyph class with {} elements",
                                    from.size(), repl[0].size()));
                 return;
             }
-            std::vector<std::pair<G, G>> mapping;
+            auto& mapping = rule_mapping_;
+            mapping.clear();
             for (std::size_t i = 0; i < from.size(); ++i) {
+                const G target = to.size() == 1 ? to[0] : to[i];
                 auto it = std::find_if(mapping.begin(), mapping.end(), [&](auto& p) { return p.first == from[i]; });
-                if (it != mapping.end()) it->second = to[i];
-                else mapping.emplace_back(from[i], to[i]);
+                if (it != mapping.end()) it->second = target;
+                else mapping.emplace_back(from[i], target);
             }
             add_single_subst(st, prefix, suffix, mapping, force);
             break;
@@ -1211,7 +1221,9 @@ private:
     }
 
     void ignore(const Stmt& st) {
-        std::vector<Seq> prefix, input, suffix;
+        std::vector<Seq>& prefix = rule_prefix_;
+        std::vector<Seq>& input = rule_input_;
+        std::vector<Seq>& suffix = rule_suffix_;
         bool good = resolve_all(st.prefix, prefix);
         good = resolve_all(st.input, input) && good;
         good = resolve_all(st.suffix, suffix) && good;
@@ -1244,7 +1256,9 @@ private:
     }
 
     void position(const Stmt& st) {
-        std::vector<Seq> prefix, input, suffix;
+        std::vector<Seq>& prefix = rule_prefix_;
+        std::vector<Seq>& input = rule_input_;
+        std::vector<Seq>& suffix = rule_suffix_;
         bool good = resolve_all(st.prefix, prefix);
         good = resolve_all(st.input, input) && good;
         good = resolve_all(st.suffix, suffix) && good;
