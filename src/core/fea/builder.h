@@ -11,6 +11,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/fea/otl.h"
@@ -47,6 +48,53 @@ private:
     Seq heap_;
 };
 
+// Glyph -> value for the glyphs a lookup has taken: an open-addressed table (linear probing,
+// at most half full) over the entries in the order they came. Lookups are many and most take a
+// handful of glyphs, where a node per glyph would cost more than the work it records.
+template <typename T>
+class GlyphTable {
+public:
+    using Entry = std::pair<G, T>;
+    Entry* find(G g) { return const_cast<Entry*>(std::as_const(*this).find(g)); }
+    const Entry* find(G g) const {
+        if (slots_.empty()) return nullptr;
+        const uint32_t s = slots_[probe(g)];
+        return s ? &entries_[s - 1] : nullptr;
+    }
+    // Matches find() when the glyph is absent.
+    Entry* end() { return nullptr; }
+    const Entry* end() const { return nullptr; }
+    std::size_t count(G g) const { return find(g) ? 1 : 0; }
+    T& operator[](G g) {
+        if (2 * (entries_.size() + 1) > slots_.size()) grow();
+        uint32_t& s = slots_[probe(g)];
+        if (!s) {
+            entries_.emplace_back(g, T{});
+            s = static_cast<uint32_t>(entries_.size());
+        }
+        return entries_[s - 1].second;
+    }
+    void clear() {
+        entries_.clear();
+        slots_.clear();
+    }
+
+private:
+    std::vector<Entry> entries_;
+    std::vector<uint32_t> slots_;  // entry index + 1, 0 when free
+    // The slot that holds `g`, or the free one where it would go.
+    std::size_t probe(G g) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = ((static_cast<uint32_t>(g) * 0x9E3779B1u) >> 15) & mask;
+        while (slots_[at] && entries_[slots_[at] - 1].first != g) at = (at + 1) & mask;
+        return at;
+    }
+    void grow() {
+        slots_.assign(std::max<std::size_t>(16, 2 * slots_.size()), 0);
+        for (std::size_t i = 0; i < entries_.size(); ++i) slots_[probe(entries_[i].first)] = static_cast<uint32_t>(i + 1);
+    }
+};
+
 struct LookupB;
 
 struct ChainRule {
@@ -80,7 +128,7 @@ struct LookupB {
 
     // GSUB 1, 2, 3: replacements in order, split at subtable breaks.
     std::vector<std::vector<std::pair<G, Replacement>>> segments{{}};
-    std::unordered_map<G, Replacement> seen;
+    GlyphTable<Replacement> seen;
     // GSUB 4.
     std::vector<std::vector<std::pair<Seq, G>>> lig_segments{{}};
     std::map<Seq, std::pair<std::size_t, std::size_t>> lig_index;
