@@ -31,14 +31,27 @@ bool same_links(const std::vector<Link>& a, const std::vector<Link>& b) {
 
 uint32_t Graph::add(Obj o) {
     const uint64_t h = hash_of(o);
-    auto [first, last] = index_.equal_range(h);
-    for (auto it = first; it != last; ++it) {
-        const Obj& e = objs_[it->second];
-        if (e.data == o.data && same_links(e.links, o.links)) return it->second;
+    if (2 * (objs_.size() + 1) > slots_.size()) {
+        slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), 0);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = 0; i < objs_.size(); ++i) {
+            std::size_t at = hashes_[i] & mask;
+            while (slots_[at]) at = (at + 1) & mask;
+            slots_[at] = static_cast<uint32_t>(i + 1);
+        }
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = h & mask;
+    for (; slots_[at]; at = (at + 1) & mask) {
+        const uint32_t id = slots_[at] - 1;
+        if (hashes_[id] != h) continue;
+        const Obj& e = objs_[id];
+        if (e.data == o.data && same_links(e.links, o.links)) return id;
     }
     const uint32_t id = static_cast<uint32_t>(objs_.size());
     objs_.push_back(std::move(o));
-    index_.emplace(h, id);
+    hashes_.push_back(h);
+    slots_[at] = id + 1;
     return id;
 }
 

@@ -6,7 +6,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace quillery::fea::otl {
@@ -37,7 +36,9 @@ public:
 
 private:
     std::vector<Obj> objs_;
-    std::unordered_multimap<uint64_t, uint32_t> index_;  // content hash -> object
+    // Objects by content hash: an open-addressed table (linear probing, at most half full).
+    std::vector<uint64_t> hashes_;  // by object
+    std::vector<uint32_t> slots_;   // object + 1, 0 when free
 };
 
 class Writer {
