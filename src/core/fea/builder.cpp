@@ -471,7 +471,10 @@ private:
             for (auto& [script, lang] : language_systems_) targets_.push_back(&features_[FeatureKey{script, lang, feature_}]);
             targets_stale_ = false;
         }
-        for (auto* list : targets_) list->push_back(l);
+        for (auto* list : targets_) {
+            if (list->empty()) list->reserve(8);
+            list->push_back(l);
+        }
     }
 
     LookupB* get_lookup(bool gpos, int type, Span span) {

@@ -601,6 +601,13 @@ private:
 
     // `out.values` is empty when the pattern has no value record at all (most rules: a record
     // is large), else it has one per glyph or class read.
+    // Expressions are large: a list of them starts with room for a few rather than growing
+    // (and moving them) one by one.
+    static void append(std::vector<GlyphExpr>& list, GlyphExpr&& g) {
+        if (list.empty()) list.reserve(4);
+        list.push_back(std::move(g));
+    }
+
     bool parse_pattern(Pattern& out, bool vertical) {
         std::vector<GlyphExpr> prefix, glyphs, suffix;
         std::vector<std::optional<ValueRecord>> values;
@@ -619,11 +626,11 @@ private:
                 if (!suffix.empty())
                     return fail(cur_.span, lang::tr("une seule suite de glyphes marqués (') est permise",
                                                    "at most one run of marked (') glyphs or classes is allowed"));
-                glyphs.push_back(std::move(g));
+                append(glyphs, std::move(g));
             } else if (!glyphs.empty()) {
-                suffix.push_back(std::move(g));
+                append(suffix, std::move(g));
             } else {
-                prefix.push_back(std::move(g));
+                append(prefix, std::move(g));
             }
             if (is_next_value()) {
                 ValueRecord v;
@@ -722,7 +729,7 @@ private:
                 if (!starts_glyph_expr()) return fail_next(lang::tr("« ; » attendu", "expected \";\""));
                 GlyphExpr g;
                 if (!parse_glyph_expr(g, true, true)) return false;
-                repl.push_back(std::move(g));
+                append(repl, std::move(g));
             }
         } else if (next_is("from")) {
             advance();
