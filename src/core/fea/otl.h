@@ -72,6 +72,12 @@ public:
         if (target) o.links.push_back({static_cast<uint32_t>(o.data.size()), 4, *target});
         u32(0);
     }
+    // Room for `count` 16-bit values, written with put16 at the returned position.
+    std::size_t extend16(std::size_t count) {
+        const std::size_t at = o.data.size();
+        o.data.resize(at + 2 * count);
+        return at;
+    }
     std::size_t pos() const { return o.data.size(); }
     void put16(std::size_t at, unsigned v) {
         o.data[at] = static_cast<uint8_t>(v >> 8);
