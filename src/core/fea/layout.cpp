@@ -226,6 +226,7 @@ struct ClassDefB {
         std::size_t entries = 0;
         for (const Key* k : list) entries += k->size();
         otl::ClassList out;
+        out.reserve(entries);
         const std::size_t glyph_count = c.ranks.glyph.size();
         if (entries * 8 >= glyph_count) {
             // Many entries: a class per glyph, filled in order (the later class holds), read
