@@ -161,6 +161,10 @@ private:
     std::optional<var::StoreBuilder> store_;
     std::set<std::pair<uint16_t, uint32_t>> var_errors_;
     FeatureVariations variations_;
+    // The glyphs of the rule being built, kept from rule to rule so that their room is reused
+    // (rules do not nest).
+    std::vector<Seq> rule_prefix_, rule_input_, rule_suffix_, rule_repl_;
+    std::vector<std::pair<G, G>> rule_mapping_;
 
     void error(Span span, std::string text) { out_.errors.push_back(make_diagnostic(doc_, span, std::move(text))); }
     void warning(Span span, std::string text) {
@@ -253,6 +257,13 @@ private:
 
     std::optional<Seq> resolve(const GlyphExpr& e, bool report_classes = true) {
         Seq out;
+        if (!resolve_into(e, out, report_classes)) return std::nullopt;
+        return out;
+    }
+
+    // The glyphs of `e` into `out` (emptied first, its room kept); false (and `out` empty) on error.
+    bool resolve_into(const GlyphExpr& e, Seq& out, bool report_classes = true) {
+        out.clear();
         bool good = true;
         for (const GlyphItem& item : e.items) {
             switch (item.kind) {
@@ -297,21 +308,16 @@ private:
             }
             }
         }
-        if (!good) return std::nullopt;
-        return out;
+        if (!good) out.clear();
+        return good;
     }
 
+    // One list per expression; the lists `out` already holds are refilled in place.
     bool resolve_all(const std::vector<GlyphExpr>& list, std::vector<Seq>& out) {
         bool good = true;
-        out.clear();
-        for (auto& e : list) {
-            auto s = resolve(e);
-            if (s) out.push_back(std::move(*s));
-            else {
-                good = false;
-                out.emplace_back();
-            }
-        }
+        out.resize(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (!resolve_into(list[i], out[i])) good = false;
         return good;
     }
 
@@ -462,10 +468,13 @@ private:
     void add_to_feature(LookupB* l) {
         if (targets_stale_) {
             targets_.clear();
-            for (auto& [script, lang] : language_systems_) targets_.push_back(&features_[{script, lang, feature_}]);
+            for (auto& [script, lang] : language_systems_) targets_.push_back(&features_[FeatureKey{script, lang, feature_}]);
             targets_stale_ = false;
         }
-        for (auto* list : targets_) list->push_back(l);
+        for (auto* list : targets_) {
+            if (list->empty()) list->reserve(8);
+            list->push_back(l);
+        }
     }
 
     LookupB* get_lookup(bool gpos, int type, Span span) {
@@ -523,7 +532,7 @@ private:
                 break;
             }
             size_params_ = std::array<double, 4>{st.numbers[0], st.numbers[1], st.numbers[2], st.numbers[3]};
-            for (auto& [script, lang] : language_systems_) features_[{script, lang, feature_}];
+            for (auto& [script, lang] : language_systems_) features_[FeatureKey{script, lang, feature_}];
             break;
         case StmtKind::size_menu_name:
         case StmtKind::feature_names:
@@ -568,7 +577,11 @@ private:
     }
 
     void feature(const Stmt& st) {
-        for (auto& [key, list] : feature_body(st)) {
+        auto added = feature_body(st);
+        // Language systems new to the feature move over as they are; the others (a feature
+        // written in several blocks) gain the lookups of this block.
+        features_.merge(added);
+        for (auto& [key, list] : added) {
             auto& dest = features_[key];
             dest.insert(dest.end(), list.begin(), list.end());
         }
@@ -761,7 +774,7 @@ private:
     void language(const Stmt& st, const std::string& lang, bool include_dflt, bool required) {
         cur_ = nullptr;
         FeatureKey key{script_, lang, feature_};
-        auto dflt = features_.find({script_, "dflt", feature_});
+        auto dflt = features_.find(FeatureKey{script_, "dflt", feature_});
         if ((lang == "dflt" || include_dflt) && dflt != features_.end() && !dflt->second.empty()) {
             features_[key] = std::vector<LookupB*>(dflt->second);
         } else {
@@ -810,7 +823,10 @@ private:
     // ---- Substitutions ----
 
     void substitution(const Stmt& st) {
-        std::vector<Seq> prefix, input, suffix, repl;
+        std::vector<Seq>& prefix = rule_prefix_;
+        std::vector<Seq>& input = rule_input_;
+        std::vector<Seq>& suffix = rule_suffix_;
+        std::vector<Seq>& repl = rule_repl_;
         bool good = resolve_all(st.prefix, prefix);
         good = resolve_all(st.input, input) && good;
         good = resolve_all(st.suffix, suffix) && good;
@@ -820,19 +836,20 @@ private:
         switch (st.sub_kind) {
         case SubKind::single: {
             const Seq& from = input[0];
-            Seq to = repl[0];
-            if (to.size() == 1) to.assign(from.size(), to[0]);
-            if (from.size() != to.size()) {
+            const Seq& to = repl[0];
+            if (to.size() != 1 && from.size() != to.size()) {
                 error(st.span, msg("une classe de {} éléments est attendue après « by », elle en a {}",
                                    "expected a glyph class with {} elements after \"by\", but found a glyph class with {} elements",
                                    from.size(), repl[0].size()));
                 return;
             }
-            std::vector<std::pair<G, G>> mapping;
+            auto& mapping = rule_mapping_;
+            mapping.clear();
             for (std::size_t i = 0; i < from.size(); ++i) {
+                const G target = to.size() == 1 ? to[0] : to[i];
                 auto it = std::find_if(mapping.begin(), mapping.end(), [&](auto& p) { return p.first == from[i]; });
-                if (it != mapping.end()) it->second = to[i];
-                else mapping.emplace_back(from[i], to[i]);
+                if (it != mapping.end()) it->second = target;
+                else mapping.emplace_back(from[i], target);
             }
             add_single_subst(st, prefix, suffix, mapping, force);
             break;
@@ -986,12 +1003,12 @@ private:
             }
             if (!sub) sub = chained_lookup(false, 1, st.span);
             for (auto& [a, b] : mapping) {
-                if (!sub->seen.count(a)) sub->segments.back().emplace_back(a, Seq{b});
+                if (!sub->seen.count(a)) sub->segments.back().emplace_back(a, Replacement(b));
                 else
                     for (auto& seg : sub->segments)
                         for (auto& e : seg)
-                            if (e.first == a) e.second = Seq{b};
-                sub->seen[a] = Seq{b};
+                            if (e.first == a) e.second = Replacement(b);
+                sub->seen[a] = Replacement(b);
             }
             Seq keys;
             for (auto& [a, b] : mapping) keys.push_back(a);
@@ -1019,8 +1036,8 @@ private:
                                        "already defined rule for replacing glyph \"{}\" by \"{}\"", glyphs_.name(a), glyphs_.name(it->second[0])));
                 continue;
             }
-            l->seen[a] = Seq{b};
-            l->segments.back().emplace_back(a, Seq{b});
+            l->seen[a] = Replacement(b);
+            l->segments.back().emplace_back(a, Replacement(b));
         }
     }
 
@@ -1207,7 +1224,9 @@ private:
     }
 
     void ignore(const Stmt& st) {
-        std::vector<Seq> prefix, input, suffix;
+        std::vector<Seq>& prefix = rule_prefix_;
+        std::vector<Seq>& input = rule_input_;
+        std::vector<Seq>& suffix = rule_suffix_;
         bool good = resolve_all(st.prefix, prefix);
         good = resolve_all(st.input, input) && good;
         good = resolve_all(st.suffix, suffix) && good;
@@ -1240,7 +1259,9 @@ private:
     }
 
     void position(const Stmt& st) {
-        std::vector<Seq> prefix, input, suffix;
+        std::vector<Seq>& prefix = rule_prefix_;
+        std::vector<Seq>& input = rule_input_;
+        std::vector<Seq>& suffix = rule_suffix_;
         bool good = resolve_all(st.prefix, prefix);
         good = resolve_all(st.input, input) && good;
         good = resolve_all(st.suffix, suffix) && good;
@@ -1559,7 +1580,7 @@ void Builder::build_aalt() {
         // A lookup serves every language system of its feature; its alternates are read once.
         std::set<const LookupB*> read;
         // The keys are ordered by feature first: the feature's language systems are together.
-        for (auto it = features_.lower_bound(FeatureKey{"", "", name}); it != features_.end() && it->first.feature == name; ++it) {
+        for (auto it = features_.lower_bound(FeatureKey{0, 0, pack_tag(name)}); it != features_.end() && it->first.feature == pack_tag(name); ++it) {
             const auto& lookups = it->second;
             found = true;
             auto collect = [&](const LookupB* l) {
@@ -1588,14 +1609,14 @@ void Builder::build_aalt() {
         if (!found && name != "aalt")
             error(span, msg("la feature {} n’est pas définie", "feature {} has not been defined", trim(name)));
     }
-    std::vector<std::pair<G, Seq>> single, multi;
+    std::vector<std::pair<G, const Seq*>> single, multi;
     for (auto& [g, alts] : alternates.by_glyph) {
-        if (alts.size() == 1) single.emplace_back(g, alts);
-        else if (alts.size() > 1) multi.emplace_back(g, alts);
+        if (alts.size() == 1) single.emplace_back(g, &alts);
+        else if (alts.size() > 1) multi.emplace_back(g, &alts);
     }
     if (single.empty() && multi.empty()) return;
     for (auto it = features_.begin(); it != features_.end();) {
-        if (it->first.feature == "aalt") it = features_.erase(it);
+        if (it->first.feature == pack_tag("aalt")) it = features_.erase(it);
         else ++it;
     }
     auto old = std::move(lookups_);
@@ -1610,15 +1631,15 @@ void Builder::build_aalt() {
     if (!single.empty()) {
         LookupB* l = get_lookup(false, 1, Span{});
         for (auto& [g, r] : single) {
-            l->segments.back().emplace_back(g, r);
-            l->seen[g] = r;
+            l->segments.back().emplace_back(g, *r);
+            l->seen[g] = *r;
         }
     }
     if (!multi.empty()) {
         LookupB* l = get_lookup(false, 3, Span{});
         for (auto& [g, r] : multi) {
-            l->segments.back().emplace_back(g, r);
-            l->seen[g] = r;
+            l->segments.back().emplace_back(g, *r);
+            l->seen[g] = *r;
         }
     }
     in_feature_ = false;

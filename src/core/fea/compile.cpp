@@ -17,10 +17,10 @@ std::expected<Compiled, Error> compile(const Document& tree, const GlyphMap& gly
         Error e;
         e.kind = out.internal_failure ? ErrorKind::internal : ErrorKind::feature_code;
         const Diagnostic& d = out.errors.front();
-        const std::string* text = nullptr;
+        const Source* source = nullptr;
         for (auto& s : tree.sources)
-            if (s.name == d.file) text = s.text.get();
-        e.text = text ? describe(d, *text) : d.message;
+            if (s.name == d.file) source = &s;
+        e.text = source ? describe(d, source->text) : d.message;
         e.diagnostics = std::move(out.errors);
         return std::unexpected(std::move(e));
     }
@@ -30,18 +30,18 @@ std::expected<Compiled, Error> compile(const Document& tree, const GlyphMap& gly
 
 std::expected<Compiled, Error> compile_text(std::string_view text, std::string_view file_name, const GlyphMap& glyphs,
                                             const Resolver& resolver, const std::vector<Axis>& axes) {
-    auto shared = std::make_shared<const std::string>(text);
-    ParseResult parsed = parse(shared, file_name, glyphs, resolver);
+    // The tree lives only for this call: it reads the text in place.
+    ParseResult parsed = parse_in_place(text, file_name, glyphs, resolver);
     if (parsed.has_errors() || !parsed.tree) {
         Error e;
         e.kind = ErrorKind::feature_code;
         if (!parsed.diagnostics.empty()) {
             const Diagnostic& d = parsed.diagnostics.front();
-            const std::string* src = nullptr;
+            const Source* source = nullptr;
             if (parsed.tree)
                 for (auto& s : parsed.tree->sources)
-                    if (s.name == d.file) src = s.text.get();
-            e.text = src ? describe(d, *src) : d.message;
+                    if (s.name == d.file) source = &s;
+            e.text = source ? describe(d, source->text) : d.message;
         }
         e.diagnostics = std::move(parsed.diagnostics);
         return std::unexpected(std::move(e));

@@ -73,7 +73,7 @@ Key names_of(const Ctx& c, const Seq& s) {
     return out;
 }
 
-std::vector<uint32_t> single_subst(Ctx& c, const std::vector<std::pair<G, Seq>>& seg) {
+std::vector<uint32_t> single_subst(Ctx& c, const std::vector<std::pair<G, Replacement>>& seg) {
     // By glyph, the later rule holding where two name the same glyph.
     std::vector<std::pair<G, G>> m;
     m.reserve(seg.size());
@@ -111,39 +111,52 @@ std::vector<uint32_t> single_subst(Ctx& c, const std::vector<std::pair<G, Seq>>&
     return {c.g.add(std::move(w.o))};
 }
 
-std::vector<uint32_t> sequence_subst(Ctx& c, const std::vector<std::pair<G, Seq>>& seg) {
-    std::map<G, Seq> m(seg.begin(), seg.end());
+std::vector<uint32_t> sequence_subst(Ctx& c, const std::vector<std::pair<G, Replacement>>& seg) {
+    // By glyph, the first rule holding where two name the same glyph.
+    std::vector<const std::pair<G, Replacement>*> m;
+    m.reserve(seg.size());
+    for (auto& e : seg) m.push_back(&e);
+    std::stable_sort(m.begin(), m.end(), [](auto* x, auto* y) { return x->first < y->first; });
+    m.erase(std::unique(m.begin(), m.end(), [](auto* x, auto* y) { return x->first == y->first; }), m.end());
     Seq cov;
-    for (auto& [a, b] : m) cov.push_back(a);
+    cov.reserve(m.size());
+    for (auto* e : m) cov.push_back(e->first);
     Writer w;
     w.u16(1);
     w.off16(otl::coverage(c.g, cov));
     w.u16(static_cast<unsigned>(m.size()));
-    for (auto& [a, b] : m) {
+    for (auto* e : m) {
         Writer s;
-        s.u16(static_cast<unsigned>(b.size()));
-        for (G x : b) s.u16(x);
+        s.u16(static_cast<unsigned>(e->second.size()));
+        for (G x : e->second) s.u16(x);
         w.off16(c.g.add(std::move(s.o)));
     }
     return {c.g.add(std::move(w.o))};
 }
 
 std::vector<uint32_t> ligature_subst(Ctx& c, const std::vector<std::pair<Seq, G>>& seg) {
-    std::vector<std::pair<Seq, G>> sorted = seg;
-    // Longer ligatures first; among equals the order of the rules.
-    std::stable_sort(sorted.begin(), sorted.end(), [&](auto& a, auto& b) { return a.first.size() > b.first.size(); });
-    std::map<G, std::vector<const std::pair<Seq, G>*>> sets;
-    for (auto& e : sorted) sets[e.first[0]].push_back(&e);
+    // By first glyph; within a set longer ligatures first, among equals the order of the rules.
+    std::vector<const std::pair<Seq, G>*> sorted;
+    sorted.reserve(seg.size());
+    for (auto& e : seg) sorted.push_back(&e);
+    std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) {
+        if (a->first[0] != b->first[0]) return a->first[0] < b->first[0];
+        return a->first.size() > b->first.size();
+    });
     Seq cov;
-    for (auto& [g, _] : sets) cov.push_back(g);
+    for (auto* e : sorted)
+        if (cov.empty() || cov.back() != e->first[0]) cov.push_back(e->first[0]);
     Writer w;
     w.u16(1);
     w.off16(otl::coverage(c.g, cov));
-    w.u16(static_cast<unsigned>(sets.size()));
-    for (auto& [g, list] : sets) {
+    w.u16(static_cast<unsigned>(cov.size()));
+    for (std::size_t at = 0; at < sorted.size();) {
+        std::size_t end = at;
+        while (end < sorted.size() && sorted[end]->first[0] == sorted[at]->first[0]) ++end;
         Writer s;
-        s.u16(static_cast<unsigned>(list.size()));
-        for (auto* e : list) {
+        s.u16(static_cast<unsigned>(end - at));
+        for (; at < end; ++at) {
+            const auto* e = sorted[at];
             Writer l;
             l.u16(e->second);
             l.u16(static_cast<unsigned>(e->first.size()));
@@ -213,6 +226,7 @@ struct ClassDefB {
         std::size_t entries = 0;
         for (const Key* k : list) entries += k->size();
         otl::ClassList out;
+        out.reserve(entries);
         const std::size_t glyph_count = c.ranks.glyph.size();
         if (entries * 8 >= glyph_count) {
             // Many entries: a class per glyph, filled in order (the later class holds), read
@@ -834,10 +848,12 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
         }
     }
     // Features: one record per (tag, lookup list), shared by the language systems that agree.
-    std::vector<std::pair<std::string, std::vector<unsigned>>> feature_records;
-    std::map<std::pair<std::string, std::vector<unsigned>>, unsigned> feature_index;
-    std::map<std::string, std::map<std::string, std::vector<unsigned>>> scripts;
-    std::map<std::pair<std::string, std::string>, unsigned> required_index;
+    std::vector<std::pair<Tag, std::vector<unsigned>>> feature_records;
+    std::map<std::pair<Tag, std::vector<unsigned>>, unsigned> feature_index;
+    std::map<Tag, std::map<Tag, std::vector<unsigned>>> scripts;
+    std::map<std::pair<Tag, Tag>, Tag> required_tags;
+    for (auto& [k, feature] : required) required_tags[{pack_tag(k.first), pack_tag(k.second)}] = pack_tag(feature);
+    std::map<std::pair<Tag, Tag>, unsigned> required_index;
     std::vector<std::vector<const FeatureKey*>> record_keys;  // the language systems of each record
     auto varied = [&](const FeatureKey& key) {
         auto it = variations.lookups.find(key);
@@ -851,7 +867,7 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
         std::vector<unsigned> indices;
         for (LookupB* l : list)
             if (l->gpos == gpos && l->index >= 0) indices.push_back(static_cast<unsigned>(l->index));
-        const bool size_feature = gpos && key.feature == "size";
+        const bool size_feature = gpos && key.feature == pack_tag("size");
         if (indices.empty() && !size_feature && !varied(key)) continue;
         auto fk = std::make_pair(key.feature, indices);
         auto it = feature_index.find(fk);
@@ -866,8 +882,8 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
         }
         record_keys[fi].push_back(&key);
         scripts[key.script][key.lang].push_back(fi);
-        auto r = required.find({key.script, key.lang});
-        if (r != required.end() && r->second == key.feature) required_index[{key.script, key.lang}] = fi;
+        auto r = required_tags.find({key.script, key.lang});
+        if (r != required_tags.end() && r->second == key.feature) required_index[{key.script, key.lang}] = fi;
     }
     if (scripts.empty() && feature_records.empty() && mine.empty()) return {};
     // Feature variations: per condition set, each record that gains lookups under it is replaced
@@ -953,7 +969,7 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
         fl.u16(static_cast<unsigned>(feature_records.size()));
         for (auto& [tag, indices] : feature_records) {
             Writer f;
-            f.off16(params(g, tag));
+            f.off16(params(g, tag_text(tag)));
             f.u16(static_cast<unsigned>(indices.size()));
             for (unsigned i : indices) f.u16(i);
             fl.tag(tag);
@@ -964,7 +980,7 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
         Writer sl;
         sl.u16(static_cast<unsigned>(scripts.size()));
         for (auto& [script, langs] : scripts) {
-            auto langsys = [&](const std::string& lang, const std::vector<unsigned>& indices) {
+            auto langsys = [&](Tag lang, const std::vector<unsigned>& indices) {
                 Writer w;
                 w.u16(0);
                 auto r = required_index.find({script, lang});
@@ -977,11 +993,12 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
                 return g.add(std::move(w.o));
             };
             Writer s;
-            auto d = langs.find("dflt");
-            s.off16(d == langs.end() ? std::nullopt : std::optional<uint32_t>(langsys("dflt", d->second)));
+            const Tag dflt = pack_tag("dflt");
+            auto d = langs.find(dflt);
+            s.off16(d == langs.end() ? std::nullopt : std::optional<uint32_t>(langsys(dflt, d->second)));
             s.u16(static_cast<unsigned>(langs.size() - (d == langs.end() ? 0 : 1)));
             for (auto& [lang, indices] : langs) {
-                if (lang == "dflt") continue;
+                if (lang == dflt) continue;
                 s.tag(lang);
                 s.off16(langsys(lang, indices));
             }

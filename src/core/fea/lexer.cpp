@@ -86,7 +86,7 @@ Token Lexer::next() {
                 fail(file.span, lang::tr("trop de fichiers inclus", "too many included files"));
                 break;
             }
-            doc_.sources.push_back({path, *loaded});
+            doc_.sources.push_back({path, std::string_view(**loaded), *loaded});
             stack_.push_back({static_cast<uint16_t>(doc_.sources.size() - 1), 0});
             continue;
         }
@@ -95,7 +95,7 @@ Token Lexer::next() {
     Token eof;
     if (!doc_.sources.empty()) {
         eof.span.source = 0;
-        eof.span.begin = eof.span.end = static_cast<uint32_t>(doc_.sources[0].text->size());
+        eof.span.begin = eof.span.end = static_cast<uint32_t>(doc_.sources[0].text.size());
     }
     return eof;
 }
@@ -103,7 +103,7 @@ Token Lexer::next() {
 bool Lexer::skip_anonymous(std::string_view tag) {
     if (stack_.empty()) return false;
     Frame& f = stack_.back();
-    const std::string& s = *doc_.sources[f.source].text;
+    const std::string_view s = doc_.sources[f.source].text;
     const std::size_t n = s.size();
     std::size_t p = f.pos;
     while (p < n && s[p] != '\n' && s[p] != '\r') ++p;
@@ -124,7 +124,7 @@ bool Lexer::skip_anonymous(std::string_view tag) {
 }
 
 Token Lexer::scan(Frame& f) {
-    const std::string& s = *doc_.sources[f.source].text;
+    const std::string_view s = doc_.sources[f.source].text;
     const std::size_t n = s.size();
     std::size_t& p = f.pos;
     Token t;

@@ -1,6 +1,7 @@
 #include "core/fea/otl.h"
 
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 
 namespace quillery::fea::otl {
@@ -13,9 +14,20 @@ uint64_t mix(uint64_t h, uint64_t v) {
 }
 
 uint64_t hash_of(const Obj& o) {
-    // FNV-1a over the bytes, then the links folded in.
-    uint64_t h = 0xcbf29ce484222325ULL;
-    for (uint8_t b : o.data) h = (h ^ b) * 0x100000001b3ULL;
+    // The bytes a word at a time, then the links folded in.
+    uint64_t h = 0xcbf29ce484222325ULL ^ o.data.size();
+    const uint8_t* p = o.data.data();
+    std::size_t n = o.data.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    if (n) std::memcpy(&w, p, n);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 29;
     for (const Link& l : o.links) h = mix(mix(mix(h, l.pos), l.width), l.target);
     return h;
 }
@@ -31,14 +43,27 @@ bool same_links(const std::vector<Link>& a, const std::vector<Link>& b) {
 
 uint32_t Graph::add(Obj o) {
     const uint64_t h = hash_of(o);
-    auto [first, last] = index_.equal_range(h);
-    for (auto it = first; it != last; ++it) {
-        const Obj& e = objs_[it->second];
-        if (e.data == o.data && same_links(e.links, o.links)) return it->second;
+    if (2 * (objs_.size() + 1) > slots_.size()) {
+        slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), 0);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = 0; i < objs_.size(); ++i) {
+            std::size_t at = hashes_[i] & mask;
+            while (slots_[at]) at = (at + 1) & mask;
+            slots_[at] = static_cast<uint32_t>(i + 1);
+        }
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = h & mask;
+    for (; slots_[at]; at = (at + 1) & mask) {
+        const uint32_t id = slots_[at] - 1;
+        if (hashes_[id] != h) continue;
+        const Obj& e = objs_[id];
+        if (e.data == o.data && same_links(e.links, o.links)) return id;
     }
     const uint32_t id = static_cast<uint32_t>(objs_.size());
     objs_.push_back(std::move(o));
-    index_.emplace(h, id);
+    hashes_.push_back(h);
+    slots_[at] = id + 1;
     return id;
 }
 
@@ -164,7 +189,8 @@ uint32_t coverage(Graph& g, std::vector<GlyphId> glyphs) {
     } else {
         w.u16(1);
         w.u16(static_cast<unsigned>(glyphs.size()));
-        for (GlyphId gid : glyphs) w.u16(gid);
+        const std::size_t at = w.extend16(glyphs.size());
+        for (std::size_t i = 0; i < glyphs.size(); ++i) w.put16(at + 2 * i, glyphs[i]);
     }
     return g.add(std::move(w.o));
 }
@@ -207,11 +233,8 @@ uint32_t class_def(Graph& g, const ClassList& classes) {
         w.u16(1);
         w.u16(entries.front().first);
         w.u16(static_cast<unsigned>(span));
-        std::size_t k = 0;
-        for (std::size_t gid = entries.front().first; gid <= entries.back().first; ++gid) {
-            if (k < entries.size() && entries[k].first == gid) w.u16(entries[k++].second);
-            else w.u16(0);
-        }
+        const std::size_t at = w.extend16(span);  // zeros: glyphs without a class
+        for (auto [gid, c] : entries) w.put16(at + 2 * static_cast<std::size_t>(gid - entries.front().first), c);
     }
     return g.add(std::move(w.o));
 }

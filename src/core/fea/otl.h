@@ -6,7 +6,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace quillery::fea::otl {
@@ -37,11 +36,15 @@ public:
 
 private:
     std::vector<Obj> objs_;
-    std::unordered_multimap<uint64_t, uint32_t> index_;  // content hash -> object
+    // Objects by content hash: an open-addressed table (linear probing, at most half full).
+    std::vector<uint64_t> hashes_;  // by object
+    std::vector<uint32_t> slots_;   // object + 1, 0 when free
 };
 
 class Writer {
 public:
+    // Room for a typical small table up front, rather than growing from one byte.
+    Writer() { o.data.reserve(32); }
     void u8(unsigned v) { o.data.push_back(static_cast<uint8_t>(v)); }
     void u16(unsigned v) {
         o.data.push_back(static_cast<uint8_t>(v >> 8));
@@ -59,6 +62,8 @@ public:
     void tag(const std::string& t) {
         for (int i = 0; i < 4; ++i) u8(i < static_cast<int>(t.size()) ? static_cast<unsigned char>(t[static_cast<std::size_t>(i)]) : ' ');
     }
+    // A tag packed first character highest.
+    void tag(uint32_t t) { u32(t); }
     void off16(std::optional<uint32_t> target) {
         if (target) o.links.push_back({static_cast<uint32_t>(o.data.size()), 2, *target});
         u16(0);
@@ -66,6 +71,12 @@ public:
     void off32(std::optional<uint32_t> target) {
         if (target) o.links.push_back({static_cast<uint32_t>(o.data.size()), 4, *target});
         u32(0);
+    }
+    // Room for `count` 16-bit values, written with put16 at the returned position.
+    std::size_t extend16(std::size_t count) {
+        const std::size_t at = o.data.size();
+        o.data.resize(at + 2 * count);
+        return at;
     }
     std::size_t pos() const { return o.data.size(); }
     void put16(std::size_t at, unsigned v) {

@@ -601,6 +601,13 @@ private:
 
     // `out.values` is empty when the pattern has no value record at all (most rules: a record
     // is large), else it has one per glyph or class read.
+    // Expressions are large: a list of them starts with room for a few rather than growing
+    // (and moving them) one by one.
+    static void append(std::vector<GlyphExpr>& list, GlyphExpr&& g) {
+        if (list.empty()) list.reserve(4);
+        list.push_back(std::move(g));
+    }
+
     bool parse_pattern(Pattern& out, bool vertical) {
         std::vector<GlyphExpr> prefix, glyphs, suffix;
         std::vector<std::optional<ValueRecord>> values;
@@ -619,11 +626,11 @@ private:
                 if (!suffix.empty())
                     return fail(cur_.span, lang::tr("une seule suite de glyphes marqués (') est permise",
                                                    "at most one run of marked (') glyphs or classes is allowed"));
-                glyphs.push_back(std::move(g));
+                append(glyphs, std::move(g));
             } else if (!glyphs.empty()) {
-                suffix.push_back(std::move(g));
+                append(suffix, std::move(g));
             } else {
-                prefix.push_back(std::move(g));
+                append(prefix, std::move(g));
             }
             if (is_next_value()) {
                 ValueRecord v;
@@ -722,7 +729,7 @@ private:
                 if (!starts_glyph_expr()) return fail_next(lang::tr("« ; » attendu", "expected \";\""));
                 GlyphExpr g;
                 if (!parse_glyph_expr(g, true, true)) return false;
-                repl.push_back(std::move(g));
+                append(repl, std::move(g));
             }
         } else if (next_is("from")) {
             advance();
@@ -1624,16 +1631,30 @@ bool ParseResult::has_errors() const {
     return false;
 }
 
-ParseResult parse(std::shared_ptr<const std::string> text, std::string_view file_name, const GlyphMap& glyphs,
-                  const Resolver& resolver) {
+namespace {
+
+ParseResult parse_source(Source root, const GlyphMap& glyphs, const Resolver& resolver) {
     ParseResult result;
     auto doc = std::make_shared<Document>();
-    if (!text) text = std::make_shared<const std::string>();
-    doc->sources.push_back({std::string(file_name), std::move(text)});
+    doc->sources.push_back(std::move(root));
     Parser parser(*doc, glyphs, resolver);
     result.diagnostics = parser.run();
     result.tree = std::move(doc);
     return result;
+}
+
+}  // namespace
+
+ParseResult parse(std::shared_ptr<const std::string> text, std::string_view file_name, const GlyphMap& glyphs,
+                  const Resolver& resolver) {
+    if (!text) text = std::make_shared<const std::string>();
+    const std::string_view view = *text;
+    return parse_source({std::string(file_name), view, std::move(text)}, glyphs, resolver);
+}
+
+ParseResult parse_in_place(std::string_view text, std::string_view file_name, const GlyphMap& glyphs,
+                           const Resolver& resolver) {
+    return parse_source({std::string(file_name), text, nullptr}, glyphs, resolver);
 }
 
 ParseResult parse(std::string_view text, std::string_view file_name, const GlyphMap& glyphs) {

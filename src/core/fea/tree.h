@@ -207,7 +207,8 @@ struct Stmt {
 
 struct Source {
     std::string name;
-    std::shared_ptr<const std::string> text;
+    std::string_view text;
+    std::shared_ptr<const std::string> owner;  // holds `text`, unless the caller keeps it alive
 };
 
 struct Document {
@@ -221,6 +222,11 @@ enum class NameEncoding : uint8_t { utf16, bytes, unsupported };
 NameEncoding name_encoding(uint16_t platform, uint16_t encoding, uint16_t language);
 // The character of one byte of a code page, none when the byte is not a character alone.
 std::optional<char32_t> decode_name_byte(uint16_t platform, uint16_t encoding, uint16_t language, uint8_t byte);
+
+// Parses `text` in place: the tree points into it, so the caller keeps it alive as long as the
+// tree (the root is not copied; included files are held by the tree).
+ParseResult parse_in_place(std::string_view text, std::string_view file_name, const GlyphMap& glyphs,
+                           const Resolver& resolver);
 
 Diagnostic make_diagnostic(const Document& doc, Span span, std::string text,
                            Level level = Level::error);
