@@ -1053,7 +1053,13 @@ std::expected<Font, std::string> import_tree(const Value& top, const std::string
         for (const std::string& key : moved[i])
             for (auto& c : font.glyphs[aligned[i]].layers[key].components) c.aligned = false;
     font.load_notes = std::move(r.notes);
-    loaded::finish(font, workers);
+    if (workers == 1) {
+        loaded::finish(font);
+    } else {
+        loaded::finish(font, [workers](std::size_t count, const std::function<void(std::size_t)>& body) {
+            automate::parallel_for(count, count < 64 ? 1 : workers, body);
+        });
+    }
     return font;
 }
 

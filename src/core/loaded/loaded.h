@@ -3,15 +3,21 @@
 // below the readers so they can call it, and below `open`, which dispatches to them.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+
 #include "core/model/model.h"
 
 namespace quillery::loaded {
 
+// Runs `body` once for every index below `count`, in any order and possibly side by side; it
+// returns when all have run. A reader with threads passes its own loop.
+using ForEach = std::function<void(std::size_t count, const std::function<void(std::size_t)>& body)>;
+
 // The default master when the font has none, non-finite numbers set back to their defaults
 // (counted in `load_notes.repaired`), the glyph-name index rebuilt, component cycles broken
-// (named in `load_notes.broken_cycles`) and aligned components placed. With `workers` other than
-// 1 the aligned components are first looked at side by side (0: one thread per hardware thread);
-// the font is the same whatever the number.
-void finish(model::Font& font, unsigned workers = 1);
+// (named in `load_notes.broken_cycles`) and aligned components placed. With a `for_each`, the
+// aligned components are first looked at side by side through it; the font is the same either way.
+void finish(model::Font& font, const ForEach& for_each = {});
 
 }  // namespace quillery::loaded
