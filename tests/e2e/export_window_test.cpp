@@ -150,9 +150,11 @@ TEST_F(ExportWindow, MulishCancelStopsBetweenFilesAndANewRunStarts) {
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     fs::copy_file(dir / "screenshot.png", fs::temp_directory_path() / "quillery-export-running.png",
                   fs::copy_options::overwrite_existing);
-    // The first run's last line is the cancellation line (the second run has not finished a
-    // file when the program ends).
-    const auto lines = echoed(run.run.err);
+    // The first run's last line is the cancellation line; the second run may already have
+    // written a file when the program ends, so only what the log says before it started counts.
+    const auto second = run.run.err.find("export : dossier " + again.string());
+    ASSERT_NE(second, std::string::npos) << run.run.err;
+    const auto lines = echoed(run.run.err.substr(0, second));
     ASSERT_FALSE(lines.empty()) << run.run.err;
     EXPECT_EQ(lines.back(), "! export cancelled: the files already written stay in the folder.") << run.run.err;
     // The written files are the first ones of the planned order, each font with its package.
