@@ -89,9 +89,32 @@ TEST(ProgressLine, AnnouncesTheTaskAndCancels) {
     EXPECT_EQ(tache::progress_bar_name(false, "Export", "50\u00a0% · 1 / 2"), "Export\u00a0: 50\u00a0% · 1 / 2");
 }
 
-TEST(ProgressLine, TheTextBoxKeepsItsWidthAsNumbersChange) {
+TEST(ProgressLine, CancelKeepsItsPlaceAsTheWorkStartsAndNumbersChange) {
+    // A designer aims at Cancel while the task starts: the spinner gives way to the bar and the
+    // counts grow, and the button must stay under the pointer.
     test::HeadlessUi ui;
     const theme::Palette palette = theme::palette(false);
+    struct Case {
+        std::uint64_t done, total;
+    };
+    const Case cases[] = {{0, 0}, {1, 9999}, {9998, 9999}};
+    ui::common::Element first{};
+    for (const Case& c : cases) {
+        progress::Progress p;
+        p.done = c.done;
+        p.total = c.total;
+        ui.frame([&] { tache::progress_ui(palette, true, "Task", p, Clock::now()); });
+        const auto* cancel = ui.element(ui::common::Role::Button, "Cancel Task");
+        ASSERT_NE(cancel, nullptr) << c.done << "/" << c.total;
+        if (c.total == 0) {
+            first = *cancel;
+            continue;
+        }
+        const ImVec2 aimed = test::HeadlessUi::centre(first);
+        EXPECT_TRUE(aimed.x > cancel->min.x && aimed.x < cancel->max.x && aimed.y > cancel->min.y && aimed.y < cancel->max.y)
+            << c.done << "/" << c.total << ": Cancel moved from x " << first.min.x << " to " << cancel->min.x;
+    }
+    // Once the total is known, the counts never move it at all.
     float cancel_x[2] = {};
     for (int i = 0; i < 2; ++i) {
         progress::Progress p;

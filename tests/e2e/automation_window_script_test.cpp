@@ -143,7 +143,7 @@ TEST_F(AutomationWindowScript, CancelLeavesTheFontUnchanged) {
                                                         {(dir / "big.quillery").string()});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     const model::Font after = saved();
-    EXPECT_EQ(after.masters.size(), 1u);
+    EXPECT_EQ(after.masters.size(), 1u) << run.run.err;
     EXPECT_TRUE(after.axes.empty());
     EXPECT_EQ(after.glyphs.size(), font.glyphs.size());
 }

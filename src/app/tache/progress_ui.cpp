@@ -59,22 +59,30 @@ bool progress_ui(const theme::Palette& palette, bool english, std::string_view l
     auto name_last = [](std::string_view name) {
         if (common::Element* e = common::registry().latest()) common::announce(*e, name, common::Role::Label);
     };
+    constexpr float bar_width = 120.f;
+    // Cancel keeps its place when the total becomes known: the spinner's line leaves the room
+    // the bar and the widest progress text take, so a click aimed at it while the work starts
+    // does not land on the bar.
+    float cancel_x = 0.f;
     if (total == 0) {
         const std::string waiting = progress_waiting_name(label);
         common::colored_label(palette[theme::Text], waiting);
         name_last(waiting);
         ImGui::SameLine();
+        const float spacing = ImGui::GetStyle().ItemSpacing.x;
+        cancel_x = ImGui::GetCursorPosX() + bar_width + spacing + common::progress_label_width(english) + spacing;
         common::spinner(12.f, palette[theme::Accent]);
     } else {
         common::colored_label(palette[theme::Text], label);
         name_last(progress_bar_name(english, label, text));
         ImGui::SameLine();
         common::progress_bar(palette, static_cast<float>(static_cast<double>(done) / static_cast<double>(total)),
-                             ImVec2(120.f, 6.f), palette[theme::Accent]);
+                             ImVec2(bar_width, 6.f), palette[theme::Accent]);
         ImGui::SameLine();
         common::progress_label(palette, english, text);
     }
     ImGui::SameLine();
+    if (ImGui::GetCursorPosX() < cancel_x) ImGui::SetCursorPosX(cancel_x);
     ImGui::PushID(label.data(), label.data() + label.size());
     const common::Response cancel = common::palette_button(palette, english ? "Cancel" : "Annuler");
     ImGui::PopID();
