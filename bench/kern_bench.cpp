@@ -10,6 +10,7 @@
 #include "core/kern/kern.h"
 #include "core/open/open.h"
 #include "core/progress/progress.h"
+#include "core/threads/threads.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const model::Font& mulish() {
 }
 
 void workers_arg(benchmark::internal::Benchmark* b) {
-    b->Arg(1)->Arg(static_cast<int>(automate::worker_count(0)))->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Arg(1)->Arg(static_cast<int>(threads::worker_count(0)))->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 void BM_AutoKernAllLetters(benchmark::State& state) {

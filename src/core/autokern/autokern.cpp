@@ -13,6 +13,7 @@
 #include "core/automate/automate.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/progress/progress.h"
+#include "core/threads/threads.h"
 
 namespace quillery::autokern {
 
@@ -124,7 +125,7 @@ AutoKernReport auto_kern_p(model::Font& font, std::string_view master_id, const 
     std::sort(glyphs.begin(), glyphs.end());
     glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
     std::vector<GlyphData> data(font.glyphs.size());
-    automate::parallel_for(glyphs.size(), workers, [&](std::size_t k) {
+    threads::parallel_for(glyphs.size(), [&](std::size_t k) {
         const auto& g = font.glyphs[glyphs[k]];
         const auto it = g.layers.find(master_id);
         if (it == g.layers.end()) return;
@@ -148,12 +149,12 @@ AutoKernReport auto_kern_p(model::Font& font, std::string_view master_id, const 
             }
             d.open = present >= 32 && wide;
         }
-    });
+    }, {.workers = workers});
 
     progress.total.store(firsts.size(), std::memory_order_relaxed);
     std::atomic<bool> stopped{false};
     std::vector<std::vector<std::optional<double>>> rows(firsts.size());
-    automate::parallel_for(firsts.size(), workers, [&](std::size_t ia) {
+    threads::parallel_for(firsts.size(), [&](std::size_t ia) {
         if (progress.cancelled()) {
             stopped.store(true, std::memory_order_relaxed);
             return;
@@ -189,7 +190,7 @@ AutoKernReport auto_kern_p(model::Font& font, std::string_view master_id, const 
             if (std::fabs(k) < params.min_kern * s) k = 0;
             row[ib] = k;
         }
-    });
+    }, {.workers = workers});
     if (stopped.load()) return {};
 
     AutoKernReport report;

@@ -58,11 +58,4 @@ std::size_t auto_space_p(model::Font& font, std::string_view master_id, std::spa
 // figures). Returns how many glyphs had at least one layer set.
 std::size_t set_auto_keys(model::Font& font, std::span<const std::size_t> glyphs);
 
-// A data-parallel loop: calls `body` once for each index below `count` on scoped worker threads
-// that take indices in turn, and returns when all are done. `workers` 0 means one per hardware
-// thread, at most 8 (4 when that number is unknown); 1 runs on the calling thread. The body
-// writes only to its own index's results.
-void parallel_for(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& body);
-unsigned worker_count(unsigned workers);
-
 }  // namespace quillery::automate

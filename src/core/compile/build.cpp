@@ -24,6 +24,7 @@
 #include "core/fea/variation.h"
 #include "core/interp/interp.h"
 #include "core/lang/lang.h"
+#include "core/threads/threads.h"
 
 namespace quillery::compile {
 
@@ -170,36 +171,9 @@ std::vector<std::vector<QContour>> glyph_contours_joint(const std::vector<const 
     return out;
 }
 
-// Runs `work(i)` for i in [0, n) on a few threads.
-template <class F>
-void parallel_for(std::size_t n, F&& work) {
-    unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    if (n < 64 || threads == 1) {
-        for (std::size_t i = 0; i < n; ++i) work(i);
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr error;
-    std::mutex error_lock;
-    // Faults read on any thread speak the caller's language.
-    auto run = [&, english = lang::english()] {
-        lang::LanguageGuard language(english);
-        try {
-            for (std::size_t i; (i = next.fetch_add(16)) < n;)
-                for (std::size_t k = i; k < std::min(n, i + 16); ++k) work(k);
-        } catch (...) {
-            std::lock_guard lock(error_lock);
-            if (!error) error = std::current_exception();
-            next = n;
-        }
-    };
-    {
-        // The calling thread takes its share too.
-        std::vector<std::jthread> pool;
-        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(run);
-        run();
-    }
-    if (error) std::rethrow_exception(error);
+// Runs `work(i)` for i in [0, n) on a few threads, sixteen glyphs at a time.
+void parallel_for(std::size_t n, const std::function<void(std::size_t)>& work) {
+    threads::parallel_for(n, work, {.per_thread = 64, .chunk = 16});
 }
 
 QContour transformed(const QContour& c, const geom::Affine& t) {

@@ -15,12 +15,12 @@
 #include <fmt/format.h>
 
 #include "core/align/align.h"
-#include "core/automate/automate.h"
 #include "core/files/files.h"
 #include "core/glyphs/detail.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
 #include "core/loaded/loaded.h"
+#include "core/threads/threads.h"
 
 namespace quillery::glyphs {
 
@@ -794,15 +794,6 @@ std::expected<void, std::string> add_glyphs(Reader& r, std::vector<GlyphRead>& r
     return {};
 }
 
-// Runs `body` for each index on the reader's threads, with the caller's interface language.
-void side_by_side(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& body) {
-    const bool english = lang::english();
-    automate::parallel_for(count, workers, [&](std::size_t i) {
-        const lang::LanguageGuard language(english);
-        body(i);
-    });
-}
-
 // The elements of a file's glyph list and its kerning dictionaries, still as text.
 struct SplitGlyphs {
     const std::vector<std::string_view>& texts;
@@ -839,7 +830,7 @@ std::expected<void, std::string> glyphs_in_texts(Reader& r, SplitGlyphs& split, 
     std::vector<char> named(split.texts.size(), 0);
     std::atomic<bool> unreadable = false;
     const std::string_view kerning_key = r.v3 ? "kerningLTR" : "kerning";
-    side_by_side(dicts + split.texts.size(), workers, [&](std::size_t task) {
+    threads::parallel_for(dicts + split.texts.size(), [&](std::size_t task) {
         if (unreadable.load(std::memory_order_relaxed)) return;
         if (task < dicts) {
             Value d;
@@ -865,7 +856,7 @@ std::expected<void, std::string> glyphs_in_texts(Reader& r, SplitGlyphs& split, 
         AlignmentTable table;
         read_alignments(table, g);
         read_glyph(r, table, g, reads[i]);
-    });
+    }, {.workers = workers});
     if (unreadable) {
         split.retry = true;
         return {};
@@ -912,7 +903,7 @@ std::expected<void, std::string> glyphs_in(Reader& r, const Value& top, const st
                 dicts.push_back(it->second);
             }
     }
-    side_by_side(reads.size(), workers, [&](std::size_t i) { read_glyph(r, table, *dicts[i], reads[i]); });
+    threads::parallel_for(reads.size(), [&](std::size_t i) { read_glyph(r, table, *dicts[i], reads[i]); }, {.workers = workers});
     return add_glyphs(r, reads, font);
 }
 
@@ -1042,13 +1033,13 @@ std::expected<Font, std::string> import_tree(const Value& top, const std::string
                         [&](const auto& kv) { return has_aligned(kv.second); }))
             aligned.push_back(gi);
     std::vector<std::vector<std::string>> moved(aligned.size());  // layer keys, by glyph
-    automate::parallel_for(aligned.size(), aligned.size() < 64 ? 1 : workers, [&](std::size_t i) {
+    threads::parallel_for(aligned.size(), [&](std::size_t i) {
         for (const auto& [key, layer] : font.glyphs[aligned[i]].layers) {
             if (!has_aligned(layer)) continue;
             model::Layer copy = layer;
             if (align::resolve_layer(font, copy, key)) moved[i].push_back(key);
         }
-    });
+    }, {.workers = workers, .per_thread = 64});
     for (std::size_t i = 0; i < aligned.size(); ++i)
         for (const std::string& key : moved[i])
             for (auto& c : font.glyphs[aligned[i]].layers[key].components) c.aligned = false;
@@ -1057,7 +1048,7 @@ std::expected<Font, std::string> import_tree(const Value& top, const std::string
         loaded::finish(font);
     } else {
         loaded::finish(font, [workers](std::size_t count, const std::function<void(std::size_t)>& body) {
-            automate::parallel_for(count, count < 64 ? 1 : workers, body);
+            threads::parallel_for(count, body, {.workers = workers, .per_thread = 64});
         });
     }
     return font;
@@ -1080,7 +1071,7 @@ std::expected<Value, std::string> parse_file(const fs::path& path) {
 }  // namespace
 
 std::expected<Font, std::string> import_text(std::string_view text, const std::string& path, unsigned workers) {
-    if (automate::worker_count(workers) > 1)
+    if (threads::worker_count(workers) > 1)
         if (auto split = detail::parse_top_splitting_glyphs(text)) {
             SplitGlyphs glyphs{split->glyphs, split->dicts};
             auto font = import_tree(split->top, path, nullptr, workers, &glyphs);
@@ -1122,11 +1113,7 @@ std::expected<Font, std::string> import(const std::string& path, unsigned worker
         // The glyph files are read side by side; the first one in name order that fails is the
         // one reported, as when they are read one after the other.
         std::vector<std::expected<Value, std::string>> parsed(files_.size());
-        const bool english = lang::english();
-        automate::parallel_for(files_.size(), workers, [&](std::size_t i) {
-            const lang::LanguageGuard language(english);
-            parsed[i] = parse_file(files_[i]);
-        });
+        threads::parallel_for(files_.size(), [&](std::size_t i) { parsed[i] = parse_file(files_[i]); }, {.workers = workers});
         Value glyphs;
         glyphs.kind = Kind::Array;
         glyphs.items.reserve(parsed.size());

@@ -13,6 +13,7 @@
 #include "core/kern/kern.h"
 #include "core/model/model.h"
 #include "core/progress/progress.h"
+#include "core/threads/threads.h"
 
 namespace quillery::kern {
 
@@ -312,7 +313,7 @@ std::vector<ProposedGroup> propose_groups_p(const model::Font& font, std::string
 
     progress.total.store(selected.size(), std::memory_order_relaxed);
     std::atomic<bool> stopped{false};
-    automate::parallel_for(selected.size(), workers, [&](std::size_t k) {
+    threads::parallel_for(selected.size(), [&](std::size_t k) {
         if (progress.cancelled()) {
             stopped.store(true, std::memory_order_relaxed);
             return;
@@ -321,7 +322,7 @@ std::vector<ProposedGroup> propose_groups_p(const model::Font& font, std::string
         auto& s = selected[k];
         const auto& g = font.glyphs[s.index];
         s.profile = profile_of(font, g, *master, g.layers.find(master_id)->second, band);
-    });
+    }, {.workers = workers});
     if (stopped.load()) return {};
 
     auto out = group_side(font, master_id, selected, model::KERN1_PREFIX, true, threshold);

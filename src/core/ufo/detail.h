@@ -37,10 +37,3 @@ void read_back(UfoGlyph& glyph);
 std::expected<void, std::string> read_back(UfoFont& ufo, std::string_view file);
 
 }  // namespace quillery::ufo::detail
-
-#include <functional>
-
-namespace quillery::ufo::detail {
-// Calls `work(i)` for every i below `count` on a few threads joined before returning.
-void parallel_for(std::size_t count, const std::function<void(std::size_t)>& work);
-}  // namespace quillery::ufo::detail

@@ -7,31 +7,12 @@
 
 #include "core/files/files.h"
 #include "core/lang/lang.h"
+#include "core/threads/threads.h"
 #include "core/ufo/detail.h"
 
 namespace fs = std::filesystem;
 
 namespace quillery::ufo {
-
-namespace detail {
-
-void parallel_for(std::size_t count, const std::function<void(std::size_t)>& work) {
-    unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    std::size_t threads = std::min<std::size_t>({hw, 8, (count + 63) / 64});
-    if (threads <= 1) {
-        for (std::size_t i = 0; i < count; ++i) work(i);
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    auto run = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
-    };
-    std::vector<std::jthread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
-    run();
-}
-
-}  // namespace detail
 
 const UfoGlyph* UfoLayer::find(std::string_view glyph_name) const {
     auto it = std::lower_bound(glyphs.begin(), glyphs.end(), glyph_name,
@@ -179,7 +160,7 @@ std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
         }
     }
     std::vector<std::expected<UfoGlyph, std::string>> results(jobs.size(), std::unexpected(std::string()));
-    detail::parallel_for(jobs.size(), [&](std::size_t i) {
+    threads::parallel_for(jobs.size(), [&](std::size_t i) {
         auto text = detail::read_file(jobs[i].file.string());
         if (!text) {
             results[i] = std::unexpected(text.error());
@@ -188,7 +169,7 @@ std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
         auto g = parse_glif(*text);
         if (!g) results[i] = std::unexpected(error_in(jobs[i].file.string(), g.error()));
         else results[i] = std::move(*g);
-    });
+    }, {.per_thread = 64});
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (!results[i]) return std::unexpected(results[i].error());
         ufo.layers[jobs[i].layer].glyphs.push_back(std::move(*results[i]));
@@ -318,9 +299,9 @@ std::expected<void, std::string> write_ufo(const UfoFont& ufo, const std::string
     if (auto r = put(root / "layercontents.plist", write_plist(layercontents)); !r) return r;
 
     std::vector<std::string> errors(jobs.size());
-    detail::parallel_for(jobs.size(), [&](std::size_t i) {
+    threads::parallel_for(jobs.size(), [&](std::size_t i) {
         if (auto r = put(jobs[i].file, write_glif(*jobs[i].glyph)); !r) errors[i] = r.error();
-    });
+    }, {.per_thread = 64});
     for (const auto& e : errors)
         if (!e.empty()) return std::unexpected(e);
     return {};

@@ -1,0 +1,52 @@
+#include "core/threads/threads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/lang/lang.h"
+
+namespace quillery::threads {
+
+unsigned worker_count(unsigned workers) {
+    if (workers > 0) return workers;
+    const unsigned hw = std::thread::hardware_concurrency();
+    return hw == 0 ? 4u : std::min(hw, 8u);
+}
+
+void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body, Spread spread) {
+    const std::size_t per_thread = std::max<std::size_t>(spread.per_thread, 1);
+    const std::size_t chunk = std::max<std::size_t>(spread.chunk, 1);
+    const std::size_t wanted = count / per_thread + (count % per_thread != 0 ? 1 : 0);
+    const auto n = static_cast<unsigned>(std::min<std::size_t>(worker_count(spread.workers), wanted));
+    if (n <= 1) {
+        for (std::size_t i = 0; i < count; ++i) body(i);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr error;
+    std::mutex error_lock;
+    auto run = [&, english = lang::english()] {
+        const lang::LanguageGuard language(english);
+        try {
+            for (std::size_t i; (i = next.fetch_add(chunk)) < count;)
+                for (std::size_t k = i, end = std::min(count, i + chunk); k < end; ++k) body(k);
+        } catch (...) {
+            const std::lock_guard lock(error_lock);
+            if (!error) error = std::current_exception();
+            next = count;
+        }
+    };
+    {
+        std::vector<std::jthread> pool;
+        pool.reserve(n - 1);
+        for (unsigned t = 1; t < n; ++t) pool.emplace_back(run);
+        run();
+    }
+    if (error) std::rethrow_exception(error);
+}
+
+}  // namespace quillery::threads

@@ -1,0 +1,29 @@
+// Data-parallel loops on scoped threads: each index's work writes only to that index's results.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace quillery::threads {
+
+// How a loop is spread over threads.
+struct Spread {
+    // Threads at most, the calling one included: 0 means one per hardware thread, at most 8
+    // (4 when that number is unknown); 1 runs everything on the calling thread.
+    unsigned workers = 0;
+    // Items a thread must have to be worth starting: a loop of fewer runs on the calling thread.
+    std::size_t per_thread = 1;
+    // Indices a thread takes at a time.
+    std::size_t chunk = 1;
+};
+
+// The threads `workers` stands for (see Spread::workers).
+unsigned worker_count(unsigned workers);
+
+// Calls `body(i)` once for each i below `count` and returns when all are done. The calling
+// thread takes its share; every thread speaks the caller's interface language. The first
+// exception a body throws stops the other threads from taking more indices and is thrown
+// again here.
+void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body, Spread spread = {});
+
+}  // namespace quillery::threads
