@@ -9,6 +9,7 @@
 
 #include "app/script/script.h"
 #include "app/ui/common/common.h"
+#include "support/headless_ui.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -143,6 +144,32 @@ TEST(ScriptPlayer, GlidesMovesAndClicksOverTheirFrames) {
     p = play_script("glide 100 200\nclick 10 20\ndbl 5 5 2", 12);
     EXPECT_EQ(p.frames, (std::vector<std::string>{"move 100 200", "move 10 20", "down", "up", "move 8 13", "move 5 5",
                                                   "", "", "", "", "down", "up"}));
+}
+
+// On a loaded machine a frame can take a quarter of a second, longer than the toolkit allows
+// between the presses of a double click: a scripted double click still counts as one, and two
+// scripted single clicks still do not.
+TEST(ScriptPlayer, ADoubleClickCountsHoweverSlowTheFrames) {
+    struct Case {
+        const char* script;
+        bool double_click;
+    };
+    const Case cases[] = {{"dbl 100 100", true}, {"gdbl 0 0", true}, {"click 100 100\nclick 100 100", false}};
+    for (const Case& c : cases) {
+        test::HeadlessUi ui;
+        ImGuiIO& io = ImGui::GetIO();
+        Player player = Player::from_text(c.script, false);
+        player.canvas = script::CanvasCamera{1.f, 100.f, 100.f};
+        bool seen = false;
+        for (int frame = 0; frame < 40; ++frame) {
+            io.DeltaTime = 0.25f;
+            script::RawInput input;
+            player.step(input, {});
+            script::deliver(input, player, io);
+            ui.frame([&] { seen |= ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left); });
+        }
+        EXPECT_EQ(seen, c.double_click) << c.script;
+    }
 }
 
 TEST(ScriptPlayer, NudgeFollowsTheSmoothCurveToTheExactEnd) {

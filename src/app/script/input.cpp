@@ -114,6 +114,9 @@ void deliver(const RawInput& input, const Player& player, ImGuiIO& io) {
     if (player.pointer_active) {
         io.MousePos = ImVec2(player.pointer.x, player.pointer.y);
         io.MouseDown[0] = player.button_held;
+        // The toolkit's own limit (0.30 s) between the presses of a double click, except for a
+        // press the script means as the next of one.
+        io.MouseDoubleClickTime = player.click_again ? 3600.f : 0.30f;
     }
     // Command is Ctrl on Linux, and the Mac's Control is Super.
     if (input.modifiers) {

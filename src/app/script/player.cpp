@@ -188,7 +188,7 @@ Player::Front Player::expand_front(std::span<const ScreenText> texts, std::strin
         steps.pop_front();
         for (std::uint32_t i = 0; i < clicks; ++i) {
             steps.push_front(step::Button{false});
-            steps.push_front(step::Button{true});
+            steps.push_front(step::Button{true, i + 1 < clicks});
         }
         if (frames == 0) {
             steps.push_front(step::Move{aim.x, aim.y});
@@ -221,7 +221,7 @@ Player::Front Player::expand_front(std::span<const ScreenText> texts, std::strin
         } else {
             for (std::uint32_t i = 0; i < taken.clicks; ++i) {
                 steps.push_front(step::Button{false});
-                steps.push_front(step::Button{true});
+                steps.push_front(step::Button{true, i + 1 < taken.clicks});
             }
         }
         steps.push_front(step::Move{at.x, at.y});
@@ -247,6 +247,7 @@ Player::Front Player::expand_front(std::span<const ScreenText> texts, std::strin
 
 void Player::step(RawInput& input, std::span<const ScreenText> texts, std::string* errors) {
     went_down = false;
+    click_again = false;
     step_labels.clear();
     if (frame_counter < UINT32_MAX) ++frame_counter;
     if (frame_counter <= start_delay) return;
@@ -300,6 +301,7 @@ void Player::step(RawInput& input, std::span<const ScreenText> texts, std::strin
                            [&](step::Button& b) {
                                input.events.push_back(PointerButton{b.pressed, held});
                                if (b.pressed && !button_held) went_down = true;
+                               click_again = b.pressed && b.again;
                                button_held = b.pressed;
                                description = b.pressed ? "down" : "up";
                            },

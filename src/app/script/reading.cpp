@@ -109,7 +109,7 @@ step::Pointer pointer_step(Target target, std::string_view rest, std::uint32_t c
 
 void push_clicks(std::deque<Step>& steps, std::uint32_t clicks) {
     for (std::uint32_t i = 0; i < clicks; ++i) {
-        steps.push_back(step::Button{true});
+        steps.push_back(step::Button{true, i > 0});
         steps.push_back(step::Button{false});
     }
 }

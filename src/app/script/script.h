@@ -96,6 +96,8 @@ struct Move {
 };
 struct Button {
     bool pressed = false;
+    // A press after the first of one double (or triple) click.
+    bool again = false;
 };
 struct Key {
     script::Key key;
@@ -221,6 +223,9 @@ public:
     // the descriptions of the steps that ended this frame.
     bool button_held = false;
     bool went_down = false;
+    // This frame's press continues a double click: the toolkit counts it with the one before
+    // however long the frames between took (a loaded machine, a sanitizer build).
+    bool click_again = false;
     std::vector<std::string> step_labels;
     // Whether a pointer step ever ran: from then on the synthetic pointer is the toolkit's.
     bool pointer_active = false;
