@@ -187,6 +187,13 @@ TEST(CompilePipeline, FaultsFromTheBuildThreadsFollowTheInterfaceLanguage) {
     const Case cases[] = {
         {"advance on the outlines' thread", 0, [](model::Font& f) { f.glyphs[0].layers["m01"].width = 70000; },
          "an advance width is negative or does not fit in 16 bits : a"},
+        // Enough glyphs for the outline loop to take workers, each of them failing.
+        {"coordinate on the outline loop's workers", 400,
+         [](model::Font& f) {
+             for (auto& g : f.glyphs)
+                 if (g.name != "a") g.layers["m01"].contours.push_back(square(40000, 0, 10));
+         },
+         "a value does not fit in 16 bits in the glyph : g"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,7 +208,7 @@ TEST(CompilePipeline, FaultsFromTheBuildThreadsFollowTheInterfaceLanguage) {
         lang::LanguageGuard english(true);
         auto r = compile::build_from_sources(f);
         ASSERT_FALSE(r.has_value());
-        EXPECT_EQ(r.error(), c.expected);
+        EXPECT_TRUE(r.error().starts_with(c.expected)) << r.error();
     }
 }
 

@@ -305,6 +305,10 @@ TEST(UfoDesignspace, Failures) {
     auto lost = ufo::import_designspace((dir / "lost.designspace").string());
     ASSERT_FALSE(lost);
     EXPECT_TRUE(lost.error().starts_with("gone.ufo : ")) << lost.error();
+    // The sources are read on threads of their own, which speak the caller's language.
+    const auto alone = ufo::read_ufo((dir / "gone.ufo").string());
+    ASSERT_FALSE(alone);
+    EXPECT_EQ(lost.error(), "gone.ufo : " + alone.error());
 }
 
 TEST(UfoDesignspace, TenthSourceIsM10) {

@@ -87,7 +87,8 @@ Result road(const model::Font& font) {
 
     Drawn drawn;
     std::exception_ptr drawn_error;
-    std::jthread drawing_thread([&](std::stop_token stop) {
+    std::jthread drawing_thread([&, english = lang::english()](std::stop_token stop) {
+        const lang::LanguageGuard language(english);
         try {
             drawn = drawn_glyphs(font, m, stop);
         } catch (...) {

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <limits>
 #include <map>
-#include <thread>
 
 #include "core/align/align.h"
 #include "core/lang/lang.h"
 #include "core/loaded/loaded.h"
+#include "core/threads/threads.h"
 #include "core/ufo/detail.h"
 
 namespace quillery::ufo {
@@ -344,12 +344,12 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
     // The full sources are read side by side; their results are then taken in document
     // order, so the first failing source is still the one reported.
     std::vector<std::optional<std::expected<UfoFont, std::string>>> loaded(doc->sources.size());
-    {
-        std::vector<std::jthread> readers;
-        for (std::size_t p = 0; p < doc->sources.size(); ++p)
-            if (!doc->sources[p].layer)
-                readers.emplace_back([&, p] { loaded[p] = read_ufo((folder / doc->sources[p].filename).string()); });
-    }
+    std::vector<std::size_t> full;
+    for (std::size_t p = 0; p < doc->sources.size(); ++p)
+        if (!doc->sources[p].layer) full.push_back(p);
+    threads::parallel_for(
+        full.size(), [&](std::size_t k) { loaded[full[k]] = read_ufo((folder / doc->sources[full[k]].filename).string()); },
+        {.workers = static_cast<unsigned>(full.size())});
     for (std::size_t p = 0; p < doc->sources.size(); ++p) {
         const auto& src = doc->sources[p];
         if (src.layer) continue;
