@@ -92,7 +92,7 @@ TEST(InfoApp, KerningPanelsTasksCancelAndStaleApply) {
     EXPECT_TRUE(first->cancelled());
     // On a font this small the plan can be ready within the step that started it.
     ASSERT_TRUE(app.info_task || app.kern_plan);
-    if (app.info_task) EXPECT_EQ(app.info_task->kind, Mode::Compression);
+    if (app.info_task) { EXPECT_EQ(app.info_task->kind, Mode::Compression); }
     settle(app);
     ASSERT_TRUE(app.kern_plan);
     EXPECT_FALSE(app.kern_panel_restart);

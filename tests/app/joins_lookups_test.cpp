@@ -265,7 +265,7 @@ TEST(LayerCommands, StrokeCapsAndGuidesFromScriptLines) {
         EXPECT_EQ(b.layer("D").contours[1].nodes[0].cap, c.cap);
         EXPECT_FALSE(b.layer("D").contours[2].nodes[0].cap) << "closed contours keep round ends";
         EXPECT_EQ(b.app.status, c.refusal ? c.refusal : "kept") << "the command has no message of its own";
-        if (c.changed) EXPECT_TRUE(b.app.doc().edit_view.selected_nodes.empty());
+        if (c.changed) { EXPECT_TRUE(b.app.doc().edit_view.selected_nodes.empty()); }
     }
     {
         SCOPED_TRACE("cap alone removes, in French the refusal too");

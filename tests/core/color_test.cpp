@@ -66,7 +66,7 @@ TEST(ColorTables, CpalEvensPalettesOut) {
         // Read back: the same colours, evened out.
         const auto back = color::read_palettes(font_with({{"CPAL", *made}}));
         ASSERT_EQ(back.size(), c.palettes.empty() ? 1u : c.palettes.size()) << c.what;
-        if (!c.palettes.empty() && !c.palettes[0].empty()) EXPECT_EQ(back[0][0], c.palettes[0][0]) << c.what;
+        if (!c.palettes.empty() && !c.palettes[0].empty()) { EXPECT_EQ(back[0][0], c.palettes[0][0]) << c.what; }
     }
     EXPECT_EQ(color::cpal_v0({std::vector<model::Rgba>(300), std::vector<model::Rgba>(300)})->size(), 12u + 4 + 4 * 600);
     EXPECT_FALSE(color::cpal_v0(std::vector<std::vector<model::Rgba>>(300, std::vector<model::Rgba>(300))).has_value());

@@ -141,7 +141,7 @@ TEST(SmallForms, Thickening) {
         const geom::Rect box = geom::bbox(layer.outline());
         EXPECT_NEAR(box.x0, c.expected_x0, 1e-9);
         EXPECT_NEAR(box.y1, 200, 1e-9);  // the top comes back
-        if (c.stem == 100) EXPECT_NEAR(box.y0, -9 * 200.0 / 209.0, 1e-9);
+        if (c.stem == 100) { EXPECT_NEAR(box.y0, -9 * 200.0 / 209.0, 1e-9); }
     }
 }
 

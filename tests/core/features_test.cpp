@@ -190,7 +190,7 @@ TEST_P(Families, GenerateTheExpectedBodies) {
     auto f = font_of(c.glyphs);
     const std::string text = features::generate(f, "");
     for (const auto& [tag, body] : c.expected) EXPECT_EQ(feature(text, tag), body) << tag << "\n" << text;
-    if (!c.classes.empty()) EXPECT_EQ(classes(text), c.classes) << text;
+    if (!c.classes.empty()) { EXPECT_EQ(classes(text), c.classes) << text; }
 }
 
 const std::vector<G> FIGURES = {{"zero", 0x30}, {"one", 0x31}, {"two", 0x32},   {"three", 0x33}, {"four", 0x34},

@@ -224,7 +224,7 @@ TEST(SvgRaster, IconsMatchLibrsvg) {
         // Layered drawings differ: where one element lies on another, the direction correction
         // takes the upper one for a counter (see the files listed), which librsvg paints over.
         for (const std::string& f : tally.failures) std::printf("  beyond 1%%: %s\n", f.c_str());
-        if (tally.files > 0) EXPECT_GT(tally.compared, 0u) << folder;
+        if (tally.files > 0) { EXPECT_GT(tally.compared, 0u) << folder; }
         EXPECT_GE(tally.within * 5, tally.compared * 4) << folder;
     }
     FT_Done_FreeType(library);

@@ -44,7 +44,7 @@ TEST(ParallelFor, EveryIndexOnceOnAsManyThreadsAsTheSpreadAllows) {
             c.spread);
         for (std::size_t i = 0; i < c.count; ++i) ASSERT_EQ(seen[i].load(), 1) << "index " << i << " of " << c.count;
         EXPECT_LE(ids.size(), c.most_threads) << c.count << " items";
-        if (c.most_threads == 1 && c.count > 0) EXPECT_EQ(*ids.begin(), std::this_thread::get_id());
+        if (c.most_threads == 1 && c.count > 0) { EXPECT_EQ(*ids.begin(), std::this_thread::get_id()); }
     }
 }
 

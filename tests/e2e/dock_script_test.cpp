@@ -44,7 +44,7 @@ TEST_F(DockScript, ConsoleLinesAndTheHistoryTab) {
         ASSERT_EQ(run.run.status, 0) << run.run.err;
         ASSERT_TRUE(run.screenshot) << run.run.err;
         EXPECT_FALSE(test::is_blank(*run.screenshot));
-        for (const std::string& line : {"> round 40", "> fit 57", "> Fit", "! unknown command: Fit"})
+        for (const std::string line : {"> round 40", "> fit 57", "> Fit", "! unknown command: Fit"})
             EXPECT_TRUE(run.has_widget("label \"" + line + "\"")) << line << "\n" << run.widgets;
         EXPECT_NE(run.widgets.find(" layer(s), corners rounded to 40\""), std::string::npos) << run.widgets;
         EXPECT_NE(run.widgets.find(" layer(s) fitted\""), std::string::npos) << run.widgets;
@@ -109,10 +109,10 @@ TEST_F(DockScript, LinesTypedInTheConsoleRunOnEnterAndOnRun) {
                                                         "wait 3\n",
                                                         {"--demo", "--console"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
-    for (const std::string& line : {"label \"> round 30\"", "label \"> fit 50\"", "label \"> ?\""})
+    for (const std::string line : {"label \"> round 30\"", "label \"> fit 50\"", "label \"> ?\""})
         EXPECT_TRUE(run.has_widget(line)) << line << "\n" << run.widgets;
     // The rows end with their age, which a loaded machine can push past "just now".
-    for (const std::string& row : {"list-row \"fit 50 ", "list-row \"round 30 "})
+    for (const std::string row : {"list-row \"fit 50 ", "list-row \"round 30 "})
         EXPECT_NE(run.widgets.find(row), std::string::npos) << row << "\n" << run.widgets;
     EXPECT_TRUE(run.has_widget("label \"2\u00a0undoable changes · 0\u00a0redoable\"")) << run.widgets;
     // "?" runs the help and leaves what was typed in the field.
@@ -144,7 +144,7 @@ TEST_F(DockScript, TheDockAndTheConsoleSpeakFrench) {
                                                         "wait 3\n",
                                                         {"--demo"}, {"LANG=fr_FR.UTF-8"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
-    for (const std::string& line : {"tab \"Historique\"", "tab \"Calques\"", "tab \"Propriétés\"",
+    for (const std::string line : {"tab \"Historique\"", "tab \"Calques\"", "tab \"Propriétés\"",
                                     "label \"1\u00a0modification annulable · 0\u00a0rétablissable\"",
                                     "label \"! commande inconnue : Fit\"", "list-row \"Ouverture\"",
                                     "button \"Exécuter\"", "button \"Annuler\"", "button \"Rétablir\""})
