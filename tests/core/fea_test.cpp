@@ -1,4 +1,5 @@
 // Parsing, validation and the error kinds of the feature-file compiler.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/fea/fea.h"
@@ -361,6 +362,47 @@ table vhea { VertTypoAscender 500; VertTypoDescender -500; VertTypoLineGap 100; 
     EXPECT_DOUBLE_EQ(*m.font_revision, 1.125);
     EXPECT_EQ(m.hhea, (std::map<std::string, int32_t>{{"caretoffset", -50}, {"ascender", 800}, {"descender", -200}, {"linegap", 90}}));
     EXPECT_EQ(m.vhea, (std::map<std::string, int32_t>{{"verttypoascender", 500}, {"verttypodescender", -500}, {"verttypolinegap", 100}}));
+}
+
+}  // namespace
+}  // namespace quillery
+
+namespace quillery {
+namespace {
+
+// A glyph given twice in a substitution's class keeps its first place and takes its last
+// replacement, in short classes and long ones alike (long ones are paired through an index).
+TEST(FeaCompile, AGlyphGivenTwiceKeepsItsPlaceAndTakesItsLastReplacement) {
+    std::vector<std::string> names{".notdef"};
+    for (int i = 0; i < 60; ++i) names.push_back("g" + std::to_string(i));
+    for (int i = 0; i < 60; ++i) names.push_back("r" + std::to_string(i));
+    const auto map = fea::GlyphMap::from_names(names);
+    auto list = [](const std::vector<int>& ids, char prefix) {
+        std::string out = "[";
+        for (int id : ids) out += fmt::format(" {}{}", prefix, id);
+        return out + " ]";
+    };
+    for (const int length : {8, 40}) {
+        std::vector<int> from, to;
+        for (int i = 0; i < length; ++i) from.push_back(i), to.push_back(i);
+        // Given twice: g5 (last replacement r50), and g7 three times (last r52).
+        std::vector<int> from_twice = from, to_twice = to;
+        for (const auto& [g, r] : {std::pair{5, 50}, {7, 51}, {7, 52}}) from_twice.push_back(g), to_twice.push_back(r);
+        std::vector<int> to_once = to;
+        to_once[5] = 50;
+        to_once[7] = 52;
+        for (const char* kind : {"sub", "rsub"}) {
+            auto code = [&](const std::vector<int>& f, const std::vector<int>& t) {
+                return fmt::format("feature test {{ {} {}{} by {}; }} test;", kind, list(f, 'g'),
+                                   std::string_view(kind) == "rsub" ? "'" : "", list(t, 'r'));
+            };
+            const auto twice = fea::compile_text(code(from_twice, to_twice), "t.fea", map);
+            const auto once = fea::compile_text(code(from, to_once), "t.fea", map);
+            ASSERT_TRUE(twice.has_value()) << twice.error().text;
+            ASSERT_TRUE(once.has_value()) << once.error().text;
+            EXPECT_EQ(twice->tables.at("GSUB"), once->tables.at("GSUB")) << kind << ", a class of " << length;
+        }
+    }
 }
 
 }  // namespace

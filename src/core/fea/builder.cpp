@@ -165,6 +165,36 @@ private:
     // (rules do not nest).
     std::vector<Seq> rule_prefix_, rule_input_, rule_suffix_, rule_repl_;
     std::vector<std::pair<G, G>> rule_mapping_;
+    // For long classes: where each glyph of the mapping being built sits in it (none
+    // elsewhere), taken back after each use. Made on first need.
+    std::vector<std::uint32_t> mapping_slot_;
+
+    // Pairs each glyph of `from` with `to(i)` in input order into `out`: a glyph given twice
+    // keeps its first place and takes its last replacement.
+    template <class To>
+    void pair_up(const Seq& from, To to, std::vector<std::pair<G, G>>& out) {
+        out.clear();
+        constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+        if (from.size() <= 16) {
+            for (std::size_t i = 0; i < from.size(); ++i) {
+                auto it = std::find_if(out.begin(), out.end(), [&](auto& p) { return p.first == from[i]; });
+                if (it != out.end()) it->second = to(i);
+                else out.emplace_back(from[i], to(i));
+            }
+            return;
+        }
+        if (mapping_slot_.empty()) mapping_slot_.assign(std::size_t{std::numeric_limits<G>::max()} + 1, none);
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            std::uint32_t& slot = mapping_slot_[from[i]];
+            if (slot != none) {
+                out[slot].second = to(i);
+            } else {
+                slot = static_cast<std::uint32_t>(out.size());
+                out.emplace_back(from[i], to(i));
+            }
+        }
+        for (const auto& p : out) mapping_slot_[p.first] = none;
+    }
 
     void error(Span span, std::string text) { out_.errors.push_back(make_diagnostic(doc_, span, std::move(text))); }
     void warning(Span span, std::string text) {
@@ -844,13 +874,7 @@ private:
                 return;
             }
             auto& mapping = rule_mapping_;
-            mapping.clear();
-            for (std::size_t i = 0; i < from.size(); ++i) {
-                const G target = to.size() == 1 ? to[0] : to[i];
-                auto it = std::find_if(mapping.begin(), mapping.end(), [&](auto& p) { return p.first == from[i]; });
-                if (it != mapping.end()) it->second = target;
-                else mapping.emplace_back(from[i], target);
-            }
+            pair_up(from, [&](std::size_t i) { return to.size() == 1 ? to[0] : to[i]; }, mapping);
             add_single_subst(st, prefix, suffix, mapping, force);
             break;
         }
@@ -914,11 +938,7 @@ private:
             LookupB* l = get_lookup(false, 8, st.span);
             if (!l) return;
             ReverseRule r{prefix, suffix, {}};
-            for (std::size_t i = 0; i < to.size(); ++i) {
-                auto it = std::find_if(r.mapping.begin(), r.mapping.end(), [&](auto& p) { return p.first == input[0][i]; });
-                if (it != r.mapping.end()) it->second = to[i];
-                else r.mapping.emplace_back(input[0][i], to[i]);
-            }
+            pair_up(input[0], [&](std::size_t i) { return to[i]; }, r.mapping);
             l->reverse_rules.push_back(std::move(r));
             break;
         }
