@@ -166,7 +166,7 @@ private:
     std::vector<Seq> rule_prefix_, rule_input_, rule_suffix_, rule_repl_;
     std::vector<std::pair<G, G>> rule_mapping_;
     // For long classes: where each glyph of the mapping being built sits in it (none
-    // elsewhere), taken back after each use. Made on first need.
+    // elsewhere), taken back after each use; as long as the highest glyph seen needs.
     std::vector<std::uint32_t> mapping_slot_;
 
     // Pairs each glyph of `from` with `to(i)` in input order into `out`: a glyph given twice
@@ -183,7 +183,8 @@ private:
             }
             return;
         }
-        if (mapping_slot_.empty()) mapping_slot_.assign(std::size_t{std::numeric_limits<G>::max()} + 1, none);
+        const std::size_t top = *std::max_element(from.begin(), from.end());
+        if (mapping_slot_.size() <= top) mapping_slot_.resize(top + 1, none);
         for (std::size_t i = 0; i < from.size(); ++i) {
             std::uint32_t& slot = mapping_slot_[from[i]];
             if (slot != none) {
