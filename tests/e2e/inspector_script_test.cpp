@@ -92,22 +92,32 @@ TEST_F(InspectorScript, PropertiesInEnglishAndFrench) {
         std::vector<const char*> texts;
     };
     const std::vector<Case> cases = {
-        {"LANG=en_US.UTF-8", {"Kerning", "Curvature"}, {"section-header \"Metrics\"", "section-header \"Transform\"",
-                                                         "button \"Fix direction\"", "label \"Whole layer\""}},
-        {"LANG=fr_FR.UTF-8", {"Crénage", "Courbure"}, {"section-header \"Métriques\"", "section-header \"Transformation\"",
-                                                        "button \"Corriger le sens\"", "label \"Calque entier\""}},
+        {"LANG=en_US.UTF-8",
+         {"Metrics", "Transform", "Kerning", "Curvature", "Metrics", "Transform"},
+         {"section-header \"Metrics\"", "section-header \"Transform\"", "button \"Fix direction\"", "label \"Whole layer\""}},
+        {"LANG=fr_FR.UTF-8",
+         {"Métriques", "Transformation", "Crénage", "Courbure", "Métriques", "Transformation"},
+         {"section-header \"Métriques\"", "section-header \"Transformation\"", "button \"Corriger le sens\"",
+          "label \"Calque entier\""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lang);
         test::TempDir dir;
+        // The closed headers lie below the panel's fold: the two open ones at the top are closed
+        // first, so the others can be reached and opened, then opened again.
         std::string script = "action text n\nwait 3\n";
         for (const char* h : c.headers) script += std::string("click \"") + h + "\"\nwait 3\n";
         script += "wait 5\n";
         const test::GuiRun run = test::run_interface_script(dir, script, {"--demo"}, {c.lang});
         ASSERT_EQ(run.run.status, 0) << run.run.err;
+        EXPECT_EQ(run.run.err.find("introuvable"), std::string::npos) << "every header was reached\n" << run.run.err;
         ASSERT_TRUE(run.screenshot) << run.run.err;
         EXPECT_FALSE(test::is_blank(*run.screenshot));
         for (const char* text : c.texts) EXPECT_TRUE(run.has_widget(text)) << text << "\n" << run.widgets;
+        for (const char* h : c.headers) {
+            const std::string line = run.widget_line(std::string("section-header \"") + h + "\"");
+            EXPECT_NE(line.find(" selected"), std::string::npos) << h << " is open\n" << run.widgets;
+        }
         if (const char* keep = std::getenv("QUILLERY_SHOTS")) {
             std::filesystem::copy_file(dir / "screenshot.png",
                                        std::filesystem::path(keep) / (std::string("inspector-") + c.lang + ".png"),
