@@ -1,17 +1,14 @@
 #include "core/hint_ps/hint_ps.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <exception>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <unordered_map>
 
 #include "core/edit/edit.h"
 #include "core/model/model.h"
+#include "core/threads/threads.h"
 
 namespace quillery::hint_ps {
 
@@ -207,29 +204,9 @@ std::vector<GlyphStems> all_glyph_hints(const std::vector<GlyphOutline>& outline
     }
     // Removing overlaps makes this the costly part of the OpenType road; glyphs are independent,
     // so a few threads share them, in blocks to keep the counter quiet.
-    constexpr std::size_t BLOCK = 16;
-    const std::size_t threads = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
-                                                       (unique.size() + BLOCK - 1) / BLOCK});
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr error;
-    std::mutex error_lock;
-    auto run = [&] {
-        try {
-            for (std::size_t i; (i = next.fetch_add(BLOCK)) < unique.size();)
-                for (std::size_t k = i; k < std::min(unique.size(), i + BLOCK); ++k)
-                    out[unique[k]] = glyph_hints(outlines[unique[k]].path);
-        } catch (...) {
-            std::lock_guard lock(error_lock);
-            if (!error) error = std::current_exception();
-            next = unique.size();
-        }
-    };
-    {
-        std::vector<std::jthread> pool;
-        for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
-        run();
-    }
-    if (error) std::rethrow_exception(error);
+    threads::parallel_for(
+        unique.size(), [&](std::size_t k) { out[unique[k]] = glyph_hints(outlines[unique[k]].path); },
+        {.per_thread = 16, .chunk = 16});
     for (std::size_t i = 0; i < outlines.size(); ++i)
         if (first[i] != i) out[i] = out[first[i]];
     return out;
