@@ -14,7 +14,6 @@
 
 #include <fmt/format.h>
 
-#include "core/align/align.h"
 #include "core/files/files.h"
 #include "core/glyphs/detail.h"
 #include "core/glyphs/glyphs.h"
@@ -1023,34 +1022,10 @@ std::expected<Font, std::string> import_tree(const Value& top, const std::string
     font.reindex();
 
     // Keep the aligned flag only where automatic alignment reproduces the stored positions.
-    // Each layer is tried on a copy against the font as read, so the glyphs are tried side by side.
-    auto has_aligned = [](const model::Layer& layer) {
-        return std::any_of(layer.components.begin(), layer.components.end(), [](const auto& c) { return c.aligned; });
-    };
-    std::vector<std::size_t> aligned;
-    for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi)
-        if (std::any_of(font.glyphs[gi].layers.begin(), font.glyphs[gi].layers.end(),
-                        [&](const auto& kv) { return has_aligned(kv.second); }))
-            aligned.push_back(gi);
-    std::vector<std::vector<std::string>> moved(aligned.size());  // layer keys, by glyph
-    threads::parallel_for(aligned.size(), [&](std::size_t i) {
-        for (const auto& [key, layer] : font.glyphs[aligned[i]].layers) {
-            if (!has_aligned(layer)) continue;
-            model::Layer copy = layer;
-            if (align::resolve_layer(font, copy, key)) moved[i].push_back(key);
-        }
-    }, {.workers = workers, .per_thread = 64});
-    for (std::size_t i = 0; i < aligned.size(); ++i)
-        for (const std::string& key : moved[i])
-            for (auto& c : font.glyphs[aligned[i]].layers[key].components) c.aligned = false;
+    for (const auto& [glyph, key] : loaded::aligned_would_move(font, workers))
+        for (auto& c : font.glyphs[glyph].layers[key].components) c.aligned = false;
     font.load_notes = std::move(r.notes);
-    if (workers == 1) {
-        loaded::finish(font);
-    } else {
-        loaded::finish(font, [workers](std::size_t count, const std::function<void(std::size_t)>& body) {
-            threads::parallel_for(count, body, {.workers = workers, .per_thread = 64});
-        });
-    }
+    loaded::finish(font, workers);
     return font;
 }
 

@@ -1,10 +1,10 @@
 #include "core/loaded/loaded.h"
 
 #include <algorithm>
-#include <atomic>
 #include <iterator>
 
 #include "core/align/align.h"
+#include "core/threads/threads.h"
 
 namespace quillery::loaded {
 
@@ -14,40 +14,38 @@ bool layer_has_aligned(const model::Layer& layer) {
     return std::any_of(layer.components.begin(), layer.components.end(), [](const auto& c) { return c.aligned; });
 }
 
-// Whether placing the aligned components would move any, each layer tried on a copy against the
-// font as it is, side by side. When none would, placing them changes nothing: its first pass
-// sees the same font throughout and finds nothing to do.
-bool aligned_would_move(const model::Font& font, const ForEach& for_each) {
+}  // namespace
+
+std::vector<std::pair<std::size_t, std::string>> aligned_would_move(const model::Font& font, unsigned workers) {
     std::vector<std::size_t> aligned;
     for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi)
         if (std::any_of(font.glyphs[gi].layers.begin(), font.glyphs[gi].layers.end(),
                         [](const auto& kv) { return layer_has_aligned(kv.second); }))
             aligned.push_back(gi);
-    std::atomic<bool> moves = false;
-    for_each(aligned.size(), [&](std::size_t i) {
-        if (moves.load(std::memory_order_relaxed)) return;
+    std::vector<std::vector<std::string>> moved(aligned.size());  // layer keys, by glyph
+    threads::parallel_for(aligned.size(), [&](std::size_t i) {
         for (const auto& [key, layer] : font.glyphs[aligned[i]].layers) {
             if (!layer_has_aligned(layer)) continue;
             model::Layer copy = layer;
-            if (align::resolve_layer(font, copy, key)) {
-                moves = true;
-                return;
-            }
+            if (align::resolve_layer(font, copy, key)) moved[i].push_back(key);
         }
-    });
-    return moves;
+    }, {.workers = workers, .per_thread = 64});
+    std::vector<std::pair<std::size_t, std::string>> out;
+    for (std::size_t i = 0; i < aligned.size(); ++i)
+        for (std::string& key : moved[i]) out.emplace_back(aligned[i], std::move(key));
+    return out;
 }
 
-}  // namespace
-
-void finish(model::Font& font, const ForEach& for_each) {
+void finish(model::Font& font, unsigned workers) {
     if (font.masters.empty()) font.masters.push_back(model::Master{});
     font.load_notes.repaired += font.sanitize();
     font.reindex();
     auto broken = font.break_component_cycles();
     font.load_notes.broken_cycles.insert(font.load_notes.broken_cycles.end(), std::make_move_iterator(broken.begin()),
                                          std::make_move_iterator(broken.end()));
-    if (!for_each || aligned_would_move(font, for_each)) align::resolve_all(font);
+    // When no aligned component would move, placing them changes nothing: its first pass sees
+    // the same font throughout and finds nothing to do.
+    if (workers == 1 || !aligned_would_move(font, workers).empty()) align::resolve_all(font);
 }
 
 }  // namespace quillery::loaded

@@ -4,20 +4,24 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/model/model.h"
 
 namespace quillery::loaded {
 
-// Runs `body` once for every index below `count`, in any order and possibly side by side; it
-// returns when all have run. A reader with threads passes its own loop.
-using ForEach = std::function<void(std::size_t count, const std::function<void(std::size_t)>& body)>;
+// The layers whose aligned components placing would move, as (glyph index, layer key) in glyph
+// order: each layer is tried on a copy against the font as it is, the glyphs side by side on up
+// to `workers` threads (0: the machine's).
+std::vector<std::pair<std::size_t, std::string>> aligned_would_move(const model::Font& font, unsigned workers);
 
 // The default master when the font has none, non-finite numbers set back to their defaults
 // (counted in `load_notes.repaired`), the glyph-name index rebuilt, component cycles broken
-// (named in `load_notes.broken_cycles`) and aligned components placed. With a `for_each`, the
-// aligned components are first looked at side by side through it; the font is the same either way.
-void finish(model::Font& font, const ForEach& for_each = {});
+// (named in `load_notes.broken_cycles`) and aligned components placed. With `workers` other
+// than 1, the aligned components are first looked at side by side (`aligned_would_move`), and
+// placed only when one would move; the font is the same either way.
+void finish(model::Font& font, unsigned workers = 1);
 
 }  // namespace quillery::loaded
