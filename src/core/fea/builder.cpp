@@ -165,16 +165,12 @@ private:
     // (rules do not nest).
     std::vector<Seq> rule_prefix_, rule_input_, rule_suffix_, rule_repl_;
     std::vector<std::pair<G, G>> rule_mapping_;
-    // For long classes: where each glyph of the mapping being built sits in it (none
-    // elsewhere), taken back after each use; as long as the highest glyph seen needs.
-    std::vector<std::uint32_t> mapping_slot_;
 
     // Pairs each glyph of `from` with `to(i)` in input order into `out`: a glyph given twice
     // keeps its first place and takes its last replacement.
     template <class To>
-    void pair_up(const Seq& from, To to, std::vector<std::pair<G, G>>& out) {
+    static void pair_up(const Seq& from, To to, std::vector<std::pair<G, G>>& out) {
         out.clear();
-        constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
         if (from.size() <= 16) {
             for (std::size_t i = 0; i < from.size(); ++i) {
                 auto it = std::find_if(out.begin(), out.end(), [&](auto& p) { return p.first == from[i]; });
@@ -183,18 +179,16 @@ private:
             }
             return;
         }
-        const std::size_t top = *std::max_element(from.begin(), from.end());
-        if (mapping_slot_.size() <= top) mapping_slot_.resize(top + 1, none);
+        GlyphTable<std::uint32_t> place;  // glyph → its place in `out`, plus one
         for (std::size_t i = 0; i < from.size(); ++i) {
-            std::uint32_t& slot = mapping_slot_[from[i]];
-            if (slot != none) {
-                out[slot].second = to(i);
+            std::uint32_t& at = place[from[i]];
+            if (at != 0) {
+                out[at - 1].second = to(i);
             } else {
-                slot = static_cast<std::uint32_t>(out.size());
                 out.emplace_back(from[i], to(i));
+                at = static_cast<std::uint32_t>(out.size());
             }
         }
-        for (const auto& p : out) mapping_slot_[p.first] = none;
     }
 
     void error(Span span, std::string text) { out_.errors.push_back(make_diagnostic(doc_, span, std::move(text))); }
