@@ -23,6 +23,26 @@ std::optional<std::size_t> start_node(const Contour& c) {
     return 0;
 }
 
+// Calls `visit(from, to, handles)` for each segment from the start node `start`: its two
+// on-curve nodes and how many off-curve nodes lie between them (those following `from`, the
+// list wrapping round). A closed contour's last segment ends at `start`.
+template <class Visit>
+void each_segment(const Contour& c, std::size_t start, Visit&& visit) {
+    const std::size_t n = c.nodes.size();
+    const std::size_t steps = c.closed ? n : n - 1;
+    std::size_t prev = start, handles = 0;
+    for (std::size_t step = 1; step <= steps; ++step) {
+        const std::size_t i = (start + step) % n;
+        if (!is_on_curve(c.nodes[i].kind)) {
+            ++handles;
+            continue;
+        }
+        if (!(i == prev && handles == 0)) visit(prev, i, handles);
+        handles = 0;
+        prev = i;
+    }
+}
+
 }  // namespace
 
 std::vector<Segment> Contour::segments() const {
@@ -30,39 +50,27 @@ std::vector<Segment> Contour::segments() const {
     const auto s = start_node(*this);
     if (!s) return out;
     const std::size_t n = nodes.size();
-    const std::size_t steps = closed ? n : n - 1;
-    std::size_t prev = *s;
-    std::vector<std::size_t> pending;
-    for (std::size_t c = 1; c <= steps; ++c) {
-        const std::size_t i = (*s + c) % n;
-        if (!is_on_curve(nodes[i].kind)) {
-            pending.push_back(i);
-            continue;
+    each_segment(*this, *s, [&](std::size_t from, std::size_t to, std::size_t handles) {
+        Segment seg;
+        seg.start = from;
+        seg.end = to;
+        seg.p0 = nodes[from].pos();
+        for (std::size_t k = 1; k <= handles; ++k) seg.offs.push_back((from + k) % n);
+        if (handles == 0) {
+            seg.kind = Segment::Kind::Line;
+            seg.p1 = nodes[to].pos();
+        } else if (handles == 1) {
+            seg.kind = Segment::Kind::Quad;
+            seg.p1 = nodes[seg.offs[0]].pos();
+            seg.p2 = nodes[to].pos();
+        } else {
+            seg.kind = Segment::Kind::Cubic;
+            seg.p1 = nodes[seg.offs.front()].pos();
+            seg.p2 = nodes[seg.offs.back()].pos();
+            seg.p3 = nodes[to].pos();
         }
-        if (!(i == prev && pending.empty())) {
-            Segment seg;
-            seg.start = prev;
-            seg.end = i;
-            seg.p0 = nodes[prev].pos();
-            if (pending.empty()) {
-                seg.kind = Segment::Kind::Line;
-                seg.p1 = nodes[i].pos();
-            } else if (pending.size() == 1) {
-                seg.kind = Segment::Kind::Quad;
-                seg.p1 = nodes[pending[0]].pos();
-                seg.p2 = nodes[i].pos();
-            } else {
-                seg.kind = Segment::Kind::Cubic;
-                seg.p1 = nodes[pending.front()].pos();
-                seg.p2 = nodes[pending.back()].pos();
-                seg.p3 = nodes[i].pos();
-            }
-            seg.offs = std::move(pending);
-            out.push_back(std::move(seg));
-        }
-        pending.clear();
-        prev = i;
-    }
+        out.push_back(std::move(seg));
+    });
     return out;
 }
 
@@ -73,23 +81,11 @@ void Contour::append_to(BezPath& path) const {
     if (!s) return;
     path.move_to(nodes[*s].pos());
     const std::size_t n = nodes.size();
-    const std::size_t steps = closed ? n : n - 1;
-    std::size_t prev = *s, pending = 0, first_off = 0, last_off = 0;
-    for (std::size_t c = 1; c <= steps; ++c) {
-        const std::size_t i = (*s + c) % n;
-        if (!is_on_curve(nodes[i].kind)) {
-            if (pending++ == 0) first_off = i;
-            last_off = i;
-            continue;
-        }
-        if (!(i == prev && pending == 0)) {
-            if (pending == 0) path.line_to(nodes[i].pos());
-            else if (pending == 1) path.quad_to(nodes[first_off].pos(), nodes[i].pos());
-            else path.curve_to(nodes[first_off].pos(), nodes[last_off].pos(), nodes[i].pos());
-        }
-        pending = 0;
-        prev = i;
-    }
+    each_segment(*this, *s, [&](std::size_t from, std::size_t to, std::size_t handles) {
+        if (handles == 0) path.line_to(nodes[to].pos());
+        else if (handles == 1) path.quad_to(nodes[(from + 1) % n].pos(), nodes[to].pos());
+        else path.curve_to(nodes[(from + 1) % n].pos(), nodes[(from + handles) % n].pos(), nodes[to].pos());
+    });
     if (closed) path.close_path();
 }
 
