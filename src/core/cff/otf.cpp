@@ -240,19 +240,10 @@ void dict_real(Bytes& out, double v) {
     for (std::size_t i = 0; i < nibbles.size(); i += 2) out.push_back(static_cast<std::uint8_t>((nibbles[i] << 4) | nibbles[i + 1]));
 }
 
-std::uint16_t string_id(std::string_view text, std::vector<std::string>& custom) {
-    for (std::size_t i = 0; i < std::size(STANDARD_STRINGS); ++i)
-        if (STANDARD_STRINGS[i] == text) return static_cast<std::uint16_t>(i);
-    for (std::size_t i = 0; i < custom.size(); ++i)
-        if (custom[i] == text) return static_cast<std::uint16_t>(391 + i);
-    custom.emplace_back(text);
-    return static_cast<std::uint16_t>(391 + custom.size() - 1);
-}
-
 namespace {
 
-// string_id with both lists indexed: a font's glyph names are otherwise each compared with the
-// standard strings and every custom string before them.
+// String identifiers with both lists indexed: a font's glyph names are otherwise each compared
+// with the standard strings and every custom string before them.
 class StringIds {
 public:
     explicit StringIds(std::vector<std::string>& custom) : custom_(custom) {
@@ -278,6 +269,8 @@ private:
 };
 
 }  // namespace
+
+std::uint16_t string_id(std::string_view text, std::vector<std::string>& custom) { return StringIds(custom)(text); }
 
 Bytes top_dict(const TopDictSids& sids, const BBox& bbox, std::uint16_t units_per_em, std::uint32_t charset,
                std::uint32_t charstrings_offset, std::uint32_t private_offset, std::uint32_t private_length) {
