@@ -1,7 +1,10 @@
 // Script runs: limits, the watchdog, the sandbox's escapes and the ends of a run.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "core/lang/lang.h"
@@ -128,8 +131,9 @@ TEST(LuaRun, EscapeTable) {
          timeout_fr},
         {"while true do xpcall(function() while true do end end, function(m) return m end) end", timeout_en,
          timeout_fr},
-        // A handler that loops is stopped too; a script that then ends normally succeeds.
-        {"xpcall(function() while true do end end, function() while true do end end)", "", ""},
+        // A handler that loops is stopped too, and the run ends as a failure even if the
+        // script then ends normally.
+        {"xpcall(function() while true do end end, function() while true do end end)", timeout_en, timeout_fr},
         {"while true do xpcall(function() while true do end end, function() while true do end end) end", timeout_en,
          timeout_fr},
         {"setmetatable({}, {__gc = function() while true do end end})", "__gc is not accepted in Quillery",
@@ -284,12 +288,82 @@ TEST(LuaRun, CaughtErrorsAreReadableTexts) {
 }
 
 TEST(LuaRun, WatchdogErrorsCanBeCaughtForAWhile) {
+    // The script may catch the error to tidy up, but a run that reached its limit ends as a
+    // failure whatever the script does next: its font is never taken.
     const auto o = run("local n = 0 local ok, m = pcall(function() while true do end end) print(ok, m) "
                        "ok, m = pcall(function() while true do end end) print(ok, m)",
                        "en", 200ms);
-    ASSERT_TRUE(o.ok) << o.message;
+    ASSERT_FALSE(o.ok);
+    EXPECT_EQ(o.message, "the script stopped on an error: script interrupted after 0.2 s (endless loop?)");
     EXPECT_EQ(o.output, "false\tscript interrupted after 0.2 s (endless loop?)\n"
                         "false\tscript interrupted after 0.2 s (endless loop?)\n");
+}
+
+TEST(LuaRun, ALimitReachedWhereTheScriptSwallowsItStillEndsTheRun) {
+    const char* scripts[] = {
+        // raised inside a message handler of xpcall
+        "xpcall(function() error('x') end, function() while true do end end)",
+        // raised inside a __tostring that print calls
+        "local t = setmetatable({}, {__tostring = function() while true do end end}) pcall(print, t)",
+        // caught, then the script goes on as if nothing happened
+        "for i = 1, 3 do pcall(function() while true do end end) end",
+    };
+    for (const char* script : scripts) {
+        for (const char* language : {"en", "fr"}) {
+            const auto o = run(script, language, 100ms);
+            EXPECT_FALSE(o.ok) << script;
+            EXPECT_EQ(o.message, std::string(language) == "en"
+                                     ? "the script stopped on an error: script interrupted after 0.1 s (endless loop?)"
+                                     : "le script s'est arrêté sur une erreur : script interrompu après 0.1 s (boucle sans fin ?)")
+                << script;
+        }
+    }
+}
+
+TEST(LuaRun, ScriptsOpenRegularFilesOnly) {
+    test::TempDir dir;
+    const fs::path fifo = dir / "pipe", plain = dir / "plain.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    test::write_file(plain, "one\ntwo\n");
+    const std::string f = fifo.string(), p = plain.string();
+    struct Row {
+        std::string script;
+        std::string output;
+    };
+    const Row rows[] = {
+        // a named pipe or a device never blocks the script: refused at once
+        {"print(io.open('" + f + "'))", "nil\t" + f + ": not a regular file\t22\n"},
+        {"print(io.open('" + f + "', 'w'))", "nil\t" + f + ": No such device or address\t6\n"},  // no reader
+        {"print(io.open('/dev/zero', 'rb'))", "nil\t/dev/zero: not a regular file\t22\n"},
+        {"print(pcall(io.lines, '" + f + "'))", "false\t" + f + ": not a regular file\n"},
+        {"print(pcall(io.input, '" + f + "'))", "false\t" + f + ": not a regular file\n"},
+        {"print(pcall(io.output, '" + f + "'))", "false\t" + f + ": not a regular file\n"},
+        // regular files as before, in every mode
+        {"local h = io.open('" + p + "') print(h:read('l'), h:read('l'), h:read('l')) h:close()", "one\ttwo\tnil\n"},
+        {"local h = io.open('" + p + "', 'a+b') h:write('three\\n') h:seek('set') print(h:read('a')) print(h:close())",
+         "one\ntwo\nthree\n\ntrue\n"},
+        {"for l in io.lines('" + p + "') do print(l) end", "one\ntwo\nthree\n"},
+        {"print(io.open('" + (dir / "absent").string() + "'))",
+         "nil\t" + (dir / "absent").string() + ": No such file or directory\t2\n"},
+        {"print(pcall(io.open, '" + p + "', 'rw'))", "false\tbad argument #2 to 'io.open' (invalid mode)\n"},
+        {"local h = io.open('" + p + "') h:close() print(io.type(h), pcall(h.read, h))",
+         "closed file\tfalse\tattempt to use a closed file\n"},
+    };
+    for (const auto& row : rows) {
+        const auto o = run(row.script, "en", 5s);
+        EXPECT_TRUE(o.ok) << row.script << ": " << o.message;
+        EXPECT_EQ(o.output, row.output) << row.script;
+    }
+}
+
+TEST(LuaRun, PrintedOutputCountsAgainstTheMemoryLimit) {
+    lua::Limits limits;
+    limits.memory = std::size_t{32} << 20;
+    const auto o = run("local s = string.rep('m', 2^20) while true do print(s) end", "en", 20s, {}, limits);
+    ASSERT_FALSE(o.ok);
+    EXPECT_EQ(o.message, "script stopped: more than 0.03125 GB of memory") << o.message;
+    EXPECT_GT(o.output.size(), std::size_t{8} << 20);
+    EXPECT_LT(o.output.size(), limits.memory);
 }
 
 TEST(LuaRun, StopFromAnotherThread) {

@@ -464,6 +464,20 @@ TEST(ProjectSave, AStrayTemporaryFileOrLinkIsNeverWrittenThrough) {
     EXPECT_EQ(*files::read_bytes(path), text_of(model::Font{}));
 }
 
+TEST(ProjectSave, TemporariesOfSavesThatDiedAreRemovedAtTheNextSave) {
+    TempDir dir;
+    auto path = dir / "Font.quillery";
+    // Far above any running process: a save killed midway. The test's parent is alive.
+    const auto dead = project::temp_path(path, "4194300-2");
+    const auto alive = project::temp_path(path, std::to_string(::getppid()) + "-2");
+    const auto other = project::temp_path(dir / "Other.quillery", "4194300-2");
+    for (const auto& p : {dead, alive, other}) test::write_file(p, "half a file");
+    ASSERT_TRUE(project::save(model::Font{}, path).has_value());
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(alive));
+    EXPECT_TRUE(std::filesystem::exists(other)) << "another file's temporaries wait for its own save";
+}
+
 TEST(ProjectLoad, RefusesWhatIsNotText) {
     TempDir dir;
     test::write_file(dir / "bin.quillery", std::string("{\"format\":\"\xFF\"}"));

@@ -1,5 +1,10 @@
 // The data-parallel loop the readers, the compiler and the automations share.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -70,6 +75,36 @@ TEST(ParallelFor, WorkersSpeakTheCallersLanguageAndFaultsReachTheCaller) {
         EXPECT_STREQ(e.what(), "glyph 10 is broken");
     }
     EXPECT_LT(after.load(), 100000 - 1) << "the other threads stop taking indices";
+}
+
+// Threads the system refuses: a child process whose address space has no room for another
+// thread's stack runs the loop on the calling thread alone, and every index is still done.
+TEST(ParallelFor, ThreadsTheSystemRefusesLeaveTheirWorkToTheOthers) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#else
+    GTEST_FLAG_SET(death_test_style, "fast");
+    auto child = [] {
+        std::vector<unsigned char> done(600, 0);
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (2u << 20);
+        const rlimit limit{room, room};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+        try {
+            threads::parallel_for(done.size(), [&](std::size_t i) { done[i] += 1; }, {.workers = 600});
+        } catch (...) {
+            std::_Exit(2);
+        }
+        for (unsigned char d : done)
+            if (d != 1) std::_Exit(1);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace

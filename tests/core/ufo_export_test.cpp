@@ -5,6 +5,11 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/files/files.h"
 #include "core/ufo/ufo.h"
@@ -258,6 +263,79 @@ TEST(UfoExport, ReexportReplacesOurUfosAndNeverDeletesOtherThings) {
     EXPECT_EQ(*files::read_bytes(dir / "precious" / "keep.txt"), "x");
     for (const auto& e : fs::directory_iterator(dir / "o"))
         EXPECT_TRUE(!e.path().string().ends_with(".tmp") || fs::is_symlink(e.symlink_status())) << e.path();
+}
+
+// Every file of a folder, by relative path.
+std::map<std::string, std::string> folder_bytes(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) out[fs::relative(e.path(), root).string()] = test::read_file(e.path());
+    return out;
+}
+
+TEST(UfoExport, AFailedExportLeavesThePreviousOneWholeAndNamesTheTarget) {
+    model::Font font = two_master_font();
+    for (int i = 0; i < 40; ++i) {
+        auto& g = add(font, "g" + std::to_string(i));
+        for (auto& [id, layer] : g.layers)
+            for (int k = 0; k < 20; ++k) layer.contours.push_back(test::square(k * 10, k * 10, 5));
+    }
+    test::TempDir dir;
+    const fs::path out = dir / "o";
+    ASSERT_TRUE(ufo::export_sources(font, out.string(), false));
+    const auto before = folder_bytes(out);
+    ASSERT_GT(before.size(), 80u);
+
+    // The second export runs out of room part-way (writes stop at 3,000 bytes a file, as a
+    // full disk would stop them) as a user who owns nothing but may write in the folder.
+    ::chmod(dir.path().c_str(), 0755);
+    for (const auto& e : fs::recursive_directory_iterator(out)) ::chmod(e.path().c_str(), e.is_directory() ? 0777 : 0666);
+    ::chmod(out.c_str(), 0777);
+    font.glyphs[0].name = "renamed";
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const int status = test::run_as_ordinary_user(
+        [&] {
+            auto r = ufo::export_sources(font, out.string(), false);
+            if (!r) (void)!::write(pipe_fds[1], r.error().data(), std::min<std::size_t>(r.error().size(), 4000));
+            return !r.has_value();
+        },
+        3000, false);
+    ::close(pipe_fds[1]);
+    std::string message(4096, '\0');
+    message.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::read(pipe_fds[0], message.data(), message.size()))));
+    ::close(pipe_fds[0]);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the export must fail: " << status;
+    EXPECT_EQ(folder_bytes(out), before) << "the previous export is untouched";
+    EXPECT_NE(message.find((out / "Sans-").string()), std::string::npos) << message;
+    EXPECT_EQ(message.find(".tmp"), std::string::npos) << message;
+    for (const auto& e : fs::directory_iterator(out))
+        EXPECT_FALSE(e.path().filename().string().starts_with(".")) << "left behind: " << e.path();
+}
+
+TEST(UfoExport, TemporariesOfWritersThatDiedAreRemovedAtTheNextExport) {
+    model::Font font = two_master_font();
+    add(font, "a");
+    test::TempDir dir;
+    const fs::path out = dir / "o";
+    ASSERT_TRUE(ufo::export_sources(font, out.string(), false));
+    // A process id far above any running one stands for a writer that died; the parent of
+    // this test is alive, so its temporaries stay.
+    const std::string dead = "4194300", alive = std::to_string(::getppid());
+    const std::vector<fs::path> stale = {out / (".Sans-Thin.ufo.quillery-" + dead + "-0.tmp"),
+                                         out / (".Sans-Black.ufo.quillery-" + dead + ".old"),
+                                         out / (".Sans.designspace." + dead + ".7.tmp")};
+    const std::vector<fs::path> live = {out / (".Sans-Thin.ufo.quillery-" + alive + "-0.tmp"),
+                                        out / (".Sans.designspace." + alive + ".7.tmp")};
+    fs::create_directories(stale[0] / "glyphs");
+    test::write_file(stale[0] / "glyphs" / "a.glif", "x");
+    fs::create_directories(stale[1]);
+    test::write_file(stale[2], "x");
+    fs::create_directories(live[0]);
+    test::write_file(live[1], "x");
+    ASSERT_TRUE(ufo::export_sources(font, out.string(), false));
+    for (const auto& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+    for (const auto& p : live) EXPECT_TRUE(fs::exists(p)) << p;
 }
 
 TEST(UfoExport, UnwritableFolderGivesTheSystemText) {

@@ -15,7 +15,7 @@ namespace quillery::fea {
 
 template <typename... Args>
 static std::string msg(const char* fr, const char* en, Args&&... args) {
-    return fmt::format(fmt::runtime(lang::tr(fr, en)), std::forward<Args>(args)...);
+    return fmt::format(fmt::runtime(lang::tr(fr, en)), message_arg(args)...);
 }
 
 std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB>>& lookups, bool gpos,
@@ -34,7 +34,13 @@ struct MarkClassDef {
 struct MarkClass {
     std::vector<MarkClassDef> defs;
     Seq all;
+    GlyphTable<bool> member;  // the glyphs of `all`
 };
+
+// A class may repeat glyphs (a class-to-class substitution pairs them by position), so a
+// class built from classes can double at every level: a few lines would ask for billions
+// of entries. No real class comes near this bound.
+constexpr std::size_t max_class_glyphs = std::size_t{1} << 18;
 
 bool is_upper(const std::string& s) { return s.size() == 1 && s[0] >= 'A' && s[0] <= 'Z'; }
 bool is_lower(const std::string& s) { return s.size() == 1 && s[0] >= 'a' && s[0] <= 'z'; }
@@ -205,23 +211,34 @@ private:
                 if (!glyphs) continue;
                 auto [it, fresh] = mark_classes_.try_emplace(st.name);
                 if (fresh) mark_class_order_.push_back(st.name);
+                MarkClass& mc = it->second;
+                // A glyph of an earlier definition of the class is an error; the union keeps
+                // the order in which glyphs first appear. Looked up by glyph id, so a class
+                // defined in many statements stays linear in its size.
                 for (G g : *glyphs) {
-                    bool dup = false;
-                    for (auto& d : it->second.defs)
-                        if (std::find(d.glyphs.begin(), d.glyphs.end(), g) != d.glyphs.end()) dup = true;
-                    if (dup) {
+                    if (mc.member[g]) {
                         error(st.glyphs->span, msg("le glyphe « {} » est déjà dans la classe de marques @{}",
                                                    "glyph \"{}\" is already defined in mark class @{}", glyphs_.name(g), st.name));
                     }
                 }
-                it->second.defs.push_back({*glyphs, st.anchors[0]});
-                for (G g : *glyphs)
-                    if (std::find(it->second.all.begin(), it->second.all.end(), g) == it->second.all.end())
-                        it->second.all.push_back(g);
+                for (G g : *glyphs) {
+                    bool& seen = mc.member[g];
+                    if (!seen) {
+                        seen = true;
+                        mc.all.push_back(g);
+                    }
+                }
+                mc.defs.push_back({*glyphs, st.anchors[0]});
             } else if (st.kind == StmtKind::feature || st.kind == StmtKind::lookup_block) {
                 collect_mark_classes(st.body);
             }
         }
+    }
+
+    bool class_too_large(Span span) {
+        error(span, msg("classe de glyphes trop grande : plus de {} glyphes", "glyph class too large: more than {} glyphs",
+                        max_class_glyphs));
+        return false;
     }
 
     std::optional<G> glyph(std::string_view name, Span span) {
@@ -326,11 +343,18 @@ private:
                     if (report_classes)
                         error(item.span, msg("classe de glyphes @{} inconnue", "unknown glyph class @{}", item.a));
                     good = false;
+                } else if (out.size() + c->size() > max_class_glyphs) {
+                    out.clear();
+                    return class_too_large(item.span);
                 } else {
                     out.insert(out.end(), c->begin(), c->end());
                 }
                 break;
             }
+            }
+            if (out.size() > max_class_glyphs) {
+                out.clear();
+                return class_too_large(item.span);
             }
         }
         if (!good) out.clear();

@@ -71,7 +71,7 @@ Token Lexer::next() {
                 fail(file.span, fmt::format(fmt::runtime(lang::tr(
                                                 "impossible de lire le fichier inclus « {} » : {}",
                                                 "cannot read the included file \"{}\": {}")),
-                                            path, "absent"));
+                                            lang::quote(path), "absent"));
                 break;
             }
             auto loaded = resolver_(path, doc_.sources.front().name);
@@ -79,7 +79,7 @@ Token Lexer::next() {
                 fail(file.span, fmt::format(fmt::runtime(lang::tr(
                                                 "impossible de lire le fichier inclus « {} » : {}",
                                                 "cannot read the included file \"{}\": {}")),
-                                            loaded.error().path, loaded.error().cause));
+                                            lang::quote(loaded.error().path), loaded.error().cause));
                 break;
             }
             if (doc_.sources.size() >= 0xFFFF) {

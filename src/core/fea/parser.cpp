@@ -18,7 +18,7 @@ namespace quillery::fea {
 
 template <typename... Args>
 static std::string msg(const char* fr, const char* en, Args&&... args) {
-    return fmt::format(fmt::runtime(lang::tr(fr, en)), std::forward<Args>(args)...);
+    return fmt::format(fmt::runtime(lang::tr(fr, en)), message_arg(args)...);
 }
 
 Diagnostic make_diagnostic(const Document& doc, Span span, std::string text, Level level) {

@@ -12,8 +12,17 @@
 #include <vector>
 
 #include "core/fea/fea.h"
+#include "core/lang/lang.h"
 
 namespace quillery::fea {
+
+// The arguments of a message: text taken from the feature code is cut to a readable length
+// (a token may be a megabyte long); numbers and the rest pass as they are.
+inline std::string message_arg(std::string_view s) { return lang::quote(s); }
+inline std::string message_arg(const std::string& s) { return lang::quote(s); }
+inline std::string message_arg(const char* s) { return lang::quote(s); }
+template <class T>
+const T& message_arg(const T& v) { return v; }
 
 struct Span {
     uint32_t begin = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,10 +59,28 @@ std::expected<std::string, std::error_code> read_text(const std::filesystem::pat
     return bytes;
 }
 
+void remove_stale_temporaries(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder.empty() ? std::filesystem::path(".") : folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) continue;
+        std::size_t at = prefix.size();
+        long pid = 0;
+        while (at < name.size() && name[at] >= '0' && name[at] <= '9' && pid < 100000000) pid = pid * 10 + (name[at++] - '0');
+        if (at == prefix.size() || pid <= 0 || pid == ::getpid()) continue;
+        if (at + suffix.size() < name.size() && name[at] != '.' && name[at] != '-') continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(it->path(), ignored);  // never follows links inside
+    }
+}
+
 std::expected<void, std::error_code> write_atomic(const std::filesystem::path& file, std::string_view bytes,
                                                   unsigned new_mode) {
     static std::atomic<unsigned> serial{0};
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    remove_stale_temporaries(folder, "." + file.filename().string() + ".", ".tmp");
     struct stat old_status {};
     const bool replacing = ::stat(file.c_str(), &old_status) == 0 && S_ISREG(old_status.st_mode);
     const unsigned mode = replacing ? (old_status.st_mode & 07777) : (new_mode & 07777);

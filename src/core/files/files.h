@@ -35,6 +35,12 @@ void append_utf8(std::string& out, char32_t c);
 std::expected<void, std::error_code> write_atomic(const std::filesystem::path& file, std::string_view bytes,
                                                   unsigned new_mode = 0666);
 
+// Removes what writes of this program left in `folder` when their process died before
+// finishing: entries named `prefix` + the writer's process id + anything + `suffix`, whose
+// process no longer runs (a live writer's temporary is never touched). Folders of that name
+// are removed whole. Errors are ignored: a stale temporary is only clutter.
+void remove_stale_temporaries(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix);
+
 // The absolute path with links, "." and ".." resolved; the path unchanged when it cannot
 // be resolved.
 std::filesystem::path canonicalize(std::filesystem::path path);

@@ -95,4 +95,16 @@ std::string io_reason(const std::error_code& error) {
     return fmt::format("erreur du système ({})", system_text);
 }
 
+std::string quote(std::string_view input, std::size_t max_chars) {
+    std::size_t chars = 0, at = 0;
+    while (at < input.size()) {
+        if (chars == max_chars) return std::string(input.substr(0, at)) + "…";
+        // Continuation bytes belong to the character before them.
+        ++at;
+        while (at < input.size() && (static_cast<unsigned char>(input[at]) & 0xC0) == 0x80) ++at;
+        ++chars;
+    }
+    return std::string(input);
+}
+
 }  // namespace quillery::lang

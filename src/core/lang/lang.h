@@ -35,6 +35,11 @@ bool is_english_code(std::string_view code);
 // Chooses between the French and the English form of a text by the flag.
 inline const char* tr(const char* fr, const char* en) { return english() ? en : fr; }
 
+// Input quoted in a message: at most `max_chars` characters (code points), cut with "…"
+// past that, so that a name or token of a megabyte does not come back whole in an error.
+inline constexpr std::size_t quote_limit = 80;
+std::string quote(std::string_view input, std::size_t max_chars = quote_limit);
+
 // Errors of our own file readers that the system has no number for.
 enum class IoError {
     invalid_data = 1,  // a file read as text is not valid UTF-8

@@ -87,6 +87,7 @@ void watch(lua_State* L) {
     if (!run.fired) {
         run.fired = true;
         run.fired_at = now;
+        run.fired_text = *text;
     } else if (now - run.fired_at > run.limits.grace) {
         // A script that keeps catching the error would run for ever: from now on every
         // instruction of this thread raises it, so each catch unwinds at once.
@@ -169,9 +170,19 @@ ScriptError pop_error(lua_State* L, int status) {
 
 void append_output(lua_State* L, std::string_view text) {
     Run& run = run_of(L);
-    if (!run.budget->fits(text.size())) raise(L, ScriptError::memory());
-    run.output_buffer.append(text);
-    run.budget->output += text.size();
+    std::string& out = run.output_buffer;
+    const std::size_t need = out.size() + text.size();
+    if (need < out.size()) raise(L, ScriptError::memory());
+    if (need > out.capacity()) {
+        // The buffer grows by half at a time, and the room it takes is what counts: while it
+        // moves, the old block and the new one are both held.
+        std::size_t room = std::max(need, out.capacity() + out.capacity() / 2);
+        if (!run.budget->fits(room)) room = need;
+        if (!run.budget->fits(room)) raise(L, ScriptError::memory());
+        out.reserve(room);
+        run.budget->output = out.capacity();
+    }
+    out.append(text);
 }
 
 }  // namespace detail
@@ -260,6 +271,8 @@ ScriptRun run_hosted(const model::Font& font, std::string_view script, std::stri
                 result = ScriptFailure{describe_error(detail::pop_error(L, status)), {}};
             } else if (run.stop_flag && run.stop_flag->load()) {
                 result = ScriptFailure{stop_prefix() + stop_text(), {}};
+            } else if (run.fired) {
+                result = ScriptFailure{describe_error(ScriptError::external(run.fired_text)), {}};
             } else {
                 ScriptSuccess success{run.working_font, {}, run.changed};
                 if (success.changed) align::resolve_all(success.font);

@@ -28,7 +28,8 @@ namespace quillery::lua::detail {
 
 using Clock = std::chrono::steady_clock;
 
-// The bytes one state holds, with its ceiling; the printed output counts against it too.
+// The bytes one state holds, with its ceiling; the printed output counts against it too, by
+// the room its buffer takes (which grows ahead of its length).
 struct Budget {
     std::size_t used = 0;
     std::size_t output = 0;
@@ -44,9 +45,12 @@ struct Run {
     std::chrono::nanoseconds time_limit{0};
     std::chrono::nanoseconds dialog_time{0};
     std::shared_ptr<std::atomic<bool>> stop_flag;
-    // The watchdog has raised once: from then on the run is ending.
+    // The watchdog has raised once: from then on the run is ending, and it ends as a failure
+    // with this text even if the script caught every raise (in a message handler, in a
+    // __tostring called by print) and returned.
     bool fired = false;
     Clock::time_point fired_at;
+    std::string fired_text;
 
     model::Font working_font;
     bool changed = false;

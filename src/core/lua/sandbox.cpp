@@ -1,7 +1,13 @@
 // The sandbox: which libraries a script gets, the functions replaced or refused, and the
 // loading of other Lua files from the allowed folders only, as text only.
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -394,6 +400,92 @@ void wrap_field(lua_State* L, const char* table, const char* name, lua_CFunction
     lua_pop(L, 1);
 }
 
+// ---- Files a script opens: regular files only
+
+// A named pipe or a device opened by a script would block its read or write where the
+// watchdog cannot reach it (inside the C library), so every road by which a script opens a
+// file by name takes regular files only. io.open opens without blocking and looks at what
+// it opened; the other roads look before they let Lua open.
+
+std::string not_regular_text(const char* path) {
+    return std::string(path) + ": " + lang::io_reason(lang::make_error_code(lang::IoError::not_regular));
+}
+
+int close_stream(lua_State* L) {
+    auto* stream = static_cast<luaL_Stream*>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
+    const int result = std::fclose(stream->f);
+    return luaL_fileresult(L, result == 0, nullptr);
+}
+
+int open_regular(lua_State* L) {
+    const char* path = luaL_checkstring(L, 1);
+    const char* mode = luaL_optstring(L, 2, "r");
+    // The modes Lua itself accepts: r, w or a, an optional '+', then any 'b'.
+    const char* m = mode;
+    int flags = 0;
+    switch (*m++) {
+    case 'r': flags = O_RDONLY; break;
+    case 'w': flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case 'a': flags = O_WRONLY | O_CREAT | O_APPEND; break;
+    default: return luaL_argerror(L, 2, "invalid mode");
+    }
+    if (*m == '+') {
+        flags = (flags & ~O_WRONLY) | O_RDWR;
+        ++m;
+    }
+    while (*m == 'b') ++m;
+    if (*m != '\0') return luaL_argerror(L, 2, "invalid mode");
+    auto* stream = static_cast<luaL_Stream*>(lua_newuserdatauv(L, sizeof(luaL_Stream), 0));
+    stream->closef = nullptr;  // not yet a file: a collected handle closes nothing
+    luaL_setmetatable(L, LUA_FILEHANDLE);
+    const int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return luaL_fileresult(L, 0, path);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        lua_pushnil(L);
+        const std::string text = not_regular_text(path);
+        lua_pushlstring(L, text.data(), text.size());
+        lua_pushinteger(L, EINVAL);
+        return 3;
+    }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    stream->f = ::fdopen(fd, mode);
+    if (!stream->f) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return luaL_fileresult(L, 0, path);
+    }
+    stream->closef = close_stream;
+    return 1;
+}
+
+// io.lines, io.input and io.output given a name: the name must be a regular file (or, for
+// io.output, not exist yet) before Lua opens it.
+int regular_name_first(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        const char* path = lua_tostring(L, 1);
+        struct stat status {};
+        if (::stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
+            const std::string text = not_regular_text(path);
+            return luaL_error(L, "%s", text.c_str());
+        }
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void regular_files_only(lua_State* L) {
+    lua_getglobal(L, "io");
+    lua_pushcfunction(L, open_regular);
+    lua_setfield(L, -2, "open");
+    lua_pop(L, 1);
+    for (const char* name : {"lines", "input", "output"}) wrap_field(L, "io", name, regular_name_first);
+}
+
 #ifdef QUILLERY_SCRIPT_NO_IO_WRITES
 int open_for_reading(lua_State* L) {
     const char* mode = luaL_optstring(L, 2, "r");
@@ -510,6 +602,7 @@ void install_sandbox(lua_State* L, Run& run) {
     lua_pushcfunction(L, wrap);
     lua_setfield(L, -2, "wrap");
     lua_pop(L, 1);
+    regular_files_only(L);
 #ifdef QUILLERY_SCRIPT_NO_IO_WRITES
     // The fuzzing build runs random scripts: they may read, never write or create a file.
     restrict_io_to_reading(L);

@@ -293,6 +293,8 @@ std::expected<void, std::string> save(const model::Font& font, const std::filesy
     const bool existed = ::stat(path.c_str(), &st) == 0;
     if (existed && (st.st_mode & 0222) == 0) return std::unexpected(std::string("fichier en lecture seule"));
 
+    files::remove_stale_temporaries(path.parent_path(), path.stem().string() + ".", ".quillery.tmp");
+
     // A temporary of a name no other writer uses, made afresh (a link or stray file in the
     // way is never written through): two processes or threads saving the same target never
     // touch each other's temporary, and only our own is ever removed.

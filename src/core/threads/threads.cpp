@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -43,7 +44,13 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& bod
     {
         std::vector<std::jthread> pool;
         pool.reserve(n - 1);
-        for (unsigned t = 1; t < n; ++t) pool.emplace_back(run);
+        // A thread the system refuses (too many threads, no room for a stack) only means
+        // fewer hands: the indices are taken from one counter, so the threads that did
+        // start, the calling one included, do all the work.
+        try {
+            for (unsigned t = 1; t < n; ++t) pool.emplace_back(run);
+        } catch (const std::system_error&) {
+        }
         run();
     }
     if (error) std::rethrow_exception(error);

@@ -23,7 +23,7 @@ unsigned worker_count(unsigned workers);
 // Calls `body(i)` once for each i below `count` and returns when all are done. The calling
 // thread takes its share; every thread speaks the caller's interface language. The first
 // exception a body throws stops the other threads from taking more indices and is thrown
-// again here.
+// again here. Threads the system refuses to start leave their share to the others.
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body, Spread spread = {});
 
 }  // namespace quillery::threads

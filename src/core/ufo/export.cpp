@@ -1,11 +1,14 @@
 // A master into a UFO, and the whole font into a folder of sources.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <set>
+
+#include <unistd.h>
 
 #include "core/features/features.h"
 #include "core/files/files.h"
@@ -113,7 +116,8 @@ std::string system_text(const std::error_code& ec) { return lang::io_reason(ec);
 // Removes an earlier UFO at `path` before it is written again. Only a real folder (not a
 // symbolic link) holding a UFO's metainfo.plist is removed; anything else is left alone and
 // reported, since it is not ours to delete.
-std::expected<void, std::string> clear_old_ufo(const fs::path& path) {
+// The target of an export may be replaced only when it is absent or a UFO folder.
+std::expected<void, std::string> check_old_ufo(const fs::path& path) {
     std::error_code ec;
     auto st = fs::symlink_status(path, ec);
     if (ec || st.type() == fs::file_type::not_found) return {};
@@ -122,9 +126,15 @@ std::expected<void, std::string> clear_old_ufo(const fs::path& path) {
                                lang::tr("existe déjà et n’est pas un dossier UFO ; rien n’a été supprimé",
                                         "already exists and is not a UFO folder; nothing was deleted"));
     }
-    fs::remove_all(path, ec);  // never follows the links it meets inside
-    if (ec) return std::unexpected(system_text(ec));
     return {};
+}
+
+// A writer's message names the file inside the temporary folder: name the target instead.
+std::string name_target(std::string message, const fs::path& temp, const fs::path& target) {
+    const std::string from = temp.string(), to = target.string();
+    for (std::size_t at = message.find(from); at != std::string::npos; at = message.find(from, at + to.size()))
+        message.replace(at, from.size(), to);
+    return message;
 }
 
 std::vector<Dimension> design_location(const model::Font& font, const model::Location& loc) {
@@ -411,15 +421,52 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
     fs::create_directories(folder, ec);
     if (ec) return std::unexpected(system_text(ec));
 
+    // Each UFO is written whole into a temporary folder beside its target; only when every
+    // one is written do they replace the previous export, so a failure part-way (a full disk)
+    // leaves that export as it was and no half-written folder behind.
+    struct Staged {
+        fs::path temp, target;
+    };
+    std::vector<Staged> staged;
+    auto discard = [&] {
+        for (const auto& st : staged) fs::remove_all(st.temp, ec);
+    };
+    const std::string pid = std::to_string(::getpid());
     std::vector<std::string> written;
     auto doc = make_sources(font, for_build, features, false, [&](const std::string& file, UfoFont ufo) -> std::expected<void, std::string> {
         fs::path path = folder / file;
-        if (auto r = clear_old_ufo(path); !r) return r;
-        if (auto r = write_ufo(ufo, path.string()); !r) return r;
+        if (auto r = check_old_ufo(path); !r) return r;
+        files::remove_stale_temporaries(folder, "." + file + ".quillery-", ".tmp");
+        files::remove_stale_temporaries(folder, "." + file + ".quillery-", ".old");
+        fs::path temp = folder / ("." + file + ".quillery-" + pid + "-" + std::to_string(staged.size()) + ".tmp");
+        fs::remove_all(temp, ec);  // our own, from an export of this process that failed
+        staged.push_back({temp, path});
+        if (auto r = write_ufo(ufo, temp.string()); !r) return std::unexpected(name_target(r.error(), temp, path));
         written.push_back(path.string());
         return {};
     });
-    if (!doc) return std::unexpected(doc.error());
+    if (!doc) {
+        discard();
+        return std::unexpected(doc.error());
+    }
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        const auto& st = staged[i];
+        const fs::path old = folder / ("." + st.target.filename().string() + ".quillery-" + pid + ".old");
+        fs::remove_all(old, ec);
+        const bool had = fs::exists(fs::symlink_status(st.target, ec));
+        if (had && ::rename(st.target.c_str(), old.c_str()) != 0) {
+            const int error = errno;
+            discard();
+            return std::unexpected(st.target.string() + " : " + system_text(std::error_code(error, std::generic_category())));
+        }
+        if (::rename(st.temp.c_str(), st.target.c_str()) != 0) {
+            const int error = errno;
+            if (had) (void)::rename(old.c_str(), st.target.c_str());
+            discard();
+            return std::unexpected(st.target.string() + " : " + system_text(std::error_code(error, std::generic_category())));
+        }
+        if (had) fs::remove_all(old, ec);
+    }
     std::string family = file_part(font.info.family);
     if (family.empty()) family = "Fonte";
     if (written.empty()) return (folder / (family + "-Fonte.ufo")).string();

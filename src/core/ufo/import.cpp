@@ -15,6 +15,9 @@ namespace quillery::ufo {
 
 namespace {
 
+// Reading is mostly waiting on the disk, so a few more threads than cores pay.
+constexpr std::size_t max_source_readers = 16;
+
 const std::string* info_text(const UfoFont& ufo, std::string_view key) {
     const Plist* v = ufo.info.find(key);
     return v && v->is_string() ? &v->text : nullptr;
@@ -341,7 +344,8 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
         return &slot;
     };
 
-    // The full sources are read side by side; their results are then taken in document
+    // The full sources are read side by side, by a bounded number of threads (a document
+    // may list hundreds of sources); their results are then taken in document
     // order, so the first failing source is still the one reported.
     std::vector<std::optional<std::expected<UfoFont, std::string>>> loaded(doc->sources.size());
     std::vector<std::size_t> full;
@@ -349,7 +353,7 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
         if (!doc->sources[p].layer) full.push_back(p);
     threads::parallel_for(
         full.size(), [&](std::size_t k) { loaded[full[k]] = read_ufo((folder / doc->sources[full[k]].filename).string()); },
-        {.workers = static_cast<unsigned>(full.size())});
+        {.workers = static_cast<unsigned>(std::min<std::size_t>(full.size(), max_source_readers))});
     for (std::size_t p = 0; p < doc->sources.size(); ++p) {
         const auto& src = doc->sources[p];
         if (src.layer) continue;

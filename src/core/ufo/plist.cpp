@@ -1,10 +1,14 @@
 // Property lists: read with pugixml, written by hand (fast, and the layout stays ours).
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -307,11 +311,26 @@ std::string xml_error(const pugi::xml_parse_result& result) {
 }
 
 std::expected<void, std::string> write_file(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return std::unexpected(path + " : " + lang::io_reason(std::make_error_code(static_cast<std::errc>(errno))));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) return std::unexpected(path + " : " + lang::io_reason(std::make_error_code(std::errc::io_error)));
+    // The system's own reason on failure (a full disk says so, not "input/output error").
+    auto failed = [&](int error) {
+        return std::unexpected(path + " : " + lang::io_reason(std::error_code(error, std::generic_category())));
+    };
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return failed(errno);
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            return failed(error);
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) return failed(errno);
     return {};
 }
 
