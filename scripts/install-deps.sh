@@ -14,7 +14,7 @@ PACKAGES=(
   # interface fonts
   fonts-inter fonts-dejavu-core
   # programs the running editor calls
-  curl ttfautohint xdg-utils ffmpeg libglib2.0-bin
+  curl ttfautohint xdg-utils ffmpeg libglib2.0-bin zenity
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth

@@ -967,7 +967,10 @@ public:
     bool answer_unsaved(std::optional<Dialogs::Answer> answer);
 
     // --- opening ---
+    // The system's Open window, or, when none can appear, the in-window path field.
     void open_dialog();
+    // The path typed in the in-window Open field; none while the field is closed.
+    std::optional<std::string> open_path_field;
     void open_in_background(const std::string& file);
     std::optional<std::string> focus_if_open(const std::string& file);
     void open_now(const std::string& file);

@@ -336,6 +336,7 @@ void App::frame_ui(platform::Frame& frame) {
     ui::editview::compare_window(doc().edit_view, doc().font, p, english);
 
     if (unsaved_question && unsaved_question_window(*this)) frame.close();
+    if (open_path_field) open_path_window(*this);
 
     // Automation: screenshots, recordings and the scripted players read the finished frame.
     if (automation.hooks.after_widgets) automation.hooks.after_widgets(*this, frame);

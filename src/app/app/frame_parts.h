@@ -46,6 +46,8 @@ void internal_error_window(App& app);
 // The in-window question about unsaved changes, while one is pending; true when the
 // window may close now.
 bool unsaved_question_window(App& app);
+// The in-window Open field, shown while `app.open_path_field` holds a value.
+void open_path_window(App& app);
 
 // The command console window while it is open; a submitted line runs after it is drawn.
 void console_window(App& app);

@@ -172,7 +172,15 @@ void App::open_dialog() {
         {"TrueType / OpenType / WOFF", {"ttf", "otf", "ttc", "otc", "woff"}},
     };
     auto chosen = services.dialogs->open_file(filters);
-    if (!chosen || !*chosen) return;
+    if (!chosen) {
+        // No file window can appear (zenity is missing): the path is typed in the window.
+        status = english ? "The file window cannot appear (zenity is not installed): type the file’s path."
+                         : "La fenêtre de choix de fichier ne peut pas s’ouvrir (zenity n’est pas installé) : "
+                           "saisissez le chemin du fichier.";
+        open_path_field = std::string();
+        return;
+    }
+    if (!*chosen) return;
     open_path(**chosen);
 }
 

@@ -1635,8 +1635,8 @@ std::optional<Bytes> avar_table(const std::vector<VarAxis>& axes) {
 }
 
 // The designspace's substitution rules as feature variations of "rvrn", one condition set per
-// set of conditions of a rule (the sets of a rule are alternatives). The sources' writer keeps
-// the rules' user values in the conditions, and user values are what the feature code takes.
+// set of conditions of a rule (the sets of a rule are alternatives). The conditions hold design
+// values, as every designspace reader expects; the feature code takes user values.
 std::string rules_code(const ufo::Designspace& doc, const std::vector<VarAxis>& axes, const std::vector<TtGlyph>& glyphs) {
     std::set<std::string_view> names;
     for (const auto& g : glyphs) names.insert(g.name);
@@ -1653,8 +1653,8 @@ std::string rules_code(const ufo::Designspace& doc, const std::vector<VarAxis>& 
                 auto axis = std::find_if(doc.axes.begin(), doc.axes.end(), [&](const ufo::DsAxis& a) { return a.name == c.name; });
                 if (axis == doc.axes.end()) continue;
                 const VarAxis& va = axes[static_cast<std::size_t>(axis - doc.axes.begin())];
-                const double lo = c.minimum.value_or(std::min(va.axis.min, va.axis.max));
-                const double hi = c.maximum.value_or(std::max(va.axis.min, va.axis.max));
+                const double lo = c.minimum ? ufo::design_to_user(*axis, *c.minimum) : std::min(va.axis.min, va.axis.max);
+                const double hi = c.maximum ? ufo::design_to_user(*axis, *c.maximum) : std::max(va.axis.min, va.axis.max);
                 conditions += fmt::format("    {} {} {};\n", va.axis.tag, lo, hi);
             }
             if (conditions.empty()) continue;

@@ -49,6 +49,13 @@ model::Font aligned_master(const model::Font& font, std::string_view master_id);
 Result compile_master(const model::Font& font, std::string_view master_id);
 // The static instance at a user location, interpolated from the masters.
 Result compile_instance(const model::Font& font, const model::Location& location, std::string_view name);
+// The same for one of the font's instances, under its own family name when it has one.
+Result compile_instance(const model::Font& font, const model::Instance& instance);
+// The font an instance is built from: interpolated, its components aligned, named as the
+// instance (family and style).
+std::expected<model::Font, std::string> instance_font(const model::Font& font, const model::Instance& instance);
+// "the compiler stopped on an internal error: <cause>".
+std::string internal_error_message(std::string_view cause);
 
 struct OpenContours {
     std::string glyph;
@@ -116,6 +123,7 @@ namespace quillery::compile {
 Result otf_from_compiled(const model::Font& font);
 Result compile_master_otf(const model::Font& font, std::string_view master_id);
 Result compile_instance_otf(const model::Font& font, const model::Location& location, std::string_view name);
+Result compile_instance_otf(const model::Font& font, const model::Instance& instance);
 // The filled outline of one layer: its closed contours of at least two on-curve nodes and its
 // components resolved in the same master, at most sixteen levels below `depth` 0.
 geom::BezPath glyph_outline(const model::Font& font, const model::Layer& layer, std::string_view master_id, int depth);

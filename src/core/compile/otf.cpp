@@ -171,4 +171,10 @@ Result compile_instance_otf(const model::Font& font, const model::Location& loca
     return road(*made);
 }
 
+Result compile_instance_otf(const model::Font& font, const model::Instance& instance) {
+    auto made = instance_font(font, instance);
+    if (!made) return std::unexpected(made.error());
+    return road(*made);
+}
+
 }  // namespace quillery::compile

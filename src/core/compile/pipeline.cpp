@@ -34,6 +34,16 @@ std::string no_master_message() {
     return lang::tr("la fonte n’a aucun master à compiler", "the font has no master to compile");
 }
 
+}  // namespace
+
+std::string internal_error_message(std::string_view cause) {
+    return fmt::format(fmt::runtime(lang::tr("le compilateur s'est arrêté sur une erreur interne : {}",
+                                             "the compiler stopped on an internal error: {}")),
+                       cause.empty() ? "?" : cause);
+}
+
+namespace {
+
 // The sources made in memory (what the UFO export would write and reading it would give
 // back), then built; a refusal turned into its message.
 Result build_in_memory(const model::Font& font) {
@@ -45,7 +55,7 @@ Result build_in_memory(const model::Font& font) {
     case ErrorKind::feature_code:
         if (auto line = features::syntax_error(font.features)) return std::unexpected("code de features, " + *line);
         return std::unexpected("code de features : " + built.error().text);
-    case ErrorKind::internal: return std::unexpected(std::string("le compilateur s'est arrêté sur une erreur interne"));
+    case ErrorKind::internal: return std::unexpected(internal_error_message(built.error().text));
     case ErrorKind::other: break;
     }
     return std::unexpected(built.error().text);
@@ -158,6 +168,21 @@ Result compile_instance(const model::Font& font, const model::Location& location
     return build_aligned_ttf(*made);
 }
 
+std::expected<model::Font, std::string> instance_font(const model::Font& font, const model::Instance& instance) {
+    if (font.masters.empty()) return std::unexpected(no_master_message());
+    auto made = interp::checked_instance(font, instance.location, instance.name);
+    if (!made) return std::unexpected(made.error());
+    if (!instance.family.empty()) made->info.family = instance.family;
+    align::resolve_all(*made);
+    return made;
+}
+
+Result compile_instance(const model::Font& font, const model::Instance& instance) {
+    auto made = instance_font(font, instance);
+    if (!made) return std::unexpected(made.error());
+    return build_aligned_ttf(*made);
+}
+
 std::vector<OpenContours> open_contour_glyphs(const std::vector<model::Glyph>& glyphs) {
     std::vector<OpenContours> out;
     for (const auto& g : glyphs) {
@@ -225,8 +250,10 @@ Result build_from_sources(const model::Font& font) {
 
     try {
         return build_in_memory(font);
+    } catch (const std::exception& e) {
+        return std::unexpected(internal_error_message(e.what()));
     } catch (...) {
-        return std::unexpected(std::string("le compilateur s'est arrêté sur une erreur interne"));
+        return std::unexpected(internal_error_message("?"));
     }
 }
 

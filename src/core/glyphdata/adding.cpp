@@ -18,10 +18,29 @@ bool drawn(const model::Font& font, std::string_view name, std::string_view mast
 
 }  // namespace
 
+namespace {
+
+// A usual ligature the font has already, under its name ("f_i"), the name without the joins
+// ("fi"), or as the glyph of its presentation form (U+FB01).
+bool ligature_present(const model::Font& font, std::string_view name) {
+    if (font.glyph_index(name)) return true;
+    std::string joined;
+    for (char c : name)
+        if (c != '_') joined += c;
+    if (font.glyph_index(joined)) return true;
+    static const std::pair<std::string_view, std::uint32_t> forms[] = {
+        {"f_f", 0xFB00}, {"f_i", 0xFB01}, {"f_l", 0xFB02}, {"f_f_i", 0xFB03}, {"f_f_l", 0xFB04}};
+    for (auto [n, cp] : forms)
+        if (n == name && font.glyph_for_char(cp)) return true;
+    return false;
+}
+
+}  // namespace
+
 std::vector<std::string> missing_ligature_names(const model::Font& font, std::string_view master_id) {
     std::vector<std::string> out;
     for (const Ligature& row : USUAL_LIGATURES) {
-        if (font.glyph_index(row.name)) continue;
+        if (ligature_present(font, row.name)) continue;
         if (std::all_of(row.parts.begin(), row.parts.end(),
                         [&](const char* part) { return drawn(font, part, master_id); }))
             out.emplace_back(row.name);
@@ -81,7 +100,7 @@ std::size_t add_ligatures(model::Font& font, const std::vector<std::string>& nam
     for (const std::string& name : names) {
         const auto row = std::find_if(std::begin(USUAL_LIGATURES), std::end(USUAL_LIGATURES),
                                       [&name](const Ligature& l) { return name == l.name; });
-        if (row == std::end(USUAL_LIGATURES) || font.glyph_index(name)) continue;
+        if (row == std::end(USUAL_LIGATURES) || ligature_present(font, name)) continue;
         model::Glyph glyph = model::Glyph::make(name);
         for (const std::string& id : model::master_ids(font.masters)) {
             model::Layer layer;

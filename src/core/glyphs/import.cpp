@@ -149,8 +149,14 @@ struct Reader {
     std::vector<const Value*> masters;  // master dictionaries in file order
     MasterIdMap ids;
     std::vector<std::string> kept;       // tags of the kept axes
-    std::vector<model::Axis> model_axes;
+    std::vector<model::Axis> model_axes;  // the kept axes, in the same order
     model::ImportNotes notes;
+
+    const model::Axis* kept_axis(std::string_view tag) const {
+        for (const auto& a : model_axes)
+            if (a.tag == tag) return &a;
+        return nullptr;
+    }
 };
 
 std::vector<AxisDef> read_axes(const Value& top, bool v3) {
@@ -283,6 +289,10 @@ Names read_names(const Value& top, bool v3) {
         return names;
     }
     if (auto v = find_text(top, "designer")) names.table["designers"].push_back({"dflt", *v});
+    for (const char* k : {"designerURL", "manufacturerURL"})
+        if (auto v = find_text(top, k)) names.table[k].push_back({"dflt", *v});
+    for (const char* k : {"licenseURL", "description"})
+        if (const Value* v = custom_parameter(top, k); v && v->is_text()) names.table[k == std::string_view("description") ? "descriptions" : k].push_back({"dflt", v->text});
     if (auto v = find_text(top, "manufacturer")) names.table["manufacturers"].push_back({"dflt", *v});
     if (auto v = find_text(top, "copyright")) names.table["copyrights"].push_back({"dflt", *v});
     for (const char* k : {"license", "openTypeNameLicense"})
@@ -690,8 +700,7 @@ std::expected<model::Glyph, std::string> convert_glyph(const Reader& r, const Al
                 auto coords = brace_coordinates(l);
                 model::Location loc;
                 for (std::size_t i = 0; i < std::min(coords.size(), r.axes.size()); ++i)
-                    if (std::find(r.kept.begin(), r.kept.end(), r.axes[i].tag) != r.kept.end())
-                        loc[r.axes[i].tag] = coords[i];
+                    if (const model::Axis* axis = r.kept_axis(r.axes[i].tag)) loc[r.axes[i].tag] = axis->to_user(coords[i]);
                 if (loc.empty()) continue;
                 key = model::brace_key(loc);
             } else {
@@ -716,6 +725,125 @@ std::expected<model::Glyph, std::string> convert_glyph(const Reader& r, const Al
     return glyph;
 }
 
+bool instance_active(const Value& inst) {
+    for (const char* k : {"exports", "active"})
+        if (const Value* v = inst.find(k); v && v->as_integer() == 0) return false;
+    if (auto t = find_text(inst, "type")) {
+        std::string low = *t;
+        for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (low == "variable") return false;
+    }
+    return true;
+}
+
+// The user value an instance declares on one axis: its "Axis Location", else its weight or
+// width class on those axes, else none.
+std::optional<double> declared_user_value(const Value& owner, const AxisDef& axis, bool instance) {
+    if (const Value* locs = custom_parameter(owner, "Axis Location"); locs && locs->is_array())
+        for (const Value& l : locs->items)
+            if (l.is_dict() && find_text(l, "Axis").value_or("") == axis.name)
+                if (auto v = find_number(l, "Location")) return v;
+    if (!instance) return std::nullopt;
+    if (axis.tag == "wght") {
+        if (const Value* p = custom_parameter(owner, "weightClass"))
+            if (auto n = p->as_number()) return n;
+        const Value* w = owner.find("weightClass");
+        if (!w) return 400.0;
+        if (auto n = w->as_number()) return n;
+        static const std::pair<const char*, double> names[] = {
+            {"Thin", 100}, {"ExtraLight", 200}, {"UltraLight", 200}, {"Light", 300}, {"Normal", 400},
+            {"Regular", 400}, {"Medium", 500}, {"DemiBold", 600}, {"SemiBold", 600}, {"Bold", 700},
+            {"ExtraBold", 800}, {"UltraBold", 800}, {"Black", 900}, {"Heavy", 900}};
+        for (auto [n, v] : names)
+            if (w->is_text() && w->text == n) return v;
+        return 400.0;
+    }
+    if (axis.tag == "wdth") {
+        static const double percent[] = {50, 62.5, 75, 87.5, 100, 112.5, 125, 150, 200};
+        auto by_class = [&](double c) -> std::optional<double> {
+            if (c < 1 || c > 9) return std::nullopt;
+            return percent[static_cast<int>(c) - 1];
+        };
+        if (const Value* p = custom_parameter(owner, "widthClass"))
+            if (auto n = p->as_number()) return by_class(*n);
+        const Value* w = owner.find("widthClass");
+        if (!w) return 100.0;
+        if (auto n = w->as_number()) return by_class(*n);
+        static const std::pair<const char*, double> names[] = {
+            {"Ultra Condensed", 50}, {"Extra Condensed", 62.5}, {"Condensed", 75}, {"SemiCondensed", 87.5},
+            {"Medium (normal)", 100}, {"Semi Expanded", 112.5}, {"Expanded", 125}, {"Extra Expanded", 150},
+            {"Ultra Expanded", 200}};
+        for (auto [n, v] : names)
+            if (w->is_text() && w->text == n) return v;
+        return 100.0;
+    }
+    return std::nullopt;
+}
+
+// Pairs sorted by user value with repeats removed; none when they contradict each other (one
+// user value at two design values, design values going back) or leave a master's design value
+// outside them, where its user value could not be told.
+std::vector<std::pair<double, double>> consistent(std::vector<std::pair<double, double>> pairs, const std::vector<double>& designs) {
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    for (std::size_t i = 1; i < pairs.size(); ++i)
+        if (pairs[i].first == pairs[i - 1].first || pairs[i].second < pairs[i - 1].second) return {};
+    if (pairs.size() < 2) return {};
+    for (double d : designs)
+        if (d < pairs.front().second || d > pairs.back().second) return {};
+    return pairs;
+}
+
+// The (user, design) map of axis `a`: the font's "Axis Mappings"; else the user values the
+// masters declare ("Axis Location") with those of the instances; else the instances' user
+// values (their "Axis Location", weight or width class) against their design values. None
+// when user and design values are the same.
+std::vector<std::pair<double, double>> axis_map(const Reader& r, const Value& top, std::size_t a, const std::vector<double>& designs) {
+    const AxisDef& def = r.axes[a];
+    std::vector<std::pair<double, double>> pairs;
+    if (const Value* mappings = custom_parameter(top, "Axis Mappings"); mappings && mappings->is_dict())
+        if (const Value* map = find_dict(*mappings, def.tag)) {
+            for (std::size_t k = 0; k < map->keys.size(); ++k) {
+                Value key;
+                key.text = map->keys[k];
+                auto user = key.as_number();
+                auto design = map->items[k].as_number();
+                if (user && design) pairs.emplace_back(*user, *design);
+            }
+            std::sort(pairs.begin(), pairs.end());
+            if (pairs.size() < 2) pairs.clear();
+        }
+    if (pairs.empty()) {
+        std::vector<std::pair<double, double>> masters;
+        bool declared = false;
+        for (const Value* m : r.masters) {
+            auto values = master_axis_values(*m, r.v3, r.axes.size());
+            if (a >= values.size()) continue;
+            auto user = declared_user_value(*m, def, false);
+            declared = declared || user.has_value();
+            masters.emplace_back(user.value_or(values[a]), values[a]);
+        }
+        std::vector<std::pair<double, double>> instances;
+        if (const Value* insts = find_array(top, "instances"))
+            for (const Value& i : insts->items) {
+                if (!i.is_dict() || !instance_active(i)) continue;
+                auto values = instance_axis_values(i, r.v3, r.axes.size());
+                if (a >= values.size()) continue;
+                auto user = declared_user_value(i, def, true);
+                if (declared && !custom_parameter(i, "Axis Location")) continue;
+                instances.emplace_back(user.value_or(values[a]), values[a]);
+            }
+        if (declared) {
+            masters.insert(masters.end(), instances.begin(), instances.end());
+            pairs = consistent(std::move(masters), designs);
+        } else {
+            pairs = consistent(std::move(instances), designs);
+        }
+    }
+    if (std::all_of(pairs.begin(), pairs.end(), [](const auto& p) { return p.first == p.second; })) pairs.clear();
+    return pairs;
+}
+
 model::Master convert_master(const Reader& r, const Value& m, std::size_t i) {
     model::Master out;
     out.id = master_id_text(i);
@@ -733,23 +861,48 @@ model::Master convert_master(const Reader& r, const Value& m, std::size_t i) {
     out.cap_height = metric("cap height", 0.7 * r.upm);
     out.italic_angle = metric("italic angle", 0.0);
     out.line_gap = 0.0;
+    // Declared line metrics: the master's own parameters, else the font's.
+    static const std::pair<const char*, std::optional<double> model::LineMetrics::*> params[] = {
+        {"hheaAscender", &model::LineMetrics::hhea_ascender}, {"hheaDescender", &model::LineMetrics::hhea_descender},
+        {"hheaLineGap", &model::LineMetrics::hhea_line_gap},  {"typoAscender", &model::LineMetrics::typo_ascender},
+        {"typoDescender", &model::LineMetrics::typo_descender}, {"typoLineGap", &model::LineMetrics::typo_line_gap},
+        {"winAscent", &model::LineMetrics::win_ascent},       {"winDescent", &model::LineMetrics::win_descent}};
+    for (auto [name, field] : params) {
+        const Value* v = custom_parameter(m, name);
+        if (!v) v = custom_parameter(r.top, name);
+        if (v)
+            if (auto n = v->as_number(); n && std::isfinite(*n)) out.declared.*field = *n;
+    }
+    if (out.declared.hhea_line_gap) out.line_gap = *out.declared.hhea_line_gap;
     return out;
 }
 
+// A text value of an instance: its custom parameter, else its format 3 property (first value).
+std::optional<std::string> instance_text(const Value& inst, const char* parameter, const char* property) {
+    if (const Value* v = custom_parameter(inst, parameter); v && v->is_text() && !v->text.empty()) return v->text;
+    if (const Value* props = find_array(inst, "properties"))
+        for (const Value& p : props->items) {
+            if (!p.is_dict() || find_text(p, "key").value_or("") != property) continue;
+            if (auto v = find_text(p, "value")) return v;
+            if (const Value* vals = find_array(p, "values"))
+                for (const Value& x : vals->items)
+                    if (x.is_dict())
+                        if (auto v = find_text(x, "value")) return v;
+        }
+    return std::nullopt;
+}
+
 std::optional<model::Instance> convert_instance(const Reader& r, const Value& inst) {
-    for (const char* k : {"exports", "active"})
-        if (const Value* v = inst.find(k); v && v->as_integer() == 0) return std::nullopt;
-    if (auto t = find_text(inst, "type")) {
-        std::string low = *t;
-        for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (low == "variable") return std::nullopt;
-    }
+    if (!instance_active(inst)) return std::nullopt;
     model::Instance out;
     out.name = find_text(inst, "name").value_or("");
     auto values = instance_axis_values(inst, r.v3, r.axes.size());
     for (std::size_t a = 0; a < std::min(values.size(), r.axes.size()); ++a)
-        if (std::find(r.kept.begin(), r.kept.end(), r.axes[a].tag) != r.kept.end())
-            out.location[r.axes[a].tag] = values[a];
+        if (const model::Axis* axis = r.kept_axis(r.axes[a].tag)) out.location[r.axes[a].tag] = axis->to_user(values[a]);
+    out.family = instance_text(inst, "familyName", "familyNames").value_or("");
+    out.link_style = find_text(inst, "linkStyle").value_or("");
+    out.bold = inst.find("isBold") && inst.find("isBold")->as_integer().value_or(0) != 0;
+    out.italic = inst.find("isItalic") && inst.find("isItalic")->as_integer().value_or(0) != 0;
     return out;
 }
 
@@ -940,6 +1093,10 @@ std::expected<Font, std::string> import_tree(const Value& top, const std::string
     font.info.manufacturer = names.first("manufacturers").value_or("");
     font.info.copyright = names.first("copyrights").value_or("");
     font.info.license = names.first("licenses").value_or("");
+    font.info.designer_url = names.first("designerURL").value_or("");
+    font.info.manufacturer_url = names.first("manufacturerURL").value_or("");
+    font.info.license_url = names.first("licenseURL").value_or("");
+    font.info.description = names.first("descriptions").value_or("");
     if (auto v = names.default_language("vendorID")) {
         std::string t = first_chars(trim(*v), 4);
         if (!t.empty()) font.info.vendor_id = t;
@@ -967,39 +1124,42 @@ std::expected<Font, std::string> import_tree(const Value& top, const std::string
                 }
     }
 
-    // Axes that vary between masters.
+    // Axes that vary between masters. The file holds design values; the model holds user
+    // values, so every location read here goes through the axis's own map.
     if (font.masters.size() >= 2) {
-        const Value* mappings = custom_parameter(top, "Axis Mappings");
         for (std::size_t a = 0; a < r.axes.size(); ++a) {
             const std::string& tag = r.axes[a].tag;
             double lo = INFINITY, hi = -INFINITY;
+            std::vector<double> designs;
             for (const auto& m : font.masters)
                 if (auto it = m.location.find(tag); it != m.location.end() && !std::isnan(it->second)) {
                     lo = std::min(lo, it->second);
                     hi = std::max(hi, it->second);
+                    designs.push_back(it->second);
                 }
             if (!(hi > lo)) continue;
             model::Axis axis;
             axis.tag = tag;
             axis.name = r.axes[a].name;
-            axis.min = lo;
-            axis.max = hi;
+            axis.map = axis_map(r, top, a, designs);
             const auto& dm = font.masters[default_index].location;
             auto it = dm.find(tag);
-            axis.default_ = it != dm.end() ? it->second : lo;
-            if (mappings && mappings->is_dict())
-                if (const Value* map = find_dict(*mappings, tag))
-                    for (std::size_t k = 0; k < map->keys.size(); ++k) {
-                        Value key;
-                        key.text = map->keys[k];
-                        auto user = key.as_number();
-                        auto design = map->items[k].as_number();
-                        if (user && design) axis.map.emplace_back(*user, *design);
-                    }
+            const double default_design = it != dm.end() ? it->second : lo;
+            axis.min = axis.to_user(lo);
+            axis.max = axis.to_user(hi);
+            for (const auto& [user, design] : axis.map) {
+                axis.min = std::min(axis.min, user);
+                axis.max = std::max(axis.max, user);
+            }
+            axis.default_ = axis.to_user(default_design);
             r.kept.push_back(tag);
+            r.model_axes.push_back(axis);
             font.axes.push_back(std::move(axis));
         }
     }
+    for (auto& m : font.masters)
+        for (const auto& axis : font.axes)
+            if (auto it = m.location.find(axis.tag); it != m.location.end()) it->second = axis.to_user(it->second);
     if (default_index != 0) std::rotate(font.masters.begin(), font.masters.begin() + static_cast<std::ptrdiff_t>(default_index),
                                         font.masters.begin() + static_cast<std::ptrdiff_t>(default_index) + 1);
     for (auto& m : font.masters)

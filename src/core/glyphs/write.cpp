@@ -51,7 +51,8 @@ std::string axis_values(const std::vector<model::Axis>& axes, const model::Locat
     std::string out;
     for (std::size_t i = 0; i < axes.size(); ++i) {
         auto it = location.find(axes[i].tag);
-        out += (i ? "," : "") + number(it != location.end() ? it->second : axes[i].default_);
+        // The file holds design values.
+        out += (i ? "," : "") + number(axes[i].to_design(it != location.end() ? it->second : axes[i].default_));
     }
     return out;
 }
@@ -142,21 +143,49 @@ std::string to_text(const model::Font& font) {
         for (const auto& a : font.axes) out += fmt::format("{{\nname = {};\ntag = {};\n}},\n", quote(a.name), quote(a.tag));
         out += ");\n";
     }
+    std::string params;
     bool mapped = false;
     for (const auto& a : font.axes) mapped = mapped || a.map.size() >= 2;
     if (mapped) {
-        out += "customParameters = (\n{\nname = \"Axis Mappings\";\nvalue = {\n";
+        params += "{\nname = \"Axis Mappings\";\nvalue = {\n";
         for (const auto& a : font.axes) {
             if (a.map.size() < 2) continue;
-            out += fmt::format("{} = {{\n", quote(a.tag));
-            for (const auto& [user, design] : a.map) out += fmt::format("{} = {};\n", number(user), number(design));
-            out += "};\n";
+            params += fmt::format("{} = {{\n", quote(a.tag));
+            for (const auto& [user, design] : a.map) params += fmt::format("{} = {};\n", quote(number(user)), number(design));
+            params += "};\n";
         }
-        out += "};\n}\n);\n";
+        params += "};\n},\n";
     }
+    // The default master, when it is not the first (readers take the first otherwise).
+    if (!font.axes.empty())
+        for (std::size_t k = 1; k < font.masters.size(); ++k) {
+            bool at_default = true;
+            for (const auto& a : font.axes) {
+                auto it = font.masters[k].location.find(a.tag);
+                at_default = at_default && (it == font.masters[k].location.end() || it->second == a.default_);
+            }
+            if (!at_default) continue;
+            params += fmt::format("{{\nname = \"Variable Font Origin\";\nvalue = {};\n}},\n", quote(font.masters[k].id));
+            break;
+        }
+    if (!params.empty()) out += "customParameters = (\n" + params + ");\n";
     out += fmt::format("familyName = {};\n", quote(font.info.family));
-    if (!font.info.copyright.empty()) out += fmt::format("copyright = {};\n", quote(font.info.copyright));
-    if (!font.info.designer.empty()) out += fmt::format("designer = {};\n", quote(font.info.designer));
+    {
+        // Name records as format 3 properties.
+        const std::pair<const char*, const std::string*> props[] = {
+            {"copyrights", &font.info.copyright},        {"designers", &font.info.designer},          {"designerURL", &font.info.designer_url},
+            {"manufacturers", &font.info.manufacturer},  {"manufacturerURL", &font.info.manufacturer_url},
+            {"licenses", &font.info.license},            {"licenseURL", &font.info.license_url},
+            {"descriptions", &font.info.description}};
+        std::string list;
+        for (auto [key, value] : props) {
+            if (value->empty()) continue;
+            const std::string_view k = key;
+            if (k.ends_with("URL")) list += fmt::format("{{\nkey = {};\nvalue = {};\n}},\n", key, quote(*value));
+            else list += fmt::format("{{\nkey = {};\nvalues = (\n{{\nlanguage = dflt;\nvalue = {};\n}}\n);\n}},\n", key, quote(*value));
+        }
+        if (!list.empty()) out += "properties = (\n" + list + ");\n";
+    }
     {
         std::string_view f = font.features;
         while (!f.empty() && std::isspace(static_cast<unsigned char>(f.front()))) f.remove_prefix(1);
@@ -167,6 +196,17 @@ std::string to_text(const model::Font& font) {
     for (const auto& m : font.masters) {
         out += "{\n";
         if (!font.axes.empty()) out += fmt::format("axesValues = ({});\n", axis_values(font.axes, m.location));
+        if (!m.declared.empty()) {
+            static const std::pair<const char*, std::optional<double> model::LineMetrics::*> params[] = {
+                {"hheaAscender", &model::LineMetrics::hhea_ascender}, {"hheaDescender", &model::LineMetrics::hhea_descender},
+                {"hheaLineGap", &model::LineMetrics::hhea_line_gap},  {"typoAscender", &model::LineMetrics::typo_ascender},
+                {"typoDescender", &model::LineMetrics::typo_descender}, {"typoLineGap", &model::LineMetrics::typo_line_gap},
+                {"winAscent", &model::LineMetrics::win_ascent},       {"winDescent", &model::LineMetrics::win_descent}};
+            out += "customParameters = (\n";
+            for (auto [name, field] : params)
+                if (const auto& v = m.declared.*field) out += fmt::format("{{\nname = {};\nvalue = {};\n}},\n", name, number(*v));
+            out += ");\n";
+        }
         out += fmt::format(
             "id = {};\nmetricValues = (\n{{\npos = {};\n}},\n{{\npos = {};\n}},\n{{\npos = {};\n}},\n{{\n}},\n{{\npos = "
             "{};\n}},\n{{\npos = {};\n}}\n);\nname = {};\n}},\n",
@@ -216,8 +256,17 @@ std::string to_text(const model::Font& font) {
     out += ");\n";
     if (!font.instances.empty()) {
         out += "instances = (\n";
-        for (const auto& i : font.instances)
-            out += fmt::format("{{\naxesValues = ({});\nname = {};\n}},\n", axis_values(font.axes, i.location), quote(i.name));
+        for (const auto& i : font.instances) {
+            out += fmt::format("{{\naxesValues = ({});\n", axis_values(font.axes, i.location));
+            if (i.bold) out += "isBold = 1;\n";
+            if (i.italic) out += "isItalic = 1;\n";
+            if (!i.link_style.empty()) out += fmt::format("linkStyle = {};\n", quote(i.link_style));
+            out += fmt::format("name = {};\n", quote(i.name));
+            if (!i.family.empty())
+                out += fmt::format("properties = (\n{{\nkey = familyNames;\nvalues = (\n{{\nlanguage = dflt;\nvalue = {};\n}}\n);\n}}\n);\n",
+                                   quote(i.family));
+            out += "},\n";
+        }
         out += ");\n";
     }
     bool any_kerning = false;

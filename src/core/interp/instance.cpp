@@ -201,6 +201,15 @@ std::expected<std::pair<model::Font, std::vector<std::string>>, std::string> ins
     master.cap_height = round_half_away(metric(&model::Master::cap_height));
     master.line_gap = round_half_away(metric(&model::Master::line_gap));
     master.italic_angle = metric(&model::Master::italic_angle);
+    // A declared line metric carries over when every master declares it.
+    model::LineMetrics::each([&](const char*, std::optional<double> model::LineMetrics::* field) {
+        std::vector<double> values;
+        for (const auto& m : s.masters)
+            if (const auto& v = m.declared.*field) values.push_back(*v);
+        master.declared.*field = std::nullopt;
+        if (!values.empty() && values.size() == s.masters.size())
+            master.declared.*field = round_half_away(master_model.interpolate_one(values, at));
+    });
 
     // Kerning: every pair of any master; a pair that interpolates to 0 goes, unless a master
     // stores it as an explicit 0 (compressed kerning writes those to stop a class value).

@@ -67,6 +67,23 @@ double Axis::to_design(double user) const {
     return pairs.back().second;
 }
 
+double Axis::to_user(double design) const {
+    auto pairs = finite_pairs_by_user(map);
+    if (pairs.size() < 2) return design;
+    for (auto& p : pairs) std::swap(p.first, p.second);
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (design <= pairs.front().first) return pairs.front().second;
+    for (std::size_t i = 1; i < pairs.size(); ++i) {
+        const auto& p = pairs[i - 1];
+        const auto& q = pairs[i];
+        if (design <= q.first) {
+            const double t = q.first > p.first ? (design - p.first) / (q.first - p.first) : 0.0;
+            return p.second + (q.second - p.second) * t;
+        }
+    }
+    return pairs.back().second;
+}
+
 double Axis::normalize(double user) const {
     // An axis stored with its bounds swapped still normalises instead of failing.
     const double lo_user = min <= max ? min : max;

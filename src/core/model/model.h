@@ -109,10 +109,43 @@ struct Axis {
 
     // User value to design value through the finite pairs of `map`.
     double to_design(double user) const;
+    // Design value back to user value through the same pairs; outside them, the nearest end.
+    double to_user(double design) const;
     // User value to −1 … 1, linear in design coordinates on each side of the default.
     double normalize(double user) const;
 
     friend bool operator==(const Axis&, const Axis&) = default;
+};
+
+// Line metrics a source declares for the binary's hhea and OS/2 tables. Each one left out is
+// derived from the master's ascender, descender and line gap when the font is compiled.
+struct LineMetrics {
+    std::optional<double> hhea_ascender;
+    std::optional<double> hhea_descender;
+    std::optional<double> hhea_line_gap;
+    std::optional<double> typo_ascender;
+    std::optional<double> typo_descender;
+    std::optional<double> typo_line_gap;
+    std::optional<double> win_ascent;
+    std::optional<double> win_descent;
+
+    bool empty() const {
+        return !hhea_ascender && !hhea_descender && !hhea_line_gap && !typo_ascender && !typo_descender &&
+               !typo_line_gap && !win_ascent && !win_descent;
+    }
+    // Each field in declaration order, for the readers and writers that list them all.
+    template <class F>
+    static void each(F&& f) {
+        f("hhea_ascender", &LineMetrics::hhea_ascender);
+        f("hhea_descender", &LineMetrics::hhea_descender);
+        f("hhea_line_gap", &LineMetrics::hhea_line_gap);
+        f("typo_ascender", &LineMetrics::typo_ascender);
+        f("typo_descender", &LineMetrics::typo_descender);
+        f("typo_line_gap", &LineMetrics::typo_line_gap);
+        f("win_ascent", &LineMetrics::win_ascent);
+        f("win_descent", &LineMetrics::win_descent);
+    }
+    friend bool operator==(const LineMetrics&, const LineMetrics&) = default;
 };
 
 struct Master {
@@ -127,6 +160,7 @@ struct Master {
     double line_gap = 0.0;
     KerningMap kerning;
     std::vector<Guide> guides;
+    LineMetrics declared;  // what the source declares; empty: all derived
 
     friend bool operator==(const Master&, const Master&) = default;
 };
@@ -153,11 +187,21 @@ void walk_numbers(M& m, W& w) {
     w.location(m.location);
     w.drop_bad(m.guides);
     w.kerning(m.kerning);
+    LineMetrics::each([&](const char*, std::optional<double> LineMetrics::* field) {
+        if (auto& v = m.declared.*field) w.number(*v, 0.0);
+    });
 }
 
+// `family` empty: the font's family. `bold`, `italic` and `link_style` are the style linking a
+// source declares (the style the instance is the bold or italic of); left unset, the names
+// are derived from the style name.
 struct Instance {
     std::string name;
     Location location;
+    std::string family;
+    std::string link_style;
+    bool bold = false;
+    bool italic = false;
 
     friend bool operator==(const Instance&, const Instance&) = default;
 };

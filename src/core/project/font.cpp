@@ -72,11 +72,36 @@ const Record<model::Axis>& axis_record() {
     return rec;
 }
 
+const Record<model::LineMetrics>& line_metrics_record() {
+    using model::LineMetrics;
+    constexpr Presence opt = Presence::optional;
+    static const Record<LineMetrics> rec{
+        "struct LineMetrics",
+        "struct LineMetrics with 8 elements",
+        {
+            field<&LineMetrics::hhea_ascender, Opt<F64>>("hhea_ascender", opt, [](const LineMetrics& m) { return m.hhea_ascender.has_value(); }),
+            field<&LineMetrics::hhea_descender, Opt<F64>>("hhea_descender", opt, [](const LineMetrics& m) { return m.hhea_descender.has_value(); }),
+            field<&LineMetrics::hhea_line_gap, Opt<F64>>("hhea_line_gap", opt, [](const LineMetrics& m) { return m.hhea_line_gap.has_value(); }),
+            field<&LineMetrics::typo_ascender, Opt<F64>>("typo_ascender", opt, [](const LineMetrics& m) { return m.typo_ascender.has_value(); }),
+            field<&LineMetrics::typo_descender, Opt<F64>>("typo_descender", opt, [](const LineMetrics& m) { return m.typo_descender.has_value(); }),
+            field<&LineMetrics::typo_line_gap, Opt<F64>>("typo_line_gap", opt, [](const LineMetrics& m) { return m.typo_line_gap.has_value(); }),
+            field<&LineMetrics::win_ascent, Opt<F64>>("win_ascent", opt, [](const LineMetrics& m) { return m.win_ascent.has_value(); }),
+            field<&LineMetrics::win_descent, Opt<F64>>("win_descent", opt, [](const LineMetrics& m) { return m.win_descent.has_value(); }),
+        },
+    };
+    return rec;
+}
+
+struct LineMetricsC {
+    static bool read(Reader& r, model::LineMetrics& v) { return json::read_record(r, line_metrics_record(), v); }
+    static void write(std::string& o, const model::LineMetrics& v) { json::write_record(o, line_metrics_record(), v); }
+};
+
 const Record<model::Master>& master_record() {
     using model::Master;
     static const Record<Master> rec{
         "struct Master",
-        "struct Master with 11 elements",
+        "struct Master with 12 elements",
         {
             field<&Master::id, Str>("id"),
             field<&Master::name, Str>("name"),
@@ -91,6 +116,8 @@ const Record<model::Master>& master_record() {
             // and are removed by the repair that follows every load.
             field<&Master::kerning, Map<Map<F64OrNull>>>("kerning"),
             field<&Master::guides, List<GuideC>>("guides"),
+            // Written only when the source declares any, so that older files read as before.
+            field<&Master::declared, LineMetricsC>("line_metrics", def, [](const Master& m) { return !m.declared.empty(); }),
         },
     };
     return rec;
@@ -100,10 +127,15 @@ const Record<model::Instance>& instance_record() {
     using model::Instance;
     static const Record<Instance> rec{
         "struct Instance",
-        "struct Instance with 2 elements",
+        "struct Instance with 6 elements",
         {
             field<&Instance::name, Str>("name"),
             field<&Instance::location, Map<F64>>("location"),
+            // The naming fields are written only when set, so that older files read as before.
+            field<&Instance::family, Str>("family", def, [](const Instance& i) { return !i.family.empty(); }),
+            field<&Instance::link_style, Str>("link_style", def, [](const Instance& i) { return !i.link_style.empty(); }),
+            field<&Instance::bold, Bool>("bold", def, [](const Instance& i) { return i.bold; }),
+            field<&Instance::italic, Bool>("italic", def, [](const Instance& i) { return i.italic; }),
         },
     };
     return rec;

@@ -174,6 +174,32 @@ std::vector<std::vector<std::pair<double, double>>> avar_maps(Span avar) {
 
 namespace detail {
 
+// The line metrics the binary declares in hhea and OS/2, moved at a location by the variation
+// of the same metric (MVAR) as the shaper reads it.
+model::LineMetrics declared_metrics(const sfnt::Reader& reader, const sfnt::Coords& coords) {
+    model::LineMetrics out;
+    const sfnt::FontRef& file = reader.directory();
+    auto moved = [&](double base, sfnt::Metric which) {
+        if (coords.empty()) return base;
+        auto here = reader.metric(which, coords);
+        auto there = reader.metric(which);
+        return here && there ? base + (*here - *there) : base;
+    };
+    if (auto hhea = file.table(make_tag("hhea")); hhea && hhea->size() >= 10) {
+        out.hhea_ascender = moved(i16(*hhea, 4), sfnt::Metric::ascender);
+        out.hhea_descender = moved(i16(*hhea, 6), sfnt::Metric::descender);
+        out.hhea_line_gap = moved(i16(*hhea, 8), sfnt::Metric::line_gap);
+    }
+    if (auto os2 = file.table(make_tag("OS/2")); os2 && os2->size() >= 78) {
+        out.typo_ascender = moved(i16(*os2, 68), sfnt::Metric::typo_ascender);
+        out.typo_descender = moved(i16(*os2, 70), sfnt::Metric::typo_descender);
+        out.typo_line_gap = moved(i16(*os2, 72), sfnt::Metric::typo_line_gap);
+        out.win_ascent = moved(u16(*os2, 74), sfnt::Metric::win_ascent);
+        out.win_descent = moved(u16(*os2, 76), sfnt::Metric::win_descent);
+    }
+    return out;
+}
+
 MasterSet import_masters(const sfnt::Reader& reader, model::Font& font, const std::string& subfamily,
                          ImportReport& report) {
     const sfnt::FontRef& file = reader.directory();
@@ -249,6 +275,7 @@ MasterSet import_masters(const sfnt::Reader& reader, model::Font& font, const st
         m.x_height = metric(sfnt::Metric::x_height).value_or(0.5 * upm);
         m.cap_height = metric(sfnt::Metric::cap_height).value_or(0.7 * upm);
         m.italic_angle = reader.style_value("slnt", coords);
+        m.declared = declared_metrics(reader, coords);
         const NamedInstance* named = nullptr;
         for (const auto& instance : instances) {
             if (instance.name.empty() || instance.coords.size() != loc.size()) continue;

@@ -232,15 +232,18 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     fi.set("xHeight", real(master.x_height));
     fi.set("capHeight", real(master.cap_height));
     fi.set("italicAngle", real(master.italic_angle));
-    fi.set("openTypeHheaAscender", Plist::integer(round_i32(master.ascender)));
-    fi.set("openTypeOS2TypoAscender", Plist::integer(round_i32(master.ascender)));
-    fi.set("openTypeHheaDescender", Plist::integer(round_i32(master.descender)));
-    fi.set("openTypeOS2TypoDescender", Plist::integer(round_i32(master.descender)));
-    fi.set("openTypeHheaLineGap", Plist::integer(round_i32(master.line_gap)));
-    fi.set("openTypeOS2TypoLineGap", Plist::integer(round_i32(master.line_gap)));
+    // Declared line metrics as they are; each one left out derived from the master's metrics.
+    const model::LineMetrics& declared = master.declared;
+    auto declared_or = [](const std::optional<double>& v, double derived) { return Plist::integer(round_i32(v.value_or(derived))); };
+    fi.set("openTypeHheaAscender", declared_or(declared.hhea_ascender, master.ascender));
+    fi.set("openTypeOS2TypoAscender", declared_or(declared.typo_ascender, master.ascender));
+    fi.set("openTypeHheaDescender", declared_or(declared.hhea_descender, master.descender));
+    fi.set("openTypeOS2TypoDescender", declared_or(declared.typo_descender, master.descender));
+    fi.set("openTypeHheaLineGap", declared_or(declared.hhea_line_gap, master.line_gap));
+    fi.set("openTypeOS2TypoLineGap", declared_or(declared.typo_line_gap, master.line_gap));
     auto [win_ascent, win_descent] = win_metrics(font, master);
-    fi.set("openTypeOS2WinAscent", Plist::integer(win_ascent));
-    fi.set("openTypeOS2WinDescent", Plist::integer(win_descent));
+    fi.set("openTypeOS2WinAscent", declared_or(declared.win_ascent, win_ascent));
+    fi.set("openTypeOS2WinDescent", declared_or(declared.win_descent, win_descent));
     fi.set("postscriptFontName", Plist::string(postscript_name(info.family, master.name)));
 
     UfoLayer def;
@@ -377,7 +380,8 @@ std::expected<std::optional<Designspace>, std::string> make_sources(const model:
         if (axis == font.axes.end()) continue;
         DsRule r;
         r.name = rule.name;
-        r.condition_sets.push_back({DsCondition{axis->name, rule.min, rule.max}});
+        // Conditions are design values.
+        r.condition_sets.push_back({DsCondition{axis->name, axis->to_design(rule.min), axis->to_design(rule.max)}});
         for (const auto& [from, to] : rule.subs)
             if (valid_name(from) && valid_name(to)) r.subs.emplace_back(from, to);
         doc.rules.push_back(std::move(r));
@@ -405,9 +409,10 @@ std::expected<std::optional<Designspace>, std::string> make_sources(const model:
     }
     for (const auto& inst : font.instances) {
         DsInstance i;
-        i.familyname = font.info.family;
+        const std::string& family = inst.family.empty() ? font.info.family : inst.family;
+        i.familyname = family;
         i.stylename = inst.name;
-        i.name = font.info.family + " " + inst.name;
+        i.name = family + " " + inst.name;
         i.location = design_location(font, inst.location);
         doc.instances.push_back(std::move(i));
     }

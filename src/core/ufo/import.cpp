@@ -119,6 +119,17 @@ model::Master master_from_info(const UfoFont& ufo, const std::string& id) {
     m.cap_height = info_number(ufo, "capHeight").value_or(0.7 * u);
     m.italic_angle = info_number(ufo, "italicAngle").value_or(0.0);
     m.line_gap = info_number(ufo, "openTypeHheaLineGap").value_or(0.0);
+    static const std::pair<const char*, std::optional<double> model::LineMetrics::*> declared[] = {
+        {"openTypeHheaAscender", &model::LineMetrics::hhea_ascender},
+        {"openTypeHheaDescender", &model::LineMetrics::hhea_descender},
+        {"openTypeHheaLineGap", &model::LineMetrics::hhea_line_gap},
+        {"openTypeOS2TypoAscender", &model::LineMetrics::typo_ascender},
+        {"openTypeOS2TypoDescender", &model::LineMetrics::typo_descender},
+        {"openTypeOS2TypoLineGap", &model::LineMetrics::typo_line_gap},
+        {"openTypeOS2WinAscent", &model::LineMetrics::win_ascent},
+        {"openTypeOS2WinDescent", &model::LineMetrics::win_descent}};
+    for (auto [key, field] : declared)
+        if (auto v = info_number(ufo, key); v && std::isfinite(*v)) m.declared.*field = *v;
     m.kerning = ufo.kerning;
     m.location.clear();
     return m;
@@ -191,6 +202,14 @@ model::Layer to_layer(const UfoGlyph& g, UfoGlyph* spent) {
     return layer;
 }
 
+// A UFO component's offset is explicit: a component that automatic alignment would move is
+// no longer aligned, so opening the sources never moves it.
+void keep_offsets(model::Font& font) {
+    font.reindex();
+    for (const auto& [glyph, key] : loaded::aligned_would_move(font, 0))
+        for (auto& c : font.glyphs[glyph].layers[key].components) c.aligned = false;
+}
+
 }  // namespace
 
 model::Layer layer_from_glyph(const UfoGlyph& g) { return to_layer(g, nullptr); }
@@ -255,6 +274,7 @@ std::expected<model::Font, std::string> import_ufo(const std::string& path) {
     read_info(font, *ufo);
     read_glyphs(font, *ufo, "m01", Outlines::release);
     fill_missing_layers(font);
+    keep_offsets(font);
     loaded::finish(font);
     return font;
 }
@@ -272,6 +292,12 @@ std::expected<std::string, std::string> add_ufo_master(model::Font& font, const 
     read_glyphs(font, *ufo, id, Outlines::release);
     fill_missing_layers(font);
     return id;
+}
+
+double design_to_user(const DsAxis& axis, double design) {
+    model::Axis a;
+    a.map = axis.map;
+    return a.to_user(design);
 }
 
 model::Location source_location(const std::vector<DsAxis>& axes, const std::vector<Dimension>& dims) {
@@ -400,8 +426,10 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
         model::Rule rule;
         rule.name = r.name;
         rule.axis = axis->tag;
-        rule.min = cond.minimum ? *cond.minimum : axis->minimum.value_or(axis->default_);
-        rule.max = cond.maximum ? *cond.maximum : axis->maximum.value_or(axis->default_);
+        // Conditions are design values; the model's rules hold user values.
+        auto user = [&](double design) { return design_to_user(*axis, design); };
+        rule.min = cond.minimum ? user(*cond.minimum) : axis->minimum.value_or(axis->default_);
+        rule.max = cond.maximum ? user(*cond.maximum) : axis->maximum.value_or(axis->default_);
         rule.subs = r.subs;
         font.rules.push_back(std::move(rule));
         std::size_t total = 0;
@@ -414,9 +442,11 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
         model::Instance inst;
         inst.name = i.stylename ? *i.stylename : i.name.value_or("");
         inst.location = source_location(doc->axes, i.location);
+        if (i.familyname && *i.familyname != font.info.family) inst.family = *i.familyname;
         font.instances.push_back(std::move(inst));
     }
     fill_missing_layers(font);
+    keep_offsets(font);
     loaded::finish(font);
     return font;
 }

@@ -256,6 +256,8 @@ model::Layer layer_from_glyph(const UfoGlyph& glyph);
 model::Layer layer_from_glyph(UfoGlyph&& glyph);
 void fill_missing_layers(model::Font& font);
 model::Location source_location(const std::vector<DsAxis>& axes, const std::vector<Dimension>& dims);
+// A design value of the axis as a user value, through its map (none: the same value).
+double design_to_user(const DsAxis& axis, double design);
 
 // ---------------------------------------------------------------------------------
 // Export

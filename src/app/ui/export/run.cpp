@@ -99,11 +99,13 @@ void export_thread(ExportJob job) {
 
     if (job.effective.static_instances) {
         for (const model::Instance& instance : font.instances) {
-            const std::string name = fmt::format("{}-{}", stem, file_stem(instance.name));
+            // An instance of another family (a "Negative" of the same design) is named by it.
+            const std::string family = instance.family.empty() ? stem : file_stem(instance.family);
+            const std::string name = fmt::format("{}-{}", family, file_stem(instance.name));
             if (ttf && !progress.cancelled())
-                write_font_files(writer, name + ".ttf", compile::compile_instance(font, instance.location, instance.name));
+                write_font_files(writer, name + ".ttf", compile::compile_instance(font, instance));
             if (otf && !progress.cancelled())
-                write_font_files(writer, name + ".otf", compile::compile_instance_otf(font, instance.location, instance.name));
+                write_font_files(writer, name + ".otf", compile::compile_instance_otf(font, instance));
         }
     }
 

@@ -1,0 +1,203 @@
+// Each corpus source opened and exported as a designer would, against fontmake's build of the
+// same source (variable font and static instances), compared with fontTools and hb-shape by
+// tests/support/parity_compare.py: axes, named instances, STAT, naming, classes, style bits,
+// line metrics, and at each instance every glyph's advance, box and area and the shaping of a
+// text in several scripts. The project file saved from each source, reopened, exports the same
+// bytes. The Source Sans 3 binaries are opened and rebuilt, and compared with themselves.
+// fontmake is slow: its fonts are built once per run of the test program, three at a time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <map>
+
+#include "core/compile/compile.h"
+#include "core/open/open.h"
+#include "core/project/project.h"
+#include "support/test_support.h"
+
+namespace quillery {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const TEXT = "Hamburgefontsiv fi fl ffi 0123 ½ Đường phố Щука съешь ёжик";
+
+// Differences we make on purpose, each with its reason; a line of the comparison starting with
+// one of these prefixes is not a fault.
+struct Deliberate {
+    const char* prefix;
+    const char* reason;
+};
+const Deliberate DELIBERATE[] = {
+    {"name: name 13", "we write no licence text fontmake's glyphsLib would carry over only from a property we do not keep"},
+};
+
+bool deliberate(const std::string& line) {
+    return std::any_of(std::begin(DELIBERATE), std::end(DELIBERATE),
+                       [&](const Deliberate& d) { return line.starts_with(d.prefix); });
+}
+
+struct Source {
+    const char* name;
+    const char* path;  // under the corpus
+    const char* flag;  // fontmake's option for the source
+};
+const Source SOURCES[] = {
+    {"Mulish.glyphs", "mulish/Mulish.glyphs", "-g"},
+    {"Mulish-Italic.glyphs", "mulish/Mulish-Italic.glyphs", "-g"},
+    {"Mulish.designspace", "mulish/ufo/Mulish.designspace", "-m"},
+    {"Signika.glyphs", "signika/Signika.glyphs", "-g"},
+};
+
+bool peers_present() {
+    return fs::exists("/usr/bin/fontmake") && fs::exists("/usr/bin/hb-shape") && fs::exists("/usr/bin/python3");
+}
+
+// fontmake's variable font and static instances of every source, in a folder per source.
+struct Peer {
+    fs::path variable;  // the one file of the variable build
+    fs::path statics;   // the folder of the static instances
+    std::string error;
+};
+
+const test::TempDir& work_dir() {
+    static const test::TempDir dir;
+    return dir;
+}
+
+const std::map<std::string, Peer>& peers() {
+    static const std::map<std::string, Peer> built = [] {
+        std::map<std::string, Peer> out;
+        std::vector<std::pair<std::string, std::vector<std::string>>> jobs;
+        for (const Source& s : SOURCES) {
+            const fs::path dir = work_dir() / (std::string("peer-") + s.name);
+            const std::string source = (test::corpus_dir() / s.path).string();
+            const std::vector<std::string> common{"/usr/bin/fontmake", s.flag, source, "--no-production-names", "--keep-overlaps"};
+            auto vf = common, st = common;
+            vf.insert(vf.end(), {"-o", "variable", "--output-dir", (dir / "variable").string()});
+            st.insert(st.end(), {"-o", "ttf", "-i", "--output-dir", (dir / "static").string()});
+            jobs.emplace_back(s.name, vf);
+            jobs.emplace_back(s.name, st);
+            out[s.name].statics = dir / "static";
+        }
+        for (std::size_t i = 0; i < jobs.size(); i += 3) {
+            std::vector<std::future<test::RunResult>> runs;
+            for (std::size_t k = i; k < std::min(i + 3, jobs.size()); ++k)
+                runs.push_back(std::async(std::launch::async, [argv = jobs[k].second] { return test::run_program(argv); }));
+            for (std::size_t k = 0; k < runs.size(); ++k) {
+                auto r = runs[k].get();
+                if (r.status != 0) out[jobs[i + k].first].error += "fontmake: " + r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+            }
+        }
+        for (const Source& s : SOURCES) {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(work_dir() / (std::string("peer-") + s.name) / "variable", ec))
+                out[s.name].variable = e.path();
+        }
+        return out;
+    }();
+    return built;
+}
+
+// The comparison's lines that are not deliberate.
+std::vector<std::string> compare(const fs::path& ours, const fs::path& peer) {
+    auto r = test::run_program({"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/parity_compare.py",
+                                ours.string(), peer.string(), TEXT});
+    std::vector<std::string> out;
+    if (r.status != 0) out.push_back("comparison failed: " + r.err);
+    std::size_t start = 0;
+    while (start < r.out.size()) {
+        std::size_t end = r.out.find('\n', start);
+        if (end == std::string::npos) end = r.out.size();
+        std::string line = r.out.substr(start, end - start);
+        if (!line.empty() && !deliberate(line)) out.push_back(line);
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
+}
+
+void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    test::write_file(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// fontmake's file name for a style: the family and style with their spaces removed.
+std::string peer_file_name(std::string family, std::string style) {
+    std::erase(family, ' ');
+    std::erase(style, ' ');
+    return family + "-" + style + ".ttf";
+}
+
+class Parity : public ::testing::TestWithParam<Source> {};
+
+TEST_P(Parity, ExportsMatchFontmake) {
+    if (!peers_present()) GTEST_SKIP() << "fontmake, hb-shape or python3 missing";
+    const Source& s = GetParam();
+    const Peer& peer = peers().at(s.name);
+    ASSERT_EQ(peer.error, "");
+    auto font = open::open_font(test::corpus_dir() / s.path);
+    ASSERT_TRUE(font) << font.error();
+    const fs::path dir = work_dir() / (std::string("ours-") + s.name);
+    fs::create_directories(dir);
+
+    auto variable = compile::compile(*font);
+    ASSERT_TRUE(variable) << variable.error();
+    write_bytes(dir / "variable.ttf", *variable);
+    EXPECT_EQ(joined(compare(dir / "variable.ttf", peer.variable)), "") << s.name << " variable";
+
+    for (const model::Instance& instance : font->instances) {
+        const std::string family = instance.family.empty() ? font->info.family : instance.family;
+        const fs::path peer_file = peer.statics / peer_file_name(family, instance.name);
+        EXPECT_TRUE(fs::exists(peer_file)) << peer_file << " (fontmake names its files by family and style)";
+        if (!fs::exists(peer_file)) continue;
+        auto bytes = compile::compile_instance(*font, instance);
+        ASSERT_TRUE(bytes) << instance.name << ": " << bytes.error();
+        const fs::path ours = dir / peer_file.filename();
+        write_bytes(ours, *bytes);
+        EXPECT_EQ(joined(compare(ours, peer_file)), "") << s.name << " " << family << " " << instance.name;
+    }
+
+    // Nothing is lost on save: the project reopened gives the same fonts.
+    auto text = project::to_json(*font);
+    ASSERT_TRUE(text) << text.error();
+    auto again = project::from_json(*text);
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(compile::compile(*again), variable) << s.name << " variable from the saved project";
+    if (!font->instances.empty())
+        EXPECT_EQ(compile::compile_instance(*again, again->instances.back()), compile::compile_instance(*font, font->instances.back()))
+            << s.name << " static from the saved project";
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, Parity, ::testing::ValuesIn(SOURCES),
+                         [](const ::testing::TestParamInfo<Source>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+// The Source Sans 3 binaries opened and compiled again, against the binaries themselves.
+TEST(ParityBinaries, RebuiltSourceSansMatchesTheOriginal) {
+    if (!peers_present()) GTEST_SKIP() << "hb-shape or python3 missing";
+    for (const char* file : {"SourceSans3VF-Upright.ttf", "SourceSans3VF-Upright.ttf.woff2", "SourceSans3-Regular.ttf",
+                             "SourceSans3-Regular.otf", "SourceSans3-Bold.otf"}) {
+        const fs::path original = test::corpus_dir() / "source-sans" / file;
+        auto font = open::open_font(original);
+        ASSERT_TRUE(font) << file << ": " << font.error();
+        auto bytes = compile::compile(*font);
+        ASSERT_TRUE(bytes) << file << ": " << bytes.error();
+        const fs::path ours = work_dir() / (std::string("rebuilt-") + file + ".ttf");
+        write_bytes(ours, *bytes);
+        EXPECT_EQ(joined(compare(ours, original)), "") << file;
+    }
+}
+
+}  // namespace
+}  // namespace quillery
