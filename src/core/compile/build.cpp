@@ -38,9 +38,19 @@ double seconds_since(Clock::time_point t) { return std::chrono::duration<double>
 
 constexpr double F2DOT14_MAX = 32767.0 / 16384.0;
 constexpr int MAX_COMPONENT_DEPTH = 64;
+// A TrueType glyph counts its points in 16 bits, once its components are placed too.
+constexpr std::size_t MAX_DRAWN_POINTS = 65535;
 
 std::string fault(std::string_view fr, std::string_view en, std::string_view glyph) {
-    return std::string(lang::english() ? en : fr) + " : " + std::string(glyph);
+    return std::string(lang::english() ? en : fr) + " : " + lang::quote(glyph);
+}
+
+std::string too_many_points(std::string_view glyph) {
+    return fault("plus de 65 535 points une fois les composants placés", "more than 65,535 points once its components are placed",
+                 glyph);
+}
+std::string nested_too_deep(std::string_view glyph) {
+    return fault("composants imbriqués sur plus de 64 niveaux", "components nested more than 64 levels deep", glyph);
 }
 
 // ---- outlines ----
@@ -315,6 +325,9 @@ void encode_composite(const TtGlyph& g, const std::vector<Encoded>& done, const 
     w.i16(0), w.i16(0), w.i16(0), w.i16(0);
     bool metrics_given = false;
     Box box;
+    std::size_t points = 0;
+    for (int id : base_ids) points += done[static_cast<std::size_t>(id)].points;
+    if (points > MAX_DRAWN_POINTS) throw SourceFault{too_many_points(g.name)};
     for (std::size_t i = 0; i < g.components.size(); ++i) {
         const auto& c = g.components[i];
         const Encoded& base = done[static_cast<std::size_t>(base_ids[i])];
@@ -694,19 +707,55 @@ void Build::outlines(const std::vector<const ufo::UfoGlyph*>& order) {
     for (std::size_t i = 0; i < order.size(); ++i)
         gid.emplace(i == 0 ? std::string_view(".notdef") : forced_order ? std::string_view((*forced_order)[i]) : std::string_view(order[i]->name), i);
 
-    // The whole drawing of a glyph, components included, as contours.
+    // The points of each glyph's whole drawing, components placed, counted once per glyph and
+    // saturated past the bound: composites that fan out (each made of copies of the one
+    // before) double at every level, and must be refused, or skipped where they draw nothing,
+    // without being drawn.
+    constexpr std::size_t unknown = SIZE_MAX, counting = SIZE_MAX - 1;
+    std::vector<std::size_t> drawn_points(layer->glyphs.size(), unknown);
+    std::function<std::size_t(std::size_t, int)> count_points = [&](std::size_t i, int depth) -> std::size_t {
+        std::size_t& memo = drawn_points[i];
+        if (memo == counting) throw SourceFault{fault("composants en cycle", "components in a cycle", layer->glyphs[i].name)};
+        if (memo != unknown) return memo;
+        if (depth > MAX_COMPONENT_DEPTH) throw SourceFault{nested_too_deep(layer->glyphs[i].name)};
+        memo = counting;
+        std::size_t n = 0;
+        for (const auto& c : own[i]) n += c.points.size();
+        for (const auto& c : layer->glyphs[i].components) {
+            if (n > MAX_DRAWN_POINTS) break;
+            if (auto it = layer_index.find(c.base); it != layer_index.end()) n += count_points(it->second, depth + 1);
+        }
+        return memo = std::min(n, MAX_DRAWN_POINTS + 1);
+    };
+    // The points that drawing `bases` in would add.
+    auto placed_points = [&](const auto& bases) {
+        std::size_t n = 0;
+        for (const auto& c : bases) {
+            if (auto it = layer_index.find(c.base); it != layer_index.end()) n += count_points(it->second, 1);
+            if (n > MAX_DRAWN_POINTS) break;
+        }
+        return n;
+    };
+
+    // The whole drawing of a glyph, components included, as contours; bases that draw nothing
+    // are not visited.
     std::function<void(std::string_view, const geom::Affine&, int, std::vector<QContour>&)> decompose =
         [&](std::string_view base, const geom::Affine& t, int depth, std::vector<QContour>& out) {
             auto it = layer_index.find(base);
             if (it == layer_index.end()) return;
-            if (depth > MAX_COMPONENT_DEPTH)
-                throw SourceFault{fault("composants en cycle ou trop imbriqués", "components in a cycle or nested too deep", base)};
+            if (depth > MAX_COMPONENT_DEPTH) throw SourceFault{nested_too_deep(base)};
+            if (count_points(it->second, depth) == 0) return;
             for (const auto& c : own[it->second]) out.push_back(transformed(c, t));
             for (const auto& c : layer->glyphs[it->second].components) {
                 const double* x = c.xform;
                 decompose(c.base, t * geom::Affine{x[0], x[1], x[2], x[3], x[4], x[5]}, depth + 1, out);
             }
         };
+    auto count_own = [](const std::vector<QContour>& contours) {
+        std::size_t n = 0;
+        for (const auto& c : contours) n += c.points.size();
+        return n;
+    };
 
     glyphs.resize(order.size());
     present.assign(order.size(), true);
@@ -745,9 +794,13 @@ void Build::outlines(const std::vector<const ufo::UfoGlyph*>& order) {
             for (std::size_t k = 0; k < 6; ++k)
                 if (!std::isfinite(x[k]))
                     throw SourceFault{fault("transformation non finie dans le glyphe", "a transform is not finite in the glyph", g.name)};
-            if (!layer_index.contains(c.base)) continue;  // a missing base draws nothing
+            auto base = layer_index.find(c.base);
+            if (base == layer_index.end()) continue;  // a missing base draws nothing
             if (!gid.contains(c.base)) {
-                decompose(c.base, t, 1, g.contours);  // a base kept out of the binary is drawn in
+                // A base kept out of the binary is drawn in.
+                if (count_own(g.contours) + count_points(base->second, 1) > MAX_DRAWN_POINTS)
+                    throw SourceFault{too_many_points(g.name)};
+                decompose(c.base, t, 1, g.contours);
                 continue;
             }
             kept.push_back({c.base, t});
@@ -756,6 +809,7 @@ void Build::outlines(const std::vector<const ufo::UfoGlyph*>& order) {
         if (decomposed && decomposed->contains(g.name)) overflow = true;
         // TrueType glyphs are either contours or components: a mixed glyph is drawn whole.
         if (!kept.empty() && (!g.contours.empty() || overflow)) {
+            if (count_own(g.contours) + placed_points(kept) > MAX_DRAWN_POINTS) throw SourceFault{too_many_points(g.name)};
             for (const auto& c : kept) decompose(c.base, c.xform, 1, g.contours);
             kept.clear();
         }
@@ -786,8 +840,8 @@ void Build::glyph_table(Bytes& glyf, Bytes& loca_out, bool& long_loca) {
     std::vector<int> state(n, 0);  // 0 to do, 1 in progress, 2 done
     std::function<void(std::size_t, int)> visit = [&](std::size_t i, int depth) {
         if (state[i] == 2) return;
-        if (state[i] == 1 || depth > MAX_COMPONENT_DEPTH)
-            throw SourceFault{fault("composants en cycle", "components in a cycle", glyphs[i].name)};
+        if (state[i] == 1) throw SourceFault{fault("composants en cycle", "components in a cycle", glyphs[i].name)};
+        if (depth > MAX_COMPONENT_DEPTH) throw SourceFault{nested_too_deep(glyphs[i].name)};
         state[i] = 1;
         std::vector<int> ids;
         for (const auto& c : glyphs[i].components) {

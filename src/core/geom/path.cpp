@@ -209,7 +209,9 @@ int flatten_steps(const PathSeg& s, double tolerance) {
 }
 
 void flatten_into(const BezPath& path, double tolerance, BezPath& out) {
-    out.elements.reserve(out.elements.size() + path.elements.size());
+    // Geometric growth: callers flatten many paths into one.
+    const std::size_t need = out.elements.size() + path.elements.size();
+    if (need > out.elements.capacity()) out.elements.reserve(std::max(need, 2 * out.elements.capacity()));
     Point last{};
     for (const PathEl& el : path.elements) {
         PathSeg s;

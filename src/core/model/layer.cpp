@@ -1,4 +1,5 @@
 // The outline of a layer, its transforms, and glyph outlines with components resolved.
+#include <algorithm>
 #include <cmath>
 
 #include "core/model/model.h"
@@ -8,7 +9,10 @@ namespace quillery::model {
 namespace {
 
 void transform_path_into(const BezPath& path, const Affine& t, BezPath& out) {
-    out.elements.reserve(out.elements.size() + path.elements.size());
+    // Room grows geometrically: a glyph drawn from thousands of component copies appends
+    // thousands of times.
+    const std::size_t need = out.elements.size() + path.elements.size();
+    if (need > out.elements.capacity()) out.elements.reserve(std::max(need, 2 * out.elements.capacity()));
     for (PathEl el : path.elements) {
         for (auto& p : el.p) p = t.apply(p);
         out.elements.push_back(el);
@@ -18,6 +22,10 @@ void transform_path_into(const BezPath& path, const Affine& t, BezPath& out) {
 // Components are followed through at most 16 levels below the starting layer, so a
 // cycle left in memory slows drawing down but cannot hang it.
 constexpr int MAX_COMPONENT_DEPTH = 15;
+// Composites that fan out (each made of copies of the one before) unfold to a drawing that
+// doubles at every level: past this many elements, far beyond what a glyph table can hold,
+// no more components are drawn in. The font compiler refuses such glyphs by name.
+constexpr std::size_t MAX_DRAWN_ELEMENTS = std::size_t{1} << 18;
 
 }  // namespace
 
@@ -74,6 +82,7 @@ void Font::append_layer_path(const Layer& layer, std::string_view master_id, con
     transform_path_into(layer.outline(), t, out);
     if (depth > MAX_COMPONENT_DEPTH) return;
     for (const auto& c : layer.components) {
+        if (out.elements.size() > MAX_DRAWN_ELEMENTS) return;
         const Glyph* base = glyph(c.base);
         if (!base) continue;
         auto it = base->layers.find(master_id);
