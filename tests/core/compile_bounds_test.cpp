@@ -3,11 +3,13 @@
 // drawing its composites would unfold to.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/compile/compile.h"
 #include "core/lang/lang.h"
 #include "model_test_util.h"
+#include "support/test_support.h"
 
 namespace quillery {
 namespace {
@@ -77,6 +79,82 @@ TEST(CompileBounds, ComposedDrawingsPastTheirTableAreRefusedByName) {
     auto r = compile::compile_master(fan_out(20, Level::components_only), "m01");
     ASSERT_FALSE(r.has_value());
     EXPECT_NE(r.error().find("plus de 65 535 points une fois les composants placés : g14"), std::string::npos) << r.error();
+}
+
+// A small font whose numbers are set by each case.
+model::Font numbers_font() {
+    model::Font font;
+    font.info.family = "Numbers";
+    add(font, "a", 0x61).layers.begin()->second.contours.push_back(test::square(0, 0, 100));
+    add(font, "b", 0x62).layers.begin()->second.contours.push_back(test::square(0, 0, 100));
+    return font;
+}
+
+model::Font two_masters(double axis_max) {
+    model::Font font = numbers_font();
+    font.axes.push_back(model::Axis{"wght", "Weight", 100, 100, axis_max, {}});
+    font.masters[0].location["wght"] = 100;
+    font.add_master("Bold", "m02");
+    font.masters[1].location["wght"] = axis_max;
+    for (auto& g : font.glyphs) g.layers["m02"] = g.layers.at("m01");
+    return font;
+}
+
+TEST(CompileBounds, NumbersPastTheirTableAreRefusedNamingValueAndLimit) {
+    lang::LanguageGuard english(true);
+    struct Case {
+        const char* name;
+        model::Font font;
+        std::string error;  // empty: compiles
+    };
+    auto kerned = [](double v) {
+        model::Font f = numbers_font();
+        f.masters[0].kerning["a"]["b"] = v;
+        return f;
+    };
+    auto coded = [](std::uint32_t cp) {
+        model::Font f = numbers_font();
+        f.glyphs[1].unicodes = {cp};
+        return f;
+    };
+    model::Font designer = numbers_font();
+    designer.info.designer = std::string(33000, 'd');
+    const Case cases[] = {
+        {"kerning at the top of the range", kerned(32767), ""},
+        {"kerning at the bottom of the range", kerned(-32768), ""},
+        {"kerning of 70,000", kerned(70000), "kerning a b: the value 70000 does not fit the GPOS table (−32768 to 32767)"},
+        {"kerning of 2^31", kerned(2147483648.0), "kerning a b: the value 2147483648 does not fit the GPOS table"},
+        {"an axis up to 40,000", two_masters(40000), "axis wght: the value 40000 does not fit the fvar table (−32768 to 32767.99998)"},
+        {"an axis up to 2^31", two_masters(2147483648.0), "axis wght: the value 2147483648 does not fit the fvar table"},
+        {"an axis up to 32,767", two_masters(32767), ""},
+        {"a designer of 33,000 characters", designer, "name 9 takes 66000 bytes; the name table allows 65,535"},
+        {"U+FFFF", coded(0xFFFF), "U+FFFF is not a character and cannot be in the cmap table: b"},
+        {"U+FFFE", coded(0xFFFE), "U+FFFE is not a character and cannot be in the cmap table: b"},
+        {"U+FFFD", coded(0xFFFD), ""},
+    };
+    test::TempDir dir;
+    const bool have_ots = std::filesystem::exists("/usr/bin/ots-sanitize");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = compile::compile(c.font);
+        if (c.error.empty()) {
+            ASSERT_TRUE(r.has_value()) << r.error();
+            // What is written at the edges of the ranges is a font the peers accept.
+            if (have_ots) {
+                test::write_file(dir / "f.ttf", std::string(r->begin(), r->end()));
+                auto ots = test::run_program({"/usr/bin/ots-sanitize", (dir / "f.ttf").string()});
+                EXPECT_EQ(ots.status, 0) << ots.out << ots.err;
+            }
+        } else {
+            ASSERT_FALSE(r.has_value());
+            EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
+        }
+    }
+    lang::LanguageGuard french(false);
+    auto r = compile::compile(kerned(70000));
+    ASSERT_FALSE(r.has_value());
+    EXPECT_NE(r.error().find("crénage a b : la valeur 70000 ne tient pas dans la table GPOS (de −32768 à 32767)"), std::string::npos)
+        << r.error();
 }
 
 }  // namespace

@@ -445,7 +445,10 @@ Bytes name_table(const std::map<NameKey, std::string>& names) {
     std::map<Bytes, std::size_t> shared;
     for (const auto& [k, text] : names) {
         Bytes b = k.platform == 1 ? mac_roman(text) : utf16be(text);
-        if (b.size() > 0xFFFF) b.resize(0xFFFE);
+        if (b.size() > 0xFFFF)
+            throw SourceFault{fmt::format(fmt::runtime(lang::tr("le nom n° {} fait {} octets ; la table name en permet 65 535",
+                                                                "name {} takes {} bytes; the name table allows 65,535")),
+                                          k.id, b.size())};
         auto it = shared.find(b);
         std::size_t at;
         if (it != shared.end()) {
@@ -817,8 +820,15 @@ void Build::outlines(const std::vector<const ufo::UfoGlyph*>& order) {
     }
 
     for (std::size_t i = 0; i < glyphs.size(); ++i)
-        for (auto cp : glyphs[i].unicodes)
+        for (auto cp : glyphs[i].unicodes) {
+            // U+FFFF would clash with the format 4 subtable's closing segment, and neither
+            // it nor U+FFFE is a character a text can hold.
+            if (cp == 0xFFFE || cp == 0xFFFF)
+                throw SourceFault{fmt::format(fmt::runtime(lang::tr("U+{:04X} n’est pas un caractère et ne peut entrer dans la table cmap : {}",
+                                                                    "U+{:04X} is not a character and cannot be in the cmap table: {}")),
+                                              cp, lang::quote(glyphs[i].name))};
             if (cp <= 0x10FFFF) cmap.emplace_back(cp, static_cast<std::uint16_t>(i));
+        }
     std::stable_sort(cmap.begin(), cmap.end(), [](auto& a, auto& b) { return a.first < b.first; });
     cmap.erase(std::unique(cmap.begin(), cmap.end(), [](auto& a, auto& b) { return a.first == b.first; }), cmap.end());
 }
@@ -1640,8 +1650,21 @@ struct VarBuild {
     }
 };
 
+// fvar holds axis values as 16.16 fixed-point numbers.
+void check_fvar_value(std::string_view tag, double v) {
+    if (v >= -32768.0 && v <= 32767.0 + 65535.0 / 65536.0) return;
+    throw SourceFault{fmt::format(fmt::runtime(lang::tr("axe {} : la valeur {} ne tient pas dans la table fvar (de −32768 à 32767,99998)",
+                                                        "axis {}: the value {} does not fit the fvar table (−32768 to 32767.99998)")),
+                                  lang::quote(tag), v)};
+}
+
 Bytes fvar_table(const std::vector<VarAxis>& axes, const std::vector<std::pair<unsigned, model::Location>>& instances,
                  unsigned first_axis_name) {
+    for (const auto& a : axes)
+        for (double v : {a.axis.min, a.axis.default_, a.axis.max}) check_fvar_value(a.axis.tag, v);
+    for (const auto& [name_id, loc] : instances)
+        for (const auto& a : axes)
+            if (auto it = loc.find(a.axis.tag); it != loc.end()) check_fvar_value(a.axis.tag, it->second);
     Writer w;
     w.u16(1), w.u16(0);
     w.u16(16), w.u16(2);

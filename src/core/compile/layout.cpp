@@ -3,9 +3,12 @@
 // components), cursive attachment from entry and exit anchors. A feature that the font's own
 // code already writes is not generated.
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+
+#include <fmt/format.h>
 
 #include "core/compile/detail.h"
 #include "core/lang/lang.h"
@@ -113,8 +116,17 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
     };
     // A variable font kerns with every master's value at its location (0 where a master has no
     // value for the pair), written as one variable value when they differ.
+    // A kerning value is a 16-bit number in GPOS: past that range the pair is refused by
+    // name, never written clamped.
+    auto fits = [&](const std::string& first, const std::string& second, double v) {
+        if (!(std::round(v) >= -32768.0 && std::round(v) <= 32767.0))
+            throw SourceFault{fmt::format(fmt::runtime(lang::tr("crénage {} {} : la valeur {} ne tient pas dans la table GPOS (de −32768 à 32767)",
+                                                                "kerning {} {}: the value {} does not fit the GPOS table (−32768 to 32767)")),
+                                          lang::quote(first), lang::quote(second), v)};
+        return v;
+    };
     auto value_text = [&](const std::string& first, const std::string& second, double value) {
-        std::string plain = num(std::clamp(value, -32768.0, 32767.0));
+        std::string plain = num(fits(first, second, value));
         if (masters.size() < 2) return plain;
         std::string var = "(";
         bool varies = false;
@@ -122,7 +134,7 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
             double v = 0.0;
             if (auto f = m.ufo->kerning.find(first); f != m.ufo->kerning.end())
                 if (auto sv = f->second.find(second); sv != f->second.end() && std::isfinite(sv->second)) v = sv->second;
-            std::string t = num(std::clamp(v, -32768.0, 32767.0));
+            std::string t = num(fits(first, second, v));
             varies = varies || t != plain;
             var += (var.size() > 1 ? " " : "") + m.location + ":" + t;
         }
