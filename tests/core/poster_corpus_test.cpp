@@ -16,6 +16,7 @@
 #include "core/open/open.h"
 #include "core/poster/card/card.h"
 #include "core/poster/poster.h"
+#include "support/env_guard.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -24,6 +25,15 @@ namespace {
 namespace fs = std::filesystem;
 using poster::Poster;
 using poster::TextFrame;
+
+// Source Sans 3 draws the umlauts, so its card sets the German paragraphs; the sentences shown at
+// the two smallest sizes leave only reused ones for the larger sizes, which are set flush left.
+constexpr const char* GOLDEN_TRACE =
+    "bloc 6 pt : étirement 0.21 cadratin, JustifyAll\n"
+    "bloc 8 pt : étirement 0.44 cadratin, JustifyAll\n"
+    "bloc 9 pt : étirement 10.24 cadratin, Left\n"
+    "bloc 10 pt : étirement 10.44 cadratin, Left\n"
+    "bloc 12 pt : étirement 10.44 cadratin, Left\n";
 
 struct CardFont {
     std::string name;
@@ -170,6 +180,19 @@ TEST(PosterCorpus, CardsOnSubsets) {
         const auto& family = std::get<TextFrame>(front.items[0]);
         EXPECT_EQ(family.face, std::string(name) == "Latin" ? poster::Face::Font : poster::Face::LabelBold) << name;
     }
+}
+
+// The trace of the running-text blocks of one card, as the card builder writes it.
+TEST(PosterCorpus, CardTraceGolden) {
+    const CardFont* f = corpus_font("SourceSans3");
+    if (!f) GTEST_SKIP() << "corpus missing";
+    test::EnvGuard keep({"QUILLERY_CARD_TRACE"});
+    ::setenv("QUILLERY_CARD_TRACE", "1", 1);
+    poster::card::CardInfo french = f->info;
+    french.english = false;
+    testing::internal::CaptureStderr();
+    poster::card::type_card(french, *f->font, false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), GOLDEN_TRACE);
 }
 
 // ---- Peers ----

@@ -169,8 +169,8 @@ constexpr std::string_view ENGLISH_PARAGRAPHS[] = {
 
 // Narrative prose rich in umlauts and the sharp s, for fonts that draw them.
 constexpr std::string_view GERMAN_PARAGRAPHS[] = {
-    "Als der alte Müller an jenem Märzmorgen über die Brücke ging, lag der Fluß noch grau und schläfrig unter dem Nebel. Die Glocken der Kirche schlugen sieben, und aus den Häusern am Ufer drang der Geruch von frischem Brot. Er blieb stehen, zog die Mütze und grüßte die Bäckerin, die ihm über die Straße hinweg zunickte.",
-    "Im Herbst des Jahres 1848 erzählte man sich in der Schänke, daß er nie mehr aus der Fremde zurückkehren würde. Die Kinder brachten der Bäckerin Äpfel, Nüsse u. dgl. mehr, und sie dankte jedem mit einem Stück Kuchen; über den Alten sprach sie nicht. Nur abends öffnete sie bisweilen sein Fenster, damit die Stuben nicht dumpf würden.",
+    "Als der alte Müller an jenem Märzmorgen über die Brücke ging, lag der Fluß noch grau und schläfrig unter dem Nebel. Die Glocken der Kirche schlugen sieben, und aus den Häusern am Ufer drang der Geruch von frischem Brot. Er blieb stehen, zog die Mütze und grüßte die Bäckerin, die ihm über die Straße hinweg zunickte. Dann war es wieder still in der Gasse, und nur ein Hund bellte hinter den Gärten.",
+    "Im Herbst des Jahres 1848 erzählte man sich in der Schänke, daß er nie mehr aus der Fremde zurückkehren würde. Die Kinder brachten der Bäckerin Äpfel, Nüsse u. dgl. mehr, und sie dankte jedem mit einem Stück Kuchen; über den Alten sprach sie nicht. Nur abends öffnete sie bisweilen sein Fenster, damit die Stuben nicht dumpf würden. So vergingen die Jahre, und niemand wußte, ob der Müller noch lebte.",
 };
 
 }  // namespace
