@@ -78,26 +78,38 @@ Path stroke_outline(const Path& path, double width) {
     return from_bez(geom::stroke(to_bez(path), style, STROKE_TOLERANCE));
 }
 
-// The pixel box that can hold coverage of the path: its points (control points included, the
-// hull of each curve) scaled, widened by a pixel.
-struct Box {
-    std::size_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+// Rows rasterised at a time. Only the subpaths that reach a band are handed to the rasteriser
+// for it: a subpath has no crossing on a sub-scanline outside its own height, so the winding on
+// every sub-scanline of the band, and with it the coverage, is the one of the whole path, while
+// the rasteriser scans a line of text instead of a whole page of edges.
+constexpr std::size_t BAND_ROWS = 32;
+
+struct Subpath {
+    std::size_t begin = 0, end = 0;  // element range
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // extent of its points in pixels, control points included
 };
-Box pixel_box(const Path& path, double k, std::uint32_t w, std::uint32_t h) {
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (const PathElement& e : path) {
+
+std::vector<Subpath> subpaths(const Path& path, double k) {
+    std::vector<Subpath> out;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const PathElement& e = path[i];
+        if (e.kind == PathElement::move_to || out.empty()) {
+            // Elements before the first move are drawn from the origin.
+            const double x = e.kind == PathElement::move_to ? e.p[0].x * k : 0, y = e.kind == PathElement::move_to ? e.p[0].y * k : 0;
+            if (!out.empty()) out.back().end = i;
+            out.push_back({i, path.size(), x, y, x, y});
+            if (e.kind == PathElement::move_to) continue;
+        }
+        Subpath& sp = out.back();
         const int n = e.kind == PathElement::close ? 0 : e.kind == PathElement::quad_to ? 2 : e.kind == PathElement::curve_to ? 3 : 1;
-        for (int i = 0; i < n; ++i) {
-            x0 = std::min(x0, e.p[i].x);
-            y0 = std::min(y0, e.p[i].y);
-            x1 = std::max(x1, e.p[i].x);
-            y1 = std::max(y1, e.p[i].y);
+        for (int j = 0; j < n; ++j) {
+            sp.x0 = std::min(sp.x0, e.p[j].x * k);
+            sp.y0 = std::min(sp.y0, e.p[j].y * k);
+            sp.x1 = std::max(sp.x1, e.p[j].x * k);
+            sp.y1 = std::max(sp.y1, e.p[j].y * k);
         }
     }
-    if (!(x0 <= x1 && y0 <= y1)) return {};
-    auto clampd = [](double v, std::uint32_t hi) { return static_cast<std::size_t>(std::clamp(v, 0.0, static_cast<double>(hi))); };
-    return {clampd(std::floor(x0 * k) - 1, w), clampd(std::floor(y0 * k) - 1, h), clampd(std::ceil(x1 * k) + 1, w),
-            clampd(std::ceil(y1 * k) + 1, h)};
+    return out;
 }
 
 // A float canvas of `channels` values per pixel.
@@ -112,17 +124,44 @@ struct Canvas {
 // premultiplied) the colour is opaque.
 void fill(Canvas& c, const Path& path, double k, const Rgb& colour) {
     if (path.empty()) return;
-    const Box box = pixel_box(path, k, c.w, c.h);
-    if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
-    const std::vector<float> cov = rasterize(path, c.w, c.h, k);
     const float rgb[4] = {static_cast<float>(colour[0]), static_cast<float>(colour[1]), static_cast<float>(colour[2]), 1.0f};
-    for (std::size_t y = box.y0; y < box.y1; ++y)
-        for (std::size_t x = box.x0; x < box.x1; ++x) {
-            const float a = cov[y * c.w + x];
-            if (!(a > 0)) continue;
-            float* px = c.at(x, y);
-            for (unsigned i = 0; i < c.channels; ++i) px[i] = a * rgb[i] + px[i] * (1 - a);
+    const std::vector<Subpath> subs = subpaths(path, k);
+    double top = INFINITY, bottom = -INFINITY;
+    for (const Subpath& sp : subs) {
+        top = std::min(top, sp.y0);
+        bottom = std::max(bottom, sp.y1);
+    }
+    if (!(top <= bottom)) return;
+    const auto first_row = static_cast<std::size_t>(std::clamp(std::floor(top), 0.0, static_cast<double>(c.h)));
+    const auto end_row = static_cast<std::size_t>(std::clamp(std::ceil(bottom) + 1, 0.0, static_cast<double>(c.h)));
+    Path band;
+    for (std::size_t r0 = first_row - first_row % BAND_ROWS; r0 < end_row; r0 += BAND_ROWS) {
+        const std::size_t r1 = std::min<std::size_t>(r0 + BAND_ROWS, c.h);
+        band.clear();
+        double x0 = INFINITY, x1 = -INFINITY;
+        const double shift = static_cast<double>(r0) / k;
+        for (const Subpath& sp : subs) {
+            if (sp.y1 < static_cast<double>(r0) || sp.y0 > static_cast<double>(r1)) continue;
+            x0 = std::min(x0, sp.x0);
+            x1 = std::max(x1, sp.x1);
+            for (std::size_t i = sp.begin; i < sp.end; ++i) {
+                PathElement e = path[i];
+                for (sfnt::Point& p : e.p) p.y -= shift;
+                band.push_back(e);
+            }
         }
+        if (band.empty() || !(x0 <= x1)) continue;
+        const std::vector<float> cov = rasterize(band, c.w, static_cast<unsigned>(r1 - r0), k);
+        const auto col0 = static_cast<std::size_t>(std::clamp(std::floor(x0) - 1, 0.0, static_cast<double>(c.w)));
+        const auto col1 = static_cast<std::size_t>(std::clamp(std::ceil(x1) + 1, 0.0, static_cast<double>(c.w)));
+        for (std::size_t y = r0; y < r1; ++y)
+            for (std::size_t x = col0; x < col1; ++x) {
+                const float a = cov[(y - r0) * c.w + x];
+                if (!(a > 0)) continue;
+                float* px = c.at(x, y);
+                for (unsigned i = 0; i < c.channels; ++i) px[i] = a * rgb[i] + px[i] * (1 - a);
+            }
+    }
 }
 
 // Nearest-neighbour drawing of a placed image at page offset `b`: opaque canvases take
