@@ -7,6 +7,7 @@ set(QUILLERY_ASSET_FILES
   /usr/share/fonts/opentype/inter/Inter-SemiBold.otf
   /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
   /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
+  /usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf
   ${CMAKE_SOURCE_DIR}/data/icon/quillery.png)
 file(GLOB QUILLERY_COMMITTED_FONTS ${CMAKE_SOURCE_DIR}/data/fonts/*.woff2)
 list(SORT QUILLERY_COMMITTED_FONTS)

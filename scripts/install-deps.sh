@@ -23,6 +23,8 @@ PACKAGES=(
   python3-ufolib2 python3-glyphslib
   # real SVG drawings and an independent renderer of them for the SVG import tests
   adwaita-icon-theme breeze-icon-theme librsvg2-bin
+  # independent readers and renderers of the poster PDF and PNG files, and a stroker to compare
+  poppler-utils qpdf pngcheck python3-cairo
 )
 
 # `install-deps.sh fuzz` adds the fuzzing toolchain (make fuzz), which `make test` does not need.
