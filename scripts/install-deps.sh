@@ -23,6 +23,8 @@ PACKAGES=(
   python3-ufolib2 python3-glyphslib
   # real SVG drawings and an independent renderer of them for the SVG import tests
   adwaita-icon-theme breeze-icon-theme librsvg2-bin
+  # image writers, tracers and PDF readers for the scan and writing-grid tests
+  python3-pil python3-opencv python3-skimage potrace poppler-utils qpdf
 )
 
 # `install-deps.sh fuzz` adds the fuzzing toolchain (make fuzz), which `make test` does not need.
