@@ -47,7 +47,7 @@ TEST(ScanFormats, EveryFormatDecodesAsPilReadsIt) {
         for (std::size_t i = 0; i < want.size(); ++i) differ += grey->pixels[i] != want[i];
         EXPECT_EQ(differ, 0u) << name << ": " << differ << " of " << want.size() << " pixels differ";
     }
-    EXPECT_EQ(cases, 12);
+    EXPECT_EQ(cases, 14);
 }
 
 void be32(std::vector<std::uint8_t>& o, std::uint32_t v) {

@@ -56,6 +56,9 @@ def decode_cases(out):
     save("tiff_lzw", Image.fromarray(rgb, "RGB"), "tif", on_white(opaque), compression="tiff_lzw")
     save("tiff_grey16", Image.fromarray(grey16, "I;16"), "tif", scale16(grey16))
     save("tiff_rgba", Image.fromarray(rgba, "RGBA"), "tif", on_white(rgba), compression="tiff_lzw")
+    # Bilevel and palette images take libtiff's general reader.
+    save("tiff_bilevel", Image.fromarray(grey > 128).convert("1"), "tif", None, compression="group4")
+    save("tiff_palette", Image.fromarray(rgb).quantize(colors=16), "tif")
     save("bmp_24", Image.fromarray(rgb, "RGB"), "bmp", on_white(opaque))
     save("bmp_32", Image.fromarray(opaque, "RGBA"), "bmp")
     save("jpeg_rgb", Image.fromarray(rgb, "RGB"), "jpg", None, quality=90)
