@@ -230,6 +230,20 @@ TEST(GridDetect, FindsTheSheetTurnedEveryWay) {
     }
 }
 
+// A sheet printed for another family is found with that sheet's code; detection does not compare
+// it with the open font's.
+TEST(GridDetect, ReadsTheCodeOfAnotherSheet) {
+    if (!have_photo_peers()) GTEST_SKIP() << "pdftoppm, OpenCV or PIL missing";
+    test::TempDir dir;
+    const auto photo = photograph(dir, Grid::make(font_named("abc"), "m01"), 3, false);
+    ASSERT_TRUE(photo);
+    const auto d = detect(photo->specimen);
+    ASSERT_TRUE(d) << d.error();
+    EXPECT_EQ(d->rotation, 3u);
+    EXPECT_TRUE(d->code_ok);
+    EXPECT_EQ(d->code, 0xD6F);
+}
+
 double iou(const std::vector<model::Contour>& a, const std::vector<model::Contour>& b) {
     const auto raster = [](const std::vector<model::Contour>& cs) {
         std::vector<sfnt::PathElement> els;
