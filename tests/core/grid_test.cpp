@@ -11,6 +11,7 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/grid/grid.h"
 #include "core/poster/poster.h"
+#include "support/env_guard.h"
 #include "support/outline_support.h"
 #include "support/test_support.h"
 
@@ -335,6 +336,49 @@ TEST(GridRead, ReadsEveryWrittenCell) {
     const auto thin = read(f, upright->specimen, *upright_detection, g, faint);
     ASSERT_FALSE(thin.empty());
     EXPECT_LT(thin[0].ink, readings[0].ink);
+}
+
+// A sheet seen straight at 6 px/mm with one bar written in the cell of D, 3 mm wide and 5 mm high
+// standing on the baseline: on a 1000-unit span it reads as a bar 60 units from the left, on the
+// baseline, its height and width scaled by the span, in whole units; the trace says so.
+TEST(GridRead, GeometryOfOneCell) {
+    test::EnvGuard env{"SKEL_TRACE"};
+    ::setenv("SKEL_TRACE", "1", 1);
+    model::Font f = font_named("X");
+    const Grid g = Grid::make(f, "m01");
+    const GridCell& d = g.cells[3];
+    scan::Specimen photo{std::vector<std::uint8_t>(1260 * 1782, 255), 1260, 1782, false};
+    for (std::uint64_t y = 0; y < photo.h; ++y)
+        for (std::uint64_t x = 0; x < photo.w; ++x) {
+            const double X = (static_cast<double>(x) + 0.5) / 6, Y = (static_cast<double>(y) + 0.5) / 6;
+            if (X >= d.inner.x0 + 3 && X < d.inner.x0 + 6 && Y >= d.baseline_y - 5 && Y < d.baseline_y) photo.pixels[y * photo.w + x] = 0;
+        }
+    Detection det;
+    det.homography = {6, 0, 0, 0, 6, 0, 0, 0, 1};
+    det.px_per_mm = 6;
+    det.threshold = 128;
+    testing::internal::CaptureStderr();
+    const auto readings = read(f, photo, det, g, ReadParams{});
+    const std::string trace = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(readings.size(), 1u);
+    const CellReading& r = readings[0];
+    EXPECT_EQ(r.index, 3u);
+    EXPECT_EQ(r.glyph.name, "D");
+    const double u = 1000 / ((d.descender_y - d.ascender_y) * 6);
+    geom::Rect box;
+    for (const auto& c : r.glyph.layer.contours) box = box.union_with(geom::bbox(c.path()));
+    EXPECT_NEAR(box.x0, 60, u);
+    EXPECT_NEAR(box.y0, 0, u);
+    EXPECT_NEAR(box.y1, 5 * 6 * u, u);
+    EXPECT_NEAR(box.x1 - box.x0, 3 * 6 * u, u);
+    EXPECT_EQ(r.glyph.layer.width, std::round(18 * u + 120));
+    // The share of the writing box the bar covers (a corner pixel may fall between samples).
+    const double cell_pixels = std::round((d.inner.x1 - d.inner.x0) * 6) * std::round((d.inner.y1 - d.inner.y0) * 6);
+    EXPECT_NEAR(r.ink * cell_pixels, 18 * 30, 2);
+    // The ghost lies under the drawing: its pixels at the same scale, the ink's corner on the bar's.
+    ASSERT_TRUE(r.glyph.image);
+    EXPECT_DOUBLE_EQ(r.glyph.image->scale, u);
+    EXPECT_EQ(trace, "case 3 D : 1 tache(s), boîte 18×30 px, 0 trait(s) : \n");
 }
 
 TEST(GridDetect, FailureMessages) {
