@@ -181,6 +181,7 @@ std::uint8_t Specimen::otsu() const {
 double Blob::thickness() const {
     const u64 w = width(), h = height();
     if (h == 0) return 2.0 * static_cast<double>(count);
+    if (mask.size() < w * h) return 0.0;
     u64 perimeter = 0;
     for (u64 y = 0; y < h; ++y) {
         for (u64 x = 0; x < w; ++x) {
@@ -200,6 +201,7 @@ Blob Blob::merge(const Blob& a, const Blob& b) {
     out.mask.assign(w * out.height(), 0);
     for (const Blob* s : {&a, &b}) {
         const u64 sw = s->width();
+        if (s->mask.size() < sw * s->height()) continue;
         for (u64 y = 0; y < s->height(); ++y)
             for (u64 x = 0; x < sw; ++x)
                 if (s->mask[y * sw + x]) out.mask[(y + s->y0 - out.y0) * w + (x + s->x0 - out.x0)] = 1;

@@ -203,6 +203,7 @@ PreparedMask prepare_mask(const Blob& mark, const VecParams& p) {
 
 std::vector<std::vector<Point>> trace_rings(const Blob& grid) {
     const u64 w = grid.width(), h = grid.height();
+    if (grid.mask.size() < w * h) return {};
     const auto key = [](u64 x, u64 y) { return (x << 32) | y; };
     std::unordered_map<u64, std::vector<u64>> edges;
     const auto ink = [&](std::int64_t x, std::int64_t y) {
