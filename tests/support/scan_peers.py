@@ -111,15 +111,16 @@ def potrace_areas(folder):
         print(name[:-4], abs(total), int((filled != ink).sum()))
 
 
-def grid_photo(pdf, font, cells, out, rotation, warp):
-    """The sheet rendered at 150 dpi, the cells' letters drawn on their baselines, turned by
-    `rotation` quarter turns clockwise and warped in perspective when `warp` is set. Prints the
+def grid_photo(pdf, font, cells, out, rotation, warp, dpi=150):
+    """The sheet rendered, the cells' letters drawn on their baselines, turned by
+    `rotation` quarter turns clockwise and warped in perspective when `warp` is set (at `dpi`, 150
+    unless given). Prints the
     homography from sheet millimetres to the photograph's pixels."""
     import cv2
     base = out + ".page"
-    subprocess.run(["pdftoppm", "-r", "150", "-png", "-singlefile", pdf, base], check=True)
+    subprocess.run(["pdftoppm", "-r", str(dpi), "-png", "-singlefile", pdf, base], check=True)
     page = Image.open(base + ".png").convert("L")
-    px = 150.0 / 25.4
+    px = dpi / 25.4
     draw = ImageDraw.Draw(page)
     with open(cells) as f:
         for line in f:
@@ -165,6 +166,7 @@ if __name__ == "__main__":
     elif command == "potrace-areas":
         potrace_areas(sys.argv[2])
     elif command == "grid-photo":
-        grid_photo(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5], int(sys.argv[6]), sys.argv[7] == "1")
+        grid_photo(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5], int(sys.argv[6]), sys.argv[7] == "1",
+                   int(sys.argv[8]) if len(sys.argv) > 8 else 150)
     else:
         sys.exit("unknown command " + command)
