@@ -25,6 +25,8 @@ PACKAGES=(
   adwaita-icon-theme breeze-icon-theme librsvg2-bin
   # independent readers and renderers of the poster PDF and PNG files, and a stroker to compare
   poppler-utils qpdf pngcheck python3-cairo
+  # image writers and tracers for the scan and writing-grid tests (PDF readers above)
+  python3-pil python3-opencv python3-skimage potrace
 )
 
 # `install-deps.sh fuzz` adds the fuzzing toolchain (make fuzz), which `make test` does not need.

@@ -16,6 +16,7 @@
 #include "core/open/open.h"
 #include "core/project/project.h"
 #include "core/redraw/redraw.h"
+#include "core/scan/scan.h"
 
 namespace quillery {
 namespace {
@@ -152,7 +153,7 @@ TEST(PathFilters, EveryKindOnMulishGlyphsEqualsItsCoreOperation) {
              for (const auto& [contour, node] : s) contours.insert(contour);
              redraw::redraw_layer(l, contours, 4.5, 1000);
          }},
-        // Not in this build: the drawing stays.
+        // Without a placed image the drawing stays.
         {FilterKind::BgVectorize, [&](model::Layer&, const Selection&) {}},
         // Any other kind rounds corners.
         {FilterKind::None, [&](model::Layer& l, const Selection& s) { edit::round_corners(l, s, 30); }},
@@ -169,6 +170,40 @@ TEST(PathFilters, EveryKindOnMulishGlyphsEqualsItsCoreOperation) {
                     << name << " kind " << static_cast<int>(c.kind) << " selected " << sel.size();
             }
         }
+    }
+}
+
+// Tracing the placed image: a black square 20 px wide at pixel (5, 10) of a 40 px image placed at
+// (100, 700), 2 units a pixel; the outline lands on the square, in whole units, after the image's
+// own transform, replacing the drawing or following it.
+TEST(PathFilters, TraceTheBackgroundImage) {
+    scan::GreyImage g{40, 40, std::vector<std::uint8_t>(1600, 255)};
+    for (int y = 10; y < 30; ++y)
+        for (int x = 5; x < 25; ++x) g.pixels[static_cast<std::size_t>(y * 40 + x)] = 0;
+    model::Layer layer;
+    layer.contours.push_back(model::Contour{});
+    layer.image = scan::ScanImage{40, 40, *scan::encode_grey_png(g), 100, 700, 2, std::nullopt};
+    Params p;
+    struct Case {
+        bool replace;
+        std::optional<geom::Affine> xform;
+        double threshold;
+        std::size_t contours;
+        double x0;
+    };
+    for (const Case& c : {Case{true, std::nullopt, 0, 1, 110}, Case{false, std::nullopt, 0, 2, 110},
+                          Case{true, geom::Affine::translate(7, 0), 0, 1, 117}, Case{true, std::nullopt, 300, 1, 100},
+                          Case{true, std::nullopt, 0.5, 1, 110}}) {
+        p.replace = c.replace;
+        p.threshold = c.threshold;
+        model::Layer l = layer;
+        l.image->xform = c.xform;
+        const model::Layer out = filtered(FilterKind::BgVectorize, p, l);
+        ASSERT_EQ(out.contours.size(), c.contours) << c.threshold;
+        const model::Contour& traced = out.contours.back();
+        // A threshold of 300 is 255: the whole white image is ink.
+        EXPECT_NEAR(geom::bbox(traced.path()).x0, c.x0, 1.0) << c.threshold;
+        for (const model::Node& n : traced.nodes) EXPECT_EQ(n.x, std::round(n.x));
     }
 }
 
@@ -398,8 +433,7 @@ TEST(FilterApply, NothingChangedNoTargetsAndMissingOperationsLeaveTheHistories) 
         {"interpolation without background", FilterKind::Interpolate, [](Bench& b) { b.open("A"); }, "Nothing changed."},
         {"no glyph open", FilterKind::RoundCorners, [](Bench& b) { b.app.doc().view = app::View::Edit; },
          "No glyph selected."},
-        {"trace", FilterKind::BgVectorize, [](Bench& b) { b.open("A"); },
-         "Trace the background image: not available in this build yet."},
+        {"trace without a placed image", FilterKind::BgVectorize, [](Bench& b) { b.open("A"); }, "Nothing changed."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -307,8 +307,6 @@ struct CurrentTask {
 // trace) change nothing; a kind above 9 rounds corners.
 void apply_filter(ui::filters::FilterKind kind, const ui::filters::Params& params, model::Layer& layer,
                   const std::optional<std::set<std::pair<std::size_t, std::size_t>>>& selection, double upm);
-// Whether this build has the filter's operation.
-bool filter_available(ui::filters::FilterKind kind);
 // Apply goes through the background task from this many target glyphs on.
 inline constexpr std::size_t filter_task_threshold = 150;
 // Two stroke ends this close (font units) touch: the join commands and the canvas's hint.

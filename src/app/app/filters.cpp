@@ -20,6 +20,7 @@
 #include "core/edit/edit.h"
 #include "core/geom/geom.h"
 #include "core/redraw/redraw.h"
+#include "core/scan/scan.h"
 
 namespace quillery::app {
 
@@ -72,9 +73,34 @@ std::string titled(FilterKind kind, bool english, std::string_view text) {
     return fmt::format("{}{} {}", ui::filters::kind_title(kind, english), english ? ":" : "\u00a0:", text);
 }
 
+// The placed image of the layer traced; the outlines replace the layer's or follow them.
+void trace_background(const Params& p, model::Layer& layer) {
+    if (!layer.image) return;
+    scan::VecParams v;
+    v.engine = p.v_engine == ui::filters::VectorEngine::Classic ? scan::VecEngine::Classic : scan::VecEngine::Precise;
+    v.close = p.v_close;
+    v.speckle = p.v_speckle;
+    v.smooth = p.v_smooth;
+    v.corner = p.v_corner;
+    std::optional<std::uint8_t> threshold;
+    if (p.threshold >= 1) threshold = static_cast<std::uint8_t>(limited(p.threshold, 0, 255));
+    model::Layer traced;
+    traced.contours = scan::vectorize_image(*layer.image, threshold, p.invert, v);
+    const geom::Affine placing = layer.image->xform.value_or(geom::Affine::identity());
+    for (model::Contour& c : traced.contours)
+        for (model::Node& n : c.nodes) {
+            const geom::Point q = placing.apply({n.x, n.y});
+            n.x = q.x, n.y = q.y;
+        }
+    edit::correct_directions(traced);
+    for (model::Contour& c : traced.contours)
+        for (model::Node& n : c.nodes) n.x = round_half_away(n.x), n.y = round_half_away(n.y);
+    if (p.replace) layer.contours.clear();
+    for (model::Contour& c : traced.contours) layer.contours.push_back(std::move(c));
+}
+
 }  // namespace
 
-bool filter_available(FilterKind kind) { return kind != FilterKind::BgVectorize; }
 
 void apply_filter(FilterKind kind, const Params& p, model::Layer& layer, const std::optional<Selection>& selection,
                   double upm) {
@@ -98,7 +124,7 @@ void apply_filter(FilterKind kind, const Params& p, model::Layer& layer, const s
             // The tolerance is set in thousandths of the em.
             redraw::redraw_layer(layer, contours, p.redraw_tolerance * upm / 1000.0, upm);
             return;
-        case FilterKind::BgVectorize: return;
+        case FilterKind::BgVectorize: trace_background(p, layer); return;
         case FilterKind::Transform: {
             const auto bounds = edit::selection_bounds(layer, sel);
             if (!bounds || bounds->x0 > bounds->x1 || bounds->y0 > bounds->y1) return;
@@ -212,10 +238,6 @@ void App::apply_pending_filter() {
         Selection before = preview->selection;
         cancel_preview();
         doc().edit_view.selected_nodes = std::move(before);
-    }
-    if (!filter_available(kind)) {
-        status = titled(kind, en, en ? "not available in this build yet." : "pas encore disponible dans cette version.");
-        return;
     }
     const std::vector<std::size_t> chosen = targets();
     if (chosen.empty()) {

@@ -4,7 +4,7 @@
 
 #include "core/edit/internal.h"
 #include "core/curvature/curvature.h"
-#include "core/scan/scan.h"
+#include "core/model/model.h"
 
 namespace quillery::edit {
 

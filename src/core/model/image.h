@@ -16,6 +16,15 @@
 
 namespace quillery::scan {
 
+// 8-bit grey, row by row from the top; 0 is black, 255 white.
+struct GreyImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    friend bool operator==(const GreyImage&, const GreyImage&) = default;
+};
+
 // A raster image placed in font units: top-left corner (x, y), `scale` font units per
 // pixel, rows growing downwards, then the optional `xform`.
 struct ScanImage {
@@ -38,6 +47,9 @@ struct ScanImage {
     // side, covering 0..w across and h..0 down at scale 1. The decoders live in core/scan,
     // which defines it; the error text is the decoder's, or "image trop petite" under 4 pixels.
     static std::expected<ScanImage, std::string> from_bytes(std::span<const std::uint8_t> bytes);
+    // The stored picture, or none when the PNG does not decode or decodes to another size
+    // than (w, h). Defined beside the decoders, like `from_bytes`.
+    std::optional<GreyImage> decode() const;
 
     friend bool operator==(const ScanImage&, const ScanImage&) = default;
 };

@@ -40,6 +40,7 @@
 #include "core/model/collide.h"
 #include "core/model/edges.h"
 #include "core/model/image.h"
+#include "core/model/rings.h"
 #include "core/model/layer.h"
 #include "core/model/liquid.h"
 #include "core/model/maps.h"

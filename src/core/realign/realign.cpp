@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/realign/realign.h"
-#include "core/scan/scan.h"
 
 namespace quillery::realign {
 
@@ -110,8 +109,8 @@ double overlap(const InkPoints& ink, const OutlineRaster& r, const FitParams& p)
 }
 
 std::optional<Realignment> realign(const scan::ScanImage& image, const Affine& placing, const geom::BezPath& outline) {
-    const auto grey = scan::decode_grey(image.png);
-    if (!grey || grey->width != image.w || grey->height != image.h) return std::nullopt;
+    const auto grey = image.decode();
+    if (!grey) return std::nullopt;
     const Affine m = placing * image.xform.value_or(Affine::identity());
     const auto ink = sample_ink(*grey, image, m);
     if (!ink) return std::nullopt;

@@ -1,4 +1,5 @@
-// Grey decoding of PNG (libpng's simplified interface) and JPEG (libjpeg) images.
+// Grey decoding: PNG (libpng) and JPEG (libjpeg) here, TIFF and BMP beside; the conversion
+// to grey they share.
 #include <csetjmp>
 #include <cmath>
 #include <cstdio>
@@ -8,14 +9,11 @@
 #include <jerror.h>
 #include <png.h>
 
-#include "core/scan/scan.h"
+#include "core/scan/internal.h"
 
 namespace quillery::scan {
 
-namespace {
-
-// The decoded RGBA copy may not exceed this, as a decoder's default memory limit would refuse.
-constexpr std::uint64_t MAX_DECODED_BYTES = 512ull << 20;
+namespace detail {
 
 std::uint8_t compose_on_white(double r, double g, double b, double a) {
     const double alpha = a / 255.0;
@@ -26,37 +24,109 @@ std::uint8_t compose_on_white(double r, double g, double b, double a) {
     return static_cast<std::uint8_t>(v);
 }
 
-std::string too_large() { return "image too large to decode"; }
+void to_grey(const std::uint8_t* s, unsigned channels, std::uint64_t count, std::uint8_t* out) {
+    switch (channels) {
+        case 1: std::memcpy(out, s, count); return;
+        case 2:
+            for (std::uint64_t i = 0; i < count; ++i, s += 2) out[i] = compose_on_white(s[0], s[0], s[0], s[1]);
+            return;
+        case 3:
+            for (std::uint64_t i = 0; i < count; ++i, s += 3) out[i] = compose_on_white(s[0], s[1], s[2], 255);
+            return;
+        default:
+            for (std::uint64_t i = 0; i < count; ++i, s += channels) out[i] = compose_on_white(s[0], s[1], s[2], s[3]);
+            return;
+    }
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::compose_on_white;
+using detail::MAX_DECODED_BYTES;
 
 bool is_png(std::span<const std::uint8_t> b) { return b.size() >= 8 && png_sig_cmp(b.data(), 0, 8) == 0; }
 bool is_jpeg(std::span<const std::uint8_t> b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
+bool is_tiff(std::span<const std::uint8_t> b) {
+    return b.size() >= 4 && ((b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
+                             (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43)));
+}
+bool is_bmp(std::span<const std::uint8_t> b) { return b.size() >= 2 && b[0] == 'B' && b[1] == 'M'; }
+
+// Everything libpng may jump out of lives in the caller's frame, so no destructor is skipped.
+struct PngState {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::span<const std::uint8_t> bytes;
+    std::size_t at = 0;
+    char message[256] = {};
+    std::vector<std::uint8_t> samples;
+    std::vector<png_bytep> rows;
+};
+
+void png_fail(png_structp png, png_const_charp message) {
+    auto* s = static_cast<PngState*>(png_get_error_ptr(png));
+    std::snprintf(s->message, sizeof s->message, "%s", message);
+    png_longjmp(png, 1);
+}
+void png_quiet(png_structp, png_const_charp) {}
+
+void png_read_bytes(png_structp png, png_bytep out, png_size_t length) {
+    auto* s = static_cast<PngState*>(png_get_io_ptr(png));
+    if (length > s->bytes.size() - s->at) png_error(png, "unexpected end of PNG data");
+    std::memcpy(out, s->bytes.data() + s->at, length);
+    s->at += length;
+}
+
+// The low-level reader, not the simplified one: that one takes 16-bit samples for linear light
+// and re-encodes them, and applies the file's gamma, where a scan wants its samples as stored.
+bool png_run(PngState& s, GreyImage& out, std::string& error) {
+    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, png_fail, png_quiet);
+    if (s.png == nullptr) {
+        error = "out of memory";
+        return false;
+    }
+    s.info = png_create_info_struct(s.png);
+    if (setjmp(png_jmpbuf(s.png))) {
+        error = s.message;
+        png_destroy_read_struct(&s.png, &s.info, nullptr);
+        return false;
+    }
+    if (s.info == nullptr) png_error(s.png, "out of memory");
+    png_set_read_fn(s.png, &s, png_read_bytes);
+    png_set_user_limits(s.png, 0x7fffffff, 0x7fffffff);
+    png_read_info(s.png, s.info);
+    const png_uint_32 width = png_get_image_width(s.png, s.info);
+    const png_uint_32 height = png_get_image_height(s.png, s.info);
+    if (detail::too_large(width, height)) png_error(s.png, "image too large to decode");
+    png_set_expand(s.png);
+    if (png_get_bit_depth(s.png, s.info) == 16) png_set_scale_16(s.png);
+    png_set_interlace_handling(s.png);
+    png_read_update_info(s.png, s.info);
+    const unsigned channels = png_get_channels(s.png, s.info);
+    const std::size_t row_bytes = png_get_rowbytes(s.png, s.info);
+    if (channels < 1 || channels > 4 || row_bytes != std::size_t{width} * channels)
+        png_error(s.png, "unsupported PNG layout");
+    const std::uint64_t count = std::uint64_t{width} * height;
+    s.samples.resize(count * channels);
+    s.rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) s.rows[y] = s.samples.data() + std::size_t{y} * row_bytes;
+    png_read_image(s.png, s.rows.data());
+    png_destroy_read_struct(&s.png, &s.info, nullptr);
+    out.width = width;
+    out.height = height;
+    out.pixels.resize(count);
+    detail::to_grey(s.samples.data(), channels, count, out.pixels.data());
+    return true;
+}
 
 std::expected<GreyImage, std::string> decode_png(std::span<const std::uint8_t> bytes) {
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) return std::unexpected(img.message);
-    const bool plain_grey = !(img.format & PNG_FORMAT_FLAG_COLOR) && !(img.format & PNG_FORMAT_FLAG_ALPHA);
-    const std::uint64_t count = std::uint64_t{img.width} * img.height;
-    if (count * 4 > MAX_DECODED_BYTES) {
-        png_image_free(&img);
-        return std::unexpected(too_large());
-    }
-    GreyImage out{img.width, img.height, {}};
-    if (plain_grey) {
-        img.format = PNG_FORMAT_GRAY;
-        out.pixels.resize(count);
-        if (!png_image_finish_read(&img, nullptr, out.pixels.data(), 0, nullptr)) return std::unexpected(img.message);
-        return out;
-    }
-    img.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> rgba(count * 4);
-    if (!png_image_finish_read(&img, nullptr, rgba.data(), 0, nullptr)) return std::unexpected(img.message);
-    out.pixels.resize(count);
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const std::uint8_t* p = &rgba[i * 4];
-        out.pixels[i] = compose_on_white(p[0], p[1], p[2], p[3]);
-    }
+    PngState state;
+    state.bytes = bytes;
+    GreyImage out;
+    std::string error;
+    if (!png_run(state, out, error)) return std::unexpected(error);
     return out;
 }
 
@@ -107,8 +177,8 @@ bool jpeg_run(JpegState& s, std::span<const std::uint8_t> bytes, GreyImage& out,
     // Checked before decoding starts: a progressive stream of a few hundred bytes can claim a
     // size whose coefficient buffers alone take seconds to set up.
     const std::uint64_t count = std::uint64_t{s.cinfo.image_width} * s.cinfo.image_height;
-    if (count * 4 > MAX_DECODED_BYTES) {
-        error = too_large();
+    if (detail::too_large(s.cinfo.image_width, s.cinfo.image_height)) {
+        error = detail::too_large_message();
         jpeg_destroy_decompress(&s.cinfo);
         return false;
     }
@@ -147,7 +217,15 @@ std::expected<GreyImage, std::string> decode_jpeg(std::span<const std::uint8_t> 
 std::expected<GreyImage, std::string> decode_grey(std::span<const std::uint8_t> bytes) {
     if (is_png(bytes)) return decode_png(bytes);
     if (is_jpeg(bytes)) return decode_jpeg(bytes);
+    if (is_tiff(bytes)) return detail::decode_tiff(bytes);
+    if (is_bmp(bytes)) return detail::decode_bmp(bytes);
     return std::unexpected("unsupported image format");
+}
+
+std::optional<GreyImage> ScanImage::decode() const {
+    auto grey = decode_grey(png);
+    if (!grey || grey->width != w || grey->height != h) return std::nullopt;
+    return std::move(*grey);
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> encode_grey_png(const GreyImage& image) {

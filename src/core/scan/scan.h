@@ -1,12 +1,18 @@
-// Raster images that enter the editor: decoding to one 8-bit grey raster and encoding it back as
-// PNG; and the reductions of traced polylines and rings. The scan records themselves
-// (`ScanImage`, `ScanGlyph`) live with the font model.
+// Raster images that enter the editor and the ink on them: decoding PNG, JPEG, TIFF and BMP files
+// to one 8-bit grey raster and encoding it back as PNG; a scanned sheet cut into ink marks, the
+// marks read in lines like a page; marks traced into closed contours; and the ghosts that put the
+// drawings read from a scan into a font. The records `ScanImage`, `ScanGlyph` and `GreyImage`, and
+// the ring reductions, live with the font model (core/model) in this namespace.
 #pragma once
 
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/model/model.h"
@@ -15,32 +21,143 @@ namespace quillery::scan {
 
 using geom::Point;
 
-// 8-bit grey, row by row from the top; 0 is black, 255 white.
-struct GreyImage {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> pixels;
+// ---- Decoding ----
 
-    friend bool operator==(const GreyImage&, const GreyImage&) = default;
-};
-
-// PNG or JPEG bytes, recognised by their content, to grey: colour becomes the luma
-// 0.2126·R + 0.7152·G + 0.0722·B, transparency is composed on white. The error text is the
-// decoder's own message.
+// PNG, JPEG, TIFF or BMP bytes, recognised by their content, to grey: colour becomes the luma
+// 0.2126·R + 0.7152·G + 0.0722·B, transparency is composed on white, 16-bit samples are brought
+// to 8 bits. An image whose decoded copy would exceed 512 MiB is refused before anything of that
+// size is allocated. The error text is the decoder's own message.
 std::expected<GreyImage, std::string> decode_grey(std::span<const std::uint8_t> bytes);
 
 // An 8-bit greyscale PNG file holding the image.
 std::expected<std::vector<std::uint8_t>, std::string> encode_grey_png(const GreyImage& image);
 
-// Ramer–Douglas–Peucker reduction of an open run at `tolerance` (font units): the first and the
-// last point stay, and between them only the points that lie farther than the tolerance from the
-// chord of their sub-run (from its start, when the sub-run loops back onto it). Runs of fewer than
-// 3 points come back unchanged.
-std::vector<Point> simplify_polyline(const std::vector<Point>& points, double tolerance);
+// ---- Ink marks ----
 
-// The same reduction of a closed ring (first vertex not repeated at the end): cut at the first
-// vertex and the vertex farthest from it, both halves reduced. Starts with the first vertex and
-// does not repeat it; a ring of 3 vertices or fewer comes back unchanged.
-std::vector<Point> simplify_ring(const std::vector<Point>& ring, double tolerance);
+// One ink mark of a sheet: a 0/1 mask of its box, row by row; the box runs from (x0, y0)
+// inclusive to (x1, y1) exclusive in image pixels, y downwards.
+struct Blob {
+    std::vector<std::uint8_t> mask;
+    std::uint64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::uint64_t count = 0;  // ink pixels of the mask
+    std::uint64_t line = 0;   // line of writing, in reading order
+
+    std::uint64_t width() const { return x1 - x0; }
+    std::uint64_t height() const { return y1 - y0; }
+    // Stroke thickness estimate in pixels: twice the ink over the ink's exposed perimeter.
+    double thickness() const;
+    // The union box holding the ink of both; the count recounted, the line of `a`.
+    static Blob merge(const Blob& a, const Blob& b);
+
+    friend bool operator==(const Blob&, const Blob&) = default;
+};
+
+// A scanned or photographed sheet as grey pixels.
+struct Specimen {
+    std::vector<std::uint8_t> pixels;
+    std::uint64_t w = 0;
+    std::uint64_t h = 0;
+    bool dark = false;  // light ink on a dark ground: the mean grey is below 110
+
+    static std::expected<Specimen, std::string> load(std::span<const std::uint8_t> bytes);
+    // The same pixels; `dark` from their mean.
+    static Specimen from_grey(GreyImage grey);
+    // Otsu's threshold of the pixels; 128 when the histogram cannot be split.
+    std::uint8_t otsu() const;
+    // The 8-connected pieces of ink at `threshold`, before any joining, in the order their first
+    // pixel is met row by row.
+    std::vector<Blob> components(std::uint8_t threshold) const;
+    // The ink marks at `threshold` (on a light ground a pixel at most the threshold is ink, on a
+    // dark ground a pixel above it), with dots, accents and broken strokes joined to their
+    // sign, sorted by (line, x0).
+    std::vector<Blob> blobs(std::uint8_t threshold) const;
+};
+
+// Otsu's threshold of a 256-bin histogram; 128 when it cannot be split.
+std::uint8_t otsu_of(std::span<const std::uint64_t, 256> histogram);
+
+// ---- Lines and reading order ----
+
+// Lines of marks: each a list of indices into the marks, in reading order.
+using Grouping = std::vector<std::vector<std::size_t>>;
+
+// Sets every mark's `line` to its line in reading order and sorts them by (line, x0), stably.
+void relines(std::vector<Blob>& marks);
+// The lines of the marks in reading order (columns left to right, lines top to bottom, marks
+// left to right).
+Grouping reading_order(const std::vector<Blob>& marks);
+// One flag per mark: kept marks smaller than `percent` % of the tallest line's median height and
+// thinner than `percent` % of the thickest line's median thickness.
+std::vector<bool> small_marks(const std::vector<Blob>& marks, const std::vector<bool>& kept, double percent);
+// One flag per mark: its centre lies in the rectangle of the two corners (edges included).
+std::vector<bool> in_rect(const std::vector<Blob>& marks, Point a, Point b);
+// The kept flags of recomputed marks: all when every old mark was kept, otherwise those that
+// overlap a kept old mark.
+std::vector<bool> carry_selection(const std::vector<Blob>& old_marks, const std::vector<bool>& old_kept,
+                                  const std::vector<Blob>& new_marks);
+// The recursive cut of a page into columns and bands, then lines; `depth` bounds the recursion.
+Grouping group_lines(const std::vector<Blob>& marks, const std::vector<std::size_t>& indices, unsigned depth);
+// The lines of one block of marks.
+Grouping lines_of(const std::vector<Blob>& marks, const std::vector<std::size_t>& indices);
+// The gaps (start, length) between the intervals [start, end).
+std::vector<std::pair<std::uint64_t, std::uint64_t>> gaps(std::vector<std::pair<std::uint64_t, std::uint64_t>> intervals);
+
+// ---- Vectorising ----
+
+enum class VecEngine : std::uint8_t { Precise = 0, Classic = 1 };
+
+struct VecParams {
+    VecEngine engine = VecEngine::Precise;
+    double close = 0.0;       // radius of a closing that fills slits (pixels); off at ≤ 0
+    double ink = 0.0;         // signed growth of the ink (pixels)
+    double speckle = 0.0;     // specks and holes below (speckle × height)² pixels go; off at ≤ 0
+    double smooth = 1.1;      // scales the reduction and fitting tolerances
+    double corner = 33.0;     // sharp-corner angle in degrees
+    double straighten = 0.0;  // near-axis lines within this angle (degrees) become exact; off at ≤ 0
+
+    friend bool operator==(const VecParams&, const VecParams&) = default;
+};
+
+// Maps a pixel position measured from the mark box's top-left corner (y down) to font units.
+using ToFont = std::function<Point(Point)>;
+
+// The closed contours of one mark, in font units.
+std::vector<model::Contour> vectorize_with(const Blob& mark, const VecParams& params, const ToFont& to_font,
+                                           double scale);
+// The contours of every mark of a placed image, in font units before the image's `xform`. No
+// threshold computes Otsu's; `light_ink` reads light ink on a dark ground.
+std::vector<model::Contour> vectorize_image(const ScanImage& image, std::optional<std::uint8_t> threshold,
+                                            bool light_ink, const VecParams& params);
+
+// The padded grid a mark is traced on: the mask with a border of `pad` cells (at least one
+// empty), after closing, growth and speck removal.
+struct PreparedMask {
+    Blob grid;
+    std::uint64_t pad = 0;
+};
+PreparedMask prepare_mask(const Blob& mark, const VecParams& params);
+// The grid dilated by a disc of `radius`.
+std::vector<std::uint8_t> dilate(const std::vector<std::uint8_t>& grid, std::uint64_t w, std::uint64_t h,
+                                 double radius);
+// The pixel outlines of the 4-connected ink of the grid, as rings of pixel corners: outer
+// boundaries clockwise on screen, holes counter-clockwise.
+std::vector<std::vector<Point>> trace_rings(const Blob& grid);
+// The classic engine on one ring: reduced, mapped, then fitted by the guarded simplifier.
+std::vector<model::Contour> classic_ring(const std::vector<Point>& ring, const VecParams& params, std::uint64_t pad,
+                                         const ToFont& to_font, double scale);
+// Keeps the contours with two on-curve nodes or more and an area above one square unit.
+void drop_tiny_contours(std::vector<model::Contour>& contours);
+// Makes straight segments within `degrees` of horizontal or vertical exactly so.
+void straighten_lines(std::vector<model::Contour>& contours, double degrees);
+// The font position of pixel (px, py) of `mark` on the placed image.
+Point image_point(const ScanImage& image, const Blob& mark, Point p);
+
+// ---- Ghosts ----
+
+// Puts the ghosts into the font, in order: a missing glyph is created, an earlier ghost of the
+// same name is replaced, and the glyph's scan transforms are cleared. Returns how many were given.
+std::size_t install(model::Font& font, std::vector<ScanGlyph> ghosts);
+// Removes every ghost named `name`, keeping the order of the others.
+void retain_other_ghosts(std::vector<ScanGlyph>& ghosts, std::string_view name);
 
 }  // namespace quillery::scan

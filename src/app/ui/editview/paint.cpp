@@ -291,18 +291,18 @@ void metrics_and_guides(const Frame& f) {
     }
 }
 
-std::optional<draw::ImageCache::Grey> decode_png(std::span<const std::uint8_t> png) {
-    auto grey = scan::decode_grey(png);
-    if (!grey) return std::nullopt;
-    return draw::ImageCache::Grey{grey->width, grey->height, std::move(grey->pixels)};
-}
 
 // A placed image: its corners (with `m` after its own transform) at the glyph origin, the
 // whole texture tinted white at `alpha`.
 void placed_image(const Frame& f, const scan::ScanImage& image, const geom::Affine& m, const std::string& key,
                   const std::string& name, std::uint8_t alpha) {
     if (f.ctx.images == nullptr) return;
-    auto texture = f.ctx.images->texture(key, image.png, image.w, image.h, f.ctx.revision, name, decode_png);
+    const auto decode = [&image](std::span<const std::uint8_t>) -> std::optional<draw::ImageCache::Grey> {
+        auto grey = image.decode();
+        if (!grey) return std::nullopt;
+        return draw::ImageCache::Grey{grey->width, grey->height, std::move(grey->pixels)};
+    };
+    auto texture = f.ctx.images->texture(key, image.png, image.w, image.h, f.ctx.revision, name, decode);
     if (!texture) return;
     const auto c = image.corners(m);
     const ImVec2 corners[4] = {f.g(c[0]), f.g(c[1]), f.g(c[2]), f.g(c[3])};

@@ -1,8 +1,10 @@
+#include "core/model/rings.h"
+
 #include <cmath>
 
-#include "core/scan/scan.h"
-
 namespace quillery::scan {
+
+using geom::Point;
 
 namespace {
 
@@ -50,6 +52,11 @@ std::vector<Point> simplify_polyline(const std::vector<Point>& points, double to
     reduce([&](std::size_t i) { return points[i]; }, 0, points.size() - 1, tolerance, out);
     out.push_back(points.back());
     return out;
+}
+
+void simplify_run(const std::vector<Point>& run, double tolerance, std::vector<Point>& out) {
+    if (run.empty()) return;
+    reduce([&](std::size_t i) { return run[i]; }, 0, run.size() - 1, tolerance, out);
 }
 
 std::vector<Point> simplify_ring(const std::vector<Point>& ring, double tolerance) {

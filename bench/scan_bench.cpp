@@ -1,0 +1,144 @@
+// Tracing a whole sheet of rendered text (2400 px wide) against potrace on the same bitmap, and
+// reading every cell of a filled writing-grid sheet scanned at 300 dpi. The peers (hb-view,
+// potrace, pdftoppm and the Python image libraries) make the inputs; a missing one skips its
+// benchmark.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/grid/grid.h"
+#include "core/scan/scan.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace quillery;
+namespace fs = std::filesystem;
+
+const test::TempDir& folder() {
+    static const test::TempDir dir;
+    return dir;
+}
+
+std::optional<scan::Specimen> load(const fs::path& p) {
+    const std::string bytes = test::read_file(p);
+    auto s = scan::Specimen::load(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    if (!s) return std::nullopt;
+    return std::move(*s);
+}
+
+// Four lines of Source Sans at 82 px, about 2400 px wide; and the same ink as a PBM for potrace.
+const std::optional<scan::Specimen>& text_sheet() {
+    static const std::optional<scan::Specimen> sheet = [] () -> std::optional<scan::Specimen> {
+        const auto png = folder() / "sheet.png";
+        const std::string font = std::string(QUILLERY_CORPUS_DIR) + "/source-sans/SourceSans3-Regular.otf";
+        const auto r = test::run_program({"/usr/bin/hb-view", "--font-size=82", "--margin=40", "-O", "png", "-o",
+                                          png.string(), font,
+                                          "Sphinx of black quartz, judge my vow: 0123456789 (ÀÉÎÕÜ) & @ € ?\n"
+                                          "The five boxing wizards jump quickly; how vexingly quick daft zebras!\n"
+                                          "Portez ce vieux whisky au juge blond qui fume — ça, « œuvre » ß æ\n"
+                                          "Jackdaws love my big sphinx of quartz, pack my box with liquor jugs."});
+        if (r.status != 0) return std::nullopt;
+        auto s = load(png);
+        if (!s) return std::nullopt;
+        const std::uint8_t t = s->otsu();
+        std::ofstream pbm(folder() / "sheet.pbm", std::ios::binary);
+        pbm << "P4\n" << s->w << " " << s->h << "\n";
+        for (std::uint64_t y = 0; y < s->h; ++y) {
+            for (std::uint64_t x = 0; x < s->w; x += 8) {
+                unsigned char byte = 0;
+                for (std::uint64_t k = 0; k < 8; ++k)
+                    if (x + k < s->w && s->pixels[y * s->w + x + k] <= t) byte |= static_cast<unsigned char>(0x80 >> k);
+                pbm.put(static_cast<char>(byte));
+            }
+        }
+        return s;
+    }();
+    return sheet;
+}
+
+void BM_TraceSheet(benchmark::State& state) {
+    const auto& sheet = text_sheet();
+    if (!sheet) return state.SkipWithError("hb-view or the corpus font is missing");
+    std::size_t contours = 0;
+    for (auto _ : state) {
+        const auto marks = sheet->blobs(sheet->otsu());
+        contours = 0;
+        for (const scan::Blob& m : marks)
+            contours += scan::vectorize_with(m, scan::VecParams{}, [](geom::Point p) { return p; }, 1.0).size();
+        benchmark::DoNotOptimize(contours);
+    }
+    state.counters["width"] = static_cast<double>(sheet->w);
+    state.counters["contours"] = static_cast<double>(contours);
+}
+BENCHMARK(BM_TraceSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// potrace on the same ink, started as a program: its start-up (a few milliseconds) is counted.
+void BM_PotraceSheet(benchmark::State& state) {
+    if (!text_sheet() || !fs::exists("/usr/bin/potrace")) return state.SkipWithError("potrace or the sheet is missing");
+    const std::string pbm = (folder() / "sheet.pbm").string(), out = (folder() / "sheet.svg").string();
+    for (auto _ : state) {
+        const auto r = test::run_program({"/usr/bin/potrace", "-s", "-o", out, pbm});
+        if (r.status != 0) return state.SkipWithError("potrace failed");
+    }
+}
+BENCHMARK(BM_PotraceSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct FilledSheet {
+    model::Font font;
+    grid::Grid grid;
+    scan::Specimen photo;
+    grid::Detection detection;
+};
+
+const std::optional<FilledSheet>& filled_sheet() {
+    static const std::optional<FilledSheet> sheet = [] () -> std::optional<FilledSheet> {
+        FilledSheet s;
+        s.grid = grid::Grid::make(s.font, "m01");
+        const auto pdf = folder() / "grid.pdf";
+        const auto bytes = s.grid.pdf("2026-01-01", false);
+        test::write_file(pdf, std::string(bytes.begin(), bytes.end()));
+        const auto cells = folder() / "cells.txt";
+        {
+            std::ofstream out(cells);
+            for (const grid::GridCell& c : s.grid.cells)
+                out << static_cast<std::uint32_t>(c.ch) << " " << c.inner.x0 + 2.5 << " " << c.baseline_y << " "
+                    << (c.descender_y - c.ascender_y) << "\n";
+        }
+        const auto photo = folder() / "grid.png";
+        const std::string font = std::string(QUILLERY_CORPUS_DIR) + "/source-sans/SourceSans3-Regular.otf";
+        const auto r = test::run_program({"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/scan_peers.py",
+                                          "grid-photo", pdf.string(), font, cells.string(), photo.string(), "0", "0", "300"});
+        if (r.status != 0) return std::nullopt;
+        auto p = load(photo);
+        if (!p) return std::nullopt;
+        s.photo = std::move(*p);
+        auto d = grid::detect(s.photo);
+        if (!d) return std::nullopt;
+        s.detection = *d;
+        return s;
+    }();
+    return sheet;
+}
+
+void BM_DetectSheet300dpi(benchmark::State& state) {
+    const auto& s = filled_sheet();
+    if (!s) return state.SkipWithError("pdftoppm or the Python image libraries are missing");
+    for (auto _ : state) benchmark::DoNotOptimize(grid::detect(s->photo));
+}
+BENCHMARK(BM_DetectSheet300dpi)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadSheet300dpi(benchmark::State& state) {
+    const auto& s = filled_sheet();
+    if (!s) return state.SkipWithError("pdftoppm or the Python image libraries are missing");
+    std::size_t cells = 0;
+    for (auto _ : state) {
+        cells = grid::read(s->font, s->photo, s->detection, s->grid, grid::ReadParams{}).size();
+        benchmark::DoNotOptimize(cells);
+    }
+    state.counters["cells"] = static_cast<double>(cells);
+}
+BENCHMARK(BM_ReadSheet300dpi)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
