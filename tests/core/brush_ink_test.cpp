@@ -394,6 +394,14 @@ TEST(BrushAddStroke, AppendsOrMerges) {
     l.contours[5] = closed_square(200, 20, 60);  // under the stroke
     l.contours[3] = open_line({{0, 40}, {300, 60}});
     l.contours[4] = closed_square(318, 68, 10);  // its box meets the stroke's, its area does not
+    // Tangent seams resting on contours 1, 5 (merged away) and 6.
+    for (std::uint32_t target : {1u, 5u, 6u}) {
+        model::Seam seam;
+        seam.id = target + 10;
+        seam.kind = seam::SeamKind::Tangent;
+        seam.target = target;
+        l.seams.push_back(seam);
+    }
     model::Layer unmerged = l;
     EXPECT_EQ(brush::add_stroke(unmerged, b, across, false), 1u);
     EXPECT_EQ(unmerged.contours.size(), 8u);
@@ -408,6 +416,11 @@ TEST(BrushAddStroke, AppendsOrMerges) {
     EXPECT_EQ(l.contours[4], closed_square(318, 68, 10));
     EXPECT_EQ(l.contours[5], closed_square(6000, 1000, 50));
     EXPECT_EQ(l.contours[0], closed_square(0, 1000, 50));
+    ASSERT_EQ(l.seams.size(), 3u);
+    EXPECT_EQ(l.seams[0].target, 1u);
+    EXPECT_EQ(l.seams[1].target, 2u);  // the merged contour that replaced it
+    EXPECT_EQ(l.seams[2].target, 5u);
+    EXPECT_EQ(unmerged.seams[1].target, 5u);  // appending renumbers nothing
 }
 
 TEST(BrushSkeleton, FitsTheCentreLine) {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/brush/internal.h"
+#include "core/model/seam_targets.h"
 
 namespace quillery::brush {
 
@@ -36,12 +37,43 @@ std::size_t add_stroke(model::Layer& layer, const Brush& brush, const std::vecto
     for (std::size_t i : overlapping) scratch.contours.push_back(layer.contours[i]);
     for (const auto& c : fresh) scratch.contours.push_back(c);
     if (!edit::remove_overlap(scratch)) return append();
+    const std::size_t former = layer.contours.size();
+    std::vector<char> removed(former, 0);
+    for (std::size_t i : overlapping) removed[i] = 1;
+    // Where each replaced contour went: the merged contour that covers its first point (the
+    // first merged contour when none does).
+    std::vector<std::optional<std::size_t>> replaced_by(former);
+    for (std::size_t i : overlapping) {
+        const auto& old = layer.contours[i];
+        std::size_t best = 0;
+        for (std::size_t k = 0; k < scratch.contours.size() && !old.nodes.empty(); ++k)
+            if (geom::winding(scratch.contours[k].path(), old.nodes.front().pos()) != 0) {
+                best = k;
+                break;
+            }
+        replaced_by[i] = best;
+    }
     for (std::size_t k = overlapping.size(); k-- > 0;)
         layer.contours.erase(layer.contours.begin() + static_cast<std::ptrdiff_t>(overlapping[k]));
     const std::size_t at = std::min(overlapping.front(), layer.contours.size());
+    const std::size_t inserted = scratch.contours.size();
     layer.contours.insert(layer.contours.begin() + static_cast<std::ptrdiff_t>(at),
                           std::make_move_iterator(scratch.contours.begin()),
                           std::make_move_iterator(scratch.contours.end()));
+    // Seams aim at contours by position: one renumbering for the removal and the insertion,
+    // a replaced target following the merged contour that replaced it.
+    std::vector<std::optional<std::size_t>> moved(former);
+    std::size_t gone = 0;
+    for (std::size_t i = 0; i < former; ++i) {
+        if (removed[i]) {
+            ++gone;
+            moved[i] = at + *replaced_by[i];
+            continue;
+        }
+        const std::size_t kept = i - gone;
+        moved[i] = kept >= at ? kept + inserted : kept;
+    }
+    seam::renumber_targets(layer, moved);
     return count;
 }
 
