@@ -79,6 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!reloaded) __builtin_trap();
         auto resaved = quillery::project::to_json(*reloaded);
         if (!resaved || *resaved != *saved) __builtin_trap();
+        // Every layer draws, inked ones through the brush.
+        for (const auto& g : font->glyphs)
+            for (const auto& [id, layer] : g.layers) (void)layer.outline();
     }
     return 0;
 }

@@ -21,6 +21,9 @@ PACKAGES=(
   # independent peers used only by the tests
   python3-fonttools fontmake opentype-sanitizer libharfbuzz-bin woff2
   python3-ufolib2 python3-glyphslib
+  # the round buffer of a centre line, against which round brush strokes are checked; and
+  # xmllint for the ink trace pictures
+  python3-shapely libxml2-utils
   # real SVG drawings and an independent renderer of them for the SVG import tests
   adwaita-icon-theme breeze-icon-theme librsvg2-bin
   # independent readers and renderers of the poster PDF and PNG files, and a stroker to compare

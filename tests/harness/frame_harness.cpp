@@ -27,6 +27,7 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#include "core/brush/brush.h"
 #include "app/app/app.h"
 #include "app/plantage/plantage.h"
 #include "app/platform/platform.h"
@@ -77,6 +78,7 @@ std::size_t master_number(const app::App& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    quillery::brush::install_inker();
     std::string shot;
     std::string widgets;
     bool fail = false;

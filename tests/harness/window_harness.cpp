@@ -18,6 +18,7 @@
 
 #include <imgui.h>
 
+#include "core/brush/brush.h"
 #include "core/assets/assets.h"
 #include "app/platform/platform.h"
 #include "app/script/script.h"
@@ -211,6 +212,7 @@ bool write_text(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    quillery::brush::install_inker();
     Options o;
     std::vector<harness::Step> steps;
     std::string script_path;

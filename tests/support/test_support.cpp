@@ -14,9 +14,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/brush/brush.h"
+
 extern char** environ;
 
 namespace quillery::test {
+
+namespace {
+// Every test program draws inked layers through the brush, as the program does.
+const bool INKER_INSTALLED = (brush::install_inker(), true);
+}  // namespace
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "quillery-test-XXXXXX").string();

@@ -9,6 +9,7 @@
 #include "app/app/app.h"
 #include "app/selftest/selftest.h"
 #include "app/settings/settings.h"
+#include "core/brush/brush.h"
 #include "core/edit/edit.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
@@ -266,6 +267,8 @@ int main(const std::vector<std::string>& args) {
     init_logging();
     // Before any other panic hook, so that every later hook sits on top of it.
     edit::silence_guarded_sweep_panics();
+    // Inked layers draw, measure and export as their inked outline in every mode.
+    brush::install_inker();
 
     if (args.size() >= 2 && (args[1] == "-h" || args[1] == "--help")) {
         // The help speaks the saved interface language (the environment's without a file).

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/brush/brush.h"
+#include "core/model/brush.h"
 
 namespace quillery::model {
 struct Font;

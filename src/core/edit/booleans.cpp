@@ -81,7 +81,9 @@ std::optional<BezPath> union_path(const std::vector<model::Contour>& contours) {
     return joined_path(tidy_sweep_result(*out));
 }
 
-bool remove_overlap(model::Layer& layer) {
+bool remove_overlap(model::Layer& layer) { return remove_overlap(layer, BooleanFacility{}); }
+
+bool remove_overlap(model::Layer& layer, const BooleanFacility& facility) {
     if (layer.contours.empty()) return true;
     BezPath combined;
     std::vector<model::Contour> open;
@@ -92,7 +94,8 @@ bool remove_overlap(model::Layer& layer) {
             open.push_back(c);
     }
     if (combined.empty()) return true;
-    auto out = safe_binary_op(combined, BezPath{}, geom::FillRule::NonZero, geom::BoolOp::Union);
+    auto out = facility ? safe_binary_op(combined, BezPath{}, geom::FillRule::NonZero, geom::BoolOp::Union, facility)
+                        : safe_binary_op(combined, BezPath{}, geom::FillRule::NonZero, geom::BoolOp::Union);
     if (!out) return false;
     install_sweep_result(layer, *out, std::move(open));
     return true;

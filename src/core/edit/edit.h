@@ -262,6 +262,8 @@ std::optional<geom::BezPath> union_path(const std::vector<model::Contour>& conto
 // Unites the closed contours of the layer, open ones kept after them. False (layer unchanged)
 // only when the guarded operation failed; true also when there was nothing to do.
 bool remove_overlap(model::Layer& layer);
+// The same through the given boolean facility (as safe_binary_op takes one; empty: the default).
+bool remove_overlap(model::Layer& layer, const BooleanFacility& facility);
 // Combines the other closed contours with the chosen ones; false, layer unchanged, when either
 // side has no closed contour or a guarded operation failed.
 bool boolean(model::Layer& layer, const std::set<std::size_t>& chosen, BooleanOp op);
@@ -279,6 +281,8 @@ enum class OffsetMode : std::uint8_t { Outward = 0, Inward = 1, Stroke = 2 };
 // offset or a guarded operation failed.
 bool offset(model::Layer& layer, const std::set<std::size_t>& chosen, OffsetMode mode, bool round_joins, double dx,
             double dy);
+bool offset(model::Layer& layer, const std::set<std::size_t>& chosen, OffsetMode mode, bool round_joins, double dx,
+            double dy, const BooleanFacility& facility);  // empty facility: the default
 // The closed outline of a round-tipped stroke of radius r along the polyline (a dot for one
 // point); empty without points or when r is not positive. Its parts may overlap.
 std::vector<model::Contour> stroke_outline(const std::vector<Point>& points, double r);

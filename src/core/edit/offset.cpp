@@ -59,6 +59,15 @@ BezPath joined(const std::vector<BezPath>& contours) {
 
 bool offset(model::Layer& layer, const std::set<std::size_t>& chosen, OffsetMode mode, bool round_joins, double dx,
             double dy) {
+    return offset(layer, chosen, mode, round_joins, dx, dy, BooleanFacility{});
+}
+
+bool offset(model::Layer& layer, const std::set<std::size_t>& chosen, OffsetMode mode, bool round_joins, double dx,
+            double dy, const BooleanFacility& facility) {
+    // An empty facility is the default one.
+    auto safe_binary_op = [&facility](const BezPath& a, const BezPath& b, geom::FillRule fill, geom::BoolOp op) {
+        return facility ? edit::safe_binary_op(a, b, fill, op, facility) : edit::safe_binary_op(a, b, fill, op);
+    };
     const double rx = at_least(std::fabs(dx), MIN_DISTANCE), ry = at_least(std::fabs(dy), MIN_DISTANCE);
     const double ratio = rx / ry;
     // An infinite distance has no outline to give.

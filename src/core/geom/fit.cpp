@@ -79,12 +79,17 @@ CubicBez fit_handles(Point p0, Point p3, Vec2 d0, Vec2 d1, const std::vector<Sam
 
 class Fitter {
 public:
-    Fitter(const CurveSource& source, double accuracy) : src_(source), accuracy_(accuracy) {}
+    Fitter(const CurveSource& source, double accuracy, const std::atomic<bool>* cancel)
+        : src_(source), accuracy_(accuracy), cancel_(cancel) {}
 
     bool failed() const { return failed_; }
 
     FitResult fit_range(double t0, double t1) {
         Point p0 = src_.point(t0), p3 = src_.point(t1);
+        if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
+            failed_ = true;
+            return {{p0, p0, p3, p3}, 0};
+        }
         if (!is_finite(p0) || !is_finite(p3)) {
             failed_ = true;
             return {{p0, p0, p3, p3}, 0};
@@ -187,6 +192,7 @@ public:
 private:
     const CurveSource& src_;
     double accuracy_;
+    const std::atomic<bool>* cancel_;
     bool failed_ = false;
     std::vector<Sample> samples_;
     std::vector<double> extra_;
@@ -194,13 +200,14 @@ private:
 
 }  // namespace
 
-std::optional<BezPath> fit_to_bezpath(const CurveSource& source, double accuracy, FitLevel level) {
+std::optional<BezPath> fit_to_bezpath(const CurveSource& source, double accuracy, FitLevel level,
+                                      const std::atomic<bool>* cancel) {
     if (!(accuracy > 0.0) || !std::isfinite(accuracy)) return std::nullopt;
     Point start = source.point(0.0);
     if (!is_finite(start)) return std::nullopt;
     BezPath out;
     out.move_to(start);
-    Fitter fitter(source, accuracy);
+    Fitter fitter(source, accuracy, cancel);
     if (level == FitLevel::Optimize) fitter.optimize(out);
     else fitter.subdivide(0.0, 1.0, 0, out);
     if (fitter.failed()) return std::nullopt;
@@ -321,7 +328,8 @@ bool run_is_straight(const std::vector<PathSeg>& run, double accuracy) {
     return true;
 }
 
-bool emit_run(const std::vector<PathSeg>& run, bool cyclic, double accuracy, FitLevel level, BezPath& out) {
+bool emit_run(const std::vector<PathSeg>& run, bool cyclic, double accuracy, FitLevel level,
+              const std::atomic<bool>* cancel, BezPath& out) {
     if (run.empty()) return true;
     if (!cyclic && run_is_straight(run, accuracy)) {
         out.line_to(run.back().end());
@@ -332,7 +340,7 @@ bool emit_run(const std::vector<PathSeg>& run, bool cyclic, double accuracy, Fit
         out.line_to(run.back().end());
         return true;
     }
-    std::optional<BezPath> fitted = fit_to_bezpath(src, accuracy, level);
+    std::optional<BezPath> fitted = fit_to_bezpath(src, accuracy, level, cancel);
     if (!fitted) return false;
     for (size_t i = 1; i < fitted->elements.size(); ++i) out.elements.push_back(fitted->elements[i]);
     // The run's end point is kept exactly, not as the fit's evaluation of it.
@@ -372,7 +380,7 @@ std::optional<BezPath> simplify(const BezPath& path, double accuracy, const Simp
         bool any_corner = seam_corner;
         for (size_t k = 1; k < n; ++k) any_corner = any_corner || corner[k];
         if (closed && !any_corner) {
-            if (!emit_run(segs, true, accuracy, options.level, out)) return std::nullopt;
+            if (!emit_run(segs, true, accuracy, options.level, options.cancel, out)) return std::nullopt;
             out.close_path();
             continue;
         }
@@ -392,12 +400,12 @@ std::optional<BezPath> simplify(const BezPath& path, double accuracy, const Simp
             size_t k = (first + step) % n;
             bool starts_run = step > 0 && (k == 0 ? seam_corner : corner[k]);
             if (starts_run) {
-                if (!emit_run(run, false, accuracy, options.level, out)) return std::nullopt;
+                if (!emit_run(run, false, accuracy, options.level, options.cancel, out)) return std::nullopt;
                 run.clear();
             }
             run.push_back(segs[k]);
         }
-        if (!emit_run(run, false, accuracy, options.level, out)) return std::nullopt;
+        if (!emit_run(run, false, accuracy, options.level, options.cancel, out)) return std::nullopt;
         if (closed) {
             // The straight closing line is left to the ClosePath, as in the input.
             Point out_start = segs[first].start();

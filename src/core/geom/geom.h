@@ -3,6 +3,7 @@
 // wraps lib2geom behind one call.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -276,13 +277,17 @@ enum class FitLevel : std::uint8_t { Subdivide, Optimize };
 // A MoveTo and CubicTo elements from the source's start to its end, each cubic within `accuracy`
 // (font units) of the source. None when the accuracy is not a positive number or the source
 // gives non-finite points.
-std::optional<BezPath> fit_to_bezpath(const CurveSource& source, double accuracy, FitLevel level);
+// A set `cancel` flag (polled between cubic fits) abandons the fit: none.
+std::optional<BezPath> fit_to_bezpath(const CurveSource& source, double accuracy, FitLevel level,
+                                      const std::atomic<bool>* cancel = nullptr);
 
 struct SimplifyOptions {
     // A join is a corner when |cross| > angle_threshold · |dot| of its unit directions; every turn
     // of more than 90° is a corner whatever the threshold, so that a hairpin is never smoothed.
     double angle_threshold = 1e-3;
     FitLevel level = FitLevel::Subdivide;
+    // When set, polled during the fitting: the simplification gives up (none) once it is true.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // Re-draws every subpath with as few curves as the accuracy allows: runs between corners become

@@ -29,7 +29,7 @@ struct Brush {
     double melt = 0.0;
     bool soft_pressure = false;
 
-    // The six built-in brushes, a fresh list each call (defined by the brush module, core/brush).
+    // The six built-in brushes, a fresh list each call (core/model/brush_presets.cpp).
     static std::vector<Brush> presets();
 
     friend bool operator==(const Brush&, const Brush&) = default;

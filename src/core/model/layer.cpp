@@ -29,10 +29,22 @@ constexpr std::size_t MAX_DRAWN_ELEMENTS = std::size_t{1} << 18;
 
 }  // namespace
 
+namespace {
+// Set once at program start, read from every thread.
+std::atomic<Inker> INKER{nullptr};
+}  // namespace
+
+void set_inker(Inker f) { INKER.store(f, std::memory_order_release); }
+Inker inker() { return INKER.load(std::memory_order_acquire); }
+
 BezPath Layer::outline() const {
-    // Brush inking belongs to the brush tools, which are not part of the library yet:
-    // until they are, an inked layer shows the skeleton contours it is drawn from.
     BezPath path;
+    if (ink) {
+        if (const Inker f = inker()) {
+            for (const auto& c : f(*this).contours) c.append_to(path);
+            return path;
+        }
+    }
     for (const auto& c : contours) c.append_to(path);
     return path;
 }

@@ -157,7 +157,8 @@ struct Layer {
     std::optional<Affine> scan_xform;  // absent and identity mean the same
     std::vector<Seam> seams;
 
-    // The layer's own drawing, without components or background.
+    // The layer's own drawing, without components or background. A layer with an ink brush
+    // draws its strokes inked, through the inker the program installed (`set_inker`).
     BezPath outline() const;
     // Moves nodes, components and anchors.
     void transform(const Affine& t);
@@ -188,6 +189,13 @@ void walk_numbers(L& l, W& w) {
     w.transform(l.scan_xform);  // absent means the identity
     for (auto& s : l.seams) w.record(s);
 }
+
+// The inked form of a layer with an ink brush: closed contours only. The brush tools compute
+// it and sit above the model, so every program installs theirs at start (brush::install_inker);
+// until one is installed an inked layer draws its skeleton contours as they are.
+using Inker = Layer (*)(const Layer&);
+void set_inker(Inker inker);
+Inker inker();
 
 // True when absent, or when each of the six numbers is strictly within 1e-9 of the identity.
 bool scan_xform_is_identity(const std::optional<Affine>& xform);

@@ -1,5 +1,6 @@
-// The built-in brushes, in the order the brush menus list them.
-#include "core/brush/brush.h"
+// The built-in brushes, in the order the brush menus list them. They live with the record so
+// that modules below the brush tools (the handwriting setup) can offer them.
+#include "core/model/brush.h"
 
 namespace quillery::brush {
 

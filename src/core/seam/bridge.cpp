@@ -1,0 +1,276 @@
+// The bridge solver: handles (and, for two pieces, the middle node) of the curve that a bridge
+// seam owns, so that it leaves and enters its neighbours with the continuity asked for.
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/curvature/curvature.h"
+#include "core/seam/internal.h"
+
+namespace quillery::seam::detail {
+
+namespace {
+
+constexpr double GOLDEN = 0.6180339887498949;      // (√5 − 1)/2
+constexpr double GOLDEN_REST = 0.3819660112501051;  // (3 − √5)/2
+
+// NaN-aware: a missing number takes the lower bound.
+double clamp(double v, double lo, double hi) { return !(v > lo) ? lo : v > hi ? hi : v; }
+
+Vec2 unit_or(Vec2 v, Vec2 fallback) {
+    const double l = geom::length(v);
+    return l > 1e-12 && std::isfinite(l) ? v * (1.0 / l) : fallback;
+}
+
+model::Segment cubic(Point p0, Point p1, Point p2, Point p3) {
+    model::Segment s;
+    s.kind = model::Segment::Kind::Cubic;
+    s.p0 = p0;
+    s.p1 = p1;
+    s.p2 = p2;
+    s.p3 = p3;
+    return s;
+}
+
+void place(model::Node& n, Point p) {
+    n.x = p.x;
+    n.y = p.y;
+}
+
+double turn_of(Vec2 t0, Vec2 t1) { return std::atan2(geom::cross(t0, t1), geom::dot(t0, t1)); }
+
+// The end-curvature solve: handle lengths (a, b) along t0 and t1 that give the cubic the
+// signed curvature k0 at its start and k1 at its end. Newton with a backtracking line search.
+std::optional<std::pair<double, double>> end_curvature(const FitContext& c, double alpha, double beta) {
+    const double L = c.L;
+    auto F = [&](double a, double b) {
+        const Point p1 = c.p0 + c.t0 * a;
+        const Point p2 = c.p3 - c.t1 * b;
+        return std::array<double, 2>{L * ((2.0 / 3.0) * geom::cross(c.t0, p2 - c.p0) / (a * a) - c.k0),
+                                     L * ((2.0 / 3.0) * geom::cross(c.t1, p1 - c.p3) / (b * b) - c.k1)};
+    };
+    auto norm = [](const std::array<double, 2>& f) { return std::hypot(f[0], f[1]); };
+    double a = alpha, b = beta;
+    std::array<double, 2> f = F(a, b);
+    double fn = norm(f);
+    const double lo = 0.02 * L, hi = 2 * L;
+    for (int iter = 0; iter < 60; ++iter) {
+        if (fn < 1e-6) break;
+        const double h = 1e-4 * L;
+        const auto fa = F(a + h, b);
+        const auto fb = F(a, b + h);
+        const double j00 = (fa[0] - f[0]) / h, j10 = (fa[1] - f[1]) / h;
+        const double j01 = (fb[0] - f[0]) / h, j11 = (fb[1] - f[1]) / h;
+        const double det = j00 * j11 - j01 * j10;
+        if (!(std::fabs(det) >= 1e-14)) return std::nullopt;
+        const double da = (j11 * f[0] - j01 * f[1]) / det;
+        const double db = (-j10 * f[0] + j00 * f[1]) / det;
+        bool accepted = false;
+        double lambda = 1.0;
+        for (int tries = 0; tries < 12; ++tries, lambda *= 0.5) {
+            const double na = clamp(a - lambda * da, lo, hi);
+            const double nb = clamp(b - lambda * db, lo, hi);
+            const auto nf = F(na, nb);
+            const double nn = norm(nf);
+            if (nn < fn) {
+                a = na;
+                b = nb;
+                f = nf;
+                fn = nn;
+                accepted = true;
+                break;
+            }
+        }
+        if (!accepted) break;
+    }
+    if (!(fn < 1e-3)) return std::nullopt;
+    if (!(a > 1.01 * lo && a < 0.99 * hi && b > 1.01 * lo && b < 0.99 * hi)) return std::nullopt;
+    return std::pair{a, b};
+}
+
+// Rejects one-piece results with loops or sharp bends.
+bool curvature_check(const FitContext& c, double a, double b) {
+    const double bound = 4 * std::fmax(std::fmax(std::fabs(c.k0), std::fabs(c.k1)),
+                                       std::fmax(std::fabs(turn_of(c.t0, c.t1)) / c.L, 0.05 / c.L));
+    const model::Segment s = cubic(c.p0, c.p0 + c.t0 * a, c.p3 - c.t1 * b, c.p3);
+    for (int i = 0; i <= 16; ++i) {
+        const double k = curvature::curvature(s, i / 16.0);
+        if (!std::isfinite(k) || std::fabs(k) > bound) return false;
+    }
+    return true;
+}
+
+// Node `k` steps after `s` on the contour; none past the end of an open one.
+std::optional<std::size_t> after(const model::Contour& c, std::size_t s, std::size_t k) {
+    const std::size_t n = c.nodes.size();
+    if (c.closed) return n == 0 ? std::nullopt : std::optional((s + k) % n);
+    return s + k < n ? std::optional(s + k) : std::nullopt;
+}
+
+}  // namespace
+
+std::pair<double, double> hobby_lengths(Vec2 u, Vec2 t0, Vec2 t1, double L, double tension) {
+    const double theta = std::atan2(geom::cross(u, t0), geom::dot(u, t0));
+    const double phi = std::atan2(geom::cross(t1, u), geom::dot(u, t1));
+    auto rho = [](double a, double b) {
+        return (2 + std::sqrt(2.0) * (std::sin(a) - std::sin(b) / 16) * (std::sin(b) - std::sin(a) / 16) *
+                        (std::cos(a) - std::cos(b))) /
+               (1 + GOLDEN * std::cos(a) + GOLDEN_REST * std::cos(b));
+    };
+    const double tau = 0.6 + 0.9 * clamp(tension, 0.0, 1.0);
+    const double alpha = clamp(L * rho(theta, phi) / (3 * tau), 0.05 * L, 1.5 * L);
+    const double beta = clamp(L * rho(phi, theta) / (3 * tau), 0.05 * L, 1.5 * L);
+    return {alpha, beta};
+}
+
+std::optional<Cache> solve_bridge(model::Layer& layer, std::size_t ci, std::size_t si, const Params& params,
+                                  int pieces, bool force, std::optional<Cache> cache) {
+    if (ci >= layer.contours.size()) return std::nullopt;
+    model::Contour& c = layer.contours[ci];
+    if (si >= c.nodes.size()) return std::nullopt;
+    const bool two = pieces == 2;
+
+    // 1. Structure.
+    const std::size_t count = two ? 6 : 3;
+    std::vector<std::size_t> at;
+    for (std::size_t k = 1; k <= count; ++k) {
+        const auto i = after(c, si, k);
+        if (!i) return std::nullopt;
+        at.push_back(*i);
+    }
+    auto off = [&](std::size_t i) { return c.nodes[i].kind == model::NodeKind::Off; };
+    const std::size_t h1 = at[0], h2 = at[1];
+    const std::size_t e = at[count - 1];
+    if (!off(h1) || !off(h2) || e == si || off(e)) return std::nullopt;
+    std::size_t m = 0, h3 = 0, h4 = 0;
+    if (two) {
+        m = at[2];
+        h3 = at[3];
+        h4 = at[4];
+        if (off(m) || !off(h3) || !off(h4)) return std::nullopt;
+    }
+
+    // 2. Neighbours.
+    const std::vector<model::Segment> segs = c.segments();
+    const model::Segment* in = nullptr;
+    const model::Segment* out = nullptr;
+    for (const auto& s : segs)
+        if (!in && s.end == si && s.start != e) in = &s;
+    for (const auto& s : segs)
+        if (!out && s.start == e && s.end != si) out = &s;
+
+    // 3. A bridge of no length has nothing to shape.
+    const Point p0 = c.nodes[si].pos();
+    const Point p3 = c.nodes[e].pos();
+    const Vec2 chord = p3 - p0;
+    const double L = geom::length(chord);
+    if (!(L >= 1e-6)) return Cache{0, true};
+    const Vec2 u = chord * (1.0 / L);
+
+    // 4. End conditions.
+    const Vec2 t0 = in ? curvature::tangent(*in, 1.0) : u;
+    const Vec2 t1 = out ? curvature::tangent(*out, 0.0) : u;
+    const double k0 = in ? curvature::curvature(*in, 1.0) : 0.0;
+    const double k1 = out ? curvature::curvature(*out, 0.0) : 0.0;
+
+    // 5. Fingerprint: an unchanged neighbourhood keeps the handles as they are.
+    Fingerprint fp;
+    for (double v : {p0.x, p0.y, p3.x, p3.y, t0.x, t0.y, t1.x, t1.y, k0, k1, params.tension, params.ease})
+        fp.add_quantised(v, 1e9);
+    fp.add(static_cast<std::uint64_t>(params.continuity));
+    fp.add(params.live ? 1 : 0);
+    fp.add(static_cast<std::uint64_t>(pieces));
+    fp.add(e);
+    const std::uint64_t print = fp.value();
+    if (cache && !force && cache->first == print) return cache;
+
+    // 6. Angle: straight thirds (sixths) on the chord.
+    if (params.continuity == Continuity::Angle) {
+        if (!two) {
+            place(c.nodes[h1], p0 + chord * (1.0 / 3.0));
+            place(c.nodes[h2], p0 + chord * (2.0 / 3.0));
+        } else {
+            place(c.nodes[h1], p0 + chord * (1.0 / 6.0));
+            place(c.nodes[h2], p0 + chord * (1.0 / 3.0));
+            place(c.nodes[m], p0 + chord * 0.5);
+            place(c.nodes[h3], p0 + chord * (2.0 / 3.0));
+            place(c.nodes[h4], p0 + chord * (5.0 / 6.0));
+        }
+        c.nodes[si].smooth = false;
+        c.nodes[e].smooth = false;
+        return Cache{print, true};
+    }
+
+    // 7. Hobby's lengths.
+    const auto [alpha, beta] = hobby_lengths(u, t0, t1, L, params.tension);
+    const FitContext ctx{p0, p3, t0, t1, k0, k1, L};
+    const bool curvature_wanted = params.continuity == Continuity::Curvature;
+    bool matched = true;
+
+    if (!two) {
+        // 8. One piece.
+        double a = alpha, b = beta;
+        if (curvature_wanted) {
+            const auto got = end_curvature(ctx, alpha, beta);
+            if (got && curvature_check(ctx, got->first, got->second)) {
+                a = got->first;
+                b = got->second;
+            } else {
+                matched = false;
+            }
+        }
+        place(c.nodes[h1], p0 + t0 * a);
+        place(c.nodes[h2], p3 - t1 * b);
+    } else {
+        // 9. Two pieces.
+        const auto [q, r] = geom::split(geom::CubicBez{p0, p0 + t0 * alpha, p3 - t1 * beta, p3}, 0.5);
+        const FitStart split{q.p3,
+                             q.p3 - q.p2,
+                             geom::distance(q.p1, q.p0),
+                             geom::distance(q.p3, q.p2),
+                             geom::distance(r.p1, r.p0),
+                             geom::distance(r.p3, r.p2)};
+        FitStart chosen = split;
+        if (curvature_wanted) {
+            const Point pm = c.nodes[m].pos();
+            const FitStart current{pm,
+                                   c.nodes[h3].pos() - c.nodes[h2].pos(),
+                                   geom::distance(c.nodes[h1].pos(), p0),
+                                   geom::distance(pm, c.nodes[h2].pos()),
+                                   geom::distance(c.nodes[h3].pos(), pm),
+                                   geom::distance(p3, c.nodes[h4].pos())};
+            const double least = 0.001 * L;
+            const bool usable = geom::length(current.d) > 1e-6 && current.a1 > least && current.b1 > least &&
+                                current.a2 > least && current.b2 > least;
+            std::optional<FitResult> fit;
+            if (usable) fit = fit_two_pieces(ctx, current);
+            if (!fit) fit = fit_two_pieces(ctx, split);
+            if (fit) {
+                chosen = FitStart{fit->m, fit->b, fit->a1, fit->b1, fit->a2, fit->b2};
+            } else {
+                matched = false;
+            }
+        }
+        const Vec2 d = unit_or(chosen.d, u);
+        place(c.nodes[h1], p0 + t0 * chosen.a1);
+        place(c.nodes[h2], chosen.m - d * chosen.b1);
+        place(c.nodes[m], chosen.m);
+        place(c.nodes[h3], chosen.m + d * chosen.a2);
+        place(c.nodes[h4], p3 - t1 * chosen.b2);
+        c.nodes[m].smooth = true;
+    }
+
+    // 10. Smooth where a neighbour continues the bridge.
+    c.nodes[si].smooth = in != nullptr;
+    c.nodes[e].smooth = out != nullptr;
+
+    // 11. Fallback: bring the two ends' curvature closer by harmonising them.
+    if (force && params.ease > 0 && curvature_wanted && !matched) {
+        const double fidelity = 1 - std::fmin(params.ease, 1.0);
+        curvature::harmonize(layer.contours, {{ci, si}, {ci, e}}, true, fidelity);
+        return Cache{0, false};
+    }
+    return Cache{print, matched};
+}
+
+}  // namespace quillery::seam::detail
