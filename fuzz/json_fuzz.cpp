@@ -11,6 +11,7 @@
 
 #include "core/json/json.h"
 #include "core/project/project.h"
+#include "core/seam/seam.h"
 
 namespace {
 
@@ -82,6 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Every layer draws, inked ones through the brush.
         for (const auto& g : font->glyphs)
             for (const auto& [id, layer] : g.layers) (void)layer.outline();
+        // Seams as a file may hold them (bad targets, duplicate ids, any number of pieces)
+        // are solved as every touch solves them, forced as a sew would, and then unsewn.
+        for (auto& g : font->glyphs)
+            for (auto& [id, layer] : g.layers) {
+                (void)quillery::seam::solve_all(layer, false);
+                for (std::uint32_t s : quillery::seam::seam_ids(layer.seams, false)) {
+                    (void)quillery::seam::solve_seam(layer, s, true);
+                    (void)quillery::seam::shape(layer, layer.seams.empty() ? quillery::seam::Seam{} : layer.seams.front());
+                }
+                (void)quillery::seam::solve_all(layer, false);
+            }
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "core/edit/edit.h"
 #include "core/features/features.h"
 #include "core/project/project.h"
+#include "core/seam/seam.h"
 
 namespace quillery::app {
 
@@ -247,6 +248,36 @@ std::vector<std::size_t> merged(std::vector<std::size_t> a, const std::vector<st
     return a;
 }
 
+// Star nodes and live seams follow the drawing of the layer they sit in, in every layer of the
+// given glyphs (all glyphs without a list). A layer they rewrote is listed as it was when asked
+// and not listed already; a solve whose fingerprint matches changes nothing.
+void solve_layers(model::Font& font, const std::vector<std::size_t>* glyphs, std::vector<align::Rewritten>* rewritten) {
+    auto one = [&](std::size_t gi) {
+        for (auto& [id, layer] : font.glyphs[gi].layers) {
+            bool stars = false;
+            for (const auto& c : layer.contours)
+                stars = stars || std::any_of(c.nodes.begin(), c.nodes.end(), [](const model::Node& n) { return n.star; });
+            const std::vector<std::uint32_t> live = seam::seam_ids(layer.seams, true);
+            if (!stars && live.empty()) continue;
+            const bool listed = rewritten && std::any_of(rewritten->begin(), rewritten->end(), [&](const align::Rewritten& r) {
+                return r.glyph == gi && r.layer_id == id;
+            });
+            std::optional<model::Layer> before;
+            if (rewritten && !listed) before = layer;
+            if (stars)
+                for (auto& c : layer.contours) edit::solve_star_nodes(c);
+            for (std::uint32_t sid : live) seam::solve_seam(layer, sid, false);
+            if (before && !(*before == layer)) rewritten->push_back({gi, id, std::move(*before)});
+        }
+    };
+    if (glyphs) {
+        for (std::size_t gi : *glyphs)
+            if (gi < font.glyphs.size()) one(gi);
+    } else {
+        for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) one(gi);
+    }
+}
+
 // The touch after a change of the listed glyphs, or of anything when there is no list.
 // `glyph_fields`: the listed glyphs' names, code points or export flags may have changed
 // as well as their layers.
@@ -256,11 +287,11 @@ void retouch(App& app, const std::vector<std::size_t>* changed, TouchPriors* pri
     ++app.revision;
     app.doc().modified = true;
     app.background.last_input = app.services.clock->now();
-    // The generated feature blocks follow the glyph names first; star nodes and live seams are
-    // rebuilt here by their modules as they arrive. Metric keys follow the drawing ("=auto" keys
-    // measure it again, the memo of automatic spacing sparing the unchanged glyphs), then
-    // component alignment. Each pass starts from the change alone when the last touch of this
-    // font left it settled; otherwise it runs over the whole font.
+    // The generated feature blocks follow the glyph names first. Metric keys follow the drawing
+    // ("=auto" keys measure it again, the memo of automatic spacing sparing the unchanged
+    // glyphs), then component alignment, then star nodes and live seams. Each pass starts from
+    // the change alone when the last touch of this font left it settled; otherwise it runs over
+    // the whole font.
     Document& d = app.doc();
     model::Font& font = d.font;
     const bool from_change = changed && previous != 0;
@@ -328,6 +359,12 @@ void retouch(App& app, const std::vector<std::size_t>* changed, TouchPriors* pri
     // A layer alignment rewrote may make its own keys, or keys naming it, drift again.
     d.keys_settled = keys_settled ? app.revision : 0;
     d.keys_unsettled = std::move(resolution.glyphs);
+    if (from_change) {
+        const std::vector<std::size_t> drawn = merged(*changed, keyed);
+        solve_layers(font, &drawn, rewritten);
+    } else {
+        solve_layers(font, nullptr, rewritten);
+    }
     if (app.services.environment->get("QUILLERY_PROFILE")) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         std::fprintf(stderr, "touch · features et clés : %lld ms\n", static_cast<long long>(ms.count()));
