@@ -14,9 +14,53 @@ namespace quillery::lua {
 
 using lang::tr;
 
+// A number of a table field or value: integers, floats and numeric strings.
+std::optional<double> detail::to_number(lua_State* L, int index) {
+    if (lua_isnoneornil(L, index)) return std::nullopt;
+    int ok = 0;
+    const double x = lua_tonumberx(L, index, &ok);
+    if (!ok) throw ScriptError::conversion(detail::kind_name(L, index), "f64");
+    return x;
+}
+
+std::optional<double> detail::number_field(lua_State* L, int table, const char* key) {
+    lua_getfield(L, table, key);
+    auto x = to_number(L, -1);
+    lua_pop(L, 1);
+    return x;
+}
+
+std::optional<bool> detail::bool_field(lua_State* L, int table, const char* key) {
+    lua_getfield(L, table, key);
+    std::optional<bool> b;
+    if (!lua_isnil(L, -1)) b = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return b;
+}
+
+std::optional<std::string> detail::text_field(lua_State* L, int table, const char* key) {
+    lua_getfield(L, table, key);
+    std::optional<std::string> text;
+    if (!lua_isnil(L, -1)) {
+        text = detail::lua_text(L, -1);
+        if (!text) throw ScriptError::conversion(detail::kind_name(L, -1), "String");
+        if (lua_type(L, -1) == LUA_TSTRING && !files::is_valid_utf8(*text))
+            throw ScriptError::conversion("string", "String", "invalid UTF-8");
+    }
+    lua_pop(L, 1);
+    return text;
+}
+
 namespace {
 
 using detail::kind_name;
+using detail::bool_field;
+using detail::number_field;
+using detail::text_field;
+using detail::to_number;
+
+// t[key], metamethods honoured, left on the stack.
+void get_field(lua_State* L, int table, const char* key) { lua_getfield(L, table, key); }
 
 template <class F>
 auto attempt(F&& f) -> Read<decltype(f())> {
@@ -39,46 +83,6 @@ T take(Read<T> r) {
 }
 
 bool en() { return lang::english(); }
-
-// A number of a table field or value: integers, floats and numeric strings.
-std::optional<double> to_number(lua_State* L, int index) {
-    if (lua_isnoneornil(L, index)) return std::nullopt;
-    int ok = 0;
-    const double x = lua_tonumberx(L, index, &ok);
-    if (!ok) throw ScriptError::conversion(kind_name(L, index), "f64");
-    return x;
-}
-
-// t[key], metamethods honoured, left on the stack.
-void get_field(lua_State* L, int table, const char* key) { lua_getfield(L, table, key); }
-
-std::optional<double> number_field(lua_State* L, int table, const char* key) {
-    get_field(L, table, key);
-    auto x = to_number(L, -1);
-    lua_pop(L, 1);
-    return x;
-}
-
-std::optional<bool> bool_field(lua_State* L, int table, const char* key) {
-    get_field(L, table, key);
-    std::optional<bool> b;
-    if (!lua_isnil(L, -1)) b = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 1);
-    return b;
-}
-
-std::optional<std::string> text_field(lua_State* L, int table, const char* key) {
-    get_field(L, table, key);
-    std::optional<std::string> text;
-    if (!lua_isnil(L, -1)) {
-        text = detail::lua_text(L, -1);
-        if (!text) throw ScriptError::conversion(kind_name(L, -1), "String");
-        if (lua_type(L, -1) == LUA_TSTRING && !files::is_valid_utf8(*text))
-            throw ScriptError::conversion("string", "String", "invalid UTF-8");
-    }
-    lua_pop(L, 1);
-    return text;
-}
 
 // The key text of check_fields.
 std::string key_text(lua_State* L, int index) {

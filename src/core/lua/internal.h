@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,9 @@ struct Run {
 
     model::Font working_font;
     bool changed = false;
+    // The component alignments of `working_font` are settled: resolving them again would
+    // move nothing. Every edit clears it (`mark_changed`), the alignment queries set it.
+    bool aligned_settled = false;
     std::string current_master_id;
     std::vector<std::string> selected_names;
     // What `batch` carries from one command to the next; empty at the start of every run.
@@ -114,6 +118,126 @@ int host(lua_State* L) {
 std::string arg_text(lua_State* L, int position);
 std::optional<std::string> opt_text(lua_State* L, int position);
 void arg_table(lua_State* L, int position);
+
+// Argument reading of the script functions: the number kind (numbers and numeric strings),
+// and whole numbers within [low, high].
+double arg_number(lua_State* L, int position);
+std::optional<double> opt_number(lua_State* L, int position);
+lua_Integer arg_integer(lua_State* L, int position, lua_Integer low, lua_Integer high);
+std::optional<lua_Integer> opt_integer(lua_State* L, int position, lua_Integer low, lua_Integer high);
+// A position counted from 1 as the model's position: 0 acts as 1; a negative one is an
+// argument error.
+std::size_t arg_position(lua_State* L, int position);
+
+// Fields of a table at `table` read through its normal indexing (metamethods honoured);
+// nil and absent read as none; another kind fails with a conversion error.
+std::optional<double> to_number(lua_State* L, int index);
+std::optional<double> number_field(lua_State* L, int table, const char* key);
+std::optional<bool> bool_field(lua_State* L, int table, const char* key);
+std::optional<std::string> text_field(lua_State* L, int table, const char* key);
+
+// The value of a check, or its error thrown for `host` to raise.
+template <class T>
+T must(Read<T> r) {
+    if (!r) throw std::move(r.error());
+    if constexpr (!std::is_void_v<T>) return std::move(*r);
+}
+
+// An edit changed `working_font`: the run has a change and the alignments may have moved.
+inline void mark_changed(Run& run) {
+    run.changed = true;
+    run.aligned_settled = false;
+}
+// Brings every component alignment of `working_font` up to date without counting it as a
+// change of the run; does nothing when nothing was edited since it last settled.
+void settle_alignments(Run& run);
+
+// The script functions, each registered under its name by `install_globals`.
+// Glyphs and the font's records (glyphs.cpp)
+int glyph_body(lua_State* L);
+int layer_body(lua_State* L);
+int font_info_body(lua_State* L);
+int features_body(lua_State* L);
+int set_width_body(lua_State* L);
+int set_contours_body(lua_State* L);
+int add_glyph_body(lua_State* L);
+int remove_glyph_body(lua_State* L);
+int rename_glyph_body(lua_State* L);
+int set_unicode_body(lua_State* L);
+int set_note_body(lua_State* L);
+int set_mark_body(lua_State* L);
+int set_export_body(lua_State* L);
+int set_font_info_body(lua_State* L);
+int set_features_body(lua_State* L);
+// Anchors, components, guides, notes and seam records (records.cpp)
+int anchors_body(lua_State* L);
+int set_anchor_body(lua_State* L);
+int components_body(lua_State* L);
+int set_components_body(lua_State* L);
+int align_components_body(lua_State* L);
+int guides_body(lua_State* L);
+int set_guides_body(lua_State* L);
+int master_guides_body(lua_State* L);
+int set_master_guides_body(lua_State* L);
+int notes_body(lua_State* L);
+int set_notes_body(lua_State* L);
+int seams_body(lua_State* L);
+// Curve tools, shapes, brush ink and SVG import (tools.cpp)
+int curvature_jumps_body(lua_State* L);
+int slide_node_body(lua_State* L);
+int harmonize_body(lua_State* L);
+int balance_handles_body(lua_State* L);
+int curve_to_line_body(lua_State* L);
+int shape_oval_body(lua_State* L);
+int shape_ring_body(lua_State* L);
+int shape_ring_arc_body(lua_State* L);
+int shape_band_body(lua_State* L);
+int shape_stroke_body(lua_State* L);
+int tangent_ovals_body(lua_State* L);
+int set_ink_body(lua_State* L);
+int ink_cut_body(lua_State* L);
+int ink_thickness_body(lua_State* L);
+int ink_corners_body(lua_State* L);
+int ink_stroke_end_body(lua_State* L);
+int import_svg_body(lua_State* L);
+// Folder listing, axes, masters and instances (family.cpp)
+int list_files_body(lua_State* L);
+int axes_body(lua_State* L);
+int add_axis_body(lua_State* L);
+int masters_body(lua_State* L);
+int add_master_body(lua_State* L);
+int set_master_body(lua_State* L);
+int remove_master_body(lua_State* L);
+int instances_body(lua_State* L);
+int add_instance_body(lua_State* L);
+int remove_instance_body(lua_State* L);
+// Kerning, spacing and vertical metrics (kerning.cpp)
+int kern_body(lua_State* L);
+int kerning_body(lua_State* L);
+int kern_groups_body(lua_State* L);
+int set_group_body(lua_State* L);
+int propose_kern_groups_body(lua_State* L);
+int compress_kerning_body(lua_State* L);
+int space_classes_body(lua_State* L);
+int vertical_metrics_body(lua_State* L);
+int set_vertical_metrics_body(lua_State* L);
+// Alignment zones and design rules (design.cpp)
+int zones_body(lua_State* L);
+int zone_check_body(lua_State* L);
+int rule_check_body(lua_State* L);
+int rule_stems_body(lua_State* L);
+// Saving, compiling and exporting (output.cpp)
+int save_body(lua_State* L);
+int compile_body(lua_State* L);
+int export_ttf_body(lua_State* L);
+int export_otf_body(lua_State* L);
+// Palettes, colour layers and languages (colour.cpp)
+int palette_body(lua_State* L);
+int set_palette_body(lua_State* L);
+int color_layers_body(lua_State* L);
+int set_color_layers_body(lua_State* L);
+int language_coverage_body(lua_State* L);
+int add_language_body(lua_State* L);
 
 // Lua type names of values as the host reports them ("error" for error objects).
 std::string kind_name(lua_State* L, int index);

@@ -226,6 +226,10 @@ Read<double> finite_number(std::string_view label, double x);
 Read<double> check_finite(std::string_view label, double x);
 Read<double> check_range(std::string_view label, double x, double low, double high);
 Read<void> check_glyph_name(std::string_view name);
+// The drawing of a glyph's layer as the ink measurements see it: the layer's outline (its
+// inked form when it carries brush ink) with its components placed; an empty outline when
+// the glyph has no layer under `master`. Fails with the glyph and master lookup texts.
+Read<geom::BezPath> inked_layer(const model::Font& font, std::string_view glyph, std::string_view master);
 Read<void> unicode_owner(const model::Font& font, std::optional<std::uint32_t> code_point, std::string_view name);
 
 }  // namespace quillery::lua

@@ -2,8 +2,10 @@
 // loading of other Lua files from the allowed folders only, as text only.
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -638,6 +640,54 @@ void arg_table(lua_State* L, int position) {
     if (lua_type(L, position) != LUA_TTABLE)
         throw ScriptError::argument(std::nullopt, position, std::nullopt,
                                     ScriptError::conversion(kind_name(L, position), "Table"));
+}
+
+namespace {
+
+[[noreturn]] void wrong_argument(lua_State* L, int position, const char* expected) {
+    throw ScriptError::argument(std::nullopt, position, std::nullopt,
+                                ScriptError::conversion(kind_name(L, position), expected));
+}
+
+}  // namespace
+
+double arg_number(lua_State* L, int position) {
+    int ok = 0;
+    const double x = lua_tonumberx(L, position, &ok);
+    if (!ok) wrong_argument(L, position, "f64");
+    return x;
+}
+
+std::optional<double> opt_number(lua_State* L, int position) {
+    if (lua_isnoneornil(L, position)) return std::nullopt;
+    return arg_number(L, position);
+}
+
+lua_Integer arg_integer(lua_State* L, int position, lua_Integer low, lua_Integer high) {
+    int ok = 0;
+    // Integers, floats with a whole value and strings that read as either.
+    const lua_Integer i = lua_tointegerx(L, position, &ok);
+    if (!ok) {
+        const double x = lua_tonumberx(L, position, &ok);
+        if (ok && std::isfinite(x) && x == std::trunc(x))
+            throw ScriptError::argument(std::nullopt, position, std::nullopt,
+                                        ScriptError::conversion("number", "integer in range"));
+        wrong_argument(L, position, "i64");
+    }
+    if (i < low || i > high)
+        throw ScriptError::argument(std::nullopt, position, std::nullopt,
+                                    ScriptError::conversion(kind_name(L, position), "integer in range"));
+    return i;
+}
+
+std::optional<lua_Integer> opt_integer(lua_State* L, int position, lua_Integer low, lua_Integer high) {
+    if (lua_isnoneornil(L, position)) return std::nullopt;
+    return arg_integer(L, position, low, high);
+}
+
+std::size_t arg_position(lua_State* L, int position) {
+    const lua_Integer i = arg_integer(L, position, 0, std::numeric_limits<lua_Integer>::max());
+    return i == 0 ? 0 : static_cast<std::size_t>(i - 1);
 }
 
 }  // namespace detail

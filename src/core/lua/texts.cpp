@@ -160,8 +160,9 @@ struct TypeWord {
     const char* fr;
 };
 
-constexpr std::array<TypeWord, 7> type_words{{
+constexpr std::array<TypeWord, 8> type_words{{
     {{"i64", "i32", "u32", "usize", "integer"}, "integer", "entier"},
+    {{"integer in range"}, "integer in range", "entier dans les bornes"},
     {{"f64", "f32", "number"}, "number", "nombre"},
     {{"bool", "boolean"}, "boolean", "booléen"},
     {{"String", "string"}, "string", "chaîne"},

@@ -1,0 +1,7 @@
+-- files, palettes, colour layers, languages (writes fail in this build)
+add_glyph('b', 0x62) add_glyph('c', 0x63)
+set_palette({'#ff0000', {0, 255, 0}}) set_palette({}, 2)
+set_color_layers('b', {{glyph = 'c', color = 1}}) set_color_layers('c', {{glyph = 'b', color = 'texte'}})
+print(#palette(1), #color_layers('b'), pcall(set_palette, {}, 5))
+print(pcall(save, 'x.quillery'), pcall(export_ttf, 'x.ttf'), pcall(export_otf, 'x.otf'), pcall(function() return #compile() end))
+print(#list_files('.'), #list_files('.', 'lua'), add_language('fr'), #language_coverage().french)

@@ -1,0 +1,96 @@
+// Script functions that take the font out of the run: the project file, the compiled
+// TrueType bytes, and TrueType and OpenType files. None changes the working font.
+#include <filesystem>
+
+#include "core/align/align.h"
+#include "core/compile/compile.h"
+#include "core/files/files.h"
+#include "core/lang/lang.h"
+#include "core/lua/internal.h"
+#include "core/project/project.h"
+
+namespace quillery::lua::detail {
+
+namespace {
+
+using lang::tr;
+namespace fs = std::filesystem;
+
+bool en() { return lang::english(); }
+
+ScriptError failure(std::string text) { return ScriptError::external(std::move(text)); }
+
+#ifdef QUILLERY_SCRIPT_NO_IO_WRITES
+// The fuzzing build runs random scripts: they never write a file.
+constexpr bool writes_refused = true;
+#else
+constexpr bool writes_refused = false;
+#endif
+
+// The bytes go through a temporary sibling renamed over the target: a write cut short leaves
+// the old file whole, never a truncated font.
+void write_font(const std::string& path, const compile::Bytes& bytes) {
+    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::error_code error;
+    if (writes_refused) error = std::make_error_code(std::errc::permission_denied);
+    else if (auto written = files::write_atomic(fs::path(path), data); !written) error = written.error();
+    if (error) throw io_error("impossible d'écrire", "cannot write", path, error);
+}
+
+compile::Bytes compiled(const model::Font& font) {
+    auto bytes = compile::compile(font);
+    if (!bytes) throw failure(std::move(bytes.error()));
+    return std::move(*bytes);
+}
+
+}  // namespace
+
+int save_body(lua_State* L) {
+    const std::string path = arg_text(L, 1);
+    const model::Font& font = run_of(L).working_font;
+    model::Font copy = font;
+    if (align::has_aligned(copy)) align::resolve_all(copy);
+    const fs::path target(path);
+    const auto last = target.filename();
+    if (target.has_filename() || last == "." || last == "..") {
+        const fs::path folder = target.parent_path();
+        std::error_code ignored;
+        if (!folder.empty() && !fs::is_directory(folder, ignored))
+            throw io_error("impossible d'enregistrer", "cannot save", path,
+                           std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+    if (writes_refused)
+        throw io_error("impossible d'enregistrer", "cannot save", path,
+                       std::make_error_code(std::errc::permission_denied));
+    if (auto saved = project::save(copy, target); !saved)
+        throw failure(vfmt(en() ? "cannot save \"{}\": {}" : "impossible d'enregistrer « {} » : {}", path, saved.error()));
+    return 0;
+}
+
+int compile_body(lua_State* L) {
+    const compile::Bytes bytes = compiled(run_of(L).working_font);
+    lua_pushlstring(L, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return 1;
+}
+
+int export_ttf_body(lua_State* L) {
+    const std::string path = arg_text(L, 1);
+    const compile::Bytes bytes = compiled(run_of(L).working_font);
+    write_font(path, bytes);
+    lua_pushinteger(L, static_cast<lua_Integer>(bytes.size()));
+    return 1;
+}
+
+int export_otf_body(lua_State* L) {
+    const std::string path = arg_text(L, 1);
+    const model::Font& font = run_of(L).working_font;
+    if (font.masters.empty())
+        throw failure(tr("export_otf : la fonte n'a pas de master", "export_otf: the font has no master"));
+    auto bytes = compile::otf_from_compiled(compile::single_master(font, font.masters.front().id));
+    if (!bytes) throw failure(std::move(bytes.error()));
+    write_font(path, *bytes);
+    lua_pushinteger(L, static_cast<lua_Integer>(bytes->size()));
+    return 1;
+}
+
+}  // namespace quillery::lua::detail
