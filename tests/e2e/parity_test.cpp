@@ -74,7 +74,9 @@ const std::map<std::string, Peer>& peers() {
         for (const Source& s : SOURCES) {
             const fs::path dir = work_dir() / (std::string("peer-") + s.name);
             const std::string source = (test::corpus_dir() / s.path).string();
-            const std::vector<std::string> common{"/usr/bin/fontmake", s.flag, source, "--no-production-names", "--keep-overlaps"};
+            const std::vector<std::string> common{"/usr/bin/fontmake", s.flag, source, "--no-production-names", "--keep-overlaps",
+                                                  "--master-dir", (dir / "master_ufo").string(), "--instance-dir",
+                                                  (dir / "instance_ufo").string()};
             auto vf = common, st = common;
             vf.insert(vf.end(), {"-o", "variable", "--output-dir", (dir / "variable").string()});
             st.insert(st.end(), {"-o", "ttf", "-i", "--output-dir", (dir / "static").string()});
