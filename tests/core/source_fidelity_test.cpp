@@ -143,6 +143,7 @@ TEST(SourceAxes, CorpusRangesAndDesignspaceExport) {
 // Rule conditions: user values in the model, design values in the designspace.
 TEST(SourceAxes, DesignspaceRuleConditionsAreDesignValues) {
     model::Font font;
+    font.info.family = "Test";
     model::Axis wght{"wght", "Weight", 300, 300, 700, {{300, 20}, {700, 80}}};
     font.axes = {wght};
     font.masters[0].location = {{"wght", 300}};
@@ -158,10 +159,10 @@ TEST(SourceAxes, DesignspaceRuleConditionsAreDesignValues) {
     const test::TempDir dir;
     auto written = ufo::export_sources(font, (dir / "src").string(), false);
     ASSERT_TRUE(written) << written.error();
-    const std::string text = test::read_file(dir / "src" / "Sans titre.designspace");
+    const std::string text = test::read_file(dir / "src" / "Test.designspace");
     EXPECT_NE(text.find("<condition name=\"Weight\" minimum=\"50\" maximum=\"80\"/>"), std::string::npos) << text;
     EXPECT_NE(text.find("<dimension name=\"Weight\" xvalue=\"80\"/>"), std::string::npos) << text;
-    auto back = ufo::import_designspace((dir / "src" / "Sans titre.designspace").string());
+    auto back = ufo::import_designspace((dir / "src" / "Test.designspace").string());
     ASSERT_TRUE(back) << back.error();
     ASSERT_EQ(back->rules.size(), 1u);
     EXPECT_NEAR(back->rules[0].min, 500, 1e-3);
@@ -243,7 +244,7 @@ TEST(SourceLineMetrics, OlderProjectWithoutTheFieldStillReadsAndWritesNone) {
     font.masters[0].declared.typo_ascender = 900;
     text = project::to_json(font);
     ASSERT_TRUE(text);
-    EXPECT_NE(text->find("\"line_metrics\":{\"typo_ascender\":900}"), std::string::npos) << *text;
+    EXPECT_NE(text->find("\"line_metrics\":{\"typo_ascender\":900.0}"), std::string::npos) << *text;
     back = project::from_json(*text);
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(back->masters[0].declared.typo_ascender, 900);

@@ -130,12 +130,13 @@ TEST(UfoExport, RoundTripTableOfFields) {
         {"metric keys", true, [&] { return la.lsb_key == a0.lsb_key && la.rsb_key == a0.rsb_key && la.width_key == a0.width_key; }},
         {"background contours", true, [&] { return la.background == a0.background; }},
         {"layer guides and notes", false, [&] { return la.guides == a0.guides && la.notes == a0.notes; }},
-        // The import places aligned components again, so only the free one keeps its exact offset.
-        {"components and their alignment", true,
+        // A UFO offset is explicit: both keep theirs, and the aligned one, which alignment would
+        // move, comes back free.
+        {"components and their offsets", true,
          [&] {
              const auto& c0 = font.glyph("b")->layers.at("m01").components;
-             return lb.components.size() == 2 && lb.components[0].base == "a" && lb.components[0].aligned &&
-                    !lb.components[1].aligned && lb.components[1] == c0[1];
+             return lb.components.size() == 2 && lb.components[0].base == "a" && !lb.components[0].aligned &&
+                    lb.components[0].xform == c0[0].xform && lb.components[1] == c0[1];
          }},
         {"intermediate layers", true, [&] { return f.glyph("b")->layers.contains("{wght=400}") && f.glyph("b")->layers.at("{wght=400}").width == 333; }},
         {"groups with existing members", true, [&] { return f.groups.at("public.kern1.a") == font.groups.at("public.kern1.a"); }},

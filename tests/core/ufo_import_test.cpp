@@ -260,10 +260,11 @@ TEST(UfoDesignspace, MastersLayersRulesAndInstances) {
     EXPECT_EQ(font->glyph("a")->layers.at(key).width, 333);
     EXPECT_FALSE(font->glyph("n")->layers.contains(key));
     EXPECT_EQ(font->glyph_index("zz"), std::nullopt);
-    // Rules: the first condition only, with the axis maximum, and a note for what was lost.
+    // Rules: the first condition only, its design value 500 read as user value 900, with the
+    // axis maximum, and a note for what was lost.
     ASSERT_EQ(font->rules.size(), 1u);
     EXPECT_EQ(font->rules[0].axis, "wght");
-    EXPECT_EQ(font->rules[0].min, 500);
+    EXPECT_EQ(font->rules[0].min, 900);
     EXPECT_EQ(font->rules[0].max, 900);
     EXPECT_EQ(font->load_notes.dropped_conditions,
               (std::vector<model::ImportNotes::DroppedConditions>{{"two", "Weight", 1}}));

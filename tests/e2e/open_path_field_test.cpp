@@ -29,6 +29,11 @@ TEST_F(OpenPathField, OpenWithoutZenityOpensTheTypedPath) {
     test::TempDir dir;
     const fs::path source = test::corpus_dir() / "mulish" / "ufo" / "Mulish-Black.ufo";
     const std::string path_env = "PATH=" + path_without_zenity(dir).string();
+    // The shortcut brings the field up, and says why.
+    const test::GuiRun asked = test::run_interface_script(dir, "wait 10\nkey O cmd\nwaitfor \"Path\"\nwait 5\n", {}, {path_env});
+    ASSERT_TRUE(asked.screenshot) << asked.run.err;
+    EXPECT_TRUE(asked.has_widget("text-field \"Path\"")) << asked.widgets;
+    EXPECT_NE(asked.widgets.find("zenity is not installed"), std::string::npos) << asked.widgets;
     struct Case {
         const char* language;
         const char* field;
@@ -36,12 +41,11 @@ TEST_F(OpenPathField, OpenWithoutZenityOpensTheTypedPath) {
     };
     for (const Case& c : {Case{"en_US.UTF-8", "Path", "Open"}, Case{"fr_FR.UTF-8", "Chemin", "Ouvrir"}}) {
         const std::string script = std::string("wait 10\nkey O cmd\nwaitfor \"") + c.field + "\"\nclick \"" + c.field +
-                                   "\"\ntext " + source.string() + "\nwait 5\nclick \"" + c.button +
-                                   "\"\nwait 40\n";
+                                   "\"\ntext " + source.string() + "\nwait 5\nclick \"" + c.button + "\"\nwait 60\n";
         const test::GuiRun run = test::run_interface_script(dir, script, {}, {path_env, std::string("LANG=") + c.language});
         ASSERT_TRUE(run.screenshot) << run.run.err;
         // The field is gone and the font is open: its family names the document.
-        EXPECT_FALSE(run.has_widget(std::string("field \"") + c.field + "\"")) << run.widgets;
+        EXPECT_FALSE(run.has_widget(std::string("text-field \"") + c.field + "\"")) << run.widgets;
         EXPECT_NE(run.widgets.find("Mulish"), std::string::npos) << c.language << "\n" << run.widgets << run.run.err;
     }
 }

@@ -145,9 +145,18 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
         for (const auto& [first, row] : m.ufo->kerning)
             for (const auto& [second, value] : row) all[first].try_emplace(second, 0.0);
     std::string gg, gc, cg, cc;
+    // Class pairs form one matrix per subtable, first classes by second classes, which must
+    // stay within the 16-bit offsets of the table: a new subtable starts, between two first
+    // classes, before the matrix would outgrow a safe size. Each first class stays whole in
+    // one subtable, so no pair is shadowed by the break.
+    const std::size_t value_bytes = masters.size() < 2 ? 2 : 4;  // a variable value adds a device offset
+    std::set<std::string> seconds;
+    std::size_t rows = 0;
     for (const auto& [first, row] : all) {
         auto a = side(first, true);
         if (!a) continue;
+        std::string class_rows;
+        std::set<std::string> class_seconds;
         for (const auto& [second, value] : row) {
             if (!std::isfinite(value)) continue;
             auto b = side(second, false);
@@ -156,8 +165,23 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
             if (!a->second && !b->second) gg += "    pos " + a->first + " " + b->first + " " + v + ";\n";
             else if (!a->second) gc += "    enum pos " + a->first + " " + b->first + " " + v + ";\n";
             else if (!b->second) cg += "    enum pos " + a->first + " " + b->first + " " + v + ";\n";
-            else cc += "    pos " + a->first + " " + b->first + " " + v + ";\n";
+            else {
+                class_rows += "    pos " + a->first + " " + b->first + " " + v + ";\n";
+                class_seconds.insert(b->first);
+            }
         }
+        if (class_rows.empty()) continue;
+        std::set<std::string> joined = seconds;
+        joined.insert(class_seconds.begin(), class_seconds.end());
+        if (rows > 0 && (rows + 2) * (joined.size() + 1) * value_bytes > 40000) {
+            cc += "    subtable;\n";
+            seconds = class_seconds;
+            rows = 1;
+        } else {
+            seconds = std::move(joined);
+            ++rows;
+        }
+        cc += class_rows;
     }
     std::string pairs = gg + gc + cg + cc;
     if (pairs.empty()) return "";

@@ -176,12 +176,12 @@ std::string to_text(const model::Font& font) {
             {"copyrights", &font.info.copyright},        {"designers", &font.info.designer},          {"designerURL", &font.info.designer_url},
             {"manufacturers", &font.info.manufacturer},  {"manufacturerURL", &font.info.manufacturer_url},
             {"licenses", &font.info.license},            {"licenseURL", &font.info.license_url},
-            {"descriptions", &font.info.description}};
+            {"descriptions", &font.info.description},    {"vendorID", &font.info.vendor_id}};
         std::string list;
         for (auto [key, value] : props) {
             if (value->empty()) continue;
             const std::string_view k = key;
-            if (k.ends_with("URL")) list += fmt::format("{{\nkey = {};\nvalue = {};\n}},\n", key, quote(*value));
+            if (k.ends_with("URL") || k == "vendorID") list += fmt::format("{{\nkey = {};\nvalue = {};\n}},\n", key, quote(*value));
             else list += fmt::format("{{\nkey = {};\nvalues = (\n{{\nlanguage = dflt;\nvalue = {};\n}}\n);\n}},\n", key, quote(*value));
         }
         if (!list.empty()) out += "properties = (\n" + list + ");\n";
