@@ -2,8 +2,8 @@
 """Checks every quoted #include of the sources against the module graph of README.md.
 
 The table between the module-graph markers of README.md is the one list of modules: each row
-gives a module's level, its name (core/<name> or app/<name>) and the modules of the same library
-it may use. A module may include its own headers and those of every module it reaches through
+gives a module's level, its name (core/<name>, app/<name>, or app/ui/<name> for each folder of the
+interface's views and widgets) and the modules of the same library it may use. A module may include its own headers and those of every module it reaches through
 its "may use" entries; an application module may also include every core module. Core sources,
 tests/core and fuzz may not include the application. A row may only name modules of a lower
 level, which keeps the graph free of cycles.
@@ -19,7 +19,11 @@ import sys
 
 BEGIN = "<!-- module-graph:begin -->"
 END = "<!-- module-graph:end -->"
-INCLUDE = re.compile(r'^\s*#\s*include\s*"((core|app)/([A-Za-z0-9_]+)/[^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*"((core|app)/([A-Za-z0-9_]+)/(?:([A-Za-z0-9_]+)/)?[^"]+)"')
+MODULE_NAME = re.compile(r"(core|app)/[A-Za-z0-9_]+|app/ui/[A-Za-z0-9_]+")
+# The interface's folders are modules of their own, so that its views cannot use each other
+# in a circle; every other folder of the application is one module with its subfolders.
+SPLIT_FOLDERS = ("app/ui",)
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc")
 
 
@@ -44,7 +48,7 @@ def read_table(readme_path):
         if len(cells) != 3 or cells[0] in ("level", "") or set(cells[0]) <= set("-: "):
             continue
         level_text, name, uses_text = cells
-        if not level_text.isdigit() or not re.fullmatch(r"(core|app)/[A-Za-z0-9_]+", name):
+        if not level_text.isdigit() or not MODULE_NAME.fullmatch(name):
             faults.append(f"README.md module table: row `{line}` is not `| level | core/name | uses |`")
             continue
         part = name.split("/")[0]
@@ -90,7 +94,10 @@ def owner(rel_path):
     """The module a file belongs to, or the kind of file ('top', 'core-only') that is checked."""
     parts = rel_path.split("/")
     if parts[0] == "src" and len(parts) >= 4 and parts[1] in ("core", "app"):
-        return f"{parts[1]}/{parts[2]}"
+        module = f"{parts[1]}/{parts[2]}"
+        if module in SPLIT_FOLDERS and len(parts) >= 5:
+            module += f"/{parts[3]}"
+        return module
     if parts[0] == "src":
         return "top"  # the program entry may use everything
     return "core-only"  # tests/core and fuzz link the core library alone
@@ -126,6 +133,8 @@ def check(root):
                 if not m:
                     continue
                 target = f"{m.group(2)}/{m.group(3)}"
+                if target in SPLIT_FOLDERS and m.group(4):
+                    target += f"/{m.group(4)}"
                 if target not in modules:
                     unlisted.add(target)
                     continue

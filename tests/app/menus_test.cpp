@@ -74,7 +74,7 @@ const std::string recent_path = "/tmp/menus › recent.quillery";
 
 // The built entries of every menu, in menu order, as the Parts' tables give them.
 const std::vector<Row> english_golden = {
-    {"File", "New font", "Ctrl+N"}, {"File", "Open…", "Ctrl+O"}, {"File|Recent files", "/tmp/menus › recent.quillery"},
+    {"File", "New font", "Ctrl+N"}, {"File", "Open…", "Ctrl+O"}, {"File", "Open UFO folder…"}, {"File|Recent files", "/tmp/menus › recent.quillery"},
     {"File", "Close the font", "Ctrl+W"}, {"File", "Save", "Ctrl+S"}, {"File", "Save as…", "Ctrl+Shift+S"},
     {"File", "Font info…", "Ctrl+I"}, {"File", "Export as .glyphs…"}, {"File", "Export…", "Ctrl+E"},
     {"Edit", "Undo", "Ctrl+Z"}, {"Edit", "Redo", "Ctrl+Shift+Z"},
@@ -111,7 +111,8 @@ const std::vector<Row> english_golden = {
     {"Path|Align contours", "Left"}, {"Path|Align contours", "Centred horizontally"}, {"Path|Align contours", "Right"},
     {"Path|Align contours", "Top"}, {"Path|Align contours", "Centred vertically"}, {"Path|Align contours", "Bottom"},
     {"Path|Align contours", "Distribute horizontally"}, {"Path|Align contours", "Distribute vertically"},
-    {"Path", "Tidy up paths", "Ctrl+Alt+Shift+T"}, {"Path", "Ink open paths"},
+    {"Path", "Tidy up paths", "Ctrl+Alt+Shift+T"}, {"Path", "Simplify path…"}, {"Path", "Redraw scan…"},
+    {"Path", "Ink open paths"},
     {"Path|Flip", "Flip horizontal"}, {"Path|Flip", "Flip vertical"},
     {"Filters", "Round corners…"}, {"Filters", "Offset curve…"}, {"Filters", "Fit curve…"},
     {"Filters", "Simplify path…"}, {"Filters", "Redraw scan…"}, {"Filters", "Transform…"},
@@ -143,7 +144,7 @@ const std::vector<Row> english_golden = {
 };
 
 const std::vector<Row> french_golden = {
-    {"Fichier", "Nouvelle fonte", "Ctrl+N"}, {"Fichier", "Ouvrir…", "Ctrl+O"},
+    {"Fichier", "Nouvelle fonte", "Ctrl+N"}, {"Fichier", "Ouvrir…", "Ctrl+O"}, {"Fichier", "Ouvrir un dossier UFO…"},
     {"Fichier|Fichiers récents", "/tmp/menus › recent.quillery"},
     {"Fichier", "Fermer la fonte", "Ctrl+W"}, {"Fichier", "Enregistrer", "Ctrl+S"},
     {"Fichier", "Enregistrer sous…", "Ctrl+Shift+S"}, {"Fichier", "Infos de fonte…", "Ctrl+I"},
@@ -188,7 +189,8 @@ const std::vector<Row> french_golden = {
     {"Tracé|Aligner les contours", "À droite"}, {"Tracé|Aligner les contours", "En haut"},
     {"Tracé|Aligner les contours", "Centrés en hauteur"}, {"Tracé|Aligner les contours", "En bas"},
     {"Tracé|Aligner les contours", "Répartir en largeur"}, {"Tracé|Aligner les contours", "Répartir en hauteur"},
-    {"Tracé", "Mettre au net", "Ctrl+Alt+Shift+T"}, {"Tracé", "Encrer les tracés ouverts"},
+    {"Tracé", "Mettre au net", "Ctrl+Alt+Shift+T"}, {"Tracé", "Simplifier le tracé…"}, {"Tracé", "Redessiner le scan…"},
+    {"Tracé", "Encrer les tracés ouverts"},
     {"Tracé|Miroir", "Miroir horizontal"}, {"Tracé|Miroir", "Miroir vertical"},
     {"Filtres", "Arrondir les coins…"}, {"Filtres", "Décaler le contour…"}, {"Filtres", "Ajuster les courbes…"},
     {"Filtres", "Simplifier le tracé…"}, {"Filtres", "Redessiner le scan…"}, {"Filtres", "Transformer…"},

@@ -65,6 +65,15 @@ def higher_module_uses_the_new_one(root):
     append(os.path.join(root, "src/core/demo/demo.cpp"), '#include "core/newmod/newmod.h"\n')
 
 
+def interface_widgets_use_a_view(root):
+    append(os.path.join(root, "src/app/ui/common/texts.cpp"), '#include "app/ui/side/side.h"\n')
+
+
+def interface_folder_without_a_row(root):
+    os.makedirs(os.path.join(root, "src/app/ui/newview"))
+    append(os.path.join(root, "src/app/ui/newview/newview.h"), '#include "app/ui/common/common.h"\n')
+
+
 # (name, change, passes, text the report must hold)
 CASES = [
     ("unchanged tree", lambda root: None, True, "every include keeps"),
@@ -76,6 +85,9 @@ CASES = [
     ("module without a row", module_without_a_row, False, "core/newmod is not in the module table"),
     ("row naming a higher module", row_that_makes_a_cycle, False, "core/geom (level 1) uses core/edit (level 6)"),
     ("new module with its row", new_module_with_its_row, True, "every include keeps"),
+    ("interface widgets including a view", interface_widgets_use_a_view, False,
+     "app/ui/common (level 2) may not include app/ui/side/side.h"),
+    ("interface folder without a row", interface_folder_without_a_row, False, "app/ui/newview is not in the module table"),
     ("new module used from its own level", higher_module_uses_the_new_one, False, "core/demo (level 7) may not include core/newmod"),
 ]
 

@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/app/commands/commands.h"
 #include "app/app/frame_parts.h"
 #include "app/plantage/plantage.h"
 
@@ -28,7 +29,7 @@ public:
     void touch_glyph(std::size_t glyph) override { app_.touch_glyphs({glyph}); }
     void set_status(std::string text) override { app_.status = std::move(text); }
     void record_action(std::string text) override { plantage::set_last_action(text); }
-    void slide_node(double distance) override { app_.slide_node(distance); }
+    void slide_node(double distance) override { fire("path.slide_node", distance); }
     bool set_clipboard(std::string text) override {
         if (ImGui::GetCurrentContext() == nullptr) return false;
         ImGui::SetClipboardText(text.c_str());
@@ -45,15 +46,22 @@ public:
     }
     void show_guides() override { app_.settings.show_guides = true; }
     settings::Settings& settings() override { return app_.settings; }
-    void rotate_selection(double radians) override { app_.rotate_selection(radians); }
-    void scale_selection(double factor) override { app_.scale_selection(factor); }
+    void rotate_selection(double radians) override { fire("path.rotate_selection", radians); }
+    void scale_selection(double factor) override { fire("path.scale_selection", factor); }
     void checkpoint_last_action() override { app_.checkpoint(); }
-    void align_nodes(std::uint8_t mode) override { app_.align_nodes(mode); }
+    void align_nodes(std::uint8_t mode) override {
+        commands::fire(app_, commands::align_nodes_id(mode), Params{.source = Source::Canvas});
+    }
     void save_settings() override {
         if (!app_.automation.run() && !automation_mode.load()) (void)app_.settings.save();
     }
 
 private:
+    // The canvas's commands are those of the table, with the value of its gesture.
+    void fire(std::string_view id, double value) {
+        commands::fire(app_, id, Params{.source = Source::Canvas, .number = value});
+    }
+
     App& app_;
 };
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/commands/commands.h"
 #include "app/app/frame_parts.h"
 #include "app/ui/common/common.h"
 #include "core/lang/lang.h"
@@ -139,7 +140,7 @@ void console_window(App& app) {
     std::optional<std::string> pending;
     if (ImGui::Begin(title.c_str(), &app.console.open)) console_content(app.palette, app.english, app.console, pending);
     ImGui::End();
-    if (pending) app.run_console(*pending);
+    if (pending) commands::fire(app, "automations.console_line", Params{.source = Source::Console, .line = *pending});
 }
 
 }  // namespace quillery::app

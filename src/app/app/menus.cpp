@@ -13,7 +13,9 @@
 #include <unicode/utf8.h>
 
 #include "app/app/app.h"
+#include "app/app/commands/commands.h"
 #include "core/batch/batch.h"
+#include "core/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "app/ui/common/common.h"
 
@@ -46,7 +48,51 @@ void record_menu_action(const std::vector<std::string>& path, std::string_view l
     plantage::set_last_action(menu_action_text(path, label));
 }
 
+namespace {
+
+bool menu_item_when(MenuCtx& ctx, std::string_view label, std::string_view shortcut, std::string_view tooltip,
+                    bool enabled);
+
+}  // namespace
+
+namespace {
+
+// While `list_menus` runs: the command id of each entry listed so far, by position.
+thread_local std::vector<std::string>* listing = nullptr;
+
+}  // namespace
+
 bool menu_item(MenuCtx& ctx, std::string_view label, std::string_view shortcut, std::string_view tooltip) {
+    return menu_item_when(ctx, label, shortcut, tooltip, true);
+}
+
+void command_item(app::App& app, MenuCtx& ctx, std::string_view id, std::vector<std::string> words,
+                  std::string_view label) {
+    const app::Command* command = app::commands::find(id);
+    if (command == nullptr) return;
+    const bool english = app.english;
+    const std::string_view shown = label.empty() ? app::commands::label(*command, english) : label;
+    const std::size_t listed = ctx.entries.size();
+    bool fired = false;
+    if (command->state) {
+        // The switch's flag is flipped by its command, so the check mark is drawn on a copy.
+        bool value = *command->state(app);
+        fired = menu_checkbox(ctx, shown, value);
+    } else {
+        fired = menu_item_when(ctx, shown, command->shortcut, app::commands::tooltip(*command, english),
+                               app::commands::enabled(app, *command));
+    }
+    if (listing != nullptr && ctx.entries.size() > listed) {
+        listing->resize(ctx.entries.size() - 1);
+        listing->emplace_back(id);
+    }
+    if (fired) app::commands::fire(app, *command, app::Params{.source = app::Source::Menu, .words = std::move(words)});
+}
+
+namespace {
+
+bool menu_item_when(MenuCtx& ctx, std::string_view label, std::string_view shortcut, std::string_view tooltip,
+                    bool enabled) {
     switch (ctx.mode) {
         case MenuMode::Collect:
             ctx.entries.push_back(MenuEntry{ctx.path, std::string(label), std::string(shortcut)});
@@ -60,7 +106,7 @@ bool menu_item(MenuCtx& ctx, std::string_view label, std::string_view shortcut, 
     }
     const std::string text(label);
     const std::string keys(shortcut);
-    const bool clicked = ImGui::MenuItem(text.c_str(), keys.empty() ? nullptr : keys.c_str());
+    const bool clicked = ImGui::MenuItem(text.c_str(), keys.empty() ? nullptr : keys.c_str(), false, enabled);
     record_widget(label);
     if (!tooltip.empty() && ImGui::IsItemHovered()) {
         const std::string tip(tooltip);
@@ -70,6 +116,8 @@ bool menu_item(MenuCtx& ctx, std::string_view label, std::string_view shortcut, 
     record_menu_action(ctx.path, label);
     return true;
 }
+
+}  // namespace
 
 bool menu_checkbox(MenuCtx& ctx, std::string_view label, bool& value) {
     switch (ctx.mode) {
@@ -275,6 +323,8 @@ std::vector<std::string> top_menu_titles(app::App& app) {
 
 void menu_bar(app::App& app, MenuCtx& ctx) {
     const bool english = app.english;
+    // The bodies and the commands they fire speak the interface language of the pass.
+    const lang::LanguageGuard language(english);
     for (const TopMenu& menu : top_menus) {
         const std::string title = english ? menu.english : menu.french;
         if (ctx.mode != MenuMode::Draw) {
@@ -291,6 +341,19 @@ void menu_bar(app::App& app, MenuCtx& ctx) {
 }  // namespace quillery::menus
 
 namespace quillery::app {
+
+void commands::list_menus(App& app, std::vector<menus::MenuEntry>& entries, std::vector<std::string>& ids) {
+    menus::MenuCtx ctx;
+    ctx.mode = menus::MenuMode::Collect;
+    ids.clear();
+    menus::listing = &ids;
+    struct Done {
+        ~Done() { menus::listing = nullptr; }
+    } done;
+    app.run_menus_hidden(ctx);
+    ids.resize(ctx.entries.size());
+    entries = std::move(ctx.entries);
+}
 
 void App::run_menus_hidden(menus::MenuCtx& ctx) {
     // Whatever a body lays out in these passes lands far outside the window.

@@ -1,6 +1,7 @@
 // The application's side of the scripts run from the interface: what a run reads of the
 // active document and how its result becomes one undo step, and the Scripts menu.
 #include "app/app/app.h"
+#include "app/app/commands/commands.h"
 #include "core/files/files.h"
 
 namespace quillery::app {
@@ -106,7 +107,7 @@ namespace quillery::menus {
 void plugins_submenu(app::App& app, MenuCtx& ctx, const ui::scripts::Plugin& plugin) {
     submenu(ctx, plugin.name, [&] {
         for (const ui::scripts::PluginScript& script : plugin.scripts)
-            if (menu_item(ctx, script.label)) ui::scripts::run_file(app.scripts, app.scripts_host(), script.path, {});
+            command_item(app, ctx, "scripts.run_file", {script.path.string()}, script.label);
     });
 }
 
@@ -115,22 +116,13 @@ void plugins_submenu(app::App& app, MenuCtx& ctx, const ui::scripts::Plugin& plu
 namespace quillery::ui::scripts {
 
 void menu_entries(app::App& app, menus::MenuCtx& ctx) {
-    const bool en = app.english;
-    Host& host = app.scripts_host();
-    if (menus::menu_item(ctx, en ? "Scripts window…" : "Fenêtre Scripts…")) app.scripts.window_open = true;
-    if (menus::menu_item(ctx, en ? "Run a Lua script…" : "Exécuter un script Lua…")) {
-        auto chosen = host.choose_open_path(scripts_dir());
-        if (!chosen) {
-            app.report_error(chosen.error());
-        } else if (*chosen) {
-            run_file(app.scripts, host, **chosen, {});
-        }
-    }
+    menus::command_item(app, ctx, "scripts.window");
+    menus::command_item(app, ctx, "scripts.run_lua");
     const std::vector<fs::path> files = script_files(scripts_dir());
     if (!files.empty()) {
         menus::separator(ctx);
         for (const fs::path& file : files)
-            if (menus::menu_item(ctx, file_stem_text(file))) run_file(app.scripts, host, file, {});
+            menus::command_item(app, ctx, "scripts.run_file", {file.string()}, file_stem_text(file));
     }
     const std::vector<Plugin> plugins = read_plugins();
     if (!plugins.empty()) {
@@ -138,7 +130,7 @@ void menu_entries(app::App& app, menus::MenuCtx& ctx) {
         for (const Plugin& plugin : plugins) menus::plugins_submenu(app, ctx, plugin);
     }
     menus::separator(ctx);
-    if (menus::menu_item(ctx, en ? "Open the plugins folder" : "Ouvrir le dossier des greffons")) host.reveal(plugins_dir());
+    menus::command_item(app, ctx, "scripts.plugins_folder");
 }
 
 }  // namespace quillery::ui::scripts

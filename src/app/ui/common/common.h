@@ -258,6 +258,10 @@ std::string decimal_text(bool english, double value);
 // At most `max_chars` characters (scalar values): the first and last (max_chars − 1) / 2
 // around "…" when the text is longer.
 std::string truncate_chars(std::string_view text, std::size_t max_chars);
+// The text unchanged when it fits `max_width` in `font` at `size` points; otherwise its
+// longest beginning of at least five characters followed by "…" that fits, trying one
+// character fewer at a time; five characters and "…" when none fits.
+std::string fit_to_width(ImFont* font, float size, std::string_view text, float max_width);
 // Shortcut texts are shown as written ("Ctrl+Shift+Z"): the modifiers are spelled out on Linux.
 inline std::string mac_shortcut(std::string_view shortcut) { return std::string(shortcut); }
 

@@ -7,7 +7,6 @@
 #include <imgui_stdlib.h>
 
 #include "app/ui/common/internal.h"
-#include "app/ui/side/side.h"
 
 namespace quillery::ui::common {
 
@@ -123,7 +122,7 @@ Galley elided_galley(float width, bool whole, std::string_view text, float wrap_
     ImFont* font = theme::font(theme::TextStyle::Body);
     const float size = theme::size_of(theme::TextStyle::Body);
     Galley g;
-    g.text = whole ? std::string(text) : ui::side::fit_to_width(font, size, text, w - 2.f);
+    g.text = whole ? std::string(text) : fit_to_width(font, size, text, w - 2.f);
     g.width = detail::text_size(font, size, g.text).x;
     return g;
 }

@@ -14,14 +14,13 @@
 #include <imgui.h>
 
 #include "app/theme/theme.h"
+#include "app/ui/common/common.h"
 #include "core/model/model.h"
 
 namespace quillery::ui::side {
 
-// The text unchanged when it fits `max_width` in `font` at `size` points; otherwise its
-// longest beginning of at least five characters followed by "…" that fits, trying one
-// character fewer at a time; five characters and "…" when none fits.
-std::string fit_to_width(ImFont* font, float size, std::string_view text, float max_width);
+// Eliding to a width belongs to the widget helpers, which the panels' rows share.
+using common::fit_to_width;
 // Keeps, in their order, the names of glyphs the font still holds.
 void retain_existing_glyphs(std::vector<std::string>& names, const model::Font& font);
 

@@ -1,9 +1,9 @@
 // Eliding one-line texts to a width.
 #include <vector>
 
-#include "app/ui/side/side.h"
+#include "app/ui/common/common.h"
 
-namespace quillery::ui::side {
+namespace quillery::ui::common {
 
 namespace {
 
@@ -38,4 +38,4 @@ std::string fit_to_width(ImFont* font, float size, std::string_view text, float 
     return first(5);
 }
 
-}  // namespace quillery::ui::side
+}  // namespace quillery::ui::common

@@ -1,0 +1,81 @@
+// The File family: documents created, opened, closed, saved and exported, the Font info
+// and Export windows, and the keys that move between the open fonts and their masters.
+#include <fmt/format.h>
+
+#include "app/app/app.h"
+#include "app/app/commands/commands.h"
+#include "core/lang/lang.h"
+
+namespace quillery::app::commands {
+
+namespace {
+
+// Opens a folder the user chooses, by the same road as a file chosen in Open….
+void open_ufo_folder(App& app) {
+    auto chosen = app.services.dialogs->pick_folder(lang::tr("Choisir un dossier .ufo", "Choose a .ufo folder"));
+    if (!chosen) {
+        app.report_error(chosen.error());
+        return;
+    }
+    if (!*chosen) return;
+    app.open_path(**chosen);
+}
+
+}  // namespace
+
+void add_file(std::vector<Command>& out) {
+    out.push_back({.id = "file.new", .english = "New font", .french = "Nouvelle fonte", .shortcut = "Ctrl+N",
+                   .run = [](App& app, const Params&) { app.new_document(); }});
+    out.push_back({.id = "file.open", .english = "Open…", .french = "Ouvrir…", .shortcut = "Ctrl+O",
+                   .run = [](App& app, const Params&) { app.open_dialog(); }});
+    out.push_back({.id = "file.open_ufo", .english = "Open UFO folder…", .french = "Ouvrir un dossier UFO…",
+                   .run = [](App& app, const Params&) {
+                       const lang::LanguageGuard language(app.english);
+                       open_ufo_folder(app);
+                   }});
+    // A file by its path: a recent file's entry, labelled with the path it hands over, and
+    // "open PATH" in scripts.
+    out.push_back({.id = "file.open_path", .run = [](App& app, const Params& p) { app.open_path(joined_words(p.words)); },
+                   .word = "open"});
+    out.push_back({.id = "file.close", .english = "Close the font", .french = "Fermer la fonte", .shortcut = "Ctrl+W",
+                   .run = [](App& app, const Params&) { app.close_document(); }});
+    out.push_back({.id = "file.save", .english = "Save", .french = "Enregistrer", .shortcut = "Ctrl+S",
+                   .run = [](App& app, const Params&) { app.save(); }});
+    out.push_back({.id = "file.save_as", .english = "Save as…", .french = "Enregistrer sous…",
+                   .shortcut = "Ctrl+Shift+S", .run = [](App& app, const Params&) { app.save_as(); }});
+    // The key toggles the window the entry opens.
+    out.push_back({.id = "file.font_info", .english = "Font info…", .french = "Infos de fonte…", .shortcut = "Ctrl+I",
+                   .run = [](App& app, const Params& p) {
+                       app.show_info = p.source == Source::Key ? !app.show_info : true;
+                   }});
+    out.push_back({.id = "file.export_glyphs", .english = "Export as .glyphs…", .french = "Exporter en .glyphs…",
+                   .run = [](App& app, const Params&) { app.export_glyphs_file(); }});
+    out.push_back({.id = "file.export", .english = "Export…", .french = "Exporter…", .shortcut = "Ctrl+E",
+                   .run = [](App& app, const Params&) { app.export_open = true; }});
+
+    // The open fonts in tab order, from the keyboard; with one font the keys are left alone.
+    const auto several = [](const App& app) { return app.documents.size() >= 2; };
+    out.push_back({.id = "file.next_font", .shortcut = "Ctrl+Shift+]", .enabled = several,
+                   .run = [](App& app, const Params&) { app.cycle_document(1); }, .keyboard_only = true});
+    out.push_back({.id = "file.previous_font", .shortcut = "Ctrl+Shift+[", .enabled = several,
+                   .run = [](App& app, const Params&) { app.cycle_document(-1); }, .keyboard_only = true});
+    // Ctrl+1 to Ctrl+9: the font's masters in order; a number past the last does nothing.
+    static constexpr std::string_view master_ids[] = {"file.master_1", "file.master_2", "file.master_3",
+                                                      "file.master_4", "file.master_5", "file.master_6",
+                                                      "file.master_7", "file.master_8", "file.master_9"};
+    static constexpr std::string_view master_keys[] = {"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5",
+                                                       "Ctrl+6", "Ctrl+7", "Ctrl+8", "Ctrl+9"};
+    for (std::size_t n = 1; n <= 9; ++n) {
+        out.push_back({.id = master_ids[n - 1], .shortcut = master_keys[n - 1],
+                       .run = [n](App& app, const Params&) {
+                           Document& d = app.doc();
+                           if (n <= d.font.masters.size()) {
+                               d.master_id = d.font.masters[n - 1].id;
+                               d.edit_view.clear_selection();
+                           }
+                       },
+                       .keyboard_only = true});
+    }
+}
+
+}  // namespace quillery::app::commands

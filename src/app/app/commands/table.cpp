@@ -1,0 +1,125 @@
+// The table assembled from its families, and the one road every command is fired by.
+#include <charconv>
+
+#include <GLFW/glfw3.h>
+
+#include "app/app/app.h"
+#include "app/app/commands/commands.h"
+
+namespace quillery::app::commands {
+
+namespace {
+
+std::vector<Command> assemble() {
+    std::vector<Command> out;
+    add_file(out);
+    add_edit(out);
+    add_glyph(out);
+    add_path(out);
+    add_filters(out);
+    add_view(out);
+    add_help(out);
+    add_script(out);
+    return out;
+}
+
+}  // namespace
+
+std::span<const Command> table() {
+    static const std::vector<Command> commands = assemble();
+    return commands;
+}
+
+const Command* find(std::span<const Command> in, std::string_view id) {
+    for (const Command& command : in)
+        if (command.id == id) return &command;
+    return nullptr;
+}
+
+const Command* find(std::string_view id) { return find(table(), id); }
+
+const Command* find_word(std::span<const Command> in, std::string_view word) {
+    if (word.empty()) return nullptr;
+    for (const Command& command : in)
+        if (command.word == word) return &command;
+    return nullptr;
+}
+
+std::string_view label(const Command& command, bool english) { return english ? command.english : command.french; }
+
+std::string_view tooltip(const Command& command, bool english) {
+    return english ? command.tip_english : command.tip_french;
+}
+
+bool enabled(const App& app, const Command& command) { return !command.enabled || command.enabled(app); }
+
+bool fire(App& app, const Command& command, const Params& params) {
+    if (!enabled(app, command) || !command.run) return false;
+    command.run(app, params);
+    return true;
+}
+
+bool fire(App& app, std::string_view id, const Params& params) {
+    const Command* command = find(id);
+    return command != nullptr && fire(app, *command, params);
+}
+
+std::optional<std::uint64_t> unsigned_index(std::string_view word) {
+    if (word.starts_with('+')) word.remove_prefix(1);
+    if (word.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> decimal_number(std::string_view word) {
+    if (word.starts_with('+')) word.remove_prefix(1);
+    if (word.empty() || word.starts_with('+')) return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
+    return value;
+}
+
+std::string joined_words(const std::vector<std::string>& words) {
+    std::string out;
+    for (const std::string& word : words) {
+        if (!out.empty()) out += ' ';
+        out += word;
+    }
+    return out;
+}
+
+std::optional<Chord> chord(std::string_view shortcut) {
+    constexpr std::string_view ctrl = "Ctrl+";
+    if (!shortcut.starts_with(ctrl)) return std::nullopt;
+    shortcut.remove_prefix(ctrl.size());
+    Chord out;
+    // The modifiers come in any order before the key; the key itself may be "+" or "-".
+    while (true) {
+        if (shortcut.starts_with("Shift+") && shortcut.size() > 6) {
+            out.shift = true;
+            shortcut.remove_prefix(6);
+        } else if (shortcut.starts_with("Alt+") && shortcut.size() > 4) {
+            out.alt = true;
+            shortcut.remove_prefix(4);
+        } else {
+            break;
+        }
+    }
+    if (shortcut.size() != 1) return std::nullopt;
+    const char c = shortcut.front();
+    if (c >= 'A' && c <= 'Z') out.key = GLFW_KEY_A + (c - 'A');
+    else if (c >= '0' && c <= '9') out.key = GLFW_KEY_0 + (c - '0');
+    else if (c == '=') out.key = GLFW_KEY_EQUAL;
+    else if (c == '-') out.key = GLFW_KEY_MINUS;
+    else if (c == ';') out.key = GLFW_KEY_SEMICOLON;
+    else if (c == '\'') out.key = GLFW_KEY_APOSTROPHE;
+    else if (c == '[') out.key = GLFW_KEY_LEFT_BRACKET;
+    else if (c == ']') out.key = GLFW_KEY_RIGHT_BRACKET;
+    else return std::nullopt;
+    return out;
+}
+
+}  // namespace quillery::app::commands
