@@ -1,6 +1,7 @@
 // The application's side of the scripts run from the interface: what a run reads of the
 // active document and how its result becomes one undo step, and the Scripts menu.
 #include "app/app/app.h"
+#include "app/lang/lang.h"
 #include "core/files/files.h"
 
 namespace quillery::app {
@@ -13,7 +14,6 @@ class AppScriptsHost final : public ui::scripts::Host {
 public:
     explicit AppScriptsHost(App& app) : app_(app) {}
 
-    bool english() const override { return app_.english; }
     ui::scripts::Clock::time_point now() const override { return app_.services.clock->now(); }
     const model::Font& font() const override { return app_.doc().font; }
 
@@ -115,10 +115,9 @@ void plugins_submenu(app::App& app, MenuCtx& ctx, const ui::scripts::Plugin& plu
 namespace quillery::ui::scripts {
 
 void menu_entries(app::App& app, menus::MenuCtx& ctx) {
-    const bool en = app.english;
     Host& host = app.scripts_host();
-    if (menus::menu_item(ctx, en ? "Scripts window…" : "Fenêtre Scripts…")) app.scripts.window_open = true;
-    if (menus::menu_item(ctx, en ? "Run a Lua script…" : "Exécuter un script Lua…")) {
+    if (menus::menu_item(ctx, lang::tr("Fenêtre Scripts…", "Scripts window…"))) app.scripts.window_open = true;
+    if (menus::menu_item(ctx, lang::tr("Exécuter un script Lua…", "Run a Lua script…"))) {
         auto chosen = host.choose_open_path(scripts_dir());
         if (!chosen) {
             app.report_error(chosen.error());
@@ -138,7 +137,8 @@ void menu_entries(app::App& app, menus::MenuCtx& ctx) {
         for (const Plugin& plugin : plugins) menus::plugins_submenu(app, ctx, plugin);
     }
     menus::separator(ctx);
-    if (menus::menu_item(ctx, en ? "Open the plugins folder" : "Ouvrir le dossier des greffons")) host.reveal(plugins_dir());
+    if (menus::menu_item(ctx, lang::tr("Ouvrir le dossier des greffons",
+                                       "Open the plugins folder"))) host.reveal(plugins_dir());
 }
 
 }  // namespace quillery::ui::scripts
