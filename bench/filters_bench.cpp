@@ -10,6 +10,7 @@
 
 #include "app/app_test_util.h"
 #include "core/glyphs/glyphs.h"
+#include "support/language.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void BM_PreviewRecompute(benchmark::State& state) {
         step = -step;
         app.filter_step(std::nullopt);
     }
-    state.SetLabel(std::string(ui::filters::kind_title(kind, true)) + " · " + s.glyph + " · " +
+    state.SetLabel(std::string(test::speaking(true, [&] { return ui::filters::kind_title(kind); })) + " · " + s.glyph + " · " +
                    std::to_string(s.nodes) + " nodes");
 }
 BENCHMARK(BM_PreviewRecompute)
@@ -94,7 +95,7 @@ void BM_FilterGlyphsInline(benchmark::State& state) {
             ++done;
         }
     }
-    state.SetLabel(std::string(ui::filters::kind_title(kind, true)) + " · " + std::to_string(n) + " glyphs");
+    state.SetLabel(std::string(test::speaking(true, [&] { return ui::filters::kind_title(kind); })) + " · " + std::to_string(n) + " glyphs");
 }
 BENCHMARK(BM_FilterGlyphsInline)
     ->Args({static_cast<int>(ui::filters::FilterKind::RoundCorners), static_cast<int>(app::filter_task_threshold)})

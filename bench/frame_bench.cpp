@@ -25,6 +25,7 @@
 #include "core/edit/edit.h"
 #include "core/glyphs/glyphs.h"
 #include "core/open/open.h"
+#include "support/language.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ void BM_ScriptsWindowWhileRunning(benchmark::State& state) {
         state,
         [](app::App& a) {
             a.scripts.window_open = true;
-            a.scripts.editor_text = ui::scripts::api_help_text(true);
+            a.scripts.editor_text = test::speaking(true, [&] { return ui::scripts::api_help_text(); });
             ui::scripts::run(a.scripts, a.scripts_host(), "while true do end", "Script", {}, std::nullopt);
         },
         [](app::App&, std::size_t) {});

@@ -39,7 +39,7 @@ struct FakeDialogs final : app::Dialogs {
     }
     void error(std::string_view title, std::string_view) override { errors.emplace_back(title); }
     bool can_ask() const override { return ask; }
-    Answer confirm_unsaved(std::string_view name, bool) override {
+    Answer confirm_unsaved(std::string_view name) override {
         asked.emplace_back(name);
         if (answers.empty()) return Answer::Cancel;
         Answer a = answers.front();

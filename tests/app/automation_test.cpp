@@ -7,6 +7,7 @@
 #include "app/ui/common/common.h"
 #include "app_test_util.h"
 #include "support/headless_ui.h"
+#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -67,7 +68,7 @@ TEST(Automation, ActionLinesSwitchViewsAndDocuments) {
 
     app.scenario_step("family  Test   Sans");
     EXPECT_EQ(app.doc().font.info.family, "Test Sans");
-    app.add_document(app::untitled_font(true), std::nullopt);
+    app.add_document(test::speaking(true, [&] { return app::untitled_font(); }), std::nullopt);
     ASSERT_EQ(app.active_index(), 1u);
     app.scenario_step("tab 1");
     EXPECT_EQ(app.active_index(), 0u);

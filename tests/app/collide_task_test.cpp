@@ -14,6 +14,7 @@
 #include "app/platform/platform.h"
 #include "app_test_util.h"
 #include "support/headless_ui.h"
+#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -443,7 +444,7 @@ TEST_F(CollideTask, StatusWidgetShowsTheLastScanOrTheRunningOneWithCancel) {
     platform::Frame frame;
     const auto draw = [&] {
         const ui::collide::Summary s = ui::collide::summary(app());
-        ui::collide::scan_status(app(), frame, app().palette, app().english, s.scanned);
+        ui::collide::scan_status(app(), frame, app().palette, s.scanned);
     };
     ui::collide::scan_task(app());
     ScanResult final;
@@ -473,9 +474,9 @@ TEST_F(CollideTask, StatusWidgetShowsTheLastScanOrTheRunningOneWithCancel) {
 }
 
 TEST(CollideTexts, ScanLineInBothLanguages) {
-    EXPECT_EQ(ui::collide::scan_line(true, 1200, 85), "1200 pairs scanned · kerning applied · 85 ms");
-    EXPECT_EQ(ui::collide::scan_line(false, 0, 0), "0 paires balayées · crénage compris · 0 ms");
-    EXPECT_EQ(ui::collide::task_label(false), "Balayage des paires");
+    EXPECT_EQ(test::speaking(true, [&] { return ui::collide::scan_line(1200, 85); }), "1200 pairs scanned · kerning applied · 85 ms");
+    EXPECT_EQ(test::speaking(false, [&] { return ui::collide::scan_line(0, 0); }), "0 paires balayées · crénage compris · 0 ms");
+    EXPECT_EQ(test::speaking(false, [&] { return ui::collide::task_label(); }), "Balayage des paires");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/open/open.h"
 #include "core/interp/interp.h"
 #include "core/project/project.h"
+#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -66,13 +67,13 @@ TEST(Dock, TabsPerViewAndClamping) {
     EXPECT_EQ(app::clamp_dock_tab(0, 1), 0u);
     EXPECT_EQ(app::clamp_dock_tab(UINT64_MAX, 3), 2u);
 
-    const auto edit = app::dock_tabs(View::Edit, true, false);
+    const auto edit = test::speaking(true, [&] { return app::dock_tabs(View::Edit, false); });
     EXPECT_EQ(edit.upper, (std::vector<std::string>{"Properties", "Glyph", "Masters"}));
     EXPECT_EQ(edit.lower, (std::vector<std::string>{"Layers", "History"}));
-    const auto liquid = app::dock_tabs(View::Edit, false, true);
+    const auto liquid = test::speaking(false, [&] { return app::dock_tabs(View::Edit, true); });
     EXPECT_EQ(liquid.upper, (std::vector<std::string>{"Résultat", "Glyphes", "Masters"}));
     EXPECT_EQ(liquid.slot, edit.slot);
-    EXPECT_EQ(app::dock_tabs(View::Preview, false, false).lower, (std::vector<std::string>{"Compilation"}));
+    EXPECT_EQ(test::speaking(false, [&] { return app::dock_tabs(View::Preview, false); }).lower, (std::vector<std::string>{"Compilation"}));
 }
 
 TEST(Dock, TheDockLineSetsTheCurrentViewsTabs) {
@@ -112,8 +113,8 @@ TEST(HistoryList, AgesInBothLanguages) {
         {7380, "2\u00a0h\u00a003", "2\u00a0h\u00a003"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ui::side::relative_time(c.s, true), c.en) << c.s;
-        EXPECT_EQ(ui::side::relative_time(c.s, false), c.fr) << c.s;
+        EXPECT_EQ(test::speaking(true, [&] { return ui::side::relative_time(c.s); }), c.en) << c.s;
+        EXPECT_EQ(test::speaking(false, [&] { return ui::side::relative_time(c.s); }), c.fr) << c.s;
     }
 }
 
@@ -129,13 +130,13 @@ TEST(HistoryList, CountNounsAndFoldTitles) {
         {2, 1, "2\u00a0undoable changes · 1\u00a0redoable", "2\u00a0modifications annulables · 1\u00a0rétablissable"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ui::side::history_count_line(c.undo, c.redo, true), c.en);
-        EXPECT_EQ(ui::side::history_count_line(c.undo, c.redo, false), c.fr);
+        EXPECT_EQ(test::speaking(true, [&] { return ui::side::history_count_line(c.undo, c.redo); }), c.en);
+        EXPECT_EQ(test::speaking(false, [&] { return ui::side::history_count_line(c.undo, c.redo); }), c.fr);
     }
-    EXPECT_EQ(ui::side::older_states_title(1, true), "1\u00a0older state");
-    EXPECT_EQ(ui::side::older_states_title(2, true), "2\u00a0older states");
-    EXPECT_EQ(ui::side::older_states_title(1, false), "1\u00a0état plus ancien");
-    EXPECT_EQ(ui::side::older_states_title(2, false), "2\u00a0états plus anciens");
+    EXPECT_EQ(test::speaking(true, [&] { return ui::side::older_states_title(1); }), "1\u00a0older state");
+    EXPECT_EQ(test::speaking(true, [&] { return ui::side::older_states_title(2); }), "2\u00a0older states");
+    EXPECT_EQ(test::speaking(false, [&] { return ui::side::older_states_title(1); }), "1\u00a0état plus ancien");
+    EXPECT_EQ(test::speaking(false, [&] { return ui::side::older_states_title(2); }), "2\u00a0états plus anciens");
 }
 
 TEST(HistoryList, RowsRunFromTheFarthestRedoToTheOpening) {
@@ -143,7 +144,7 @@ TEST(HistoryList, RowsRunFromTheFarthestRedoToTheOpening) {
     const std::vector<std::string> undo = {"one", "two", "three"};
     const std::vector<std::string> redo = {"five", "four"};
     for (bool english : {true, false}) {
-        const auto rows = ui::side::history_targets(undo, {"a", "b", "c"}, redo, {"e", "d"}, english);
+        const auto rows = test::speaking(english, [&] { return ui::side::history_targets(undo, {"a", "b", "c"}, redo, {"e", "d"}); });
         ASSERT_EQ(rows.size(), 6u);
         const std::size_t targets[] = {5, 4, 3, 2, 1, 0};
         const char* labels[] = {"five", "four", "three", "two", "one", english ? "Opened" : "Ouverture"};
@@ -155,7 +156,7 @@ TEST(HistoryList, RowsRunFromTheFarthestRedoToTheOpening) {
             EXPECT_EQ(rows[i].redo, i < 2);
         }
     }
-    const auto empty = ui::side::history_targets({}, {}, {}, {}, false);
+    const auto empty = test::speaking(false, [&] { return ui::side::history_targets({}, {}, {}, {}); });
     ASSERT_EQ(empty.size(), 1u);
     EXPECT_EQ(empty[0].label, "Ouverture");
     EXPECT_EQ(empty[0].target, 0u);

@@ -10,6 +10,7 @@
 #include "app/settings/settings.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
+#include "core/lang/lang.h"
 #include "core/edit/edit.h"
 #include "core/model/model.h"
 #include "support/headless_ui.h"
@@ -490,7 +491,7 @@ TEST_F(CanvasDrawing, NodeShapesByKindAndState) {
     view.fit_pending = false;
     view.zoom = 1.f;
     view.pan = ImVec2(0.f, 500.f);
-    editview::CanvasContext ctx{&font, id, id, 1, &settings, &palette, &meshes, true};
+    editview::CanvasContext ctx{&font, id, id, 1, &settings, &palette, &meshes};
     std::vector<LineItem> items = editview::layout_edit_line(view, font, {id});
     struct Case {
         std::size_t node;
@@ -534,7 +535,7 @@ TEST_F(CanvasDrawing, TheCanvasRecordsItsCameraAndZoomsAboutThePointer) {
     font.glyphs[0].layers[id].contours.push_back(edit::rect(0, 0, 600, 700));
     EditView view;
     view.edit_line = {"A"};
-    editview::CanvasContext ctx{&font, id, id, 1, &settings, &palette, &meshes, true};
+    editview::CanvasContext ctx{&font, id, id, 1, &settings, &palette, &meshes};
     ui.frame([&] { editview::canvas(view, ctx); });
     const auto* e = ui.element(ui::common::Role::Canvas, "Glyph canvas");
     ASSERT_NE(e, nullptr);
@@ -563,7 +564,8 @@ TEST_F(CanvasDrawing, TheCanvasRecordsItsCameraAndZoomsAboutThePointer) {
 TEST_F(CanvasDrawing, AnEmptyLineShowsTheHint) {
     const std::string id = font.masters.front().id;
     EditView view;
-    editview::CanvasContext ctx{&font, id, id, 1, &settings, &palette, &meshes, false};
+    const lang::LanguageGuard french(false);
+    editview::CanvasContext ctx{&font, id, id, 1, &settings, &palette, &meshes};
     std::size_t vertices = 0;
     ui.frame([&] {
         ImDrawList* dl = ImGui::GetWindowDrawList();

@@ -9,6 +9,7 @@
 #include "core/cff/cff.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
+#include "support/language.h"
 #include "support/test_support.h"
 #include "app_test_util.h"
 
@@ -69,8 +70,8 @@ struct JobRun {
         job.woff = options.woff;
         job.woff2 = options.woff2;
         job.unit_text = "KB";
-        job.cancel_line = ex::cancel_line(true);
-        job.unmerged_text = ex::unmerged_text(true);
+        job.cancel_line = test::speaking(true, [&] { return ex::cancel_line(); });
+        job.unmerged_text = test::speaking(true, [&] { return ex::unmerged_text(); });
         job.language = std::move(language);
     }
 
@@ -156,7 +157,7 @@ TEST(ExportRun, CancelSetBeforeTheRunWritesNothing) {
     run.job.progress->cancel = true;
     run.go();
     ASSERT_TRUE(run.ended);
-    EXPECT_EQ(run.lines, std::vector<std::string>{ex::cancel_line(true)});
+    EXPECT_EQ(run.lines, std::vector<std::string>{test::speaking(true, [&] { return ex::cancel_line(); })});
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
@@ -272,7 +273,7 @@ TEST_F(AppRun, AChannelClosedWithoutItsEndMarkerEndsTheRunWithAWarning) {
     channel->close();
     ex::frame_step(app);
     EXPECT_FALSE(app.export_run);
-    EXPECT_EQ(app.export_log, (std::vector<std::string>{"RunTest-Variable.ttf  (1\u00a0KB)", ex::silent_end_line(true)}));
+    EXPECT_EQ(app.export_log, (std::vector<std::string>{"RunTest-Variable.ttf  (1\u00a0KB)", test::speaking(true, [&] { return ex::silent_end_line(); })}));
 }
 
 TEST_F(AppRun, LinesOfARunWaitWhileTheWindowIsClosed) {
@@ -311,7 +312,7 @@ TEST(ExportRunAtExit, ARunningExportIsCancelledAndAwaited) {
     const auto messages = channel->take();
     ASSERT_GE(messages.size(), 2u);
     EXPECT_TRUE(messages.back().end);
-    EXPECT_EQ(messages[messages.size() - 2].line, ex::cancel_line(true));
+    EXPECT_EQ(messages[messages.size() - 2].line, test::speaking(true, [&] { return ex::cancel_line(); }));
     EXPECT_LT(messages.size(), 80u + 2u) << "the run stopped before its last font";
 }
 

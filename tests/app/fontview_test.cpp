@@ -15,6 +15,7 @@
 #include "app/ui/fontview/fontview.h"
 #include "app_test_util.h"
 #include "support/headless_ui.h"
+#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -201,43 +202,43 @@ TEST(FontviewFilters, KindsAndSearch) {
 TEST(FontviewFilters, BarAndEmptyPanelTexts) {
     const model::Font font = fixture();
     const std::string m = font.masters.front().id;
-    EXPECT_EQ(fv::filter_bar_text(font, m, 1, 5, true), "Filter: Marks · 2\u00a0glyphs");
-    EXPECT_EQ(fv::filter_bar_text(font, m, 5, 0, false), "Filtre\u00a0: Composites · 1\u00a0glyphe");
-    EXPECT_EQ(fv::filter_bar_text(font, m, 3, 0, false), "Filtre\u00a0: Fantômes et vides · 2\u00a0glyphes");
-    EXPECT_EQ(fv::all_glyphs_text(312, true), "All glyphs (312)");
-    EXPECT_EQ(fv::all_glyphs_text(3, false), "Tous les glyphes (3)");
-    EXPECT_EQ(fv::filter_name(2, 3, true), "Common signs");
-    EXPECT_EQ(fv::filter_name(6, 0, false), "Non interpolables");
+    EXPECT_EQ(test::speaking(true, [&] { return fv::filter_bar_text(font, m, 1, 5); }), "Filter: Marks · 2\u00a0glyphs");
+    EXPECT_EQ(test::speaking(false, [&] { return fv::filter_bar_text(font, m, 5, 0); }), "Filtre\u00a0: Composites · 1\u00a0glyphe");
+    EXPECT_EQ(test::speaking(false, [&] { return fv::filter_bar_text(font, m, 3, 0); }), "Filtre\u00a0: Fantômes et vides · 2\u00a0glyphes");
+    EXPECT_EQ(test::speaking(true, [&] { return fv::all_glyphs_text(312); }), "All glyphs (312)");
+    EXPECT_EQ(test::speaking(false, [&] { return fv::all_glyphs_text(3); }), "Tous les glyphes (3)");
+    EXPECT_EQ(test::speaking(true, [&] { return fv::filter_name(2, 3); }), "Common signs");
+    EXPECT_EQ(test::speaking(false, [&] { return fv::filter_name(6, 0); }), "Non interpolables");
 
-    fv::EmptyPanel p = fv::empty_panel_texts(font, "\u00e9", true);
+    fv::EmptyPanel p = test::speaking(true, [&] { return fv::empty_panel_texts(font, "\u00e9"); });
     EXPECT_EQ(p.label, "No glyph matches \u201c\u00e9\u201d");
     EXPECT_EQ(p.button, "Add \u201ceacute\u201d");
-    p = fv::empty_panel_texts(font, "\u00e9", false);
+    p = test::speaking(false, [&] { return fv::empty_panel_texts(font, "\u00e9"); });
     EXPECT_EQ(p.label, "Aucun glyphe ne correspond à \u00ab\u00a0\u00e9\u00a0\u00bb");
     EXPECT_EQ(p.button, "Ajouter \u00ab\u00a0eacute\u00a0\u00bb");
     // Requested glyphs the font has by name or character give no button.
-    p = fv::empty_panel_texts(font, "agrave", true);
+    p = test::speaking(true, [&] { return fv::empty_panel_texts(font, "agrave"); });
     EXPECT_FALSE(p.button);
-    p = fv::empty_panel_texts(font, "\u00e9\u00e8", true);
+    p = test::speaking(true, [&] { return fv::empty_panel_texts(font, "\u00e9\u00e8"); });
     EXPECT_EQ(p.button, "Add 2\u00a0glyphs");
-    p = fv::empty_panel_texts(font, "", true);
+    p = test::speaking(true, [&] { return fv::empty_panel_texts(font, ""); });
     EXPECT_EQ(p.label, "No glyph in this filter.");
     EXPECT_EQ(p.button, "Show all glyphs");
-    p = fv::empty_panel_texts(model::Font{}, "", false);
+    p = test::speaking(false, [&] { return fv::empty_panel_texts(model::Font{}, ""); });
     EXPECT_EQ(p.label, "Cette fonte n\u2019a pas encore de glyphes.");
     EXPECT_EQ(p.button, "Ajouter des glyphes\u2026");
 }
 
 TEST(FontviewCells, DescriptionsMarksAndNumbers) {
     auto g = model::Glyph::make("eacute", 0xE9);
-    EXPECT_EQ(fv::cell_description(true, g), "eacute  U+00E9");
+    EXPECT_EQ(test::speaking(true, [&] { return fv::cell_description(g); }), "eacute  U+00E9");
     g.mark = 0;
-    EXPECT_EQ(fv::cell_description(true, g), "eacute  U+00E9 · label red");
-    EXPECT_EQ(fv::cell_description(false, g), "eacute  U+00E9 · étiquette rouge");
+    EXPECT_EQ(test::speaking(true, [&] { return fv::cell_description(g); }), "eacute  U+00E9 · label red");
+    EXPECT_EQ(test::speaking(false, [&] { return fv::cell_description(g); }), "eacute  U+00E9 · étiquette rouge");
     g.mark = 9;  // read modulo 8
-    EXPECT_EQ(fv::cell_description(true, g), "eacute  U+00E9 · label orange");
+    EXPECT_EQ(test::speaking(true, [&] { return fv::cell_description(g); }), "eacute  U+00E9 · label orange");
     EXPECT_EQ(fv::mark_colour(9), (theme::Rgba{0xF5, 0x9E, 0x4A, 255}));
-    EXPECT_EQ(fv::cell_description(true, model::Glyph::make("x")), "x  ");
+    EXPECT_EQ(test::speaking(true, [&] { return fv::cell_description(model::Glyph::make("x")); }), "x  ");
     EXPECT_EQ(fv::mark_from_key("m7"), 7);
     EXPECT_EQ(fv::mark_from_key("m+3"), 3);
     EXPECT_EQ(fv::mark_from_key("mx"), std::nullopt);
@@ -424,18 +425,18 @@ TEST(FontviewSidebearings, CacheFollowsTheFontAndTheBudget) {
 
 TEST(FontviewMetrics, ParseAndRange) {
     using C = ListColumn;
-    EXPECT_EQ(fv::parse_metric(C::Width, "512,4", true), 512.0);
-    EXPECT_EQ(fv::parse_metric(C::Width, " 1e3 ", true), 1000.0);
-    EXPECT_EQ(fv::parse_metric(C::Lsb, "\u221240", true), -40.0);
-    EXPECT_EQ(fv::parse_metric(C::Lsb, "2.5", true), 3.0);
-    EXPECT_EQ(fv::parse_metric(C::Lsb, "-2.5", true), -3.0);
-    EXPECT_EQ(fv::parse_metric(C::Width, "65535.4", true), 65535.0);
+    EXPECT_EQ(test::speaking(true, [&] { return fv::parse_metric(C::Width, "512,4"); }), 512.0);
+    EXPECT_EQ(test::speaking(true, [&] { return fv::parse_metric(C::Width, " 1e3 "); }), 1000.0);
+    EXPECT_EQ(test::speaking(true, [&] { return fv::parse_metric(C::Lsb, "\u221240"); }), -40.0);
+    EXPECT_EQ(test::speaking(true, [&] { return fv::parse_metric(C::Lsb, "2.5"); }), 3.0);
+    EXPECT_EQ(test::speaking(true, [&] { return fv::parse_metric(C::Lsb, "-2.5"); }), -3.0);
+    EXPECT_EQ(test::speaking(true, [&] { return fv::parse_metric(C::Width, "65535.4"); }), 65535.0);
     for (const char* bad : {"abc", "inf", "", "nan", "1e", "0x10", "1.2.3", "1e999"})
-        EXPECT_EQ(fv::parse_metric(C::Width, bad, true).error(), "A number is expected.") << bad;
-    EXPECT_EQ(fv::parse_metric(C::Width, "x", false).error(), "Nombre attendu.");
-    EXPECT_EQ(fv::parse_metric(C::Width, "65535.5", true).error(), "Width: between 0 and 65535.");
-    EXPECT_EQ(fv::parse_metric(C::Lsb, "-40000", true).error(), "Left sidebearing: between \u221232768 and 32767.");
-    EXPECT_EQ(fv::range_message(false, C::Rsb, -32768, 32767), "Approche droite\u00a0: entre \u221232768 et 32767.");
+        EXPECT_EQ(test::speaking(true, [&] { return fv::parse_metric(C::Width, bad); }).error(), "A number is expected.") << bad;
+    EXPECT_EQ(test::speaking(false, [&] { return fv::parse_metric(C::Width, "x"); }).error(), "Nombre attendu.");
+    EXPECT_EQ(test::speaking(true, [&] { return fv::parse_metric(C::Width, "65535.5"); }).error(), "Width: between 0 and 65535.");
+    EXPECT_EQ(test::speaking(true, [&] { return fv::parse_metric(C::Lsb, "-40000"); }).error(), "Left sidebearing: between \u221232768 and 32767.");
+    EXPECT_EQ(test::speaking(false, [&] { return fv::range_message(C::Rsb, -32768, 32767); }), "Approche droite\u00a0: entre \u221232768 et 32767.");
 }
 
 struct FontviewApp : ::testing::Test {
@@ -590,20 +591,20 @@ TEST(AddGlyphs, TextsOfTheWindow) {
     EXPECT_EQ(s.fresh[0].name, "eacute");
     EXPECT_EQ(s.present.size(), 1u);
     EXPECT_EQ(ag::split_request(font, "c-a").fresh.size(), 2u);
-    EXPECT_EQ(ag::preview_text(true, s.fresh), "3\u00a0new: eacute b c");
-    EXPECT_EQ(ag::preview_text(false, {s.fresh[0]}), "1\u00a0nouveau\u00a0: eacute");
-    EXPECT_EQ(ag::preview_text(false, s.fresh), "3\u00a0nouveaux\u00a0: eacute b c");
-    EXPECT_EQ(ag::preview_text(true, {}), "Nothing new");
+    EXPECT_EQ(test::speaking(true, [&] { return ag::preview_text(s.fresh); }), "3\u00a0new: eacute b c");
+    EXPECT_EQ(test::speaking(false, [&] { return ag::preview_text({s.fresh[0]}); }), "1\u00a0nouveau\u00a0: eacute");
+    EXPECT_EQ(test::speaking(false, [&] { return ag::preview_text(s.fresh); }), "3\u00a0nouveaux\u00a0: eacute b c");
+    EXPECT_EQ(test::speaking(true, [&] { return ag::preview_text({}); }), "Nothing new");
     std::vector<ag::RequestEntry> many;
     for (int i = 0; i < 45; ++i) many.push_back({fmt::format("g{}", i), std::nullopt});
-    EXPECT_TRUE(ag::preview_text(true, many).ends_with("g39 \u2026 +5"));
-    EXPECT_EQ(ag::add_button_text(true, 45), "Add 45\u00a0glyphs");
-    EXPECT_EQ(ag::add_button_text(true, 1), "Add");
-    EXPECT_EQ(ag::add_button_text(false, 2), "Ajouter 2\u00a0glyphes");
-    EXPECT_EQ(ag::present_text(true, 1), "1\u00a0already in the font");
-    EXPECT_EQ(ag::to_draw_text(false, 1), "1\u00a0glyphe à dessiner");
-    EXPECT_EQ(ag::added_text(true, 1), "1\u00a0glyph added");
-    EXPECT_EQ(ag::added_text(false, 0), "0\u00a0glyphe ajouté");
+    EXPECT_TRUE(test::speaking(true, [&] { return ag::preview_text(many); }).ends_with("g39 \u2026 +5"));
+    EXPECT_EQ(test::speaking(true, [&] { return ag::add_button_text(45); }), "Add 45\u00a0glyphs");
+    EXPECT_EQ(test::speaking(true, [&] { return ag::add_button_text(1); }), "Add");
+    EXPECT_EQ(test::speaking(false, [&] { return ag::add_button_text(2); }), "Ajouter 2\u00a0glyphes");
+    EXPECT_EQ(test::speaking(true, [&] { return ag::present_text(1); }), "1\u00a0already in the font");
+    EXPECT_EQ(test::speaking(false, [&] { return ag::to_draw_text(1); }), "1\u00a0glyphe à dessiner");
+    EXPECT_EQ(test::speaking(true, [&] { return ag::added_text(1); }), "1\u00a0glyph added");
+    EXPECT_EQ(test::speaking(false, [&] { return ag::added_text(0); }), "0\u00a0glyphe ajouté");
     EXPECT_EQ(ag::split_request(font, "f_i a.sc").fresh.size(), 2u);
     EXPECT_FALSE(ag::split_request(font, "a.sc").fresh[0].code);
 
@@ -611,17 +612,17 @@ TEST(AddGlyphs, TextsOfTheWindow) {
     const auto status = ag::sorted_status(font);
     ASSERT_EQ(status.size(), glyphdata::langues::LANGUAGE_COUNT);
     ag::Coverage missing{{0x61, 0x62}, {}, &glyphdata::langues::LANGUAGES[0]};
-    EXPECT_EQ(ag::language_status_text(true, missing), "2\u00a0glyphs missing: a b");
-    EXPECT_EQ(ag::language_status_text(false, missing), "il manque 2\u00a0glyphes\u00a0: a b");
+    EXPECT_EQ(test::speaking(true, [&] { return ag::language_status_text(missing); }), "2\u00a0glyphs missing: a b");
+    EXPECT_EQ(test::speaking(false, [&] { return ag::language_status_text(missing); }), "il manque 2\u00a0glyphes\u00a0: a b");
     std::vector<std::uint32_t> eleven;
     for (std::uint32_t c = 0x61; c < 0x61 + 11; ++c) eleven.push_back(c);
     ag::Coverage undrawn{{}, eleven, &glyphdata::langues::LANGUAGES[0]};
-    EXPECT_EQ(ag::language_status_text(true, undrawn), "11\u00a0glyphs to draw: a b c d e f g h i j \u2026");
+    EXPECT_EQ(test::speaking(true, [&] { return ag::language_status_text(undrawn); }), "11\u00a0glyphs to draw: a b c d e f g h i j \u2026");
     ag::Coverage complete{{}, {}, &glyphdata::langues::LANGUAGES[0]};
-    EXPECT_EQ(ag::language_status_text(false, complete), "complet");
-    const std::string name(ag::language_name(true, glyphdata::langues::LANGUAGES[0]));
-    EXPECT_EQ(ag::language_button_tip(true, missing), "Add the 2\u00a0glyphs missing: " + name);
-    EXPECT_EQ(ag::language_button_tip(true, complete), name + ": complete");
+    EXPECT_EQ(test::speaking(false, [&] { return ag::language_status_text(complete); }), "complet");
+    const std::string name(test::speaking(true, [&] { return ag::language_name(glyphdata::langues::LANGUAGES[0]); }));
+    EXPECT_EQ(test::speaking(true, [&] { return ag::language_button_tip(missing); }), "Add the 2\u00a0glyphs missing: " + name);
+    EXPECT_EQ(test::speaking(true, [&] { return ag::language_button_tip(complete); }), name + ": complete");
 }
 
 TEST_F(FontviewApp, AddingGlyphsAndLanguages) {

@@ -8,6 +8,7 @@
 #include "app/plantage/plantage.h"
 #include "app_test_util.h"
 #include "core/demo/demo.h"
+#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -69,9 +70,9 @@ TEST(TopBarViews, CrossingTabOnlyWithACrossing) {
     const auto tabs = app::view_tabs(font);
     EXPECT_EQ(tabs.size(), 7u);
     EXPECT_EQ(std::count(tabs.begin(), tabs.end(), app::View::Cross), 0);
-    EXPECT_EQ(app::view_label(app::View::Cross, true), "Crossing");
-    EXPECT_EQ(app::view_label(app::View::Cross, false), "Croisement");
-    EXPECT_EQ(app::view_label(app::View::Edit, false), "Édition");
+    EXPECT_EQ(test::speaking(true, [&] { return app::view_label(app::View::Cross); }), "Crossing");
+    EXPECT_EQ(test::speaking(false, [&] { return app::view_label(app::View::Cross); }), "Croisement");
+    EXPECT_EQ(test::speaking(false, [&] { return app::view_label(app::View::Edit); }), "Édition");
     EXPECT_EQ(app::view_name(app::View::Collisions), "Collisions");
 }
 
@@ -130,7 +131,7 @@ TEST(StatusBar, CountsTakeTheirWordsInBothLanguages) {
         {&two, true, "2\u00a0contours · 2\u00a0nodes"},
         {&two, false, "2\u00a0contours · 2\u00a0nœuds"},
     };
-    for (const Case& c : cases) EXPECT_EQ(app::glyph_size_text(*c.layer, c.english), c.expected) << c.expected;
+    for (const Case& c : cases) EXPECT_EQ(test::speaking(c.english, [&] { return app::glyph_size_text(*c.layer); }), c.expected) << c.expected;
 }
 
 TEST(StatusBar, PointerMasterAndSummary) {
@@ -143,16 +144,16 @@ TEST(StatusBar, PointerMasterAndSummary) {
     font.axes.back().tag = "wght";
     font.masters.front().location["wght"] = 399.5;
     const std::string id = font.masters.front().id;
-    EXPECT_EQ(app::master_status(font, id, id, true).text, "Regular · wght 400");
-    const auto layered = app::master_status(font, id, "brace", false);
+    EXPECT_EQ(test::speaking(true, [&] { return app::master_status(font, id, id); }).text, "Regular · wght 400");
+    const auto layered = test::speaking(false, [&] { return app::master_status(font, id, "brace"); });
     EXPECT_EQ(layered.text, "Regular · wght 400 · calque brace");
     EXPECT_TRUE(layered.layer_shown);
-    EXPECT_EQ(app::master_status(font, "missing", "missing", true).text, "") << "no master: empty name and location";
+    EXPECT_EQ(test::speaking(true, [&] { return app::master_status(font, "missing", "missing"); }).text, "") << "no master: empty name and location";
 
-    EXPECT_EQ(app::font_summary_line(font, true), "0\u00a0glyphs · 1\u00a0master · UPM 1000");
-    EXPECT_EQ(app::font_summary_line(font, false), "0\u00a0glyphe · 1\u00a0master · UPM 1000");
+    EXPECT_EQ(test::speaking(true, [&] { return app::font_summary_line(font); }), "0\u00a0glyphs · 1\u00a0master · UPM 1000");
+    EXPECT_EQ(test::speaking(false, [&] { return app::font_summary_line(font); }), "0\u00a0glyphe · 1\u00a0master · UPM 1000");
     font.add_glyph(model::Glyph::make("a", 0x61));
-    EXPECT_EQ(app::font_summary_line(font, true), "1\u00a0glyph · 1\u00a0master · UPM 1000");
+    EXPECT_EQ(test::speaking(true, [&] { return app::font_summary_line(font); }), "1\u00a0glyph · 1\u00a0master · UPM 1000");
 }
 
 TEST(StatusBar, LongMessagesKeepTheirBeginningAndEnd) {

@@ -8,6 +8,7 @@
 #include "app/ui/scripts/scripts.h"
 #include "app_test_util.h"
 #include "core/files/files.h"
+#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -155,7 +156,7 @@ TEST_F(ScriptApp, UnsavedTextIsReplacedOnlyAfterConsent) {
 
 TEST_F(ScriptApp, ApiHelpFollowsTheLanguageAndNamesTheLibrary) {
     for (bool english : {true, false}) {
-        const std::string help = scripts::api_help_text(english);
+        const std::string help = test::speaking(english, [&] { return scripts::api_help_text(); });
         std::vector<std::string> lines;
         for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
             lines.push_back(help.substr(start, end - start));

@@ -16,7 +16,6 @@ using lua::UiAnswer;
 using lua::UiRequest;
 
 struct FakeHost final : scripts::Host {
-    bool en = true;
     scripts::Clock::time_point at = scripts::Clock::now();
     model::Font font_;
     scripts::StartRevision rev{7, 1};
@@ -30,7 +29,6 @@ struct FakeHost final : scripts::Host {
         font_.add_glyph(std::move(a));
         font_.reindex();
     }
-    bool english() const override { return en; }
     scripts::Clock::time_point now() const override { return at; }
     const model::Font& font() const override { return font_; }
     std::vector<std::string> selection() const override { return {"A"}; }
@@ -116,7 +114,7 @@ TEST_F(ScriptRuns, OutcomesReachTheOutputStatusAndFont) {
 }
 
 TEST_F(ScriptRuns, FrenchTextsUseTheNoBreakSpaceBeforeTheColon) {
-    host.en = false;
+    const lang::LanguageGuard french(false);
     start("print()");
     settle(state, host);
     EXPECT_EQ(state.output_text, "(pas de sortie)");

@@ -7,6 +7,7 @@
 #include "app/secours/secours.h"
 #include "core/files/files.h"
 #include "support/env_guard.h"
+#include "support/language.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -105,24 +106,24 @@ TEST(SecoursBackups, AgeAndPathTexts) {
         {172800, "2 days ago", "il y a 2\u00a0jours"},
     };
     for (const auto& [age, en, fr] : ages) {
-        EXPECT_EQ(secours::age_text(1000000 - age, true, 1000000), en) << age;
-        EXPECT_EQ(secours::age_text(1000000 - age, false, 1000000), fr) << age;
+        EXPECT_EQ(test::speaking(true, [&] { return secours::age_text(1000000 - age, 1000000); }), en) << age;
+        EXPECT_EQ(test::speaking(false, [&] { return secours::age_text(1000000 - age, 1000000); }), fr) << age;
     }
-    EXPECT_EQ(secours::age_text(2000, true, 1000), "just now") << "a time in the future";
+    EXPECT_EQ(test::speaking(true, [&] { return secours::age_text(2000, 1000); }), "just now") << "a time in the future";
 
     test::EnvGuard guard{"HOME"};
     ::setenv("HOME", "/home/ana", 1);
     secours::Meta meta;
-    EXPECT_EQ(secours::path_text(meta, true), "never saved");
-    EXPECT_EQ(secours::path_text(meta, false), "jamais enregistrée");
+    EXPECT_EQ(test::speaking(true, [&] { return secours::path_text(meta); }), "never saved");
+    EXPECT_EQ(test::speaking(false, [&] { return secours::path_text(meta); }), "jamais enregistrée");
     meta.path = "/home/ana/Fonts/Serif.quillery";
-    EXPECT_EQ(secours::path_text(meta, true), "~/Fonts/Serif.quillery");
+    EXPECT_EQ(test::speaking(true, [&] { return secours::path_text(meta); }), "~/Fonts/Serif.quillery");
     meta.path = "/home/anabel/x.quillery";
-    EXPECT_EQ(secours::path_text(meta, true), "/home/anabel/x.quillery");
+    EXPECT_EQ(test::speaking(true, [&] { return secours::path_text(meta); }), "/home/anabel/x.quillery");
     meta.path = "/srv/cafe\u0301.quillery";
-    EXPECT_EQ(secours::path_text(meta, true), "/srv/caf\u00e9.quillery");
+    EXPECT_EQ(test::speaking(true, [&] { return secours::path_text(meta); }), "/srv/caf\u00e9.quillery");
     meta.path = "/" + std::string(49, 'a');
-    EXPECT_EQ(secours::path_text(meta, true), "/" + std::string(20, 'a') + "\u2026" + std::string(21, 'a'));
+    EXPECT_EQ(test::speaking(true, [&] { return secours::path_text(meta); }), "/" + std::string(20, 'a') + "\u2026" + std::string(21, 'a'));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "app/selftest/selftest.h"
 #include "app_test_util.h"
+#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -36,8 +37,8 @@ TEST(FrenchError, ExactTextsAndPatterns) {
         {"", ""},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(selftest::french_error(row.french, true), row.english) << row.french;
-        EXPECT_EQ(selftest::french_error(row.french, false), row.french) << row.french;
+        EXPECT_EQ(test::speaking(true, [&] { return selftest::french_error(row.french); }), row.english) << row.french;
+        EXPECT_EQ(test::speaking(false, [&] { return selftest::french_error(row.french); }), row.french) << row.french;
     }
 }
 

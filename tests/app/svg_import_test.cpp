@@ -8,6 +8,7 @@
 
 #include "app/ui/svgimport/svgimport.h"
 #include "app_test_util.h"
+#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -193,10 +194,10 @@ TEST(SvgImportTexts, SummaryAndSizes) {
     const std::pair<double, const char*> sizes[] = {{12.96, "13"}, {12.5, "12.5"}, {13.04, "13"}, {-0.02, "0"},
                                                     {0.5, "0.5"}, {99.949, "99.9"}, {2.5, "2.5"}, {1e-12, "0"}};
     for (auto [v, text] : sizes) EXPECT_EQ(si::size_text(v), text) << v;
-    EXPECT_EQ(si::summary_line("a.svg", 0, 10, 20, true), "a.svg: 0\u00a0contours · 10 × 20");
-    EXPECT_EQ(si::summary_line("a.svg", 0, 10, 20, false), "a.svg\u00a0: 0\u00a0contour · 10 × 20");
-    EXPECT_EQ(si::summary_line("a.svg", 1, 10, 20, true), "a.svg: 1\u00a0contour · 10 × 20");
-    EXPECT_EQ(si::summary_line("a.svg", 2, 10, 20, false), "a.svg\u00a0: 2\u00a0contours · 10 × 20");
+    EXPECT_EQ(test::speaking(true, [&] { return si::summary_line("a.svg", 0, 10, 20); }), "a.svg: 0\u00a0contours · 10 × 20");
+    EXPECT_EQ(test::speaking(false, [&] { return si::summary_line("a.svg", 0, 10, 20); }), "a.svg\u00a0: 0\u00a0contour · 10 × 20");
+    EXPECT_EQ(test::speaking(true, [&] { return si::summary_line("a.svg", 1, 10, 20); }), "a.svg: 1\u00a0contour · 10 × 20");
+    EXPECT_EQ(test::speaking(false, [&] { return si::summary_line("a.svg", 2, 10, 20); }), "a.svg\u00a0: 2\u00a0contours · 10 × 20");
 }
 
 // A fake xclip on PATH stands for the X11 clipboard.

@@ -34,6 +34,7 @@
 #include "app/theme/theme.h"
 #include "app/ui/common/common.h"
 #include "harness/player.h"
+#include "support/language.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ public:
         std::fprintf(stderr, "error dialog: %.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
                      static_cast<int>(text.size()), text.data());
     }
-    Answer confirm_unsaved(std::string_view name, bool) override {
+    Answer confirm_unsaved(std::string_view name) override {
         std::fprintf(stderr, "question: %.*s\n", static_cast<int>(name.size()), name.data());
         if (answers_.empty()) return Answer::Cancel;
         const Answer a = answers_.front();
@@ -177,7 +178,7 @@ int main(int argc, char** argv) {
         state->on_window_exit();
     }
     if (!ran) {
-        platform::report_display_failure(true, ran.error());
+        test::speaking(true, [&] { return platform::report_display_failure(ran.error()); });
         return 1;
     }
     return status;

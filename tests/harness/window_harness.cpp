@@ -29,6 +29,7 @@
 #include "app/ui/icons/icons.h"
 #include "app/ui/side/side.h"
 #include "harness/player.h"
+#include "support/language.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ void draw_page(PageState& s, const theme::Palette& p) {
     common::colour_swatch(dl, ImVec2(at.x + 28.f, at.y), ImVec2(at.x + 50.f, at.y + 22.f), colours[1], p);
     common::colour_swatch(dl, ImVec2(at.x + 56.f, at.y), ImVec2(at.x + 78.f, at.y + 22.f), std::nullopt, p);
     ImGui::Dummy(ImVec2(80.f, 22.f));
-    common::tinted_label(p, common::palette_entry_label(false, colours, 1));
+    common::tinted_label(p, test::speaking(false, [&] { return common::palette_entry_label(colours, 1); }));
     ImGui::EndChild();
     ImGui::End();
 }
@@ -160,7 +161,7 @@ void draw_menus_page(MenusState& s, const theme::Palette& p, bool english) {
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
     ImGui::BeginChild("glyph-menu", ImVec2(300.f, 260.f), true);
     std::optional<ui::fontview::MenuChoice> posted;
-    ui::fontview::glyph_context_menu(english, 5, s.mark, p, posted);
+    test::speaking(english, [&] { return ui::fontview::glyph_context_menu(5, s.mark, p, posted); });
     if (posted) {
         std::printf("posted %s %zu\n", posted->key.c_str(), posted->glyph);
         std::fflush(stdout);
@@ -173,7 +174,7 @@ void draw_menus_page(MenusState& s, const theme::Palette& p, bool english) {
         ImGui::PushID(static_cast<int>(i));
         ImGui::BeginChild("row-menu", ImVec2(220.f, 80.f), true);
         std::optional<std::pair<std::size_t, std::size_t>> move;
-        ui::side::colour_layer_row_menu(rows[i].first, rows[i].second, english, move);
+        test::speaking(english, [&] { ui::side::colour_layer_row_menu(rows[i].first, rows[i].second, move); });
         if (move) {
             std::printf("move %zu %zu\n", move->first, move->second);
             std::fflush(stdout);
@@ -322,7 +323,7 @@ int main(int argc, char** argv) {
     };
     auto result = platform::run(window, callbacks);
     if (!result) {
-        platform::report_display_failure(english, result.error());
+        test::speaking(english, [&] { return platform::report_display_failure(result.error()); });
         return 1;
     }
     return status;

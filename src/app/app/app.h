@@ -41,6 +41,7 @@
 #include "core/align/align.h"
 #include "core/batch/batch.h"
 #include "core/edit/edit.h"
+#include "core/lang/lang.h"
 #include "core/model/model.h"
 #include "core/svg/svg.h"
 
@@ -61,6 +62,23 @@ inline constexpr std::string_view version_text = "Quillery 1.3.0";
 
 // The flag of interface-automation runs, under the application's name.
 using automation::automation_mode;
+
+// The interface language of the settings. Every text of the interface is chosen by the
+// thread's language flag: choosing a language here also sets the flag of the thread that
+// chooses it, every frame sets the flag from it again, and the tasks started from the
+// interface take the flag of the thread that starts them.
+class InterfaceLanguage {
+public:
+    InterfaceLanguage& operator=(bool english) {
+        english_ = english;
+        lang::set_english(english);
+        return *this;
+    }
+    operator bool() const { return english_; }
+
+private:
+    bool english_ = true;
+};
 
 // The program entry: `args` are the process arguments, argument 0 being the program path.
 // Returns the process status: 0 success, 1 failure, 2 usage error.
@@ -126,7 +144,7 @@ public:
         return std::unexpected(std::string("no dialog"));
     }
     // Save changes to the named document before it closes?
-    virtual Answer confirm_unsaved(std::string_view document_name, bool english) = 0;
+    virtual Answer confirm_unsaved(std::string_view document_name) = 0;
     // Whether `confirm_unsaved` can show a question at all; when it cannot, the window asks
     // in a window of its own.
     virtual bool can_ask() const { return true; }
@@ -158,7 +176,7 @@ inline constexpr int view_count = 8;
 // The variant name written in diagnostics ("Font", "Edit", ..., "Board").
 std::string_view view_name(View view);
 // The view's tab label in the interface language ("Croisement" / "Crossing" for Cross).
-std::string_view view_label(View view, bool english);
+std::string_view view_label(View view);
 // A `--view=` name: "font", "edit", "preview", "cross", "collisions", "lab", "poster",
 // "planche" or "board", compared exactly.
 std::optional<View> view_from_option(std::string_view name);
@@ -274,7 +292,7 @@ LoadResult load_font_file(const std::string& path);
 // The editable font of a TrueType or OpenType font's bytes; the bytes are released on return.
 LoadResult import_binary_font(std::vector<std::uint8_t> bytes);
 std::string file_name_of(const model::Font& font, const std::optional<std::string>& path);
-model::Font untitled_font(bool english);
+model::Font untitled_font();
 std::optional<std::string> localized_untitled(std::string_view family, const std::optional<std::string>& path,
                                               bool english);
 // The font list's sort key of a glyph for a column.
@@ -391,7 +409,7 @@ struct DockTabs {
     std::vector<std::string> upper;
     std::vector<std::string> lower;
 };
-DockTabs dock_tabs(View view, bool english, bool liquid);
+DockTabs dock_tabs(View view, bool liquid);
 // A remembered tab index brought within `count` tabs.
 std::uint64_t clamp_dock_tab(std::uint64_t index, std::size_t count);
 
@@ -736,7 +754,7 @@ public:
         std::vector<std::string> stale_anchors;
     };
     std::optional<ExportChecks> export_checks;
-    bool english = true;
+    InterfaceLanguage english;
     settings::Settings settings;
     float ui_zoom = 1.0f;
 
@@ -1271,13 +1289,13 @@ struct MasterStatus {
     std::string text;
     bool layer_shown = false;
 };
-MasterStatus master_status(const model::Font& font, std::string_view master_id, std::string_view layer_id, bool english);
+MasterStatus master_status(const model::Font& font, std::string_view master_id, std::string_view layer_id);
 // "2 contours · 14 nodes" of a layer.
-std::string glyph_size_text(const model::Layer& layer, bool english);
+std::string glyph_size_text(const model::Layer& layer);
 // "x 12    · y –    ": each coordinate rounded, an en dash for both when unknown.
 std::string pointer_text(std::optional<std::pair<double, double>> point);
 // "3 glyphs · 1 master · UPM 1000".
-std::string font_summary_line(const model::Font& font, bool english);
+std::string font_summary_line(const model::Font& font);
 // The status message cut to the characters a label `width` points wide shows.
 std::string status_text(std::string_view text, float width);
 

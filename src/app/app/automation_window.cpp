@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/lang/lang.h"
 #include "core/automate/automate.h"
 
 namespace quillery::ui::filters {
@@ -37,8 +38,8 @@ void keep_up_to_date(app::App& app) {
     app.doc().edit_view.clear_selection();
     app.touch();
     app.status = fmt::format("{} {}", n,
-                             app.english ? "glyph(s) kept up to date by the =auto key"
-                                         : "glyphe(s) gardés à jour par la clé =auto");
+                             lang::tr("glyphe(s) gardés à jour par la clé =auto",
+                                      "glyph(s) kept up to date by the =auto key"));
 }
 
 }  // namespace
@@ -60,7 +61,7 @@ void apply(app::App& app) {
     request.master = master_kind && font.master(form.source) ? form.source : app.doc().master_id;
     request.form = form;
     if (form.kind == AutomationKind::Spacing && app.doc().view == app::View::Font) request.glyphs = app.targets();
-    std::string label(automation_title(form.kind, app.english));
+    std::string label(automation_title(form.kind));
     while (label.ends_with("…")) label.resize(label.size() - std::string_view("…").size());
     app.start_task(label, [request = std::move(request)](model::Font copy, progress::Progress& progress)
                               -> std::expected<app::AutomationResult, std::string> {
@@ -78,10 +79,10 @@ void window(app::App& app) {
     // when the kind changes.
     ImGui::SetNextWindowSize(ImVec2(360.f, 0.f), ImGuiCond_Always);
     // One identity for every kind, so the window stays where it was left.
-    const std::string title = fmt::format("{}###automation-window", automation_title(form.kind, app.english));
+    const std::string title = fmt::format("{}###automation-window", automation_title(form.kind));
     if (ImGui::Begin(title.c_str(), &open)) {
         ImGui::PushItemWidth(340.f);
-        reply = automation_body(form, app.doc().font, app.palette, app.english);
+        reply = automation_body(form, app.doc().font, app.palette);
         ImGui::PopItemWidth();
     }
     ImGui::End();

@@ -42,7 +42,7 @@ public:
         return std::string(text);
     }
     void paste_svg(std::string_view text) override {
-        ui::svgimport::open(app_, text, ui::editview::clipboard_source_label(app_.english));
+        ui::svgimport::open(app_, text, ui::editview::clipboard_source_label());
     }
     void show_guides() override { app_.settings.show_guides = true; }
     settings::Settings& settings() override { return app_.settings; }

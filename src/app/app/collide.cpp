@@ -8,6 +8,7 @@
 #include "app/app/app.h"
 #include "app/platform/platform.h"
 #include "app/ui/common/common.h"
+#include "core/lang/lang.h"
 
 namespace quillery::ui::collide {
 
@@ -59,7 +60,7 @@ void start_scan(app::App& app, std::uint64_t revision) {
                 sender = batches](progress::Progress& progress) mutable {
         return scanner(std::move(font), std::move(master), tolerance, progress, std::move(sender));
     };
-    st.task = tache::Tache<ScanResult>::spawn(std::string(task_label(app.english)), revision, app.active_id,
+    st.task = tache::Tache<ScanResult>::spawn(std::string(task_label()), revision, app.active_id,
                                               std::move(job), [] { platform::wake(); });
     const auto now = app.services.clock->now();
     st.task->started = now;
@@ -102,7 +103,7 @@ void poll(app::App& app) {
             st.selected.reset();
             break;
         case tache::TacheState::Failed:
-            app.status = failure_status(app.english, st.task->label, answer.error);
+            app.status = failure_status(st.task->label, answer.error);
             break;
     }
     end_task(st);
@@ -130,19 +131,18 @@ void cancel_scan(app::App& app) {
     end_task(st);
     if (st.result && st.result->pairs.size() >= 2) sort_pairs(result_for_change(st).pairs);
     st.unsorted = false;
-    app.status = std::string(cancel_status(app.english));
+    app.status = std::string(cancel_status());
 }
 
-void scan_status(app::App& app, platform::Frame& frame, const theme::Palette& palette, bool english,
-                 std::uint64_t scanned) {
+void scan_status(app::App& app, platform::Frame& frame, const theme::Palette& palette, std::uint64_t scanned) {
     CollideState& st = app.collide;
     if (!st.task) {
-        common::mono_label(palette, scan_line(english, scanned, st.last_ms));
+        common::mono_label(palette, scan_line(scanned, st.last_ms));
         return;
     }
     frame.request_repaint_after(repaint_interval);
     const tache::Tache<ScanResult>& task = *st.task;
-    if (tache::progress_ui(palette, english, task.label, *task.progress, task.started)) cancel_scan(app);
+    if (tache::progress_ui(palette, task.label, *task.progress, task.started)) cancel_scan(app);
 }
 
 }  // namespace quillery::ui::collide

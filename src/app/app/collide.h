@@ -61,8 +61,7 @@ void scan_task(app::App& app);
 // (scanned, found, settled) of the shown result.
 Summary summary(const app::App& app);
 // The control bar's scan line, or the running scan's progress with its Cancel button.
-void scan_status(app::App& app, platform::Frame& frame, const theme::Palette& palette, bool english,
-                 std::uint64_t scanned);
+void scan_status(app::App& app, platform::Frame& frame, const theme::Palette& palette, std::uint64_t scanned);
 // What Cancel does: ends the task and keeps the pairs found so far, sorted, under the same key.
 void cancel_scan(app::App& app);
 

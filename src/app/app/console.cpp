@@ -9,8 +9,8 @@
 #include "app/app/app.h"
 #include "app/app/commands/commands.h"
 #include "app/app/frame_parts.h"
+#include "app/lang/lang.h"
 #include "app/ui/common/common.h"
-#include "core/lang/lang.h"
 
 namespace quillery::app {
 
@@ -60,7 +60,6 @@ void App::run_console(std::string_view text) {
     bool changed = false;
     std::unique_ptr<model::Font> before;
     {
-        const lang::LanguageGuard language(english);
         FontEdit edit(doc().font);
         result = batch::run(edit.whole(), console.batch, line);
         if (!result) {
@@ -91,16 +90,16 @@ void console_log(const std::vector<ConsoleLine>& log, theme::Rgba echo, theme::R
     }
 }
 
-void console_input_row(const theme::Palette& p, bool english, Console& state, std::optional<std::string>& pending) {
+void console_input_row(const theme::Palette& p, Console& state, std::optional<std::string>& pending) {
     ImGui::PushFont(theme::font(theme::Family::Proportional, 12.f));
     ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 130.f, 40.f));
     if (state.focus_input) {
         ImGui::SetKeyboardFocusHere();
         state.focus_input = false;
     }
-    ImGui::InputTextWithHint("##console-input", english ? "command" : "commande", &state.input);
+    ImGui::InputTextWithHint("##console-input", lang::tr("commande", "command"), &state.input);
     ImGui::PopFont();
-    common::record_last_item(common::Role::TextField, english ? "command" : "commande", true, false, true);
+    common::record_last_item(common::Role::TextField, lang::tr("commande", "command"), true, false, true);
     const bool entered = ImGui::IsItemDeactivated() && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
                                                         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
     auto submit = [&] {
@@ -112,17 +111,17 @@ void console_input_row(const theme::Palette& p, bool english, Console& state, st
     ImGui::SameLine(0.f, 6.f);
     const theme::Rgba accent = p[theme::Accent];
     const theme::Rgba pressed = accent.scaled(0.85f);
-    if (common::custom_button({english ? "Run" : "Exécuter", p[theme::OnAccent]}, accent, accent, pressed).clicked)
+    if (common::custom_button({lang::tr("Exécuter", "Run"), p[theme::OnAccent]}, accent, accent, pressed).clicked)
         submit();
     ImGui::SameLine(0.f, 6.f);
     if (common::palette_button(p, "?").clicked) pending = "?";
 }
 
-void console_content(const theme::Palette& p, bool english, Console& state, std::optional<std::string>& pending) {
-    common::tinted_label(p, english ? "One command per line, as with quillery --batch; each command undoes with Ctrl+Z. "
-                                      "Type ? for the list."
-                                    : "Une commande par ligne, comme quillery --batch ; chaque commande s'annule avec "
-                                      "Ctrl+Z. Tapez ? pour la liste.");
+void console_content(const theme::Palette& p, Console& state, std::optional<std::string>& pending) {
+    common::tinted_label(p, lang::tr("Une commande par ligne, comme quillery --batch ; chaque commande s'annule avec "
+                                     "Ctrl+Z. Tapez ? pour la liste.",
+                                     "One command per line, as with quillery --batch; each command undoes with Ctrl+Z. "
+                                     "Type ? for the list."));
     const float height = std::max(ImGui::GetContentRegionAvail().y - 36.f, 20.f);
     if (ImGui::BeginChild("console-log", ImVec2(0.f, height), false)) {
         const bool at_end = ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1.f;
@@ -130,15 +129,15 @@ void console_content(const theme::Palette& p, bool english, Console& state, std:
         if (at_end) ImGui::SetScrollHereY(1.f);
     }
     ImGui::EndChild();
-    console_input_row(p, english, state, pending);
+    console_input_row(p, state, pending);
 }
 
 void console_window(App& app) {
     if (!app.console.open) return;
-    const std::string title = fmt::format("{}###command-console", app.english ? "Command console" : "Console de commandes");
+    const std::string title = fmt::format("{}###command-console", lang::tr("Console de commandes", "Command console"));
     ImGui::SetNextWindowSize(ImVec2(640.f, 360.f), ImGuiCond_FirstUseEver);
     std::optional<std::string> pending;
-    if (ImGui::Begin(title.c_str(), &app.console.open)) console_content(app.palette, app.english, app.console, pending);
+    if (ImGui::Begin(title.c_str(), &app.console.open)) console_content(app.palette, app.console, pending);
     ImGui::End();
     if (pending) commands::fire(app, "automations.console_line", Params{.source = Source::Console, .line = *pending});
 }

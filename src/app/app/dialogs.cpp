@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/lang/lang.h"
 #include "app/platform/platform.h"
 
 extern char** environ;
@@ -95,13 +96,14 @@ public:
         run(zenity, {"--error", "--no-markup", fmt::format("--title={}", title), fmt::format("--text={}", text)});
     }
 
-    Answer confirm_unsaved(std::string_view name, bool english) override {
-        const std::string save = english ? "Save" : "Enregistrer";
-        const std::string dont = english ? "Don’t save" : "Ne pas enregistrer";
+    Answer confirm_unsaved(std::string_view name) override {
+        const std::string save = lang::tr("Enregistrer", "Save");
+        const std::string dont = lang::tr("Ne pas enregistrer", "Don’t save");
         Run r = run(zenity, {"--question", "--no-markup", "--title=Quillery",
-                             fmt::format("--text={}", english ? fmt::format("Save the changes to “{}”?", name)
-                                                              : fmt::format("Enregistrer les modifications de «\u00a0{}\u00a0» ?", name)),
-                             fmt::format("--ok-label={}", save), fmt::format("--cancel-label={}", english ? "Cancel" : "Annuler"),
+                             fmt::format("--text={}", lang::tr(fmt::format("Enregistrer les modifications de «\u00a0{}\u00a0» ?", name),
+                                                               fmt::format("Save the changes to “{}”?", name))),
+                             fmt::format("--ok-label={}", save), fmt::format("--cancel-label={}", lang::tr("Annuler",
+                                                                                                           "Cancel")),
                              fmt::format("--extra-button={}", dont)});
         if (r.status == 0) return Answer::Save;
         while (!r.out.empty() && (r.out.back() == '\n' || r.out.back() == '\r')) r.out.pop_back();
@@ -137,7 +139,7 @@ public:
         std::fprintf(stderr, "%.*s\n%.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),
                      text.data());
     }
-    Answer confirm_unsaved(std::string_view, bool) override { return Answer::Cancel; }
+    Answer confirm_unsaved(std::string_view) override { return Answer::Cancel; }
     bool can_ask() const override { return false; }
 };
 

@@ -11,6 +11,7 @@
 #include "app/app/app.h"
 #include "app/app/frame_parts.h"
 #include "app/app/inspector.h"
+#include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/side/side.h"
 #include "core/interp/interp.h"
@@ -31,11 +32,11 @@ std::size_t dock_slot(View view) {
     return 0;
 }
 
-DockTabs dock_tabs(View view, bool english, bool liquid) {
+DockTabs dock_tabs(View view, bool liquid) {
     using Pair = std::pair<const char*, const char*>;  // French, English
-    auto pick = [english](std::initializer_list<Pair> pairs) {
+    auto pick = [](std::initializer_list<Pair> pairs) {
         std::vector<std::string> out;
-        for (const auto& [fr, en] : pairs) out.emplace_back(english ? en : fr);
+        for (const auto& [fr, en] : pairs) out.emplace_back(lang::tr(fr, en));
         return out;
     };
     DockTabs tabs;
@@ -126,7 +127,7 @@ bool App::add_intermediate_layer(std::size_t glyph_index, const model::Location&
     if (glyph_index >= font.glyphs.size()) return false;
     if (layer_position_occupied(font, font.glyphs[glyph_index], location)) return false;
     const std::string key = model::brace_key(location);
-    checkpoint_font(english ? "Intermediate layer" : "Calque intermédiaire");
+    checkpoint_font(lang::tr("Calque intermédiaire", "Intermediate layer"));
     model::Glyph& glyph = font.glyphs[glyph_index];
     std::optional<model::Layer> layer = interp::Interpolator::make(font).layer(glyph, location);
     if (!layer) {
@@ -144,7 +145,7 @@ bool App::delete_intermediate_layer(std::size_t glyph_index, const std::string& 
     model::Font& font = doc().font;
     if (glyph_index >= font.glyphs.size()) return false;
     if (!font.glyphs[glyph_index].layers.contains(key)) return false;
-    checkpoint_font(english ? "Delete intermediate layer" : "Supprimer un calque intermédiaire");
+    checkpoint_font(lang::tr("Supprimer un calque intermédiaire", "Delete intermediate layer"));
     model::Glyph& glyph = font.glyphs[glyph_index];
     glyph.layers.erase(glyph.layers.find(key));
     if (doc().layer_override == key) doc().layer_override.reset();
@@ -204,25 +205,25 @@ void canvas_layers_tab(App& app) {
     settings::Settings& s = app.settings;
     const std::vector<bool*> show = {&s.show_fill,    &s.show_color,      &s.show_ghost,  &s.ghost_always, &s.show_scan,
                                      &s.show_masters, &s.show_background, &s.show_guides, &s.show_metrics, &s.show_coords};
-    const auto rows = canvas_layer_rows(layer_counts(app), app.english, show);
-    if (canvas_layer_list(p, app.english, rows) && !app::automation_mode.load()) (void)s.save();
+    const auto rows = canvas_layer_rows(layer_counts(app), show);
+    if (canvas_layer_list(p, rows) && !app::automation_mode.load()) (void)s.save();
     margins(10.f, 8.f, [&] {
-        common::paragraph(p, app.english ? "The eye hides or shows each canvas layer; the drawing always stays editable."
-                                         : "L’œil masque ou montre chaque couche du canevas\u00a0; le dessin reste "
-                                           "toujours modifiable.");
+        common::paragraph(p, lang::tr("L’œil masque ou montre chaque couche du canevas\u00a0; le dessin reste "
+                                      "toujours modifiable.",
+                                      "The eye hides or shows each canvas layer; the drawing always stays editable."));
     });
     const auto g = app.open_glyph();
-    if (g && !app.doc().font.axes.empty()) margins(10.f, 8.f, [&] { intermediate_layers(p, app.english, app, *g); });
+    if (g && !app.doc().font.axes.empty()) margins(10.f, 8.f, [&] { intermediate_layers(p, app, *g); });
 }
 
 void history_tab(App& app) {
     const app::Document& d = app.doc();
     HistoryAction action;
-    margins(0.f, 0.f, [&] { action = history_header(app.palette, app.english, d.undo.size(), d.redo.size()); });
+    margins(0.f, 0.f, [&] { action = history_header(app.palette, d.undo.size(), d.redo.size()); });
     const auto now = app.services.clock->now();
     auto age = [&](const app::UndoEntry& e) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - e.time).count();
-        return relative_time(elapsed > 0 ? static_cast<std::uint64_t>(elapsed) : 0, app.english);
+        return relative_time(elapsed > 0 ? static_cast<std::uint64_t>(elapsed) : 0);
     };
     std::vector<std::string> undo_labels, undo_ages, redo_labels, redo_ages;
     for (const app::UndoEntry& e : d.undo) {
@@ -233,9 +234,9 @@ void history_tab(App& app) {
         redo_labels.push_back(e.label);
         redo_ages.push_back(age(e));
     }
-    const auto rows = history_targets(undo_labels, undo_ages, redo_labels, redo_ages, app.english);
+    const auto rows = history_targets(undo_labels, undo_ages, redo_labels, redo_ages);
     std::optional<std::size_t> requested;
-    history_rows(rows, d.undo.size(), app.palette, app.english, requested);
+    history_rows(rows, d.undo.size(), app.palette, requested);
     if (action.undo) app.undo_and_refresh();
     if (action.redo) app.redo_and_refresh();
     if (requested) app.go_to_history(*requested);
@@ -243,21 +244,21 @@ void history_tab(App& app) {
 
 }  // namespace
 
-void intermediate_layers(const theme::Palette& p, bool english, App& app, std::size_t glyph_index) {
+void intermediate_layers(const theme::Palette& p, App& app, std::size_t glyph_index) {
     model::Font& font = app.doc().font;
     if (glyph_index >= font.glyphs.size()) return;
     std::optional<std::string>& override_key = app.doc().layer_override;
-    common::section_title(p, english ? "Intermediate layers" : "Calques intermédiaires");
+    common::section_title(p, lang::tr("Calques intermédiaires", "Intermediate layers"));
     const model::Master* master = font.master(app.doc().master_id);
     const std::string master_text = fmt::format("Master {}", master ? master->name : std::string());
     if (common::selectable_button(!override_key.has_value(), master_text).clicked) override_key.reset();
     std::optional<std::string> delete_request;
     for (const std::string& key : interp::brace_layers(font.glyphs[glyph_index].layers))
-        intermediate_layer_row(override_key, key, p[theme::SecondaryText], english, delete_request);
+        intermediate_layer_row(override_key, key, p[theme::SecondaryText], delete_request);
     if (delete_request) app.delete_intermediate_layer(glyph_index, *delete_request);
 
     ImGui::Dummy(ImVec2(0.f, 4.f));
-    common::tinted_label(p, english ? "New layer at position:" : "Nouveau calque à la position\u00a0:");
+    common::tinted_label(p, lang::tr("Nouveau calque à la position\u00a0:", "New layer at position:"));
     std::optional<model::Location> fallback;
     if (master && !master->location.empty()) fallback = master->location;
     const std::vector<model::Axis> axes = font.axes;
@@ -265,20 +266,20 @@ void intermediate_layers(const theme::Palette& p, bool english, App& app, std::s
     const model::Location location = app::new_layer_location(axes, app.new_layer_position);
     const std::string key = model::brace_key(location);
     const bool occupied = app::layer_position_occupied(font, font.glyphs[glyph_index], location);
-    const std::string_view taken = english ? "A master or a layer already sits at this position: change an axis value."
-                                           : "Un master ou un calque occupe déjà cette position\u00a0: changez une "
-                                             "valeur d’axe.";
+    const std::string_view taken = lang::tr("Un master ou un calque occupe déjà cette position\u00a0: changez une "
+                                            "valeur d’axe.",
+                                            "A master or a layer already sits at this position: change an axis value.");
     ImGui::BeginDisabled(occupied);
-    const common::Response add = common::palette_button(p, fmt::format("{} {}", english ? "Add" : "Ajouter", key));
+    const common::Response add = common::palette_button(p, fmt::format("{} {}", lang::tr("Ajouter", "Add"), key));
     ImGui::EndDisabled();
     if (occupied && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("%.*s", static_cast<int>(taken.size()), taken.data());
     if (add.clicked && !occupied) app.add_intermediate_layer(glyph_index, location);
     if (occupied) common::tinted_label(p, taken);
-    common::paragraph(p, english ? "An intermediate layer applies to this glyph only; it is exported as a designspace "
-                                   "source limited to this glyph and counts in the variable font."
-                                 : "Un calque intermédiaire ne vaut que pour ce glyphe\u00a0; il s’exporte comme une "
-                                   "source du designspace limitée à ce glyphe et compte dans la fonte variable.");
+    common::paragraph(p, lang::tr("Un calque intermédiaire ne vaut que pour ce glyphe\u00a0; il s’exporte comme une "
+                                  "source du designspace limitée à ce glyphe et compte dans la fonte variable.",
+                                  "An intermediate layer applies to this glyph only; it is exported as a designspace "
+                                  "source limited to this glyph and counts in the variable font."));
 }
 
 void upper_tab_body(App& app, std::size_t tab) {
@@ -354,7 +355,7 @@ void show(const theme::Palette& p, App& app) {
                               p.u32(theme::Border), 1.f);
     const app::View view = app.doc().view;
     const ui::editview::EditView& ev = app.doc().edit_view;
-    const app::DockTabs tabs = app::dock_tabs(view, app.english, ev.tool == ui::editview::Tool::Liquid && !ev.board_mode);
+    const app::DockTabs tabs = app::dock_tabs(view, ev.tool == ui::editview::Tool::Liquid && !ev.board_mode);
     const std::size_t slot = tabs.slot;
     app.dock_top_tab[slot] = app::clamp_dock_tab(app.dock_top_tab[slot], tabs.upper.size());
     app.dock_bottom_tab[slot] = app::clamp_dock_tab(app.dock_bottom_tab[slot], tabs.lower.size());

@@ -7,12 +7,12 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/lang/lang.h"
 #include "app/selftest/selftest.h"
 #include "app/settings/settings.h"
 #include "core/brush/brush.h"
 #include "core/edit/edit.h"
 #include "core/files/files.h"
-#include "core/lang/lang.h"
 #include "core/lua/lua.h"
 #include "core/project/project.h"
 
@@ -210,7 +210,7 @@ std::optional<std::string> parent_folder(std::string_view path) {
 }
 
 std::string usage_text(settings::Language language) {
-    const bool en = language == settings::Language::En;
+    const lang::LanguageGuard speaks(language == settings::Language::En);
     struct Line {
         const char* fr_cmd;
         const char* fr_desc;
@@ -248,18 +248,18 @@ std::string usage_text(settings::Language language) {
         {"quillery --selftest [dossier]", "lance l'autotest", "quillery --selftest [folder]", "runs the self-test"},
     };
     std::string text;
-    text += en ? "Quillery, a font editor\n" : "Quillery, éditeur de polices de caractères\n";
+    text += lang::tr("Quillery, éditeur de polices de caractères\n", "Quillery, a font editor\n");
     text += "\n";
-    text += en ? "Usage:\n" : "Usage :\n";
-    for (const Line& l : top) text += en ? command_line(l.en_cmd, l.en_desc) : command_line(l.fr_cmd, l.fr_desc);
+    text += lang::tr("Usage :\n", "Usage:\n");
+    for (const Line& l : top) text += lang::tr(command_line(l.fr_cmd, l.fr_desc), command_line(l.en_cmd, l.en_desc));
     text += "\n";
-    text += en ? "Commands without a window:\n" : "Commandes sans fenêtre :\n";
-    for (const Line& l : modes) text += en ? command_line(l.en_cmd, l.en_desc) : command_line(l.fr_cmd, l.fr_desc);
+    text += lang::tr("Commandes sans fenêtre :\n", "Commands without a window:\n");
+    for (const Line& l : modes) text += lang::tr(command_line(l.fr_cmd, l.fr_desc), command_line(l.en_cmd, l.en_desc));
     text += "\n";
-    text += en ? "Without [output], --lua saves in place if the script changed the font.\n"
-               : "Sans [sortie], --lua enregistre sur place si le script a modifié la fonte.\n";
-    text += en ? fmt::format("Documentation: {}en/api-lua.html\n", doc_base)
-               : fmt::format("Documentation : {}api-lua.html\n", doc_base);
+    text += lang::tr("Sans [sortie], --lua enregistre sur place si le script a modifié la fonte.\n",
+                     "Without [output], --lua saves in place if the script changed the font.\n");
+    text += lang::tr(fmt::format("Documentation : {}api-lua.html\n", doc_base),
+                     fmt::format("Documentation: {}en/api-lua.html\n", doc_base));
     return text;
 }
 

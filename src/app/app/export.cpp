@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/lang/lang.h"
 #include "app/platform/platform.h"
 #include "app/tache/tache.h"
 #include "core/compile/compile.h"
@@ -55,15 +56,15 @@ void take_messages(app::App& app) {
         }
         add_line(app, std::move(message.line));
     }
-    if (!ended && closed) add_line(app, silent_end_line(app.english));
+    if (!ended && closed) add_line(app, silent_end_line());
     if (ended || closed) end_run(app);
 }
 
 void choose_folder(app::App& app) {
-    auto chosen = app.services.dialogs->pick_folder(app.english ? "Export folder" : "Dossier d’export");
+    auto chosen = app.services.dialogs->pick_folder(lang::tr("Dossier d’export", "Export folder"));
     if (!chosen) {
-        app.report_error(app.english ? "The folder window cannot appear (zenity is not installed)."
-                                     : "La fenêtre de choix du dossier ne peut pas s’ouvrir (zenity n’est pas installé).");
+        app.report_error(lang::tr("La fenêtre de choix du dossier ne peut pas s’ouvrir (zenity n’est pas installé).",
+                                  "The folder window cannot appear (zenity is not installed)."));
         return;
     }
     if (!*chosen) return;
@@ -108,8 +109,8 @@ void begin_export(app::App& app) {
     app.cancel_preview();
     const model::Font& font = app.doc().font;
     if (menus::is_blank(font.info.family)) {
-        app.report_error(app.english ? "Give the font a family name (Font Info, Ctrl+I) before exporting it."
-                                     : "Donnez un nom de famille à la fonte (Infos de fonte, Ctrl+I) avant de l’exporter.");
+        app.report_error(lang::tr("Donnez un nom de famille à la fonte (Infos de fonte, Ctrl+I) avant de l’exporter.",
+                                  "Give the font a family name (Font Info, Ctrl+I) before exporting it."));
         return;
     }
     const ExportOptions& o = app.export_options;
@@ -134,15 +135,15 @@ void begin_export(app::App& app) {
     job.outlines = o.outlines;
     job.woff = o.woff;
     job.woff2 = o.woff2;
-    job.unit_text = unit_text(app.english);
-    job.cancel_line = cancel_line(app.english);
-    job.unmerged_text = unmerged_text(app.english);
-    job.language = app.english ? "en" : "fr";
+    job.unit_text = unit_text();
+    job.cancel_line = cancel_line();
+    job.unmerged_text = unmerged_text();
+    job.language = lang::tr("fr", "en");
 
     auto worker = ExportWorker::start(std::move(job));
     if (!worker) {
-        app.report_error(app.english ? fmt::format("The export could not start: {}", worker.error())
-                                     : fmt::format("L’export n’a pas pu démarrer : {}", worker.error()));
+        app.report_error(lang::tr(fmt::format("L’export n’a pas pu démarrer : {}", worker.error()),
+                                  fmt::format("The export could not start: {}", worker.error())));
         return;
     }
     app.export_workers.push_back(std::move(*worker));
@@ -177,7 +178,7 @@ void window(app::App& app, platform::Frame& frame) {
         app::App::ExportChecks checks;
         checks.revision = app.revision;
         checks.english = app.english;
-        checks.open_contours = open_contours_warning(font.glyphs, app.english);
+        checks.open_contours = open_contours_warning(font.glyphs);
         if (font.masters.size() >= 2) checks.glyph_issues = interp::glyph_issues(font).size();
         checks.stale_anchors = cursive::stale_connection_anchors(font);
         app.export_checks = std::move(checks);
@@ -194,11 +195,11 @@ void window(app::App& app, platform::Frame& frame) {
         frame.request_repaint_after(std::chrono::milliseconds(100));
         const ExportRun& run = *app.export_run;
         content.progress_row = [&app, &run] {
-            return tache::progress_ui(app.palette, app.english, "Export", *run.progress, run.start);
+            return tache::progress_ui(app.palette, "Export", *run.progress, run.start);
         };
     }
 
-    const WindowActions actions = draw_window(content, o, app.palette, app.english);
+    const WindowActions actions = draw_window(content, o, app.palette);
     if (actions.cancel && app.export_run) app.export_run->progress->cancel.store(true);
     if (actions.refresh_anchors) app.refresh_connection_anchors();
     if (actions.remove_anchors) app.remove_connection_anchors();

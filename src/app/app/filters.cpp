@@ -15,6 +15,7 @@
 #include <imgui_internal.h>
 
 #include "app/app/app.h"
+#include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "app/ui/common/common.h"
 #include "core/edit/edit.h"
@@ -64,13 +65,13 @@ edit::OffsetMode core_mode(ui::filters::OffsetMode mode) {
     return edit::OffsetMode::Stroke;
 }
 
-std::string glyph_count(bool english, std::size_t n) {
-    if (english) return fmt::format("{}\u00a0{}", n, n == 1 ? "glyph changed" : "glyphs changed");
+std::string glyph_count(std::size_t n) {
+    if (lang::english()) return fmt::format("{}\u00a0{}", n, n == 1 ? "glyph changed" : "glyphs changed");
     return fmt::format("{}\u00a0{}", n, n < 2 ? "glyphe modifié" : "glyphes modifiés");
 }
 
-std::string titled(FilterKind kind, bool english, std::string_view text) {
-    return fmt::format("{}{} {}", ui::filters::kind_title(kind, english), english ? ":" : "\u00a0:", text);
+std::string titled(FilterKind kind, std::string_view text) {
+    return fmt::format("{}{} {}", ui::filters::kind_title(kind), lang::tr("\u00a0:", ":"), text);
 }
 
 // The placed image of the layer traced; the outlines replace the layer's or follow them.
@@ -233,7 +234,6 @@ void App::filter_step(std::optional<bool> answer) {
 void App::apply_pending_filter() {
     const FilterKind kind = pending_filter;
     const Params params = filter_params;
-    const bool en = english;
     if (preview) {
         Selection before = preview->selection;
         cancel_preview();
@@ -241,7 +241,7 @@ void App::apply_pending_filter() {
     }
     const std::vector<std::size_t> chosen = targets();
     if (chosen.empty()) {
-        status = en ? "No glyph selected." : "Aucun glyphe choisi.";
+        status = lang::tr("Aucun glyphe choisi.", "No glyph selected.");
         return;
     }
     Document& d = doc();
@@ -251,7 +251,7 @@ void App::apply_pending_filter() {
     std::optional<std::size_t> selected_glyph;
     if (d.view == View::Edit) selected_glyph = open_glyph();
     const Selection selection = d.edit_view.selected_nodes;
-    const std::string title(ui::filters::kind_title(kind, en));
+    const std::string title(ui::filters::kind_title(kind));
     plantage::set_last_action(title);
 
     if (chosen.size() >= filter_task_threshold) {
@@ -275,7 +275,7 @@ void App::apply_pending_filter() {
                 }
                 progress.step();
             }
-            AutomationResult result{std::move(font), false, titled(kind, en, glyph_count(en, changed)), changed == 0};
+            AutomationResult result{std::move(font), false, titled(kind, glyph_count(changed)), changed == 0};
             return result;
         });
         d.edit_view.clear_selection();
@@ -294,14 +294,14 @@ void App::apply_pending_filter() {
             g,
             [&](model::Layer& layer) -> std::expected<std::string, std::string> {
                 filter_one(g, layer);
-                return titled(kind, en, glyph_count(en, changed));
+                return titled(kind, glyph_count(changed));
             },
             title);
     } else {
         run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
             for (std::size_t g : chosen)
                 if (model::Layer* layer = edit.layer(g, layer_id)) filter_one(g, *layer);
-            return titled(kind, en, glyph_count(en, changed));
+            return titled(kind, glyph_count(changed));
         });
     }
     d.edit_view.clear_selection();
@@ -331,7 +331,7 @@ void App::filter_dialog() {
                             ImGuiCond_Appearing);
     ImGui::SetNextWindowSize(ImVec2(300.f, 0.f), ImGuiCond_Always);
     // The title follows the language; the window stays the same window.
-    const std::string title = fmt::format("{}###filter-dialog", ui::filters::kind_title(kind, english));
+    const std::string title = fmt::format("{}###filter-dialog", ui::filters::kind_title(kind));
     bool open = true;
     std::optional<bool> answer;
     if (ImGui::Begin(title.c_str(), &open,
@@ -341,12 +341,12 @@ void App::filter_dialog() {
         ui::common::Element heading;
         heading.id = window->ID;
         heading.role = ui::common::Role::Heading;
-        heading.label = std::string(ui::filters::kind_title(kind, english));
+        heading.label = std::string(ui::filters::kind_title(kind));
         heading.min = window->Pos;
         heading.max = ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->TitleBarHeight());
         heading.window = window->Name;
         ui::common::registry().record(std::move(heading));
-        ui::filters::dialog_body(filter_params, live_preview, palette, kind, english, answer);
+        ui::filters::dialog_body(filter_params, live_preview, palette, kind, answer);
     }
     ImGui::End();
     if (!open && !answer) answer = false;

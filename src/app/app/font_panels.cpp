@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include "app/app/inspector.h"
+#include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/fontview/fontview.h"
 #include "app/ui/side/side.h"
@@ -22,7 +23,6 @@ using theme::Family;
 
 namespace {
 
-const char* tr(const App& app, const char* en, const char* fr) { return app.english ? en : fr; }
 
 // A colour with every channel, alpha included, times 0.85, rounded.
 theme::Rgba darker(theme::Rgba c) {
@@ -76,25 +76,25 @@ void font_summary(App& app) {
     const std::size_t exported = static_cast<std::size_t>(
         std::count_if(font.glyphs.begin(), font.glyphs.end(), [](const model::Glyph& g) { return g.export_; }));
     const std::string glyphs =
-        fmt::format("{} · {} {}", font.glyphs.size(), exported, tr(app, "exported", "exportés"));
+        fmt::format("{} · {} {}", font.glyphs.size(), exported, lang::tr("exportés", "exported"));
     const std::pair<const char*, std::string> rows[] = {
-        {tr(app, "Designer", "Dessinateur"), info.designer},
-        {tr(app, "Foundry", "Fonderie"), info.manufacturer},
+        {lang::tr("Dessinateur", "Designer"), info.designer},
+        {lang::tr("Fonderie", "Foundry"), info.manufacturer},
         {"Version", version_text(info.version_major, info.version_minor)},
         {"UPM", std::to_string(info.upm)},
         {"Masters", masters},
         {"Axes", axes_summary(font.axes)},
         {"Instances", std::to_string(font.instances.size())},
-        {tr(app, "Glyphs", "Glyphes"), glyphs},
+        {lang::tr("Glyphes", "Glyphs"), glyphs},
     };
     for (const auto& [key, value] : rows) summary_row(key, value, p[theme::SecondaryText], p[theme::Text]);
     ImGui::Dummy(ImVec2(0.f, 6.f));
-    const common::StyledText text{tr(app, "Open font info…", "Ouvrir les infos de fonte…"), p[theme::OnAccent]};
+    const common::StyledText text{lang::tr("Ouvrir les infos de fonte…", "Open font info…"), p[theme::OnAccent]};
     const common::Response r = common::custom_button(text, p[theme::Accent], p[theme::Accent], darker(p[theme::Accent]));
     if (r.hovered) ImGui::SetTooltip("%s", common::mac_shortcut("Ctrl+I").c_str());
     if (r.clicked) app.show_info = true;
-    common::paragraph(p, tr(app, "Names, masters and axes, instances, feature code and kerning table.",
-                            "Noms, masters et axes, instances, code de features et table de crénage."));
+    common::paragraph(p, lang::tr("Noms, masters et axes, instances, code de features et table de crénage.",
+                                  "Names, masters and axes, instances, feature code and kerning table."));
 }
 
 // ---------------------------------------------------------------------------------
@@ -164,19 +164,19 @@ void masters_list(App& app) {
     section_frame([&] {
         const model::Font& f = app.doc().font;
         if (f.masters.size() < 2) {
-            common::paragraph(p, tr(app, "A single master. Axes and masters are created in Font info.",
-                                    "Un seul master. Les axes et masters se créent dans Infos de fonte."));
+            common::paragraph(p, lang::tr("Un seul master. Les axes et masters se créent dans Infos de fonte.",
+                                          "A single master. Axes and masters are created in Font info."));
         } else {
             const std::string keys = common::mac_shortcut("Ctrl+1, Ctrl+2…");
-            common::paragraph(p, app.english ? fmt::format("{}: switch master.", keys)
-                                             : fmt::format("{}\u00a0: changer de master.", keys));
+            common::paragraph(p, lang::tr(fmt::format("{}\u00a0: changer de master.", keys),
+                                          fmt::format("{}: switch master.", keys)));
             const std::size_t issues =
                 counted(app, app.interpolation_count, [&] { return std::vector<std::size_t>{interp::glyph_issues(f).size()}; })
                     .front();
             common::colored_label(issues == 0 ? p[theme::SecondaryText] : p[theme::Warning],
-                                  interpolation_count_line(issues, app.english));
+                                  interpolation_count_line(issues));
         }
-        if (common::palette_button(p, tr(app, "Font info…", "Infos de fonte…")).clicked) app.show_info = true;
+        if (common::palette_button(p, lang::tr("Infos de fonte…", "Font info…")).clicked) app.show_info = true;
     });
 }
 
@@ -217,14 +217,14 @@ void category_filter(App& app) {
     auto draw = [&](const CategoryRow& row) {
         ImGui::PushID(row.kind * 16 + row.sub);
         const bool selected = category_selected(row, state.glyph_filter, state.glyph_filter_arg);
-        if (common::list_row(p, selected, app.english ? row.english : row.french, std::to_string(count_of(row))).clicked)
+        if (common::list_row(p, selected, lang::tr(row.french, row.english), std::to_string(count_of(row))).clicked)
             chosen = std::pair{row.kind, row.sub};
         ImGui::PopID();
     };
     for (const CategoryRow& row : rows) draw(row);
     const bool any_script = std::any_of(scripts.begin(), scripts.end(), [&](const CategoryRow& r) { return count_of(r) > 0; });
     if (any_script) {
-        framed(10.f, 10.f, 4.f, [&] { common::small_mono_label(p, tr(app, "SCRIPTS", "ÉCRITURES")); });
+        framed(10.f, 10.f, 4.f, [&] { common::small_mono_label(p, lang::tr("ÉCRITURES", "SCRIPTS")); });
         for (const CategoryRow& row : scripts)
             if (count_of(row) > 0) draw(row);
     }
@@ -233,8 +233,8 @@ void category_filter(App& app) {
         state.glyph_filter_arg = chosen->second;
     }
     section_frame([&] {
-        common::paragraph(p, tr(app, "An amber dot marks a ghost: the drawing proposed for a still empty glyph.",
-                                "Un point ambre marque un fantôme\u00a0: le dessin proposé pour un glyphe encore vide."));
+        common::paragraph(p, lang::tr("Un point ambre marque un fantôme\u00a0: le dessin proposé pour un glyphe encore vide.",
+                                      "An amber dot marks a ghost: the drawing proposed for a still empty glyph."));
     });
 }
 

@@ -117,13 +117,13 @@ ImRect window_rect() {
 void top_bar_strip(const Palette& p, App& app) {
     const ImRect r = window_rect();
     line(ImVec2(r.Min.x, r.Max.y - 0.5f), ImVec2(r.Max.x, r.Max.y - 0.5f), p);
-    top_bar(app, p, app.english);
+    top_bar(app, p);
 }
 
 void status_bar_strip(const Palette& p, App& app) {
     const ImRect r = window_rect();
     line(ImVec2(r.Min.x, r.Min.y + 0.5f), ImVec2(r.Max.x, r.Min.y + 0.5f), p);
-    status_bar(app, p, app.english);
+    status_bar(app, p);
 }
 
 void context_bar_frame(theme::Rgba border, App& app) {
@@ -176,7 +176,6 @@ void App::central_view(bool welcome) {
         context.settings = &settings;
         context.palette = &palette;
         context.meshes = &glyph_meshes;
-        context.english = english;
         // The Paste an SVG window answers Enter and Escape itself: the canvas must not act on them too.
         context.keyboard_taken = text_input_focused || svg_paste_open;
         if (!image_textures) image_textures = gl_image_cache();
@@ -184,13 +183,14 @@ void App::central_view(bool welcome) {
         edit_view_area(*this, std::move(context));
         return;
     }
-    common::empty_view(palette, view_label(shown, english));
+    common::empty_view(palette, view_label(shown));
 }
 
 void App::raw_input_hook(platform::Frame& frame) {
     // Undo steps are labelled with the last action of their own frame only; the frame
     // begins here, before the script's action lines of this frame run.
     frame_start = services.clock->now();
+    lang::set_english(english);
     background.last_input = services.clock->now();
     if (automation.run()) automation_mode.store(true);
     text_input_focused = ImGui::GetIO().WantTextInput;
@@ -198,6 +198,8 @@ void App::raw_input_hook(platform::Frame& frame) {
 }
 
 void App::update(platform::Frame& frame) {
+    // Whatever ran on this thread since the last frame, the frame speaks the settings' language.
+    lang::set_english(english);
     model::BACKGROUND_FOLLOWS.store(settings.backdrop_follows);
     background.last_input = services.clock->now();
     board::unmount_all(doc().font);
@@ -333,7 +335,7 @@ void App::frame_ui(platform::Frame& frame) {
     ui::addglyphs::show(*this);
     ui::filters::window(*this);
     ui::info::window(*this, frame);
-    ui::editview::compare_window(doc().edit_view, doc().font, p, english);
+    ui::editview::compare_window(doc().edit_view, doc().font, p);
 
     if (unsaved_question && unsaved_question_window(*this)) frame.close();
     if (open_path_field) open_path_window(*this);
@@ -448,7 +450,9 @@ int run_window(const std::vector<std::string>& args) {
     auto ran = platform::run(options, callbacks);
     if (app) app->on_window_exit();
     if (!ran) {
-        platform::report_display_failure(english, ran.error());
+        // The window may never have opened: the message speaks the saved settings' language.
+        const lang::LanguageGuard language(english);
+        platform::report_display_failure(ran.error());
         return 1;
     }
     return 0;

@@ -12,10 +12,10 @@
 namespace quillery::app {
 
 // The 50-point strip across the top: wordmark, document tabs, "+" popup, view tabs.
-void top_bar(App& app, const theme::Palette& p, bool english);
+void top_bar(App& app, const theme::Palette& p);
 // The body of the "Open another font" popup, 220 points wide: new font, open, and the six
 // most recent files. It only raises requests: the flags, or the path to open.
-void open_font_popup(bool english, bool& new_font, bool& open, const settings::Settings& settings, std::string& path);
+void open_font_popup(bool& new_font, bool& open, const settings::Settings& settings, std::string& path);
 // The label of a recent file: its last component, or the whole path when that component is
 // missing or names the current or the parent folder.
 std::string recent_label(std::string_view path);
@@ -26,11 +26,11 @@ struct MoreViewsEntry {
     std::string fr;
     std::string en;
 };
-void more_views_menu(const std::vector<MoreViewsEntry>& entries, View current, bool english, View& view);
+void more_views_menu(const std::vector<MoreViewsEntry>& entries, View current, View& view);
 // The Edit view's area: the tool rail, then the glyph canvas editing the active font.
 void edit_view_area(App& app, ui::editview::CanvasContext context);
 // The 24-point strip along the bottom.
-void status_bar(App& app, const theme::Palette& p, bool english);
+void status_bar(App& app, const theme::Palette& p);
 
 // The strips around the central area, drawn in the panel the frame gives them: each paints
 // its rule in Palette entry 7 (the tool column in `border`), then its content.
@@ -52,8 +52,8 @@ void open_path_window(App& app);
 // The command console window while it is open; a submitted line runs after it is drawn.
 void console_window(App& app);
 // Its content: the help line, the log and the input row. A submitted line goes to `pending`.
-void console_content(const theme::Palette& p, bool english, Console& state, std::optional<std::string>& pending);
-void console_input_row(const theme::Palette& p, bool english, Console& state, std::optional<std::string>& pending);
+void console_content(const theme::Palette& p, Console& state, std::optional<std::string>& pending);
+void console_input_row(const theme::Palette& p, Console& state, std::optional<std::string>& pending);
 // Each log line in the monospace family: errors in `error`, echoes (">…") in `echo`.
 void console_log(const std::vector<ConsoleLine>& log, theme::Rgba echo, theme::Rgba text, theme::Rgba error);
 
@@ -75,6 +75,6 @@ namespace quillery::ui::side {
 void upper_tab_body(app::App& app, std::size_t tab);
 void lower_tab_body(app::App& app, std::size_t tab);
 // The intermediate layers of the glyph: switch, delete, and add at a chosen position.
-void intermediate_layers(const theme::Palette& p, bool english, app::App& app, std::size_t glyph_index);
+void intermediate_layers(const theme::Palette& p, app::App& app, std::size_t glyph_index);
 
 }  // namespace quillery::ui::side

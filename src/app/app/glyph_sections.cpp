@@ -10,6 +10,7 @@
 #include <imgui_stdlib.h>
 
 #include "app/app/inspector.h"
+#include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
@@ -29,7 +30,6 @@ using theme::Family;
 namespace {
 
 
-const char* tr(const App& app, const char* en, const char* fr) { return app.english ? en : fr; }
 
 // Halves away from zero; never a negative zero.
 double round_away(double v) { return std::round(v) + 0.0; }
@@ -166,16 +166,17 @@ void glyph_header(App& app, const IdentityContext& ctx) {
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(theme::item_spacing.x, 2.f));
     common::strong_label(p, glyph.name);
-    common::mono_label(p, code_points_caption(glyph.unicodes, app.english));
+    common::mono_label(p, code_points_caption(glyph.unicodes));
     std::string state;
     theme::PaletteIndex colour = theme::SecondaryText;
     if (ctx.empty) {
-        state = tr(app, "empty", "vide");
+        state = lang::tr("vide", "empty");
     } else if (ctx.issue) {
         state = *ctx.issue;
         colour = theme::Warning;
     } else {
-        state = font.masters.size() > 1 ? tr(app, "drawn · compatible", "dessiné · compatible") : tr(app, "drawn", "dessiné");
+        state = font.masters.size() > 1 ? lang::tr("dessiné · compatible", "drawn · compatible") : lang::tr("dessiné",
+                                                                                                           "drawn");
     }
     common::wrapped_label(Family::Proportional, 11.5f, p[colour], state);
     ImGui::PopStyleVar();
@@ -186,7 +187,7 @@ void glyph_header(App& app, const IdentityContext& ctx) {
 
 void name_rows(App& app, const IdentityContext& ctx) {
     const theme::Palette& p = app.palette;
-    common::text_row(p, tr(app, "Name", "Nom"), app.name_field);
+    common::text_row(p, lang::tr("Nom", "Name"), app.name_field);
     const bool typing = ImGui::IsItemActive();
     const bool lost = ImGui::IsItemDeactivated();
     const std::string t = trimmed(app.name_field);
@@ -229,7 +230,7 @@ void name_rows(App& app, const IdentityContext& ctx) {
             if (font.glyphs[ctx.glyph].unicodes.empty() && t.find('.') == std::string::npos && c && scalar(*c) &&
                 !font.glyph_for_char(*c)) {
                 set_sole_code_point(app, ctx.glyph, *c);
-                app.status = fmt::format("Unicode U+{:04X} {}", *c, tr(app, "deduced from the name", "déduit du nom"));
+                app.status = fmt::format("Unicode U+{:04X} {}", *c, lang::tr("déduit du nom", "deduced from the name"));
             }
         }
     }
@@ -282,13 +283,13 @@ void identity_suggestions(App& app, const IdentityContext& ctx) {
     bool encode = false;
     {
         WrapRow row(4.f);
-        const std::string caption = tr(app, "Suggest:", "Proposer\u00a0:");
+        const std::string caption = lang::tr("Proposer\u00a0:", "Suggest:");
         row.next(ImGui::CalcTextSize(caption.c_str()).x);
         ImGui::AlignTextToFramePadding();
         common::tinted_label(p, caption);
         if (name) {
-            const std::string text = app.english ? fmt::format("name it “{}”", *name)
-                                                 : fmt::format("nommer «\u00a0{}\u00a0»", *name);
+            const std::string text = lang::tr(fmt::format("nommer «\u00a0{}\u00a0»", *name),
+                                              fmt::format("name it “{}”", *name));
             row.next(button_width(11.5f, text));
             if (proposal_button(p, text, false).clicked) rename = *name;
         }
@@ -314,14 +315,15 @@ void identity_suggestions(App& app, const IdentityContext& ctx) {
 void group_row(App& app, const IdentityContext& ctx, bool left) {
     const theme::Palette& p = app.palette;
     const std::string_view prefix = left ? model::KERN2_PREFIX : model::KERN1_PREFIX;
-    common::hinted_text_row(p, left ? tr(app, "Left grp", "Groupe G") : tr(app, "Right grp", "Groupe D"), left ? 1 : 2,
+    common::hinted_text_row(p, left ? lang::tr("Groupe G",
+                                               "Left grp") : lang::tr("Groupe D", "Right grp"), left ? 1 : 2,
                             app.left_group_field, app.right_group_field);
     if (!ImGui::IsItemDeactivated()) return;
     model::Font& font = app.doc().font;
     const std::string name = font.glyphs[ctx.glyph].name;
     const std::string v = trimmed(left ? app.left_group_field : app.right_group_field);
     if (v == group_name(font, name, prefix)) return;
-    app.checkpoint_font(tr(app, "Kerning group", "Groupe de crénage"));
+    app.checkpoint_font(lang::tr("Groupe de crénage", "Kerning group"));
     font.set_kern_group(name, prefix, v);
     app.touch();
 }
@@ -332,12 +334,12 @@ void export_label_row(App& app, const IdentityContext& ctx) {
     const theme::Palette& p = app.palette;
     model::Font& font = app.doc().font;
     bool exported = font.glyphs[ctx.glyph].export_;
-    const char* export_text = tr(app, "Export", "Exporter");
+    const char* export_text = lang::tr("Exporter", "Export");
     ImGui::AlignTextToFramePadding();
     const bool toggled = ImGui::Checkbox(export_text, &exported);
     common::record_last_item(common::Role::Toggle, export_text, true, false, true);
     if (toggled) {
-        app.checkpoint_font(tr(app, "Export glyph", "Exporter le glyphe"));
+        app.checkpoint_font(lang::tr("Exporter le glyphe", "Export glyph"));
         font.glyphs[ctx.glyph].export_ = exported;
         app.touch();
     }
@@ -351,7 +353,8 @@ void export_label_row(App& app, const IdentityContext& ctx) {
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (i > 0) ImGui::SameLine(0.f, 10.f);
         ImGui::SetCursorPosY(swatch_y);
-        const std::string name = fmt::format("{} {}", tr(app, "Label", "Étiquette"), app.english ? table[i].english : table[i].french);
+        const std::string name = fmt::format("{} {}", lang::tr("Étiquette", "Label"), lang::tr(table[i].french,
+                                                                                              table[i].english));
         ImGui::PushID(static_cast<int>(i));
         if (ImGui::InvisibleButton("##label-swatch", ImVec2(14.f, 14.f))) clicked = i;
         ImGui::PopID();
@@ -369,7 +372,7 @@ void export_label_row(App& app, const IdentityContext& ctx) {
     if (!clicked) return;
     std::optional<std::uint8_t> wanted;
     if (!(mark && *mark == *clicked)) wanted = static_cast<std::uint8_t>(*clicked);
-    app.checkpoint_font(tr(app, "Label", "Étiquette"));
+    app.checkpoint_font(lang::tr("Étiquette", "Label"));
     font.glyphs[ctx.glyph].mark = wanted;
     app.touch();
 }
@@ -388,14 +391,14 @@ bool rename_glyph(App& app, std::size_t glyph_index, std::string_view text) {
     if (wanted == old) return false;
     if (wanted.empty() || font.glyph_index(wanted)) {
         app.name_field = old;
-        app.status = tr(app, "Empty or already used name.", "Nom vide ou déjà utilisé.");
+        app.status = lang::tr("Nom vide ou déjà utilisé.", "Empty or already used name.");
         return false;
     }
-    app.checkpoint_font(tr(app, "Rename glyph", "Renommer le glyphe"));
+    app.checkpoint_font(lang::tr("Renommer le glyphe", "Rename glyph"));
     if (!font.rename_glyph(old, wanted)) {
         app.drop_last_checkpoint();
         app.name_field = old;
-        app.status = tr(app, "Empty or already used name.", "Nom vide ou déjà utilisé.");
+        app.status = lang::tr("Nom vide ou déjà utilisé.", "Empty or already used name.");
         return false;
     }
     for (std::string& entry : app.doc().edit_view.edit_line)
@@ -416,7 +419,8 @@ void glyph_identity(App& app, const IdentityContext& ctx) {
     group_row(app, ctx, false);
     export_label_row(app, ctx);
     ImGui::Dummy(ImVec2(0.f, 4.f));
-    if (app.doc().view != app::View::Edit && common::palette_button(p, tr(app, "Open in edit", "Ouvrir en édition")).clicked) {
+    if (app.doc().view != app::View::Edit && common::palette_button(p, lang::tr("Ouvrir en édition",
+                                                                                "Open in edit")).clicked) {
         const std::string name = app.doc().font.glyphs[ctx.glyph].name;
         app.doc().edit_view.set_glyphs({name});
         app.doc().view = app::View::Edit;
@@ -428,8 +432,8 @@ void glyph_sections(App& app) {
     const std::vector<std::size_t> targets = app.targets();
     if (targets.empty()) {
         section_frame([&] {
-            common::tinted_label(p, tr(app, "No glyph selected: click a cell in the grid.",
-                                       "Aucun glyphe sélectionné\u00a0: cliquez une case de la grille."));
+            common::tinted_label(p, lang::tr("Aucun glyphe sélectionné\u00a0: cliquez une case de la grille.",
+                                             "No glyph selected: click a cell in the grid."));
         });
         return;
     }
@@ -446,7 +450,7 @@ void glyph_sections(App& app) {
     ctx.master_id = app.doc().master_id;
     const model::Layer* layer = master_layer(app, g);
     ctx.empty = !layer || (layer->contours.empty() && layer->components.empty());
-    if (font.masters.size() > 1) ctx.issue = interp::glyph_issue_in(font, font.glyphs[g], !app.english);
+    if (font.masters.size() > 1) ctx.issue = interp::glyph_issue_in(font, font.glyphs[g], !lang::english());
     section_frame([&] { glyph_identity(app, ctx); });
     components_section(app, g);
     anchors_section(app, g);
@@ -503,13 +507,14 @@ void master_layers_command(App& app, std::uint8_t command) {
 
 void multi_selection(App& app, std::size_t count) {
     const theme::Palette& p = app.palette;
-    common::strong_label(p, fmt::format("{} {}", count, tr(app, "glyphs selected", "glyphes sélectionnés")));
+    common::strong_label(p, fmt::format("{} {}", count, lang::tr("glyphes sélectionnés", "glyphs selected")));
     ImGui::Dummy(ImVec2(0.f, 6.f));
-    if (common::palette_button(p, tr(app, "Build composites", "Construire les composites")).clicked) app.build_composites(false);
+    if (common::palette_button(p, lang::tr("Construire les composites",
+                                           "Build composites")).clicked) app.build_composites(false);
     // "Adopt the ghosts" comes with the reference fonts that propose them.
     for (std::uint8_t command : {0, 1}) {
-        const char* label = command == 0 ? tr(app, "Correct contour direction", "Corriger le sens des contours")
-                                         : tr(app, "Round coordinates", "Arrondir les coordonnées");
+        const char* label = command == 0 ? lang::tr("Corriger le sens des contours", "Correct contour direction")
+                                         : lang::tr("Arrondir les coordonnées", "Round coordinates");
         if (common::palette_button(p, label).clicked) {
             panel_action(label);
             master_layers_command(app, command);
@@ -527,7 +532,7 @@ void anchors_section(App& app, std::size_t glyph_index) {
     if (!layer) return;
     const std::vector<model::Anchor> anchors = layer->anchors;
     const std::string master = app.doc().master_id;
-    const std::string title = fmt::format("{} ({})", tr(app, "Anchors", "Ancres"), anchors.size());
+    const std::string title = fmt::format("{} ({})", lang::tr("Ancres", "Anchors"), anchors.size());
     ImGui::PushID("anchors-section");
     header_section(app, title, app.anchors_open, [&] {
         std::optional<std::size_t> doomed;
@@ -551,7 +556,7 @@ void anchors_section(App& app, std::size_t glyph_index) {
             const common::Response xr = common::drag_value(anchor.name + " x", "##anchor-x", x, 1.f, "%g", 0.0, 0.0, field);
             ImGui::SameLine(0.f, theme::item_spacing.x);
             const common::Response yr = common::drag_value(anchor.name + " y", "##anchor-y", y, 1.f, "%g", 0.0, 0.0, field);
-            const char* label = tr(app, "Anchor", "Ancre");
+            const char* label = lang::tr("Ancre", "Anchor");
             // The step keeps the layer that changes: the current master's, even while
             // another layer is edited in the canvas.
             checkpoint_field(app, xr, glyph_index, label, master);
@@ -567,13 +572,14 @@ void anchors_section(App& app, std::size_t glyph_index) {
             end_field(app, xr);
             end_field(app, yr);
             ImGui::SameLine(0.f, theme::item_spacing.x);
-            const std::string tip = fmt::format("{} {}", tr(app, "Delete the anchor", "Supprimer l’ancre"), anchor.name);
+            const std::string tip = fmt::format("{} {}", lang::tr("Supprimer l’ancre",
+                                                                  "Delete the anchor"), anchor.name);
             if (common::with_tooltip(common::icon_button(icons::Icon::Close, p[theme::SecondaryText]), false, tip).clicked)
                 doomed = i;
             ImGui::PopID();
         }
         if (doomed) {
-            app.checkpoint_layer(glyph_index, master, tr(app, "Delete anchor", "Supprimer une ancre"));
+            app.checkpoint_layer(glyph_index, master, lang::tr("Supprimer une ancre", "Delete anchor"));
             model::Layer* target = master_layer(app, glyph_index);
             if (target && *doomed < target->anchors.size())
                 target->anchors.erase(target->anchors.begin() + static_cast<std::ptrdiff_t>(*doomed));
@@ -582,7 +588,7 @@ void anchors_section(App& app, std::size_t glyph_index) {
         }
 
         // The add row.
-        const char* field_name = tr(app, "New anchor name", "Nom de la nouvelle ancre");
+        const char* field_name = lang::tr("Nom de la nouvelle ancre", "New anchor name");
         ImGui::SetNextItemWidth(70.f);
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4.f, (theme::interact_height - 12.5f) / 2.f));
         ImGui::InputText("##new-anchor", &app.new_anchor_field);
@@ -590,12 +596,12 @@ void anchors_section(App& app, std::size_t glyph_index) {
         common::record_last_item(common::Role::TextField, field_name, true, false, true);
         ImGui::SameLine(0.f, theme::item_spacing.x);
         const common::Response add = common::with_tooltip(common::icon_button(icons::Icon::Plus, p[theme::SecondaryText]),
-                                                          false, tr(app, "Add the anchor with this name",
-                                                                    "Ajouter l’ancre de ce nom"));
+                                                          false, lang::tr("Ajouter l’ancre de ce nom",
+                                                                          "Add the anchor with this name"));
         if (add.clicked) {
             const std::string name = trimmed(app.new_anchor_field);
             if (!name.empty() && master_layer(app, glyph_index)) {
-                app.checkpoint_layer(glyph_index, master, tr(app, "Add anchor", "Ajouter une ancre"));
+                app.checkpoint_layer(glyph_index, master, lang::tr("Ajouter une ancre", "Add anchor"));
                 model::Layer* target = master_layer(app, glyph_index);
                 model::Anchor anchor;
                 anchor.name = name;
@@ -606,8 +612,8 @@ void anchors_section(App& app, std::size_t glyph_index) {
             }
         }
         ImGui::SameLine(0.f, theme::item_spacing.x);
-        if (common::palette_button(p, tr(app, "Defaults", "Usuelles")).clicked) {
-            panel_action(tr(app, "Default anchors", "Ancres usuelles"));
+        if (common::palette_button(p, lang::tr("Usuelles", "Defaults")).clicked) {
+            panel_action(lang::tr("Ancres usuelles", "Default anchors"));
             master_layers_command(app, 2);
         }
     });
@@ -624,12 +630,12 @@ void components_section(App& app, std::size_t glyph_index) {
     if (!layer || layer->components.empty()) return;
     const std::vector<model::Component> components = layer->components;
     const std::string master = app.doc().master_id;
-    const std::string title = fmt::format("{} ({})", tr(app, "Components", "Composants"), components.size());
+    const std::string title = fmt::format("{} ({})", lang::tr("Composants", "Components"), components.size());
     ImGui::PushID("components-section");
     header_section(app, title, app.components_open, [&] {
         std::optional<std::pair<std::size_t, bool>> align;
         std::optional<std::size_t> doomed;
-        const char* aligned_text = tr(app, "Aligned", "Aligné");
+        const char* aligned_text = lang::tr("Aligné", "Aligned");
         for (std::size_t i = 0; i < components.size(); ++i) {
             const model::Component& c = components[i];
             ImGui::PushID(static_cast<int>(i));
@@ -648,17 +654,18 @@ void components_section(App& app, std::size_t glyph_index) {
             const std::string box_id = fmt::format("{}##aligned", aligned_text);
             if (ImGui::Checkbox(box_id.c_str(), &aligned)) align = std::pair{i, aligned};
             common::record_last_item(common::Role::Toggle, fmt::format("{} {}", aligned_text, c.base), true, false, true);
-            hover_tooltip(tr(app, "Follows the anchors of the base; dragging it unaligns it",
-                             "Suit les ancres de la base\u00a0; un glisser le désaligne"));
+            hover_tooltip(lang::tr("Suit les ancres de la base\u00a0; un glisser le désaligne",
+                                   "Follows the anchors of the base; dragging it unaligns it"));
             ImGui::SameLine(0.f, theme::item_spacing.x);
-            const std::string tip = fmt::format("{} {}", tr(app, "Remove the component", "Retirer le composant"), c.base);
+            const std::string tip = fmt::format("{} {}", lang::tr("Retirer le composant",
+                                                                  "Remove the component"), c.base);
             if (common::with_tooltip(common::icon_button(icons::Icon::Close, p[theme::SecondaryText]), false, tip).clicked)
                 doomed = i;
             ImGui::PopID();
         }
         if (align) app.align_component(glyph_index, align->first, align->second);
         if (doomed) {
-            app.checkpoint_layer(glyph_index, master, tr(app, "Delete component", "Supprimer un composant"));
+            app.checkpoint_layer(glyph_index, master, lang::tr("Supprimer un composant", "Delete component"));
             model::Layer* target = master_layer(app, glyph_index);
             if (target && *doomed < target->components.size())
                 target->components.erase(target->components.begin() + static_cast<std::ptrdiff_t>(*doomed));
@@ -666,13 +673,13 @@ void components_section(App& app, std::size_t glyph_index) {
             app.touch();
         }
         // The tools row.
-        if (common::palette_button(p, tr(app, "Snap to anchors", "Replacer sur les ancres")).clicked) {
-            panel_action(tr(app, "Snap to anchors", "Replacer sur les ancres"));
+        if (common::palette_button(p, lang::tr("Replacer sur les ancres", "Snap to anchors")).clicked) {
+            panel_action(lang::tr("Replacer sur les ancres", "Snap to anchors"));
             master_layers_command(app, 3);
         }
         ImGui::SameLine(0.f, theme::item_spacing.x);
-        if (common::palette_button(p, tr(app, "Decompose", "Décomposer")).clicked) {
-            panel_action(tr(app, "Decompose", "Décomposer"));
+        if (common::palette_button(p, lang::tr("Décomposer", "Decompose")).clicked) {
+            panel_action(lang::tr("Décomposer", "Decompose"));
             const std::vector<std::size_t> chosen = app.targets();
             const std::string layer_id = app.edit_layer_id();
             const std::string before = app.status;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/lang/lang.h"
 #include "core/align/align.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/project/project.h"
@@ -16,13 +17,13 @@ namespace {
 
 // A count, a no-break space and the noun: in English the singular goes with 1 only, in
 // French with 0 and 1.
-std::string counted(bool english, std::size_t n, std::string_view en_one, std::string_view en_many,
+std::string counted(std::size_t n, std::string_view en_one, std::string_view en_many,
                     std::string_view fr_one, std::string_view fr_many) {
-    const bool one = english ? n == 1 : n < 2;
-    return fmt::format("{}\u00a0{}", n, english ? (one ? en_one : en_many) : (one ? fr_one : fr_many));
+    const bool one = lang::tr(n < 2, n == 1);
+    return fmt::format("{}\u00a0{}", n, lang::tr((one ? fr_one : fr_many), (one ? en_one : en_many)));
 }
 
-std::string separator(bool english) { return english ? ":" : "\u00a0:"; }
+std::string separator() { return lang::tr("\u00a0:", ":"); }
 
 bool has_drawing(const model::Glyph& glyph) {
     return std::ranges::any_of(glyph.layers, [](const auto& entry) {
@@ -97,10 +98,10 @@ void App::add_usual_ligatures(const std::vector<std::string>& names) {
     });
     doc().edit_view.sync_with_font(doc().font);
     // The count says what happened, 0 included, so it replaces the "nothing changed" line.
-    status = counted(english, added, "ligature added", "ligatures added", "ligature ajoutée", "ligatures ajoutées") +
-             separator(english) + " " +
-             (english ? "letters side by side, the join is still to draw"
-                      : "lettres côte à côte, la jonction reste à dessiner");
+    status = counted(added, "ligature added", "ligatures added", "ligature ajoutée", "ligatures ajoutées") +
+             separator() + " " +
+             lang::tr("lettres côte à côte, la jonction reste à dessiner",
+                       "letters side by side, the join is still to draw");
 }
 
 void App::add_alternates(const std::vector<std::string>& names) {
@@ -115,11 +116,11 @@ void App::add_alternates(const std::vector<std::string>& names) {
     doc().edit_view.sync_with_font(doc().font);
     std::string joined;
     for (const std::string& name : created) joined += (joined.empty() ? "" : " ") + name;
-    status = counted(english, created.size(), "alternate created, to be modified so that it differs",
+    status = counted(created.size(), "alternate created, to be modified so that it differs",
                      "alternates created, to be modified so that they differ",
                      "alternative créée, à modifier pour qu’elle diffère",
                      "alternatives créées, à modifier pour qu’elles diffèrent") +
-             separator(english) + " " + joined;
+             separator() + " " + joined;
 }
 
 void App::create_alternates_for_targets() {
@@ -172,30 +173,29 @@ std::optional<std::size_t> build_composites_p(model::Font& font, const std::vect
     return built;
 }
 
-std::string say_composed(bool english, std::size_t n) {
-    return counted(english, n, "accented letter composed", "accented letters composed", "lettre accentuée composée",
+std::string say_composed(std::size_t n) {
+    return counted(n, "accented letter composed", "accented letters composed", "lettre accentuée composée",
                    "lettres accentuées composées");
 }
 
-std::string say_built(bool english, std::size_t n) {
-    return counted(english, n, "composite built", "composites built", "composite construit", "composites construits");
+std::string say_built(std::size_t n) {
+    return counted(n, "composite built", "composites built", "composite construit", "composites construits");
 }
 
 // Whole-font work above the task threshold: the copy changed by `work` becomes one undo
 // step once the task is done; Cancel leaves the font as it was.
 void start_font_work(App& app, std::string title,
                      std::function<std::optional<std::size_t>(model::Font&, progress::Progress&)> work,
-                     std::string (*say)(bool, std::size_t)) {
-    const bool en = app.english;
-    app.start_task(std::move(title), [work = std::move(work), say, en](model::Font font, progress::Progress& progress)
+                     std::string (*say)(std::size_t)) {
+    app.start_task(std::move(title), [work = std::move(work), say](model::Font font, progress::Progress& progress)
                                          -> std::expected<AutomationResult, std::string> {
         const model::Font before = font;
         const auto n = work(font, progress);
-        if (!n) return std::unexpected(std::string(en ? "cancelled" : "annulé"));
+        if (!n) return std::unexpected(std::string(lang::tr("annulé", "cancelled")));
         const auto a = project::to_json(before);
         const auto b = project::to_json(font);
         const bool unchanged = a && b && *a == *b;
-        return AutomationResult{std::move(font), false, say(en, *n), unchanged};
+        return AutomationResult{std::move(font), false, say(*n), unchanged};
     });
 }
 
@@ -204,7 +204,7 @@ void start_font_work(App& app, std::string title,
 void App::add_accented_letters(const std::vector<std::uint32_t>& characters) {
     if (characters.empty()) return;
     if (characters.size() >= target_task_threshold) {
-        start_font_work(*this, english ? "Accented letters" : "Lettres accentuées",
+        start_font_work(*this, lang::tr("Lettres accentuées", "Accented letters"),
                         [characters](model::Font& font, progress::Progress& p) {
                             return add_accented_letters_p(font, characters, p);
                         },
@@ -217,7 +217,7 @@ void App::add_accented_letters(const std::vector<std::uint32_t>& characters) {
         return std::string();
     });
     doc().edit_view.sync_with_font(doc().font);
-    status = say_composed(english, composed);
+    status = say_composed(composed);
 }
 
 void App::build_composites(bool all_empty) {
@@ -229,7 +229,7 @@ void App::build_composites(bool all_empty) {
     }
     if (chosen.empty()) return;
     if (chosen.size() >= target_task_threshold) {
-        start_font_work(*this, english ? "Build composites" : "Construire les composites",
+        start_font_work(*this, lang::tr("Construire les composites", "Build composites"),
                         [chosen, all_empty](model::Font& font, progress::Progress& p) {
                             return build_composites_p(font, chosen, all_empty, p);
                         },
@@ -241,7 +241,7 @@ void App::build_composites(bool all_empty) {
         built = build_composites_p(edit.whole(), chosen, all_empty, progress::none()).value_or(0);
         return std::string();
     });
-    status = say_built(english, built);
+    status = say_built(built);
 }
 
 void App::duplicate_glyphs() {
@@ -291,9 +291,9 @@ void App::add_charset_glyphs(const std::vector<std::string>& names) {
     overview.glyph_filter = 1;
     overview.glyph_filter_arg = 5;
     overview.grid_selection.clear();
-    status = english ? "Draw the marks (or adopt their ghosts): the accented letters will be proposed next."
-                     : "Dessinez les signes (ou adoptez leurs fantômes)\u00a0: les lettres accentuées seront proposées "
-                       "ensuite.";
+    status = lang::tr("Dessinez les signes (ou adoptez leurs fantômes)\u00a0: les lettres accentuées seront proposées "
+                      "ensuite.",
+                      "Draw the marks (or adopt their ghosts): the accented letters will be proposed next.");
 }
 
 }  // namespace quillery::app

@@ -10,6 +10,7 @@
 #include <imgui_stdlib.h>
 
 #include "app/app/app.h"
+#include "app/lang/lang.h"
 #include "app/platform/platform.h"
 #include "app/ui/common/common.h"
 #include "core/compile/compile.h"
@@ -101,14 +102,14 @@ void text_field_row(App& app, std::string_view label, std::string model::Info::*
 }
 
 void version_row(App& app) {
-    const bool en = app.english;
     model::Info& info = app.doc().font.info;
     double values[3] = {static_cast<double>(info.version_major), static_cast<double>(info.version_minor),
                         static_cast<double>(info.upm)};
     const VersionField fields[3] = {VersionField::Major, VersionField::Minor, VersionField::Upm};
-    const std::string formats[3] = {"version %.0f", ".%.0f", en ? "units per em %.0f" : "unités par cadratin %.0f"};
-    const std::string_view names[3] = {en ? "Major version" : "Version majeure", en ? "Minor version" : "Version mineure",
-                                       en ? "Units per em" : "Unités par cadratin"};
+    const std::string formats[3] = {"version %.0f", ".%.0f", lang::tr("unités par cadratin %.0f", "units per em %.0f")};
+    const std::string_view names[3] = {lang::tr("Version majeure", "Major version"), lang::tr("Version mineure",
+                                                                                          "Minor version"),
+                                       lang::tr("Unités par cadratin", "Units per em")};
     const std::pair<double, double> ranges[3] = {{0, 99}, {0, 999}, {16, 16384}};
     for (int i = 0; i < 3; ++i) {
         if (i) ImGui::SameLine();
@@ -125,40 +126,38 @@ void version_row(App& app) {
 }
 
 void font_tab(App& app) {
-    const bool en = app.english;
     const auto& p = app.palette;
     using I = model::Info;
-    common::section_title(p, en ? "NAMES" : "NOMS");
-    text_field_row(app, en ? "Family" : "Famille", &I::family);
-    text_field_row(app, en ? "Designer" : "Dessinateur", &I::designer);
-    text_field_row(app, en ? "Designer URL" : "Site du dessinateur", &I::designer_url);
-    text_field_row(app, en ? "Manufacturer" : "Fonderie", &I::manufacturer);
-    text_field_row(app, en ? "Manufacturer URL" : "Site de la fonderie", &I::manufacturer_url);
-    text_field_row(app, en ? "Vendor ID (4 chars)" : "Identifiant fonderie (4 car.)", &I::vendor_id);
-    common::section_title(p, en ? "RIGHTS" : "DROITS");
+    common::section_title(p, lang::tr("NOMS", "NAMES"));
+    text_field_row(app, lang::tr("Famille", "Family"), &I::family);
+    text_field_row(app, lang::tr("Dessinateur", "Designer"), &I::designer);
+    text_field_row(app, lang::tr("Site du dessinateur", "Designer URL"), &I::designer_url);
+    text_field_row(app, lang::tr("Fonderie", "Manufacturer"), &I::manufacturer);
+    text_field_row(app, lang::tr("Site de la fonderie", "Manufacturer URL"), &I::manufacturer_url);
+    text_field_row(app, lang::tr("Identifiant fonderie (4 car.)", "Vendor ID (4 chars)"), &I::vendor_id);
+    common::section_title(p, lang::tr("DROITS", "RIGHTS"));
     text_field_row(app, "Copyright", &I::copyright);
-    text_field_row(app, en ? "License" : "Licence", &I::license);
-    text_field_row(app, en ? "License URL" : "Adresse de la licence", &I::license_url);
+    text_field_row(app, lang::tr("Licence", "License"), &I::license);
+    text_field_row(app, lang::tr("Adresse de la licence", "License URL"), &I::license_url);
     text_field_row(app, "Description", &I::description);
-    common::section_title(p, en ? "VERSION AND UNITS" : "VERSION ET UNITÉS");
+    common::section_title(p, lang::tr("VERSION ET UNITÉS", "VERSION AND UNITS"));
     version_row(app);
-    label_in(p[theme::SecondaryText], en ? "Changing units per em does not rescale the outlines."
-                                         : "Changer les unités par cadratin ne redimensionne pas les contours.");
+    label_in(p[theme::SecondaryText], lang::tr("Changer les unités par cadratin ne redimensionne pas les contours.",
+                                               "Changing units per em does not rescale the outlines."));
 }
 
 // ---- MASTERS & AXES ----
 
 void axis_row(App& app, std::size_t index, std::optional<std::size_t>& pending) {
-    const bool en = app.english;
     model::Axis copy = app.doc().font.axes[index];
     ImGui::PushID(static_cast<int>(index));
     bool changed = false;
     std::uint64_t gesture = 0;
     // The tag shows what is being typed while it is refused.
     std::string tag = app.axis_tag_edit && app.axis_tag_edit->first == index ? app.axis_tag_edit->second : copy.tag;
-    const std::string tag_label = fmt::format("{} {}", en ? "Axis tag" : "Étiquette de l’axe", index + 1);
+    const std::string tag_label = fmt::format("{} {}", lang::tr("Étiquette de l’axe", "Axis tag"), index + 1);
     Field f = text_input(app, tag_label, tag, 44.f);
-    tooltip(en ? "Axis tag" : "Étiquette de l’axe");
+    tooltip(lang::tr("Étiquette de l’axe", "Axis tag"));
     bool tag_typed = false;
     if (f.changed) {
         tag = cut_tag(tag);
@@ -172,17 +171,18 @@ void axis_row(App& app, std::size_t index, std::optional<std::size_t>& pending) 
         app.axis_tag_error.clear();
     }
     ImGui::SameLine();
-    f = text_input(app, fmt::format("{} {}", en ? "Axis name" : "Nom de l’axe", index + 1), copy.name, 110.f);
-    tooltip(en ? "Axis name" : "Nom de l’axe");
+    f = text_input(app, fmt::format("{} {}", lang::tr("Nom de l’axe", "Axis name"), index + 1), copy.name, 110.f);
+    tooltip(lang::tr("Nom de l’axe", "Axis name"));
     if (f.changed) changed = true, gesture = f.id;
     struct Bound {
         double* value;
         const char* prefix;
         std::string_view tip;
     };
-    const Bound bounds[3] = {{&copy.min, "min %g", en ? "Axis minimum" : "Minimum de l’axe"},
-                             {&copy.default_, en ? "default %g" : "défaut %g", en ? "Axis default" : "Défaut de l’axe"},
-                             {&copy.max, "max %g", en ? "Axis maximum" : "Maximum de l’axe"}};
+    const Bound bounds[3] = {{&copy.min, "min %g", lang::tr("Minimum de l’axe", "Axis minimum")},
+                             {&copy.default_, lang::tr("défaut %g", "default %g"), lang::tr("Défaut de l’axe",
+                                                                                        "Axis default")},
+                             {&copy.max, "max %g", lang::tr("Maximum de l’axe", "Axis maximum")}};
     for (const Bound& b : bounds) {
         ImGui::SameLine();
         f = drag_number(app, fmt::format("{} {}", b.tip, index + 1), *b.value, 1.f, std::nullopt, b.prefix, 100.f);
@@ -191,11 +191,12 @@ void axis_row(App& app, std::size_t index, std::optional<std::size_t>& pending) 
     }
     ImGui::SameLine();
     bool del = false;
-    small_button_tip("×", fmt::format("{} {}", en ? "Delete the axis" : "Supprimer l’axe", app.doc().font.axes[index].tag), del);
+    small_button_tip("×", fmt::format("{} {}", lang::tr("Supprimer l’axe",
+                                                        "Delete the axis"), app.doc().font.axes[index].tag), del);
     if (del) pending = index;
     if (changed) {
         app.info_checkpoint(gesture, true);
-        auto problem = apply_axis_edit(app.doc().font, index, copy, en);
+        auto problem = apply_axis_edit(app.doc().font, index, copy);
         if (tag_typed) {
             if (problem) {
                 app.axis_tag_edit = std::make_pair(index, tag);
@@ -211,10 +212,9 @@ void axis_row(App& app, std::size_t index, std::optional<std::size_t>& pending) 
 }
 
 void axis_mapping_row(App& app, std::size_t index) {
-    const bool en = app.english;
     ImGui::Dummy(ImVec2(50.f, 1.f));
     ImGui::SameLine();
-    common::colored_label(app.palette[theme::SecondaryText], en ? "mapping" : "correspondance");
+    common::colored_label(app.palette[theme::SecondaryText], lang::tr("correspondance", "mapping"));
     ImGui::SameLine();
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID key = ImHashStr("axis-map", 0, static_cast<ImGuiID>(index));
@@ -225,14 +225,15 @@ void axis_mapping_row(App& app, std::size_t index) {
     ImGui::SetNextItemWidth(220.f);
     const std::string id = fmt::format("##axis-map-{}", index);
     const bool changed = ImGui::InputTextWithHint(
-        id.c_str(), en ? "user:design … (empty = identity)" : "utilisateur:dessin … (vide = identité)", &text);
-    common::record_last_item(Role::TextField, fmt::format("{} {}", en ? "mapping" : "correspondance", index + 1), true, false,
+        id.c_str(), lang::tr("utilisateur:dessin … (vide = identité)", "user:design … (empty = identity)"), &text);
+    common::record_last_item(Role::TextField, fmt::format("{} {}", lang::tr("correspondance",
+                                                                            "mapping"), index + 1), true, false,
                              true);
-    tooltip(en ? "avar table: each pair links a value shown to the user to a design value. Masters and instances stay in "
-                 "user values; interpolation follows design values, as in the exported font."
-               : "Table avar : chaque paire relie une valeur affichée à l'utilisateur à une valeur de dessin. Les masters et "
-                 "les instances restent en valeurs utilisateur ; l'interpolation suit les valeurs de dessin, comme dans la "
-                 "fonte exportée.");
+    tooltip(lang::tr("Table avar : chaque paire relie une valeur affichée à l'utilisateur à une valeur de dessin. Les masters et "
+                     "les instances restent en valeurs utilisateur ; l'interpolation suit les valeurs de dessin, comme dans la "
+                     "fonte exportée.",
+                     "avar table: each pair links a value shown to the user to a design value. Masters and instances stay in "
+                     "user values; interpolation follows design values, as in the exported font."));
     if (changed) {
         typed[key] = text;
         storage->SetBool(key, true);
@@ -249,9 +250,8 @@ void axis_mapping_row(App& app, std::size_t index) {
 }
 
 void axes_section(App& app) {
-    const bool en = app.english;
     const auto& p = app.palette;
-    common::section_title(p, en ? "VARIATION AXES" : "AXES DE VARIATION");
+    common::section_title(p, lang::tr("AXES DE VARIATION", "VARIATION AXES"));
     std::optional<std::size_t> pending;
     for (std::size_t i = 0; i < app.doc().font.axes.size(); ++i) {
         axis_row(app, i, pending);
@@ -277,21 +277,20 @@ void axes_section(App& app) {
         }
     }
     ImGui::PushTextWrapPos(0.f);
-    label_in(p[theme::SecondaryText], en ? "One master must sit at the default value of every axis. The others go at the "
-                                           "extremes or at intermediate positions."
-                                         : "Un master doit se trouver à la valeur par défaut de chaque axe. Les autres se "
-                                           "placent aux extrémités ou à des positions intermédiaires.");
+    label_in(p[theme::SecondaryText], lang::tr("Un master doit se trouver à la valeur par défaut de chaque axe. Les autres se "
+                                               "placent aux extrémités ou à des positions intermédiaires.",
+                                               "One master must sit at the default value of every axis. The others go at the "
+                                               "extremes or at intermediate positions."));
     ImGui::PopTextWrapPos();
 }
 
 void master_row(App& app, std::size_t index, std::optional<std::string>& pending) {
-    const bool en = app.english;
     model::Font& font = app.doc().font;
     const std::string id = font.masters[index].id;
     ImGui::PushID(id.c_str());
     std::string name = font.masters[index].name;
-    Field f = text_input(app, fmt::format("{} {}", en ? "Master name" : "Nom du master", index + 1), name, 140.f);
-    tooltip(en ? "Master name" : "Nom du master");
+    Field f = text_input(app, fmt::format("{} {}", lang::tr("Nom du master", "Master name"), index + 1), name, 140.f);
+    tooltip(lang::tr("Nom du master", "Master name"));
     if (f.changed) {
         app.info_checkpoint(f.id, true);
         app.doc().font.masters[index].name = name;
@@ -312,7 +311,8 @@ void master_row(App& app, std::size_t index, std::optional<std::string>& pending
     if (app.doc().font.masters.size() > 1) {
         ImGui::SameLine();
         bool del = false;
-        small_button_tip("×", fmt::format("{} {}", en ? "Delete the master" : "Supprimer le master", app.doc().font.masters[index].name),
+        small_button_tip("×", fmt::format("{} {}", lang::tr("Supprimer le master",
+                                                            "Delete the master"), app.doc().font.masters[index].name),
                          del);
         if (del) pending = id;
     }
@@ -320,17 +320,16 @@ void master_row(App& app, std::size_t index, std::optional<std::string>& pending
 }
 
 void master_metrics_row(App& app, std::size_t index) {
-    const bool en = app.english;
     struct M {
         double model::Master::*field;
         std::string_view label;
     };
-    const M fields[] = {{&model::Master::ascender, en ? "ascender" : "ascendante"},
-                        {&model::Master::cap_height, en ? "cap height" : "capitales"},
-                        {&model::Master::x_height, en ? "x-height" : "hauteur d'x"},
-                        {&model::Master::descender, en ? "descender" : "descendante"},
-                        {&model::Master::line_gap, en ? "line gap" : "interligne"},
-                        {&model::Master::italic_angle, en ? "italic angle" : "angle d'italique"}};
+    const M fields[] = {{&model::Master::ascender, lang::tr("ascendante", "ascender")},
+                        {&model::Master::cap_height, lang::tr("capitales", "cap height")},
+                        {&model::Master::x_height, lang::tr("hauteur d'x", "x-height")},
+                        {&model::Master::descender, lang::tr("descendante", "descender")},
+                        {&model::Master::line_gap, lang::tr("interligne", "line gap")},
+                        {&model::Master::italic_angle, lang::tr("angle d'italique", "italic angle")}};
     ImGui::PushID(static_cast<int>(index) + 1000);
     bool first = true;
     for (const M& m : fields) {
@@ -350,7 +349,6 @@ void master_metrics_row(App& app, std::size_t index) {
 }
 
 void masters_section(App& app) {
-    const bool en = app.english;
     common::section_title(app.palette, "MASTERS");
     std::optional<std::string> pending;
     for (std::size_t i = 0; i < app.doc().font.masters.size(); ++i) {
@@ -363,18 +361,19 @@ void masters_section(App& app) {
         delete_master(app.doc().font, *pending, app.doc().master_id);
         app.touch();
     }
-    if (button(en ? "Add a master (copy of the current master)" : "Ajouter un master (copie du master courant)")) {
+    if (button(lang::tr("Ajouter un master (copie du master courant)", "Add a master (copy of the current master)"))) {
         app.checkpoint();
         const std::string source = app.doc().master_id;
         const model::Master* src = app.doc().font.master(source);
         const std::string source_name = src ? src->name : std::string();
         app.doc().master_id = app.doc().font.add_master("Bold", source);
         app.touch();
-        if (auto text = new_master_status(app.doc().font, source_name, en)) app.status = *text;
+        if (auto text = new_master_status(app.doc().font, source_name)) app.status = *text;
     }
     ImGui::SameLine();
-    if (button(en ? "Import a UFO as master…" : "Importer un UFO comme master…")) {
-        auto picked = app.services.dialogs->pick_folder(en ? "Import a UFO as master…" : "Importer un UFO comme master…");
+    if (button(lang::tr("Importer un UFO comme master…", "Import a UFO as master…"))) {
+        auto picked = app.services.dialogs->pick_folder(lang::tr("Importer un UFO comme master…",
+                                                                 "Import a UFO as master…"));
         if (!picked) app.report_error(picked.error());
         else if (auto folder = *picked) {
             app.import_ufo_master(*folder);
@@ -384,67 +383,65 @@ void masters_section(App& app) {
 }
 
 void target_line_height_row(App& app) {
-    const bool en = app.english;
-    common::colored_label(app.palette[theme::SecondaryText], en ? "target line height" : "interligne visé");
+    common::colored_label(app.palette[theme::SecondaryText], lang::tr("interligne visé", "target line height"));
     ImGui::SameLine();
     double v = app.target_line_height > 0 ? app.target_line_height : 1.25;
     ImGui::SetNextItemWidth(110.f);
     if (ImGui::DragScalar("##target-line-height", ImGuiDataType_Double, &v, 0.01f, nullptr, nullptr, "%.2f em")) {
         app.target_line_height = std::clamp(v, 1.0, 2.0);
     }
-    common::record_last_item(Role::TextField, en ? "target line height" : "interligne visé", true, true, true);
+    common::record_last_item(Role::TextField, lang::tr("interligne visé", "target line height"), true, true, true);
 }
 
 void apply_vertical_metrics_button(App& app, const vmetrics::Report& report) {
-    const bool en = app.english;
     const bool enabled = report_applicable(report);
     if (!enabled) ImGui::BeginDisabled();
-    const std::string label = apply_label(report, en);
+    const std::string label = apply_label(report);
     const bool clicked = common::accent_button(app.palette, label).clicked;
     if (auto* e = common::registry().latest()) e->enabled = enabled;
     if (!enabled) ImGui::EndDisabled();
-    tooltip(en ? "Writes the recommended ascender, descender and line gap into every master (hhea and OS/2 typo at export)"
-               : "Écrit l'ascendante, la descendante et l'interligne recommandés dans chaque master (hhea et OS/2 typo à "
-                 "l'export)");
+    tooltip(lang::tr("Écrit l'ascendante, la descendante et l'interligne recommandés dans chaque master (hhea et OS/2 typo à "
+                     "l'export)",
+                     "Writes the recommended ascender, descender and line gap into every master (hhea and OS/2 typo at export)"));
     if (clicked && enabled) {
         const std::size_t n = app.set_line_values(report.recommended.ascender, report.recommended.descender,
                                                   report.recommended.line_gap);
-        app.status = applied_status(n, en);
+        app.status = applied_status(n);
     }
 }
 
 void vertical_metrics_section(App& app) {
-    const bool en = app.english;
     const auto& p = app.palette;
-    common::section_title(p, en ? "VERTICAL METRICS" : "MÉTRIQUES VERTICALES");
+    common::section_title(p, lang::tr("MÉTRIQUES VERTICALES", "VERTICAL METRICS"));
     ImGui::PushTextWrapPos(0.f);
     label_in(p[theme::SecondaryText],
-             en ? "A font must stand on its own at its default line height: hhea and OS/2 typo (USE_TYPO_METRICS flag set at "
-                  "export) are read as they are by TextEdit, Keynote and browsers at line-height: normal. So the ascender "
-                  "covers the tallest accented capital, the descender the lowest descender, and the line gap adds the air "
-                  "to reach about 1.2 to 1.3 em. The styles of one family share the same values."
-                : "Une fonte doit tenir seule à son interligne par défaut : hhea et OS/2 typo (drapeau USE_TYPO_METRICS levé "
-                  "à l'export) sont lus tels quels par TextEdit, Keynote et les navigateurs en line-height: normal. "
-                  "L'ascendante couvre donc la plus haute capitale accentuée, la descendante la plus basse descendante, et "
-                  "l'interligne ajoute l'air pour arriver vers 1,2 à 1,3 em. Les styles d'une même famille partagent les "
-                  "mêmes valeurs.");
+             lang::tr("Une fonte doit tenir seule à son interligne par défaut : hhea et OS/2 typo (drapeau USE_TYPO_METRICS levé "
+                      "à l'export) sont lus tels quels par TextEdit, Keynote et les navigateurs en line-height: normal. "
+                      "L'ascendante couvre donc la plus haute capitale accentuée, la descendante la plus basse descendante, et "
+                      "l'interligne ajoute l'air pour arriver vers 1,2 à 1,3 em. Les styles d'une même famille partagent les "
+                      "mêmes valeurs.",
+                      "A font must stand on its own at its default line height: hhea and OS/2 typo (USE_TYPO_METRICS flag set at "
+                      "export) are read as they are by TextEdit, Keynote and browsers at line-height: normal. So the ascender "
+                      "covers the tallest accented capital, the descender the lowest descender, and the line gap adds the air "
+                      "to reach about 1.2 to 1.3 em. The styles of one family share the same values."));
     ImGui::Dummy(ImVec2(1.f, 4.f));
     const vmetrics::Report report = app.measure_vertical_metrics();
     const model::Font& font = app.doc().font;
     for (const auto& m : report.masters)
-        label_in(m.overlap() > 0 ? p[theme::Warning] : p[theme::Text], master_line(font, m, report.upm, en));
+        label_in(m.overlap() > 0 ? p[theme::Warning] : p[theme::Text], master_line(font, m, report.upm));
     if (!report.others.empty()) {
         std::string names;
         for (const auto& n : report.others) names += (names.empty() ? "" : ", ") + n;
         label_in(p[theme::SecondaryText],
-                 fmt::format("{} {}", en ? "Other open styles of the family, taken into account:"
-                                         : "Autres styles ouverts de la famille, pris en compte :",
+                 fmt::format("{} {}", lang::tr("Autres styles ouverts de la famille, pris en compte :",
+                                               "Other open styles of the family, taken into account:"),
                              names));
     }
     ImGui::Dummy(ImVec2(1.f, 4.f));
     target_line_height_row(app);
-    label_in(report_warns(report) ? p[theme::Warning] : p[theme::Text], vertical_metrics_report(font, report, en));
-    if (!report.masters.empty() && report.applied()) label_in(p[theme::Green], en ? "Already applied." : "Déjà appliqué.");
+    label_in(report_warns(report) ? p[theme::Warning] : p[theme::Text], vertical_metrics_report(font, report));
+    if (!report.masters.empty() && report.applied()) label_in(p[theme::Green], lang::tr("Déjà appliqué.",
+                                                                                        "Already applied."));
     ImGui::PopTextWrapPos();
     apply_vertical_metrics_button(app, report);
 }
@@ -452,15 +449,14 @@ void vertical_metrics_section(App& app) {
 // ---- INSTANCES ----
 
 void instances_section(App& app) {
-    const bool en = app.english;
     const auto& p = app.palette;
-    common::section_title(p, en ? "INSTANCES (EXPORTED STYLES)" : "INSTANCES (STYLES EXPORTÉS)");
+    common::section_title(p, lang::tr("INSTANCES (STYLES EXPORTÉS)", "INSTANCES (EXPORTED STYLES)"));
     if (app.doc().font.axes.empty()) {
         ImGui::PushTextWrapPos(0.f);
-        label_in(p[theme::SecondaryText], en ? "Add an axis and a second master first: instances are styles interpolated "
-                                               "between masters."
-                                             : "Ajoutez d'abord un axe et un second master : les instances sont des styles "
-                                               "interpolés entre les masters.");
+        label_in(p[theme::SecondaryText], lang::tr("Ajoutez d'abord un axe et un second master : les instances sont des styles "
+                                                   "interpolés entre les masters.",
+                                                   "Add an axis and a second master first: instances are styles interpolated "
+                                                   "between masters."));
         ImGui::PopTextWrapPos();
         return;
     }
@@ -468,8 +464,9 @@ void instances_section(App& app) {
     for (std::size_t i = 0; i < app.doc().font.instances.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
         std::string name = app.doc().font.instances[i].name;
-        Field f = text_input(app, fmt::format("{} {}", en ? "Instance name" : "Nom de l’instance", i + 1), name, 160.f);
-        tooltip(en ? "Instance name" : "Nom de l’instance");
+        Field f = text_input(app, fmt::format("{} {}", lang::tr("Nom de l’instance",
+                                                                "Instance name"), i + 1), name, 160.f);
+        tooltip(lang::tr("Nom de l’instance", "Instance name"));
         if (f.changed) {
             app.info_checkpoint(f.id, true);
             app.doc().font.instances[i].name = name;
@@ -491,7 +488,8 @@ void instances_section(App& app) {
         }
         ImGui::SameLine();
         bool del = false;
-        small_button_tip("×", fmt::format("{} {}", en ? "Delete the instance" : "Supprimer l’instance", app.doc().font.instances[i].name),
+        small_button_tip("×", fmt::format("{} {}", lang::tr("Supprimer l’instance",
+                                                            "Delete the instance"), app.doc().font.instances[i].name),
                          del);
         if (del) pending = i;
         ImGui::PopID();
@@ -501,19 +499,19 @@ void instances_section(App& app) {
         app.doc().font.instances.erase(app.doc().font.instances.begin() + static_cast<std::ptrdiff_t>(*pending));
         app.touch();
     }
-    if (auto warning = same_name_warning(app.doc().font, en)) {
+    if (auto warning = same_name_warning(app.doc().font)) {
         ImGui::PushTextWrapPos(0.f);
         label_in(p[theme::Warning], *warning);
         ImGui::PopTextWrapPos();
     }
     ImGui::Dummy(ImVec2(1.f, 6.f));
-    if (button(en ? "Add an instance" : "Ajouter une instance")) {
+    if (button(lang::tr("Ajouter une instance", "Add an instance"))) {
         app.checkpoint();
         add_instance(app.doc().font);
         app.touch();
     }
     ImGui::SameLine();
-    if (button(en ? "One instance per master" : "Une instance par master")) {
+    if (button(lang::tr("Une instance par master", "One instance per master"))) {
         app.one_instance_per_master();
     }
 }
@@ -521,10 +519,10 @@ void instances_section(App& app) {
 // ---- FEATURES ----
 
 void features_tab(App& app) {
-    const bool en = app.english;
     const auto& p = app.palette;
     bool auto_features = app.doc().font.auto_features;
-    if (ImGui::Checkbox(en ? "Generate features from glyph names" : "Générer les features d'après les noms des glyphes",
+    if (ImGui::Checkbox(lang::tr("Générer les features d'après les noms des glyphes",
+                                 "Generate features from glyph names"),
                         &auto_features)) {
         app.checkpoint();
         app.doc().font.auto_features = auto_features;
@@ -532,26 +530,27 @@ void features_tab(App& app) {
         app.touch();
     }
     common::record_last_item(Role::Toggle,
-                             en ? "Generate features from glyph names" : "Générer les features d'après les noms des glyphes",
+                             lang::tr("Générer les features d'après les noms des glyphes",
+                                      "Generate features from glyph names"),
                              true, false, true);
-    tooltip(en ? "f_i → liga · a.sc → smcp · A.sc → c2sc · .osf .lf .tf .tosf → onum lnum tnum pnum · .sups .subs .sinf .numr "
-                 ".dnom → their features and frac · .case · .ss01…ss20 · .salt .swsh .titl .hist · .loclNLD → locl · "
-                 "ordinals. The block is rewritten after every change, at the top of the code; your code follows, untouched."
-               : "f_i → liga · a.sc → smcp · A.sc → c2sc · .osf .lf .tf .tosf → onum lnum tnum pnum · .sups .subs .sinf .numr "
-                 ".dnom → leurs features et frac · .case · .ss01…ss20 · .salt .swsh .titl .hist · .loclNLD → locl · "
-                 "ordinaux. Le bloc est réécrit à chaque modification, en tête du code ; votre code suit, intact.");
+    tooltip(lang::tr("f_i → liga · a.sc → smcp · A.sc → c2sc · .osf .lf .tf .tosf → onum lnum tnum pnum · .sups .subs .sinf .numr "
+                     ".dnom → leurs features et frac · .case · .ss01…ss20 · .salt .swsh .titl .hist · .loclNLD → locl · "
+                     "ordinaux. Le bloc est réécrit à chaque modification, en tête du code ; votre code suit, intact.",
+                     "f_i → liga · a.sc → smcp · A.sc → c2sc · .osf .lf .tf .tosf → onum lnum tnum pnum · .sups .subs .sinf .numr "
+                     ".dnom → their features and frac · .case · .ss01…ss20 · .salt .swsh .titl .hist · .loclNLD → locl · "
+                     "ordinals. The block is rewritten after every change, at the top of the code; your code follows, untouched."));
     ImGui::PushTextWrapPos(0.f);
-    label_in(p[theme::SecondaryText], en ? "Kerning (kern) and mark positioning (mark, mkmk) are always generated at build time."
-                                         : "Le crénage (kern) et le placement des signes (mark, mkmk) sont toujours générés "
-                                           "à la compilation.");
+    label_in(p[theme::SecondaryText], lang::tr("Le crénage (kern) et le placement des signes (mark, mkmk) sont toujours générés "
+                                               "à la compilation.",
+                                               "Kerning (kern) and mark positioning (mark, mkmk) are always generated at build time."));
     ImGui::Dummy(ImVec2(1.f, 4.f));
-    label_in(p[theme::SecondaryText], en ? "OpenType feature code (AFDKO .fea syntax). The kern, mark and mkmk features are "
-                                           "generated at build time: no need to write them here."
-                                         : "Code de fonctionnalités OpenType (syntaxe AFDKO .fea). Les features kern, mark "
-                                           "et mkmk sont générées à la compilation : inutile de les écrire ici.");
+    label_in(p[theme::SecondaryText], lang::tr("Code de fonctionnalités OpenType (syntaxe AFDKO .fea). Les features kern, mark "
+                                               "et mkmk sont générées à la compilation : inutile de les écrire ici.",
+                                               "OpenType feature code (AFDKO .fea syntax). The kern, mark and mkmk features are "
+                                               "generated at build time: no need to write them here."));
     ImGui::PopTextWrapPos();
     ImGui::Dummy(ImVec2(1.f, 4.f));
-    if (button(en ? "Build and check" : "Compiler et vérifier")) {
+    if (button(lang::tr("Compiler et vérifier", "Build and check"))) {
         auto built = compile::compile(app.doc().font);
         if (built) app.last_build = size_text(built->size());
         else app.last_build = std::unexpected(built.error());
@@ -566,7 +565,8 @@ void features_tab(App& app) {
     }
     if (app.last_build) {
         if (*app.last_build)
-            label_in(p[theme::Accent], fmt::format("{} ({})", en ? "The font builds." : "La fonte compile.", **app.last_build));
+            label_in(p[theme::Accent], fmt::format("{} ({})", lang::tr("La fonte compile.",
+                                                                       "The font builds."), **app.last_build));
         else {
             ImGui::PushFont(theme::font(theme::Family::Monospace, 10.5f));
             ImGui::PushTextWrapPos(0.f);
@@ -579,7 +579,7 @@ void features_tab(App& app) {
     }
     const std::string generated = generated_part(app.doc().font);
     if (!generated.empty()) {
-        const std::string header = generated_header(generated, en) + "###features-auto";
+        const std::string header = generated_header(generated) + "###features-auto";
         if (ImGui::CollapsingHeader(header.c_str())) {
             ImGui::PushFont(theme::font(theme::Family::Monospace, 11.f));
             ImGui::PushStyleColor(ImGuiCol_Text, p.u32(theme::SecondaryText));
@@ -587,14 +587,14 @@ void features_tab(App& app) {
             ImGui::PopStyleColor();
             ImGui::PopFont();
         }
-        common::record_last_item(Role::SectionHeader, generated_header(generated, en), true, false, true);
+        common::record_last_item(Role::SectionHeader, generated_header(generated), true, false, true);
     }
     std::string user = features::user_features(app.doc().font);
     ImGui::PushFont(theme::font(theme::Family::Monospace, 11.f));
     const bool changed = ImGui::InputTextMultiline("##feature-code", &user,
                                                    ImVec2(-1.f, ImGui::GetTextLineHeight() * 22.f + 8.f));
     ImGui::PopFont();
-    const Field f = finish(app, changed, en ? "Feature code" : "Code des features");
+    const Field f = finish(app, changed, lang::tr("Code des features", "Feature code"));
     if (f.changed) {
         app.info_checkpoint(f.id, true);
         app.doc().font.features = user;
@@ -607,22 +607,23 @@ void features_tab(App& app) {
 // ---- KERNING ----
 
 void kern_panel(App& app) {
-    const bool en = app.english;
     const auto& p = app.palette;
     using Mode = App::KernPanelMode;
     app.kern_panel_step();
     const bool running = task_progress(app);
     if (app.kern_panel_mode == Mode::None) return;
     if (app.kern_panel_mode == Mode::Groups) {
-        common::small_mono_label(p, fmt::format("{} {}", app.kern_proposals.size(), en ? "PROPOSED GROUPS" : "GROUPES PROPOSÉS"));
+        common::small_mono_label(p, fmt::format("{} {}", app.kern_proposals.size(), lang::tr("GROUPES PROPOSÉS",
+                                                                                             "PROPOSED GROUPS")));
         ImGui::PushTextWrapPos(0.f);
         label_in(p[theme::SecondaryText],
-                 en ? "R: right side of the glyph (first of the pair, kern1); L: left side (second, kern2). Existing groups "
-                      "keep their members; only glyphs without a group yet are proposed."
-                    : "D : côté droit du glyphe (premier de la paire, kern1) ; G : côté gauche (second, kern2). Les groupes "
-                      "existants gardent leurs membres ; seuls les glyphes encore sans groupe sont proposés.");
+                 lang::tr("D : côté droit du glyphe (premier de la paire, kern1) ; G : côté gauche (second, kern2). Les groupes "
+                          "existants gardent leurs membres ; seuls les glyphes encore sans groupe sont proposés.",
+                          "R: right side of the glyph (first of the pair, kern1); L: left side (second, kern2). Existing groups "
+                          "keep their members; only glyphs without a group yet are proposed."));
         ImGui::PopTextWrapPos();
-        common::colored_label(p[theme::Text], en ? "similarity threshold (0 to 1)" : "seuil de ressemblance (0 à 1)");
+        common::colored_label(p[theme::Text], lang::tr("seuil de ressemblance (0 à 1)",
+                                                       "similarity threshold (0 to 1)"));
         ImGui::SameLine();
         double s = app.kern_similarity;
         ImGui::SetNextItemWidth(90.f);
@@ -630,38 +631,42 @@ void kern_panel(App& app) {
             app.kern_similarity = std::clamp(s, 0.0, 1.0);
             app.kern_panel_restart = true;
         }
-        common::record_last_item(Role::TextField, en ? "similarity threshold (0 to 1)" : "seuil de ressemblance (0 à 1)", true,
+        common::record_last_item(Role::TextField, lang::tr("seuil de ressemblance (0 à 1)",
+                                                           "similarity threshold (0 to 1)"), true,
                                  true, true);
         ImGui::SameLine();
-        if (button(en ? "All" : "Tout"))
+        if (button(lang::tr("Tout", "All")))
             for (auto& k : app.kern_proposals) k.ticked = true;
         ImGui::SameLine();
-        if (button(en ? "None" : "Rien"))
+        if (button(lang::tr("Rien", "None")))
             for (auto& k : app.kern_proposals) k.ticked = false;
         const std::size_t n = static_cast<std::size_t>(std::ranges::count_if(app.kern_proposals, [](const auto& k) { return k.ticked; }));
-        if (button(fmt::format("{} ({})", en ? "Apply" : "Appliquer", n), n > 0 && !running)) app.apply_kern_proposals();
+        if (button(fmt::format("{} ({})", lang::tr("Appliquer",
+                                                   "Apply"), n), n > 0 && !running)) app.apply_kern_proposals();
         ImGui::SameLine();
-        if (button(en ? "Close" : "Fermer")) app.kern_panel_mode = Mode::None;
+        if (button(lang::tr("Fermer", "Close"))) app.kern_panel_mode = Mode::None;
         if (app.kern_proposals.empty() && !running)
-            label_in(p[theme::SecondaryText], en ? "Nothing to propose: every glyph already has its groups, or no side resembles "
-                                                   "another at this threshold."
-                                                 : "Rien à proposer : chaque glyphe a déjà ses groupes, ou aucun côté ne "
-                                                   "ressemble à un autre à ce seuil.");
+            label_in(p[theme::SecondaryText], lang::tr("Rien à proposer : chaque glyphe a déjà ses groupes, ou aucun côté ne "
+                                                       "ressemble à un autre à ce seuil.",
+                                                       "Nothing to propose: every glyph already has its groups, or no side resembles "
+                                                       "another at this threshold."));
         ImGui::PushFont(theme::font(theme::Family::Monospace, 11.f));
         for (std::size_t i = 0; i < app.kern_proposals.size() && i < 300; ++i) {
             auto& k = app.kern_proposals[i];
-            const std::string text = proposal_row_text(k.group, en) + "##proposal" + std::to_string(i);
+            const std::string text = proposal_row_text(k.group) + "##proposal" + std::to_string(i);
             ImGui::Checkbox(text.c_str(), &k.ticked);
-            common::record_last_item(Role::Toggle, fmt::format("{} {}", en ? "Group" : "Groupe", display_name(k.group.name)),
+            common::record_last_item(Role::Toggle, fmt::format("{} {}", lang::tr("Groupe",
+                                                                                 "Group"), display_name(k.group.name)),
                                      true, false, true);
         }
         ImGui::PopFont();
         if (std::ranges::any_of(app.kern_proposals, [](const auto& k) { return !k.group.existing.empty(); }))
-            label_in(p[theme::Text], en ? "* member already in the group" : "* membre déjà dans le groupe");
+            label_in(p[theme::Text], lang::tr("* membre déjà dans le groupe", "* member already in the group"));
         return;
     }
-    common::small_mono_label(p, en ? "COMPRESSION INTO CLASSES" : "COMPRESSION EN CLASSES");
-    common::colored_label(p[theme::Text], en ? "tolerated gap under a class (units)" : "écart toléré sous une classe (unités)");
+    common::small_mono_label(p, lang::tr("COMPRESSION EN CLASSES", "COMPRESSION INTO CLASSES"));
+    common::colored_label(p[theme::Text], lang::tr("écart toléré sous une classe (unités)",
+                                                   "tolerated gap under a class (units)"));
     ImGui::SameLine();
     double t = app.kern_tolerance;
     ImGui::SetNextItemWidth(90.f);
@@ -669,21 +674,23 @@ void kern_panel(App& app) {
         app.kern_tolerance = std::clamp(t, 0.0, 100.0);
         app.kern_panel_restart = true;
     }
-    common::record_last_item(Role::TextField, en ? "tolerated gap under a class (units)" : "écart toléré sous une classe (unités)",
+    common::record_last_item(Role::TextField, lang::tr("écart toléré sous une classe (unités)",
+                                                       "tolerated gap under a class (units)"),
                              true, true, true);
     const bool has_groups = std::ranges::any_of(app.doc().font.groups, [](const auto& g) { return g.first.starts_with("public.kern"); });
     if (!has_groups)
-        label_in(p[theme::SecondaryText], en ? "No kerning groups: propose groups first, or type them in the Glyph panel."
-                                             : "Aucun groupe de crénage : proposez d'abord des groupes, ou saisissez-les dans "
-                                               "le panneau Glyphe.");
+        label_in(p[theme::SecondaryText], lang::tr("Aucun groupe de crénage : proposez d'abord des groupes, ou saisissez-les dans "
+                                                   "le panneau Glyphe.",
+                                                   "No kerning groups: propose groups first, or type them in the Glyph panel."));
     if (!app.kern_plan) return;
     const kern::CompressPlan& plan = *app.kern_plan;
     ImGui::PushFont(theme::font(theme::Family::Monospace, 11.f));
-    ImGui::TextUnformatted(plan_summary(plan.report, en).c_str());
+    ImGui::TextUnformatted(plan_summary(plan.report).c_str());
     ImGui::PopFont();
-    if (button(en ? "Apply" : "Appliquer", plan.report.classes + plan.report.removed > 0 && !running)) app.apply_kern_plan();
+    if (button(lang::tr("Appliquer",
+                        "Apply"), plan.report.classes + plan.report.removed > 0 && !running)) app.apply_kern_plan();
     ImGui::SameLine();
-    if (button(en ? "Close" : "Fermer")) app.kern_panel_mode = Mode::None;
+    if (button(lang::tr("Fermer", "Close"))) app.kern_panel_mode = Mode::None;
     if (!app.kern_plan) return;
     ImGui::PushFont(theme::font(theme::Family::Monospace, 11.f));
     if (!plan.class_kerns.empty()) {
@@ -695,31 +702,30 @@ void kern_panel(App& app) {
         if (plan.class_kerns.size() > 200) ImGui::Text("… %zu", plan.class_kerns.size() - 200);
     }
     if (!plan.exception_pairs.empty()) {
-        common::small_mono_label(p, en ? "EXCEPTIONS KEPT" : "EXCEPTIONS CONSERVÉES");
+        common::small_mono_label(p, lang::tr("EXCEPTIONS CONSERVÉES", "EXCEPTIONS KEPT"));
         for (std::size_t i = 0; i < plan.exception_pairs.size() && i < 200; ++i)
-            ImGui::TextUnformatted(exception_line(plan.exception_pairs[i], en).c_str());
+            ImGui::TextUnformatted(exception_line(plan.exception_pairs[i]).c_str());
         if (plan.exception_pairs.size() > 200) ImGui::Text("… %zu", plan.exception_pairs.size() - 200);
     }
     ImGui::PopFont();
 }
 
 void kerning_tab(App& app) {
-    const bool en = app.english;
     const auto& p = app.palette;
     using Mode = App::KernPanelMode;
     const std::string master = app.doc().master_id;
-    common::section_title(p, kerning_title(app.doc().font, master, en));
+    common::section_title(p, kerning_title(app.doc().font, master));
     ImGui::PushTextWrapPos(0.f);
-    label_in(p[theme::Text], en ? "A name starting with @ is a group (right side of the first glyph, left side of the second). "
-                                  "Kerning is also set in the Edit view: Text tool, Alt + arrows."
-                                : "Un nom précédé de @ désigne un groupe (côté droit du premier glyphe, côté gauche du "
-                                  "second). Le crénage se règle aussi dans la vue Édition : outil Texte, Alt + flèches.");
+    label_in(p[theme::Text], lang::tr("Un nom précédé de @ désigne un groupe (côté droit du premier glyphe, côté gauche du "
+                                      "second). Le crénage se règle aussi dans la vue Édition : outil Texte, Alt + flèches.",
+                                      "A name starting with @ is a group (right side of the first glyph, left side of the second). "
+                                      "Kerning is also set in the Edit view: Text tool, Alt + arrows."));
     ImGui::PopTextWrapPos();
-    text_input(app, en ? "first" : "premier", app.kern_first, 110.f, en ? "first" : "premier");
+    text_input(app, lang::tr("premier", "first"), app.kern_first, 110.f, lang::tr("premier", "first"));
     ImGui::SameLine();
-    text_input(app, en ? "second" : "second", app.kern_second, 110.f, en ? "second" : "second");
+    text_input(app, lang::tr("second", "second"), app.kern_second, 110.f, lang::tr("second", "second"));
     ImGui::SameLine();
-    if (button(en ? "Add pair" : "Ajouter la paire")) {
+    if (button(lang::tr("Ajouter la paire", "Add pair"))) {
         const std::string a = entry_name(app.kern_first, true), b = entry_name(app.kern_second, false);
         if (!a.empty() && !b.empty() && app.doc().font.master(master)) {
             app.checkpoint();
@@ -728,48 +734,49 @@ void kerning_tab(App& app) {
         }
     }
     ImGui::SameLine();
-    text_input(app, en ? "filter" : "filtrer", app.kern_filter, 110.f, en ? "filter" : "filtrer");
-    if (button(en ? "Clean up kerning" : "Nettoyer le crénage")) {
+    text_input(app, lang::tr("filtrer", "filter"), app.kern_filter, 110.f, lang::tr("filtrer", "filter"));
+    if (button(lang::tr("Nettoyer le crénage", "Clean up kerning"))) {
         app.clean_up_kerning();
     }
-    tooltip(en ? "Removes zero pairs, pairs whose glyph or group no longer exists, exceptions equal to their group pair, and "
-                 "pairs smaller than the threshold."
-               : "Retire les paires à zéro, celles dont un glyphe ou un groupe n'existe plus, les exceptions égales à leur "
-                 "paire de groupes, et les paires plus petites que le seuil.");
+    tooltip(lang::tr("Retire les paires à zéro, celles dont un glyphe ou un groupe n'existe plus, les exceptions égales à leur "
+                     "paire de groupes, et les paires plus petites que le seuil.",
+                     "Removes zero pairs, pairs whose glyph or group no longer exists, exceptions equal to their group pair, and "
+                     "pairs smaller than the threshold."));
     ImGui::SameLine();
-    common::colored_label(p[theme::Text], en ? "threshold" : "seuil");
+    common::colored_label(p[theme::Text], lang::tr("seuil", "threshold"));
     ImGui::SameLine();
     double th = app.kern_clean_threshold;
     ImGui::SetNextItemWidth(80.f);
     if (ImGui::DragScalar("##clean-threshold", ImGuiDataType_Double, &th, 1.f, nullptr, nullptr, "%.0f"))
         app.kern_clean_threshold = std::clamp(th, 0.0, 100.0);
-    common::record_last_item(Role::TextField, en ? "threshold" : "seuil", true, true, true);
+    common::record_last_item(Role::TextField, lang::tr("seuil", "threshold"), true, true, true);
 
     const bool groups_open = app.kern_panel_mode == Mode::Groups;
     const bool compress_open = app.kern_panel_mode == Mode::Compression;
-    if (common::selectable_button(groups_open, en ? "Propose groups…" : "Proposer des groupes…").clicked) {
+    if (common::selectable_button(groups_open, lang::tr("Proposer des groupes…", "Propose groups…")).clicked) {
         app.kern_panel_mode = groups_open ? Mode::None : Mode::Groups;
         app.kern_panel_restart = true;
     }
-    tooltip(en ? "Proposes left and right groups from components (À follows A) and side profiles (letters with the same "
-                 "silhouette); tick before applying."
-               : "Propose des groupes gauche et droit d'après les composants (À suit A) et les profils des côtés (lettres de "
-                 "même silhouette) ; à cocher avant d'appliquer.");
+    tooltip(lang::tr("Propose des groupes gauche et droit d'après les composants (À suit A) et les profils des côtés (lettres de "
+                     "même silhouette) ; à cocher avant d'appliquer.",
+                     "Proposes left and right groups from components (À follows A) and side profiles (letters with the same "
+                     "silhouette); tick before applying."));
     ImGui::SameLine();
-    if (common::selectable_button(compress_open, en ? "Compress into classes…" : "Compresser en classes…").clicked) {
+    if (common::selectable_button(compress_open, lang::tr("Compresser en classes…",
+                                                          "Compress into classes…")).clicked) {
         app.kern_panel_mode = compress_open ? Mode::None : Mode::Compression;
         app.kern_panel_restart = true;
     }
-    tooltip(en ? "Moves glyph-glyph pairs under the group pairs that cover them; pairs that differ from the common value stay "
-                 "as exceptions."
-               : "Range les paires glyphe-glyphe sous les paires de groupes qui les couvrent ; les paires qui s'écartent de la "
-                 "valeur commune restent en exceptions.");
+    tooltip(lang::tr("Range les paires glyphe-glyphe sous les paires de groupes qui les couvrent ; les paires qui s'écartent de la "
+                     "valeur commune restent en exceptions.",
+                     "Moves glyph-glyph pairs under the group pairs that cover them; pairs that differ from the common value stay "
+                     "as exceptions."));
     kern_panel(app);
     ImGui::Dummy(ImVec2(1.f, 4.f));
 
     const std::string filter = lower_filter(app.kern_filter);
     const auto pairs = master_pairs(app.doc().font, master);
-    common::small_mono_label(p, fmt::format("{} {}", pairs.size(), en ? "PAIRS" : "PAIRES"));
+    common::small_mono_label(p, fmt::format("{} {}", pairs.size(), lang::tr("PAIRES", "PAIRS")));
     std::optional<std::pair<std::string, std::string>> pending;
     std::size_t shown = 0;
     ImGui::PushFont(theme::font(theme::Family::Monospace, 11.f));
@@ -786,7 +793,7 @@ void kerning_tab(App& app) {
         double v = row.value;
         ImGui::SetNextItemWidth(80.f);
         const bool changed = ImGui::DragScalar("##value", ImGuiDataType_Double, &v, 1.f, nullptr, nullptr, "%.0f");
-        const Field f = finish(app, changed, fmt::format("{} {} {}", en ? "Kerning" : "Crénage", a, b));
+        const Field f = finish(app, changed, fmt::format("{} {} {}", lang::tr("Crénage", "Kerning"), a, b));
         if (f.changed && v != 0) {
             app.info_checkpoint(f.id, true);
             app.doc().font.set_kern(master, row.first, row.second, v);
@@ -794,7 +801,7 @@ void kerning_tab(App& app) {
         }
         ImGui::SameLine();
         bool del = false;
-        small_button_tip("×", fmt::format("{} {} {}", en ? "Delete the pair" : "Supprimer la paire", a, b), del);
+        small_button_tip("×", fmt::format("{} {} {}", lang::tr("Supprimer la paire", "Delete the pair"), a, b), del);
         if (del) pending = std::make_pair(row.first, row.second);
         ImGui::PopID();
     }
@@ -830,7 +837,7 @@ void body(App& app) {
 void font_info_button_row(App& app, const vmetrics::Report& report) {
     apply_vertical_metrics_button(app, report);
     ImGui::SameLine();
-    if (common::palette_button(app.palette, app.english ? "Font info…" : "Infos de fonte…").clicked) {
+    if (common::palette_button(app.palette, lang::tr("Infos de fonte…", "Font info…")).clicked) {
         app.show_info = true;
         app.info_tab = InfoTab::MastersAndAxes;
     }
@@ -841,8 +848,8 @@ void vertical_metrics_summary(App& app) {
     if (!report_warns(report)) return;
     ImGui::PushTextWrapPos(0.f);
     label_in(app.palette[theme::Warning],
-             fmt::format("{} {}", app.english ? "Vertical metrics:" : "Métriques verticales\u00a0:",
-                         vertical_metrics_report(app.doc().font, report, app.english)));
+             fmt::format("{} {}", lang::tr("Métriques verticales\u00a0:", "Vertical metrics:"),
+                         vertical_metrics_report(app.doc().font, report)));
     ImGui::PopTextWrapPos();
     font_info_button_row(app, report);
     ImGui::Dummy(ImVec2(1.f, 6.f));
@@ -851,7 +858,7 @@ void vertical_metrics_summary(App& app) {
 bool task_progress(App& app) {
     if (!app.info_task) return false;
     auto& t = app.info_task->tache;
-    if (!tache::progress_ui(app.palette, app.english, t.label, *t.progress, t.started)) return true;
+    if (!tache::progress_ui(app.palette, t.label, *t.progress, t.started)) return true;
     const bool compression = app.info_task->kind == App::KernPanelMode::Compression;
     app.cancel_info_task();
     if (compression && !app.kern_plan) app.kern_panel_mode = App::KernPanelMode::None;
@@ -863,11 +870,11 @@ void window(App& app, platform::Frame& frame) {
     bool open = true;
     ImGui::SetNextWindowSize(ImVec2(720.f, 560.f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSizeConstraints(ImVec2(620.f, 200.f), ImVec2(FLT_MAX, FLT_MAX));
-    const std::string title = std::string(app.english ? "Font info" : "Infos de fonte") + "###font-info";
+    const std::string title = std::string(lang::tr("Infos de fonte", "Font info")) + "###font-info";
     if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse)) {
         for (InfoTab tab : all_tabs) {
             if (tab != InfoTab::Font) ImGui::SameLine();
-            if (common::chip(app.palette, tab_label(tab, app.english), app.info_tab == tab).clicked) app.info_tab = tab;
+            if (common::chip(app.palette, tab_label(tab), app.info_tab == tab).clicked) app.info_tab = tab;
         }
         ImGui::Dummy(ImVec2(1.f, 3.f));
         ImGui::Separator();

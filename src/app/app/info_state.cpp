@@ -9,10 +9,10 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/lang/lang.h"
 #include "core/edit/edit.h"
 #include "core/kern/kern.h"
 #include "core/ufo/ufo.h"
-#include "core/lang/lang.h"
 #include "core/vmetrics/vmetrics.h"
 
 namespace quillery::app {
@@ -61,8 +61,8 @@ std::size_t App::set_family_vertical_metrics(double ascender, double descender, 
     // A value that is not finite would be written into every master and the project could
     // not be read again.
     if (!std::isfinite(ascender) || !std::isfinite(descender) || !std::isfinite(line_gap)) {
-        status = english ? "The vertical metrics must be finite numbers: nothing changed."
-                         : "Les métriques verticales doivent être des nombres finis\u00a0: rien n’a changé.";
+        status = lang::tr("Les métriques verticales doivent être des nombres finis\u00a0: rien n’a changé.",
+                          "The vertical metrics must be finite numbers: nothing changed.");
         return 0;
     }
     std::size_t changed = 0;
@@ -75,7 +75,7 @@ std::size_t App::set_family_vertical_metrics(double ascender, double descender, 
         if (!std::ranges::any_of(other.font.masters, [&](const model::Master& m) { return differs(m, ascender, descender, line_gap); }))
             continue;
         other.undo.push_back(UndoEntry{FontSnapshot{std::make_unique<model::Font>(other.font)},
-                                       english ? "Vertical metrics" : "Métriques verticales", services.clock->now()});
+                                       lang::tr("Métriques verticales", "Vertical metrics"), services.clock->now()});
         if (other.undo.size() > undo_limit) other.undo.erase(other.undo.begin());
         other.redo.clear();
         write_values(other.font, ascender, descender, line_gap);
@@ -121,14 +121,12 @@ void App::kern_panel_step() {
         cancel_info_task();
         auto copy = std::make_shared<model::Font>(doc().font);
         const std::string master = doc().master_id;
-        const bool lang = english;
         tache::Tache<KernResult>::Job job;
         std::string label;
         if (mode == KernPanelMode::Groups) {
             const double similarity = kern_similarity;
-            label = english ? "Proposing groups" : "Proposition des groupes";
-            job = [copy, master, similarity, lang](progress::Progress& progress) -> std::expected<KernResult, std::string> {
-                lang::LanguageGuard guard(lang);
+            label = lang::tr("Proposition des groupes", "Proposing groups");
+            job = [copy, master, similarity](progress::Progress& progress) -> std::expected<KernResult, std::string> {
                 KernResult out;
                 out.proposals = kern::propose_groups_p(*copy, master, similarity, progress);
                 if (progress.cancelled()) return std::unexpected(std::string("annulé"));
@@ -136,9 +134,8 @@ void App::kern_panel_step() {
             };
         } else {
             const double tolerance = kern_tolerance;
-            label = english ? "Compression plan" : "Plan de compression";
-            job = [copy, master, tolerance, lang](progress::Progress&) -> std::expected<KernResult, std::string> {
-                lang::LanguageGuard guard(lang);
+            label = lang::tr("Plan de compression", "Compression plan");
+            job = [copy, master, tolerance](progress::Progress&) -> std::expected<KernResult, std::string> {
                 KernResult out;
                 out.plan = kern::plan_compress(*copy, master, tolerance);
                 return out;
@@ -169,7 +166,7 @@ void App::kern_panel_step() {
 
 bool App::apply_kern_proposals() {
     if (!kern_stamp_current(kern_proposals_stamp)) {
-        status = std::string(english ? stale_en : stale_fr);
+        status = std::string(lang::tr(stale_fr, stale_en));
         return false;
     }
     std::vector<kern::ProposedGroup> ticked;
@@ -179,18 +176,18 @@ bool App::apply_kern_proposals() {
     auto before = std::make_unique<model::Font>(doc().font);
     const std::size_t placed = kern::apply_groups(doc().font, ticked);
     if (placed > 0) {
-        push_undo(english ? "Kerning groups" : "Groupes de crénage", FontSnapshot{std::move(before)});
+        push_undo(lang::tr("Groupes de crénage", "Kerning groups"), FontSnapshot{std::move(before)});
         touch();
     }
     kern_panel_restart = true;
-    status = ui::info::proposal_status(ticked.size(), placed, english);
+    status = ui::info::proposal_status(ticked.size(), placed);
     return true;
 }
 
 bool App::apply_kern_plan() {
     if (!kern_plan) return false;
     if (!kern_stamp_current(kern_plan_stamp)) {
-        status = std::string(english ? stale_en : stale_fr);
+        status = std::string(lang::tr(stale_fr, stale_en));
         return false;
     }
     auto before = std::make_unique<model::Font>(doc().font);
@@ -198,11 +195,11 @@ bool App::apply_kern_plan() {
     const model::Master* now = doc().font.master(doc().master_id);
     const model::Master* was = before->master(doc().master_id);
     if (now && was && now->kerning != was->kerning) {
-        push_undo(english ? "Kerning compression" : "Compression du crénage", FontSnapshot{std::move(before)});
+        push_undo(lang::tr("Compression du crénage", "Kerning compression"), FontSnapshot{std::move(before)});
         touch();
     }
     kern_panel_restart = true;
-    status = ui::info::plan_status(report, english);
+    status = ui::info::plan_status(report);
     return true;
 }
 
@@ -213,7 +210,7 @@ void App::clean_up_kerning() {
         push_undo(step_label(), FontSnapshot{std::move(before)});
         touch();
     }
-    status = ui::info::cleanup_status(counts, english);
+    status = ui::info::cleanup_status(counts);
 }
 
 void App::one_instance_per_master() {
@@ -242,7 +239,7 @@ void App::info_checkpoint(std::uint64_t field, bool changed) {
     if (!changed || field == 0 || undo_field == field) return;
     std::string label = step_label();
     if (const std::size_t n = targets().size(); n > 1)
-        label = fmt::format("{} · {}\u00a0{}", label, n, english ? "glyphs" : "glyphes");
+        label = fmt::format("{} · {}\u00a0{}", label, n, lang::tr("glyphes", "glyphs"));
     hold_field_step(UndoEntry{FontSnapshot{std::make_unique<model::Font>(doc().font)}, std::move(label), services.clock->now()});
     undo_field = field;
 }
@@ -277,7 +274,7 @@ void App::kerning_command(const std::vector<std::string>& words) {
         auto before = std::make_unique<model::Font>(doc().font);
         const std::size_t placed = kern::apply_groups(doc().font, proposals);
         if (placed > 0) {
-            push_undo(english ? "Kerning groups" : "Groupes de crénage", FontSnapshot{std::move(before)});
+            push_undo(lang::tr("Groupes de crénage", "Kerning groups"), FontSnapshot{std::move(before)});
             touch();
         }
         std::string out = fmt::format("kerning groups : {} groupe(s), {} glyphe(s) rangé(s)\n", proposals.size(), placed);
@@ -294,7 +291,7 @@ void App::kerning_command(const std::vector<std::string>& words) {
     const model::Master* now = doc().font.master(doc().master_id);
     const model::Master* was = before->master(doc().master_id);
     if (now && was && now->kerning != was->kerning) {
-        push_undo(english ? "Kerning compression" : "Compression du crénage", FontSnapshot{std::move(before)});
+        push_undo(lang::tr("Compression du crénage", "Kerning compression"), FontSnapshot{std::move(before)});
         touch();
     }
     print_err(fmt::format("kerning compress : {} paire(s) → {} paire(s) de groupes + {} exception(s), {} retirée(s), {} après\n",

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "core/edit/edit.h"
 #include "core/files/files.h"
@@ -87,7 +88,7 @@ std::optional<geom::Rect> App::layer_contour_bounds(std::size_t glyph_index) con
 void App::add_symmetry_guide(bool global, double angle) {
     const auto g = open_glyph();
     if (!g) {
-        status = english ? "Open a glyph in the Edit view." : "Ouvrez un glyphe dans la vue Édition.";
+        status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
         return;
     }
     model::Font& font = doc().font;
@@ -118,8 +119,8 @@ void App::add_symmetry_guide(bool global, double angle) {
         view.selected_guide = ui::editview::GuideRef{1, target->guides.size() - 1};
     } else {
         if (it == glyph.layers.end()) {
-            status = english ? "This glyph has no drawing in the edited layer."
-                             : "Ce glyphe n’a pas de dessin dans le calque édité.";
+            status = lang::tr("Ce glyphe n’a pas de dessin dans le calque édité.",
+                              "This glyph has no drawing in the edited layer.");
             return;
         }
         checkpoint_layer(*g, layer_id, step_label());
@@ -138,7 +139,6 @@ void App::background_image_action(std::uint8_t mode) {
     const double cap = master ? master->cap_height : 700.0;
     const double ascender = master ? master->ascender : 800.0;
     const double descender = master ? master->descender : -200.0;
-    const bool en = english;
     run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         std::size_t done = 0;
         for (std::size_t i : chosen) {
@@ -153,8 +153,8 @@ void App::background_image_action(std::uint8_t mode) {
             }
             ++done;
         }
-        if (done == 0) return std::unexpected(en ? std::string("No placed image in the edited layer.")
-                                                 : std::string("Aucune image placée dans le calque édité."));
+        if (done == 0) return std::unexpected(lang::tr(std::string("Aucune image placée dans le calque édité."),
+                                                       std::string("No placed image in the edited layer.")));
         return std::string();
     });
     doc().edit_view.clear_selection();
@@ -163,7 +163,7 @@ void App::background_image_action(std::uint8_t mode) {
 void App::place_background_image() {
     const auto g = open_glyph();
     if (!g) {
-        status = english ? "Open a glyph in the Edit view." : "Ouvrez un glyphe dans la vue Édition.";
+        status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
         return;
     }
     auto chosen = services.dialogs->open_file({{"Images", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}});
@@ -191,9 +191,9 @@ void App::place_background_image() {
     const bool placed = run_glyph_command(*g, [&](model::Layer& layer) -> std::expected<std::string, std::string> {
         layer.image = std::move(*image);
         fit_image(*layer.image, layer.width, ascender, descender);
-        return std::string(english ? "Image placed: adjust it in the side panel, then Glyph › Background image › Trace."
-                                   : "Image placée\u00a0: réglez-la dans le panneau latéral, puis Glyphe › Image de "
-                                     "fond › Vectoriser.");
+        return std::string(lang::tr("Image placée\u00a0: réglez-la dans le panneau latéral, puis Glyphe › Image de "
+                                    "fond › Vectoriser.",
+                                    "Image placed: adjust it in the side panel, then Glyph › Background image › Trace."));
     });
     if (placed) doc().edit_view.clear_selection();
 }
@@ -214,7 +214,7 @@ void App::guide_through_selected_nodes() {
         }
     }
     if (points.size() != 2) {
-        status = english ? "Select exactly two nodes." : "Sélectionnez exactement deux nœuds.";
+        status = lang::tr("Sélectionnez exactement deux nœuds.", "Select exactly two nodes.");
         return;
     }
     checkpoint_layer(*g, layer_id, step_label());

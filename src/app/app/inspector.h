@@ -54,7 +54,7 @@ void inspector(app::App& app, std::size_t tab);
 // The Edit view's Properties tab.
 void properties_stack(app::App& app);
 // "No active glyph: …", in a section frame.
-void no_active_glyph_note(const theme::Palette& p, bool english);
+void no_active_glyph_note(const theme::Palette& p);
 
 // The identity fields (name, code points, both groups) follow the inspected glyph: loaded
 // when another glyph comes to be inspected, or once a commit asked for the model's form.

@@ -9,6 +9,7 @@
 #include <imgui_stdlib.h>
 
 #include "app/app/inspector.h"
+#include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "app/ui/common/common.h"
 #include "app/ui/side/side.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr float label_column = 56.f;
 
-const char* tr(const App& app, const char* en, const char* fr) { return app.english ? en : fr; }
 
 // Halves away from zero; never a negative zero.
 double round_away(double v) { return std::round(v) + 0.0; }
@@ -75,7 +75,7 @@ void group_field(App& app, std::size_t glyph_index, std::string& buffer, std::st
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID want_edit = ImHashStr("edit-requested", 0, id);
     const int edit_pending = storage->GetInt(want_edit, 0);
-    const std::string label = fmt::format("{} ({})", app.english ? "Groups" : "Groupes", hint);
+    const std::string label = fmt::format("{} ({})", lang::tr("Groupes", "Groups"), hint);
     if (GImGui->ActiveId != id && edit_pending == 0) {
         std::string shown = layout_group_text(mono, 11.f, buffer, width - 2.f * theme::button_padding.x, INFINITY);
         const std::string idle_id = std::string(id_text) + "#idle";
@@ -96,7 +96,7 @@ void group_field(App& app, std::size_t glyph_index, std::string& buffer, std::st
             if (auto group = font.group_of(name, prefix)) old = group->substr(std::min(group->size(), prefix.size()));
             buffer = wanted;
             if (wanted != old) {
-                app.checkpoint_font(tr(app, "Kerning group", "Groupe de crénage"));
+                app.checkpoint_font(lang::tr("Groupe de crénage", "Kerning group"));
                 font.set_kern_group(name, prefix, wanted);
                 app.touch();
             }
@@ -122,12 +122,13 @@ void key_field(App& app, std::size_t glyph_index, const std::string& layer_id, s
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     const common::Response r = text_field_response(changed);
-    common::record_last_item(common::Role::TextField, fmt::format("{} {}", tr(app, "Keys", "Clés"), hint), true, false, true);
+    common::record_last_item(common::Role::TextField, fmt::format("{} {}", lang::tr("Clés",
+                                                                                    "Keys"), hint), true, false, true);
     if (drifted)
-        tooltip_on_hover(tr(app, "The value does not follow the key: Glyph › Update metrics.",
-                            "La valeur ne suit pas la clé\u00a0: Glyphe › Mettre à jour les métriques."));
+        tooltip_on_hover(lang::tr("La valeur ne suit pas la clé\u00a0: Glyphe › Mettre à jour les métriques.",
+                                  "The value does not follow the key: Glyph › Update metrics."));
     if (r.changed) {
-        checkpoint_field(app, r, glyph_index, tr(app, "Metric key", "Clé de métrique"));
+        checkpoint_field(app, r, glyph_index, lang::tr("Clé de métrique", "Metric key"));
         if (model::Layer* target = edited_layer(app, glyph_index, layer_id)) {
             const auto first = text.find_first_not_of(" \t\r\n\v\f");
             if (first == std::string::npos) {
@@ -179,11 +180,11 @@ geom::Affine button_affine(const App& app, std::uint8_t button, geom::Point c) {
 // The frame
 // ---------------------------------------------------------------------------------
 
-void no_active_glyph_note(const theme::Palette& p, bool english) {
+void no_active_glyph_note(const theme::Palette& p) {
     section_frame([&] {
-        common::paragraph(p, english ? "No active glyph: open one from the Font view, or type text with the Text tool."
-                                     : "Aucun glyphe actif\u00a0: ouvrez-en un depuis la vue Fonte, ou tapez du texte "
-                                       "avec l’outil Texte.");
+        common::paragraph(p, lang::tr("Aucun glyphe actif\u00a0: ouvrez-en un depuis la vue Fonte, ou tapez du texte "
+                                      "avec l’outil Texte.",
+                                      "No active glyph: open one from the Font view, or type text with the Text tool."));
     });
 }
 
@@ -236,10 +237,9 @@ void inspector(App& app, std::size_t tab) {
 
 void properties_stack(App& app) {
     const theme::Palette& p = app.palette;
-    const bool en = app.english;
     const auto g = app.open_glyph();
     if (!g) {
-        no_active_glyph_note(p, en);
+        no_active_glyph_note(p);
         return;
     }
     const std::size_t glyph_index = *g;
@@ -251,18 +251,18 @@ void properties_stack(App& app) {
     if (found == glyph.layers.end()) return;
     const model::Layer layer = found->second;
 
-    header_section(app, en ? "Metrics" : "Métriques", app.metrics_open,
+    header_section(app, lang::tr("Métriques", "Metrics"), app.metrics_open,
                    [&] { metrics_section(app, glyph_index, layer_id, layer); });
-    header_section(app, en ? "Transform" : "Transformation", app.transform_open,
+    header_section(app, lang::tr("Transformation", "Transform"), app.transform_open,
                    [&] { transform_section(app, glyph_index, layer, layer_id); });
     if (layer.image) section_frame([&] { background_image_section(app, glyph_index, layer_id, *layer.image); });
 
     std::vector<model::Guide> global;
     if (const model::Master* master = app.doc().font.master(app.doc().master_id)) global = master->guides;
     const std::vector<model::Guide> local = layer.guides;
-    header_section(app, guides_header(en, global.size(), local.size()), app.guides_open,
+    header_section(app, guides_header(global.size(), local.size()), app.guides_open,
                    [&] { guides_section(app, global, local); });
-    header_section(app, en ? "Kerning" : "Crénage", app.kerning_open,
+    header_section(app, lang::tr("Crénage", "Kerning"), app.kerning_open,
                    [&] { kerning_section(app, glyph_index, layer_id); });
     if (app.doc().font.masters.size() > 1)
         header_section(app, "Interpolation", app.interpolation_open,
@@ -273,7 +273,7 @@ void properties_stack(App& app) {
 
     if (!app.curvature_open) app.curvature_open = app.settings.show_comb;
     bool curvature = *app.curvature_open;
-    header_section(app, en ? "Curvature" : "Courbure", curvature, [&] {
+    header_section(app, lang::tr("Courbure", "Curvature"), curvature, [&] {
         const std::vector<curvature::CurvatureJump> jumps = curvature::jumps(layer);
         const auto selection = app.doc().edit_view.selected_nodes;
         std::size_t kinks = 0;
@@ -296,7 +296,6 @@ void properties_stack(App& app) {
 
 void metrics_section(App& app, std::size_t glyph_index, const std::string& layer_id, const model::Layer& shown) {
     const theme::Palette& p = app.palette;
-    const bool en = app.english;
     const auto bearings = edit::sidebearings(app.doc().font, shown, layer_id);
     const float row = ImGui::GetContentRegionAvail().x;
     const float half = std::floor((row - theme::item_spacing.x) / 2.f);
@@ -305,9 +304,9 @@ void metrics_section(App& app, std::size_t glyph_index, const std::string& layer
     common::Response left_r;
     if (bearings) {
         double left = round_away(bearings->first);
-        left_r = labelled_drag(app, tr(app, "Left", "Gauche"), "##metric-left", left, 1.f, half);
+        left_r = labelled_drag(app, lang::tr("Gauche", "Left"), "##metric-left", left, 1.f, half);
         if (left_r.changed) {
-            checkpoint_field(app, left_r, glyph_index, tr(app, "Left sidebearing", "Approche gauche"));
+            checkpoint_field(app, left_r, glyph_index, lang::tr("Approche gauche", "Left sidebearing"));
             if (model::Layer* target = edited_layer(app, glyph_index, layer_id)) {
                 model::Layer copy = *target;
                 edit::set_lsb(app.doc().font, copy, layer_id, left);
@@ -319,9 +318,10 @@ void metrics_section(App& app, std::size_t glyph_index, const std::string& layer
         ImGui::SameLine(0.f, theme::item_spacing.x);
     }
     double width = shown.width;
-    const common::Response width_r = labelled_drag(app, tr(app, "Width", "Chasse"), "##metric-width", width, 1.f, half);
+    const common::Response width_r = labelled_drag(app, lang::tr("Chasse",
+                                                                 "Width"), "##metric-width", width, 1.f, half);
     if (width_r.changed) {
-        checkpoint_field(app, width_r, glyph_index, tr(app, "Width", "Chasse"));
+        checkpoint_field(app, width_r, glyph_index, lang::tr("Chasse", "Width"));
         if (model::Layer* target = edited_layer(app, glyph_index, layer_id)) target->width = round_away(std::max(width, 0.0));
         field_edited(app);
     }
@@ -330,9 +330,10 @@ void metrics_section(App& app, std::size_t glyph_index, const std::string& layer
     // Right.
     if (bearings) {
         double right = round_away(bearings->second);
-        const common::Response right_r = labelled_drag(app, tr(app, "Right", "Droite"), "##metric-right", right, 1.f, half);
+        const common::Response right_r = labelled_drag(app, lang::tr("Droite",
+                                                                     "Right"), "##metric-right", right, 1.f, half);
         if (right_r.changed) {
-            checkpoint_field(app, right_r, glyph_index, tr(app, "Right sidebearing", "Approche droite"));
+            checkpoint_field(app, right_r, glyph_index, lang::tr("Approche droite", "Right sidebearing"));
             if (model::Layer* target = edited_layer(app, glyph_index, layer_id)) {
                 model::Layer copy = *target;
                 edit::set_rsb(app.doc().font, copy, layer_id, right);
@@ -344,16 +345,18 @@ void metrics_section(App& app, std::size_t glyph_index, const std::string& layer
     }
 
     // Groups.
-    common::field_label(p, tr(app, "Groups", "Groupes"), label_column);
+    common::field_label(p, lang::tr("Groupes", "Groups"), label_column);
     ImGui::SameLine(0.f, theme::item_spacing.x);
     const float rest = ImGui::GetContentRegionAvail().x;
     const float field = std::max(std::floor((rest - theme::item_spacing.x) / 2.f), 64.f);
-    group_field(app, glyph_index, app.left_group_field, model::KERN2_PREFIX, tr(app, "left", "gauche"), "##group-left", field);
+    group_field(app, glyph_index, app.left_group_field, model::KERN2_PREFIX, lang::tr("gauche",
+                                                                                      "left"), "##group-left", field);
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    group_field(app, glyph_index, app.right_group_field, model::KERN1_PREFIX, tr(app, "right", "droit"), "##group-right", field);
+    group_field(app, glyph_index, app.right_group_field, model::KERN1_PREFIX, lang::tr("droit",
+                                                                                       "right"), "##group-right", field);
 
     // Keys.
-    common::field_label(p, tr(app, "Keys", "Clés"), label_column);
+    common::field_label(p, lang::tr("Clés", "Keys"), label_column);
     const std::string name = app.doc().font.glyphs[glyph_index].name;
     const std::vector<edit::MetricDrift> drift = edit::metric_key_drift_in(app.doc().font, layer_id, name);
     auto drifted = [&](std::string_view side) {
@@ -363,7 +366,6 @@ void metrics_section(App& app, std::size_t glyph_index, const std::string& layer
     key_field(app, glyph_index, layer_id, &model::Layer::lsb_key, "=H · =auto", "gauche", drifted("gauche"));
     key_field(app, glyph_index, layer_id, &model::Layer::rsb_key, "=|H", "droite", drifted("droite"));
     key_field(app, glyph_index, layer_id, &model::Layer::width_key, "=H+10", "chasse", drifted("chasse"));
-    (void)en;
 }
 
 // ---------------------------------------------------------------------------------
@@ -415,14 +417,13 @@ void transform_command(App& app, std::uint8_t button, std::string_view label) {
 
 void transform_section(App& app, std::size_t glyph_index, const model::Layer& layer, const std::string& layer_id) {
     const theme::Palette& p = app.palette;
-    const bool en = app.english;
     const auto selection = app.doc().edit_view.selected_nodes;
     std::optional<geom::Rect> bounds;
     if (!selection.empty()) {
-        common::tinted_label(p, tr(app, "Selection", "Sélection"));
+        common::tinted_label(p, lang::tr("Sélection", "Selection"));
         bounds = edit::selection_bounds(layer, selection);
     } else {
-        common::tinted_label(p, tr(app, "Whole layer", "Calque entier"));
+        common::tinted_label(p, lang::tr("Calque entier", "Whole layer"));
         bounds = app.layer_contour_bounds(glyph_index);
     }
     if (bounds) {
@@ -439,7 +440,7 @@ void transform_section(App& app, std::size_t glyph_index, const model::Layer& la
         common::field_label(p, "Y", letter);
         ImGui::SameLine(0.f, 6.f);
         const common::Response yr = common::drag_value("Y", "##grid-y", y, 1.f, "%.0f", 0.0, 0.0, cell);
-        common::field_label(p, tr(app, "W", "L"), letter);
+        common::field_label(p, lang::tr("L", "W"), letter);
         ImGui::SameLine(0.f, 6.f);
         const float mono_x = ImGui::GetCursorPosX();
         ImGui::AlignTextToFramePadding();
@@ -450,7 +451,7 @@ void transform_section(App& app, std::size_t glyph_index, const model::Layer& la
         common::mono_label(p, fmt::format("{}", static_cast<long long>(std::nearbyint(bounds->height()))));
         ImGui::PopID();
         if (xr.changed || yr.changed) {
-            const char* label = tr(app, "Node position", "Position du nœud");
+            const char* label = lang::tr("Position du nœud", "Node position");
             checkpoint_field(app, xr, glyph_index, label);
             checkpoint_field(app, yr, glyph_index, label);
             const double dx = round_away(x) - bounds->x0;
@@ -468,48 +469,51 @@ void transform_section(App& app, std::size_t glyph_index, const model::Layer& la
     std::optional<std::pair<std::uint8_t, std::string>> fired;
     // Move.
     {
-        const std::string move = tr(app, "Move", "Déplacer");
+        const std::string move = lang::tr("Déplacer", "Move");
         const float button = ImGui::CalcTextSize(move.c_str()).x + 2.f * theme::button_padding.x;
         const float field = std::max(std::floor((row - button - 2.f * theme::item_spacing.x) / 2.f), 30.f);
-        common::drag_value(tr(app, "Move x", "Déplacement x"), "##move-x", app.move_delta[0], 1.f, "x %.0f", 0.0, 0.0, field);
-        tooltip_on_hover(tr(app, "Move x", "Déplacement x"));
+        common::drag_value(lang::tr("Déplacement x",
+                                    "Move x"), "##move-x", app.move_delta[0], 1.f, "x %.0f", 0.0, 0.0, field);
+        tooltip_on_hover(lang::tr("Déplacement x", "Move x"));
         ImGui::SameLine(0.f, theme::item_spacing.x);
-        common::drag_value(tr(app, "Move y", "Déplacement y"), "##move-y", app.move_delta[1], 1.f, "y %.0f", 0.0, 0.0, field);
-        tooltip_on_hover(tr(app, "Move y", "Déplacement y"));
+        common::drag_value(lang::tr("Déplacement y",
+                                    "Move y"), "##move-y", app.move_delta[1], 1.f, "y %.0f", 0.0, 0.0, field);
+        tooltip_on_hover(lang::tr("Déplacement y", "Move y"));
         ImGui::SameLine(0.f, theme::item_spacing.x);
         if (common::palette_button(p, move).clicked) fired = {0, move};
     }
     // Scale.
     {
-        const std::string scale = tr(app, "Scale", "Mettre à l’échelle");
+        const std::string scale = lang::tr("Mettre à l’échelle", "Scale");
         const float button = ImGui::CalcTextSize(scale.c_str()).x + 2.f * theme::button_padding.x;
-        common::drag_value(tr(app, "Scale", "Échelle"), "##scale-percent", app.scale_percent, 1.f,
-                           en ? "%.0f%%" : "%.0f\u00a0%%", 1.0, 1000.0,
+        common::drag_value(lang::tr("Échelle", "Scale"), "##scale-percent", app.scale_percent, 1.f,
+                           lang::tr("%.0f\u00a0%%", "%.0f%%"), 1.0, 1000.0,
                            std::max(row - button - theme::item_spacing.x, 30.f));
-        tooltip_on_hover(tr(app, "Scale", "Échelle"));
+        tooltip_on_hover(lang::tr("Échelle", "Scale"));
         ImGui::SameLine(0.f, theme::item_spacing.x);
         if (common::palette_button(p, scale).clicked) fired = {1, scale};
     }
     // Rotate and slant.
     {
-        const std::string slant = tr(app, "Slant", "Incliner");
+        const std::string slant = lang::tr("Incliner", "Slant");
         const float button = ImGui::CalcTextSize(slant.c_str()).x + 2.f * theme::button_padding.x;
         const float icons = 2.f * theme::interact_height + 2.f * theme::item_spacing.x;
         const float field = std::max(std::floor((row - icons - 12.f - button - 3.f * theme::item_spacing.x) / 2.f), 30.f);
-        common::drag_value(tr(app, "Rotation angle", "Angle de rotation"), "##rotation-angle", app.rotation_angle, 0.5f,
-                           en ? "%.1f°" : "%.1f\u00a0°", 0.0, 0.0, field);
-        tooltip_on_hover(tr(app, "Rotation angle", "Angle de rotation"));
+        common::drag_value(lang::tr("Angle de rotation",
+                                    "Rotation angle"), "##rotation-angle", app.rotation_angle, 0.5f,
+                           lang::tr("%.1f\u00a0°", "%.1f°"), 0.0, 0.0, field);
+        tooltip_on_hover(lang::tr("Angle de rotation", "Rotation angle"));
         ImGui::SameLine(0.f, theme::item_spacing.x);
-        const std::string left = tr(app, "Rotate left", "Tourner à gauche");
-        const std::string right = tr(app, "Rotate right", "Tourner à droite");
+        const std::string left = lang::tr("Tourner à gauche", "Rotate left");
+        const std::string right = lang::tr("Tourner à droite", "Rotate right");
         if (common::icon_toggle(p, icons::Icon::RotateMirrored, false, left, theme::interact_height).clicked)
             fired = {2, left};
         ImGui::SameLine(0.f, theme::item_spacing.x);
         if (common::icon_toggle(p, icons::Icon::Rotate, false, right, theme::interact_height).clicked) fired = {3, right};
         ImGui::SameLine(0.f, 12.f);
-        common::drag_value(tr(app, "Slant angle", "Angle d’inclinaison"), "##slant-angle", app.slant_angle, 0.5f,
-                           en ? "%.1f°" : "%.1f\u00a0°", -60.0, 60.0, field);
-        tooltip_on_hover(tr(app, "Slant angle", "Angle d’inclinaison"));
+        common::drag_value(lang::tr("Angle d’inclinaison", "Slant angle"), "##slant-angle", app.slant_angle, 0.5f,
+                           lang::tr("%.1f\u00a0°", "%.1f°"), -60.0, 60.0, field);
+        tooltip_on_hover(lang::tr("Angle d’inclinaison", "Slant angle"));
         ImGui::SameLine(0.f, theme::item_spacing.x);
         if (common::palette_button(p, slant).clicked) fired = {4, slant};
     }
@@ -523,8 +527,7 @@ void transform_section(App& app, std::size_t glyph_index, const model::Layer& la
 void background_image_section(App& app, std::size_t glyph_index, const std::string& layer_id,
                               const scan::ScanImage& image) {
     const theme::Palette& p = app.palette;
-    const bool en = app.english;
-    common::section_title(p, tr(app, "Background image", "Image de fond"));
+    common::section_title(p, lang::tr("Image de fond", "Background image"));
     double x = image.x;
     double top = image.y;
     double percent = image.scale * 100.0;
@@ -532,10 +535,10 @@ void background_image_section(App& app, std::size_t glyph_index, const std::stri
     const float half = std::floor((row - theme::item_spacing.x) / 2.f);
     const common::Response xr = labelled_drag(app, "X", "##image-x", x, 1.f, half);
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    const common::Response tr_ = labelled_drag(app, tr(app, "Top", "Haut"), "##image-top", top, 1.f, half);
-    const common::Response sr = labelled_drag(app, tr(app, "Scale", "Échelle"), "##image-scale", percent, 0.5f, row,
-                                              en ? "%.0f%%" : "%.0f\u00a0%%", 1.0, 5000.0);
-    const char* label = tr(app, "Transform", "Transformer");
+    const common::Response tr_ = labelled_drag(app, lang::tr("Haut", "Top"), "##image-top", top, 1.f, half);
+    const common::Response sr = labelled_drag(app, lang::tr("Échelle", "Scale"), "##image-scale", percent, 0.5f, row,
+                                              lang::tr("%.0f\u00a0%%", "%.0f%%"), 1.0, 5000.0);
+    const char* label = lang::tr("Transformer", "Transform");
     for (const common::Response* r : {&xr, &tr_, &sr}) checkpoint_field(app, *r, glyph_index, label);
     if (xr.changed || tr_.changed || sr.changed) {
         if (model::Layer* target = edited_layer(app, glyph_index, layer_id); target && target->image) {
@@ -547,16 +550,16 @@ void background_image_section(App& app, std::size_t glyph_index, const std::stri
     }
     for (const common::Response* r : {&xr, &tr_, &sr}) end_field(app, *r);
     common::tinted_label(p, fmt::format("{} × {} px · {}", image.w, image.h,
-                                        tr(app, "shown behind the drawing, never exported",
-                                           "affichée derrière le dessin, jamais exportée")));
-    if (common::palette_button(p, tr(app, "Cap height", "Capitales")).clicked) app.background_image_action(1);
+                                        lang::tr("affichée derrière le dessin, jamais exportée",
+                                                 "shown behind the drawing, never exported")));
+    if (common::palette_button(p, lang::tr("Capitales", "Cap height")).clicked) app.background_image_action(1);
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    if (common::palette_button(p, tr(app, "Trace…", "Vectoriser…")).clicked) {
+    if (common::palette_button(p, lang::tr("Vectoriser…", "Trace…")).clicked) {
         app.cancel_preview();
         app.open_filter(ui::filters::FilterKind::BgVectorize);
     }
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    if (common::palette_button(p, tr(app, "Remove", "Retirer")).clicked) app.background_image_action(0);
+    if (common::palette_button(p, lang::tr("Retirer", "Remove")).clicked) app.background_image_action(0);
 }
 
 // ---------------------------------------------------------------------------------
@@ -565,14 +568,13 @@ void background_image_section(App& app, std::size_t glyph_index, const std::stri
 
 void guides_section(App& app, const std::vector<model::Guide>& global, const std::vector<model::Guide>& local) {
     const theme::Palette& p = app.palette;
-    const bool en = app.english;
     ui::editview::EditView& ev = app.doc().edit_view;
     std::optional<ui::editview::GuideRef> clicked;
     auto rows = [&](const std::vector<model::Guide>& list, std::uint8_t kind) {
         for (std::size_t i = 0; i < list.size(); ++i) {
             ImGui::PushID(static_cast<int>(kind * 100000 + i));
             const bool selected = ev.selected_guide == ui::editview::GuideRef{kind, i};
-            if (common::list_row(p, selected, guide_row_text(list[i]), guide_row_secondary(kind == 1, list[i].locked, en))
+            if (common::list_row(p, selected, guide_row_text(list[i]), guide_row_secondary(kind == 1, list[i].locked))
                     .clicked)
                 clicked = ui::editview::GuideRef{kind, i};
             ImGui::PopID();
@@ -589,15 +591,15 @@ void guides_section(App& app, const std::vector<model::Guide>& global, const std
     if (common::palette_button(p, "+ Vertical").clicked) app.add_symmetry_guide(false, 90.0);
     ImGui::SameLine(0.f, theme::item_spacing.x);
     const bool shown = app.settings.show_guides;
-    if (common::palette_button(p, shown ? tr(app, "Hide", "Masquer") : tr(app, "Show", "Afficher")).clicked) {
+    if (common::palette_button(p, shown ? lang::tr("Masquer", "Hide") : lang::tr("Afficher", "Show")).clicked) {
         app.settings.show_guides = !shown;
         if (!app::automation_mode.load()) (void)app.settings.save();
     }
-    common::paragraph(p, en ? fmt::format("Drag from a ruler to add a guide; {}drag: global guide. Double-click a guide to adjust it.",
-                                          common::mac_shortcut("Alt+"))
-                            : fmt::format("Glissez depuis une règle pour poser un repère\u00a0; {}glisser\u00a0: repère "
-                                          "global. Double-cliquez un repère pour le régler.",
-                                          common::mac_shortcut("Alt+")));
+    common::paragraph(p, lang::tr(fmt::format("Glissez depuis une règle pour poser un repère\u00a0; {}glisser\u00a0: repère "
+                                  "global. Double-cliquez un repère pour le régler.",
+                                  common::mac_shortcut("Alt+")),
+                                  fmt::format("Drag from a ruler to add a guide; {}drag: global guide. Double-click a guide to adjust it.",
+                                  common::mac_shortcut("Alt+"))));
 }
 
 // ---------------------------------------------------------------------------------
@@ -606,7 +608,6 @@ void guides_section(App& app, const std::vector<model::Guide>& global, const std
 
 void kerning_section(App& app, std::size_t glyph_index, const std::string& layer_id) {
     const theme::Palette& p = app.palette;
-    const bool en = app.english;
     const ui::editview::EditView& ev = app.doc().edit_view;
     const std::string name = app.doc().font.glyphs[glyph_index].name;
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -629,7 +630,7 @@ void kerning_section(App& app, std::size_t glyph_index, const std::string& layer
         if (r.changed) {
             if (app.undo_field == 0 || app.undo_field != r.id || !app.kern_target) {
                 app.hold_field_step(app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(font)},
-                                                   fmt::format("{} {}{}", en ? "Kerning" : "Crénage", left, right),
+                                                   fmt::format("{} {}{}", lang::tr("Crénage", "Kerning"), left, right),
                                                    app.services.clock->now()});
                 app.undo_field = r.id;
                 std::string first = left;
@@ -650,12 +651,12 @@ void kerning_section(App& app, std::size_t glyph_index, const std::string& layer
         if (app.undo_field == 0) app.kern_target.reset();
     }
     if (!pairs.empty()) {
-        common::paragraph(p, en ? fmt::format("Text tool: {} kern the pair at the caret.", common::mac_shortcut("Alt+arrows"))
-                                : fmt::format("Outil Texte\u00a0: {} crènent la paire au curseur.",
-                                              common::mac_shortcut("Alt+flèches")));
+        common::paragraph(p, lang::tr(fmt::format("Outil Texte\u00a0: {} crènent la paire au curseur.",
+                                      common::mac_shortcut("Alt+flèches")),
+                                      fmt::format("Text tool: {} kern the pair at the caret.", common::mac_shortcut("Alt+arrows"))));
     } else {
-        common::paragraph(p, en ? "Put the glyph between others (Text tool) to kern its pairs."
-                                : "Placez le glyphe entre d’autres (outil Texte) pour créner ses paires.");
+        common::paragraph(p, lang::tr("Placez le glyphe entre d’autres (outil Texte) pour créner ses paires.",
+                                      "Put the glyph between others (Text tool) to kern its pairs."));
     }
 }
 
@@ -666,24 +667,26 @@ void kerning_section(App& app, std::size_t glyph_index, const std::string& layer
 void interpolation_section(App& app, std::size_t glyph_index, const std::vector<model::Contour>& contours,
                            const std::string& layer_id) {
     const theme::Palette& p = app.palette;
-    const bool en = app.english;
     const model::Font& font = app.doc().font;
-    const auto issue = interp::glyph_issue_in(font, font.glyphs[glyph_index], !en);
+    const auto issue = interp::glyph_issue_in(font, font.glyphs[glyph_index], !lang::english());
     if (issue) {
         common::note_label(p[theme::Warning], *issue);
     } else {
-        common::note_label(p[theme::SecondaryText], tr(app, "Compatible across all masters.", "Compatible entre tous les masters."));
+        common::note_label(p[theme::SecondaryText], lang::tr("Compatible entre tous les masters.",
+                                                             "Compatible across all masters."));
     }
     std::size_t nodes = 0;
     for (const model::Contour& c : contours) nodes += c.nodes.size();
-    common::mono_label(p, contour_node_counts(en, contours.size(), nodes));
-    const std::string label = tr(app, "Copy this layer to the other masters", "Copier ce calque vers les autres masters");
+    common::mono_label(p, contour_node_counts(contours.size(), nodes));
+    const std::string label = lang::tr("Copier ce calque vers les autres masters",
+                                       "Copy this layer to the other masters");
     const common::Response r = hover_text(
         common::palette_button(p, label), false,
-        tr(app, "Compatible starting point: weights still have to be adjusted in each master.",
-           "Point de départ compatible\u00a0: il reste à ajuster les graisses dans chaque master."));
+        lang::tr("Point de départ compatible\u00a0: il reste à ajuster les graisses dans chaque master.",
+                 "Compatible starting point: weights still have to be adjusted in each master."));
     if (!r.clicked) return;
-    plantage::set_last_action(fmt::format("panneau › {}", tr(app, "Copy layer to masters", "Copier le calque vers les masters")));
+    plantage::set_last_action(fmt::format("panneau › {}", lang::tr("Copier le calque vers les masters",
+                                                                   "Copy layer to masters")));
     const std::string before = app.status;
     const bool changed = app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         model::Glyph* glyph = edit.glyph(glyph_index);
@@ -706,7 +709,6 @@ void curvature_section(App& app, const std::vector<curvature::CurvatureJump>& ju
                        const std::set<std::pair<std::size_t, std::size_t>>& selection, std::size_t kinks,
                        std::size_t joins) {
     const theme::Palette& p = app.palette;
-    const bool en = app.english;
     settings::Settings& s = app.settings;
     bool changed = false;
     // A value from the settings file outside the slider's range is brought back at once.
@@ -715,72 +717,74 @@ void curvature_section(App& app, const std::vector<curvature::CurvatureJump>& ju
         s.comb_scale = std::isfinite(s.comb_scale) ? clamped : 1.f;
         changed = true;
     }
-    changed |= ImGui::Checkbox(tr(app, "Show the comb", "Afficher le peigne"), &s.show_comb);
-    common::record_last_item(common::Role::Toggle, tr(app, "Show the comb", "Afficher le peigne"), true, false, true);
-    changed |= ImGui::Checkbox(tr(app, "Mark the kinks", "Marquer les à-coups"), &s.comb_marks);
-    common::record_last_item(common::Role::Toggle, tr(app, "Mark the kinks", "Marquer les à-coups"), true, false, true);
-    common::tinted_label(p, tr(app, "Comb scale", "Échelle du peigne"));
+    changed |= ImGui::Checkbox(lang::tr("Afficher le peigne", "Show the comb"), &s.show_comb);
+    common::record_last_item(common::Role::Toggle, lang::tr("Afficher le peigne", "Show the comb"), true, false, true);
+    changed |= ImGui::Checkbox(lang::tr("Marquer les à-coups", "Mark the kinks"), &s.comb_marks);
+    common::record_last_item(common::Role::Toggle, lang::tr("Marquer les à-coups",
+                                                            "Mark the kinks"), true, false, true);
+    common::tinted_label(p, lang::tr("Échelle du peigne", "Comb scale"));
     ImGui::SameLine(0.f, theme::item_spacing.x);
     ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x, 40.f));
     changed |= ImGui::SliderFloat("##comb-scale", &s.comb_scale, 0.2f, 5.f, "",
                                   ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
-    common::record_last_item(common::Role::TextField, tr(app, "Comb scale", "Échelle du peigne"), true, true, true);
+    common::record_last_item(common::Role::TextField, lang::tr("Échelle du peigne", "Comb scale"), true, true, true);
 
     std::size_t all_kinks = 0;
     std::size_t all_joins = 0;
     for (const curvature::CurvatureJump& j : jumps) (j.line ? all_joins : all_kinks) += 1;
     ImGui::Dummy(ImVec2(0.f, 4.f));
-    common::paragraph(p, jumps.empty() ? curvature_summary(en, 0, 0) : curvature_summary(en, all_kinks, all_joins));
+    common::paragraph(p, jumps.empty() ? curvature_summary(0, 0) : curvature_summary(all_kinks, all_joins));
     ImGui::Dummy(ImVec2(0.f, 6.f));
-    common::strong_label(p, selection.empty() ? tr(app, "Harmonize the glyph", "Harmoniser le glyphe")
-                                              : tr(app, "Harmonize the selection", "Harmoniser la sélection"));
-    if (hover_text(common::chip(p, tr(app, "By nodes", "Par les nœuds"), !s.harmonize_handles), false,
-                             tr(app, "The node slides between its handles, which stay.",
-                                "Le nœud glisse entre ses poignées, qui ne bougent pas."))
+    common::strong_label(p, selection.empty() ? lang::tr("Harmoniser le glyphe", "Harmonize the glyph")
+                                              : lang::tr("Harmoniser la sélection", "Harmonize the selection"));
+    if (hover_text(common::chip(p, lang::tr("Par les nœuds", "By nodes"), !s.harmonize_handles), false,
+                             lang::tr("Le nœud glisse entre ses poignées, qui ne bougent pas.",
+                                      "The node slides between its handles, which stay."))
             .clicked) {
         s.harmonize_handles = false;
         changed = true;
     }
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    if (hover_text(common::chip(p, tr(app, "By handles", "Par les poignées"), s.harmonize_handles), false,
-                             tr(app, "The node stays; its two handles share their length differently.",
-                                "Le nœud reste\u00a0; ses deux poignées se partagent autrement leur longueur."))
+    if (hover_text(common::chip(p, lang::tr("Par les poignées", "By handles"), s.harmonize_handles), false,
+                             lang::tr("Le nœud reste\u00a0; ses deux poignées se partagent autrement leur longueur.",
+                                      "The node stays; its two handles share their length differently."))
             .clicked) {
         s.harmonize_handles = true;
         changed = true;
     }
-    common::tinted_label(p, tr(app, "Shape fidelity", "Fidélité à la forme"));
+    common::tinted_label(p, lang::tr("Fidélité à la forme", "Shape fidelity"));
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    const std::string percent = fmt::format("{:.0f}{}%", s.harmonize_fidelity, en ? "" : "\u00a0");
+    const std::string percent = fmt::format("{:.0f}{}%", s.harmonize_fidelity, lang::tr("\u00a0", ""));
     ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 40.f, 40.f));
     changed |= ImGui::SliderFloat("##fidelity", &s.harmonize_fidelity, 0.f, 100.f, "", ImGuiSliderFlags_AlwaysClamp);
-    common::record_last_item(common::Role::TextField, tr(app, "Shape fidelity", "Fidélité à la forme"), true, true, true);
-    tooltip_on_hover(tr(app, "Limits the departure from the original drawing: at 0 the correction is complete.",
-                        "Borne l’écart au dessin d’origine\u00a0: à 0, la correction est entière."));
+    common::record_last_item(common::Role::TextField, lang::tr("Fidélité à la forme",
+                                                               "Shape fidelity"), true, true, true);
+    tooltip_on_hover(lang::tr("Borne l’écart au dessin d’origine\u00a0: à 0, la correction est entière.",
+                              "Limits the departure from the original drawing: at 0 the correction is complete."));
     ImGui::SameLine(0.f, theme::item_spacing.x);
     common::mono_label(p, percent);
     if (changed && !app::automation_mode.load()) (void)s.save();
 
-    if (common::accent_button(p, harmonize_label(en, kinks)).clicked) app.harmonize_nodes();
+    if (common::accent_button(p, harmonize_label(kinks)).clicked) app.harmonize_nodes();
     ImGui::Dummy(ImVec2(0.f, 4.f));
-    if (hover_text(common::palette_button(p, tr(app, "Balance handles (Tunni)", "Équilibrer les poignées (Tunni)")),
+    if (hover_text(common::palette_button(p, lang::tr("Équilibrer les poignées (Tunni)", "Balance handles (Tunni)")),
                              false,
-                             tr(app, "The same proportion for both handles of each segment: the Tunni line becomes "
-                                     "parallel to the chord.",
-                                "Même proportion pour les deux poignées de chaque segment\u00a0: la ligne de Tunni "
-                                "devient parallèle à la corde."))
+                             lang::tr("Même proportion pour les deux poignées de chaque segment\u00a0: la ligne de Tunni "
+                                      "devient parallèle à la corde.",
+                                      "The same proportion for both handles of each segment: the Tunni line becomes "
+                                      "parallel to the chord."))
             .clicked)
         app.balance_handles();
-    if (hover_text(common::palette_button(p, line_curve_label(en, joins)), false,
-                             tr(app, "The curve starts with zero curvature where the line begins.",
-                                "La courbe naît avec une courbure nulle là où commence la droite."))
+    if (hover_text(common::palette_button(p, line_curve_label(joins)), false,
+                             lang::tr("La courbe naît avec une courbure nulle là où commence la droite.",
+                                      "The curve starts with zero curvature where the line begins."))
             .clicked)
         app.smooth_line_curve_joins();
     ImGui::Dummy(ImVec2(0.f, 4.f));
-    common::paragraph(p, tr(app, "One undo step per action. Star nodes stay live; Harmonize acts once, on the selection or "
-                                 "on the whole layer.",
-                            "Une étape d’annulation par geste. Les nœuds étoile restent vivants\u00a0; Harmoniser agit "
-                            "une fois, sur la sélection ou sur tout le calque."));
+    common::paragraph(p, lang::tr("Une étape d’annulation par geste. Les nœuds étoile restent vivants\u00a0; Harmoniser agit "
+                                  "une fois, sur la sélection ou sur tout le calque.",
+                                  "One undo step per action. Star nodes stay live; Harmonize acts once, on the selection or "
+                                  "on the whole layer."));
 }
 
 // ---------------------------------------------------------------------------------
@@ -789,16 +793,15 @@ void curvature_section(App& app, const std::vector<curvature::CurvatureJump>& ju
 
 void path_actions(App& app) {
     const theme::Palette& p = app.palette;
-    const bool en = app.english;
     std::optional<std::uint8_t> clicked;
-    if (hover_text(common::palette_button(p, tr(app, "Fix direction", "Corriger le sens")), false,
+    if (hover_text(common::palette_button(p, lang::tr("Corriger le sens", "Fix direction")), false,
                              common::mac_shortcut("Ctrl+Shift+R"))
             .clicked)
         clicked = 0;
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    if (common::palette_button(p, tr(app, "Extremes", "Extrêmes")).clicked) clicked = 1;
+    if (common::palette_button(p, lang::tr("Extrêmes", "Extremes")).clicked) clicked = 1;
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    if (hover_text(common::accent_button(p, tr(app, "Merge", "Fusionner")), false,
+    if (hover_text(common::accent_button(p, lang::tr("Fusionner", "Merge")), false,
                              common::mac_shortcut("Ctrl+Shift+O"))
             .clicked)
         clicked = 2;
@@ -812,8 +815,8 @@ void path_actions(App& app) {
             case 1: edit::add_extremes(layer); break;
             default:
                 if (!edit::remove_overlap(layer))
-                    return std::unexpected(en ? std::string("the union failed, the drawing is unchanged")
-                                              : std::string("l’union a échoué, le dessin est inchangé"));
+                    return std::unexpected(lang::tr(std::string("l’union a échoué, le dessin est inchangé"),
+                                                    std::string("the union failed, the drawing is unchanged")));
         }
         return std::string();
     });

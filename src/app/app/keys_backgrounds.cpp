@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/lang/lang.h"
 #include "core/cursive/cursive.h"
 #include "core/edit/edit.h"
 #include "core/realign/realign.h"
@@ -14,7 +15,7 @@ namespace quillery::app {
 namespace {
 
 // In English the singular goes with 1 only, in French with 0 and 1.
-bool singular(bool english, std::size_t n) { return english ? n == 1 : n < 2; }
+bool singular(std::size_t n) { return lang::tr(n < 2, n == 1); }
 
 }  // namespace
 
@@ -31,10 +32,10 @@ void App::background_op(std::uint8_t mode) {
         return std::nullopt;
     });
     // The count is of the glyphs whose layer changed, not of the targets.
-    const bool one = singular(english, changed);
+    const bool one = singular(changed);
     status = fmt::format("{}\u00a0{}", changed,
-                         english ? (one ? "background changed" : "backgrounds changed")
-                                 : (one ? "arrière-plan modifié" : "arrière-plans modifiés"));
+                         lang::tr((one ? "arrière-plan modifié" : "arrière-plans modifiés"),
+                                  (one ? "background changed" : "backgrounds changed")));
 }
 
 void App::realign_backgrounds() {
@@ -47,7 +48,7 @@ void App::realign_backgrounds() {
     const std::vector<model::ScanGlyph>& scans = doc().font.scans;
     const std::vector<std::size_t> chosen = targets();
     if (chosen.empty()) {
-        status = english ? none_en : none_fr;
+        status = lang::tr(none_fr, none_en);
         return;
     }
     const std::string layer_id = edit_layer_id();
@@ -75,13 +76,15 @@ void App::realign_backgrounds() {
     });
     doc().edit_view.clear_selection();
     if (processed == 0) {
-        status = english ? none_en : none_fr;
+        status = lang::tr(none_fr, none_en);
     } else if (realigned == 0) {
-        status = english ? "Backgrounds already in place: nothing changed" : "Fonds déjà bien posés\u00a0: rien n’a changé";
+        status = lang::tr("Fonds déjà bien posés\u00a0: rien n’a changé",
+                          "Backgrounds already in place: nothing changed");
     } else {
         const double n = static_cast<double>(realigned);
-        status = fmt::format("{} {}/{} · {} {:.0f}\u00a0% → {:.0f}\u00a0%", english ? "Backgrounds realigned:" : "Fonds recalés\u00a0:",
-                             realigned, processed, english ? "average overlap" : "recouvrement moyen",
+        status = fmt::format("{} {}/{} · {} {:.0f}\u00a0% → {:.0f}\u00a0%", lang::tr("Fonds recalés\u00a0:",
+                                                                                     "Backgrounds realigned:"),
+                             realigned, processed, lang::tr("recouvrement moyen", "average overlap"),
                              before_sum / n * 100.0, after_sum / n * 100.0);
     }
 }
@@ -100,8 +103,8 @@ std::size_t App::update_metric_keys(bool loud) {
     }
     if (!any_key) {
         if (loud)
-            status = english ? "No metric key: type =H, =|H or =H+10 in the Keys fields of the Properties panel."
-                             : "Aucune clé de métrique\u00a0: tapez =H, =|H ou =H+10 dans les champs Clés du panneau Propriétés.";
+            status = lang::tr("Aucune clé de métrique\u00a0: tapez =H, =|H ou =H+10 dans les champs Clés du panneau Propriétés.",
+                              "No metric key: type =H, =|H or =H+10 in the Keys fields of the Properties panel.");
         return 0;
     }
     if (!loud) {
@@ -119,10 +122,10 @@ std::size_t App::update_metric_keys(bool loud) {
         push_undo(label, FontSnapshot{std::move(before)});
         doc().modified = true;
     }
-    const bool one = singular(english, n);
+    const bool one = singular(n);
     status = fmt::format("{}\u00a0{}", n,
-                         english ? (one ? "metric updated from keys" : "metrics updated from keys")
-                                 : (one ? "métrique mise à jour d’après les clés" : "métriques mises à jour d’après les clés"));
+                         lang::tr((one ? "métrique mise à jour d’après les clés" : "métriques mises à jour d’après les clés"),
+                                  (one ? "metric updated from keys" : "metrics updated from keys")));
     return n;
 }
 
@@ -139,8 +142,8 @@ std::size_t App::align_component(std::size_t glyph_index, std::optional<std::siz
         if (components[i].aligned != aligned) concerned.push_back(i);
     }
     if (concerned.empty()) return 0;
-    std::string label = aligned ? (english ? "Align component" : "Aligner un composant")
-                                : (english ? "Unalign component" : "Désaligner un composant");
+    std::string label = aligned ? lang::tr("Aligner un composant", "Align component")
+                                : lang::tr("Désaligner un composant", "Unalign component");
     // A layer step keeps only the edited layer: with an override edited, the master's layer
     // that changes here needs the whole font.
     if (edit_layer_id() == master) {
@@ -173,9 +176,9 @@ void App::add_init_fina_forms() {
         // The touch that follows then wires the new forms into the contextual alternates.
         font.auto_features = true;
         return fmt::format("{} {}", n,
-                           english ? "initial and final form(s) created, wired into calt by the automatic features"
-                                   : "forme(s) initiale(s) et finale(s) créée(s), branchées en calt par les features "
-                                     "automatiques");
+                           lang::tr("forme(s) initiale(s) et finale(s) créée(s), branchées en calt par les features "
+                                    "automatiques",
+                                    "initial and final form(s) created, wired into calt by the automatic features"));
     });
 }
 
@@ -188,12 +191,12 @@ void App::place_connection_anchors() {
         if (std::none_of(font.masters.begin(), font.masters.end(), [&](const model::Master& m) { return m.id == master; }))
             id = font.masters.front().id;
         const std::size_t n = cursive::connection_anchors(font, id, height);
-        const bool one = singular(english, n);
+        const bool one = singular(n);
         return fmt::format("{}\u00a0{} {:.0f}", n,
-                           english ? (one ? "glyph with entry and exit anchors at height"
-                                          : "glyphs with entry and exit anchors at height")
-                                   : (one ? "glyphe avec ancres entry et exit à la hauteur"
-                                          : "glyphes avec ancres entry et exit à la hauteur"),
+                           lang::tr((one ? "glyphe avec ancres entry et exit à la hauteur"
+                                    : "glyphes avec ancres entry et exit à la hauteur"),
+                                    (one ? "glyph with entry and exit anchors at height"
+                                    : "glyphs with entry and exit anchors at height")),
                            height);
     });
 }
@@ -201,22 +204,22 @@ void App::place_connection_anchors() {
 void App::remove_connection_anchors() {
     run_count_command([&](model::Font& font) {
         const std::size_t n = cursive::remove_connection_anchors(font);
-        const bool one = singular(english, n);
+        const bool one = singular(n);
         return fmt::format("{}\u00a0{}", n,
-                           english ? (one ? "glyph without connection anchors" : "glyphs without connection anchors")
-                                   : (one ? "glyphe sans ancres de liaison" : "glyphes sans ancres de liaison"));
+                           lang::tr((one ? "glyphe sans ancres de liaison" : "glyphes sans ancres de liaison"),
+                                    (one ? "glyph without connection anchors" : "glyphs without connection anchors")));
     });
 }
 
 void App::refresh_connection_anchors() {
     run_count_command([&](model::Font& font) {
         const std::size_t n = cursive::refresh_connection_anchors(font);
-        const bool one = singular(english, n);
+        const bool one = singular(n);
         return fmt::format("{}\u00a0{}", n,
-                           english ? (one ? "glyph with recomputed connection anchors"
-                                          : "glyphs with recomputed connection anchors")
-                                   : (one ? "glyphe aux ancres de liaison recalculées"
-                                          : "glyphes aux ancres de liaison recalculées"));
+                           lang::tr((one ? "glyphe aux ancres de liaison recalculées"
+                                    : "glyphes aux ancres de liaison recalculées"),
+                                    (one ? "glyph with recomputed connection anchors"
+                                    : "glyphs with recomputed connection anchors")));
     });
 }
 

@@ -11,9 +11,9 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/lang/lang.h"
 #include "app/selftest/selftest.h"
 #include "core/files/files.h"
-#include "core/lang/lang.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 #include "core/sfntimport/sfntimport.h"
@@ -33,10 +33,10 @@ const char* failed_open_en =
     "and .woff2 files. Check that the file is complete and readable, or open it in the app that made it and "
     "export it to one of these formats.";
 
-std::string separator(bool english) { return english ? ":" : "\u00a0:"; }
+std::string separator() { return lang::tr("\u00a0:", ":"); }
 
-std::string quoted(std::string_view name, bool english) {
-    return english ? fmt::format("“{}”", name) : fmt::format("«\u00a0{}\u00a0»", name);
+std::string in_quotes(std::string_view name) {
+    return lang::tr(fmt::format("«\u00a0{}\u00a0»", name), fmt::format("“{}”", name));
 }
 
 std::string display_name(const std::string& file) {
@@ -123,10 +123,10 @@ void App::report_error(std::string_view message) {
 }
 
 void App::show_error(std::string_view title, std::string_view message, std::string_view detail) {
-    status = fmt::format("{}{} {}", title, separator(english), detail);
+    status = fmt::format("{}{} {}", title, separator(), detail);
     std::string text = detail.empty() ? std::string(message)
-                                      : fmt::format("{}\n\n{}{} {}", message, english ? "Details" : "Détail",
-                                                    separator(english), detail);
+                                      : fmt::format("{}\n\n{}{} {}", message, lang::tr("Détail", "Details"),
+                                                    separator(), detail);
     if (automation.run() || automation_mode.load()) {
         std::fprintf(stderr, "erreur : %s : %.*s\n", std::string(title).c_str(), static_cast<int>(detail.size()),
                      detail.data());
@@ -137,17 +137,17 @@ void App::show_error(std::string_view title, std::string_view message, std::stri
 
 void App::report_open_error(const std::string& file, std::string_view error) {
     const std::string title =
-        fmt::format("{} {}", english ? "Couldn’t open" : "Impossible d’ouvrir", quoted(display_name(file), english));
-    const std::string detail = selftest::french_error(error, english);
-    show_error(title, english ? failed_open_en : failed_open_fr, detail);
+        fmt::format("{} {}", lang::tr("Impossible d’ouvrir", "Couldn’t open"), in_quotes(display_name(file)));
+    const std::string detail = selftest::french_error(error);
+    show_error(title, lang::tr(failed_open_fr, failed_open_en), detail);
 }
 
 std::optional<std::string> App::focus_if_open(const std::string& file) {
     const std::string canonical = canonical_or_same(file);
     if (auto index = find_document(canonical)) {
         switch_document(*index);
-        status = fmt::format("{}{} {}", display_name(canonical), separator(english),
-                             english ? "already open" : "déjà ouverte");
+        status = fmt::format("{}{} {}", display_name(canonical), separator(),
+                             lang::tr("déjà ouverte", "already open"));
         return std::nullopt;
     }
     return canonical;
@@ -156,14 +156,13 @@ std::optional<std::string> App::focus_if_open(const std::string& file) {
 void App::open_now(const std::string& file) {
     auto canonical = focus_if_open(file);
     if (!canonical) return;
-    lang::LanguageGuard language(english);
     open_file(*canonical, load_font_file(*canonical));
 }
 
 void App::open_dialog() {
     backup_now();
     std::vector<FileFilter> filters = {
-        {english ? "Fonts and sources" : "Fontes et sources",
+        {lang::tr("Fontes et sources", "Fonts and sources"),
          {"quillery", "sorrelwyn", "glyphs", "glyphspackage", "ufo", "designspace", "ttf", "otf", "ttc", "otc", "woff",
           "woff2"}},
         {"Quillery", {"quillery"}},
@@ -190,13 +189,12 @@ void App::open_in_background(const std::string& file) {
         auto canonical = focus_if_open(file);
         if (!canonical) return;
         const std::string name = fs::path(*canonical).filename().string();
-        const std::string label = fmt::format("{} {}", english ? "Opening" : "Ouverture de", settings::lossy_utf8(name));
+        const std::string label = fmt::format("{} {}", lang::tr("Ouverture de", "Opening"), settings::lossy_utf8(name));
         const std::string target = *canonical;
-        // The reader's messages follow the interface language, which the task's thread must be told.
+        // The reader's messages follow the interface language: the task's thread takes it with it.
         bg.opening_task = tache::Tache<LoadResult>::spawn(label, revision, active_id,
-                                                          [target, english = english](progress::Progress&)
+                                                          [target](progress::Progress&)
                                                               -> std::expected<LoadResult, std::string> {
-                                                              lang::LanguageGuard language(english);
                                                               return load_font_file(target);
                                                           });
         bg.open_task_path = *canonical;
@@ -229,7 +227,7 @@ void App::poll_open_task() {
             break;
         case tache::TacheState::Cancelled:
             bg.pending_opens.clear();
-            status = fmt::format("{}{} {}", label, separator(english), english ? "cancelled." : "annulée.");
+            status = fmt::format("{}{} {}", label, separator(), lang::tr("annulée.", "cancelled."));
             break;
         case tache::TacheState::Failed: report_open_error(file, answer.error); break;
         case tache::TacheState::Pending: break;
@@ -265,51 +263,52 @@ void App::open_file(const std::string& file, LoadResult result) {
     std::string cycles;
     for (const auto& name : result->load_notes.broken_cycles) cycles += (cycles.empty() ? "" : " · ") + name;
     const std::size_t repairs = result->load_notes.repaired;
-    const std::string summary = open::notes_summary(result->load_notes, english);
+    const std::string summary = open::notes_summary(result->load_notes, lang::english());
     // An imported binary's comment line and summary speak the interface language.
-    sfntimport::localize_import_notes(*result, !english);
-    const std::string import_summary = result->import_report ? result->import_report->summary(!english) : std::string();
+    sfntimport::localize_import_notes(*result, !lang::english());
+    const std::string import_summary = result->import_report ? result->import_report->summary(!lang::english()) : std::string();
     const std::size_t count = result->glyphs.size();
     add_document(std::move(*result), project_file ? std::optional<std::string>(file) : std::nullopt);
     const std::string name = display_name(file);
     if (newer) {
-        report_error(fmt::format("{} {}", quoted(name, english),
-                                 english ? "was written by a newer version of Quillery. It opens, but whatever this "
-                                           "version does not know will be lost if you save it: save a copy instead "
-                                           "(Save As…)."
-                                         : "a été écrit par une version plus récente de Quillery. Il s’ouvre, mais ce "
-                                           "que cette version ne connaît pas sera perdu si vous l’enregistrez : "
-                                           "enregistrez plutôt une copie (Enregistrer sous…)."));
+        report_error(fmt::format("{} {}", in_quotes(name),
+                                 lang::tr("a été écrit par une version plus récente de Quillery. Il s’ouvre, mais ce "
+                                          "que cette version ne connaît pas sera perdu si vous l’enregistrez : "
+                                          "enregistrez plutôt une copie (Enregistrer sous…).",
+                                          "was written by a newer version of Quillery. It opens, but whatever this "
+                                          "version does not know will be lost if you save it: save a copy instead "
+                                          "(Save As…).")));
     }
     if (project_file) {
         settings.push_recent(file);
         (void)settings.save();
     }
     if (!newer) {
-        const char* word = english ? (count == 1 ? "glyph" : "glyphs") : (count < 2 ? "glyphe" : "glyphes");
-        status = fmt::format("{}{} {}\u00a0{}", name, separator(english), count, word);
+        const char* word = lang::tr((count < 2 ? "glyphe" : "glyphes"), (count == 1 ? "glyph" : "glyphs"));
+        status = fmt::format("{}{} {}\u00a0{}", name, separator(), count, word);
     }
     if (!import_summary.empty()) {
-        status = fmt::format("{}{} {}", name, separator(english), import_summary);
+        status = fmt::format("{}{} {}", name, separator(), import_summary);
         if (automation.run() || automation_mode.load()) std::fprintf(stderr, "import : %s\n", status.c_str());
     }
     if (!summary.empty()) {
-        status = fmt::format("{}{} {}", name, separator(english), summary);
+        status = fmt::format("{}{} {}", name, separator(), summary);
         if (automation.run() || automation_mode.load()) std::fprintf(stderr, "import : %s\n", status.c_str());
     }
     if (repairs > 0) {
         status = fmt::format("{} {}", repairs,
-                             english ? "non-finite value(s) repaired on opening: check the drawing and save again."
-                                     : "valeur(s) non finie(s) réparée(s) à l’ouverture : vérifiez le dessin et "
-                                       "réenregistrez.");
+                             lang::tr("valeur(s) non finie(s) réparée(s) à l’ouverture : vérifiez le dessin et "
+                                      "réenregistrez.",
+                                      "non-finite value(s) repaired on opening: check the drawing and save again."));
     }
     if (!cycles.empty()) {
         report_error(fmt::format("{}{} {}. {}",
-                                 english ? "Component cycles broken on opening" : "Composants en cycle rompus à l’ouverture",
-                                 separator(english), cycles,
-                                 english ? "The last component of each loop was removed: check these glyphs and save again."
-                                         : "Le dernier composant de chaque boucle a été retiré : vérifiez ces glyphes et "
-                                           "réenregistrez."));
+                                 lang::tr("Composants en cycle rompus à l’ouverture",
+                                          "Component cycles broken on opening"),
+                                 separator(), cycles,
+                                 lang::tr("Le dernier composant de chaque boucle a été retiré : vérifiez ces glyphes et "
+                                          "réenregistrez.",
+                                          "The last component of each loop was removed: check these glyphs and save again.")));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/lang/lang.h"
 #include "app/tache/tache.h"
 #include "app/ui/common/common.h"
 #include "app/ui/icons/icons.h"
@@ -20,7 +21,6 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphdata/langues/langues.h"
 #include "core/batch/batch.h"
-#include "core/lang/lang.h"
 
 namespace quillery::app {
 
@@ -51,7 +51,11 @@ void App::language_command(const std::vector<std::string>& words) {
         const model::Font& font = doc().font;
         std::set<std::string> before;
         for (const model::Glyph& g : font.glyphs) before.insert(g.name);
-        ui::addglyphs::add_language(*this, *language);
+        {
+            // The status and the undo step it leaves speak the interface's language.
+            const lang::LanguageGuard interface(english);
+            ui::addglyphs::add_language(*this, *language);
+        }
         std::size_t added = 0;
         std::size_t composites = 0;
         for (const model::Glyph& g : font.glyphs) {
@@ -114,7 +118,6 @@ Context context_of(app::App& app) {
     cx.master_id = app.doc().master_id;
     cx.revision = app.revision;
     cx.palette = &app.palette;
-    cx.english = app.english;
     cx.cell = app.settings.cell;
     cx.list = app.settings.font_list;
     cx.list_hidden = &app.settings.list_hidden;
@@ -179,7 +182,7 @@ void set_export(app::App& app, std::size_t glyph, bool value) {
     if (std::ranges::all_of(targets, [&](std::size_t i) { return font.glyphs[i].export_ == value; })) return;
     const std::string label =
         targets.size() == 1 ? fmt::format("Export · {}", font.glyphs[targets.front()].name)
-                            : fmt::format("Export · {}\u00a0{}", targets.size(), app.english ? "glyphs" : "glyphes");
+                            : fmt::format("Export · {}\u00a0{}", targets.size(), lang::tr("glyphes", "glyphs"));
     app.checkpoint_font(label);
     for (std::size_t i : targets) font.glyphs[i].export_ = value;
     app.touch();
@@ -189,7 +192,6 @@ void metric_field(app::App& app, std::size_t glyph_index, ListColumn column, std
     model::Font& font = app.doc().font;
     if (glyph_index >= font.glyphs.size()) return;
     model::Glyph& glyph = font.glyphs[glyph_index];
-    const bool en = app.english;
     if (column == ListColumn::Note) {
         const std::string note(trim_white(text));
         if (note == glyph.note) return;
@@ -199,7 +201,7 @@ void metric_field(app::App& app, std::size_t glyph_index, ListColumn column, std
         return;
     }
     if (column != ListColumn::Width && column != ListColumn::Lsb && column != ListColumn::Rsb) return;
-    const auto value = parse_metric(column, text, en);
+    const auto value = parse_metric(column, text);
     if (!value) {
         app.status = value.error();
         return;
@@ -211,8 +213,8 @@ void metric_field(app::App& app, std::size_t glyph_index, ListColumn column, std
     const std::optional<std::string>& key =
         column == ListColumn::Width ? layer.width_key : column == ListColumn::Lsb ? layer.lsb_key : layer.rsb_key;
     if (key) {
-        app.status = en ? "This value follows a metric key: remove the key in the Metrics panel to edit it."
-                        : "Cette valeur suit une clé de métrique\u00a0: retirez la clé dans le panneau Métriques pour la modifier.";
+        app.status = lang::tr("Cette valeur suit une clé de métrique\u00a0: retirez la clé dans le panneau Métriques pour la modifier.",
+                              "This value follows a metric key: remove the key in the Metrics panel to edit it.");
         return;
     }
     model::Layer copy = layer;
@@ -225,12 +227,12 @@ void metric_field(app::App& app, std::size_t glyph_index, ListColumn column, std
         edit::set_rsb(font, copy, master, *value);
     }
     if (copy.width < 0.0 || copy.width > 65535.0) {
-        app.status = range_message(en, ListColumn::Width, 0, 65535);
+        app.status = range_message(ListColumn::Width, 0, 65535);
         return;
     }
     if (std::abs(copy.width - layer.width) < 0.5 && copy.contours == layer.contours && copy.components == layer.components)
         return;
-    app.checkpoint_layer(glyph_index, master, std::string(metric_label(column, en)));
+    app.checkpoint_layer(glyph_index, master, std::string(metric_label(column)));
     font.glyphs[glyph_index].layers.insert_or_assign(master, std::move(copy));
     app.touch();
 }
@@ -278,7 +280,8 @@ bool measuring(app::App& app) {
                 return measure_glyphs(*copy, todo, id, progress, measure_workers());
             };
             app.measure_task = app::App::MeasureTask{
-                tache::Tache<std::vector<MeasureResult>>::spawn(app.english ? "Measuring sidebearings" : "Calcul des approches",
+                tache::Tache<std::vector<MeasureResult>>::spawn(lang::tr("Calcul des approches",
+                                                                         "Measuring sidebearings"),
                                                                  app.revision, app.active_id, std::move(job)),
                 master};
             app.fontview_repaint = true;
@@ -288,7 +291,7 @@ bool measuring(app::App& app) {
     ImGui::Dummy(ImVec2(10.f, 1.f));
     ImGui::SameLine(0.f, 0.f);
     const auto& t = app.measure_task->tache;
-    if (tache::progress_ui(app.palette, app.english, t.label, *t.progress, t.started)) {
+    if (tache::progress_ui(app.palette, t.label, *t.progress, t.started)) {
         app.measure_task->tache.cancel();
         app.measure_task.reset();
         state.list_sort_direction = 2;
@@ -335,7 +338,7 @@ void show(app::App& app) {
 }
 
 void toolbar(app::App& app) {
-    const std::string tip = fmt::format("{} ({})", app.english ? "Add glyphs" : "Ajouter des glyphes",
+    const std::string tip = fmt::format("{} ({})", lang::tr("Ajouter des glyphes", "Add glyphs"),
                                         common::mac_shortcut("Ctrl+Shift+G"));
     if (common::icon_toggle(app.palette, icons::Icon::Plus, false, tip, 30.f).clicked) app.show_add_glyphs = true;
 }
@@ -363,7 +366,7 @@ namespace quillery::ui::addglyphs {
 void add_glyphs(app::App& app, const std::vector<glyphdata::RequestEntry>& entries) {
     const Split split = split_entries(app.doc().font, entries);
     if (split.fresh.empty()) {
-        app.status = app.english ? "These glyphs are already in the font." : "Ces glyphes sont déjà dans la fonte.";
+        app.status = lang::tr("Ces glyphes sont déjà dans la fonte.", "These glyphs are already in the font.");
         return;
     }
     app.checkpoint();
@@ -373,23 +376,23 @@ void add_glyphs(app::App& app, const std::vector<glyphdata::RequestEntry>& entri
     state.grid_selection = std::set<std::size_t>(added.begin(), added.end());
     state.glyph_filter = 0;
     state.glyph_search.clear();
-    app.status = added_text(app.english, added.size());
+    app.status = added_text(added.size());
     app.touch();
 }
 
 void add_language(app::App& app, const glyphdata::langues::Language& language) {
     namespace langues = glyphdata::langues;
-    const bool en = app.english;
-    const std::string name(language_name(en, language));
-    const std::string_view colon = en ? ":" : "\u00a0:";
+    const std::string name(language_name(language));
+    const std::string_view colon = lang::tr("\u00a0:", ":");
     model::Font& font = app.doc().font;
     if (langues::language_missing(font, language).empty()) {
         const std::size_t undrawn = langues::language_undrawn(font, language).size();
         app.status = fmt::format("{}{} {}", name, colon,
-                                 undrawn > 0 ? to_draw_text(en, undrawn) : std::string(en ? "complete" : "complet"));
+                                 undrawn > 0 ? to_draw_text(undrawn) : std::string(lang::tr("complet",
+                                                                                                "complete")));
         return;
     }
-    app.checkpoint_font(fmt::format("{}{} {}", en ? "Add language" : "Ajouter une langue", colon, name));
+    app.checkpoint_font(fmt::format("{}{} {}", lang::tr("Ajouter une langue", "Add language"), colon, name));
     const std::vector<std::size_t> added = langues::add_language(font, language);
     font.reindex();
     std::size_t composites = 0;
@@ -403,18 +406,18 @@ void add_language(app::App& app, const glyphdata::langues::Language& language) {
     state.glyph_filter = 0;
     state.glyph_search.clear();
     const std::size_t undrawn = langues::language_undrawn(font, language).size();
-    const std::string_view added_words = en ? (added.size() == 1 ? "glyph added" : "glyphs added")
-                                            : (added.size() < 2 ? "glyphe ajouté" : "glyphes ajoutés");
-    const std::string_view composite_noun = en ? (composites == 1 ? "composite" : "composites")
-                                               : (composites < 2 ? "composite" : "composites");
+    const std::string_view added_words = lang::tr((added.size() < 2 ? "glyphe ajouté" : "glyphes ajoutés"),
+                                                  (added.size() == 1 ? "glyph added" : "glyphs added"));
+    const std::string_view composite_noun = lang::tr((composites < 2 ? "composite" : "composites"),
+                                                     (composites == 1 ? "composite" : "composites"));
     app.status = fmt::format("{}{} {}\u00a0{}, {}\u00a0{}", name, colon, added.size(), added_words, composites, composite_noun);
-    if (undrawn > 0) app.status += ", " + to_draw_text(en, undrawn);
+    if (undrawn > 0) app.status += ", " + to_draw_text(undrawn);
     app.touch();
 }
 
 void show(app::App& app) {
     if (!app.show_add_glyphs) return;
-    const Actions actions = window(app.doc().font, app.add_glyphs_request, app.english, app.palette);
+    const Actions actions = window(app.doc().font, app.add_glyphs_request, app.palette);
     bool open = actions.open;
     if (actions.language) {
         add_language(app, *actions.language);
@@ -435,7 +438,6 @@ namespace quillery::ui::welcome {
 void show(app::App& app) {
     Context cx;
     cx.palette = &app.palette;
-    cx.english = app.english;
     cx.recent = &app.settings.recent;
     const Actions actions = show(cx);
     if (actions.card) {

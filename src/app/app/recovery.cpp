@@ -11,6 +11,7 @@
 
 #include "app/app/app.h"
 #include "app/app/frame_parts.h"
+#include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "app/ui/common/common.h"
 #include "core/files/files.h"
@@ -57,19 +58,20 @@ void end_column() {
     ImGui::EndGroup();
 }
 
-common::Response reopen_button(const Palette& p, bool english) {
-    return common::custom_button({english ? "Reopen" : "Rouvrir", p[theme::OnAccent]}, p[theme::Accent], p[theme::Accent],
+common::Response reopen_button(const Palette& p) {
+    return common::custom_button({lang::tr("Rouvrir",
+                                           "Reopen"), p[theme::OnAccent]}, p[theme::Accent], p[theme::Accent],
                                  p[theme::Accent].scaled(0.85f));
 }
 
-RecoveryChoice recovery_content(const Palette& p, bool english, const std::vector<secours::RecoveryEntry>& recovered) {
+RecoveryChoice recovery_content(const Palette& p, const std::vector<secours::RecoveryEntry>& recovered) {
     RecoveryChoice choice;
     const float width = 460.f;
     begin_column(width);
-    common::paragraph(p, english ? "Quillery closed before these fonts were saved. A backup copy was kept: reopen it, "
-                                   "then save it."
-                                 : "Quillery s’est fermé sans que ces fontes soient enregistrées. Une copie de secours a "
-                                   "été gardée\u00a0: rouvrez-la, puis enregistrez-la.");
+    common::paragraph(p, lang::tr("Quillery s’est fermé sans que ces fontes soient enregistrées. Une copie de secours a "
+                                  "été gardée\u00a0: rouvrez-la, puis enregistrez-la.",
+                                  "Quillery closed before these fonts were saved. A backup copy was kept: reopen it, "
+                                  "then save it."));
     ImGui::Dummy(ImVec2(0.f, 6.f));
     const float text_width = std::max(width - 200.f, 120.f);
     for (std::size_t i = 0; i < recovered.size(); ++i) {
@@ -83,55 +85,56 @@ RecoveryChoice recovery_content(const Palette& p, bool english, const std::vecto
         ImGui::PopFont();
         ImGui::PopStyleColor();
         common::record_last_item(common::Role::Label, entry.meta.family, false, false, false);
-        const std::string where = fmt::format("{} · {}", secours::path_text(entry.meta, english),
-                                              secours::age_text(entry.meta.saved, english));
+        const std::string where = fmt::format("{} · {}", secours::path_text(entry.meta),
+                                              secours::age_text(entry.meta.saved));
         common::tinted_label(p, where);
         ImGui::PopTextWrapPos();
         ImGui::EndGroup();
         ImGui::SameLine(ImGui::GetCursorPosX() + text_width + 6.f);
-        if (common::palette_button(p, english ? "Delete" : "Supprimer").clicked) choice.remove = i;
+        if (common::palette_button(p, lang::tr("Supprimer", "Delete")).clicked) choice.remove = i;
         ImGui::SameLine();
-        if (reopen_button(p, english).clicked) choice.reopen = i;
+        if (reopen_button(p).clicked) choice.reopen = i;
         ImGui::PopID();
         ImGui::Dummy(ImVec2(0.f, 3.f));
         ImGui::Separator();
         ImGui::Dummy(ImVec2(0.f, 3.f));
     }
-    const common::Response later = common::palette_button(p, english ? "Later" : "Plus tard");
-    hover_text(later, english ? "The copies stay; they will be offered at the next launch."
-                                 : "Les copies restent\u00a0; elles seront proposées au prochain lancement.");
+    const common::Response later = common::palette_button(p, lang::tr("Plus tard", "Later"));
+    hover_text(later, lang::tr("Les copies restent\u00a0; elles seront proposées au prochain lancement.",
+                               "The copies stay; they will be offered at the next launch."));
     if (later.clicked) choice.later = true;
     end_column();
     return choice;
 }
 
-ErrorChoice internal_error_content(const Palette& p, bool english) {
+ErrorChoice internal_error_content(const Palette& p) {
     ErrorChoice choice;
     const float width = 440.f;
     begin_column(width);
     const std::string text =
-        english ? fmt::format("The last action could not finish. Your fonts are still open and a backup copy was made. "
-                              "Save them now (File › Save As…), then restart Quillery. If it happens again, write to {} "
-                              "describing what you did.",
-                              plantage::support_address)
-                : fmt::format("La dernière action n’a pas pu aboutir. Vos fontes sont toujours ouvertes et une copie de "
-                              "secours a été faite. Enregistrez-les maintenant (Fichier › Enregistrer sous…), puis "
-                              "relancez Quillery. Si cela se reproduit, écrivez à {} en décrivant le geste.",
-                              plantage::support_address);
+        lang::tr(fmt::format("La dernière action n’a pas pu aboutir. Vos fontes sont toujours ouvertes et une copie de "
+                 "secours a été faite. Enregistrez-les maintenant (Fichier › Enregistrer sous…), puis "
+                 "relancez Quillery. Si cela se reproduit, écrivez à {} en décrivant le geste.",
+                 plantage::support_address),
+                 fmt::format("The last action could not finish. Your fonts are still open and a backup copy was made. "
+                 "Save them now (File › Save As…), then restart Quillery. If it happens again, write to {} "
+                 "describing what you did.",
+                 plantage::support_address));
     common::paragraph(p, text);
     ImGui::Dummy(ImVec2(0.f, 6.f));
-    common::tinted_label(p, english ? "A report was written (version, system, message, last action, font name). It does "
-                                      "not contain the font."
-                                    : "Un rapport a été écrit (version, système, message, dernière action, nom de la "
-                                      "fonte). Il ne contient pas la fonte.");
+    common::tinted_label(p, lang::tr("Un rapport a été écrit (version, système, message, dernière action, nom de la "
+                                     "fonte). Il ne contient pas la fonte.",
+                                     "A report was written (version, system, message, last action, font name). It does "
+                                     "not contain the font."));
     ImGui::Dummy(ImVec2(0.f, 6.f));
     if (common::accent_button(p, "OK").clicked) choice.dismiss = true;
     ImGui::SameLine();
-    const common::Response send = common::palette_button(p, english ? "Send to Marblecove" : "Envoyer à Marblecove");
-    hover_text(send, english ? "Opens a pre-filled e-mail with the report." : "Ouvre un courriel pré-rempli avec le rapport.");
+    const common::Response send = common::palette_button(p, lang::tr("Envoyer à Marblecove", "Send to Marblecove"));
+    hover_text(send, lang::tr("Ouvre un courriel pré-rempli avec le rapport.",
+                              "Opens a pre-filled e-mail with the report."));
     if (send.clicked) choice.send = true;
     ImGui::SameLine();
-    if (common::palette_button(p, english ? "Open the folder" : "Ouvrir le dossier").clicked) choice.open_folder = true;
+    if (common::palette_button(p, lang::tr("Ouvrir le dossier", "Open the folder")).clicked) choice.open_folder = true;
     end_column();
     return choice;
 }
@@ -149,8 +152,8 @@ bool begin_centred_window(const char* title, const char* id, float width) {
 
 void recovery_window(App& app) {
     RecoveryChoice choice;
-    if (begin_centred_window(app.english ? "Fonts to recover" : "Fontes à récupérer", "recovery", 460.f)) {
-        choice = recovery_content(app.palette, app.english, app.background.recovered);
+    if (begin_centred_window(lang::tr("Fontes à récupérer", "Fonts to recover"), "recovery", 460.f)) {
+        choice = recovery_content(app.palette, app.background.recovered);
     }
     ImGui::End();
     if (choice.reopen && *choice.reopen < app.background.recovered.size()) {
@@ -164,14 +167,14 @@ void recovery_window(App& app) {
 
 void internal_error_window(App& app) {
     ErrorChoice choice;
-    if (begin_centred_window(app.english ? "An internal error was caught" : "Une erreur interne a été rattrapée",
+    if (begin_centred_window(lang::tr("Une erreur interne a été rattrapée", "An internal error was caught"),
                              "internal-error", 440.f)) {
-        choice = internal_error_content(app.palette, app.english);
+        choice = internal_error_content(app.palette);
     }
     ImGui::End();
     if (choice.dismiss) app.background.internal_error_pending = false;
     if (choice.send) {
-        if (auto report = plantage::latest_report_path()) plantage::mail_link(*report, !app.english);
+        if (auto report = plantage::latest_report_path()) plantage::mail_link(*report, !lang::english());
     }
     if (choice.open_folder) {
         const std::filesystem::path dir = plantage::reports_dir();
@@ -189,26 +192,25 @@ bool unsaved_question_window(App& app) {
     // The walk brings its next document forward before the question shows.
     if (app.unsaved_question && !app.unsaved_question->asking && app.answer_unsaved(std::nullopt)) return true;
     if (!app.unsaved_question) return false;
-    const bool english = app.english;
     const Palette& p = app.palette;
     const std::string name = file_name_of(app.doc().font, app.doc().path);
     std::optional<Dialogs::Answer> answer;
-    const char* title = english ? "Unsaved changes###unsaved" : "Modifications non enregistrées###unsaved";
+    const char* title = lang::tr("Modifications non enregistrées###unsaved", "Unsaved changes###unsaved");
     if (!ImGui::IsPopupOpen("###unsaved")) ImGui::OpenPopup(title);
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     if (ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
-        common::strong_label(p, english ? fmt::format("Save the changes to “{}”?", name)
-                                        : fmt::format("Enregistrer les modifications de «\u00a0{}\u00a0»\u00a0?", name));
-        common::tinted_label(p, english ? "Your changes are lost if you don’t save them."
-                                        : "Vos modifications seront perdues si vous ne les enregistrez pas.");
+        common::strong_label(p, lang::tr(fmt::format("Enregistrer les modifications de «\u00a0{}\u00a0»\u00a0?", name),
+                                         fmt::format("Save the changes to “{}”?", name)));
+        common::tinted_label(p, lang::tr("Vos modifications seront perdues si vous ne les enregistrez pas.",
+                                         "Your changes are lost if you don’t save them."));
         ImGui::Dummy(ImVec2(0.f, 6.f));
-        if (common::accent_button(p, english ? "Save" : "Enregistrer").clicked) answer = Dialogs::Answer::Save;
+        if (common::accent_button(p, lang::tr("Enregistrer", "Save")).clicked) answer = Dialogs::Answer::Save;
         ImGui::SameLine();
-        if (common::palette_button(p, english ? "Don’t save" : "Ne pas enregistrer").clicked) {
+        if (common::palette_button(p, lang::tr("Ne pas enregistrer", "Don’t save")).clicked) {
             answer = Dialogs::Answer::DontSave;
         }
         ImGui::SameLine();
-        if (common::palette_button(p, english ? "Cancel" : "Annuler").clicked ||
+        if (common::palette_button(p, lang::tr("Annuler", "Cancel")).clicked ||
             ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
             answer = Dialogs::Answer::Cancel;
         }

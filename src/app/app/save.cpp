@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "core/project/project.h"
 
@@ -30,12 +31,12 @@ bool App::save_as() {
     backup_now();
     auto chosen = services.dialogs->save_file({{"Quillery", {"quillery"}}}, proposed);
     if (!chosen) {
-        report_error(english ? "The Save window could not open. Your font is still open and a backup copy was made. "
-                               "Try File › Save As… again; if the window still does not open, restart Quillery: the "
-                               "copy will be offered to you."
-                             : "La fenêtre « Enregistrer » n’a pas pu s’ouvrir. Votre fonte est toujours ouverte et "
-                               "une copie de secours a été faite. Réessayez Fichier › Enregistrer sous… ; si la "
-                               "fenêtre ne s’ouvre toujours pas, relancez Quillery : la copie vous sera proposée.");
+        report_error(lang::tr("La fenêtre « Enregistrer » n’a pas pu s’ouvrir. Votre fonte est toujours ouverte et "
+                              "une copie de secours a été faite. Réessayez Fichier › Enregistrer sous… ; si la "
+                              "fenêtre ne s’ouvre toujours pas, relancez Quillery : la copie vous sera proposée.",
+                              "The Save window could not open. Your font is still open and a backup copy was made. "
+                              "Try File › Save As… again; if the window still does not open, restart Quillery: the "
+                              "copy will be offered to you."));
         return false;
     }
     if (!*chosen) return false;
@@ -52,13 +53,14 @@ bool App::save_to_path(const std::string& file) {
         if (name.empty()) name = file;
         name = settings::lossy_utf8(name);
         const std::string title =
-            english ? fmt::format("Couldn’t save “{}”", name) : fmt::format("Impossible d’enregistrer «\u00a0{}\u00a0»", name);
+            lang::tr(fmt::format("Impossible d’enregistrer «\u00a0{}\u00a0»", name),
+                     fmt::format("Couldn’t save “{}”", name));
         show_error(title,
-                   english ? "Your changes are still open in Quillery. Choose File › Save As… to save them somewhere "
-                             "else, or check that the disk isn’t full and that the folder can be written to."
-                           : "Vos modifications restent ouvertes dans Quillery. Choisissez Fichier › Enregistrer "
-                             "sous… pour les enregistrer ailleurs, ou vérifiez que le disque n’est pas plein et que "
-                             "le dossier accepte l’écriture.",
+                   lang::tr("Vos modifications restent ouvertes dans Quillery. Choisissez Fichier › Enregistrer "
+                            "sous… pour les enregistrer ailleurs, ou vérifiez que le disque n’est pas plein et que "
+                            "le dossier accepte l’écriture.",
+                            "Your changes are still open in Quillery. Choose File › Save As… to save them somewhere "
+                            "else, or check that the disk isn’t full and that the folder can be written to."),
                    saved.error());
         return false;
     }
@@ -68,7 +70,7 @@ bool App::save_to_path(const std::string& file) {
     doc().modified = false;
     settings.push_recent(file);
     (void)settings.save();
-    status = fmt::format("{} {}", english ? "Saved:" : "Enregistré\u00a0:", settings::lossy_utf8(file));
+    status = fmt::format("{} {}", lang::tr("Enregistré\u00a0:", "Saved:"), settings::lossy_utf8(file));
     return true;
 }
 
@@ -149,8 +151,8 @@ bool App::restore_backup(std::size_t index) {
     recovered.erase(recovered.begin() + static_cast<std::ptrdiff_t>(index));
     auto loaded = project::load(entry.copy);
     if (!loaded) {
-        report_error(fmt::format("{}{} {}", english ? "Unreadable backup copy" : "Copie de secours illisible",
-                                 english ? ":" : "\u00a0:", loaded.error()));
+        report_error(fmt::format("{}{} {}", lang::tr("Copie de secours illisible", "Unreadable backup copy"),
+                                 lang::tr("\u00a0:", ":"), loaded.error()));
         return false;
     }
     add_document(std::move(*loaded), entry.meta.path);
@@ -161,8 +163,8 @@ bool App::restore_backup(std::size_t index) {
     active_id = d.backup_id;
     backed_up_revision = revision;
     (void)secours::write_meta(d.backup_id, d.font.info.family, d.path);
-    status = english ? "Font recovered: save it (File › Save As…)."
-                     : "Fonte récupérée\u00a0: enregistrez-la (Fichier › Enregistrer sous…).";
+    status = lang::tr("Fonte récupérée\u00a0: enregistrez-la (Fichier › Enregistrer sous…).",
+                      "Font recovered: save it (File › Save As…).");
     return true;
 }
 

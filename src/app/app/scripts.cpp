@@ -2,6 +2,7 @@
 // active document and how its result becomes one undo step, and the Scripts menu.
 #include "app/app/app.h"
 #include "app/app/commands/commands.h"
+#include "app/lang/lang.h"
 #include "core/files/files.h"
 
 namespace quillery::app {
@@ -14,7 +15,6 @@ class AppScriptsHost final : public ui::scripts::Host {
 public:
     explicit AppScriptsHost(App& app) : app_(app) {}
 
-    bool english() const override { return app_.english; }
     ui::scripts::Clock::time_point now() const override { return app_.services.clock->now(); }
     const model::Font& font() const override { return app_.doc().font; }
 

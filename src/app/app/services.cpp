@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/lang/lang.h"
 #include "core/macopen/macopen.h"
 #include "app/plantage/plantage.h"
 #include "app/platform/platform.h"
@@ -86,9 +87,9 @@ bool App::companion_step(double now, bool& focus) {
         if (!glyphs.empty()) {
             doc().edit_view.set_glyphs(glyphs);
             doc().view = View::Edit;
-            status = passerelle::found_text(taken, english);
+            status = passerelle::found_text(taken, lang::english());
         } else {
-            status = passerelle::missing_text(taken, doc().font.info.family, english);
+            status = passerelle::missing_text(taken, doc().font.info.family, lang::english());
         }
         focus = true;
         return false;
@@ -110,7 +111,7 @@ bool App::companion_step(double now, bool& focus) {
     if (companion_confirm) return false;  // the question is up: the wait starts after it
 
     if (now - companion_arrival < companion_wait_seconds) return true;
-    status = passerelle::timeout_text(request, english);
+    status = passerelle::timeout_text(request, lang::english());
     companion_request.reset();
     companion_opening = false;
     return false;
@@ -127,21 +128,20 @@ namespace {
 // The question before a companion request opens a file. True while it stays up.
 void companion_confirmation(App& app) {
     if (!app.companion_confirm) return;
-    const bool english = app.english;
     const theme::Palette& p = app.palette;
-    const char* title = english ? "Open a file for Quillery Control?###companion-open"
-                                : "Ouvrir un fichier pour Quillery Control\u00a0?###companion-open";
+    const char* title = lang::tr("Ouvrir un fichier pour Quillery Control\u00a0?###companion-open",
+                                 "Open a file for Quillery Control?###companion-open");
     if (!ImGui::IsPopupOpen("###companion-open")) ImGui::OpenPopup(title);
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     std::optional<bool> answer;
     if (ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
-        common::paragraph(p, english ? "A link asks Quillery to open this file:"
-                                     : "Un lien demande à Quillery d’ouvrir ce fichier\u00a0:");
+        common::paragraph(p, lang::tr("Un lien demande à Quillery d’ouvrir ce fichier\u00a0:",
+                                      "A link asks Quillery to open this file:"));
         common::mono_label(p, settings::lossy_utf8(*app.companion_confirm));
         ImGui::Dummy(ImVec2(0.f, 6.f));
-        if (common::accent_button(p, english ? "Open" : "Ouvrir").clicked) answer = true;
+        if (common::accent_button(p, lang::tr("Ouvrir", "Open")).clicked) answer = true;
         ImGui::SameLine();
-        if (common::palette_button(p, english ? "Don’t open" : "Ne pas ouvrir").clicked ||
+        if (common::palette_button(p, lang::tr("Ne pas ouvrir", "Don’t open")).clicked ||
             ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
             answer = false;
         if (answer) ImGui::CloseCurrentPopup();
@@ -156,7 +156,7 @@ void companion_confirmation(App& app) {
         app.open_in_background(file);
     } else {
         app.companion_request.reset();
-        app.status = english ? "The file was not opened." : "Le fichier n’a pas été ouvert.";
+        app.status = lang::tr("Le fichier n’a pas été ouvert.", "The file was not opened.");
     }
 }
 
@@ -185,7 +185,7 @@ namespace quillery::update {
 void poll_message(app::App& app) {
     auto finished = take_finished();
     if (!finished) return;
-    if (auto text = status_text(*finished, app.english)) app.status = std::move(*text);
+    if (auto text = status_text(*finished, lang::english())) app.status = std::move(*text);
 }
 
 }  // namespace quillery::update
@@ -197,21 +197,20 @@ namespace common = ui::common;
 
 void reports_window(app::App& app, platform::Frame&) {
     if (!REPORTS_OPEN.load()) return;
-    const bool english = app.english;
     const theme::Palette& p = app.palette;
     const std::vector<ReportEntry> reports = list_reports();
     bool open = true;
     bool open_folder = false, send = false, delete_all = false;
     ImGui::SetNextWindowSize(ImVec2(460.f, 0.f), ImGuiCond_Appearing);
-    const std::string title = fmt::format("{}###crash-reports", english ? "Crash reports" : "Rapports de plantage");
+    const std::string title = fmt::format("{}###crash-reports", lang::tr("Rapports de plantage", "Crash reports"));
     if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 440.f);
         ImGui::BeginGroup();
         if (!reports.empty()) {
-            common::paragraph(p, english ? "Each report describes a caught internal error: version, system, message, last "
-                                           "action, font name. It does not contain the font."
-                                         : "Chaque rapport décrit une erreur interne rattrapée\u00a0: version, système, "
-                                           "message, dernière action, nom de la fonte. Il ne contient pas la fonte.");
+            common::paragraph(p, lang::tr("Chaque rapport décrit une erreur interne rattrapée\u00a0: version, système, "
+                                          "message, dernière action, nom de la fonte. Il ne contient pas la fonte.",
+                                          "Each report describes a caught internal error: version, system, message, last "
+                                          "action, font name. It does not contain the font."));
             ImGui::Dummy(ImVec2(0.f, 6.f));
             const float row = 2.f * ImGui::GetTextLineHeightWithSpacing() + 4.f;
             const float height = std::min(220.f, row * static_cast<float>(reports.size()));
@@ -223,22 +222,22 @@ void reports_window(app::App& app, platform::Frame&) {
             }
             ImGui::EndChild();
         } else {
-            common::paragraph(p, english ? "No crash recorded." : "Aucun plantage enregistré.");
+            common::paragraph(p, lang::tr("Aucun plantage enregistré.", "No crash recorded."));
         }
         ImGui::Dummy(ImVec2(0.f, 8.f));
-        open_folder = common::palette_button(p, english ? "Open the folder" : "Ouvrir le dossier").clicked;
+        open_folder = common::palette_button(p, lang::tr("Ouvrir le dossier", "Open the folder")).clicked;
         if (!reports.empty()) {
             ImGui::SameLine();
             theme::Rgba hover = p[theme::Accent];
             auto scale = [](std::uint8_t c) { return static_cast<std::uint8_t>(std::lround(c * 0.85)); };
             hover = {scale(hover.r), scale(hover.g), scale(hover.b), scale(hover.a)};
-            send = common::custom_button({english ? "Send the latest to Marblecove" : "Envoyer le dernier à Marblecove",
+            send = common::custom_button({lang::tr("Envoyer le dernier à Marblecove", "Send the latest to Marblecove"),
                                           p[theme::OnAccent]},
                                          p[theme::Accent], p[theme::Accent], hover)
                        .clicked;
         }
         ImGui::SameLine();
-        delete_all = common::palette_button(p, english ? "Delete all" : "Supprimer tous").clicked;
+        delete_all = common::palette_button(p, lang::tr("Supprimer tous", "Delete all")).clicked;
         ImGui::EndGroup();
         ImGui::PopTextWrapPos();
         if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) open = false;
@@ -251,7 +250,7 @@ void reports_window(app::App& app, platform::Frame&) {
         fs::create_directories(dir, ec);
         files::reveal_in_finder(dir);
     }
-    if (send && !reports.empty()) mail_link(reports.front().path, !english);
+    if (send && !reports.empty()) mail_link(reports.front().path, !lang::english());
     if (delete_all) {
         const fs::path dir = reports_dir();
         for (const std::string& name : report_names(dir)) {
@@ -259,7 +258,7 @@ void reports_window(app::App& app, platform::Frame&) {
             fs::remove(dir / name, ec);
         }
         clear_last_report();
-        app.status = english ? "Crash reports deleted." : "Rapports de plantage supprimés.";
+        app.status = lang::tr("Rapports de plantage supprimés.", "Crash reports deleted.");
     }
 }
 

@@ -7,10 +7,10 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
-#include "core/lang/lang.h"
 #include "core/sfntimport/sfntimport.h"
 
 namespace quillery::app {
@@ -58,9 +58,8 @@ std::unique_ptr<App> App::create(Services services, const std::vector<std::strin
     app->background.last_backup_tick = now;
     app->frame_start = now;
     app->english = app->settings.lang == settings::Lang::En;
-    lang::set_english(app->english);
     app->documents.emplace_back();
-    app->install_font(untitled_font(app->english), std::nullopt);
+    app->install_font(untitled_font(), std::nullopt);
     app->show_welcome = true;
 
     Automation& automation = app->automation;
@@ -92,9 +91,9 @@ std::unique_ptr<App> App::create(Services services, const std::vector<std::strin
     return app;
 }
 
-model::Font untitled_font(bool english) {
+model::Font untitled_font() {
     model::Font font;
-    font.info.family = english ? "Untitled" : "Sans titre";
+    font.info.family = lang::tr("Sans titre", "Untitled");
     glyphdata::add_charset(font, glyphdata::charset("latin1"));
     font.reindex();
     return font;
@@ -102,8 +101,9 @@ model::Font untitled_font(bool english) {
 
 std::optional<std::string> localized_untitled(std::string_view family, const std::optional<std::string>& path,
                                               bool english) {
+    const lang::LanguageGuard language(english);
     if (path || (family != "Untitled" && family != "Sans titre")) return std::nullopt;
-    const std::string wanted = english ? "Untitled" : "Sans titre";
+    const std::string wanted = lang::tr("Sans titre", "Untitled");
     if (wanted == family) return std::nullopt;
     return wanted;
 }
@@ -195,7 +195,7 @@ void App::new_document() {
     const std::size_t at = active_index() + 1;
     documents.insert(documents.begin() + static_cast<std::ptrdiff_t>(at), Document{});
     active_id = 0;
-    install_font(untitled_font(english), std::nullopt);
+    install_font(untitled_font(), std::nullopt);
 }
 
 void App::switch_document(std::size_t index) {
@@ -220,7 +220,7 @@ bool App::close_document() {
         return false;
     }
     if (doc().modified) {
-        switch (services.dialogs->confirm_unsaved(file_name_of(doc().font, doc().path), english)) {
+        switch (services.dialogs->confirm_unsaved(file_name_of(doc().font, doc().path))) {
             case Dialogs::Answer::Cancel: return false;
             case Dialogs::Answer::Save:
                 if (!save()) return false;
@@ -235,7 +235,7 @@ bool App::close_document() {
         documents.erase(documents.begin() + static_cast<std::ptrdiff_t>(closed));
         activate(std::min(closed, documents.size() - 1));
     } else {
-        install_font(untitled_font(english), std::nullopt);
+        install_font(untitled_font(), std::nullopt);
         show_welcome = true;
     }
     return true;
@@ -249,7 +249,7 @@ bool App::confirm_close_all() {
     for (std::size_t i = 0; i < documents.size(); ++i) {
         if (!documents[i].modified) continue;
         switch_document(i);
-        switch (services.dialogs->confirm_unsaved(file_name_of(doc().font, doc().path), english)) {
+        switch (services.dialogs->confirm_unsaved(file_name_of(doc().font, doc().path))) {
             case Dialogs::Answer::Cancel: return false;
             case Dialogs::Answer::DontSave: dont_save.push_back(i); break;
             case Dialogs::Answer::Save:

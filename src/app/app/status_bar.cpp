@@ -10,6 +10,7 @@
 
 #include "app/app/app.h"
 #include "app/app/frame_parts.h"
+#include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 
 namespace quillery::app {
@@ -56,8 +57,7 @@ void label(const Palette& p, std::size_t role, std::string_view text) {
 
 }  // namespace
 
-MasterStatus master_status(const model::Font& font, std::string_view master_id, std::string_view layer_id,
-                           bool english) {
+MasterStatus master_status(const model::Font& font, std::string_view master_id, std::string_view layer_id) {
     MasterStatus out;
     const model::Master* master = font.master(master_id);
     if (master != nullptr) {
@@ -73,17 +73,17 @@ MasterStatus master_status(const model::Font& font, std::string_view master_id, 
     }
     if (layer_id != master_id) {
         out.layer_shown = true;
-        out.text += fmt::format(" · {} {}", english ? "layer" : "calque", layer_id);
+        out.text += fmt::format(" · {} {}", lang::tr("calque", "layer"), layer_id);
     }
     return out;
 }
 
-std::string glyph_size_text(const model::Layer& layer, bool english) {
+std::string glyph_size_text(const model::Layer& layer) {
     const std::size_t contours = layer.contours.size();
     std::size_t nodes = 0;
     for (const auto& c : layer.contours) nodes += c.nodes.size();
-    const char* contour_word = (english ? contours == 1 : contours < 2) ? "contour" : "contours";
-    const char* node_word = english ? (nodes == 1 ? "node" : "nodes") : (nodes < 2 ? "nœud" : "nœuds");
+    const char* contour_word = lang::tr(contours < 2, contours == 1) ? "contour" : "contours";
+    const char* node_word = lang::tr((nodes < 2 ? "nœud" : "nœuds"), (nodes == 1 ? "node" : "nodes"));
     return fmt::format("{}{}{} · {}{}{}", contours, nbsp, contour_word, nodes, nbsp, node_word);
 }
 
@@ -97,11 +97,11 @@ std::string pointer_text(std::optional<std::pair<double, double>> point) {
     return "x " + pad(x) + " · y " + pad(y);
 }
 
-std::string font_summary_line(const model::Font& font, bool english) {
+std::string font_summary_line(const model::Font& font) {
     const std::size_t g = font.glyphs.size();
     const std::size_t m = font.masters.size();
-    const char* glyph_word = english ? (g == 1 ? "glyph" : "glyphs") : (g <= 1 ? "glyphe" : "glyphes");
-    const char* master_word = english ? (m == 1 ? "master" : "masters") : (m <= 1 ? "master" : "masters");
+    const char* glyph_word = lang::tr((g <= 1 ? "glyphe" : "glyphes"), (g == 1 ? "glyph" : "glyphs"));
+    const char* master_word = lang::tr((m <= 1 ? "master" : "masters"), (m == 1 ? "master" : "masters"));
     return fmt::format("{}{}{} · {}{}{} · UPM {}", g, nbsp, glyph_word, m, nbsp, master_word, font.info.upm);
 }
 
@@ -116,7 +116,7 @@ std::string status_text(std::string_view text, float width) {
            std::string(text.substr(scalar_offset(text, n - half)));
 }
 
-void status_bar(App& app, const Palette& p, bool english) {
+void status_bar(App& app, const Palette& p) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(18.f, ImGui::GetStyle().ItemSpacing.y));
     // Everything sits on the bar's middle line.
     ImGui::SetCursorPosY(std::max((ImGui::GetWindowHeight() - ImGui::GetFrameHeight()) / 2.f, 0.f));
@@ -128,11 +128,12 @@ void status_bar(App& app, const Palette& p, bool english) {
 
     if (app.doc().view == View::Edit) {
         const std::string layer_id = app.edit_layer_id();
-        const MasterStatus master = master_status(app.doc().font, app.doc().master_id, layer_id, english);
+        const MasterStatus master = master_status(app.doc().font, app.doc().master_id, layer_id);
         const ui::editview::EditView& edit_view = app.doc().edit_view;
         next();
         const double percent = std::round(static_cast<double>(edit_view.zoom) * 100.0);
-        label(p, theme::SecondaryText, fmt::format("{:>4}{}", fmt::format("{:.0f}", percent), english ? "%" : "\u00a0%"));
+        label(p, theme::SecondaryText, fmt::format("{:>4}{}", fmt::format("{:.0f}", percent), lang::tr("\u00a0%",
+                                                                                                       "%")));
         next();
         label(p, master.layer_shown ? theme::Accent : theme::SecondaryText, master.text);
         next();
@@ -143,14 +144,14 @@ void status_bar(App& app, const Palette& p, bool english) {
             const auto& layers = app.doc().font.glyphs[*glyph].layers;
             if (auto it = layers.find(layer_id); it != layers.end()) {
                 next();
-                label(p, theme::SecondaryText, glyph_size_text(it->second, english));
+                label(p, theme::SecondaryText, glyph_size_text(it->second));
             }
         }
     }
 
     if (app.background.task) {
         next();
-        if (tache::progress_ui(p, english, app.background.task->tache.label, *app.background.task->tache.progress, app.background.task->tache.started) &&
+        if (tache::progress_ui(p, app.background.task->tache.label, *app.background.task->tache.progress, app.background.task->tache.started) &&
             app.background.task) {
             app.cancel_task();
         }
@@ -162,7 +163,7 @@ void status_bar(App& app, const Palette& p, bool english) {
         }
     } else {
         next();
-        if (tache::progress_ui(p, english, app.background.opening_task->label, *app.background.opening_task->progress, app.background.opening_task->started) &&
+        if (tache::progress_ui(p, app.background.opening_task->label, *app.background.opening_task->progress, app.background.opening_task->started) &&
             app.background.opening_task) {
             app.background.opening_task->cancel();
         }
@@ -174,7 +175,7 @@ void status_bar(App& app, const Palette& p, bool english) {
     }
 
     // The font summary, against the right edge.
-    const std::string summary = font_summary_line(app.doc().font, english);
+    const std::string summary = font_summary_line(app.doc().font);
     ImFont* font = theme::font(theme::Family::Proportional, 11.f);
     const float w = font->CalcTextSizeA(11.f, FLT_MAX, 0.f, summary.c_str()).x;
     const float right = ImGui::GetWindowContentRegionMax().x;

@@ -13,10 +13,10 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/svgimport/svgimport.h"
 #include "core/files/files.h"
-#include "core/lang/lang.h"
 
 extern char** environ;
 
@@ -25,7 +25,7 @@ namespace quillery::ui::svgimport {
 namespace {
 
 // French puts a no-break space before the colon.
-std::string_view colon(bool english) { return english ? ":" : "\u00a0:"; }
+std::string_view colon() { return lang::tr("\u00a0:", ":"); }
 
 std::string lossy(std::string_view bytes) {
     std::string out;
@@ -43,10 +43,11 @@ std::string lossy(std::string_view bytes) {
     return out;
 }
 
-std::string no_contour_status(std::string_view source, const std::vector<svg::Ignored>& ignored, bool english) {
-    std::string s = fmt::format("{}{} {}", source, colon(english), english ? "no contour in this SVG" : "aucun contour dans ce SVG");
+std::string no_contour_status(std::string_view source, const std::vector<svg::Ignored>& ignored) {
+    std::string s = fmt::format("{}{} {}", source, colon(), lang::tr("aucun contour dans ce SVG",
+                                                                            "no contour in this SVG"));
     if (!ignored.empty())
-        s += fmt::format(" ({} {})", english ? "ignored:" : "ignoré\u00a0:", ignored_summary(ignored, !english));
+        s += fmt::format(" ({} {})", lang::tr("ignoré\u00a0:", "ignored:"), ignored_summary(ignored, !lang::english()));
     return s;
 }
 
@@ -154,7 +155,7 @@ svg::Fit fit_for(const app::App& app, std::uint8_t scale) {
 
 void import_file(app::App& app) {
     if (!app.open_glyph()) {
-        app.status = app.english ? "Open a glyph in the Edit view." : "Ouvrez un glyphe dans la vue Édition.";
+        app.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
         return;
     }
     auto chosen = app.services.dialogs->open_file({app::FileFilter{"SVG", {"svg"}}});
@@ -169,7 +170,7 @@ void import_file(app::App& app) {
 void import_path(app::App& app, const std::string& path) {
     auto text = files::read_text(path);
     if (!text) {
-        app.report_error(fmt::format("{}{} {}", lossy(path), colon(app.english), lang::io_reason(text.error())));
+        app.report_error(fmt::format("{}{} {}", lossy(path), colon(), lang::io_reason(text.error())));
         return;
     }
     open(app, *text, file_name(path));
@@ -182,34 +183,32 @@ void paste_from_clipboard(app::App& app) {
         if (text == nullptr) return std::nullopt;
         return std::string(text);
     });
-    const bool en = app.english;
     if (clip.text) {
-        open(app, *clip.text, en ? "clipboard" : "presse-papiers");
+        open(app, *clip.text, lang::tr("presse-papiers", "clipboard"));
     } else if (clip.pdf_only) {
-        app.status = en ? "The clipboard only holds PDF. Illustrator: export as SVG, or tick \u201cInclude SVG Code\u201d in "
-                          "Preferences \u203a Clipboard Handling."
-                        : "Le presse-papiers ne contient que du PDF. Illustrator\u00a0: exportez en SVG, ou cochez \u00ab\u00a0Inclure "
-                          "le code SVG\u00a0\u00bb dans Préférences \u203a Gestion du presse-papiers.";
+        app.status = lang::tr("Le presse-papiers ne contient que du PDF. Illustrator\u00a0: exportez en SVG, ou cochez \u00ab\u00a0Inclure "
+                              "le code SVG\u00a0\u00bb dans Préférences \u203a Gestion du presse-papiers.",
+                              "The clipboard only holds PDF. Illustrator: export as SVG, or tick \u201cInclude SVG Code\u201d in "
+                              "Preferences \u203a Clipboard Handling.");
     } else {
-        app.status = en ? "No SVG in the clipboard (copy a drawing as SVG, or the text of an .svg file)."
-                        : "Pas de SVG dans le presse-papiers (copiez un dessin en SVG, ou le texte d'un fichier .svg).";
+        app.status = lang::tr("Pas de SVG dans le presse-papiers (copiez un dessin en SVG, ou le texte d'un fichier .svg).",
+                              "No SVG in the clipboard (copy a drawing as SVG, or the text of an .svg file).");
     }
 }
 
 void open(app::App& app, std::string_view text, std::string source) {
-    const bool en = app.english;
     auto drawing = svg::parse(text);
     if (!drawing) {
-        app.status = fmt::format("SVG{} {}", colon(en), drawing.error().message(!en));
+        app.status = fmt::format("SVG{} {}", colon(), drawing.error().message(!lang::english()));
         return;
     }
     if (drawing->contours.empty()) {
-        app.status = no_contour_status(source, drawing->ignored, en);
+        app.status = no_contour_status(source, drawing->ignored);
         return;
     }
     if (!app.open_glyph()) {
-        app.status = en ? "Open a glyph in the Edit view to paste the SVG into it."
-                        : "Ouvrez un glyphe dans la vue Édition pour y coller le SVG.";
+        app.status = lang::tr("Ouvrez un glyphe dans la vue Édition pour y coller le SVG.",
+                              "Open a glyph in the Edit view to paste the SVG into it.");
         return;
     }
     app.svg_paste = std::move(*drawing);
@@ -218,24 +217,23 @@ void open(app::App& app, std::string_view text, std::string source) {
 }
 
 std::size_t apply(app::App& app, const svg::ParsedSvg& drawing, std::uint8_t scale, std::string_view source) {
-    const bool en = app.english;
     const auto glyph = app.open_glyph();
     if (!glyph) {
-        app.status = en ? "Open a glyph in the Edit view." : "Ouvrez un glyphe dans la vue Édition.";
+        app.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
         return 0;
     }
     const svg::Fitted fitted = svg::fit_counted(drawing, fit_for(app, scale));
     std::vector<svg::Ignored> ignored = drawing.ignored;
     for (std::size_t i = 0; i < fitted.dropped; ++i) ignored.push_back(svg::Ignored::degenerate_contour());
     if (fitted.contours.empty()) {
-        app.status = no_contour_status(source, ignored, en);
+        app.status = no_contour_status(source, ignored);
         return 0;
     }
     const std::string layer_id = app.edit_layer_id();
     // The layer first: a glyph without the edited layer gets no empty undo step.
     model::Glyph& g = app.doc().font.glyphs[*glyph];
     if (!g.layers.contains(layer_id)) return 0;
-    app.checkpoint_glyph_as(*glyph, en ? "Import SVG" : "Importer un SVG");
+    app.checkpoint_glyph_as(*glyph, lang::tr("Importer un SVG", "Import SVG"));
     model::Layer& layer = app.doc().font.glyphs[*glyph].layers.at(layer_id);
     const std::size_t first = layer.contours.size();
     layer.contours.insert(layer.contours.end(), fitted.contours.begin(), fitted.contours.end());
@@ -245,13 +243,14 @@ std::size_t apply(app::App& app, const svg::ParsedSvg& drawing, std::uint8_t sca
         for (std::size_t n = 0; n < layer.contours[c].nodes.size(); ++n) selection.emplace(c, n);
     app.touch();
     const std::size_t n = fitted.contours.size();
-    std::string_view noun = en ? (n == 1 ? "contour pasted" : "contours pasted") : (n == 1 ? "contour collé" : "contours collés");
-    std::string_view mode = scale == 1   ? (en ? "to cap height" : "à la hauteur de capitale")
-                            : scale == 2 ? (en ? "to x-height" : "à la hauteur d'x")
-                                         : (en ? "in units" : "en unités");
-    app.status = fmt::format("{}{} {}\u00a0{} {}", source, colon(en), n, noun, mode);
+    std::string_view noun = lang::tr((n == 1 ? "contour collé" : "contours collés"),
+                                     (n == 1 ? "contour pasted" : "contours pasted"));
+    std::string_view mode = scale == 1   ? lang::tr("à la hauteur de capitale", "to cap height")
+                            : scale == 2 ? lang::tr("à la hauteur d'x", "to x-height")
+                                         : lang::tr("en unités", "in units");
+    app.status = fmt::format("{}{} {}\u00a0{} {}", source, colon(), n, noun, mode);
     if (!ignored.empty())
-        app.status += fmt::format(" · {} {}", en ? "ignored:" : "ignoré\u00a0:", ignored_summary(ignored, !en));
+        app.status += fmt::format(" · {} {}", lang::tr("ignoré\u00a0:", "ignored:"), ignored_summary(ignored, !lang::english()));
     return n;
 }
 
@@ -275,7 +274,7 @@ void dialog(app::App& app) {
     content.ignored = drawing.ignored;
     for (std::size_t i = 0; i < preview.dropped; ++i) content.ignored.push_back(svg::Ignored::degenerate_contour());
     content.scale = scale;
-    const Actions actions = draw(content, app.palette, app.english);
+    const Actions actions = draw(content, app.palette);
 
     if (actions.scale && *actions.scale != app.settings.svg_scale) {
         app.settings.svg_scale = *actions.scale;
@@ -320,7 +319,7 @@ void scenario_svg(app::App& app, const std::vector<std::string>& words) {
     }
     auto drawing = svg::read_file(path);
     if (!drawing) {
-        app.report_error(drawing.error().message(!app.english));
+        app.report_error(drawing.error().message(!lang::english()));
         return;
     }
     const std::size_t n = apply(app, *drawing, scale, file_name(path));

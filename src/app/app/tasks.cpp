@@ -3,14 +3,15 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 
 namespace quillery::app {
 
 namespace {
 
-std::string labelled(std::string_view label, bool english, std::string_view text) {
-    return fmt::format("{}{} {}", label, english ? ":" : "\u00a0:", text);
+std::string labelled(std::string_view label, std::string_view text) {
+    return fmt::format("{}{} {}", label, lang::tr("\u00a0:", ":"), text);
 }
 
 }  // namespace
@@ -19,7 +20,7 @@ bool App::start_task(std::string label,
                      std::function<std::expected<AutomationResult, std::string>(model::Font, progress::Progress&)> job) {
     auto& task = background.task;
     if (task) {
-        status = fmt::format("{} {}", english ? "A computation is already running:" : "Un calcul est déjà en cours :",
+        status = fmt::format("{} {}", lang::tr("Un calcul est déjà en cours :", "A computation is already running:"),
                              task->tache.label);
         return false;
     }
@@ -28,7 +29,7 @@ bool App::start_task(std::string label,
         return job(std::move(copy), p);
     };
     task = CurrentTask{tache::Tache<AutomationResult>::spawn(label, revision, active_id, std::move(body)), label};
-    status = labelled(label, english, english ? "computing…" : "calcul en cours…");
+    status = labelled(label, lang::tr("calcul en cours…", "computing…"));
     return true;
 }
 
@@ -36,7 +37,7 @@ void App::cancel_task() {
     auto& task = background.task;
     if (!task) return;
     task->tache.cancel();
-    status = labelled(task->tache.label, english, english ? "stopping…" : "arrêt demandé…");
+    status = labelled(task->tache.label, lang::tr("arrêt demandé…", "stopping…"));
 }
 
 void App::poll_current() {
@@ -50,24 +51,24 @@ void App::poll_current() {
     switch (answer.state) {
         case tache::TacheState::Failed: report_error(fmt::format("{} : {}", label, answer.error)); return;
         case tache::TacheState::Cancelled:
-            status = labelled(label, english, english ? "cancelled, the font is untouched." : "annulé, la fonte est intacte.");
+            status = labelled(label, lang::tr("annulé, la fonte est intacte.",
+                                                       "cancelled, the font is untouched."));
             return;
         case tache::TacheState::Pending: return;
         case tache::TacheState::Done: break;
     }
     AutomationResult& result = *answer.value;
     if (result.failed) {
-        status = "! " + labelled(label, english, result.message);
+        status = "! " + labelled(label, result.message);
         return;
     }
     if (result.unchanged) {
-        status = english ? "Nothing changed." : "Rien n’a changé.";
+        status = lang::tr("Rien n’a changé.", "Nothing changed.");
         return;
     }
     if (finished.tache.revision != revision || finished.tache.document != active_id) {
-        status = labelled(label, english,
-                          english ? "the font was modified during the computation: its result is discarded. Run it again."
-                                  : "la fonte a été modifiée pendant le calcul : son résultat est écarté. Relancez-le.");
+        status = labelled(label, lang::tr("la fonte a été modifiée pendant le calcul : son résultat est écarté. Relancez-le.",
+                                   "the font was modified during the computation: its result is discarded. Run it again."));
         return;
     }
     checkpoint_font(finished.undo_label);

@@ -11,6 +11,7 @@
 
 #include "app/app/app.h"
 #include "app/app/frame_parts.h"
+#include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/icons/icons.h"
 
@@ -87,9 +88,9 @@ std::string_view view_name(View view) {
     return "Font";
 }
 
-std::string_view view_label(View view, bool english) {
+std::string_view view_label(View view) {
     for (const ViewEntry& e : view_table)
-        if (e.view == view) return english ? e.english : e.french;
+        if (e.view == view) return lang::tr(e.french, e.english);
     return {};
 }
 
@@ -292,8 +293,8 @@ struct Actions {
     std::optional<View> overflow_choice;
 };
 
-std::string close_tooltip(std::string_view label, bool english) {
-    return english ? fmt::format("Close the font “{}”", label) : fmt::format("Fermer la fonte «\u00a0{}\u00a0»", label);
+std::string close_tooltip(std::string_view label) {
+    return lang::tr(fmt::format("Fermer la fonte «\u00a0{}\u00a0»", label), fmt::format("Close the font “{}”", label));
 }
 
 // Fits a tab text into `budget`: shortened by words, then cut letter by letter.
@@ -313,7 +314,7 @@ std::string fit_tab_text(ImFont* font, const std::string& label, const std::vect
     return t;
 }
 
-void document_tab_strip(App& app, const Palette& p, bool english, float budget, Actions& actions) {
+void document_tab_strip(App& app, const Palette& p, float budget, Actions& actions) {
     const std::vector<DocumentTab> tabs = document_tabs(app);
     std::vector<std::string> labels;
     for (const auto& t : tabs) labels.push_back(t.label);
@@ -349,7 +350,7 @@ void document_tab_strip(App& app, const Palette& p, bool english, float budget, 
             dl->AddText(font, 12.5f, ImVec2(tab.bb.Min.x + 14.f, tab.bb.GetCenter().y - text_h / 2.f), colour,
                         shown.c_str());
         }
-        const std::string tab_tip = tabs[k].label + (tabs[k].modified ? (english ? " (modified)" : " (modifiée)") : "");
+        const std::string tab_tip = tabs[k].label + (tabs[k].modified ? lang::tr(" (modifiée)", " (modified)") : "");
         record(tab, common::Role::Tab, tabs[k].label, active);
         // The close button sits over the tab's right end and takes the click before it.
         const ImVec2 after = ImGui::GetCursorScreenPos();
@@ -362,7 +363,7 @@ void document_tab_strip(App& app, const Palette& p, bool english, float budget, 
             ui::icons::paint_icon(dl, ImVec2(centre.x - 6.f, centre.y - 6.f), ImVec2(centre.x + 6.f, centre.y + 6.f),
                                   ui::icons::Icon::Close, p.u32(lit ? theme::StrongText : theme::SecondaryText));
         }
-        const std::string close_tip = close_tooltip(tabs[k].label, english);
+        const std::string close_tip = close_tooltip(tabs[k].label);
         record(close, common::Role::IconButton, close_tip, std::nullopt);
         tooltip(close, close_tip);
         if (!close.hovered) tooltip(tab, tab_tip);
@@ -376,7 +377,7 @@ void document_tab_strip(App& app, const Palette& p, bool english, float budget, 
     }
 }
 
-void plus_button(App& app, const Palette& p, bool english, Actions& actions) {
+void plus_button(App& app, const Palette& p, Actions& actions) {
     const Hit plus = clickable(ImGui::GetID("plus"), ImVec2(30.f, 50.f));
     ImGui::SameLine(0.f, 0.f);
     ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -388,7 +389,7 @@ void plus_button(App& app, const Palette& p, bool english, Actions& actions) {
         ui::icons::paint_icon(dl, ImVec2(c.x - 6.f, c.y - 6.f), ImVec2(c.x + 6.f, c.y + 6.f), ui::icons::Icon::Plus,
                               p.u32(plus.hovered || plus.focused ? theme::StrongText : theme::Text));
     }
-    const std::string_view tip = english ? "Open another font" : "Ouvrir une autre fonte";
+    const std::string_view tip = lang::tr("Ouvrir une autre fonte", "Open another font");
     record(plus, common::Role::IconButton, tip, std::nullopt);
     tooltip(plus, tip);
     if (plus.clicked) {
@@ -402,7 +403,7 @@ void plus_button(App& app, const Palette& p, bool english, Actions& actions) {
     ImGui::SetNextWindowSizeConstraints(ImVec2(220.f, 0.f), ImVec2(FLT_MAX, FLT_MAX));
     if (ImGui::BeginPopup("new-or-open")) {
         std::string path;
-        open_font_popup(english, actions.new_font, actions.open, app.settings, path);
+        open_font_popup(actions.new_font, actions.open, app.settings, path);
         if (!path.empty()) actions.recent = std::move(path);
         if (actions.new_font || actions.open || actions.recent) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
@@ -490,7 +491,7 @@ std::string recent_label(std::string_view path) {
     return settings::lossy_utf8(last.string());
 }
 
-void open_font_popup(bool english, bool& new_font, bool& open, const settings::Settings& settings, std::string& path) {
+void open_font_popup(bool& new_font, bool& open, const settings::Settings& settings, std::string& path) {
     ImGui::PushItemWidth(220.f);
     auto entry = [&](std::string_view label, std::string_view shortcut) {
         const std::string text = fmt::format("{}##menu", label);
@@ -501,8 +502,8 @@ void open_font_popup(bool english, bool& new_font, bool& open, const settings::S
         ImGui::TextDisabled("%s", keys.c_str());
         return chosen;
     };
-    if (entry(english ? "New font" : "Nouvelle fonte", "Ctrl+N")) new_font = true;
-    if (entry(english ? "Open…" : "Ouvrir…", "Ctrl+O")) open = true;
+    if (entry(lang::tr("Nouvelle fonte", "New font"), "Ctrl+N")) new_font = true;
+    if (entry(lang::tr("Ouvrir…", "Open…"), "Ctrl+O")) open = true;
     const auto& list = settings.recent;
     if (!list.empty()) {
         ImGui::Dummy(ImVec2(0.f, 3.f));
@@ -522,16 +523,16 @@ void open_font_popup(bool english, bool& new_font, bool& open, const settings::S
     ImGui::PopItemWidth();
 }
 
-void more_views_menu(const std::vector<MoreViewsEntry>& entries, View current, bool english, View& view) {
+void more_views_menu(const std::vector<MoreViewsEntry>& entries, View current, View& view) {
     for (const MoreViewsEntry& entry : entries) {
-        if (common::selectable_button(entry.view == current, english ? entry.en : entry.fr).clicked) {
+        if (common::selectable_button(entry.view == current, lang::tr(entry.fr, entry.en)).clicked) {
             view = entry.view;
             ImGui::CloseCurrentPopup();
         }
     }
 }
 
-void top_bar(App& app, const Palette& p, bool english) {
+void top_bar(App& app, const Palette& p) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(2.f, 0.f));
     const float gap = ImGui::GetContentRegionAvail().x < 1250.f ? 12.f : 26.f;
     Actions actions;
@@ -559,7 +560,7 @@ void top_bar(App& app, const Palette& p, bool english) {
     const float button_size = theme::size_of(theme::TextStyle::Button);
     const float p0 = ImGui::GetStyle().FramePadding.x;
     std::vector<float> label_widths;
-    for (View v : tabs) label_widths.push_back(text_size(button_font, button_size, view_label(v, english)).x);
+    for (View v : tabs) label_widths.push_back(text_size(button_font, button_size, view_label(v)).x);
     const float ellipsis = text_size(button_font, button_size, "…").x;
     const std::size_t d = document_tabs(app).size();
     const float available = ImGui::GetContentRegionAvail().x;
@@ -567,13 +568,13 @@ void top_bar(App& app, const Palette& p, bool english) {
 
     const float budget = std::max(available - plan.needed - 30.f - 16.f - 2.f * (static_cast<float>(d) + 2.f), 0.f) /
                          std::max(static_cast<float>(d), 1.f);
-    if (d > 0) document_tab_strip(app, p, english, budget, actions);
-    plus_button(app, p, english, actions);
+    if (d > 0) document_tab_strip(app, p, budget, actions);
+    plus_button(app, p, actions);
 
     space(std::max(ImGui::GetContentRegionAvail().x - plan.needed - 2.f, 0.f));
     for (std::size_t i = 0; i < plan.visible; ++i) {
         const View v = tabs[i];
-        if (view_button(p, view_label(v, english), app.doc().view == v, plan.padding, 0.f)) app.doc().view = v;
+        if (view_button(p, view_label(v), app.doc().view == v, plan.padding, 0.f)) app.doc().view = v;
     }
     if (!plan.hidden.empty()) {
         bool hidden_current = false;
@@ -581,7 +582,7 @@ void top_bar(App& app, const Palette& p, bool english) {
         for (std::size_t i : plan.hidden) {
             hidden_current = hidden_current || app.doc().view == tabs[i];
             if (!names.empty()) names += ", ";
-            names += view_label(tabs[i], english);
+            names += view_label(tabs[i]);
         }
         const float m = ellipsis + 2.f * p0 + 8.f;
         const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -589,16 +590,16 @@ void top_bar(App& app, const Palette& p, bool english) {
             ImGui::OpenPopup("more-views");
         }
         if (ImGui::IsItemHovered()) {
-            const std::string tip = fmt::format("{} {}", english ? "More views:" : "Autres vues\u00a0:", names);
+            const std::string tip = fmt::format("{} {}", lang::tr("Autres vues\u00a0:", "More views:"), names);
             ImGui::SetTooltip("%s", tip.c_str());
         }
         ImGui::SetNextWindowPos(ImVec2(at.x, at.y + 40.f));
         if (ImGui::BeginPopup("more-views")) {
             std::vector<MoreViewsEntry> entries;
             for (std::size_t i : plan.hidden)
-                entries.push_back({tabs[i], std::string(view_label(tabs[i], false)), std::string(view_label(tabs[i], true))});
+                entries.push_back({tabs[i], std::string(view_label(tabs[i])), std::string(view_label(tabs[i]))});
             View chosen = app.doc().view;
-            more_views_menu(entries, app.doc().view, english, chosen);
+            more_views_menu(entries, app.doc().view, chosen);
             if (chosen != app.doc().view) actions.overflow_choice = chosen;
             ImGui::EndPopup();
         }

@@ -15,10 +15,10 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include "app/lang/lang.h"
 #include "app/secours/secours.h"
 #include "app/settings/settings.h"
 #include "core/files/files.h"
-#include "core/lang/lang.h"
 #include "core/project/project.h"
 
 namespace quillery::secours {
@@ -278,18 +278,18 @@ void write_marker() {
     (void)write_whole(marker_path(own_pid()), std::to_string(unix_now()));
 }
 
-std::string age_text(std::uint64_t saved, bool english, std::uint64_t now) {
+std::string age_text(std::uint64_t saved, std::uint64_t now) {
     const std::uint64_t a = now > saved ? now - saved : 0;
-    if (a < 60) return english ? "just now" : "à l’instant";
-    if (a < 3600) return english ? fmt::format("{} min ago", a / 60) : fmt::format("il y a {}\u00a0min", a / 60);
-    if (a < 172800) return english ? fmt::format("{} h ago", a / 3600) : fmt::format("il y a {}\u00a0h", a / 3600);
-    return english ? fmt::format("{} days ago", a / 86400) : fmt::format("il y a {}\u00a0jours", a / 86400);
+    if (a < 60) return lang::tr("à l’instant", "just now");
+    if (a < 3600) return lang::tr(fmt::format("il y a {}\u00a0min", a / 60), fmt::format("{} min ago", a / 60));
+    if (a < 172800) return lang::tr(fmt::format("il y a {}\u00a0h", a / 3600), fmt::format("{} h ago", a / 3600));
+    return lang::tr(fmt::format("il y a {}\u00a0jours", a / 86400), fmt::format("{} days ago", a / 86400));
 }
 
-std::string age_text(std::uint64_t saved, bool english) { return age_text(saved, english, unix_now()); }
+std::string age_text(std::uint64_t saved) { return age_text(saved, unix_now()); }
 
-std::string path_text(const Meta& meta, bool english) {
-    if (!meta.path) return english ? "never saved" : "jamais enregistrée";
+std::string path_text(const Meta& meta) {
+    if (!meta.path) return lang::tr("jamais enregistrée", "never saved");
     std::string text = *meta.path;
     if (const char* home = std::getenv("HOME"); home && *home) {
         const fs::path h = fs::path(home).lexically_normal();

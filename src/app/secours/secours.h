@@ -111,11 +111,11 @@ void write_marker();
 
 // "just now", "3 min ago", "2 h ago", "4 days ago" (French with a no-break space before
 // the unit). `now` is seconds since 1970.
-std::string age_text(std::uint64_t saved, bool english, std::uint64_t now);
-std::string age_text(std::uint64_t saved, bool english);
+std::string age_text(std::uint64_t saved, std::uint64_t now);
+std::string age_text(std::uint64_t saved);
 // The document's path as the recovery list shows it: "~/" inside the home folder,
 // composed characters, at most 44 characters.
-std::string path_text(const Meta& meta, bool english);
+std::string path_text(const Meta& meta);
 // Labels "Family (xxxx)" of every readable meta file, sorted.
 std::vector<std::string> list_copies();
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/selftest/selftest.h"
+#include "core/lang/lang.h"
 
 namespace quillery::selftest {
 
@@ -15,8 +16,8 @@ std::string line_error(std::size_t index, std::string_view message) {
     return fmt::format("ligne {} : {}", index + 1, message);
 }
 
-std::string french_error(std::string_view message, bool english) {
-    if (!english) return std::string(message);
+std::string french_error(std::string_view message) {
+    if (!lang::english()) return std::string(message);
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 15> exact{{
         {"fichier vide", "empty file"},
         {"format non reconnu", "unrecognised format"},

@@ -1,3 +1,4 @@
+#include "app/lang/lang.h"
 #include "app/selftest/selftest.h"
 
 #include <cstdio>
@@ -11,7 +12,6 @@
 #include "core/batch/batch.h"
 #include "core/compile/compile.h"
 #include "core/files/files.h"
-#include "core/lang/lang.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 #include "core/ufo/ufo.h"
@@ -69,9 +69,13 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
     const bool known = format == "ttf" || format == "otf" || format == "woff" || format == "woff2" || format == "variable";
     if (!known) return std::unexpected(line_error(n - 1, "export ttf|otf|woff|woff2|variable|sources"));
 
+    // The run's own lines speak the saved settings' language; the compiler's errors keep the flag's.
     const bool english = settings_english();
-    if (font.masters.empty() && !state.master)
-        return std::unexpected(line_error(n - 1, english ? "export: the font has no master" : "export : la fonte n’a aucun master"));
+    if (font.masters.empty() && !state.master) {
+        const lang::LanguageGuard language(english);
+        return std::unexpected(line_error(n - 1, lang::tr("export : la fonte n’a aucun master",
+                                                          "export: the font has no master")));
+    }
     const std::string master_id = state.master ? *state.master : font.masters.front().id;
     const auto* master = font.master(master_id);
     const std::string style = master ? ui::export_::file_stem(master->name) : std::string();
@@ -96,8 +100,9 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
     if (!bytes) return std::unexpected(bytes.error());
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (auto written = files::write_atomic(path, data); !written) return std::unexpected(error_text(written.error()));
-    const std::string message = english ? fmt::format("written {} ({} bytes)", path.string(), bytes->size())
-                                        : fmt::format("écrit {} ({} o)", path.string(), bytes->size());
+    const lang::LanguageGuard language(english);
+    const std::string message = lang::tr(fmt::format("écrit {} ({} o)", path.string(), bytes->size()),
+                                         fmt::format("written {} ({} bytes)", path.string(), bytes->size()));
     print_line(fmt::format("{:>3}  {}  →  {}", n, line, message));
     return {};
 }

@@ -47,7 +47,7 @@ std::vector<std::string> shaped_names(std::span<const sfnt::ShapedGlyph> run, co
 
 // The English wording of a load error the core writes in French when `english` is set;
 // every other text, and every text with the flag clear, comes back unchanged.
-std::string french_error(std::string_view message, bool english);
+std::string french_error(std::string_view message);
 
 // Texts as the modes print lists ["a", "b"] (quotes and backslashes escaped) and
 // locations {"wght": 400.0} (tag order, whole values with a decimal point).

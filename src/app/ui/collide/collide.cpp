@@ -1,3 +1,4 @@
+#include "app/lang/lang.h"
 #include "app/ui/collide/collide.h"
 
 #include <fmt/format.h>
@@ -70,20 +71,20 @@ Summary summarize(const ScanResult* result, const std::vector<Fix>& fixes) {
     return s;
 }
 
-std::string_view task_label(bool english) { return english ? "Scanning pairs" : "Balayage des paires"; }
+std::string_view task_label() { return lang::tr("Balayage des paires", "Scanning pairs"); }
 
-std::string failure_status(bool english, std::string_view label, std::string_view error) {
-    return fmt::format("{}{} {}", label, english ? ":" : "\u00a0:", error);
+std::string failure_status(std::string_view label, std::string_view error) {
+    return fmt::format("{}{} {}", label, lang::tr("\u00a0:", ":"), error);
 }
 
-std::string_view cancel_status(bool english) {
-    return english ? "Pair scan cancelled: the table only shows the pairs scanned so far."
-                   : "Balayage des paires annulé : le tableau ne montre que les paires déjà balayées.";
+std::string_view cancel_status() {
+    return lang::tr("Balayage des paires annulé : le tableau ne montre que les paires déjà balayées.",
+                    "Pair scan cancelled: the table only shows the pairs scanned so far.");
 }
 
-std::string scan_line(bool english, std::uint64_t scanned, std::uint64_t last_ms) {
-    return fmt::format("{} {} · {} · {} ms", scanned, english ? "pairs scanned" : "paires balayées",
-                       english ? "kerning applied" : "crénage compris", last_ms);
+std::string scan_line(std::uint64_t scanned, std::uint64_t last_ms) {
+    return fmt::format("{} {} · {} · {} ms", scanned, lang::tr("paires balayées", "pairs scanned"),
+                       lang::tr("crénage compris", "kerning applied"), last_ms);
 }
 
 }  // namespace quillery::ui::collide

@@ -65,12 +65,12 @@ Summary summarize(const ScanResult* result, const std::vector<Fix>& fixes);
 // ---- Texts in the interface language ----
 
 // The label of the scan task.
-std::string_view task_label(bool english);
+std::string_view task_label();
 // A failure of the scan as the status line shows it: the task's label, the colon (after a
 // no-break space in French) and the text.
-std::string failure_status(bool english, std::string_view label, std::string_view error);
-std::string_view cancel_status(bool english);
+std::string failure_status(std::string_view label, std::string_view error);
+std::string_view cancel_status();
 // The control bar's line when no scan runs: "1200 pairs scanned · kerning applied · 85 ms".
-std::string scan_line(bool english, std::uint64_t scanned, std::uint64_t last_ms);
+std::string scan_line(std::uint64_t scanned, std::uint64_t last_ms);
 
 }  // namespace quillery::ui::collide

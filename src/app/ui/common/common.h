@@ -239,9 +239,9 @@ void colour_swatch(ImDrawList* painter, ImVec2 min, ImVec2 max, std::optional<Rg
 // A progress text ("42% · 21 / 50 · left 2 min 05 s") at 11 points in the secondary text
 // colour, in a box as wide as the widest text of its kind in `english`'s spacing, so the
 // line does not move while the numbers change.
-void progress_label(const Palette& p, bool english, std::string_view text);
+void progress_label(const Palette& p, std::string_view text);
 // The width that box takes.
-float progress_label_width(bool english);
+float progress_label_width();
 // A bar `size` large filled to `fraction` (0…1; NaN counts as 0) in `fill`.
 void progress_bar(const Palette& p, float fraction, ImVec2 size, Rgba fill);
 // A turning arc `size` points wide in `colour`, for work whose amount is not known yet.
@@ -251,10 +251,10 @@ void spinner(float size, Rgba colour);
 
 // "3 contours": the count, a no-break space and the noun; French takes the singular below
 // 2, English for 1 only.
-std::string count_noun(bool english, std::uint64_t n, std::string_view fr_singular, std::string_view fr_plural,
+std::string count_noun(std::uint64_t n, std::string_view fr_singular, std::string_view fr_plural,
                        std::string_view en_singular, std::string_view en_plural);
 // Four decimals, a decimal comma in French ("0,5000").
-std::string decimal_text(bool english, double value);
+std::string decimal_text(double value);
 // At most `max_chars` characters (scalar values): the first and last (max_chars − 1) / 2
 // around "…" when the text is longer.
 std::string truncate_chars(std::string_view text, std::size_t max_chars);
@@ -267,6 +267,6 @@ inline std::string mac_shortcut(std::string_view shortcut) { return std::string(
 
 // The caption of a font palette entry: "Text"/"Texte" for 65535, "{i} · ?" past the end,
 // else "{i} · #rrggbb" with "aa" added when alpha is below 255.
-std::string palette_entry_label(bool english, std::span<const Rgba> colours, std::uint16_t index);
+std::string palette_entry_label(std::span<const Rgba> colours, std::uint16_t index);
 
 }  // namespace quillery::ui::common

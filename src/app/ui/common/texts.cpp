@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "app/lang/lang.h"
 #include "app/ui/common/internal.h"
 
 namespace quillery::ui::common {
@@ -127,8 +128,8 @@ Galley elided_galley(float width, bool whole, std::string_view text, float wrap_
     return g;
 }
 
-std::string palette_entry_label(bool english, std::span<const Rgba> colours, std::uint16_t index) {
-    if (index == 0xFFFF) return english ? "Text" : "Texte";
+std::string palette_entry_label(std::span<const Rgba> colours, std::uint16_t index) {
+    if (index == 0xFFFF) return lang::tr("Texte", "Text");
     if (index >= colours.size()) return fmt::format("{} · ?", index);
     const Rgba c = colours[index];
     std::string hex = fmt::format("{:02x}{:02x}{:02x}", c.r, c.g, c.b);
@@ -136,15 +137,15 @@ std::string palette_entry_label(bool english, std::span<const Rgba> colours, std
     return fmt::format("{} · #{}", index, hex);
 }
 
-std::string count_noun(bool english, std::uint64_t n, std::string_view fr_singular, std::string_view fr_plural,
+std::string count_noun(std::uint64_t n, std::string_view fr_singular, std::string_view fr_plural,
                        std::string_view en_singular, std::string_view en_plural) {
-    const std::string_view noun = english ? (n == 1 ? en_singular : en_plural) : (n < 2 ? fr_singular : fr_plural);
+    const std::string_view noun = lang::tr((n < 2 ? fr_singular : fr_plural), (n == 1 ? en_singular : en_plural));
     return fmt::format("{}\u00a0{}", n, noun);
 }
 
-std::string decimal_text(bool english, double value) {
+std::string decimal_text(double value) {
     std::string out = fmt::format("{:.4f}", value);
-    if (!english) std::ranges::replace(out, '.', ',');
+    if (!lang::english()) std::ranges::replace(out, '.', ',');
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
@@ -61,7 +62,7 @@ CanvasActions canvas(EditView& view, const CanvasContext& ctx) {
 
     // Liquid hands the area to its own panel, which is not built yet.
     if (view.tool == Tool::Liquid && !view.board_mode) {
-        common::empty_view(*ctx.palette, ctx.english ? "Liquid" : "Liquide");
+        common::empty_view(*ctx.palette, lang::tr("Liquide", "Liquid"));
         if (!ctx.keyboard_taken && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) view.tool = Tool::Select;
         return actions;
     }
@@ -79,7 +80,7 @@ CanvasActions canvas(EditView& view, const CanvasContext& ctx) {
     }
     ImGui::InvisibleButton("##glyph-canvas", size, ImGuiButtonFlags_MouseButtonLeft);
     const bool hovered = ImGui::IsItemHovered();
-    common::record_last_item(common::Role::Canvas, ctx.english ? "Glyph canvas" : "Canevas du glyphe", true, true,
+    common::record_last_item(common::Role::Canvas, lang::tr("Canevas du glyphe", "Glyph canvas"), true, true,
                              false);
     common::Element* element = common::registry().latest();
     view.half_size = ImVec2(size.x / 2.f, size.y / 2.f);

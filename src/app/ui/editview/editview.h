@@ -22,6 +22,7 @@
 
 #include <imgui.h>
 
+#include "app/lang/lang.h"
 #include "app/ui/icons/icons.h"
 #include "core/bidi/bidi.h"
 #include "core/model/layer.h"
@@ -263,7 +264,7 @@ std::vector<std::string> compare_glyph_list(const model::Font& font, std::string
 // Inserts the names after the current entry and shows the line side by side, fitted.
 void insert_compared(EditView& view, const std::vector<std::string>& names);
 // The window, while `compare_text` is present.
-void compare_window(EditView& view, const model::Font& font, const theme::Palette& p, bool english);
+void compare_window(EditView& view, const model::Font& font, const theme::Palette& p);
 
 // ---- Camera ----
 
@@ -354,7 +355,7 @@ const std::vector<ToolRailEntry>& tool_table();
 // A rail button's side: the buttons and their gaps fill the height, 24 to 30 points each.
 float rail_button_size(float available_height, float spacing);
 // "Label (shortcut)".
-std::string rail_tooltip(const ToolRailEntry& entry, bool english);
+std::string rail_tooltip(const ToolRailEntry& entry);
 // The vertical tool rail beside the canvas; a click selects the tool.
 void tool_rail(EditView& view, const CanvasContext& context);
 // The tool options strip above the canvas: the tool's name, its fields and its hint.
@@ -367,15 +368,15 @@ struct TestSentence {
     std::string_view sentence;
 };
 std::size_t test_sentence_count();
-TestSentence test_sentence(std::size_t row, bool english);
+TestSentence test_sentence(std::size_t row);
 // Opens the sentence's glyphs as the line, the caret after the last, the Text tool kept.
-void choose_test_sentence(EditView& view, const model::Font& font, std::size_t row, bool english);
+void choose_test_sentence(EditView& view, const model::Font& font, std::size_t row);
 // The direction the line shows by itself: the preview's when fixed, else its first strong
 // character's; and the stored direction after a click on the direction chip.
 bool detected_rtl(const EditView& view, const model::Font& font, bidi::Dir shared);
 std::uint8_t direction_after_click(std::uint8_t direction, bool detected);
 // The usage hint of a tool, key placeholders left in; empty for a tool without one.
-std::string_view tool_hint(Tool tool, bool english);
+std::string_view tool_hint(Tool tool);
 // The Measure tool's readout of a line; none for a line of 0.5 units or less.
 std::optional<std::string> measure_readout(const std::optional<std::pair<Vec2d, Vec2d>>& line);
 // Chooses a tool as the rail and the tool keys do: the pen contour is finished (its removal
@@ -386,7 +387,7 @@ std::string key_symbol(std::string_view key);
 // Replaces {alt}, {shift}, {cmd} and {ctrl} of a hint by the key symbols.
 std::string expand_key_placeholders(std::string_view text);
 // The status text naming components that lost their alignment; none for an empty list.
-std::optional<std::string> unaligned_components_message(const std::vector<std::string>& names, bool english);
+std::optional<std::string> unaligned_components_message(const std::vector<std::string>& names);
 
 // ---- Snapping ----
 
@@ -395,9 +396,9 @@ std::optional<std::string> unaligned_components_message(const std::vector<std::s
 double italic_slope(const model::Font& font, const settings::Settings& settings, std::string_view master_id);
 // Pulls `p` onto the nearest nodes, guides, metric lines and grid within `tolerance`.
 SnapResult snap_point(const model::Font& font, const settings::Settings& settings, std::string_view master_id,
-                      bool english, const model::Layer& layer, const std::set<NodeRef>& excluded,
+                      const model::Layer& layer, const std::set<NodeRef>& excluded,
                       std::optional<GuideRef> dragged, Vec2d p, double tolerance);
-std::string snap_description(bool english, const SnapResult& result);
+std::string snap_description(const SnapResult& result);
 Vec2d round_snapped(const SnapResult& result, double step);
 // The Shift constraint: multiples of 45°, the vertical following the slope.
 Vec2d constrain_direction(Vec2d start, Vec2d end, double slope);
@@ -507,11 +508,11 @@ struct GuidePopup {
     bool delete_request = false;
 };
 // The popup's content, 230 points wide: title, position, angle, scope, lock and delete, help.
-void guide_popup(GuidePopup& popup, const theme::Palette& p, bool english);
+void guide_popup(GuidePopup& popup, const theme::Palette& p);
 // A "×" button named "Close"; a click sets `flag`.
-void close_button(bool english, bool& flag);
+void close_button(bool& flag);
 // A "Delete" button whose text is in `colour`; a click sets `flag`.
-void delete_button(bool english, const theme::Rgba& colour, bool& flag);
+void delete_button(const theme::Rgba& colour, bool& flag);
 // The direction the Italic button offers: 90 − |α| for a master italic angle α of 0.05..60
 // degrees, else none.
 std::optional<double> guide_italic_direction(const model::Font& font, std::string_view master_id);
@@ -571,7 +572,6 @@ struct CanvasContext {
     const settings::Settings* settings = nullptr;
     const theme::Palette* palette = nullptr;
     draw::GlyphMeshCache* meshes = nullptr;
-    bool english = true;
     draw::ImageCache* images = nullptr;  // none: placed images are not drawn
     bool filter_pending = false;
     bool keyboard_taken = false;  // a text field wants the keyboard
@@ -615,8 +615,8 @@ inline bool unit_grid_shown(float zoom, bool int_coords) { return int_coords && 
 // The clip text and its layer edits live in core/clip; the canvas keeps the labels.
 // The undo labels of Cut and Paste, and the source label the SVG import shows for
 // clipboard text.
-inline const char* cut_label(bool english) { return english ? "Cut" : "Couper"; }
-inline const char* paste_label(bool english) { return english ? "Paste" : "Coller"; }
-inline const char* clipboard_source_label(bool english) { return english ? "clipboard" : "presse-papiers"; }
+inline const char* cut_label() { return lang::tr("Couper", "Cut"); }
+inline const char* paste_label() { return lang::tr("Coller", "Paste"); }
+inline const char* clipboard_source_label() { return lang::tr("presse-papiers", "clipboard"); }
 
 }  // namespace quillery::ui::editview

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "app/lang/lang.h"
 #include "app/settings/settings.h"
 #include "app/ui/common/common.h"
 #include "app/ui/editview/editview.h"
@@ -22,7 +23,6 @@ namespace {
 
 using detail::edit_layer;
 using detail::edited_layer;
-using detail::pick;
 
 double round_to(double v, double step) { return std::round(v / step) * step; }
 
@@ -98,20 +98,20 @@ std::vector<model::Guide>* guide_list(model::Font& font, std::string_view master
 
 void checkpoint_guide(const CanvasContext& ctx, bool master, std::size_t glyph) {
     if (master) {
-        ctx.host->checkpoint_font(pick(ctx.english, "Master guide", "Repère de master"));
+        ctx.host->checkpoint_font(lang::tr("Repère de master", "Master guide"));
     } else {
-        ctx.host->checkpoint_glyph(glyph, pick(ctx.english, "Guide", "Repère"));
+        ctx.host->checkpoint_glyph(glyph, lang::tr("Repère", "Guide"));
     }
 }
 
-std::string one_decimal(bool english, double v) {
+std::string one_decimal(double v) {
     std::string s = fmt::format("{:.1f}", v);
-    if (!english) std::ranges::replace(s, '.', ',');
+    if (!lang::english()) std::ranges::replace(s, '.', ',');
     return s;
 }
 
-std::string count_noun(bool english, std::size_t n, const char* fr1, const char* frn, const char* en1, const char* enn) {
-    const char* noun = english ? (n == 1 ? en1 : enn) : (n < 2 ? fr1 : frn);
+std::string count_noun(std::size_t n, const char* fr1, const char* frn, const char* en1, const char* enn) {
+    const char* noun = lang::tr((n < 2 ? fr1 : frn), (n == 1 ? en1 : enn));
     return fmt::format("{}\u00a0{}", n, noun);
 }
 
@@ -461,7 +461,7 @@ void select_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, c
 // ---- Pen press ----
 
 void pen_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, const Hit& hit, Vec2d point) {
-    const std::string label = pick(ctx.english, "Pen", "Plume");
+    const std::string label = lang::tr("Plume", "Pen");
     model::Layer* layer = edited_layer(ctx, glyph);
     if (layer == nullptr) return;
     // Resuming an open contour from one of its ends.
@@ -551,7 +551,7 @@ bool delete_selection(EditView& view, const CanvasContext& ctx, std::size_t glyp
     const auto anchors = view.selected_anchors;
     const auto components = view.selected_components;
     // An empty selection removes nothing and leaves no step behind.
-    const bool changed = edit_layer(ctx, glyph, pick(ctx.english, "Delete", "Supprimer"), [&](model::Layer& l) {
+    const bool changed = edit_layer(ctx, glyph, lang::tr("Supprimer", "Delete"), [&](model::Layer& l) {
         if (!nodes.empty()) edit::delete_nodes(l, nodes);
         std::vector<model::Anchor> kept_anchors;
         for (std::size_t i = 0; i < l.anchors.size(); ++i) {
@@ -586,7 +586,7 @@ double tolerance(const EditView& view) { return 6.0 / view.zoom; }
 
 void once(Frame& f, const char* en, const char* fr) {
     if (f.view.drag_recorded) return;
-    f.ctx.host->checkpoint_glyph(f.glyph, pick(f.ctx.english, en, fr));
+    f.ctx.host->checkpoint_glyph(f.glyph, lang::tr(fr, en));
     f.view.drag_recorded = true;
 }
 
@@ -619,7 +619,6 @@ void move_drag(Frame& f) {
     model::Layer* layer = edited_layer(f.ctx, f.glyph);
     if (layer == nullptr) return;
     once(f, "Move", "Déplacer");
-    const bool english = f.ctx.english;
     const model::Font& font = f.ctx.host->font();
     const settings::Settings& settings = *f.ctx.settings;
     Vec2d move = d;
@@ -635,7 +634,7 @@ void move_drag(Frame& f) {
         if (f.in.mods.control) {
             target = round_point(T, f.step);
         } else {
-            SnapResult s = snap_point(font, settings, f.ctx.master_id, english, *layer,
+            SnapResult s = snap_point(font, settings, f.ctx.master_id, *layer,
                                       travelling_nodes(*layer, view.selected_nodes), std::nullopt, T, tolerance(view));
             if (s.snapped()) {
                 target = round_snapped(s, f.step);
@@ -665,7 +664,8 @@ void move_drag(Frame& f) {
         move = {target.x - now.x, target.y - now.y};
         view.drag_last = R;
         if (hint) {
-            f.ctx.host->set_status(fmt::format("{} {}", english ? "snapped:" : "aimanté\u00a0:", snap_description(english, *hint)));
+            f.ctx.host->set_status(fmt::format("{} {}", lang::tr("aimanté\u00a0:",
+                                                                 "snapped:"), snap_description(*hint)));
         }
     } else if (view.grab) {
         view.drag_last = R;
@@ -679,7 +679,7 @@ void move_drag(Frame& f) {
     }
     view.snap_hint = hint;
     const auto unaligned = move_selection(*layer, view, move.x, move.y);
-    if (auto message = unaligned_components_message(unaligned, english)) f.ctx.host->set_status(*message);
+    if (auto message = unaligned_components_message(unaligned)) f.ctx.host->set_status(*message);
     f.ctx.host->touch_glyph(f.glyph);
 }
 
@@ -701,7 +701,7 @@ void pen_handle_drag(Frame& f) {
         std::set<NodeRef> excluded;
         const std::size_t n = c.nodes.size();
         for (std::size_t k = n >= 3 ? n - 3 : 0; k < n; ++k) excluded.insert({*view.pen_contour, k});
-        SnapResult s = snap_point(font, *f.ctx.settings, f.ctx.master_id, f.ctx.english, *layer, excluded, std::nullopt,
+        SnapResult s = snap_point(font, *f.ctx.settings, f.ctx.master_id, *layer, excluded, std::nullopt,
                                   target, tolerance(view));
         if (s.snapped()) {
             target = round_snapped(s, f.step);
@@ -751,7 +751,7 @@ void guide_drag(Frame& f) {
     view.snap_hint.reset();
     if (!f.in.mods.control) {
         static const model::Layer empty;
-        SnapResult s = snap_point(font, *f.ctx.settings, f.ctx.master_id, f.ctx.english, layer ? *layer : empty, {},
+        SnapResult s = snap_point(font, *f.ctx.settings, f.ctx.master_id, layer ? *layer : empty, {},
                                   view.selected_guide, target, tolerance(view));
         target = round_snapped(s, f.step);
         if (s.snapped()) view.snap_hint = s;
@@ -768,9 +768,9 @@ void guide_drag(Frame& f) {
     if (moved == (*list)[view.selected_guide.index]) return;
     if (!view.drag_recorded) {
         if (master) {
-            f.ctx.host->checkpoint_font(pick(f.ctx.english, "Move master guide", "Déplacer un repère de master"));
+            f.ctx.host->checkpoint_font(lang::tr("Déplacer un repère de master", "Move master guide"));
         } else {
-            f.ctx.host->checkpoint_glyph(f.glyph, pick(f.ctx.english, "Move guide", "Déplacer un repère"));
+            f.ctx.host->checkpoint_glyph(f.glyph, lang::tr("Déplacer un repère", "Move guide"));
         }
         view.drag_recorded = true;
         // The font step copied the whole font: the list is still the same object.
@@ -784,7 +784,6 @@ void transform_drag(Frame& f) {
     EditView& view = f.view;
     if (!f.P) return;
     const Vec2d P = *f.P;
-    const bool english = f.ctx.english;
     switch (view.drag) {
         case DragKind::BoxRotate:
         case DragKind::Rotate: {
@@ -839,7 +838,7 @@ void transform_drag(Frame& f) {
             apply_transform(f, about(A, geom::Affine::scale(sx, sy)));
             return;
         }
-        default: (void)english; return;
+        default: return;
     }
 }
 
@@ -917,7 +916,7 @@ void shape_release(Frame& f) {
     } else if (tool == Tool::Polygon) {
         const double radius = std::hypot(E.x - S.x, E.y - S.y);
         if (radius < 2.0) return;
-        label = pick(f.ctx.english, "Polygon", "Polygone");
+        label = lang::tr("Polygone", "Polygon");
         contour = edit::polygon(view.polygon_sides, view.star_ratio > 0.0, S.x, S.y, radius, view.star_ratio);
         double turn = std::atan2(E.y - S.y, E.x - S.x) - std::numbers::pi / 2.0;
         if (f.in.mods.shift) {
@@ -945,7 +944,6 @@ void shape_release(Frame& f) {
 
 void release(Frame& f) {
     EditView& view = f.view;
-    const bool english = f.ctx.english;
     view.grab_target.reset();
     view.grab.reset();
     view.snap_hint.reset();
@@ -992,12 +990,12 @@ void release(Frame& f) {
             const auto line = std::exchange(view.tool_line, std::nullopt);
             if (!line || std::hypot(line->second.x - line->first.x, line->second.y - line->first.y) <= 1.0) break;
             std::size_t n = 0;
-            if (edit_layer(f.ctx, f.glyph, pick(english, "Knife", "Couteau"), [&](model::Layer& l) {
+            if (edit_layer(f.ctx, f.glyph, lang::tr("Couteau", "Knife"), [&](model::Layer& l) {
                     n = edit::knife(l, line->first.x, line->first.y, line->second.x, line->second.y);
                 })) {
                 view.clear_selection();
             }
-            f.ctx.host->set_status(count_noun(english, n, "contour coupé", "contours coupés", "contour cut", "contours cut"));
+            f.ctx.host->set_status(count_noun(n, "contour coupé", "contours coupés", "contour cut", "contours cut"));
             break;
         }
         case DragKind::Eraser: {
@@ -1005,7 +1003,7 @@ void release(Frame& f) {
             if (trace.empty()) break;
             std::vector<geom::Point> points;
             for (const Vec2d& p : trace) points.push_back({p.x, p.y});
-            if (edit_layer(f.ctx, f.glyph, pick(english, "Eraser", "Gomme"),
+            if (edit_layer(f.ctx, f.glyph, lang::tr("Gomme", "Eraser"),
                            [&](model::Layer& l) { edit::erase(l, points, view.eraser_radius); })) {
                 view.clear_selection();
             }
@@ -1018,13 +1016,13 @@ void release(Frame& f) {
             view.drag_snapshot.reset();
             if (view.drag_recorded) {
                 if (view.drag == DragKind::Rotate || view.drag == DragKind::BoxRotate) {
-                    f.ctx.host->set_status(fmt::format("{} {}{}\u00b0", pick(english, "Rotated", "Rotation"),
-                                                       view.transform_angle >= 0.0 ? "+" : "", one_decimal(english, view.transform_angle)));
+                    f.ctx.host->set_status(fmt::format("{} {}{}\u00b0", lang::tr("Rotation", "Rotated"),
+                                                       view.transform_angle >= 0.0 ? "+" : "", one_decimal(view.transform_angle)));
                 } else {
-                    const char* pct = english ? "%" : "\u00a0%";
-                    f.ctx.host->set_status(fmt::format("{} {}{} \u00d7 {}{}", pick(english, "Scaled", "Échelle"),
-                                                       one_decimal(english, 100.0 * view.transform_scale.x), pct,
-                                                       one_decimal(english, 100.0 * view.transform_scale.y), pct));
+                    const char* pct = lang::tr("\u00a0%", "%");
+                    f.ctx.host->set_status(fmt::format("{} {}{} \u00d7 {}{}", lang::tr("Échelle", "Scaled"),
+                                                       one_decimal(100.0 * view.transform_scale.x), pct,
+                                                       one_decimal(100.0 * view.transform_scale.y), pct));
                 }
             }
             break;
@@ -1040,7 +1038,7 @@ void release(Frame& f) {
             const bool master = view.selected_guide.kind == 1;
             list->erase(list->begin() + static_cast<std::ptrdiff_t>(view.selected_guide.index));
             view.selected_guide = GuideRef{};
-            f.ctx.host->set_status(pick(english, "Guide removed", "Repère retiré"));
+            f.ctx.host->set_status(lang::tr("Repère retiré", "Guide removed"));
             if (master) f.ctx.host->touch();
             else f.ctx.host->touch_glyph(f.glyph);
             break;
@@ -1051,15 +1049,15 @@ void release(Frame& f) {
         const std::size_t merged = edit::merge_dropped(*layer, view.selected_nodes, 1.0);
         if (merged > 0) {
             view.selected_nodes.clear();
-            f.ctx.host->set_status(count_noun(english, merged, "nœud fusionné avec son voisin", "nœuds fusionnés avec leurs voisins",
+            f.ctx.host->set_status(count_noun(merged, "nœud fusionné avec son voisin", "nœuds fusionnés avec leurs voisins",
                                               "node merged with its neighbour", "nodes merged with their neighbours"));
             f.ctx.host->touch_glyph(f.glyph);
         }
         if (!edit::touching_ends(*layer, 4.0).empty()) {
             view.join_hint = true;
             f.ctx.host->set_status(fmt::format("{} ({})",
-                                               pick(english, "Two ends touch: Path \u203a Join strokes",
-                                                    "Deux bouts se touchent\u00a0: Tracé \u203a Fusionner les traits"),
+                                               lang::tr("Deux bouts se touchent\u00a0: Tracé \u203a Fusionner les traits",
+                                                        "Two ends touch: Path \u203a Join strokes"),
                                                common::mac_shortcut("Ctrl+J")));
         }
     }
@@ -1070,7 +1068,6 @@ void release(Frame& f) {
 void press(Frame& f, const Hit& hit) {
     EditView& view = f.view;
     const PointerInput& in = f.in;
-    const bool english = f.ctx.english;
     view.press_screen = in.pointer_screen;
     view.press_point = *f.R;
     view.drag_last = *f.R;
@@ -1166,7 +1163,7 @@ void press(Frame& f, const Hit& hit) {
                 }
             }
             if (!in.mods.control && (hit.kind == HitKind::Cell || hit.kind == HitKind::Nothing)) {
-                const SnapResult s = snap_point(font, *f.ctx.settings, f.ctx.master_id, english, copy, {}, std::nullopt, point,
+                const SnapResult s = snap_point(font, *f.ctx.settings, f.ctx.master_id, copy, {}, std::nullopt, point,
                                                 tolerance(view));
                 point = round_snapped(s, f.step);
             }
@@ -1189,15 +1186,15 @@ void press(Frame& f, const Hit& hit) {
         case Tool::Note: annotation_press(view, f.ctx, f.glyph, hit, *f.R); return;
         case Tool::ShapeBuilder: {
             const bool carve = in.mods.alt;
-            if (edit_layer(f.ctx, f.glyph, pick(english, "Shape builder", "Constructeur de formes"),
+            if (edit_layer(f.ctx, f.glyph, lang::tr("Constructeur de formes", "Shape builder"),
                            [&](model::Layer& l) { edit::shape_builder(l, carve, f.P->x, f.P->y); })) {
                 view.clear_selection();
-                f.ctx.host->set_status(carve ? pick(english, "Area removed.", "Zone retirée.")
-                                             : pick(english, "Contours merged.", "Contours fusionnés."));
+                f.ctx.host->set_status(carve ? lang::tr("Zone retirée.", "Area removed.")
+                                             : lang::tr("Contours fusionnés.", "Contours merged."));
             } else {
                 f.ctx.host->set_status(expand_key_placeholders(
-                    pick(english, "Click where closed contours overlap ({alt}: area to remove).",
-                         "Cliquez là où des contours fermés se chevauchent ({alt}\u00a0: zone à retirer).")));
+                    lang::tr("Cliquez là où des contours fermés se chevauchent ({alt}\u00a0: zone à retirer).",
+                             "Click where closed contours overlap ({alt}: area to remove).")));
             }
             return;
         }
@@ -1272,7 +1269,7 @@ void interact(EditView& view, const CanvasContext& ctx, const std::vector<LineIt
     if (in.double_clicked && in.live && !in.solid && glyph && in.tool == Tool::Select) {
         switch (hit.kind) {
             case HitKind::Node:
-                edit_layer(ctx, *glyph, pick(ctx.english, "Smooth or corner", "Lisse ou angle"),
+                edit_layer(ctx, *glyph, lang::tr("Lisse ou angle", "Smooth or corner"),
                            [&](model::Layer& l) { edit::toggle_smooth(l, {{hit.first, hit.second}}); });
                 break;
             case HitKind::Segment: {

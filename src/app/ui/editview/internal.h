@@ -10,8 +10,6 @@
 
 namespace quillery::ui::editview::detail {
 
-inline const char* pick(bool english, const char* en, const char* fr) { return english ? en : fr; }
-
 // The glyph's layer the canvas edits, if the glyph has it.
 inline model::Layer* edited_layer(const CanvasContext& ctx, std::size_t glyph) {
     model::Font& font = ctx.host->font();

@@ -7,6 +7,7 @@
 #include <GLFW/glfw3.h>
 #include <fmt/format.h>
 
+#include "app/lang/lang.h"
 #include "app/settings/settings.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/editview/internal.h"
@@ -21,7 +22,6 @@ namespace {
 
 using detail::edit_layer;
 using detail::edited_layer;
-using detail::pick;
 
 bool has(const KeyInput& keys, int key) { return std::ranges::find(keys.pressed, key) != keys.pressed.end(); }
 
@@ -31,7 +31,7 @@ void finish_pen(EditView& view, const CanvasContext& ctx, std::optional<std::siz
         finish_pen_contour(view, nullptr);
         return;
     }
-    edit_layer(ctx, *glyph, pick(ctx.english, "Pen", "Plume"), [&](model::Layer& l) { finish_pen_contour(view, &l); });
+    edit_layer(ctx, *glyph, lang::tr("Plume", "Pen"), [&](model::Layer& l) { finish_pen_contour(view, &l); });
     view.pen_contour.reset();
     view.pen_out_handle.reset();
     view.pen_first_in_handle.reset();
@@ -103,7 +103,7 @@ bool text_keys(EditView& view, const CanvasContext& ctx, const KeyInput& keys) {
             const std::string& a = view.edit_line[view.cursor - 1];
             const std::string& b = view.edit_line[view.cursor];
             const double change = (right ? 1.0 : -1.0) * (keys.mods.shift ? 10.0 : 1.0);
-            ctx.host->checkpoint_font(pick(ctx.english, "Kerning", "Crénage"));
+            ctx.host->checkpoint_font(lang::tr("Crénage", "Kerning"));
             const std::string left_key = font.group_of(a, "public.kern1.").value_or(a);
             const std::string right_key = font.group_of(b, "public.kern2.").value_or(b);
             double present = font.kern_value(ctx.master_id, a, b);
@@ -165,14 +165,13 @@ void canvas_keys(EditView& view, const CanvasContext& ctx, const KeyInput& keys)
         }
     }
     if (!glyph) return;
-    const bool english = ctx.english;
 
     if ((has(keys, GLFW_KEY_ENTER) || has(keys, GLFW_KEY_KP_ENTER)) && keys.focus_free) {
         if (view.pen_contour) {
             finish_pen(view, ctx, glyph);
         } else if (!view.selected_nodes.empty()) {
             const auto nodes = view.selected_nodes;
-            edit_layer(ctx, *glyph, pick(english, "Smooth or corner", "Lisse ou angle"),
+            edit_layer(ctx, *glyph, lang::tr("Lisse ou angle", "Smooth or corner"),
                        [&](model::Layer& l) { edit::toggle_smooth(l, nodes); });
         }
     }
@@ -189,14 +188,14 @@ void canvas_keys(EditView& view, const CanvasContext& ctx, const KeyInput& keys)
     const bool walking_font = m.alt && m.command;
     if ((dx != 0.0 || dy != 0.0) && anything_selected(view) && !walking_font) {
         std::vector<std::string> unaligned;
-        edit_layer(ctx, *glyph, pick(english, "Move", "Déplacer"), [&](model::Layer& l) {
+        edit_layer(ctx, *glyph, lang::tr("Déplacer", "Move"), [&](model::Layer& l) {
             if (m.alt) {
                 edit::nudge(l, view.selected_nodes, dx, dy);
             } else {
                 unaligned = move_selection(l, view, dx, dy);
             }
         });
-        if (auto message = unaligned_components_message(unaligned, english)) ctx.host->set_status(*message);
+        if (auto message = unaligned_components_message(unaligned)) ctx.host->set_status(*message);
     }
 
     if (has(keys, GLFW_KEY_DELETE) || has(keys, GLFW_KEY_BACKSPACE)) {
@@ -204,7 +203,7 @@ void canvas_keys(EditView& view, const CanvasContext& ctx, const KeyInput& keys)
         if (view.selected_guide.kind == 0) {
             if (layer != nullptr && view.selected_guide.index < layer->guides.size()) {
                 const std::size_t index = view.selected_guide.index;
-                edit_layer(ctx, *glyph, pick(english, "Delete guide", "Supprimer un repère"),
+                edit_layer(ctx, *glyph, lang::tr("Supprimer un repère", "Delete guide"),
                            [&](model::Layer& l) { l.guides.erase(l.guides.begin() + static_cast<std::ptrdiff_t>(index)); });
             }
             view.selected_guide = GuideRef{};
@@ -213,7 +212,7 @@ void canvas_keys(EditView& view, const CanvasContext& ctx, const KeyInput& keys)
         if (view.selected_guide.kind == 1) {
             for (model::Master& master : font.masters) {
                 if (master.id != ctx.master_id || view.selected_guide.index >= master.guides.size()) continue;
-                ctx.host->checkpoint_font(pick(english, "Delete master guide", "Supprimer un repère de master"));
+                ctx.host->checkpoint_font(lang::tr("Supprimer un repère de master", "Delete master guide"));
                 master.guides.erase(master.guides.begin() + static_cast<std::ptrdiff_t>(view.selected_guide.index));
                 ctx.host->touch();
             }
@@ -223,7 +222,7 @@ void canvas_keys(EditView& view, const CanvasContext& ctx, const KeyInput& keys)
         if (view.selected_note) {
             const std::size_t index = *view.selected_note;
             if (layer != nullptr && index < layer->notes.size()) {
-                edit_layer(ctx, *glyph, pick(english, "Delete note", "Supprimer une note"),
+                edit_layer(ctx, *glyph, lang::tr("Supprimer une note", "Delete note"),
                            [&](model::Layer& l) { l.notes.erase(l.notes.begin() + static_cast<std::ptrdiff_t>(index)); });
             }
             view.selected_note.reset();
@@ -306,7 +305,6 @@ void canvas_clipboard(EditView& view, const CanvasContext& ctx, bool copy, bool 
     model::Font& font = ctx.host->font();
     const auto glyph = view.current_glyph_index(font);
     if (!glyph) return;
-    const bool english = ctx.english;
     if (copy || cut) {
         static const model::Layer empty;
         const model::Layer* layer = edited_layer(ctx, *glyph);
@@ -319,7 +317,7 @@ void canvas_clipboard(EditView& view, const CanvasContext& ctx, bool copy, bool 
         const bool taken = ctx.host->set_clipboard(clip::copy_clip(layer != nullptr ? *layer : empty, selection));
         // A Cut only removes once the clipboard holds what it removes.
         if (cut && taken && !selection.empty()) {
-            edit_layer(ctx, *glyph, cut_label(english), [&](model::Layer& l) { clip::cut_selection(l, selection); });
+            edit_layer(ctx, *glyph, cut_label(), [&](model::Layer& l) { clip::cut_selection(l, selection); });
             view.clear_selection();
         }
     }
@@ -331,7 +329,7 @@ void canvas_clipboard(EditView& view, const CanvasContext& ctx, bool copy, bool 
             ctx.host->paste_svg(*text);
         } else if (request.kind == clip::PasteKind::Clip) {
             std::set<NodeRef> pasted;
-            if (edit_layer(ctx, *glyph, paste_label(english),
+            if (edit_layer(ctx, *glyph, paste_label(),
                            [&](model::Layer& l) { pasted = clip::paste_into_layer(l, request.clip); })) {
                 view.selected_nodes = std::move(pasted);
             }

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <unicode/utf8.h>
 
+#include "app/lang/lang.h"
 #include "app/settings/settings.h"
 #include "app/theme/theme.h"
 #include "app/ui/common/common.h"
@@ -160,7 +161,6 @@ float label_column(const Frame& f) { return f.min.x + (f.settings.show_rulers ? 
 
 void metrics_and_guides(const Frame& f) {
     const float left = f.min.x, right = f.max.x, top = f.min.y, bottom = f.max.y;
-    const bool english = f.ctx.english;
     // Unit grid.
     if (unit_grid_shown(f.zoom, f.settings.int_coords)) {
         const ImU32 c = draw::faded(f.P(theme::Rule), 0.45f);
@@ -205,7 +205,7 @@ void metrics_and_guides(const Frame& f) {
             f.painter->AddLine(ImVec2(f.glyph_ox(), y), ImVec2(static_cast<float>(f.ox + (f.gx + width) * f.zoom), y),
                                f.P(theme::StrongLine), 1.f);
             if (!f.view.side_by_side) {
-                const std::string name = english ? row.en : row.fr;
+                const std::string name = lang::tr(row.fr, row.en);
                 const std::string label = row.v != 0.0 ? name + " " + whole(row.v) : name;
                 text_at(f.painter, Family::Proportional, 11.5f, ImVec2(label_column(f), y - 2.f), Anchor::BottomLeft,
                         f.P(theme::SecondaryText), label);
@@ -271,8 +271,8 @@ void metrics_and_guides(const Frame& f) {
                                  : kind == 1 ? draw::faded(f.P(theme::Accent), 0.55f)
                                              : draw::faded(f.P(theme::Warning), 0.7f);
             f.painter->AddLine(a, b, stroke, selected ? 2.f : 1.f);
-            const std::string prefix = kind == 1 ? (f.ctx.english ? "guide" : "rep\u00e8re")
-                                                 : (f.ctx.english ? "local guide" : "rep\u00e8re local");
+            const std::string prefix = kind == 1 ? lang::tr("rep\u00e8re", "guide")
+                                                 : lang::tr("rep\u00e8re local", "local guide");
             const std::string label = prefix + " " + value;
             const ImU32 colour = selected ? f.P(theme::Accent) : f.P(theme::SecondaryText);
             if (horizontal) {
@@ -461,7 +461,7 @@ void curvature_displays(const Frame& f) {
                 f.painter->AddRectFilled(ImVec2(mid.x - 3.f, mid.y - 3.f), ImVec2(mid.x + 3.f, mid.y + 3.f), f.P(theme::WorkArea), 1.f);
                 f.painter->AddRect(ImVec2(mid.x - 3.f, mid.y - 3.f), ImVec2(mid.x + 3.f, mid.y + 3.f), colour, 1.f, 0, 1.f);
                 if (lit) {
-                    const char* pc = f.ctx.english ? "%" : "\u00a0%";
+                    const char* pc = lang::tr("\u00a0%", "%");
                     text_at(f.painter, Family::Monospace, 10.f, ImVec2(mid.x + 8.f, mid.y + 4.f), Anchor::TopLeft, f.P(theme::Text),
                             fmt::format("{}{} \u00b7 {}{}", whole(ratios->r1 * 100.0), pc, whole(ratios->r2 * 100.0), pc));
                 }
@@ -475,12 +475,12 @@ void kink_boxes(const Frame& f, std::optional<ImVec2> pointer) {
     for (const curvature::CurvatureJump& j : curvature::collect_jumps(f.layer->contours)) {
         const ImVec2 at = f.g(j.x, j.y);
         if (std::hypot(pointer->x - at.x, pointer->y - at.y) >= 12.f) continue;
-        const bool en = f.ctx.english;
-        const std::string label = j.line ? (en ? "Line \u2192 curve with no transition" : "Droite \u2192 courbe sans transition")
-                                         : (en ? "Curvature kink" : "\u00c0-coup de courbure");
+        const std::string label = j.line ? lang::tr("Droite \u2192 courbe sans transition",
+                                                     "Line \u2192 curve with no transition")
+                                         : lang::tr("\u00c0-coup de courbure", "Curvature kink");
         auto dec = [&](double v) {
             std::string s = fmt::format("{:.1f}", std::fabs(v));
-            if (!en) std::ranges::replace(s, '.', ',');
+            if (!lang::english()) std::ranges::replace(s, '.', ',');
             return s;
         };
         const std::string text = fmt::format("{} \u00b7 {} \u2192 {}", label, dec(j.k_in), dec(j.k_out));
@@ -720,7 +720,7 @@ void snap_indicator(const Frame& f, std::optional<ImVec2> pointer) {
     if (r.x_source) source(*r.x_source, true);
     if (r.y_source) source(*r.y_source, false);
     if (!pointer) return;
-    const std::string text = snap_description(f.ctx.english, r);
+    const std::string text = snap_description(r);
     ImDrawList* bubble = ImGui::GetForegroundDrawList();
     const ImVec2 size = text_size(Family::Monospace, 11.f, text);
     const ImVec2 a(pointer->x + 14.f, pointer->y - 28.f);
@@ -758,8 +758,8 @@ void paint(ImDrawList* painter, const PaintInput& input) {
     if (view.edit_line.empty()) {
         text_at(painter, Family::Proportional, 13.5f, ImVec2((f.min.x + f.max.x) / 2.f, (f.min.y + f.max.y) / 2.f),
                 Anchor::Centre, f.P(theme::SecondaryText),
-                ctx.english ? "Double-click a glyph in the Font view, or type text with the Text tool (T)."
-                            : "Double-cliquez un glyphe dans la vue Fonte, ou tapez du texte avec l\u2019outil Texte (T).");
+                lang::tr("Double-cliquez un glyphe dans la vue Fonte, ou tapez du texte avec l\u2019outil Texte (T).",
+                         "Double-click a glyph in the Font view, or type text with the Text tool (T)."));
     }
     if (!view.board_mode) {
         if (view.side_by_side) {

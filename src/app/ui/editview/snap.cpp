@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "app/lang/lang.h"
 #include "app/settings/settings.h"
 #include "app/ui/editview/editview.h"
 #include "core/model/model.h"
@@ -38,12 +39,12 @@ struct Best {
 
 std::string shortest(double v) { return fmt::format("{}", v == 0.0 ? 0.0 : v); }
 
-std::string source_name(bool english, const SnapSource& s) {
+std::string source_name(const SnapSource& s) {
     switch (s.kind) {
-        case SnapKind::Node: return english ? "node" : "nœud";
-        case SnapKind::Guide: return english ? "guide" : "repère";
+        case SnapKind::Node: return lang::tr("nœud", "node");
+        case SnapKind::Guide: return lang::tr("repère", "guide");
         case SnapKind::Metric: return s.name;
-        case SnapKind::Grid: return english ? "grid" : "grille";
+        case SnapKind::Grid: return lang::tr("grille", "grid");
     }
     return {};
 }
@@ -60,7 +61,7 @@ double italic_slope(const model::Font& font, const settings::Settings& settings,
 }
 
 SnapResult snap_point(const model::Font& font, const settings::Settings& settings, std::string_view master_id,
-                      bool english, const model::Layer& layer, const std::set<NodeRef>& excluded,
+                      const model::Layer& layer, const std::set<NodeRef>& excluded,
                       std::optional<GuideRef> dragged, Vec2d p, double d) {
     SnapResult result;
     result.x = p.x;
@@ -117,7 +118,7 @@ SnapResult snap_point(const model::Font& font, const settings::Settings& setting
 
     if (settings.snap_metrics) {
         auto metric = [&](const char* en, const char* fr, double v) {
-            by.offer({SnapKind::Metric, 0, 0, english ? en : fr}, std::fabs(v - p.y), v, false, d);
+            by.offer({SnapKind::Metric, 0, 0, lang::tr(fr, en)}, std::fabs(v - p.y), v, false, d);
         };
         metric("baseline", "ligne de base", 0.0);
         if (const model::Master* m = font.master(master_id)) {
@@ -126,9 +127,10 @@ SnapResult snap_point(const model::Font& font, const settings::Settings& setting
             metric("ascender", "ascendante", m->ascender);
             metric("descender", "descendante", m->descender);
         }
-        bx.offer({SnapKind::Metric, 0, 0, english ? "left sidebearing" : "approche gauche"}, std::fabs(0.0 - deslanted), 0.0,
+        bx.offer({SnapKind::Metric, 0, 0, lang::tr("approche gauche",
+                                                   "left sidebearing")}, std::fabs(0.0 - deslanted), 0.0,
                  true, d);
-        bx.offer({SnapKind::Metric, 0, 0, english ? "advance width" : "chasse"}, std::fabs(layer.width - deslanted),
+        bx.offer({SnapKind::Metric, 0, 0, lang::tr("chasse", "advance width")}, std::fabs(layer.width - deslanted),
                  layer.width, true, d);
     }
 
@@ -163,13 +165,13 @@ SnapResult snap_point(const model::Font& font, const settings::Settings& setting
     return result;
 }
 
-std::string snap_description(bool english, const SnapResult& r) {
+std::string snap_description(const SnapResult& r) {
     std::string out;
-    if (r.y_source) out = fmt::format("y {} · {}", shortest(r.y), source_name(english, *r.y_source));
+    if (r.y_source) out = fmt::format("y {} · {}", shortest(r.y), source_name(*r.y_source));
     if (r.x_source) {
         if (!out.empty()) out += "   ";
-        out += fmt::format("x {} · {}", shortest(r.x), source_name(english, *r.x_source));
-        if (r.slanted) out += english ? ", slanted" : ", en pente";
+        out += fmt::format("x {} · {}", shortest(r.x), source_name(*r.x_source));
+        if (r.slanted) out += lang::tr(", en pente", ", slanted");
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "app/lang/lang.h"
 #include "app/settings/settings.h"
 #include "app/theme/theme.h"
 #include "app/ui/common/common.h"
@@ -51,15 +52,15 @@ float rail_button_size(float available_height, float spacing) {
     return std::floor(std::clamp((available_height - (n - 1.f) * spacing) / n, 24.f, 30.f));
 }
 
-std::string rail_tooltip(const ToolRailEntry& entry, bool english) {
-    return fmt::format("{} ({})", english ? entry.english : entry.french, common::mac_shortcut(entry.shortcut));
+std::string rail_tooltip(const ToolRailEntry& entry) {
+    return fmt::format("{} ({})", lang::tr(entry.french, entry.english), common::mac_shortcut(entry.shortcut));
 }
 
 void tool_rail(EditView& view, const CanvasContext& ctx) {
     const theme::Palette p = *ctx.palette;
     const float size = rail_button_size(ImGui::GetContentRegionAvail().y, ImGui::GetStyle().ItemSpacing.y);
     for (const ToolRailEntry& entry : tool_table()) {
-        const std::string tip = rail_tooltip(entry, ctx.english);
+        const std::string tip = rail_tooltip(entry);
         if (common::icon_toggle(p, entry.icon, view.tool == entry.tool, tip, size).clicked) {
             select_tool(view, ctx, entry.tool);
         }
@@ -83,7 +84,7 @@ void select_tool(EditView& view, const CanvasContext& ctx, Tool tool) {
     const bool changed = set_tool(view, tool, edited);
     if (ctx.host != nullptr) {
         if (changed && before && glyph) {
-            ctx.host->commit_glyph_step(*glyph, std::move(*before), ctx.english ? "Pen" : "Plume");
+            ctx.host->commit_glyph_step(*glyph, std::move(*before), lang::tr("Plume", "Pen"));
             ctx.host->touch_glyph(*glyph);
         }
         ctx.host->record_action(fmt::format("outil {}", tool_name(tool)));
@@ -112,73 +113,74 @@ std::string expand_key_placeholders(std::string_view text) {
     return out;
 }
 
-std::optional<std::string> unaligned_components_message(const std::vector<std::string>& names, bool english) {
+std::optional<std::string> unaligned_components_message(const std::vector<std::string>& names) {
     if (names.empty()) return std::nullopt;
     std::string joined;
     for (const std::string& n : names) {
         if (!joined.empty()) joined += ", ";
         joined += n;
     }
-    return english ? fmt::format("Component unaligned (Components \u203a Aligned to snap it back): {}", joined)
-                   : fmt::format("Composant désaligné (Composants \u203a Aligné pour le replacer)\u00a0: {}", joined);
+    return lang::tr(fmt::format("Composant désaligné (Composants \u203a Aligné pour le replacer)\u00a0: {}", joined),
+                    fmt::format("Component unaligned (Components \u203a Aligned to snap it back): {}", joined));
 }
 
 }  // namespace quillery::ui::editview
 
 namespace quillery::ui::editview {
 
-std::string_view tool_hint(Tool tool, bool english) {
+std::string_view tool_hint(Tool tool) {
     switch (tool) {
         case Tool::Select:
-            return english ? "Click a node, a segment or inside a contour · drag: move, marquee · {shift}: add to the selection · {alt} + click a segment: line or curve"
-                           : "Clic sur un nœud, un segment ou dans un contour · glisser : déplacer, cadre · {shift} : ajoute à la sélection · {alt} + clic sur un segment : droite ou courbe";
+            return lang::tr("Clic sur un nœud, un segment ou dans un contour · glisser : déplacer, cadre · {shift} : ajoute à la sélection · {alt} + clic sur un segment : droite ou courbe",
+                            "Click a node, a segment or inside a contour · drag: move, marquee · {shift}: add to the selection · {alt} + click a segment: line or curve");
         case Tool::Lasso:
-            return english ? "Drag around the nodes to select · {shift}: add to the selection"
-                           : "Glisser pour cerner les nœuds à sélectionner · {shift}\u00a0: ajoute à la sélection";
+            return lang::tr("Glisser pour cerner les nœuds à sélectionner · {shift}\u00a0: ajoute à la sélection",
+                            "Drag around the nodes to select · {shift}: add to the selection");
         case Tool::Pen:
-            return english ? "Click: corner point · drag: curve handles · first node: close · end of an open path: continue it · Enter or Esc: finish"
-                           : "Clic\u00a0: point d’angle · glisser\u00a0: poignées de courbe · premier nœud\u00a0: fermer · bout d’un tracé ouvert\u00a0: le prolonger · Entrée ou Échap\u00a0: terminer";
+            return lang::tr("Clic\u00a0: point d’angle · glisser\u00a0: poignées de courbe · premier nœud\u00a0: fermer · bout d’un tracé ouvert\u00a0: le prolonger · Entrée ou Échap\u00a0: terminer",
+                            "Click: corner point · drag: curve handles · first node: close · end of an open path: continue it · Enter or Esc: finish");
         case Tool::Knife:
-            return english ? "Drag a line across a contour: it is cut into two closed contours"
-                           : "Glisser un segment à travers un contour fermé\u00a0: là où il entre puis ressort, le contour est fendu en deux\u00a0; au-delà des deux bouts, rien n’est coupé";
+            return lang::tr("Glisser un segment à travers un contour fermé\u00a0: là où il entre puis ressort, le contour est fendu en deux\u00a0; au-delà des deux bouts, rien n’est coupé",
+                            "Drag a line across a contour: it is cut into two closed contours");
         case Tool::Eraser:
-            return english ? "Rub: the stroke is removed from the closed contours · skeletons stay"
-                           : "Frottez\u00a0: le passage est retiré des contours fermés · les squelettes ne bougent pas";
+            return lang::tr("Frottez\u00a0: le passage est retiré des contours fermés · les squelettes ne bougent pas",
+                            "Rub: the stroke is removed from the closed contours · skeletons stay");
         case Tool::ShapeBuilder:
-            return english ? "Click an overlap: the closed contours there merge · {alt} + click: the shared area is removed (a single contour: deleted)"
-                           : "Clic dans un chevauchement\u00a0: les contours fermés qui s’y superposent fusionnent · {alt} + clic\u00a0: la zone commune est retirée (un seul contour\u00a0: supprimé)";
+            return lang::tr("Clic dans un chevauchement\u00a0: les contours fermés qui s’y superposent fusionnent · {alt} + clic\u00a0: la zone commune est retirée (un seul contour\u00a0: supprimé)",
+                            "Click an overlap: the closed contours there merge · {alt} + click: the shared area is removed (a single contour: deleted)");
         case Tool::Rotate:
-            return english ? "Drag around the selection centre · {shift}: 15° steps"
-                           : "Glisser autour du centre de la sélection · {shift}\u00a0: pas de 15°";
+            return lang::tr("Glisser autour du centre de la sélection · {shift}\u00a0: pas de 15°",
+                            "Drag around the selection centre · {shift}: 15° steps");
         case Tool::Scale:
-            return english ? "Drag from the selection centre · {alt}: free x and y scale"
-                           : "Glisser depuis le centre de la sélection · {alt}\u00a0: échelle libre en x et y";
+            return lang::tr("Glisser depuis le centre de la sélection · {alt}\u00a0: échelle libre en x et y",
+                            "Drag from the selection centre · {alt}: free x and y scale");
         case Tool::Rect:
         case Tool::Ellipse:
-            return english ? "Drag to draw · {shift}: square or circle" : "Glisser pour tracer · {shift}\u00a0: carré ou cercle";
+            return lang::tr("Glisser pour tracer · {shift}\u00a0: carré ou cercle",
+                            "Drag to draw · {shift}: square or circle");
         case Tool::Polygon:
-            return english ? "Drag from the centre · {shift}: first vertex up, 15° steps"
-                           : "Glisser depuis le centre · {shift}\u00a0: premier sommet en haut, pas de 15°";
+            return lang::tr("Glisser depuis le centre · {shift}\u00a0: premier sommet en haut, pas de 15°",
+                            "Drag from the centre · {shift}: first vertex up, 15° steps");
         case Tool::Pencil:
-            return english ? "Draw freehand: the stroke becomes curves, closed when the ends meet · Path \u203a Simplify to smooth further"
-                           : "Dessinez à main levée\u00a0: le trait devient des courbes, fermées si les bouts se touchent · Tracé \u203a Simplifier pour lisser davantage";
+            return lang::tr("Dessinez à main levée\u00a0: le trait devient des courbes, fermées si les bouts se touchent · Tracé \u203a Simplifier pour lisser davantage",
+                            "Draw freehand: the stroke becomes curves, closed when the ends meet · Path \u203a Simplify to smooth further");
         case Tool::Smooth:
-            return english ? "Rub a path: the rubbed portion gets smoother and loses nodes, its two ends stay put · selected contours only when there is a selection"
-                           : "Frottez un tracé\u00a0: la portion frottée se lisse et perd des nœuds, ses deux bouts restent en place · les contours sélectionnés seuls s’il y a une sélection";
+            return lang::tr("Frottez un tracé\u00a0: la portion frottée se lisse et perd des nœuds, ses deux bouts restent en place · les contours sélectionnés seuls s’il y a une sélection",
+                            "Rub a path: the rubbed portion gets smoother and loses nodes, its two ends stay put · selected contours only when there is a selection");
         case Tool::Note:
-            return english ? "Click: place the note · drag: move · Delete: remove · notes stay in the file, never in the font"
-                           : "Clic\u00a0: poser la note · glisser\u00a0: déplacer · Suppr\u00a0: retirer · les notes restent dans le fichier, jamais dans la fonte";
+            return lang::tr("Clic\u00a0: poser la note · glisser\u00a0: déplacer · Suppr\u00a0: retirer · les notes restent dans le fichier, jamais dans la fonte",
+                            "Click: place the note · drag: move · Delete: remove · notes stay in the file, never in the font");
         case Tool::Text:
-            return english ? "Type text · arrows: caret · {alt} + arrows: kern the pair"
-                           : "Tapez du texte · flèches\u00a0: curseur · {alt} + flèches\u00a0: crénage de la paire";
+            return lang::tr("Tapez du texte · flèches\u00a0: curseur · {alt} + flèches\u00a0: crénage de la paire",
+                            "Type text · arrows: caret · {alt} + arrows: kern the pair");
         case Tool::Measure:
-            return english ? "Drag between two points to measure" : "Glisser entre deux points pour mesurer";
+            return lang::tr("Glisser entre deux points pour mesurer", "Drag between two points to measure");
         case Tool::Hand:
-            return english ? "Drag to pan · the space bar does it with any tool"
-                           : "Glisser pour déplacer la vue · la barre d’espace le fait avec n’importe quel outil";
+            return lang::tr("Glisser pour déplacer la vue · la barre d’espace le fait avec n’importe quel outil",
+                            "Drag to pan · the space bar does it with any tool");
         case Tool::Zoom:
-            return english ? "Click: zoom in · {alt} + click: zoom out · pinch or {cmd} + wheel: continuous zoom"
-                           : "Clic\u00a0: agrandir · {alt} + clic\u00a0: réduire · pincer ou {cmd} + molette\u00a0: zoom continu";
+            return lang::tr("Clic\u00a0: agrandir · {alt} + clic\u00a0: réduire · pincer ou {cmd} + molette\u00a0: zoom continu",
+                            "Click: zoom in · {alt} + click: zoom out · pinch or {cmd} + wheel: continuous zoom");
         default: return {};
     }
 }
@@ -197,33 +199,33 @@ void snap_control(const CanvasContext& ctx) {
     if (ctx.host == nullptr) return;
     settings::Settings& s = ctx.host->settings();
     const theme::Palette& p = *ctx.palette;
-    const bool en = ctx.english;
     bool changed = false;
     const std::string tip = expand_key_placeholders(
-        en ? "Dragged nodes and pen clicks join nearby nodes, guides, metrics and grid within 6 px · hold {ctrl}: no snapping and no rounding to whole units (tenths) · {shift}: 0, 45, 90° angles"
-           : "Les nœuds glissés et les clics de plume rejoignent les nœuds, repères, métriques et grille à moins de 6\u00a0px · {ctrl} tenu\u00a0: sans aimant ni arrondi à l’unité (dixième d’unité) · {shift}\u00a0: angles 0, 45, 90°");
-    if (common::with_tooltip(common::chip(p, en ? "Snap" : "Aimant", s.snap), s.snap, tip).clicked) {
+        lang::tr("Les nœuds glissés et les clics de plume rejoignent les nœuds, repères, métriques et grille à moins de 6\u00a0px · {ctrl} tenu\u00a0: sans aimant ni arrondi à l’unité (dixième d’unité) · {shift}\u00a0: angles 0, 45, 90°",
+                 "Dragged nodes and pen clicks join nearby nodes, guides, metrics and grid within 6 px · hold {ctrl}: no snapping and no rounding to whole units (tenths) · {shift}: 0, 45, 90° angles"));
+    if (common::with_tooltip(common::chip(p, lang::tr("Aimant", "Snap"), s.snap), s.snap, tip).clicked) {
         s.snap = !s.snap;
         changed = true;
     }
     ImGui::SameLine();
-    if (common::icon_toggle(p, icons::Icon::ChevronDown, false, en ? "Snap targets" : "Cibles de l’aimant", 30.f).clicked) {
+    if (common::icon_toggle(p, icons::Icon::ChevronDown, false, lang::tr("Cibles de l’aimant",
+                                                                         "Snap targets"), 30.f).clicked) {
         ImGui::OpenPopup("##snap-targets");
     }
     if (ImGui::BeginPopup("##snap-targets")) {
-        changed |= ImGui::Checkbox(en ? "Metrics" : "Métriques", &s.snap_metrics);
-        changed |= ImGui::Checkbox(en ? "Guides" : "Repères", &s.snap_guides);
-        changed |= ImGui::Checkbox(en ? "Nodes" : "Nœuds", &s.snap_nodes);
-        changed |= ImGui::Checkbox(en ? "Grid" : "Grille", &s.snap_grid);
-        changed |= ImGui::Checkbox(en ? "Italic angle" : "Angle italique", &s.snap_italic);
-        changed |= ImGui::Checkbox(en ? "Show the grid" : "Afficher la grille", &s.show_grid);
+        changed |= ImGui::Checkbox(lang::tr("Métriques", "Metrics"), &s.snap_metrics);
+        changed |= ImGui::Checkbox(lang::tr("Repères", "Guides"), &s.snap_guides);
+        changed |= ImGui::Checkbox(lang::tr("Nœuds", "Nodes"), &s.snap_nodes);
+        changed |= ImGui::Checkbox(lang::tr("Grille", "Grid"), &s.snap_grid);
+        changed |= ImGui::Checkbox(lang::tr("Angle italique", "Italic angle"), &s.snap_italic);
+        changed |= ImGui::Checkbox(lang::tr("Afficher la grille", "Show the grid"), &s.show_grid);
         ImGui::SetNextItemWidth(90.f);
         double step = s.grid_step;
-        if (ImGui::InputDouble(en ? "Grid step" : "Pas de la grille", &step, 0.0, 0.0, "%.0f")) {
+        if (ImGui::InputDouble(lang::tr("Pas de la grille", "Grid step"), &step, 0.0, 0.0, "%.0f")) {
             s.grid_step = std::clamp(step, 1.0, 1000.0);
             changed = true;
         }
-        changed |= ImGui::Checkbox(en ? "Whole units" : "Unités entières", &s.int_coords);
+        changed |= ImGui::Checkbox(lang::tr("Unités entières", "Whole units"), &s.int_coords);
         ImGui::EndPopup();
     }
     if (changed) ctx.host->save_settings();
@@ -266,7 +268,7 @@ bool align_row_fits(std::size_t on_curve, float available_width) {
 namespace {
 
 // The align buttons (and, from three nodes, the distribute pair); the clicked modes are kept.
-void align_buttons(const theme::Palette& p, bool en, std::size_t n, std::optional<std::uint8_t>& align,
+void align_buttons(const theme::Palette& p, std::size_t n, std::optional<std::uint8_t>& align,
                    std::optional<std::uint8_t>& distribute) {
     struct Button {
         icons::Icon icon;
@@ -281,23 +283,26 @@ void align_buttons(const theme::Palette& p, bool en, std::size_t n, std::optiona
         {icons::Icon::AlignMiddle, "Center vertically", "Centrer en hauteur"},
         {icons::Icon::AlignBottom, "Bottom", "En bas"},
     };
-    common::tinted_label(p, en ? "Align" : "Aligner");
+    common::tinted_label(p, lang::tr("Aligner", "Align"));
     for (std::uint8_t mode = 0; mode < 6; ++mode) {
         ImGui::SameLine();
-        if (common::icon_toggle(p, aligns[mode].icon, false, en ? aligns[mode].english : aligns[mode].french, 30.f).clicked) {
+        if (common::icon_toggle(p, aligns[mode].icon, false, lang::tr(aligns[mode].french,
+                                                                      aligns[mode].english), 30.f).clicked) {
             align = mode;
         }
     }
     if (n < 3) return;
     ImGui::SameLine(0.f, 6.f + theme::item_spacing.x);
-    common::tinted_label(p, en ? "Distribute" : "Répartir");
+    common::tinted_label(p, lang::tr("Répartir", "Distribute"));
     ImGui::SameLine();
-    if (common::icon_toggle(p, icons::Icon::SpaceHorizontal, false, en ? "Equal horizontal gaps" : "Écarts égaux en largeur", 30.f)
+    if (common::icon_toggle(p, icons::Icon::SpaceHorizontal, false, lang::tr("Écarts égaux en largeur",
+                                                                             "Equal horizontal gaps"), 30.f)
             .clicked) {
         distribute = 6;
     }
     ImGui::SameLine();
-    if (common::icon_toggle(p, icons::Icon::SpaceVertical, false, en ? "Equal vertical gaps" : "Écarts égaux en hauteur", 30.f)
+    if (common::icon_toggle(p, icons::Icon::SpaceVertical, false, lang::tr("Écarts égaux en hauteur",
+                                                                           "Equal vertical gaps"), 30.f)
             .clicked) {
         distribute = 7;
     }
@@ -307,7 +312,6 @@ void align_buttons(const theme::Palette& p, bool en, std::size_t n, std::optiona
 
 static void select_options(EditView& view, const CanvasContext& ctx) {
     const theme::Palette& p = *ctx.palette;
-    const bool en = ctx.english;
     auto divider = [&] {
         ImGui::SameLine();
         common::divider(p);
@@ -354,7 +358,7 @@ static void select_options(EditView& view, const CanvasContext& ctx) {
         for (std::size_t i = 0; i < std::size(switches); ++i) {
             if (i > 0) ImGui::SameLine();
             bool& on = s.*(switches[i].field);
-            if (common::chip(p, en ? switches[i].english : switches[i].french, on).clicked) {
+            if (common::chip(p, lang::tr(switches[i].french, switches[i].english), on).clicked) {
                 on = !on;
                 clicked = true;
             }
@@ -370,13 +374,14 @@ static void select_options(EditView& view, const CanvasContext& ctx) {
     divider();
     std::optional<std::uint8_t> align, distribute;
     if (align_row_fits(n, ImGui::GetContentRegionAvail().x)) {
-        align_buttons(p, en, n, align, distribute);
+        align_buttons(p, n, align, distribute);
     } else {
-        if (common::icon_toggle(p, icons::Icon::AlignLeft, false, en ? "Align and distribute" : "Aligner et répartir", 30.f).clicked) {
+        if (common::icon_toggle(p, icons::Icon::AlignLeft, false, lang::tr("Aligner et répartir",
+                                                                           "Align and distribute"), 30.f).clicked) {
             ImGui::OpenPopup("##align-menu");
         }
         if (ImGui::BeginPopup("##align-menu")) {
-            align_buttons(p, en, n, align, distribute);
+            align_buttons(p, n, align, distribute);
             if (align || distribute) ImGui::CloseCurrentPopup();
             ImGui::EndPopup();
         }
@@ -429,13 +434,13 @@ constexpr SentenceRow sentence_rows[] = {
 
 std::size_t test_sentence_count() { return std::size(sentence_rows); }
 
-TestSentence test_sentence(std::size_t row, bool english) {
+TestSentence test_sentence(std::size_t row) {
     const SentenceRow& r = sentence_rows[std::min(row, std::size(sentence_rows) - 1)];
-    return english ? TestSentence{r.english_label, r.english} : TestSentence{r.french_label, r.french};
+    return lang::tr(TestSentence{r.french_label, r.french}, TestSentence{r.english_label, r.english});
 }
 
-void choose_test_sentence(EditView& view, const model::Font& font, std::size_t row, bool english) {
-    view.set_glyphs(glyph_names_for_text(test_sentence(row, english).sentence, font));
+void choose_test_sentence(EditView& view, const model::Font& font, std::size_t row) {
+    view.set_glyphs(glyph_names_for_text(test_sentence(row).sentence, font));
     view.tool = Tool::Text;
     view.cursor = view.edit_line.size();
     view.current = view.edit_line.empty() ? 0 : view.edit_line.size() - 1;
@@ -464,14 +469,13 @@ namespace {
 
 void text_options(EditView& view, const CanvasContext& ctx) {
     const theme::Palette& p = *ctx.palette;
-    const bool en = ctx.english;
     const model::Font& font = ctx.host != nullptr ? ctx.host->font() : *ctx.font;
     const bool detected = detected_rtl(view, font, ctx.shared_direction);
     const bool shown = view.direction == 2 ? detected : view.direction == 1;
     const common::Response chip = common::with_tooltip(
-        common::chip(p, en ? "Right to left" : "Droite à gauche", shown), shown,
-        en ? "Lays the line out from the right; turns on by itself for Arabic or Hebrew text. Words in the other direction and digits keep their own direction, typed Arabic letters take their contextual forms (compiled font)"
-           : "Pose la ligne depuis la droite\u00a0; s’allume seule pour un texte arabe ou hébreu. Les mots de l’autre direction et les chiffres restent dans leur sens, les lettres arabes tapées prennent leurs formes contextuelles (fonte compilée)");
+        common::chip(p, lang::tr("Droite à gauche", "Right to left"), shown), shown,
+        lang::tr("Pose la ligne depuis la droite\u00a0; s’allume seule pour un texte arabe ou hébreu. Les mots de l’autre direction et les chiffres restent dans leur sens, les lettres arabes tapées prennent leurs formes contextuelles (fonte compilée)",
+                 "Lays the line out from the right; turns on by itself for Arabic or Hebrew text. Words in the other direction and digits keep their own direction, typed Arabic letters take their contextual forms (compiled font)"));
     if (chip.clicked) {
         view.direction = direction_after_click(view.direction, detected);
         view.fit_pending = true;
@@ -479,29 +483,28 @@ void text_options(EditView& view, const CanvasContext& ctx) {
     ImGui::SameLine();
     common::divider(p);
     ImGui::SameLine();
-    common::tinted_label(p, en ? "Test sentence" : "Phrase d’essai");
+    common::tinted_label(p, lang::tr("Phrase d’essai", "Test sentence"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(220.f);
-    if (ImGui::BeginCombo("##ev-sample", en ? "choose…" : "choisir…")) {
+    if (ImGui::BeginCombo("##ev-sample", lang::tr("choisir…", "choose…"))) {
         for (std::size_t row = 0; row < test_sentence_count(); ++row) {
             ImGui::PushID(static_cast<int>(row));
-            if (ImGui::Selectable(std::string(test_sentence(row, en).label).c_str(), false)) {
-                choose_test_sentence(view, font, row, en);
+            if (ImGui::Selectable(std::string(test_sentence(row).label).c_str(), false)) {
+                choose_test_sentence(view, font, row);
             }
             ImGui::PopID();
         }
         ImGui::EndCombo();
     }
-    common::record_last_item(common::Role::Button, en ? "Test sentence" : "Phrase d’essai", true, false, true);
+    common::record_last_item(common::Role::Button, lang::tr("Phrase d’essai", "Test sentence"), true, false, true);
 }
 
 }  // namespace
 
 void tool_options(EditView& view, const CanvasContext& ctx) {
     const theme::Palette& p = *ctx.palette;
-    const bool en = ctx.english;
     for (const ToolRailEntry& entry : tool_table()) {
-        if (entry.tool == view.tool) common::strong_label(p, en ? entry.english : entry.french);
+        if (entry.tool == view.tool) common::strong_label(p, lang::tr(entry.french, entry.english));
     }
     if (view.tool == Tool::Liquid) return;
     auto next = [&] { ImGui::SameLine(); };
@@ -517,27 +520,27 @@ void tool_options(EditView& view, const CanvasContext& ctx) {
         case Tool::Pen:
             snap_control(ctx);
             divider();
-            hint(tool_hint(view.tool, en));
+            hint(tool_hint(view.tool));
             return;
         case Tool::Brush:
         case Tool::Seam:
         case Tool::Spiro:
             // Their presses wait for the strokes and seams they make.
-            common::tinted_label(p, en ? "not available yet" : "pas encore disponible");
+            common::tinted_label(p, lang::tr("pas encore disponible", "not available yet"));
             return;
         case Tool::Smooth: {
             if (ctx.host == nullptr) break;
             settings::Settings& s = ctx.host->settings();
             bool changed = false;
-            common::tinted_label(p, en ? "Radius" : "Rayon");
+            common::tinted_label(p, lang::tr("Rayon", "Radius"));
             next();
             ImGui::SetNextItemWidth(theme::slider_width);
             changed |= ImGui::SliderFloat("##smooth-radius", &s.smooth_radius, 4.f, 40.f, "");
-            common::record_last_item(common::Role::TextField, en ? "Radius" : "Rayon", true, true, true);
+            common::record_last_item(common::Role::TextField, lang::tr("Rayon", "Radius"), true, true, true);
             next();
             common::mono_label(p, fmt::format("{:.0f} px", s.smooth_radius));
             next();
-            common::tinted_label(p, en ? "Strength" : "Force");
+            common::tinted_label(p, lang::tr("Force", "Strength"));
             next();
             ImGui::SetNextItemWidth(theme::slider_width);
             float strength = static_cast<float>(s.smooth_strength);
@@ -545,7 +548,7 @@ void tool_options(EditView& view, const CanvasContext& ctx) {
                 s.smooth_strength = strength;
                 changed = true;
             }
-            common::record_last_item(common::Role::TextField, en ? "Strength" : "Force", true, true, true);
+            common::record_last_item(common::Role::TextField, lang::tr("Force", "Strength"), true, true, true);
             next();
             common::mono_label(p, fmt::format("{:.1f}", s.smooth_strength));
             if (changed) ctx.host->save_settings();
@@ -553,16 +556,17 @@ void tool_options(EditView& view, const CanvasContext& ctx) {
             break;
         }
         case Tool::Note: {
-            common::tinted_label(p, en ? "Text" : "Texte");
+            common::tinted_label(p, lang::tr("Texte", "Text"));
             next();
             ImGui::SetNextItemWidth(220.f);
-            ImGui::InputTextWithHint("##note-text", en ? "note to place" : "note à poser", &view.note_text);
-            common::record_last_item(common::Role::TextField, en ? "Note text" : "Texte de la note", true, false, true);
+            ImGui::InputTextWithHint("##note-text", lang::tr("note à poser", "note to place"), &view.note_text);
+            common::record_last_item(common::Role::TextField, lang::tr("Texte de la note",
+                                                                       "Note text"), true, false, true);
             divider();
             break;
         }
         case Tool::Eraser: {
-            common::tinted_label(p, en ? "Radius" : "Rayon");
+            common::tinted_label(p, lang::tr("Rayon", "Radius"));
             next();
             ImGui::SetNextItemWidth(80.f);
             ImGui::DragScalar("##eraser-radius", ImGuiDataType_Double, &view.eraser_radius, 1.f, nullptr, nullptr, "%.0f u");
@@ -570,25 +574,26 @@ void tool_options(EditView& view, const CanvasContext& ctx) {
             break;
         }
         case Tool::Polygon: {
-            common::tinted_label(p, en ? "Sides" : "Côtés");
+            common::tinted_label(p, lang::tr("Côtés", "Sides"));
             next();
             ImGui::SetNextItemWidth(60.f);
             int sides = static_cast<int>(view.polygon_sides);
             ImGui::DragInt("##polygon-sides", &sides, 0.1f, 3, 64);
             view.polygon_sides = static_cast<unsigned>(std::clamp(sides, 3, 64));
             next();
-            common::tinted_label(p, en ? "Star" : "Étoile");
+            common::tinted_label(p, lang::tr("Étoile", "Star"));
             next();
             ImGui::SetNextItemWidth(120.f);
             float ratio = static_cast<float>(view.star_ratio);
             if (ImGui::SliderFloat("##star-ratio", &ratio, 0.f, 0.95f, "")) view.star_ratio = ratio;
             if (ImGui::IsItemHovered()) {
-                ImGui::SetTooltip("%s", en ? "0: plain polygon; else the inner radius as a fraction of the radius"
-                                           : "0\u00a0: polygone plein\u00a0; sinon rayon des creux en fraction du rayon");
+                ImGui::SetTooltip("%s", lang::tr("0\u00a0: polygone plein\u00a0; sinon rayon des creux en fraction du rayon",
+                                                 "0: plain polygon; else the inner radius as a fraction of the radius"));
             }
             next();
-            common::mono_label(p, view.star_ratio > 0.0 ? fmt::format("{:.0f}{}", view.star_ratio * 100.0, en ? "%" : "\u00a0%")
-                                                        : std::string(en ? "off" : "non"));
+            common::mono_label(p, view.star_ratio > 0.0 ? fmt::format("{:.0f}{}", view.star_ratio * 100.0, lang::tr("\u00a0%",
+                                                                                                                    "%"))
+                                                        : std::string(lang::tr("non", "off")));
             break;
         }
         case Tool::Rotate:
@@ -601,26 +606,26 @@ void tool_options(EditView& view, const CanvasContext& ctx) {
             ImGui::SetNextItemWidth(80.f);
             ImGui::DragScalar("##rotate-step", ImGuiDataType_Double, &view.rotate_step, 0.5f, nullptr, nullptr, "%.1f°");
             next();
-            if (common::palette_button(p, en ? "Apply" : "Appliquer").clicked && ctx.host != nullptr) {
+            if (common::palette_button(p, lang::tr("Appliquer", "Apply")).clicked && ctx.host != nullptr) {
                 ctx.host->rotate_selection(view.rotate_step * 3.14159265358979323846 / 180.0);
             }
             divider();
             break;
         case Tool::Scale: {
-            const char* pct = en ? "%" : "\u00a0%";
+            const char* pct = lang::tr("\u00a0%", "%");
             if (view.drag == DragKind::Scale) {
                 common::mono_label(p, fmt::format("{:.1f}{} × {:.1f}{}", view.transform_scale.x * 100.0, pct,
                                                   view.transform_scale.y * 100.0, pct));
                 divider();
             }
-            common::tinted_label(p, en ? "Scale" : "Échelle");
+            common::tinted_label(p, lang::tr("Échelle", "Scale"));
             next();
             ImGui::SetNextItemWidth(80.f);
             ImGui::DragScalar("##scale-step", ImGuiDataType_Double, &view.scale_step, 0.5f, nullptr, nullptr,
-                              en ? "%.1f%%" : "%.1f\u00a0%%");
+                              lang::tr("%.1f\u00a0%%", "%.1f%%"));
             view.scale_step = std::clamp(view.scale_step, 1.0, 1000.0);
             next();
-            if (common::palette_button(p, en ? "Apply" : "Appliquer").clicked && ctx.host != nullptr) {
+            if (common::palette_button(p, lang::tr("Appliquer", "Apply")).clicked && ctx.host != nullptr) {
                 ctx.host->scale_selection(view.scale_step / 100.0);
             }
             divider();
@@ -639,7 +644,7 @@ void tool_options(EditView& view, const CanvasContext& ctx) {
         default: break;
     }
     if (view.tool == Tool::Eraser || view.tool == Tool::Polygon) divider();
-    hint(tool_hint(view.tool, en));
+    hint(tool_hint(view.tool));
 }
 
 }  // namespace quillery::ui::editview

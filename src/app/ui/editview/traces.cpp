@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/lang/lang.h"
 #include "app/settings/settings.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/editview/internal.h"
@@ -15,7 +16,6 @@ namespace quillery::ui::editview {
 
 using detail::edit_layer;
 using detail::edited_layer;
-using detail::pick;
 
 double pencil_tolerance(float zoom) {
     const double t = 2.5 / static_cast<double>(zoom);
@@ -34,7 +34,7 @@ void finish_pencil_trace(EditView& view, const CanvasContext& ctx, std::size_t g
     const std::optional<model::Contour> contour = edit::fit_trace(points, closed, false, t);
     if (!contour) return;
     std::size_t index = 0;
-    const bool added = edit_layer(ctx, glyph, pick(ctx.english, "Pencil", "Crayon"), [&](model::Layer& l) {
+    const bool added = edit_layer(ctx, glyph, lang::tr("Crayon", "Pencil"), [&](model::Layer& l) {
         l.contours.push_back(*contour);
         index = l.contours.size() - 1;
     });
@@ -63,7 +63,7 @@ void finish_smooth_trace(EditView& view, const CanvasContext& ctx, std::size_t g
     points.reserve(trace.size());
     for (const Vec2d& p : trace) points.push_back({p.x, p.y});
     std::size_t n = 0;
-    const bool changed = edit_layer(ctx, glyph, pick(ctx.english, "Smooth", "Adoucir"), [&](model::Layer& l) {
+    const bool changed = edit_layer(ctx, glyph, lang::tr("Adoucir", "Smooth"), [&](model::Layer& l) {
         for (std::size_t ci : chosen) {
             if (edit::smooth_span(l.contours[ci], points, radius, strength)) ++n;
         }
@@ -72,8 +72,8 @@ void finish_smooth_trace(EditView& view, const CanvasContext& ctx, std::size_t g
     view.selected_nodes.clear();
     const bool one = n == 1;
     ctx.host->set_status(fmt::format("{}\u00a0{}", n,
-                                     ctx.english ? (one ? "path smoothed" : "paths smoothed")
-                                                 : (one ? "tracé adouci" : "tracés adoucis")));
+                                     lang::tr((one ? "tracé adouci" : "tracés adoucis"),
+                                              (one ? "path smoothed" : "paths smoothed"))));
 }
 
 void annotation_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, const Hit& hit, Vec2d press) {

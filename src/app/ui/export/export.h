@@ -127,11 +127,11 @@ std::vector<std::string> same_name_masters(const model::Font& font, const Export
 
 // The warning about open contours that will not be filled: their total, the number of glyphs
 // and the first eight names ("…" after them from nine on); none when there are none.
-std::optional<std::string> open_contours_warning(const std::vector<model::Glyph>& glyphs, bool english);
+std::optional<std::string> open_contours_warning(const std::vector<model::Glyph>& glyphs);
 
 // The warning about glyphs whose connection anchors have left the outline: their number, the
 // first eight names (" …" from nine on) and what it does to joined letters.
-std::string stale_anchors_warning(const std::vector<std::string>& names, bool english);
+std::string stale_anchors_warning(const std::vector<std::string>& names);
 
 // The number of files the progress counts: one per instance and per master (twice with both
 // outline kinds), one for the sources and one for the variable font; at least 1.
@@ -254,13 +254,13 @@ struct WindowActions {
 
 // The window titled "Export" with its contents; the check boxes, outline choices and size
 // fields edit `options` directly.
-WindowActions draw_window(const WindowContent& content, ExportOptions& options, const theme::Palette& p, bool english);
+WindowActions draw_window(const WindowContent& content, ExportOptions& options, const theme::Palette& p);
 
 // The fixed texts of a run in the interface language.
-std::string cancel_line(bool english);
-std::string unmerged_text(bool english);
-std::string unit_text(bool english);
+std::string cancel_line();
+std::string unmerged_text();
+std::string unit_text();
 // The log line of a run whose thread ended without its end marker.
-std::string silent_end_line(bool english);
+std::string silent_end_line();
 
 }  // namespace quillery::ui::export_

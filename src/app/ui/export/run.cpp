@@ -6,9 +6,9 @@
 
 #include <system_error>
 
+#include "app/lang/lang.h"
 #include "app/ui/export/export.h"
 #include "core/compile/compile.h"
-#include "core/lang/lang.h"
 #include "core/ufo/ufo.h"
 
 namespace quillery::ui::export_ {
@@ -17,21 +17,21 @@ namespace fs = std::filesystem;
 
 // ---- Texts ----
 
-std::string cancel_line(bool english) {
-    return english ? "! export cancelled: the files already written stay in the folder."
-                   : "! export annulé : les fichiers déjà écrits restent dans le dossier.";
+std::string cancel_line() {
+    return lang::tr("! export annulé : les fichiers déjà écrits restent dans le dossier.",
+                    "! export cancelled: the files already written stay in the folder.");
 }
 
-std::string unmerged_text(bool english) {
-    return english ? "exported without merging overlaps (overlapping contours, the union failed)"
-                   : "exporté(s) sans fusion des chevauchements (contours superposés, l’union a échoué)";
+std::string unmerged_text() {
+    return lang::tr("exporté(s) sans fusion des chevauchements (contours superposés, l’union a échoué)",
+                    "exported without merging overlaps (overlapping contours, the union failed)");
 }
 
-std::string unit_text(bool english) { return english ? "KB" : "ko"; }
+std::string unit_text() { return lang::tr("ko", "KB"); }
 
-std::string silent_end_line(bool english) {
-    return english ? "! the export stopped without finishing: the files already written stay in the folder."
-                   : "! l’export s’est arrêté sans finir : les fichiers déjà écrits restent dans le dossier.";
+std::string silent_end_line() {
+    return lang::tr("! l’export s’est arrêté sans finir : les fichiers déjà écrits restent dans le dossier.",
+                    "! the export stopped without finishing: the files already written stay in the folder.");
 }
 
 // ---- Channel ----

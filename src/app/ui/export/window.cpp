@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/export/export.h"
 
@@ -16,7 +17,6 @@ namespace {
 namespace common = ui::common;
 using theme::Family;
 
-const char* tr(bool english, const char* fr, const char* en) { return english ? en : fr; }
 
 // A check box that the registry knows by its label, with its state.
 bool check_box(std::string_view label, bool& value, bool enabled = true) {
@@ -41,132 +41,136 @@ void size_field(const char* id, std::uint32_t& value, std::uint32_t min, std::ui
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tooltip);
 }
 
-void formats(const WindowContent& c, ExportOptions& o, const theme::Palette& p, bool en) {
+void formats(const WindowContent& c, ExportOptions& o, const theme::Palette& p) {
     common::small_mono_label(p, "FORMATS");
     bool variable = o.variable && c.interpolates;
-    if (check_box(tr(en, "Fonte variable (un seul fichier TTF)", "Variable font (single TTF file)"), variable,
+    if (check_box(lang::tr("Fonte variable (un seul fichier TTF)", "Variable font (single TTF file)"), variable,
                   c.interpolates))
         o.variable = variable;
     if (!c.interpolates)
-        note(p, tr(en, "Une fonte variable demande au moins un axe et deux masters (Infos de fonte).",
-                   "A variable font needs at least one axis and two masters (Font info)."));
-    check_box(fmt::format("{} ({})", tr(en, "Instances statiques", "Static instances"), c.instances), o.static_instances,
+        note(p, lang::tr("Une fonte variable demande au moins un axe et deux masters (Infos de fonte).",
+                         "A variable font needs at least one axis and two masters (Font info)."));
+    check_box(fmt::format("{} ({})", lang::tr("Instances statiques",
+                                              "Static instances"), c.instances), o.static_instances,
               c.instances > 0);
-    check_box(fmt::format("{} ({})", tr(en, "Masters statiques", "Static masters"), c.masters), o.static_masters);
+    check_box(fmt::format("{} ({})", lang::tr("Masters statiques", "Static masters"), c.masters), o.static_masters);
     if (!c.interpolates)
-        note(p, tr(en, "Avec un seul master, la fonte sort comme fichier statique : c'est le cas normal d'une fonte à une graisse.",
-                   "With a single master the font comes out as a static file: the normal case for a one-weight font."));
+        note(p, lang::tr("Avec un seul master, la fonte sort comme fichier statique : c'est le cas normal d'une fonte à une graisse.",
+                         "With a single master the font comes out as a static file: the normal case for a one-weight font."));
 
-    note(p, tr(en, "Contours des fontes statiques", "Static font outlines"));
-    const char* choices[] = {"TrueType (.ttf)", "PostScript (.otf, CFF)", tr(en, "les deux", "both")};
+    note(p, lang::tr("Contours des fontes statiques", "Static font outlines"));
+    const char* choices[] = {"TrueType (.ttf)", "PostScript (.otf, CFF)", lang::tr("les deux", "both")};
     for (std::uint8_t k = 0; k < 3; ++k) {
         if (k > 0) ImGui::SameLine();
         if (common::selectable_button(o.outlines == k, choices[k]).clicked) o.outlines = k;
     }
-    note(p, tr(en, "Conditionnements web de chaque fichier", "Web packaging of each file"));
+    note(p, lang::tr("Conditionnements web de chaque fichier", "Web packaging of each file"));
     check_box("WOFF", o.woff);
     ImGui::SameLine();
     check_box("WOFF2", o.woff2);
-    note(p, tr(en,
-               "La fonte variable reste en TrueType (pas de CFF2). L'OTF garde les cubiques du dessin, arrondies à "
-               "l'unité, avec des indications (hints) PostScript.",
-               "The variable font stays TrueType (no CFF2). The OTF keeps the drawing's cubics, rounded to whole units, "
-               "with PostScript hints."));
+    note(p, lang::tr("La fonte variable reste en TrueType (pas de CFF2). L'OTF garde les cubiques du dessin, arrondies à "
+                     "l'unité, avec des indications (hints) PostScript.",
+                     "The variable font stays TrueType (no CFF2). The OTF keeps the drawing's cubics, rounded to whole units, "
+                     "with PostScript hints."));
 
     const bool found = c.hinter_path.has_value();
     bool hint = o.hint;
-    if (check_box(tr(en, "Hinting TrueType automatique des fontes statiques (ttfautohint)",
-                     "Automatic TrueType hinting of static fonts (ttfautohint)"),
+    if (check_box(lang::tr("Hinting TrueType automatique des fontes statiques (ttfautohint)",
+                           "Automatic TrueType hinting of static fonts (ttfautohint)"),
                   hint, found))
         o.hint = hint;
     if (o.hint && found) {
         ImGui::Indent(22.f);
-        note(p, tr(en, "corps", "sizes"));
+        note(p, lang::tr("corps", "sizes"));
         ImGui::SameLine();
-        size_field("##hint-min", o.hint_settings.min_size, 1, 200, tr(en, "Corps minimal", "Smallest size"),
-                   tr(en, "Corps minimal", "Smallest size"));
+        size_field("##hint-min", o.hint_settings.min_size, 1, 200, lang::tr("Corps minimal", "Smallest size"),
+                   lang::tr("Corps minimal", "Smallest size"));
         ImGui::SameLine();
         ImGui::TextUnformatted("–");
         ImGui::SameLine();
-        size_field("##hint-max", o.hint_settings.max_size, 2, 400, tr(en, "Corps maximal", "Largest size"),
-                   tr(en, "Corps maximal", "Largest size"));
+        size_field("##hint-max", o.hint_settings.max_size, 2, 400, lang::tr("Corps maximal", "Largest size"),
+                   lang::tr("Corps maximal", "Largest size"));
         ImGui::SameLine();
-        check_box(tr(en, "fûts forts", "strong stems"), o.hint_settings.strong_stems);
+        check_box(lang::tr("fûts forts", "strong stems"), o.hint_settings.strong_stems);
         if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s", tr(en, "Fûts arrondis au pixel entier, lisibles sans lissage (Windows GDI) ; plus lourd avec ClearType",
-                                       "Stems snapped to whole pixels, crisp without anti-aliasing (Windows GDI); heavier with ClearType"));
+            ImGui::SetTooltip("%s", lang::tr("Fûts arrondis au pixel entier, lisibles sans lissage (Windows GDI) ; plus lourd avec ClearType",
+                                             "Stems snapped to whole pixels, crisp without anti-aliasing (Windows GDI); heavier with ClearType"));
         ImGui::SameLine();
-        check_box(tr(en, "caler la hauteur d'x", "snap x-height"), o.hint_settings.snap_x_height);
+        check_box(lang::tr("caler la hauteur d'x", "snap x-height"), o.hint_settings.snap_x_height);
         if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s", tr(en, "Aligne la hauteur d'x sur le pixel aux petits corps",
-                                       "Aligns the x-height to the pixel grid at small sizes"));
+            ImGui::SetTooltip("%s", lang::tr("Aligne la hauteur d'x sur le pixel aux petits corps",
+                                             "Aligns the x-height to the pixel grid at small sizes"));
         ImGui::Unindent(22.f);
     }
     if (found)
-        note(p, fmt::format("{} {}", tr(en, "ttfautohint :", "ttfautohint:"), *c.hinter_path));
+        note(p, fmt::format("{} {}", lang::tr("ttfautohint :", "ttfautohint:"), *c.hinter_path));
     else
-        note(p, tr(en, "ttfautohint introuvable : les fontes partent sans instructions.",
-                   "ttfautohint not found: fonts go out without instructions."));
-    check_box(tr(en, "Sources UFO + designspace", "UFO + designspace sources"), o.sources);
+        note(p, lang::tr("ttfautohint introuvable : les fontes partent sans instructions.",
+                         "ttfautohint not found: fonts go out without instructions."));
+    check_box(lang::tr("Sources UFO + designspace", "UFO + designspace sources"), o.sources);
     gap(8.f);
 }
 
-void notices(const WindowContent& c, const ExportOptions& o, const theme::Palette& p, bool en) {
+void notices(const WindowContent& c, const ExportOptions& o, const theme::Palette& p) {
     if (c.open_contours) {
         gap(6.f);
         warning(p, *c.open_contours);
         gap(8.f);
     }
-    common::small_mono_label(p, tr(en, "FICHIERS PRODUITS", "FILES PRODUCED"));
+    common::small_mono_label(p, lang::tr("FICHIERS PRODUITS", "FILES PRODUCED"));
     if (c.produced.empty()) {
-        warning(p, tr(en, "Rien n'est coché : cochez au moins un format.", "Nothing is ticked: tick at least one format."));
+        warning(p, lang::tr("Rien n'est coché : cochez au moins un format.",
+                            "Nothing is ticked: tick at least one format."));
     } else {
         common::wrapped_label(Family::Monospace, 10.5f, p[theme::Text], produced_files_line(c.produced));
     }
     if (!c.same_name.empty()) {
         std::string names;
         for (const std::string& n : c.same_name) names += (names.empty() ? "" : ", ") + n;
-        warning(p, fmt::format("{} {}{} {}", tr(en, "Master et instance de même nom", "Master and instance with the same name"),
-                               names, en ? ":" : "\u00a0:",
-                               tr(en, "le fichier du master prend le suffixe -Master.", "the master's file gets the -Master suffix.")));
+        warning(p, fmt::format("{} {}{} {}", lang::tr("Master et instance de même nom",
+                                                      "Master and instance with the same name"),
+                               names, lang::tr("\u00a0:", ":"),
+                               lang::tr("le fichier du master prend le suffixe -Master.",
+                                        "the master's file gets the -Master suffix.")));
     }
     gap(8.f);
     if (c.interpolates && c.glyph_issues > 0) {
-        warning(p, en ? fmt::format("{} glyph(s) not interpolable: the variable font and the instances cannot be generated "
-                                    "until they are fixed (\"Not interpolable\" filter in the Font view).",
-                                    c.glyph_issues)
-                      : fmt::format("{} glyphe(s) non interpolable(s) : la fonte variable et les instances ne peuvent pas "
-                                    "être générées tant qu'ils ne sont pas corrigés (filtre « Non interpolables » de la "
-                                    "vue Fonte).",
-                                    c.glyph_issues));
+        warning(p, lang::tr(fmt::format("{} glyphe(s) non interpolable(s) : la fonte variable et les instances ne peuvent pas "
+                            "être générées tant qu'ils ne sont pas corrigés (filtre « Non interpolables » de la "
+                            "vue Fonte).",
+                            c.glyph_issues),
+                            fmt::format("{} glyph(s) not interpolable: the variable font and the instances cannot be generated "
+                            "until they are fixed (\"Not interpolable\" filter in the Font view).",
+                            c.glyph_issues)));
     }
     if (c.vertical_metrics) c.vertical_metrics();
     (void)o;
 }
 
 // Joined letters whose entry and exit anchors no longer sit on the drawing.
-void stale_anchors(const WindowContent& c, const theme::Palette& p, bool en, WindowActions& actions) {
+void stale_anchors(const WindowContent& c, const theme::Palette& p, WindowActions& actions) {
     if (c.stale_anchors.empty()) return;
-    warning(p, stale_anchors_warning(c.stale_anchors, en));
-    if (common::palette_button(p, tr(en, "Recalculer d’après le dessin", "Recompute from the drawing")).clicked)
+    warning(p, stale_anchors_warning(c.stale_anchors));
+    if (common::palette_button(p, lang::tr("Recalculer d’après le dessin", "Recompute from the drawing")).clicked)
         actions.refresh_anchors = true;
     ImGui::SameLine();
-    if (common::palette_button(p, tr(en, "Retirer (lettres détachées)", "Remove (unjoined letters)")).clicked)
+    if (common::palette_button(p, lang::tr("Retirer (lettres détachées)", "Remove (unjoined letters)")).clicked)
         actions.remove_anchors = true;
     gap(6.f);
 }
 
-void run_row(const WindowContent& c, const theme::Palette& p, bool en, WindowActions& actions) {
+void run_row(const WindowContent& c, const theme::Palette& p, WindowActions& actions) {
     const bool can_export = c.folder_text.has_value() && !c.running && !c.produced.empty();
     ImGui::BeginDisabled(!can_export);
-    if (common::accent_button(p, tr(en, "Exporter", "Export")).clicked && can_export) actions.export_clicked = true;
+    if (common::accent_button(p, lang::tr("Exporter", "Export")).clicked && can_export) actions.export_clicked = true;
     ImGui::EndDisabled();
     if (c.running) {
         ImGui::SameLine();
         if (c.progress_row && c.progress_row()) actions.cancel = true;
     } else if (!c.log.empty() && c.folder_text) {
         ImGui::SameLine();
-        if (common::palette_button(p, tr(en, "Ouvrir le dossier", "Open the folder")).clicked) actions.open_folder = true;
+        if (common::palette_button(p, lang::tr("Ouvrir le dossier",
+                                               "Open the folder")).clicked) actions.open_folder = true;
     }
     if (!c.log.empty()) {
         gap(6.f);
@@ -185,29 +189,29 @@ void run_row(const WindowContent& c, const theme::Palette& p, bool en, WindowAct
 
 }  // namespace
 
-WindowActions draw_window(const WindowContent& content, ExportOptions& options, const theme::Palette& p, bool english) {
+WindowActions draw_window(const WindowContent& content, ExportOptions& options, const theme::Palette& p) {
     WindowActions actions;
     bool open = true;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     // Hung from near the top: the window grows downwards as the log fills.
     ImGui::SetNextWindowPos(ImVec2(viewport->GetCenter().x, viewport->Pos.y + 60.f), ImGuiCond_Appearing, ImVec2(0.5f, 0.f));
     ImGui::SetNextWindowSize(ImVec2(460.f, 0.f), ImGuiCond_Always);
-    const std::string title = std::string(english ? "Export" : "Exporter") + "###export-window";
+    const std::string title = std::string(lang::tr("Exporter", "Export")) + "###export-window";
     if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings)) {
         ImGui::PushTextWrapPos(0.f);
-        formats(content, options, p, english);
+        formats(content, options, p);
 
-        common::small_mono_label(p, tr(english, "DOSSIER", "FOLDER"));
-        if (common::palette_button(p, tr(english, "Choisir…", "Choose…")).clicked) actions.choose_folder = true;
+        common::small_mono_label(p, lang::tr("DOSSIER", "FOLDER"));
+        if (common::palette_button(p, lang::tr("Choisir…", "Choose…")).clicked) actions.choose_folder = true;
         ImGui::SameLine();
         if (content.folder_text)
             common::note_label(p[theme::Text], *content.folder_text);
         else
-            common::note_label(p[theme::Text], tr(english, "aucun dossier choisi", "no folder chosen"));
+            common::note_label(p[theme::Text], lang::tr("aucun dossier choisi", "no folder chosen"));
 
-        notices(content, options, p, english);
-        stale_anchors(content, p, english, actions);
-        run_row(content, p, english, actions);
+        notices(content, options, p);
+        stale_anchors(content, p, actions);
+        run_row(content, p, actions);
         ImGui::PopTextWrapPos();
     }
     ImGui::End();

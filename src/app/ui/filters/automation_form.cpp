@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/filters/filters.h"
 #include "core/derive/derive.h"
@@ -19,7 +20,7 @@ using common::Role;
 struct Texts {
     const char* en;
     const char* fr;
-    const char* operator()(bool english) const { return english ? en : fr; }
+    const char* operator()() const { return lang::tr(fr, en); }
 };
 
 constexpr Texts TITLES[] = {
@@ -75,9 +76,9 @@ bool is_master_kind(AutomationKind k) {
 }
 
 // A slider bounded to [lo, hi] that moves in `step`; the dim label above it.
-bool slider(const theme::Palette& p, const Texts& label, bool english, double& value, double lo, double hi,
+bool slider(const theme::Palette& p, const Texts& label, double& value, double lo, double hi,
             double step, bool* active = nullptr, bool* activated = nullptr) {
-    const char* text = label(english);
+    const char* text = label();
     common::colored_label(p[theme::SecondaryText], text);
     ImGui::SetNextItemWidth(-1.f);
     const char* format = step < 1.0 ? "%.1f" : "%.0f";
@@ -90,25 +91,25 @@ bool slider(const theme::Palette& p, const Texts& label, bool english, double& v
     return moved;
 }
 
-bool checkbox(const Texts& label, bool english, bool& value) {
-    const char* text = label(english);
+bool checkbox(const Texts& label, bool& value) {
+    const char* text = label();
     const bool changed = ImGui::Checkbox(text, &value);
     common::record_last_item(Role::Toggle, text, true, false, true);
     return changed;
 }
 
-std::string quoted(bool english, std::string_view name) {
-    return english ? fmt::format("\u201c{}\u201d", name) : fmt::format("\u00ab\u00a0{}\u00a0\u00bb", name);
+std::string in_quotes(std::string_view name) {
+    return lang::tr(fmt::format("\u00ab\u00a0{}\u00a0\u00bb", name), fmt::format("\u201c{}\u201d", name));
 }
 
-void source_lines(AutomationForm& form, const model::Font& font, const theme::Palette& p, bool english) {
+void source_lines(AutomationForm& form, const model::Font& font, const theme::Palette& p) {
     if (!font.master(form.source)) form.source = automate::automation_source(font);
     const model::Master* source = font.master(form.source);
     const std::string name = source ? source->name : std::string();
     common::colored_label(p[theme::Text],
-                          fmt::format("{} {}", english ? "Derived from" : "Dérivé de", quoted(english, name)));
+                          fmt::format("{} {}", lang::tr("Dérivé de", "Derived from"), in_quotes(name)));
     if (font.masters.size() < 2) return;
-    common::colored_label(p[theme::SecondaryText], english ? "Source master" : "Master source");
+    common::colored_label(p[theme::SecondaryText], lang::tr("Master source", "Source master"));
     ImGui::SetNextItemWidth(200.f);
     if (ImGui::BeginCombo("##automation-source", name.c_str())) {
         for (const auto& m : font.masters) {
@@ -122,9 +123,9 @@ void source_lines(AutomationForm& form, const model::Font& font, const theme::Pa
 
 }  // namespace
 
-std::string_view automation_title(AutomationKind kind, bool english) {
+std::string_view automation_title(AutomationKind kind) {
     const auto i = static_cast<std::size_t>(kind);
-    return i < std::size(TITLES) ? TITLES[i](english) : std::string_view();
+    return i < std::size(TITLES) ? TITLES[i]() : std::string_view();
 }
 
 AutomationKind automation_kind_named(std::string_view word) {
@@ -156,105 +157,100 @@ void open_presets(AutomationForm& form, const model::Font& font, AutomationKind 
     form.kind = kind;
 }
 
-AutomationBodyReply automation_body(AutomationForm& form, const model::Font& font, const theme::Palette& p,
-                                    bool english) {
+AutomationBodyReply automation_body(AutomationForm& form, const model::Font& font, const theme::Palette& p) {
     AutomationBodyReply reply;
     const AutomationKind kind = form.kind;
     if (is_master_kind(kind)) {
-        source_lines(form, font, p, english);
-        common::text_row(p, NEW_NAME(english), form.name);
+        source_lines(form, font, p);
+        common::text_row(p, NEW_NAME(), form.name);
     }
     switch (kind) {
     case AutomationKind::Weight: {
         slider(p, {"Position on the wght axis (created if needed)", "Position sur l'axe wght (créé au besoin)"},
-               english, form.wght, 100, 900, 1);
-        slider(p, {"Horizontal offset (negative: lighter)", "Décalage horizontal (négatif : plus maigre)"}, english,
-               form.dx, -100, 150, 1);
-        slider(p, {"Vertical offset", "Décalage vertical"}, english, form.dy, 0, 150, 1);
-        checkbox({"Keep the drawings' height", "Conserver la hauteur des dessins"}, english, form.keep_height);
+               form.wght, 100, 900, 1);
+        slider(p, {"Horizontal offset (negative: lighter)", "Décalage horizontal (négatif : plus maigre)"}, form.dx, -100, 150, 1);
+        slider(p, {"Vertical offset", "Décalage vertical"}, form.dy, 0, 150, 1);
+        checkbox({"Keep the drawings' height", "Conserver la hauteur des dessins"}, form.keep_height);
         checkbox({"Keep the outline structure (interpolable master)",
                   "Garder la structure des contours (master interpolable)"},
-                 english, form.keep_structure);
+                 form.keep_structure);
         ImGui::BeginDisabled(form.keep_structure);
-        checkbox({"Round corners", "Angles ronds"}, english, form.round_corners);
+        checkbox({"Round corners", "Angles ronds"}, form.round_corners);
         ImGui::EndDisabled();
         const bool inked = std::any_of(font.glyphs.begin(), font.glyphs.end(), [&](const model::Glyph& g) {
             auto it = g.layers.find(form.source);
             return it != g.layers.end() && it->second.ink;
         });
         if (inked) {
-            common::paragraph(p, english ? "Inked layers: the brush widens by twice the horizontal offset, the "
-                                           "skeleton keeps its nodes (interpolable master)."
-                                         : "Calques encrés : le pinceau s'élargit de deux fois le décalage "
-                                           "horizontal, le squelette garde ses nœuds (master interpolable).");
+            common::paragraph(p, lang::tr("Calques encrés : le pinceau s'élargit de deux fois le décalage "
+                                          "horizontal, le squelette garde ses nœuds (master interpolable).",
+                                          "Inked layers: the brush widens by twice the horizontal offset, the "
+                                          "skeleton keeps its nodes (interpolable master)."));
         }
         break;
     }
-    case AutomationKind::Italic: slider(p, {"Slant (°)", "Pente (°)"}, english, form.slant, -30, 30, 0.5); break;
+    case AutomationKind::Italic: slider(p, {"Slant (°)", "Pente (°)"}, form.slant, -30, 30, 0.5); break;
     case AutomationKind::Width:
-        slider(p, {"Width (%)", "Chasse (%)"}, english, form.width_percent, 50, 150, 1);
-        checkbox({"Keep stem thickness", "Conserver l'épaisseur des fûts"}, english, form.keep_stems);
+        slider(p, {"Width (%)", "Chasse (%)"}, form.width_percent, 50, 150, 1);
+        checkbox({"Keep stem thickness", "Conserver l'épaisseur des fûts"}, form.keep_stems);
         break;
     case AutomationKind::SmallCaps:
         slider(p, {"Height (% of cap height, 0: x-height + 5%)",
                    "Hauteur (% de la hauteur de capitales, 0 : hauteur d'x + 5 %)"},
-               english, form.caps_height_percent, 0, 95, 1);
-        checkbox({"Compensate weight (recover the stem)", "Compenser la graisse (retrouver le fût)"}, english,
-                 form.compensate);
+               form.caps_height_percent, 0, 95, 1);
+        checkbox({"Compensate weight (recover the stem)", "Compenser la graisse (retrouver le fût)"}, form.compensate);
         break;
     case AutomationKind::TabularFigures: break;
     case AutomationKind::SmallForms:
-        checkbox({"Superiors (.sups)", "Exposants (.sups)"}, english, form.superiors);
-        checkbox({"Inferiors (.subs)", "Indices (.subs)"}, english, form.inferiors);
+        checkbox({"Superiors (.sups)", "Exposants (.sups)"}, form.superiors);
+        checkbox({"Inferiors (.subs)", "Indices (.subs)"}, form.inferiors);
         checkbox({"Numerators, denominators and fraction bar (.numr, .dnom, fraction)",
                   "Numérateurs, dénominateurs et barre de fraction (.numr, .dnom, fraction)"},
-                 english, form.fractions);
-        slider(p, {"Scale (%)", "Échelle (%)"}, english, form.scale_percent, 40, 80, 1);
-        checkbox({"Compensate weight", "Compenser la graisse"}, english, form.compensate);
+                 form.fractions);
+        slider(p, {"Scale (%)", "Échelle (%)"}, form.scale_percent, 40, 80, 1);
+        checkbox({"Compensate weight", "Compenser la graisse"}, form.compensate);
         break;
     case AutomationKind::Spacing: {
         bool active_a = false, active_b = false, started_a = false, started_b = false;
         const bool a = slider(p, {"Target average white on each side (units)", "Blanc moyen visé de chaque côté (unités)"},
-                              english, form.space, 10, 200, 1, &active_a, &started_a);
+                              form.space, 10, 200, 1, &active_a, &started_a);
         const bool b = slider(p, {"Counted depth of counters (% of the band)",
                                   "Profondeur des creux comptée (% de la bande)"},
-                              english, form.depth, 0, 50, 1, &active_b, &started_b);
+                              form.depth, 0, 50, 1, &active_b, &started_b);
         if (a || b) {
             const bool dragging = active_a || active_b;
             reply.spacing = AutomationBodyReply::Spacing{form.space, form.depth, started_a || started_b || !dragging};
         }
-        checkbox({"Keep up to date (=auto key)", "Garder à jour (clé =auto)"}, english, form.keep_up_to_date);
+        checkbox({"Keep up to date (=auto key)", "Garder à jour (clé =auto)"}, form.keep_up_to_date);
         if (ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("%s", english ? "Sets the =auto key on both sidebearings: they follow every drawing "
-                                              "change, with these settings. For a single glyph, type =auto in the "
-                                              "Keys fields of the Properties panel."
-                                            : "Pose la clé =auto aux deux approches : elles suivent chaque "
-                                              "modification du dessin, avec ces réglages. Pour un glyphe seul, tapez "
-                                              "=auto dans les champs Clés du panneau Propriétés.");
+            ImGui::SetTooltip("%s", lang::tr("Pose la clé =auto aux deux approches : elles suivent chaque "
+                                             "modification du dessin, avec ces réglages. Pour un glyphe seul, tapez "
+                                             "=auto dans les champs Clés du panneau Propriétés.",
+                                             "Sets the =auto key on both sidebearings: they follow every drawing "
+                                             "change, with these settings. For a single glyph, type =auto in the "
+                                             "Keys fields of the Properties panel."));
         }
         break;
     }
     case AutomationKind::Kerning:
-        slider(p, {"Strength (%)", "Force (%)"}, english, form.strength_percent, 10, 150, 5);
-        slider(p, {"Do not write below (units)", "Ne pas écrire en dessous de (unités)"}, english, form.min_kern, 0,
+        slider(p, {"Strength (%)", "Force (%)"}, form.strength_percent, 10, 150, 5);
+        slider(p, {"Do not write below (units)", "Ne pas écrire en dessous de (unités)"}, form.min_kern, 0,
                40, 1);
-        checkbox({"Capital then capital (AV, TA)", "Capitale puis capitale (AV, TA)"}, english, form.upper_upper);
-        checkbox({"Lowercase then lowercase (rv, ky)", "Bas de casse puis bas de casse (rv, ky)"}, english,
-                 form.lower_lower);
-        checkbox({"Capital then lowercase (To, Yo)", "Capitale puis bas de casse (To, Yo)"}, english,
-                 form.upper_lower);
-        checkbox({"Include accented letters", "Lettres accentuées comprises"}, english, form.all_letters);
+        checkbox({"Capital then capital (AV, TA)", "Capitale puis capitale (AV, TA)"}, form.upper_upper);
+        checkbox({"Lowercase then lowercase (rv, ky)", "Bas de casse puis bas de casse (rv, ky)"}, form.lower_lower);
+        checkbox({"Capital then lowercase (To, Yo)", "Capitale puis bas de casse (To, Yo)"}, form.upper_lower);
+        checkbox({"Include accented letters", "Lettres accentuées comprises"}, form.all_letters);
         checkbox({"Replace kerning already set on these pairs", "Remplacer le crénage déjà posé sur ces paires"},
-                 english, form.replace);
+                 form.replace);
         break;
     case AutomationKind::Closed: return reply;
     }
     const auto i = static_cast<std::size_t>(kind);
-    if (i < std::size(HELP)) common::paragraph(p, HELP[i](english));
+    if (i < std::size(HELP)) common::paragraph(p, HELP[i]());
     ImGui::Dummy(ImVec2(0.f, 4.f));
-    reply.apply = common::accent_button(p, english ? "Apply" : "Appliquer").clicked;
+    reply.apply = common::accent_button(p, lang::tr("Appliquer", "Apply")).clicked;
     ImGui::SameLine();
-    reply.close = common::palette_button(p, english ? "Close" : "Fermer").clicked;
+    reply.close = common::palette_button(p, lang::tr("Fermer", "Close")).clicked;
     return reply;
 }
 

@@ -2,35 +2,34 @@
 // written in the request's language.
 #include <fmt/format.h>
 
+#include "app/lang/lang.h"
 #include "app/ui/filters/filters.h"
 #include "core/autokern/autokern.h"
 #include "core/automate/automate.h"
 #include "core/batch/batch.h"
 #include "core/derive/derive.h"
-#include "core/lang/lang.h"
 #include "core/progress/progress.h"
 
 namespace quillery::ui::filters {
 
 namespace {
 
-std::string quoted(bool english, std::string_view name) {
-    return english ? fmt::format("\u201c{}\u201d", name) : fmt::format("\u00ab\u00a0{}\u00a0\u00bb", name);
+std::string in_quotes(std::string_view name) {
+    return lang::tr(fmt::format("\u00ab\u00a0{}\u00a0\u00bb", name), fmt::format("\u201c{}\u201d", name));
 }
 
-std::string_view note(bool english) {
-    return english ? "(the current master stays displayed)" : "(le master courant reste affiché)";
+std::string_view note() {
+    return lang::tr("(le master courant reste affiché)", "(the current master stays displayed)");
 }
 
-std::string counted(std::size_t n, std::string_view english, std::string_view french, bool en) {
-    return fmt::format("{} {}", n, en ? english : french);
+std::string counted(std::size_t n, std::string_view english, std::string_view french) {
+    return fmt::format("{} {}", n, lang::tr(french, english));
 }
 
 }  // namespace
 
 AutomationOutcome automation_thread(model::Font font, const AutomationRequest& request, progress::Progress& progress) {
     lang::LanguageGuard language(request.english);
-    const bool en = request.english;
     const AutomationForm& f = request.form;
     AutomationOutcome out;
     auto fail = [&](std::string text) {
@@ -51,16 +50,16 @@ AutomationOutcome automation_thread(model::Font font, const AutomationRequest& r
             break;
         }
         const model::Master* source = font.master(request.master);
-        std::string message = fmt::format("Master {} {} wght {} ({} {}) {}", quoted(en, f.name),
-                                          en ? "created at" : "créé à", batch::shortest_text(f.wght),
-                                          en ? "from" : "depuis", quoted(en, source ? source->name : ""), note(en));
+        std::string message = fmt::format("Master {} {} wght {} ({} {}) {}", in_quotes(f.name),
+                                          lang::tr("créé à", "created at"), batch::shortest_text(f.wght),
+                                          lang::tr("depuis", "from"), in_quotes(source ? source->name : ""), note());
         if (inked > 0) {
             message += fmt::format(" · {} {}", inked,
-                                   en ? "inked layer(s): brush widened, skeleton unchanged"
-                                      : "calque(s) encré(s) : pinceau élargi, squelette inchangé");
+                                   lang::tr("calque(s) encré(s) : pinceau élargi, squelette inchangé",
+                                            "inked layer(s): brush widened, skeleton unchanged"));
         }
         if (auto warning = automate::weight_warning(font, *id)) {
-            message = fmt::format("! {} · {} {}", message, en ? "Warning:" : "Attention\u00a0:", *warning);
+            message = fmt::format("! {} · {} {}", message, lang::tr("Attention\u00a0:", "Warning:"), *warning);
         }
         out.message = std::move(message);
         break;
@@ -71,8 +70,8 @@ AutomationOutcome automation_thread(model::Font font, const AutomationRequest& r
             fail(id.error());
             break;
         }
-        out.message = fmt::format("Master {} {} {}° {}", quoted(en, f.name), en ? "created, slant" : "créé, pente",
-                                  batch::shortest_text(f.slant), note(en));
+        out.message = fmt::format("Master {} {} {}° {}", in_quotes(f.name), lang::tr("créé, pente", "created, slant"),
+                                  batch::shortest_text(f.slant), note());
         break;
     }
     case AutomationKind::Width: {
@@ -82,20 +81,20 @@ AutomationOutcome automation_thread(model::Font font, const AutomationRequest& r
             fail(id.error());
             break;
         }
-        out.message = fmt::format("Master {} {} {}{}% {}", quoted(en, f.name), en ? "created at" : "créé à",
-                                  batch::shortest_text(f.width_percent), en ? "" : "\u00a0", note(en));
+        out.message = fmt::format("Master {} {} {}{}% {}", in_quotes(f.name), lang::tr("créé à", "created at"),
+                                  batch::shortest_text(f.width_percent), lang::tr("\u00a0", ""), note());
         break;
     }
     case AutomationKind::SmallCaps: {
         const auto n = automate::small_caps_p(font, {f.caps_height_percent / 100.0, f.compensate}, progress);
         font.auto_features = true;
-        out.message = counted(n, "small cap(s) created", "petite(s) capitale(s) créée(s)", en);
+        out.message = counted(n, "small cap(s) created", "petite(s) capitale(s) créée(s)");
         break;
     }
     case AutomationKind::TabularFigures: {
         const auto n = automate::tabular_figures_p(font, progress);
         font.auto_features = true;
-        out.message = counted(n, "tabular figure(s) created", "chiffre(s) tabulaire(s) créé(s)", en);
+        out.message = counted(n, "tabular figure(s) created", "chiffre(s) tabulaire(s) créé(s)");
         break;
     }
     case AutomationKind::SmallForms: {
@@ -108,14 +107,14 @@ AutomationOutcome automation_thread(model::Font font, const AutomationRequest& r
         }
         const auto n = automate::small_forms_p(font, kinds, {f.scale_percent / 100.0, f.compensate}, progress);
         font.auto_features = true;
-        out.message = counted(n, "glyph(s) created", "glyphe(s) créé(s)", en);
+        out.message = counted(n, "glyph(s) created", "glyphe(s) créé(s)");
         break;
     }
     case AutomationKind::Spacing: {
         const automate::SpacingParams params{f.space, f.depth};
         font.spacing = params;
         const auto n = automate::auto_space_p(font, request.master, request.glyphs, params, progress);
-        out.message = counted(n, "glyph(s) spaced", "glyphe(s) espacé(s)", en);
+        out.message = counted(n, "glyph(s) spaced", "glyphe(s) espacé(s)");
         break;
     }
     case AutomationKind::Kerning: {
@@ -131,8 +130,8 @@ AutomationOutcome automation_thread(model::Font font, const AutomationRequest& r
         params.all_letters = f.all_letters;
         params.replace = f.replace;
         const auto r = autokern::auto_kern_p(font, request.master, params, progress);
-        out.message = en ? fmt::format("{} pairs measured · {} written · {} kept", r.measured, r.written, r.kept)
-                         : fmt::format("{} paires mesurées · {} écrites · {} laissées", r.measured, r.written, r.kept);
+        out.message = lang::tr(fmt::format("{} paires mesurées · {} écrites · {} laissées", r.measured, r.written, r.kept),
+                               fmt::format("{} pairs measured · {} written · {} kept", r.measured, r.written, r.kept));
         break;
     }
     case AutomationKind::Closed: break;

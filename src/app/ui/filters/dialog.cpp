@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/filters/filters.h"
 
@@ -52,11 +53,11 @@ bool integer_slider(const Palette& p, std::string_view label, std::uint64_t& val
 
 void hint(const Palette& p, std::string_view text) { common::tinted_label(p, text); }
 
-void offset_mode_row(OffsetMode& mode, bool english) {
+void offset_mode_row(OffsetMode& mode) {
     const std::pair<OffsetMode, std::string_view> choices[] = {
-        {OffsetMode::Expand, english ? "Expand" : "Épaissir"},
-        {OffsetMode::Contract, english ? "Contract" : "Amincir"},
-        {OffsetMode::Stroke, english ? "Stroke" : "Trait"},
+        {OffsetMode::Expand, lang::tr("Épaissir", "Expand")},
+        {OffsetMode::Contract, lang::tr("Amincir", "Contract")},
+        {OffsetMode::Stroke, lang::tr("Trait", "Stroke")},
     };
     bool first = true;
     for (const auto& [value, label] : choices) {
@@ -66,107 +67,110 @@ void offset_mode_row(OffsetMode& mode, bool english) {
     }
 }
 
-void kind_widgets(Params& params, const Palette& p, FilterKind kind, bool en) {
+void kind_widgets(Params& params, const Palette& p, FilterKind kind) {
     switch (kind) {
         case FilterKind::RoundCorners:
-            number_slider(p, en ? "Radius (units)" : "Rayon (unités)", params.radius, 1, 200, 1);
-            hint(p, en ? "Chosen corner nodes become arcs tangent to both segments; smooth nodes stay."
-                       : "Les nœuds d'angle choisis deviennent des arcs tangents aux deux segments\u00a0; les nœuds lisses ne bougent pas.");
+            number_slider(p, lang::tr("Rayon (unités)", "Radius (units)"), params.radius, 1, 200, 1);
+            hint(p, lang::tr("Les nœuds d'angle choisis deviennent des arcs tangents aux deux segments\u00a0; les nœuds lisses ne bougent pas.",
+                             "Chosen corner nodes become arcs tangent to both segments; smooth nodes stay."));
             return;
         case FilterKind::Offset:
-            number_slider(p, en ? "Horizontal offset" : "Décalage horizontal", params.dx, 0.5, 200, 0.5);
-            number_slider(p, en ? "Vertical offset" : "Décalage vertical", params.dy, 0.5, 200, 0.5);
-            offset_mode_row(params.mode, en);
-            corners_row(params.round_joins, en);
-            check_box(en ? "Keep the drawing height" : "Conserver la hauteur du dessin", params.keep_height);
-            hint(p, en ? "“Stroke” expands open and closed paths into strokes of the given thickness."
-                       : "«\u00a0Trait\u00a0» développe les contours ouverts et fermés en traits de l'épaisseur donnée.");
+            number_slider(p, lang::tr("Décalage horizontal", "Horizontal offset"), params.dx, 0.5, 200, 0.5);
+            number_slider(p, lang::tr("Décalage vertical", "Vertical offset"), params.dy, 0.5, 200, 0.5);
+            offset_mode_row(params.mode);
+            corners_row(params.round_joins);
+            check_box(lang::tr("Conserver la hauteur du dessin", "Keep the drawing height"), params.keep_height);
+            hint(p, lang::tr("«\u00a0Trait\u00a0» développe les contours ouverts et fermés en traits de l'épaisseur donnée.",
+                             "“Stroke” expands open and closed paths into strokes of the given thickness."));
             return;
         case FilterKind::FitCurve:
-            number_slider(p, en ? "Handle length (%)" : "Longueur des poignées (%)", params.pct, 1, 100, 1);
-            hint(p, en ? "Percentage of the distance from the node to where the tangents cross: 55% gives a circular "
-                         "arc, more gives a squarer curve."
-                       : "En pourcentage de la distance entre le nœud et le croisement des tangentes\u00a0: 55\u00a0% donne "
-                         "l'arc de cercle, plus donne une courbe plus carrée.");
+            number_slider(p, lang::tr("Longueur des poignées (%)", "Handle length (%)"), params.pct, 1, 100, 1);
+            hint(p, lang::tr("En pourcentage de la distance entre le nœud et le croisement des tangentes\u00a0: 55\u00a0% donne "
+                             "l'arc de cercle, plus donne une courbe plus carrée.",
+                             "Percentage of the distance from the node to where the tangents cross: 55% gives a circular "
+                             "arc, more gives a squarer curve."));
             return;
         case FilterKind::Simplify: {
-            number_slider(p, en ? "Tolerance (units)" : "Tolérance (unités)", params.tolerance, 0.5, 30, 0.5);
-            const std::string label = en ? "Keep curves" : "Garder les courbes";
+            number_slider(p, lang::tr("Tolérance (unités)", "Tolerance (units)"), params.tolerance, 0.5, 30, 0.5);
+            const std::string label = lang::tr("Garder les courbes", "Keep curves");
             check_box(label, params.keep_curves);
             if (ImGui::IsItemHovered())
-                ImGui::SetTooltip("%s", en ? "For a scanned path: a curved portion never becomes a straight line, even "
-                                             "at a high tolerance."
-                                           : "Pour un tracé de scan\u00a0: une portion courbe ne devient jamais une droite, "
-                                             "même à forte tolérance.");
-            hint(p, en ? "Each path is refitted with fewer curve nodes; bumps smaller than the tolerance vanish."
-                       : "Chaque contour est rejoué en courbes avec moins de nœuds\u00a0; les bosses plus petites que la "
-                         "tolérance disparaissent.");
+                ImGui::SetTooltip("%s", lang::tr("Pour un tracé de scan\u00a0: une portion courbe ne devient jamais une droite, "
+                                                 "même à forte tolérance.",
+                                                 "For a scanned path: a curved portion never becomes a straight line, even "
+                                                 "at a high tolerance."));
+            hint(p, lang::tr("Chaque contour est rejoué en courbes avec moins de nœuds\u00a0; les bosses plus petites que la "
+                             "tolérance disparaissent.",
+                             "Each path is refitted with fewer curve nodes; bumps smaller than the tolerance vanish."));
             return;
         }
         case FilterKind::Redraw:
-            number_slider(p, en ? "Tolerance to the ink (units per 1000)" : "Écart toléré à l'encre (unités pour 1000)",
+            number_slider(p, lang::tr("Écart toléré à l'encre (unités pour 1000)",
+                                      "Tolerance to the ink (units per 1000)"),
                           params.redraw_tolerance, 1, 15, 0.5);
-            hint(p, en ? "Each closed path is redrawn with nodes at corners, extremes and line/curve joins; the print "
-                         "wobble goes away. A path is replaced only if it gets lighter and stays true to its ink."
-                       : "Chaque contour fermé est refait avec des nœuds aux angles, aux extrémités et aux jonctions "
-                         "droite/courbe\u00a0; le tremblé de l'impression disparaît. Un contour n'est remplacé que s'il "
-                         "s'allège et reste fidèle à son encre.");
+            hint(p, lang::tr("Chaque contour fermé est refait avec des nœuds aux angles, aux extrémités et aux jonctions "
+                             "droite/courbe\u00a0; le tremblé de l'impression disparaît. Un contour n'est remplacé que s'il "
+                             "s'allège et reste fidèle à son encre.",
+                             "Each closed path is redrawn with nodes at corners, extremes and line/curve joins; the print "
+                             "wobble goes away. A path is replaced only if it gets lighter and stays true to its ink."));
             return;
         case FilterKind::Transform:
             number_slider(p, "Rotation (°)", params.angle, -180, 180, 0.5);
-            number_slider(p, en ? "Horizontal scale (%)" : "Échelle horizontale (%)", params.sx, 10, 300, 0.5);
-            number_slider(p, en ? "Vertical scale (%)" : "Échelle verticale (%)", params.sy, 10, 300, 0.5);
-            number_slider(p, en ? "Slant (°)" : "Inclinaison (°)", params.slant, -45, 45, 0.5);
+            number_slider(p, lang::tr("Échelle horizontale (%)", "Horizontal scale (%)"), params.sx, 10, 300, 0.5);
+            number_slider(p, lang::tr("Échelle verticale (%)", "Vertical scale (%)"), params.sy, 10, 300, 0.5);
+            number_slider(p, lang::tr("Inclinaison (°)", "Slant (°)"), params.slant, -45, 45, 0.5);
             integer_slider(p, "Copies", params.copies, 0, 24);
-            hint(p, en ? "Around the selection centre. With copies, the original stays and each copy gets the "
-                         "transformation once more than the previous one (rosette, staircase)."
-                       : "Autour du centre de la sélection. Avec des copies, l'original reste et chaque copie reçoit "
-                         "la transformation une fois de plus que la précédente (rosace, escalier).");
+            hint(p, lang::tr("Autour du centre de la sélection. Avec des copies, l'original reste et chaque copie reçoit "
+                             "la transformation une fois de plus que la précédente (rosace, escalier).",
+                             "Around the selection centre. With copies, the original stays and each copy gets the "
+                             "transformation once more than the previous one (rosette, staircase)."));
             return;
         case FilterKind::Interpolate:
             number_slider(p, "Position (%)", params.t, -50, 150, 1);
-            hint(p, en ? "0: the drawing, 100: the background, beyond: extrapolation. Only compatible outlines move: "
-                         "same rank, same node count (Glyph › Copy to background, then edit the drawing)."
-                       : "0\u00a0: le dessin, 100\u00a0: l'arrière-plan, au-delà\u00a0: extrapolation. Seuls les contours "
-                         "compatibles bougent\u00a0: même rang, même nombre de nœuds (Glyphe › Copier dans "
-                         "l'arrière-plan, puis modifiez le dessin).");
+            hint(p, lang::tr("0\u00a0: le dessin, 100\u00a0: l'arrière-plan, au-delà\u00a0: extrapolation. Seuls les contours "
+                             "compatibles bougent\u00a0: même rang, même nombre de nœuds (Glyphe › Copier dans "
+                             "l'arrière-plan, puis modifiez le dessin).",
+                             "0: the drawing, 100: the background, beyond: extrapolation. Only compatible outlines move: "
+                             "same rank, same node count (Glyph › Copy to background, then edit the drawing)."));
             return;
         case FilterKind::BgVectorize:
-            small_label(p[theme::SecondaryText], en ? "Engine" : "Moteur");
-            engine_row(params.v_engine, en);
-            number_slider(p, en ? "Ink threshold (0: automatic)" : "Seuil d'encre (0\u00a0: automatique)", params.threshold, 0,
+            small_label(p[theme::SecondaryText], lang::tr("Moteur", "Engine"));
+            engine_row(params.v_engine);
+            number_slider(p, lang::tr("Seuil d'encre (0\u00a0: automatique)",
+                                      "Ink threshold (0: automatic)"), params.threshold, 0,
                           250, 1);
-            number_slider(p, en ? "Smoothing" : "Lissage", params.v_smooth, 0.3, 6, 0.1);
-            number_slider(p, en ? "Sharp corner from (°)" : "Angle vif à partir de (°)", params.v_corner, 10, 120, 1);
-            number_slider(p, en ? "Speckles (fraction of the height)" : "Poussières (fraction de la hauteur)",
+            number_slider(p, lang::tr("Lissage", "Smoothing"), params.v_smooth, 0.3, 6, 0.1);
+            number_slider(p, lang::tr("Angle vif à partir de (°)",
+                                      "Sharp corner from (°)"), params.v_corner, 10, 120, 1);
+            number_slider(p, lang::tr("Poussières (fraction de la hauteur)", "Speckles (fraction of the height)"),
                           params.v_speckle, 0, 0.2, 0.005);
-            number_slider(p, en ? "Gap closing (px)" : "Bouchage des fentes (px)", params.v_close, 0, 8, 0.5);
-            check_box(en ? "Light ink on a dark background" : "Encre claire sur fond sombre", params.invert);
-            check_box(en ? "Replace the existing outlines" : "Remplacer les contours existants", params.replace);
-            hint(p, en ? "The background image is placed via Glyph › Background image; its position and scale are set "
-                         "in the side panel. The outlines are curves to touch up."
-                       : "L'image de fond se place par Glyphe › Image de fond\u00a0; sa position et son échelle se règlent "
-                         "dans le panneau latéral. Les contours obtenus sont des courbes à retoucher.");
+            number_slider(p, lang::tr("Bouchage des fentes (px)", "Gap closing (px)"), params.v_close, 0, 8, 0.5);
+            check_box(lang::tr("Encre claire sur fond sombre", "Light ink on a dark background"), params.invert);
+            check_box(lang::tr("Remplacer les contours existants", "Replace the existing outlines"), params.replace);
+            hint(p, lang::tr("L'image de fond se place par Glyphe › Image de fond\u00a0; sa position et son échelle se règlent "
+                             "dans le panneau latéral. Les contours obtenus sont des courbes à retoucher.",
+                             "The background image is placed via Glyph › Background image; its position and scale are set "
+                             "in the side panel. The outlines are curves to touch up."));
             return;
         case FilterKind::Warp:
-            warp_kind_row(params.warp_kind, en);
-            number_slider(p, en ? "Amount (%)" : "Intensité (%)", params.warp_amount, -100, 100, 1);
-            hint(p, en ? "Nodes and handles move within the selection box; long segments follow better after Path › "
-                         "Add extremes or a midpoint."
-                       : "Nœuds et poignées sont déplacés dans la boîte de la sélection\u00a0; les segments longs suivent "
-                         "mieux après Tracé › Ajouter les extrêmes ou un point au milieu.");
+            warp_kind_row(params.warp_kind);
+            number_slider(p, lang::tr("Intensité (%)", "Amount (%)"), params.warp_amount, -100, 100, 1);
+            hint(p, lang::tr("Nœuds et poignées sont déplacés dans la boîte de la sélection\u00a0; les segments longs suivent "
+                             "mieux après Tracé › Ajouter les extrêmes ou un point au milieu.",
+                             "Nodes and handles move within the selection box; long segments follow better after Path › "
+                             "Add extremes or a midpoint."));
             return;
         case FilterKind::Envelope: {
             const theme::Rgba label_colour = p[theme::SecondaryText];
-            envelope_corner_row("Haut gauche", "Top left", 3, params.env, en, label_colour);
-            envelope_corner_row("Haut droite", "Top right", 2, params.env, en, label_colour);
-            envelope_corner_row("Bas gauche", "Bottom left", 0, params.env, en, label_colour);
-            envelope_corner_row("Bas droite", "Bottom right", 1, params.env, en, label_colour);
-            if (common::palette_button(p, en ? "Reset" : "Remettre à zéro").clicked) params.env.fill(0.0);
-            hint(p, en ? "Each corner of the selection box moves by these values; the drawing follows by bilinear "
-                         "interpolation."
-                       : "Chaque coin de la boîte de la sélection est déplacé de ces valeurs\u00a0; le dessin suit par "
-                         "interpolation bilinéaire.");
+            envelope_corner_row("Haut gauche", "Top left", 3, params.env, label_colour);
+            envelope_corner_row("Haut droite", "Top right", 2, params.env, label_colour);
+            envelope_corner_row("Bas gauche", "Bottom left", 0, params.env, label_colour);
+            envelope_corner_row("Bas droite", "Bottom right", 1, params.env, label_colour);
+            if (common::palette_button(p, lang::tr("Remettre à zéro", "Reset")).clicked) params.env.fill(0.0);
+            hint(p, lang::tr("Chaque coin de la boîte de la sélection est déplacé de ces valeurs\u00a0; le dessin suit par "
+                             "interpolation bilinéaire.",
+                             "Each corner of the selection box moves by these values; the drawing follows by bilinear "
+                             "interpolation."));
             return;
         }
         case FilterKind::None: return;
@@ -193,21 +197,21 @@ bool number_slider(const Palette& p, std::string_view label, double& value, doub
     return changed;
 }
 
-void corners_row(bool& round_joins, bool english) {
-    small_label(theme::current_palette()[theme::SecondaryText], english ? "Corners" : "Angles");
+void corners_row(bool& round_joins) {
+    small_label(theme::current_palette()[theme::SecondaryText], lang::tr("Angles", "Corners"));
     ImGui::SameLine(0.f, 6.f);
-    if (common::selectable_button(!round_joins, english ? "sharp" : "vifs").clicked) round_joins = false;
+    if (common::selectable_button(!round_joins, lang::tr("vifs", "sharp")).clicked) round_joins = false;
     ImGui::SameLine(0.f, 4.f);
-    if (common::selectable_button(round_joins, english ? "round" : "ronds").clicked) round_joins = true;
+    if (common::selectable_button(round_joins, lang::tr("ronds", "round")).clicked) round_joins = true;
 }
 
-void warp_kind_row(WarpKind& warp_kind, bool english) {
+void warp_kind_row(WarpKind& warp_kind) {
     const std::pair<WarpKind, std::string_view> choices[] = {
         {WarpKind::Arc, "Arc"},
-        {WarpKind::Bulge, english ? "Bulge" : "Renflement"},
-        {WarpKind::Perspective, english ? "Perspective" : "Trapèze"},
-        {WarpKind::Wave, english ? "Wave" : "Vague"},
-        {WarpKind::Flag, english ? "Flag" : "Drapeau"},
+        {WarpKind::Bulge, lang::tr("Renflement", "Bulge")},
+        {WarpKind::Perspective, lang::tr("Trapèze", "Perspective")},
+        {WarpKind::Wave, lang::tr("Vague", "Wave")},
+        {WarpKind::Flag, lang::tr("Drapeau", "Flag")},
     };
     bool first = true;
     for (const auto& [value, label] : choices) {
@@ -217,27 +221,27 @@ void warp_kind_row(WarpKind& warp_kind, bool english) {
     }
 }
 
-void engine_row(VectorEngine& v_engine, bool english) {
+void engine_row(VectorEngine& v_engine) {
     const Palette& p = theme::current_palette();
     const bool precise = v_engine == VectorEngine::Precise;
-    if (common::with_tooltip(common::chip(p, english ? "Precise" : "Précis", precise), precise,
-                             english ? "Optimal polygon, subpixel vertices, then curves or sharp corners: faithful "
-                                       "curves, no jaggies."
-                                     : "Polygone optimal, sommets au sous-pixel, puis courbes ou angles vifs\u00a0: des "
-                                       "courbes fidèles, sans crans.")
+    if (common::with_tooltip(common::chip(p, lang::tr("Précis", "Precise"), precise), precise,
+                             lang::tr("Polygone optimal, sommets au sous-pixel, puis courbes ou angles vifs\u00a0: des "
+                                      "courbes fidèles, sans crans.",
+                                      "Optimal polygon, subpixel vertices, then curves or sharp corners: faithful "
+                                      "curves, no jaggies."))
             .clicked)
         v_engine = VectorEngine::Precise;
     ImGui::SameLine(0.f, 4.f);
-    if (common::with_tooltip(common::chip(p, english ? "Classic" : "Classique", !precise), !precise,
-                             english ? "The former engine, more angular." : "L'ancien moteur, plus anguleux.")
+    if (common::with_tooltip(common::chip(p, lang::tr("Classique", "Classic"), !precise), !precise,
+                             lang::tr("L'ancien moteur, plus anguleux.", "The former engine, more angular."))
             .clicked)
         v_engine = VectorEngine::Classic;
 }
 
 void envelope_corner_row(std::string_view french, std::string_view english_label, std::size_t index,
-                         std::array<double, 8>& env, bool english, theme::Rgba label_colour) {
+                         std::array<double, 8>& env, theme::Rgba label_colour) {
     if (index > 3) return;
-    const std::string_view label = english ? english_label : french;
+    const std::string_view label = lang::tr(french, english_label);
     ImGui::PushID(static_cast<int>(index));
     small_label(label_colour, label);
     const float field = std::max((ImGui::GetContentRegionAvail().x - 8.f) / 2.f, 40.f);
@@ -257,33 +261,32 @@ void envelope_corner_row(std::string_view french, std::string_view english_label
     ImGui::PopID();
 }
 
-void action_bar(const Palette& p, bool english, std::optional<bool>& result) {
+void action_bar(const Palette& p, std::optional<bool>& result) {
     const theme::Rgba accent = p[theme::Accent];
     auto scaled = [](std::uint8_t v) { return static_cast<std::uint8_t>(std::lround(v * 0.85)); };
     const theme::Rgba hover{scaled(accent.r), scaled(accent.g), scaled(accent.b), scaled(accent.a)};
-    const common::StyledText apply{english ? "Apply" : "Appliquer", p[theme::OnAccent]};
+    const common::StyledText apply{lang::tr("Appliquer", "Apply"), p[theme::OnAccent]};
     if (common::custom_button(apply, accent, accent, hover).clicked) result = true;
     ImGui::SameLine(0.f, 6.f);
-    if (common::palette_button(p, english ? "Cancel" : "Annuler").clicked) result = false;
+    if (common::palette_button(p, lang::tr("Annuler", "Cancel")).clicked) result = false;
 }
 
-void dialog_body(Params& params, bool& preview, const Palette& p, FilterKind kind, bool english,
-                 std::optional<bool>& answer) {
+void dialog_body(Params& params, bool& preview, const Palette& p, FilterKind kind, std::optional<bool>& answer) {
     // A 290-point column from the left edge, its edges on 1/32 point.
     const float x = std::round(ImGui::GetCursorScreenPos().x * 32.f) / 32.f;
     ImGui::SetCursorScreenPos(ImVec2(x, ImGui::GetCursorScreenPos().y));
     ImGui::BeginGroup();
     ImGui::PushItemWidth(column_width);
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + column_width);
-    kind_widgets(params, p, kind, english);
+    kind_widgets(params, p, kind);
     ImGui::Dummy(ImVec2(0.f, 6.f));
-    check_box(english ? "Preview on the edited glyph" : "Aperçu sur le glyphe édité", preview);
+    check_box(lang::tr("Aperçu sur le glyphe édité", "Preview on the edited glyph"), preview);
     ImGui::Dummy(ImVec2(0.f, 6.f));
-    action_bar(p, english, answer);
-    common::tinted_label(p, english ? "Applies to the selected nodes, else to the whole glyph; in the Font view, to the "
-                                      "selected glyphs."
-                                    : "S'applique aux nœuds sélectionnés, sinon au glyphe entier\u00a0; dans la vue Fonte, "
-                                      "aux glyphes sélectionnés.");
+    action_bar(p, answer);
+    common::tinted_label(p, lang::tr("S'applique aux nœuds sélectionnés, sinon au glyphe entier\u00a0; dans la vue Fonte, "
+                                     "aux glyphes sélectionnés.",
+                                     "Applies to the selected nodes, else to the whole glyph; in the Font view, to the "
+                                     "selected glyphs."));
     ImGui::PopTextWrapPos();
     ImGui::PopItemWidth();
     ImGui::EndGroup();

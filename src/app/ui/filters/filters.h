@@ -81,7 +81,7 @@ struct Params {
 };
 
 // The dialog's title: "Round corners" / "Arrondir les coins", ...; empty for `None`.
-std::string_view kind_title(FilterKind kind, bool english);
+std::string_view kind_title(FilterKind kind);
 // A kind from its byte; anything above 9 is `None`.
 FilterKind kind_from_byte(std::uint8_t value);
 
@@ -100,19 +100,18 @@ bool set_script_value(Params& params, FilterKind kind, double value);
 // The dialog's content for `kind`, 290 points wide: the kind's widgets, its hint, the
 // live-preview switch, the Apply / Cancel bar and the scope note. `answer` becomes true
 // for Apply, false for Cancel.
-void dialog_body(Params& params, bool& preview, const theme::Palette& palette, FilterKind kind, bool english,
-                 std::optional<bool>& answer);
+void dialog_body(Params& params, bool& preview, const theme::Palette& palette, FilterKind kind, std::optional<bool>& answer);
 // "Corners: sharp | round".
-void corners_row(bool& round_joins, bool english);
+void corners_row(bool& round_joins);
 // "Arc | Bulge | Perspective | Wave | Flag".
-void warp_kind_row(WarpKind& warp_kind, bool english);
+void warp_kind_row(WarpKind& warp_kind);
 // The two tracing engines as chips with their hover texts.
-void engine_row(VectorEngine& v_engine, bool english);
+void engine_row(VectorEngine& v_engine);
 // One corner of the envelope: its label, then x and y fields on `env[2·index]`, `env[2·index + 1]`.
 void envelope_corner_row(std::string_view french, std::string_view english_label, std::size_t index,
-                         std::array<double, 8>& env, bool english, theme::Rgba label_colour);
+                         std::array<double, 8>& env, theme::Rgba label_colour);
 // "Apply" on the accent, then "Cancel".
-void action_bar(const theme::Palette& palette, bool english, std::optional<bool>& result);
+void action_bar(const theme::Palette& palette, std::optional<bool>& result);
 // The slider of a real parameter: clamped to [lo, hi] (a NaN brought to lo), moved in
 // steps; its accessible name is the label. True when the value changed.
 bool number_slider(const theme::Palette& palette, std::string_view label, double& value, double lo, double hi,
@@ -169,7 +168,7 @@ struct AutomationForm {
 };
 
 // The window's title, which is also the task's label.
-std::string_view automation_title(AutomationKind kind, bool english);
+std::string_view automation_title(AutomationKind kind);
 // The kind an interface script names after `auto`: any other word, or none, is spacing.
 AutomationKind automation_kind_named(std::string_view word);
 // The presets of opening the window on `kind`, then the kind itself.
@@ -188,8 +187,7 @@ struct AutomationBodyReply {
     std::optional<Spacing> spacing;
 };
 // The fields of the form's kind, its help text and the Apply and Close buttons.
-AutomationBodyReply automation_body(AutomationForm& form, const model::Font& font, const theme::Palette& p,
-                                    bool english);
+AutomationBodyReply automation_body(AutomationForm& form, const model::Font& font, const theme::Palette& p);
 
 // What the automation task is given: the form at the moment of Apply.
 struct AutomationRequest {

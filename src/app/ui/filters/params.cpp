@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "app/lang/lang.h"
 #include "app/ui/filters/filters.h"
 
 namespace quillery::ui::filters {
@@ -32,10 +33,10 @@ void put(std::string& key, double v) { fmt::format_to(std::back_inserter(key), "
 
 }  // namespace
 
-std::string_view kind_title(FilterKind kind, bool english) {
+std::string_view kind_title(FilterKind kind) {
     const auto k = static_cast<std::uint8_t>(kind);
     if (k >= filter_kind_count) return {};
-    return english ? titles[k].english : titles[k].french;
+    return lang::tr(titles[k].french, titles[k].english);
 }
 
 FilterKind kind_from_byte(std::uint8_t value) {

@@ -8,6 +8,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/fontview/fontview.h"
@@ -133,8 +134,8 @@ void grid_cell(const Context& cx, State& state, PreviewContext& preview, std::si
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     const Hit hit = interactive(id, ImVec2(c + 4.f, h + 4.f), take_focus);
     const bool selected = state.grid_selection.contains(g);
-    record(hit, glyph.name, cell_description(cx.english, glyph), selected);
-    if (hit.hovered) ImGui::SetTooltip("%s", cell_description(cx.english, glyph).c_str());
+    record(hit, glyph.name, cell_description(glyph), selected);
+    if (hit.hovered) ImGui::SetTooltip("%s", cell_description(glyph).c_str());
     cell_interaction(hit, g, state, reports);
     if (!hit.visible) return;
     ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -180,9 +181,9 @@ void header_row(const Context& cx, State& state, const std::vector<ListColumn>& 
             const bool clicked = ImGui::InvisibleButton("fv-head", ImVec2(std::max(w, 1.f), 24.f));
             const bool hovered = ImGui::IsItemHovered();
             ImGui::PopID();
-            std::string long_title = lower_ascii(column_long_title(c, cx.english));
-            const std::string tip = fmt::format("{}\u00a0{}", cx.english ? "Sort by" : "Trier par", long_title);
-            common::record_last_item(common::Role::Button, column_title(c, cx.english), true, false, true);
+            std::string long_title = lower_ascii(column_long_title(c));
+            const std::string tip = fmt::format("{}\u00a0{}", lang::tr("Trier par", "Sort by"), long_title);
+            common::record_last_item(common::Role::Button, column_title(c), true, false, true);
             if (common::Element* e = common::registry().latest()) {
                 common::announce(*e, tip);
                 e->selected = sorted;
@@ -194,7 +195,7 @@ void header_row(const Context& cx, State& state, const std::vector<ListColumn>& 
             if (clicked) header_click(state, c);
         }
         const float room = w - 12.f - (sorted ? 12.f : 0.f);
-        const auto [title, cut] = single_line(mono(10.f), 10.f, column_title(c, cx.english), room);
+        const auto [title, cut] = single_line(mono(10.f), 10.f, column_title(c), room);
         const ImVec2 ts = text_size(mono(10.f), 10.f, title);
         const std::string arrow = state.list_sort_direction == 0 ? "\u25b2" : "\u25bc";
         const float arrow_w = sorted ? text_size(prop(8.f), 8.f, arrow).x + 3.f : 0.f;
@@ -230,7 +231,7 @@ void cell_editor(const Context& cx, State& state, ImVec2 min, float w, const mod
     std::copy_n(edit.text.data(), n, buffer);
     buffer[n] = 0;
     if (ImGui::InputText("##fv-edit", buffer, sizeof buffer)) edit.text = buffer;
-    const std::string label = fmt::format("{} · {}", column_long_title(edit.column, cx.english), glyph.name);
+    const std::string label = fmt::format("{} · {}", column_long_title(edit.column), glyph.name);
     common::record_last_item(common::Role::TextField, label, true, false, true);
     const bool deactivated = ImGui::IsItemDeactivated();
     ImGui::PopStyleVar();
@@ -257,8 +258,8 @@ void list_row(const Context& cx, State& state, PreviewContext& preview, std::siz
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     const Hit hit = interactive(id, ImVec2(row_width, 30.f), take_focus);
     const bool selected = state.grid_selection.contains(g);
-    record(hit, glyph.name, cell_description(cx.english, glyph), selected);
-    if (hit.hovered) ImGui::SetTooltip("%s", cell_description(cx.english, glyph).c_str());
+    record(hit, glyph.name, cell_description(glyph), selected);
+    if (hit.hovered) ImGui::SetTooltip("%s", cell_description(glyph).c_str());
     cell_interaction(hit, g, state, reports);
     const ImVec2 after = ImGui::GetCursorScreenPos();
     if (hit.visible) {
@@ -333,7 +334,7 @@ void list_row(const Context& cx, State& state, PreviewContext& preview, std::siz
                 case ListColumn::Mark:
                     if (glyph.mark) {
                         dl->AddCircleFilled(ImVec2(x + 11.f, centre), 4.f, mark_colour(*glyph.mark).u32());
-                        const auto [t, cut] = single_line(prop(11.5f), 11.5f, mark_name(*glyph.mark, cx.english), w - 24.f);
+                        const auto [t, cut] = single_line(prop(11.5f), 11.5f, mark_name(*glyph.mark), w - 24.f);
                         const ImVec2 s = text_size(prop(11.5f), 11.5f, t);
                         text_at(dl, prop(11.5f), 11.5f, ImVec2(x + 20.f, centre - s.y / 2.f), ink, t);
                     }
@@ -401,7 +402,7 @@ void context_menu(const Context& cx, State& state, Actions& actions) {
     if (!ImGui::BeginPopup("fv-menu")) return;
     if (state.menu_glyph && *state.menu_glyph < cx.font->glyphs.size()) {
         const std::size_t g = *state.menu_glyph;
-        glyph_context_menu(cx.english, g, cx.font->glyphs[g].mark, *cx.palette, actions.menu);
+        glyph_context_menu(g, cx.font->glyphs[g].mark, *cx.palette, actions.menu);
     }
     ImGui::EndPopup();
 }
@@ -413,19 +414,19 @@ void filter_bar(const Context& cx, State& state, Actions& actions) {
     ImGui::Dummy(ImVec2(10.f, 1.f));
     ImGui::SameLine(0.f, 0.f);
     ImGui::AlignTextToFramePadding();
-    common::tinted_label(p, filter_bar_text(*cx.font, cx.master_id, state.glyph_filter, state.glyph_filter_arg, cx.english));
+    common::tinted_label(p, filter_bar_text(*cx.font, cx.master_id, state.glyph_filter, state.glyph_filter_arg));
     ImGui::SameLine();
     const common::Response r = common::with_tooltip(
-        common::palette_button(p, all_glyphs_text(cx.font->glyphs.size(), cx.english)), false,
-        cx.english ? "Removes the filter (Categories tab, bottom right)"
-                   : "Retire le filtre (onglet Catégories, en bas à droite)");
+        common::palette_button(p, all_glyphs_text(cx.font->glyphs.size())), false,
+        lang::tr("Retire le filtre (onglet Catégories, en bas à droite)",
+                 "Removes the filter (Categories tab, bottom right)"));
     if (r.clicked) actions.clear_filter = true;
 }
 
 void empty_panel(const Context& cx, State& state, Actions& actions) {
     const theme::Palette& p = *cx.palette;
     const Search search = prepare_search(state.glyph_search);
-    const EmptyPanel panel = empty_panel_texts(*cx.font, search.trimmed, cx.english);
+    const EmptyPanel panel = empty_panel_texts(*cx.font, search.trimmed);
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const ImVec2 start = ImGui::GetCursorPos();
     ImGui::SetCursorPos(ImVec2(start.x + std::max(0.f, (avail.x - 380.f) / 2.f), start.y + std::max(0.f, (avail.y - 90.f) / 2.f)));
@@ -493,15 +494,15 @@ bool paint_preview(PreviewContext& cx, ImDrawList* painter, float x0, float y0, 
     return false;
 }
 
-void glyph_context_menu(bool english, std::size_t glyph, std::optional<std::uint8_t> mark,
+void glyph_context_menu(std::size_t glyph, std::optional<std::uint8_t> mark,
                         const theme::Palette& palette, std::optional<MenuChoice>& slot) {
     // Adopting the ghost joins the entries with the ghost proposals.
     const std::pair<const char*, std::string_view> items[] = {
-        {"open", english ? "Open" : "Ouvrir"},
-        {"dup", english ? "Duplicate" : "Dupliquer"},
-        {"alt", english ? "Create an alternate" : "Créer une alternative"},
-        {"comp", english ? "Build composite" : "Construire le composite"},
-        {"del", english ? "Delete" : "Supprimer"},
+        {"open", lang::tr("Ouvrir", "Open")},
+        {"dup", lang::tr("Dupliquer", "Duplicate")},
+        {"alt", lang::tr("Créer une alternative", "Create an alternate")},
+        {"comp", lang::tr("Construire le composite", "Build composite")},
+        {"del", lang::tr("Supprimer", "Delete")},
     };
     for (const auto& [key, label] : items) {
         if (ImGui::Selectable(std::string(label).c_str())) {
@@ -513,10 +514,10 @@ void glyph_context_menu(bool english, std::size_t glyph, std::optional<std::uint
     ImGui::Dummy(ImVec2(0.f, 3.f));
     ImGui::Separator();
     ImGui::Dummy(ImVec2(0.f, 3.f));
-    mark_colour_row(mark, palette, english, glyph, slot);
+    mark_colour_row(mark, palette, glyph, slot);
 }
 
-void mark_colour_row(std::optional<std::uint8_t> mark, const theme::Palette& palette, bool english, std::size_t glyph,
+void mark_colour_row(std::optional<std::uint8_t> mark, const theme::Palette& palette, std::size_t glyph,
                      std::optional<MenuChoice>& slot) {
     ImDrawList* painter = ImGui::GetWindowDrawList();
     for (std::uint8_t m = 0; m < 8; ++m) {
@@ -526,7 +527,7 @@ void mark_colour_row(std::optional<std::uint8_t> mark, const theme::Palette& pal
         const bool hovered = ImGui::IsItemHovered();
         const bool focused = ImGui::IsItemFocused();
         if (focused && ImGui::GetIO().NavVisible) ImGui::SetScrollHereX(0.5f);
-        const std::string_view name = english ? MARK_COLOURS[m].english : MARK_COLOURS[m].french;
+        const std::string_view name = lang::tr(MARK_COLOURS[m].french, MARK_COLOURS[m].english);
         common::record_last_item(common::Role::Swatch, name, true, false, true);
         common::Response r;
         r.id = ImGui::GetItemID();
@@ -550,7 +551,7 @@ void mark_colour_row(std::optional<std::uint8_t> mark, const theme::Palette& pal
         ImGui::SameLine(0.f, 4.f);
     }
     const common::Response none = common::with_tooltip(common::icon_button(icons::Icon::Close, palette[theme::SecondaryText]),
-                                                       false, english ? "No label" : "Sans étiquette");
+                                                       false, lang::tr("Sans étiquette", "No label"));
     if (none.clicked) {
         slot = MenuChoice{glyph, "mx"};
         ImGui::CloseCurrentPopup();
@@ -619,8 +620,8 @@ Actions draw(const Context& cx, State& state) {
     }
     if (cx.suggestions && !state.suggestions_hidden &&
         filter_allows_suggestions(state.glyph_filter, state.glyph_filter_arg)) {
-        for (const SuggestionCard& card : suggestion_cards(*cx.suggestions, state.glyph_filter, cx.english)) {
-            const CardClicks clicks = suggestion_card(*cx.palette, card, cx.english);
+        for (const SuggestionCard& card : suggestion_cards(*cx.suggestions, state.glyph_filter)) {
+            const CardClicks clicks = suggestion_card(*cx.palette, card);
             if (clicks.action) actions.suggestion = card.kind;
             if (clicks.hide) actions.hide_suggestions = true;
         }
@@ -714,23 +715,24 @@ Actions draw(const Context& cx, State& state) {
 TopBarActions top_bar(const Context& cx, State& state) {
     TopBarActions out;
     const theme::Palette& p = *cx.palette;
-    const bool en = cx.english;
     ImGui::AlignTextToFramePadding();
     ImGui::SetNextItemWidth(200.f);
     char buffer[256];
     const std::size_t n = std::min(state.glyph_search.size(), sizeof buffer - 1);
     std::copy_n(state.glyph_search.data(), n, buffer);
     buffer[n] = 0;
-    if (ImGui::InputTextWithHint("##fv-search", en ? "Name or character" : "Nom ou caractère", buffer, sizeof buffer))
+    if (ImGui::InputTextWithHint("##fv-search", lang::tr("Nom ou caractère",
+                                                         "Name or character"), buffer, sizeof buffer))
         state.glyph_search = buffer;
-    common::record_last_item(common::Role::TextField, en ? "Search glyphs" : "Rechercher un glyphe", true, false, true);
+    common::record_last_item(common::Role::TextField, lang::tr("Rechercher un glyphe",
+                                                               "Search glyphs"), true, false, true);
     ImGui::SameLine(0.f, 12.f);
-    if (common::chip(p, en ? "Grid" : "Grille", !cx.list).clicked && cx.list) out.list = false;
+    if (common::chip(p, lang::tr("Grille", "Grid"), !cx.list).clicked && cx.list) out.list = false;
     ImGui::SameLine(0.f, 4.f);
-    if (common::chip(p, en ? "List" : "Liste", cx.list).clicked && !cx.list) out.list = true;
+    if (common::chip(p, lang::tr("Liste", "List"), cx.list).clicked && !cx.list) out.list = true;
     if (cx.list) {
         ImGui::SameLine(0.f, 8.f);
-        const std::string columns_label = en ? "Columns" : "Colonnes";
+        const std::string columns_label = lang::tr("Colonnes", "Columns");
         if (common::palette_button(p, columns_label).clicked) ImGui::OpenPopup("fv-columns");
         ImGui::SetNextWindowSize(ImVec2(170.f, 0.f));
         if (ImGui::BeginPopup("fv-columns")) {
@@ -740,15 +742,15 @@ TopBarActions top_bar(const Context& cx, State& state) {
                 const auto c = static_cast<ListColumn>(i);
                 if (c == ListColumn::Name) continue;
                 bool shown = std::ranges::find(hidden, settings::list_column_key(c)) == hidden.end();
-                if (ImGui::Checkbox(std::string(column_long_title(c, en)).c_str(), &shown)) out.column_toggle = {c, shown};
-                common::record_last_item(common::Role::Toggle, column_long_title(c, en), true, false, true);
+                if (ImGui::Checkbox(std::string(column_long_title(c)).c_str(), &shown)) out.column_toggle = {c, shown};
+                common::record_last_item(common::Role::Toggle, column_long_title(c), true, false, true);
             }
             ImGui::EndPopup();
         }
     }
     ImGui::SameLine(0.f, 12.f);
     ImGui::AlignTextToFramePadding();
-    common::tinted_label(p, en ? "Size" : "Taille");
+    common::tinted_label(p, lang::tr("Taille", "Size"));
     const std::pair<const char*, float> sizes[] = {{"S", 64.f}, {"M", 92.f}, {"L", 128.f}};
     for (const auto& [label, value] : sizes) {
         ImGui::SameLine(0.f, 4.f);
@@ -757,13 +759,15 @@ TopBarActions top_bar(const Context& cx, State& state) {
     ImGui::SameLine(0.f, 12.f);
     ImGui::AlignTextToFramePadding();
     const std::size_t count = state.grid_selection.size();
-    common::tinted_label(p, en ? fmt::format("{} selected", count) : fmt::format("{} sélectionné{}", count, count < 2 ? "" : "s"));
+    common::tinted_label(p, lang::tr(fmt::format("{} sélectionné{}", count, count < 2 ? "" : "s"),
+                                     fmt::format("{} selected", count)));
     ImGui::SameLine(0.f, 8.f);
-    if (common::palette_button(p, en ? "Open" : "Ouvrir").clicked) out.open = true;
+    if (common::palette_button(p, lang::tr("Ouvrir", "Open")).clicked) out.open = true;
     ImGui::SameLine(0.f, 4.f);
-    if (common::palette_button(p, en ? "Delete" : "Supprimer").clicked) out.remove = true;
+    if (common::palette_button(p, lang::tr("Supprimer", "Delete")).clicked) out.remove = true;
     ImGui::SameLine(0.f, 4.f);
-    if (common::accent_button(p, en ? "Add glyphs\u2026" : "Ajouter des glyphes\u2026").clicked) out.add_glyphs = true;
+    if (common::accent_button(p, lang::tr("Ajouter des glyphes\u2026",
+                                          "Add glyphs\u2026")).clicked) out.add_glyphs = true;
     return out;
 }
 

@@ -1,6 +1,7 @@
 // The font view's rules without drawing: filters and search, the grid's geometry, the
 // cursor and click rules, cell texts, list columns and order, the sidebearing cache and the
 // reading of typed metric values.
+#include "app/lang/lang.h"
 #include "app/ui/fontview/fontview.h"
 
 #include <algorithm>
@@ -134,17 +135,17 @@ const model::Layer* layer_in(const model::Glyph& glyph, std::string_view master_
 
 }  // namespace
 
-std::string filter_name(std::uint8_t kind, std::uint8_t arg, bool english) {
-    const int e = english ? 1 : 0;
+std::string filter_name(std::uint8_t kind, std::uint8_t arg) {
+    const int e = lang::tr(0, 1);
     switch (kind) {
         case 1: return std::string(category_names[std::min<int>(arg, 7)][e]);
         case 2: return std::string(script_names[std::min<int>(arg, 4)][e]);
-        case 3: return english ? "Ghosts and empty" : "Fantômes et vides";
-        case 4: return english ? "Drawn" : "Dessinés";
+        case 3: return lang::tr("Fantômes et vides", "Ghosts and empty");
+        case 4: return lang::tr("Dessinés", "Drawn");
         case 5: return "Composites";
-        case 6: return english ? "Not interpolable" : "Non interpolables";
-        case 7: return english ? "Colour" : "Couleur";
-        case 8: return english ? "Colour layers" : "Calques couleur";
+        case 6: return lang::tr("Non interpolables", "Not interpolable");
+        case 7: return lang::tr("Couleur", "Colour");
+        case 8: return lang::tr("Calques couleur", "Colour layers");
         default: return {};
     }
 }
@@ -206,19 +207,18 @@ std::vector<std::size_t> visible_glyphs(const model::Font& font, std::string_vie
     return out;
 }
 
-std::string filter_bar_text(const model::Font& font, std::string_view master_id, std::uint8_t kind, std::uint8_t arg,
-                            bool english) {
+std::string filter_bar_text(const model::Font& font, std::string_view master_id, std::uint8_t kind, std::uint8_t arg) {
     std::size_t count = 0;
     for (const model::Glyph& g : font.glyphs)
         if (glyph_category(font, g, master_id, kind, arg)) ++count;
-    if (english)
-        return fmt::format("Filter: {} · {}\u00a0{}", filter_name(kind, arg, true), count, count == 1 ? "glyph" : "glyphs");
-    return fmt::format("Filtre\u00a0: {} · {}\u00a0{}", filter_name(kind, arg, false), count,
+    if (lang::english())
+        return fmt::format("Filter: {} · {}\u00a0{}", filter_name(kind, arg), count, count == 1 ? "glyph" : "glyphs");
+    return fmt::format("Filtre\u00a0: {} · {}\u00a0{}", filter_name(kind, arg), count,
                        count < 2 ? "glyphe" : "glyphes");
 }
 
-std::string all_glyphs_text(std::size_t count, bool english) {
-    return fmt::format("{} ({})", english ? "All glyphs" : "Tous les glyphes", count);
+std::string all_glyphs_text(std::size_t count) {
+    return fmt::format("{} ({})", lang::tr("Tous les glyphes", "All glyphs"), count);
 }
 
 std::vector<std::pair<std::string, std::optional<std::uint32_t>>> missing_requested(const model::Font& font,
@@ -234,40 +234,40 @@ std::vector<std::pair<std::string, std::optional<std::uint32_t>>> missing_reques
 
 namespace {
 
-std::string quoted(std::string_view text, bool english) {
-    if (english) return fmt::format("\u201c{}\u201d", text);
+std::string in_quotes(std::string_view text) {
+    if (lang::english()) return fmt::format("\u201c{}\u201d", text);
     return fmt::format("\u00ab\u00a0{}\u00a0\u00bb", text);
 }
 
 }  // namespace
 
-EmptyPanel empty_panel_texts(const model::Font& font, std::string_view trimmed_search, bool english) {
+EmptyPanel empty_panel_texts(const model::Font& font, std::string_view trimmed_search) {
     EmptyPanel panel;
     if (!trimmed_search.empty()) {
         panel.which = EmptyPanel::Case::NoMatch;
-        panel.label = fmt::format("{} {}", english ? "No glyph matches" : "Aucun glyphe ne correspond à",
-                                  quoted(trimmed_search, english));
+        panel.label = fmt::format("{} {}", lang::tr("Aucun glyphe ne correspond à", "No glyph matches"),
+                                  in_quotes(trimmed_search));
         const auto missing = missing_requested(font, trimmed_search);
         if (!missing.empty()) {
             panel.accent = true;
             if (missing.size() == 1) {
-                panel.button = fmt::format("{} {}", english ? "Add" : "Ajouter", quoted(missing.front().first, english));
+                panel.button = fmt::format("{} {}", lang::tr("Ajouter", "Add"), in_quotes(missing.front().first));
             } else {
-                panel.button = fmt::format("{} {}\u00a0{}", english ? "Add" : "Ajouter", missing.size(),
-                                           english ? "glyphs" : "glyphes");
+                panel.button = fmt::format("{} {}\u00a0{}", lang::tr("Ajouter", "Add"), missing.size(),
+                                           lang::tr("glyphes", "glyphs"));
             }
         }
         return panel;
     }
     if (!font.glyphs.empty()) {
         panel.which = EmptyPanel::Case::FilterEmpty;
-        panel.label = english ? "No glyph in this filter." : "Aucun glyphe dans ce filtre.";
-        panel.button = english ? "Show all glyphs" : "Afficher tous les glyphes";
+        panel.label = lang::tr("Aucun glyphe dans ce filtre.", "No glyph in this filter.");
+        panel.button = lang::tr("Afficher tous les glyphes", "Show all glyphs");
         return panel;
     }
     panel.which = EmptyPanel::Case::NoGlyphs;
-    panel.label = english ? "This font has no glyphs yet." : "Cette fonte n\u2019a pas encore de glyphes.";
-    panel.button = english ? "Add glyphs\u2026" : "Ajouter des glyphes\u2026";
+    panel.label = lang::tr("Cette fonte n\u2019a pas encore de glyphes.", "This font has no glyphs yet.");
+    panel.button = lang::tr("Ajouter des glyphes\u2026", "Add glyphs\u2026");
     panel.accent = true;
     return panel;
 }
@@ -396,18 +396,18 @@ constexpr const MarkColour (&mark_colours)[8] = MARK_COLOURS;
 
 theme::Rgba mark_colour(std::uint8_t mark) { return mark_colours[mark & 7].colour; }
 
-std::string_view mark_name(std::uint8_t mark, bool english) {
-    return english ? mark_colours[mark & 7].english : mark_colours[mark & 7].french;
+std::string_view mark_name(std::uint8_t mark) {
+    return lang::tr(mark_colours[mark & 7].french, mark_colours[mark & 7].english);
 }
 
-std::string cell_description(bool english, const model::Glyph& glyph) {
+std::string cell_description(const model::Glyph& glyph) {
     std::string text = glyph.name + "  ";
     if (!glyph.unicodes.empty()) text += code_point_text(glyph.unicodes.front());
     if (glyph.mark) {
-        std::string name(mark_name(*glyph.mark, english));
+        std::string name(mark_name(*glyph.mark));
         // Colour names are ASCII but for none; lowering the first letter is enough.
         if (!name.empty() && name[0] >= 'A' && name[0] <= 'Z') name[0] = static_cast<char>(name[0] - 'A' + 'a');
-        text += fmt::format(" · {} {}", english ? "label" : "étiquette", name);
+        text += fmt::format(" · {} {}", lang::tr("étiquette", "label"), name);
     }
     return text;
 }
@@ -450,11 +450,11 @@ const ColumnInfo& info(ListColumn c) { return columns_table[static_cast<std::siz
 
 }  // namespace
 
-std::string_view column_title(ListColumn column, bool english) {
-    return english ? info(column).title_en : info(column).title_fr;
+std::string_view column_title(ListColumn column) {
+    return lang::tr(info(column).title_fr, info(column).title_en);
 }
-std::string_view column_long_title(ListColumn column, bool english) {
-    return english ? info(column).long_en : info(column).long_fr;
+std::string_view column_long_title(ListColumn column) {
+    return lang::tr(info(column).long_fr, info(column).long_en);
 }
 float column_base_width(ListColumn column) { return info(column).base; }
 float column_min_width(ListColumn column) { return info(column).minimum; }
@@ -725,25 +725,25 @@ std::vector<std::size_t> list_order(State& state, const model::Font& font, std::
 
 // ---- Metric fields ----
 
-std::string_view metric_label(ListColumn column, bool english) {
+std::string_view metric_label(ListColumn column) {
     switch (column) {
-        case ListColumn::Lsb: return english ? "Left sidebearing" : "Approche gauche";
-        case ListColumn::Rsb: return english ? "Right sidebearing" : "Approche droite";
-        default: return english ? "Width" : "Chasse";
+        case ListColumn::Lsb: return lang::tr("Approche gauche", "Left sidebearing");
+        case ListColumn::Rsb: return lang::tr("Approche droite", "Right sidebearing");
+        default: return lang::tr("Chasse", "Width");
     }
 }
 
-std::string range_message(bool english, ListColumn column, long long low, long long high) {
+std::string range_message(ListColumn column, long long low, long long high) {
     auto bound = [](long long v) {
         std::string s = std::to_string(v);
         if (s.starts_with('-')) s = "\u2212" + s.substr(1);
         return s;
     };
-    if (english) return fmt::format("{}: between {} and {}.", metric_label(column, true), bound(low), bound(high));
-    return fmt::format("{}\u00a0: entre {} et {}.", metric_label(column, false), bound(low), bound(high));
+    if (lang::english()) return fmt::format("{}: between {} and {}.", metric_label(column), bound(low), bound(high));
+    return fmt::format("{}\u00a0: entre {} et {}.", metric_label(column), bound(low), bound(high));
 }
 
-std::expected<double, std::string> parse_metric(ListColumn column, std::string_view text, bool english) {
+std::expected<double, std::string> parse_metric(ListColumn column, std::string_view text) {
     std::string s(trim_white(text));
     std::string cleaned;
     for (std::size_t i = 0; i < s.size();) {
@@ -755,7 +755,7 @@ std::expected<double, std::string> parse_metric(ListColumn column, std::string_v
             ++i;
         }
     }
-    const std::string expected = english ? "A number is expected." : "Nombre attendu.";
+    const std::string expected = lang::tr("Nombre attendu.", "A number is expected.");
     // Decimal form only: optional sign, digits, optional fraction, optional exponent.
     std::size_t i = 0;
     if (i < cleaned.size() && (cleaned[i] == '+' || cleaned[i] == '-')) ++i;
@@ -785,7 +785,7 @@ std::expected<double, std::string> parse_metric(ListColumn column, std::string_v
     const double low = width ? 0.0 : -32768.0;
     const double high = width ? 65535.0 : 32767.0;
     if (value < low || value > high)
-        return std::unexpected(range_message(english, column, static_cast<long long>(low), static_cast<long long>(high)));
+        return std::unexpected(range_message(column, static_cast<long long>(low), static_cast<long long>(high)));
     return value;
 }
 

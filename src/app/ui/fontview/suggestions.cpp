@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/fontview/fontview.h"
 #include "app/ui/icons/icons.h"
@@ -19,20 +20,26 @@ namespace {
 
 // The French texts put a no-break space after the singular count and before colons and
 // semicolons; the English ones plain spaces.
-std::string title_of(SuggestionKind kind, std::size_t n, bool en) {
+std::string title_of(SuggestionKind kind, std::size_t n) {
     switch (kind) {
         case SuggestionKind::Composable:
-            if (n == 1) return en ? "1 accented letter can be composed" : "1\u00a0lettre accentuée peut être composée";
-            return fmt::format("{}\u00a0{}", n, en ? "accented letters can be composed" : "lettres accentuées peuvent être composées");
+            if (n == 1) return lang::tr("1\u00a0lettre accentuée peut être composée",
+                                        "1 accented letter can be composed");
+            return fmt::format("{}\u00a0{}", n, lang::tr("lettres accentuées peuvent être composées",
+                                                         "accented letters can be composed"));
         case SuggestionKind::Waiting:
-            if (n == 1) return en ? "1 accented letter is waiting for its marks" : "1\u00a0lettre accentuée attend ses signes";
-            return fmt::format("{}\u00a0{}", n, en ? "accented letters are waiting for their marks" : "lettres accentuées attendent leurs signes");
+            if (n == 1) return lang::tr("1\u00a0lettre accentuée attend ses signes",
+                                        "1 accented letter is waiting for its marks");
+            return fmt::format("{}\u00a0{}", n, lang::tr("lettres accentuées attendent leurs signes",
+                                                         "accented letters are waiting for their marks"));
         case SuggestionKind::Alternates:
-            if (en) return fmt::format("{}\u00a0{}", n, n == 1 ? "doubled character without an alternate" : "doubled characters without an alternate");
+            if (lang::english()) return fmt::format("{}\u00a0{}", n, n == 1 ? "doubled character without an alternate" : "doubled characters without an alternate");
             return fmt::format("{}\u00a0{}", n, n < 2 ? "caractère doublé sans alternative" : "caractères doublés sans alternative");
         case SuggestionKind::Ligatures:
-            if (n == 1) return en ? "1 usual ligature can be prepared" : "1\u00a0ligature usuelle peut être préparée";
-            return fmt::format("{}\u00a0{}", n, en ? "usual ligatures can be prepared" : "ligatures usuelles peuvent être préparées");
+            if (n == 1) return lang::tr("1\u00a0ligature usuelle peut être préparée",
+                                        "1 usual ligature can be prepared");
+            return fmt::format("{}\u00a0{}", n, lang::tr("ligatures usuelles peuvent être préparées",
+                                                         "usual ligatures can be prepared"));
     }
     return {};
 }
@@ -43,50 +50,51 @@ std::string character_text(std::uint32_t c) {
     return out;
 }
 
-SuggestionCard card_of(SuggestionKind kind, std::size_t n, std::vector<std::string> items, bool en) {
+SuggestionCard card_of(SuggestionKind kind, std::size_t n, std::vector<std::string> items) {
     SuggestionCard card;
     card.kind = kind;
-    card.title = title_of(kind, n, en);
+    card.title = title_of(kind, n);
     card.items = std::move(items);
     switch (kind) {
         case SuggestionKind::Composable:
-            card.subtitle = en ? "from the bases and marks already drawn:" : "à partir des bases et des signes déjà dessinés\u00a0:";
-            card.button = en ? "Compose" : "Composer";
-            card.hover = en ? "Adds these glyphs and builds them as composites: base + mark set on the anchors. Components "
-                              "stay linked to their sources."
-                            : "Ajoute ces glyphes et les construit en composites\u00a0: base + signe placés sur les ancres. "
-                              "Les composants restent liés à leurs sources.";
+            card.subtitle = lang::tr("à partir des bases et des signes déjà dessinés\u00a0:",
+                                     "from the bases and marks already drawn:");
+            card.button = lang::tr("Composer", "Compose");
+            card.hover = lang::tr("Ajoute ces glyphes et les construit en composites\u00a0: base + signe placés sur les ancres. "
+                                  "Les composants restent liés à leurs sources.",
+                                  "Adds these glyphs and builds them as composites: base + mark set on the anchors. Components "
+                                  "stay linked to their sources.");
             break;
         case SuggestionKind::Waiting:
-            card.subtitle = en ? "to draw, most useful first:" : "à dessiner, du plus utile au moins utile\u00a0:";
-            card.button = en ? "Show the marks" : "Voir les signes";
-            card.hover = en ? "Adds the missing marks as empty glyphs and shows the Marks category. Once a mark is drawn, "
-                              "the letters that use it are proposed here."
-                            : "Ajoute les signes manquants comme glyphes vides et montre la catégorie Signes diacritiques. "
-                              "Une fois un signe dessiné, les lettres qui l’utilisent sont proposées ici.";
+            card.subtitle = lang::tr("à dessiner, du plus utile au moins utile\u00a0:", "to draw, most useful first:");
+            card.button = lang::tr("Voir les signes", "Show the marks");
+            card.hover = lang::tr("Ajoute les signes manquants comme glyphes vides et montre la catégorie Signes diacritiques. "
+                                  "Une fois un signe dessiné, les lettres qui l’utilisent sont proposées ici.",
+                                  "Adds the missing marks as empty glyphs and shows the Marks category. Once a mark is drawn, "
+                                  "the letters that use it are proposed here.");
             break;
         case SuggestionKind::Alternates:
-            card.subtitle = en ? "letters, figures, punctuation; when two identical ones follow each other, the second takes "
-                                 "the alternate:"
-                               : "lettres, chiffres, ponctuation\u00a0; quand deux identiques se suivent, le second prend "
-                                 "l’alternative\u00a0:";
-            card.button = en ? "Create alternates" : "Créer les alternatives";
-            card.hover = en ? "Creates X.alt1 for each character, a copy to modify (a bit narrower, more slanted, a "
-                              "different entry stroke…). At build time the calt feature replaces the second of two "
-                              "identical characters in a row: ll, pp, 00, 2000, --, !!… An alternate left identical "
-                              "changes nothing."
-                            : "Crée X.alt1 pour chaque caractère, copie à modifier (un peu plus étroite, plus penchée, une "
-                              "attaque différente…). À la compilation, la feature calt remplace le second de deux "
-                              "caractères identiques qui se suivent\u00a0: ll, pp, 00, 2000, --, !!… Si une alternative "
-                              "reste identique, elle ne change rien.";
+            card.subtitle = lang::tr("lettres, chiffres, ponctuation\u00a0; quand deux identiques se suivent, le second prend "
+                                     "l’alternative\u00a0:",
+                                     "letters, figures, punctuation; when two identical ones follow each other, the second takes "
+                                     "the alternate:");
+            card.button = lang::tr("Créer les alternatives", "Create alternates");
+            card.hover = lang::tr("Crée X.alt1 pour chaque caractère, copie à modifier (un peu plus étroite, plus penchée, une "
+                                  "attaque différente…). À la compilation, la feature calt remplace le second de deux "
+                                  "caractères identiques qui se suivent\u00a0: ll, pp, 00, 2000, --, !!… Si une alternative "
+                                  "reste identique, elle ne change rien.",
+                                  "Creates X.alt1 for each character, a copy to modify (a bit narrower, more slanted, a "
+                                  "different entry stroke…). At build time the calt feature replaces the second of two "
+                                  "identical characters in a row: ll, pp, 00, 2000, --, !!… An alternate left identical "
+                                  "changes nothing.");
             break;
         case SuggestionKind::Ligatures:
-            card.subtitle = en ? "from the letters already drawn:" : "à partir des lettres déjà dessinées\u00a0:";
-            card.button = en ? "Compose" : "Composer";
-            card.hover = en ? "Adds f_i, f_l, f_f… with the letters side by side as components; the join is still to "
-                              "draw. The liga feature is written by itself at build time."
-                            : "Ajoute f_i, f_l, f_f… avec les lettres posées côte à côte en composants\u00a0; la jonction "
-                              "reste à dessiner. La feature liga est écrite d’elle-même à la compilation.";
+            card.subtitle = lang::tr("à partir des lettres déjà dessinées\u00a0:", "from the letters already drawn:");
+            card.button = lang::tr("Composer", "Compose");
+            card.hover = lang::tr("Ajoute f_i, f_l, f_f… avec les lettres posées côte à côte en composants\u00a0; la jonction "
+                                  "reste à dessiner. La feature liga est écrite d’elle-même à la compilation.",
+                                  "Adds f_i, f_l, f_f… with the letters side by side as components; the join is still to "
+                                  "draw. The liga feature is written by itself at build time.");
             break;
     }
     return card;
@@ -113,12 +121,12 @@ bool filter_allows_suggestions(std::uint8_t kind, std::uint8_t arg) {
     return kind == 0 || (kind == 1 && arg <= 1) || kind == 3 || kind == 5;
 }
 
-std::vector<SuggestionCard> suggestion_cards(const GlyphSuggestions& s, std::uint8_t filter_kind, bool en) {
+std::vector<SuggestionCard> suggestion_cards(const GlyphSuggestions& s, std::uint8_t filter_kind) {
     std::vector<SuggestionCard> cards;
     if (!s.composable.empty()) {
         std::vector<std::string> items;
         for (std::uint32_t c : s.composable) items.push_back(character_text(c));
-        cards.push_back(card_of(SuggestionKind::Composable, s.composable.size(), std::move(items), en));
+        cards.push_back(card_of(SuggestionKind::Composable, s.composable.size(), std::move(items)));
     } else if (s.waiting > 0 && (filter_kind == 0 || filter_kind == 3)) {
         std::vector<std::string> items;
         for (std::size_t i = 0; i < std::min<std::size_t>(8, s.marks.size()); ++i) {
@@ -127,7 +135,7 @@ std::vector<SuggestionCard> suggestion_cards(const GlyphSuggestions& s, std::uin
             items.push_back(std::move(name));
         }
         if (s.marks.size() > 8) items.push_back(fmt::format("… +{}", s.marks.size() - 8));
-        cards.push_back(card_of(SuggestionKind::Waiting, s.waiting, std::move(items), en));
+        cards.push_back(card_of(SuggestionKind::Waiting, s.waiting, std::move(items)));
     }
     if (s.composable.empty() && !s.alternates.empty() && s.any_drawn) {
         std::vector<std::string> items;
@@ -135,7 +143,7 @@ std::vector<SuggestionCard> suggestion_cards(const GlyphSuggestions& s, std::uin
             const auto c = glyphdata::char_for_name(name);
             items.push_back(c ? character_text(*c) : name);
         }
-        cards.push_back(card_of(SuggestionKind::Alternates, s.alternates.size(), std::move(items), en));
+        cards.push_back(card_of(SuggestionKind::Alternates, s.alternates.size(), std::move(items)));
     }
     if (!s.ligatures.empty()) {
         std::vector<std::string> items;
@@ -143,7 +151,7 @@ std::vector<SuggestionCard> suggestion_cards(const GlyphSuggestions& s, std::uin
             std::erase(name, '_');
             items.push_back(std::move(name));
         }
-        cards.push_back(card_of(SuggestionKind::Ligatures, s.ligatures.size(), std::move(items), en));
+        cards.push_back(card_of(SuggestionKind::Ligatures, s.ligatures.size(), std::move(items)));
     }
     return cards;
 }
@@ -156,7 +164,7 @@ std::string card_items_line(const std::vector<std::string>& items) {
     return out;
 }
 
-CardClicks suggestion_card(const theme::Palette& p, const SuggestionCard& card, bool en) {
+CardClicks suggestion_card(const theme::Palette& p, const SuggestionCard& card) {
     CardClicks clicks;
     ImGui::PushID(static_cast<int>(card.kind));
     ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -173,8 +181,8 @@ CardClicks suggestion_card(const theme::Palette& p, const SuggestionCard& card, 
     const float hide_x = inner.x + row - 24.f;
     ImGui::SetCursorScreenPos(ImVec2(hide_x, inner.y));
     if (common::with_tooltip(common::icon_button(icons::Icon::Close, p[theme::SecondaryText]), false,
-                             en ? "Hide for this font (the Glyph menu keeps the commands)"
-                                : "Masquer pour cette fonte (le menu Glyphe garde les commandes)")
+                             lang::tr("Masquer pour cette fonte (le menu Glyphe garde les commandes)",
+                                      "Hide for this font (the Glyph menu keeps the commands)"))
             .clicked)
         clicks.hide = true;
     ImFont* button_font = theme::font(theme::Family::Proportional, 12.5f);

@@ -25,7 +25,7 @@ namespace quillery::ui::info {
 enum class InfoTab : std::uint8_t { Font, MastersAndAxes, Instances, Features, Kerning, Colours };
 inline constexpr InfoTab all_tabs[] = {InfoTab::Font,     InfoTab::MastersAndAxes, InfoTab::Instances,
                                        InfoTab::Features, InfoTab::Kerning,        InfoTab::Colours};
-std::string_view tab_label(InfoTab tab, bool english);
+std::string_view tab_label(InfoTab tab);
 // The scenario key of a tab ("font", "masters", "instances", "features", "kerning", "colours").
 std::string_view tab_key(InfoTab tab);
 std::optional<InfoTab> tab_from_key(std::string_view key);
@@ -42,13 +42,13 @@ std::uint16_t clamp_version(VersionField field, double value);
 std::string cut_tag(std::string_view text);
 
 // "tag empty" / "tag taken by another axis", or none when `tag` may name axis `index`.
-std::optional<std::string> tag_problem(const model::Font& font, std::size_t index, std::string_view tag, bool english);
+std::optional<std::string> tag_problem(const model::Font& font, std::size_t index, std::string_view tag);
 
 // One frame's edit of an axis row written back: the tag cut and, when it changed and is
 // acceptable, moved in every master and instance location; the default kept inside its
 // bounds by moving them. A refused tag keeps the stored one (the other fields still apply)
 // and comes back as the message.
-std::optional<std::string> apply_axis_edit(model::Font& font, std::size_t index, model::Axis edited, bool english);
+std::optional<std::string> apply_axis_edit(model::Font& font, std::size_t index, model::Axis edited);
 
 void delete_axis(model::Font& font, std::size_t index);
 
@@ -81,33 +81,33 @@ double instance_value(double value);
 void delete_master(model::Font& font, std::string_view id, std::string& current_master);
 // "New master at the same axis position as « Regular »: set its position…", or none without
 // axes.
-std::optional<std::string> new_master_status(const model::Font& font, std::string_view source_name, bool english);
+std::optional<std::string> new_master_status(const model::Font& font, std::string_view source_name);
 void add_instance(model::Font& font);
 // One instance per master whose name no instance has yet; the number added.
 std::size_t instance_per_master(model::Font& font);
 // Whether an instance's name gives the same export file stem as `name`.
 bool same_stem_as_any(const std::vector<model::Instance>& instances, std::string_view name);
 // The warning under the instances, or none when no master shares a stem with an instance.
-std::optional<std::string> same_name_warning(const model::Font& font, bool english);
+std::optional<std::string> same_name_warning(const model::Font& font);
 
 // ---- Vertical metrics ----
 
 // A measure with U+2212 for negatives, shortest exact form.
 std::string signed_number(double value);
 // "1.25 em" (English) or "1,25 em" (French).
-std::string em_ratio_text(double span, double upm, bool english);
+std::string em_ratio_text(double span, double upm);
 // The character before the name when the glyph has a plain one: "Å (Aring)".
 std::string glyph_label(const model::Font& font, std::string_view text);
 // The line of one master of the report.
-std::string master_line(const model::Font& font, const vmetrics::MasterMetrics& m, double upm, bool english);
+std::string master_line(const model::Font& font, const vmetrics::MasterMetrics& m, double upm);
 // The overlap sentence, the consistency sentence and the recommendation.
-std::string vertical_metrics_report(const model::Font& font, const vmetrics::Report& report, bool english);
+std::string vertical_metrics_report(const model::Font& font, const vmetrics::Report& report);
 // Some master overlaps, or two masters disagree.
 bool report_warns(const vmetrics::Report& report);
 // Some master differs from the recommendation.
 bool report_applicable(const vmetrics::Report& report);
-std::string apply_label(const vmetrics::Report& report, bool english);
-std::string applied_status(std::size_t fonts, bool english);
+std::string apply_label(const vmetrics::Report& report);
+std::string applied_status(std::size_t fonts);
 
 // ---- Kerning ----
 
@@ -122,18 +122,18 @@ struct PairRow {
     double value = 0;
 };
 std::vector<PairRow> master_pairs(const model::Font& font, std::string_view master_id);
-std::string kerning_title(const model::Font& font, std::string_view master_id, bool english);
-std::string cleanup_status(const edit::KerningCleanup& counts, bool english);
+std::string kerning_title(const model::Font& font, std::string_view master_id);
+std::string cleanup_status(const edit::KerningCleanup& counts);
 
 // The members of a proposal: existing ones marked "*", then the proposed ones, 24 at most.
 std::string proposal_members_text(const kern::ProposedGroup& group);
-std::string proposal_row_text(const kern::ProposedGroup& group, bool english);
-std::string proposal_status(std::size_t groups, std::size_t placed, bool english);
-std::string plan_summary(const kern::CompressReport& report, bool english);
-std::string plan_status(const kern::CompressReport& report, bool english);
+std::string proposal_row_text(const kern::ProposedGroup& group);
+std::string proposal_status(std::size_t groups, std::size_t placed);
+std::string plan_summary(const kern::CompressReport& report);
+std::string plan_status(const kern::CompressReport& report);
 // "first            second            -20".
 std::string class_line(std::string_view first, std::string_view second, double value);
-std::string exception_line(const kern::ExceptionPair& e, bool english);
+std::string exception_line(const kern::ExceptionPair& e);
 
 // ---- Feature code ----
 
@@ -141,7 +141,7 @@ std::string exception_line(const kern::ExceptionPair& e, bool english);
 std::string size_text(std::size_t bytes);
 // The generated blocks in front of the user's code, empty when the text does not end with it.
 std::string generated_part(const model::Font& font);
-std::string generated_header(std::string_view generated, bool english);
+std::string generated_header(std::string_view generated);
 // The snippet of a feature tag ("liga", "ss01", "smcp") appended on a line of its own.
 void append_snippet(std::string& features, std::string_view tag);
 inline constexpr std::string_view snippet_tags[] = {"liga", "ss01", "smcp"};

@@ -9,6 +9,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "app/lang/lang.h"
 #include "app/ui/export/export.h"
 #include "app/ui/info/info.h"
 #include "core/edit/edit.h"
@@ -24,7 +25,7 @@ std::string fmtr(std::string_view f, const A&... args) {
     return fmt::vformat(f, fmt::make_format_args(args...));
 }
 
-std::string_view colon(bool english) { return english ? ":" : "\u00a0:"; }
+std::string_view colon() { return lang::tr("\u00a0:", ":"); }
 
 std::string_view trim(std::string_view s) {
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
@@ -81,14 +82,14 @@ bool same_values(const vmetrics::MasterMetrics& a, const vmetrics::MasterMetrics
 
 }  // namespace
 
-std::string_view tab_label(InfoTab tab, bool english) {
+std::string_view tab_label(InfoTab tab) {
     switch (tab) {
-        case InfoTab::Font: return english ? "FONT" : "FONTE";
-        case InfoTab::MastersAndAxes: return english ? "MASTERS & AXES" : "MASTERS ET AXES";
+        case InfoTab::Font: return lang::tr("FONTE", "FONT");
+        case InfoTab::MastersAndAxes: return lang::tr("MASTERS ET AXES", "MASTERS & AXES");
         case InfoTab::Instances: return "INSTANCES";
         case InfoTab::Features: return "FEATURES";
-        case InfoTab::Kerning: return english ? "KERNING" : "CRÉNAGE";
-        case InfoTab::Colours: return english ? "COLOURS" : "COULEURS";
+        case InfoTab::Kerning: return lang::tr("CRÉNAGE", "KERNING");
+        case InfoTab::Colours: return lang::tr("COULEURS", "COLOURS");
     }
     return "";
 }
@@ -125,22 +126,23 @@ std::string cut_tag(std::string_view text) {
     return std::string(text.substr(0, end));
 }
 
-std::optional<std::string> tag_problem(const model::Font& font, std::size_t index, std::string_view tag, bool english) {
-    if (tag.empty()) return std::string(english ? "An axis needs a tag." : "Un axe doit avoir une étiquette.");
+std::optional<std::string> tag_problem(const model::Font& font, std::size_t index, std::string_view tag) {
+    if (tag.empty()) return std::string(lang::tr("Un axe doit avoir une étiquette.", "An axis needs a tag."));
     for (std::size_t i = 0; i < font.axes.size(); ++i)
         if (i != index && font.axes[i].tag == tag)
-            return fmt::format("{} « {} »", english ? "Another axis already has the tag" : "Un autre axe a déjà l’étiquette",
+            return fmt::format("{} « {} »", lang::tr("Un autre axe a déjà l’étiquette",
+                                                     "Another axis already has the tag"),
                                tag);
     return std::nullopt;
 }
 
-std::optional<std::string> apply_axis_edit(model::Font& font, std::size_t index, model::Axis edited, bool english) {
+std::optional<std::string> apply_axis_edit(model::Font& font, std::size_t index, model::Axis edited) {
     if (index >= font.axes.size()) return std::nullopt;
     const std::string old_tag = font.axes[index].tag;
     edited.tag = cut_tag(edited.tag);
     std::optional<std::string> problem;
     if (edited.tag != old_tag) {
-        problem = tag_problem(font, index, edited.tag, english);
+        problem = tag_problem(font, index, edited.tag);
         if (problem) {
             edited.tag = old_tag;
         } else {
@@ -253,13 +255,14 @@ void delete_master(model::Font& font, std::string_view id, std::string& current_
     if (current_master == id && !font.masters.empty()) current_master = font.masters.front().id;
 }
 
-std::optional<std::string> new_master_status(const model::Font& font, std::string_view source_name, bool english) {
+std::optional<std::string> new_master_status(const model::Font& font, std::string_view source_name) {
     if (font.axes.empty()) return std::nullopt;
     return fmt::format("{} « {} »{} {}",
-                       english ? "New master at the same axis position as" : "Nouveau master à la même position d'axe que",
-                       source_name, colon(english),
-                       english ? "set its position in the list above before drawing."
-                               : "donnez-lui sa position dans la liste ci-dessus avant de dessiner.");
+                       lang::tr("Nouveau master à la même position d'axe que",
+                                "New master at the same axis position as"),
+                       source_name, colon(),
+                       lang::tr("donnez-lui sa position dans la liste ci-dessus avant de dessiner.",
+                                "set its position in the list above before drawing."));
 }
 
 void add_instance(model::Font& font) {
@@ -285,15 +288,16 @@ bool same_stem_as_any(const std::vector<model::Instance>& instances, std::string
     return std::ranges::any_of(instances, [&](const model::Instance& i) { return export_::file_stem(i.name) == stem; });
 }
 
-std::optional<std::string> same_name_warning(const model::Font& font, bool english) {
+std::optional<std::string> same_name_warning(const model::Font& font) {
     std::string names;
     for (const auto& m : font.masters)
         if (same_stem_as_any(font.instances, m.name)) names += (names.empty() ? "" : ", ") + m.name;
     if (names.empty()) return std::nullopt;
-    return fmt::format("{} {}{} {}", english ? "Instance and master with the same name" : "Instance et master de même nom",
-                       names, colon(english),
-                       english ? "if you export both, the master's file gets the -Master suffix."
-                               : "si vous exportez les deux, le fichier du master prend le suffixe -Master.");
+    return fmt::format("{} {}{} {}", lang::tr("Instance et master de même nom",
+                                              "Instance and master with the same name"),
+                       names, colon(),
+                       lang::tr("si vous exportez les deux, le fichier du master prend le suffixe -Master.",
+                                "if you export both, the master's file gets the -Master suffix."));
 }
 
 // ---- Vertical metrics ----
@@ -303,9 +307,9 @@ std::string signed_number(double value) {
     return vmetrics::number_text(value);
 }
 
-std::string em_ratio_text(double span, double upm, bool english) {
+std::string em_ratio_text(double span, double upm) {
     std::string text = fmt::format("{:.2f} em", upm != 0 ? span / upm : 0.0);
-    if (!english) std::replace(text.begin(), text.end(), '.', ',');
+    if (!lang::english()) std::replace(text.begin(), text.end(), '.', ',');
     return text;
 }
 
@@ -321,23 +325,24 @@ std::string glyph_label(const model::Font& font, std::string_view text) {
     return fmt::format("{} ({})", utf8(c), text);
 }
 
-std::string master_line(const model::Font& font, const vmetrics::MasterMetrics& m, double upm, bool english) {
+std::string master_line(const model::Font& font, const vmetrics::MasterMetrics& m, double upm) {
     if (m.top_glyph.empty())
-        return fmt::format("{} : {}", m.name, english ? "no text glyph drawn" : "aucun glyphe de texte dessiné");
+        return fmt::format("{} : {}", m.name, lang::tr("aucun glyphe de texte dessiné", "no text glyph drawn"));
     const double diff = m.overlap();
     const std::string verdict =
-        diff > 0 ? fmtr(english ? "{} units of overlap between two lines" : "chevauchement de {} unités entre deux lignes",
+        diff > 0 ? fmtr(lang::tr("chevauchement de {} unités entre deux lignes",
+                                 "{} units of overlap between two lines"),
                                signed_number(diff))
-                 : fmtr(english ? "{} units of air between two lines" : "{} unités d'air entre deux lignes",
+                 : fmtr(lang::tr("{} unités d'air entre deux lignes", "{} units of air between two lines"),
                                signed_number(-diff + 0.0));
-    return fmtr(english ? "{}: ascender {}, descender {}, line gap {} → {}; top {} {}, bottom {} {}; {}"
-                               : "{} : ascendante {}, descendante {}, interligne {} → {} ; sommet {} {}, bas {} {} ; {}",
+    return fmtr(lang::tr("{} : ascendante {}, descendante {}, interligne {} → {} ; sommet {} {}, bas {} {} ; {}",
+                         "{}: ascender {}, descender {}, line gap {} → {}; top {} {}, bottom {} {}; {}"),
                        m.name, signed_number(m.ascender), signed_number(m.descender), signed_number(m.line_gap),
-                       em_ratio_text(m.leading(), upm, english), signed_number(m.top), glyph_label(font, m.top_glyph),
+                       em_ratio_text(m.leading(), upm), signed_number(m.top), glyph_label(font, m.top_glyph),
                        signed_number(m.bottom), glyph_label(font, m.bottom_glyph), verdict);
 }
 
-std::string vertical_metrics_report(const model::Font& font, const vmetrics::Report& report, bool english) {
+std::string vertical_metrics_report(const model::Font& font, const vmetrics::Report& report) {
     std::string out;
     const vmetrics::MasterMetrics* worst = nullptr;
     for (const auto& m : report.masters)
@@ -345,27 +350,28 @@ std::string vertical_metrics_report(const model::Font& font, const vmetrics::Rep
     if (worst && !worst->top_glyph.empty() && worst->overlap() > 0) {
         const std::string note =
             report.masters.size() > 1 ? fmt::format(" (master {})", worst->name) : std::string();
-        out += fmtr(english ? "At the default line height ({}), {} on one line overlaps {} on the line above by {} "
-                                     "units{}: the declared ascender ({}) is below the top of the drawing ({})."
-                                   : "À l'interligne par défaut ({}), {} d'une ligne chevauche {} de la ligne du dessus de {} "
-                                     "unités{} : l'ascendante déclarée ({}) est sous le sommet du dessin ({}).",
-                           em_ratio_text(worst->leading(), report.upm, english), glyph_label(font, worst->top_glyph),
+        out += fmtr(lang::tr("À l'interligne par défaut ({}), {} d'une ligne chevauche {} de la ligne du dessus de {} "
+                             "unités{} : l'ascendante déclarée ({}) est sous le sommet du dessin ({}).",
+                             "At the default line height ({}), {} on one line overlaps {} on the line above by {} "
+                             "units{}: the declared ascender ({}) is below the top of the drawing ({})."),
+                           em_ratio_text(worst->leading(), report.upm), glyph_label(font, worst->top_glyph),
                            glyph_label(font, worst->bottom_glyph), signed_number(worst->overlap()), note,
                            signed_number(worst->ascender), signed_number(worst->top));
         out += ' ';
     }
     if (report.masters.size() >= 2 && !report.uniform())
-        out += english ? "The masters do not declare the same values: the styles jump when mixed on a line. "
-                       : "Les masters ne déclarent pas les mêmes valeurs : les styles sautent quand ils se mélangent sur "
-                         "une ligne. ";
+        out += lang::tr("Les masters ne déclarent pas les mêmes valeurs : les styles sautent quand ils se mélangent sur "
+                        "une ligne. ",
+                        "The masters do not declare the same values: the styles jump when mixed on a line. ");
     const auto& r = report.recommended;
     const std::string scope = report.others.empty()
-                                  ? (english ? "every master" : "tous les masters")
-                                  : (english ? "every master and style of the family" : "tous les masters et styles de la famille");
-    out += fmtr(english ? "Recommended for {}: ascender {}, descender {}, line gap {} ({})."
-                               : "Recommandé pour {} : ascendante {}, descendante {}, interligne {} ({}).",
+                                  ? lang::tr("tous les masters", "every master")
+                                  : lang::tr("tous les masters et styles de la famille",
+                                              "every master and style of the family");
+    out += fmtr(lang::tr("Recommandé pour {} : ascendante {}, descendante {}, interligne {} ({}).",
+                         "Recommended for {}: ascender {}, descender {}, line gap {} ({})."),
                        scope, signed_number(r.ascender), signed_number(r.descender), signed_number(r.line_gap),
-                       em_ratio_text(r.leading(), report.upm, english));
+                       em_ratio_text(r.leading(), report.upm));
     return out;
 }
 
@@ -379,14 +385,14 @@ bool report_warns(const vmetrics::Report& report) {
 
 bool report_applicable(const vmetrics::Report& report) { return !report.masters.empty() && !report.applied(); }
 
-std::string apply_label(const vmetrics::Report& report, bool english) {
+std::string apply_label(const vmetrics::Report& report) {
     if (!report.others.empty())
-        return english ? "Apply to the masters and the open styles" : "Appliquer aux masters et aux styles ouverts";
-    return english ? "Apply to the masters" : "Appliquer aux masters";
+        return lang::tr("Appliquer aux masters et aux styles ouverts", "Apply to the masters and the open styles");
+    return lang::tr("Appliquer aux masters", "Apply to the masters");
 }
 
-std::string applied_status(std::size_t fonts, bool english) {
-    return fmtr(english ? "Vertical metrics applied to {} font(s)" : "Métriques verticales appliquées à {} fonte(s)",
+std::string applied_status(std::size_t fonts) {
+    return fmtr(lang::tr("Métriques verticales appliquées à {} fonte(s)", "Vertical metrics applied to {} font(s)"),
                        fonts);
 }
 
@@ -427,19 +433,19 @@ std::vector<PairRow> master_pairs(const model::Font& font, std::string_view mast
     return rows;
 }
 
-std::string kerning_title(const model::Font& font, std::string_view master_id, bool english) {
+std::string kerning_title(const model::Font& font, std::string_view master_id) {
     std::string name;
     if (const model::Master* m = font.master(master_id)) {
         icu::UnicodeString u = icu::UnicodeString::fromUTF8(m->name);
         u.toUpper(icu::Locale::getRoot()).toUTF8String(name);
     }
-    return fmt::format("{} — {}", english ? "KERNING PAIRS" : "PAIRES DE CRÉNAGE", name);
+    return fmt::format("{} — {}", lang::tr("PAIRES DE CRÉNAGE", "KERNING PAIRS"), name);
 }
 
-std::string cleanup_status(const edit::KerningCleanup& c, bool english) {
+std::string cleanup_status(const edit::KerningCleanup& c) {
     const std::size_t total = c.zero + c.missing + c.redundant + c.below_threshold;
-    return fmtr(english ? "{} pair(s) removed : {} zero, {} missing, {} redundant, {} below threshold"
-                               : "{} paire(s) retirée(s) : {} à zéro, {} sans glyphe, {} redondante(s), {} sous le seuil",
+    return fmtr(lang::tr("{} paire(s) retirée(s) : {} à zéro, {} sans glyphe, {} redondante(s), {} sous le seuil",
+                         "{} pair(s) removed : {} zero, {} missing, {} redundant, {} below threshold"),
                        total, c.zero, c.missing, c.redundant, c.below_threshold);
 }
 
@@ -453,25 +459,26 @@ std::string proposal_members_text(const kern::ProposedGroup& group) {
     return out;
 }
 
-std::string proposal_row_text(const kern::ProposedGroup& group, bool english) {
+std::string proposal_row_text(const kern::ProposedGroup& group) {
     const bool first = group.name.size() >= 13 && group.name.starts_with(model::KERN1_PREFIX);
-    const std::string_view side = first ? (english ? "R" : "D") : (english ? "L" : "G");
+    const std::string_view side = first ? lang::tr("D", "R") : lang::tr("G", "L");
     return fmt::format("{} {}  {}", side, display_name(group.name), proposal_members_text(group));
 }
 
-std::string proposal_status(std::size_t groups, std::size_t placed, bool english) {
-    return fmtr(english ? "{} kerning group(s) · {} glyph(s) placed" : "{} groupe(s) de crénage · {} glyphe(s) rangé(s)",
+std::string proposal_status(std::size_t groups, std::size_t placed) {
+    return fmtr(lang::tr("{} groupe(s) de crénage · {} glyphe(s) rangé(s)", "{} kerning group(s) · {} glyph(s) placed"),
                        groups, placed);
 }
 
-std::string plan_summary(const kern::CompressReport& r, bool english) {
-    return fmtr(english ? "{} pairs → {} group pairs + {} exceptions ({} removed, {} after)"
-                               : "{} paires → {} paires de groupes + {} exceptions ({} retirées, {} après)",
+std::string plan_summary(const kern::CompressReport& r) {
+    return fmtr(lang::tr("{} paires → {} paires de groupes + {} exceptions ({} retirées, {} après)",
+                         "{} pairs → {} group pairs + {} exceptions ({} removed, {} after)"),
                        r.before, r.classes, r.exceptions, r.removed, r.after);
 }
 
-std::string plan_status(const kern::CompressReport& r, bool english) {
-    return fmtr(english ? "{} pairs → {} group pairs + {} exceptions" : "{} paires → {} paires de groupes + {} exceptions",
+std::string plan_status(const kern::CompressReport& r) {
+    return fmtr(lang::tr("{} paires → {} paires de groupes + {} exceptions",
+                         "{} pairs → {} group pairs + {} exceptions"),
                        r.before, r.classes, r.exceptions);
 }
 
@@ -479,8 +486,8 @@ std::string class_line(std::string_view first, std::string_view second, double v
     return fmt::format("{} {} {:>6}", pad_right(first, 16), pad_right(second, 16), vmetrics::number_text(value));
 }
 
-std::string exception_line(const kern::ExceptionPair& e, bool english) {
-    return fmt::format("{}   {} {}", class_line(e.first, e.second, e.value), english ? "class" : "classe",
+std::string exception_line(const kern::ExceptionPair& e) {
+    return fmt::format("{}   {} {}", class_line(e.first, e.second, e.value), lang::tr("classe", "class"),
                        vmetrics::number_text(e.class_value));
 }
 
@@ -497,7 +504,7 @@ std::string generated_part(const model::Font& font) {
     return font.features.substr(0, font.features.size() - user.size());
 }
 
-std::string generated_header(std::string_view generated, bool english) {
+std::string generated_header(std::string_view generated) {
     std::size_t lines = 0;
     for (std::size_t i = 0; i < generated.size();) {
         const std::size_t nl = generated.find('\n', i);
@@ -505,8 +512,8 @@ std::string generated_header(std::string_view generated, bool english) {
         if (nl == std::string_view::npos) break;
         i = nl + 1;
     }
-    const std::string_view word = english ? (lines == 1 ? "line" : "lines") : (lines < 2 ? "ligne" : "lignes");
-    return fmt::format("{} ({}\u00a0{})", english ? "Generated block" : "Bloc généré", lines, word);
+    const std::string_view word = lang::tr((lines < 2 ? "ligne" : "lignes"), (lines == 1 ? "line" : "lines"));
+    return fmt::format("{} ({}\u00a0{})", lang::tr("Bloc généré", "Generated block"), lines, word);
 }
 
 void append_snippet(std::string& features, std::string_view tag) {

@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/scripts/scripts.h"
 
@@ -111,7 +112,6 @@ void answer_dialog(ScriptsState& state, Host& host, const theme::Palette& p) {
     if (!state.run || !state.run->pending_request) return;
     Running& running = *state.run;
     const lua::UiRequest& request = running.pending_request->request;
-    const bool en = host.english();
     DialogInput input;
     const bool return_pressed = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
                                 ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
@@ -139,7 +139,8 @@ void answer_dialog(ScriptsState& state, Host& host, const theme::Palette& p) {
                 ImGui::SetNextItemWidth(content_width);
                 ImGui::InputText("##script-answer", &running.answer_text);
                 common::record_last_item(common::Role::TextField,
-                                         blank(request.text) ? (en ? "Answer" : "Réponse") : request.text, true, false,
+                                         blank(request.text) ? lang::tr("Réponse",
+                                                                         "Answer") : request.text, true, false,
                                          true);
                 input.answer_entered = ImGui::IsItemDeactivated() && return_pressed;
                 break;
@@ -176,9 +177,9 @@ void answer_dialog(ScriptsState& state, Host& host, const theme::Palette& p) {
         if (!ok) ImGui::EndDisabled();
         if (request.kind != Kind::Message) {
             ImGui::SameLine();
-            if (common::palette_button(p, en ? "Cancel" : "Annuler").clicked) input.cancel_clicked = true;
+            if (common::palette_button(p, lang::tr("Annuler", "Cancel")).clicked) input.cancel_clicked = true;
         }
-        const std::string stop_label = en ? "Stop the script" : "Arrêter le script";
+        const std::string stop_label = lang::tr("Arrêter le script", "Stop the script");
         const float stop_width = ImGui::CalcTextSize(stop_label.c_str()).x + ImGui::GetStyle().FramePadding.x * 2.f;
         ImGui::SameLine(std::max(ImGui::GetCursorPosX(), content_width - stop_width + ImGui::GetStyle().WindowPadding.x));
         if (common::palette_button(p, stop_label).clicked) input.stop_clicked = true;

@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "app/lang/lang.h"
 #include "app/ui/scripts/scripts.h"
 #include "core/files/files.h"
-#include "core/lang/lang.h"
 
 namespace quillery::ui::scripts {
 
@@ -115,39 +115,38 @@ const char* stopped_marker_en = "script stopped (Stop button)";
 const char* stopped_marker_fr = "script arrêté (bouton Arrêter)";
 
 void apply_failure(ScriptsState& state, Host& host, std::string_view name, const lua::ScriptFailure& failure) {
-    const bool en = host.english();
     const bool stopped = failure.message.find(stopped_marker_en) != std::string::npos ||
                          failure.message.find(stopped_marker_fr) != std::string::npos;
-    const std::string text = stopped ? (en ? "Script stopped (Stop button): nothing is applied."
-                                           : "Script arrêté (bouton Arrêter) : rien n'est appliqué.")
+    const std::string text = stopped ? lang::tr("Script arrêté (bouton Arrêter) : rien n'est appliqué.",
+                                                 "Script stopped (Stop button): nothing is applied.")
                                      : failure.message;
     state.output_text = has_non_blank(failure.output) ? trim_end(failure.output) + "\n" + text : text;
     state.output_is_error = true;
-    host.set_status(named_status(en, name, stopped ? (en ? "stopped" : "arrêté") : (en ? "error" : "erreur")));
+    host.set_status(named_status(name, stopped ? lang::tr("arrêté", "stopped") : lang::tr("erreur", "error")));
 }
 
 void apply_success(ScriptsState& state, Host& host, std::string_view name, StartRevision start,
                    lua::ScriptSuccess success) {
-    const bool en = host.english();
-    const std::string shown = has_non_blank(success.output) ? success.output : (en ? "(no output)" : "(pas de sortie)");
+    const std::string shown = has_non_blank(success.output) ? success.output : lang::tr("(pas de sortie)",
+                                                                                         "(no output)");
     if (success.changed && !(start == host.revision())) {
         state.output_text = trim_end(shown) + "\n" +
-                            (en ? "The font was modified while the script ran: its result is discarded. Run it again."
-                                : "La fonte a été modifiée pendant le script : son résultat est écarté. Relancez-le.");
+                            lang::tr("La fonte a été modifiée pendant le script : son résultat est écarté. Relancez-le.",
+                                      "The font was modified while the script ran: its result is discarded. Run it again.");
         state.output_is_error = true;
-        host.set_status(named_status(en, name, en ? "result discarded" : "résultat écarté"));
+        host.set_status(named_status(name, lang::tr("résultat écarté", "result discarded")));
         return;
     }
     std::string_view label;
     if (success.changed) {
         host.install_result(std::move(success.font));
-        label = en ? "font modified" : "fonte modifiée";
+        label = lang::tr("fonte modifiée", "font modified");
     } else {
-        label = en ? "no change" : "sans changement";
+        label = lang::tr("sans changement", "no change");
     }
     state.output_text = shown;
     state.output_is_error = false;
-    host.set_status(named_status(en, name, label));
+    host.set_status(named_status(name, label));
 }
 
 // A question from the worker: answered at once from the prepared answers, or shown. True
@@ -173,8 +172,8 @@ bool take_request(Running& running, Request request) {
 
 }  // namespace
 
-std::string named_status(bool english, std::string_view script_name, std::string_view label) {
-    return english ? fmt::format("{}: {}", script_name, label) : fmt::format("{}\u00a0: {}", script_name, label);
+std::string named_status(std::string_view script_name, std::string_view label) {
+    return lang::tr(fmt::format("{}\u00a0: {}", script_name, label), fmt::format("{}: {}", script_name, label));
 }
 
 lua::UiAnswer ui_callback(const RunSender& sender, const lua::UiRequest& request) {
@@ -196,10 +195,9 @@ void run_script_thread(model::Font font, std::string source, std::string languag
 
 void run(ScriptsState& state, Host& host, std::string source, std::string script_name,
          std::deque<std::string> prepared_answers, std::optional<fs::path> folder) {
-    const bool en = host.english();
     if (state.run) {
-        host.set_status(en ? "A script is already running: wait for it or stop it (Scripts window)."
-                           : "Un script tourne déjà : attendez sa fin ou arrêtez-le (fenêtre Scripts).");
+        host.set_status(lang::tr("Un script tourne déjà : attendez sa fin ou arrêtez-le (fenêtre Scripts).",
+                                 "A script is already running: wait for it or stop it (Scripts window)."));
         return;
     }
     auto [sender, receiver] = make_channel();
@@ -215,7 +213,7 @@ void run(ScriptsState& state, Host& host, std::string source, std::string script
         return ui_callback(callback_sender, request);
     };
 
-    auto args = std::make_unique<WorkerArgs>(WorkerArgs{host.font(), std::move(source), en ? "en" : "fr",
+    auto args = std::make_unique<WorkerArgs>(WorkerArgs{host.font(), std::move(source), lang::tr("fr", "en"),
                                                         std::move(record), sender});
     pthread_attr_t attributes;
     ::pthread_attr_init(&attributes);
@@ -232,13 +230,12 @@ void run(ScriptsState& state, Host& host, std::string source, std::string script
 
     state.run.emplace(Running{std::nullopt, std::move(receiver), std::nullopt, std::move(script_name), {},
                               std::move(prepared_answers), host.now(), stop_flag, host.revision(), false, false});
-    host.set_status(named_status(en, state.run->script_name, en ? "script running…" : "script en cours…"));
+    host.set_status(named_status(state.run->script_name, lang::tr("script en cours…", "script running…")));
 }
 
 void run_file(ScriptsState& state, Host& host, const fs::path& path, std::deque<std::string> prepared_answers) {
     auto text = files::read_text(path);
     if (!text) {
-        const lang::LanguageGuard language(host.english());
         host.report_error(lang::io_reason(text.error()));
         return;
     }
@@ -260,7 +257,7 @@ void request_stop(ScriptsState& state, Host& host) {
         }
         state.run->pending_request.reset();
     }
-    host.set_status(host.english() ? "Stopping the script…" : "Arrêt du script demandé…");
+    host.set_status(lang::tr("Arrêt du script demandé…", "Stopping the script…"));
 }
 
 bool poll(ScriptsState& state, Host& host) {
@@ -276,8 +273,8 @@ bool poll(ScriptsState& state, Host& host) {
         RunReceiver::Taken taken = running.receiver.try_receive();
         if (std::holds_alternative<RunReceiver::Empty>(taken)) break;
         if (std::holds_alternative<RunReceiver::Closed>(taken)) {
-            finished = lua::ScriptFailure{host.english() ? "the script stopped without answering"
-                                                         : "le script s'est arrêté sans réponse",
+            finished = lua::ScriptFailure{lang::tr("le script s'est arrêté sans réponse",
+                                                   "the script stopped without answering"),
                                           {}};
             break;
         }

@@ -145,7 +145,6 @@ struct ScriptsState {
 class Host {
 public:
     virtual ~Host() = default;
-    virtual bool english() const = 0;
     virtual Clock::time_point now() const = 0;
     virtual const model::Font& font() const = 0;
     // The names of the glyphs the application's commands would target now, in order.
@@ -188,7 +187,7 @@ lua::UiAnswer ui_callback(const RunSender& sender, const lua::UiRequest& request
 bool poll(ScriptsState& state, Host& host);
 
 // "Script: " in English, "Script : " (no-break space) in French, before `label`.
-std::string named_status(bool english, std::string_view script_name, std::string_view label);
+std::string named_status(std::string_view script_name, std::string_view label);
 
 // ---- Dialogs ----
 
@@ -251,7 +250,7 @@ std::string file_name_text(const fs::path& path);
 // ---- The Scripts window ----
 
 // The API help text of the editor, in the interface language.
-std::string api_help_text(bool english);
+std::string api_help_text();
 
 // What the user asked of the window in a frame; carried out after it is drawn, in this order.
 struct WindowActions {

@@ -8,10 +8,10 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/scripts/scripts.h"
 #include "core/files/files.h"
-#include "core/lang/lang.h"
 
 namespace quillery::ui::scripts {
 
@@ -25,16 +25,16 @@ void write_hint(ImVec2 at, theme::Rgba colour, std::string_view text) {
 
 }  // namespace
 
-std::string api_help_text(bool en) {
+std::string api_help_text() {
     std::string t;
     auto line = [&](std::string_view text) {
         t += text;
         t += '\n';
     };
-    line(en ? "-- Quillery Lua API (a script applies as one step, Ctrl+Z undoes it)"
-            : "-- API Lua de Quillery (le script s'applique d'un bloc, Ctrl+Z l'annule)");
-    line(en ? "-- font.family, font.upm, font.axes[i].tag/min/default/max, font.masters[i].id/name/ascender…, font.glyphs = names"
-            : "-- font.family, font.upm, font.axes[i].tag/min/default/max, font.masters[i].id/name/ascender…, font.glyphs = noms");
+    line(lang::tr("-- API Lua de Quillery (le script s'applique d'un bloc, Ctrl+Z l'annule)",
+                  "-- Quillery Lua API (a script applies as one step, Ctrl+Z undoes it)"));
+    line(lang::tr("-- font.family, font.upm, font.axes[i].tag/min/default/max, font.masters[i].id/name/ascender…, font.glyphs = noms",
+                  "-- font.family, font.upm, font.axes[i].tag/min/default/max, font.masters[i].id/name/ascender…, font.glyphs = names"));
     line("-- glyph(name) -> {name, unicode, note, export, mark, layers}");
     line("-- layer(name, master) -> {width, contours, empty} ; contour = {closed, nodes = {{x, y, kind, smooth, star}…}}");
     line("-- set_width(name, master, w) ; set_contours(name, master, contours)");
@@ -42,21 +42,21 @@ std::string api_help_text(bool en) {
     line("-- set_note(name, text) ; set_mark(name, 0..7|nil) ; set_export(name, bool)");
     line("-- kern(master, left, right, value) ; kerning(master) -> {left = {right = value}}");
     line("-- anchors(name, master) -> {top = {x =, y =}} ; set_anchor(name, master, \"top\", x, y) ; components(name, master)");
-    line(en ? "-- guides(name, master) ; set_guides(name, master, {{x=, y=, angle=}…}) ; master_guides(m) ; set_master_guides(m, list)"
-            : "-- guides(name, master) ; set_guides(name, master, {{x=, y=, angle=}…}) ; master_guides(m) ; set_master_guides(m, liste)");
+    line(lang::tr("-- guides(name, master) ; set_guides(name, master, {{x=, y=, angle=}…}) ; master_guides(m) ; set_master_guides(m, liste)",
+                  "-- guides(name, master) ; set_guides(name, master, {{x=, y=, angle=}…}) ; master_guides(m) ; set_master_guides(m, list)"));
     line("-- notes(name, master) ; set_notes(name, master, {{x=, y=, text=}…})");
     line("-- axes() ; add_axis{tag=, name=, min=, default=, max=} ; masters() ; add_master{name=, position={wght=700}}");
     line("-- set_master(id, {name=, x_height=, …, position=}) ; instances() ; add_instance{name=, position=} ; remove_instance(name)");
-    line(en ? "-- features() -> the user's code ; set_features(code)"
-            : "-- features() -> code de l'utilisateur ; set_features(code)");
-    line(en ? "-- selection() -> selected names ; current_master() ; ui.ask(text, default) ; ui.choose(title, list) ; ui.message(text)"
-            : "-- selection() -> noms sélectionnés ; current_master() ; ui.ask(texte, défaut) ; ui.choose(titre, liste) ; ui.message(texte)");
-    line(en ? "-- batch(\"select upper\") then batch(\"round 12\"): every batch command (see the console)"
-            : "-- batch(\"select upper\") puis batch(\"round 12\") : toutes les commandes batch (voir la console)");
-    line(en ? "-- compile() -> TTF bytes ; export_ttf(path) ; save(path) ; print(...) ; lang = \"fr\" or \"en\" (interface)"
-            : "-- compile() -> octets du TTF ; export_ttf(path) ; save(path) ; print(...) ; lang = \"fr\" ou \"en\" (interface)");
-    line(en ? "-- Library of ready-made scripts: https://quillery.app/scripts/"
-            : "-- Bibliothèque de scripts prêts à l'emploi : https://quillery.app/scripts/");
+    line(lang::tr("-- features() -> code de l'utilisateur ; set_features(code)",
+                  "-- features() -> the user's code ; set_features(code)"));
+    line(lang::tr("-- selection() -> noms sélectionnés ; current_master() ; ui.ask(texte, défaut) ; ui.choose(titre, liste) ; ui.message(texte)",
+                  "-- selection() -> selected names ; current_master() ; ui.ask(text, default) ; ui.choose(title, list) ; ui.message(text)"));
+    line(lang::tr("-- batch(\"select upper\") puis batch(\"round 12\") : toutes les commandes batch (voir la console)",
+                  "-- batch(\"select upper\") then batch(\"round 12\"): every batch command (see the console)"));
+    line(lang::tr("-- compile() -> octets du TTF ; export_ttf(path) ; save(path) ; print(...) ; lang = \"fr\" ou \"en\" (interface)",
+                  "-- compile() -> TTF bytes ; export_ttf(path) ; save(path) ; print(...) ; lang = \"fr\" or \"en\" (interface)"));
+    line(lang::tr("-- Bibliothèque de scripts prêts à l'emploi : https://quillery.app/scripts/",
+                  "-- Library of ready-made scripts: https://quillery.app/scripts/"));
     line("");
     line("local m = font.masters[1].id");
     line("local n = 0");
@@ -64,7 +64,8 @@ std::string api_help_text(bool en) {
     line("  local l = layer(name, m)");
     line("  if l and not l.empty then n = n + 1 end");
     line("end");
-    line(en ? "print(font.family, n .. \" glyphs drawn in \" .. m)" : "print(font.family, n .. \" glyphes dessinés dans \" .. m)");
+    line(lang::tr("print(font.family, n .. \" glyphes dessinés dans \" .. m)",
+                  "print(font.family, n .. \" glyphs drawn in \" .. m)"));
     return t;
 }
 
@@ -77,7 +78,7 @@ void replace_editor(ScriptsState& state, Host& host, std::optional<fs::path> fil
         if (!read) return;  // an unreadable file leaves the editor as it is, silently
         text = std::move(*read);
     } else {
-        text = api_help_text(host.english());
+        text = api_help_text();
     }
     if (!confirmed && editor_unsaved(state) && !state.editor_text.empty()) {
         state.pending_replace = PendingReplace{std::move(file), std::move(text)};
@@ -104,7 +105,6 @@ void save_editor(ScriptsState& state, Host& host) {
     }
     if (!*chosen) return;
     const fs::path path(**chosen);
-    const lang::LanguageGuard language(host.english());
     if (auto written = write_safely(path, state.editor_text); !written) {
         host.report_error(written.error());
         return;
@@ -140,31 +140,32 @@ common::Response accent(const theme::Palette& p, std::string_view text) {
 }
 
 void toolbar(const ScriptsState& state, Host& host, const theme::Palette& p, WindowActions& actions) {
-    const bool en = host.english();
     if (state.run) {
         common::spinner(14.f, p[theme::SecondaryText]);
         ImGui::SameLine();
         const auto seconds =
             std::chrono::duration_cast<std::chrono::seconds>(host.now() - state.run->start_time).count();
-        std::string label = en ? "Script running…" : "Script en cours…";
+        std::string label = lang::tr("Script en cours…", "Script running…");
         if (seconds >= 1) label += fmt::format(" {} s", seconds);
         common::colored_label(p[theme::Text], label);
         ImGui::SameLine();
-        if (common::with_tooltip(accent(p, en ? "Stop" : "Arrêter"), false,
-                                 en ? "Stop the running script (nothing is applied)"
-                                    : "Arrêter le script en cours (rien n'est appliqué)")
+        if (common::with_tooltip(accent(p, lang::tr("Arrêter", "Stop")), false,
+                                 lang::tr("Arrêter le script en cours (rien n'est appliqué)",
+                                          "Stop the running script (nothing is applied)"))
                 .clicked)
             actions.stop = true;
     } else {
-        if (common::with_tooltip(accent(p, en ? "Run" : "Exécuter"), false, en ? "Ctrl+Return" : "Ctrl+Entrée").clicked)
+        if (common::with_tooltip(accent(p, lang::tr("Exécuter", "Run")), false, lang::tr("Ctrl+Entrée",
+                                                                                     "Ctrl+Return")).clicked)
             actions.run = true;
     }
     ImGui::SameLine();
-    if (common::palette_button(p, en ? "Save to the folder…" : "Enregistrer dans le dossier…").clicked) actions.save = true;
+    if (common::palette_button(p, lang::tr("Enregistrer dans le dossier…",
+                                           "Save to the folder…")).clicked) actions.save = true;
     ImGui::SameLine();
-    if (common::palette_button(p, en ? "Open the folder" : "Ouvrir le dossier").clicked) actions.open_folder = true;
+    if (common::palette_button(p, lang::tr("Ouvrir le dossier", "Open the folder")).clicked) actions.open_folder = true;
     ImGui::SameLine();
-    if (common::palette_button(p, en ? "API help" : "Aide de l'API").clicked) actions.api_help = true;
+    if (common::palette_button(p, lang::tr("Aide de l'API", "API help")).clicked) actions.api_help = true;
     if (state.current_file) {
         ImGui::SameLine();
         common::tinted_label(p, file_name_text(*state.current_file));
@@ -172,12 +173,11 @@ void toolbar(const ScriptsState& state, Host& host, const theme::Palette& p, Win
 }
 
 void folder_column(const ScriptsState& state, Host& host, const theme::Palette& p, WindowActions& actions) {
-    const bool en = host.english();
-    common::tinted_label(p, en ? "Scripts folder" : "Dossier des scripts");
+    common::tinted_label(p, lang::tr("Dossier des scripts", "Scripts folder"));
     if (state.script_files.empty()) {
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + folder_column_width);
-        common::note_label(p[theme::FaintMark], en ? "empty: save a script here, it will also show in the Scripts menu"
-                                                   : "vide : enregistrez un script ici, il apparaîtra aussi dans le menu Scripts");
+        common::note_label(p[theme::FaintMark], lang::tr("vide : enregistrez un script ici, il apparaîtra aussi dans le menu Scripts",
+                                                         "empty: save a script here, it will also show in the Scripts menu"));
         ImGui::PopTextWrapPos();
         return;
     }
@@ -190,17 +190,15 @@ void folder_column(const ScriptsState& state, Host& host, const theme::Palette& 
 }
 
 void replace_question(Host& host, const theme::Palette& p, WindowActions& actions) {
-    const bool en = host.english();
-    common::colored_label(p[theme::Warning], en ? "The editor's text is not saved: replace it?"
-                                                : "Le texte de l'éditeur n'est pas enregistré : le remplacer ?");
+    common::colored_label(p[theme::Warning], lang::tr("Le texte de l'éditeur n'est pas enregistré : le remplacer ?",
+                                                      "The editor's text is not saved: replace it?"));
     ImGui::SameLine();
-    if (common::palette_button(p, en ? "Replace" : "Remplacer").clicked) actions.replace_confirmed = true;
+    if (common::palette_button(p, lang::tr("Remplacer", "Replace")).clicked) actions.replace_confirmed = true;
     ImGui::SameLine();
-    if (common::palette_button(p, en ? "Keep it" : "Le garder").clicked) actions.replace_refused = true;
+    if (common::palette_button(p, lang::tr("Le garder", "Keep it")).clicked) actions.replace_refused = true;
 }
 
 void editor_column(ScriptsState& state, Host& host, const theme::Palette& p, WindowActions& actions) {
-    const bool en = host.english();
     const float width = ImGui::GetContentRegionAvail().x;
     ImGui::PushFont(theme::font(theme::Family::Monospace, 11.5f));
     const float height = ImGui::GetTextLineHeight() * 16.f + ImGui::GetStyle().FramePadding.y * 2.f;
@@ -218,7 +216,8 @@ void editor_column(ScriptsState& state, Host& host, const theme::Palette& p, Win
         write_hint(ImVec2(at.x + pad.x, at.y + pad.y), p[theme::FaintMark], "print(font.family, #font.glyphs)");
     }
     ImGui::PopFont();
-    common::record_last_item(common::Role::TextField, en ? "Lua code of the script" : "Code Lua du script", true, false,
+    common::record_last_item(common::Role::TextField, lang::tr("Code Lua du script",
+                                                               "Lua code of the script"), true, false,
                              true);
     // In a multi-line field Ctrl+Return ends the edit instead of breaking the line.
     const ImGuiIO& io = ImGui::GetIO();
@@ -229,7 +228,7 @@ void editor_column(ScriptsState& state, Host& host, const theme::Palette& p, Win
         state.focus_editor = true;  // the user goes on typing where they were
     }
     ImGui::Dummy(ImVec2(0.f, 4.f));
-    common::tinted_label(p, en ? "Output" : "Sortie");
+    common::tinted_label(p, lang::tr("Sortie", "Output"));
     ImGui::PushFont(theme::font(theme::Family::Monospace, 11.f));
     const float text_height = ImGui::CalcTextSize(state.output_text.c_str(), nullptr, false, width).y;
     const float pane = std::min(140.f, text_height + ImGui::GetStyle().WindowPadding.y * 2.f + 2.f);

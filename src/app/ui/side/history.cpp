@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/side/side.h"
 
@@ -14,8 +15,8 @@ namespace common = ui::common;
 // Rows drawn directly; the older ones wait in a fold.
 constexpr std::size_t shown_rows = 200;
 
-std::string relative_time(std::uint64_t seconds, bool english) {
-    if (seconds <= 4) return english ? "just now" : "à l’instant";
+std::string relative_time(std::uint64_t seconds) {
+    if (seconds <= 4) return lang::tr("à l’instant", "just now");
     if (seconds < 60) return fmt::format("{}\u00a0s", seconds);
     if (seconds < 3600) return fmt::format("{}\u00a0min", seconds / 60);
     return fmt::format("{}\u00a0h\u00a0{:02}", seconds / 3600, (seconds % 3600) / 60);
@@ -24,7 +25,7 @@ std::string relative_time(std::uint64_t seconds, bool english) {
 std::vector<HistoryRow> history_targets(const std::vector<std::string>& undo_labels,
                                         const std::vector<std::string>& undo_ages,
                                         const std::vector<std::string>& redo_labels,
-                                        const std::vector<std::string>& redo_ages, bool english) {
+                                        const std::vector<std::string>& redo_ages) {
     const std::size_t u = undo_labels.size();
     const std::size_t r = redo_labels.size();
     std::vector<HistoryRow> rows;
@@ -35,11 +36,11 @@ std::vector<HistoryRow> history_targets(const std::vector<std::string>& undo_lab
     for (std::size_t i = u; i > 0; --i)
         rows.push_back(
             HistoryRow{undo_labels[i - 1], i - 1 < undo_ages.size() ? undo_ages[i - 1] : std::string(), i, false});
-    rows.push_back(HistoryRow{english ? "Opened" : "Ouverture", {}, 0, false});
+    rows.push_back(HistoryRow{lang::tr("Ouverture", "Opened"), {}, 0, false});
     return rows;
 }
 
-void history_list(const theme::Palette& p, bool english, std::size_t current, const HistoryRow& row,
+void history_list(const theme::Palette& p, std::size_t current, const HistoryRow& row,
                   std::optional<std::size_t>& requested) {
     // Rows of equal label and age are told apart by their target.
     ImGui::PushID(static_cast<int>(row.target));
@@ -47,42 +48,41 @@ void history_list(const theme::Palette& p, bool english, std::size_t current, co
     const bool is_current = !row.redo && row.target == current;
     common::Response r = common::list_row(p, is_current, row.label, row.age);
     if (row.redo) ImGui::PopStyleVar();
-    const std::string_view hint = is_current ? (english ? "Current state" : "État courant")
-                                  : row.redo ? (english ? "Redo up to here" : "Rétablir jusqu’ici")
-                                             : (english ? "Undo back to here" : "Annuler jusqu’ici");
+    const std::string_view hint = is_current ? lang::tr("État courant", "Current state")
+                                  : row.redo ? lang::tr("Rétablir jusqu’ici", "Redo up to here")
+                                             : lang::tr("Annuler jusqu’ici", "Undo back to here");
     if (r.hovered) ImGui::SetTooltip("%.*s", static_cast<int>(hint.size()), hint.data());
     if (r.clicked && row.target != current) requested = row.target;
     ImGui::PopID();
 }
 
-std::string older_states_title(std::size_t hidden, bool english) {
-    if (english) return fmt::format("{}\u00a0{}", hidden, hidden == 1 ? "older state" : "older states");
+std::string older_states_title(std::size_t hidden) {
+    if (lang::english()) return fmt::format("{}\u00a0{}", hidden, hidden == 1 ? "older state" : "older states");
     return fmt::format("{}\u00a0{}", hidden, hidden < 2 ? "état plus ancien" : "états plus anciens");
 }
 
-void history_rows(const std::vector<HistoryRow>& rows, std::size_t current, const theme::Palette& p, bool english,
-                  std::optional<std::size_t>& requested) {
+void history_rows(const std::vector<HistoryRow>& rows, std::size_t current, const theme::Palette& p, std::optional<std::size_t>& requested) {
     const std::size_t n = rows.size();
-    for (std::size_t i = 0; i < std::min(n, shown_rows); ++i) history_list(p, english, current, rows[i], requested);
+    for (std::size_t i = 0; i < std::min(n, shown_rows); ++i) history_list(p, current, rows[i], requested);
     if (n <= shown_rows) return;
     // The fold is closed until the user opens it; the toolkit remembers its state.
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID key = ImGui::GetID("history-fold");
     bool open = storage->GetBool(key, false);
-    common::section_header(p, older_states_title(n - shown_rows, english), open);
+    common::section_header(p, older_states_title(n - shown_rows), open);
     storage->SetBool(key, open);
     if (!open) return;
-    for (std::size_t i = shown_rows; i < n; ++i) history_list(p, english, current, rows[i], requested);
+    for (std::size_t i = shown_rows; i < n; ++i) history_list(p, current, rows[i], requested);
 }
 
-std::string history_count_line(std::size_t undo, std::size_t redo, bool english) {
-    if (english)
+std::string history_count_line(std::size_t undo, std::size_t redo) {
+    if (lang::english())
         return fmt::format("{}\u00a0{} · {}\u00a0redoable", undo, undo == 1 ? "undoable change" : "undoable changes", redo);
     return fmt::format("{}\u00a0{} · {}\u00a0{}", undo, undo < 2 ? "modification annulable" : "modifications annulables",
                        redo, redo < 2 ? "rétablissable" : "rétablissables");
 }
 
-HistoryAction undo_redo_row(const theme::Palette& p, bool english, std::size_t undo, std::size_t redo) {
+HistoryAction undo_redo_row(const theme::Palette& p, std::size_t undo, std::size_t redo) {
     HistoryAction action;
     auto button = [&](std::string_view text, bool enabled, std::string_view shortcut) {
         ImGui::BeginDisabled(!enabled);
@@ -94,20 +94,20 @@ HistoryAction undo_redo_row(const theme::Palette& p, bool english, std::size_t u
         }
         return enabled && r.clicked;
     };
-    action.undo = button(english ? "Undo" : "Annuler", undo > 0, "Ctrl+Z");
+    action.undo = button(lang::tr("Annuler", "Undo"), undo > 0, "Ctrl+Z");
     ImGui::SameLine(0.f, 6.f);
-    action.redo = button(english ? "Redo" : "Rétablir", redo > 0, "Ctrl+Shift+Z");
+    action.redo = button(lang::tr("Rétablir", "Redo"), redo > 0, "Ctrl+Shift+Z");
     return action;
 }
 
-HistoryAction history_header(const theme::Palette& p, bool english, std::size_t undo, std::size_t redo) {
+HistoryAction history_header(const theme::Palette& p, std::size_t undo, std::size_t redo) {
     ImGui::Indent(10.f);
     ImGui::Dummy(ImVec2(0.f, 8.f));
-    const HistoryAction action = undo_redo_row(p, english, undo, redo);
-    common::mono_label(p, history_count_line(undo, redo, english));
-    common::paragraph(p, english ? "Click a line to return to that state; greyed lines are the undone operations."
-                                 : "Un clic sur une ligne revient à cet état\u00a0; les lignes grisées sont les "
-                                   "opérations annulées.");
+    const HistoryAction action = undo_redo_row(p, undo, redo);
+    common::mono_label(p, history_count_line(undo, redo));
+    common::paragraph(p, lang::tr("Un clic sur une ligne revient à cet état\u00a0; les lignes grisées sont les "
+                                  "opérations annulées.",
+                                  "Click a line to return to that state; greyed lines are the undone operations."));
     ImGui::Dummy(ImVec2(0.f, 8.f));
     ImGui::Unindent(10.f);
     return action;

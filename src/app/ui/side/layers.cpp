@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/icons/icons.h"
 #include "app/ui/side/side.h"
@@ -17,9 +18,9 @@ namespace common = ui::common;
 
 namespace {
 
-std::string counted(bool english, std::size_t n, std::string_view fr_one, std::string_view fr_many,
+std::string counted(std::size_t n, std::string_view fr_one, std::string_view fr_many,
                     std::string_view en_one, std::string_view en_many) {
-    return common::count_noun(english, n, fr_one, fr_many, en_one, en_many);
+    return common::count_noun(n, fr_one, fr_many, en_one, en_many);
 }
 
 void text_at(ImDrawList* dl, float size, theme::Family family, ImVec2 pos, ImU32 colour, std::string_view text) {
@@ -36,36 +37,34 @@ float text_width(float size, theme::Family family, std::string_view text) {
 
 }  // namespace
 
-std::vector<CanvasLayerRow> canvas_layer_rows(const CanvasLayerCounts& c, bool english, const std::vector<bool*>& show) {
-    auto tr = [english](const char* en, const char* fr) { return std::string(english ? en : fr); };
+std::vector<CanvasLayerRow> canvas_layer_rows(const CanvasLayerCounts& c, const std::vector<bool*>& show) {
     auto sw = [&](std::size_t i) { return i < show.size() ? show[i] : nullptr; };
     std::vector<CanvasLayerRow> rows;
-    rows.push_back({fmt::format("{} · {}", counted(english, c.contours, "contour", "contours", "contour", "contours"),
-                                english ? counted(true, c.nodes, "", "", "node", "nodes")
-                                        : counted(false, c.nodes, "nœud", "nœuds", "", "")),
-                    tr("Drawing", "Dessin"), theme::StrongText, sw(0)});
-    rows.push_back({c.colour_layers == 0 ? tr("none", "aucune")
-                                         : counted(english, c.colour_layers, "calque", "calques", "layer", "layers"),
-                    tr("Colour", "Couleur"), theme::Accent, sw(1)});
-    rows.push_back({std::to_string(c.components), tr("Components", "Composants"), theme::SecondaryText, nullptr});
-    rows.push_back({tr("empty glyph", "glyphe vide"), tr("Ghost", "Fantôme"), theme::Warning, sw(2)});
-    rows.push_back({tr("Edit, Lab", "Édition, Labo"), tr("Ghost while drawing", "Fantôme pendant le dessin"),
+    rows.push_back({fmt::format("{} · {}", counted(c.contours, "contour", "contours", "contour", "contours"),
+                                counted(c.nodes, "nœud", "nœuds", "node", "nodes")),
+                    lang::tr("Dessin", "Drawing"), theme::StrongText, sw(0)});
+    rows.push_back({c.colour_layers == 0 ? std::string(lang::tr("aucune", "none"))
+                                         : counted(c.colour_layers, "calque", "calques", "layer", "layers"),
+                    lang::tr("Couleur", "Colour"), theme::Accent, sw(1)});
+    rows.push_back({std::to_string(c.components), lang::tr("Composants", "Components"), theme::SecondaryText, nullptr});
+    rows.push_back({lang::tr("glyphe vide", "empty glyph"), lang::tr("Fantôme", "Ghost"), theme::Warning, sw(2)});
+    rows.push_back({lang::tr("Édition, Labo", "Edit, Lab"), lang::tr("Fantôme pendant le dessin", "Ghost while drawing"),
                     theme::Warning, sw(3)});
-    rows.push_back({c.scan ? tr("specimen piece", "morceau du spécimen") : tr("none", "aucun"), tr("Scan", "Scan"),
+    rows.push_back({c.scan ? lang::tr("morceau du spécimen", "specimen piece") : lang::tr("aucun", "none"), "Scan",
                     theme::FaintMark, sw(4)});
-    rows.push_back({std::to_string(c.masters > 0 ? c.masters - 1 : 0), tr("Other masters", "Autres masters"),
+    rows.push_back({std::to_string(c.masters > 0 ? c.masters - 1 : 0), lang::tr("Autres masters", "Other masters"),
                     theme::Outline, sw(5)});
-    rows.push_back({counted(english, c.background, "contour", "contours", "contour", "contours"),
-                    tr("Background", "Arrière-plan"), theme::Warning, sw(6)});
-    rows.push_back({fmt::format("{} + {}", c.master_guides, c.layer_guides), tr("Guides", "Repères"), theme::Accent,
-                    sw(7)});
-    rows.push_back({std::string(), tr("Metrics and rulers", "Métriques et règles"), theme::StrongLine, sw(8)});
-    rows.push_back({tr("selected node", "nœud sélectionné"), tr("Coordinates", "Coordonnées"), theme::SecondaryText,
-                    sw(9)});
+    rows.push_back({counted(c.background, "contour", "contours", "contour", "contours"),
+                    lang::tr("Arrière-plan", "Background"), theme::Warning, sw(6)});
+    rows.push_back({fmt::format("{} + {}", c.master_guides, c.layer_guides), lang::tr("Repères", "Guides"),
+                    theme::Accent, sw(7)});
+    rows.push_back({std::string(), lang::tr("Métriques et règles", "Metrics and rulers"), theme::StrongLine, sw(8)});
+    rows.push_back({lang::tr("nœud sélectionné", "selected node"), lang::tr("Coordonnées", "Coordinates"),
+                    theme::SecondaryText, sw(9)});
     return rows;
 }
 
-bool canvas_layer_list(const theme::Palette& p, bool english, const std::vector<CanvasLayerRow>& rows) {
+bool canvas_layer_list(const theme::Palette& p, const std::vector<CanvasLayerRow>& rows) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (window->SkipItems) return false;
     bool changed = false;
@@ -126,9 +125,11 @@ bool canvas_layer_list(const theme::Palette& p, bool english, const std::vector<
                                                   .visible = row_visible,
                                                   .window = window->Name});
         if (row.shown) {
-            const std::string quoted = english ? fmt::format("“{}”", row.label) : fmt::format("«\u00a0{}\u00a0»", row.label);
+            const std::string quoted = lang::tr(fmt::format("«\u00a0{}\u00a0»", row.label),
+                                                fmt::format("“{}”", row.label));
             const std::string hint = fmt::format(
-                "{} {}", shown ? (english ? "Hide the layer" : "Masquer le calque") : (english ? "Show the layer" : "Afficher le calque"),
+                "{} {}", shown ? lang::tr("Masquer le calque", "Hide the layer") : lang::tr("Afficher le calque",
+                                                                                                "Show the layer"),
                 quoted);
             common::Element e{.id = id, .role = common::Role::Toggle, .label = hint, .min = eye.Min, .max = eye.Max,
                               .click = true, .focus = true, .visible = eye_visible, .selected = shown,
@@ -173,11 +174,11 @@ void axis_position_fields(const std::vector<model::Axis>& axes, std::map<std::st
 }
 
 void intermediate_layer_row(std::optional<std::string>& layer_override, const std::string& key,
-                            theme::Rgba label_colour, bool english, std::optional<std::string>& delete_request) {
+                            theme::Rgba label_colour, std::optional<std::string>& delete_request) {
     ImGui::PushID(key.c_str());
     if (common::selectable_button(layer_override == key, key).clicked) layer_override = key;
     ImGui::SameLine(0.f, 4.f);
-    const std::string hint = fmt::format("{} {}", english ? "Delete the layer" : "Supprimer le calque", key);
+    const std::string hint = fmt::format("{} {}", lang::tr("Supprimer le calque", "Delete the layer"), key);
     common::Response r = common::with_tooltip(common::icon_button(icons::Icon::Close, label_colour), false, hint);
     if (r.clicked) delete_request = key;
     ImGui::PopID();

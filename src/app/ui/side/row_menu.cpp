@@ -1,21 +1,21 @@
 // The context menu of a colour-layer row: moving the layer one place up or down.
 #include <imgui.h>
 
+#include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/side/side.h"
 
 namespace quillery::ui::side {
 
-void colour_layer_row_menu(std::size_t index, std::size_t count, bool english,
-                           std::optional<std::pair<std::size_t, std::size_t>>& request) {
+void colour_layer_row_menu(std::size_t index, std::size_t count, std::optional<std::pair<std::size_t, std::size_t>>& request) {
     struct Entry {
         std::string_view label;
         bool enabled;
         std::size_t to;
     };
     const Entry entries[] = {
-        {english ? "Move up one place" : "Monter d’un rang", index + 1 < count, index + 1},
-        {english ? "Move down one place" : "Descendre d’un rang", index > 0, index - 1},
+        {lang::tr("Monter d’un rang", "Move up one place"), index + 1 < count, index + 1},
+        {lang::tr("Descendre d’un rang", "Move down one place"), index > 0, index - 1},
     };
     for (const Entry& e : entries) {
         const std::string label(e.label);

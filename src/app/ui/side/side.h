@@ -32,18 +32,18 @@ void retain_existing_glyphs(std::vector<std::string>& names, const model::Font& 
 // characters, w0 being the width of "0" in `font`, with "…" when it was longer.
 std::string layout_group_text(ImFont* font, float size, std::string_view text, float field_width, float wrap_width);
 // "Guides (3 + 1)" / "Repères (3 + 1)".
-std::string guides_header(bool english, std::size_t master_guides, std::size_t layer_guides);
+std::string guides_header(std::size_t master_guides, std::size_t layer_guides);
 // A guide row: "Horizontal · y 500", "Vertical · x 20" or "45.0° · 120, 300".
 std::string guide_row_text(const model::Guide& guide);
 // "global" or "this glyph" / "ce glyphe", then " · locked" / " · verrouillé" when locked.
-std::string guide_row_secondary(bool global, bool locked, bool english);
+std::string guide_row_secondary(bool global, bool locked);
 // The curvature summary of a whole layer's jumps.
-std::string curvature_summary(bool english, std::size_t kinks, std::size_t joins);
+std::string curvature_summary(std::size_t kinks, std::size_t joins);
 // "Harmonize (3 kinks)", "Curve to line without a kink (2)" and their French forms.
-std::string harmonize_label(bool english, std::size_t kinks);
-std::string line_curve_label(bool english, std::size_t joins);
+std::string harmonize_label(std::size_t kinks);
+std::string line_curve_label(std::size_t joins);
 // The count line of the Interpolation section: "3 contours · 42 nodes".
-std::string contour_node_counts(bool english, std::size_t contours, std::size_t nodes);
+std::string contour_node_counts(std::size_t contours, std::size_t nodes);
 
 // ---------------------------------------------------------------------------------
 // Texts of the glyph sections and of the font's lists
@@ -64,7 +64,7 @@ std::vector<std::uint32_t> parse_code_points(std::string_view text);
 // The field's form: "0041 00C0", empty without code points.
 std::string code_points_field(const std::vector<std::uint32_t>& codes);
 // The header's form: "U+0041 U+00C0", or "no Unicode" / "sans Unicode".
-std::string code_points_caption(const std::vector<std::uint32_t>& codes, bool english);
+std::string code_points_caption(const std::vector<std::uint32_t>& codes);
 
 // "1.005": the minor version on three digits at least.
 std::string version_text(std::uint16_t major, std::uint16_t minor);
@@ -80,7 +80,7 @@ struct MasterRow {
 };
 std::vector<MasterRow> master_rows(const std::vector<model::Master>& masters, const std::vector<model::Axis>& axes);
 // "All glyphs are compatible." or "3 glyphs not interpolable.".
-std::string interpolation_count_line(std::size_t issues, bool english);
+std::string interpolation_count_line(std::size_t issues);
 
 // The rows of the category list: (kind, sub, English, French).
 struct CategoryRow {
@@ -103,7 +103,7 @@ bool category_selected(const CategoryRow& row, std::uint8_t kind, std::uint8_t s
 
 // The age of a history entry: "just now" up to 4 s, then seconds, whole minutes, and hours
 // with the minutes on two digits ("2 h 03"); no-break spaces between number and unit.
-std::string relative_time(std::uint64_t seconds, bool english);
+std::string relative_time(std::uint64_t seconds);
 
 // One row of the history list: the state the undo history reaches at length `target`.
 struct HistoryRow {
@@ -120,28 +120,27 @@ struct HistoryRow {
 std::vector<HistoryRow> history_targets(const std::vector<std::string>& undo_labels,
                                         const std::vector<std::string>& undo_ages,
                                         const std::vector<std::string>& redo_labels,
-                                        const std::vector<std::string>& redo_ages, bool english);
+                                        const std::vector<std::string>& redo_ages);
 
 // One history row; a click on a row other than the current one writes its target.
-void history_list(const theme::Palette& p, bool english, std::size_t current, const HistoryRow& row,
+void history_list(const theme::Palette& p, std::size_t current, const HistoryRow& row,
                   std::optional<std::size_t>& requested);
 // The History tab body: the first 200 rows, the others in a closed fold.
-void history_rows(const std::vector<HistoryRow>& rows, std::size_t current, const theme::Palette& p, bool english,
-                  std::optional<std::size_t>& requested);
+void history_rows(const std::vector<HistoryRow>& rows, std::size_t current, const theme::Palette& p, std::optional<std::size_t>& requested);
 // The fold's title for `hidden` rows ("1 older state", "2 états plus anciens").
-std::string older_states_title(std::size_t hidden, bool english);
+std::string older_states_title(std::size_t hidden);
 
 // "3 undoable changes · 0 redoable", no-break spaces after the counts.
-std::string history_count_line(std::size_t undo, std::size_t redo, bool english);
+std::string history_count_line(std::size_t undo, std::size_t redo);
 // What the header's buttons asked.
 struct HistoryAction {
     bool undo = false;
     bool redo = false;
 };
 // The row of the Undo and Redo buttons, each enabled only when its history has an entry.
-HistoryAction undo_redo_row(const theme::Palette& p, bool english, std::size_t undo, std::size_t redo);
+HistoryAction undo_redo_row(const theme::Palette& p, std::size_t undo, std::size_t redo);
 // The framed header of the History tab: the buttons, the count line and the help sentence.
-HistoryAction history_header(const theme::Palette& p, bool english, std::size_t undo, std::size_t redo);
+HistoryAction history_header(const theme::Palette& p, std::size_t undo, std::size_t redo);
 
 // ---------------------------------------------------------------------------------
 // The canvas layers and intermediate layers of the Edit view's dock
@@ -164,10 +163,9 @@ struct CanvasLayerCounts {
 // The 11 rows in their order, bound to the canvas switches of `show` (the settings' flags
 // in row order: fill, colour, ghost, ghost while drawing, scan, masters, background, guides,
 // metrics, coordinates).
-std::vector<CanvasLayerRow> canvas_layer_rows(const CanvasLayerCounts& counts, bool english,
-                                              const std::vector<bool*>& show);
+std::vector<CanvasLayerRow> canvas_layer_rows(const CanvasLayerCounts& counts, const std::vector<bool*>& show);
 // Draws the rows; true when a switch changed.
-bool canvas_layer_list(const theme::Palette& p, bool english, const std::vector<CanvasLayerRow>& rows);
+bool canvas_layer_list(const theme::Palette& p, const std::vector<CanvasLayerRow>& rows);
 
 // One field per axis on `position` (keyed by axis tag); an axis missing from the map gets the
 // fallback's value, else the axis default. Values stay within the axis range.
@@ -176,12 +174,11 @@ void axis_position_fields(const std::vector<model::Axis>& axes, std::map<std::st
 
 // One intermediate layer: a button that edits it and a delete button.
 void intermediate_layer_row(std::optional<std::string>& layer_override, const std::string& key,
-                            theme::Rgba label_colour, bool english, std::optional<std::string>& delete_request);
+                            theme::Rgba label_colour, std::optional<std::string>& delete_request);
 
 // The context menu of a colour-layer row, drawn inside its popup: "Move up one place"
 // (index → index + 1, only below the top) and "Move down one place" (index → index − 1,
 // only above the bottom). A choice fills `request` and closes the popup.
-void colour_layer_row_menu(std::size_t index, std::size_t count, bool english,
-                           std::optional<std::pair<std::size_t, std::size_t>>& request);
+void colour_layer_row_menu(std::size_t index, std::size_t count, std::optional<std::pair<std::size_t, std::size_t>>& request);
 
 }  // namespace quillery::ui::side

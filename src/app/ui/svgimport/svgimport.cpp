@@ -1,3 +1,4 @@
+#include "app/lang/lang.h"
 #include "app/ui/svgimport/svgimport.h"
 
 #include <cmath>
@@ -13,45 +14,46 @@ namespace quillery::ui::svgimport {
 namespace {
 
 // The noun after a count: singular for 1 in English, below 2 in French.
-std::string_view contour_noun(std::size_t n, bool english) {
-    if (english) return n == 1 ? "contour" : "contours";
+std::string_view contour_noun(std::size_t n) {
+    if (lang::english()) return n == 1 ? "contour" : "contours";
     return n < 2 ? "contour" : "contours";
 }
 
-void dialog_body(const Content& c, const theme::Palette& p, bool english, Actions& actions) {
+void dialog_body(const Content& c, const theme::Palette& p, Actions& actions) {
     ImGui::PushItemWidth(330.f);
     ImGui::PushTextWrapPos(0.f);  // long lines wrap at the window's edge
-    common::colored_label(p[theme::Text], summary_line(c.source, c.contours, c.width, c.height, english));
+    common::colored_label(p[theme::Text], summary_line(c.source, c.contours, c.width, c.height));
     if (!c.ignored.empty()) {
-        common::tinted_label(p, fmt::format("{} {}", english ? "Ignored:" : "Ignoré\u00a0:", ignored_summary(c.ignored, !english)));
+        common::tinted_label(p, fmt::format("{} {}", lang::tr("Ignoré\u00a0:",
+                                                              "Ignored:"), ignored_summary(c.ignored, !lang::english())));
     }
     ImGui::Dummy(ImVec2(0.f, 6.f));
-    common::note_label(p[theme::SecondaryText], english ? "Scale" : "Échelle");
-    const char* choices[3] = {english ? "1 SVG unit = 1 font unit" : "1 unité SVG = 1 unité de fonte",
-                              english ? "Fit to cap height" : "Ajuster à la hauteur de capitale",
-                              english ? "Fit to x-height" : "Ajuster à la hauteur d\u2019x"};
+    common::note_label(p[theme::SecondaryText], lang::tr("Échelle", "Scale"));
+    const char* choices[3] = {lang::tr("1 unité SVG = 1 unité de fonte", "1 SVG unit = 1 font unit"),
+                              lang::tr("Ajuster à la hauteur de capitale", "Fit to cap height"),
+                              lang::tr("Ajuster à la hauteur d\u2019x", "Fit to x-height")};
     for (std::uint8_t i = 0; i < 3; ++i) {
         if (common::selectable_button(c.scale == i, choices[i]).clicked && c.scale != i) actions.scale = i;
     }
-    common::tinted_label(p, english ? "The drawing sits on the baseline at the origin; contour directions are corrected."
-                                    : "Le dessin est posé sur la ligne de base, à gauche de l\u2019origine\u00a0; les sens des contours sont redressés.");
+    common::tinted_label(p, lang::tr("Le dessin est posé sur la ligne de base, à gauche de l\u2019origine\u00a0; les sens des contours sont redressés.",
+                                     "The drawing sits on the baseline at the origin; contour directions are corrected."));
     ImGui::Dummy(ImVec2(0.f, 8.f));
     ImGui::PopTextWrapPos();
     ImGui::PopItemWidth();
 }
 
-void dialog_buttons(const theme::Palette& p, bool english, Actions& actions) {
+void dialog_buttons(const theme::Palette& p, Actions& actions) {
     const theme::Rgba accent = p[theme::Accent];
     auto scaled = [](std::uint8_t v) { return static_cast<std::uint8_t>(std::lround(v * 0.85)); };
     const theme::Rgba hover{scaled(accent.r), scaled(accent.g), scaled(accent.b), scaled(accent.a)};
-    const common::StyledText paste_text{english ? "Paste" : "Coller", p[theme::OnAccent]};
+    const common::StyledText paste_text{lang::tr("Coller", "Paste"), p[theme::OnAccent]};
     // The toolkit maps its named keys to the window system's codes.
     const bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
                        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
     if (common::custom_button(paste_text, accent, accent, hover).clicked || enter) actions.outcome = Outcome::Paste;
     ImGui::SameLine();
     const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-    if (common::palette_button(p, english ? "Cancel" : "Annuler").clicked || escape) actions.outcome = Outcome::Cancel;
+    if (common::palette_button(p, lang::tr("Annuler", "Cancel")).clicked || escape) actions.outcome = Outcome::Cancel;
 }
 
 }  // namespace
@@ -85,21 +87,21 @@ std::string size_text(double value) {
     return fmt::format("{:.1f}", value);
 }
 
-std::string summary_line(std::string_view source, std::size_t contours, double width, double height, bool english) {
-    return fmt::format("{}{} {}\u00a0{} · {} × {}", source, english ? ":" : "\u00a0:", contours,
-                       contour_noun(contours, english), size_text(width), size_text(height));
+std::string summary_line(std::string_view source, std::size_t contours, double width, double height) {
+    return fmt::format("{}{} {}\u00a0{} · {} × {}", source, lang::tr("\u00a0:", ":"), contours,
+                       contour_noun(contours), size_text(width), size_text(height));
 }
 
-Actions draw(const Content& content, const theme::Palette& p, bool english) {
+Actions draw(const Content& content, const theme::Palette& p) {
     Actions actions;
     bool open = true;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(ImVec2(340.f, 0.f), ImGuiCond_Always);
-    const std::string title = std::string(english ? "Paste an SVG" : "Coller un SVG") + "###svg-paste-window";
+    const std::string title = std::string(lang::tr("Coller un SVG", "Paste an SVG")) + "###svg-paste-window";
     if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings)) {
-        dialog_body(content, p, english, actions);
-        dialog_buttons(p, english, actions);
+        dialog_body(content, p, actions);
+        dialog_buttons(p, actions);
     }
     ImGui::End();
     actions.closed = !open;

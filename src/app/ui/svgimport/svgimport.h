@@ -27,7 +27,7 @@ std::string ignored_summary(const std::vector<svg::Ignored>& items, bool french)
 std::string size_text(double value);
 
 // "{source}: {n} contours · {width} × {height}" in the interface language.
-std::string summary_line(std::string_view source, std::size_t contours, double width, double height, bool english);
+std::string summary_line(std::string_view source, std::size_t contours, double width, double height);
 
 // The window keeps nothing between frames: the pending drawing is the application's.
 struct State {};
@@ -51,6 +51,6 @@ struct Actions {
 
 // The window titled "Paste an SVG" with its content and its two buttons; Enter pastes and
 // Escape cancels (Cancel wins when both come in one frame).
-Actions draw(const Content& content, const theme::Palette& p, bool english);
+Actions draw(const Content& content, const theme::Palette& p);
 
 }  // namespace quillery::ui::svgimport

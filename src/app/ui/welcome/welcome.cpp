@@ -1,4 +1,5 @@
 // The welcome screen's layout and drawing.
+#include "app/lang/lang.h"
 #include "app/ui/welcome/welcome.h"
 
 #include <algorithm>
@@ -130,7 +131,6 @@ std::string recent_folder(std::string_view path) {
 Actions show(const Context& cx) {
     Actions actions;
     const theme::Palette& p = *cx.palette;
-    const bool en = cx.english;
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImVec2 min = window->InnerRect.Min;
     const ImVec2 max = window->InnerRect.Max;
@@ -142,7 +142,7 @@ Actions show(const Context& cx) {
     const float heading_size = theme::size_of(theme::TextStyle::Heading) * 2.f;
     dl->AddText(heading, heading_size, ImVec2(l.x0, l.y0 + 44.f - heading_size), p.u32(theme::StrongText), "Quillery");
     dl->AddText(theme::font(Family::Proportional, 15.f), 15.f, ImVec2(l.x0, l.y0 + 60.f), p.u32(theme::SecondaryText),
-                en ? "Draw, space, kern and export fonts." : "Dessiner, espacer, créner et exporter des fontes.");
+                lang::tr("Dessiner, espacer, créner et exporter des fontes.", "Draw, space, kern and export fonts."));
 
     // Cards.
     const float c = l.card_width;
@@ -150,7 +150,7 @@ Actions show(const Context& cx) {
     Paragraph texts[3];
     float tallest = 0.f;
     for (int i = 0; i < 3; ++i) {
-        texts[i] = paragraph_galley(en ? cards[i].text_en : cards[i].text_fr, c - 32.f);
+        texts[i] = paragraph_galley(lang::tr(cards[i].text_fr, cards[i].text_en), c - 32.f);
         tallest = std::max(tallest, texts[i].size.y);
     }
     const float card_h = std::max(110.f, tallest + 84.f);
@@ -165,7 +165,7 @@ Actions show(const Context& cx) {
         ImGui::BeginDisabled(!enabled);
         const Hit hit = area(id, ImVec2(x, yc), ImVec2(x + c, yc + card_h));
         ImGui::EndDisabled();
-        const std::string_view title = en ? card.title_en : card.title_fr;
+        const std::string_view title = lang::tr(card.title_fr, card.title_en);
         const std::string tip = card.shortcut.empty() ? std::string(title)
                                                       : fmt::format("{} ({})", title, common::mac_shortcut(card.shortcut));
         common::record_last_item(common::Role::Button, tip, true, false, true);
@@ -195,17 +195,17 @@ Actions show(const Context& cx) {
 
     // What the recent list leaves room for: the chips and the hint.
     const std::string_view hint_text =
-        en ? "Drop a font file on the window to open it. The welcome screen goes away at the first action; Help › "
-             "Welcome screen brings it back."
-           : "Glissez un fichier de fonte sur la fenêtre pour l\u2019ouvrir. L\u2019accueil s\u2019efface à la première "
-             "action\u00a0; Aide › Écran d\u2019accueil le rouvre.";
+        lang::tr("Glissez un fichier de fonte sur la fenêtre pour l\u2019ouvrir. L\u2019accueil s\u2019efface à la première "
+                 "action\u00a0; Aide › Écran d\u2019accueil le rouvre.",
+                 "Drop a font file on the window to open it. The welcome screen goes away at the first action; Help › "
+                 "Welcome screen brings it back.");
     const Paragraph hint = paragraph_galley(hint_text, l.column_width);
     const ImGuiStyle& style = ImGui::GetStyle();
     ImFont* chip_font = theme::font(Family::Proportional, 12.5f);
     float row_x = 0.f;
     int rows = 1;
     for (int i = 0; i < 4; ++i) {
-        const std::string_view label = en ? chips_en[i] : chips_fr[i];
+        const std::string_view label = lang::tr(chips_fr[i], chips_en[i]);
         const float extent =
             chip_font->CalcTextSizeA(12.5f, FLT_MAX, 0.f, label.data(), label.data() + label.size()).x + 2.f * style.FramePadding.x + 8.f;
         if (i > 0 && row_x + extent > l.column_width) {
@@ -220,7 +220,7 @@ Actions show(const Context& cx) {
     const std::vector<std::string> shown = cx.recent ? existing_recent(*cx.recent, n) : std::vector<std::string>{};
     if (!shown.empty()) {
         dl->AddText(theme::font(Family::Monospace, 10.f), 10.f, ImVec2(l.x0, y), p.u32(theme::SecondaryText),
-                    en ? "RECENT" : "RÉCENTS");
+                    lang::tr("RÉCENTS", "RECENT"));
         dl->AddLine(ImVec2(l.x0, y + 20.5f), ImVec2(l.x0 + l.column_width, y + 20.5f), p.u32(theme::Rule));
         float ry = y + 20.f;
         ImFont* name_font = theme::font(Family::Proportional, 13.5f);
@@ -256,7 +256,7 @@ Actions show(const Context& cx) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.f, 8.f));
     row_x = 0.f;
     for (int i = 0; i < 4; ++i) {
-        const std::string_view label = en ? chips_en[i] : chips_fr[i];
+        const std::string_view label = lang::tr(chips_fr[i], chips_en[i]);
         const float extent =
             chip_font->CalcTextSizeA(12.5f, FLT_MAX, 0.f, label.data(), label.data() + label.size()).x + 2.f * style.FramePadding.x + 8.f;
         if (i > 0) {

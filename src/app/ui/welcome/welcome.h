@@ -35,7 +35,6 @@ std::string recent_folder(std::string_view path);
 
 struct Context {
     const theme::Palette* palette = nullptr;
-    bool english = true;
     const std::vector<std::string>* recent = nullptr;
 };
 

@@ -1,4 +1,5 @@
 // Proof texts read into glyph tokens and laid out with the font's widths and kerning.
+#include "app/lang/lang.h"
 #include "app/ui/witness/witness.h"
 
 #include <algorithm>
@@ -72,14 +73,14 @@ double advance(const model::Glyph& glyph, std::string_view layer_id) {
 
 }  // namespace
 
-std::string_view class_title(ProofClass c, bool english) {
+std::string_view class_title(ProofClass c) {
     switch (c) {
-        case ProofClass::Capitals: return english ? "Capital proofs" : "Témoins des capitales";
-        case ProofClass::Lowercase: return english ? "Lowercase proofs" : "Témoins des minuscules";
-        case ProofClass::Figures: return english ? "Figure proofs" : "Témoins des chiffres";
+        case ProofClass::Capitals: return lang::tr("Témoins des capitales", "Capital proofs");
+        case ProofClass::Lowercase: return lang::tr("Témoins des minuscules", "Lowercase proofs");
+        case ProofClass::Figures: return lang::tr("Témoins des chiffres", "Figure proofs");
         case ProofClass::Others: break;
     }
-    return english ? "Proofs for other signs" : "Témoins des autres signes";
+    return lang::tr("Témoins des autres signes", "Proofs for other signs");
 }
 
 std::optional<char32_t> glyph_char(const model::Font& font, std::size_t index) {

@@ -25,7 +25,7 @@ inline constexpr std::array<std::string_view, 4> BUILT_IN_PROOFS = {
     "HH/?HH OO/?OO nn/?nn oo/?oo", "nn/?nn oo/?oo ll/?ll HH/?HH", "00/?00 11/?11 HH/?HH nn/?nn",
     "HH/?HH OO/?OO nn/?nn oo/?oo ll/?ll"};
 // The strip's title for the class, in the interface language.
-std::string_view class_title(ProofClass c, bool english);
+std::string_view class_title(ProofClass c);
 
 struct ProofToken {
     enum class Kind : std::uint8_t { GlyphRef, Blank };
