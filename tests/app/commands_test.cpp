@@ -66,7 +66,7 @@ TEST(CommandTable, EveryMenuEntryNamesACommandAndEveryLabelledCommandHasAnEntry)
             shown.insert(id);
             // The entry shows the command's label and shortcut text, or what it holds
             // (a path, a script's name, a count after the label).
-            const std::string_view label = commands::label(*command, english);
+            const std::string_view label = commands::label(*command);
             if (!label.empty()) EXPECT_TRUE(entry.label.starts_with(label)) << entry.label;
             if (!command->state) EXPECT_EQ(entry.shortcut, command->shortcut) << entry.label;
         }

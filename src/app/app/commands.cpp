@@ -29,8 +29,7 @@ bool on_target_layers(App& app, const std::vector<std::size_t>& chosen, const La
     if (chosen.size() == 1) {
         const std::size_t g = chosen.front();
         if (g >= app.doc().font.glyphs.size() || !app.doc().font.glyphs[g].layers.contains(layer_id)) {
-            app.status = app.english ? "This glyph has no drawing in the edited layer."
-                                     : "Ce glyphe n’a pas de dessin dans le calque édité.";
+            app.status = lang::tr("Ce glyphe n’a pas de dessin dans le calque édité.", "This glyph has no drawing in the edited layer.");
             return false;
         }
         return app.run_glyph_command(g, [&](model::Layer& layer) -> std::expected<std::string, std::string> {
@@ -88,7 +87,7 @@ void App::align_nodes(std::uint8_t mode) {
     const bool en = english;
     const auto glyph = open_glyph();
     if (!glyph) {
-        status = en ? "Open a glyph in the Edit view." : "Ouvrez un glyphe dans la vue Édition.";
+        status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
         return;
     }
     const edit::NodeSelection selection = doc().edit_view.selected_nodes;
@@ -110,7 +109,7 @@ void App::distribute_contours(bool horizontal) {
     const bool en = english;
     const std::set<std::size_t> groups = selected_contour_groups();
     if (groups.size() < 3) {
-        status = en ? "Select nodes of at least three contours." : "Sélectionnez des nœuds d’au moins trois contours.";
+        status = lang::tr("Sélectionnez des nœuds d’au moins trois contours.", "Select nodes of at least three contours.");
         return;
     }
     const auto selection = doc().edit_view.selected_nodes;
@@ -131,12 +130,12 @@ void App::duplicate_contours() {
     // Free drawing on a board belongs to the canvas; until it sets it, only the Edit view acts.
     if (doc().view != View::Edit) return;
     const bool en = english;
-    plantage::set_last_action(fmt::format("panneau › {}", en ? "Duplicate contours" : "Dupliquer les contours"));
+    plantage::set_last_action(fmt::format("panneau › {}", lang::tr("Dupliquer les contours", "Duplicate contours")));
     const std::set<std::size_t> groups = selected_contour_groups();
     const std::vector<std::size_t> chosen = targets();
     if (chosen.empty()) {
         doc().edit_view.selected_nodes.clear();
-        status = en ? "No active glyph." : "Aucun glyphe actif.";
+        status = lang::tr("Aucun glyphe actif.", "No active glyph.");
         return;
     }
     std::set<std::pair<std::size_t, std::size_t>> copies;
@@ -151,8 +150,7 @@ void App::duplicate_contours() {
     });
     if (!changed) return;  // the road's status says why
     doc().edit_view.selected_nodes = std::move(copies);
-    status = en ? "Contours duplicated (offset by 20 units); drag them."
-                : "Contours dupliqués (décalés de 20\u00a0unités)\u00a0; glissez-les.";
+    status = lang::tr("Contours dupliqués (décalés de 20\u00a0unités)\u00a0; glissez-les.", "Contours duplicated (offset by 20 units); drag them.");
 }
 
 namespace {
@@ -186,7 +184,7 @@ void transform_selection(App& app, const std::function<geom::Affine(geom::Point)
 
 void App::scale_selection(double factor) {
     if (!std::isfinite(factor)) {
-        status = english ? "The scale factor is not a number." : "Le facteur d’échelle n’est pas un nombre.";
+        status = lang::tr("Le facteur d’échelle n’est pas un nombre.", "The scale factor is not a number.");
         return;
     }
     transform_selection(*this, [&](geom::Point c) {
@@ -196,7 +194,7 @@ void App::scale_selection(double factor) {
 
 void App::rotate_selection(double angle) {
     if (!std::isfinite(angle)) {
-        status = english ? "The angle is not a number." : "L’angle n’est pas un nombre.";
+        status = lang::tr("L’angle n’est pas un nombre.", "The angle is not a number.");
         return;
     }
     const double s = std::sin(angle);
@@ -271,7 +269,7 @@ void run_target_command(App& app, const std::vector<std::size_t>& chosen, Target
                                              model::Font font, progress::Progress& progress)
                                              -> std::expected<AutomationResult, std::string> {
             auto outcome = target_command_p(font, chosen, layer_id, command, progress);
-            if (!outcome) return std::unexpected(std::string(en ? "cancelled" : "annulé"));
+            if (!outcome) return std::unexpected(std::string(lang::tr("annulé", "cancelled")));
             std::string message = command.say(outcome->first, en);
             return AutomationResult{std::move(font), false, std::move(message), !outcome->second};
         });
@@ -297,7 +295,7 @@ void curvature_command(App& app, TargetCommand command) {
 std::string say_line_curve(const Counts& n, bool english) {
     const std::size_t s = n[0];
     const std::size_t l = n[1];
-    if (s + l == 0) return english ? "No line → curve join to smooth." : "Aucune jonction droite → courbe à adoucir.";
+    if (s + l == 0) return lang::tr("Aucune jonction droite → courbe à adoucir.", "No line → curve join to smooth.");
     if (l > 0) {
         if (english)
             return fmt::format("{}\u00a0{} · {}\u00a0{}", s, s == 1 ? "join smoothed" : "joins smoothed", l,
@@ -311,7 +309,7 @@ std::string say_line_curve(const Counts& n, bool english) {
 
 std::string say_balanced(const Counts& n, bool english) {
     const std::size_t total = n[0];
-    if (total == 0) return english ? "Handles already balanced." : "Poignées déjà équilibrées.";
+    if (total == 0) return lang::tr("Poignées déjà équilibrées.", "Handles already balanced.");
     if (english) return fmt::format("{}\u00a0{}", total, total == 1 ? "segment balanced" : "segments balanced");
     return fmt::format("{}\u00a0{}", total, total == 1 ? "segment équilibré" : "segments équilibrés");
 }
@@ -320,8 +318,7 @@ std::string say_harmonized(const Counts& n, bool english) {
     const std::size_t h = n[0];
     const std::size_t k = n[1];
     if (h + k == 0)
-        return english ? "Nothing to harmonize: aim at smooth nodes between two curves."
-                       : "Rien à harmoniser\u00a0: visez des nœuds lisses entre deux courbes.";
+        return lang::tr("Rien à harmoniser\u00a0: visez des nœuds lisses entre deux courbes.", "Nothing to harmonize: aim at smooth nodes between two curves.");
     const std::string noun = english ? (h == 1 ? "node harmonized" : "nodes harmonized")
                                      : (h < 2 ? "nœud harmonisé" : "nœuds harmonisés");
     std::string out = fmt::format("{}\u00a0{}", h, noun);
@@ -334,7 +331,7 @@ std::string say_harmonized(const Counts& n, bool english) {
 
 std::string say_joined(const Counts& n, bool english) {
     const std::size_t total = n[0];
-    if (total == 0) return english ? "No end touches another end." : "Aucun bout ne touche un autre bout.";
+    if (total == 0) return lang::tr("Aucun bout ne touche un autre bout.", "No end touches another end.");
     if (english) return fmt::format("{}\u00a0{}", total, total == 1 ? "stroke join" : "stroke joins");
     return fmt::format("{}\u00a0{}", total, total == 1 ? "fusion de traits" : "fusions de traits");
 }
@@ -347,13 +344,13 @@ void App::smooth_line_curve_joins() {
                                   const auto count = curvature::curve_to_line(layer, selection);
                                   return Counts{count.smoothed, count.left};
                               },
-                              say_line_curve, english ? "Smooth line → curve joins" : "Adoucir les jonctions droite → courbe"});
+                              say_line_curve, lang::tr("Adoucir les jonctions droite → courbe", "Smooth line → curve joins")});
 }
 
 void App::balance_handles() {
     const edit::NodeSelection selection = command_selection(*this);
     curvature_command(*this, {[selection](model::Layer& layer) { return Counts{curvature::balance(layer, selection), 0}; },
-                              say_balanced, english ? "Balance handles" : "Équilibrer les poignées"});
+                              say_balanced, lang::tr("Équilibrer les poignées", "Balance handles")});
 }
 
 void App::harmonize_nodes() {
@@ -372,14 +369,14 @@ void App::harmonize_nodes() {
                                   }
                                   return n;
                               },
-                              say_harmonized, english ? "Harmonize" : "Harmoniser"});
+                              say_harmonized, lang::tr("Harmoniser", "Harmonize")});
 }
 
 void App::join_touching_strokes() {
     const std::vector<std::size_t> chosen = targets();
     run_target_command(*this, chosen,
                        {[](model::Layer& layer) { return Counts{edit::join_touching(layer, touching_tolerance), 0}; },
-                        say_joined, english ? "Join touching strokes" : "Fusionner les traits qui se touchent"});
+                        say_joined, lang::tr("Fusionner les traits qui se touchent", "Join touching strokes")});
     doc().edit_view.clear_selection();
     doc().edit_view.join_hint = false;
 }
@@ -428,7 +425,7 @@ void App::set_node_stroke_param(std::optional<double> cap) {
     const std::vector<std::size_t> chosen = targets();
     if (chosen.empty()) return;
     if (cap && !std::isfinite(*cap)) {
-        status = english ? "The angle is not a number." : "L’angle n’est pas un nombre.";
+        status = lang::tr("L’angle n’est pas un nombre.", "The angle is not a number.");
         return;
     }
     const edit::NodeSelection selection = doc().edit_view.selected_nodes;
@@ -481,7 +478,7 @@ void App::slide_node(double distance) {
     const auto glyph = open_glyph();
     if (!glyph) return;
     if (!std::isfinite(distance)) {
-        status = english ? "The distance is not a number." : "La distance n’est pas un nombre.";
+        status = lang::tr("La distance n’est pas un nombre.", "The distance is not a number.");
         return;
     }
     if (!doc().font.glyphs[*glyph].layers.contains(edit_layer_id())) return;
@@ -499,14 +496,14 @@ void App::slide_node(double distance) {
             return en ? std::string("Node slid along its curve, drawing unchanged (Ctrl + Alt + ← →, Shift: by 10).")
                       : std::string("Nœud glissé le long de sa courbe, dessin inchangé (Ctrl + Alt + ← →, Maj\u00a0: par 10).");
         },
-        en ? "Slide along the curve" : "Glisser le long de la courbe");
+        lang::tr("Glisser le long de la courbe", "Slide along the curve"));
     (void)changed;
 }
 
 void App::toggle_star_node() {
     const auto glyph = open_glyph();
     if (!glyph) {
-        status = english ? "No active glyph." : "Aucun glyphe actif.";
+        status = lang::tr("Aucun glyphe actif.", "No active glyph.");
         return;
     }
     const edit::NodeSelection selection = doc().edit_view.selected_nodes;
@@ -516,8 +513,7 @@ void App::toggle_star_node() {
         return std::nullopt;
     });
     if (toggled == 0) {
-        status = english ? "Select a node between two curves (a handle on each side)."
-                         : "Sélectionnez un nœud entre deux courbes (deux poignées de chaque côté).";
+        status = lang::tr("Sélectionnez un nœud entre deux courbes (deux poignées de chaque côté).", "Select a node between two curves (a handle on each side).");
     } else if (english) {
         status = fmt::format("{}\u00a0{}", toggled, toggled == 1 ? "star node toggled" : "star nodes toggled");
     } else {

@@ -19,7 +19,7 @@ namespace {
 void counted_item(app::App& app, MenuCtx& ctx, std::string_view id, std::size_t n) {
     const app::Command* command = app::commands::find(id);
     if (command == nullptr) return;
-    command_item(app, ctx, id, {}, fmt::format("{} ({})", app::commands::label(*command, app.english), n));
+    command_item(app, ctx, id, {}, fmt::format("{} ({})", app::commands::label(*command), n));
 }
 
 }  // namespace

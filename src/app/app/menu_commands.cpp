@@ -117,7 +117,7 @@ void App::remove_overlap_command() {
     const bool en = english;
     for_each_target_layer([en](model::Layer& layer) -> std::optional<std::string> {
         if (edit::remove_overlap(layer)) return std::nullopt;
-        return std::string(en ? "The union failed, the drawing is unchanged." : "L’union a échoué, le dessin est inchangé.");
+        return std::string(lang::tr("L’union a échoué, le dessin est inchangé.", "The union failed, the drawing is unchanged."));
     });
 }
 
@@ -135,7 +135,7 @@ void App::retract_handles_command() {
 void App::make_selected_node_first() {
     const auto& selected = doc().edit_view.selected_nodes;
     if (selected.size() != 1) {
-        status = english ? "Select a single node of a closed contour." : "Sélectionnez un seul nœud d’un contour fermé.";
+        status = lang::tr("Sélectionnez un seul nœud d’un contour fermé.", "Select a single node of a closed contour.");
         return;
     }
     const auto [c, n] = *selected.begin();
@@ -153,17 +153,14 @@ void App::make_selected_node_first() {
 void App::combine_chosen(std::uint8_t code) {
     const auto glyph = open_glyph();
     if (!glyph) {
-        status = english ? "Open a glyph in the Edit view and select nodes of the contour to combine."
-                         : "Ouvrez un glyphe dans la vue Édition et sélectionnez des nœuds du contour à combiner.";
+        status = lang::tr("Ouvrez un glyphe dans la vue Édition et sélectionnez des nœuds du contour à combiner.", "Open a glyph in the Edit view and select nodes of the contour to combine.");
         return;
     }
     std::set<std::size_t> chosen;
     for (const auto& [c, n] : doc().edit_view.selected_nodes) chosen.insert(c);
-    const std::string nothing = english ? "Nothing to combine: closed contours are needed on both sides."
-                                        : "Rien à combiner\u00a0: il faut des contours fermés des deux côtés.";
+    const std::string nothing = lang::tr("Rien à combiner\u00a0: il faut des contours fermés des deux côtés.", "Nothing to combine: closed contours are needed on both sides.");
     if (chosen.empty()) {
-        status = english ? "Select at least one node of the contour to combine with the others."
-                         : "Sélectionnez au moins un nœud du contour à combiner avec les autres.";
+        status = lang::tr("Sélectionnez au moins un nœud du contour à combiner avec les autres.", "Select at least one node of the contour to combine with the others.");
         return;
     }
     if (!doc().font.glyphs[*glyph].layers.contains(edit_layer_id())) {
@@ -250,7 +247,7 @@ void App::flip_selection(bool horizontal) {
 void App::align_contours_command(std::uint8_t kind) {
     const std::set<std::size_t> groups = selected_contour_groups();
     if (groups.empty()) {
-        status = english ? "Select nodes of the contours to align." : "Sélectionnez des nœuds des contours à aligner.";
+        status = lang::tr("Sélectionnez des nœuds des contours à aligner.", "Select nodes of the contours to align.");
         return;
     }
     const model::Master* master = doc().font.master(doc().master_id);
@@ -270,7 +267,7 @@ void App::align_contours_command(std::uint8_t kind) {
 void App::open_at_node() {
     const auto& selected = doc().edit_view.selected_nodes;
     if (selected.size() != 1) {
-        status = english ? "Select a single node: the contour opens there." : "Sélectionnez un seul nœud\u00a0: le contour s’ouvre là.";
+        status = lang::tr("Sélectionnez un seul nœud\u00a0: le contour s’ouvre là.", "Select a single node: the contour opens there.");
         return;
     }
     const auto [c, n] = *selected.begin();
@@ -278,7 +275,7 @@ void App::open_at_node() {
             edit::break_at(layer, c, n);
             return std::nullopt;
         }))
-        status = english ? "Contour opened at the node." : "Contour ouvert au nœud.";
+        status = lang::tr("Contour ouvert au nœud.", "Contour opened at the node.");
 }
 
 void App::open_selected_corners() {
@@ -297,20 +294,18 @@ void App::reconnect_selected_nodes() {
     const auto& selected = doc().edit_view.selected_nodes;
     const bool drawing = doc().view == View::Edit || (doc().view == View::Board && doc().edit_view.board_mode);
     if (selected.size() != 2 || !drawing) {
-        status = english ? "Select the two neighbouring nodes of an open corner."
-                         : "Sélectionnez les deux nœuds voisins d’un coin ouvert.";
+        status = lang::tr("Sélectionnez les deux nœuds voisins d’un coin ouvert.", "Select the two neighbouring nodes of an open corner.");
         return;
     }
     const auto a = *selected.begin();
     const auto b = *std::next(selected.begin());
-    const std::string refused = english ? "The two nodes must be neighbours on one contour, with tangents that cross."
-                                        : "Les deux nœuds doivent être voisins sur un même contour, avec des tangentes qui se croisent.";
+    const std::string refused = lang::tr("Les deux nœuds doivent être voisins sur un même contour, avec des tangentes qui se croisent.", "The two nodes must be neighbours on one contour, with tangents that cross.");
     // A refusal fails the command, so its step is never kept.
     if (for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
             if (edit::reconnect_nodes(layer, a, b)) return std::nullopt;
             return refused;
         }))
-        status = english ? "Nodes reconnected into a corner." : "Nœuds reconnectés en un coin.";
+        status = lang::tr("Nœuds reconnectés en un coin.", "Nodes reconnected into a corner.");
 }
 
 void App::welcome_screen() {
@@ -336,7 +331,7 @@ void App::export_glyphs_file() {
         report_error(written.error());
         return;
     }
-    status = fmt::format("{} {}", english ? "Written:" : "Écrit\u00a0:", path);
+    status = fmt::format("{} {}", lang::tr("Écrit\u00a0:", "Written:"), path);
 }
 
 }  // namespace quillery::app

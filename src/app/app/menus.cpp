@@ -70,8 +70,7 @@ void command_item(app::App& app, MenuCtx& ctx, std::string_view id, std::vector<
                   std::string_view label) {
     const app::Command* command = app::commands::find(id);
     if (command == nullptr) return;
-    const bool english = app.english;
-    const std::string_view shown = label.empty() ? app::commands::label(*command, english) : label;
+    const std::string_view shown = label.empty() ? app::commands::label(*command) : label;
     const std::size_t listed = ctx.entries.size();
     bool fired = false;
     if (command->state) {
@@ -79,7 +78,7 @@ void command_item(app::App& app, MenuCtx& ctx, std::string_view id, std::vector<
         bool value = *command->state(app);
         fired = menu_checkbox(ctx, shown, value);
     } else {
-        fired = menu_item_when(ctx, shown, command->shortcut, app::commands::tooltip(*command, english),
+        fired = menu_item_when(ctx, shown, command->shortcut, app::commands::tooltip(*command),
                                app::commands::enabled(app, *command));
     }
     if (listing != nullptr && ctx.entries.size() > listed) {

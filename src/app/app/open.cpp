@@ -173,9 +173,8 @@ void App::open_dialog() {
     auto chosen = services.dialogs->open_file(filters);
     if (!chosen) {
         // No file window can appear (zenity is missing): the path is typed in the window.
-        status = english ? "The file window cannot appear (zenity is not installed): type the file’s path."
-                         : "La fenêtre de choix de fichier ne peut pas s’ouvrir (zenity n’est pas installé) : "
-                           "saisissez le chemin du fichier.";
+        status = lang::tr("La fenêtre de choix de fichier ne peut pas s’ouvrir (zenity n’est pas installé) : "
+                           "saisissez le chemin du fichier.", "The file window cannot appear (zenity is not installed): type the file’s path.");
         open_path_field = std::string();
         return;
     }

@@ -224,22 +224,21 @@ void open_path_window(App& app) {
     if (!app.open_path_field) return;
     const bool english = app.english;
     const Palette& p = app.palette;
-    const char* title = english ? "Open a file###open-path" : "Ouvrir un fichier###open-path";
+    const char* title = lang::tr("Ouvrir un fichier###open-path", "Open a file###open-path");
     if (!ImGui::IsPopupOpen("###open-path")) ImGui::OpenPopup(title);
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(ImVec2(520.f, 0.f), ImGuiCond_Always);
     std::optional<bool> open;
     if (ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_NoSavedSettings)) {
-        common::tinted_label(p, english ? "No file window can appear here (zenity is not installed). Type the path of "
-                                          "the font or source to open."
-                                        : "Aucune fenêtre de choix de fichier ne peut s’ouvrir ici (zenity n’est pas "
-                                          "installé). Saisissez le chemin de la fonte ou de la source à ouvrir.");
-        const bool entered = common::text_row(p, english ? "Path" : "Chemin", *app.open_path_field).focused &&
+        common::tinted_label(p, lang::tr("Aucune fenêtre de choix de fichier ne peut s’ouvrir ici (zenity n’est pas "
+                                          "installé). Saisissez le chemin de la fonte ou de la source à ouvrir.", "No file window can appear here (zenity is not installed). Type the path of "
+                                          "the font or source to open."));
+        const bool entered = common::text_row(p, lang::tr("Chemin", "Path"), *app.open_path_field).focused &&
                              ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter));
         ImGui::Dummy(ImVec2(0.f, 6.f));
-        if (common::accent_button(p, english ? "Open" : "Ouvrir").clicked || entered) open = true;
+        if (common::accent_button(p, lang::tr("Ouvrir", "Open")).clicked || entered) open = true;
         ImGui::SameLine();
-        if (common::palette_button(p, english ? "Cancel" : "Annuler").clicked ||
+        if (common::palette_button(p, lang::tr("Annuler", "Cancel")).clicked ||
             ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
             open = false;
         if (open) ImGui::CloseCurrentPopup();

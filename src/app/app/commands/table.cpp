@@ -5,6 +5,7 @@
 
 #include "app/app/app.h"
 #include "app/app/commands/commands.h"
+#include "app/lang/lang.h"
 
 namespace quillery::app::commands {
 
@@ -45,11 +46,9 @@ const Command* find_word(std::span<const Command> in, std::string_view word) {
     return nullptr;
 }
 
-std::string_view label(const Command& command, bool english) { return english ? command.english : command.french; }
+std::string_view label(const Command& command) { return lang::tr(command.french, command.english); }
 
-std::string_view tooltip(const Command& command, bool english) {
-    return english ? command.tip_english : command.tip_french;
-}
+std::string_view tooltip(const Command& command) { return lang::tr(command.tip_french, command.tip_english); }
 
 bool enabled(const App& app, const Command& command) { return !command.enabled || command.enabled(app); }
 
