@@ -120,6 +120,21 @@ TEST(PosterGrid, GuidePath) {
     EXPECT_EQ(poster::guide_path(p).back().p[0].x, 195);
 }
 
+// A file may hold any count or step: the lists stop at a bound instead of hanging the views.
+TEST(PosterGrid, AbsurdGridsStayBounded) {
+    Poster p = page();
+    p.grid.columns = std::uint64_t{1} << 62;
+    p.grid.rows = std::uint64_t{1} << 62;
+    p.grid.baseline = 1e-12;
+    EXPECT_EQ(poster::columns(p).size(), 10'000u);
+    EXPECT_EQ(poster::rows(p).size(), 10'000u);
+    EXPECT_EQ(poster::baselines(p).size(), 100'000u);
+    poster::ShapeItem huge;
+    huge.kind = poster::ShapeKind::Ellipse;
+    huge.w = 1e300;
+    EXPECT_EQ(poster::shape_path(poster::Item{huge})->size(), 1025u);
+}
+
 TEST(PosterItems, Labels) {
     struct Case {
         std::string text;
