@@ -43,6 +43,11 @@ const Deliberate DELIBERATE[] = {
     {"Signika", "area: area ydotbelow", "the same glyph"},
     {"Mulish", "advance: advance brevecomb-cy", "the source draws this mark with an advance of 10 to 11 units; "
                                                "fontmake sets non-spacing marks to zero width on export, we keep the drawn advance"},
+    {"Mulish", "advance: advance esdescender-cy.loclCHU", "static instances: a composite whose components are aligned takes "
+                                                          "its base glyph's interpolated width, where fontmake interpolates the stored one"},
+    {"Mulish", "advance: advance umacron-cy", "the same aligned composite"},
+    {"Mulish", "advance: advance udieresis-cy", "the same aligned composite"},
+    {"Mulish", "advance: advance uhungarumlaut-cy", "the same aligned composite"},
     {"rebuilt", "OS/2: OS/2 fsSelection", "we always set USE_TYPO_METRICS (bit 7), so line spacing follows the typo metrics"},
     {"rebuilt", "name: name 4", "the full name of a rebuilt Regular is family and style; the original leaves out \"Regular\""},
     {"rebuilt", "area: area invbullet", "a circle cut out of a square: its outline converted twice stays within 0.6 %"},
@@ -136,9 +141,10 @@ const std::map<std::string, Peer>& peers() {
             auto run = [&](const char* name, std::vector<std::string> output) {
                 for (const char* sub : {"master_ufo", "instance_ufo"}) fs::create_directories(dir / name / sub);
                 std::vector<std::string> argv{"/usr/bin/fontmake", s.flag, source, "--no-production-names", "--keep-overlaps",
-                                              "--instance-dir", (dir / name / "instance_ufo").string(), "--output-dir",
-                                              (dir / name / "fonts").string()};
-                if (std::string_view(s.flag) == "-g") argv.insert(argv.end(), {"--master-dir", (dir / name / "master_ufo").string()});
+                                              "--output-dir", (dir / name / "fonts").string()};
+                if (std::string_view(s.flag) == "-g")
+                    argv.insert(argv.end(), {"--master-dir", (dir / name / "master_ufo").string(), "--instance-dir",
+                                             (dir / name / "instance_ufo").string()});
                 argv.insert(argv.end(), output.begin(), output.end());
                 return argv;
             };
