@@ -32,31 +32,6 @@ struct Pair {
     std::vector<std::string> locations;  // "wght=400,wdth=100" forms for the instancer
 };
 
-// The .glyphs reader keeps Signika's master positions (design values) as user values, with axis
-// ranges in design values beside a map whose user side is 300 … 700: a designspace written from
-// that has no default source for fontmake. The fixture puts the axes and masters in user values
-// through the map, as the file's axis locations mean them.
-void user_axes(model::Font& font) {
-    for (auto& axis : font.axes) {
-        if (axis.map.size() < 2) continue;
-        auto user_of = [&](double design) {
-            auto pairs = axis.map;
-            std::sort(pairs.begin(), pairs.end(), [](auto& a, auto& b) { return a.second < b.second; });
-            if (design <= pairs.front().second) return pairs.front().first;
-            for (std::size_t i = 1; i < pairs.size(); ++i)
-                if (design <= pairs[i].second)
-                    return pairs[i - 1].first + (pairs[i].first - pairs[i - 1].first) * (design - pairs[i - 1].second) /
-                                                    (pairs[i].second - pairs[i - 1].second);
-            return pairs.back().first;
-        };
-        for (auto& m : font.masters)
-            if (auto it = m.location.find(axis.tag); it != m.location.end()) it->second = user_of(it->second);
-        for (auto& i : font.instances)
-            if (auto it = i.location.find(axis.tag); it != i.location.end()) it->second = user_of(it->second);
-        axis.min = user_of(axis.min), axis.default_ = user_of(axis.default_), axis.max = user_of(axis.max);
-    }
-}
-
 const std::map<std::string, Pair>& pairs() {
     static const std::map<std::string, Pair> built = [] {
         std::map<std::string, Pair> out;
@@ -96,7 +71,6 @@ const std::map<std::string, Pair>& pairs() {
             {"wght=200", "wght=250", "wght=400", "wght=700", "wght=1000"});
         auto signika = glyphs::import((test::corpus_dir() / "signika" / "Signika.glyphs").string());
         std::vector<std::string> signika_locations;
-        if (signika) user_axes(*signika);
         if (signika) {
             const auto& axes = signika->axes;
             for (double f : {0.0, 0.3, 1.0})

@@ -124,7 +124,5 @@ for loc in locations:
     check("shaping", f"shaping @{where}", by_name(ours, shaped(ours_path, loc)), by_name(peer, shaped(peer_path, loc)))
 
 for topic, lines in diffs.items():
-    for line in lines[:12]:
+    for line in lines:
         print(f"{topic}: {line}")
-    if len(lines) > 12:
-        print(f"{topic}: … {len(lines) - 12} more")
