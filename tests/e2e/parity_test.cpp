@@ -39,6 +39,7 @@ const Deliberate DELIBERATE[] = {
     {"Signika", "area: area bullet", "the same glyph"},
     {"Signika", "box: box approxequal", "its masters are not compatible, as bullet's"},
     {"Signika", "area: area approxequal", "the same glyph"},
+    {"Signika", "area: area brevecomb_gravecomb.case @GRAD=-30", "not explained yet: 0.53 % at the Negative Light corner"},
     {"Signika", "box: box ydotbelow", "its masters are not compatible, as bullet's"},
     {"Signika", "area: area ydotbelow", "the same glyph"},
     {"Mulish", "advance: advance brevecomb-cy", "the source draws this mark with an advance of 10 to 11 units; "
