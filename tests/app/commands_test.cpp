@@ -49,7 +49,9 @@ TEST(CommandTable, IdsAndScriptWordsAreUnique) {
     for (const Command& c : commands::table()) {
         EXPECT_TRUE(ids.insert(c.id).second) << c.id;
         EXPECT_TRUE(c.run) << c.id;
-        if (!c.word.empty()) EXPECT_TRUE(words.insert(c.word).second) << c.word;
+        if (!c.word.empty()) {
+            EXPECT_TRUE(words.insert(c.word).second) << c.word;
+        }
         // A label is given in both languages or in neither.
         EXPECT_EQ(c.english.empty(), c.french.empty()) << c.id;
     }
@@ -67,8 +69,12 @@ TEST(CommandTable, EveryMenuEntryNamesACommandAndEveryLabelledCommandHasAnEntry)
             // The entry shows the command's label and shortcut text, or what it holds
             // (a path, a script's name, a count after the label).
             const std::string_view label = commands::label(*command);
-            if (!label.empty()) EXPECT_TRUE(entry.label.starts_with(label)) << entry.label;
-            if (!command->state) EXPECT_EQ(entry.shortcut, command->shortcut) << entry.label;
+            if (!label.empty()) {
+                EXPECT_TRUE(entry.label.starts_with(label)) << entry.label;
+            }
+            if (!command->state) {
+                EXPECT_EQ(entry.shortcut, command->shortcut) << entry.label;
+            }
         }
         for (const Command& c : commands::table()) {
             if (c.english.empty() || c.keyboard_only) continue;
@@ -174,7 +180,9 @@ TEST(CommandTable, ADisabledCommandRunsFromNoRoad) {
         commands::run_line(b.app, table, "probe  one two");
         EXPECT_EQ(commands::fire(b.app, table.front(), Params{}), on);
         EXPECT_EQ(runs, on ? 3 : 0);
-        if (on) EXPECT_EQ(seen, (std::vector<std::string>{}));
+        if (on) {
+            EXPECT_EQ(seen, (std::vector<std::string>{}));
+        }
     }
     allowed = true;
     commands::run_line(b.app, table, "probe  one two");
@@ -249,7 +257,7 @@ struct FolderDialogs final : app::Dialogs {
         return std::optional<std::string>{};
     }
     void error(std::string_view title_text, std::string_view) override { errors.emplace_back(title_text); }
-    Answer confirm_unsaved(std::string_view, bool) override { return Answer::Cancel; }
+    Answer confirm_unsaved(std::string_view) override { return Answer::Cancel; }
 };
 
 TEST(CommandTable, TheEntriesTheMenusLacked) {

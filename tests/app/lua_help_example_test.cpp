@@ -4,6 +4,7 @@
 
 #include "app/ui/scripts/scripts.h"
 #include "core/lua/lua.h"
+#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -17,7 +18,7 @@ TEST(LuaHelpExample, RunsAsPrinted) {
     font.glyphs[2].layers["m01"].width = 250;
     font.reindex();
     for (bool english : {true, false}) {
-        auto r = lua::run_hosted(font, ui::scripts::api_help_text(english), english ? "en" : "fr",
+        auto r = lua::run_hosted(font, test::speaking(english, [] { return ui::scripts::api_help_text(); }), english ? "en" : "fr",
                                  std::chrono::seconds(10), lua::ScriptHost{});
         auto* s = std::get_if<lua::ScriptSuccess>(&r);
         ASSERT_NE(s, nullptr) << std::get<lua::ScriptFailure>(r).message;
