@@ -239,8 +239,8 @@ TEST(PosterPeers, PdfSvgAndPng) {
         const CardFont* f = corpus_font(name);
         if (!f) GTEST_SKIP() << "corpus missing";
         auto [front, back] = poster::card::type_card(f->info, *f->font, false);
-        const Poster spec = poster::card::specimen(f->info, *f->font);
-        const Poster* pages[] = {&spec, &front, &back};
+        const Poster sheet = poster::card::specimen(f->info, *f->font);
+        const Poster* pages[] = {&sheet, &front, &back};
         const fs::path pdf = dir / (std::string(name) + ".pdf");
         test::write_file(pdf, bytes_of(poster::pdf_pages(pages, *f->font, {3, true, false})));
         auto check = test::run_program({"/usr/bin/qpdf", "--check", pdf.string()});
@@ -257,7 +257,7 @@ TEST(PosterPeers, PdfSvgAndPng) {
 
         // The same pages drawn three ways at 150 dpi: poppler from our PDF, librsvg from our SVG
         // and our own PNG.
-        for (const Poster* page : std::array<const Poster*, 2>{&spec, &front}) {
+        for (const Poster* page : std::array<const Poster*, 2>{&sheet, &front}) {
             const fs::path one = dir / "one.pdf", svg = dir / "page.svg";
             const Poster* single[] = {page};
             test::write_file(one, bytes_of(poster::pdf_pages(single, *f->font, {})));

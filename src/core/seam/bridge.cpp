@@ -22,16 +22,6 @@ Vec2 unit_or(Vec2 v, Vec2 fallback) {
     return l > 1e-12 && std::isfinite(l) ? v * (1.0 / l) : fallback;
 }
 
-model::Segment cubic(Point p0, Point p1, Point p2, Point p3) {
-    model::Segment s;
-    s.kind = model::Segment::Kind::Cubic;
-    s.p0 = p0;
-    s.p1 = p1;
-    s.p2 = p2;
-    s.p3 = p3;
-    return s;
-}
-
 void place(model::Node& n, Point p) {
     n.x = p.x;
     n.y = p.y;

@@ -19,16 +19,6 @@ struct Pieces {
     model::Segment c1, c2;
 };
 
-model::Segment cubic(Point p0, Point p1, Point p2, Point p3) {
-    model::Segment s;
-    s.kind = model::Segment::Kind::Cubic;
-    s.p0 = p0;
-    s.p1 = p1;
-    s.p2 = p2;
-    s.p3 = p3;
-    return s;
-}
-
 Pieces pieces_of(const FitContext& c, const Vec& x) {
     const Point m{x[0], x[1]};
     const Vec2 b{std::cos(x[2]), std::sin(x[2])};

@@ -40,6 +40,16 @@ void clear_marks(model::Layer& layer, std::uint32_t id);
 // Anything but 2 pieces is one.
 inline int pieces(std::uint8_t parts) { return parts == 2 ? 2 : 1; }
 
+inline model::Segment cubic(geom::Point p0, geom::Point p1, geom::Point p2, geom::Point p3) {
+    model::Segment s;
+    s.kind = model::Segment::Kind::Cubic;
+    s.p0 = p0;
+    s.p1 = p1;
+    s.p2 = p2;
+    s.p3 = p3;
+    return s;
+}
+
 // ---- Bridge ----
 
 // Solves the bridge whose seam node is (contour, node). None: its structure is broken.
