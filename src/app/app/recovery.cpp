@@ -222,7 +222,6 @@ bool unsaved_question_window(App& app) {
 
 void open_path_window(App& app) {
     if (!app.open_path_field) return;
-    const bool english = app.english;
     const Palette& p = app.palette;
     const char* title = lang::tr("Ouvrir un fichier###open-path", "Open a file###open-path");
     if (!ImGui::IsPopupOpen("###open-path")) ImGui::OpenPopup(title);
@@ -230,7 +229,7 @@ void open_path_window(App& app) {
     ImGui::SetNextWindowSize(ImVec2(520.f, 0.f), ImGuiCond_Always);
     std::optional<bool> open;
     if (ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_NoSavedSettings)) {
-        common::tinted_label(p, lang::tr("Aucune fenêtre de choix de fichier ne peut s’ouvrir ici (zenity n’est pas "
+        common::paragraph(p, lang::tr("Aucune fenêtre de choix de fichier ne peut s’ouvrir ici (zenity n’est pas "
                                           "installé). Saisissez le chemin de la fonte ou de la source à ouvrir.", "No file window can appear here (zenity is not installed). Type the path of "
                                           "the font or source to open."));
         const bool entered = common::text_row(p, lang::tr("Chemin", "Path"), *app.open_path_field).focused &&
