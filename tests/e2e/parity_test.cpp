@@ -145,7 +145,15 @@ const std::map<std::string, Peer>& peers() {
             // Each run has folders of its own: the two runs of a source go side by side.
             auto run = [&](const char* name, std::vector<std::string> output) {
                 for (const char* sub : {"master_ufo", "instance_ufo"}) fs::create_directories(dir / name / sub);
-                std::vector<std::string> argv{"/usr/bin/fontmake", s.flag, source, "--no-production-names", "--keep-overlaps",
+                std::string from = source;
+                if (std::string_view(s.flag) == "-m") {
+                    // fontmake writes a designspace's instance UFOs beside it and takes no
+                    // --instance-dir for it: build from a copy so the corpus stays untouched.
+                    const fs::path copy = dir / name / "source";
+                    fs::copy(fs::path(source).parent_path(), copy, fs::copy_options::recursive);
+                    from = (copy / fs::path(source).filename()).string();
+                }
+                std::vector<std::string> argv{"/usr/bin/fontmake", s.flag, from, "--no-production-names", "--keep-overlaps",
                                               "--output-dir", (dir / name / "fonts").string()};
                 if (std::string_view(s.flag) == "-g")
                     argv.insert(argv.end(), {"--master-dir", (dir / name / "master_ufo").string(), "--instance-dir",
