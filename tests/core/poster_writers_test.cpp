@@ -277,6 +277,17 @@ TEST(PosterPng, SizesAndPixels) {
     clear.items = {bar};
     const auto rgba = *poster::rgba_transparent(clear, ts, 25.4);
     EXPECT_EQ(rgba.rgba, (std::vector<std::uint8_t>{0, 0, 0, 128, 0, 0, 0, 0}));
+
+    // That transparent picture placed on a white page: its own alpha is dropped, so both pixels
+    // show their stored black; only the item's opacity would let the page through.
+    Poster page;
+    page.width = 2, page.height = 1;
+    poster::ImageItem placed;
+    placed.png = *poster::png_transparent(clear, ts, 25.4);
+    placed.w = 2, placed.h = 1;
+    page.images = {placed};
+    const Decoded on_page = decode(*poster::png_opts(page, ts, {}, 25.4));
+    EXPECT_EQ(on_page.rgba, (std::vector<std::uint8_t>{0, 0, 0, 255, 0, 0, 0, 255}));
 }
 
 TEST(PosterPng, GuidesCropMarksAndBound) {

@@ -98,6 +98,27 @@ TEST(ScanDecode, GreyWithAlphaIsComposedOnWhite) {
     EXPECT_EQ(grey->pixels, (std::vector<std::uint8_t>{255, 100, 0, 244}));
 }
 
+TEST(ScanDecode, DroppedAlphaKeepsTheStoredColour) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> png;
+        std::vector<std::uint8_t> composed, dropped;
+    };
+    const std::vector<Case> cases{
+        // Transparent black, half-covered red, opaque white.
+        {"rgba", rgba_png(3, 1, {0, 0, 0, 0, 255, 0, 0, 128, 255, 255, 255, 255}), {255, 154, 255}, {0, 54, 255}},
+        {"grey and alpha", rgba_png(3, 1, {0, 0, 200, 51, 90, 255}, PNG_FORMAT_GA), {255, 244, 90}, {0, 200, 90}},
+        {"no alpha", rgba_png(2, 1, {10, 20}, PNG_FORMAT_GRAY), {10, 20}, {10, 20}},
+    };
+    for (const Case& c : cases) {
+        const auto composed = decode_grey(c.png);
+        const auto dropped = decode_grey(c.png, Alpha::drop);
+        ASSERT_TRUE(composed && dropped) << c.name;
+        EXPECT_EQ(composed->pixels, c.composed) << c.name;
+        EXPECT_EQ(dropped->pixels, c.dropped) << c.name;
+    }
+}
+
 TEST(ScanDecode, Jpeg) {
     const auto grey = decode_grey(jpeg_of(16, 8, 1, 90));
     ASSERT_TRUE(grey) << grey.error();

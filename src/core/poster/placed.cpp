@@ -8,7 +8,8 @@ namespace quillery::poster::detail {
 
 std::optional<scan::GreyImage> decode_placed(const ImageItem& image) {
     if (image.png.empty()) return std::nullopt;
-    auto grey = scan::decode_grey(image.png);
+    // The picture's own transparency is dropped: only the item's opacity counts.
+    auto grey = scan::decode_grey(image.png, scan::Alpha::drop);
     if (!grey || grey->width == 0 || grey->height == 0) return std::nullopt;
     return std::move(*grey);
 }

@@ -51,7 +51,7 @@ bool pixels_cut_short(std::span<const std::uint8_t> b) {
 
 }  // namespace
 
-std::expected<GreyImage, std::string> decode_bmp(std::span<const std::uint8_t> bytes) {
+std::expected<GreyImage, std::string> decode_bmp(std::span<const std::uint8_t> bytes, Alpha alpha) {
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return std::unexpected(too_large_message());
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
@@ -74,7 +74,7 @@ std::expected<GreyImage, std::string> decode_bmp(std::span<const std::uint8_t> b
     GreyImage out{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), {}};
     const std::uint64_t count = std::uint64_t{out.width} * out.height;
     out.pixels.resize(count);
-    to_grey(pixels, static_cast<unsigned>(want), count, out.pixels.data());
+    to_grey(pixels, static_cast<unsigned>(want), count, out.pixels.data(), alpha);
     stbi_image_free(pixels);
     return out;
 }

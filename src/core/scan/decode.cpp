@@ -24,17 +24,18 @@ std::uint8_t compose_on_white(double r, double g, double b, double a) {
     return static_cast<std::uint8_t>(v);
 }
 
-void to_grey(const std::uint8_t* s, unsigned channels, std::uint64_t count, std::uint8_t* out) {
+void to_grey(const std::uint8_t* s, unsigned channels, std::uint64_t count, std::uint8_t* out, Alpha alpha) {
+    const bool drop = alpha == Alpha::drop;
     switch (channels) {
         case 1: std::memcpy(out, s, count); return;
         case 2:
-            for (std::uint64_t i = 0; i < count; ++i, s += 2) out[i] = compose_on_white(s[0], s[0], s[0], s[1]);
+            for (std::uint64_t i = 0; i < count; ++i, s += 2) out[i] = compose_on_white(s[0], s[0], s[0], drop ? 255 : s[1]);
             return;
         case 3:
             for (std::uint64_t i = 0; i < count; ++i, s += 3) out[i] = compose_on_white(s[0], s[1], s[2], 255);
             return;
         default:
-            for (std::uint64_t i = 0; i < count; ++i, s += channels) out[i] = compose_on_white(s[0], s[1], s[2], s[3]);
+            for (std::uint64_t i = 0; i < count; ++i, s += channels) out[i] = compose_on_white(s[0], s[1], s[2], drop ? 255 : s[3]);
             return;
     }
 }
@@ -81,7 +82,7 @@ void png_read_bytes(png_structp png, png_bytep out, png_size_t length) {
 
 // The low-level reader, not the simplified one: that one takes 16-bit samples for linear light
 // and re-encodes them, and applies the file's gamma, where a scan wants its samples as stored.
-bool png_run(PngState& s, GreyImage& out, std::string& error) {
+bool png_run(PngState& s, GreyImage& out, std::string& error, Alpha alpha) {
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, png_fail, png_quiet);
     if (s.png == nullptr) {
         error = "out of memory";
@@ -117,16 +118,16 @@ bool png_run(PngState& s, GreyImage& out, std::string& error) {
     out.width = width;
     out.height = height;
     out.pixels.resize(count);
-    detail::to_grey(s.samples.data(), channels, count, out.pixels.data());
+    detail::to_grey(s.samples.data(), channels, count, out.pixels.data(), alpha);
     return true;
 }
 
-std::expected<GreyImage, std::string> decode_png(std::span<const std::uint8_t> bytes) {
+std::expected<GreyImage, std::string> decode_png(std::span<const std::uint8_t> bytes, Alpha alpha) {
     PngState state;
     state.bytes = bytes;
     GreyImage out;
     std::string error;
-    if (!png_run(state, out, error)) return std::unexpected(error);
+    if (!png_run(state, out, error, alpha)) return std::unexpected(error);
     return out;
 }
 
@@ -214,11 +215,11 @@ std::expected<GreyImage, std::string> decode_jpeg(std::span<const std::uint8_t> 
 
 }  // namespace
 
-std::expected<GreyImage, std::string> decode_grey(std::span<const std::uint8_t> bytes) {
-    if (is_png(bytes)) return decode_png(bytes);
+std::expected<GreyImage, std::string> decode_grey(std::span<const std::uint8_t> bytes, Alpha alpha) {
+    if (is_png(bytes)) return decode_png(bytes, alpha);
     if (is_jpeg(bytes)) return decode_jpeg(bytes);
-    if (is_tiff(bytes)) return detail::decode_tiff(bytes);
-    if (is_bmp(bytes)) return detail::decode_bmp(bytes);
+    if (is_tiff(bytes)) return detail::decode_tiff(bytes, alpha);
+    if (is_bmp(bytes)) return detail::decode_bmp(bytes, alpha);
     return std::unexpected("unsupported image format");
 }
 

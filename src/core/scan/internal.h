@@ -23,9 +23,10 @@ inline std::string too_large_message() { return "image too large to decode"; }
 std::uint8_t compose_on_white(double r, double g, double b, double a);
 
 // Grey from interleaved 8-bit samples: 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA.
-void to_grey(const std::uint8_t* samples, unsigned channels, std::uint64_t count, std::uint8_t* out);
+void to_grey(const std::uint8_t* samples, unsigned channels, std::uint64_t count, std::uint8_t* out,
+             Alpha alpha);
 
-std::expected<GreyImage, std::string> decode_tiff(std::span<const std::uint8_t> bytes);
-std::expected<GreyImage, std::string> decode_bmp(std::span<const std::uint8_t> bytes);
+std::expected<GreyImage, std::string> decode_tiff(std::span<const std::uint8_t> bytes, Alpha alpha);
+std::expected<GreyImage, std::string> decode_bmp(std::span<const std::uint8_t> bytes, Alpha alpha);
 
 }  // namespace quillery::scan::detail

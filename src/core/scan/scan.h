@@ -23,11 +23,17 @@ using geom::Point;
 
 // ---- Decoding ----
 
+// What becomes of an image's own transparency: composed on white, as a scan on paper shows it, or
+// dropped, each pixel keeping its stored colour (a picture placed on a page, whose opacity is the
+// item's own).
+enum class Alpha { on_white, drop };
+
 // PNG, JPEG, TIFF or BMP bytes, recognised by their content, to grey: colour becomes the luma
-// 0.2126·R + 0.7152·G + 0.0722·B, transparency is composed on white, 16-bit samples are brought
-// to 8 bits. An image whose decoded copy would exceed 512 MiB is refused before anything of that
-// size is allocated. The error text is the decoder's own message.
-std::expected<GreyImage, std::string> decode_grey(std::span<const std::uint8_t> bytes);
+// 0.2126·R + 0.7152·G + 0.0722·B, transparency is composed on white or dropped, 16-bit samples are
+// brought to 8 bits. An image whose decoded copy would exceed 512 MiB is refused before anything of
+// that size is allocated. The error text is the decoder's own message.
+std::expected<GreyImage, std::string> decode_grey(std::span<const std::uint8_t> bytes,
+                                                  Alpha alpha = Alpha::on_white);
 
 // An 8-bit greyscale PNG file holding the image.
 std::expected<std::vector<std::uint8_t>, std::string> encode_grey_png(const GreyImage& image);

@@ -72,7 +72,7 @@ std::string failure(const Source& s, const char* fallback) { return s.error.empt
 
 }  // namespace
 
-std::expected<GreyImage, std::string> decode_tiff(std::span<const std::uint8_t> bytes) {
+std::expected<GreyImage, std::string> decode_tiff(std::span<const std::uint8_t> bytes, Alpha keep) {
     Source src{bytes, 0, {}};
     std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
     if (!options) return std::unexpected(std::string("out of memory"));
@@ -139,7 +139,7 @@ std::expected<GreyImage, std::string> decode_tiff(std::span<const std::uint8_t> 
                     // Stored premultiplied: back to straight colour before composing.
                     r = std::min(255.0, r * 255.0 / a), g = std::min(255.0, g * 255.0 / a), b = std::min(255.0, b * 255.0 / a);
                 }
-                dst[x] = compose_on_white(r, g, b, a);
+                dst[x] = compose_on_white(r, g, b, keep == Alpha::drop ? 255 : a);
             }
         }
         return out;
@@ -156,7 +156,7 @@ std::expected<GreyImage, std::string> decode_tiff(std::span<const std::uint8_t> 
         double r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p);
         if (a > 0 && a < 255)
             r = std::min(255.0, r * 255.0 / a), g = std::min(255.0, g * 255.0 / a), b = std::min(255.0, b * 255.0 / a);
-        out.pixels[i] = compose_on_white(r, g, b, a);
+        out.pixels[i] = compose_on_white(r, g, b, keep == Alpha::drop ? 255 : a);
     }
     return out;
 }
