@@ -8,6 +8,7 @@
 #include "core/curvature/curvature.h"
 #include "core/ink/ink.h"
 #include "core/lua/lua.h"
+#include "core/seam/seam.h"
 #include "lua_api_support.h"
 #include "support/test_support.h"
 
@@ -229,6 +230,117 @@ TEST(LuaApi, SeamRecords) {
         {"show(seams('o', 'm02'), seams('a', 'm01'))", "{} {}"},
         {"try(seams, 'zz', 'm01')", R"(error: unknown glyph "zz")", "error: glyphe « zz » inconnu"},
     });
+}
+
+// A glyph to sew: in m01 a three-node open stroke, a square, a second open stroke, a ring
+// far to the right and a square overlapping the first; in m02 a square and a contour with a
+// one-handle segment. No seam yet.
+model::Font sewing_font() {
+    model::Font font = small_font();
+    auto& g = font.glyphs.emplace_back(model::Glyph::make("w", 0x77));
+    auto open = [](std::initializer_list<std::pair<double, double>> points) {
+        model::Contour c = polygon(points);
+        c.closed = false;
+        return c;
+    };
+    auto& l = g.layers["m01"];
+    l.width = 1400;
+    l.contours.push_back(open({{0, 600}, {100, 650}, {200, 600}}));
+    l.contours.push_back(polygon({{0, 0}, {200, 0}, {200, 200}, {0, 200}}));
+    l.contours.push_back(open({{300, 600}, {400, 600}}));
+    const auto ring = *construct::ring(construct::Oval{1100, 250, 200, 250, 0.5523}, 80, 40);
+    l.contours.push_back(ring[0]);
+    l.contours.push_back(polygon({{100, 100}, {300, 100}, {300, 300}, {100, 300}}));
+    g.layers["m02"].contours.push_back(polygon({{0, 0}, {200, 0}, {200, 200}, {0, 200}}));
+    // A segment with a single handle, which a spiro cannot take.
+    model::Contour one_handle = polygon({{400, 0}, {500, 100}, {600, 0}});
+    one_handle.nodes[1].kind = model::NodeKind::Off;
+    one_handle.nodes[2].kind = model::NodeKind::Curve;
+    g.layers["m02"].contours.push_back(one_handle);
+    font.reindex();
+    return font;
+}
+
+TEST(LuaApi, SewingSeams) {
+    const model::Font font = sewing_font();
+    const std::string tangent_seam =
+        R"({continuity="curvature",contour=2,ease=0.2,id=1,kind="tangent",live=true,node=3,target=4,tension=0.45})";
+    check_rows(font, {
+        {"show(sew_tangent('w', 'm01', 2, 3, 4), seams('w', 'm01'))", "1 {1=" + tangent_seam + "}", "", true},
+        // Ids are per glyph: the next sewing, in another master, takes 2.
+        {"sew_tangent('w', 'm01', 2, 3, 4) show(make_spiro('w', 'm02', 1), seams('w', 'm02')[1].kind)",
+         R"(2 "spiro")", "", true},
+        {"show(sew_tangent('w', 'm01', 2, 0, 4, {continuity = 'tangente', tension = 1, ease = 0, live = 0}), "
+         "seams('w', 'm01')[1])",
+         R"(1 {continuity="tangent",contour=2,ease=0.0,id=1,kind="tangent",live=true,node=1,target=4,tension=1.0})", "",
+         true},
+        {"show(sew_tangent('w', 'm01', 2, 1, 4, {live = false}), seams('w', 'm01')[1].live)", "1 false", "", true},
+        {"try(sew_tangent, 'w', 'm01', 2, 1, 2)", "error: Tangent: the target must be another contour.",
+         "error: Tangence : la cible doit être un autre contour."},
+        {"try(sew_tangent, 'w', 'm01', 9, 1, 2)", "error: Tangent: choose an on-curve node.",
+         "error: Tangence : choisissez un nœud sur la courbe."},
+        // The options are read before the font is looked at.
+        {"try(sew_tangent, 'zz', 'm01', 2, 1, 4, {colour = 1})",
+         R"(error: options de couture: unknown field "colour" (continuity, tension, ease, live))",
+         "error: options de couture : champ « colour » inconnu (continuity, tension, ease, live)"},
+        {"try(sew_bridge, 'zz', 'm01', 1, 1, 3, 1, {continuity = 'smooth'})",
+         "error: unknown continuity \u201csmooth\u201d (angle, tangent, curvature)",
+         "error: continuité « smooth » inconnue (angle, tangent, curvature)"},
+        {"try(sew_edge, 'zz', 'm01', 2, 5, nil, {tension = 2})", "error: tension: 2 outside 0 to 1",
+         "error: tension : 2 hors de 0 à 1"},
+        {"try(sew_edge, 'zz', 'm01', 2, 5, -1)", "error: radius: -1 outside 0 to 10000",
+         "error: radius : -1 hors de 0 à 10000"},
+        {"try(sew_edge, 'w', 'm01', 2, 5, 0/0)", "error: radius: non-finite value (NaN)",
+         "error: radius : valeur non finie (NaN)"},
+        {"try(sew_tangent, 'zz', 'm01', 2, 1, 4)", R"(error: unknown glyph "zz")", "error: glyphe « zz » inconnu"},
+        // The two ends of one stroke close it; one end twice or a middle node is refused.
+        {"local id = sew_bridge('w', 'm01', 1, 1, 1, 3) local l = layer('w', 'm01') "
+         "show(id, #l.contours, l.contours[1].closed, seams('w', 'm01')[1].kind)",
+         R"(1 5 true "bridge")", "", true},
+        {"try(sew_bridge, 'w', 'm01', 1, 1, 1, 1)", "error: Bridge: the two ends must differ.",
+         "error: Pont : les deux bouts doivent être différents."},
+        {"try(sew_bridge, 'w', 'm01', 1, 2, 3, 1)",
+         "error: Bridge: choose two ends of open paths (for two closed contours, use Edge to edge).",
+         "error: Pont : choisissez deux bouts de tracés ouverts (pour deux contours fermés, ce sera Bord à bord)."},
+        // Joining stroke 3 onto stroke 1 removes contour 3: the tangent seam aimed at 4 follows to 3.
+        {"sew_tangent('w', 'm01', 2, 1, 4) local id = sew_bridge('w', 'm01', 3, 1, 1, 1) "
+         "show(id, #layer('w', 'm01').contours, seams('w', 'm01')[1].target)",
+         "2 4 3", "", true},
+        {"try(sew_edge, 'w', 'm01', 0, 1)", "error: Tangent: the target must be another contour.",
+         "error: Tangence : la cible doit être un autre contour."},
+        {"try(sew_edge, 'w', 'm01', 1, 2)", "error: Edge to edge: choose two closed contours.",
+         "error: Bord à bord : choisissez deux contours fermés."},
+        {"try(sew_edge, 'w', 'm01', 2, 4)", "error: Edge to edge: the two contours do not touch.",
+         "error: Bord à bord : les deux contours ne se touchent pas."},
+        {"show(sew_edge('w', 'm01', 2, 5, 0), #layer('w', 'm01').contours)", "{} 4", "", true},
+        // An open stroke can be a spiro; a single-handle segment or a missing contour cannot.
+        {"show(make_spiro('w', 'm01', 3), seams('w', 'm01')[1].kind)", R"(1 "spiro")", "", true},
+        {"show(make_spiro('w', 'm02', 2), make_spiro('w', 'm01', 9), seams('w', 'm02'))", "nil nil {}"},
+        {"sew_tangent('w', 'm01', 2, 1, 4) show(unsew('w', 'm01', 1), unsew('w', 'm01', 1), seams('w', 'm01'))",
+         "true false {}", "", true},
+        {"show(unsew('w', 'm01', 7), unsew('o', 'm01', 3), seams('o', 'm01'))", "false true {}", "", true},
+        {"try(unsew, 'w', 'm01', -1)", "error: argument #3: wrong type: integer given, integer in range expected",
+         "error: argument n° 3 : mauvais type : entier reçu, entier dans les bornes attendu"},
+        // No layer under the master: the neutral result, no change.
+        {"show(sew_tangent('a', 'm02', 1, 1, 2), sew_edge('a', 'm02', 1, 2), make_spiro('a', 'm02', 1), "
+         "unsew('a', 'm02', 1))",
+         "nil nil nil false"},
+    });
+}
+
+// The edge-to-edge weld gives what the core gives on the same layer, seams and outline alike.
+TEST(LuaApi, SewingEqualsTheDirectCalls) {
+    const model::Font font = sewing_font();
+    model::Layer want = font.glyphs[*font.glyph_index("w")].layers.at("m01");
+    const auto ids = seam::sew_edge(want, 1, 4, 1, seam::Params{seam::Continuity::Tangent, 0.5, 0.3, true}, 20);
+    ASSERT_TRUE(ids);
+    ASSERT_FALSE(ids->empty());
+    const Ran r = run(font, "show(#sew_edge('w', 'm01', 2, 5, 20, {continuity = 'tangent', tension = 0.5, ease = 0.3}))");
+    EXPECT_EQ(r.output, std::to_string(ids->size()) + "\n");
+    EXPECT_TRUE(r.changed);
+    const auto& got = r.font.glyphs[*font.glyph_index("w")].layers.at("m01");
+    EXPECT_EQ(got.contours, want.contours);
+    EXPECT_EQ(got.seams, want.seams);
 }
 
 TEST(LuaApi, CurveTools) {

@@ -182,6 +182,12 @@ int set_master_guides_body(lua_State* L);
 int notes_body(lua_State* L);
 int set_notes_body(lua_State* L);
 int seams_body(lua_State* L);
+// Sewing seams (records.cpp)
+int sew_tangent_body(lua_State* L);
+int sew_bridge_body(lua_State* L);
+int sew_edge_body(lua_State* L);
+int make_spiro_body(lua_State* L);
+int unsew_body(lua_State* L);
 // Curve tools, shapes, brush ink and SVG import (tools.cpp)
 int curvature_jumps_body(lua_State* L);
 int slide_node_body(lua_State* L);

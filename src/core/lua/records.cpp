@@ -6,6 +6,7 @@
 #include "core/align/align.h"
 #include "core/lang/lang.h"
 #include "core/lua/internal.h"
+#include "core/seam/seam.h"
 
 namespace quillery::lua::detail {
 
@@ -422,6 +423,121 @@ int seams_body(lua_State* L) {
         }
         lua_rawseti(L, -2, static_cast<lua_Integer>(i) + 1);
     }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------
+// Sewing seams
+
+namespace {
+
+// The seam options of a sewing call, read after its other arguments: none when the script
+// gave none at `position`.
+seam::Params seam_options(lua_State* L, int position) {
+    return must(read_seam_params(L, lua_gettop(L) >= position ? position : 0));
+}
+
+// The glyph and master lookups, then the glyph's next seam id (over all its layers), then the
+// layer under `key` if the glyph has one: the order in which a sewing call fails.
+struct SewTarget {
+    model::Layer* layer = nullptr;
+    std::uint32_t id = 0;
+};
+
+SewTarget sew_target(model::Font& font, std::string_view name, std::string_view key) {
+    const std::size_t g = must(find_glyph(font, name));
+    must(find_master(font, key));
+    model::Glyph& glyph = font.glyphs[g];
+    const auto id = seam::next_id(glyph);
+    if (!id) throw failure(id.error().message());
+    const auto it = glyph.layers.find(key);
+    return {it == glyph.layers.end() ? nullptr : &it->second, *id};
+}
+
+// A sewing call that succeeded: the run changed; its result is the seam id.
+int sewn(lua_State* L, Run& run, std::uint32_t id) {
+    mark_changed(run);
+    lua_pushinteger(L, static_cast<lua_Integer>(id));
+    return 1;
+}
+
+}  // namespace
+
+int sew_tangent_body(lua_State* L) {
+    const std::string name = arg_text(L, 1);
+    const std::string master = arg_text(L, 2);
+    const std::size_t contour = arg_position(L, 3);
+    const std::size_t node = arg_position(L, 4);
+    const std::size_t target = arg_position(L, 5);
+    const seam::Params params = seam_options(L, 6);
+    Run& run = run_of(L);
+    const SewTarget at = sew_target(run.working_font, name, master);
+    if (!at.layer) return lua_pushnil(L), 1;
+    const auto done = seam::sew_tangent(*at.layer, contour, node, target, at.id, params);
+    if (!done) throw failure(done.error().message());
+    return sewn(L, run, at.id);
+}
+
+int sew_bridge_body(lua_State* L) {
+    const std::string name = arg_text(L, 1);
+    const std::string master = arg_text(L, 2);
+    const std::size_t contour1 = arg_position(L, 3);
+    const std::size_t node1 = arg_position(L, 4);
+    const std::size_t contour2 = arg_position(L, 5);
+    const std::size_t node2 = arg_position(L, 6);
+    const seam::Params params = seam_options(L, 7);
+    Run& run = run_of(L);
+    const SewTarget at = sew_target(run.working_font, name, master);
+    if (!at.layer) return lua_pushnil(L), 1;
+    const auto done = seam::sew_bridge_parts(*at.layer, contour1, node1, contour2, node2, at.id, params, std::nullopt);
+    if (!done) throw failure(done.error().message());
+    return sewn(L, run, at.id);
+}
+
+int sew_edge_body(lua_State* L) {
+    const std::string name = arg_text(L, 1);
+    const std::string master = arg_text(L, 2);
+    const std::size_t contour1 = arg_position(L, 3);
+    const std::size_t contour2 = arg_position(L, 4);
+    const double radius = opt_number(L, 5).value_or(30.0);
+    const seam::Params params = seam_options(L, 6);
+    must(check_range("radius", radius, 0, 10000));
+    Run& run = run_of(L);
+    const SewTarget at = sew_target(run.working_font, name, master);
+    if (!at.layer) return lua_pushnil(L), 1;
+    const auto ids = seam::sew_edge(*at.layer, contour1, contour2, at.id, params, radius);
+    if (!ids) throw failure(ids.error().message());
+    mark_changed(run);
+    lua_createtable(L, static_cast<int>(ids->size()), 0);
+    for (std::size_t i = 0; i < ids->size(); ++i) {
+        lua_pushinteger(L, static_cast<lua_Integer>((*ids)[i]));
+        lua_rawseti(L, -2, static_cast<lua_Integer>(i) + 1);
+    }
+    return 1;
+}
+
+int make_spiro_body(lua_State* L) {
+    const std::string name = arg_text(L, 1);
+    const std::string master = arg_text(L, 2);
+    const std::size_t contour = arg_position(L, 3);
+    Run& run = run_of(L);
+    const SewTarget at = sew_target(run.working_font, name, master);
+    if (!at.layer || !seam::make_spiro(*at.layer, contour, at.id)) return lua_pushnil(L), 1;
+    return sewn(L, run, at.id);
+}
+
+int unsew_body(lua_State* L) {
+    const std::string name = arg_text(L, 1);
+    const std::string master = arg_text(L, 2);
+    const auto id = static_cast<std::uint32_t>(arg_integer(L, 3, 0, 4294967295LL));
+    Run& run = run_of(L);
+    const std::size_t g = must(find_glyph(run.working_font, name));
+    must(find_master(run.working_font, master));
+    auto& layers = run.working_font.glyphs[g].layers;
+    const auto it = layers.find(master);
+    const bool removed = it != layers.end() && seam::unsew(it->second, id);
+    if (removed) mark_changed(run);
+    lua_pushboolean(L, removed ? 1 : 0);
     return 1;
 }
 

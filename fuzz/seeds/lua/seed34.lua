@@ -1,0 +1,13 @@
+-- sewing: tangent, bridge, edge to edge, spiro and unsew on shapes made here
+add_glyph('s', 0x73)
+set_contours('s', 'm01', {
+  {closed = false, nodes = {{x = 0, y = 600, kind = 'line'}, {x = 100, y = 650, kind = 'line'}, {x = 200, y = 600, kind = 'line'}}},
+  {nodes = {{x = 0, y = 0, kind = 'line'}, {x = 200, y = 0, kind = 'line'}, {x = 200, y = 200, kind = 'line'}, {x = 0, y = 200, kind = 'line'}}},
+  {closed = false, nodes = {{x = 300, y = 600, kind = 'line'}, {x = 400, y = 600, kind = 'line'}}},
+  {nodes = {{x = 100, y = 100, kind = 'line'}, {x = 300, y = 100, kind = 'line'}, {x = 300, y = 300, kind = 'line'}, {x = 100, y = 300, kind = 'line'}}},
+})
+print(pcall(sew_tangent, 's', 'm01', 2, 3, 4, {continuity = 'tangent'}))
+print(pcall(sew_bridge, 's', 'm01', 3, 1, 1, 1, {tension = 0.3}))
+print(pcall(sew_edge, 's', 'm01', 2, 3, 20))
+print(pcall(make_spiro, 's', 'm01', 1), pcall(unsew, 's', 'm01', 1))
+print(#seams('s', 'm01'))
