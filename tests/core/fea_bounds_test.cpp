@@ -2,10 +2,16 @@
 // its line, or compiles as usual, without growing past the inputs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 
+#include "core/batch/batch.h"
+#include "core/demo/demo.h"
 #include "core/fea/fea.h"
+#include "core/project/project.h"
 #include "core/lang/lang.h"
+#include "support/test_support.h"
 
 namespace quillery {
 namespace {
@@ -116,6 +122,109 @@ TEST(Quote, CutsLongInputAtACharacterBoundary) {
         {std::string(200, 'n'), 80, std::string(80, 'n') + "…"},
     };
     for (const auto& c : cases) EXPECT_EQ(lang::quote(c.input, c.max), c.expected) << c.input;
+}
+
+// The project reader and the batch language quote what they refuse, cut as the feature
+// compiler cuts it.
+TEST(Quote, ReadersAndBatchCutWhatTheyEcho) {
+    lang::LanguageGuard english(true);
+    const std::string huge(1 << 20, 'k');
+    const std::string cut = std::string(80, 'k') + "…";
+    std::string text = *project::to_json(demo::font());
+    const auto at = text.find("\"Line\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 6, "\"" + huge + "\"");
+    const auto read = project::from_json(text);
+    ASSERT_FALSE(read.has_value());
+    std::vector<std::string> errors{read.error()};
+    for (const batch::Words& words : {batch::Words{"master", huge}, batch::Words{"language", "add", huge},
+                                      batch::Words{"components", huge}}) {
+        model::Font font = demo::font();
+        batch::BatchState state;
+        const auto r = batch::execute(font, state, words);
+        ASSERT_FALSE(r.has_value()) << words[0];
+        errors.push_back(r.error());
+    }
+    for (const auto& e : errors) {
+        EXPECT_LT(e.size(), 600u) << e.substr(0, 600);
+        EXPECT_NE(e.find(cut), std::string::npos) << e.substr(0, 600);
+    }
+}
+
+// Includes made whole: only real statements are replaced, nested files follow their own
+// folder, and what cannot be read stays as written for the compiler to report.
+TEST(FeaInclude, InliningReplacesOnlyRealIncludes) {
+    const std::map<std::string, std::string> files{
+        {"/src/a.fea", "sub a by b; # a's own comment"},
+        {"/src/lib/b.fea", "include(c.fea)"},
+        {"/src/lib/c.fea", "sub c by a;"},
+        {"/src/self.fea", "include(self.fea)"},
+    };
+    const fea::Resolver resolver = [&](std::string_view path, std::string_view from)
+        -> std::expected<std::shared_ptr<const std::string>, fea::LoadError> {
+        const auto it = files.find((std::filesystem::path(from).parent_path() / path).string());
+        if (it == files.end()) return std::unexpected(fea::LoadError{std::string(path), "absent"});
+        return std::make_shared<const std::string>(it->second);
+    };
+    struct Case {
+        const char* code;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"include(a.fea);", "\nsub a by b; # a's own comment\n;"},
+        {"include ( lib/b.fea ) ;", "\n\nsub c by a;\n\n ;"},
+        {"# include(a.fea)\nname \"include(a.fea)\"; @include = [a];", "# include(a.fea)\nname \"include(a.fea)\"; @include = [a];"},
+        {"include(missing.fea); include(a.fea)", "include(missing.fea); \nsub a by b; # a's own comment\n"},
+        {"includes(a.fea);", "includes(a.fea);"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fea::inline_includes(c.code, "/src/features.fea", resolver), c.want) << c.code;
+    // A file that includes itself stops after 50 levels, its last statement kept.
+    const std::string self = fea::inline_includes("include(self.fea)", "/src/features.fea", resolver);
+    EXPECT_NE(self.find("include(self.fea)"), std::string::npos);
+    EXPECT_LT(self.size(), 200u);
+}
+
+TEST(FeaInclude, FolderResolverStaysInsideItsFolders) {
+    lang::LanguageGuard english(true);
+    test::TempDir dir;
+    const auto src = dir / "src";
+    std::filesystem::create_directories(src / "sub");
+    test::write_file(src / "a.fea", "A");
+    test::write_file(src / "sub" / "b.fea", "B");
+    test::write_file(dir / "outside.fea", "OUT");
+    std::filesystem::create_symlink(dir / "outside.fea", src / "link.fea");
+    const fea::Resolver resolve = fea::folder_resolver({src});
+    const std::string from = (src / "features.fea").string();
+    struct Case {
+        std::string path;
+        std::string text;   // read, or empty when refused
+        std::string cause;  // "absent" or "outside"
+    };
+    const std::vector<Case> cases{
+        {"a.fea", "A", ""},
+        {"sub/b.fea", "B", ""},
+        {"sub/../a.fea", "A", ""},
+        {"../outside.fea", "", "outside"},
+        {"sub/../../outside.fea", "", "outside"},
+        {(dir / "outside.fea").string(), "", "outside"},
+        {"link.fea", "", "outside"},
+        {"missing.fea", "", "absent"},
+        {"sub", "", "absent"},
+    };
+    for (const auto& c : cases) {
+        const auto got = resolve(c.path, from);
+        if (!c.text.empty()) {
+            ASSERT_TRUE(got) << c.path;
+            EXPECT_EQ(**got, c.text) << c.path;
+            continue;
+        }
+        ASSERT_FALSE(got) << c.path;
+        EXPECT_EQ(got.error().cause, c.cause == "absent" ? std::string("absent") : std::string("outside the source folder"))
+            << c.path;
+    }
+    // A nested file's own folder comes first; the listed folders after it.
+    EXPECT_EQ(**resolve("b.fea", (src / "sub" / "x.fea").string()), "B");
+    EXPECT_EQ(**resolve("a.fea", (src / "sub" / "x.fea").string()), "A");
 }
 
 }  // namespace

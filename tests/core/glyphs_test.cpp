@@ -238,6 +238,20 @@ TEST(GlyphsWrite, ValueForms) {
     EXPECT_EQ(glyphs::number(std::nan("")), "0");
 }
 
+// Feature files included from a .glyphs file's code are read from the file's own folder.
+TEST(GlyphsImport, FeatureIncludesResolveBesideTheFile) {
+    test::TempDir dir;
+    model::Font font = demo::font();
+    font.features = "include(extra.fea);\n";
+    const fs::path path = dir / "x.glyphs";
+    ASSERT_TRUE(glyphs::write(font, path));
+    test::write_file(dir / "extra.fea", "languagesystem latn dflt;");
+    const auto back = glyphs::import(path.string());
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_NE(back->features.find("languagesystem latn dflt;"), std::string::npos) << back->features;
+    EXPECT_EQ(back->features.find("include("), std::string::npos) << back->features;
+}
+
 // Writes, reads back and compares what the format carries.
 void expect_round_trip(const model::Font& font) {
     test::TempDir dir;

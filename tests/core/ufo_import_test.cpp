@@ -176,6 +176,24 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
     EXPECT_FALSE(ufo::import_ufo((dir / "escape.ufo").string()));
 }
 
+// Feature files included from features.fea are read beside the UFO or inside it, as the
+// compilers of our field read them; a path that climbs out of both stays unread.
+TEST(UfoImport, FeatureIncludesResolveBesideTheSource) {
+    test::TempDir dir;
+    make_ufo(dir / "fam" / "a.ufo", "", "", {{"a", ""}});
+    test::write_file(dir / "fam" / "shared.fea", "languagesystem DFLT dflt;");
+    test::write_file(dir / "fam" / "a.ufo" / "inner.fea", "feature liga { sub a a by a; } liga;");
+    test::write_file(dir / "secret.fea", "SECRET");
+    test::write_file(dir / "fam" / "a.ufo" / "features.fea",
+                     "include(shared.fea);\ninclude(inner.fea);\ninclude(../../secret.fea);\n");
+    const auto font = ufo::import_ufo((dir / "fam" / "a.ufo").string());
+    ASSERT_TRUE(font);
+    EXPECT_NE(font->features.find("languagesystem DFLT dflt;"), std::string::npos) << font->features;
+    EXPECT_NE(font->features.find("sub a a by a;"), std::string::npos) << font->features;
+    EXPECT_EQ(font->features.find("SECRET"), std::string::npos) << font->features;
+    EXPECT_NE(font->features.find("include(../../secret.fea)"), std::string::npos) << font->features;
+}
+
 TEST(UfoImport, AddUfoMasterCompletesTheGrid) {
     test::TempDir dir;
     make_ufo(dir / "a.ufo", "<key>familyName</key><string>A</string>", "", {{"a", "<advance width=\"100\"/>"}, {"b", ""}});

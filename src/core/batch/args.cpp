@@ -124,10 +124,10 @@ std::expected<double, std::string> number_arg(const Words& words, std::size_t in
     const std::string& word = words[index];
     if (is_option_word(word)) return fallback;
     const auto value = read_number(word);
-    if (!value) return std::unexpected(say("{} : « {} » n'est pas un nombre", "{}: \"{}\" is not a number", label, word));
+    if (!value) return std::unexpected(say("{} : « {} » n'est pas un nombre", "{}: \"{}\" is not a number", label, lang::quote(word)));
     if (!std::isfinite(*value))
         return std::unexpected(
-            say("{} : « {} » n'est pas un nombre fini", "{}: \"{}\" is not a finite number", label, word));
+            say("{} : « {} » n'est pas un nombre fini", "{}: \"{}\" is not a finite number", label, lang::quote(word)));
     if (*value < min || *value > max)
         return std::unexpected(say("{} : {} hors bornes ({} à {})", "{}: {} out of range ({} to {})", label,
                                    shortest_text(*value), number_text(min), number_text(max)));

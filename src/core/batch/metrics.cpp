@@ -95,7 +95,7 @@ Result components(Command& c) {
                    names.size());
     }
     return std::unexpected(say("components : align [off] ou resolve attendu, pas « {} »",
-                               "components: align [off] or resolve expected, not \"{}\"", c.word(1)));
+                               "components: align [off] or resolve expected, not \"{}\"", lang::quote(c.word(1))));
 }
 
 Result autokern_command(Command& c) {

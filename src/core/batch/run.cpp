@@ -69,7 +69,7 @@ Result master_command(Command& c) {
             c.state.master = master.id;
             return fmt::format("master {}", master.id);
         }
-    return std::unexpected(say("master « {} » inconnu", "unknown master \"{}\"", wanted));
+    return std::unexpected(say("master « {} » inconnu", "unknown master \"{}\"", lang::quote(wanted)));
 }
 
 Result language_command(Command& c) {
@@ -86,7 +86,7 @@ Result language_command(Command& c) {
         const auto* language = langues::language(name);
         if (!language)
             return std::unexpected(say("langue inconnue : « {} » (ex. polish, pl, polonais)",
-                                       "unknown language: \"{}\" (e.g. polish, pl, polonais)", name));
+                                       "unknown language: \"{}\" (e.g. polish, pl, polonais)", lang::quote(name)));
         const auto added = langues::add_language(c.font, *language);
         return say("{} : {} glyphe(s) ajouté(s), dont {} composite(s)", "{}: {} glyph(s) added, {} of them composite",
                    language->key, added.size(), count_composites(c.font, c.master, added));
@@ -121,7 +121,7 @@ std::string language_status_line(std::string_view key, const std::vector<std::ui
 
 Result detail::not_available(std::string_view word) {
     return std::unexpected(say("« {} » n’est pas encore disponible dans cette version",
-                               "\"{}\" is not available in this build yet", word));
+                               "\"{}\" is not available in this build yet", lang::quote(word)));
 }
 
 bool is_direct(const Words& words) {

@@ -80,6 +80,14 @@ using Resolver = std::function<std::expected<std::shared_ptr<const std::string>,
 
 // Reads files from disk, relative paths against the including file's folder.
 Resolver file_resolver();
+// Reads files inside the given folders only: a relative path is tried against the including
+// file's folder, then against each folder in turn. Absolute paths, paths that climb out of
+// every folder and links that lead out are refused with the cause "outside the source folder".
+Resolver folder_resolver(std::vector<std::filesystem::path> folders);
+// The feature code with each `include(file)` statement (outside comments and strings) replaced
+// by the file's own code, itself made whole, nested at most 50 deep. `from` names the source
+// the code was read from. An include the resolver cannot answer is kept as written.
+std::string inline_includes(std::string_view text, std::string_view from, const Resolver& resolver);
 // Serves `text` for `name` (compared as paths, so a trailing separator does not matter);
 // any other path fails with the cause "absent". Nothing on disk is touched.
 Resolver memory_resolver(std::string name, std::shared_ptr<const std::string> text);

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "core/fea/fea.h"
 #include "core/files/files.h"
 #include "core/glyphs/detail.h"
 #include "core/glyphs/glyphs.h"
@@ -501,9 +502,9 @@ std::expected<PathResult, std::string> convert_path(const Value& p) {
                     while (i < s.size() && s[i] != ' ') ++i;
                     words[count++] = s.substr(start, i - start);
                 }
-                if (count < 3) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), n.text));
+                if (count < 3) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), lang::quote(n.text)));
                 auto x = coordinate_text(words[0]), y = coordinate_text(words[1]);
-                if (!x || !y) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), n.text));
+                if (!x || !y) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), lang::quote(n.text)));
                 node.x = *x;
                 node.y = *y;
                 type = words[2];
@@ -514,7 +515,7 @@ std::expected<PathResult, std::string> convert_path(const Value& p) {
             auto t = smooth_word ? smooth_node_type(type) : node_type(type);
             if (!t)
                 return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")),
-                                                   smooth_word ? std::string(type) + " SMOOTH" : std::string(type)));
+                                                   lang::quote(smooth_word ? std::string(type) + " SMOOTH" : std::string(type))));
             quadratic = quadratic || t->quadratic;
             node.kind = t->kind;
             node.smooth = t->smooth;
@@ -1179,6 +1180,12 @@ std::expected<Font, std::string> import_tree(const Value& top, const std::string
             for (std::size_t i = 0; i < r.ids.size(); ++i)
                 if (r.ids[i].second == m.id) m.kerning = std::move(split_kerning[i]);
     font.features = feature_code(top, r.v3);
+    // Included files are read beside the source file (or package), never elsewhere.
+    if (std::error_code ec; !path.empty() && fs::exists(path, ec)) {
+        fs::path source = fs::absolute(path, ec).lexically_normal();
+        if (!source.has_filename()) source = source.parent_path();
+        font.features = fea::inline_includes(font.features, source.string(), fea::folder_resolver({source.parent_path()}));
+    }
     font.reindex();
 
     // Keep the aligned flag only where automatic alignment reproduces the stored positions.

@@ -544,8 +544,8 @@ bool Reader::unknown_variant(std::string_view name, std::span<const std::string_
         }
     }
     if (liste.empty()) liste = french_words(list);
-    return fail_both(fmt::format("unknown variant `{}`, expected {}", name, list),
-                     fmt::format("variante `{}` inconnue, attendu : {}", name, liste));
+    return fail_both(fmt::format("unknown variant `{}`, expected {}", lang::quote(name), list),
+                     fmt::format("variante `{}` inconnue, attendu : {}", lang::quote(name), liste));
 }
 
 // ---- Containers

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/fea/fea.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
 #include "core/threads/threads.h"
@@ -105,7 +106,12 @@ std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
         }
     }
     if (auto text = files::read_bytes(root / "features.fea"); text) {
-        ufo.features = std::move(*text);
+        // Included files are read beside the UFO (its parent folder, as the compilers of our
+        // field do) or inside it, never elsewhere.
+        fs::path folder = fs::absolute(root).lexically_normal();
+        if (!folder.has_filename()) folder = folder.parent_path();
+        ufo.features = fea::inline_includes(*text, (folder / "features.fea").string(),
+                                            fea::folder_resolver({folder.parent_path(), folder}));
     } else if (text.error() != std::errc::no_such_file_or_directory) {
         return std::unexpected(error_in((root / "features.fea").string(), lang::io_reason(text.error())));
     }
