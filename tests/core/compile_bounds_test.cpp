@@ -117,6 +117,16 @@ TEST(CompileBounds, NumbersPastTheirTableAreRefusedNamingValueAndLimit) {
         f.glyphs[1].unicodes = {cp};
         return f;
     };
+    auto backtracked = [](int glyphs, int extra = 0) {
+        model::Font f = numbers_font();
+        for (int i = 0; i < extra; ++i)
+            add(f, "x" + std::to_string(i)).layers.begin()->second.contours.push_back(test::square(0, 0, 100));
+        f.auto_features = false;
+        std::string context;
+        for (int i = 0; i < glyphs; ++i) context += i % 2 ? "b " : "a ";
+        f.features = "feature calt {\n    sub " + context + "a' by b;\n} calt;\n";
+        return f;
+    };
     model::Font designer = numbers_font();
     designer.info.designer = std::string(33000, 'd');
     const Case cases[] = {
@@ -131,6 +141,12 @@ TEST(CompileBounds, NumbersPastTheirTableAreRefusedNamingValueAndLimit) {
         {"U+FFFF", coded(0xFFFF), "U+FFFF is not a character and cannot be in the cmap table: b"},
         {"U+FFFE", coded(0xFFFE), "U+FFFE is not a character and cannot be in the cmap table: b"},
         {"U+FFFD", coded(0xFFFD), ""},
+        // A context must be shorter than the font's glyph count (.notdef, a, b and the extra ones).
+        {"a backtrack of 2 glyphs in 3", backtracked(2), ""},
+        {"a backtrack of 100 glyphs in 3", backtracked(100),
+         "contextual rule with 100 backtrack glyphs: the GSUB table takes fewer than the font's 3 glyphs"},
+        {"a backtrack of 100 glyphs in 100", backtracked(100, 97), "the font's 100 glyphs"},
+        {"a backtrack of 100 glyphs in 101", backtracked(100, 98), ""},
     };
     test::TempDir dir;
     const bool have_ots = std::filesystem::exists("/usr/bin/ots-sanitize");

@@ -882,6 +882,8 @@ private:
         good = resolve_all(st.replacement, repl) && good;
         if (!good) return;
         const bool force = st.has_marks;
+        if (!context_fits(st, prefix, input, suffix, force || st.sub_kind == SubKind::chain || st.sub_kind == SubKind::reverse, false))
+            return;
         switch (st.sub_kind) {
         case SubKind::single: {
             const Seq& from = input[0];
@@ -963,6 +965,29 @@ private:
         }
         case SubKind::chain: add_chain(st, false, prefix, input, suffix, &st.lookups); break;
         }
+    }
+
+    // A context as long as the font has glyphs is refused by the sanitizers of browsers and
+    // systems, whatever the format of its subtable: refused here, before anything is written.
+    bool context_fits(const Stmt& st, const std::vector<Seq>& prefix, const std::vector<Seq>& input,
+                      const std::vector<Seq>& suffix, bool contextual, bool gpos) {
+        if (!contextual && prefix.empty() && suffix.empty()) return true;
+        const std::size_t limit = glyphs_.size();
+        struct Part {
+            const std::vector<Seq>* glyphs;
+            const char* fr;
+            const char* en;
+        };
+        const Part parts[] = {{&prefix, "précédents", "backtrack"}, {&input, "d’entrée", "input"}, {&suffix, "suivants", "lookahead"}};
+        for (const Part& p : parts) {
+            if (p.glyphs->size() < limit) continue;
+            error(st.span, fmt::format(fmt::runtime(lang::tr(
+                                           "règle contextuelle de {} glyphes {} : la table {} en prend moins que les {} glyphes de la fonte",
+                                           "contextual rule with {} {} glyphs: the {} table takes fewer than the font's {} glyphs")),
+                                       p.glyphs->size(), lang::tr(p.fr, p.en), gpos ? "GPOS" : "GSUB", limit));
+            return false;
+        }
+        return true;
     }
 
     bool check_nonempty(const Stmt& st, const std::vector<Seq>& a, const std::vector<Seq>& b, const std::vector<Seq>& c,
@@ -1270,6 +1295,7 @@ private:
         good = resolve_all(st.input, input) && good;
         good = resolve_all(st.suffix, suffix) && good;
         if (!good) return;
+        if (!context_fits(st, prefix, input, suffix, true, st.kind == StmtKind::ignore_pos)) return;
         add_chain(st, st.kind == StmtKind::ignore_pos, prefix, input, suffix, nullptr);
     }
 
@@ -1316,6 +1342,7 @@ private:
                     good = false;
                 }
         if (!good) return;
+        if (!context_fits(st, prefix, input, suffix, st.has_marks || st.pos_kind == PosKind::chain, true)) return;
         const bool vert = vertical();
         switch (st.pos_kind) {
         case PosKind::single: {
