@@ -4,6 +4,7 @@
 // the proposal of usual ligatures.
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -277,6 +278,22 @@ TEST(SourceInstances, FamilyNamesAndStyleLinkingKept) {
     ASSERT_TRUE(ufo::export_sources(*signika, (dir / "src").string(), false));
     const std::string ds = test::read_file(dir / "src" / "Signika.designspace");
     EXPECT_NE(ds.find("familyname=\"Signika Negative\" stylename=\"Light\""), std::string::npos);
+}
+
+// A static instance's weight class is its place on the weight axis, as fontmake writes it,
+// whatever its style name suggests: ExtraBlack sits at 1000, where "black" would say 900.
+TEST(SourceInstances, WeightClassIsThePlaceOnTheWeightAxis) {
+    auto mulish = open::open_font(test::corpus_dir() / "mulish" / "Mulish.glyphs");
+    ASSERT_TRUE(mulish) << mulish.error();
+    std::map<std::string, int> classes;
+    for (const auto& instance : mulish->instances) {
+        auto made = compile::instance_font(*mulish, instance);
+        ASSERT_TRUE(made) << made.error();
+        classes[instance.name] = ufo::weight_class(made->masters.at(0));
+    }
+    EXPECT_EQ(classes.at("ExtraBlack"), 1000);
+    EXPECT_EQ(classes.at("Black"), 900);
+    EXPECT_EQ(classes.at("ExtraLight"), 200);
 }
 
 // --- UFO component offsets ---

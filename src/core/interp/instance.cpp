@@ -190,6 +190,10 @@ std::expected<std::pair<model::Font, std::vector<std::string>>, std::string> ins
     master.id = "m01";
     master.name = std::string(name);
     master.location.clear();
+    // The static font keeps its place on the weight axis (a user value): its weight class is
+    // that place, as the font's own name for it may say otherwise ("ExtraBlack" at 1000).
+    if (std::ranges::any_of(s.axes, [](const model::Axis& a) { return a.tag == "wght"; }))
+        if (auto it = location.find("wght"); it != location.end()) master.location["wght"] = it->second;
     auto metric = [&](double model::Master::* field) {
         std::vector<double> values;
         for (const auto& m : s.masters) values.push_back(m.*field);
