@@ -453,6 +453,65 @@ TEST(GlyphsImport, PackageFilesReadSideBySide) {
     EXPECT_EQ(many.error(), one.error());
 }
 
+// A package reads as the file holding the same glyphs in the order its list gives, kerning
+// included; a name given twice reads as the file reads it (the last dictionary, at the first
+// place).
+TEST(GlyphsImport, PackageReadsAsItsFile) {
+    test::TempDir dir;
+    const std::string info_body =
+        ".formatVersion = 3;\nfontMaster = ({id = M1;});\nkerningLTR = {M1 = {g01 = {g02 = -30;};};};\nunitsPerEm = 1000;\n";
+    auto glyph = [](int i, int width) {
+        return fmt::format("{{glyphname = g{:02}; unicode = {}; layers = ({{layerId = M1; width = {}; shapes = ({{closed = 1; "
+                           "nodes = ((0,0,l),({},0,l),(0,{},l));}});}});}}",
+                           i, 0x100 + i, width, width, width);
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> files;  // glyph number and width, one file each in name order
+        std::vector<int> order;                  // the order list, empty for none
+        std::vector<int> file_order;             // the same glyphs as the .glyphs file lists them
+        bool junk_first = false;                 // a first file that holds no glyph
+    };
+    const Case cases[] = {
+        {"listed order", {{1, 100}, {2, 200}, {3, 300}}, {3, 1, 2}, {3, 1, 2}},
+        {"no list", {{1, 100}, {2, 200}, {3, 300}}, {}, {1, 2, 3}},
+        {"a name twice", {{1, 100}, {2, 200}, {1, 150}}, {}, {1, 2, 1}},
+        {"no glyph, then a name twice", {{1, 100}, {2, 200}, {1, 150}}, {}, {1, 2, 1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path package = dir / (std::string(c.name) + ".glyphspackage");
+        fs::create_directories(package / "glyphs");
+        test::write_file(package / "fontinfo.plist", "{\n" + info_body + "}");
+        std::map<int, std::vector<int>> widths;  // glyph number → widths in file order
+        for (std::size_t k = 0; k < c.files.size(); ++k) {
+            test::write_file(package / "glyphs" / fmt::format("f{}.glyph", k), glyph(c.files[k].first, c.files[k].second));
+            widths[c.files[k].first].push_back(c.files[k].second);
+        }
+        if (!c.order.empty()) {
+            std::string list = "(";
+            for (int g : c.order) list += fmt::format("g{:02},", g);
+            test::write_file(package / "order.plist", list + ")");
+        }
+        std::string glyph_list;
+        if (c.junk_first) {
+            test::write_file(package / "glyphs" / "e.glyph", "(not, a, glyph)");
+            glyph_list = "(not, a, glyph),\n";
+        }
+        std::map<int, std::size_t> used;
+        for (int g : c.file_order) glyph_list += glyph(g, widths[g][used[g]++]) + ",\n";
+        const fs::path file = dir / (std::string(c.name) + ".glyphs");
+        test::write_file(file, "{\n" + info_body + "glyphs = (\n" + glyph_list + ");\n}");
+        auto from_package = glyphs::import(package.string());
+        auto from_file = glyphs::import(file.string());
+        ASSERT_TRUE(from_package) << from_package.error();
+        ASSERT_TRUE(from_file) << from_file.error();
+        from_package->info.family = from_file->info.family;  // named after the file
+        EXPECT_EQ(project::to_json(*from_package).value(), project::to_json(*from_file).value());
+        EXPECT_EQ(from_package->masters.at(0).kerning.at("g01").at("g02"), -30);
+    }
+}
+
 // --- the corpus against glyphsLib ---
 
 struct Facts {

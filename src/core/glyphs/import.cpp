@@ -10,6 +10,7 @@
 #include <limits>
 #include <numbers>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -976,8 +977,8 @@ model::KerningMap master_kerning(const Value& kerning, const std::string& file_i
 //
 // The kerning dictionaries are read on the same threads, first, each one whole; the kerning of
 // the masters (in file order) goes to `kerning`. One that does not read sets `retry` too.
-std::expected<void, std::string> glyphs_in_texts(Reader& r, SplitGlyphs& split, unsigned workers, Font& font,
-                                                 std::vector<model::KerningMap>& kerning) {
+std::expected<void, std::string> glyphs_in_texts(Reader& r, SplitGlyphs& split, const std::vector<std::string>* order,
+                                                 unsigned workers, Font& font, std::vector<model::KerningMap>& kerning) {
     const std::size_t dicts = split.dicts.size();
     std::vector<GlyphRead> reads(split.texts.size());
     std::vector<char> named(split.texts.size(), 0);
@@ -1014,19 +1015,30 @@ std::expected<void, std::string> glyphs_in_texts(Reader& r, SplitGlyphs& split, 
         split.retry = true;
         return {};
     }
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(reads.size());
     std::size_t kept = 0;
     for (std::size_t i = 0; i < reads.size(); ++i) {
         if (!named[i]) continue;
-        if (!seen.insert(reads[i].name).second) {
-            split.retry = true;
-            return {};
-        }
         if (kept != i) reads[kept] = std::move(reads[i]);
         ++kept;
     }
     reads.resize(kept);
+    // Views into the names once they have stopped moving.
+    std::unordered_map<std::string_view, std::size_t> at;
+    at.reserve(reads.size());
+    for (std::size_t i = 0; i < reads.size(); ++i)
+        if (!at.emplace(reads[i].name, i).second) {
+            split.retry = true;
+            return {};
+        }
+    if (order) {
+        // The listed glyphs in the list's order; a glyph the list leaves out is left out.
+        std::vector<GlyphRead> ordered;
+        ordered.reserve(reads.size());
+        for (const std::string& name : *order)
+            if (auto it = at.find(name); it != at.end() && !reads[it->second].name.empty())
+                ordered.push_back(std::move(reads[it->second]));
+        return add_glyphs(r, ordered, font);
+    }
     return add_glyphs(r, reads, font);
 }
 
@@ -1034,7 +1046,7 @@ std::expected<void, std::string> glyphs_in_texts(Reader& r, SplitGlyphs& split, 
 std::expected<void, std::string> glyphs_in(Reader& r, const Value& top, const std::vector<std::string>* order,
                                            unsigned workers, SplitGlyphs* split, Font& font,
                                            std::vector<model::KerningMap>& kerning) {
-    if (split) return glyphs_in_texts(r, *split, workers, font, kerning);
+    if (split) return glyphs_in_texts(r, *split, order, workers, font, kerning);
     const Value* glyph_list = find_array(top, "glyphs");
     if (!glyph_list) return {};
     // The alignment flags come from every glyph dictionary of the list, duplicates included.
@@ -1252,6 +1264,24 @@ std::expected<Font, std::string> import(const std::string& path, unsigned worker
         if (ec && ec != std::errc::no_such_file_or_directory)
             return std::unexpected(fmt::format(fmt::runtime(lang::tr("Échec de lecture\u00a0: {}\u00a0: {}", "IO failure: {}: {}")), (dir / "glyphs").string(), lang::io_reason(ec)));
         std::sort(files_.begin(), files_.end());
+        // The glyph files are read as texts, each parsed and turned into a glyph on its own so
+        // that no more than a few trees are alive at once; a package that needs the whole
+        // reading (a name given twice, a file that does not parse) is read again the plain way.
+        {
+            std::vector<std::expected<std::string, std::string>> texts(files_.size());
+            threads::parallel_for(files_.size(), [&](std::size_t i) { texts[i] = read_file_text(files_[i]); },
+                                  {.workers = workers});
+            std::vector<std::string_view> views;
+            views.reserve(texts.size());
+            for (const auto& t : texts) {
+                if (!t) return std::unexpected(t.error());
+                views.push_back(*t);
+            }
+            const std::vector<std::pair<std::string_view, std::string_view>> no_dicts;
+            SplitGlyphs split{views, no_dicts};
+            auto font = import_tree(*info, path, have_order ? &order : nullptr, workers, &split);
+            if (!split.retry) return font;
+        }
         // The glyph files are read side by side; the first one in name order that fails is the
         // one reported, as when they are read one after the other.
         std::vector<std::expected<Value, std::string>> parsed(files_.size());
