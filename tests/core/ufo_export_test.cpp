@@ -214,6 +214,34 @@ TEST(UfoExport, FileNamesAndDesignspaceChoice) {
     }
 }
 
+// Glyphs left out of export are listed in the designspace's own lib, where builds of a
+// designspace look for them, and read back from there (with a name that needs escaping).
+TEST(UfoExport, DesignspaceListsTheGlyphsLeftOutOfExport) {
+    model::Font font;
+    font.info.family = "Sans";
+    font.axes.push_back(model::Axis{"wght", "Weight", 100, 100, 900, {}});
+    font.add_master("Bold", "m01");
+    font.masters[1].location["wght"] = 900;
+    add(font, "a");
+    add(font, "_part&1").export_ = false;
+    add(font, "__hook").export_ = false;
+    test::TempDir dir;
+    auto path = ufo::export_sources(font, (dir / "o").string(), false);
+    ASSERT_TRUE(path) << path.error();
+    auto doc = ufo::read_designspace(*path);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->skip_export, (std::vector<std::string>{"_part&1", "__hook"}));
+    EXPECT_EQ(ufo::parse_designspace(ufo::write_designspace(*doc)).value(), *doc);
+    // Read back, the list marks the glyphs even when the sources' own lists are gone.
+    for (const auto& e : fs::directory_iterator(dir / "o"))
+        if (e.path().extension() == ".ufo") fs::remove(e.path() / "lib.plist");
+    auto back = ufo::import_designspace(*path);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_TRUE(back->glyph("a")->export_);
+    EXPECT_FALSE(back->glyph("_part&1")->export_);
+    EXPECT_FALSE(back->glyph("__hook")->export_);
+}
+
 TEST(UfoExport, ClashingMasterIdIsFoldedBeforeEnteringAPath) {
     model::Font font = two_master_font();
     font.masters[1].name = "Thin";

@@ -18,6 +18,7 @@
 #include "core/compile/compile.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
+#include "core/ufo/ufo.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -51,8 +52,6 @@ const Deliberate DELIBERATE[] = {
     {"Mulish", "advance: advance uhungarumlaut-cy", "the same aligned composite"},
     {"Mulish.designspace", "glyphs: glyph set: ours ['__strokehook-cy']",
      "not mended yet: the UFO reader does not take the sources' list of glyphs left out of export"},
-    {"Mulish", "OS/2: OS/2 usWeightClass: ours 900 peer 1000",
-     "not mended yet: the ExtraBlack instance (wght 1000) gets weight class 900, fontmake 1000"},
     {"rebuilt", "OS/2: OS/2 fsSelection", "we always set USE_TYPO_METRICS (bit 7), so line spacing follows the typo metrics"},
     {"rebuilt", "name: name 4", "the full name of a rebuilt Regular is family and style; the original leaves out \"Regular\""},
     {"rebuilt", "area: area invbullet", "a circle cut out of a square: its outline converted twice stays within 0.6 %"},
@@ -290,6 +289,28 @@ INSTANTIATE_TEST_SUITE_P(Corpus, Parity, ::testing::ValuesIn(SOURCES),
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
+
+// The sources we export are sources a designer can build elsewhere: Mulish.glyphs exported
+// as UFOs and a designspace, built by fontmake, gives the variable font we compile ourselves.
+TEST(ParityExport, ExportedSourcesBuildWithFontmakeToOurFont) {
+    if (!peers_present()) GTEST_SKIP() << "fontmake, hb-shape or python3 missing";
+    auto font = open::open_font(test::corpus_dir() / "mulish" / "Mulish.glyphs");
+    ASSERT_TRUE(font) << font.error();
+    const fs::path dir = work_dir() / "exported-Mulish.glyphs";
+    auto designspace = ufo::export_sources(*font, (dir / "sources").string(), false);
+    ASSERT_TRUE(designspace) << designspace.error();
+    ASSERT_TRUE(designspace->ends_with(".designspace")) << *designspace;
+    auto built = test::run_program({"/usr/bin/fontmake", "-m", *designspace, "--no-production-names", "--keep-overlaps",
+                                    "-o", "variable", "--output-dir", (dir / "fonts").string()});
+    ASSERT_EQ(built.status, 0) << built.err.substr(0, 4000);
+    fs::path peer;
+    for (const auto& e : fs::directory_iterator(dir / "fonts")) peer = e.path();
+    ASSERT_FALSE(peer.empty());
+    auto ours = compile::compile(*font);
+    ASSERT_TRUE(ours) << ours.error();
+    write_bytes(dir / "ours-variable.ttf", *ours);
+    EXPECT_EQ(joined(compare(dir / "ours-variable.ttf", peer)), "");
+}
 
 // The Source Sans 3 binaries opened and compiled again, against the binaries themselves.
 TEST(ParityBinaries, RebuiltSourceSansMatchesTheOriginal) {

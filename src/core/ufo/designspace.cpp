@@ -120,6 +120,14 @@ std::expected<Designspace, std::string> parse_designspace(std::string_view text)
         inst.location = std::move(*loc);
         ds.instances.push_back(std::move(inst));
     }
+    // The lib's dictionary: keys and values alternate.
+    for (auto key = root.child("lib").child("dict").child("key"); key; key = key.next_sibling("key")) {
+        if (std::string_view(key.child_value()) != "public.skipExportGlyphs") continue;
+        auto list = key.next_sibling();
+        if (std::string_view(list.name()) != "array") break;
+        for (auto name : list.children("string")) ds.skip_export.emplace_back(name.child_value());
+        break;
+    }
     return ds;
 }
 
@@ -240,6 +248,15 @@ std::string write_designspace(const Designspace& doc) {
             out += "\t\t</instance>\n";
         }
         out += "\t</instances>\n";
+    }
+    if (!doc.skip_export.empty()) {
+        out += "\t<lib>\n\t\t<dict>\n\t\t\t<key>public.skipExportGlyphs</key>\n\t\t\t<array>\n";
+        for (const auto& name : doc.skip_export) {
+            out += "\t\t\t\t<string>";
+            detail::append_escaped(out, name);
+            out += "</string>\n";
+        }
+        out += "\t\t\t</array>\n\t\t</dict>\n\t</lib>\n";
     }
     out += "</designspace>\n";
     return out;

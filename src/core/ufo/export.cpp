@@ -416,6 +416,8 @@ std::expected<std::optional<Designspace>, std::string> make_sources(const model:
         i.location = design_location(font, inst.location);
         doc.instances.push_back(std::move(i));
     }
+    for (const auto& glyph : font.glyphs)
+        if (!glyph.export_ && valid_name(glyph.name)) doc.skip_export.push_back(glyph.name);
     return std::optional<Designspace>(std::move(doc));
 }
 

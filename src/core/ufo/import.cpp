@@ -397,6 +397,9 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
         read_glyphs(font, **ufo, id);
     }
     if (font.masters.empty()) return std::unexpected(std::string(lang::tr("designspace sans source", "designspace without sources")));
+    // The document's own list of glyphs left out of export joins the sources' lists.
+    for (const auto& name : doc->skip_export)
+        if (auto index = font.glyph_index(name)) font.glyphs[*index].export_ = false;
 
     for (const auto& src : doc->sources) {
         if (!src.layer) continue;

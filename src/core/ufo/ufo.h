@@ -220,6 +220,9 @@ struct Designspace {
     std::vector<DsRule> rules;
     std::vector<DsSource> sources;
     std::vector<DsInstance> instances;
+    // The document's list of glyphs left out of export (its lib's "public.skipExportGlyphs"):
+    // builds of a designspace read it there, not in the sources.
+    std::vector<std::string> skip_export;
 
     friend bool operator==(const Designspace&, const Designspace&) = default;
 };
