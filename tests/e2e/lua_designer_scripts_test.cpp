@@ -1,10 +1,13 @@
-// Scripts a designer would write, run by `quillery --lua` on Mulish.glyphs into a project
-// file, reopened, exported as sources by `quillery --batch`, and read back by fontTools.
+// Scripts a designer would write, run by `quillery --lua` on Mulish into a project file,
+// reopened, and checked by peers: the sources exported by `quillery --batch` read back by
+// fontTools, the fonts the scripts export sanitized, shaped by hb-shape and dumped by ttx.
 #include <gtest/gtest.h>
 
+#include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "core/model/model.h"
 #include "core/open/open.h"
+#include "lua_designer_scripts.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -36,17 +39,28 @@ fs::path export_sources(const test::TempDir& dir, const fs::path& font, const st
     return {};
 }
 
-std::optional<Exported> run_script(const test::TempDir& dir, const std::string& script) {
+struct Ran {
+    model::Font font;    // the project the script wrote, reopened
+    std::string output;  // what it printed
+};
+
+std::optional<Ran> run_lua(const test::TempDir& dir, const std::string& script, const fs::path& source) {
     test::write_file(dir / "s.lua", script);
     const fs::path out = dir / "out.quillery";
-    auto r = test::run_program({test::quillery_exe(), "--lua", (dir / "s.lua").string(), mulish.string(), out.string()},
+    auto r = test::run_program({test::quillery_exe(), "--lua", (dir / "s.lua").string(), source.string(), out.string()},
                                env_of(dir));
     EXPECT_EQ(r.status, 0) << r.err;
     if (r.status != 0) return std::nullopt;
     auto font = open::open_font(out);
     EXPECT_TRUE(font.has_value()) << font.error();
     if (!font) return std::nullopt;
-    return Exported{std::move(*font), export_sources(dir, out, "exported")};
+    return Ran{std::move(*font), r.out};
+}
+
+std::optional<Exported> run_script(const test::TempDir& dir, const std::string& script) {
+    auto ran = run_lua(dir, script, mulish);
+    if (!ran) return std::nullopt;
+    return Exported{std::move(ran->font), export_sources(dir, dir / "out.quillery", "exported")};
 }
 
 // A Python check over the exported sources; prints "ok" or what went wrong.
@@ -74,12 +88,7 @@ bool have_peers() {
 TEST(LuaDesignerScripts, RenameEveryGlyphWithASuffix) {
     if (!have_peers()) GTEST_SKIP() << "Mulish or fontTools/ufoLib2 missing";
     test::TempDir dir;
-    auto done = run_script(dir, R"(
-for _, name in ipairs(font.glyphs) do
-  if name ~= '.notdef' then
-    assert(rename_glyph(name, name .. '.alt1'), name)
-  end
-end)");
+    auto done = run_script(dir, designer::rename_with_suffix());
     ASSERT_TRUE(done);
     for (const auto& glyph : done->font.glyphs) {
         if (glyph.name == ".notdef") continue;
@@ -105,25 +114,7 @@ print('ok')
 TEST(LuaDesignerScripts, SidebearingsFromATable) {
     if (!have_peers()) GTEST_SKIP() << "Mulish or fontTools/ufoLib2 missing";
     test::TempDir dir;
-    auto done = run_script(dir, R"(
-local sidebearings = {H = {62, 62}, O = {41, 43}, n = {55, 48}, o = {39, 39}, l = {60, 60}}
-for name, sb in pairs(sidebearings) do
-  for _, m in ipairs(font.masters) do
-    local l = layer(name, m.id)
-    if l and #l.contours > 0 then
-      local left, right = math.huge, -math.huge
-      for _, c in ipairs(l.contours) do
-        for _, n in ipairs(c.nodes) do left = math.min(left, n.x) right = math.max(right, n.x) end
-      end
-      local shift = sb[1] - left
-      for _, c in ipairs(l.contours) do
-        for _, n in ipairs(c.nodes) do n.x = n.x + shift end
-      end
-      set_contours(name, m.id, l.contours)
-      set_width(name, m.id, right + shift + sb[2])
-    end
-  end
-end)");
+    auto done = run_script(dir, designer::sidebearings_from_a_table());
     ASSERT_TRUE(done);
     check_with_fonttools(R"(
 table = {'H': (62, 62), 'O': (41, 43), 'n': (55, 48), 'o': (39, 39), 'l': (60, 60)}
@@ -144,22 +135,7 @@ print('ok')
 TEST(LuaDesignerScripts, AccentedGlyphsSitOnTheirAnchors) {
     if (!have_peers()) GTEST_SKIP() << "Mulish or fontTools/ufoLib2 missing";
     test::TempDir dir;
-    auto done = run_script(dir, R"(
-local bases = {'a', 'e', 'o', 'u', 'n'}
-local made = {}
-for _, base in ipairs(bases) do
-  for _, m in ipairs(font.masters) do
-    local l = layer(base, m.id)
-    set_anchor(base, m.id, 'top', math.floor(l.width / 2 + 0.5), m.x_height + 10)
-  end
-  local name = base .. 'acute.alt'
-  assert(add_glyph(name))
-  for _, m in ipairs(font.masters) do
-    set_components(name, m.id, {{base = base}, {base = 'acutecomb'}})
-  end
-  made[#made + 1] = name
-end
-print(align_components(made, true)))");
+    auto done = run_script(dir, designer::accents_on_anchors());
     ASSERT_TRUE(done);
     check_with_fonttools(R"(
 fonts = ufos(sys.argv[1])
@@ -182,16 +158,7 @@ TEST(LuaDesignerScripts, RingAndIconGlyphs) {
     const fs::path icon = "/usr/share/icons/Adwaita/scalable/places/user-home-symbolic.svg";
     if (!fs::exists(icon)) GTEST_SKIP() << "adwaita-icon-theme is missing";
     test::TempDir dir;
-    auto done = run_script(dir, R"(
-assert(add_glyph('roundel'))
-assert(add_glyph('house'))
-for _, m in ipairs(font.masters) do
-  local weight = 40 + (m.location.wght or 400) / 10
-  set_contours('roundel', m.id, shape_ring{cx = 320, cy = 350, rx = 280, ry = 360, flank = weight, head = weight * 0.8})
-  set_width('roundel', m.id, 640)
-  import_svg('house', m.id, ')" + icon.string() + R"(')
-  set_width('house', m.id, m.cap_height + 100)
-end)");
+    auto done = run_script(dir, designer::ring_and_icon(icon));
     ASSERT_TRUE(done);
     const model::Glyph* ring = done->font.glyph("roundel");
     const model::Glyph* house = done->font.glyph("house");
@@ -210,6 +177,118 @@ for f in ufos(sys.argv[1]):
 print('ok')
 )",
                          {done->designspace.string()});
+}
+
+const fs::path hb_shape = "/usr/bin/hb-shape";
+const fs::path ots_sanitize = "/usr/bin/ots-sanitize";
+
+bool have_shaping_peers() {
+    return fs::exists(hb_shape) && fs::exists(ots_sanitize) &&
+           test::run_program({"/usr/bin/python3", "-c", "import fontTools.ttLib"}).status == 0;
+}
+
+void expect_sane(const fs::path& font) {
+    const auto r = test::run_program({ots_sanitize.string(), font.string()});
+    EXPECT_EQ(r.status, 0) << font << "\n" << r.out << r.err;
+}
+
+// hb-shape's glyph names and advances, without clusters.
+std::string shape(const fs::path& font, const std::string& text, const std::vector<std::string>& options = {}) {
+    std::vector<std::string> argv = {hb_shape.string(), "--no-clusters"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(font.string());
+    argv.push_back(text);
+    const auto r = test::run_program(argv);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
+long width_of(const model::Font& font, const std::string& glyph, const std::string& master) {
+    const model::Glyph* g = font.glyph(glyph);
+    if (!g || !g->layers.contains(master)) return -1;
+    return std::lround(g->layers.at(master).width);
+}
+
+TEST(LuaDesignerScripts, SmallCapitalsShapeUnderSmcp) {
+    if (!fs::exists(mulish) || !have_shaping_peers()) GTEST_SKIP() << "Mulish, hb-shape, ots-sanitize or fontTools missing";
+    test::TempDir dir;
+    const fs::path ttf = dir / "smcp.ttf";
+    auto done = run_lua(dir, designer::small_caps(ttf), mulish);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->output, "26\ttrue\n");
+    const model::Glyph* asc = done->font.glyph("a.sc");
+    ASSERT_TRUE(asc);
+    for (const auto& m : done->font.masters) {
+        const auto& components = asc->layers.at(m.id).components;
+        ASSERT_EQ(components.size(), 1u);
+        EXPECT_EQ(components[0].base, "A");
+        EXPECT_NEAR(components[0].xform.a, (m.x_height + 20) / m.cap_height, 1e-9);
+    }
+    expect_sane(ttf);
+    EXPECT_EQ(shape(ttf, "abc", {"--features=smcp", "--no-positions"}), "[a.sc|b.sc|c.sc]\n");
+    EXPECT_EQ(shape(ttf, "abc", {"--no-positions"}), "[a|b|c]\n");
+    // The small capital is narrower than its capital.
+    const std::string m = done->font.masters.front().id;
+    EXPECT_LT(width_of(done->font, "a.sc", m), width_of(done->font, "A", m));
+}
+
+TEST(LuaDesignerScripts, KerningFromACsvShapesAsTheCsvSays) {
+    if (!fs::exists(mulish) || !have_shaping_peers()) GTEST_SKIP() << "Mulish, hb-shape, ots-sanitize or fontTools missing";
+    test::TempDir dir;
+    struct Pair {
+        std::string left, right;
+        long value;
+    };
+    const std::vector<Pair> pairs = {{"T", "o", -91}, {"V", "a", -73}, {"L", "T", -117}, {"A", "v", -37}};
+    std::string csv = "left,right,value\n";
+    for (const auto& p : pairs) csv += p.left + ", " + p.right + ", " + std::to_string(p.value) + "\n";
+    test::write_file(dir / "pairs.csv", csv);
+    const fs::path saved = dir / "kerned.quillery";
+    auto done = run_lua(dir, designer::kerning_from_csv(dir / "pairs.csv", saved), mulish);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->output, "4\n");
+    auto reopened = open::open_font(saved);
+    ASSERT_TRUE(reopened) << reopened.error();
+    ASSERT_GT(reopened->masters.size(), 1u);
+    for (const auto& m : reopened->masters) {
+        SCOPED_TRACE(m.id);
+        auto bytes = compile::compile_master(*reopened, m.id);
+        ASSERT_TRUE(bytes) << bytes.error();
+        const fs::path ttf = dir / (m.id + ".ttf");
+        test::write_file(ttf, std::string(bytes->begin(), bytes->end()));
+        expect_sane(ttf);
+        for (const auto& p : pairs) {
+            const std::string want = "[" + p.left + "+" + std::to_string(width_of(*reopened, p.left, m.id) + p.value) +
+                                     "|" + p.right + "+" + std::to_string(width_of(*reopened, p.right, m.id)) + "]\n";
+            EXPECT_EQ(shape(ttf, p.left + p.right), want) << p.left << p.right;
+        }
+    }
+}
+
+TEST(LuaDesignerScripts, AWidenedBoldMasterMakesAVariableFont) {
+    const fs::path light = test::corpus_dir() / "mulish" / "ufo" / "Mulish-ExtraLight.ufo";
+    if (!fs::exists(light) || !have_shaping_peers()) GTEST_SKIP() << "Mulish, hb-shape, ots-sanitize or fontTools missing";
+    test::TempDir dir;
+    const fs::path ttf = dir / "wide.ttf";
+    auto done = run_lua(dir, designer::widened_bold_master(ttf), light);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->output, "m02\ttrue\n");
+    ASSERT_EQ(done->font.masters.size(), 2u);
+    expect_sane(ttf);
+    const auto ttx = test::run_program({"/usr/bin/python3", "-m", "fontTools.ttx", "-q", "-t", "fvar", "-t", "gvar", "-t",
+                                        "name", "-o", (dir / "wide.ttx").string(), ttf.string()});
+    ASSERT_EQ(ttx.status, 0) << ttx.err;
+    const std::string xml = test::read_file(dir / "wide.ttx");
+    for (const char* part : {"<AxisTag>wght</AxisTag>", "<MinValue>200.0</MinValue>", "<DefaultValue>200.0</DefaultValue>",
+                             "<MaxValue>700.0</MaxValue>", "<coord axis=\"wght\" value=\"500.0\"/>",
+                             "<glyphVariations glyph=\"H\">", "Medium"})
+        EXPECT_NE(xml.find(part), std::string::npos) << part;
+    // The bold end of the axis is the widened master.
+    const long light_h = width_of(done->font, "H", "m01");
+    const long wide_h = width_of(done->font, "H", "m02");
+    EXPECT_EQ(wide_h, std::lround(light_h * 1.1));
+    EXPECT_EQ(shape(ttf, "H"), "[H+" + std::to_string(light_h) + "]\n");
+    EXPECT_EQ(shape(ttf, "H", {"--variations=wght=700"}), "[H+" + std::to_string(wide_h) + "]\n");
 }
 
 }  // namespace

@@ -72,5 +72,39 @@ TEST(LuaMode, EdgeCases) {
     EXPECT_EQ(missing_script.err, (dir / "none.lua").string() + " : dossier ou fichier introuvable\n");
 }
 
+// The saved font is the one the window would hold after the run: a glyph whose metric key
+// names a glyph the script moved follows it, as it does when the window takes the font back.
+TEST(LuaMode, TheSavedFontFollowsItsMetricKeys) {
+    test::TempDir dir;
+    model::Font font;
+    font.info.family = "Essai";
+    for (const char* name : {"C", "D"}) {
+        auto g = model::Glyph::make(name);
+        auto& l = g.layers[font.masters.front().id];
+        l.width = 600;
+        model::Contour c;
+        c.closed = true;
+        for (auto [x, y] : {std::pair{50.0, 0.0}, {50.0, 700.0}, {550.0, 700.0}, {550.0, 0.0}})
+            c.nodes.push_back(model::Node{.x = x, .y = y, .kind = model::NodeKind::Line});
+        l.contours.push_back(c);
+        if (std::string_view(name) == "D") l.lsb_key = "=C";
+        font.glyphs.push_back(std::move(g));
+    }
+    font.reindex();
+    ASSERT_TRUE(project::save(font, dir / "f.quillery"));
+    test::write_file(dir / "s.lua", "local l = layer('C', 'm01') "
+                                    "for _, c in ipairs(l.contours) do for _, n in ipairs(c.nodes) do n.x = n.x + 30 end end "
+                                    "set_contours('C', 'm01', l.contours)");
+    auto r = test::run_program({test::quillery_exe(), "--lua", (dir / "s.lua").string(), (dir / "f.quillery").string(),
+                                (dir / "out.quillery").string()},
+                               {"LANG=en_US.UTF-8", "LC_ALL", "XDG_CONFIG_HOME=" + (dir / "config").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto saved = project::load(dir / "out.quillery");
+    ASSERT_TRUE(saved) << saved.error();
+    const auto left = [&](const char* name) { return saved->glyph(name)->layers.at("m01").contours.at(0).nodes.at(0).x; };
+    EXPECT_EQ(left("C"), 80.0);
+    EXPECT_EQ(left("D"), 80.0);
+}
+
 }  // namespace
 }  // namespace quillery

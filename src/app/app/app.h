@@ -293,6 +293,11 @@ LoadResult load_font_file(const std::string& path);
 LoadResult import_binary_font(std::vector<std::uint8_t> bytes);
 std::string file_name_of(const model::Font& font, const std::optional<std::string>& path);
 model::Font untitled_font();
+// What a change in the window brings along, run over a whole font that no window holds: the
+// generated feature code, the metric keys of every master, component alignment, star nodes
+// and live seams. The `--lua` mode settles a script's font so before saving it, as the
+// window does when it takes a script's font back.
+void settle_font(model::Font& font);
 std::optional<std::string> localized_untitled(std::string_view family, const std::optional<std::string>& path,
                                               bool english);
 // The font list's sort key of a glyph for a column.

@@ -97,6 +97,8 @@ int run_lua(const std::vector<std::string>& args) {
             return 1;
         }
     }
+    // Saved as the window would hold it once it took the script's font back.
+    settle_font(success.font);
     if (auto saved = project::save(success.font, target); !saved) {
         print_err_line(fmt::format("{} : {}", target, saved.error()));
         return 1;

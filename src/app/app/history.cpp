@@ -374,6 +374,13 @@ void retouch(App& app, const std::vector<std::size_t>* changed, TouchPriors* pri
 
 }  // namespace
 
+void settle_font(model::Font& font) {
+    if (font.auto_features) features::regenerate(font);
+    for (const std::string& id : model::master_ids(font.masters)) edit::apply_metric_keys_in(font, id, nullptr);
+    align::resolve_font(font, nullptr);
+    solve_layers(font, nullptr, nullptr);
+}
+
 void App::touch() { retouch(*this, nullptr); }
 
 void App::touch_glyphs(const std::vector<std::size_t>& changed) { retouch(*this, &changed); }

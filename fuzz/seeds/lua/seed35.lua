@@ -1,0 +1,11 @@
+-- anchors, kerning groups, batch lines, seams and boards
+add_glyph('b', 0x62)
+set_contours('b', 'm01', shape_ring{cx = 250, cy = 250, rx = 200, ry = 250, flank = 60})
+set_anchor('b', 'm01', 'top', 250, 520) set_anchor('b', 'm01', 'bottom', 250, 0)
+print(#anchors('b', 'm01'), #anchors('zz', 'm01'), pcall(anchors))
+set_group('public.kern1.B', {'b', 'a'}) kern('m01', 'public.kern1.B', 'a', -20)
+print(kern_groups('m01').kern1.B[1], pcall(kern_groups, {}))
+print(pcall(batch, 'select b'), pcall(batch, 'transform scale 50'), pcall(batch, 'nosuch'), pcall(batch, '# note'))
+print(pcall(sew_tangent, 'b', 'm01', 1, 2), pcall(sew_bridge, 'b', 'm01', 1, 2), pcall(sew_edge, 'b', 'm01', 1, 1))
+print(pcall(make_spiro, 'b', 'm01', 1), pcall(unsew, 'b', 'm01', 1), #seams('b', 'm01'))
+print(pcall(boards), pcall(board_items, 'x'), pcall(board_items))
