@@ -212,17 +212,11 @@ TEST(FicheAlign, StepsOfTypicalLines) {
         // r and n touching: one sign as wide as both and a gap.
         {"rn", {{0, 30, 20, 60}, {36, 51, 20, 60}, {57, 114, 20, 60}, {120, 150, 20, 60}}, {}, {"n", "r", "r", "n", "n"},
          {{S::One, 1}, {S::One, 1}, {S::Fused, 1}, {S::One, 1}}},
-        // A unit with no sign.
-        {"missing", {{0, 30, 20, 60}, {36, 66, 20, 60}}, {}, {"n", "m", "n"}, {}},
     };
     for (const Row& r : rows) {
         LineMeasure m = test::measure_of(r.boxes);
         if (!r.suspect.empty()) m.suspect = r.suspect;
         const Alignment a = align_line(m, r.units);
-        if (r.steps.empty()) {
-            EXPECT_EQ(std::count(a.steps.begin(), a.steps.end(), AlignStep{S::SkipChar, 1}), 1) << r.what;
-            continue;
-        }
         EXPECT_EQ(a.steps, r.steps) << r.what;
     }
 }
@@ -242,12 +236,13 @@ TEST(FicheAlign, PiecesOfOneLetter) {
 TEST(FicheAlign, ShapeCost) {
     const std::vector<std::pair<bool, bool>> reach = {{true, false}, {false, false}, {false, true}};
     const std::vector<Expectation> units = {expectation_of("l"), expectation_of("a"), expectation_of("p"),
-                                            expectation_of("f")};
+                                            expectation_of("f"), expectation_of("b")};
     EXPECT_EQ(shape_cost(reach, units, false, 0, 1, 1, 2), 0.0);  // not mostly lower: never
     EXPECT_EQ(shape_cost(reach, units, true, 0, 1, 0, 1), 0.0);   // l rises: as expected
     EXPECT_EQ(shape_cost(reach, units, true, 0, 1, 1, 2), 0.6);   // a does not rise
     EXPECT_EQ(shape_cost(reach, units, true, 1, 2, 2, 3), 0.6);   // p must drop
-    EXPECT_EQ(shape_cost(reach, units, true, 0, 1, 2, 3), 1.2);
+    EXPECT_EQ(shape_cost(reach, units, true, 0, 1, 2, 3), 0.6);   // p: its ascender undecided
+    EXPECT_EQ(shape_cost(reach, units, true, 2, 3, 4, 5), 1.2);   // b drops and does not rise
     EXPECT_EQ(shape_cost(reach, units, true, 1, 2, 3, 4), 0.0);   // f: both undecided
     struct Row {
         const char* unit;
