@@ -98,6 +98,14 @@ const std::vector<std::string> EVERY_SIGN = [] {
     return names;
 }();
 
+// The signs after the digits, named only when the card is transcribed.
+const std::vector<std::string> SIGNS = [] {
+    std::vector<std::string> names;
+    for (const char* d : {"ampersand", "dollar", "sterling", "plus", "equal", "less", "greater", "slash", "at"})
+        names.emplace_back(d);
+    return names;
+}();
+
 class FicheCards : public ::testing::TestWithParam<Card> {};
 
 TEST_P(FicheCards, EverySignNamedAndTracedLikeTheSource) {
@@ -111,6 +119,7 @@ TEST_P(FicheCards, EverySignNamedAndTracedLikeTheSource) {
     ASSERT_TRUE(made) << made.error();
     const std::set<std::string> names = glyph_names(made->built);
     for (const std::string& n : EVERY_SIGN) EXPECT_TRUE(names.contains(n)) << name_of(card) << ": " << n;
+    for (const std::string& n : SIGNS) EXPECT_TRUE(names.contains(n)) << name_of(card) << ": " << n;
     const json::Value rep = report(made->reading, made->built);
     EXPECT_EQ(json::write_compact(*rep.find("statut")), "\"complet\"") << json::write_pretty(rep);
 
@@ -130,7 +139,11 @@ TEST_P(FicheCards, EverySignNamedAndTracedLikeTheSource) {
     }
 
     // The outlines against the source font's, scaled by the cap heights.
-    const auto cmp = test::run_program({"/usr/bin/python3", PEERS, "compare", built_ttf.string(), font_file(card.font).string()});
+    std::vector<std::string> compare = {"/usr/bin/python3", PEERS, "compare", built_ttf.string(),
+                                        font_file(card.font).string()};
+    if (auto turn = std::find(card.options.begin(), card.options.end(), "--turn"); turn != card.options.end())
+        compare.insert(compare.end(), turn, turn + 2);
+    const auto cmp = test::run_program(compare);
     ASSERT_EQ(cmp.status, 0) << cmp.err;
     auto facts = json::read_document<std::map<std::string, double>>(
         cmp.out, [](json::Reader& rd, std::map<std::string, double>& out) {

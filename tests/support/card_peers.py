@@ -2,19 +2,19 @@
 """Specimen cards for the card tests, and the measures of the fonts made from them.
 
   render FONT DPI OUT.png [--blur] [--noise] [--turn DEG] [--fused] [--broken] [--invert]
-      A card: a line of capitals, a line of lower case and a line of digits drawn by hb-view at
+      A card: a line of capitals, a line of lower case and a line of digits and signs drawn by hb-view at
       48 points, and a paragraph of 9-point text, at DPI dots per inch. PIL and OpenCV then blur
       it, add noise or turn it; --fused draws the lower-case line letter by letter with the r and
       s pushed into each other; --broken erases thin stripes across some letters; --invert
       gives light ink on dark paper.
-  compare BUILT.ttf SOURCE.ttf
+  compare BUILT.ttf SOURCE.ttf [--turn DEG]
       For every glyph of BUILT with a character that SOURCE has: the overlap (intersection over
-      union) of the two outlines filled on a grid, BUILT scaled by the ratio of the cap heights
-      and both set on their baseline and left ink edge. Prints one JSON object: the IoU per
+      union) of the two outlines filled on a grid, BUILT scaled by the ratio of the cap heights,
+      SOURCE turned as the card was, both set on their baseline and left ink edge. Prints one JSON object: the IoU per
       character, and x-height / cap height of both fonts (measured on x and H).
 """
-import io
 import json
+import math
 import subprocess
 import sys
 import tempfile
@@ -27,7 +27,7 @@ from PIL import Image, ImageDraw, ImageFont
 
 CAPITALS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
 LOWER = "abcdefghijklmnopqrstuvwxyz"
-DIGITS = "1234567890"
+DIGITS = "1234567890 &$£+=<>/@"
 PARAGRAPH = [
     "Le spécimen montre les lettres de la fonte, en grand puis en petit,",
     "pour que l'on voie leur dessin et leur gris dans le texte courant.",
@@ -91,7 +91,7 @@ def render(args):
              pil_line(font, LOWER, big, "s") if "--fused" in opts else hb_line(font, LOWER, big),
              hb_line(font, DIGITS, big)]
     if "--broken" in opts:
-        lines[0] = break_letters(lines[0], 3)
+        lines[0] = break_letters(lines[0], 2)
     para = [hb_line(font, t, small) for t in PARAGRAPH]
     margin = big
     width = max(max(l.shape[1] for l in lines), max(p.shape[1] for p in para)) + 2 * margin
@@ -117,7 +117,8 @@ def render(args):
     if "--invert" in opts:
         card = 255 - card
     Image.fromarray(card, "L").save(out)
-    print(json.dumps({"text": "\n".join([CAPITALS, LOWER, DIGITS]), "width": width, "height": height}))
+    print(json.dumps({"text": "\n".join([CAPITALS, LOWER, DIGITS]), "width": width, "height": height},
+                     ensure_ascii=False))
 
 
 class Polygons(BasePen):
@@ -159,11 +160,19 @@ class Polygons(BasePen):
     _endPath = _closePath
 
 
-def polygons(font, name, scale):
+def polygons(font, name, scale, turn=0.0):
+    """The glyph's polygons scaled, then turned by `turn` degrees (counter-clockwise, y up) about
+    the middle of its ink on the baseline, as a card turned by that much turns its signs."""
     glyphset = font.getGlyphSet()
     pen = Polygons(glyphset)
     glyphset[name].draw(pen)
-    return [[(x * scale, y * scale) for x, y in poly] for poly in pen.polys]
+    polys = [[(x * scale, y * scale) for x, y in poly] for poly in pen.polys]
+    if turn and polys:
+        xs = [x for p in polys for x, _ in p]
+        cx = (min(xs) + max(xs)) / 2
+        c, s = math.cos(math.radians(turn)), math.sin(math.radians(turn))
+        polys = [[(cx + (x - cx) * c - y * s, (x - cx) * s + y * c) for x, y in p] for p in polys]
+    return polys
 
 
 def fill(polys, x0, size=400, cell=4.0):
@@ -192,6 +201,7 @@ def cap_and_x(font, cmap):
 
 def compare(args):
     built, source = TTFont(args[0]), TTFont(args[1])
+    turn = float(args[args.index("--turn") + 1]) if "--turn" in args else 0.0
     bcmap, scmap = built.getBestCmap(), source.getBestCmap()
     bcap, bx = cap_and_x(built, bcmap)
     scap, sx = cap_and_x(source, scmap)
@@ -201,7 +211,7 @@ def compare(args):
         if code == 0x20 or code not in scmap:
             continue
         a = polygons(built, name, scale)
-        b = polygons(source, scmap[code], 1.0)
+        b = polygons(source, scmap[code], 1.0, turn)
         if not a or not b:
             continue
         ma = fill(a, min(x for p in a for x, _ in p))
