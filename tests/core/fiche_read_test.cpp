@@ -168,13 +168,16 @@ TEST(FicheRead, SizeGivenOrEstimated) {
 }
 
 // Widths of a drawn alphabet, 40 pixels a unit; descender letters reach 12 pixels lower.
-void add_alphabet(std::vector<scan::Blob>& blobs, std::uint64_t top, bool lower, const std::string& skip_gap = "") {
+// A slope moves every letter down by slope × its x.
+void add_alphabet(std::vector<scan::Blob>& blobs, std::uint64_t top, bool lower, const std::string& skip_gap = "",
+                  double slope = 0.0) {
     const std::array<double, 26>& table = lower ? LOWER_WIDTHS : CAPITAL_WIDTHS;
     std::uint64_t x = 20;
     for (std::size_t i = 0; i < 26; ++i) {
         const auto w = static_cast<std::uint64_t>(std::lround(table[i] * 40));
         const bool desc = lower && (i == 6 || i == 15 || i == 16 || i == 24);
-        blobs.push_back(block(x, top, x + std::max<std::uint64_t>(w, 6), top + 40 + (desc ? 12 : 0)));
+        const auto y = top + static_cast<std::uint64_t>(std::lround(slope * static_cast<double>(x)));
+        blobs.push_back(block(x, y, x + std::max<std::uint64_t>(w, 6), y + 40 + (desc ? 12 : 0)));
         const char letter = static_cast<char>('a' + i);
         x += std::max<std::uint64_t>(w, 6) + (skip_gap.find(letter) != std::string::npos ? 0 : 8);
     }
@@ -198,6 +201,18 @@ TEST(FicheRead, AlphabetsWithoutTranscription) {
               (std::vector<std::string>{"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "zero"}));
     EXPECT_EQ(glyphs_of(reading.lines[2])[6], "g");
     EXPECT_TRUE(reading.lines[3].named.empty());
+}
+
+TEST(FicheRead, TurnedCapitalsAreNotLowerCase) {
+    // A card turned by 2 degrees: the capitals further right sit lower, by more than the 12 % of
+    // their height that tells a descender, yet they are capitals.
+    std::vector<scan::Blob> blobs;
+    add_alphabet(blobs, 100, false, "", 0.035);
+    add_alphabet(blobs, 300, true, "", 0.035);
+    const CardReading reading = read(blobs, "", std::nullopt);
+    ASSERT_EQ(reading.lines.size(), 2u);
+    EXPECT_EQ(reading.lines[0].kind, KIND_CAPITALS);
+    EXPECT_EQ(reading.lines[1].kind, KIND_LOWER);
 }
 
 TEST(FicheRead, DigitsAboveTheCapitalsAreOther) {

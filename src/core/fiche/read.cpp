@@ -387,9 +387,15 @@ void classify(CardLine& line, const std::vector<Blob>& blobs, AlphabetFlags& fla
     const auto [a, e] = ranges.front();
     if (e <= a) return;
     if (e - a == 26) {
+        // Bottoms are measured from a line through the bottoms of the baseline letters, so that a
+        // card photographed a little turned does not make its capitals look like lower case.
+        const auto centre = [&](std::size_t p) { return f(line.signs[a + p].x0 + line.signs[a + p].x1) / 2.0; };
+        std::vector<std::pair<double, double>> feet;
+        for (std::size_t p : {0, 1, 2, 3, 7, 11, 12, 13, 20, 23}) feet.emplace_back(centre(p), f(line.signs[a + p].y1));
+        const auto [alpha, beta] = fit_base(feet);
         std::vector<double> base, desc;
-        for (std::size_t p : {0, 1, 2, 3, 7, 11, 12, 13, 20, 23}) base.push_back(f(line.signs[a + p].y1));
-        for (std::size_t p : {6, 15, 16, 24}) desc.push_back(f(line.signs[a + p].y1));
+        for (const auto& [x, y] : feet) base.push_back(y - (alpha + beta * x));
+        for (std::size_t p : {6, 15, 16, 24}) desc.push_back(f(line.signs[a + p].y1) - (alpha + beta * centre(p)));
         const bool lower = median(desc) - median(base) > 0.12 * m;
         if (lower ? flags.lower : flags.capitals) return;
         (lower ? flags.lower : flags.capitals) = true;
