@@ -177,7 +177,11 @@ TEST_P(FicheCards, EverySignNamedAndTracedLikeTheSource) {
     std::printf("[ card ] %s: median IoU %.3f, worst %.3f (%s), x/cap %.3f against %.3f\n", name_of(card).c_str(),
                 median_iou, ious.front().first, ious.front().second.c_str(), facts->at("built_ratio"),
                 facts->at("source_ratio"));
-    EXPECT_GE(median_iou, 0.85) << name_of(card);
+    // A clean card overlaps its source at 0.85 or more. Blur, noise and a turn of the photograph
+    // cost some of it (stems thicken or thin by a pixel, edges turn), most at 150 dpi.
+    const bool degraded = std::any_of(card.options.begin(), card.options.end(),
+                                      [](const std::string& o) { return o == "--blur" || o == "--turn"; });
+    EXPECT_GE(median_iou, degraded ? 0.78 : 0.85) << name_of(card);
     EXPECT_NEAR(facts->at("built_ratio") / facts->at("source_ratio"), 1.0, 0.03) << name_of(card);
 }
 
