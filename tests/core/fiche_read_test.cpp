@@ -159,6 +159,27 @@ TEST(FicheRead, UnpairedBandsBelowThePairedOnesAreReported) {
     EXPECT_TRUE(none.untranscribed.empty());
 }
 
+TEST(FicheRead, ABadPairingIsUndone) {
+    // Two letters whose widths fit their text badly, then three short hairline frames that the
+    // alignment skips cheaply: more signs skipped than units taken, at a cost above 0.4 a unit.
+    std::vector<scan::Blob> blobs = {block(20, 100, 40, 140), block(52, 100, 142, 140)};
+    for (std::uint64_t x : {160, 190, 220}) blobs.push_back(test::ring(x, 125, x + 20, 140, 1));
+    test::EnvGuard guard({"FICHE_DEBUG"});
+    ::setenv("FICHE_DEBUG", "", 1);
+    ::testing::internal::CaptureStderr();
+    const CardReading reading = read(blobs, "nm", std::nullopt);
+    const std::string trace = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(reading.lines.empty()) << trace;
+    ASSERT_EQ(reading.unplaced_text.size(), 1u) << trace;
+    EXPECT_EQ(reading.unplaced_text[0].second, "nm");
+    ASSERT_EQ(reading.untranscribed.size(), 1u);
+    EXPECT_EQ(reading.untranscribed[0].signs, 5u);
+    EXPECT_EQ(reading.untranscribed[0].x0, 20u);
+    EXPECT_EQ(reading.untranscribed[0].x1, 240u);
+    // The fine signs are listed by the trace.
+    EXPECT_THAT(trace, ::testing::HasSubstr("signes fins [\"2@160x125 20×15\", \"3@190x125 20×15\", \"4@220x125 20×15\"]"));
+}
+
 TEST(FicheRead, SizeGivenOrEstimated) {
     std::vector<scan::Blob> blobs;
     add_line(blobs, 100, 40, widths_of("nnnnnnnnnnnnnnnn", 30));
