@@ -263,6 +263,17 @@ TEST(FicheBand, NoBand) {
     EXPECT_FALSE(find_band(Specimen{std::vector<std::uint8_t>(400 * 400, 255), 400, 400, false}));
 }
 
+TEST(FicheBand, DarkCards) {
+    // The search keeps the darkest pixel of each 4 × 4 block, which on a dark card is the paper:
+    // light strokes narrower than a block vanish from the reduced image and no band is found,
+    // while the same card printed dark on light is read. Broad strokes survive the reduction.
+    EXPECT_TRUE(find_band(test::card_of_rows({20, 18}, 24, false)));
+    EXPECT_FALSE(find_band(test::card_of_rows({20, 18}, 24, true)));
+    const auto broad = find_band(test::card_of_rows({20, 18}, 64, true));
+    ASSERT_TRUE(broad);
+    EXPECT_EQ(broad->lines, 2u);
+}
+
 TEST(FicheBand, LinesOfLargeSignsAmongSmallText) {
     const Specimen card = test::card_of_rows({20, 18}, 48, false, true);
     const auto band = find_band(card);
