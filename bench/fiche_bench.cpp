@@ -86,7 +86,6 @@ void BM_CardWhole(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(
             fiche::font_from_image(card()->png, card()->text, fiche::CardNaming{"Carte"}, scan::VecParams{}, go_on));
-    state.counters["cards_per_minute"] = benchmark::Counter(60.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_CardWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
 
