@@ -268,6 +268,26 @@ TEST(FicheRead, AlphabetWithTouchingLettersIsRegularised) {
     EXPECT_EQ(reading.lines[0].signs.size(), 26u);
 }
 
+TEST(FicheRead, OnlyWordsOfNearly26SignsAreRegularised) {
+    // Five pairs of touching letters: 21 signs, left as they are; the line names nothing.
+    std::vector<scan::Blob> blobs;
+    add_alphabet(blobs, 100, true, "bdfhj");
+    std::vector<scan::Blob> joined;
+    for (std::size_t i = 0; i < blobs.size(); ++i) {
+        if (i == 1 || i == 3 || i == 5 || i == 7 || i == 9) {
+            joined.push_back(scan::Blob::merge(blobs[i], blobs[i + 1]));
+            ++i;
+            continue;
+        }
+        joined.push_back(blobs[i]);
+    }
+    const CardReading reading = read(joined, "", std::nullopt);
+    ASSERT_EQ(reading.lines.size(), 1u);
+    EXPECT_EQ(reading.cuts, 0u);
+    EXPECT_EQ(reading.lines[0].signs.size(), 21u);
+    EXPECT_EQ(reading.lines[0].kind, KIND_OTHER);
+}
+
 TEST(FicheRead, AlphabetAlignmentMoves) {
     std::vector<double> w, g;
     for (double e : LOWER_WIDTHS) w.push_back(e * 40), g.push_back(8);
