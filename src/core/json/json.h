@@ -14,12 +14,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace quillery::json {
@@ -84,6 +86,56 @@ void write_base64_field(Object& o, std::string_view key, std::string_view bytes)
 void write_f64x4_field(Object& o, std::string_view key, const std::array<double, 4>& values);
 void write_opt_affine_field(Object& o, std::string_view key,
                             const std::optional<std::array<double, 6>>& value);
+
+// ---------------------------------------------------------------------------------------
+// Documents held whole: reports and records written for people and other tools, where the
+// writer assembles a value before it knows all its members.
+
+// A JSON value of any kind. Objects keep their members sorted by key (ascending bytes), so a
+// document comes out in one order whoever filled it.
+struct Value {
+    using Items = std::vector<Value>;
+    using Members = std::map<std::string, Value, std::less<>>;
+    std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, double, std::string, Items, Members> data;
+
+    Value() : data(nullptr) {}
+    Value(std::nullptr_t) : data(nullptr) {}
+    Value(bool b) : data(b) {}
+    Value(int v) : data(static_cast<std::int64_t>(v)) {}
+    Value(std::int64_t v) : data(v) {}
+    Value(std::uint64_t v) : data(v) {}
+    Value(unsigned v) : data(static_cast<std::uint64_t>(v)) {}
+    Value(double v) : data(v) {}  // not finite: written as null
+    Value(const char* s) : data(std::string(s)) {}
+    Value(std::string s) : data(std::move(s)) {}
+    Value(std::string_view s) : data(std::string(s)) {}
+    Value(Items items) : data(std::move(items)) {}
+    Value(Members members) : data(std::move(members)) {}
+
+    static Value object() { return Value(Members{}); }
+    static Value array() { return Value(Items{}); }
+
+    bool is_object() const { return std::holds_alternative<Members>(data); }
+    bool is_array() const { return std::holds_alternative<Items>(data); }
+    // The member of that key, made null first when missing; the value becomes an object when it
+    // is not one.
+    Value& operator[](std::string_view key);
+    // The member of that key, or none (also when the value is not an object).
+    const Value* find(std::string_view key) const;
+    // Appends an element; the value becomes an array when it is not one.
+    void push(Value v);
+
+    friend bool operator==(const Value&, const Value&) = default;
+};
+
+// Compact text: no white space.
+std::string write_compact(const Value& value);
+// Indented by two spaces a level, one member or element a line, ": " after keys; empty objects
+// and arrays as {} and []. No line feed at the end.
+std::string write_pretty(const Value& value);
+// Writes the pretty text and a line feed as the whole file, through a temporary file renamed
+// over the target. The error is the system's message.
+std::expected<void, std::string> write_pretty_file(const std::filesystem::path& file, const Value& value);
 
 // ---------------------------------------------------------------------------------------
 // Reading
