@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "app/app/skeletonise.h"
 #include "app_test_util.h"
 #include "core/project/project.h"
 #include "support/language.h"
@@ -180,7 +181,7 @@ TEST(SkeletoniseCommand, DrawnGlyphsOnlyOneStepAndUndoGivesTheBytesBack) {
     Bench b(font_with(1, true));
     const std::string before = text_of(b.app.doc().font);
     b.choose({"g0", "comp"});
-    b.app.skeletonise(skeletonize::preset(skeletonize::Mode::Editable));
+    app::skeletonise(b.app, skeletonize::preset(skeletonize::Mode::Editable));
     EXPECT_TRUE(b.app.status.starts_with("1\u00a0glyph skeletonised, ")) << b.app.status;
     ASSERT_EQ(b.app.doc().undo.size(), 1u);
     const auto& l = b.layer("g0");
@@ -196,15 +197,15 @@ TEST(SkeletoniseCommand, CompositesOnlyChangeNothing) {
     Bench b(font_with(1, true));
     const std::string before = text_of(b.app.doc().font);
     b.choose({"comp"});
-    b.app.skeletonise(skeletonize::preset(skeletonize::Mode::Editable));
+    app::skeletonise(b.app, skeletonize::preset(skeletonize::Mode::Editable));
     EXPECT_EQ(b.app.status, "Nothing to skeletonise: empty drawing, composite or already inked.");
     EXPECT_TRUE(b.app.doc().undo.empty());
     EXPECT_EQ(text_of(b.app.doc().font), before);
     // Already inked: the same answer the second time.
     b.choose({"g0"});
-    b.app.skeletonise(skeletonize::preset(skeletonize::Mode::Editable));
+    app::skeletonise(b.app, skeletonize::preset(skeletonize::Mode::Editable));
     ASSERT_EQ(b.app.doc().undo.size(), 1u);
-    b.app.skeletonise(skeletonize::preset(skeletonize::Mode::Editable));
+    app::skeletonise(b.app, skeletonize::preset(skeletonize::Mode::Editable));
     EXPECT_EQ(b.app.status, "Nothing to skeletonise: empty drawing, composite or already inked.");
     EXPECT_EQ(b.app.doc().undo.size(), 1u);
 }
@@ -217,7 +218,7 @@ TEST(SkeletoniseCommand, ManyTargetsTakeTheTaskRoad) {
         std::vector<std::string> all;
         for (const auto& g : b.app.doc().font.glyphs) all.push_back(g.name);
         b.choose(all);
-        b.app.skeletonise(skeletonize::preset(skeletonize::Mode::Editable));
+        app::skeletonise(b.app, skeletonize::preset(skeletonize::Mode::Editable));
         ASSERT_TRUE(b.app.background.task.has_value());
         EXPECT_EQ(text_of(b.app.doc().font), before);
         if (cancel) b.app.cancel_task();

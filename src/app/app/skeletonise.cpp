@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "app/app/app.h"
+#include "app/app/skeletonise.h"
 #include "app/plantage/plantage.h"
 
 namespace quillery::app {
@@ -224,11 +224,11 @@ void put_back(model::Font& font, const std::string& layer_id, std::vector<Skelet
 
 }  // namespace
 
-void App::skeletonise(const skeletonize::SkeletonParams& params) {
-    const std::vector<std::size_t> chosen = targets();
+void skeletonise(App& app, const skeletonize::SkeletonParams& params) {
+    const std::vector<std::size_t> chosen = app.targets();
     if (chosen.empty()) return;
-    Document& d = doc();
-    const std::string layer_id = edit_layer_id();
+    Document& d = app.doc();
+    const std::string layer_id = app.edit_layer_id();
     const model::Master* master = d.font.master(d.master_id);
     const double scale = master ? skeletonize::raster_scale(master->ascender, master->descender)
                                 : skeletonize::raster_scale(800.0, -200.0);
@@ -243,7 +243,7 @@ void App::skeletonise(const skeletonize::SkeletonParams& params) {
 
     if (jobs.size() >= skeleton_task_threshold) {
         // Long work: the layer copies travel with the task, which answers with the whole font.
-        start_task(title, [jobs = std::move(jobs), params, scale, workers, layer_id](
+        app.start_task(title, [jobs = std::move(jobs), params, scale, workers, layer_id](
                               model::Font font, progress::Progress& progress) -> std::expected<AutomationResult, std::string> {
             SkeletonOutcome outcome = run_skeleton_job(jobs, params, scale, workers, progress);
             if (outcome.cancelled) return std::unexpected(std::string(lang::tr("annulé", "cancelled")));
@@ -257,12 +257,12 @@ void App::skeletonise(const skeletonize::SkeletonParams& params) {
     }
 
     SkeletonOutcome outcome = run_skeleton_job(jobs, params, scale, workers, progress::none());
-    status = skeleton_status(outcome, d.font);
+    app.status = skeleton_status(outcome, d.font);
     if (outcome.items.empty()) return;
-    checkpoint();
-    put_back(doc().font, layer_id, outcome.items);
-    doc().edit_view.clear_selection();
-    touch();
+    app.checkpoint();
+    put_back(app.doc().font, layer_id, outcome.items);
+    app.doc().edit_view.clear_selection();
+    app.touch();
 }
 
 }  // namespace quillery::app
