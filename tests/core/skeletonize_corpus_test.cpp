@@ -45,9 +45,8 @@ struct Frame {
     std::size_t w = 0, h = 0;
     std::vector<std::uint8_t> mask;
 
-    std::pair<long, long> pixel(Point p) const {
-        return {std::lround((p.x - origin_x) * s - 0.5), std::lround((top - p.y) * s - 0.5)};
-    }
+    // Pixel coordinates, pixel centres at whole numbers.
+    Point pixel(Point p) const { return {(p.x - origin_x) * s - 0.5, (top - p.y) * s - 0.5}; }
 };
 
 Frame frame_of(const geom::BezPath& outline, double s) {
@@ -103,8 +102,8 @@ TEST(SkeletonizePeers, WidthsAndCentreLinesAgreeWithScipyAndSkimage) {
             // The ends and the junction zones are shaped on purpose; the body of a stroke is compared.
             const std::size_t skip = std::min<std::size_t>(s.points.size() / 4, 40);
             for (std::size_t i = skip; i + skip < s.points.size(); ++i) {
-                const auto [x, y] = f.pixel(s.points[i]);
-                points += std::to_string(x) + " " + std::to_string(y) + "\n";
+                const Point q = f.pixel(s.points[i]);
+                points += fmt::format("{:.3f} {:.3f}\n", q.x, q.y);
                 widths.push_back(s.widths[i]);
             }
         }

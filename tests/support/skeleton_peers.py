@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Independent raster measures for the skeletoniser's tests: scipy's exact Euclidean distance
 transform at given pixels, and scikit-image's skeleton of the same mask. `edt MASK POINTS` prints one distance per line of
-POINTS ("x y" pixel indices); `skeleton MASK` prints the skeleton pixels, "x y" per line.
+POINTS ("x y" pixel coordinates, centres at whole numbers); `skeleton MASK` prints the skeleton pixels, "x y" per line.
 
 The mask file holds its width and height on the first line, then one line of 0/1 characters per
 row, top row first."""
@@ -27,10 +27,15 @@ def main():
         dist = ndimage.distance_transform_edt(np.pad(mask, 1))[1:-1, 1:-1]
         with open(sys.argv[3], encoding="ascii") as f:
             points = f.read().splitlines()
+        xs, ys = [], []
         for line in points:
-            x, y = (int(v) for v in line.split())
-            inside = 0 <= y < mask.shape[0] and 0 <= x < mask.shape[1]
-            print(f"{dist[y, x] if inside else 0.0:.4f}")
+            x, y = (float(v) for v in line.split())
+            xs.append(x)
+            ys.append(y)
+        # Between pixel centres the distance is interpolated linearly.
+        values = ndimage.map_coordinates(dist, [ys, xs], order=1, mode="constant", cval=0.0)
+        for v in values:
+            print(f"{v:.4f}")
     elif mode == "skeleton":
         ys, xs = np.nonzero(skeletonize(mask))
         for x, y in zip(xs, ys):
