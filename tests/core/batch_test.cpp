@@ -129,8 +129,11 @@ TEST(BatchRunner, MessagesAndErrorsInBothLanguages) {
          "round rayon : 2000 hors bornes (0 à 1000)"},
         {{"offset grid keep"}, false, "offset: keep and grid are mutually exclusive",
          "offset : keep et grid s'excluent"},
-        {{"skeletonize"}, false, "\"skeletonize\" is not available in this build yet",
-         "« skeletonize » n’est pas encore disponible dans cette version"},
+        {{"select acomp", "skeletonize"}, false, "nothing to skeletonise (empty drawings, composites or already inked)",
+         "rien à squelettiser (dessins vides, composites ou déjà encrés)"},
+        {{"select one", "skeletonize 1e12 exact"}, false,
+         "nothing to skeletonise (empty drawings, composites or already inked)",
+         "rien à squelettiser (dessins vides, composites ou déjà encrés)"},
         {{"kerngroups"}, false, "kerngroups propose [threshold]|compress [threshold]",
          "kerngroups propose [seuil]|compress [seuil]"},
         {{"kerngroups propose 2"}, false, "kerngroups propose threshold: 2 out of range (0 to 1)",
@@ -180,7 +183,8 @@ TEST(BatchRunner, FailedLinesLeaveFontAndStateAsTheyWere) {
     chosen.targets = std::vector<std::string>{"A", "B"};
     chosen.master = "m01";
     // Errors of every kind: unknown word, bad argument, usage, unavailable operation.
-    for (const char* line : {"FIT", "fit x", "fit 150", "transform", "components x", "skeletonize", "language add xx"}) {
+    for (const char* line : {"FIT", "fit x", "fit 150", "transform", "components x", "skeletonize nan",
+                             "skeletonize -200 faithful", "skeletonize 1e12", "language add xx"}) {
         SCOPED_TRACE(line);
         model::Font f = font;
         BatchState s = chosen;
@@ -601,6 +605,29 @@ TEST(BatchCommands, SpacingKerningAndAnchorsCallTheirOperations) {
     BatchState s;
     ASSERT_TRUE(batch::run(spaced, s, "autospace 90"));
     EXPECT_NE(saved(spaced), saved(kerned));
+}
+
+TEST(BatchSkeletonize, DrawnLayersBecomeInkedSkeletonsWithTheirDrawingBehind) {
+    const model::Font font = fixture();
+    model::Font after;
+    const Said said = run_lines(font, {}, {"select a one acomp", "skeletonize 200 faithful"}, &after);
+    ASSERT_TRUE(said.english.has_value()) << said.english.error();
+    EXPECT_TRUE(said.english->starts_with("2 glyph(s) skeletonised, ")) << *said.english;
+    EXPECT_TRUE(said.french->starts_with("2 glyphe(s) squelettisé(s), ")) << *said.french;
+    for (const char* name : {"a", "one"}) {
+        SCOPED_TRACE(name);
+        const auto& layer = after.glyph(name)->layers.at("m01");
+        ASSERT_TRUE(layer.ink.has_value());
+        EXPECT_EQ(layer.ink->name, "Squelette");
+        EXPECT_EQ(layer.background, font.glyph(name)->layers.at("m01").contours);
+    }
+    EXPECT_EQ(after.glyph("acomp")->layers.at("m01"), font.glyph("acomp")->layers.at("m01"));
+    // The same job again finds only inked layers: it fails and leaves the font as it was.
+    model::Font again = after;
+    BatchState state;
+    state.targets = std::vector<std::string>{"a", "one"};
+    EXPECT_FALSE(batch::run(again, state, "skeletonize"));
+    EXPECT_EQ(saved(again), saved(after));
 }
 
 }  // namespace

@@ -215,5 +215,36 @@ TEST(BatchMode, CorpusFontThroughPeers) {
     EXPECT_TRUE(fs::exists(dir / "first.ttf"));
 }
 
+TEST(BatchMode, SkeletonizeTheBoldMasterOfMulish) {
+    const fs::path source = test::corpus_dir() / "mulish" / "Mulish.glyphs";
+    if (!fs::exists(source)) GTEST_SKIP() << "Mulish is missing from the corpus";
+    test::TempDir dir;
+    test::write_file(dir / "c.txt", "master Bold\nskeletonize faithful\nsave skel.quillery\n");
+    auto r = test::run_program({test::quillery_exe(), "--batch", source.string(), (dir / "c.txt").string(),
+                                dir.path().string()},
+                               {"LANG=en_US.UTF-8", "LC_ALL", "XDG_CONFIG_HOME=" + (dir / "config").string()});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find(" glyph(s) skeletonised, "), std::string::npos) << r.out;
+    auto reopened = project::load(dir / "skel.quillery");
+    ASSERT_TRUE(reopened) << reopened.error();
+    std::string bold;
+    for (const auto& m : reopened->masters)
+        if (m.name == "Bold") bold = m.id;
+    ASSERT_FALSE(bold.empty());
+    // Every drawn Bold layer is inked now, its former drawing behind it; the other masters are
+    // untouched.
+    std::size_t inked = 0;
+    for (const auto& g : reopened->glyphs) {
+        auto it = g.layers.find(bold);
+        if (it == g.layers.end() || !it->second.ink) continue;
+        ++inked;
+        EXPECT_EQ(it->second.ink->name, "Squelette") << g.name;
+        EXPECT_FALSE(it->second.background.empty()) << g.name;
+        for (const auto& [key, layer] : g.layers)
+            if (key != bold) EXPECT_FALSE(layer.ink.has_value()) << g.name;
+    }
+    EXPECT_GT(inked, 100u);
+}
+
 }  // namespace
 }  // namespace quillery

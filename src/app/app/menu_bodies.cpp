@@ -173,6 +173,10 @@ void path_menu(app::App& app, MenuCtx& ctx) {
     command_item(app, ctx, "filters.simplify_path");
     command_item(app, ctx, "filters.redraw_scan");
     separator(ctx);
+    submenu(ctx, lang::tr("Squelettiser le dessin", "Skeletonise the drawing"), [&] {
+        for (const char* id : {"path.skeletonise_editable", "path.skeletonise_faithful", "path.skeletonise_exact"})
+            command_item(app, ctx, id);
+    });
     command_item(app, ctx, "path.ink_open_paths");
     separator(ctx);
     submenu(ctx, lang::tr("Miroir", "Flip"), [&] { flip_menu(app, ctx); });

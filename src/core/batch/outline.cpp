@@ -1,11 +1,14 @@
 // The commands that change the drawing of the target glyphs in the current master.
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "core/batch/internal.h"
 #include "core/curvature/curvature.h"
 #include "core/edit/edit.h"
 #include "core/redraw/redraw.h"
+#include "core/skeletonize/skeletonize.h"
+#include "core/threads/threads.h"
 
 namespace quillery::batch::detail {
 
@@ -153,6 +156,70 @@ Result redraw_command(Command& c) {
     return message;
 }
 
+// `skeletonize [pixels] [mode]`: the strokes of every target layer on the font as it stands,
+// one brush for all of them, then every layer with strokes rewritten.
+Result skeletonize_command(Command& c) {
+    const model::Master* master = c.font.master(c.master);
+    const double ascender = master ? master->ascender : 800.0;
+    const double descender = master ? master->descender : -200.0;
+    double pixels = skeletonize::RASTER_PIXELS;
+    if (c.words.size() > 1) {
+        const std::string& w = c.words[1];
+        char* end = nullptr;
+        const double v = std::strtod(w.c_str(), &end);
+        if (!w.empty() && end == w.c_str() + w.size()) pixels = v;
+    }
+    const double scale = skeletonize::raster_scale(ascender, descender, pixels);
+    skeletonize::Mode mode = skeletonize::Mode::Editable;
+    for (std::size_t i = 1; i < c.words.size(); ++i)
+        if (const auto m = skeletonize::mode_from_word(c.words[i])) {
+            mode = *m;
+            break;
+        }
+    const skeletonize::SkeletonParams params = skeletonize::preset(mode);
+
+    std::vector<model::Layer*> layers;
+    std::vector<std::string> names;
+    for (std::size_t i : target_indices(c.font, c.state.targets)) {
+        auto& glyph = c.font.glyphs[i];
+        const auto layer = glyph.layers.find(c.master);
+        if (layer == glyph.layers.end()) continue;
+        layers.push_back(&layer->second);
+        names.push_back(glyph.name);
+    }
+    // Each layer is read and then rewritten on its own index only: the result is the serial one.
+    std::vector<std::vector<skeletonize::SkeletonStroke>> found(layers.size());
+    threads::parallel_for(layers.size(),
+                          [&](std::size_t i) { found[i] = skeletonize::layer_strokes(*layers[i], params, scale); });
+    std::vector<std::vector<skeletonize::SkeletonStroke>> jobs;
+    std::vector<std::size_t> job_layer;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (!found[i].empty()) {
+            jobs.push_back(std::move(found[i]));
+            job_layer.push_back(i);
+        }
+    if (jobs.empty())
+        return std::unexpected(std::string(lang::tr("rien à squelettiser (dessins vides, composites ou déjà encrés)",
+                                                    "nothing to skeletonise (empty drawings, composites or already inked)")));
+    const model::Brush brush = skeletonize::brush_from_widths(jobs);
+    std::vector<std::size_t> made(jobs.size(), 0);
+    threads::parallel_for(jobs.size(), [&](std::size_t j) {
+        made[j] = skeletonize::apply_to_layer(*layers[job_layer[j]], jobs[j], brush, params);
+    });
+    std::size_t strokes = 0, rewritten = 0;
+    for (auto m : made) {
+        strokes += m;
+        rewritten += m > 0;
+    }
+    std::string message = say("{} glyphe(s) squelettisé(s), {} traits, pinceau {:.0f}–{:.0f}",
+                              "{} glyph(s) skeletonised, {} strokes, brush {:.0f}–{:.0f}", rewritten, strokes,
+                              brush.min, brush.max);
+    // A layer that came back unchanged is not counted as skeletonised, and is said.
+    if (rewritten < jobs.size())
+        message += say(", {} non squelettisé(s)", ", {} not skeletonised", jobs.size() - rewritten);
+    return message;
+}
+
 Result align_zones(Command& c) {
     auto margin = number_arg(c.words, 1, lang::tr("align-zones marge", "align-zones margin"), c.upm * 14 / 1000, 0,
                              c.upm);
@@ -266,6 +333,7 @@ std::optional<Result> outline_command(Command& c) {
     if (w == "simplify") return simplify(c);
     if (w == "extremes") return extremes(c);
     if (w == "redraw") return redraw_command(c);
+    if (w == "skeletonize") return skeletonize_command(c);
     if (w == "align-zones") return align_zones(c);
     if (w == "harmonize") return harmonize(c);
     if (w == "transform") return transform(c);

@@ -4,6 +4,7 @@
 
 #include "app/app/app.h"
 #include "app/app/commands/commands.h"
+#include "app/app/skeletonise.h"
 #include "core/edit/edit.h"
 
 namespace quillery::app::commands {
@@ -184,6 +185,27 @@ void add_path(std::vector<Command>& out) {
 
     out.push_back({.id = "path.tidy", .english = "Tidy up paths", .french = "Mettre au net",
                    .shortcut = "Ctrl+Alt+Shift+T", .run = on_layers(menus::tidy_layer)});
+    // Path › Skeletonise the drawing: one entry per mode, each with its preset.
+    out.push_back({.id = "path.skeletonise_editable", .english = "Editable (few nodes)", .french = "Éditable (nœuds rares)",
+                   .run = [](App& app, const Params&) { skeletonise(app, skeletonize::preset(skeletonize::Mode::Editable)); },
+                   .tip_english = "Few nodes, well placed: the skeleton is easy to rework. Overlap around 90%.",
+                   .tip_french = "Peu de nœuds, bien placés : le squelette se retouche à la main. Recouvrement de "
+                                 "l’ordre de 90\u00a0%."});
+    out.push_back({.id = "path.skeletonise_faithful", .english = "Faithful", .french = "Fidèle",
+                   .run = [](App& app, const Params&) { skeletonise(app, skeletonize::preset(skeletonize::Mode::Faithful)); },
+                   .tip_english = "More nodes, thicks and thins followed closely. Overlap around 93%.",
+                   .tip_french = "Plus de nœuds, les pleins et déliés suivis de près. Recouvrement de l’ordre de "
+                                 "93\u00a0%."});
+    out.push_back({.id = "path.skeletonise_exact", .english = "Exact", .french = "Exact",
+                   .run = [](App& app, const Params&) { skeletonise(app, skeletonize::preset(skeletonize::Mode::Exact)); },
+                   .tip_english = "As close as possible to the original drawing, at the cost of many nodes.",
+                   .tip_french = "Le dessin d’origine au plus près, au prix de nombreux nœuds."});
+    // The script line "skeletonize [mode]": any other word, or none, is Editable.
+    out.push_back({.id = "path.skeletonise", .run = [](App& app, const Params& p) {
+                       const auto mode = p.words.empty() ? std::nullopt : skeletonize::mode_from_word(p.words.front());
+                       skeletonise(app, skeletonize::preset(mode.value_or(skeletonize::Mode::Editable)));
+                   },
+                   .word = "skeletonize"});
     out.push_back({.id = "path.ink_open_paths", .english = "Ink open paths", .french = "Encrer les tracés ouverts",
                    .run = [](App& app, const Params&) { ink_open_paths(app); }});
     out.push_back({.id = "path.flip_horizontal", .english = "Flip horizontal", .french = "Miroir horizontal",

@@ -1,0 +1,220 @@
+// Skeletonising real drawings: Mulish Bold's glyphs against independent raster peers (scipy's
+// exact distance transform for the widths, scikit-image's skeleton for the centre lines), and
+// the whole master in each mode, whose overlap must rise from Editable to Faithful to Exact.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "core/open/open.h"
+#include "core/skeletonize/skeletonize.h"
+#include "core/threads/threads.h"
+#include "support/test_support.h"
+
+namespace quillery {
+namespace {
+
+using geom::Point;
+
+const model::Font* mulish() {
+    static const std::optional<model::Font> font = []() -> std::optional<model::Font> {
+        const auto file = test::corpus_dir() / "mulish" / "Mulish.glyphs";
+        if (!std::filesystem::exists(file)) return std::nullopt;
+        auto opened = open::open_font(file.string());
+        if (!opened) return std::nullopt;
+        return std::move(*opened);
+    }();
+    return font ? &*font : nullptr;
+}
+
+const model::Master* bold(const model::Font& font) {
+    for (const auto& m : font.masters)
+        if (m.name == "Bold") return &m;
+    return nullptr;
+}
+
+// The raster frame of the stroke extraction for an outline at `s` pixels per unit.
+struct Frame {
+    double origin_x = 0, top = 0, s = 1;
+    std::size_t w = 0, h = 0;
+    std::vector<std::uint8_t> mask;
+
+    // Pixel coordinates, pixel centres at whole numbers.
+    Point pixel(Point p) const { return {(p.x - origin_x) * s - 0.5, (top - p.y) * s - 0.5}; }
+};
+
+Frame frame_of(const geom::BezPath& outline, double s) {
+    const geom::Rect box = geom::bbox(outline);
+    Frame f;
+    f.s = s;
+    f.origin_x = box.x0 - 2 / s;
+    f.top = box.y1 + 2 / s;
+    f.w = static_cast<std::size_t>(std::ceil((box.width() + 4 / s) * s));
+    f.h = static_cast<std::size_t>(std::ceil((box.height() + 4 / s) * s));
+    std::vector<double> ys(f.h);
+    for (std::size_t i = 0; i < f.h; ++i) ys[i] = f.top - (static_cast<double>(i) + 0.5) / s;
+    f.mask = skeletonize::scanline_mask(outline, f.w, ys, f.origin_x, s);
+    return f;
+}
+
+std::string mask_text(const Frame& f) {
+    std::string text = std::to_string(f.w) + " " + std::to_string(f.h) + "\n";
+    for (std::size_t y = 0; y < f.h; ++y) {
+        for (std::size_t x = 0; x < f.w; ++x) text.push_back(f.mask[x + f.w * y] ? '1' : '0');
+        text.push_back('\n');
+    }
+    return text;
+}
+
+const std::string PEERS = std::string(QUILLERY_SOURCE_DIR) + "/tests/support/skeleton_peers.py";
+
+TEST(SkeletonizePeers, WidthsAndCentreLinesAgreeWithScipyAndSkimage) {
+    const model::Font* font = mulish();
+    if (!font) GTEST_SKIP() << "corpus absent";
+    const model::Master* master = bold(*font);
+    ASSERT_NE(master, nullptr);
+    test::TempDir dir;
+    const auto params = skeletonize::preset(skeletonize::Mode::Editable);
+    double width_err = 0, line_err = 0;
+    std::size_t width_n = 0, width_within = 0, line_n = 0;
+    for (const char* name : {"l", "o", "n", "L", "T", "x", "s", "H"}) {
+        SCOPED_TRACE(name);
+        const model::Glyph* g = font->glyph(name);
+        ASSERT_NE(g, nullptr);
+        const model::Layer& layer = g->layers.at(master->id);
+        const geom::BezPath outline = layer.outline();
+        // Widths at one pixel per unit: font units and pixels are the same.
+        const Frame f = frame_of(outline, 1.0);
+        const auto mask_file = dir.path() / (std::string(name) + ".mask");
+        test::write_file(mask_file, mask_text(f));
+        const auto strokes = skeletonize::layer_strokes(layer, params, 1.0);
+        ASSERT_FALSE(strokes.empty());
+        std::string points;
+        std::vector<double> widths;
+        for (const auto& s : strokes) {
+            if (s.dot) continue;
+            // The ends and the junction zones are shaped on purpose; the body of a stroke is compared.
+            const std::size_t skip = std::min<std::size_t>(s.points.size() / 4, 40);
+            for (std::size_t i = skip; i + skip < s.points.size(); ++i) {
+                const Point q = f.pixel(s.points[i]);
+                points += fmt::format("{:.3f} {:.3f}\n", q.x, q.y);
+                widths.push_back(s.widths[i]);
+            }
+        }
+        const auto points_file = dir.path() / (std::string(name) + ".points");
+        test::write_file(points_file, points);
+        auto r = test::run_program({"/usr/bin/python3", PEERS, "edt", mask_file.string(), points_file.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream in(r.out);
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            double d = 0;
+            ASSERT_TRUE(static_cast<bool>(in >> d));
+            // The distance runs from the centre pixel to the nearest background pixel centre,
+            // half a pixel beyond the edge: twice it exceeds the full width by about one pixel.
+            const double err = std::fabs(widths[i] - (2 * d - 1));
+            width_err += err;
+            width_within += err <= 2.0;
+            ++width_n;
+        }
+
+        // Centre lines at the job's 200 pixels over the body, as the extraction sees them.
+        const double scale = skeletonize::raster_scale(master->ascender, master->descender);
+        const Frame g200 = frame_of(outline, scale);
+        test::write_file(mask_file, mask_text(g200));
+        r = test::run_program({"/usr/bin/python3", PEERS, "skeleton", mask_file.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<Point> theirs;
+        std::istringstream sk(r.out);
+        for (double x, y; sk >> x >> y;) theirs.push_back({x, y});
+        ASSERT_FALSE(theirs.empty());
+        scan::Blob blob;
+        blob.mask = g200.mask;
+        blob.x1 = g200.w;
+        blob.y1 = g200.h;
+        for (auto v : blob.mask) blob.count += v;
+        for (const auto& s : skeletonize::strokes(blob, params))
+            for (Point p : s.points) {
+                double best = 1e18;
+                for (Point q : theirs) best = std::min(best, geom::distance(p, q));
+                line_err += best;
+                ++line_n;
+            }
+    }
+    ASSERT_GT(width_n, 0u);
+    ASSERT_GT(line_n, 0u);
+    const double mean_width = width_err / static_cast<double>(width_n);
+    const double within = static_cast<double>(width_within) / static_cast<double>(width_n);
+    const double mean_line = line_err / static_cast<double>(line_n);
+    std::printf("widths: mean |ours − (2·edt − 1)| %.2f units, %.0f %% within 2 units (%zu points)\n", mean_width,
+                within * 100, width_n);
+    std::printf("centre lines: mean distance to skimage's skeleton %.2f pixels (%zu points)\n", mean_line, line_n);
+    EXPECT_LE(mean_width, 2.0);
+    EXPECT_GE(within, 0.8);
+    EXPECT_LE(mean_line, 1.5);
+}
+
+TEST(SkeletonizeCorpus, MulishBoldInEveryMode) {
+    const model::Font* font = mulish();
+    if (!font) GTEST_SKIP() << "corpus absent";
+    const model::Master* master = bold(*font);
+    ASSERT_NE(master, nullptr);
+    const double scale = skeletonize::raster_scale(master->ascender, master->descender);
+    std::vector<const model::Glyph*> glyphs;
+    for (const auto& g : font->glyphs) {
+        auto it = g.layers.find(master->id);
+        if (it != g.layers.end() && !it->second.contours.empty()) glyphs.push_back(&g);
+    }
+    // The strokes depend only on the extraction's fields, which the three modes share.
+    const auto extraction = skeletonize::preset(skeletonize::Mode::Editable);
+    std::vector<std::vector<skeletonize::SkeletonStroke>> strokes(glyphs.size());
+    threads::parallel_for(glyphs.size(), [&](std::size_t i) {
+        strokes[i] = skeletonize::layer_strokes(glyphs[i]->layers.at(master->id), extraction, scale);
+    });
+    const model::Brush brush = skeletonize::brush_from_widths(strokes);
+    std::printf("Mulish Bold: %zu drawn glyphs, brush %.0f–%.0f\n", glyphs.size(), brush.min, brush.max);
+    std::vector<double> means;
+    for (auto mode : {skeletonize::Mode::Editable, skeletonize::Mode::Faithful, skeletonize::Mode::Exact}) {
+        const auto params = skeletonize::preset(mode);
+        std::vector<double> overlap(glyphs.size(), -1.0);
+        std::vector<std::size_t> nodes(glyphs.size(), 0);
+        threads::parallel_for(glyphs.size(), [&](std::size_t i) {
+            if (strokes[i].empty()) return;
+            model::Layer layer = glyphs[i]->layers.at(master->id);
+            const geom::BezPath before = layer.outline();
+            if (skeletonize::apply_to_layer(layer, strokes[i], brush, params) == 0) return;
+            overlap[i] = skeletonize::overlap(before, layer.outline());
+            for (const auto& c : layer.contours)
+                for (const auto& n : c.nodes) nodes[i] += n.kind != model::NodeKind::Off;
+        });
+        double sum = 0, lowest = 2;
+        std::size_t count = 0, total_nodes = 0;
+        std::string low_name, below;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            if (overlap[i] < 0) continue;
+            sum += overlap[i];
+            ++count;
+            total_nodes += nodes[i];
+            if (overlap[i] < lowest) {
+                lowest = overlap[i];
+                low_name = glyphs[i]->name;
+            }
+            if (overlap[i] < 0.8) below += " " + glyphs[i]->name + fmt::format("({:.2f})", overlap[i]);
+        }
+        ASSERT_GT(count, 0u);
+        means.push_back(sum / static_cast<double>(count));
+        std::printf("%s: %zu glyphs, mean overlap %.3f, lowest %.3f (%s), %zu on-curve nodes; below 0.8:%s\n",
+                    skeletonize::mode_label(mode).c_str(), count, means.back(), lowest, low_name.c_str(), total_nodes,
+                    below.c_str());
+    }
+    EXPECT_LT(means[0], means[1]);
+    EXPECT_LT(means[1], means[2]);
+}
+
+}  // namespace
+}  // namespace quillery
