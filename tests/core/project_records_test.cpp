@@ -156,7 +156,7 @@ TEST(ProjectRecords, StrokeRecords) {
         {"liquid_style", "[2, 10, 0.5, 0, 1, true]",
          R"({"mass":2.0,"melt":10.0,"tension":0.5,"wobble":0.0,"smooth":1.0,"mirror":true,"step":6.0,"radius":60.0,"pressure_min":0.2,"pressure_curve":1.0,"spacing":0.5})"},
         {"liquid_stroke", "[[[1, 2, 3], {\"x\":4,\"y\":5,\"r\":6}]]", R"({"nodes":[{"x":1.0,"y":2.0,"r":3.0},{"x":4.0,"y":5.0,"r":6.0}]})"},
-        {"liquid_node", "[1, 2, 3, 4]", "error: invalid length 4, expected struct LiquidNode with 3 elements at line 1 column 12"},
+        {"liquid_node", "[1, 2, 3, 4]", "error: trailing characters at line 1 column 11"},
         {"spacing", R"({"depth":20})", R"({"space":60.0,"depth":20.0})"},
     });
 }
