@@ -250,23 +250,49 @@ std::optional<std::pair<std::vector<model::Contour>, double>> build_with(const s
         }
     }
 
-    // 10. Stroke field.
+    // 10. Stroke field. Runs of consecutive segments carry a box of their centre lines and
+    // their largest scaled radius: a run whose every segment lies at least the melt distance
+    // beyond the value so far leaves it unchanged, so it is passed over whole, in order.
+    struct Run {
+        std::size_t begin, end;
+        double x0, y0, x1, y1, reach;
+    };
+    constexpr std::size_t run_length = 16;
+    std::vector<Run> runs;
+    for (std::size_t b = 0; b < segs.size(); b += run_length) {
+        Run run{b, std::min(b + run_length, segs.size()), segs[b].x0, segs[b].y0, segs[b].x0, segs[b].y0, 0.0};
+        for (std::size_t s = run.begin; s < run.end; ++s) {
+            run.x0 = std::min({run.x0, segs[s].x0, segs[s].x1});
+            run.x1 = std::max({run.x1, segs[s].x0, segs[s].x1});
+            run.y0 = std::min({run.y0, segs[s].y0, segs[s].y1});
+            run.y1 = std::max({run.y1, segs[s].y0, segs[s].y1});
+            run.reach = std::max({run.reach, segs[s].r0 * m, segs[s].r1 * m});
+        }
+        runs.push_back(run);
+    }
     for (std::size_t j = 0; j <= grid.ny; ++j) {
         const double y = oy + static_cast<double>(j) * c;
         for (std::size_t i = 0; i <= grid.nx; ++i) {
             const double x = ox + static_cast<double>(i) * c;
             double v = std::numeric_limits<double>::max();
-            for (const auto& s : segs) {
-                const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
-                const double len2 = dx * dx + dy * dy;
-                const double t = len2 < 1e-12 ? 0.0 : clamp(((x - s.x0) * dx + (y - s.y0) * dy) / len2, 0.0, 1.0);
-                const double px = s.x0 + t * dx - x, py = s.y0 + t * dy - y;
-                const double sd = std::sqrt(px * px + py * py) - (s.r0 + (s.r1 - s.r0) * t) * m;
-                if (k <= 1e-9) {
-                    v = std::min(v, sd);
-                } else {
-                    const double h = clamp(0.5 + 0.5 * (sd - v) / k, 0.0, 1.0);
-                    v = sd + (v - sd) * h - k * h * (1 - h);
+            for (const auto& run : runs) {
+                const double bx = std::max({run.x0 - x, 0.0, x - run.x1});
+                const double by = std::max({run.y0 - y, 0.0, y - run.y1});
+                const double nearest = std::sqrt(bx * bx + by * by) - run.reach;
+                if (nearest >= v + (k <= 1e-9 ? 0.0 : k)) continue;
+                for (std::size_t si = run.begin; si < run.end; ++si) {
+                    const Seg& s = segs[si];
+                    const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+                    const double len2 = dx * dx + dy * dy;
+                    const double t = len2 < 1e-12 ? 0.0 : clamp(((x - s.x0) * dx + (y - s.y0) * dy) / len2, 0.0, 1.0);
+                    const double px = s.x0 + t * dx - x, py = s.y0 + t * dy - y;
+                    const double sd = std::sqrt(px * px + py * py) - (s.r0 + (s.r1 - s.r0) * t) * m;
+                    if (k <= 1e-9) {
+                        v = std::min(v, sd);
+                    } else {
+                        const double h = clamp(0.5 + 0.5 * (sd - v) / k, 0.0, 1.0);
+                        v = sd + (v - sd) * h - k * h * (1 - h);
+                    }
                 }
             }
             if (A > 0) v += A * value_noise(x / S, y / S);
