@@ -230,6 +230,106 @@ TEST(LiquidCommands, PreviewCacheFingerprint) {
     EXPECT_FALSE(b.app.liquid_cache.contains("a"));
 }
 
+
+// Strokes of `sizes` nodes each; node k of stroke s at (100·s + k, 10·k) with radius s + 1.
+std::vector<model::LiquidStroke> strokes_of(std::initializer_list<std::size_t> sizes) {
+    std::vector<model::LiquidStroke> out;
+    std::size_t s = 0;
+    for (std::size_t n : sizes) {
+        model::LiquidStroke stroke;
+        for (std::size_t k = 0; k < n; ++k) stroke.nodes.push_back({100.0 * double(s) + double(k), 10.0 * double(k), double(s + 1)});
+        out.push_back(stroke);
+        ++s;
+    }
+    return out;
+}
+
+std::vector<std::size_t> sizes(const std::vector<model::LiquidStroke>& strokes) {
+    std::vector<std::size_t> out;
+    for (const auto& s : strokes) out.push_back(s.nodes.size());
+    return out;
+}
+
+TEST(LiquidNodeOperations, Table) {
+    using Op = void (*)(app::App&, std::size_t);
+    struct Case {
+        const char* what;
+        Op op;
+        std::vector<model::LiquidStroke> strokes;
+        std::set<lq::NodeRef> selection;
+        std::optional<lq::NodeRef> active;
+        std::size_t steps;
+        std::vector<std::size_t> sizes;  // node counts afterwards
+    };
+    const Case cases[] = {
+        {"join: one end", lq::join_ends, strokes_of({3, 2, 4}), {{0, 2}}, {}, 0, {3, 2, 4}},
+        {"join: both ends of one stroke", lq::join_ends, strokes_of({3, 2, 4}), {{0, 0}, {0, 2}}, {}, 0, {3, 2, 4}},
+        {"join: last of 0 with first of 2", lq::join_ends, strokes_of({3, 2, 4}), {{0, 2}, {2, 0}}, {}, 1, {7, 2}},
+        {"join: a drop", lq::join_ends, strokes_of({1, 3}), {{0, 0}, {1, 2}}, {}, 1, {4}},
+        {"cut: 8 nodes at 2 and 5", lq::cut_at_nodes, strokes_of({8}), {{0, 2}, {0, 5}}, {}, 1, {3, 4, 3}},
+        {"cut: ends only", lq::cut_at_nodes, strokes_of({8}), {{0, 0}, {0, 7}}, {}, 0, {8}},
+        {"insert: 3 and 4", lq::insert_midpoints, strokes_of({6}), {{0, 3}, {0, 4}}, {}, 1, {7}},
+        {"insert: 3 and 5", lq::insert_midpoints, strokes_of({6}), {{0, 3}, {0, 5}}, {}, 0, {6}},
+        {"smooth: ends only", lq::smooth_nodes, strokes_of({6}), {{0, 0}, {0, 5}}, {}, 0, {6}},
+        {"delete: both nodes of a stroke", lq::delete_nodes, strokes_of({2, 3}), {{0, 0}, {0, 1}}, {}, 1, {3}},
+        {"delete: the active node alone", lq::delete_nodes, strokes_of({2, 3}), {}, lq::NodeRef{1, 1}, 1, {2, 2}},
+        {"delete: nothing selected", lq::delete_nodes, strokes_of({2, 3}), {}, {}, 0, {2, 3}},
+        {"delete: pairs past the strokes", lq::delete_nodes, strokes_of({2}), {{0, 9}, {4, 0}}, {}, 0, {2}},
+    };
+    for (const auto& c : cases) {
+        Bench b(family(1));
+        b.glyph().liquid = c.strokes;
+        b.app.doc().liquid_view.selection = c.selection;
+        b.app.doc().liquid_view.active = c.active;
+        c.op(b.app, *b.font().glyph_index("a"));
+        EXPECT_EQ(b.steps(), c.steps) << c.what;
+        EXPECT_EQ(sizes(b.glyph().liquid), c.sizes) << c.what;
+    }
+}
+
+TEST(LiquidNodeOperations, WhatTheyWrite) {
+    Bench b(family(1));
+    const std::size_t a = *b.font().glyph_index("a");
+    auto& lv = b.app.doc().liquid_view;
+    // Join of (0, 0) and (2, 0): stroke 0 reversed, then stroke 2; the joined end selected.
+    b.glyph().liquid = strokes_of({3, 2, 4});
+    const auto before = b.glyph().liquid;
+    lv.selection = {{0, 0}, {2, 0}};
+    lq::join_ends(b.app, a);
+    std::vector<liquid::LiquidNode> joined(before[0].nodes.rbegin(), before[0].nodes.rend());
+    joined.insert(joined.end(), before[2].nodes.begin(), before[2].nodes.end());
+    EXPECT_EQ(b.glyph().liquid[0].nodes, joined);
+    EXPECT_EQ(b.glyph().liquid[1], before[1]);
+    EXPECT_EQ(lv.selection, (std::set<lq::NodeRef>{{0, 6}}));
+    EXPECT_EQ(lv.active, (lq::NodeRef{0, 6}));
+    // Cut: the cut node belongs to both parts.
+    b.glyph().liquid = strokes_of({8});
+    lv.selection = {{0, 2}, {0, 5}};
+    lq::cut_at_nodes(b.app, a);
+    EXPECT_EQ(b.glyph().liquid[1].nodes.front(), b.glyph().liquid[0].nodes.back());
+    EXPECT_TRUE(lv.selection.empty());
+    // Insert: the mean of the two nodes, radius included.
+    b.glyph().liquid = {model::LiquidStroke{{{0, 0, 10}, {10, 20, 30}}}};
+    lv.selection = {{0, 0}, {0, 1}};
+    lq::insert_midpoints(b.app, a);
+    EXPECT_EQ(b.glyph().liquid[0].nodes[1], (liquid::LiquidNode{5, 10, 20}));
+    // Smooth: neighbouring selected nodes use each other's old positions; radii stay.
+    const std::vector<model::LiquidStroke> zigzag{{{{0, 0, 5}, {10, 10, 6}, {20, 0, 7}, {30, 10, 8}}}};
+    const auto moved = lq::smoothed_positions({{0, 1}, {0, 2}, {0, 3}}, zigzag);
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_EQ(moved[0].y, 5);
+    EXPECT_EQ(moved[1].y, 5);
+    b.glyph().liquid = zigzag;
+    lv.selection = {{0, 1}, {0, 2}};
+    lq::smooth_nodes(b.app, a);
+    EXPECT_EQ(b.glyph().liquid[0].nodes[1], (liquid::LiquidNode{10, 5, 6}));
+    EXPECT_EQ(lv.selection.size(), 2u) << "the selection stays";
+    // Select one node.
+    lq::select_only(b.app, {0, 3});
+    EXPECT_EQ(lv.selection, (std::set<lq::NodeRef>{{0, 3}}));
+    EXPECT_EQ(lv.active, (lq::NodeRef{0, 3}));
+}
+
 TEST(LiquidCommands, EffectiveSelection) {
     const std::vector<model::LiquidStroke> strokes{{{{0, 0, 1}, {1, 1, 1}}}, {{{5, 5, 1}}}};
     lq::LiquidViewState s;

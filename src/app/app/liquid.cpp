@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <map>
 #include <cmath>
 #include <cstring>
 
@@ -226,6 +227,151 @@ void run_command(app::App& app, const std::vector<std::string>& words) {
             return true;
         });
     }
+}
+
+void select_only(app::App& app, NodeRef node) {
+    auto& state = app.doc().liquid_view;
+    state.selection = {node};
+    state.active = node;
+}
+
+namespace {
+
+// The strokes of the glyph changed as one step; `change` returns whether it had anything to do.
+void strokes_step(app::App& app, std::size_t glyph_index,
+                  const std::function<bool(std::vector<model::LiquidStroke>&, State&)>& change) {
+    if (glyph_index >= app.doc().font.glyphs.size()) return;
+    auto& state = app.doc().liquid_view;
+    font_step(app, [&](model::Font& font) { return change(font.glyphs[glyph_index].liquid, state); });
+}
+
+bool is_end(const std::vector<model::LiquidStroke>& strokes, const NodeRef& r) {
+    return r.first < strokes.size() && !strokes[r.first].nodes.empty() &&
+           (r.second == 0 || r.second + 1 == strokes[r.first].nodes.size());
+}
+
+bool is_inner(const std::vector<model::LiquidStroke>& strokes, const NodeRef& r) {
+    return r.first < strokes.size() && r.second > 0 && r.second + 1 < strokes[r.first].nodes.size();
+}
+
+}  // namespace
+
+void join_ends(app::App& app, std::size_t glyph_index) {
+    strokes_step(app, glyph_index, [](std::vector<model::LiquidStroke>& strokes, State& state) {
+        std::vector<NodeRef> ends;
+        for (const auto& r : effective_selection(state, strokes))
+            if (is_end(strokes, r)) ends.push_back(r);
+        std::optional<std::pair<NodeRef, NodeRef>> pair;
+        for (std::size_t i = 0; i + 1 < ends.size() && !pair; ++i)
+            if (ends[i].first != ends[i + 1].first) pair = std::pair{ends[i], ends[i + 1]};
+        if (!pair) return false;
+        const auto [first, second] = *pair;
+        auto a = strokes[first.first].nodes;
+        auto b = strokes[second.first].nodes;
+        if (first.second == 0 && a.size() > 1) std::reverse(a.begin(), a.end());
+        if (second.second + 1 == b.size() && b.size() > 1) std::reverse(b.begin(), b.end());
+        a.insert(a.end(), b.begin(), b.end());
+        strokes[first.first].nodes = std::move(a);
+        strokes.erase(strokes.begin() + static_cast<std::ptrdiff_t>(second.first));
+        const NodeRef last{first.first, strokes[first.first].nodes.size() - 1};
+        state.selection = {last};
+        state.active = last;
+        return true;
+    });
+}
+
+void cut_at_nodes(app::App& app, std::size_t glyph_index) {
+    strokes_step(app, glyph_index, [](std::vector<model::LiquidStroke>& strokes, State& state) {
+        std::vector<NodeRef> inner;
+        for (const auto& r : effective_selection(state, strokes))
+            if (is_inner(strokes, r)) inner.push_back(r);
+        if (inner.empty()) return false;
+        std::sort(inner.begin(), inner.end());
+        for (auto it = inner.rbegin(); it != inner.rend(); ++it) {
+            const auto [s, f] = *it;
+            auto& nodes = strokes[s].nodes;
+            model::LiquidStroke rest{{nodes.begin() + static_cast<std::ptrdiff_t>(f), nodes.end()}};
+            nodes.resize(f + 1);
+            strokes.insert(strokes.begin() + static_cast<std::ptrdiff_t>(s + 1), std::move(rest));
+        }
+        state.selection.clear();
+        state.active.reset();
+        return true;
+    });
+}
+
+void insert_midpoints(app::App& app, std::size_t glyph_index) {
+    strokes_step(app, glyph_index, [](std::vector<model::LiquidStroke>& strokes, State& state) {
+        const auto selected = effective_selection(state, strokes);
+        std::vector<NodeRef> starts;
+        for (const auto& r : selected)
+            if (std::find(selected.begin(), selected.end(), NodeRef{r.first, r.second + 1}) != selected.end())
+                starts.push_back(r);
+        if (starts.empty()) return false;
+        std::sort(starts.begin(), starts.end());
+        for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+            const auto [s, b] = *it;
+            if (s >= strokes.size() || b + 1 >= strokes[s].nodes.size()) continue;
+            auto& nodes = strokes[s].nodes;
+            const auto& p = nodes[b];
+            const auto& q = nodes[b + 1];
+            const core::LiquidNode mid{(p.x + q.x) / 2, (p.y + q.y) / 2, (p.r + q.r) / 2};
+            nodes.insert(nodes.begin() + static_cast<std::ptrdiff_t>(b + 1), mid);
+        }
+        state.selection.clear();
+        state.active.reset();
+        return true;
+    });
+}
+
+std::vector<SmoothedNode> smoothed_positions(const std::vector<NodeRef>& selected,
+                                             const std::vector<model::LiquidStroke>& strokes) {
+    std::vector<SmoothedNode> out;
+    for (const auto& r : selected) {
+        if (!is_inner(strokes, r)) continue;
+        const auto& nodes = strokes[r.first].nodes;
+        const auto& p = nodes[r.second];
+        const auto& prev = nodes[r.second - 1];
+        const auto& next = nodes[r.second + 1];
+        out.push_back({r.first, r.second, p.x + 0.5 * ((prev.x + next.x) / 2 - p.x),
+                       p.y + 0.5 * ((prev.y + next.y) / 2 - p.y)});
+    }
+    return out;
+}
+
+void smooth_nodes(app::App& app, std::size_t glyph_index) {
+    strokes_step(app, glyph_index, [](std::vector<model::LiquidStroke>& strokes, State& state) {
+        const auto moved = smoothed_positions(effective_selection(state, strokes), strokes);
+        if (moved.empty()) return false;
+        for (const auto& m : moved) {
+            strokes[m.stroke].nodes[m.node].x = m.x;
+            strokes[m.stroke].nodes[m.node].y = m.y;
+        }
+        return true;
+    });
+}
+
+void delete_nodes(app::App& app, std::size_t glyph_index) {
+    strokes_step(app, glyph_index, [](std::vector<model::LiquidStroke>& strokes, State& state) {
+        const auto selected = effective_selection(state, strokes);
+        if (selected.empty()) return false;
+        std::map<std::size_t, std::vector<std::size_t>> by_stroke;
+        for (const auto& [s, n] : selected) by_stroke[s].push_back(n);
+        for (std::size_t s = strokes.size(); s-- > 0;) {
+            auto& nodes = strokes[s].nodes;
+            if (auto it = by_stroke.find(s); it != by_stroke.end()) {
+                auto& list = it->second;
+                std::sort(list.begin(), list.end());
+                list.erase(std::unique(list.begin(), list.end()), list.end());
+                for (auto n = list.rbegin(); n != list.rend(); ++n)
+                    if (*n < nodes.size()) nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(*n));
+            }
+            if (nodes.empty()) strokes.erase(strokes.begin() + static_cast<std::ptrdiff_t>(s));
+        }
+        state.selection.clear();
+        state.active.reset();
+        return true;
+    });
 }
 
 std::optional<LiquidPreview> preview_outline(app::App& app, std::size_t glyph_index) {

@@ -43,6 +43,32 @@ std::optional<std::size_t> active_glyph(const app::App& app);
 // inputs have not changed; none when it has no strokes or no outline can be built.
 std::optional<LiquidPreview> preview_outline(app::App& app, std::size_t glyph_index);
 
+// ---- Node operations on the shown glyph's strokes ----
+// Each acts on the effective selection, is one step kept only when the strokes changed, and
+// skips pairs that address no node.
+
+// The selection becomes that one node, which also becomes the active one.
+void select_only(app::App& app, NodeRef node);
+// Joins two strokes by one selected end of each (the first such pair of different strokes).
+void join_ends(app::App& app, std::size_t glyph_index);
+// Cuts strokes in two at every selected inner node; the cut node belongs to both parts.
+void cut_at_nodes(app::App& app, std::size_t glyph_index);
+// A node at the mean of the two ends of every segment whose both ends are selected.
+void insert_midpoints(app::App& app, std::size_t glyph_index);
+// Selected inner nodes move half-way towards the mean of their neighbours' old positions.
+void smooth_nodes(app::App& app, std::size_t glyph_index);
+// (stroke, node, new x, new y) of `smooth_nodes`, from the strokes as they are.
+struct SmoothedNode {
+    std::size_t stroke = 0;
+    std::size_t node = 0;
+    double x = 0.0;
+    double y = 0.0;
+};
+std::vector<SmoothedNode> smoothed_positions(const std::vector<NodeRef>& selected,
+                                             const std::vector<model::LiquidStroke>& strokes);
+// Removes the selected nodes, and every stroke left without nodes.
+void delete_nodes(app::App& app, std::size_t glyph_index);
+
 // Decimal notation only: "inf", "nan" and anything not wholly a number give none.
 std::optional<double> parse_number(std::string_view word);
 
