@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/json/json.h"
+#include "core/liquid/liquid.h"
 #include "core/project/project.h"
 #include "core/seam/seam.h"
 
@@ -83,6 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Every layer draws, inked ones through the brush.
         for (const auto& g : font->glyphs)
             for (const auto& [id, layer] : g.layers) (void)layer.outline();
+        // Every liquid outline, per master with its base and matter, as Apply would build it.
+        for (const auto& g : font->glyphs) {
+            if (g.liquid.empty()) continue;
+            for (const auto& m : font->masters) {
+                const auto base = g.liquid_base.find(m.id);
+                const auto layer = g.layers.find(m.id);
+                (void)quillery::liquid::build_with(g.liquid, base != g.liquid_base.end() ? base->second : std::vector<quillery::model::Contour>{},
+                                                   font->liquid_style(m.id), layer != g.layers.end() ? layer->second.width : 0.0);
+            }
+        }
         // Seams as a file may hold them (bad targets, duplicate ids, any number of pieces)
         // are solved as every touch solves them, forced as a sew would, and then unsewn.
         for (auto& g : font->glyphs)

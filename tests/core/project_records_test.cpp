@@ -151,6 +151,12 @@ TEST(ProjectRecords, StrokeRecords) {
         {"liquid_node", "[10, 20]", "error: invalid length 2, expected struct LiquidNode with 3 elements at line 1 column 8"},
         {"liquid_stroke", "{}", "error: missing field `nodes` at line 1 column 2"},
         {"liquid_stroke", R"({"nodes":[]})", R"({"nodes":[]})"},
+        {"liquid_style", R"({"mass":2,"colour":"red"})",
+         R"({"mass":2.0,"melt":40.0,"tension":0.0,"wobble":0.0,"smooth":0.5,"mirror":false,"step":6.0,"radius":60.0,"pressure_min":0.2,"pressure_curve":1.0,"spacing":0.5})"},
+        {"liquid_style", "[2, 10, 0.5, 0, 1, true]",
+         R"({"mass":2.0,"melt":10.0,"tension":0.5,"wobble":0.0,"smooth":1.0,"mirror":true,"step":6.0,"radius":60.0,"pressure_min":0.2,"pressure_curve":1.0,"spacing":0.5})"},
+        {"liquid_stroke", "[[[1, 2, 3], {\"x\":4,\"y\":5,\"r\":6}]]", R"({"nodes":[{"x":1.0,"y":2.0,"r":3.0},{"x":4.0,"y":5.0,"r":6.0}]})"},
+        {"liquid_node", "[1, 2, 3, 4]", "error: trailing characters at line 1 column 11"},
         {"spacing", R"({"depth":20})", R"({"space":60.0,"depth":20.0})"},
     });
 }

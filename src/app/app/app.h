@@ -36,6 +36,7 @@
 #include "app/ui/export/export.h"
 #include "app/ui/filters/filters.h"
 #include "app/ui/fontview/fontview.h"
+#include "app/ui/liquid/liquid.h"
 #include "app/ui/scripts/scripts.h"
 #include "app/ui/info/info.h"
 #include "core/align/align.h"
@@ -252,6 +253,7 @@ struct Document {
     model::Font font;
     ui::editview::EditView edit_view;
     ui::fontview::State fontview_state;
+    ui::liquid::LiquidViewState liquid_view;
     std::string master_id;
     std::vector<UndoEntry> undo;
     std::vector<UndoEntry> redo;
@@ -585,6 +587,16 @@ public:
 
     bool show_welcome = true;
     std::string status;
+    // The Liquid view's preview outlines by glyph name, each with the fingerprint of the
+    // inputs it was built from. Never saved.
+    struct LiquidCacheEntry {
+        geom::BezPath path;
+        std::uint64_t fingerprint = 0;
+        double width = 0.0;
+        std::size_t contours = 0;
+        std::size_t nodes = 0;
+    };
+    std::map<std::string, LiquidCacheEntry, std::less<>> liquid_cache;
 
     // --- the font overview (its per-document state is `Document::fontview_state`) ---
     bool show_add_glyphs = false;   // the Add glyphs window is open

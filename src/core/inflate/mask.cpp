@@ -1,0 +1,484 @@
+// The Inflate model on an ink mask.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "core/inflate/inflate.h"
+
+namespace quillery::inflate {
+
+namespace {
+
+using Mask = std::vector<std::uint8_t>;
+
+// A length that counts as 0 when negative or not a number.
+double non_negative(double v) { return v > 0 ? v : 0.0; }
+double clamp01(double v) { return v > 0 ? (v < 1 ? v : 1.0) : 0.0; }
+double clamp(double v, double lo, double hi) { return v > lo ? (v < hi ? v : hi) : lo; }
+
+struct Grid {
+    std::size_t w, h;
+    std::size_t index(std::int64_t x, std::int64_t y) const {
+        return static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x);
+    }
+    bool inside(std::int64_t x, std::int64_t y) const {
+        return x >= 0 && y >= 0 && x < static_cast<std::int64_t>(w) && y < static_cast<std::int64_t>(h);
+    }
+    bool interior(std::size_t p) const {
+        const std::size_t x = p % w, y = p / w;
+        return x >= 1 && y >= 1 && x + 2 <= w && y + 2 <= h;
+    }
+    // Calls visit(q) for every pixel of the disc of radius rho around (cx, cy) inside the grid.
+    template <class F>
+    void disc(std::int64_t cx, std::int64_t cy, double rho, F&& visit) const {
+        if (!(rho >= 0)) return;
+        const double r2 = rho * rho;
+        const auto reach = static_cast<std::int64_t>(std::min(std::ceil(rho), static_cast<double>(w + h)));
+        for (std::int64_t dy = -reach; dy <= reach; ++dy) {
+            if (cy + dy < 0 || cy + dy >= static_cast<std::int64_t>(h)) continue;
+            for (std::int64_t dx = -reach; dx <= reach; ++dx) {
+                if (static_cast<double>(dx * dx + dy * dy) > r2) continue;
+                if (cx + dx < 0 || cx + dx >= static_cast<std::int64_t>(w)) continue;
+                visit(index(cx + dx, cy + dy));
+            }
+        }
+    }
+};
+
+Mask inverted(const Mask& m) {
+    Mask out(m.size());
+    for (std::size_t i = 0; i < m.size(); ++i) out[i] = m[i] ? 0 : 1;
+    return out;
+}
+
+// Three horizontal-then-vertical box blurs of half-width k, zero outside, always divided by 2k + 1.
+std::vector<double> box_blur(const Grid& g, std::vector<double> f, std::size_t k) {
+    const double window = static_cast<double>(2 * k + 1);
+    std::vector<double> prefix, tmp(f.size());
+    for (int round = 0; round < 3; ++round) {
+        prefix.assign(g.w + 1, 0.0);
+        for (std::size_t y = 0; y < g.h; ++y) {
+            for (std::size_t x = 0; x < g.w; ++x) prefix[x + 1] = prefix[x] + f[y * g.w + x];
+            for (std::size_t x = 0; x < g.w; ++x) {
+                const std::size_t lo = x > k ? x - k : 0, hi = std::min(x + k + 1, g.w);
+                tmp[y * g.w + x] = (prefix[hi] - prefix[lo]) / window;
+            }
+        }
+        prefix.assign(g.h + 1, 0.0);
+        for (std::size_t x = 0; x < g.w; ++x) {
+            for (std::size_t y = 0; y < g.h; ++y) prefix[y + 1] = prefix[y] + tmp[y * g.w + x];
+            for (std::size_t y = 0; y < g.h; ++y) {
+                const std::size_t lo = y > k ? y - k : 0, hi = std::min(y + k + 1, g.h);
+                f[y * g.w + x] = (prefix[hi] - prefix[lo]) / window;
+            }
+        }
+    }
+    return f;
+}
+
+// Zhang–Suen thinning over the interior, then one in-place pass clearing staircase corners.
+void thin(const Grid& g, Mask& s) {
+    auto at = [&](std::size_t x, std::size_t y) -> int { return s[y * g.w + x] ? 1 : 0; };
+    std::vector<std::size_t> marked;
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (int sub = 0; sub < 2; ++sub) {
+            marked.clear();
+            for (std::size_t y = 1; y + 1 < g.h; ++y)
+                for (std::size_t x = 1; x + 1 < g.w; ++x) {
+                    if (!s[y * g.w + x]) continue;
+                    const int n = at(x, y - 1), ne = at(x + 1, y - 1), e = at(x + 1, y), se = at(x + 1, y + 1),
+                              so = at(x, y + 1), sw = at(x - 1, y + 1), w = at(x - 1, y), nw = at(x - 1, y - 1);
+                    const int ring[9] = {n, ne, e, se, so, sw, w, nw, n};
+                    const int nb = n + ne + e + se + so + sw + w + nw;
+                    int nt = 0;
+                    for (int i = 0; i < 8; ++i) nt += (ring[i] == 0 && ring[i + 1] == 1) ? 1 : 0;
+                    if (nb < 2 || nb > 6 || nt != 1) continue;
+                    if (sub == 0 ? (n * e * so == 0 && e * so * w == 0) : (n * e * w == 0 && n * so * w == 0))
+                        marked.push_back(y * g.w + x);
+                }
+            for (std::size_t p : marked) s[p] = 0;
+            if (!marked.empty()) changed = true;
+        }
+    }
+    for (std::size_t y = 1; y + 1 < g.h; ++y)
+        for (std::size_t x = 1; x + 1 < g.w; ++x) {
+            if (!s[y * g.w + x]) continue;
+            const int n = at(x, y - 1), ne = at(x + 1, y - 1), e = at(x + 1, y), se = at(x + 1, y + 1),
+                      so = at(x, y + 1), sw = at(x - 1, y + 1), w = at(x - 1, y), nw = at(x - 1, y - 1);
+            if ((n && e && !so && !w && !sw) || (!n && e && so && !w && !nw) || (!e && !so && n && w && !se) ||
+                (!e && so && w && !n && !ne))
+                s[y * g.w + x] = 0;
+        }
+}
+
+double pixel_distance(const Grid& g, std::size_t p, std::size_t q) {
+    const double dx = static_cast<double>(p % g.w) - static_cast<double>(q % g.w);
+    const double dy = static_cast<double>(p / g.w) - static_cast<double>(q / g.w);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> inflate_mask(std::size_t width, std::size_t height, const std::vector<std::uint8_t>& mask,
+                                       const InflateModel& model) {
+    const Grid g{width, height};
+    const std::size_t total = width * height;
+    if (total == 0 || mask.size() < total) return Mask(mask.begin(), mask.begin() + static_cast<std::ptrdiff_t>(std::min(mask.size(), total)));
+    Mask M(total);
+    for (std::size_t i = 0; i < total; ++i) M[i] = mask[i] ? 1 : 0;
+
+    const double r = non_negative(model.amount) * 0.5;
+    const double tau = non_negative(model.tension) * 0.5;
+    const double tip = non_negative(model.tip) * 0.5;
+    const double mouth = non_negative(model.lip) * 0.5;
+    const double flare = non_negative(model.flare) * 0.5;
+    const double fusion = non_negative(model.fusion) * 0.5;
+    const double soft = non_negative(model.softness) * 0.5;
+    const double pressure = non_negative(model.pressure);
+    const double elastic = non_negative(model.elasticity);
+    const double smooth = clamp01(model.calm);
+    const double round_amount = clamp01(model.round_ends);
+    const double entry = non_negative(model.entry);
+
+    // 1. Distances.
+    const DistanceField inside = distance_transform(width, height, inverted(M));
+    const DistanceField outside = distance_transform(width, height, M);
+    const auto& d_in = inside.distance;
+    const auto& d_out = outside.distance;
+
+    // 2. Thickness field from the ridge pixels.
+    std::vector<double> R(total, 0.0);
+    for (std::size_t p = 0; p < total; ++p) {
+        if (!M[p] || !g.interior(p)) continue;
+        const double around = std::max({d_in[p - 1], d_in[p + 1], d_in[p - width], d_in[p + width]});
+        if (!(d_in[p] >= around - 0.5)) continue;
+        const double v = d_in[p];
+        g.disc(static_cast<std::int64_t>(p % width), static_cast<std::int64_t>(p / width), v,
+               [&](std::size_t q) { R[q] = std::max(R[q], v); });
+    }
+
+    // 3. Outline points.
+    std::vector<OutlinePoint> points;
+    std::vector<std::size_t> point_pixel;
+    std::vector<double> thickness;
+    for (std::size_t p = 0; p < total; ++p) {
+        if (!M[p] || !g.interior(p)) continue;
+        if (M[p - 1] && M[p + 1] && M[p - width] && M[p + width]) continue;
+        points.push_back({static_cast<std::uint32_t>(p % width), static_cast<std::uint32_t>(p / width)});
+        point_pixel.push_back(p);
+        thickness.push_back(std::max(R[p], 1.0));
+    }
+    const std::size_t n = points.size();
+
+    Mask G(total, 0);
+    std::vector<std::int64_t> owner(total, -1);
+    std::vector<double> T1, T2;
+    if (n > 0) {
+        // 4. Thickness along the outline.
+        T1 = smooth_on_outline(width, height, points, smooth_on_outline(width, height, points, thickness, 15), 15);
+        T2 = smooth > 0 ? smooth_on_outline(width, height, points, smooth_on_outline(width, height, points, T1, 40), 40)
+                        : T1;
+        std::vector<double> sorted = T2;
+        std::sort(sorted.begin(), sorted.end());
+        const double median = std::max(sorted[n / 2], 1e-6);
+
+        // 5. Ownership of the background near the outline.
+        const double kf = elastic > 0 ? 1.8 : 1.0;
+        const double reach = (1 + pressure) * r * kf + 2;
+        const auto span = static_cast<std::int64_t>(std::min(std::ceil(reach), static_cast<double>(width + height))) + 2;
+        std::vector<double> best(total, std::numeric_limits<double>::infinity());
+        for (std::size_t k = 0; k < n; ++k) {
+            const auto px = static_cast<std::int64_t>(points[k].x), py = static_cast<std::int64_t>(points[k].y);
+            for (std::int64_t dy = -span; dy <= span; ++dy)
+                for (std::int64_t dx = -span; dx <= span; ++dx) {
+                    if (!g.inside(px + dx, py + dy)) continue;
+                    const std::size_t q = g.index(px + dx, py + dy);
+                    if (M[q] || !(d_out[q] <= reach)) continue;
+                    const double d = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+                    if (d < best[q]) {
+                        best[q] = d;
+                        owner[q] = static_cast<std::int64_t>(k);
+                    }
+                }
+        }
+
+        // 6. Room of each outline point.
+        std::vector<double> room(n, 0.0);
+        for (std::size_t q = 0; q < total; ++q) {
+            if (M[q] || owner[q] < 0 || !(d_out[q] <= r)) continue;
+            const auto k = static_cast<std::size_t>(owner[q]);
+            room[k] = std::max(room[k], std::min(r, best[q]));
+        }
+
+        // 7. Crowding.
+        std::vector<std::int64_t> point_at(total, -1);
+        for (std::size_t k = 0; k < n; ++k) point_at[point_pixel[k]] = static_cast<std::int64_t>(k);
+        std::vector<double> crowd(n, 0.0);
+        for (std::size_t k = 0; k < n; ++k) {
+            const auto px = static_cast<std::int64_t>(points[k].x), py = static_cast<std::int64_t>(points[k].y);
+            double e = 0.0;
+            for (std::int64_t dy = -2; dy <= 2; ++dy)
+                for (std::int64_t dx = -2; dx <= 2; ++dx) {
+                    if (!g.inside(px + dx, py + dy)) continue;
+                    const auto other = point_at[g.index(px + dx, py + dy)];
+                    if (other >= 0) e = std::max(e, room[static_cast<std::size_t>(other)]);
+                }
+            crowd[k] = std::max(r - e - 1, 0.0);
+        }
+        const auto half = static_cast<std::size_t>(std::max(2.0, std::round((45 + 25 * smooth) * 0.5)));
+        const auto A = smooth_on_outline(width, height, points, smooth_on_outline(width, height, points, crowd, half), half);
+
+        // 8. Growth.
+        for (std::size_t k = 0; k < n; ++k) {
+            const double ratio = (T1[k] + (T2[k] - T1[k]) * smooth) / median;
+            const double grow = clamp(std::pow(ratio, elastic), 0.45, 1.8);
+            const double rho = grow * (A[k] * pressure + r);
+            g.disc(points[k].x, points[k].y, rho, [&](std::size_t q) {
+                if (!M[q]) G[q] = 1;
+            });
+        }
+    }
+
+    // 9. Softness: a blur that rounds the swollen shape, accepted only in the outside region.
+    if (soft >= 1) {
+        Mask U(total);
+        std::vector<double> F(total);
+        for (std::size_t i = 0; i < total; ++i) {
+            U[i] = (M[i] || G[i]) ? 1 : 0;
+            F[i] = U[i];
+        }
+        F = box_blur(g, std::move(F), static_cast<std::size_t>(std::round(soft)));
+        const Labels background = label_background(width, height, U);
+        const std::uint32_t outside_label = background.labels[0];
+        for (std::size_t i = 0; i < total; ++i) {
+            if (M[i]) {
+                G[i] = 0;
+            } else if (F[i] > 0.5) {
+                if (!G[i]) G[i] = (outside_label != 0 && background.labels[i] == outside_label) ? 1 : 0;
+            } else {
+                G[i] = 0;
+            }
+        }
+    }
+
+    // 10. Round ends.
+    if (round_amount > 0) {
+        Mask S = M;
+        thin(g, S);
+        SkeletonGraph graph = skeleton_graph(width, height, S);
+        for (int round = 0; round < 4; ++round) {
+            bool cleared = false;
+            for (const auto& branch : graph.branches) {
+                if (!branch.second) continue;
+                const std::uint8_t d1 = graph.degree[branch.first], d2 = graph.degree[*branch.second];
+                std::uint32_t junction;
+                if (d1 == 1 && d2 >= 3) junction = *branch.second;
+                else if (d2 == 1 && d1 >= 3) junction = branch.first;
+                else continue;
+                if (!(static_cast<double>(branch.pixels.size()) < 1.5 * d_in[junction])) continue;
+                for (std::uint32_t p : branch.pixels) S[p] = 0;
+                cleared = true;
+            }
+            if (!cleared) break;
+            graph = skeleton_graph(width, height, S);
+        }
+        const DistanceField to_skeleton = distance_transform(width, height, S);
+
+        struct End {
+            std::uint32_t pixel;
+            double dx, dy;
+            double extent = 0.0;
+        };
+        std::vector<End> ends;
+        std::map<std::uint32_t, std::size_t> end_at;
+        for (const auto& branch : graph.branches) {
+            const std::size_t len = branch.pixels.size();
+            if (len < 8) continue;
+            for (int side = 0; side < 2; ++side) {
+                const std::uint32_t end = side == 0 ? branch.pixels.front() : branch.pixels.back();
+                if (graph.degree[end] != 1 || end_at.count(end)) continue;
+                double j = std::floor(d_in[end]);
+                if (j < 7) j = 6;
+                const auto steps = static_cast<std::size_t>(std::min(j, static_cast<double>(len - 1)));
+                const std::uint32_t inner = side == 0 ? branch.pixels[steps] : branch.pixels[len - 1 - steps];
+                double dx = static_cast<double>(end % width) - static_cast<double>(inner % width);
+                double dy = static_cast<double>(end / width) - static_cast<double>(inner / width);
+                const double l = std::max(std::sqrt(dx * dx + dy * dy), 1e-6);
+                end_at[end] = ends.size();
+                ends.push_back({end, dx / l, dy / l});
+            }
+        }
+        if (!ends.empty()) {
+            auto projection = [&](const End& e, std::size_t p) {
+                return (static_cast<double>(p % width) - static_cast<double>(e.pixel % width)) * e.dx +
+                       (static_cast<double>(p / width) - static_cast<double>(e.pixel / width)) * e.dy;
+            };
+            auto end_of = [&](std::size_t p) -> End* {
+                if (!std::isfinite(to_skeleton.distance[p])) return nullptr;
+                const auto it = end_at.find(to_skeleton.nearest[p]);
+                return it == end_at.end() ? nullptr : &ends[it->second];
+            };
+            for (std::size_t p = 0; p < total; ++p) {
+                if (!M[p] && !G[p]) continue;
+                if (End* e = end_of(p)) e->extent = std::max(e->extent, projection(*e, p));
+            }
+            const double factor = 1 + 0.414 * (1 - round_amount);
+            for (std::size_t p = 0; p < total; ++p) {
+                if (!G[p]) continue;
+                const End* e = end_of(p);
+                if (!e) continue;
+                if (projection(*e, p) > 0 && pixel_distance(g, p, e->pixel) > e->extent * factor) G[p] = 0;
+            }
+        }
+    }
+
+    // 11. Creases where two swellings meet.
+    Mask C(total, 0), C1(total, 0);
+    struct Crease {
+        double mean;
+        std::size_t pixel;
+        double thickness;
+    };
+    std::vector<Crease> creases;
+    if (n > 0) {
+        Mask free_mask(total);
+        for (std::size_t i = 0; i < total; ++i) free_mask[i] = (!M[i] && !G[i]) ? 1 : 0;
+        const DistanceField d_free = distance_transform(width, height, free_mask);
+        const double flare_reach = std::max(flare + r / 2, 1.0);
+        const double span = std::max(r - fusion, 1.0);
+        for (std::size_t p = 0; p < total; ++p) {
+            if (!g.interior(p) || M[p] || !G[p] || owner[p] < 0) continue;
+            const auto k = static_cast<std::size_t>(owner[p]);
+            const double a = std::max(pixel_distance(g, p, point_pixel[k]), 1e-6);
+            const double ux = (static_cast<double>(p % width) - points[k].x) / a;
+            const double uy = (static_cast<double>(p / width) - points[k].y) / a;
+            for (std::size_t q : {p + 1, p + width}) {
+                if (M[q] || !G[q] || owner[q] < 0) continue;
+                const auto k2 = static_cast<std::size_t>(owner[q]);
+                const double b = std::max(pixel_distance(g, q, point_pixel[k2]), 1e-6);
+                const double vx = (static_cast<double>(q % width) - points[k2].x) / b;
+                const double vy = (static_cast<double>(q / width) - points[k2].y) / b;
+                if (!(ux * vx + uy * vy < 0.5)) continue;
+                const double mean = (a + b) / 2;
+                if (fusion > mean) continue;
+                if (pixel_distance(g, point_pixel[k], point_pixel[k2]) < std::max(0.45 * (a + b), 2.5)) continue;
+                const double t = clamp((mean - fusion) / span, 0.0, 1.0);
+                const double f = std::max(1 - d_free.distance[p] / flare_reach, 0.0);
+                const double rho = (tip + t * (mouth - tip)) / 2 + flare * f * f;
+                if (!(rho >= 0.6)) continue;
+                creases.push_back({mean, p, std::min(T1[k], T1[k2])});
+                g.disc(static_cast<std::int64_t>(p % width), static_cast<std::int64_t>(p / width), rho,
+                       [&](std::size_t c) { C[c] = 1; });
+            }
+        }
+    }
+
+    // 12. Crease entries: small cuts into the drawing at the tips of the creases.
+    if (entry > 0 && !creases.empty()) {
+        std::vector<Crease> sorted = creases;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const Crease& a, const Crease& b) { return a.mean < b.mean; });
+        std::vector<std::size_t> used;
+        for (const auto& rec : sorted) {
+            if (rec.mean > 4) break;
+            bool near_used = false;
+            for (std::size_t u : used)
+                if (pixel_distance(g, u, rec.pixel) < 12.5) near_used = true;
+            if (near_used) continue;
+            used.push_back(rec.pixel);
+            double sx = 0, sy = 0;
+            std::size_t count = 0;
+            for (const auto& other : creases) {
+                const double d = pixel_distance(g, other.pixel, rec.pixel);
+                if (d > 4 && d < 15) {
+                    sx += static_cast<double>(other.pixel % width);
+                    sy += static_cast<double>(other.pixel / width);
+                    ++count;
+                }
+            }
+            if (count < 3) continue;
+            const double tx = static_cast<double>(rec.pixel % width), ty = static_cast<double>(rec.pixel / width);
+            double wx = tx - sx / static_cast<double>(count), wy = ty - sy / static_cast<double>(count);
+            const double wl = std::max(std::sqrt(wx * wx + wy * wy), 1e-6);
+            wx /= wl;
+            wy /= wl;
+            const double L = 3 + rec.thickness * entry * 1.4;
+            const double r_start = std::max(2.5, tip) / 2;
+            double deepest = -std::numeric_limits<double>::infinity();
+            for (double s = -3; s <= L; s += 0.5) {
+                const double cx = tx + s * wx, cy = ty + s * wy;
+                if (!(cx >= 1 && cx < static_cast<double>(width) - 1 && cy >= 1 && cy < static_cast<double>(height) - 1))
+                    break;
+                if (s > 0) {
+                    const double read = d_in[g.index(static_cast<std::int64_t>(std::round(cx)),
+                                                     static_cast<std::int64_t>(std::round(cy)))];
+                    if (read < deepest - 1) break;
+                    deepest = std::max(deepest, read);
+                }
+                const double radius = std::max(s, 0.0) / L * (0.8 - r_start) + r_start;
+                const auto rx = static_cast<std::int64_t>(std::round(cx)), ry = static_cast<std::int64_t>(std::round(cy));
+                const auto reach = static_cast<std::int64_t>(std::ceil(radius)) + 1;
+                for (std::int64_t dy = -reach; dy <= reach; ++dy)
+                    for (std::int64_t dx = -reach; dx <= reach; ++dx) {
+                        if (!g.inside(rx + dx, ry + dy)) continue;
+                        const double ex = static_cast<double>(rx + dx) - cx, ey = static_cast<double>(ry + dy) - cy;
+                        if (ex * ex + ey * ey > radius * radius) continue;
+                        const std::size_t q = g.index(rx + dx, ry + dy);
+                        C1[q] = 1;
+                        C[q] = 1;
+                    }
+            }
+        }
+    }
+
+    // 13. Composition.
+    Mask O(total);
+    for (std::size_t i = 0; i < total; ++i) O[i] = ((M[i] && !C1[i]) || (G[i] && !C[i])) ? 1 : 0;
+
+    // 14. Tension: an opening that removes swellings thinner than tau.
+    if (tau > 0) {
+        const DistanceField to_outside = distance_transform(width, height, inverted(O));
+        Mask K(total, 0);
+        bool any = false;
+        for (std::size_t i = 0; i < total; ++i)
+            if (O[i] && to_outside.distance[i] > tau) {
+                K[i] = 1;
+                any = true;
+            }
+        if (any) {
+            const DistanceField to_core = distance_transform(width, height, K);
+            for (std::size_t i = 0; i < total; ++i) {
+                if (M[i] && !C1[i]) continue;
+                O[i] = (O[i] && to_core.distance[i] <= tau) ? 1 : 0;
+            }
+        }
+    }
+
+    // 15. No new holes: each hole of the drawing, and its outside, keeps its largest piece.
+    const Labels m_labels = label_background(width, height, M);
+    const Labels o_labels = label_background(width, height, O);
+    std::vector<std::size_t> size(o_labels.count + 1, 0);
+    std::vector<std::uint32_t> noted(o_labels.count + 1, 0);
+    for (std::size_t i = 0; i < total; ++i) {
+        const std::uint32_t l = o_labels.labels[i];
+        if (!l) continue;
+        ++size[l];
+        if (!noted[l] && m_labels.labels[i]) noted[l] = m_labels.labels[i];
+    }
+    std::vector<std::uint32_t> kept(m_labels.count + 1, 0);
+    for (std::uint32_t l = 1; l <= o_labels.count; ++l) {
+        const std::uint32_t ml = noted[l];
+        if (!ml) continue;
+        if (!kept[ml] || size[l] > size[kept[ml]]) kept[ml] = l;
+    }
+    for (std::size_t i = 0; i < total; ++i) {
+        const std::uint32_t l = o_labels.labels[i];
+        if (!l) continue;
+        if (!noted[l] || kept[noted[l]] != l) O[i] = 1;
+    }
+    return O;
+}
+
+}  // namespace quillery::inflate
