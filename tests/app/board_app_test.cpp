@@ -420,6 +420,28 @@ TEST(BoardApp, ClipboardCopyPasteAndCut) {
     EXPECT_EQ(read->contours.size(), 1u) << "the text's outline, for a paste in a glyph";
     EXPECT_EQ(read->quillery_board, std::vector<BoardItem>{f.board().items[0]});
     EXPECT_TRUE(clip::parse_clip(clipboard)) << "the glyph clip reader takes a board copy";
+    {
+        // Pasted in the glyph editor, a board copy gives the objects' outlines: a text line as
+        // its glyphs, a glyph copy moved where it stands; staves, guides and pictures nothing.
+        f.board().items.push_back(GlyphCopy{"A", f.app.doc().master_id, 1000, 0, 1});
+        f.board().items.push_back(Staff{});
+        f.board().items.push_back(board::Picture{});
+        f.app.board.item_selection = {0, 1, 2, 3, 4};
+        std::string all;
+        ub::copy_selection(f.app, false, [&](std::string text) {
+            all = std::move(text);
+            return true;
+        });
+        const clip::PasteRequest pasted = clip::classify_paste(all);
+        ASSERT_EQ(pasted.kind, clip::PasteKind::Clip);
+        model::Layer layer;
+        clip::paste_into_layer(layer, pasted.clip);
+        ASSERT_EQ(layer.contours.size(), 2u);
+        EXPECT_EQ(geom::bbox(layer.contours[0].path()), (Rect{50, 0, 550, 700}));
+        EXPECT_EQ(geom::bbox(layer.contours[1].path()), (Rect{1050, 0, 1550, 700}));
+        f.board().items.resize(2);
+        f.app.board.item_selection = {0};
+    }
     // Two pastes of a line still on the board: each at (+20, −20) from it.
     ub::paste_text(f.app, clipboard);
     ub::paste_text(f.app, clipboard + "\n");

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "core/board/board.h"
+#include "core/clip/clip.h"
+#include "core/lang/lang.h"
 #include "core/brush/brush.h"
 #include "core/json/json.h"
 #include "core/model/model.h"
@@ -485,6 +487,63 @@ TEST(BoardPoster, SelectionLeavesGuidesOut) {
     EXPECT_TRUE(s.canvas.guides.empty());
     EXPECT_EQ(s.canvas.ink, ink);
     EXPECT_TRUE(board::selection(b, {}, {}).canvas.contours.empty());
+}
+
+TEST(BoardClip, AcceptAndRejectTable) {
+    const std::string copy = clip::write_board_clip({rect_contour(0, 0, 1, 1)},
+                                                    {TextLine{"A"}, Drawing{"logo <svg>", {}, false}, Staff{}});
+    auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    struct Case {
+        std::string text;
+        clip::PasteKind kind;
+        std::size_t items = 0;
+    };
+    using clip::PasteKind;
+    const Case cases[] = {
+        {copy, PasteKind::Clip, 3},  // "<svg" in a drawing's name: still the clip
+        {copy + "\r\n\t ", PasteKind::Clip, 3},
+        {"[1]", PasteKind::Clip},
+        {R"([1,[],[],[{"Text":{}}]])", PasteKind::Clip, 1},
+        {R"({"quillery_clip":1})", PasteKind::Clip},
+        {R"({"quillery_board":[{"Guide":{"x":1,"y":2,"angle":0,"zz":)" + nested(300) + R"(}}],"quillery_clip":1})",
+         PasteKind::Clip, 1},
+        {R"({"quillery_clip":1,"contours":[],"components":[],"extra":)" + nested(126) + "}", PasteKind::Clip},
+        {"[]", PasteKind::Ignored},
+        {"[1,[],[],[],[]]", PasteKind::Ignored},
+        {"[1,[],[],]", PasteKind::Ignored},
+        {R"({"quillery_clip":2,"quillery_board":[{"Text":{}}]})", PasteKind::Ignored},
+        {R"({"quillery_clip":"1"})", PasteKind::Ignored},
+        {R"({"quillery_board":[{"Text":{}}]})", PasteKind::Ignored},
+        {R"({"quillery_clip":1,"quillery_board":null})", PasteKind::Ignored},
+        {R"({"quillery_clip":1,"quillery_board":[],"quillery_board":[]})", PasteKind::Ignored},
+        {R"({"quillery_clip":1,"quillery_board":["Drawing"]})", PasteKind::Ignored},
+        {R"({"quillery_clip":1,"quillery_board":[{"Drawing":{"name":"x"}}]})", PasteKind::Ignored},
+        {R"({"quillery_clip":1,"quillery_board":[{"Sticker":{}}]})", PasteKind::Ignored},
+        {R"({"quillery_clip":1,"contours":)" + nested(200) + "}", PasteKind::Ignored},
+        // A text that does not read as a clip goes on to the SVG test, which "<svg" passes.
+        {copy + "x", PasteKind::Svg},
+        {copy + copy, PasteKind::Svg},
+        {R"({"quillery_clip":1} x)", PasteKind::Ignored},
+        {"<svg xmlns='http://www.w3.org/2000/svg'/>", PasteKind::Svg},
+    };
+    for (const Case& c : cases) {
+        const clip::PasteRequest r = clip::classify_board_paste(c.text);
+        EXPECT_EQ(r.kind, c.kind) << c.text;
+        EXPECT_EQ(r.clip.quillery_board.size(), c.items) << c.text;
+    }
+    // Read back equal; the glyph reader takes the same text and skips the objects.
+    auto back = clip::parse_board_clip(copy);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(clip::write_board_clip(back->contours, back->quillery_board), copy);
+    auto glyph = clip::parse_clip(copy);
+    ASSERT_TRUE(glyph) << glyph.error();
+    EXPECT_TRUE(glyph->quillery_board.empty());
+    EXPECT_EQ(glyph->contours.size(), 1u);
+    // Without objects no "quillery_board" member is written.
+    EXPECT_EQ(clip::write_board_clip({}, {}), R"({"quillery_clip":1,"contours":[],"components":[]})");
+    const lang::LanguageGuard english(true);
+    EXPECT_NE(clip::parse_board_clip("[]").error().find("invalid length 0, expected struct Clip with 4 elements"),
+              std::string::npos);
 }
 
 TEST(BoardMount, MountEditUnmount) {
