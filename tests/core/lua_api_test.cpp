@@ -534,3 +534,50 @@ TEST(LuaApi, SvgImport) {
 
 }  // namespace
 }  // namespace quillery
+
+namespace quillery {
+namespace {
+
+using namespace lua_test;
+
+TEST(LuaApi, BoardsAndTheirItems) {
+    model::Font font = small_font();
+    model::Contour square;
+    square.closed = true;
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {100.0, 0.0}, {100.0, 100.0}}) square.nodes.push_back({x, y});
+    model::Layer two;
+    two.contours = {square, square};
+    board::Board ideas;
+    ideas.name = "Idées";
+    ideas.items = {board::Drawing{"", two, false}, board::Drawing{"", {}, false}, model::Guide{0, 500, 0, false},
+                   board::GlyphCopy{"A", "m01", 0, 0, 1, true}, board::TextLine{"  Hello  ", "m02", 500, 0, 0},
+                   board::Staff{0, 0, 1200, "m01"}};
+    board::Board twin;
+    twin.name = "Idées";
+    twin.items = {model::Guide{}};
+    board::Board empty;
+    empty.name = "Vide";
+    font.boards = {ideas, twin, empty};
+    check_rows(font, {
+        {"local b = boards() show(#b, b[1] == 'Idées', b[3])", R"(3 true "Vide")"},
+        {"show(board_items('nope'), board_items('Vide'))", "{} {}"},
+        // The first of two boards of one name; labels are French whatever the language.
+        {"local i = board_items('Idées') show(#i, i[1].kind, i[1].label == 'Dessin · 2 contours', i[1].contours, "
+         "i[1].inked, i[1].w, i[1].h)",
+         R"(6 "drawing" true 2 false 100.0 100.0)"},
+        {"local d = board_items('Idées')[2] show(d.label == 'Dessin · 0 contour', d.contours, d.x, d.w)",
+         "true 0 nil nil"},
+        {"local g = board_items('Idées')[3] show(g.kind, g.label == 'Repère y 500', g.x, g.y, g.angle, g.w, g.h)",
+         R"("guide" true 0.0 500.0 0.0 nil nil)"},
+        {"local c = board_items('Idées')[4] show(c.kind, c.label, c.glyph, c.master, c.locked, c.w ~= nil)",
+         R"("glyph" "Glyphe A" "A" "m01" true true)"},
+        {"local t = board_items('Idées')[5] show(t.kind, t.label, t.text, t.size, t.master)",
+         R"("text" "Hello" "  Hello  " 500.0 "m02")"},
+        {"local s = board_items('Idées')[6] show(s.kind, s.master, s.width, s.w)", R"("staff" "m01" 1200.0 1200.0)"},
+        {"try(board_items)", "error: argument #1: wrong type: nil given, string expected",
+         "error: argument n° 1 : mauvais type : nil reçu, chaîne attendue"},
+    });
+}
+
+}  // namespace
+}  // namespace quillery

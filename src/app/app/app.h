@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/app/board.h"
 #include "app/app/collide.h"
 #include "app/automation/automation.h"
 #include "app/record/record.h"
@@ -910,6 +911,12 @@ public:
         std::uint64_t document = 0;  // `backup_id` of the document it belongs to
     };
     std::optional<PendingFieldStep> pending_field;
+    // The Board view: its state, the glyph editor state lent to the free drawing while a
+    // board is mounted, and the whole-font step a board command holds until it changed the
+    // font (app/app/board.h).
+    ui::board::BoardView board;
+    ui::editview::EditView board_edit_view = ui::editview::EditView::for_board();
+    std::optional<PendingFieldStep> board_step;
     // The glyph whose kerning groups the two group fields hold, and those names without
     // their prefix.
     std::optional<std::string> identity_glyph;

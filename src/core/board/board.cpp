@@ -1,6 +1,7 @@
 #include "core/board/board.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/model/model.h"
 
@@ -79,6 +80,19 @@ std::optional<std::uint64_t> mounted_index(std::string_view glyph_name) {
         value = value * 10 + d;
     }
     return value;
+}
+
+std::optional<std::string> mount(model::Font& font, std::size_t position, std::string_view master_id) {
+    if (position >= font.boards.size()) return std::nullopt;
+    std::string name = std::string(MOUNT_PREFIX) + std::to_string(position);
+    model::Glyph glyph = model::Glyph::make(name);
+    glyph.export_ = false;
+    // Drawing done under another master while mounted must not win at unmount time.
+    glyph.note = std::string(master_id);
+    glyph.layers.insert_or_assign(std::string(master_id), std::exchange(font.boards[position].canvas, model::Layer{}));
+    font.glyphs.push_back(std::move(glyph));
+    font.reindex();
+    return name;
 }
 
 bool unmount_all(model::Font& font) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,13 @@ bool all_empty(const std::vector<Board>& boards);
 // The board index of a mounted board's glyph name: the prefix, then an unsigned 64-bit
 // decimal number with an optional "+"; none for any other name.
 std::optional<std::uint64_t> mounted_index(std::string_view glyph_name);
+
+// Lends board `position`'s canvas to the font as a hidden glyph: its only layer, under
+// `master_id`, is the canvas (the board keeps an empty one meanwhile); the glyph is not
+// exported, has no code point, notes the master id (which `unmount_all` gives back) and is
+// appended to the glyph list. The glyph's name, or none when there is no such board. A
+// board mounted earlier must be unmounted first.
+std::optional<std::string> mount(model::Font& font, std::size_t position, std::string_view master_id);
 
 // Removes every mounted board glyph; the glyph's layer becomes its board's canvas (the
 // layer named in the glyph's note when there is one, else its first layer). Rebuilds

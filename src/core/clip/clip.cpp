@@ -27,6 +27,37 @@ const json::Record<Clip>& clip_record() {
     return record;
 }
 
+using BoardItemsC =
+    json::Via<std::vector<board::BoardItem>, project::read_board_items, project::write_board_items>;
+
+const json::Record<Clip>& board_clip_record() {
+    static const json::Record<Clip> record{
+        "struct Clip",
+        "struct Clip with 4 elements",
+        {
+            json::field<&Clip::quillery_clip, json::U8>("quillery_clip", Presence::required),
+            json::field<&Clip::contours, ContoursC>("contours", Presence::defaulted),
+            json::field<&Clip::components, ComponentsC>("components", Presence::defaulted),
+            json::field<&Clip::quillery_board, BoardItemsC>("quillery_board", Presence::defaulted),
+        },
+        true,
+    };
+    return record;
+}
+
+// A clip is tried before the SVG test when the text opens an object: its contours or its
+// objects' names may well hold the text "<svg" somewhere.
+PasteRequest classify_with(std::string_view text, std::expected<Clip, std::string> (*parse)(std::string_view)) {
+    const std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (start != std::string_view::npos && text[start] == '{') {
+        if (auto clip = parse(text); clip && clip->quillery_clip == 1) return {PasteKind::Clip, std::move(*clip)};
+    }
+    if (svg::is_svg(text)) return {PasteKind::Svg, {}};
+    auto clip = parse(text);
+    if (!clip || clip->quillery_clip != 1) return {PasteKind::Ignored, {}};
+    return {PasteKind::Clip, std::move(*clip)};
+}
+
 // Whether contour `index` holds at least one selected node.
 bool holds_selected_node(const ClipSelection& selection, std::size_t index) {
     auto it = selection.nodes.lower_bound({index, 0});
@@ -48,6 +79,23 @@ std::string write_clip(const std::vector<model::Contour>& contours,
     json::write_u8_field(o, "quillery_clip", 1);
     project::write_contours(o.key("contours"), contours);
     project::write_components(o.key("components"), components);
+    o.close();
+    return out;
+}
+
+std::expected<Clip, std::string> parse_board_clip(std::string_view text) {
+    return json::read_document<Clip>(
+        text, [](json::Reader& r, Clip& clip) { return json::read_record(r, board_clip_record(), clip); });
+}
+
+std::string write_board_clip(const std::vector<model::Contour>& contours, const std::vector<board::BoardItem>& items) {
+    std::string out;
+    out.reserve(256);
+    json::Object o(out);
+    json::write_u8_field(o, "quillery_clip", 1);
+    project::write_contours(o.key("contours"), contours);
+    project::write_components(o.key("components"), {});
+    if (!items.empty()) project::write_board_items(o.key("quillery_board"), items);
     o.close();
     return out;
 }
@@ -99,16 +147,8 @@ std::set<std::pair<std::size_t, std::size_t>> paste_into_layer(model::Layer& lay
     return nodes;
 }
 
-PasteRequest classify_paste(std::string_view text) {
-    // A clip is tried first: its contours may well hold the text "<svg" somewhere.
-    const std::size_t start = text.find_first_not_of(" \t\r\n");
-    if (start != std::string_view::npos && text[start] == '{') {
-        if (auto clip = parse_clip(text); clip && clip->quillery_clip == 1) return {PasteKind::Clip, std::move(*clip)};
-    }
-    if (svg::is_svg(text)) return {PasteKind::Svg, {}};
-    auto clip = parse_clip(text);
-    if (!clip || clip->quillery_clip != 1) return {PasteKind::Ignored, {}};
-    return {PasteKind::Clip, std::move(*clip)};
-}
+PasteRequest classify_paste(std::string_view text) { return classify_with(text, parse_clip); }
+
+PasteRequest classify_board_paste(std::string_view text) { return classify_with(text, parse_board_clip); }
 
 }  // namespace quillery::clip

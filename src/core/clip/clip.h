@@ -12,15 +12,18 @@
 #include <utility>
 #include <vector>
 
+#include "core/model/board.h"
 #include "core/model/layer.h"
 
 namespace quillery::clip {
 
-// A tag (1 in every text the program writes) and the copied outlines.
+// A tag (1 in every text the program writes) and the copied outlines; a board copy also
+// carries the board objects themselves.
 struct Clip {
     std::uint8_t quillery_clip = 0;
     std::vector<model::Contour> contours;
     std::vector<model::Component> components;
+    std::vector<board::BoardItem> quillery_board;
 
     friend bool operator==(const Clip&, const Clip&) = default;
 };
@@ -33,6 +36,15 @@ std::expected<Clip, std::string> parse_clip(std::string_view text);
 // The clip text: {"quillery_clip":1,"contours":[…],"components":[…]}, compact.
 std::string write_clip(const std::vector<model::Contour>& contours,
                        const std::vector<model::Component>& components);
+
+// The board's reader of the same text: the tag is required, the three lists may be left
+// out (empty); the array form is [tag, contours, components, board objects] with the lists
+// optional from the end. Glyph clips read here too, without board objects.
+std::expected<Clip, std::string> parse_board_clip(std::string_view text);
+
+// The board clip text: the glyph clip with "components" empty and, when `items` is not
+// empty, "quillery_board" holding them; compact.
+std::string write_board_clip(const std::vector<model::Contour>& contours, const std::vector<board::BoardItem>& items);
 
 // What is selected in the edited layer, as far as copying and cutting care.
 struct ClipSelection {
@@ -66,5 +78,8 @@ struct PasteRequest {
     Clip clip;  // for `PasteKind::Clip`
 };
 PasteRequest classify_paste(std::string_view text);
+// The same for a paste on a board, read with the board's reader. A text that reads as a
+// board clip is pasted even when it holds "<svg" somewhere.
+PasteRequest classify_board_paste(std::string_view text);
 
 }  // namespace quillery::clip

@@ -206,6 +206,8 @@ int ink_thickness_body(lua_State* L);
 int ink_corners_body(lua_State* L);
 int ink_stroke_end_body(lua_State* L);
 int import_svg_body(lua_State* L);
+int boards_body(lua_State* L);
+int board_items_body(lua_State* L);
 // Folder listing, axes, masters and instances (family.cpp)
 int list_files_body(lua_State* L);
 int axes_body(lua_State* L);

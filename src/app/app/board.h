@@ -1,0 +1,134 @@
+// The board commands on the application: the default board, undo steps, selection and
+// hit-testing on the current board, snapping, placing, deleting, opening in the free
+// drawing, guides, SVG import, sending to a glyph, locking, duplication and the board
+// clipboard. Each change takes the undo road as one whole-font step that is kept only
+// when the font changed (the step is held pending until then), and reports through the
+// view's `board_message`. The view's drawing is not here.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/ui/board/board.h"
+#include "core/clip/clip.h"
+#include "core/model/board.h"
+
+namespace quillery::app {
+class App;
+}
+
+namespace quillery::ui::board {
+
+using quillery::board::Board;
+using quillery::board::BoardItem;
+using quillery::board::Staff;
+
+// ---- Boards and steps ----
+
+// A font without boards gets "Planche 1" / "Board 1" (no step, not touched); an index past
+// the end goes to the last board with the selections emptied.
+void ensure_board(app::App& app);
+Board& current_board(app::App& app);
+// Holds a whole-font step labelled in the interface language. It joins the history (the
+// redo steps then go) only through `commit_step`, when the font differs from it; a step
+// still held when the next one is asked for is settled the same way first.
+void checkpoint_label(app::App& app, std::string_view french, std::string_view english);
+// Pushes the held step when the font changed since it was taken; drops it otherwise.
+// True when a step was pushed.
+bool commit_step(app::App& app);
+// Forgets the held step: the histories stay as they were.
+void drop_step(app::App& app);
+// The held step, then the touch: what ends every board change.
+void commit_and_touch(app::App& app);
+// Adds "Planche N" / "Board N" as one step and makes it current.
+void new_board(app::App& app);
+// Makes another board current: selections emptied, gesture reset, fit asked, textures dropped.
+void choose_board(app::App& app, std::size_t index);
+
+// ---- Selection and hit-testing ----
+
+std::optional<geom::Rect> selection_bounds(app::App& app);
+std::optional<std::size_t> canvas_contour_at(app::App& app, geom::Point point, double tolerance);
+void copy_to_drawing(app::App& app, std::size_t index);
+// The Objects tool's press: scale handles, node pick, free-drawing contour, object, marquee.
+// `frame` is the selection frame on screen (points, y down: min is its top-left corner).
+void objects_press(app::App& app, const std::vector<BoardItem>& items, bool shift, std::optional<geom::Rect> frame,
+                   geom::Point pointer, double tolerance, geom::Point pointer_screen);
+// The end of a Move, MoveNodes, Scale or guide gesture: its step stays only when something
+// moved; the scale memory is cleared.
+void end_gesture(app::App& app);
+void marquee_select(app::App& app, const std::vector<BoardItem>& items, const geom::Rect& marquee, bool additive);
+std::optional<Staff> staff_under_selection(app::App& app);
+bool single_editable_selected(app::App& app);
+const model::Layer* drawing_layer(app::App& app, std::size_t index);
+model::Layer* drawing_layer_mut(app::App& app, std::size_t index);
+
+// ---- Snapping and free-drawing transforms ----
+
+geom::Point snap_point(app::App& app, bool no_snap, geom::Point point, double tolerance);
+void scale_canvas_contours(app::App& app, const std::set<std::size_t>& contours, geom::Point anchor, double factor);
+void move_canvas_contours(app::App& app, const std::set<std::size_t>& contours, double dx, double dy);
+
+// ---- Placing objects ----
+
+bool place_glyph(app::App& app, std::string_view text, geom::Point at);
+void place_image(app::App& app, const std::string& path, geom::Point at);
+bool import_svg_file(app::App& app, const std::string& path);
+void add_staff(app::App& app, geom::Point at);
+void add_guide(app::App& app, std::string_view french, std::string_view english, const model::Guide& guide);
+void add_text(app::App& app, std::string_view french, std::string_view english, std::string text, std::string master,
+              double size, double x, double y);
+void add_rectangle(app::App& app, std::string_view french, std::string_view english, model::Contour contour);
+std::vector<BoardItem> selected_items(app::App& app);
+// Same kind and equal fields (a NaN equals nothing).
+bool items_contain(const BoardItem& item, const std::vector<BoardItem>& items);
+std::expected<clip::Clip, std::string> parse_clip_text(std::string_view text);
+
+// ---- Deleting, opening, guides ----
+
+void delete_selection(app::App& app);
+bool open_in_free_drawing(app::App& app, std::size_t index);
+std::size_t apply_guides(app::App& app, const std::optional<Staff>& staff, const std::vector<model::Guide>& guides,
+                         const std::optional<std::string>& target);
+
+// ---- SVG import ----
+
+bool import_svg(app::App& app, std::string_view text, std::string_view display_name);
+
+// ---- Send to glyph ----
+
+void open_send_dialog(app::App& app);
+// The invalid-name text of the send dialog.
+std::string invalid_name_text();
+bool send_selection(app::App& app, const std::vector<std::size_t>& items, const std::optional<Staff>& staff);
+
+// ---- The objects list: selecting and locking, duplication ----
+
+void select_listed_item(app::App& app, std::size_t index, bool shift);
+void toggle_lock(app::App& app, std::size_t index);
+void duplicate_selection(app::App& app);
+
+// ---- The board clipboard ----
+
+// Copies of the selected objects, then a drawing of the selected free-drawing contours.
+std::vector<BoardItem> copy_list(app::App& app);
+// The clip text of a copy list: the objects and their outlines for a paste in a glyph.
+std::string write_clip(const std::vector<BoardItem>& items, const model::Font& font);
+// Copy (and Cut): the clip handed to `set_clipboard`; a Cut deletes the selection only
+// when the clipboard took the text. Nothing happens with nothing selected.
+void copy_selection(app::App& app, bool cut, const std::function<bool(std::string)>& set_clipboard);
+// A paste on the board: a board or glyph clip, else SVG text; anything else is passed over.
+void paste_text(app::App& app, std::string_view text);
+// Appends the pasted objects as one step (moved by (+20, −20) when every one of them is
+// already on the board) and selects them.
+void insert_pasted(app::App& app, std::vector<BoardItem> items);
+// The object moved by (dx, dy): a drawing's layer translated, other kinds' positions.
+void shift_item(BoardItem& item, double dx, double dy);
+
+}  // namespace quillery::ui::board

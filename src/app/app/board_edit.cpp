@@ -1,0 +1,414 @@
+// Board commands that add, remove and send objects: placing glyph copies, pictures, SVG
+// drawings, staves, guides, text lines and rectangles; deleting; opening a drawing in the
+// free drawing; applying guides; sending to a glyph; the objects list's locks and duplication.
+#include <cmath>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "app/app/app.h"
+#include "app/app/board.h"
+#include "app/lang/lang.h"
+#include "app/ui/svgimport/svgimport.h"
+#include "core/edit/edit.h"
+#include "core/files/files.h"
+#include "core/planche/planche.h"
+#include "core/svg/svg.h"
+
+namespace quillery::ui::board {
+
+namespace {
+
+using quillery::board::Drawing;
+using quillery::board::GlyphCopy;
+using quillery::board::Picture;
+using quillery::board::TextLine;
+
+// French puts a no-break space before the colon.
+std::string_view colon() { return lang::tr("\u00a0:", ":"); }
+
+std::string lossy(std::string_view bytes) {
+    std::string out;
+    while (!bytes.empty()) {
+        const auto at = files::invalid_utf8_at(bytes);
+        if (!at) {
+            out.append(bytes);
+            break;
+        }
+        out.append(bytes.substr(0, *at));
+        out += "\xEF\xBF\xBD";
+        bytes.remove_prefix(*at + 1);
+    }
+    return out;
+}
+
+void select_only(BoardView& view, std::size_t index) {
+    view.item_selection = {index};
+    view.node_selection.clear();
+}
+
+// Appends an object as one step labelled in the interface language.
+void append_item(app::App& app, std::string_view french, std::string_view english, BoardItem item) {
+    checkpoint_label(app, french, english);
+    current_board(app).items.push_back(std::move(item));
+    commit_and_touch(app);
+}
+
+}  // namespace
+
+// ---- Placing objects ----
+
+bool place_glyph(app::App& app, std::string_view text, geom::Point at) {
+    ensure_board(app);
+    auto copy = quillery::board::glyph_copy(app.doc().font, text, app.doc().master_id, at.x, at.y);
+    if (!copy) {
+        app.board.board_message = fmt::format("{}{} {}", lang::tr("Glyphe introuvable", "Glyph not found"), colon(),
+                                              quillery::board::resolve_glyph_name(text).name);
+        return false;
+    }
+    append_item(app, "Poser un glyphe", "Place glyph", std::move(*copy));
+    select_only(app.board, current_board(app).items.size() - 1);
+    return true;
+}
+
+void place_image(app::App& app, const std::string& path, geom::Point at) {
+    ensure_board(app);
+    auto bytes = files::read_bytes(path);
+    if (!bytes) {
+        app.board.board_message = lang::tr("Image illisible", "Unreadable image");
+        return;
+    }
+    auto image = scan::ScanImage::from_bytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    if (!image) {
+        app.board.board_message = image.error();
+        return;
+    }
+    checkpoint_label(app, "Image", "Image");
+    // 1000 units high, its bottom-left corner on the point.
+    const double s = 1000.0 / (image->h == 0 ? 1.0 : image->h);
+    image->scale = s;
+    image->x = at.x;
+    image->y = at.y + image->h * s;
+    Picture picture{std::move(*image), 0.6, false};
+    Board& board = current_board(app);
+    board.items.insert(board.items.begin(), std::move(picture));
+    commit_and_touch(app);
+    // Every index moved by one.
+    app.board.image_cache.clear();
+    select_only(app.board, 0);
+}
+
+bool import_svg_file(app::App& app, const std::string& path) {
+    auto bytes = files::read_bytes(path);
+    if (!bytes) {
+        app.report_error(fmt::format("{}{} {}", path, colon(), bytes.error().message()));
+        return false;
+    }
+    const std::filesystem::path p(path);
+    const std::string name = p.has_filename() ? lossy(p.filename().string()) : std::string();
+    return import_svg(app, *bytes, name);
+}
+
+void add_staff(app::App& app, geom::Point at) {
+    ensure_board(app);
+    const model::Master* master = app.doc().font.master(app.doc().master_id);
+    if (!master) return;
+    Staff staff{at.x, at.y, app.board.staff_width, master->id, master->ascender, master->cap_height,
+                master->x_height, master->descender, false};
+    append_item(app, "Portée", "Staff", staff);
+    select_only(app.board, current_board(app).items.size() - 1);
+}
+
+void add_guide(app::App& app, std::string_view french, std::string_view english, const model::Guide& guide) {
+    ensure_board(app);
+    append_item(app, french, english, guide);
+}
+
+void add_text(app::App& app, std::string_view french, std::string_view english, std::string text, std::string master,
+              double size, double x, double y) {
+    ensure_board(app);
+    append_item(app, french, english, TextLine{std::move(text), std::move(master), size, x, y, false});
+}
+
+void add_rectangle(app::App& app, std::string_view french, std::string_view english, model::Contour contour) {
+    ensure_board(app);
+    model::Layer layer;
+    layer.contours.push_back(std::move(contour));
+    append_item(app, french, english, Drawing{"Rectangle", std::move(layer), false});
+}
+
+std::vector<BoardItem> selected_items(app::App& app) {
+    const Board& board = current_board(app);
+    std::vector<BoardItem> out;
+    for (std::size_t i : app.board.item_selection)
+        if (i < board.items.size()) out.push_back(board.items[i]);
+    return out;
+}
+
+bool items_contain(const BoardItem& item, const std::vector<BoardItem>& items) {
+    // The records compare field by field, numbers as numbers: a NaN equals nothing.
+    for (const BoardItem& other : items)
+        if (other == item) return true;
+    return false;
+}
+
+std::expected<clip::Clip, std::string> parse_clip_text(std::string_view text) { return clip::parse_board_clip(text); }
+
+// ---- Deleting, opening, guides ----
+
+void delete_selection(app::App& app) {
+    BoardView& view = app.board;
+    Board& board = current_board(app);
+    if (view.item_selection.size() == 1 && !view.node_selection.empty()) {
+        const std::size_t i = *view.item_selection.begin();
+        if (i < board.items.size() &&
+            (std::holds_alternative<Drawing>(board.items[i]) || std::holds_alternative<GlyphCopy>(board.items[i]))) {
+            checkpoint_label(app, "Supprimer des nœuds", "Delete nodes");
+            copy_to_drawing(app, i);
+            if (model::Layer* layer = drawing_layer_mut(app, i)) {
+                edit::delete_nodes(*layer, view.node_selection);
+            }
+            view.node_selection.clear();
+            commit_and_touch(app);
+            return;
+        }
+    }
+    if (view.item_selection.empty() && view.path_selection.empty()) return;
+    checkpoint_label(app, "Supprimer", "Delete");
+    std::vector<BoardItem> items;
+    for (std::size_t i = 0; i < board.items.size(); ++i)
+        if (!view.item_selection.contains(i)) items.push_back(std::move(board.items[i]));
+    board.items = std::move(items);
+    std::vector<model::Contour> contours;
+    for (std::size_t i = 0; i < board.canvas.contours.size(); ++i)
+        if (!view.path_selection.contains(i)) contours.push_back(std::move(board.canvas.contours[i]));
+    board.canvas.contours = std::move(contours);
+    commit_and_touch(app);
+    view.item_selection.clear();
+    view.path_selection.clear();
+    view.node_selection.clear();
+    reset_gesture(view);
+    view.image_cache.clear();
+}
+
+bool open_in_free_drawing(app::App& app, std::size_t index) {
+    BoardView& view = app.board;
+    Board& board = current_board(app);
+    if (index >= board.items.size() || !std::holds_alternative<Drawing>(board.items[index])) return false;
+    checkpoint_label(app, "Ouvrir dans le dessin libre", "Open in the free drawing");
+    Drawing drawing = std::get<Drawing>(std::move(board.items[index]));
+    board.items.erase(board.items.begin() + static_cast<std::ptrdiff_t>(index));
+    const std::size_t first = board.canvas.contours.size();
+    for (model::Contour& c : drawing.layer.contours) {
+        // A stroke keeps its look: it carries the drawing's brush as its own.
+        if (!c.closed && !c.ink && drawing.layer.ink) c.ink = drawing.layer.ink;
+        board.canvas.contours.push_back(std::move(c));
+    }
+    if (!board.canvas.ink && drawing.layer.ink) board.canvas.ink = drawing.layer.ink;
+    view.item_selection.clear();
+    view.path_selection.clear();
+    view.node_selection.clear();
+    reset_gesture(view);
+    view.image_cache.clear();
+    app.board_edit_view.selected_nodes.clear();
+    for (std::size_t c = first; c < board.canvas.contours.size(); ++c)
+        for (std::size_t n = 0; n < board.canvas.contours[c].nodes.size(); ++n)
+            app.board_edit_view.selected_nodes.insert({c, n});
+    app.board_edit_view.tool = editview::Tool::Select;
+    view.drawing_tool = editview::Tool::Select;
+    commit_and_touch(app);
+    return true;
+}
+
+std::size_t apply_guides(app::App& app, const std::optional<Staff>& staff, const std::vector<model::Guide>& guides,
+                         const std::optional<std::string>& target) {
+    ensure_board(app);
+    std::optional<std::string> name;
+    if (target) {
+        const auto index = quillery::board::target_glyph(app.doc().font, *target);
+        if (!index) {
+            app.board.board_message = fmt::format("{}{} {}", lang::tr("Glyphe introuvable", "Glyph not found"),
+                                                  colon(), quillery::board::trim_space(*target));
+            return 0;
+        }
+        name = app.doc().font.glyphs[*index].name;
+    }
+    checkpoint_label(app, "Appliquer les repères", "Apply guides");
+    const std::size_t n = quillery::board::apply_guides(app.doc().font, staff, guides, app.doc().master_id, name);
+    if (n == 0) {
+        drop_step(app);
+        app.board.board_message = lang::tr("Aucun repère posé : ils y sont déjà, ou aucun repère n'est sélectionné.",
+                                           "No guide placed: they are already there, or no guide is selected.");
+        return 0;
+    }
+    commit_and_touch(app);
+    const bool one = n == 1;
+    std::string noun = name ? lang::tr(one ? "repère posé" : "repères posés", one ? "guide placed" : "guides placed")
+                            : lang::tr(one ? "repère global posé" : "repères globaux posés",
+                                       one ? "global guide placed" : "global guides placed");
+    app.board.board_message = fmt::format("{}\u00a0{}", n, noun);
+    if (name) app.board.board_message += fmt::format(" → {}", *name);
+    return n;
+}
+
+// ---- SVG import ----
+
+bool import_svg(app::App& app, std::string_view text, std::string_view display_name) {
+    ensure_board(app);
+    auto report = [&](std::string message) {
+        app.board.board_message = message;
+        app.status = std::move(message);
+    };
+    auto parsed = svg::parse(text);
+    if (!parsed) {
+        report(fmt::format("SVG{} {}", colon(), parsed.error().message(!lang::english())));
+        return false;
+    }
+    const svg::Fitted fitted = svg::fit_counted(*parsed, svg::Fit::units());
+    auto ignored_label = [&] {
+        return fmt::format("{} {}", lang::tr("ignoré\u00a0:", "ignored:"),
+                           svgimport::ignored_summary(parsed->ignored, !lang::english()));
+    };
+    if (fitted.contours.empty()) {
+        std::string message = fmt::format("{}{} {}", display_name, colon(),
+                                          lang::tr("aucun contour dans ce SVG", "no contour in this SVG"));
+        if (!parsed->ignored.empty()) message += fmt::format(" ({})", ignored_label());
+        report(std::move(message));
+        return false;
+    }
+    model::Layer layer;
+    layer.contours = fitted.contours;
+    const geom::Rect box = geom::bbox(layer.outline());
+    const geom::Point centre = app.board.view_centre;
+    layer.transform(geom::Affine::translate(std::round(centre.x - box.center().x), std::round(centre.y - box.center().y)));
+    std::string name = "SVG";
+    if (display_name.ends_with(".svg") || display_name.ends_with(".SVG")) {
+        std::string_view n = display_name;
+        while (n.ends_with(".svg")) n.remove_suffix(4);
+        while (n.ends_with(".SVG")) n.remove_suffix(4);
+        name = std::string(n);
+    }
+    const std::size_t count = layer.contours.size();
+    append_item(app, "Importer un SVG", "Import SVG", Drawing{std::move(name), std::move(layer), false});
+    select_only(app.board, current_board(app).items.size() - 1);
+    std::string message = fmt::format(
+        "{}{} {}\u00a0{} {}", display_name, colon(), count,
+        lang::tr(count == 1 ? "contour posé" : "contours posés", count == 1 ? "contour placed" : "contours placed"),
+        lang::tr("au centre de la vue, 1 unité = 1 unité", "at the view centre, 1 unit = 1 unit"));
+    if (!parsed->ignored.empty()) message += fmt::format(" · {}", ignored_label());
+    report(std::move(message));
+    return true;
+}
+
+// ---- Send to glyph ----
+
+std::string invalid_name_text() {
+    return lang::tr(
+        "Nom de glyphe invalide\u00a0: une lettre ASCII ou _ en tête, puis lettres, chiffres, point, tiret, soulignement.",
+        "Invalid glyph name: an ASCII letter or _ first, then letters, digits, period, hyphen, underscore.");
+}
+
+void open_send_dialog(app::App& app) {
+    BoardView& view = app.board;
+    const Board& board = current_board(app);
+    view.send_open = true;
+    view.send_on_staff = staff_under_selection(app).has_value();
+    if (!view.target_name.empty()) return;
+    for (std::size_t i : view.item_selection) {
+        if (i >= board.items.size()) continue;
+        if (const auto* c = std::get_if<GlyphCopy>(&board.items[i])) {
+            view.target_name = c->glyph;
+        } else if (const auto* d = std::get_if<Drawing>(&board.items[i]); d && app.doc().font.glyph(d->name)) {
+            view.target_name = d->name;
+        }
+        break;
+    }
+}
+
+bool send_selection(app::App& app, const std::vector<std::size_t>& items, const std::optional<Staff>& staff) {
+    BoardView& view = app.board;
+    model::Font& font = app.doc().font;
+    ensure_board(app);
+    if (!quillery::board::target_glyph(font, view.target_name) &&
+        !quillery::board::valid_glyph_name(quillery::board::resolve_glyph_name(view.target_name).name)) {
+        view.board_message = invalid_name_text();
+        return false;
+    }
+    auto nothing = [&] {
+        view.board_message = lang::tr("Rien à envoyer", "Nothing to send");
+        return false;
+    };
+    // Objects that give no outline would only empty the glyph (replacing) or change nothing.
+    if (const model::Master* master = font.master(app.doc().master_id)) {
+        const model::Layer sent = quillery::board::collect_layer(font, current_board(app), items, staff, *master);
+        if (sent.contours.empty() && sent.components.empty()) return nothing();
+    }
+    checkpoint_label(app, "Envoyer vers le glyphe", "Send to glyph");
+    const auto index = quillery::board::send_to_glyph(font, view.board_index, items, view.target_name,
+                                                      app.doc().master_id, staff, view.send_replace);
+    if (!index) {
+        drop_step(app);
+        return nothing();
+    }
+    commit_and_touch(app);
+    view.board_message = fmt::format("{} → {}", lang::tr("Envoyé", "Sent"), font.glyphs[*index].name);
+    view.send_open = false;
+    return true;
+}
+
+// ---- The objects list, duplication ----
+
+void select_listed_item(app::App& app, std::size_t index, bool shift) {
+    BoardView& view = app.board;
+    if (!shift) {
+        view.item_selection = {index};
+    } else if (!view.item_selection.erase(index)) {
+        view.item_selection.insert(index);
+    }
+    view.node_selection.clear();
+}
+
+void toggle_lock(app::App& app, std::size_t index) {
+    Board& board = current_board(app);
+    if (index >= board.items.size()) return;
+    const bool locked = quillery::board::item_locked(board.items[index]);
+    checkpoint_label(app, locked ? "Déverrouiller" : "Verrouiller", locked ? "Unlock" : "Lock");
+    std::visit([](auto& it) { it.locked = !it.locked; }, current_board(app).items[index]);
+    commit_and_touch(app);
+}
+
+void shift_item(BoardItem& item, double dx, double dy) {
+    if (auto* d = std::get_if<Drawing>(&item)) {
+        d->layer.transform(geom::Affine::translate(dx, dy));
+    } else if (auto* p = std::get_if<Picture>(&item)) {
+        p->image.x += dx;
+        p->image.y += dy;
+    } else {
+        std::visit(
+            [&](auto& it) {
+                if constexpr (requires { it.x; it.y; }) {
+                    it.x += dx;
+                    it.y += dy;
+                }
+            },
+            item);
+    }
+}
+
+void duplicate_selection(app::App& app) {
+    BoardView& view = app.board;
+    if (view.item_selection.empty()) return;
+    std::vector<BoardItem> copies = selected_items(app);
+    checkpoint_label(app, "Dupliquer", "Duplicate");
+    for (BoardItem& item : copies) shift_item(item, 20.0, -20.0);
+    Board& board = current_board(app);
+    const std::size_t first = board.items.size();
+    for (BoardItem& item : copies) board.items.push_back(std::move(item));
+    commit_and_touch(app);
+    view.item_selection.clear();
+    for (std::size_t i = first; i < board.items.size(); ++i) view.item_selection.insert(i);
+    view.node_selection.clear();
+}
+
+}  // namespace quillery::ui::board
