@@ -61,11 +61,15 @@ def blank_out(text):
             i = end
             continue
         if c in "\"'":
-            # A digit separator (1'000) is no character literal.
+            # A digit separator (1'000, 0xFF'FF) is no character literal; U'A' and u8'a' are.
             if c == "'" and i > 0 and text[i - 1].isalnum() and i + 1 < n and text[i + 1].isalnum():
-                out.append(" ")
-                i += 1
-                continue
+                k = i
+                while k > 0 and (text[k - 1].isalnum() or text[k - 1] in "'."):
+                    k -= 1
+                if text[k].isdigit():
+                    out.append(" ")
+                    i += 1
+                    continue
             j = i + 1
             while j < n and text[j] != c and text[j] != "\n":
                 j += 2 if text[j] == "\\" else 1
