@@ -8,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 #include <regex>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -66,13 +65,6 @@ TEST(InterfaceLanguage, ChoosingTheLanguageSetsTheFlagAtOnce) {
     }
 }
 
-// The files whose menus, shortcuts and script words are being moved into the command table
-// still choose their texts the old way; each leaves this list once it is converted.
-const std::set<std::string> not_yet_converted = {
-    "app/app/menu_bodies.cpp", "app/app/menus.cpp",    "app/app/menu_commands.cpp",
-    "app/app/shortcuts.cpp",   "app/app/scenario.cpp", "app/app/commands.cpp",
-};
-
 TEST(InterfaceLanguage, NoFileKeepsALanguageChoiceOfItsOwn) {
     struct Pattern {
         const char* what;
@@ -92,7 +84,7 @@ TEST(InterfaceLanguage, NoFileKeepsALanguageChoiceOfItsOwn) {
         if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h")) continue;
         const std::string name = path.lexically_relative(root).generic_string();
         // The road itself is the one place that chooses by the flag.
-        if (not_yet_converted.contains(name) || name.starts_with("app/lang/")) continue;
+        if (name.starts_with("app/lang/")) continue;
         const std::string text = test::read_file(path);
         ASSERT_FALSE(text.empty()) << name;
         ++scanned;

@@ -10,6 +10,7 @@
 
 #include "app/app/app.h"
 #include "app/plantage/plantage.h"
+#include "app/ui/common/common.h"
 #include "core/curvature/curvature.h"
 #include "core/edit/edit.h"
 #include "core/project/project.h"
@@ -84,7 +85,6 @@ std::set<std::size_t> App::selected_contour_groups() const {
 }
 
 void App::align_nodes(std::uint8_t mode) {
-    const bool en = english;
     const auto glyph = open_glyph();
     if (!glyph) {
         status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
@@ -96,17 +96,12 @@ void App::align_nodes(std::uint8_t mode) {
         moved = mode >= 6 ? edit::distribute_nodes(layer, selection, mode == 6) : edit::align_nodes(layer, selection, mode);
         return std::nullopt;
     });
-    if (en) {
-        status = fmt::format("{}\u00a0{} · at least two nodes are needed (three to distribute)", moved,
-                             moved == 1 ? "node moved" : "nodes moved");
-    } else {
-        status = fmt::format("{}\u00a0{} · il faut au moins deux nœuds (trois pour répartir)", moved,
-                             moved < 2 ? "nœud déplacé" : "nœuds déplacés");
-    }
+    status = fmt::format("{} · {}", ui::common::count_noun(moved, "nœud déplacé", "nœuds déplacés", "node moved", "nodes moved"),
+                         lang::tr("il faut au moins deux nœuds (trois pour répartir)",
+                                  "at least two nodes are needed (three to distribute)"));
 }
 
 void App::distribute_contours(bool horizontal) {
-    const bool en = english;
     const std::set<std::size_t> groups = selected_contour_groups();
     if (groups.size() < 3) {
         status = lang::tr("Sélectionnez des nœuds d’au moins trois contours.", "Select nodes of at least three contours.");
@@ -119,17 +114,12 @@ void App::distribute_contours(bool horizontal) {
         return std::nullopt;
     });
     doc().edit_view.selected_nodes = selection;
-    if (en) {
-        status = fmt::format("{}\u00a0{}", total, total == 1 ? "contour distributed" : "contours distributed");
-    } else {
-        status = fmt::format("{}\u00a0{}", total, total < 2 ? "contour réparti" : "contours répartis");
-    }
+    status = ui::common::count_noun(total, "contour réparti", "contours répartis", "contour distributed", "contours distributed");
 }
 
 void App::duplicate_contours() {
     // Free drawing on a board belongs to the canvas; until it sets it, only the Edit view acts.
     if (doc().view != View::Edit) return;
-    const bool en = english;
     plantage::set_last_action(fmt::format("panneau › {}", lang::tr("Dupliquer les contours", "Duplicate contours")));
     const std::set<std::size_t> groups = selected_contour_groups();
     const std::vector<std::size_t> chosen = targets();
@@ -162,7 +152,6 @@ void transform_selection(App& app, const std::function<geom::Affine(geom::Point)
     if (chosen.empty()) return;
     const bool whole_units = app.settings.int_coords;
     const edit::NodeSelection nodes = acts_on_selection(app) ? selection : edit::NodeSelection{};
-    const bool en = app.english;
     const std::string before = app.status;
     const bool changed = on_target_layers(app, chosen, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
         const auto bounds = edit::selection_bounds(layer, nodes);
@@ -171,8 +160,8 @@ void transform_selection(App& app, const std::function<geom::Affine(geom::Point)
         round_nodes(layer, whole_units);
         // A finite factor can still carry coordinates past the largest number.
         if (!finite_nodes(layer))
-            return en ? std::string("The result does not fit: coordinates would be infinite.")
-                      : std::string("Le résultat ne tient pas\u00a0: des coordonnées seraient infinies.");
+            return std::string(lang::tr("Le résultat ne tient pas\u00a0: des coordonnées seraient infinies.",
+                                        "The result does not fit: coordinates would be infinite."));
         return std::nullopt;
     });
     app.doc().edit_view.selected_nodes = selection;
@@ -221,7 +210,7 @@ edit::NodeSelection command_selection(const App& app) {
 using Counts = std::array<std::size_t, 2>;
 struct TargetCommand {
     std::function<Counts(model::Layer&)> change;
-    std::function<std::string(const Counts&, bool english)> say;
+    std::function<std::string(const Counts&)> say;
     std::string title;
 };
 
@@ -258,19 +247,19 @@ std::optional<std::pair<Counts, bool>> target_command_p(model::Font& font, const
 // says the totals (at once) or the task's progress.
 void run_target_command(App& app, const std::vector<std::size_t>& chosen, TargetCommand command) {
     if (chosen.empty()) {
-        app.status = command.say(Counts{}, app.english);
+        app.status = command.say(Counts{});
         return;
     }
     const std::string layer_id = app.edit_layer_id();
     if (chosen.size() >= App::target_task_threshold) {
-        const bool en = app.english;
         std::string title = command.title;
-        app.start_task(std::move(title), [chosen, layer_id, command = std::move(command), en](
+        // The task's thread speaks the language of the thread that starts it.
+        app.start_task(std::move(title), [chosen, layer_id, command = std::move(command)](
                                              model::Font font, progress::Progress& progress)
                                              -> std::expected<AutomationResult, std::string> {
             auto outcome = target_command_p(font, chosen, layer_id, command, progress);
             if (!outcome) return std::unexpected(std::string(lang::tr("annulé", "cancelled")));
-            std::string message = command.say(outcome->first, en);
+            std::string message = command.say(outcome->first);
             return AutomationResult{std::move(font), false, std::move(message), !outcome->second};
         });
         return;
@@ -282,7 +271,7 @@ void run_target_command(App& app, const std::vector<std::size_t>& chosen, Target
         total[1] += n[1];
         return std::nullopt;
     });
-    app.status = command.say(total, app.english);
+    app.status = command.say(total);
 }
 
 // The curvature commands keep the node selection as it was.
@@ -292,48 +281,46 @@ void curvature_command(App& app, TargetCommand command) {
     app.doc().edit_view.selected_nodes = kept;
 }
 
-std::string say_line_curve(const Counts& n, bool english) {
+std::string say_line_curve(const Counts& n) {
+    using ui::common::count_noun;
     const std::size_t s = n[0];
     const std::size_t l = n[1];
     if (s + l == 0) return lang::tr("Aucune jonction droite → courbe à adoucir.", "No line → curve join to smooth.");
     if (l > 0) {
-        if (english)
-            return fmt::format("{}\u00a0{} · {}\u00a0{}", s, s == 1 ? "join smoothed" : "joins smoothed", l,
-                               l == 1 ? "left (handle too short)" : "left (handles too short)");
-        return fmt::format("{}\u00a0{} · {}\u00a0{}", s, s < 2 ? "jonction adoucie" : "jonctions adoucies", l,
-                           l == 1 ? "laissée (poignée trop courte)" : "laissées (poignées trop courtes)");
+        // Of the handles left, French and English both take the singular for one alone.
+        const std::string left = fmt::format("{}\u00a0{}", l,
+                                             l == 1 ? lang::tr("laissée (poignée trop courte)", "left (handle too short)")
+                                                    : lang::tr("laissées (poignées trop courtes)", "left (handles too short)"));
+        return count_noun(s, "jonction adoucie", "jonctions adoucies", "join smoothed", "joins smoothed") + " · " + left;
     }
-    if (english) return fmt::format("{}\u00a0{}", s, s == 1 ? "line → curve join smoothed" : "line → curve joins smoothed");
-    return fmt::format("{}\u00a0{}", s, s < 2 ? "jonction droite → courbe adoucie" : "jonctions droite → courbe adoucies");
+    return count_noun(s, "jonction droite → courbe adoucie", "jonctions droite → courbe adoucies", "line → curve join smoothed",
+                      "line → curve joins smoothed");
 }
 
-std::string say_balanced(const Counts& n, bool english) {
+std::string say_balanced(const Counts& n) {
     const std::size_t total = n[0];
     if (total == 0) return lang::tr("Poignées déjà équilibrées.", "Handles already balanced.");
-    if (english) return fmt::format("{}\u00a0{}", total, total == 1 ? "segment balanced" : "segments balanced");
-    return fmt::format("{}\u00a0{}", total, total == 1 ? "segment équilibré" : "segments équilibrés");
+    // Never zero here: the French singular for one alone is the same as below two.
+    return ui::common::count_noun(total, "segment équilibré", "segments équilibrés", "segment balanced", "segments balanced");
 }
 
-std::string say_harmonized(const Counts& n, bool english) {
+std::string say_harmonized(const Counts& n) {
     const std::size_t h = n[0];
     const std::size_t k = n[1];
     if (h + k == 0)
         return lang::tr("Rien à harmoniser\u00a0: visez des nœuds lisses entre deux courbes.", "Nothing to harmonize: aim at smooth nodes between two curves.");
-    const std::string noun = english ? (h == 1 ? "node harmonized" : "nodes harmonized")
-                                     : (h < 2 ? "nœud harmonisé" : "nœuds harmonisés");
-    std::string out = fmt::format("{}\u00a0{}", h, noun);
+    std::string out = ui::common::count_noun(h, "nœud harmonisé", "nœuds harmonisés", "node harmonized", "nodes harmonized");
     if (k > 0)
         out += fmt::format(" · {}\u00a0{}", k,
-                           english ? "held back by shape fidelity"
-                                   : (k == 1 ? "retenu par la fidélité à la forme" : "retenus par la fidélité à la forme"));
+                           lang::tr(k == 1 ? "retenu par la fidélité à la forme" : "retenus par la fidélité à la forme",
+                                    "held back by shape fidelity"));
     return out;
 }
 
-std::string say_joined(const Counts& n, bool english) {
+std::string say_joined(const Counts& n) {
     const std::size_t total = n[0];
     if (total == 0) return lang::tr("Aucun bout ne touche un autre bout.", "No end touches another end.");
-    if (english) return fmt::format("{}\u00a0{}", total, total == 1 ? "stroke join" : "stroke joins");
-    return fmt::format("{}\u00a0{}", total, total == 1 ? "fusion de traits" : "fusions de traits");
+    return ui::common::count_noun(total, "fusion de traits", "fusions de traits", "stroke join", "stroke joins");
 }
 
 }  // namespace
@@ -396,14 +383,13 @@ void App::join_selected_ends() {
         join_touching_strokes();
         return;
     }
-    const bool en = english;
     const std::string layer_id = edit_layer_id();
     bool joined = false;
     // The flag of the last target reached decides; without it nothing is kept and the
     // touching strokes are joined instead.
     auto outcome = [&]() -> std::expected<std::string, std::string> {
         if (!joined) return std::unexpected(std::string());
-        return en ? std::string("Ends joined by a straight segment.") : std::string("Bouts joints par un segment droit.");
+        return std::string(lang::tr("Bouts joints par un segment droit.", "Ends joined by a straight segment."));
     };
     if (chosen.size() == 1) {
         run_glyph_command(chosen.front(), [&](model::Layer& layer) {
@@ -483,7 +469,6 @@ void App::slide_node(double distance) {
     }
     if (!doc().font.glyphs[*glyph].layers.contains(edit_layer_id())) return;
     const auto selection = doc().edit_view.selected_nodes;
-    const bool en = english;
     std::size_t moved = 0;
     const bool changed = run_glyph_command(
         *glyph,
@@ -491,10 +476,10 @@ void App::slide_node(double distance) {
             for (const auto& [c, n] : selection)
                 if (c < layer.contours.size() && curvature::slide_node(layer.contours[c], n, distance)) ++moved;
             if (moved == 0)
-                return std::unexpected(en ? std::string("Slide: select a smooth node between two curves.")
-                                          : std::string("Glisser\u00a0: sélectionnez un nœud lisse entre deux courbes."));
-            return en ? std::string("Node slid along its curve, drawing unchanged (Ctrl + Alt + ← →, Shift: by 10).")
-                      : std::string("Nœud glissé le long de sa courbe, dessin inchangé (Ctrl + Alt + ← →, Maj\u00a0: par 10).");
+                return std::unexpected(std::string(lang::tr("Glisser\u00a0: sélectionnez un nœud lisse entre deux courbes.",
+                                                            "Slide: select a smooth node between two curves.")));
+            return std::string(lang::tr("Nœud glissé le long de sa courbe, dessin inchangé (Ctrl + Alt + ← →, Maj\u00a0: par 10).",
+                                        "Node slid along its curve, drawing unchanged (Ctrl + Alt + ← →, Shift: by 10)."));
         },
         lang::tr("Glisser le long de la courbe", "Slide along the curve"));
     (void)changed;
@@ -514,10 +499,8 @@ void App::toggle_star_node() {
     });
     if (toggled == 0) {
         status = lang::tr("Sélectionnez un nœud entre deux courbes (deux poignées de chaque côté).", "Select a node between two curves (a handle on each side).");
-    } else if (english) {
-        status = fmt::format("{}\u00a0{}", toggled, toggled == 1 ? "star node toggled" : "star nodes toggled");
     } else {
-        status = fmt::format("{}\u00a0{}", toggled, toggled == 1 ? "nœud étoile basculé" : "nœuds étoile basculés");
+        status = ui::common::count_noun(toggled, "nœud étoile basculé", "nœuds étoile basculés", "star node toggled", "star nodes toggled");
     }
 }
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/ui/common/common.h"
 #include "core/edit/edit.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphs/glyphs.h"
@@ -50,13 +51,6 @@ void tidy_layer(model::Layer& layer) {
 namespace quillery::app {
 
 namespace {
-
-// "n noun": the English singular for exactly one, the French singular below two.
-std::string count_text(std::size_t n, bool english, std::string_view en_one, std::string_view en_many,
-                       std::string_view fr_one, std::string_view fr_many) {
-    const std::string_view noun = english ? (n == 1 ? en_one : en_many) : (n < 2 ? fr_one : fr_many);
-    return fmt::format("{}\u00a0{}", n, noun);
-}
 
 // Every node of the layer to whole units, or to tenths.
 void round_nodes(model::Layer& layer, bool whole_units) {
@@ -128,8 +122,8 @@ void App::retract_handles_command() {
         total += edit::retract_handles(layer, selection);
         return std::nullopt;
     });
-    status = count_text(total, english, "node with retracted handles", "nodes with retracted handles",
-                        "nœud aux poignées rétractées", "nœuds aux poignées rétractées");
+    status = ui::common::count_noun(total, "nœud aux poignées rétractées", "nœuds aux poignées rétractées", "node with retracted handles",
+                                    "nodes with retracted handles");
 }
 
 void App::make_selected_node_first() {
@@ -261,7 +255,7 @@ void App::align_contours_command(std::uint8_t kind) {
         return std::nullopt;
     });
     doc().edit_view.selected_nodes = kept;
-    status = count_text(total, english, "contour aligned", "contours aligned", "contour aligné", "contours alignés");
+    status = ui::common::count_noun(total, "contour aligné", "contours alignés", "contour aligned", "contours aligned");
 }
 
 void App::open_at_node() {
@@ -287,7 +281,7 @@ void App::open_selected_corners() {
         return std::nullopt;
     });
     if (opened == 0) doc().edit_view.selected_nodes = kept;
-    status = count_text(opened, english, "corner opened", "corners opened", "coin ouvert", "coins ouverts");
+    status = ui::common::count_noun(opened, "coin ouvert", "coins ouverts", "corner opened", "corners opened");
 }
 
 void App::reconnect_selected_nodes() {

@@ -315,17 +315,17 @@ bool has_entries(app::App& app, void (*body)(app::App&, MenuCtx&)) {
 
 std::vector<std::string> top_menu_titles(app::App& app) {
     std::vector<std::string> titles;
+    const lang::LanguageGuard language(app.english);
     for (const TopMenu& menu : top_menus)
-        if (has_entries(app, menu.body)) titles.emplace_back(app.english ? menu.english : menu.french);
+        if (has_entries(app, menu.body)) titles.emplace_back(lang::tr(menu.french, menu.english));
     return titles;
 }
 
 void menu_bar(app::App& app, MenuCtx& ctx) {
-    const bool english = app.english;
     // The bodies and the commands they fire speak the interface language of the pass.
-    const lang::LanguageGuard language(english);
+    const lang::LanguageGuard language(app.english);
     for (const TopMenu& menu : top_menus) {
-        const std::string title = english ? menu.english : menu.french;
+        const std::string title = lang::tr(menu.french, menu.english);
         if (ctx.mode != MenuMode::Draw) {
             ctx.path.push_back(title);
             menu.body(app, ctx);

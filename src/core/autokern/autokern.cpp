@@ -107,6 +107,33 @@ Measured measure(const Profile& a, const Profile& b, double H, double depth, Wei
 
 }  // namespace
 
+namespace {
+
+// A glyph's profiles at the x-height and at the cap height, whether it stays short, and whether
+// its right side stays open at the x-height.
+void measure_glyph(const model::Font& font, const model::Layer& layer, std::string_view master_id, double xh, double cap,
+                   GlyphData& d) {
+    const auto path = automate::drawn_outline(font, layer, master_id);
+    d.at_x = profile_at(path, layer.width, xh);
+    d.at_cap = profile_at(path, layer.width, cap);
+    if (!path.elements.empty()) {
+        const auto box = geom::bbox(path);
+        d.short_ = !box.is_empty() && box.y1 <= 1.15 * xh;
+    }
+    if (d.at_x) {
+        int present = 0;
+        bool wide = true;
+        for (const auto& r : d.at_x->right) {
+            if (!r) continue;
+            ++present;
+            wide = wide && *r >= 0.2 * xh;
+        }
+        d.open = present >= 32 && wide;
+    }
+}
+
+}  // namespace
+
 AutoKernReport auto_kern_p(model::Font& font, std::string_view master_id, const AutoKernParams& params,
                            progress::Progress& progress, unsigned workers) {
     const model::Master* master = font.master(master_id);
@@ -131,24 +158,7 @@ AutoKernReport auto_kern_p(model::Font& font, std::string_view master_id, const 
         if (it == g.layers.end()) return;
         const auto& layer = it->second;
         if (layer.contours.empty() && layer.components.empty()) return;
-        const auto path = automate::drawn_outline(font, layer, master_id);
-        auto& d = data[glyphs[k]];
-        d.at_x = profile_at(path, layer.width, xh);
-        d.at_cap = profile_at(path, layer.width, cap);
-        if (!path.elements.empty()) {
-            const auto box = geom::bbox(path);
-            d.short_ = !box.is_empty() && box.y1 <= 1.15 * xh;
-        }
-        if (d.at_x) {
-            int present = 0;
-            bool wide = true;
-            for (const auto& r : d.at_x->right) {
-                if (!r) continue;
-                ++present;
-                wide = wide && *r >= 0.2 * xh;
-            }
-            d.open = present >= 32 && wide;
-        }
+        measure_glyph(font, layer, master_id, xh, cap, data[glyphs[k]]);
     }, {.workers = workers});
 
     progress.total.store(firsts.size(), std::memory_order_relaxed);

@@ -83,10 +83,10 @@ struct Anchors {
 
 // ---- kerning ----
 
-std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::string_view>& exported,
-                      const std::vector<KernMaster>& masters) {
-    // Classes: members that are in the binary, each glyph in one class per side.
-    std::map<std::string, std::string, std::less<>> class_names;
+// The kerning classes: members that are in the binary, each glyph in one class per side. Their
+// definitions, with each group's class name in `class_names`.
+std::string kern_classes(const ufo::UfoFont& ufo, const std::unordered_set<std::string_view>& exported,
+                         std::map<std::string, std::string, std::less<>>& class_names) {
     std::string defs;
     std::set<std::string, std::less<>> taken1, taken2;
     int counter = 0;
@@ -104,6 +104,13 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
         defs += " ];\n";
         class_names.emplace(name, cls);
     }
+    return defs;
+}
+
+std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::string_view>& exported,
+                      const std::vector<KernMaster>& masters) {
+    std::map<std::string, std::string, std::less<>> class_names;
+    const std::string defs = kern_classes(ufo, exported, class_names);
     auto side = [&](const std::string& s, bool first) -> std::optional<std::pair<std::string, bool>> {
         if (s.starts_with("public.kern1.") || s.starts_with("public.kern2.")) {
             if (s.starts_with(first ? "public.kern2." : "public.kern1.")) return std::nullopt;

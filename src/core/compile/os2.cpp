@@ -1,9 +1,12 @@
-// OS/2 values derived from the rest of the font: the longest lookup context and the code pages.
+// The OS/2 table, and its values derived from the rest of the font: the longest lookup context,
+// the Unicode ranges and the code pages.
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <set>
 #include <span>
 
-#include "core/compile/detail.h"
+#include "core/compile/builder.h"
 
 namespace quillery::compile::detail {
 
@@ -104,6 +107,46 @@ unsigned table_context(const Bytes& bytes, bool gsub) {
     return std::min(best, 0xFFFFu);
 }
 
+// The Unicode-range bits: from the info when set, else from the characters; the feature code's
+// own list comes last.
+std::array<std::uint32_t, 4> unicode_ranges(const FontInfo& info, const std::vector<std::uint32_t>& chars,
+                                            const std::vector<int>& from_code) {
+    std::array<std::uint32_t, 4> ranges{};
+    if (info.unicode_ranges) {
+        ranges = *info.unicode_ranges;
+    } else {
+        for (auto cp : chars) {
+            auto it = std::upper_bound(UNICODE_BLOCKS.begin(), UNICODE_BLOCKS.end(), cp, [](std::uint32_t v, const UnicodeBlock& b) { return v < b.first; });
+            if (it != UNICODE_BLOCKS.begin() && cp <= std::prev(it)->last) ranges[std::prev(it)->bit / 32] |= 1u << (std::prev(it)->bit % 32);
+            if (cp >= 0x10000) ranges[1] |= 1u << (57 - 32);
+        }
+    }
+    if (!from_code.empty()) {
+        ranges = {};
+        for (int b : from_code)
+            if (b >= 0 && b < 128) ranges[b / 32] |= 1u << (b % 32);
+    }
+    return ranges;
+}
+
+// The code-page bits: from the info when set, else from the characters; the feature code's own
+// list of code pages comes last.
+std::array<std::uint32_t, 2> code_pages(const FontInfo& info, const std::vector<std::uint32_t>& chars,
+                                        const std::vector<int>& from_code) {
+    std::array<std::uint32_t, 2> pages = info.code_pages ? *info.code_pages : code_page_ranges(chars);
+    if (!from_code.empty()) {
+        pages = {};
+        static const std::map<int, int> page_bits = {{1252, 0}, {1250, 1}, {1251, 2}, {1253, 3}, {1254, 4}, {1255, 5}, {1256, 6},
+                                                     {1257, 7}, {1258, 8}, {874, 16}, {932, 17}, {936, 18}, {949, 19}, {950, 20},
+                                                     {1361, 21}, {869, 48}, {866, 49}, {865, 50}, {864, 51}, {863, 52}, {862, 53},
+                                                     {861, 54}, {860, 55}, {857, 56}, {855, 57}, {852, 58}, {775, 59}, {737, 60},
+                                                     {708, 61}, {850, 62}, {437, 63}};
+        for (int p : from_code)
+            if (auto it = page_bits.find(p); it != page_bits.end()) pages[it->second / 32] |= 1u << (it->second % 32);
+    }
+    return pages;
+}
+
 }  // namespace
 
 unsigned max_context(const Bytes* gsub, const Bytes* gpos) {
@@ -169,6 +212,60 @@ std::array<std::uint32_t, 2> code_page_ranges(const std::vector<std::uint32_t>& 
     std::array<std::uint32_t, 2> out{};
     for (int b : bits) out[b / 32] |= 1u << (b % 32);
     return out;
+}
+
+Bytes Build::os2_table(const HorizontalMetrics& hm) const {
+    const auto& m = features.metrics;
+    auto os2_value = [&](const char* key, double fallback) {
+        auto it = m.os2.find(key);
+        return it != m.os2.end() ? static_cast<double>(it->second) : fallback;
+    };
+    std::vector<std::uint32_t> chars;
+    for (auto& [cp, g] : cmap) chars.push_back(cp);
+    Writer os2;
+    os2.u16(4);
+    os2.i16(hm.width_count ? static_cast<int>(round_half_away(static_cast<double>(hm.width_sum) / static_cast<double>(hm.width_count))) : 0);
+    os2.u16(u16_of(os2_value("weightclass", info.weight_class)));
+    os2.u16(u16_of(os2_value("widthclass", info.width_class)));
+    os2.u16(u16_of(os2_value("fstype", info.fs_type)));
+    double tan = std::tan(-info.italic_angle * std::numbers::pi / 180.0);
+    int sub_x = i16_of(info.upm * 0.65), sub_y = i16_of(info.upm * 0.6), sub_off = i16_of(info.upm * 0.075);
+    int sup_off = i16_of(info.upm * 0.35);
+    os2.i16(sub_x), os2.i16(sub_y), os2.i16(i16_of(info.italic_angle ? -sub_off * tan : 0)), os2.i16(sub_off);
+    os2.i16(sub_x), os2.i16(sub_y), os2.i16(i16_of(info.italic_angle ? sup_off * tan : 0)), os2.i16(sup_off);
+    os2.i16(i16_of(info.underline_thickness));
+    os2.i16(i16_of(info.x_height ? info.x_height * 0.6 : info.upm * 0.22));
+    os2.i16(static_cast<int>(info.family_class));
+    std::array<std::uint8_t, 10> panose = info.panose;
+    if (m.os2_panose.size() == 10) std::copy(m.os2_panose.begin(), m.os2_panose.end(), panose.begin());
+    for (auto b : panose) os2.u8(b);
+    for (auto r : unicode_ranges(info, chars, m.os2_unicode_ranges)) os2.u32(r);
+    std::string vendor = m.os2_vendor.empty() ? info.vendor : m.os2_vendor;
+    vendor.resize(4, ' ');
+    os2.tag(vendor);
+    unsigned selection = info.selection_bits & ~0x61u;
+    if (info.style_map_style == "regular") selection |= 0x40;
+    else if (info.style_map_style == "bold") selection |= 0x20;
+    else if (info.style_map_style == "italic") selection |= 0x01;
+    else selection |= 0x21;
+    os2.u16(selection);
+    os2.u16(chars.empty() ? 0xFFFF : std::min<std::uint32_t>(chars.front(), 0xFFFF));
+    os2.u16(chars.empty() ? 0xFFFF : std::min<std::uint32_t>(chars.back(), 0xFFFF));
+    os2.i16(i16_of(os2_value("typoascender", info.typo_ascender)));
+    os2.i16(i16_of(os2_value("typodescender", info.typo_descender)));
+    os2.i16(i16_of(os2_value("typolinegap", info.typo_line_gap)));
+    os2.u16(u16_of(os2_value("winascent", info.win_ascent)));
+    os2.u16(u16_of(os2_value("windescent", info.win_descent)));
+    const auto pages = code_pages(info, chars, m.os2_code_pages);
+    os2.u32(pages[0]), os2.u32(pages[1]);
+    os2.i16(i16_of(os2_value("xheight", info.x_height)));
+    os2.i16(i16_of(os2_value("capheight", info.cap_height)));
+    os2.u16(0);   // usDefaultChar
+    os2.u16(32);  // usBreakChar
+    auto gsub = features.tables.find("GSUB");
+    auto gpos = features.tables.find("GPOS");
+    os2.u16(max_context(gsub != features.tables.end() ? &gsub->second : nullptr, gpos != features.tables.end() ? &gpos->second : nullptr));
+    return std::move(os2.o);
 }
 
 }  // namespace quillery::compile::detail

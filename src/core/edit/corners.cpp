@@ -105,6 +105,26 @@ std::optional<Point> last_control(const geom::PathSeg& s) {
     if (s.kind == geom::PathSeg::Kind::Line) return std::nullopt;
     return s.p[2];
 }
+// Every segment trimmed by the corners at its ends (corner k between segments k - 1 and k).
+std::vector<geom::PathSeg> trimmed_segments(const std::vector<geom::PathSeg>& segs, const std::vector<std::optional<Corner>>& corners) {
+    const std::size_t nseg = segs.size(), n = corners.size();
+    std::vector<geom::PathSeg> pieces;
+    for (std::size_t s = 0; s < nseg; ++s) {
+        const auto& seg = segs[s];
+        const double ds = corners[s] ? corners[s]->trim : 0.0;
+        const double de = corners[(s + 1) % n] ? corners[(s + 1) % n]->trim : 0.0;
+        const double L = seg_length(seg);
+        auto at = [&](double dist) {
+            if (seg.kind == geom::PathSeg::Kind::Line) return L > 0 ? dist / L : 0.0;
+            return geom::inv_arc_length(seg, dist, 0.05);
+        };
+        const double t0 = ds == 0.0 ? 0.0 : at(ds);
+        double t1 = de == 0.0 ? 1.0 : at(L - de);
+        t1 = std::max(t1, t0 + 1e-6);
+        pieces.push_back(geom::subsegment(seg, t0, t1));
+    }
+    return pieces;
+}
 }  // namespace
 
 std::size_t round_corners(model::Layer& layer, const NodeSelection& sel, double radius) {
@@ -138,22 +158,7 @@ std::size_t round_corners(model::Layer& layer, const NodeSelection& sel, double 
             any = true;
         }
         if (!any) continue;
-        // Trim every segment by the corners at its ends.
-        std::vector<geom::PathSeg> pieces;
-        for (std::size_t s = 0; s < nseg; ++s) {
-            const auto& seg = segs[s];
-            const double ds = corners[s] ? corners[s]->trim : 0.0;
-            const double de = corners[(s + 1) % n] ? corners[(s + 1) % n]->trim : 0.0;
-            const double L = seg_length(seg);
-            auto at = [&](double dist) {
-                if (seg.kind == geom::PathSeg::Kind::Line) return L > 0 ? dist / L : 0.0;
-                return geom::inv_arc_length(seg, dist, 0.05);
-            };
-            const double t0 = ds == 0.0 ? 0.0 : at(ds);
-            double t1 = de == 0.0 ? 1.0 : at(L - de);
-            t1 = std::max(t1, t0 + 1e-6);
-            pieces.push_back(geom::subsegment(seg, t0, t1));
-        }
+        const std::vector<geom::PathSeg> pieces = trimmed_segments(segs, corners);
         std::vector<Knot> built;
         if (!closed) {
             Knot k0;

@@ -78,6 +78,32 @@ otl::Device to_device(const Device& d) {
     return out;
 }
 
+// The statements of one axis of a BASE block.
+struct BaseAxis {
+    const Stmt* tags = nullptr;
+    const Stmt* scripts = nullptr;
+    std::vector<const Stmt*> minmax;
+};
+
+// The statements of a STAT block, read and checked.
+struct StatBlock {
+    struct Axis {
+        std::string tag;
+        uint16_t ordering = 0;
+        const Stmt* st = nullptr;
+    };
+    std::vector<Axis> axes;
+    const Stmt* elided = nullptr;
+    std::optional<uint16_t> elided_id;
+    std::vector<const Stmt*> values;
+
+    int axis_index(const std::string& tag) const {
+        for (std::size_t i = 0; i < axes.size(); ++i)
+            if (axes[i].tag == tag) return static_cast<int>(i);
+        return -1;
+    }
+};
+
 class Builder {
 public:
     Builder(const Document& doc, const GlyphMap& glyphs, BuildOutput& out, const std::vector<Axis>& axes)
@@ -1323,6 +1349,69 @@ private:
         return it == l->single_index.end() || l->single_pos[it->second].second == v;
     }
 
+    // A single positioning with context: its values go to lookups of their own (one per value
+    // that the lookups made so far for the chain cannot take), called from the chain's rule.
+    void chained_single_position(const Stmt& st, const std::vector<Seq>& prefix, const std::vector<Seq>& input,
+                                 const std::vector<Seq>& suffix, bool vert) {
+        if (input.empty() || !check_nonempty(st, prefix, {}, suffix, true)) return;
+        LookupB* chain = get_lookup(true, 8, st.span);
+        if (!chain) return;
+        std::vector<LookupB*> targets;
+        std::vector<int> break_positions;
+        for (auto& r : chain->rules) {
+            if (r.is_break) {
+                targets.push_back(nullptr);
+                break_positions.push_back(static_cast<int>(targets.size()) - 1);
+                continue;
+            }
+            // Only lookups made for inline values take more: a named lookup stays as written.
+            if (!r.inline_lookups) continue;
+            for (auto& list : r.lookups)
+                if (list.size() == 1 && r.glyphs.size() == r.lookups.size()) targets.push_back(list[0]);
+        }
+        std::vector<std::vector<LookupB*>> subs;
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            auto v = value(st.values[i], false, vert);
+            if (!v) {
+                subs.emplace_back();
+                continue;
+            }
+            LookupB* found = nullptr;
+            for (int k = static_cast<int>(targets.size()) - 1; k >= 0; --k) {
+                LookupB* t = targets[static_cast<std::size_t>(k)];
+                if (!t) break;
+                if (t->gpos && t->type == 1 &&
+                    std::all_of(input[i].begin(), input[i].end(), [&](G g) { return can_add(t, g, *v); }))
+                    found = t;
+            }
+            if (!found) {
+                found = chained_lookup(true, 1, st.span);
+                targets.push_back(found);
+            }
+            for (G g : input[i]) add_pos_value(found, g, *v, st.span);
+            subs.push_back({found});
+        }
+        chain->rules.push_back(ChainRule{prefix, input, suffix, subs, false, true});
+    }
+
+    // Marks on the components of ligatures, each component with its anchors.
+    void mark_ligature_position(const Stmt& st, const Seq& target) {
+        LookupB* l = get_lookup(true, 5, st.span);
+        if (!l) return;
+        if (target.empty()) {
+            error(st.span, lang::tr("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
+            return;
+        }
+        std::vector<std::map<std::string, AnchorOpt>> comps;
+        for (auto& comp : st.components) {
+            if (!add_marks(st, l, comp)) return;
+            std::map<std::string, AnchorOpt> anchors;
+            for (auto& part : comp) anchors[part.mark_class] = anchor(part.anchor);
+            comps.push_back(std::move(anchors));
+        }
+        for (G g : target) l->mark_segs.back().ligatures[g] = comps;
+    }
+
     void position(const Stmt& st) {
         std::vector<Seq>& prefix = rule_prefix_;
         std::vector<Seq>& input = rule_input_;
@@ -1347,45 +1436,7 @@ private:
         switch (st.pos_kind) {
         case PosKind::single: {
             if (!prefix.empty() || !suffix.empty() || st.has_marks) {
-                if (input.empty() || !check_nonempty(st, prefix, {}, suffix, true)) return;
-                LookupB* chain = get_lookup(true, 8, st.span);
-                if (!chain) return;
-                std::vector<LookupB*> targets;
-                std::vector<int> break_positions;
-                for (auto& r : chain->rules) {
-                    if (r.is_break) {
-                        targets.push_back(nullptr);
-                        break_positions.push_back(static_cast<int>(targets.size()) - 1);
-                        continue;
-                    }
-                    // Only lookups made for inline values take more: a named lookup stays as written.
-                    if (!r.inline_lookups) continue;
-                    for (auto& list : r.lookups)
-                        if (list.size() == 1 && r.glyphs.size() == r.lookups.size()) targets.push_back(list[0]);
-                }
-                std::vector<std::vector<LookupB*>> subs;
-                for (std::size_t i = 0; i < input.size(); ++i) {
-                    auto v = value(st.values[i], false, vert);
-                    if (!v) {
-                        subs.emplace_back();
-                        continue;
-                    }
-                    LookupB* found = nullptr;
-                    for (int k = static_cast<int>(targets.size()) - 1; k >= 0; --k) {
-                        LookupB* t = targets[static_cast<std::size_t>(k)];
-                        if (!t) break;
-                        if (t->gpos && t->type == 1 &&
-                            std::all_of(input[i].begin(), input[i].end(), [&](G g) { return can_add(t, g, *v); }))
-                            found = t;
-                    }
-                    if (!found) {
-                        found = chained_lookup(true, 1, st.span);
-                        targets.push_back(found);
-                    }
-                    for (G g : input[i]) add_pos_value(found, g, *v, st.span);
-                    subs.push_back({found});
-                }
-                chain->rules.push_back(ChainRule{prefix, input, suffix, subs, false, true});
+                chained_single_position(st, prefix, input, suffix, vert);
                 return;
             }
             LookupB* l = get_lookup(true, 1, st.span);
@@ -1448,23 +1499,7 @@ private:
                 for (G g : *target) l->mark_segs.back().bases[g][part.mark_class] = anchor(part.anchor);
             break;
         }
-        case PosKind::mark_lig: {
-            LookupB* l = get_lookup(true, 5, st.span);
-            if (!l) return;
-            if (target->empty()) {
-                error(st.span, lang::tr("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
-                return;
-            }
-            std::vector<std::map<std::string, AnchorOpt>> comps;
-            for (auto& comp : st.components) {
-                if (!add_marks(st, l, comp)) return;
-                std::map<std::string, AnchorOpt> anchors;
-                for (auto& part : comp) anchors[part.mark_class] = anchor(part.anchor);
-                comps.push_back(std::move(anchors));
-            }
-            for (G g : *target) l->mark_segs.back().ligatures[g] = comps;
-            break;
-        }
+        case PosKind::mark_lig: mark_ligature_position(st, *target); break;
         case PosKind::chain: add_chain(st, true, prefix, input, suffix, &st.lookups); break;
         }
     }
@@ -1631,8 +1666,16 @@ public:
     void build_names(const std::vector<uint16_t>& existing);
     std::optional<uint32_t> feature_params(otl::Graph& g, const std::string& tag);
     void build_gdef();
+    // GDEF's parts: the glyph classes, given or read from the mark lookups, and the caret list.
+    std::map<G, uint16_t> gdef_glyph_classes() const;
+    std::optional<uint32_t> ligature_caret_list(otl::Graph& graph) const;
     void build_base();
+    // An axis's script records, checked against its baselines and its MinMax records, by name.
+    std::optional<std::vector<const Stmt*>> base_scripts(const BaseAxis& a, const char* axis_name);
     void build_stat();
+    std::optional<StatBlock> read_stat();
+    // Names given in the STAT block take one new ID each, after the highest one in use.
+    uint16_t add_stat_names(const std::vector<NameEntry>& entries);
     std::vector<uint16_t> used_name_ids_;
 };
 
@@ -1790,7 +1833,7 @@ std::optional<uint32_t> Builder::feature_params(otl::Graph& g, const std::string
     return std::nullopt;
 }
 
-void Builder::build_gdef() {
+std::map<G, uint16_t> Builder::gdef_glyph_classes() const {
     std::map<G, uint16_t> classes;
     if (!glyph_class_defs_.empty()) {
         classes = glyph_class_defs_;
@@ -1813,6 +1856,44 @@ void Builder::build_gdef() {
         for (auto& [name, mc] : mark_classes_)
             for (G g : mc.all) classes[g] = 3;
     }
+    return classes;
+}
+
+std::optional<uint32_t> Builder::ligature_caret_list(otl::Graph& graph) const {
+    std::map<G, std::vector<std::pair<int, int>>> lig;  // (format, value)
+    for (auto& [g, v] : caret_coords_) {
+        auto s = v;
+        std::sort(s.begin(), s.end());
+        for (int x : s) lig[g].emplace_back(1, x);
+    }
+    for (auto& [g, v] : caret_points_) {
+        auto s = v;
+        std::sort(s.begin(), s.end());
+        for (int x : s) lig[g].emplace_back(2, x);
+    }
+    if (lig.empty()) return std::nullopt;
+    otl::Writer w;
+    Seq glyphs;
+    for (auto& [g, _] : lig) glyphs.push_back(g);
+    w.off16(otl::coverage(graph, glyphs));
+    w.u16(static_cast<unsigned>(glyphs.size()));
+    for (auto& [g, list] : lig) {
+        otl::Writer lw;
+        lw.u16(static_cast<unsigned>(list.size()));
+        for (auto [fmt_, v] : list) {
+            otl::Writer c;
+            c.u16(static_cast<unsigned>(fmt_));
+            if (fmt_ == 1) c.i16(v);
+            else c.u16(static_cast<unsigned>(v));
+            lw.off16(graph.add(std::move(c.o)));
+        }
+        w.off16(graph.add(std::move(lw.o)));
+    }
+    return graph.add(std::move(w.o));
+}
+
+void Builder::build_gdef() {
+    const std::map<G, uint16_t> classes = gdef_glyph_classes();
     otl::Graph graph;
     std::optional<uint32_t> class_def, attach, carets, mark_attach, sets;
     if (!classes.empty()) class_def = otl::class_def(graph, classes);
@@ -1830,37 +1911,7 @@ void Builder::build_gdef() {
         }
         attach = graph.add(std::move(w.o));
     }
-    std::map<G, std::vector<std::pair<int, int>>> lig;  // (format, value)
-    for (auto& [g, v] : caret_coords_) {
-        auto s = v;
-        std::sort(s.begin(), s.end());
-        for (int x : s) lig[g].emplace_back(1, x);
-    }
-    for (auto& [g, v] : caret_points_) {
-        auto s = v;
-        std::sort(s.begin(), s.end());
-        for (int x : s) lig[g].emplace_back(2, x);
-    }
-    if (!lig.empty()) {
-        otl::Writer w;
-        Seq glyphs;
-        for (auto& [g, _] : lig) glyphs.push_back(g);
-        w.off16(otl::coverage(graph, glyphs));
-        w.u16(static_cast<unsigned>(glyphs.size()));
-        for (auto& [g, list] : lig) {
-            otl::Writer lw;
-            lw.u16(static_cast<unsigned>(list.size()));
-            for (auto [fmt_, v] : list) {
-                otl::Writer c;
-                c.u16(static_cast<unsigned>(fmt_));
-                if (fmt_ == 1) c.i16(v);
-                else c.u16(static_cast<unsigned>(v));
-                lw.off16(graph.add(std::move(c.o)));
-            }
-            w.off16(graph.add(std::move(lw.o)));
-        }
-        carets = graph.add(std::move(w.o));
-    }
+    carets = ligature_caret_list(graph);
     if (!mark_attach_.empty()) mark_attach = otl::class_def(graph, mark_attach_);
     if (!filter_sets_.empty()) {
         std::vector<std::pair<uint16_t, const std::set<G>*>> ordered;
@@ -1923,16 +1974,57 @@ void Builder::finish(bool validate_only, const std::vector<uint16_t>& existing_n
     });
 }
 
+std::optional<std::vector<const Stmt*>> Builder::base_scripts(const BaseAxis& a, const char* axis_name) {
+    if (!a.tags || !a.scripts) {
+        const Stmt* any = a.tags ? a.tags : a.scripts ? a.scripts : a.minmax.front();
+        error(any->span, msg("{} demande à la fois BaseTagList et BaseScriptList", "{} needs both BaseTagList and BaseScriptList",
+                             axis_name));
+        return std::nullopt;
+    }
+    const auto& tags = a.tags->words;
+    std::vector<const Stmt*> scripts;
+    for (const Stmt& rec : a.scripts->base_scripts) {
+        if (rec.numbers.size() != tags.size()) {
+            error(rec.span, msg("le script « {} » donne {} coordonnées pour {} lignes de base",
+                                "script \"{}\" gives {} coordinates for {} baselines", rec.name, rec.numbers.size(), tags.size()));
+            return std::nullopt;
+        }
+        if (std::find(tags.begin(), tags.end(), rec.name2) == tags.end()) {
+            error(rec.span, msg("la ligne de base « {} » n’est pas dans BaseTagList", "baseline \"{}\" is not in BaseTagList",
+                                rec.name2));
+            return std::nullopt;
+        }
+        for (const Stmt* other : scripts)
+            if (other->name == rec.name) {
+                error(rec.span, msg("script « {} » déjà donné", "script \"{}\" is already given", rec.name));
+                return std::nullopt;
+            }
+        scripts.push_back(&rec);
+    }
+    std::sort(scripts.begin(), scripts.end(), [](const Stmt* x, const Stmt* y) { return x->name < y->name; });
+    for (const Stmt* m : a.minmax) {
+        if (std::none_of(scripts.begin(), scripts.end(), [&](const Stmt* s) { return s->name == m->words[0]; })) {
+            error(m->span, msg("le script « {} » n’est pas dans BaseScriptList", "script \"{}\" is not in BaseScriptList",
+                               m->words[0]));
+            return std::nullopt;
+        }
+        for (const Stmt* other : a.minmax) {
+            if (other == m) break;
+            if (other->words == m->words) {
+                error(m->span, msg("MinMax déjà donné pour le script « {} » et la langue « {} »",
+                                   "MinMax is already given for script \"{}\" and language \"{}\"", m->words[0], m->words[1]));
+                return std::nullopt;
+            }
+        }
+    }
+    return scripts;
+}
+
 void Builder::build_base() {
-    struct Axis {
-        const Stmt* tags = nullptr;
-        const Stmt* scripts = nullptr;
-        std::vector<const Stmt*> minmax;
-    };
-    Axis axes[2];  // horizontal, vertical
+    BaseAxis axes[2];  // horizontal, vertical
     for (const Stmt& f : base_->body) {
         const bool vertical = f.name.rfind("VertAxis.", 0) == 0;
-        Axis& a = axes[vertical ? 1 : 0];
+        BaseAxis& a = axes[vertical ? 1 : 0];
         const std::string_view what = std::string_view(f.name).substr(f.name.find('.') + 1);
         if (what == "BaseTagList") a.tags = &f;
         else if (what == "BaseScriptList") a.scripts = &f;
@@ -1954,51 +2046,12 @@ void Builder::build_base() {
     };
     std::optional<uint32_t> axis_offsets[2];
     for (int ai = 0; ai < 2; ++ai) {
-        Axis& a = axes[ai];
+        BaseAxis& a = axes[ai];
         if (!a.tags && !a.scripts && a.minmax.empty()) continue;
-        const char* axis_name = ai == 0 ? "HorizAxis" : "VertAxis";
-        if (!a.tags || !a.scripts) {
-            const Stmt* any = a.tags ? a.tags : a.scripts ? a.scripts : a.minmax.front();
-            error(any->span, msg("{} demande à la fois BaseTagList et BaseScriptList", "{} needs both BaseTagList and BaseScriptList",
-                                 axis_name));
-            return;
-        }
+        auto checked = base_scripts(a, ai == 0 ? "HorizAxis" : "VertAxis");
+        if (!checked) return;
         const auto& tags = a.tags->words;
-        std::vector<const Stmt*> scripts;
-        for (const Stmt& rec : a.scripts->base_scripts) {
-            if (rec.numbers.size() != tags.size()) {
-                error(rec.span, msg("le script « {} » donne {} coordonnées pour {} lignes de base",
-                                    "script \"{}\" gives {} coordinates for {} baselines", rec.name, rec.numbers.size(), tags.size()));
-                return;
-            }
-            if (std::find(tags.begin(), tags.end(), rec.name2) == tags.end()) {
-                error(rec.span, msg("la ligne de base « {} » n’est pas dans BaseTagList", "baseline \"{}\" is not in BaseTagList",
-                                    rec.name2));
-                return;
-            }
-            for (const Stmt* other : scripts)
-                if (other->name == rec.name) {
-                    error(rec.span, msg("script « {} » déjà donné", "script \"{}\" is already given", rec.name));
-                    return;
-                }
-            scripts.push_back(&rec);
-        }
-        std::sort(scripts.begin(), scripts.end(), [](const Stmt* x, const Stmt* y) { return x->name < y->name; });
-        for (const Stmt* m : a.minmax) {
-            if (std::none_of(scripts.begin(), scripts.end(), [&](const Stmt* s) { return s->name == m->words[0]; })) {
-                error(m->span, msg("le script « {} » n’est pas dans BaseScriptList", "script \"{}\" is not in BaseScriptList",
-                                   m->words[0]));
-                return;
-            }
-            for (const Stmt* other : a.minmax) {
-                if (other == m) break;
-                if (other->words == m->words) {
-                    error(m->span, msg("MinMax déjà donné pour le script « {} » et la langue « {} »",
-                                       "MinMax is already given for script \"{}\" and language \"{}\"", m->words[0], m->words[1]));
-                    return;
-                }
-            }
-        }
+        const std::vector<const Stmt*>& scripts = *checked;
         otl::Writer tag_list;
         tag_list.u16(static_cast<unsigned>(tags.size()));
         for (auto& t : tags) tag_list.tag(t);
@@ -2047,82 +2100,75 @@ void Builder::build_base() {
     out_.compiled.tables["BASE"] = std::move(*bytes);
 }
 
-void Builder::build_stat() {
+uint16_t Builder::add_stat_names(const std::vector<NameEntry>& entries) {
     auto& names = out_.compiled.names;
-    // STAT names take one new ID each, after the highest one in use, as the peer tools do.
-    auto next_id = [&]() {
-        int top = 255;
-        for (auto& r : names) top = std::max<int>(top, r.name_id);
-        for (uint16_t id : used_name_ids_) top = std::max<int>(top, id);
-        return static_cast<uint16_t>(std::min(top + 1, 32767));
-    };
-    auto add_names = [&](const std::vector<NameEntry>& entries) {
-        const uint16_t id = next_id();
-        for (auto& e : entries) {
-            NameRecord r;
-            r.platform_id = e.platform_id;
-            r.encoding_id = e.encoding_id;
-            r.language_id = e.language_id;
-            r.name_id = id;
-            r.text = e.text;
-            names.push_back(r);
-        }
-        used_name_ids_.push_back(id);
-        return id;
-    };
-    struct Axis {
-        std::string tag;
-        uint16_t ordering = 0;
-        const Stmt* st = nullptr;
-    };
-    std::vector<Axis> axes;
-    const Stmt* elided = nullptr;
-    std::optional<uint16_t> elided_id;
-    std::vector<const Stmt*> values;
+    // As the peer tools do: after the highest ID of the names and of the IDs taken so far.
+    int top = 255;
+    for (auto& r : names) top = std::max<int>(top, r.name_id);
+    for (uint16_t id : used_name_ids_) top = std::max<int>(top, id);
+    const auto id = static_cast<uint16_t>(std::min(top + 1, 32767));
+    for (auto& e : entries) {
+        NameRecord r;
+        r.platform_id = e.platform_id;
+        r.encoding_id = e.encoding_id;
+        r.language_id = e.language_id;
+        r.name_id = id;
+        r.text = e.text;
+        names.push_back(r);
+    }
+    used_name_ids_.push_back(id);
+    return id;
+}
+
+std::optional<StatBlock> Builder::read_stat() {
+    const auto& names = out_.compiled.names;
+    StatBlock b;
     for (const Stmt& f : stat_->body) {
         if (f.name == "DesignAxis") {
-            for (auto& a : axes)
+            for (auto& a : b.axes)
                 if (a.tag == f.words[0]) {
                     error(f.span, msg("DesignAxis déjà défini pour « {} »", "DesignAxis already defined for tag \"{}\"", f.words[0]));
-                    return;
+                    return std::nullopt;
                 }
-            axes.push_back({f.words[0], saturate<uint16_t>(f.numbers[0]), &f});
+            b.axes.push_back({f.words[0], saturate<uint16_t>(f.numbers[0]), &f});
         } else if (f.name == "ElidedFallbackName" || f.name == "ElidedFallbackNameID") {
-            if (elided || elided_id) {
+            if (b.elided || b.elided_id) {
                 error(f.span, msg("{} est déjà donné", "{} is already set", f.name));
-                return;
+                return std::nullopt;
             }
-            if (f.name == "ElidedFallbackName") elided = &f;
+            if (f.name == "ElidedFallbackName") b.elided = &f;
             else {
-                elided_id = saturate<uint16_t>(f.numbers[0]);
-                bool found = std::any_of(names.begin(), names.end(), [&](auto& r) { return r.name_id == *elided_id; });
+                b.elided_id = saturate<uint16_t>(f.numbers[0]);
+                bool found = std::any_of(names.begin(), names.end(), [&](auto& r) { return r.name_id == *b.elided_id; });
                 if (!found) {
                     error(f.span, msg("ElidedFallbackNameID {} désigne un nom absent de la table name",
-                                      "ElidedFallbackNameID {} points to a nameID that does not exist in the \"name\" table", *elided_id));
-                    return;
+                                      "ElidedFallbackNameID {} points to a nameID that does not exist in the \"name\" table", *b.elided_id));
+                    return std::nullopt;
                 }
             }
         } else if (f.name == "AxisValue") {
-            values.push_back(&f);
+            b.values.push_back(&f);
         }
     }
-    if (axes.empty()) {
+    if (b.axes.empty()) {
         error(stat_->span, lang::tr("DesignAxis manquant dans la table STAT", "DesignAxes not defined"));
-        return;
+        return std::nullopt;
     }
-    auto axis_index = [&](const std::string& tag) -> int {
-        for (std::size_t i = 0; i < axes.size(); ++i)
-            if (axes[i].tag == tag) return static_cast<int>(i);
-        return -1;
-    };
-    for (auto* v : values)
+    for (auto* v : b.values)
         for (auto& loc : v->locations)
-            if (axis_index(loc.tag) < 0) {
+            if (b.axis_index(loc.tag) < 0) {
                 error(loc.span, msg("l’axe « {} » n’a pas de DesignAxis", "axis \"{}\" has no DesignAxis", loc.tag));
-                return;
+                return std::nullopt;
             }
-    const uint16_t elided_name = elided ? add_names(elided->names) : elided_id.value_or(2);
-    otl::Writer values_w;  // axis value tables, written after the offsets
+    return b;
+}
+
+void Builder::build_stat() {
+    auto block = read_stat();
+    if (!block) return;
+    const auto& axes = block->axes;
+    const auto& values = block->values;
+    const uint16_t elided_name = block->elided ? add_stat_names(block->elided->names) : block->elided_id.value_or(2);
     struct Value {
         std::vector<uint8_t> bytes;
     };
@@ -2130,7 +2176,7 @@ void Builder::build_stat() {
     auto fixed = [](otl::Writer& w, double v) { w.u32(static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 65536.0)))); };
     std::vector<uint16_t> axis_name_ids;
     for (std::size_t ai = 0; ai < axes.size(); ++ai) {
-        axis_name_ids.push_back(add_names(axes[ai].st->names));
+        axis_name_ids.push_back(add_stat_names(axes[ai].st->names));
         for (auto* v : values) {
             if (v->locations.size() != 1 || v->locations[0].tag != axes[ai].tag) continue;
             const auto& loc = v->locations[0];
@@ -2139,7 +2185,7 @@ void Builder::build_stat() {
             w.u16(format);
             w.u16(static_cast<unsigned>(ai));
             w.u16(saturate<unsigned>(v->numbers.empty() ? 0 : v->numbers[0]));
-            w.u16(add_names(v->names));
+            w.u16(add_stat_names(v->names));
             for (double x : loc.values) fixed(w, x);
             single_axis.push_back({w.o.data});
         }
@@ -2150,9 +2196,9 @@ void Builder::build_stat() {
         w.u16(4);
         w.u16(static_cast<unsigned>(v->locations.size()));
         w.u16(saturate<unsigned>(v->numbers.empty() ? 0 : v->numbers[0]));
-        w.u16(add_names(v->names));
+        w.u16(add_stat_names(v->names));
         std::vector<std::pair<int, double>> recs;
-        for (auto& loc : v->locations) recs.emplace_back(axis_index(loc.tag), loc.values[0]);
+        for (auto& loc : v->locations) recs.emplace_back(block->axis_index(loc.tag), loc.values[0]);
         std::stable_sort(recs.begin(), recs.end(), [](auto& a, auto& b) { return a.first < b.first; });
         for (auto [i, x] : recs) {
             w.u16(static_cast<unsigned>(i));
@@ -2183,7 +2229,6 @@ void Builder::build_stat() {
         offset += static_cast<uint32_t>(v.bytes.size());
     }
     for (auto& v : all) w.o.data.insert(w.o.data.end(), v.bytes.begin(), v.bytes.end());
-    (void)values_w;
     out_.compiled.tables["STAT"] = std::move(w.o.data);
 }
 

@@ -831,30 +831,25 @@ std::vector<uint32_t> subtables(Ctx& c, const LookupB& l, int& type) {
     return out;
 }
 
-}  // namespace
-
-std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB>>& lookups, bool gpos,
-                                       const std::map<FeatureKey, std::vector<LookupB*>>& features,
-                                       const std::map<std::pair<std::string, std::string>, std::string>& required,
-                                       const FeatureVariations& variations,
-                                       const std::function<std::optional<uint32_t>(otl::Graph&, const std::string&)>& params,
-                                       const GlyphMap& glyphs, std::string& error) {
-    std::vector<LookupB*> mine;
-    for (auto& l : lookups) {
-        l->index = -1;
-        if (l->gpos == gpos) {
-            l->index = static_cast<int>(mine.size());
-            mine.push_back(l.get());
-        }
-    }
-    // Features: one record per (tag, lookup list), shared by the language systems that agree.
-    std::vector<std::pair<Tag, std::vector<unsigned>>> feature_records;
-    std::map<std::pair<Tag, std::vector<unsigned>>, unsigned> feature_index;
+// The features of one table: one record per (tag, lookup list), shared by the language systems
+// that agree, with the scripts and language systems that use them.
+struct FeaturePlan {
+    std::vector<std::pair<Tag, std::vector<unsigned>>> records;
+    std::vector<std::vector<const FeatureKey*>> record_keys;  // the language systems of each record
     std::map<Tag, std::map<Tag, std::vector<unsigned>>> scripts;
+    std::map<std::pair<Tag, Tag>, unsigned> required_index;
+    // Per condition set, each record that gains lookups under it with its own lookups followed
+    // by the added ones.
+    std::vector<std::pair<std::size_t, std::vector<std::pair<unsigned, std::vector<unsigned>>>>> substitutions;
+};
+
+FeaturePlan plan_features(bool gpos, const std::map<FeatureKey, std::vector<LookupB*>>& features,
+                          const std::map<std::pair<std::string, std::string>, std::string>& required,
+                          const FeatureVariations& variations) {
+    FeaturePlan plan;
+    std::map<std::pair<Tag, std::vector<unsigned>>, unsigned> feature_index;
     std::map<std::pair<Tag, Tag>, Tag> required_tags;
     for (auto& [k, feature] : required) required_tags[{pack_tag(k.first), pack_tag(k.second)}] = pack_tag(feature);
-    std::map<std::pair<Tag, Tag>, unsigned> required_index;
-    std::vector<std::vector<const FeatureKey*>> record_keys;  // the language systems of each record
     auto varied = [&](const FeatureKey& key) {
         auto it = variations.lookups.find(key);
         if (it == variations.lookups.end()) return false;
@@ -873,27 +868,27 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
         auto it = feature_index.find(fk);
         unsigned fi;
         if (it == feature_index.end()) {
-            fi = static_cast<unsigned>(feature_records.size());
-            feature_records.push_back(fk);
+            fi = static_cast<unsigned>(plan.records.size());
+            plan.records.push_back(fk);
             feature_index[fk] = fi;
-            record_keys.emplace_back();
+            plan.record_keys.emplace_back();
         } else {
             fi = it->second;
         }
-        record_keys[fi].push_back(&key);
-        scripts[key.script][key.lang].push_back(fi);
+        plan.record_keys[fi].push_back(&key);
+        plan.scripts[key.script][key.lang].push_back(fi);
         auto r = required_tags.find({key.script, key.lang});
-        if (r != required_tags.end() && r->second == key.feature) required_index[{key.script, key.lang}] = fi;
+        if (r != required_tags.end() && r->second == key.feature) plan.required_index[{key.script, key.lang}] = fi;
     }
-    if (scripts.empty() && feature_records.empty() && mine.empty()) return {};
-    // Feature variations: per condition set, each record that gains lookups under it is replaced
-    // by its own lookups followed by the added ones.
-    std::vector<std::pair<std::size_t, std::vector<std::pair<unsigned, std::vector<unsigned>>>>> substitutions;
+    return plan;
+}
+
+void plan_substitutions(FeaturePlan& plan, bool gpos, const FeatureVariations& variations) {
     for (std::size_t set = 0; set < variations.sets.size(); ++set) {
         std::vector<std::pair<unsigned, std::vector<unsigned>>> subs;
-        for (unsigned fi = 0; fi < feature_records.size(); ++fi) {
+        for (unsigned fi = 0; fi < plan.records.size(); ++fi) {
             std::vector<unsigned> added;
-            for (const FeatureKey* key : record_keys[fi]) {
+            for (const FeatureKey* key : plan.record_keys[fi]) {
                 auto it = variations.lookups.find(*key);
                 if (it == variations.lookups.end()) continue;
                 for (auto& [s, list] : it->second)
@@ -904,148 +899,186 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
                                 added.push_back(static_cast<unsigned>(l->index));
             }
             if (added.empty()) continue;
-            std::vector<unsigned> all = feature_records[fi].second;
+            std::vector<unsigned> all = plan.records[fi].second;
             all.insert(all.end(), added.begin(), added.end());
             subs.emplace_back(fi, std::move(all));
         }
-        if (!subs.empty()) substitutions.emplace_back(set, std::move(subs));
+        if (!subs.empty()) plan.substitutions.emplace_back(set, std::move(subs));
     }
-    const Ranks ranks = make_ranks(glyphs);
+}
 
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const bool all_extension = attempt == 1;
-        Graph g;
-        Ctx c{g, glyphs, ranks};
-        // Lookups.
-        std::vector<uint32_t> lookup_ids;
-        for (LookupB* l : mine) {
-            int type = l->type;
-            const bool ext = l->extension || all_extension;
-            std::vector<uint32_t> subs;
-            if (ext) {
-                // Each extension subtable is laid out on its own, far from the lookup list, so
-                // nothing it points to may be shared with another one.
-                Graph own;
-                Ctx oc{own, glyphs, ranks};
-                for (uint32_t s : subtables(oc, *l, type)) {
-                    auto bytes = own.serialize(s);
-                    if (!bytes) {
-                        error = lang::tr("un sous-tableau déborde à lui seul", "a subtable overflows on its own");
-                        return {};
-                    }
-                    otl::Obj o;
-                    o.data = std::move(*bytes);
-                    subs.push_back(g.add(std::move(o)));
-                }
-            } else {
-                subs = subtables(c, *l, type);
+// The lookup list; every lookup an extension one when `all_extension`. None when an extension
+// subtable overflows on its own.
+std::optional<uint32_t> write_lookup_list(Ctx& c, const std::vector<LookupB*>& mine, bool gpos, bool all_extension) {
+    Graph& g = c.g;
+    std::vector<uint32_t> lookup_ids;
+    for (LookupB* l : mine) {
+        int type = l->type;
+        const bool ext = l->extension || all_extension;
+        std::vector<uint32_t> subs;
+        if (ext) {
+            // Each extension subtable is laid out on its own, far from the lookup list, so
+            // nothing it points to may be shared with another one.
+            Graph own;
+            Ctx oc{own, c.glyphs, c.ranks};
+            for (uint32_t s : subtables(oc, *l, type)) {
+                auto bytes = own.serialize(s);
+                if (!bytes) return std::nullopt;
+                otl::Obj o;
+                o.data = std::move(*bytes);
+                subs.push_back(g.add(std::move(o)));
             }
-            Writer w;
-            w.u16(static_cast<unsigned>(ext ? (gpos ? 9 : 7) : type));
-            uint16_t flag = l->flag;
-            if (!l->filter_set) flag &= static_cast<uint16_t>(~0x10u);
-            w.u16(flag);
-            w.u16(static_cast<unsigned>(subs.size()));
-            for (uint32_t s : subs) {
-                if (ext) {
-                    Writer e;
-                    e.u16(1);
-                    e.u16(static_cast<unsigned>(type));
-                    e.off32(s);
-                    w.off16(g.add(std::move(e.o)));
-                } else {
-                    w.off16(s);
-                }
-            }
-            if (l->filter_set) w.u16(*l->filter_set);
-            lookup_ids.push_back(g.add(std::move(w.o)));
+        } else {
+            subs = subtables(c, *l, type);
         }
-        Writer ll;
-        ll.u16(static_cast<unsigned>(lookup_ids.size()));
-        for (uint32_t id : lookup_ids) ll.off16(id);
-        const uint32_t lookup_list = g.add(std::move(ll.o));
+        Writer w;
+        w.u16(static_cast<unsigned>(ext ? (gpos ? 9 : 7) : type));
+        uint16_t flag = l->flag;
+        if (!l->filter_set) flag &= static_cast<uint16_t>(~0x10u);
+        w.u16(flag);
+        w.u16(static_cast<unsigned>(subs.size()));
+        for (uint32_t s : subs) {
+            if (ext) {
+                Writer e;
+                e.u16(1);
+                e.u16(static_cast<unsigned>(type));
+                e.off32(s);
+                w.off16(g.add(std::move(e.o)));
+            } else {
+                w.off16(s);
+            }
+        }
+        if (l->filter_set) w.u16(*l->filter_set);
+        lookup_ids.push_back(g.add(std::move(w.o)));
+    }
+    Writer ll;
+    ll.u16(static_cast<unsigned>(lookup_ids.size()));
+    for (uint32_t id : lookup_ids) ll.off16(id);
+    return g.add(std::move(ll.o));
+}
 
-        Writer fl;
-        fl.u16(static_cast<unsigned>(feature_records.size()));
-        for (auto& [tag, indices] : feature_records) {
+uint32_t write_feature_list(Graph& g, const FeaturePlan& plan,
+                            const std::function<std::optional<uint32_t>(otl::Graph&, const std::string&)>& params) {
+    Writer fl;
+    fl.u16(static_cast<unsigned>(plan.records.size()));
+    for (auto& [tag, indices] : plan.records) {
+        Writer f;
+        f.off16(params(g, tag_text(tag)));
+        f.u16(static_cast<unsigned>(indices.size()));
+        for (unsigned i : indices) f.u16(i);
+        fl.tag(tag);
+        fl.off16(g.add(std::move(f.o)));
+    }
+    return g.add(std::move(fl.o));
+}
+
+uint32_t write_script_list(Graph& g, const FeaturePlan& plan) {
+    Writer sl;
+    sl.u16(static_cast<unsigned>(plan.scripts.size()));
+    for (auto& [script, langs] : plan.scripts) {
+        auto langsys = [&](Tag lang, const std::vector<unsigned>& indices) {
+            Writer w;
+            w.u16(0);
+            auto r = plan.required_index.find({script, lang});
+            w.u16(r == plan.required_index.end() ? 0xFFFF : r->second);
+            std::vector<unsigned> rest;
+            for (unsigned i : indices)
+                if (r == plan.required_index.end() || i != r->second) rest.push_back(i);
+            w.u16(static_cast<unsigned>(rest.size()));
+            for (unsigned i : rest) w.u16(i);
+            return g.add(std::move(w.o));
+        };
+        Writer s;
+        const Tag dflt = pack_tag("dflt");
+        auto d = langs.find(dflt);
+        s.off16(d == langs.end() ? std::nullopt : std::optional<uint32_t>(langsys(dflt, d->second)));
+        s.u16(static_cast<unsigned>(langs.size() - (d == langs.end() ? 0 : 1)));
+        for (auto& [lang, indices] : langs) {
+            if (lang == dflt) continue;
+            s.tag(lang);
+            s.off16(langsys(lang, indices));
+        }
+        sl.tag(script);
+        sl.off16(g.add(std::move(s.o)));
+    }
+    return g.add(std::move(sl.o));
+}
+
+uint32_t write_feature_variations(Graph& g, const FeaturePlan& plan, const FeatureVariations& variations) {
+    Writer fv;
+    fv.u16(1);
+    fv.u16(0);
+    fv.u32(static_cast<uint32_t>(plan.substitutions.size()));
+    for (auto& [set, subs] : plan.substitutions) {
+        Writer cs;
+        cs.u16(static_cast<unsigned>(variations.sets[set].conditions.size()));
+        for (auto& c : variations.sets[set].conditions) {
+            Writer ct;
+            ct.u16(1);
+            ct.u16(c.axis);
+            ct.i16(static_cast<int>(std::lround(c.min * 16384.0)));
+            ct.i16(static_cast<int>(std::lround(c.max * 16384.0)));
+            cs.off32(g.add(std::move(ct.o)));
+        }
+        Writer ts;
+        ts.u16(1);
+        ts.u16(0);
+        ts.u16(static_cast<unsigned>(subs.size()));
+        for (auto& [fi, indices] : subs) {
             Writer f;
-            f.off16(params(g, tag_text(tag)));
+            f.u16(0);
             f.u16(static_cast<unsigned>(indices.size()));
             for (unsigned i : indices) f.u16(i);
-            fl.tag(tag);
-            fl.off16(g.add(std::move(f.o)));
+            ts.u16(fi);
+            ts.off32(g.add(std::move(f.o)));
         }
-        const uint32_t feature_list = g.add(std::move(fl.o));
+        fv.off32(g.add(std::move(cs.o)));
+        fv.off32(g.add(std::move(ts.o)));
+    }
+    return g.add(std::move(fv.o));
+}
 
-        Writer sl;
-        sl.u16(static_cast<unsigned>(scripts.size()));
-        for (auto& [script, langs] : scripts) {
-            auto langsys = [&](Tag lang, const std::vector<unsigned>& indices) {
-                Writer w;
-                w.u16(0);
-                auto r = required_index.find({script, lang});
-                w.u16(r == required_index.end() ? 0xFFFF : r->second);
-                std::vector<unsigned> rest;
-                for (unsigned i : indices)
-                    if (r == required_index.end() || i != r->second) rest.push_back(i);
-                w.u16(static_cast<unsigned>(rest.size()));
-                for (unsigned i : rest) w.u16(i);
-                return g.add(std::move(w.o));
-            };
-            Writer s;
-            const Tag dflt = pack_tag("dflt");
-            auto d = langs.find(dflt);
-            s.off16(d == langs.end() ? std::nullopt : std::optional<uint32_t>(langsys(dflt, d->second)));
-            s.u16(static_cast<unsigned>(langs.size() - (d == langs.end() ? 0 : 1)));
-            for (auto& [lang, indices] : langs) {
-                if (lang == dflt) continue;
-                s.tag(lang);
-                s.off16(langsys(lang, indices));
-            }
-            sl.tag(script);
-            sl.off16(g.add(std::move(s.o)));
+}  // namespace
+
+std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB>>& lookups, bool gpos,
+                                       const std::map<FeatureKey, std::vector<LookupB*>>& features,
+                                       const std::map<std::pair<std::string, std::string>, std::string>& required,
+                                       const FeatureVariations& variations,
+                                       const std::function<std::optional<uint32_t>(otl::Graph&, const std::string&)>& params,
+                                       const GlyphMap& glyphs, std::string& error) {
+    std::vector<LookupB*> mine;
+    for (auto& l : lookups) {
+        l->index = -1;
+        if (l->gpos == gpos) {
+            l->index = static_cast<int>(mine.size());
+            mine.push_back(l.get());
         }
-        const uint32_t script_list = g.add(std::move(sl.o));
+    }
+    FeaturePlan plan = plan_features(gpos, features, required, variations);
+    if (plan.scripts.empty() && plan.records.empty() && mine.empty()) return {};
+    plan_substitutions(plan, gpos, variations);
+    const Ranks ranks = make_ranks(glyphs);
+
+    // Laid out as it stands first, then with every lookup an extension one when a 16-bit
+    // offset overflows.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Graph g;
+        Ctx c{g, glyphs, ranks};
+        const std::optional<uint32_t> lookup_list = write_lookup_list(c, mine, gpos, attempt == 1);
+        if (!lookup_list) {
+            error = lang::tr("un sous-tableau déborde à lui seul", "a subtable overflows on its own");
+            return {};
+        }
+        const uint32_t feature_list = write_feature_list(g, plan, params);
+        const uint32_t script_list = write_script_list(g, plan);
         std::optional<uint32_t> feature_variations;
-        if (!substitutions.empty()) {
-            Writer fv;
-            fv.u16(1);
-            fv.u16(0);
-            fv.u32(static_cast<uint32_t>(substitutions.size()));
-            for (auto& [set, subs] : substitutions) {
-                Writer cs;
-                cs.u16(static_cast<unsigned>(variations.sets[set].conditions.size()));
-                for (auto& c : variations.sets[set].conditions) {
-                    Writer ct;
-                    ct.u16(1);
-                    ct.u16(c.axis);
-                    ct.i16(static_cast<int>(std::lround(c.min * 16384.0)));
-                    ct.i16(static_cast<int>(std::lround(c.max * 16384.0)));
-                    cs.off32(g.add(std::move(ct.o)));
-                }
-                Writer ts;
-                ts.u16(1);
-                ts.u16(0);
-                ts.u16(static_cast<unsigned>(subs.size()));
-                for (auto& [fi, indices] : subs) {
-                    Writer f;
-                    f.u16(0);
-                    f.u16(static_cast<unsigned>(indices.size()));
-                    for (unsigned i : indices) f.u16(i);
-                    ts.u16(fi);
-                    ts.off32(g.add(std::move(f.o)));
-                }
-                fv.off32(g.add(std::move(cs.o)));
-                fv.off32(g.add(std::move(ts.o)));
-            }
-            feature_variations = g.add(std::move(fv.o));
-        }
+        if (!plan.substitutions.empty()) feature_variations = write_feature_variations(g, plan, variations);
         Writer h;
         h.u16(1);
         h.u16(feature_variations ? 1 : 0);
         h.off16(script_list);
         h.off16(feature_list);
-        h.off16(lookup_list);
+        h.off16(*lookup_list);
         if (feature_variations) h.off32(feature_variations);
         auto bytes = g.serialize(g.add(std::move(h.o)));
         if (bytes) return *bytes;

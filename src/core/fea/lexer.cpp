@@ -123,6 +123,99 @@ bool Lexer::skip_anonymous(std::string_view tag) {
     return false;
 }
 
+Token Lexer::scan_filename(Frame& f, Token t) {
+    const std::string_view s = doc_.sources[f.source].text;
+    const std::size_t n = s.size();
+    std::size_t& p = f.pos;
+    const std::size_t start = p;
+    if (s[p] != '(') {
+        fail(t.span, lang::tr("« ( » attendu avant le nom de fichier", "expected \"(\" before the file name"));
+        return t;
+    }
+    ++p;
+    const std::size_t name_start = p;
+    while (p < n && s[p] != ')') ++p;
+    if (p >= n) {
+        t.span.end = static_cast<uint32_t>(p);
+        fail(t.span, lang::tr("« ) » attendu après le nom de fichier", "expected \")\" after the file name"));
+        return t;
+    }
+    std::size_t name_end = p;
+    ++p;
+    t.type = Tok::filename;
+    t.span.begin = static_cast<uint32_t>(start);
+    t.span.end = static_cast<uint32_t>(p);
+    std::size_t a = name_start, b = name_end;
+    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+    t.text = s.substr(a, b - a);
+    return t;
+}
+
+Token Lexer::scan_string(Frame& f, Token t) {
+    const std::string_view s = doc_.sources[f.source].text;
+    const std::size_t n = s.size();
+    std::size_t& p = f.pos;
+    const std::size_t start = p;
+    ++p;
+    const std::size_t text_start = p;
+    while (p < n && s[p] != '"') ++p;
+    if (p >= n) {
+        t.span.end = static_cast<uint32_t>(p);
+        fail(t.span, lang::tr("« \" » attendu pour terminer la chaîne", "expected '\"' to terminate the string"));
+        return t;
+    }
+    ++p;
+    t.type = Tok::string;
+    t.span.begin = static_cast<uint32_t>(start);
+    t.span.end = static_cast<uint32_t>(p);
+    t.text = s.substr(text_start, p - 1 - text_start);
+    return t;
+}
+
+bool Lexer::scan_hex_or_octal(Frame& f, Token& t) {
+    const std::string_view s = doc_.sources[f.source].text;
+    const std::size_t n = s.size();
+    std::size_t& p = f.pos;
+    const std::size_t start = p;
+    const char c1 = p + 1 < n ? s[p + 1] : '\0';
+    auto finish = [&](Tok type) {
+        t.type = type;
+        t.span.begin = static_cast<uint32_t>(start);
+        t.span.end = static_cast<uint32_t>(p);
+        t.text = s.substr(start, p - start);
+    };
+    if ((c1 == 'x' || c1 == 'X') && p + 2 < n && is_hex(s[p + 2])) {
+        p += 2;
+        while (p < n && is_hex(s[p])) ++p;
+        finish(Tok::hex);
+        if (p - start > 18) {
+            fail(t.span, lang::tr("nombre trop grand", "number too large"));
+            return true;
+        }
+        t.value = std::strtoll(std::string(t.text.substr(2)).c_str(), nullptr, 16);
+        t.fvalue = static_cast<double>(t.value);
+        return true;
+    }
+    if (!is_digit(c1)) return false;
+    bool octal = true;
+    std::size_t q = p;
+    while (q < n && is_digit(s[q])) {
+        if (s[q] > '7') octal = false;
+        ++q;
+    }
+    if (!octal || (q < n && s[q] == '.')) return false;
+    p = q;
+    finish(Tok::octal);
+    if (p - start > 18) {
+        fail(t.span, lang::tr("nombre trop grand", "number too large"));
+        return true;
+    }
+    t.value = std::strtoll(std::string(t.text).c_str(), nullptr, 8);
+    t.fvalue = static_cast<double>(std::strtoll(std::string(t.text).c_str(), nullptr, 10));
+    return true;
+}
+
 Token Lexer::scan(Frame& f) {
     const std::string_view s = doc_.sources[f.source].text;
     const std::size_t n = s.size();
@@ -146,6 +239,7 @@ Token Lexer::scan(Frame& f) {
                                                     "expected \"(\" before the file name"));
         return t;
     }
+    if (expect_filename_) return scan_filename(f, t);
     auto finish = [&](Tok type, std::size_t start) {
         t.type = type;
         t.span.begin = static_cast<uint32_t>(start);
@@ -156,28 +250,6 @@ Token Lexer::scan(Frame& f) {
     const std::size_t start = p;
     const char c = s[p];
     const char c1 = p + 1 < n ? s[p + 1] : '\0';
-    if (expect_filename_) {
-        if (c != '(') {
-            fail(t.span, lang::tr("« ( » attendu avant le nom de fichier", "expected \"(\" before the file name"));
-            return t;
-        }
-        ++p;
-        const std::size_t name_start = p;
-        while (p < n && s[p] != ')') ++p;
-        if (p >= n) {
-            t.span.end = static_cast<uint32_t>(p);
-            fail(t.span, lang::tr("« ) » attendu après le nom de fichier", "expected \")\" after the file name"));
-            return t;
-        }
-        std::size_t name_end = p;
-        ++p;
-        finish(Tok::filename, start);
-        std::size_t a = name_start, b = name_end;
-        while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-        while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-        t.text = std::string_view(s).substr(a, b - a);
-        return t;
-    }
     if (c == '\\' && is_digit(c1)) {
         ++p;
         while (p < n && is_digit(s[p])) ++p;
@@ -202,37 +274,7 @@ Token Lexer::scan(Frame& f) {
         while (p < n && is_name_continue(s[p])) ++p;
         return finish(Tok::name, start);
     }
-    if (c == '0' && (c1 == 'x' || c1 == 'X') && p + 2 < n && is_hex(s[p + 2])) {
-        p += 2;
-        while (p < n && is_hex(s[p])) ++p;
-        finish(Tok::hex, start);
-        if (p - start > 18) {
-            fail(t.span, lang::tr("nombre trop grand", "number too large"));
-            return t;
-        }
-        t.value = std::strtoll(std::string(t.text.substr(2)).c_str(), nullptr, 16);
-        t.fvalue = static_cast<double>(t.value);
-        return t;
-    }
-    if (c == '0' && is_digit(c1)) {
-        bool octal = true;
-        std::size_t q = p;
-        while (q < n && is_digit(s[q])) {
-            if (s[q] > '7') octal = false;
-            ++q;
-        }
-        if (octal && !(q < n && s[q] == '.')) {
-            p = q;
-            finish(Tok::octal, start);
-            if (p - start > 18) {
-                fail(t.span, lang::tr("nombre trop grand", "number too large"));
-                return t;
-            }
-            t.value = std::strtoll(std::string(t.text).c_str(), nullptr, 8);
-            t.fvalue = static_cast<double>(std::strtoll(std::string(t.text).c_str(), nullptr, 10));
-            return t;
-        }
-    }
+    if (c == '0' && scan_hex_or_octal(f, t)) return t;
     if (is_digit(c) || (c == '-' && is_digit(c1))) {
         ++p;
         while (p < n && is_digit(s[p])) ++p;
@@ -252,20 +294,7 @@ Token Lexer::scan(Frame& f) {
         t.value = is_float ? 0 : std::strtoll(copy.c_str(), nullptr, 10);
         return t;
     }
-    if (c == '"') {
-        ++p;
-        const std::size_t text_start = p;
-        while (p < n && s[p] != '"') ++p;
-        if (p >= n) {
-            t.span.end = static_cast<uint32_t>(p);
-            fail(t.span, lang::tr("« \" » attendu pour terminer la chaîne", "expected '\"' to terminate the string"));
-            return t;
-        }
-        ++p;
-        finish(Tok::string, start);
-        t.text = std::string_view(s).substr(text_start, p - 1 - text_start);
-        return t;
-    }
+    if (c == '"') return scan_string(f, t);
     static constexpr std::string_view symbols = ";,[]{}<>=-'()";
     if (symbols.find(c) != std::string_view::npos) {
         ++p;

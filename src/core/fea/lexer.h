@@ -41,6 +41,11 @@ private:
         std::size_t pos;
     };
     Token scan(Frame& f);
+    // The rarer tokens, `t` holding the span's start: "(file name)" after include, a quoted
+    // string, a hexadecimal or octal number (false when the zero starts a decimal number).
+    Token scan_filename(Frame& f, Token t);
+    Token scan_string(Frame& f, Token t);
+    bool scan_hex_or_octal(Frame& f, Token& t);
     void fail(Span span, std::string text);
     Document& doc_;
     const Resolver& resolver_;

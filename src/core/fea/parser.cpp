@@ -1215,6 +1215,98 @@ private:
     }
 
     // `st` is a statement just made: callers read statements in place.
+    // "@name = [...];"
+    bool parse_class_def(Stmt& st) {
+        advance();
+        st.kind = StmtKind::class_def;
+        st.name = std::string(cur_.text);
+        if (!expect_symbol("=")) return false;
+        GlyphExpr g;
+        if (!parse_glyph_expr(g, false, false)) return false;
+        st.glyphs = std::move(g);
+        if (!expect_symbol(";")) return false;
+        st.span = span_from(st.span);
+        return true;
+    }
+
+    // "markClass <glyphs> <anchor> @name;"
+    bool parse_mark_class(Stmt& st) {
+        st.kind = StmtKind::mark_class;
+        GlyphExpr g;
+        Anchor a;
+        if (!(parse_glyph_expr(g, true, false) && parse_anchor(a))) return false;
+        if (next_.type != Tok::glyph_class) return fail_next(lang::tr("nom de classe de marques attendu", "expected a mark class name"));
+        advance();
+        st.name = std::string(cur_.text);
+        st.glyphs = std::move(g);
+        st.anchors.push_back(a);
+        return expect_symbol(";");
+    }
+
+    // "anchorDef <x> <y> [contourpoint <n>] name;": a named anchor for the rules that follow.
+    bool parse_anchor_def() {
+        Anchor a;
+        a.span = next_.span;
+        int x = 0, y = 0;
+        bool good = expect_int16(x) && expect_int16(y);
+        if (good) {
+            a.x = x;
+            a.y = y;
+            if (next_is("contourpoint")) {
+                advance();
+                int point = 0;
+                good = expect_number(point);
+                a.contour_point = point;
+            }
+        }
+        std::string name;
+        good = good && expect_name(name) && expect_symbol(";");
+        if (good) anchor_defs_[name] = a;
+        return good;
+    }
+
+    // "anon TAG { ... } TAG;": data for other tools, skipped unread as far as its closing
+    // "} TAG;". False when the block does not close.
+    bool skip_anonymous_block(Span start) {
+        std::string tag;
+        if (!expect_tag(tag)) return false;
+        if (!next_is("{")) return fail_next(msg("« {} » attendu", "expected \"{}\"", "{"));
+        while (!tag.empty() && tag.back() == ' ') tag.pop_back();
+        if (!lexer_.skip_anonymous(tag))
+            return fail(start, msg("« }} {}; » attendu pour fermer le bloc anonyme", "expected \"}} {};\" to close the anonymous block", tag));
+        next_ = lexer_.next();
+        std::string end_tag;
+        return expect_symbol("}") && expect_tag(end_tag) && expect_symbol(";");
+    }
+
+    // "language TAG [exclude_dflt | include_dflt] [required];"
+    bool parse_language(Stmt& st) {
+        st.kind = StmtKind::language;
+        bool good = expect_tag(st.name2);
+        while (good && next_.type == Tok::name) {
+            if (next_.text == "exclude_dflt" || next_.text == "excludeDFLT") st.include_dflt = false;
+            else if (next_.text == "include_dflt" || next_.text == "includeDFLT") st.include_dflt = true;
+            else if (next_.text == "required") st.required = true;
+            else break;
+            advance();
+        }
+        return good && expect_symbol(";");
+    }
+
+    // "parameters <design size> <subfamily> [<low> <high>];" of the size feature.
+    bool parse_size_parameters(Stmt& st) {
+        st.kind = StmtKind::size_parameters;
+        double design = 0;
+        bool good = parse_decipoint(design);
+        int subfamily = 0;
+        good = good && expect_number(subfamily);
+        double lo = 0, hi = 0;
+        if (good && (next_.type == Tok::number || next_.type == Tok::flt || subfamily != 0))
+            good = parse_decipoint(lo) && parse_decipoint(hi);
+        st.numbers = {design, static_cast<double>(subfamily), lo, hi};
+        return good && expect_symbol(";");
+    }
+
     bool parse_statement(Stmt& st, Context ctx) {
         st.span = next_.span;
         if (next_.type == Tok::symbol && next_.text == ";") {
@@ -1222,18 +1314,7 @@ private:
             st.name = empty_marker;
             return true;
         }
-        if (next_.type == Tok::glyph_class) {
-            advance();
-            st.kind = StmtKind::class_def;
-            st.name = std::string(cur_.text);
-            if (!expect_symbol("=")) return false;
-            GlyphExpr g;
-            if (!parse_glyph_expr(g, false, false)) return false;
-            st.glyphs = std::move(g);
-            if (!expect_symbol(";")) return false;
-            st.span = span_from(st.span);
-            return true;
-        }
+        if (next_.type == Tok::glyph_class) return parse_class_def(st);
         if (next_.type != Tok::name) return fail_next(lang::tr("instruction attendue", "expected a statement"));
         const std::string_view word = next_.text;  // into the source, which outlives the parse
         advance();
@@ -1254,36 +1335,9 @@ private:
             if (ctx != Context::top) return fail(st.span, lang::tr("un bloc table doit être au niveau supérieur", "table blocks must be at the top level"));
             good = parse_table(st);
         } else if (word == "markClass") {
-            st.kind = StmtKind::mark_class;
-            GlyphExpr g;
-            Anchor a;
-            good = parse_glyph_expr(g, true, false) && parse_anchor(a);
-            if (good) {
-                if (next_.type != Tok::glyph_class) return fail_next(lang::tr("nom de classe de marques attendu", "expected a mark class name"));
-                advance();
-                st.name = std::string(cur_.text);
-                st.glyphs = std::move(g);
-                st.anchors.push_back(a);
-                good = expect_symbol(";");
-            }
+            good = parse_mark_class(st);
         } else if (word == "anchorDef") {
-            Anchor a;
-            a.span = next_.span;
-            int x = 0, y = 0;
-            good = expect_int16(x) && expect_int16(y);
-            if (good) {
-                a.x = x;
-                a.y = y;
-                if (next_is("contourpoint")) {
-                    advance();
-                    int point = 0;
-                    good = expect_number(point);
-                    a.contour_point = point;
-                }
-            }
-            std::string name;
-            good = good && expect_name(name) && expect_symbol(";");
-            if (good) anchor_defs_[name] = a;
+            good = parse_anchor_def();
             st.name = empty_marker;
         } else if (word == "valueRecordDef") {
             ValueRecord v;
@@ -1295,16 +1349,8 @@ private:
             // Data for other tools: skipped unread, as far as its closing "} TAG;".
             if (ctx != Context::top)
                 return fail(st.span, msg("un bloc {} doit être au niveau supérieur", "{} blocks must be at the top level", word));
-            std::string tag;
-            if (!expect_tag(tag)) return false;
-            if (!next_is("{")) return fail_next(msg("« {} » attendu", "expected \"{}\"", "{"));
-            while (!tag.empty() && tag.back() == ' ') tag.pop_back();
-            if (!lexer_.skip_anonymous(tag))
-                return fail(st.span, msg("« }} {}; » attendu pour fermer le bloc anonyme",
-                                         "expected \"}} {};\" to close the anonymous block", tag));
-            next_ = lexer_.next();
-            std::string end_tag;
-            good = expect_symbol("}") && expect_tag(end_tag) && expect_symbol(";");
+            if (!skip_anonymous_block(st.span)) return false;
+            good = true;
             st.name = empty_marker;
         } else if (word == "conditionset" || word == "variation") {
             if (ctx != Context::top)
@@ -1333,27 +1379,9 @@ private:
             st.kind = StmtKind::script;
             good = expect_tag(st.name) && expect_symbol(";");
         } else if (word == "language") {
-            st.kind = StmtKind::language;
-            good = expect_tag(st.name2);
-            while (good && next_.type == Tok::name) {
-                if (next_.text == "exclude_dflt" || next_.text == "excludeDFLT") st.include_dflt = false;
-                else if (next_.text == "include_dflt" || next_.text == "includeDFLT") st.include_dflt = true;
-                else if (next_.text == "required") st.required = true;
-                else break;
-                advance();
-            }
-            good = good && expect_symbol(";");
+            good = parse_language(st);
         } else if (word == "parameters" && ctx == Context::feature) {
-            st.kind = StmtKind::size_parameters;
-            double design = 0;
-            good = parse_decipoint(design);
-            int subfamily = 0;
-            good = good && expect_number(subfamily);
-            double lo = 0, hi = 0;
-            if (good && (next_.type == Tok::number || next_.type == Tok::flt || subfamily != 0))
-                good = parse_decipoint(lo) && parse_decipoint(hi);
-            st.numbers = {design, static_cast<double>(subfamily), lo, hi};
-            good = good && expect_symbol(";");
+            good = parse_size_parameters(st);
         } else if (word == "sizemenuname" && ctx == Context::feature) {
             st.kind = StmtKind::size_menu_name;
             NameEntry e;
@@ -1508,51 +1536,54 @@ private:
             }
             return unknown_field(f, table);
         }
-        if (table == "BASE") {
-            if (w == "HorizAxis.BaseTagList" || w == "VertAxis.BaseTagList") {
-                while (ok() && !next_is(";")) {
-                    std::string tag;
-                    if (!expect_tag(tag)) return false;
-                    f.words.push_back(tag);
-                }
-                return expect_symbol(";");
-            }
-            if (w == "HorizAxis.BaseScriptList" || w == "VertAxis.BaseScriptList") {
-                for (;;) {
-                    Stmt rec;
-                    rec.span = next_.span;
-                    if (!expect_tag(rec.name) || !expect_tag(rec.name2)) return false;
-                    while (next_.type == Tok::number) {
-                        int n = 0;
-                        if (!expect_int16(n)) return false;
-                        rec.numbers.push_back(n);
-                    }
-                    rec.span = span_from(rec.span);
-                    f.base_scripts.push_back(std::move(rec));
-                    if (next_is(",")) {
-                        advance();
-                        continue;
-                    }
-                    break;
-                }
-                return expect_symbol(";");
-            }
-            if (w == "HorizAxis.MinMax" || w == "VertAxis.MinMax") {
-                std::string script, language;
-                int lo = 0, hi = 0;
-                if (!expect_tag(script) || !expect_tag(language) || !expect_int16(lo) || !expect_symbol(",") ||
-                    !expect_int16(hi))
-                    return false;
-                if (next_is(","))
-                    return fail_next(lang::tr("les extrêmes propres à une feature ne sont pas pris en charge dans la table BASE",
-                                             "feature-specific extents are not supported in the BASE table"));
-                f.words = {script, language};
-                f.numbers = {static_cast<double>(lo), static_cast<double>(hi)};
-                return expect_symbol(";");
-            }
-            return unknown_field(f, table);
-        }
+        if (table == "BASE") return parse_base_field(f, table);
         if (table == "STAT") return parse_stat_field(f);
+        return unknown_field(f, table);
+    }
+
+    bool parse_base_field(Stmt& f, const std::string& table) {
+        const std::string& w = f.name;
+        if (w == "HorizAxis.BaseTagList" || w == "VertAxis.BaseTagList") {
+            while (ok() && !next_is(";")) {
+                std::string tag;
+                if (!expect_tag(tag)) return false;
+                f.words.push_back(tag);
+            }
+            return expect_symbol(";");
+        }
+        if (w == "HorizAxis.BaseScriptList" || w == "VertAxis.BaseScriptList") {
+            for (;;) {
+                Stmt rec;
+                rec.span = next_.span;
+                if (!expect_tag(rec.name) || !expect_tag(rec.name2)) return false;
+                while (next_.type == Tok::number) {
+                    int n = 0;
+                    if (!expect_int16(n)) return false;
+                    rec.numbers.push_back(n);
+                }
+                rec.span = span_from(rec.span);
+                f.base_scripts.push_back(std::move(rec));
+                if (next_is(",")) {
+                    advance();
+                    continue;
+                }
+                break;
+            }
+            return expect_symbol(";");
+        }
+        if (w == "HorizAxis.MinMax" || w == "VertAxis.MinMax") {
+            std::string script, language;
+            int lo = 0, hi = 0;
+            if (!expect_tag(script) || !expect_tag(language) || !expect_int16(lo) || !expect_symbol(",") ||
+                !expect_int16(hi))
+                return false;
+            if (next_is(","))
+                return fail_next(lang::tr("les extrêmes propres à une feature ne sont pas pris en charge dans la table BASE",
+                                         "feature-specific extents are not supported in the BASE table"));
+            f.words = {script, language};
+            f.numbers = {static_cast<double>(lo), static_cast<double>(hi)};
+            return expect_symbol(";");
+        }
         return unknown_field(f, table);
     }
 

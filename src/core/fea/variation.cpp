@@ -153,30 +153,64 @@ struct Enc {
     int gain() const { return std::max(0, overhead - count() * (width + 1)); }
 };
 
-}  // namespace
-
-StoreBuilder::Packed StoreBuilder::finish() const {
-    Packed out;
-    const std::size_t n = regions_.size();
-    // Full rows, in the order the values were met; all-zero rows need no entry.
-    std::vector<std::unique_ptr<Enc>> owned;
-    std::vector<Enc*> first_seen;
-    std::map<Chars, Enc*> by_chars;
-    std::vector<std::optional<std::vector<int>>> full(row_list_.size());
-    for (std::size_t id = 0; id < row_list_.size(); ++id) {
-        if (row_list_[id].empty()) continue;
-        std::vector<int> row(n, 0);
-        for (auto [r, d] : row_list_[id]) row[r] += d;
-        Chars c = row_chars(row);
-        auto it = by_chars.find(c);
-        if (it == by_chars.end()) {
-            owned.push_back(std::make_unique<Enc>(c));
-            it = by_chars.emplace(c, owned.back().get()).first;
-            first_seen.push_back(owned.back().get());
+// One encoding's rows as a VarData: its columns ordered widest first, unused ones dropped.
+std::vector<uint8_t> var_data(const std::vector<std::vector<int>>& items, std::size_t n) {
+    std::vector<int> bytes(n, 0);
+    for (auto& row : items)
+        for (std::size_t c = 0; c < n; ++c) {
+            const int v = row[c];
+            const int b = v == 0 ? 0 : (v >= -128 && v < 128) ? 1 : (v >= -32768 && v < 32768) ? 2 : 4;
+            bytes[c] = std::max(bytes[c], b);
         }
-        it->second->items.insert(row);
-        full[id] = std::move(row);
-    }
+    std::vector<std::size_t> columns;
+    for (int want : {4, 2, 1})
+        for (std::size_t c = 0; c < n; ++c)
+            if (bytes[c] == want) columns.push_back(c);
+    const bool long_words = std::any_of(bytes.begin(), bytes.end(), [](int b) { return b > 2; });
+    std::size_t shorts = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (bytes[columns[i]] > (long_words ? 2 : 1)) shorts = i + 1;
+    otl::Writer w;
+    w.u16(static_cast<unsigned>(items.size()));
+    w.u16(static_cast<unsigned>(shorts | (long_words ? 0x8000u : 0u)));
+    w.u16(static_cast<unsigned>(columns.size()));
+    for (std::size_t c : columns) w.u16(static_cast<unsigned>(c));
+    for (auto& row : items)
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const int v = row[columns[i]];
+            if (i < shorts) {
+                if (long_words) w.u32(static_cast<uint32_t>(v));
+                else w.i16(v);
+            } else if (long_words) {
+                w.i16(v);
+            } else {
+                w.u8(static_cast<unsigned>(static_cast<uint8_t>(static_cast<int8_t>(v))));
+            }
+        }
+    return std::move(w.o.data);
+}
+
+// The region list: each region's triple per axis, in the order of the axis tags.
+std::vector<uint8_t> region_list(const std::vector<std::string>& tags, const std::vector<Region>& regions) {
+    otl::Writer out;
+    out.u16(static_cast<unsigned>(tags.size()));
+    out.u16(static_cast<unsigned>(regions.size()));
+    auto f2dot14 = [&](double v) { out.i16(static_cast<int>(std::lround(v * 16384.0))); };
+    for (auto& r : regions)
+        for (auto& tag : tags) {
+            Triple t;
+            for (auto& [a, x] : r)
+                if (a == tag) t = x;
+            f2dot14(t.lower);
+            f2dot14(t.peak);
+            f2dot14(t.upper);
+        }
+    return std::move(out.o.data);
+}
+
+// The row encodings merged while a merge saves bytes, as the peer tools do: each one either
+// joins a wider one already done, merges with the one of the best gain, or is done as it is.
+std::vector<Enc*> merge_encodings(std::vector<Enc*> first_seen, std::vector<std::unique_ptr<Enc>>& owned) {
     std::stable_sort(first_seen.begin(), first_seen.end(), [](Enc* a, Enc* b) { return a->count() > b->count(); });
     std::map<int, std::vector<Enc*>> done_by_width;
     std::vector<int> width_order;  // widths in the order their lists were made
@@ -239,6 +273,34 @@ StoreBuilder::Packed StoreBuilder::finish() const {
         if (a->width != b->width) return a->width < b->width;
         return chars_less(a->chars, b->chars);
     });
+    return encodings;
+}
+
+}  // namespace
+
+StoreBuilder::Packed StoreBuilder::finish() const {
+    Packed out;
+    const std::size_t n = regions_.size();
+    // Full rows, in the order the values were met; all-zero rows need no entry.
+    std::vector<std::unique_ptr<Enc>> owned;
+    std::vector<Enc*> first_seen;
+    std::map<Chars, Enc*> by_chars;
+    std::vector<std::optional<std::vector<int>>> full(row_list_.size());
+    for (std::size_t id = 0; id < row_list_.size(); ++id) {
+        if (row_list_[id].empty()) continue;
+        std::vector<int> row(n, 0);
+        for (auto [r, d] : row_list_[id]) row[r] += d;
+        Chars c = row_chars(row);
+        auto it = by_chars.find(c);
+        if (it == by_chars.end()) {
+            owned.push_back(std::make_unique<Enc>(c));
+            it = by_chars.emplace(c, owned.back().get()).first;
+            first_seen.push_back(owned.back().get());
+        }
+        it->second->items.insert(row);
+        full[id] = std::move(row);
+    }
+    const std::vector<Enc*> encodings = merge_encodings(std::move(first_seen), owned);
 
     // Each encoding becomes one VarData, its columns ordered widest first, unused ones dropped.
     std::map<std::vector<int>, uint32_t> final_index;
@@ -248,66 +310,22 @@ StoreBuilder::Packed StoreBuilder::finish() const {
         std::vector<std::vector<int>> items(encodings[major]->items.begin(), encodings[major]->items.end());
         for (std::size_t minor = 0; minor < items.size(); ++minor)
             final_index[items[minor]] = static_cast<uint32_t>((major << 16) + minor);
-        std::vector<int> bytes(n, 0);
-        for (auto& row : items)
-            for (std::size_t c = 0; c < n; ++c) {
-                const int v = row[c];
-                const int b = v == 0 ? 0 : (v >= -128 && v < 128) ? 1 : (v >= -32768 && v < 32768) ? 2 : 4;
-                bytes[c] = std::max(bytes[c], b);
-            }
-        std::vector<std::size_t> columns;
-        for (int want : {4, 2, 1})
-            for (std::size_t c = 0; c < n; ++c)
-                if (bytes[c] == want) columns.push_back(c);
-        const bool long_words = std::any_of(bytes.begin(), bytes.end(), [](int b) { return b > 2; });
-        std::size_t shorts = 0;
-        for (std::size_t i = 0; i < columns.size(); ++i)
-            if (bytes[columns[i]] > (long_words ? 2 : 1)) shorts = i + 1;
-        otl::Writer w;
-        w.u16(static_cast<unsigned>(items.size()));
-        w.u16(static_cast<unsigned>(shorts | (long_words ? 0x8000u : 0u)));
-        w.u16(static_cast<unsigned>(columns.size()));
-        for (std::size_t c : columns) w.u16(static_cast<unsigned>(c));
-        for (auto& row : items)
-            for (std::size_t i = 0; i < columns.size(); ++i) {
-                const int v = row[columns[i]];
-                if (i < shorts) {
-                    if (long_words) w.u32(static_cast<uint32_t>(v));
-                    else w.i16(v);
-                } else if (long_words) {
-                    w.i16(v);
-                } else {
-                    w.u8(static_cast<unsigned>(static_cast<uint8_t>(static_cast<int8_t>(v))));
-                }
-            }
-        datas.push_back(std::move(w.o.data));
+        datas.push_back(var_data(items, n));
     }
     for (std::size_t id = 0; id < full.size(); ++id)
         out.map[static_cast<uint32_t>(id)] = full[id] ? final_index.at(*full[id]) : no_variation_index;
 
-    otl::Writer regions;
-    regions.u16(static_cast<unsigned>(tags_.size()));
-    regions.u16(static_cast<unsigned>(n));
-    auto f2dot14 = [&](double v) { regions.i16(static_cast<int>(std::lround(v * 16384.0))); };
-    for (auto& r : regions_)
-        for (auto& tag : tags_) {
-            Triple t;
-            for (auto& [a, x] : r)
-                if (a == tag) t = x;
-            f2dot14(t.lower);
-            f2dot14(t.peak);
-            f2dot14(t.upper);
-        }
+    const std::vector<uint8_t> regions = region_list(tags_, regions_);
     const uint32_t header = static_cast<uint32_t>(2 + 4 + 2 + 4 * datas.size());
     store.u16(1);
     store.u32(header);
     store.u16(static_cast<unsigned>(datas.size()));
-    uint32_t offset = header + static_cast<uint32_t>(regions.o.data.size());
+    uint32_t offset = header + static_cast<uint32_t>(regions.size());
     for (auto& d : datas) {
         store.u32(offset);
         offset += static_cast<uint32_t>(d.size());
     }
-    store.o.data.insert(store.o.data.end(), regions.o.data.begin(), regions.o.data.end());
+    store.o.data.insert(store.o.data.end(), regions.begin(), regions.end());
     for (auto& d : datas) store.o.data.insert(store.o.data.end(), d.begin(), d.end());
     out.bytes = std::move(store.o.data);
     return out;

@@ -134,6 +134,91 @@ void write_layer(std::string& out, const model::Layer& layer) {
     out += ");\n";
 }
 
+namespace {
+
+// The masters with their axis values, declared line metrics and metric values.
+void write_masters(std::string& out, const model::Font& font) {
+    out += "fontMaster = (\n";
+    for (const auto& m : font.masters) {
+        out += "{\n";
+        if (!font.axes.empty()) out += fmt::format("axesValues = ({});\n", axis_values(font.axes, m.location));
+        if (!m.declared.empty()) {
+            static const std::pair<const char*, std::optional<double> model::LineMetrics::*> params[] = {
+                {"hheaAscender", &model::LineMetrics::hhea_ascender}, {"hheaDescender", &model::LineMetrics::hhea_descender},
+                {"hheaLineGap", &model::LineMetrics::hhea_line_gap},  {"typoAscender", &model::LineMetrics::typo_ascender},
+                {"typoDescender", &model::LineMetrics::typo_descender}, {"typoLineGap", &model::LineMetrics::typo_line_gap},
+                {"winAscent", &model::LineMetrics::win_ascent},       {"winDescent", &model::LineMetrics::win_descent}};
+            out += "customParameters = (\n";
+            for (auto [name, field] : params)
+                if (const auto& v = m.declared.*field) out += fmt::format("{{\nname = {};\nvalue = {};\n}},\n", name, number(*v));
+            out += ");\n";
+        }
+        out += fmt::format(
+            "id = {};\nmetricValues = (\n{{\npos = {};\n}},\n{{\npos = {};\n}},\n{{\npos = {};\n}},\n{{\n}},\n{{\npos = "
+            "{};\n}},\n{{\npos = {};\n}}\n);\nname = {};\n}},\n",
+            quote(m.id), number(m.ascender), number(m.cap_height), number(m.x_height), number(m.descender),
+            number(m.italic_angle), quote(m.name));
+    }
+    out += ");\n";
+}
+
+// One glyph with its master layers, its intermediate layers and its code points.
+void write_glyph(std::string& out, const model::Font& font, const model::Glyph& g, const std::map<std::string, std::string>& kern1,
+                 const std::map<std::string, std::string>& kern2, const std::string& first_master) {
+    out += fmt::format("{{\nglyphname = {};\n", quote(g.name));
+    if (!g.export_) out += "export = 0;\n";
+    if (auto it = kern2.find(g.name); it != kern2.end()) out += fmt::format("kernLeft = {};\n", quote(it->second));
+    if (auto it = kern1.find(g.name); it != kern1.end()) out += fmt::format("kernRight = {};\n", quote(it->second));
+    out += "layers = (\n";
+    for (const auto& m : font.masters) {
+        auto it = g.layers.find(m.id);
+        if (it == g.layers.end()) continue;
+        out += fmt::format("{{\nlayerId = {};\n", quote(m.id));
+        write_layer(out, it->second);
+        out += "},\n";
+    }
+    for (const auto& [key, layer] : g.layers) {
+        if (!key.starts_with("{")) continue;
+        auto loc = model::brace_location(key);
+        if (!loc) continue;
+        out += fmt::format("{{\nassociatedMasterId = {};\nattr = {{\ncoordinates = ({});\n}};\nlayerId = {};\nname = {};\n",
+                           first_master, axis_values(font.axes, *loc), quote(g.name + "-" + key), quote(key));
+        write_layer(out, layer);
+        out += "},\n";
+    }
+    out += ");\n";
+    if (!g.note.empty()) out += fmt::format("note = {};\n", quote(g.note));
+    // Every code point is written: a list when there are several, so none is lost.
+    if (g.unicodes.size() == 1) {
+        out += fmt::format("unicode = {};\n", g.unicodes.front());
+    } else if (g.unicodes.size() > 1) {
+        out += "unicode = (";
+        for (std::size_t i = 0; i < g.unicodes.size(); ++i) out += fmt::format("{}{}", i ? "," : "", g.unicodes[i]);
+        out += ");\n";
+    }
+    out += "},\n";
+}
+
+void write_instances(std::string& out, const model::Font& font) {
+    if (!font.instances.empty()) {
+        out += "instances = (\n";
+        for (const auto& i : font.instances) {
+            out += fmt::format("{{\naxesValues = ({});\n", axis_values(font.axes, i.location));
+            if (i.bold) out += "isBold = 1;\n";
+            if (i.italic) out += "isItalic = 1;\n";
+            if (!i.link_style.empty()) out += fmt::format("linkStyle = {};\n", quote(i.link_style));
+            out += fmt::format("name = {};\n", quote(i.name));
+            if (!i.family.empty())
+                out += fmt::format("properties = (\n{{\nkey = familyNames;\nvalues = (\n{{\nlanguage = dflt;\nvalue = {};\n}}\n);\n}}\n);\n",
+                                   quote(i.family));
+            out += "},\n";
+        }
+        out += ");\n";
+    }
+}
+
+}  // namespace
+
 std::string to_text(const model::Font& font) {
     std::string out;
     out.reserve(1 << 20);
@@ -192,83 +277,15 @@ std::string to_text(const model::Font& font) {
         if (!f.empty())
             out += fmt::format("featurePrefixes = (\n{{\ncode = {};\nname = Quillery;\n}}\n);\n", quote(font.features));
     }
-    out += "fontMaster = (\n";
-    for (const auto& m : font.masters) {
-        out += "{\n";
-        if (!font.axes.empty()) out += fmt::format("axesValues = ({});\n", axis_values(font.axes, m.location));
-        if (!m.declared.empty()) {
-            static const std::pair<const char*, std::optional<double> model::LineMetrics::*> params[] = {
-                {"hheaAscender", &model::LineMetrics::hhea_ascender}, {"hheaDescender", &model::LineMetrics::hhea_descender},
-                {"hheaLineGap", &model::LineMetrics::hhea_line_gap},  {"typoAscender", &model::LineMetrics::typo_ascender},
-                {"typoDescender", &model::LineMetrics::typo_descender}, {"typoLineGap", &model::LineMetrics::typo_line_gap},
-                {"winAscent", &model::LineMetrics::win_ascent},       {"winDescent", &model::LineMetrics::win_descent}};
-            out += "customParameters = (\n";
-            for (auto [name, field] : params)
-                if (const auto& v = m.declared.*field) out += fmt::format("{{\nname = {};\nvalue = {};\n}},\n", name, number(*v));
-            out += ");\n";
-        }
-        out += fmt::format(
-            "id = {};\nmetricValues = (\n{{\npos = {};\n}},\n{{\npos = {};\n}},\n{{\npos = {};\n}},\n{{\n}},\n{{\npos = "
-            "{};\n}},\n{{\npos = {};\n}}\n);\nname = {};\n}},\n",
-            quote(m.id), number(m.ascender), number(m.cap_height), number(m.x_height), number(m.descender),
-            number(m.italic_angle), quote(m.name));
-    }
-    out += ");\n";
+    write_masters(out, font);
 
     const auto kern1 = kern_group_map(font, model::KERN1_PREFIX);
     const auto kern2 = kern_group_map(font, model::KERN2_PREFIX);
     const std::string first_master = font.masters.empty() ? quote("") : quote(font.masters.front().id);
     out += "glyphs = (\n";
-    for (const auto& g : font.glyphs) {
-        out += fmt::format("{{\nglyphname = {};\n", quote(g.name));
-        if (!g.export_) out += "export = 0;\n";
-        if (auto it = kern2.find(g.name); it != kern2.end()) out += fmt::format("kernLeft = {};\n", quote(it->second));
-        if (auto it = kern1.find(g.name); it != kern1.end()) out += fmt::format("kernRight = {};\n", quote(it->second));
-        out += "layers = (\n";
-        for (const auto& m : font.masters) {
-            auto it = g.layers.find(m.id);
-            if (it == g.layers.end()) continue;
-            out += fmt::format("{{\nlayerId = {};\n", quote(m.id));
-            write_layer(out, it->second);
-            out += "},\n";
-        }
-        for (const auto& [key, layer] : g.layers) {
-            if (!key.starts_with("{")) continue;
-            auto loc = model::brace_location(key);
-            if (!loc) continue;
-            out += fmt::format("{{\nassociatedMasterId = {};\nattr = {{\ncoordinates = ({});\n}};\nlayerId = {};\nname = {};\n",
-                               first_master, axis_values(font.axes, *loc), quote(g.name + "-" + key), quote(key));
-            write_layer(out, layer);
-            out += "},\n";
-        }
-        out += ");\n";
-        if (!g.note.empty()) out += fmt::format("note = {};\n", quote(g.note));
-        // Every code point is written: a list when there are several, so none is lost.
-        if (g.unicodes.size() == 1) {
-            out += fmt::format("unicode = {};\n", g.unicodes.front());
-        } else if (g.unicodes.size() > 1) {
-            out += "unicode = (";
-            for (std::size_t i = 0; i < g.unicodes.size(); ++i) out += fmt::format("{}{}", i ? "," : "", g.unicodes[i]);
-            out += ");\n";
-        }
-        out += "},\n";
-    }
+    for (const auto& g : font.glyphs) write_glyph(out, font, g, kern1, kern2, first_master);
     out += ");\n";
-    if (!font.instances.empty()) {
-        out += "instances = (\n";
-        for (const auto& i : font.instances) {
-            out += fmt::format("{{\naxesValues = ({});\n", axis_values(font.axes, i.location));
-            if (i.bold) out += "isBold = 1;\n";
-            if (i.italic) out += "isItalic = 1;\n";
-            if (!i.link_style.empty()) out += fmt::format("linkStyle = {};\n", quote(i.link_style));
-            out += fmt::format("name = {};\n", quote(i.name));
-            if (!i.family.empty())
-                out += fmt::format("properties = (\n{{\nkey = familyNames;\nvalues = (\n{{\nlanguage = dflt;\nvalue = {};\n}}\n);\n}}\n);\n",
-                                   quote(i.family));
-            out += "},\n";
-        }
-        out += ");\n";
-    }
+    write_instances(out, font);
     bool any_kerning = false;
     for (const auto& m : font.masters) any_kerning = any_kerning || !m.kerning.empty();
     if (any_kerning) {

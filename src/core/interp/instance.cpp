@@ -151,14 +151,10 @@ std::optional<model::Layer> Interpolator::layer(const model::Glyph& glyph, const
     return interpolate_layers(gm.layers, model, normalize(axes, location));
 }
 
-std::expected<std::pair<model::Font, std::vector<std::string>>, std::string> instance(const model::Font& font,
-                                                                                     const model::Location& location,
-                                                                                     std::string_view name) {
-    if (!has_default_master(font)) return std::unexpected(no_default_master_message());
-    const std::vector<NormLocation> locations = master_locations(font);
-    const NormLocation at = normalize(font.axes, location);
-    const Model master_model = Model::make(locations);
+namespace {
 
+// The master nearest to `at`, the first among equals; the first one for a font without axes.
+std::size_t nearest_master(const model::Font& font, const std::vector<NormLocation>& locations, const NormLocation& at) {
     std::size_t nearest = 0;
     if (!font.axes.empty() && font.masters.size() > 1) {
         auto distance = [&](const NormLocation& loc) {
@@ -177,6 +173,46 @@ std::expected<std::pair<model::Font, std::vector<std::string>>, std::string> ins
             if (d < best) best = d, nearest = m;
         }
     }
+    return nearest;
+}
+
+// Kerning: every pair of any master; a pair that interpolates to 0 goes, unless a master
+// stores it as an explicit 0 (compressed kerning writes those to stop a class value).
+model::KerningMap interpolated_kerning(const std::vector<model::Master>& masters, const Model& master_model, const NormLocation& at) {
+    std::set<std::pair<std::string, std::string>> pairs;
+    for (const auto& m : masters)
+        for (const auto& [first, seconds] : m.kerning)
+            for (const auto& [second, value] : seconds) pairs.emplace(first, second);
+    model::KerningMap kerning;
+    for (const auto& [first, second] : pairs) {
+        std::vector<double> values;
+        bool explicit_zero = false;
+        for (const auto& m : masters) {
+            double v = 0.0;
+            if (auto f = m.kerning.find(first); f != m.kerning.end())
+                if (auto sec = f->second.find(second); sec != f->second.end()) {
+                    v = sec->second;
+                    if (v == 0.0) explicit_zero = true;
+                }
+            values.push_back(v);
+        }
+        const double v = round_half_away(master_model.interpolate_one(values, at));
+        if (v != 0.0 || explicit_zero) kerning[first][second] = v == 0.0 ? 0.0 : v;
+    }
+    return kerning;
+}
+
+}  // namespace
+
+std::expected<std::pair<model::Font, std::vector<std::string>>, std::string> instance(const model::Font& font,
+                                                                                     const model::Location& location,
+                                                                                     std::string_view name) {
+    if (!has_default_master(font)) return std::unexpected(no_default_master_message());
+    const std::vector<NormLocation> locations = master_locations(font);
+    const NormLocation at = normalize(font.axes, location);
+    const Model master_model = Model::make(locations);
+
+    const std::size_t nearest = nearest_master(font, locations, at);
 
     model::Font r = font;
     r.cross.reset();
@@ -215,28 +251,7 @@ std::expected<std::pair<model::Font, std::vector<std::string>>, std::string> ins
             master.declared.*field = round_half_away(master_model.interpolate_one(values, at));
     });
 
-    // Kerning: every pair of any master; a pair that interpolates to 0 goes, unless a master
-    // stores it as an explicit 0 (compressed kerning writes those to stop a class value).
-    std::set<std::pair<std::string, std::string>> pairs;
-    for (const auto& m : s.masters)
-        for (const auto& [first, seconds] : m.kerning)
-            for (const auto& [second, value] : seconds) pairs.emplace(first, second);
-    master.kerning.clear();
-    for (const auto& [first, second] : pairs) {
-        std::vector<double> values;
-        bool explicit_zero = false;
-        for (const auto& m : s.masters) {
-            double v = 0.0;
-            if (auto f = m.kerning.find(first); f != m.kerning.end())
-                if (auto sec = f->second.find(second); sec != f->second.end()) {
-                    v = sec->second;
-                    if (v == 0.0) explicit_zero = true;
-                }
-            values.push_back(v);
-        }
-        const double v = round_half_away(master_model.interpolate_one(values, at));
-        if (v != 0.0 || explicit_zero) master.kerning[first][second] = v == 0.0 ? 0.0 : v;
-    }
+    master.kerning = interpolated_kerning(s.masters, master_model, at);
     r.masters = {master};
 
     const std::vector<std::string> ids = model::master_ids(s.masters);

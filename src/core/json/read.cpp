@@ -185,6 +185,31 @@ bool Reader::expect_value_start() {
 
 // ---- Numbers
 
+namespace {
+
+// The decimal place of a number's first significant digit (1 for units, 0 for tenths, -1
+// for hundredths...), its exponent added; -1 for a number without one.
+long first_digit_magnitude(const char* first, const char* last, int exponent) {
+    bool seen_point = false, found = false;
+    long int_digits = 0, leading_frac_zeros = 0;
+    for (const char* p = first; p < last && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '-') continue;
+        if (*p == '.') {
+            seen_point = true;
+            continue;
+        }
+        if (!found && *p == '0') {
+            if (seen_point) ++leading_frac_zeros;
+            continue;
+        }
+        if (!found) found = true;
+        if (!seen_point) ++int_digits;
+    }
+    return found ? (int_digits > 0 ? int_digits : -leading_frac_zeros) + exponent : -1;
+}
+
+}  // namespace
+
 bool Reader::read_number(Number& out) {
     skip_ws();
     const std::size_t start = pos_;
@@ -276,24 +301,7 @@ bool Reader::read_number(Number& out) {
     auto res = std::from_chars(first, last, v);
     if (res.ec == std::errc::result_out_of_range) {
         // Decide between overflow and underflow by the place of the first significant digit.
-        long magnitude = 0;
-        bool seen_point = false, found = false;
-        long int_digits = 0, leading_frac_zeros = 0;
-        for (const char* p = first; p < last && *p != 'e' && *p != 'E'; ++p) {
-            if (*p == '-') continue;
-            if (*p == '.') {
-                seen_point = true;
-                continue;
-            }
-            if (!found && *p == '0') {
-                if (seen_point) ++leading_frac_zeros;
-                continue;
-            }
-            if (!found) found = true;
-            if (!seen_point) ++int_digits;
-        }
-        magnitude = found ? (int_digits > 0 ? int_digits : -leading_frac_zeros) + exponent : -1;
-        if (magnitude > 0) return fail("number out of range");
+        if (first_digit_magnitude(first, last, exponent) > 0) return fail("number out of range");
         v = 0;
     } else if (res.ec != std::errc() || std::isinf(v)) {
         return fail("number out of range");

@@ -40,6 +40,46 @@ bool mixed_override(const model::Font& font, std::string_view master_id, std::st
            (is_group_name(left_side) && entry(m->kerning, left_side, b));
 }
 
+namespace {
+
+// The value a class pair takes when the kerning has none: the value of the glyph pairs that the
+// most others lie within `threshold` of (missing pairs counting against a value that is not
+// about zero), then the one of the side's key glyphs, then the one nearest the median.
+double chosen_class_value(const std::vector<Pair>& pairs, const std::vector<bool>& candidate, const std::vector<PairRef>& missing,
+                          const std::vector<std::string>& left_members, const std::vector<std::string>& right_members,
+                          double threshold) {
+    double class_value = 0;
+    std::vector<double> values;
+    for (const auto& p : pairs) values.push_back(p.value);
+    std::sort(values.begin(), values.end());
+    const double median = values[values.size() / 2];
+    const std::string* first_left = left_members.empty() ? nullptr : &left_members.front();
+    const std::string* first_right = right_members.empty() ? nullptr : &right_members.front();
+    long best_score = 0;
+    int best_key = 0;
+    double best_distance = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const double v = pairs[i].value;
+        long score = 0;
+        for (std::size_t j = 0; j < pairs.size(); ++j)
+            if (candidate[j] && std::fabs(pairs[j].value - v) <= threshold) ++score;
+        if (std::fabs(v) > threshold) score -= static_cast<long>(missing.size());
+        const int key = (first_left && pairs[i].first == *first_left ? 1 : 0) +
+                        (first_right && pairs[i].second == *first_right ? 1 : 0);
+        const double dist = std::fabs(v - median);
+        if (i == 0 || score > best_score || (score == best_score && key > best_key) ||
+            (score == best_score && key == best_key && dist < best_distance)) {
+            best_score = score;
+            best_key = key;
+            best_distance = dist;
+            class_value = v;
+        }
+    }
+    return class_value;
+}
+
+}  // namespace
+
 CompressPlan plan_compress(const model::Font& font, std::string_view master_id, double threshold) {
     CompressPlan plan;
     const auto* m = font.master(master_id);
@@ -81,37 +121,8 @@ CompressPlan plan_compress(const model::Font& font, std::string_view master_id, 
         for (std::size_t i = 0; i < pairs.size(); ++i)
             candidate[i] = !mixed_override(font, master_id, pairs[i].first, pairs[i].second, L, R);
 
-        double class_value = 0;
-        if (class_entry) {
-            class_value = *class_entry;
-        } else {
-            std::vector<double> values;
-            for (const auto& p : pairs) values.push_back(p.value);
-            std::sort(values.begin(), values.end());
-            const double median = values[values.size() / 2];
-            const std::string* first_left = left_members.empty() ? nullptr : &left_members.front();
-            const std::string* first_right = right_members.empty() ? nullptr : &right_members.front();
-            long best_score = 0;
-            int best_key = 0;
-            double best_distance = 0;
-            for (std::size_t i = 0; i < pairs.size(); ++i) {
-                const double v = pairs[i].value;
-                long score = 0;
-                for (std::size_t j = 0; j < pairs.size(); ++j)
-                    if (candidate[j] && std::fabs(pairs[j].value - v) <= threshold) ++score;
-                if (std::fabs(v) > threshold) score -= static_cast<long>(missing.size());
-                const int key = (first_left && pairs[i].first == *first_left ? 1 : 0) +
-                                (first_right && pairs[i].second == *first_right ? 1 : 0);
-                const double dist = std::fabs(v - median);
-                if (i == 0 || score > best_score || (score == best_score && key > best_key) ||
-                    (score == best_score && key == best_key && dist < best_distance)) {
-                    best_score = score;
-                    best_key = key;
-                    best_distance = dist;
-                    class_value = v;
-                }
-            }
-        }
+        const double class_value =
+            class_entry ? *class_entry : chosen_class_value(pairs, candidate, missing, left_members, right_members, threshold);
 
         std::vector<bool> absorbed(pairs.size());
         std::size_t absorbed_count = 0;

@@ -136,6 +136,29 @@ struct Representative {
     Side side;
 };
 
+// Composites: the selected glyphs outside every group drawn only with components, which
+// follow their first base that is not a mark: (glyph, base), each marked in `is_composite`.
+std::vector<std::pair<std::string, std::string>> composite_bases(const model::Font& font, std::string_view master_id,
+                                                                 const std::vector<Selected>& selected,
+                                                                 const std::unordered_map<std::string, std::size_t>& assigned,
+                                                                 std::vector<bool>& is_composite) {
+    std::vector<std::pair<std::string, std::string>> composites;
+    for (std::size_t k = 0; k < selected.size(); ++k) {
+        const auto& glyph = font.glyphs[selected[k].index];
+        if (assigned.contains(glyph.name)) continue;
+        const auto& layer = glyph.layers.find(master_id)->second;
+        if (!layer.contours.empty() || layer.components.empty()) continue;
+        for (const auto& c : layer.components) {
+            const auto* base = font.glyph(c.base);
+            if (!base || glyphdata::category(*base) == glyphdata::Category::Mark) continue;
+            composites.emplace_back(glyph.name, base->name);
+            is_composite[k] = true;
+            break;
+        }
+    }
+    return composites;
+}
+
 std::vector<ProposedGroup> group_side(const model::Font& font, std::string_view master_id,
                                       const std::vector<Selected>& selected, std::string_view prefix, bool right,
                                       double threshold) {
@@ -173,22 +196,8 @@ std::vector<ProposedGroup> group_side(const model::Font& font, std::string_view 
         groups.push_back(std::move(g));
     }
 
-    // Composites: glyphs drawn only with components, which follow their base.
-    std::vector<std::pair<std::string, std::string>> composites;  // (glyph, base)
     std::vector<bool> is_composite(selected.size(), false);
-    for (std::size_t k = 0; k < selected.size(); ++k) {
-        const auto& glyph = font.glyphs[selected[k].index];
-        if (assigned.contains(glyph.name)) continue;
-        const auto& layer = glyph.layers.find(master_id)->second;
-        if (!layer.contours.empty() || layer.components.empty()) continue;
-        for (const auto& c : layer.components) {
-            const auto* base = font.glyph(c.base);
-            if (!base || glyphdata::category(*base) == glyphdata::Category::Mark) continue;
-            composites.emplace_back(glyph.name, base->name);
-            is_composite[k] = true;
-            break;
-        }
-    }
+    const auto composites = composite_bases(font, master_id, selected, assigned, is_composite);
 
     // Shape matching, in glyph order.
     for (std::size_t k = 0; k < selected.size(); ++k) {

@@ -58,6 +58,30 @@ const Typesetter& face_typesetter(Face face, const Typesetter& font) {
     return label ? *label : font;
 }
 
+namespace {
+
+// Where the line that starts at glyph `start` ends and where the next one starts: at a space
+// that overflows, after the last space that fits, or at the glyph that overflows when no
+// space does; the whole rest when it fits.
+template <class Width, class Space>
+std::pair<std::size_t, std::size_t> break_line(std::size_t start, std::size_t n, double limit, const Width& width_of,
+                                               const Space& is_space) {
+    double width = 0;
+    std::optional<std::size_t> last_space;
+    for (std::size_t i = start; i < n; ++i) {
+        width += width_of(i);
+        if (i > start && width > limit) {
+            if (is_space(i)) return {i, i + 1};
+            if (last_space && *last_space > start) return {*last_space, *last_space + 1};
+            return {i, i};
+        }
+        if (is_space(i)) last_space = i;
+    }
+    return {n, n};
+}
+
+}  // namespace
+
 TextLayout layout_text(const TextFrame& frame, const Poster& poster, const Typesetter& font) {
     const Typesetter& ts = face_typesetter(frame.face, font);
     const std::vector<sfnt::VariationSetting> vars = frame_variations(frame);
@@ -102,26 +126,7 @@ TextLayout layout_text(const TextFrame& frame, const Poster& poster, const Types
         auto width_of = [&](std::size_t i) { return (glyphs[i].x_advance + t) * s; };
         std::size_t start = 0;
         while (start < n) {
-            double width = 0;
-            std::optional<std::size_t> last_space;
-            std::size_t end = n, next = n;
-            for (std::size_t i = start; i < n; ++i) {
-                width += width_of(i);
-                if (i > start && width > limit) {
-                    if (is_space(i)) {
-                        end = i;
-                        next = i + 1;
-                    } else if (last_space && *last_space > start) {
-                        end = *last_space;
-                        next = *last_space + 1;
-                    } else {
-                        end = i;
-                        next = i;
-                    }
-                    break;
-                }
-                if (is_space(i)) last_space = i;
-            }
+            const auto [end, next] = break_line(start, n, limit, width_of, is_space);
             if (b - desc * s > bottom + 0.000001) {
                 out.overflow = true;
                 return out;

@@ -400,7 +400,11 @@ void split_at_extremes(std::span<const Point> p, std::size_t a, std::size_t b, E
     runs.push_back({previous, b, false});
 }
 
-std::optional<std::vector<Piece>> rebuild(const model::Contour& contour, double tol) {
+namespace {
+
+// The contour's outline as evenly spaced points, cleaned of spikes and lightly smoothed; none
+// when it is too small or too long to sample.
+std::optional<std::vector<Point>> outline_samples(const model::Contour& contour) {
     geom::BezPath path;
     contour.append_to(path);
     const auto polys = ink::polygons(path);
@@ -412,7 +416,15 @@ std::optional<std::vector<Piece>> rebuild(const model::Contour& contour, double 
     if (!(perimeter / 3.0 <= MAX_SAMPLES)) return std::nullopt;
     pts = ink::resample_polygon(pts);
     if (!remove_spikes(pts)) return std::nullopt;
-    pts = circular_mean(pts, 1);
+    return circular_mean(pts, 1);
+}
+
+}  // namespace
+
+std::optional<std::vector<Piece>> rebuild(const model::Contour& contour, double tol) {
+    auto sampled = outline_samples(contour);
+    if (!sampled) return std::nullopt;
+    std::vector<Point> pts = std::move(*sampled);
 
     const std::size_t n = pts.size();
     std::vector<std::size_t> corners = find_corners(pts);

@@ -92,25 +92,26 @@ std::string kern_group_name(const std::vector<std::string>& names, std::uint64_t
     return name;
 }
 
-}  // namespace
-
-namespace detail {
-
-bool import_pair_kerning(Span list, const std::vector<std::uint16_t>& kern_lookups, model::Font& font,
-                         const std::vector<std::string>& names, const std::vector<ImportMaster>& masters,
-                         const VarStore* store, ImportReport& report) {
-    if (kern_lookups.empty()) return false;
-    const Context ctx{masters, store};
-    const std::size_t n_masters = masters.size();
-    const std::size_t lookups = kern_lookups.size();
-    std::vector<std::unordered_map<std::uint32_t, Values>> pairs(lookups);
-    std::vector<std::unordered_map<std::uint16_t, std::pair<std::uint16_t, std::uint16_t>>> claims(lookups);
+// The pair adjustments of the kerning lookups as read: per lookup, its glyph pairs and the
+// subtable and first class that claim each first glyph; per format 2 subtable, its second
+// classes and its class values. Reading stops past `max_layout_entries` entries (`cut`).
+struct PairTables {
+    std::vector<std::unordered_map<std::uint32_t, Values>> pairs;
+    std::vector<std::unordered_map<std::uint16_t, std::pair<std::uint16_t, std::uint16_t>>> claims;
     // (lookup position, subtable position) → tables of a format 2 subtable
     std::map<std::pair<std::uint16_t, std::uint16_t>, std::unordered_map<std::uint16_t, std::uint16_t>> second_classes;
     std::map<std::pair<std::uint16_t, std::uint16_t>, std::map<std::pair<std::uint16_t, std::uint16_t>, Values>> class_values;
     bool found = false;
-    std::size_t budget = max_layout_entries;
     bool cut = false;
+};
+
+PairTables read_pair_tables(Span list, const std::vector<std::uint16_t>& kern_lookups, const Context& ctx) {
+    const std::size_t lookups = kern_lookups.size();
+    PairTables out;
+    auto& [pairs, claims, second_classes, class_values, found, cut] = out;
+    pairs.resize(lookups);
+    claims.resize(lookups);
+    std::size_t budget = max_layout_entries;
 
     for (std::size_t p = 0; p < lookups && !cut; ++p) {
         const auto lookup = read_lookup(list, kern_lookups[p], 9);
@@ -184,6 +185,41 @@ bool import_pair_kerning(Span list, const std::vector<std::uint16_t>& kern_looku
             }
         }
     }
+    return out;
+}
+
+// The pairs in the masters' kerning; a pair whose value is 0 is stored only where it overrides
+// its groups' value.
+void store_kerning(model::Font& font, const std::vector<ImportMaster>& masters,
+                   const std::map<std::pair<std::string, std::string>, Values>& result,
+                   const std::map<std::pair<std::string, std::string>, Values>& group_values) {
+    for (const auto& [sides, values] : result) {
+        const auto groups = group_values.find(sides);
+        for (std::size_t m = 0; m < masters.size() && m < values.size(); ++m) {
+            auto master = std::find_if(font.masters.begin(), font.masters.end(),
+                                       [&](const model::Master& x) { return x.id == masters[m].id; });
+            if (master == font.masters.end()) continue;
+            // A pair whose 0 overrides its groups' value is stored as an explicit 0: left out, the
+            // groups' value would apply to it in the model.
+            const bool exception = groups != group_values.end() && groups->second[m] != 0;
+            if (values[m] != 0 || exception) master->kerning[sides.first][sides.second] = values[m];
+        }
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+bool import_pair_kerning(Span list, const std::vector<std::uint16_t>& kern_lookups, model::Font& font,
+                         const std::vector<std::string>& names, const std::vector<ImportMaster>& masters,
+                         const VarStore* store, ImportReport& report) {
+    if (kern_lookups.empty()) return false;
+    const Context ctx{masters, store};
+    const std::size_t n_masters = masters.size();
+    const std::size_t lookups = kern_lookups.size();
+    const PairTables tables = read_pair_tables(list, kern_lookups, ctx);
+    const auto& [pairs, claims, second_classes, class_values, found, cut] = tables;
     if (!found) return false;
     if (cut)
         report.push_note(fmt::format("crénage : plus de {} entrées, la suite n’est pas lue", max_layout_entries),
@@ -263,18 +299,7 @@ bool import_pair_kerning(Span list, const std::vector<std::uint16_t>& kern_looku
         }
     }
 
-    for (const auto& [sides, values] : result) {
-        const auto groups = group_values.find(sides);
-        for (std::size_t m = 0; m < masters.size() && m < values.size(); ++m) {
-            auto master = std::find_if(font.masters.begin(), font.masters.end(),
-                                       [&](const model::Master& x) { return x.id == masters[m].id; });
-            if (master == font.masters.end()) continue;
-            // A pair whose 0 overrides its groups' value is stored as an explicit 0: left out, the
-            // groups' value would apply to it in the model.
-            const bool exception = groups != group_values.end() && groups->second[m] != 0;
-            if (values[m] != 0 || exception) master->kerning[sides.first][sides.second] = values[m];
-        }
-    }
+    store_kerning(font, masters, result, group_values);
     report.kern_pairs += result.size();
     report.kern_groups += counter;
     return true;

@@ -200,6 +200,38 @@ model::LineMetrics declared_metrics(const sfnt::Reader& reader, const sfnt::Coor
     return out;
 }
 
+namespace {
+
+// The peaks of gvar's tuples as masters, the most used first, up to `max_masters` in all; a
+// peak at a location taken already adds nothing.
+void add_gvar_peaks(const std::map<std::vector<std::int16_t>, std::size_t>& counted, std::size_t n,
+                    std::vector<std::vector<float>>& locations, ImportReport& report) {
+    std::vector<std::pair<std::vector<std::int16_t>, std::size_t>> peaks(counted.begin(), counted.end());
+    // The map already orders equal counts by their raw values, smallest first.
+    std::stable_sort(peaks.begin(), peaks.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::size_t left_out = 0;
+    for (const auto& [raw, count] : peaks) {
+        std::vector<float> peak;
+        for (std::int16_t v : raw) peak.push_back(static_cast<float>(f2dot14(v)));
+        const bool near = std::any_of(locations.begin(), locations.end(), [&](const std::vector<float>& l) {
+            for (std::size_t a = 0; a < n; ++a)
+                if (std::abs(l[a] - peak[a]) >= 0.001f) return false;
+            return true;
+        });
+        if (near) continue;
+        if (locations.size() < max_masters) locations.push_back(std::move(peak));
+        else ++left_out;
+    }
+    if (left_out > 0)
+        report.push_note(
+            fmt::format("{} position(s) intermédiaire(s) de gvar au-delà de {} masters (rendues par interpolation, approchées)",
+                        left_out, max_masters),
+            fmt::format("{} intermediate gvar position(s) beyond {} masters (approximated by interpolation)", left_out,
+                        max_masters));
+}
+
+}  // namespace
+
 MasterSet import_masters(const sfnt::Reader& reader, model::Font& font, const std::string& subfamily,
                          ImportReport& report) {
     const sfnt::FontRef& file = reader.directory();
@@ -227,29 +259,7 @@ MasterSet import_masters(const sfnt::Reader& reader, model::Font& font, const st
     const auto maxp = file.table(make_tag("maxp"));
     const std::size_t glyph_count = maxp && maxp->size() >= 6 ? u16(*maxp, 4) : 0;
     if (n > 0 && has_gvar && glyph_count != 0) {
-        const auto counted = gvar_peaks(*gvar, glyph_count, n);
-        std::vector<std::pair<std::vector<std::int16_t>, std::size_t>> peaks(counted.begin(), counted.end());
-        // The map already orders equal counts by their raw values, smallest first.
-        std::stable_sort(peaks.begin(), peaks.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-        std::size_t left_out = 0;
-        for (const auto& [raw, count] : peaks) {
-            std::vector<float> peak;
-            for (std::int16_t v : raw) peak.push_back(static_cast<float>(f2dot14(v)));
-            const bool near = std::any_of(locations.begin(), locations.end(), [&](const std::vector<float>& l) {
-                for (std::size_t a = 0; a < n; ++a)
-                    if (std::abs(l[a] - peak[a]) >= 0.001f) return false;
-                return true;
-            });
-            if (near) continue;
-            if (locations.size() < max_masters) locations.push_back(std::move(peak));
-            else ++left_out;
-        }
-        if (left_out > 0)
-            report.push_note(
-                fmt::format("{} position(s) intermédiaire(s) de gvar au-delà de {} masters (rendues par interpolation, approchées)",
-                            left_out, max_masters),
-                fmt::format("{} intermediate gvar position(s) beyond {} masters (approximated by interpolation)", left_out,
-                            max_masters));
+        add_gvar_peaks(gvar_peaks(*gvar, glyph_count, n), n, locations, report);
     }
     if (n > 0 && !has_gvar && !cff2_usable(file))
         report.push_note("variations sans gvar ni CFF2 : seuls les métriques et le défaut sont relus",

@@ -107,6 +107,61 @@ PathContours contours_from_path(const sfnt::Path& path, const std::vector<bool>*
     return out;
 }
 
+namespace {
+
+// One component of a composite glyph: its base and its transformation.
+struct Part {
+    std::uint16_t glyph;
+    double a, b, c, d, dx, dy;
+};
+
+// The components of a composite glyph's record; none when the record is cut short, or a
+// component is placed by points or names a glyph past `glyph_count`.
+std::optional<std::vector<Part>> component_parts(Span record, std::size_t glyph_count) {
+    std::vector<Part> parts;
+    std::size_t at = 10;
+    for (bool more = true; more;) {
+        if (!fits(record, at, 4)) return std::nullopt;
+        const std::uint16_t flags = u16(record, at), id = u16(record, at + 2);
+        at += 4;
+        const bool words = flags & 0x0001, xy = flags & 0x0002;
+        Part p{id, 1, 0, 0, 1, 0, 0};
+        if (!fits(record, at, words ? 4 : 2)) return std::nullopt;
+        if (words) {
+            p.dx = i16(record, at);
+            p.dy = i16(record, at + 2);
+            at += 4;
+        } else {
+            p.dx = static_cast<std::int8_t>(record[at]);
+            p.dy = static_cast<std::int8_t>(record[at + 1]);
+            at += 2;
+        }
+        if (flags & 0x0008) {
+            if (!fits(record, at, 2)) return std::nullopt;
+            p.a = p.d = f2dot14(i16(record, at));
+            at += 2;
+        } else if (flags & 0x0040) {
+            if (!fits(record, at, 4)) return std::nullopt;
+            p.a = f2dot14(i16(record, at));
+            p.d = f2dot14(i16(record, at + 2));
+            at += 4;
+        } else if (flags & 0x0080) {
+            if (!fits(record, at, 8)) return std::nullopt;
+            p.a = f2dot14(i16(record, at));
+            p.b = f2dot14(i16(record, at + 2));
+            p.c = f2dot14(i16(record, at + 4));
+            p.d = f2dot14(i16(record, at + 6));
+            at += 8;
+        }
+        if (!xy || id >= glyph_count) return std::nullopt;
+        parts.push_back(p);
+        more = flags & 0x0020;
+    }
+    return parts;
+}
+
+}  // namespace
+
 namespace detail {
 
 std::size_t import_outlines(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
@@ -183,65 +238,14 @@ void import_components(const sfnt::Reader& reader, model::Font& font, const std:
     std::vector<sfnt::Reader> located;
     for (const auto& m : masters) located.push_back(reader.located(sfnt::Coords(m.coords.begin(), m.coords.end())));
 
-    struct Part {
-        std::uint16_t glyph;
-        double a, b, c, d, dx, dy;
-    };
     for (std::size_t g = 0; g + 1 < entries && g < glyph_count; ++g) {
         const std::size_t start = entry(g), end = entry(g + 1);
         if (end > glyf->size() || end < start || end - start < 2) continue;
         const Span record = glyf->subspan(start, end - start);
         if (i16(record, 0) >= 0 || record.size() < 10) continue;
-        std::vector<Part> parts;
-        bool usable = true;
-        std::size_t at = 10;
-        for (bool more = true; more;) {
-            if (!fits(record, at, 4)) {
-                usable = false;
-                break;
-            }
-            const std::uint16_t flags = u16(record, at), id = u16(record, at + 2);
-            at += 4;
-            const bool words = flags & 0x0001, xy = flags & 0x0002;
-            Part p{id, 1, 0, 0, 1, 0, 0};
-            if (!fits(record, at, words ? 4 : 2)) {
-                usable = false;
-                break;
-            }
-            if (words) {
-                p.dx = i16(record, at);
-                p.dy = i16(record, at + 2);
-                at += 4;
-            } else {
-                p.dx = static_cast<std::int8_t>(record[at]);
-                p.dy = static_cast<std::int8_t>(record[at + 1]);
-                at += 2;
-            }
-            if (flags & 0x0008) {
-                if (!fits(record, at, 2)) { usable = false; break; }
-                p.a = p.d = f2dot14(i16(record, at));
-                at += 2;
-            } else if (flags & 0x0040) {
-                if (!fits(record, at, 4)) { usable = false; break; }
-                p.a = f2dot14(i16(record, at));
-                p.d = f2dot14(i16(record, at + 2));
-                at += 4;
-            } else if (flags & 0x0080) {
-                if (!fits(record, at, 8)) { usable = false; break; }
-                p.a = f2dot14(i16(record, at));
-                p.b = f2dot14(i16(record, at + 2));
-                p.c = f2dot14(i16(record, at + 4));
-                p.d = f2dot14(i16(record, at + 6));
-                at += 8;
-            }
-            if (!xy || id >= glyph_count) {
-                usable = false;
-                break;
-            }
-            parts.push_back(p);
-            more = flags & 0x0020;
-        }
-        if (!usable || parts.empty()) continue;
+        const auto read = component_parts(record, glyph_count);
+        if (!read || read->empty()) continue;
+        const std::vector<Part>& parts = *read;
 
         model::Glyph& glyph = font.glyphs[g];
         for (std::size_t m = 0; m < masters.size(); ++m) {

@@ -213,6 +213,31 @@ void read_kern_table(const sfnt::FontRef& file, model::Font& font, const std::ve
 
 namespace detail {
 
+namespace {
+
+// The anchors read from the mark lookups, placed on the masters' layers; a layer keeps an anchor
+// of the same name that it has already. Answers how many the default master received.
+std::uint64_t place_anchors(model::Font& font, const std::vector<ImportMaster>& masters, std::size_t default_index,
+                            const std::vector<Placement>& placements) {
+    std::uint64_t placed = 0;
+    for (const Placement& p : placements) {
+        if (p.glyph >= font.glyphs.size()) continue;
+        auto& layers = font.glyphs[p.glyph].layers;
+        for (std::size_t m = 0; m < masters.size() && m < p.position.size(); ++m) {
+            const auto layer = layers.find(masters[m].id);
+            if (layer == layers.end()) continue;
+            auto& anchors = layer->second.anchors;
+            if (std::any_of(anchors.begin(), anchors.end(), [&](const model::Anchor& a) { return a.name == p.name; }))
+                continue;
+            anchors.push_back({p.name, p.position[m].first, p.position[m].second});
+            if (m == default_index) ++placed;
+        }
+    }
+    return placed;
+}
+
+}  // namespace
+
 void import_positioning(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
                         std::size_t default_index, ImportReport& report) {
     const sfnt::FontRef& file = reader.directory();
@@ -285,21 +310,7 @@ void import_positioning(const sfnt::Reader& reader, model::Font& font, const std
             for (const Span sub : lookup->subtables)
                 read_mark_subtable(sub, vs, masters, default_index, reference, classes, placements, budget);
         }
-        std::uint64_t placed = 0;
-        for (const Placement& p : placements) {
-            if (p.glyph >= font.glyphs.size()) continue;
-            auto& layers = font.glyphs[p.glyph].layers;
-            for (std::size_t m = 0; m < masters.size() && m < p.position.size(); ++m) {
-                const auto layer = layers.find(masters[m].id);
-                if (layer == layers.end()) continue;
-                auto& anchors = layer->second.anchors;
-                if (std::any_of(anchors.begin(), anchors.end(), [&](const model::Anchor& a) { return a.name == p.name; }))
-                    continue;
-                anchors.push_back({p.name, p.position[m].first, p.position[m].second});
-                if (m == default_index) ++placed;
-            }
-        }
-        report.anchors = placed;
+        report.anchors = place_anchors(font, masters, default_index, placements);
         if (budget == 0)
             report.push_note(fmt::format("ancres : plus de {} entrées, la suite n’est pas lue", max_layout_entries),
                              fmt::format("anchors: more than {} entries, the rest is not read", max_layout_entries));

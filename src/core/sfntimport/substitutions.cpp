@@ -177,9 +177,128 @@ const char* english_kind(const std::string& french) {
     return "reverse";
 }
 
+// The body of one feature's block: its lookups for every language system (`pairs`), each taking
+// the lookups of the nearest system the substitutions name; "aalt" lists the features of single
+// and alternate substitutions instead. Empty when the feature has nothing to write.
+std::vector<std::string> feature_lines(const std::string& tag, const std::map<LangSys, std::vector<std::uint16_t>>& by_system,
+                                       const FeatureMap& map, const std::vector<LangSys>& pairs, const std::set<LangSys>& gsub_systems,
+                                       const std::set<std::string>& gsub_scripts, const std::map<std::uint16_t, std::string>& blocks,
+                                       const std::map<std::uint16_t, int>& kinds) {
+    auto system_key = [](const LangSys& p) { return std::tuple(p.first != "DFLT", p.first, p.second != "dflt", p.second); };
+    struct Record {
+        LangSys system;
+        std::vector<std::uint16_t> lookups;
+    };
+    std::vector<Record> records;
+    for (const auto& pair : pairs) {
+        const LangSys* entry = nullptr;
+        auto gsub_has = [&](const LangSys& s) { return gsub_systems.contains(s); };
+        LangSys candidate;
+        if (gsub_has(pair)) candidate = pair;
+        else if (gsub_scripts.contains(pair.first)) candidate = {pair.first, "dflt"};
+        else if (gsub_has({"DFLT", pair.second})) candidate = {"DFLT", pair.second};
+        else candidate = {"DFLT", "dflt"};
+        if (gsub_has(candidate)) entry = &candidate;
+        std::vector<std::uint16_t> lookups;
+        if (entry)
+            if (const auto it = by_system.find(*entry); it != by_system.end())
+                for (auto l : it->second)
+                    if (blocks.contains(l)) lookups.push_back(l);
+        records.push_back({pair, std::move(lookups)});
+    }
+    if (std::all_of(records.begin(), records.end(), [](const Record& r) { return r.lookups.empty(); })) return {};
+    std::vector<std::string> lines;
+    if (tag == "aalt") {
+        for (const auto& [other, other_systems] : map) {
+            if (other == "aalt") continue;
+            bool listed = false;
+            for (const auto& [s, lookups] : other_systems)
+                for (auto l : lookups)
+                    if (const auto k = kinds.find(l); k != kinds.end() && (k->second == 1 || k->second == 3)) listed = true;
+            if (listed) lines.push_back(fmt::format("    feature {};", other));
+        }
+    } else if (std::all_of(records.begin(), records.end(), [&](const Record& r) { return r.lookups == records[0].lookups; })) {
+        for (auto l : records[0].lookups) lines.push_back(fmt::format("    lookup import{};", l));
+    } else {
+        std::stable_sort(records.begin(), records.end(),
+                         [&](const Record& a, const Record& b) { return system_key(a.system) < system_key(b.system); });
+        std::optional<std::string> script;
+        for (const auto& r : records) {
+            if (script != r.system.first) lines.push_back(fmt::format("    script {};", r.system.first));
+            script = r.system.first;
+            if (r.system.second != "dflt") lines.push_back(fmt::format("    language {} exclude_dflt;", r.system.second));
+            for (auto l : r.lookups) lines.push_back(fmt::format("    lookup import{};", l));
+        }
+    }
+    return lines;
+}
+
+// The report's notes on what was not read or not written.
+void note_unread(ImportReport& report, const FeatureMap& map, const std::map<std::uint16_t, std::string>& not_read,
+                 std::size_t unwritable, const std::vector<std::string>& filtered) {
+    if (!not_read.empty()) {
+        std::set<std::string> affected;
+        for (const auto& [tag, by_system] : map)
+            for (const auto& [s, lookups] : by_system)
+                for (auto l : lookups)
+                    if (not_read.contains(l)) affected.insert(tag);
+        const std::string features = join(std::vector<std::string>(affected.begin(), affected.end()), ", ");
+        for (const char* kind : {"contextuel", "contextuel chaîné", "inverse"}) {
+            const auto n = std::count_if(not_read.begin(), not_read.end(), [&](const auto& e) { return e.second == kind; });
+            if (n == 0) continue;
+            report.push_note(fmt::format("GSUB {} : {} lookup(s) ({})", kind, n, features),
+                             fmt::format("GSUB {}: {} lookup(s) ({})", english_kind(kind), n, features));
+        }
+    }
+    if (unwritable > 0)
+        report.push_note(fmt::format("{} substitution(s) aux noms de glyphes hors syntaxe FEA", unwritable),
+                         fmt::format("{} substitution(s) with glyph names outside FEA syntax", unwritable));
+    if (!filtered.empty())
+        report.push_note(fmt::format("GSUB : filtrage des marques ignoré (lookups {})", join(filtered, ", ")),
+                         fmt::format("GSUB: mark filtering ignored (lookups {})", join(filtered, ", ")));
+}
+
 }  // namespace
 
 namespace detail {
+
+namespace {
+
+// The lookups and features read, validated, after the font's own code; without a feature, the
+// language systems alone, before it.
+void write_imported_features(model::Font& font, const std::vector<std::string>& header, std::vector<Block>& list, bool any_feature,
+                             const std::vector<std::string>& glyph_names, ImportReport& report) {
+    std::vector<std::string> rejected;
+    if (any_feature) rejected = validate_import_blocks(header, list, glyph_names, report);
+    const bool header_refused = std::find(rejected.begin(), rejected.end(), "languagesystem") != rejected.end();
+    const bool has_code = font.features.find_first_not_of(" \t\n\r\f\v") != std::string::npos;
+    std::string previous = font.features;
+    while (!previous.empty() && std::isspace(static_cast<unsigned char>(previous.back()))) previous.pop_back();
+
+    if (std::any_of(list.begin(), list.end(), [](const Block& b) { return !b.is_lookup; })) {
+        std::vector<std::string> sections = {
+            "# Substitutions reprises de la fonte importée (simples, multiples, alternatives et ligatures ; les "
+            "règles contextuelles ne sont pas reprises)"};
+        if (!header.empty()) sections.push_back(join(header, "\n"));
+        for (const auto& b : list) sections.push_back(b.text);
+        const std::string text = join(sections, "\n\n");
+        font.features = has_code ? previous + "\n\n" + text : text;
+        font.auto_features = false;
+        report.gsub_lookups = static_cast<std::uint64_t>(std::count_if(list.begin(), list.end(), [](const Block& b) { return b.is_lookup; }));
+        report.feature_tags.clear();
+        for (const auto& b : list)
+            if (!b.is_lookup) {
+                const auto w = words(b.text);
+                report.feature_tags.push_back(w.size() > 1 ? w[1] : "?");
+            }
+    } else if (!header.empty() && !header_refused) {
+        const std::string text =
+            "# Systèmes d’écriture de la fonte importée : le crénage et les ancres jouent pour chacun\n" + join(header, "\n");
+        font.features = has_code ? text + "\n\n" + previous : text;
+    }
+}
+
+}  // namespace
 
 void import_substitutions(const sfnt::Reader& reader, model::Font& font, const std::vector<std::string>& glyph_names,
                           const std::set<LangSys>& positioning_systems, ImportReport& report) {
@@ -257,110 +376,19 @@ void import_substitutions(const sfnt::Reader& reader, model::Font& font, const s
     } else {
         pairs.assign(gsub_systems.begin(), gsub_systems.end());
     }
-    auto system_key = [](const LangSys& p) { return std::tuple(p.first != "DFLT", p.first, p.second != "dflt", p.second); };
     std::vector<Block> list;
     for (const auto& [index, text] : blocks) list.push_back({true, index, text});
     for (const auto& [tag, by_system] : map) {
-        struct Record {
-            LangSys system;
-            std::vector<std::uint16_t> lookups;
-        };
-        std::vector<Record> records;
-        for (const auto& pair : pairs) {
-            const LangSys* entry = nullptr;
-            auto gsub_has = [&](const LangSys& s) { return gsub_systems.contains(s); };
-            LangSys candidate;
-            if (gsub_has(pair)) candidate = pair;
-            else if (gsub_scripts.contains(pair.first)) candidate = {pair.first, "dflt"};
-            else if (gsub_has({"DFLT", pair.second})) candidate = {"DFLT", pair.second};
-            else candidate = {"DFLT", "dflt"};
-            if (gsub_has(candidate)) entry = &candidate;
-            std::vector<std::uint16_t> lookups;
-            if (entry)
-                if (const auto it = by_system.find(*entry); it != by_system.end())
-                    for (auto l : it->second)
-                        if (blocks.contains(l)) lookups.push_back(l);
-            records.push_back({pair, std::move(lookups)});
-        }
-        if (std::all_of(records.begin(), records.end(), [](const Record& r) { return r.lookups.empty(); })) continue;
-        std::vector<std::string> lines;
-        if (tag == "aalt") {
-            for (const auto& [other, other_systems] : map) {
-                if (other == "aalt") continue;
-                bool listed = false;
-                for (const auto& [s, lookups] : other_systems)
-                    for (auto l : lookups)
-                        if (const auto k = kinds.find(l); k != kinds.end() && (k->second == 1 || k->second == 3)) listed = true;
-                if (listed) lines.push_back(fmt::format("    feature {};", other));
-            }
-            if (lines.empty()) continue;
-        } else if (std::all_of(records.begin(), records.end(), [&](const Record& r) { return r.lookups == records[0].lookups; })) {
-            for (auto l : records[0].lookups) lines.push_back(fmt::format("    lookup import{};", l));
-        } else {
-            std::stable_sort(records.begin(), records.end(),
-                             [&](const Record& a, const Record& b) { return system_key(a.system) < system_key(b.system); });
-            std::optional<std::string> script;
-            for (const auto& r : records) {
-                if (script != r.system.first) lines.push_back(fmt::format("    script {};", r.system.first));
-                script = r.system.first;
-                if (r.system.second != "dflt") lines.push_back(fmt::format("    language {} exclude_dflt;", r.system.second));
-                for (auto l : r.lookups) lines.push_back(fmt::format("    lookup import{};", l));
-            }
-        }
+        const auto lines = feature_lines(tag, by_system, map, pairs, gsub_systems, gsub_scripts, blocks, kinds);
+        if (lines.empty()) continue;
         list.push_back({false, 0, fmt::format("feature {0} {{\n{1}\n}} {0};", tag, join(lines, "\n"))});
     }
     const bool any_feature = std::any_of(list.begin(), list.end(), [](const Block& b) { return !b.is_lookup; });
 
     // Notes, before validation adds its own.
-    if (!not_read.empty()) {
-        std::set<std::string> affected;
-        for (const auto& [tag, by_system] : map)
-            for (const auto& [s, lookups] : by_system)
-                for (auto l : lookups)
-                    if (not_read.contains(l)) affected.insert(tag);
-        const std::string features = join(std::vector<std::string>(affected.begin(), affected.end()), ", ");
-        for (const char* kind : {"contextuel", "contextuel chaîné", "inverse"}) {
-            const auto n = std::count_if(not_read.begin(), not_read.end(), [&](const auto& e) { return e.second == kind; });
-            if (n == 0) continue;
-            report.push_note(fmt::format("GSUB {} : {} lookup(s) ({})", kind, n, features),
-                             fmt::format("GSUB {}: {} lookup(s) ({})", english_kind(kind), n, features));
-        }
-    }
-    if (unwritable > 0)
-        report.push_note(fmt::format("{} substitution(s) aux noms de glyphes hors syntaxe FEA", unwritable),
-                         fmt::format("{} substitution(s) with glyph names outside FEA syntax", unwritable));
-    if (!filtered.empty())
-        report.push_note(fmt::format("GSUB : filtrage des marques ignoré (lookups {})", join(filtered, ", ")),
-                         fmt::format("GSUB: mark filtering ignored (lookups {})", join(filtered, ", ")));
+    note_unread(report, map, not_read, unwritable, filtered);
 
-    std::vector<std::string> rejected;
-    if (any_feature) rejected = validate_import_blocks(header, list, glyph_names, report);
-    const bool header_refused = std::find(rejected.begin(), rejected.end(), "languagesystem") != rejected.end();
-    const bool has_code = font.features.find_first_not_of(" \t\n\r\f\v") != std::string::npos;
-    std::string previous = font.features;
-    while (!previous.empty() && std::isspace(static_cast<unsigned char>(previous.back()))) previous.pop_back();
-
-    if (std::any_of(list.begin(), list.end(), [](const Block& b) { return !b.is_lookup; })) {
-        std::vector<std::string> sections = {
-            "# Substitutions reprises de la fonte importée (simples, multiples, alternatives et ligatures ; les "
-            "règles contextuelles ne sont pas reprises)"};
-        if (!header.empty()) sections.push_back(join(header, "\n"));
-        for (const auto& b : list) sections.push_back(b.text);
-        const std::string text = join(sections, "\n\n");
-        font.features = has_code ? previous + "\n\n" + text : text;
-        font.auto_features = false;
-        report.gsub_lookups = static_cast<std::uint64_t>(std::count_if(list.begin(), list.end(), [](const Block& b) { return b.is_lookup; }));
-        report.feature_tags.clear();
-        for (const auto& b : list)
-            if (!b.is_lookup) {
-                const auto w = words(b.text);
-                report.feature_tags.push_back(w.size() > 1 ? w[1] : "?");
-            }
-    } else if (!header.empty() && !header_refused) {
-        const std::string text =
-            "# Systèmes d’écriture de la fonte importée : le crénage et les ancres jouent pour chacun\n" + join(header, "\n");
-        font.features = has_code ? text + "\n\n" + previous : text;
-    }
+    write_imported_features(font, header, list, any_feature, glyph_names, report);
 }
 
 std::vector<std::string> validate_import_blocks(const std::vector<std::string>& header_lines, std::vector<Block>& blocks,

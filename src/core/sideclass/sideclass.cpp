@@ -109,6 +109,35 @@ std::vector<std::pair<std::string, double>> class_lines(const ClassValues& value
     return out;
 }
 
+namespace {
+
+// The leftmost and rightmost ink of a layer between the baseline and `H`, read every four units,
+// from the shapes that reach into that band; left above right when there is none.
+std::pair<double, double> ink_extent(const model::Layer& layer, double H) {
+    std::vector<ink::Polygon> kept;
+    for (auto& poly : ink::polygons(layer.outline())) {
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (const auto& p : poly) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
+        if (lo < 0.85 * H && hi > 0.05 * H) kept.push_back(std::move(poly));
+    }
+    double left = std::numeric_limits<double>::infinity(), right = -left;
+    for (double y = 2; y < H; y += 4) {
+        for (const auto& poly : kept) {
+            for (std::size_t i = 0; i < poly.size(); ++i) {
+                const auto& a = poly[i];
+                const auto& b = poly[(i + 1) % poly.size()];
+                if ((a.y <= y) == (b.y <= y)) continue;
+                const double x = a.x + (y - a.y) / (b.y - a.y) * (b.x - a.x);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return {left, right};
+}
+
+}  // namespace
+
 ClassSpacing space_classes(model::Font& font, std::string_view master_id, const ClassTable& classes,
                            const std::map<std::string, double, std::less<>>& values) {
     const model::Master* master = font.master(master_id);
@@ -146,25 +175,7 @@ ClassSpacing space_classes(model::Font& font, std::string_view master_id, const 
         const auto& layer = it->second;
         const double H = height_of(zone_of(key));
         if (!(H > 2)) continue;
-        std::vector<ink::Polygon> kept;
-        for (auto& poly : ink::polygons(layer.outline())) {
-            double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-            for (const auto& p : poly) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
-            if (lo < 0.85 * H && hi > 0.05 * H) kept.push_back(std::move(poly));
-        }
-        double left = std::numeric_limits<double>::infinity(), right = -left;
-        for (double y = 2; y < H; y += 4) {
-            for (const auto& poly : kept) {
-                for (std::size_t i = 0; i < poly.size(); ++i) {
-                    const auto& a = poly[i];
-                    const auto& b = poly[(i + 1) % poly.size()];
-                    if ((a.y <= y) == (b.y <= y)) continue;
-                    const double x = a.x + (y - a.y) / (b.y - a.y) * (b.x - a.x);
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                }
-            }
-        }
+        const auto [left, right] = ink_extent(layer, H);
         if (!(left <= right)) continue;
         measures.push_back({gi, left, right, key, layer.width});
         if (key == c) {

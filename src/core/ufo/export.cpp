@@ -307,6 +307,67 @@ namespace {
 // without a designspace hands over its first UFO alone: the one a build reads.
 using TakeUfo = std::function<std::expected<void, std::string>(const std::string& file, UfoFont ufo)>;
 
+// The designspace joining the masters' UFOs (`files`, in master order) and the intermediate
+// layers (`sparse`: UFO file and layer name).
+Designspace designspace_of(const model::Font& font, const std::vector<std::string>& files,
+                           const std::vector<std::pair<std::string, std::string>>& sparse) {
+    Designspace doc;
+    for (const auto& axis : font.axes) {
+        DsAxis a;
+        a.name = axis.name;
+        a.tag = axis.tag;
+        a.minimum = axis.min;
+        a.default_ = axis.default_;
+        a.maximum = axis.max;
+        if (axis.map.size() >= 2) a.map = axis.map;
+        doc.axes.push_back(std::move(a));
+    }
+    for (const auto& rule : font.rules) {
+        auto axis = std::find_if(font.axes.begin(), font.axes.end(), [&](const model::Axis& a) { return a.tag == rule.axis; });
+        if (axis == font.axes.end()) continue;
+        DsRule r;
+        r.name = rule.name;
+        // Conditions are design values.
+        r.condition_sets.push_back({DsCondition{axis->name, axis->to_design(rule.min), axis->to_design(rule.max)}});
+        for (const auto& [from, to] : rule.subs)
+            if (valid_name(from) && valid_name(to)) r.subs.emplace_back(from, to);
+        doc.rules.push_back(std::move(r));
+    }
+    for (std::size_t i = 0; i < font.masters.size(); ++i) {
+        const auto& m = font.masters[i];
+        DsSource s;
+        s.filename = files[i];
+        s.familyname = font.info.family;
+        s.stylename = m.name;
+        s.name = font.info.family + " " + m.name;
+        s.location = design_location(font, m.location);
+        doc.sources.push_back(std::move(s));
+    }
+    for (const auto& [file, layer] : sparse) {
+        auto loc = model::brace_location(layer);
+        if (!loc) continue;
+        DsSource s;
+        s.filename = file;
+        s.layer = layer;
+        s.familyname = font.info.family;
+        s.name = font.info.family + " " + layer;
+        s.location = design_location(font, *loc);
+        doc.sources.push_back(std::move(s));
+    }
+    for (const auto& inst : font.instances) {
+        DsInstance i;
+        const std::string& family = inst.family.empty() ? font.info.family : inst.family;
+        i.familyname = family;
+        i.stylename = inst.name;
+        i.name = family + " " + inst.name;
+        i.location = design_location(font, inst.location);
+        doc.instances.push_back(std::move(i));
+    }
+    for (const auto& glyph : font.glyphs)
+        if (!glyph.export_ && valid_name(glyph.name)) doc.skip_export.push_back(glyph.name);
+    return doc;
+}
+
 std::expected<std::optional<Designspace>, std::string> make_sources(const model::Font& font, bool for_build, const std::string& features,
                                                                     bool built_only, const TakeUfo& take) {
     std::string family = file_part(font.info.family);
@@ -364,61 +425,7 @@ std::expected<std::optional<Designspace>, std::string> make_sources(const model:
     }
     if (!joined) return std::optional<Designspace>{};
 
-    Designspace doc;
-    for (const auto& axis : font.axes) {
-        DsAxis a;
-        a.name = axis.name;
-        a.tag = axis.tag;
-        a.minimum = axis.min;
-        a.default_ = axis.default_;
-        a.maximum = axis.max;
-        if (axis.map.size() >= 2) a.map = axis.map;
-        doc.axes.push_back(std::move(a));
-    }
-    for (const auto& rule : font.rules) {
-        auto axis = std::find_if(font.axes.begin(), font.axes.end(), [&](const model::Axis& a) { return a.tag == rule.axis; });
-        if (axis == font.axes.end()) continue;
-        DsRule r;
-        r.name = rule.name;
-        // Conditions are design values.
-        r.condition_sets.push_back({DsCondition{axis->name, axis->to_design(rule.min), axis->to_design(rule.max)}});
-        for (const auto& [from, to] : rule.subs)
-            if (valid_name(from) && valid_name(to)) r.subs.emplace_back(from, to);
-        doc.rules.push_back(std::move(r));
-    }
-    for (std::size_t i = 0; i < font.masters.size(); ++i) {
-        const auto& m = font.masters[i];
-        DsSource s;
-        s.filename = files[i];
-        s.familyname = font.info.family;
-        s.stylename = m.name;
-        s.name = font.info.family + " " + m.name;
-        s.location = design_location(font, m.location);
-        doc.sources.push_back(std::move(s));
-    }
-    for (const auto& [file, layer] : sparse) {
-        auto loc = model::brace_location(layer);
-        if (!loc) continue;
-        DsSource s;
-        s.filename = file;
-        s.layer = layer;
-        s.familyname = font.info.family;
-        s.name = font.info.family + " " + layer;
-        s.location = design_location(font, *loc);
-        doc.sources.push_back(std::move(s));
-    }
-    for (const auto& inst : font.instances) {
-        DsInstance i;
-        const std::string& family = inst.family.empty() ? font.info.family : inst.family;
-        i.familyname = family;
-        i.stylename = inst.name;
-        i.name = family + " " + inst.name;
-        i.location = design_location(font, inst.location);
-        doc.instances.push_back(std::move(i));
-    }
-    for (const auto& glyph : font.glyphs)
-        if (!glyph.export_ && valid_name(glyph.name)) doc.skip_export.push_back(glyph.name);
-    return std::optional<Designspace>(std::move(doc));
+    return std::optional<Designspace>(designspace_of(font, files, sparse));
 }
 
 std::expected<std::string, std::string> write_sources(const model::Font& font, const std::string& features, const std::string& folder_text,

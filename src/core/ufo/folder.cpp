@@ -51,6 +51,66 @@ bool plain_file_name(std::string_view name) {
 
 std::string not_list(const fs::path& p, const char* fr, const char* en) { return error_in(p.string(), lang::tr(fr, en)); }
 
+// The groups of groups.plist, when there is one.
+std::expected<void, std::string> read_groups(const fs::path& root, UfoFont& ufo) {
+    auto groups = optional_plist(root / "groups.plist");
+    if (!groups) return std::unexpected(groups.error());
+    if (*groups) {
+        if (!(*groups)->is_dict()) return std::unexpected(not_list(root / "groups.plist", "pas un dictionnaire", "not a dictionary"));
+        for (auto& [name, members] : (*groups)->dict) {
+            if (!members.is_array()) return std::unexpected(not_list(root / "groups.plist", "groupe qui n’est pas une liste", "group that is not a list"));
+            std::vector<std::string> list;
+            for (auto& m : members.items) {
+                if (!m.is_string()) return std::unexpected(not_list(root / "groups.plist", "membre qui n’est pas un texte", "member that is not a string"));
+                list.push_back(std::move(m.text));
+            }
+            ufo.groups.emplace(name, std::move(list));
+        }
+    }
+    return {};
+}
+
+// The kerning of kerning.plist, when there is one.
+std::expected<void, std::string> read_kerning(const fs::path& root, UfoFont& ufo) {
+    auto kerning = optional_plist(root / "kerning.plist");
+    if (!kerning) return std::unexpected(kerning.error());
+    if (*kerning) {
+        if (!(*kerning)->is_dict()) return std::unexpected(not_list(root / "kerning.plist", "pas un dictionnaire", "not a dictionary"));
+        for (const auto& [first, seconds] : (*kerning)->dict) {
+            if (!seconds.is_dict()) return std::unexpected(not_list(root / "kerning.plist", "entrée qui n’est pas un dictionnaire", "entry that is not a dictionary"));
+            auto& row = ufo.kerning[first];
+            for (const auto& [second, value] : seconds.dict) {
+                if (!value.is_number()) return std::unexpected(not_list(root / "kerning.plist", "valeur qui n’est pas un nombre", "value that is not a number"));
+                row[second] = value.number;
+            }
+        }
+    }
+    return {};
+}
+
+// The layers' names and folders, the default layer (folder "glyphs") first.
+std::expected<std::vector<std::pair<std::string, std::string>>, std::string> layer_folders(const fs::path& root,
+                                                                                           const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> layer_dirs;
+    auto layercontents = optional_plist(root / "layercontents.plist");
+    if (!layercontents) return std::unexpected(layercontents.error());
+    if (*layercontents) {
+        if (!(*layercontents)->is_array()) return std::unexpected(not_list(root / "layercontents.plist", "pas une liste", "not a list"));
+        for (const auto& entry : (*layercontents)->items) {
+            if (!entry.is_array() || entry.items.size() != 2 || !entry.items[0].is_string() || !entry.items[1].is_string() ||
+                !plain_file_name(entry.items[1].text))
+                return std::unexpected(not_list(root / "layercontents.plist", "entrée invalide", "invalid entry"));
+            layer_dirs.emplace_back(entry.items[0].text, entry.items[1].text);
+        }
+    } else {
+        layer_dirs.emplace_back("public.default", "glyphs");
+    }
+    auto def = std::find_if(layer_dirs.begin(), layer_dirs.end(), [](const auto& l) { return l.second == "glyphs"; });
+    if (def == layer_dirs.end()) return std::unexpected(error_in(path, lang::tr("pas de calque par défaut", "no default layer")));
+    std::rotate(layer_dirs.begin(), def, def + 1);
+    return layer_dirs;
+}
+
 }  // namespace
 
 std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
@@ -78,33 +138,8 @@ std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
         if (!(*lib)->is_dict()) return std::unexpected(not_list(root / "lib.plist", "pas un dictionnaire", "not a dictionary"));
         ufo.lib = std::move(**lib);
     }
-    auto groups = optional_plist(root / "groups.plist");
-    if (!groups) return std::unexpected(groups.error());
-    if (*groups) {
-        if (!(*groups)->is_dict()) return std::unexpected(not_list(root / "groups.plist", "pas un dictionnaire", "not a dictionary"));
-        for (auto& [name, members] : (*groups)->dict) {
-            if (!members.is_array()) return std::unexpected(not_list(root / "groups.plist", "groupe qui n’est pas une liste", "group that is not a list"));
-            std::vector<std::string> list;
-            for (auto& m : members.items) {
-                if (!m.is_string()) return std::unexpected(not_list(root / "groups.plist", "membre qui n’est pas un texte", "member that is not a string"));
-                list.push_back(std::move(m.text));
-            }
-            ufo.groups.emplace(name, std::move(list));
-        }
-    }
-    auto kerning = optional_plist(root / "kerning.plist");
-    if (!kerning) return std::unexpected(kerning.error());
-    if (*kerning) {
-        if (!(*kerning)->is_dict()) return std::unexpected(not_list(root / "kerning.plist", "pas un dictionnaire", "not a dictionary"));
-        for (const auto& [first, seconds] : (*kerning)->dict) {
-            if (!seconds.is_dict()) return std::unexpected(not_list(root / "kerning.plist", "entrée qui n’est pas un dictionnaire", "entry that is not a dictionary"));
-            auto& row = ufo.kerning[first];
-            for (const auto& [second, value] : seconds.dict) {
-                if (!value.is_number()) return std::unexpected(not_list(root / "kerning.plist", "valeur qui n’est pas un nombre", "value that is not a number"));
-                row[second] = value.number;
-            }
-        }
-    }
+    if (auto read = read_groups(root, ufo); !read) return std::unexpected(read.error());
+    if (auto read = read_kerning(root, ufo); !read) return std::unexpected(read.error());
     if (auto text = files::read_bytes(root / "features.fea"); text) {
         // Included files are read beside the UFO (its parent folder, as the compilers of our
         // field do) or inside it, never elsewhere.
@@ -116,24 +151,9 @@ std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
         return std::unexpected(error_in((root / "features.fea").string(), lang::io_reason(text.error())));
     }
 
-    // Layers: name and folder, the default layer (folder "glyphs") first.
-    std::vector<std::pair<std::string, std::string>> layer_dirs;
-    auto layercontents = optional_plist(root / "layercontents.plist");
-    if (!layercontents) return std::unexpected(layercontents.error());
-    if (*layercontents) {
-        if (!(*layercontents)->is_array()) return std::unexpected(not_list(root / "layercontents.plist", "pas une liste", "not a list"));
-        for (const auto& entry : (*layercontents)->items) {
-            if (!entry.is_array() || entry.items.size() != 2 || !entry.items[0].is_string() || !entry.items[1].is_string() ||
-                !plain_file_name(entry.items[1].text))
-                return std::unexpected(not_list(root / "layercontents.plist", "entrée invalide", "invalid entry"));
-            layer_dirs.emplace_back(entry.items[0].text, entry.items[1].text);
-        }
-    } else {
-        layer_dirs.emplace_back("public.default", "glyphs");
-    }
-    auto def = std::find_if(layer_dirs.begin(), layer_dirs.end(), [](const auto& l) { return l.second == "glyphs"; });
-    if (def == layer_dirs.end()) return std::unexpected(error_in(path, lang::tr("pas de calque par défaut", "no default layer")));
-    std::rotate(layer_dirs.begin(), def, def + 1);
+    auto folders = layer_folders(root, path);
+    if (!folders) return std::unexpected(folders.error());
+    const std::vector<std::pair<std::string, std::string>>& layer_dirs = *folders;
 
     struct Job {
         std::size_t layer;

@@ -337,6 +337,33 @@ model::Location source_location(const std::vector<DsAxis>& axes, const std::vect
     return out;
 }
 
+namespace {
+
+// The designspace's rules as the model's: the first condition of each, in user values; the
+// conditions beyond it are noted as dropped.
+void import_rules(model::Font& font, const Designspace& doc) {
+    for (const auto& r : doc.rules) {
+        if (r.condition_sets.empty() || r.condition_sets.front().empty()) continue;
+        const auto& cond = r.condition_sets.front().front();
+        auto axis = std::find_if(doc.axes.begin(), doc.axes.end(), [&](const DsAxis& a) { return a.name == cond.name; });
+        if (axis == doc.axes.end()) continue;
+        model::Rule rule;
+        rule.name = r.name;
+        rule.axis = axis->tag;
+        // Conditions are design values; the model's rules hold user values.
+        auto user = [&](double design) { return design_to_user(*axis, design); };
+        rule.min = cond.minimum ? user(*cond.minimum) : axis->minimum.value_or(axis->default_);
+        rule.max = cond.maximum ? user(*cond.maximum) : axis->maximum.value_or(axis->default_);
+        rule.subs = r.subs;
+        font.rules.push_back(std::move(rule));
+        std::size_t total = 0;
+        for (const auto& set : r.condition_sets) total += set.size();
+        if (total > 1) font.load_notes.dropped_conditions.push_back({r.name, axis->name, total - 1});
+    }
+}
+
+}  // namespace
+
 std::expected<model::Font, std::string> import_designspace(const std::string& path) {
     auto doc = read_designspace(path);
     if (!doc) {
@@ -421,24 +448,7 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
         }
     }
 
-    for (const auto& r : doc->rules) {
-        if (r.condition_sets.empty() || r.condition_sets.front().empty()) continue;
-        const auto& cond = r.condition_sets.front().front();
-        auto axis = std::find_if(doc->axes.begin(), doc->axes.end(), [&](const DsAxis& a) { return a.name == cond.name; });
-        if (axis == doc->axes.end()) continue;
-        model::Rule rule;
-        rule.name = r.name;
-        rule.axis = axis->tag;
-        // Conditions are design values; the model's rules hold user values.
-        auto user = [&](double design) { return design_to_user(*axis, design); };
-        rule.min = cond.minimum ? user(*cond.minimum) : axis->minimum.value_or(axis->default_);
-        rule.max = cond.maximum ? user(*cond.maximum) : axis->maximum.value_or(axis->default_);
-        rule.subs = r.subs;
-        font.rules.push_back(std::move(rule));
-        std::size_t total = 0;
-        for (const auto& set : r.condition_sets) total += set.size();
-        if (total > 1) font.load_notes.dropped_conditions.push_back({r.name, axis->name, total - 1});
-    }
+    import_rules(font, *doc);
 
     font.instances.clear();
     for (const auto& i : doc->instances) {

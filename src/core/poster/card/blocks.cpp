@@ -141,9 +141,32 @@ std::vector<BrokenLine> break_words(const CardContext& ctx, const std::vector<st
     return std::move(b.lines);
 }
 
+namespace {
+
+// The words of the sentences from word `j0` of sentence `s0` on, round the list once, with the
+// sentence of each; a start inside a sentence takes a capital when the font has it.
+void words_from(const CardContext& ctx, const std::vector<Sentence>& S, std::size_t s0, std::size_t j0, std::vector<std::string>& words,
+                std::vector<std::size_t>& owner) {
+    const std::size_t C = std::max<std::size_t>(S.size(), 1);
+    for (std::size_t t = 0; t < C && t < S.size(); ++t) {
+        const std::size_t si = (s0 + t) % C;
+        for (std::size_t j = t == 0 ? j0 : 0; j < S[si].words.size(); ++j) {
+            words.push_back(S[si].words[j]);
+            owner.push_back(si);
+        }
+    }
+    if (words.empty() || j0 == 0) return;
+    const std::u32string first = detail::decode(words[0]);
+    if (!first.empty()) {
+        const std::string cap = detail::upper(detail::encode(first.substr(0, 1)));
+        if (ctx.coverage.has_all(cap)) words[0] = cap + detail::encode(first.substr(1));
+    }
+}
+
+}  // namespace
+
 std::vector<TextBlock> text_blocks(const CardContext& ctx, const std::vector<TextSize>& sizes, double measure) {
     const std::vector<Sentence> S = sentences(ctx);
-    const std::size_t C = std::max<std::size_t>(S.size(), 1);
     const auto starts = start_points(S);
     const bool fixed = fixed_width(ctx);
     std::vector<std::size_t> used;
@@ -168,22 +191,9 @@ std::vector<TextBlock> text_blocks(const CardContext& ctx, const std::vector<Tex
         std::vector<std::size_t> best_ids;
         for (const auto& [s0, j0] : starts) {
             std::vector<std::string> words;
-            std::vector<std::size_t> owner;
-            for (std::size_t t = 0; t < C && t < S.size(); ++t) {
-                const std::size_t si = (s0 + t) % C;
-                for (std::size_t j = t == 0 ? j0 : 0; j < S[si].words.size(); ++j) {
-                    words.push_back(S[si].words[j]);
-                    owner.push_back(si);
-                }
-            }
+            std::vector<std::size_t> owner;  // the sentence of each word
+            words_from(ctx, S, s0, j0, words, owner);
             if (words.empty()) continue;
-            if (j0 != 0) {
-                const std::u32string first = detail::decode(words[0]);
-                if (!first.empty()) {
-                    const std::string cap = detail::upper(detail::encode(first.substr(0, 1)));
-                    if (ctx.coverage.has_all(cap)) words[0] = cap + detail::encode(first.substr(1));
-                }
-            }
             std::vector<double> widths;
             widths.reserve(words.size());
             for (const std::string& w : words) widths.push_back(width(w));

@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""Lists the C++ functions longer than a number of lines, longest first.
+
+A function's length runs from the line of its name to the line of its closing brace. Function
+bodies are found by their braces: a brace that follows a parameter list at file, namespace or
+class level opens a body (lambdas and local classes count as part of the function around them).
+Comments, strings and preprocessor lines are skipped; the count is a close estimate, not a
+parser's answer, and serves to see where the units have grown.
+
+Usage: long-functions.py [--over N] [--summary] [PATH ...]   (N defaults to 100, PATH to src)
+"""
+
+import argparse
+import os
+import re
+import sys
+
+SUFFIXES = (".cpp", ".cc", ".h", ".hpp")
+CONTROL = {"if", "for", "while", "switch", "catch", "do", "else", "return", "sizeof", "alignof", "decltype",
+           "requires", "noexcept"}
+SCOPE = re.compile(r"\b(namespace|class|struct|union|enum)\b")
+
+
+def blank_out(text):
+    """The text with comments, string and character literals and preprocessor lines replaced by
+    spaces, newlines kept, so that positions and line numbers stay."""
+    out = []
+    i, n = 0, len(text)
+    line_start = True
+    while i < n:
+        c = text[i]
+        if line_start and c == "#":
+            # A preprocessor line, with its continuations.
+            while i < n and not (text[i] == "\n" and text[i - 1] != "\\"):
+                out.append(" ")
+                i += 1
+            continue
+        if c == "\n":
+            line_start = True
+            out.append(c)
+            i += 1
+            continue
+        if not c.isspace():
+            line_start = False
+        if text.startswith("//", i):
+            while i < n and text[i] != "\n":
+                out.append(" ")
+                i += 1
+            continue
+        if text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            end = n if end < 0 else end + 2
+            out.extend(ch if ch == "\n" else " " for ch in text[i:end])
+            i = end
+            continue
+        raw = re.match(r'R"([^(\s]*)\(', text[i:i + 20])
+        if raw and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
+            end = text.find(")" + raw.group(1) + '"', i)
+            end = n if end < 0 else end + len(raw.group(1)) + 2
+            out.extend(ch if ch == "\n" else " " for ch in text[i:end])
+            i = end
+            continue
+        if c in "\"'":
+            # A digit separator (1'000, 0xFF'FF) is no character literal; U'A' and u8'a' are.
+            if c == "'" and i > 0 and text[i - 1].isalnum() and i + 1 < n and text[i + 1].isalnum():
+                k = i
+                while k > 0 and (text[k - 1].isalnum() or text[k - 1] in "'."):
+                    k -= 1
+                if text[k].isdigit():
+                    out.append(" ")
+                    i += 1
+                    continue
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            j = min(j + 1, n)
+            out.extend(ch if ch == "\n" else " " for ch in text[i:j])
+            i = j
+            continue
+        out.append(c)
+        i += 1
+    return "".join(out)
+
+
+def header_kind(head):
+    """'function', 'scope' or None for the text before an opening brace."""
+    head = head.strip()
+    if not head:
+        return None
+    if SCOPE.search(head) and "(" not in head.split("{")[0].split(":")[0]:
+        return "scope"
+    if head.startswith("extern"):
+        return "scope"
+    if "=" in head.replace("==", "").replace("operator=", "") and "operator" not in head:
+        return None  # an initialiser or a lambda held in a variable
+    m = re.search(r"([A-Za-z_~][\w:<>~,\s]*|operator\s*\S+)\s*\(", head)
+    if not m or ")" not in head:
+        return None
+    first = re.match(r"[A-Za-z_]\w*", head)
+    if first and first.group(0) in CONTROL:
+        return None
+    return "function"
+
+
+def function_name(head):
+    head = " ".join(head.split())
+    depth = 0
+    # The name is what stands before the first top-level parenthesis.
+    for k, ch in enumerate(head):
+        if ch == "<":
+            depth += 1
+        elif ch == ">":
+            depth = max(0, depth - 1)
+        elif ch == "(" and depth == 0:
+            before = head[:k].rstrip()
+            m = re.search(r"(operator\s*\S+|[\w:~]+)$", before)
+            return m.group(1) if m else before
+    return head
+
+
+def functions(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = blank_out(f.read())
+    found = []
+    stack = []  # kinds of open braces: 'scope', 'function', 'other'
+    head_start = 0
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if c in ";}":
+            if c == "}" and stack:
+                kind, start_line, name = stack.pop()
+                if kind == "function":
+                    end_line = text.count("\n", 0, i) + 1
+                    found.append((end_line - start_line + 1, name, start_line))
+            head_start = i + 1
+        elif c == "{":
+            inside_function = any(k[0] in ("function", "other") for k in stack)
+            kind = "other"
+            name = ""
+            start_line = 0
+            if not inside_function:
+                head = text[head_start:i]
+                hk = header_kind(head)
+                if hk == "scope":
+                    kind = "scope"
+                elif hk == "function":
+                    kind = "function"
+                    name = function_name(head)
+                    offset = head_start + len(head) - len(head.lstrip())
+                    name_at = text.find(name.split("::")[-1], offset, i) if name else offset
+                    start_line = text.count("\n", 0, name_at if name_at >= 0 else offset) + 1
+            stack.append((kind, start_line, name))
+            head_start = i + 1
+        i += 1
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("paths", nargs="*", default=["src"])
+    parser.add_argument("--over", type=int, default=100)
+    parser.add_argument("--summary", action="store_true", help="print the count alone")
+    args = parser.parse_args()
+    rows = []
+    for root in args.paths:
+        files = [root] if os.path.isfile(root) else [
+            os.path.join(d, f) for d, _, fs in os.walk(root) for f in fs if f.endswith(SUFFIXES)]
+        for path in sorted(files):
+            for length, name, line in functions(path):
+                if length > args.over:
+                    rows.append((length, name, path, line))
+    rows.sort(key=lambda r: (-r[0], r[2], r[3]))
+    if not args.summary:
+        for length, name, path, line in rows:
+            print(f"{length:5}  {name}  {path}:{line}")
+    print(f"{len(rows)} functions over {args.over} lines")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,45 @@
+// The layout tables (GSUB, GPOS, GDEF and the others the feature code writes): the font's own
+// feature code with the code made from its kerning, anchors and rules, compiled.
+#include <memory>
+
+#include "core/compile/builder.h"
+
+namespace quillery::compile::detail {
+
+std::optional<BuildError> Build::compile_layout(const std::vector<TtGlyph>& named) {
+    std::vector<std::string> names;
+    names.reserve(named.size());
+    for (auto& g : named) names.push_back(g.name);
+    auto map = fea::GlyphMap::from_names(names);
+    std::string code = ufo.features;
+    std::string generated = layout_code(ufo, named, ufo.features, kern_masters);
+    if (variable_code) generated += variable_code(named);
+    if (!generated.empty()) {
+        if (!code.empty() && code.back() != '\n') code += '\n';
+        code += generated;
+    }
+    if (code.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+    // The sources stand alone: an include has nothing to reach.
+    auto text = std::make_shared<const std::string>(code);
+    auto parsed = fea::parse(text, "features.fea", map, fea::memory_resolver("features.fea", text));
+    std::vector<std::uint16_t> existing;
+    for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17}) existing.push_back(static_cast<std::uint16_t>(id));
+    for (const auto& [id, text] : extra_names) existing.push_back(static_cast<std::uint16_t>(id));
+    if (parsed.has_errors() || !parsed.tree) {
+        BuildError e{ErrorKind::feature_code, {}};
+        if (!parsed.diagnostics.empty()) {
+            const auto& d = parsed.diagnostics.front();
+            e.text = d.file == "features.fea" ? fea::describe(d, code) : d.file + " : " + d.message;
+        }
+        return e;
+    }
+    auto compiled = fea::compile(*parsed.tree, map, existing, fea_axes);
+    if (!compiled) {
+        return BuildError{compiled.error().kind == fea::ErrorKind::internal ? ErrorKind::internal : ErrorKind::feature_code,
+                          compiled.error().text};
+    }
+    features = std::move(*compiled);
+    return std::nullopt;
+}
+
+}  // namespace quillery::compile::detail

@@ -1,0 +1,77 @@
+// The metrics variations table: the font-wide metrics that differ between the masters.
+#include <algorithm>
+
+#include "core/compile/builder.h"
+#include "core/fea/variation.h"
+
+namespace quillery::compile::detail {
+
+// Font-wide metrics that differ between the masters, as deltas in an item variation store
+// built by the feature compiler's store builder. Nothing when no metric varies.
+std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vector<VarSource>& sources) {
+    using Get = double (*)(const FontInfo&);
+    static const std::pair<const char*, Get> metrics[] = {
+        {"cpht", [](const FontInfo& i) { return i.cap_height; }},
+        {"hasc", [](const FontInfo& i) { return i.hhea_ascender; }},
+        {"hcla", [](const FontInfo& i) { return i.win_ascent; }},
+        {"hcld", [](const FontInfo& i) { return i.win_descent; }},
+        {"hcof", [](const FontInfo& i) { return i.caret_offset; }},
+        {"hdsc", [](const FontInfo& i) { return i.hhea_descender; }},
+        {"hlgp", [](const FontInfo& i) { return i.hhea_line_gap; }},
+        {"stro", [](const FontInfo& i) { return i.x_height ? i.x_height * 0.6 : i.upm * 0.22; }},
+        {"strs", [](const FontInfo& i) { return i.underline_thickness; }},
+        {"tasc", [](const FontInfo& i) { return i.typo_ascender; }},
+        {"tdsc", [](const FontInfo& i) { return i.typo_descender; }},
+        {"tlgp", [](const FontInfo& i) { return i.typo_line_gap; }},
+        {"undo", [](const FontInfo& i) { return i.underline_position; }},
+        {"unds", [](const FontInfo& i) { return i.underline_thickness; }},
+        {"xhgt", [](const FontInfo& i) { return i.x_height; }},
+    };
+    std::vector<FontInfo> infos;
+    std::vector<interp::NormLocation> locations;
+    std::set<const ufo::UfoFont*> seen;
+    for (const auto& s : sources) {
+        if (s.sparse || !seen.insert(s.ufo).second) continue;
+        infos.push_back(read_info(s.ufo->info));
+        locations.push_back(s.location);
+    }
+    if (infos.size() < 2) return std::nullopt;
+    const interp::Model model = interp::Model::make(locations);
+    std::vector<std::string> tags;
+    for (const auto& a : axes) tags.push_back(a.axis.tag);
+    fea::var::StoreBuilder store(tags);
+    std::vector<std::pair<std::string, std::uint32_t>> records;
+    for (const auto& [tag, get] : metrics) {
+        std::vector<std::vector<double>> values;
+        for (const auto& info : infos) values.push_back({static_cast<double>(round_half_away(get(info)))});
+        auto deltas = rounded_deltas(model, values);
+        std::vector<fea::var::Region> supports;
+        std::vector<int> row;
+        for (std::size_t k = 0; k < deltas.size(); ++k) {
+            if (model.regions[k].empty()) continue;
+            fea::var::Region r;
+            for (const auto& [axis, t] : model.regions[k]) r.emplace_back(axis, fea::var::Triple{t.lower, t.peak, t.upper});
+            supports.push_back(std::move(r));
+            row.push_back(deltas[k][0]);
+        }
+        if (std::all_of(row.begin(), row.end(), [](int d) { return d == 0; })) continue;
+        records.emplace_back(tag, store.store(supports, row));
+    }
+    if (records.empty()) return std::nullopt;
+    auto packed = store.finish();
+    Writer w;
+    w.u16(1), w.u16(0), w.u16(0);
+    w.u16(8);
+    w.u16(static_cast<unsigned>(records.size()));
+    w.u16(static_cast<unsigned>(12 + 8 * records.size()));
+    for (const auto& [tag, provisional] : records) {
+        const std::uint32_t index = packed.map.at(provisional);
+        w.tag(tag);
+        w.u16(index >> 16);
+        w.u16(index & 0xFFFF);
+    }
+    w.bytes(packed.bytes);
+    return std::move(w.o);
+}
+
+}  // namespace quillery::compile::detail

@@ -1,0 +1,126 @@
+// The naming table: the names made from the info, those of the variable font's axes and
+// instances, and those the feature code gives, in UTF-16 (Windows) or Mac Roman (Mac).
+#include <algorithm>
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "core/compile/builder.h"
+#include "core/lang/lang.h"
+
+namespace quillery::compile::detail {
+
+namespace {
+
+std::vector<char32_t> code_points(std::string_view s) {
+    std::vector<char32_t> out;
+    for (std::size_t i = 0; i < s.size();) {
+        auto b = static_cast<unsigned char>(s[i]);
+        char32_t c = 0xFFFD;
+        std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+        bool ok = true;
+        for (std::size_t k = 1; k < n; ++k) {
+            auto cb = static_cast<unsigned char>(s[i + k]);
+            if ((cb & 0xC0) != 0x80) ok = false;
+            c = (c << 6) | (cb & 0x3F);
+        }
+        out.push_back(ok && c <= 0x10FFFF ? c : 0xFFFD);
+        i += ok ? n : 1;
+    }
+    return out;
+}
+
+Bytes utf16be(std::string_view s) {
+    Writer w;
+    for (char32_t c : code_points(s)) {
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            w.u16(0xD800 + (c >> 10));
+            w.u16(0xDC00 + (c & 0x3FF));
+        } else {
+            w.u16(c);
+        }
+    }
+    return w.o;
+}
+
+Bytes mac_roman(std::string_view s) {
+    Bytes out;
+    for (char32_t c : code_points(s)) out.push_back(c < 0x80 ? static_cast<std::uint8_t>(c) : '?');
+    return out;
+}
+
+struct NameKey {
+    unsigned platform, encoding, language, id;
+    auto operator<=>(const NameKey&) const = default;
+};
+
+Bytes write_names(const std::map<NameKey, std::string>& names) {
+    Writer w, strings;
+    w.u16(0);
+    w.u16(static_cast<unsigned>(names.size()));
+    w.u16(static_cast<unsigned>(6 + 12 * names.size()));
+    std::map<Bytes, std::size_t> shared;
+    for (const auto& [k, text] : names) {
+        Bytes b = k.platform == 1 ? mac_roman(text) : utf16be(text);
+        if (b.size() > 0xFFFF)
+            throw SourceFault{fmt::format(fmt::runtime(lang::tr("le nom n° {} fait {} octets ; la table name en permet 65 535",
+                                                                "name {} takes {} bytes; the name table allows 65,535")),
+                                          k.id, b.size())};
+        auto it = shared.find(b);
+        std::size_t at;
+        if (it != shared.end()) {
+            at = it->second;
+        } else {
+            at = strings.o.size();
+            strings.bytes(b);
+            shared.emplace(b, at);
+        }
+        if (at > 0xFFFF) throw SourceFault{lang::tr("table name trop grande", "the name table is too large")};
+        w.u16(k.platform), w.u16(k.encoding), w.u16(k.language), w.u16(k.id);
+        w.u16(static_cast<unsigned>(b.size()));
+        w.u16(static_cast<unsigned>(at));
+    }
+    w.bytes(strings.o);
+    return w.o;
+}
+
+}  // namespace
+
+Bytes Build::name_table() const {
+    std::map<NameKey, std::string> names;
+    auto put = [&](int id, const std::string& text) {
+        if (text.empty()) return;
+        auto cps = code_points(text);
+        bool wide = std::any_of(cps.begin(), cps.end(), [](char32_t c) { return c > 0xFFFF; });
+        names[{3, wide ? 10u : 1u, 0x409, static_cast<unsigned>(id)}] = text;
+    };
+    auto given = [&](int id) {
+        auto it = info.names.find(id);
+        return it != info.names.end() ? it->second : std::string();
+    };
+    std::string style = info.style_map_style;
+    for (std::size_t k = 0; k < style.size(); ++k)
+        if (k == 0 || style[k - 1] == ' ') style[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(style[k])));
+    put(0, given(0));
+    put(1, info.style_map_family);
+    put(2, style);
+    put(3, given(3));
+    put(4, info.full_name);
+    put(5, given(5));
+    put(6, info.postscript_name);
+    for (int id = 7; id <= 14; ++id) put(id, given(id));
+    if (info.preferred_family != info.style_map_family) put(16, info.preferred_family);
+    if (info.preferred_subfamily != style) put(17, info.preferred_subfamily);
+    for (const auto& [id, text] : extra_names) put(static_cast<int>(id), text);
+    for (const auto& r : features.names) names[{r.platform_id, r.encoding_id, r.language_id, r.name_id}] = r.text;
+    return write_names(names);
+}
+
+}  // namespace quillery::compile::detail

@@ -1,0 +1,309 @@
+// The variable font: the designspace's axes and sources, every glyph converted in all its
+// sources at once, the default master built as a static font, and the variation tables added
+// from the other masters drawn in its glyph order.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "core/compile/builder.h"
+#include "core/fea/variation.h"
+#include "core/lang/lang.h"
+
+namespace quillery::compile::detail {
+
+namespace {
+
+// The designspace's substitution rules as feature variations of "rvrn", one condition set per
+// set of conditions of a rule (the sets of a rule are alternatives). The conditions hold design
+// values, as every designspace reader expects; the feature code takes user values.
+std::string rules_code(const ufo::Designspace& doc, const std::vector<VarAxis>& axes, const std::vector<TtGlyph>& glyphs) {
+    std::set<std::string_view> names;
+    for (const auto& g : glyphs) names.insert(g.name);
+    std::string out;
+    int count = 0;
+    for (const auto& rule : doc.rules) {
+        std::string subs;
+        for (const auto& [from, to] : rule.subs)
+            if (from != to && names.contains(from) && names.contains(to)) subs += "    sub \\" + from + " by \\" + to + ";\n";
+        if (subs.empty()) continue;
+        for (const auto& set : rule.condition_sets) {
+            std::string conditions;
+            for (const auto& c : set) {
+                auto axis = std::find_if(doc.axes.begin(), doc.axes.end(), [&](const ufo::DsAxis& a) { return a.name == c.name; });
+                if (axis == doc.axes.end()) continue;
+                const VarAxis& va = axes[static_cast<std::size_t>(axis - doc.axes.begin())];
+                const double lo = c.minimum ? ufo::design_to_user(*axis, *c.minimum) : std::min(va.axis.min, va.axis.max);
+                const double hi = c.maximum ? ufo::design_to_user(*axis, *c.maximum) : std::max(va.axis.min, va.axis.max);
+                conditions += fmt::format("    {} {} {};\n", va.axis.tag, lo, hi);
+            }
+            if (conditions.empty()) continue;
+            const std::string name = fmt::format("q_rule_{}", count++);
+            out += "\nconditionset " + name + " {\n" + conditions + "} " + name + ";\n";
+            out += "variation rvrn " + name + " {\n" + subs + "} rvrn;\n";
+        }
+    }
+    return out;
+}
+
+
+std::vector<VarAxis> var_axes(const ufo::Designspace& doc) {
+    std::vector<VarAxis> axes;
+    for (const auto& a : doc.axes) {
+        VarAxis va;
+        va.axis = model::Axis{a.tag, a.name, a.minimum.value_or(a.default_), a.default_, a.maximum.value_or(a.default_), a.map};
+        va.design_min = va.axis.to_design(va.axis.min);
+        va.design_default = va.axis.to_design(va.axis.default_);
+        va.design_max = va.axis.to_design(va.axis.max);
+        axes.push_back(std::move(va));
+    }
+    return axes;
+}
+
+// The sources with their normalised locations; a source whose layer the UFO does not have
+// draws nothing and is left out.
+std::vector<VarSource> var_sources(const ufo::Designspace& doc, const std::vector<VarAxis>& axes, const UfoLookup& source_ufo) {
+    std::vector<VarSource> sources;
+    for (const auto& src : doc.sources) {
+        const ufo::UfoFont& slot = source_ufo(src.filename);
+        VarSource vs;
+        vs.name = src.name.value_or(src.filename);
+        vs.ufo = &slot;
+        vs.sparse = src.layer.has_value();
+        vs.layer = vs.sparse ? slot.layer(*src.layer) : (slot.layers.empty() ? nullptr : &slot.layers.front());
+        if (!vs.layer) continue;
+        for (std::size_t i = 0; i < doc.axes.size(); ++i) {
+            const auto& a = doc.axes[i];
+            auto dim = std::find_if(src.location.begin(), src.location.end(), [&](const ufo::Dimension& d) { return d.name == a.name; });
+            double design = axes[i].design_default;
+            if (dim != src.location.end()) {
+                if (dim->xvalue) design = *dim->xvalue;
+                else if (dim->user_value) design = axes[i].axis.to_design(*dim->user_value);
+            }
+            const double n = axes[i].normalize_design(design);
+            if (n != 0.0) vs.location[a.tag] = n;
+        }
+        sources.push_back(std::move(vs));
+    }
+    return sources;
+}
+
+// The full master at the default location; two sources at one location are refused, but for
+// two sparse layers.
+std::size_t default_source(const std::vector<VarSource>& sources) {
+    std::optional<std::size_t> def;
+    for (std::size_t s = 0; s < sources.size(); ++s)
+        if (!sources[s].sparse && sources[s].location.empty()) {
+            def = s;
+            break;
+        }
+    if (!def) throw SourceFault{interp::no_default_master_message()};
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        for (std::size_t j = i + 1; j < sources.size(); ++j)
+            if (sources[i].location == sources[j].location && !(sources[i].sparse && sources[j].sparse))
+                throw SourceFault{interp::same_location_message({sources[i].name, sources[j].name})};
+    return *def;
+}
+
+// Every glyph name of every source, sorted.
+std::vector<std::string> all_glyph_names(const std::vector<VarSource>& sources) {
+    std::vector<std::string> names;
+    for (const auto& s : sources)
+        for (const auto& g : s.layer->glyphs) names.push_back(g.name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+using Converted = std::vector<std::unordered_map<std::string, std::vector<QContour>>>;
+
+// Every glyph converted to quadratics in all sources at once: per source, by name.
+Converted convert_all(const std::vector<VarSource>& sources, const std::vector<std::string>& names, double tolerance) {
+    Converted converted(sources.size());
+    std::vector<std::vector<std::vector<QContour>>> by_name(names.size());
+    parallel_for(names.size(), [&](std::size_t i) {
+        std::vector<const ufo::UfoGlyph*> gs;
+        for (const auto& s : sources) gs.push_back(s.layer->find(names[i]));
+        by_name[i] = glyph_contours_joint(gs, tolerance);
+    });
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (std::size_t s = 0; s < sources.size(); ++s)
+            if (sources[s].layer->find(names[i])) converted[s].emplace(names[i], std::move(by_name[i][s]));
+    return converted;
+}
+
+// Names of the axes (from id 256) and of the named instances, and the instances' locations
+// with their name ids; instances of one style name share it.
+void instance_names(const ufo::Designspace& doc, const std::vector<VarAxis>& axes,
+                    std::vector<std::pair<unsigned, std::string>>& extra_names,
+                    std::vector<std::pair<unsigned, model::Location>>& instances) {
+    unsigned next_id = 256;
+    for (const auto& a : axes) extra_names.emplace_back(next_id++, a.axis.name.empty() ? a.axis.tag : a.axis.name);
+    for (const auto& inst : doc.instances) {
+        const std::string style = inst.stylename.value_or(inst.name.value_or(""));
+        if (style.empty()) continue;
+        auto same = std::find_if(extra_names.begin() + static_cast<std::ptrdiff_t>(axes.size()), extra_names.end(),
+                                 [&](const auto& e) { return e.second == style; });
+        unsigned id = same != extra_names.end() ? same->first : next_id;
+        if (same == extra_names.end()) extra_names.emplace_back(next_id++, style);
+        instances.emplace_back(id, ufo::source_location(doc.axes, inst.location));
+    }
+}
+
+// Glyphs whose components are scaled or turned differently in the sources: drawn whole.
+std::set<std::string, std::less<>> decomposed_glyphs(const std::vector<VarSource>& sources, const std::vector<std::string>& names) {
+    std::set<std::string, std::less<>> decomposed;
+    for (const auto& name : names) {
+        const ufo::UfoGlyph* first = nullptr;
+        for (const auto& src : sources) {
+            const ufo::UfoGlyph* g = src.layer->find(name);
+            if (!g) continue;
+            if (!first) {
+                first = g;
+                continue;
+            }
+            if (g->components.size() != first->components.size()) continue;  // not interpolable: refused later
+            for (std::size_t c = 0; c < g->components.size(); ++c)
+                for (int k = 0; k < 4; ++k)
+                    if (g->components[c].xform[k] != first->components[c].xform[k]) decomposed.insert(name);
+        }
+    }
+    return decomposed;
+}
+
+// The masters whose kerning varies, each at its location in the feature code's form.
+std::vector<KernMaster> kern_masters(const std::vector<VarSource>& sources, const std::vector<fea::Axis>& fea_axes) {
+    std::vector<KernMaster> out;
+    std::set<const ufo::UfoFont*> seen;
+    for (const auto& src : sources) {
+        if (src.sparse || !seen.insert(src.ufo).second) continue;
+        // The user value whose normalisation by the feature compiler lands on the master's
+        // normalised design value, found by bisection so that it holds for any axis map.
+        std::string where;
+        for (std::size_t i = 0; i < fea_axes.size(); ++i) {
+            const fea::Axis& fa = fea_axes[i];
+            auto it = src.location.find(fa.tag);
+            const double target = it != src.location.end() ? it->second : 0.0;
+            double lo = target < 0 ? std::min(fa.min, fa.default_value) : fa.default_value;
+            double hi = target < 0 ? fa.default_value : std::max(fa.max, fa.default_value);
+            double user = fa.default_value;
+            if (target != 0.0)
+                for (int k = 0; k < 80; ++k) {
+                    user = (lo + hi) / 2;
+                    (fea::var::normalize(fa, user) < target ? lo : hi) = user;
+                }
+            if (std::abs(user - std::round(user)) < 1e-6) user = std::round(user);
+            where += fmt::format("{}{}={}", i ? "," : "", fa.tag, user);
+        }
+        out.push_back({where, src.ufo});
+    }
+    return out;
+}
+
+// What the variation tables are made from, beside the default master's build.
+struct VariableFont {
+    VarBuild vb;
+    const ufo::UfoFont* main = nullptr;
+    FontInfo info;
+    Converted converted;
+    std::set<std::string, std::less<>> decomposed;
+    std::vector<std::pair<unsigned, model::Location>> instances;
+
+    // The other sources drawn in the default master's glyph order.
+    void draw_masters(const Build& built) {
+        const std::size_t def = vb.default_source;
+        for (const auto& g : built.glyphs) vb.order.push_back(g.name);
+        const bool synthesized = main->layers.empty() || !main->layers.front().find(".notdef");
+        vb.drawn.resize(vb.sources.size());
+        vb.present.resize(vb.sources.size());
+        for (std::size_t s = 0; s < vb.sources.size(); ++s) {
+            if (s == def) {
+                vb.drawn[s] = built.glyphs;
+                vb.present[s] = built.present;
+                continue;
+            }
+            StageTimes ignored;
+            Build other{*vb.sources[s].ufo, ignored, info, {}, {}, {}, {}, {}, {}};
+            other.source_layer = vb.sources[s].layer;
+            other.forced_order = &vb.order;
+            other.converted = &converted[s];
+            other.synthesized_notdef = synthesized;
+            other.decomposed = &decomposed;
+            other.outlines(other.glyph_order());
+            vb.drawn[s] = std::move(other.glyphs);
+            vb.present[s] = std::move(other.present);
+        }
+    }
+
+    void add_tables(const Build& built, std::vector<cff::SfntTable>& tables) {
+        draw_masters(built);
+        vb.tuples.assign(vb.order.size(), {});
+        vb.advance_deltas.assign(vb.order.size(), {});
+        std::map<std::vector<bool>, interp::Model> models;
+        for (std::size_t gi = 0; gi < vb.order.size(); ++gi) vb.glyph_variations(gi, built.advances, models);
+        tables.push_back({cff::make_tag("fvar"), fvar_table(vb.axes, instances, 256)});
+        if (auto avar = avar_table(vb.axes)) tables.push_back({cff::make_tag("avar"), std::move(*avar)});
+        tables.push_back({cff::make_tag("gvar"), vb.gvar()});
+        tables.push_back({cff::make_tag("HVAR"), vb.hvar()});
+        if (auto mvar = mvar_table(vb.axes, vb.sources)) tables.push_back({cff::make_tag("MVAR"), std::move(*mvar)});
+        // The axes alone describe the style when the feature code has no STAT of its own.
+        if (std::none_of(tables.begin(), tables.end(), [](const cff::SfntTable& t) { return t.tag == cff::make_tag("STAT"); }))
+            tables.push_back({cff::make_tag("STAT"), stat_table(vb.axes, 256)});
+    }
+};
+
+}  // namespace
+
+Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, StageTimes& times, Clock::time_point t0) {
+    if (doc->axes.empty() || doc->sources.empty())
+        throw SourceFault{lang::tr("le designspace n’a ni axe ni source", "the designspace has no axis or no source")};
+    VariableFont vf;
+    VarBuild& vb = vf.vb;
+    vb.axes = var_axes(*doc);
+    vb.sources = var_sources(*doc, vb.axes, source_ufo);
+    times.read = seconds_since(t0);
+    vb.default_source = default_source(vb.sources);
+
+    t0 = Clock::now();
+    vf.main = vb.sources[vb.default_source].ufo;
+    vf.info = read_info(vf.main->info);
+    const std::vector<std::string> names = all_glyph_names(vb.sources);
+    vf.converted = convert_all(vb.sources, names, QUADRATIC_MAX_ERROR_EM * vf.info.upm);
+    const double convert_time = seconds_since(t0);
+
+    std::vector<std::pair<unsigned, std::string>> extra_names;
+    instance_names(*doc, vb.axes, extra_names, vf.instances);
+    vf.decomposed = decomposed_glyphs(vb.sources, names);
+    Build b{*vf.main, times, {}, {}, {}, {}, {}, {}, {}};
+    b.decomposed = &vf.decomposed;
+    b.variable_code = [&](const std::vector<TtGlyph>& glyphs) { return rules_code(*doc, vb.axes, glyphs); };
+    b.converted = &vf.converted[vb.default_source];
+    b.extra_names = extra_names;
+    for (const auto& a : vb.axes) b.fea_axes.push_back(fea::Axis{a.axis.tag, a.axis.min, a.axis.default_, a.axis.max, a.axis.map});
+    b.kern_masters = kern_masters(vb.sources, b.fea_axes);
+    b.variation_tables = [&](Build& built, std::vector<cff::SfntTable>& tables) { vf.add_tables(built, tables); };
+    Bytes out = b.run();
+    times.outlines += convert_time;
+    return out;
+}
+
+Bytes build_variable_file(const std::string& path, StageTimes& times) {
+    auto t0 = Clock::now();
+    auto doc = ufo::read_designspace(path);
+    if (!doc) throw SourceFault{doc.error().text};
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::map<std::string, std::unique_ptr<ufo::UfoFont>> ufos;
+    return build_variable(&*doc, [&](const std::string& filename) -> const ufo::UfoFont& {
+        auto& slot = ufos[filename];
+        if (!slot) {
+            auto read = ufo::read_ufo((folder / filename).string());
+            if (!read) throw SourceFault{read.error()};
+            slot = std::make_unique<ufo::UfoFont>(std::move(*read));
+        }
+        return *slot;
+    }, times, t0);
+}
+
+}  // namespace quillery::compile::detail
