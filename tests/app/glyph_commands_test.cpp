@@ -386,6 +386,13 @@ model::Font curvature_font() {
                                 node_at(0, -100, K::Curve), node_at(h, -100, K::Off), node_at(100, -h, K::Off)},
                                true)},
         {"square", test::square_layer()},
+        // The circle with the handles at its first node of unequal lengths: the node is not
+        // where the two curves' curvatures meet.
+        {"lopsided", curve_layer({node_at(100, 0, K::Curve), node_at(100, 2 * h, K::Off), node_at(h, 100, K::Off),
+                                  node_at(0, 100, K::Curve), node_at(-h, 100, K::Off), node_at(-100, h, K::Off),
+                                  node_at(-100, 0, K::Curve), node_at(-100, -h, K::Off), node_at(-h, -100, K::Off),
+                                  node_at(0, -100, K::Curve), node_at(h, -100, K::Off), node_at(100, -h, K::Off)},
+                                 true)},
     };
     for (const auto& [name, layer] : glyphs) {
         auto g = model::Glyph::make(name);
@@ -425,6 +432,8 @@ TEST(GlyphCommands, CurvatureCommands) {
         {"nothing to harmonize", "square", {}, harmonize, false,
          "Nothing to harmonize: aim at smooth nodes between two curves.",
          "Rien à harmoniser\u00a0: visez des nœuds lisses entre deux courbes."},
+        {"a node between two unequal curves", "lopsided", {{0, 0}}, harmonize, true, "1\u00a0node harmonized",
+         "1\u00a0nœud harmonisé"},
         {"a star between two curves", "circle", {{0, 3}}, star, true, "1\u00a0star node toggled",
          "1\u00a0nœud étoile basculé"},
         {"a star on a corner", "square", {{0, 1}}, star, false,

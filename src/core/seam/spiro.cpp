@@ -48,14 +48,8 @@ void place(model::Node& n, Point p) {
     n.y = p.y;
 }
 
-}  // namespace
-
-std::optional<std::uint64_t> solve_spiro(model::Contour& contour, std::optional<Cache> cache) {
-    const std::vector<model::Segment> segs = contour.segments();
-    if (segs.empty()) return std::nullopt;
-    for (const auto& s : segs)
-        if (s.kind == model::Segment::Kind::Quad) return std::nullopt;
-
+// The inputs of a solve: the on-curve nodes, their smoothness and the segments' shapes.
+std::uint64_t spiro_fingerprint(const model::Contour& contour, const std::vector<model::Segment>& segs) {
     // Handles are not part of the inputs: dragging one alone keeps it where it was dropped.
     Fingerprint fp;
     for (const auto& n : contour.nodes) {
@@ -70,16 +64,17 @@ std::optional<std::uint64_t> solve_spiro(model::Contour& contour, std::optional<
         fp.add(s.offs.size());
     }
     fp.add(contour.closed ? 1 : 0);
-    const std::uint64_t print = fp.value();
-    if (cache && cache->first == print) return print;
+    return fp.value();
+}
 
+// The runs of curves to solve together: from a corner, an open end or a line on, through
+// smooth nodes; a closed contour of curves alone is one closed run.
+std::vector<Run> curve_runs(const model::Contour& contour, const std::vector<model::Segment>& segs) {
     const std::size_t ns = segs.size();
     const bool closed = contour.closed;
     auto smooth_start = [&](std::size_t i) { return contour.nodes[segs[i].start].smooth; };
     auto has_prev = [&](std::size_t i) { return i > 0 || closed; };
     auto prev_of = [&](std::size_t i) { return i > 0 ? i - 1 : ns - 1; };
-
-    // Runs.
     std::vector<Run> runs;
     for (std::size_t i = 0; i < ns; ++i) {
         if (!is_curve(segs[i])) continue;
@@ -107,6 +102,25 @@ std::optional<std::uint64_t> solve_spiro(model::Contour& contour, std::optional<
             runs.push_back(std::move(whole));
         }
     }
+    return runs;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> solve_spiro(model::Contour& contour, std::optional<Cache> cache) {
+    const std::vector<model::Segment> segs = contour.segments();
+    if (segs.empty()) return std::nullopt;
+    for (const auto& s : segs)
+        if (s.kind == model::Segment::Kind::Quad) return std::nullopt;
+
+    const std::uint64_t print = spiro_fingerprint(contour, segs);
+    if (cache && cache->first == print) return print;
+
+    const std::size_t ns = segs.size();
+    const bool closed = contour.closed;
+    auto has_prev = [&](std::size_t i) { return i > 0 || closed; };
+    auto prev_of = [&](std::size_t i) { return i > 0 ? i - 1 : ns - 1; };
+    const std::vector<Run> runs = curve_runs(contour, segs);
 
     for (const Run& run : runs) {
         const std::size_t k = run.segs.size();
