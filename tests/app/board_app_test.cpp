@@ -502,6 +502,68 @@ TEST(BoardApp, ClipboardCopyPasteAndCut) {
     EXPECT_EQ(read->contours[0].ink, brush);
 }
 
+TEST(BoardApp, FreeDrawingContoursAndTheScaleMemory) {
+    Fixture f;
+    model::Brush brush;
+    brush.min = 10;
+    brush.max = 30;
+    model::Contour stroke;
+    stroke.nodes = {{0, 0}, {100, 0}};
+    f.board().canvas.ink = brush;
+    f.board().canvas.contours = {stroke, rect_contour(200, 0, 300, 100)};
+    // An open inked stroke is hit up to t + half its full width; a closed contour inside.
+    EXPECT_EQ(ub::canvas_contour_at(f.app, {50, 4 + 15}, 4), 0u);
+    EXPECT_EQ(ub::canvas_contour_at(f.app, {50, 4 + 15.5}, 4), std::nullopt);
+    EXPECT_EQ(ub::canvas_contour_at(f.app, {250, 50}, 4), 1u);
+    EXPECT_EQ(ub::contour_bounds(f.board().canvas, 0), (Rect{-15, -15, 115, 15}));
+    EXPECT_EQ(ub::contour_bounds(f.board().canvas, 1), (Rect{200, 0, 300, 100}));
+    EXPECT_FALSE(ub::contour_bounds(f.board().canvas, 2));
+    // Moving and scaling the selected contours; indices past the end are skipped.
+    ub::move_canvas_contours(f.app, {1, 7}, 10, -5);
+    EXPECT_EQ(geom::bbox(f.board().canvas.contours[1].path()), (Rect{210, -5, 310, 95}));
+    ub::scale_canvas_contours(f.app, {1}, {210, -5}, 2);
+    EXPECT_EQ(geom::bbox(f.board().canvas.contours[1].path()), (Rect{210, -5, 410, 195}));
+    EXPECT_EQ(f.board().canvas.contours[0], stroke);
+    // The scale gesture's memory: absent between gestures, taken once.
+    EXPECT_FALSE(ub::get_scale_prev(f.app.board, "board-canvas"));
+    ub::set_scale_prev(f.app.board, "board-canvas", 1.5);
+    EXPECT_EQ(ub::get_scale_prev(f.app.board, "board-canvas"), 1.5);
+    EXPECT_FALSE(ub::get_scale_prev(f.app.board, "other"));
+    EXPECT_EQ(ub::take_scale_prev(f.app.board, "board-canvas"), 1.5);
+    EXPECT_FALSE(ub::take_scale_prev(f.app.board, "board-canvas"));
+    // Single editable objects and drawing access.
+    f.board().items = {Drawing{"d", {}, false}, GlyphCopy{"A"}, TextLine{"A"}};
+    for (auto [selection, editable] : {std::pair{std::set<std::size_t>{0}, true}, {{1}, true}, {{2}, false},
+                                       {{0, 1}, false}, {{9}, false}}) {
+        f.app.board.item_selection = selection;
+        EXPECT_EQ(ub::single_editable_selected(f.app), editable);
+    }
+    EXPECT_TRUE(ub::drawing_layer(f.app, 0));
+    EXPECT_FALSE(ub::drawing_layer(f.app, 1)) << "a glyph copy is made a drawing first";
+    // The objects list: Shift adds and removes; the free-drawing selection stays.
+    f.app.board.path_selection = {1};
+    ub::select_listed_item(f.app, 1, false);
+    ub::select_listed_item(f.app, 2, true);
+    EXPECT_EQ(f.app.board.item_selection, (std::set<std::size_t>{1, 2}));
+    ub::select_listed_item(f.app, 1, true);
+    EXPECT_EQ(f.app.board.item_selection, std::set<std::size_t>{2});
+    EXPECT_EQ(f.app.board.path_selection, std::set<std::size_t>{1});
+    // Texts and rectangles are appended as one step each, the selection untouched.
+    const std::size_t steps = f.undo();
+    ub::add_text(f.app, "Texte", "Text", "Hi", "m01", 500, 1, 2);
+    ub::add_rectangle(f.app, "Rectangle", "Rectangle", rect_contour(0, 0, 5, 5));
+    EXPECT_EQ(f.undo(), steps + 2);
+    EXPECT_EQ(std::get<TextLine>(f.board().items[3]), (TextLine{"Hi", "m01", 500, 1, 2, false}));
+    EXPECT_EQ(std::get<Drawing>(f.board().items[4]).name, "Rectangle");
+    EXPECT_EQ(f.app.board.item_selection, std::set<std::size_t>{2});
+    // Another board: selections emptied, a fit asked.
+    ub::new_board(f.app);
+    ub::choose_board(f.app, 0);
+    EXPECT_EQ(f.app.board.board_index, 0u);
+    EXPECT_TRUE(f.app.board.item_selection.empty() && f.app.board.path_selection.empty());
+    EXPECT_TRUE(f.app.board.fit_request);
+}
+
 TEST(BoardApp, SvgImport) {
     Fixture f;
     f.app.board.view_centre = {1000, 500};

@@ -2,7 +2,8 @@
 // outlines, rectangles), hit-testing, sending objects to glyphs through a staff, and a board
 // or its selection turned into a one-page poster. The records and what the project file
 // needs of them (mounting included) are core/board's; these operations sit above the
-// outline editing, the glyph naming data and the brush.
+// outline editing, the glyph naming data and the brush. They keep the name they are known by,
+// `board::`, as the records do.
 //
 // Rectangles are in board units (font units, y up). An item may have no rectangle (a guide
 // is infinite): that answer is none, distinct from an empty rectangle.
