@@ -115,9 +115,9 @@ TEST(SkeletonizePeers, WidthsAndCentreLinesAgreeWithScipyAndSkimage) {
         for (std::size_t i = 0; i < widths.size(); ++i) {
             double d = 0;
             ASSERT_TRUE(static_cast<bool>(in >> d));
-            // The distance runs from the centre pixel to the nearest background pixel centre,
-            // half a pixel beyond the edge: twice it exceeds the full width by about one pixel.
-            const double err = std::fabs(widths[i] - (2 * d - 1));
+            // Between pixel centres half a pixel inside both edges, the distance to the nearest
+            // background pixel centre (half a pixel outside) is half the full width.
+            const double err = std::fabs(widths[i] - 2 * d);
             width_err += err;
             width_within += err <= 2.0;
             ++width_n;
@@ -151,7 +151,7 @@ TEST(SkeletonizePeers, WidthsAndCentreLinesAgreeWithScipyAndSkimage) {
     const double mean_width = width_err / static_cast<double>(width_n);
     const double within = static_cast<double>(width_within) / static_cast<double>(width_n);
     const double mean_line = line_err / static_cast<double>(line_n);
-    std::printf("widths: mean |ours − (2·edt − 1)| %.2f units, %.0f %% within 2 units (%zu points)\n", mean_width,
+    std::printf("widths: mean |ours − 2·edt| %.2f units, %.0f %% within 2 units (%zu points)\n", mean_width,
                 within * 100, width_n);
     std::printf("centre lines: mean distance to skimage's skeleton %.2f pixels (%zu points)\n", mean_line, line_n);
     EXPECT_LE(mean_width, 2.0);

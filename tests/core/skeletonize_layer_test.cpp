@@ -265,6 +265,19 @@ TEST(SkeletonizeLayer, ClosedStrokeEndsOnItsFirstNode) {
     EXPECT_DOUBLE_EQ(nodes[last].y, nodes[0].y);
 }
 
+TEST(SkeletonizeLayer, ADotInksBackAsADot) {
+    model::Layer layer = drawn({circle(300, 300, 50)});
+    const BezPath before = layer.outline();
+    const auto params = skeletonize::preset(skeletonize::Mode::Editable);
+    const auto strokes = skeletonize::layer_strokes(layer, params, 0.2);
+    ASSERT_EQ(strokes.size(), 1u);
+    EXPECT_TRUE(strokes[0].dot);
+    const auto brush = skeletonize::brush_from_widths({strokes});
+    ASSERT_EQ(skeletonize::apply_to_layer(layer, strokes, brush, params), 1u);
+    // A stroke shorter than the ring test's reach must ink as a dot, not vanish.
+    EXPECT_GT(skeletonize::overlap(before, layer.outline()), 0.7);
+}
+
 TEST(SkeletonizeLayer, SwitchesTurnCapsAndOptimisationOff) {
     const auto strokes = skeletonize::layer_strokes(ell(), skeletonize::preset(skeletonize::Mode::Exact), 0.2);
     const auto brush = skeletonize::brush_from_widths({strokes});

@@ -167,14 +167,14 @@ SkeletonOutcome run_skeleton_job(const std::vector<StrokeJob>& jobs, const skele
 }
 
 std::string skeleton_status(const SkeletonOutcome& outcome, const model::Font& font) {
-    const bool en = lang::english();
-    const char* nbsp = "\u00a0";
-    auto failures = [&] {
-        return en ? fmt::format("{}{}not skeletonised", outcome.not_done, nbsp)
-                  : fmt::format("{}{}non squelettisé(s)", outcome.not_done, nbsp);
+    // English takes the singular for 1 only, French for 0 and 1.
+    auto counted = [](std::size_t n, const char* fr_one, const char* fr_many, const char* en_one, const char* en_many) {
+        return fmt::format("{}\u00a0{}", n, lang::tr(n < 2 ? fr_one : fr_many, n == 1 ? en_one : en_many));
     };
+    const std::string failures = fmt::format(
+        "{}\u00a0{}", outcome.not_done, lang::tr("non squelettisé(s)", "not skeletonised"));
     if (outcome.items.empty()) {
-        if (outcome.not_done > 0) return failures();
+        if (outcome.not_done > 0) return failures;
         return lang::tr("Rien à squelettiser : dessin vide, composite ou déjà encré.",
                         "Nothing to skeletonise: empty drawing, composite or already inked.");
     }
@@ -187,27 +187,18 @@ std::string skeleton_status(const SkeletonOutcome& outcome, const model::Font& f
         sum += item.overlap;
         if (!lowest || item.overlap < lowest->overlap) lowest = &item;
     }
-    const std::string percent = en ? "%" : "\u00a0%";
+    const std::string percent = lang::tr("\u00a0%", "%");
     auto whole = [](double v) { return fmt::format("{:.0f}", v); };
     const std::string name = lowest->glyph < font.glyphs.size() ? font.glyphs[lowest->glyph].name : std::string();
-    std::string text;
-    if (en) {
-        text = fmt::format("{}{}{}, {}{}{}", k, nbsp, k == 1 ? "glyph skeletonised" : "glyphs skeletonised", strokes, nbsp,
-                           strokes == 1 ? "stroke" : "strokes");
-        text += fmt::format(" \u00b7 brush {}\u2013{} \u00b7 overlap {}{} (lowest {}{} {})", whole(outcome.brush.min),
-                            whole(outcome.brush.max), whole(sum / static_cast<double>(k) * 100.0), percent,
-                            whole(lowest->overlap * 100.0), percent, name);
-        text += " \u00b7 the former drawing is in the background";
-    } else {
-        text = fmt::format("{}{}{}, {}{}{}", k, nbsp, k < 2 ? "glyphe squelettisé" : "glyphes squelettisés", strokes, nbsp,
-                           strokes < 2 ? "trait" : "traits");
-        text += fmt::format(" \u00b7 pinceau {}\u2013{} \u00b7 recouvrement {}{} (au plus bas {}{} {})",
-                            whole(outcome.brush.min), whole(outcome.brush.max),
-                            whole(sum / static_cast<double>(k) * 100.0), percent, whole(lowest->overlap * 100.0),
-                            percent, name);
-        text += " \u00b7 l’ancien dessin est en arrière-plan";
-    }
-    if (outcome.not_done > 0) text += " \u00b7 " + failures();
+    std::string text = counted(k, "glyphe squelettisé", "glyphes squelettisés", "glyph skeletonised", "glyphs skeletonised");
+    text += ", " + counted(strokes, "trait", "traits", "stroke", "strokes");
+    text += fmt::format(" \u00b7 {} {}\u2013{}", lang::tr("pinceau", "brush"), whole(outcome.brush.min),
+                        whole(outcome.brush.max));
+    text += fmt::format(" \u00b7 {} {}{} ({} {}{} {})", lang::tr("recouvrement", "overlap"),
+                        whole(sum / static_cast<double>(k) * 100.0), percent, lang::tr("au plus bas", "lowest"),
+                        whole(lowest->overlap * 100.0), percent, name);
+    text += fmt::format(" \u00b7 {}", lang::tr("l’ancien dessin est en arrière-plan", "the former drawing is in the background"));
+    if (outcome.not_done > 0) text += " \u00b7 " + failures;
     return text;
 }
 

@@ -128,7 +128,13 @@ std::vector<model::Contour> piece_outline(const model::Contour& piece, const Bru
             break;
         }
     BezPath path;
-    const bool ring = geom::distance(piece.nodes[*last_on].pos(), piece.nodes.front().pos()) < 2.0;
+    // Ends that meet close a ring, but only on a piece long enough to go round: a stroke
+    // shorter than that (a dot drawn as one short segment) keeps its two round ends instead of
+    // becoming two empty rings that the union drops.
+    double travelled = 0.0;
+    for (const auto& seg : segs) travelled += geom::distance(seg.p0, seg.end_point());
+    const bool ring =
+        geom::distance(piece.nodes[*last_on].pos(), piece.nodes.front().pos()) < 2.0 && travelled > 4.0;
     if (ring) {
         for (auto* side : {&left, &right}) {
             const Point first = side->front().c.p0;
