@@ -5,6 +5,7 @@
 
 #include "core/brush/brush.h"
 #include "core/edit/edit.h"
+#include "core/files/files.h"
 #include "core/model/model.h"
 #include "core/planche/internal.h"
 #include "core/planche/planche.h"
@@ -77,24 +78,7 @@ std::string label(const BoardItem& item, const model::Font& font, bool french) {
                 const std::u32string chars = detail::decode_utf8(detail::trim_space(t.text));
                 if (chars.empty()) return french ? "Texte" : "Text";
                 std::string out;
-                for (std::size_t i = 0; i < chars.size() && i < 24; ++i) {
-                    char32_t c = chars[i];
-                    if (c < 0x80) {
-                        out += static_cast<char>(c);
-                    } else if (c < 0x800) {
-                        out += static_cast<char>(0xC0 | (c >> 6));
-                        out += static_cast<char>(0x80 | (c & 0x3F));
-                    } else if (c < 0x10000) {
-                        out += static_cast<char>(0xE0 | (c >> 12));
-                        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                        out += static_cast<char>(0x80 | (c & 0x3F));
-                    } else {
-                        out += static_cast<char>(0xF0 | (c >> 18));
-                        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-                        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                        out += static_cast<char>(0x80 | (c & 0x3F));
-                    }
-                }
+                for (std::size_t i = 0; i < chars.size() && i < 24; ++i) files::append_utf8(out, chars[i]);
                 return out;
             },
             [&](const Picture&) -> std::string { return "Image"; },
