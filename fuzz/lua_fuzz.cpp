@@ -1,7 +1,8 @@
 // Random Lua source through a whole script run, at a 1 s time limit and 64 MiB of memory:
 // the run must return, leave the caller's font untouched and give back every byte of its
 // state. This build's sandbox refuses every file write; the scripts run inside a private
-// temporary folder.
+// temporary folder, the process's working folder from the first input on: libFuzzer reads
+// its seed folders afterwards, so they and the artifact prefix are given as absolute paths.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
