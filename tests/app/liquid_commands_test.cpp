@@ -438,6 +438,35 @@ TEST(LiquidCanvas, StripAndPlacement) {
     EXPECT_DOUBLE_EQ(narrow.s, std::min((850.0 - 70) / 1000, 1000.0 / 400));
 }
 
+TEST(LiquidCommands, MatterSliderDragIsOneStep) {
+    Bench b(family(2));
+    liquid::LiquidStyle s = b.font().liquid_style("m01");
+    // Five frames of one drag: one step; the font-wide matter is created from the defaults.
+    for (double mass : {1.1, 1.2, 1.3, 1.4, 1.5}) {
+        s.mass = mass;
+        lq::write_matter(b.app, s, 77);
+    }
+    EXPECT_EQ(b.steps(), 1u);
+    EXPECT_EQ(b.font().liquid->mass, 1.5);
+    b.app.end_field_gesture(77);
+    s.melt = 10;
+    lq::write_matter(b.app, s, 77);
+    EXPECT_EQ(b.steps(), 2u) << "a new drag, a new step";
+    // A click ("Default settings") keeps the radius.
+    s.radius = 120;
+    lq::write_matter(b.app, s, 0);
+    liquid::LiquidStyle reset;
+    reset.radius = 120;
+    lq::write_matter(b.app, reset, 0);
+    EXPECT_EQ(b.font().liquid->radius, 120);
+    EXPECT_EQ(b.font().liquid->mass, 1.0);
+    EXPECT_EQ(lq::matter_value("tension", 0.25), "+0.25");
+    EXPECT_EQ(lq::matter_value("tension", -0.4), "-0.40");
+    EXPECT_EQ(lq::matter_value("mass", 1.5), "150 %");
+    EXPECT_EQ(lq::matter_value("melt", 40), "40 u");
+    EXPECT_EQ(lq::matter_value("pressure_curve", 1.2), "1.20");
+}
+
 TEST(LiquidCommands, EffectiveSelection) {
     const std::vector<model::LiquidStroke> strokes{{{{0, 0, 1}, {1, 1, 1}}}, {{{5, 5, 1}}}};
     lq::LiquidViewState s;

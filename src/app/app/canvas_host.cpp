@@ -91,7 +91,13 @@ void edit_view_area(App& app, ui::editview::CanvasContext context) {
     }
     if (liquid) {
         ui::editview::sync_liquid_glyph(app);
+        ImGui::BeginChild("##liquid-side", ImVec2(300.f, 0.f), false);
+        ui::liquid::matter_frame(app);
+        ImGui::EndChild();
+        ImGui::SameLine();
+        ImGui::BeginChild("##liquid-area", ImVec2(0.f, 0.f), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
         ui::liquid::canvas_frame(app);
+        ImGui::EndChild();
         ui::editview::sync_liquid_glyph(app);
         if (!context.keyboard_taken && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
             app.doc().edit_view.tool = ui::editview::Tool::Select;

@@ -650,6 +650,46 @@ void options_frame(app::App& app) {
         });
 }
 
+void write_matter(app::App& app, const model::LiquidStyle& style, ImGuiID field) {
+    const std::string master = app.doc().master_id;
+    if (field == 0) {
+        font_step(app, [&](model::Font& f) {
+            style_mut(f, master) = style;
+            return true;
+        });
+        return;
+    }
+    if (app.undo_field != field) {
+        app.hold_field_step(app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(app.doc().font)},
+                                           app.step_label(), app.services.clock->now()});
+        app.undo_field = field;
+    }
+    style_mut(app) = style;
+    app.touch();
+    app.settle_field_step();
+}
+
+void matter_frame(app::App& app) {
+    const model::Font& font = app.doc().font;
+    const std::string master = app.doc().master_id;
+    MatterInput in;
+    in.palette = &theme::current_palette();
+    in.style = font.liquid_style(master);
+    for (const auto& m : font.masters) {
+        const model::LiquidStyle s = font.liquid_style(m.id);
+        in.masters.push_back({m.name, m.id == master, font.liquid_masters.contains(m.id), s.mass, s.melt});
+    }
+    const MatterActions a = matter_panel(in);
+    if (a.style) write_matter(app, *a.style, a.field);
+    if (a.field_done) app.end_field_gesture(a.field_done);
+    if (a.toggle_own)
+        font_step(app, [&](model::Font& f) {
+            if (f.liquid_masters.contains(master)) f.liquid_masters.erase(master);
+            else f.liquid_masters.emplace(master, f.liquid.value_or(model::LiquidStyle{}));
+            return true;
+        });
+}
+
 void canvas_frame(app::App& app) {
     State& state = app.doc().liquid_view;
     const auto gi = active_glyph(app);

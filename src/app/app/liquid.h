@@ -78,6 +78,10 @@ double node_radius(const model::LiquidStyle& style, double pressure);
 void apply_gesture(app::App& app, const CanvasGesture& gesture, double pressure);
 // The Liquid tool's area in the glyph editor: the options bar in `options`, then the canvas.
 void options_frame(app::App& app);
+// The side panel: the matter, written as one step per slider drag or click.
+void matter_frame(app::App& app);
+// Writes the edited matter: a slider's whole drag (`field` ≠ 0) is one step, a click one step.
+void write_matter(app::App& app, const model::LiquidStyle& style, ImGuiID field);
 void canvas_frame(app::App& app);
 
 // Decimal notation only: "inf", "nan" and anything not wholly a number give none.

@@ -133,6 +133,30 @@ struct OptionsActions {
 };
 OptionsActions options_bar(const OptionsInput& input);
 
+// ---- The matter panel ----
+
+struct MatterMaster {
+    std::string name;
+    bool current = false;
+    bool own = false;  // has its own matter
+    double mass = 1.0, melt = 40.0;  // effective
+};
+struct MatterInput {
+    const theme::Palette* palette = nullptr;
+    model::LiquidStyle style;  // the effective matter of the current master
+    std::vector<MatterMaster> masters;
+};
+struct MatterActions {
+    std::optional<model::LiquidStyle> style;  // the edited copy, when a control changed it
+    ImGuiID field = 0;        // the slider being dragged, 0 for a click
+    ImGuiID field_done = 0;   // a slider whose gesture ended
+    bool toggle_own = false;  // the ownership button
+};
+// The matter of the current master, the pressure settings, the masters and how it works.
+MatterActions matter_panel(const MatterInput& input);
+// The value column of a matter row: "150 %", "40 u", "+0.25", "1.20".
+std::string matter_value(std::string_view field, double value);
+
 // The text shown in place of the canvas when no glyph is shown.
 std::string no_glyph_placeholder();
 
