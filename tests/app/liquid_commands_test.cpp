@@ -3,6 +3,7 @@
 // numbers, the status lines, and the glyph kept by name.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <sstream>
 
@@ -328,6 +329,142 @@ TEST(LiquidNodeOperations, WhatTheyWrite) {
     lq::select_only(b.app, {0, 3});
     EXPECT_EQ(lv.selection, (std::set<lq::NodeRef>{{0, 3}}));
     EXPECT_EQ(lv.active, (lq::NodeRef{0, 3}));
+}
+
+TEST(LiquidCanvas, DrawModeGestures) {
+    Bench b(family(1));
+    lq::CanvasGesture g;
+    g.scale = 0.5;
+    // A click at full pressure: a drop of exactly the style's radius, one step.
+    g.click = true;
+    g.pointer = geom::Point{100, 100};
+    lq::apply_gesture(b.app, g, 1.0);
+    ASSERT_EQ(b.glyph().liquid.size(), 1u);
+    EXPECT_EQ(b.glyph().liquid[0].nodes[0], (liquid::LiquidNode{100, 100, 60}));
+    EXPECT_EQ(b.app.doc().liquid_view.active, (lq::NodeRef{0, 0}));
+    EXPECT_EQ(b.steps(), 1u);
+    // Pressure 0.5 with pressure_min 0.2 and curve 1: 0.6 of the radius.
+    liquid::LiquidStyle style;
+    EXPECT_DOUBLE_EQ(lq::node_radius(style, 0.5), 36);
+    style.pressure_curve = 100;  // clamped to 5
+    EXPECT_DOUBLE_EQ(lq::node_radius(style, 0.5), 60 * (0.2 + 0.8 * std::pow(0.5, 5)));
+    // A drag: one stroke, one step; a node only once the pointer is far enough.
+    g = {};
+    g.scale = 0.5;
+    g.drag_start = true;
+    g.pointer = geom::Point{300, 100};
+    lq::apply_gesture(b.app, g, 1.0);
+    EXPECT_EQ(b.app.doc().liquid_view.drawing, 1u);
+    g.drag_start = false;
+    g.dragging = true;
+    g.pointer = geom::Point{320, 100};  // under mass × r × spacing = 30
+    lq::apply_gesture(b.app, g, 1.0);
+    EXPECT_EQ(b.glyph().liquid[1].nodes.size(), 1u);
+    g.pointer = geom::Point{330, 100};
+    lq::apply_gesture(b.app, g, 1.0);
+    EXPECT_EQ(b.glyph().liquid[1].nodes.size(), 2u);
+    g.dragging = false;
+    g.drag_end = true;
+    lq::apply_gesture(b.app, g, 1.0);
+    EXPECT_FALSE(b.app.doc().liquid_view.drawing);
+    EXPECT_EQ(b.steps(), 2u);
+}
+
+TEST(LiquidCanvas, MoveModeGestures) {
+    Bench b(family(1));
+    b.glyph().liquid = strokes_of({3, 2});  // stroke 1 at x 100..101
+    auto& lv = b.app.doc().liquid_view;
+    lv.mode = lq::Mode::Move;
+    lq::CanvasGesture g;
+    // A marquee around stroke 0, then with Shift around stroke 1: added.
+    auto marquee = [&](geom::Point from, geom::Point to, bool shift) {
+        g = {};
+        g.shift = shift;
+        g.drag_start = true;
+        g.pointer = from;
+        g.press_origin = from;
+        lq::apply_gesture(b.app, g, 1.0);
+        g.drag_start = false;
+        g.dragging = true;
+        g.pointer = to;
+        lq::apply_gesture(b.app, g, 1.0);
+        g.dragging = false;
+        g.drag_end = true;
+        lq::apply_gesture(b.app, g, 1.0);
+    };
+    marquee({-5, -5}, {5, 25}, false);
+    EXPECT_EQ(lv.selection, (std::set<lq::NodeRef>{{0, 0}, {0, 1}, {0, 2}}));
+    marquee({95, -5}, {105, 15}, true);
+    EXPECT_EQ(lv.selection.size(), 5u);
+    marquee({500, 500}, {600, 600}, false);
+    EXPECT_TRUE(lv.selection.empty()) << "an empty marquee empties it";
+    EXPECT_EQ(b.steps(), 0u);
+    // Alt+wheel on a node outside the selection: that node alone, selected, radius kept in 2..400.
+    lv.selection = {{0, 0}};
+    g = {};
+    g.hovered = lq::NodeRef{1, 1};
+    g.wheel = 40.f * 200;
+    lq::apply_gesture(b.app, g, 1.0);
+    EXPECT_EQ(b.glyph().liquid[1].nodes[1].r, 400);
+    EXPECT_EQ(b.glyph().liquid[0].nodes[0].r, 1);
+    EXPECT_EQ(lv.selection, (std::set<lq::NodeRef>{{1, 1}}));
+    lq::apply_gesture(b.app, g, 1.0);  // the same gesture: no second step
+    EXPECT_EQ(b.steps(), 1u);
+    // Shift+click toggles a node; a double-click takes its whole stroke.
+    g = {};
+    g.click = true;
+    g.shift = true;
+    g.hovered = lq::NodeRef{0, 2};
+    lq::apply_gesture(b.app, g, 1.0);
+    EXPECT_EQ(lv.selection, (std::set<lq::NodeRef>{{0, 2}, {1, 1}}));
+    g = {};
+    g.double_click = true;
+    g.hovered = lq::NodeRef{0, 1};
+    lq::apply_gesture(b.app, g, 1.0);
+    EXPECT_EQ(lv.selection, (std::set<lq::NodeRef>{{0, 0}, {0, 1}, {0, 2}}));
+    EXPECT_EQ(lv.active, (lq::NodeRef{0, 0}));
+}
+
+TEST(LiquidCanvas, StripAndPlacement) {
+    std::vector<model::Glyph> glyphs(4);
+    glyphs[1].liquid = strokes_of({1});
+    glyphs[3].liquid = strokes_of({2});
+    EXPECT_EQ(lq::strip_glyphs(glyphs, 2), (std::vector<std::size_t>{1, 2, 3}));
+    EXPECT_EQ(lq::strip_glyphs(glyphs, std::nullopt), (std::vector<std::size_t>{1, 3}));
+    // A narrow glyph is fitted as if 400 wide.
+    const auto narrow = lq::place(0, 0, 1200, 1000, 800, -200, 100);
+    const auto wide = lq::place(0, 0, 1200, 1000, 800, -200, 400);
+    EXPECT_EQ(narrow.s, wide.s);
+    EXPECT_DOUBLE_EQ(narrow.s, std::min((850.0 - 70) / 1000, 1000.0 / 400));
+}
+
+TEST(LiquidCommands, MatterSliderDragIsOneStep) {
+    Bench b(family(2));
+    liquid::LiquidStyle s = b.font().liquid_style("m01");
+    // Five frames of one drag: one step; the font-wide matter is created from the defaults.
+    for (double mass : {1.1, 1.2, 1.3, 1.4, 1.5}) {
+        s.mass = mass;
+        lq::write_matter(b.app, s, 77);
+    }
+    EXPECT_EQ(b.steps(), 1u);
+    EXPECT_EQ(b.font().liquid->mass, 1.5);
+    b.app.end_field_gesture(77);
+    s.melt = 10;
+    lq::write_matter(b.app, s, 77);
+    EXPECT_EQ(b.steps(), 2u) << "a new drag, a new step";
+    // A click ("Default settings") keeps the radius.
+    s.radius = 120;
+    lq::write_matter(b.app, s, 0);
+    liquid::LiquidStyle reset;
+    reset.radius = 120;
+    lq::write_matter(b.app, reset, 0);
+    EXPECT_EQ(b.font().liquid->radius, 120);
+    EXPECT_EQ(b.font().liquid->mass, 1.0);
+    EXPECT_EQ(lq::matter_value("tension", 0.25), "+0.25");
+    EXPECT_EQ(lq::matter_value("tension", -0.4), "-0.40");
+    EXPECT_EQ(lq::matter_value("mass", 1.5), "150 %");
+    EXPECT_EQ(lq::matter_value("melt", 40), "40 u");
+    EXPECT_EQ(lq::matter_value("pressure_curve", 1.2), "1.20");
 }
 
 TEST(LiquidCommands, EffectiveSelection) {

@@ -6,6 +6,7 @@
 #include "app/app/app.h"
 #include "app/app/commands/commands.h"
 #include "app/app/frame_parts.h"
+#include "app/app/liquid.h"
 #include "app/plantage/plantage.h"
 
 namespace quillery::app {
@@ -80,12 +81,29 @@ void edit_view_area(App& app, ui::editview::CanvasContext context) {
         ImGui::SameLine();
     }
     ImGui::BeginGroup();
+    // The Liquid tool hands the options bar and the area to the Liquid view.
+    const bool liquid = view.tool == ui::editview::Tool::Liquid && !view.board_mode;
     if (!view.board_mode) {
         ImGui::BeginChild("##tool-options", ImVec2(0.f, 34.f), false, ImGuiWindowFlags_NoScrollbar);
-        ui::editview::tool_options(view, context);
+        if (liquid) ui::liquid::options_frame(app);
+        else ui::editview::tool_options(view, context);
         ImGui::EndChild();
     }
-    if (ui::editview::canvas(view, context).layer_changed) app.touch();
+    if (liquid) {
+        ui::editview::sync_liquid_glyph(app);
+        ImGui::BeginChild("##liquid-side", ImVec2(300.f, 0.f), false);
+        ui::liquid::matter_frame(app);
+        ImGui::EndChild();
+        ImGui::SameLine();
+        ImGui::BeginChild("##liquid-area", ImVec2(0.f, 0.f), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+        ui::liquid::canvas_frame(app);
+        ImGui::EndChild();
+        ui::editview::sync_liquid_glyph(app);
+        if (!context.keyboard_taken && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
+            app.doc().edit_view.tool = ui::editview::Tool::Select;
+    } else if (ui::editview::canvas(view, context).layer_changed) {
+        app.touch();
+    }
     ImGui::EndGroup();
 }
 

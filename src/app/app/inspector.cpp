@@ -27,12 +27,14 @@ bool step_unchanged(const model::Font& font, const Snapshot& snapshot) {
         return it != glyph->layers.end() && project::same_saved(layer->layer, it->second);
     }
     // Whole-font steps of fields edit the family's records (names, axes, masters with their
-    // kerning, instances, groups, feature code), never the glyphs; those are what is weighed.
+    // kerning, instances, groups, feature code, the liquid matter), never the glyphs; those
+    // are what is weighed.
     const auto& whole = std::get<FontSnapshot>(snapshot);
     if (!whole.font) return false;
     const model::Font& w = *whole.font;
     return w.info == font.info && w.axes == font.axes && w.masters == font.masters && w.instances == font.instances &&
-           w.groups == font.groups && w.features == font.features && w.auto_features == font.auto_features;
+           w.groups == font.groups && w.features == font.features && w.auto_features == font.auto_features &&
+           w.liquid == font.liquid && w.liquid_masters == font.liquid_masters;
 }
 
 // Sets the image between the two heights, centred on the advance.

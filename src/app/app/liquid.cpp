@@ -10,7 +10,10 @@
 
 #include <fmt/format.h>
 
+#include <imgui.h>
+
 #include "app/lang/lang.h"
+#include "app/theme/theme.h"
 #include "core/interp/interp.h"
 #include "core/liquid/liquid.h"
 
@@ -374,6 +377,173 @@ void delete_nodes(app::App& app, std::size_t glyph_index) {
     });
 }
 
+double node_radius(const model::LiquidStyle& style, double pressure) {
+    auto clamp = [](double v, double lo, double hi) { return v > lo ? (v < hi ? v : hi) : lo; };
+    const double pm = clamp(style.pressure_min, 0.02, 1.0);
+    const double p = clamp(pressure, 0.0, 1.0);
+    const double gamma = clamp(style.pressure_curve, 0.2, 5.0);
+    return style.radius * (pm + (1 - pm) * std::pow(p, gamma));
+}
+
+void apply_gesture(app::App& app, const CanvasGesture& g, double pressure) {
+    const auto glyph_index = active_glyph(app);
+    if (!glyph_index) return;
+    const std::size_t gi = *glyph_index;
+    State& state = app.doc().liquid_view;
+    model::Font& font = app.doc().font;
+    const model::LiquidStyle style = font.liquid_style(app.doc().master_id);
+    const double mass = std::max(style.mass, 0.05);
+    const double r = node_radius(style, pressure);
+    const std::vector<model::LiquidStroke> copy = font.glyphs[gi].liquid;
+    auto strokes = [&]() -> std::vector<model::LiquidStroke>& { return app.doc().font.glyphs[gi].liquid; };
+
+    if (state.mode == Mode::Draw) {
+        if (g.drag_start && g.pointer) {
+            app.checkpoint();
+            ensure_base(app.doc().font, gi);
+            strokes().push_back(model::LiquidStroke{{{g.pointer->x, g.pointer->y, r}}});
+            state.drawing = strokes().size() - 1;
+            state.active.reset();
+            app.touch();
+        } else if (g.dragging && state.drawing && g.pointer && *state.drawing < strokes().size()) {
+            auto& nodes = strokes()[*state.drawing].nodes;
+            const double spacing = std::clamp(style.spacing, 0.1, 1.0);
+            const double gap = std::max(2.0 / g.scale, mass * r * spacing);
+            if (nodes.empty() || std::hypot(g.pointer->x - nodes.back().x, g.pointer->y - nodes.back().y) >= gap) {
+                nodes.push_back({g.pointer->x, g.pointer->y, r});
+                app.touch();
+            }
+        }
+        if (g.drag_end) state.drawing.reset();
+        if (g.click && g.pointer) {
+            app.checkpoint();
+            ensure_base(app.doc().font, gi);
+            strokes().push_back(model::LiquidStroke{{{g.pointer->x, g.pointer->y, r}}});
+            state.active = NodeRef{strokes().size() - 1, 0};
+            app.touch();
+        }
+    } else {
+        auto first_or_none = [&]() {
+            if (state.selection.empty()) state.active.reset();
+            else state.active = *state.selection.begin();
+        };
+        if (g.drag_start && g.pointer) {
+            if (g.hovered) {
+                const auto eff = effective_selection(state, copy);
+                if (std::find(eff.begin(), eff.end(), *g.hovered) == eff.end()) {
+                    if (g.shift) {
+                        state.selection.insert(*g.hovered);
+                        state.active = *g.hovered;
+                    } else {
+                        select_only(app, *g.hovered);
+                    }
+                }
+                app.checkpoint();
+                state.moving = std::tuple{g.hovered->first, g.hovered->second, false};
+                state.last_drag = {g.pointer->x, g.pointer->y};
+            } else {
+                if (!g.shift) {
+                    state.selection.clear();
+                    state.active.reset();
+                }
+                const geom::Point from = g.press_origin.value_or(*g.pointer);
+                state.marquee = std::array<double, 4>{from.x, from.y, g.pointer->x, g.pointer->y};
+            }
+        } else if (g.dragging && g.pointer) {
+            if (state.moving) {
+                const double dx = g.pointer->x - state.last_drag[0], dy = g.pointer->y - state.last_drag[1];
+                for (const auto& [s, n] : effective_selection(state, strokes())) {
+                    strokes()[s].nodes[n].x += dx;
+                    strokes()[s].nodes[n].y += dy;
+                }
+                state.last_drag = {g.pointer->x, g.pointer->y};
+                app.touch();
+            } else if (state.marquee) {
+                (*state.marquee)[2] = g.pointer->x;
+                (*state.marquee)[3] = g.pointer->y;
+            }
+        }
+        if (g.drag_end) {
+            state.moving.reset();
+            if (state.marquee) {
+                const auto m = *state.marquee;
+                state.marquee.reset();
+                std::set<NodeRef> inside;
+                for (std::size_t s = 0; s < copy.size(); ++s)
+                    for (std::size_t n = 0; n < copy[s].nodes.size(); ++n) {
+                        const auto& node = copy[s].nodes[n];
+                        if (node.x >= std::min(m[0], m[2]) && node.x <= std::max(m[0], m[2]) &&
+                            node.y >= std::min(m[1], m[3]) && node.y <= std::max(m[1], m[3]))
+                            inside.insert({s, n});
+                    }
+                if (g.shift) state.selection.insert(inside.begin(), inside.end());
+                else state.selection = std::move(inside);
+                first_or_none();
+            }
+        }
+        if (g.double_click && g.hovered && g.hovered->first < copy.size()) {
+            state.selection.clear();
+            for (std::size_t n = 0; n < copy[g.hovered->first].nodes.size(); ++n) state.selection.insert({g.hovered->first, n});
+            first_or_none();
+        } else if (g.click) {
+            if (g.hovered) {
+                if (!g.shift) state.selection = {*g.hovered};
+                else if (!state.selection.erase(*g.hovered)) state.selection.insert(*g.hovered);
+                first_or_none();
+            } else if (!g.shift) {
+                state.selection.clear();
+                state.active.reset();
+            }
+        }
+    }
+
+    // Radii by Alt+wheel: one step per continuous gesture.
+    if (g.wheel != 0.f) {
+        std::vector<NodeRef> targets = effective_selection(state, strokes());
+        if (g.hovered && std::find(targets.begin(), targets.end(), *g.hovered) == targets.end()) {
+            select_only(app, *g.hovered);
+            targets = {*g.hovered};
+        }
+        if (!targets.empty()) {
+            if (!state.wheel_gesture) {
+                app.checkpoint();
+                state.wheel_gesture = true;
+            }
+            const double f = std::pow(1.1, g.wheel / 40.0);
+            for (const auto& [s, n] : targets) strokes()[s].nodes[n].r = std::clamp(strokes()[s].nodes[n].r * f, 2.0, 400.0);
+            app.touch();
+        }
+    } else {
+        state.wheel_gesture = false;
+    }
+
+    // Keys.
+    if (g.remove) delete_nodes(app, gi);
+    if (g.select_all) {
+        state.selection.clear();
+        for (std::size_t s = 0; s < copy.size(); ++s)
+            for (std::size_t n = 0; n < copy[s].nodes.size(); ++n) state.selection.insert({s, n});
+        if (state.selection.empty()) state.active.reset();
+        else state.active = *state.selection.begin();
+    }
+    if (g.nudge_x != 0 || g.nudge_y != 0) {
+        const auto targets = effective_selection(state, strokes());
+        if (!targets.empty()) {
+            app.checkpoint();
+            for (const auto& [s, n] : targets) {
+                strokes()[s].nodes[n].x += g.nudge_x;
+                strokes()[s].nodes[n].y += g.nudge_y;
+            }
+            app.touch();
+        }
+    }
+    if (g.join) join_ends(app, gi);
+    if (g.cut) cut_at_nodes(app, gi);
+    if (g.insert) insert_midpoints(app, gi);
+    if (g.smooth) smooth_nodes(app, gi);
+    if (g.mode) state.mode = *g.mode;
+}
+
 std::optional<LiquidPreview> preview_outline(app::App& app, std::size_t glyph_index) {
     const model::Font& font = app.doc().font;
     if (glyph_index >= font.glyphs.size() || font.glyphs[glyph_index].liquid.empty()) {
@@ -419,6 +589,145 @@ std::optional<LiquidPreview> preview_outline(app::App& app, std::size_t glyph_in
     app.liquid_cache.insert_or_assign(glyph.name, app::App::LiquidCacheEntry{preview.path, fingerprint, preview.width,
                                                                              preview.contours, preview.nodes});
     return preview;
+}
+
+void options_frame(app::App& app) {
+    State& state = app.doc().liquid_view;
+    const model::Font& font = app.doc().font;
+    const auto gi = active_glyph(app);
+    OptionsInput in;
+    in.palette = &theme::current_palette();
+    in.glyph = gi.has_value();
+    in.mode = state.mode;
+    for (const auto& g : font.glyphs) in.drawn += g.liquid.empty() ? 0 : 1;
+    const model::LiquidStyle style = font.liquid_style(app.doc().master_id);
+    in.radius = style.radius;
+    in.mirror = style.mirror;
+    if (gi) {
+        const model::Glyph& g = font.glyphs[*gi];
+        in.has_strokes = !g.liquid.empty();
+        in.selected = effective_selection(state, g.liquid).size();
+        for (const auto& [id, layer] : g.layers) in.melt_shown |= !layer.contours.empty() || !layer.components.empty();
+        in.melt_shown |= !g.liquid_base.empty();
+        in.melt = !g.liquid_base.empty();
+    }
+    const OptionsActions a = options_bar(in);
+    if (a.mode) state.mode = *a.mode;
+    if (a.apply && gi) apply_to_glyph(app, *gi);
+    if (a.apply_all) apply_all(app);
+    if (gi) {
+        if (a.join) join_ends(app, *gi);
+        if (a.cut) cut_at_nodes(app, *gi);
+        if (a.insert) insert_midpoints(app, *gi);
+        if (a.smooth) smooth_nodes(app, *gi);
+        if (a.remove) delete_nodes(app, *gi);
+    }
+    if (a.radius) {
+        // One step for the whole drag of the field.
+        if (app.undo_field != a.radius_field) {
+            app.hold_field_step(app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(app.doc().font)},
+                                               app.step_label(), app.services.clock->now()});
+            app.undo_field = a.radius_field;
+        }
+        style_mut(app).radius = *a.radius;
+        app.touch();
+        app.settle_field_step();
+    }
+    if (a.radius_done) app.end_field_gesture(a.radius_field);
+    const std::string master = app.doc().master_id;
+    if (a.mirror)
+        font_step(app, [&](model::Font& f) {
+            auto& s = style_mut(f, master);
+            s.mirror = !s.mirror;
+            return true;
+        });
+    if (a.melt && gi)
+        font_step(app, [&](model::Font& f) {
+            auto& g = f.glyphs[*gi];
+            if (!g.liquid_base.empty()) g.liquid_base.clear();
+            else core::capture_base(f, *gi);
+            return true;
+        });
+}
+
+void write_matter(app::App& app, const model::LiquidStyle& style, ImGuiID field) {
+    const std::string master = app.doc().master_id;
+    if (field == 0) {
+        font_step(app, [&](model::Font& f) {
+            style_mut(f, master) = style;
+            return true;
+        });
+        return;
+    }
+    if (app.undo_field != field) {
+        app.hold_field_step(app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(app.doc().font)},
+                                           app.step_label(), app.services.clock->now()});
+        app.undo_field = field;
+    }
+    style_mut(app) = style;
+    app.touch();
+    app.settle_field_step();
+}
+
+void matter_frame(app::App& app) {
+    const model::Font& font = app.doc().font;
+    const std::string master = app.doc().master_id;
+    MatterInput in;
+    in.palette = &theme::current_palette();
+    in.style = font.liquid_style(master);
+    for (const auto& m : font.masters) {
+        const model::LiquidStyle s = font.liquid_style(m.id);
+        in.masters.push_back({m.name, m.id == master, font.liquid_masters.contains(m.id), s.mass, s.melt});
+    }
+    const MatterActions a = matter_panel(in);
+    if (a.style) write_matter(app, *a.style, a.field);
+    if (a.field_done) app.end_field_gesture(a.field_done);
+    if (a.toggle_own)
+        font_step(app, [&](model::Font& f) {
+            if (f.liquid_masters.contains(master)) f.liquid_masters.erase(master);
+            else f.liquid_masters.emplace(master, f.liquid.value_or(model::LiquidStyle{}));
+            return true;
+        });
+}
+
+void canvas_frame(app::App& app) {
+    State& state = app.doc().liquid_view;
+    const auto gi = active_glyph(app);
+    CanvasInput in;
+    in.palette = &theme::current_palette();
+    in.keyboard_free = !ImGui::GetIO().WantTextInput;
+    in.mode = state.mode;
+    in.marquee = state.marquee;
+    const model::Font& font = app.doc().font;
+    const std::string& master = app.doc().master_id;
+    if (const model::Master* m = font.master(master)) {
+        in.ascender = m->ascender;
+        in.descender = m->descender;
+        in.x_height = m->x_height;
+        in.cap_height = m->cap_height;
+    }
+    double pressure = 1.0;
+    if (gi) {
+        const model::Glyph& g = font.glyphs[*gi];
+        in.glyph = g.name;
+        if (!g.unicodes.empty()) in.code_point = g.unicodes.front();
+        in.strokes = g.liquid;
+        const auto eff = effective_selection(state, g.liquid);
+        in.selected = {eff.begin(), eff.end()};
+        in.mass = std::max(font.liquid_style(master).mass, 0.05);
+        if (auto layer = g.layers.find(master); layer != g.layers.end()) {
+            in.width = layer->second.width;
+            in.drawing = font.layer_path(layer->second, master);
+            in.in_font = !layer->second.contours.empty() || !layer->second.components.empty();
+        }
+        in.preview = preview_outline(app, *gi);
+        if (app.settings.pressure == settings::Pressure::Auto) {
+            if (state.touch_force) pressure = *state.touch_force;
+            else if (auto p = app::tablet_pressure(app.services.clock->now())) pressure = *p;
+        }
+    }
+    const CanvasGesture g = canvas(in);
+    apply_gesture(app, g, pressure);
 }
 
 }  // namespace quillery::ui::liquid

@@ -69,6 +69,21 @@ std::vector<SmoothedNode> smoothed_positions(const std::vector<NodeRef>& selecte
 // Removes the selected nodes, and every stroke left without nodes.
 void delete_nodes(app::App& app, std::size_t glyph_index);
 
+// ---- The canvas ----
+
+// The radius of a new node at pen pressure `pressure`.
+double node_radius(const model::LiquidStyle& style, double pressure);
+// Acts on one frame's gesture of the canvas: drawing strokes and drops, picking, moving and
+// the marquee, radii by the wheel, and the keys.
+void apply_gesture(app::App& app, const CanvasGesture& gesture, double pressure);
+// The Liquid tool's area in the glyph editor: the options bar in `options`, then the canvas.
+void options_frame(app::App& app);
+// The side panel: the matter, written as one step per slider drag or click.
+void matter_frame(app::App& app);
+// Writes the edited matter: a slider's whole drag (`field` ≠ 0) is one step, a click one step.
+void write_matter(app::App& app, const model::LiquidStyle& style, ImGuiID field);
+void canvas_frame(app::App& app);
+
 // Decimal notation only: "inf", "nan" and anything not wholly a number give none.
 std::optional<double> parse_number(std::string_view word);
 

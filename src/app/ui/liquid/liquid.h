@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include <imgui.h>
+
+#include "app/theme/theme.h"
 #include "core/model/model.h"
 
 namespace quillery::ui::liquid {
@@ -54,5 +57,110 @@ struct LiquidPreview {
     std::size_t contours = 0;
     std::size_t nodes = 0;
 };
+
+// ---- The canvas ----
+
+// What the canvas is handed for one frame.
+struct CanvasInput {
+    const theme::Palette* palette = nullptr;
+    std::optional<std::string> glyph;  // none: the placeholder alone
+    std::optional<std::uint32_t> code_point;
+    std::vector<model::LiquidStroke> strokes;  // the frame's copy
+    std::set<NodeRef> selected;                // the effective selection
+    Mode mode = Mode::Draw;
+    std::optional<std::array<double, 4>> marquee;
+    double ascender = 800.0, descender = -200.0, x_height = 500.0, cap_height = 700.0;
+    double width = 0.0;  // the layer's advance width, 0 without a layer
+    double mass = 1.0;   // of the effective matter, at least 0.05
+    geom::BezPath drawing;  // the glyph's current drawing in the master
+    bool in_font = false;   // the master's layer holds contours or components
+    std::optional<LiquidPreview> preview;
+    bool keyboard_free = true;  // no widget held the keyboard at the start of the frame
+};
+
+// The fitted placement: (x, y) in font units is drawn at (ox + x·s, oy − y·s).
+struct Placement {
+    double ox = 0.0, oy = 0.0, s = 1.0;
+    geom::Point to_font(double px, double py) const { return {(px - ox) / s, (oy - py) / s}; }
+};
+// The placement of the drawing area (left, top + 50)–(right, bottom − 100) for those metrics.
+Placement place(double left, double top, double right, double bottom, double ascender, double descender, double width);
+
+// What the pointer and the keys did over the canvas in this frame.
+struct CanvasGesture {
+    double scale = 1.0;
+    std::optional<geom::Point> pointer;       // font units
+    std::optional<geom::Point> press_origin;  // font units
+    std::optional<NodeRef> hovered;
+    bool drag_start = false, dragging = false, drag_end = false;
+    bool click = false, double_click = false;
+    bool shift = false;
+    float wheel = 0.f;  // with Alt held and the canvas hovered
+    bool remove = false, select_all = false;
+    int nudge_x = 0, nudge_y = 0;  // in font units
+    bool join = false, cut = false, insert = false, smooth = false;
+    std::optional<Mode> mode;
+};
+
+// The node within max(8 / s, r × mass) units of the point, the nearest (the first on a tie).
+std::optional<NodeRef> node_at(const std::vector<model::LiquidStroke>& strokes, geom::Point p, double scale, double mass);
+
+// Draws the canvas into the current window's remaining area and reads its gestures.
+CanvasGesture canvas(const CanvasInput& input);
+
+// ---- The options bar ----
+
+struct OptionsInput {
+    const theme::Palette* palette = nullptr;
+    bool glyph = false;        // a glyph is shown
+    bool has_strokes = false;  // the shown glyph has strokes
+    std::size_t drawn = 0;     // glyphs of the font with strokes
+    Mode mode = Mode::Draw;
+    std::size_t selected = 0;  // size of the effective selection
+    double radius = 60.0;      // of the effective matter
+    bool mirror = false;
+    bool melt_shown = false;   // the glyph has a drawing or a base
+    bool melt = false;         // the base is not empty
+};
+struct OptionsActions {
+    bool apply = false, apply_all = false;
+    std::optional<Mode> mode;
+    bool join = false, cut = false, insert = false, smooth = false, remove = false;
+    std::optional<double> radius;  // the field's new value
+    ImGuiID radius_field = 0;
+    bool radius_done = false;  // the field's gesture ended
+    bool mirror = false, melt = false;
+};
+OptionsActions options_bar(const OptionsInput& input);
+
+// ---- The matter panel ----
+
+struct MatterMaster {
+    std::string name;
+    bool current = false;
+    bool own = false;  // has its own matter
+    double mass = 1.0, melt = 40.0;  // effective
+};
+struct MatterInput {
+    const theme::Palette* palette = nullptr;
+    model::LiquidStyle style;  // the effective matter of the current master
+    std::vector<MatterMaster> masters;
+};
+struct MatterActions {
+    std::optional<model::LiquidStyle> style;  // the edited copy, when a control changed it
+    ImGuiID field = 0;        // the slider being dragged, 0 for a click
+    ImGuiID field_done = 0;   // a slider whose gesture ended
+    bool toggle_own = false;  // the ownership button
+};
+// The matter of the current master, the pressure settings, the masters and how it works.
+MatterActions matter_panel(const MatterInput& input);
+// The value column of a matter row: "150 %", "40 u", "+0.25", "1.20".
+std::string matter_value(std::string_view field, double value);
+
+// The text shown in place of the canvas when no glyph is shown.
+std::string no_glyph_placeholder();
+
+// The glyphs of the strip: in font order, those with strokes, and the shown one.
+std::vector<std::size_t> strip_glyphs(const std::vector<model::Glyph>& glyphs, std::optional<std::size_t> shown);
 
 }  // namespace quillery::ui::liquid

@@ -1,0 +1,221 @@
+// The Liquid canvas: the shown glyph fitted into the area with its metric lines, its current
+// drawing, the liquid outline and the strokes as chains of circles; the pointer and keys read
+// into one gesture record for the application to act on.
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "app/lang/lang.h"
+#include "app/ui/common/common.h"
+#include "app/ui/draw/draw.h"
+#include "app/ui/liquid/liquid.h"
+
+namespace quillery::ui::liquid {
+
+using lang::tr;
+
+namespace {
+
+ImU32 faded(const theme::Rgba& c, float f) {
+    return IM_COL32(static_cast<int>(std::lround(c.r * f)), static_cast<int>(std::lround(c.g * f)),
+                    static_cast<int>(std::lround(c.b * f)), static_cast<int>(std::lround(c.a * f)));
+}
+
+void text(ImDrawList* dl, float size, ImVec2 at, ImU32 colour, std::string_view s) {
+    dl->AddText(theme::font(theme::Family::Proportional, size), size, at, colour, s.data(), s.data() + s.size());
+}
+
+}  // namespace
+
+std::string no_glyph_placeholder() {
+    return std::string(tr("Aucun glyphe : ajoutez-en dans la vue Fonte.", "No glyph: add some in the Font view."));
+}
+
+std::vector<std::size_t> strip_glyphs(const std::vector<model::Glyph>& glyphs, std::optional<std::size_t> shown) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        if (!glyphs[i].liquid.empty() || (shown && *shown == i)) out.push_back(i);
+    return out;
+}
+
+Placement place(double left, double top, double right, double bottom, double ascender, double descender, double width) {
+    const double area_top = top + 50, area_bottom = bottom - 100;
+    const double H = std::max(ascender - descender, 100.0);
+    const double W = std::max(width, 400.0);
+    double s = std::min((area_bottom - area_top - 70) / H, (right - left - 200) / W);
+    s = s > 0.05 ? (s < 4.0 ? s : 4.0) : 0.05;
+    const double cx = (left + right) / 2, cy = (area_top + area_bottom) / 2;
+    return {cx - W * s / 2, cy + (ascender + descender) * s / 2, s};
+}
+
+std::optional<NodeRef> node_at(const std::vector<model::LiquidStroke>& strokes, geom::Point p, double scale, double mass) {
+    std::optional<NodeRef> best;
+    double best_distance = 0;
+    for (std::size_t s = 0; s < strokes.size(); ++s)
+        for (std::size_t n = 0; n < strokes[s].nodes.size(); ++n) {
+            const auto& node = strokes[s].nodes[n];
+            const double d = std::hypot(node.x - p.x, node.y - p.y);
+            if (d > std::max(8.0 / scale, node.r * mass)) continue;
+            if (!best || d < best_distance) {
+                best = NodeRef{s, n};
+                best_distance = d;
+            }
+        }
+    return best;
+}
+
+CanvasGesture canvas(const CanvasInput& in) {
+    CanvasGesture g;
+    const theme::Palette& P = *in.palette;
+    if (!in.glyph) {
+        ImGui::BeginChild("##liquid-empty");
+        ImGui::PushTextWrapPos(0.f);
+        ImGui::TextUnformatted(no_glyph_placeholder().c_str());
+        ImGui::PopTextWrapPos();
+        ImGui::EndChild();
+        return g;
+    }
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const float left = min.x, top = min.y, right = min.x + std::max(avail.x, 1.f), bottom = min.y + std::max(avail.y, 160.f);
+    const Placement pl = place(left, top, right, bottom, in.ascender, in.descender, in.width);
+    g.scale = pl.s;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const float ox = static_cast<float>(pl.ox), oy = static_cast<float>(pl.oy), s = static_cast<float>(pl.s);
+    auto sx = [&](double x) { return static_cast<float>(pl.ox + x * pl.s); };
+    auto sy = [&](double y) { return static_cast<float>(pl.oy - y * pl.s); };
+
+    // The interaction widget over the drawing area.
+    ImGui::SetCursorScreenPos(ImVec2(left, top + 50));
+    ImGui::InvisibleButton("liquid-canvas", ImVec2(std::max(right - left, 1.f), std::max(bottom - 100 - (top + 50), 1.f)),
+                           ImGuiButtonFlags_MouseButtonLeft);
+    common::record_last_item(common::Role::Canvas, tr("Zone de dessin Liquide", "Liquid canvas"), true, true, false);
+    // The placement in the registry, as the glyph canvas records its camera: scale, origin.
+    if (common::Element* element = common::registry().latest())
+        element->values = fmt::format("zoom={:.6g} origin={:.3f},{:.3f} glyph={:.3f},{:.3f}", pl.s, pl.ox, pl.oy, pl.ox, pl.oy);
+    const bool hovered = ImGui::IsItemHovered();
+    const bool active = ImGui::IsItemActive();
+    ImGuiIO& io = ImGui::GetIO();
+
+    // Header, hint and the "not in the font yet" line.
+    std::size_t nodes = 0;
+    for (const auto& st : in.strokes) nodes += st.nodes.size();
+    std::string header = *in.glyph;
+    if (in.code_point) header += fmt::format(" · U+{:04X}", *in.code_point);
+    header += fmt::format(" · {} {} · {} {}", in.strokes.size(), tr("trait(s)", "stroke(s)"), nodes, tr("nœuds", "nodes"));
+    text(dl, 13.f, ImVec2(left + 20, top + 14), P.u32(theme::SecondaryText), header);
+    text(dl, 11.f, ImVec2(left + 20, top + 32), P.u32(theme::FaintMark),
+         in.mode == Mode::Draw
+             ? tr("glisser : tracer un trait (la pression du stylet règle le rayon) · clic : une goutte · V : déplacer",
+                  "drag: draw a stroke (pen pressure sets the radius) · click: a drop · V: move")
+             : tr("clic : choisir · Maj+clic : ajouter · double-clic : le trait · glisser dans le vide : cerner · glisser : "
+                  "déplacer · flèches : décaler · Alt+molette : rayons · J K I S · Suppr · D : tracer",
+                  "click: pick · Shift+click: add · double-click: the stroke · drag in empty space: marquee · drag: move · "
+                  "arrows: nudge · Alt+wheel: radii · J K I S · Delete · D: draw"));
+    if (!in.strokes.empty() && !in.in_font)
+        text(dl, 12.5f, ImVec2(left + 20, top + 50), P.u32(theme::Warning),
+             tr("Pas encore dans la fonte : « Appliquer au glyphe » écrit cette silhouette dans le calque.",
+                "Not in the font yet: “Apply to glyph” writes this outline into the layer."));
+
+    // Metric lines and the width.
+    struct Metric {
+        double value;
+        std::string_view name;
+    };
+    for (const Metric m : {Metric{in.ascender, tr("ascendante", "ascender")}, Metric{in.cap_height, tr("capitales", "cap height")},
+                           Metric{in.x_height, tr("hauteur d'x", "x-height")}, Metric{0.0, tr("ligne de base", "baseline")},
+                           Metric{in.descender, tr("descendante", "descender")}}) {
+        const float y = sy(m.value);
+        dl->AddLine(ImVec2(left, y), ImVec2(right, y), P.u32(m.value == 0 ? theme::Outline : theme::StrongLine));
+        const std::string label = fmt::format("{} {:.0f}", m.name, m.value);
+        const ImVec2 size = theme::font(theme::Family::Proportional, 11.f)->CalcTextSizeA(11.f, 1e9f, 0.f, label.c_str());
+        text(dl, 11.f, ImVec2(right - 20 - size.x, y - 14), P.u32(theme::FaintMark), label);
+    }
+    for (double x : {0.0, in.width})
+        dl->AddLine(ImVec2(sx(x), top + 50), ImVec2(sx(x), bottom - 100), P.u32(theme::StrongLine));
+    text(dl, 11.f, ImVec2(sx(in.width) + 4, oy + 4), P.u32(theme::FaintMark),
+         fmt::format("{} {:.0f}", tr("chasse", "width"), in.width));
+
+    // The current drawing, the liquid outline, the strokes.
+    if (!in.drawing.empty()) {
+        draw::fill_path(dl, in.drawing, faded(P[theme::StrongText], 0.16f), ox, oy, s);
+        draw::stroke_path(dl, in.drawing, P.u32(theme::SecondaryText), 1.f, ox, oy, s);
+    }
+    if (in.preview) draw::fill_path(dl, in.preview->path, P.u32(theme::StrongText), ox, oy, s);
+    for (std::size_t si = 0; si < in.strokes.size(); ++si) {
+        const auto& st = in.strokes[si];
+        for (std::size_t n = 0; n + 1 < st.nodes.size(); ++n)
+            dl->AddLine(ImVec2(sx(st.nodes[n].x), sy(st.nodes[n].y)), ImVec2(sx(st.nodes[n + 1].x), sy(st.nodes[n + 1].y)),
+                        P.u32(theme::FaintMark));
+        for (std::size_t n = 0; n < st.nodes.size(); ++n) {
+            const auto& node = st.nodes[n];
+            const bool picked = in.selected.contains(NodeRef{si, n});
+            const ImVec2 c(sx(node.x), sy(node.y));
+            dl->AddCircle(c, static_cast<float>(std::max(node.r * in.mass * pl.s, 0.0)), P.u32(picked ? theme::Accent : theme::Outline),
+                          0, picked ? 1.6f : 1.f);
+            dl->AddCircleFilled(c, 3.f, P.u32(picked ? theme::Accent : theme::SecondaryText));
+        }
+    }
+    if (in.preview) {
+        const std::string caption = fmt::format("{} · {:.0f}", *in.glyph, in.preview->width);
+        const ImVec2 size = theme::font(theme::Family::Proportional, 11.f)->CalcTextSizeA(11.f, 1e9f, 0.f, caption.c_str());
+        text(dl, 11.f, ImVec2(sx(in.preview->width / 2) - size.x / 2, oy + 22), P.u32(theme::FaintMark), caption);
+    }
+    if (in.marquee) {
+        const auto& m = *in.marquee;
+        const ImVec2 a(std::min(sx(m[0]), sx(m[2])), std::min(sy(m[1]), sy(m[3])));
+        const ImVec2 b(std::max(sx(m[0]), sx(m[2])), std::max(sy(m[1]), sy(m[3])));
+        dl->AddRectFilled(a, b, faded(P[theme::Accent], 0.08f));
+        dl->AddRect(a, b, P.u32(theme::Accent));
+    }
+
+    // Pointer and gestures.
+    if (active) g.pointer = pl.to_font(io.MousePos.x, io.MousePos.y);
+    else if (hovered) g.pointer = pl.to_font(io.MousePos.x, io.MousePos.y);
+    if (g.pointer) g.hovered = node_at(in.strokes, *g.pointer, pl.s, in.mass);
+    g.shift = io.KeyShift;
+    if (active) g.press_origin = pl.to_font(io.MouseClickedPos[0].x, io.MouseClickedPos[0].y);
+    // Whether the press became a drag lives in the toolkit's storage, under the widget's id.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID drag_key = ImGui::GetID("liquid-canvas");
+    bool dragging = storage->GetBool(drag_key, false);
+    if (active && !dragging && ImGui::IsMouseDragging(ImGuiMouseButton_Left, io.MouseDragThreshold)) {
+        dragging = true;
+        g.drag_start = true;
+    }
+    if (dragging && active) g.dragging = true;
+    if (dragging && !active) {
+        dragging = false;
+        g.drag_end = true;
+    } else if (ImGui::IsItemDeactivated()) {
+        g.click = true;
+    }
+    storage->SetBool(drag_key, dragging);
+    if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) g.double_click = true;
+    if (hovered && io.KeyAlt && io.MouseWheel != 0.f) g.wheel = io.MouseWheel * 40.f;
+    if (hovered && in.keyboard_free) {
+        auto pressed = [](ImGuiKey k) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(k)); };
+        auto key = [](int c) { return ImGui::IsKeyPressed(c, false); };
+        g.remove = pressed(ImGuiKey_Delete) || pressed(ImGuiKey_Backspace);
+        g.select_all = io.KeyCtrl && key('A');
+        const int step = io.KeyShift ? 10 : 1;
+        if (pressed(ImGuiKey_LeftArrow)) g.nudge_x = -step;
+        else if (pressed(ImGuiKey_RightArrow)) g.nudge_x = step;
+        if (pressed(ImGuiKey_UpArrow)) g.nudge_y = step;
+        else if (pressed(ImGuiKey_DownArrow)) g.nudge_y = -step;
+        if (!io.KeyCtrl) {
+            g.join = key('J');
+            g.cut = key('K');
+            g.insert = key('I');
+            g.smooth = key('S');
+            if (key('D')) g.mode = Mode::Draw;
+            if (key('V')) g.mode = Mode::Move;
+        }
+    }
+    ImGui::SetCursorScreenPos(ImVec2(left, bottom));
+    return g;
+}
+
+}  // namespace quillery::ui::liquid

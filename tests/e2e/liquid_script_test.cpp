@@ -1,0 +1,71 @@
+// The Liquid view in the real window: a stroke drawn on the canvas, written into the master
+// by Apply, saved; the screenshots in English and French.
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "core/files/files.h"
+#include "core/project/project.h"
+#include "support/gui_support.h"
+
+namespace quillery {
+namespace {
+
+// The demo's O in the Edit view, then the Liquid tool.
+const std::string open_liquid =
+    "click \"Edit\"\nwaitfor \"Glyph canvas\"\nkey T\ntype O\nkey Escape\nwait 3\n"
+    "click \"Liquid (Shift+L)\"\nwaitfor \"Liquid canvas\"\nwait 3\n";
+
+TEST(LiquidScript, ADraggedStrokeIsAppliedAndSaved) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir dir;
+    const std::string file = (dir / "liquid.quillery").string();
+    const test::GuiRun run = test::run_interface_script(
+        dir,
+        open_liquid + "wait 60\ngdrag 100 200 300 250 12\nwait 3\nclick \"Apply to glyph\"\nwait 3\naction savefont " + file +
+            "\nwait 3\n",
+        {"--demo"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    ASSERT_TRUE(run.screenshot) << run.run.err;
+    if (const char* keep = std::getenv("QUILLERY_SHOTS"))
+        std::filesystem::copy_file(dir / "screenshot.png", std::filesystem::path(keep) / "liquid-en.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(run.has_widget("canvas \"Liquid canvas\"")) << run.widgets;
+    EXPECT_TRUE(run.has_widget("button \"Apply to glyph\"")) << run.widgets;
+
+    const auto font = project::load(file);
+    ASSERT_TRUE(font) << font.error();
+    const model::Glyph* o = font->glyph("O");
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->liquid.size(), 1u) << "the drag is one stroke";
+    ASSERT_GE(o->liquid[0].nodes.size(), 2u);
+    // The stroke starts where the press became a drag, a few pixels along the way.
+    EXPECT_NEAR(o->liquid[0].nodes.front().x, 100, 20);
+    EXPECT_NEAR(o->liquid[0].nodes.front().y, 200, 20);
+    EXPECT_NEAR(o->liquid[0].nodes.back().x, 300, 20);
+    EXPECT_NEAR(o->liquid[0].nodes.back().y, 250, 20);
+    EXPECT_EQ(o->liquid_base.size(), font->masters.size()) << "the O's drawing became the base of every master";
+    const auto& layer = o->layers.at(font->masters.front().id);
+    ASSERT_FALSE(layer.contours.empty());
+    for (const auto& c : layer.contours) EXPECT_TRUE(c.closed);
+}
+
+TEST(LiquidScript, FrenchCanvas) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir dir;
+    const test::GuiRun run = test::run_interface_script(
+        dir,
+        "click \"Édition\"\nwaitfor \"Canevas du glyphe\"\nkey T\ntype O\nkey Escape\nwait 3\n"
+        "click \"Liquide (Shift+L)\"\nwaitfor \"Zone de dessin Liquide\"\nwait 60\ngdrag 100 200 300 250 12\nwait 3\n",
+        {"--demo"}, {"LANG=fr_FR.UTF-8"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    ASSERT_TRUE(run.screenshot) << run.run.err;
+    if (const char* keep = std::getenv("QUILLERY_SHOTS"))
+        std::filesystem::copy_file(dir / "screenshot.png", std::filesystem::path(keep) / "liquid-fr.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(run.has_widget("button \"Appliquer au glyphe\"")) << run.widgets;
+}
+
+}  // namespace
+}  // namespace quillery
