@@ -75,8 +75,8 @@ std::string dump(const app::App& app) {
                        s.harmonize_fidelity, s.font_list);
     out += fmt::format("  info {} tab {} · console {} log {} · dock [{}] [{}] · filter {} · automation {} · a11y {}\n",
                        app.show_info, static_cast<int>(app.info_task ? -1 : static_cast<int>(app.info_tab)),
-                       app.console.open, app.console.log.size(), joined(app.dock_top_tab),
-                       joined(app.dock_bottom_tab), static_cast<int>(app.pending_filter),
+                       app.console.open, app.console.log.size(), joined(app.dock.top_tab),
+                       joined(app.dock.bottom_tab), static_cast<int>(app.pending_filter),
                        static_cast<int>(app.automation_form.kind), app.automation.a11y_survey);
     out += fmt::format("  export {} · svg {} · add glyphs {} · task {}\n", app.export_open, app.svg_paste_open,
                        app.show_add_glyphs, app.background.task.has_value());

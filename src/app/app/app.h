@@ -31,12 +31,16 @@
 #include "app/tache/tache.h"
 #include "app/theme/theme.h"
 #include "app/ui/addglyphs/addglyphs.h"
+#include "app/ui/console/console.h"
+#include "app/ui/dock/dock.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/export/export.h"
 #include "app/ui/filters/filters.h"
+#include "app/ui/menus/menus.h"
 #include "app/ui/fontview/fontview.h"
 #include "app/ui/scripts/scripts.h"
+#include "app/ui/topbar/topbar.h"
 #include "app/ui/info/info.h"
 #include "core/align/align.h"
 #include "core/batch/batch.h"
@@ -398,8 +402,7 @@ ui::common::Response image_at_width(ImTextureID texture, std::uint32_t width, st
 // The right dock and the command console
 // ---------------------------------------------------------------------------------
 
-// Every view keeps its own dock tabs in one of these slots (slot 7 is unused).
-inline constexpr std::size_t dock_slots = 9;
+// Every view keeps its own dock tabs in one of the dock's slots (slot 7 is unused).
 std::size_t dock_slot(View view);
 
 // The tab labels of a view's two dock regions, in the interface language. `liquid` is the
@@ -410,36 +413,9 @@ struct DockTabs {
     std::vector<std::string> lower;
 };
 DockTabs dock_tabs(View view, bool liquid);
-// A remembered tab index brought within `count` tabs.
-std::uint64_t clamp_dock_tab(std::uint64_t index, std::size_t count);
+// The dock's heights for a view: its upper region is the taller in Preview and Cross.
+ui::dock::Heights dock_heights(View view, float h);
 
-// The lower region's height range and its height until the user drags it, for a dock of
-// height `h`: the upper region wants 70 % (at least 200) in Preview and Cross, else 56 %
-// (at least 220); the lower region keeps 90 to h − 120.
-struct DockHeights {
-    float lower_default = 0.f;
-    float lower_min = 0.f;
-    float lower_max = 0.f;
-};
-DockHeights dock_heights(View view, float h);
-
-// One line of the console's log.
-struct ConsoleLine {
-    bool error = false;
-    std::string text;
-    friend bool operator==(const ConsoleLine&, const ConsoleLine&) = default;
-};
-// The command console: its window, its input, its log and the batch selection the lines
-// carry from one to the next. Lives as long as the application; nothing is saved.
-struct Console {
-    bool open = false;
-    std::string input;
-    std::vector<ConsoleLine> log;
-    bool focus_input = false;
-    batch::BatchState batch;
-};
-// The console's help, one entry per line.
-const std::vector<std::string>& console_help_lines();
 
 // The position of a new intermediate layer, axis by axis in the font's order (the axis
 // default where `position` has none), keyed by axis tag as locations are.
@@ -464,41 +440,11 @@ struct FrameHooks {
     std::function<void(App&, platform::Frame&)> after_update;
 };
 
-// ---------------------------------------------------------------------------------
-// Menus: one description per command, walked in three modes
-// ---------------------------------------------------------------------------------
-
 }  // namespace quillery::app
 
+// The menu bodies are written in the terms of the menus' machinery (app/ui/menus).
 namespace quillery::menus {
-
-// What a pass of the menu tree does: draw the menus, list every entry for the menu
-// search, or fire the one entry a request names.
-enum class MenuMode : std::uint8_t { Draw = 0, Collect = 1, Activate = 2 };
-
-// One entry of the menu-search index.
-struct MenuEntry {
-    std::vector<std::string> path;  // the titles of the enclosing menus, outermost first
-    std::string label;
-    std::string shortcut;  // as the body gave it ("Ctrl+Shift+Z"); empty for checkboxes
-    friend bool operator==(const MenuEntry&, const MenuEntry&) = default;
-};
-
-// An entry named by its menu path and label, compared byte for byte.
-struct MenuTarget {
-    std::vector<std::string> path;
-    std::string label;
-};
-
-// One pass of the menu tree.
-struct MenuCtx {
-    std::vector<std::string> path;  // kept in Collect and Activate modes only
-    std::vector<MenuEntry> entries;  // filled in Collect mode
-    std::optional<MenuTarget> target;  // the entry to fire in Activate mode
-    bool done = false;
-    MenuMode mode = MenuMode::Draw;
-};
-
+using namespace ui::menus;
 }  // namespace quillery::menus
 
 namespace quillery::app {
@@ -855,11 +801,8 @@ public:
     bool text_input_focused = false;
 
     // --- the right dock and the command console ---
-    std::array<std::uint64_t, dock_slots> dock_top_tab{};
-    std::array<std::uint64_t, dock_slots> dock_bottom_tab{};
-    // The lower region's height per slot once the user has dragged it.
-    std::array<std::optional<float>, dock_slots> dock_lower_height{};
-    Console console;
+    ui::dock::State dock;
+    ui::console::State console;
     // Where the next intermediate layer goes, by axis tag; kept between frames.
     std::map<std::string, double> new_layer_position;
     // Runs one console line on the active font: one undo step when it changes the font,
@@ -1251,55 +1194,8 @@ void install_automation(App& app, const std::vector<std::string>& args);
 // The view tabs of the top bar, in order; Crossing only when the font has a crossing.
 std::vector<View> view_tabs(const model::Font& font);
 
-// One document tab: its label and whether its document has unsaved changes.
-struct DocumentTab {
-    std::string label;
-    bool modified = false;
-};
-std::vector<DocumentTab> document_tabs(const App& app);
-
-// A name and its qualifier (the only master's name of a document without path).
-struct NamedDocument {
-    std::string name;
-    std::optional<std::string> qualifier;
-};
-// "name qualifier" when the qualifier is not blank and another document bears the same
-// name with another qualifier or none; else the name alone.
-std::vector<std::string> disambiguated_labels(const std::vector<NamedDocument>& documents);
-// A label without the leading words it shares with every other label of its first word.
-std::string short_tab_label(const std::string& label, const std::vector<std::string>& labels);
-
-// How the view tabs fit the top bar: tab widths are label widths plus twice the padding.
-struct TopBarPlan {
-    bool compact = false;
-    float padding = 0.f;             // horizontal padding of each view tab
-    std::size_t visible = 0;         // the first `visible` tabs are shown
-    std::vector<std::size_t> hidden;  // the others, in table order, in the overflow menu
-    float needed = 0.f;              // width reserved for the view tabs
-};
-// `label_widths` of the tabs in table order, `p0` the style's button padding, `ellipsis`
-// the width of "…", `available` the free width before the document tabs, `documents` their count.
-TopBarPlan plan_view_tabs(const std::vector<float>& label_widths, float p0, float ellipsis, float available,
-                          std::size_t documents);
-
-// ---- status bar ----
-
-// "Regular · wght 400 · layer ID" and whether the layer part is there.
-struct MasterStatus {
-    std::string text;
-    bool layer_shown = false;
-};
-MasterStatus master_status(const model::Font& font, std::string_view master_id, std::string_view layer_id);
-// "2 contours · 14 nodes" of a layer.
-std::string glyph_size_text(const model::Layer& layer);
-// "x 12    · y –    ": each coordinate rounded, an en dash for both when unknown.
-std::string pointer_text(std::optional<std::pair<double, double>> point);
-// "3 glyphs · 1 master · UPM 1000".
-std::string font_summary_line(const model::Font& font);
-// The status message cut to the characters a label `width` points wide shows.
-std::string status_text(std::string_view text, float width);
-
-
+// The document tabs: each document's label and whether it has unsaved changes.
+std::vector<ui::topbar::DocumentTab> document_tabs(const App& app);
 }  // namespace quillery::app
 
 // ---------------------------------------------------------------------------------
@@ -1307,38 +1203,6 @@ std::string status_text(std::string_view text, float width);
 // ---------------------------------------------------------------------------------
 
 namespace quillery::menus {
-
-// An entry: true when it fires now (a click in Draw mode, the requested entry in Activate
-// mode); Collect mode lists it and returns false.
-bool menu_item(MenuCtx& ctx, std::string_view label, std::string_view shortcut = {},
-               std::string_view tooltip = {});
-// A checkbox bound to `value`: true when the value changed now (Activate flips it once).
-bool menu_checkbox(MenuCtx& ctx, std::string_view label, bool& value);
-// The last action: the path's titles and the label joined with " › ".
-void record_menu_action(const std::vector<std::string>& path, std::string_view label);
-std::string menu_action_text(const std::vector<std::string>& path, std::string_view label);
-// A submenu: its title is pushed on the path while `body` runs (Collect, Activate), or a
-// submenu button whose popup shows `body` (Draw).
-void submenu(MenuCtx& ctx, std::string_view title, const std::function<void()>& body);
-// The content of every open menu: a scroll area at most max(screen height − 120, 120) high.
-void scrolling_submenu(std::string_view title, const std::function<void()>& body);
-float menu_max_height(float screen_height);
-// A separator line and a plain label, laid out in Draw mode only.
-void separator(const MenuCtx& ctx);
-void plain_label(const MenuCtx& ctx, const theme::Palette& p, std::string_view text);
-
-// Full Unicode lower-casing, then the Latin accents removed, æ and œ spelled out and
-// apostrophes and the ellipsis turned into spaces.
-std::string fold_search_text(std::string_view text);
-// The query's words (already folded) all occur in the entry's folded "path label".
-bool search_entry_matches(const std::vector<std::string>& words, const MenuEntry& entry);
-// Whether the text is empty or only Unicode white space.
-bool is_blank(std::string_view text);
-// The folded query split at Unicode white space.
-std::vector<std::string> search_words(std::string_view query);
-inline constexpr std::size_t MAX_MENU_RESULTS = 14;
-// The first 14 entries of the index that every word of the query finds.
-std::vector<MenuEntry> search_results(std::string_view query, const std::vector<MenuEntry>& index);
 
 // The position of a node of a glyph's layer for a master; none when any index is out of range.
 std::optional<std::pair<double, double>> node_position(const model::Font& font, std::size_t glyph,

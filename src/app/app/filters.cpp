@@ -11,13 +11,10 @@
 #include <numbers>
 
 #include <fmt/format.h>
-#include <imgui.h>
-#include <imgui_internal.h>
 
 #include "app/app/app.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
-#include "app/ui/common/common.h"
 #include "core/edit/edit.h"
 #include "core/geom/geom.h"
 #include "core/redraw/redraw.h"
@@ -325,32 +322,7 @@ void App::filter_command(const std::vector<std::string>& words) {
 
 void App::filter_dialog() {
     if (pending_filter == FilterKind::None) return;
-    const FilterKind kind = pending_filter;
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x - 640.f, viewport->Pos.y + 72.f),
-                            ImGuiCond_Appearing);
-    ImGui::SetNextWindowSize(ImVec2(300.f, 0.f), ImGuiCond_Always);
-    // The title follows the language; the window stays the same window.
-    const std::string title = fmt::format("{}###filter-dialog", ui::filters::kind_title(kind));
-    bool open = true;
-    std::optional<bool> answer;
-    if (ImGui::Begin(title.c_str(), &open,
-                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings)) {
-        // The title bar is no widget of ours: it is announced as the window's heading.
-        const ImGuiWindow* window = ImGui::GetCurrentWindow();
-        ui::common::Element heading;
-        heading.id = window->ID;
-        heading.role = ui::common::Role::Heading;
-        heading.label = std::string(ui::filters::kind_title(kind));
-        heading.min = window->Pos;
-        heading.max = ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->TitleBarHeight());
-        heading.window = window->Name;
-        ui::common::registry().record(std::move(heading));
-        ui::filters::dialog_body(filter_params, live_preview, palette, kind, answer);
-    }
-    ImGui::End();
-    if (!open && !answer) answer = false;
-    filter_step(answer);
+    filter_step(ui::filters::dialog_window({.kind = pending_filter, .palette = &palette}, filter_params, live_preview));
 }
 
 }  // namespace quillery::app
