@@ -565,13 +565,13 @@ TEST(FilterLine, TheFiltersMenuOpensEachDialogAndWithdrawsThePreview) {
     b.open("A");
     b.preview(30);
     ASSERT_NE(b.layer("A"), two_squares());
-    b.app.menu_request = menus::MenuTarget{{"Filters"}, "Envelope…"};
+    b.app.menu_search.request = menus::MenuTarget{{"Filters"}, "Envelope…"};
     b.app.menu_passes();
     EXPECT_EQ(b.app.pending_filter, FilterKind::Envelope);
     EXPECT_EQ(b.layer("A"), two_squares());
     EXPECT_TRUE(b.app.preview_key.empty());
     b.app.english = false;
-    b.app.menu_request = menus::MenuTarget{{"Filtres"}, "Vectoriser l’image de fond…"};
+    b.app.menu_search.request = menus::MenuTarget{{"Filtres"}, "Vectoriser l’image de fond…"};
     b.app.menu_passes();
     EXPECT_EQ(b.app.pending_filter, FilterKind::BgVectorize);
 }

@@ -40,6 +40,8 @@
 #include "app/ui/menus/menus.h"
 #include "app/ui/fontview/fontview.h"
 #include "app/ui/scripts/scripts.h"
+#include "app/ui/side/side.h"
+#include "app/ui/svgimport/svgimport.h"
 #include "app/ui/topbar/topbar.h"
 #include "app/ui/info/info.h"
 #include "core/align/align.h"
@@ -256,6 +258,7 @@ struct Document {
     model::Font font;
     ui::editview::EditView edit_view;
     ui::fontview::State fontview_state;
+    ui::side::InspectorState inspector;
     std::string master_id;
     std::vector<UndoEntry> undo;
     std::vector<UndoEntry> redo;
@@ -595,58 +598,10 @@ public:
     // The words after `font` in an interface script: list, sort, cols, set.
     void font_list_command(const std::vector<std::string>& words);
 
-    // --- the font-info window ---
-    bool show_info = false;
-    ui::info::InfoTab info_tab = ui::info::InfoTab::Font;
-    // What a kerning computation was made for: Apply refuses a result whose font has changed.
-    struct KernStamp {
-        std::uint64_t document = 0;
-        std::string master;
-        std::uint64_t revision = 0;
-    };
-    KernStamp kern_stamp() const;
-    bool kern_stamp_current(const KernStamp& stamp) const;
-    enum class KernPanelMode : std::uint8_t { Groups, Compression, None };
-    struct KernResult {
-        std::vector<kern::ProposedGroup> proposals;
-        std::optional<kern::CompressPlan> plan;
-    };
-    // The window's one background task: a group proposal or a compression plan.
-    struct InfoTask {
-        KernPanelMode kind = KernPanelMode::Groups;
-        tache::Tache<KernResult> tache;
-        KernStamp stamp;
-    };
-    std::optional<InfoTask> info_task;
-    struct KernProposal {
-        kern::ProposedGroup group;
-        bool ticked = true;
-    };
-    std::vector<KernProposal> kern_proposals;
-    KernStamp kern_proposals_stamp;
-    std::optional<kern::CompressPlan> kern_plan;
-    KernStamp kern_plan_stamp;
-    KernPanelMode kern_panel_mode = KernPanelMode::None;
-    bool kern_panel_restart = true;
-    double kern_similarity = 0.1;
-    double kern_tolerance = 5;
-    std::string kern_first, kern_second, kern_filter;
-    double kern_clean_threshold = 0;
-    // "Build and check": none, the size text, or the compiler's error.
-    std::optional<std::expected<std::string, std::string>> last_build;
-    // Vertical metrics: the target line height (0: unset, 1.25 em) and the last report with
-    // what it was computed for.
-    double target_line_height = 0;
-    struct VmetricsCache {
-        vmetrics::Report report;
-        std::uint64_t revision = 0;
-        std::size_t documents = 0;
-        double target = 0;
-    };
-    std::optional<VmetricsCache> vmetrics_cache;
-    // The tag typed into an axis row while it is refused (empty or taken), with the message.
-    std::optional<std::pair<std::size_t, std::string>> axis_tag_edit;
-    std::string axis_tag_error;
+    // --- the font-info window (what it keeps: app/ui/info) ---
+    ui::info::State info;
+    ui::info::KernStamp kern_stamp() const;
+    bool kern_stamp_current(const ui::info::KernStamp& stamp) const;
     // Writes the three values into every master of the active font and of the other open
     // fonts of its family that differ, one undo step per font changed; the number of fonts.
     std::size_t set_line_values(double ascender, double descender, double line_gap);
@@ -673,33 +628,11 @@ public:
     // `end_field_gesture`, as the inspector's fields do.
     void info_checkpoint(std::uint64_t field, bool changed);
 
-    // The drawing waiting in the Paste an SVG window, its source name ("clipboard" or the
-    // file name) and whether the window is shown.
-    std::optional<svg::ParsedSvg> svg_paste;
-    std::string svg_paste_source;
-    bool svg_paste_open = false;
+    // The Paste an SVG window (app/ui/svgimport).
+    ui::svgimport::Paste svg_paste;
 
-    // --- the export window and its run (app/app/export.cpp) ---
-    ui::export_::ExportOptions export_options;
-    bool export_open = false;      // the window is shown
-    bool export_prepared = false;  // this opening's defaults are applied
-    bool export_echo = false;      // log lines also go to standard error (automation)
-    std::optional<ui::export_::ExportRequest> export_request;  // carried out by the next frame
-    std::vector<std::string> export_log;                       // the lines of the last run
-    std::optional<ui::export_::ExportRun> export_run;          // none while no run goes on
-    // The threads of the runs started so far that have not been reaped; dropping one cancels
-    // its run and waits for it, so none outlives the application.
-    std::vector<ui::export_::ExportWorker> export_workers;
-    // What the window's notices read from the font, measured again only when the font, the
-    // document or the language changed: the checks walk every glyph.
-    struct ExportChecks {
-        std::uint64_t revision = 0;
-        bool english = true;
-        std::optional<std::string> open_contours;
-        std::size_t glyph_issues = 0;
-        std::vector<std::string> stale_anchors;
-    };
-    std::optional<ExportChecks> export_checks;
+    // --- the export window and its run (app/app/export.cpp; what it keeps: app/ui/export) ---
+    ui::export_::State export_state;
     InterfaceLanguage english;
     settings::Settings settings;
     float ui_zoom = 1.0f;
@@ -723,9 +656,7 @@ public:
     std::optional<UnsavedQuestion> unsaved_question;
 
     // --- menus ---
-    std::optional<menus::MenuTarget> menu_request;  // fired by the next frame's Activate pass
-    std::string menu_query;                         // the menu-search field
-    std::vector<menus::MenuEntry> menu_index;       // the last Collect pass's entries
+    ui::menus::Search menu_search;
     std::optional<float> zoom_request;              // an interface size asked by the menu or its keys
     // The Activate pass of a pending request, then the Collect pass while the search field
     // holds text; at the start of the frame, before any panel.
@@ -813,18 +744,9 @@ public:
     bool add_intermediate_layer(std::size_t glyph_index, const model::Location& location);
     bool delete_intermediate_layer(std::size_t glyph_index, const std::string& key);
 
-    // --- the inspector (the dock's upper region) ---
-    // Open states of its headers: shared by every open font, kept while the window lives,
-    // never saved. The curvature and seam headers stay unset until first resolved.
-    bool metrics_open = true;
-    bool transform_open = true;
-    bool guides_open = false;
-    bool kerning_open = false;
-    bool interpolation_open = true;
-    std::optional<bool> curvature_open;
-    std::optional<bool> seam_open;
-    bool palette_open = true;
-    bool seam_tool_before = false;
+    // --- the inspector (the dock's upper region; what it keeps for a document is
+    // `Document::inspector`) ---
+    ui::side::InspectorLayout inspector_layout;
     // The interface id of the field whose current gesture (a drag, or typing while it keeps
     // the focus) already has its undo step; 0 when none.
     std::uint64_t undo_field = 0;
@@ -836,41 +758,9 @@ public:
         std::uint64_t document = 0;  // `backup_id` of the document it belongs to
     };
     std::optional<PendingFieldStep> pending_field;
-    // The glyph whose kerning groups the two group fields hold, and those names without
-    // their prefix.
-    std::optional<std::string> identity_glyph;
-    std::uint64_t identity_revision = 0;  // `revision` when they were loaded
-    std::string left_group_field;
-    std::string right_group_field;
-    // The glyph sections: the identity fields loaded with the group fields, whether the
-    // typed-name proposals show, whether the last Unicode commit could not be read (the
-    // field keeps its text in the error style), the open states of the Components and
-    // Anchors headers and the name typed for a new anchor.
-    std::string name_field;
-    std::string unicode_field;
-    bool name_suggestions_open = false;
-    bool unicode_field_unreadable = false;
-    bool components_open = true;
-    bool anchors_open = true;
-    std::string new_anchor_field;
-    // The dock's font-wide counts, weighed again only when the font, its document or the
-    // master changes: the category rows and the masters note's not-interpolable count.
-    struct FontCounts {
-        std::uint64_t document = 0;
-        std::uint64_t revision = 0;
-        std::string master;
-        std::vector<std::size_t> values;
-    };
-    std::optional<FontCounts> category_counts;
-    std::optional<FontCounts> interpolation_count;
     // The kerning entry a gesture on a pair's field writes: chosen at its first step, so
     // that a value that removes an exception does not then write over the groups' entry.
     std::optional<std::pair<std::string, std::string>> kern_target;
-    // The parameters of the transformation buttons.
-    std::array<double, 2> move_delta{10.0, 0.0};
-    double scale_percent = 110.0;
-    double rotation_angle = 5.0;
-    double slant_angle = 12.0;
     // Holds `entry` as the pending step of a field gesture, replacing any earlier one.
     void hold_field_step(UndoEntry entry);
     // Pushes the pending step when the font no longer equals it; true when it did.
@@ -1163,10 +1053,6 @@ void poll_message(app::App& app);
 // Clears the process-wide state (tests).
 void reset_for_tests();
 }  // namespace quillery::update
-namespace quillery::plantage {
-// The crash reports window, drawn while `REPORTS_OPEN` is set.
-void reports_window(app::App& app, platform::Frame& frame);
-}  // namespace quillery::plantage
 
 namespace quillery::app {
 
@@ -1196,255 +1082,5 @@ std::vector<View> view_tabs(const model::Font& font);
 
 // The document tabs: each document's label and whether it has unsaved changes.
 std::vector<ui::topbar::DocumentTab> document_tabs(const App& app);
-}  // namespace quillery::app
-
-// ---------------------------------------------------------------------------------
-// Menus (the bodies and their entry functions)
-// ---------------------------------------------------------------------------------
-
-namespace quillery::menus {
-
-// The position of a node of a glyph's layer for a master; none when any index is out of range.
-std::optional<std::pair<double, double>> node_position(const model::Font& font, std::size_t glyph,
-                                                       std::string_view master_id,
-                                                       std::pair<std::size_t, std::size_t> node);
-
-// The whole menu tree: the top menus in bar order, each shown once it holds an entry.
-void menu_bar(app::App& app, MenuCtx& ctx);
-// The titles the bar shows now, in bar order.
-std::vector<std::string> top_menu_titles(app::App& app);
-void file_menu(app::App& app, MenuCtx& ctx);
-void recent_files_menu(app::App& app, MenuCtx& ctx);
-void edit_menu(app::App& app, MenuCtx& ctx);
-void align_nodes_menu(app::App& app, MenuCtx& ctx);
-void glyph_menu(app::App& app, MenuCtx& ctx);
-void background_image_menu(app::App& app, MenuCtx& ctx);
-void guides_menu(app::App& app, MenuCtx& ctx);
-void path_menu(app::App& app, MenuCtx& ctx);
-void curvature_menu(app::App& app, MenuCtx& ctx);
-void open_and_join_menu(app::App& app, MenuCtx& ctx);
-void flip_menu(app::App& app, MenuCtx& ctx);
-void align_contours_menu(app::App& app, MenuCtx& ctx);
-void filters_menu(app::App& app, MenuCtx& ctx);
-void automations_menu(app::App& app, MenuCtx& ctx);
-void view_menu(app::App& app, MenuCtx& ctx);
-void snap_menu(app::App& app, MenuCtx& ctx, bool& changed);
-void interface_size_menu(app::App& app, MenuCtx& ctx);
-void help_menu(app::App& app, MenuCtx& ctx);
-// One plug-in's submenu, titled with its name: an entry per script, which runs it.
-void plugins_submenu(app::App& app, MenuCtx& ctx, const ui::scripts::Plugin& plugin);
-
-// Round coordinates: every node, anchor and the advance width to whole units, halves away
-// from zero.
-void round_layer(model::Layer& layer);
-// Tidy up paths: each contour tidied, reversed parts removed, then the contours that can
-// no longer draw anything dropped.
-void tidy_layer(model::Layer& layer);
-
-// The interface zoom one menu step away: ±0.1, kept within 0.2 … 5.0, to the nearest tenth.
-float zoom_step(float factor, int direction);
-// The ".glyphs" file name proposed for a family: "/", "\" and ":" become "-".
-std::string glyphs_file_name(std::string_view family);
-
-}  // namespace quillery::menus
-
-// ---------------------------------------------------------------------------------
-// Tablet pen values for the drawing tools
-// ---------------------------------------------------------------------------------
-
-namespace quillery::app {
-
-// The last pen event's values; `last_event_ms` is none before the first one.
-struct TabletState {
-    float pressure = 0.f;  // 0 … 1
-    float tilt_x = 0.f;    // −1 … 1
-    float tilt_y = 0.f;    // −1 … 1
-    float rotation = 0.f;  // degrees, as the system reports it
-    bool tilt_seen = false;      // set for good once a tilt above 0.01 came
-    bool rotation_seen = false;  // set for good once a rotation above 0.01 came
-    std::optional<std::uint64_t> last_event_ms;  // since the clock origin
-};
-
-enum class TabletEventType : std::uint8_t { LeftMouseDown = 1, LeftMouseDragged = 6, TabletPoint = 23, Other = 0 };
-inline constexpr std::uint16_t tablet_point_subtype = 1;
-
-// A pen or mouse event as a pen source hands it over.
-struct TabletEvent {
-    TabletEventType type = TabletEventType::Other;
-    std::uint16_t subtype = 0;
-    double pressure = 0.0;
-    double tilt_x = 0.0;
-    double tilt_y = 0.0;
-    double rotation = 0.0;
-};
-
-// Stores the values of a pen event (a tablet point, or a left-button press or drag marked
-// as a tablet point) and returns the event unchanged; other events are passed on untouched.
-TabletEvent tablet_event_handler(const TabletEvent& event, std::chrono::steady_clock::time_point now);
-// Fixes the clock origin; the Linux source is the null one, which sends no event.
-void install_tablet_monitor();
-TabletState tablet_state();
-void reset_tablet_state();
-// Whole milliseconds from the origin (fixed the first time it is needed); 0 before it.
-std::uint64_t tablet_ms_since_origin(std::chrono::steady_clock::time_point now);
-std::chrono::steady_clock::time_point tablet_clock_origin();
-// The pen pressure while the last pen event is at most 300 ms old; none otherwise.
-std::optional<float> tablet_pressure(std::chrono::steady_clock::time_point now);
 
 }  // namespace quillery::app
-
-// ---------------------------------------------------------------------------------
-// SVG import into the open glyph (the window itself: app/ui/svgimport)
-// ---------------------------------------------------------------------------------
-
-namespace quillery::ui::svgimport {
-
-// Glyph menu: asks for an .svg file and imports it.
-void import_file(app::App& app);
-// Reads the file and opens the window on it, the file name as the source name.
-void import_path(app::App& app, const std::string& path);
-// Reads SVG text from the clipboard (the SVG type first, then plain text) and opens the window.
-void paste_from_clipboard(app::App& app);
-// Parses the text; when there is something to import, it waits in the window.
-void open(app::App& app, std::string_view text, std::string source);
-// The window, once per frame, and what its answer does.
-void dialog(app::App& app);
-// Fits the drawing with the scale choice and appends it to the edited layer of the open
-// glyph as one undo step. Returns the number of contours added.
-std::size_t apply(app::App& app, const svg::ParsedSvg& drawing, std::uint8_t scale, std::string_view source);
-// The scale choice as a fit, with the reference master's heights.
-svg::Fit fit_for(const app::App& app, std::uint8_t scale);
-// The command `svg` of interface scripts: `words` are those after "svg".
-void scenario_svg(app::App& app, const std::vector<std::string>& words);
-
-// Where the clipboard's text comes from on Linux: the programs that read the SVG type and
-// the list of types (xclip on X11, wl-paste on Wayland), run by argv.
-struct ClipboardText {
-    std::optional<std::string> text;
-    bool pdf_only = false;
-};
-// `plain` is the toolkit's plain-text clipboard, read only when no SVG type is there.
-ClipboardText read_clipboard(const std::function<std::optional<std::string>()>& plain);
-
-}  // namespace quillery::ui::svgimport
-
-// ---------------------------------------------------------------------------------
-// The export window (its options and run: app/ui/export)
-// ---------------------------------------------------------------------------------
-
-namespace quillery::ui::export_ {
-
-// The window's per-frame step: while closed it only forgets the opening's preparation; while
-// open it prepares the opening, carries out an automation request, takes the run's messages
-// and draws the window.
-void window(app::App& app, platform::Frame& frame);
-// The part of that step that needs no window: preparation, request and messages.
-void frame_step(app::App& app);
-// Starts a run on the active font with the window's options.
-void begin_export(app::App& app);
-// The words after "export" on an automation line: opens the window and leaves the request
-// that the next frame carries out.
-void scenario_export(app::App& app, const std::vector<std::string>& words);
-// The program ends: a running export is cancelled and its thread awaited.
-void stop_runs(app::App& app);
-
-}  // namespace quillery::ui::export_
-
-// ---------------------------------------------------------------------------------
-// The font overview's commands (the view itself: app/ui/fontview)
-// ---------------------------------------------------------------------------------
-
-namespace quillery::ui::fontview {
-
-// Draws the overview into the central panel and applies what the user did in it.
-void show(app::App& app);
-// The overview's top bar (search, Grid / List, columns, sizes, Open, Delete, Add glyphs).
-void top_bar(app::App& app);
-// The font view's toolbar in the tool rail: Add glyphs (the ghost and specimen tools join it
-// with their commands).
-void toolbar(app::App& app);
-// Opens the glyphs in the Edit view's line (names in ascending index order).
-void open_glyphs(app::App& app, const std::vector<std::size_t>& indices);
-// A context-menu choice on a glyph.
-void apply_menu(app::App& app, const MenuChoice& choice);
-// Marks (or unmarks) the targets; no step when every target already carries the mark.
-void set_mark(app::App& app, std::optional<std::uint8_t> mark);
-// The export flag of a glyph, or of the whole selection when the glyph is in a selection
-// of several; no step when every target already has that value.
-void set_export(app::App& app, std::size_t glyph, bool value);
-// A value typed into a cell of the list (Width, Lsb, Rsb or Note): one undo step when it
-// changes something, a status message when it is refused.
-void metric_field(app::App& app, std::size_t glyph_index, ListColumn column, std::string_view text);
-
-}  // namespace quillery::ui::fontview
-
-namespace quillery::ui::addglyphs {
-
-// The Add glyphs window while `App::show_add_glyphs` is set, and what it asked for.
-void show(app::App& app);
-// Adds the entries the font does not have yet, in one undo step; selects them and shows
-// every glyph. Only a status message when none is new.
-void add_glyphs(app::App& app, const std::vector<glyphdata::RequestEntry>& entries);
-// Adds what a language lacks, in one undo step; only a status message when nothing is missing.
-void add_language(app::App& app, const glyphdata::langues::Language& language);
-
-}  // namespace quillery::ui::addglyphs
-
-namespace quillery::ui::scripts {
-
-// The body of the Scripts menu: the window, any Lua file, the scripts folder's files, the
-// plug-ins' submenus and the plugins folder, listed afresh each time.
-void menu_entries(app::App& app, menus::MenuCtx& ctx);
-
-}  // namespace quillery::ui::scripts
-namespace quillery::ui::info {
-
-// The font-info window while `App::show_info` is set.
-void window(app::App& app, platform::Frame& frame);
-// The progress line of `App::info_task` with its Cancel button; true while the task runs.
-bool task_progress(app::App& app);
-// The export window's vertical-metrics warning with its button row; nothing when all is well.
-void vertical_metrics_summary(app::App& app);
-
-}  // namespace quillery::ui::info
-
-namespace quillery::ui::welcome {
-
-// The welcome screen in the central panel, and the action chosen on it.
-void show(app::App& app);
-
-}  // namespace quillery::ui::welcome
-
-namespace quillery::ui::side {
-
-// One undo step per gesture of an inspector field (a drag, or typing while the field keeps
-// the focus), while the edit itself is applied on every step. When `field` changed and
-// its gesture has no step yet, a step of the glyph's edited layer labelled `label` (the
-// glyph name is appended) is held; `field_edited` pushes it once the font differs from
-// it. True when a step was held.
-// `layer_id` names the layer the step keeps when it is not the edited one.
-bool checkpoint_field(app::App& app, const ui::common::Response& field, std::size_t glyph_index,
-                      std::string_view label, std::optional<std::string> layer_id = std::nullopt);
-// After a field's edit: touches the font, then pushes the held step if the edit changed
-// something (an edit that a metric key puts back pushes nothing).
-void field_edited(app::App& app);
-// After drawing a field: ends its gesture once it is neither dragged nor typed into.
-void end_field(app::App& app, const ui::common::Response& field);
-
-}  // namespace quillery::ui::side
-
-// ---------------------------------------------------------------------------------
-// The automation window (its form and job: app/ui/filters)
-// ---------------------------------------------------------------------------------
-
-namespace quillery::ui::filters {
-
-// Presets the form for `kind` and opens the window on it (or switches it to that kind).
-void open(app::App& app, AutomationKind kind);
-// Apply: the "=auto" keys at once for kept-up-to-date spacing, else the automation as the
-// current task on a copy of the font (refused while another computation runs).
-void apply(app::App& app);
-// The window, once per frame while it is open, and what its body asked.
-void window(app::App& app);
-
-}  // namespace quillery::ui::filters

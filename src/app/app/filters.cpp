@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "core/edit/edit.h"

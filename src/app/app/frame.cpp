@@ -12,6 +12,7 @@
 #include <GLFW/glfw3.h>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/app/frame_parts.h"
 #include "core/assets/assets.h"
 #include "app/platform/platform.h"
@@ -199,7 +200,7 @@ void App::central_view(bool welcome) {
         context.palette = &palette;
         context.meshes = &glyph_meshes;
         // The Paste an SVG window answers Enter and Escape itself: the canvas must not act on them too.
-        context.keyboard_taken = text_input_focused || svg_paste_open;
+        context.keyboard_taken = text_input_focused || svg_paste.open;
         if (!image_textures) image_textures = gl_image_cache();
         context.images = image_textures.get();
         edit_view_area(*this, std::move(context));
@@ -400,7 +401,7 @@ void App::apply_start_options(const std::vector<std::string>& args) {
         } else if (arg.starts_with("--view=")) {
             if (auto v = view_from_option(std::string_view(arg).substr(7))) doc().view = *v;
         } else if (arg == "--info") {
-            show_info = true;
+            info.show_info = true;
         } else if (arg == "--console") {
             console.open = true;
             console.focus_input = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/theme/theme.h"
 
 namespace quillery::app {

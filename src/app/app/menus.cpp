@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "core/batch/batch.h"
 #include "core/lang/lang.h"
@@ -166,20 +167,20 @@ void App::run_menus_hidden(menus::MenuCtx& ctx) {
 }
 
 void App::menu_passes() {
-    if (menu_request) {
+    if (menu_search.request) {
         menus::MenuCtx ctx;
         ctx.mode = menus::MenuMode::Activate;
-        ctx.target = std::move(menu_request);
-        menu_request.reset();
+        ctx.target = std::move(menu_search.request);
+        menu_search.request.reset();
         const bool english_before = english;
         run_menus_hidden(ctx);
         if (!ctx.done) status = english_before ? "Menu entry not found" : "Entrée de menu introuvable";
     }
-    if (!menus::is_blank(menu_query)) {
+    if (!menus::is_blank(menu_search.query)) {
         menus::MenuCtx ctx;
         ctx.mode = menus::MenuMode::Collect;
         run_menus_hidden(ctx);
-        menu_index = std::move(ctx.entries);
+        menu_search.index = std::move(ctx.entries);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/lang/lang.h"
 #include "app/tache/tache.h"
 #include "app/ui/common/common.h"

@@ -1,6 +1,7 @@
 // The application's side of the scripts run from the interface: what a run reads of the
 // active document and how its result becomes one undo step, and the Scripts menu.
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "app/lang/lang.h"
 #include "core/files/files.h"

@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/lang/lang.h"
 #include "core/macopen/macopen.h"
 #include "app/plantage/plantage.h"

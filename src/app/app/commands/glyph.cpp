@@ -1,6 +1,7 @@
 // The Glyph family: adding, duplicating and composing glyphs, anchors and components,
 // the background and its image, SVG drawings, guides and metric keys.
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 
 namespace quillery::app::commands {

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "core/align/align.h"
 #include "core/brush/brush.h"
@@ -467,8 +468,8 @@ void add_script(std::vector<Command>& out) {
         }
     }));
     out.push_back(word_command("script.palette", "palette", [](App& app, const Params&) {
-        app.show_info = true;
-        app.info_tab = ui::info::InfoTab::Colours;
+        app.info.show_info = true;
+        app.info.info_tab = ui::info::InfoTab::Colours;
     }));
     out.push_back(word_command("script.history", "history", history));
 }

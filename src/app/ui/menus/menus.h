@@ -33,6 +33,13 @@ struct MenuTarget {
     std::string label;
 };
 
+// The menu search and the entry it chose.
+struct Search {
+    std::optional<MenuTarget> request;  // fired by the next frame's Activate pass
+    std::string query;                  // the menu-search field
+    std::vector<MenuEntry> index;       // the last Collect pass's entries
+};
+
 // One pass of the menu tree.
 struct MenuCtx {
     std::vector<std::string> path;  // kept in Collect and Activate modes only
