@@ -235,7 +235,7 @@ TEST(CommandTable, RealKeysReachTheirCommands) {
     // Ctrl+Shift+G opens the window its entry shows it for.
     b.app.doc().view = app::View::Edit;
     EXPECT_FALSE(press(b.app, commands::table(), GLFW_KEY_G, true));
-    EXPECT_TRUE(b.app.show_add_glyphs);
+    EXPECT_TRUE(b.app.add_glyphs.open);
     EXPECT_EQ(b.app.doc().view, app::View::Font);
 }
 
@@ -273,7 +273,7 @@ TEST(CommandTable, TheEntriesTheMenusLacked) {
                 const std::string title = english ? menu : std::string(menu) == "Path" ? "Tracé" : "Filtres";
                 b.app.menu_search.request = menus::MenuTarget{{title}, label};
                 b.app.menu_passes();
-                EXPECT_EQ(b.app.pending_filter, kind) << title << " › " << label;
+                EXPECT_EQ(b.app.filter_state.kind, kind) << title << " › " << label;
             }
         }
         // File › Open UFO folder…: the folder chosen opens as a file chosen in Open… does.

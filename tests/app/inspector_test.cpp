@@ -413,8 +413,8 @@ TEST_F(Inspector, BackgroundImageFields) {
     EXPECT_DOUBLE_EQ(layer("A").image->y, 700.0);
     EXPECT_NEAR(layer("A").image->scale, 700.0 / 3000.0, 1e-12);
     frames.click(Role::Button, "Trace…");
-    EXPECT_EQ(app().pending_filter, ui::filters::FilterKind::BgVectorize);
-    app().pending_filter = ui::filters::FilterKind::None;
+    EXPECT_EQ(app().filter_state.kind, ui::filters::FilterKind::BgVectorize);
+    app().filter_state.kind = ui::filters::FilterKind::None;
     frames.click(Role::Button, "Remove");
     EXPECT_FALSE(layer("A").image.has_value());
 }

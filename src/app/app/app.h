@@ -531,8 +531,7 @@ public:
     std::string status;
 
     // --- the font overview (its per-document state is `Document::fontview_state`) ---
-    bool show_add_glyphs = false;   // the Add glyphs window is open
-    std::string add_glyphs_request;  // typed in that window; kept when it closes without adding
+    ui::addglyphs::State add_glyphs;  // the Add glyphs window
     // The sidebearings of every listed glyph, measured in the background while the list is
     // sorted by a sidebearing, for the master named here.
     struct MeasureTask {
@@ -688,9 +687,7 @@ public:
     void export_glyphs_file();
 
     // --- the filter dialog and its live preview (filters.cpp) ---
-    ui::filters::FilterKind pending_filter = ui::filters::FilterKind::None;  // the open dialog
-    ui::filters::Params filter_params;
-    bool live_preview = true;
+    ui::filters::DialogState filter_state;  // the open dialog and its parameters
     // The glyph layer as it was before the live preview put the filtered one in its place,
     // found again by document, glyph name and layer id (never by position).
     struct FilterPreview {

@@ -154,7 +154,7 @@ void metric_field(app::App& app, std::size_t glyph_index, ListColumn column, std
 
 namespace quillery::ui::addglyphs {
 
-// The Add glyphs window while `App::show_add_glyphs` is set, and what it asked for.
+// The Add glyphs window while `App::add_glyphs.open` is set, and what it asked for.
 void show(app::App& app);
 // Adds the entries the font does not have yet, in one undo step; selects them and shows
 // every glyph. Only a status message when none is new.

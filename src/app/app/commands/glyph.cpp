@@ -9,7 +9,7 @@ namespace quillery::app::commands {
 void add_glyph(std::vector<Command>& out) {
     out.push_back({.id = "glyph.add_glyphs", .english = "Add glyphs…", .french = "Ajouter des glyphes…",
                    .shortcut = "Ctrl+Shift+G", .run = [](App& app, const Params&) {
-                       app.show_add_glyphs = true;
+                       app.add_glyphs.open = true;
                        app.doc().view = View::Font;
                    }});
     // The Board view has Ctrl+D for itself.

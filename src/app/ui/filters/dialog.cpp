@@ -292,8 +292,8 @@ void dialog_body(Params& params, bool& preview, const Palette& p, FilterKind kin
     ImGui::EndGroup();
 }
 
-std::optional<bool> dialog_window(const DialogContext& context, Params& params, bool& preview) {
-    const FilterKind kind = context.kind;
+std::optional<bool> dialog_window(const DialogContext& context, DialogState& state) {
+    const FilterKind kind = state.kind;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x - 640.f, viewport->Pos.y + 72.f),
                             ImGuiCond_Appearing);
@@ -314,7 +314,7 @@ std::optional<bool> dialog_window(const DialogContext& context, Params& params, 
         heading.max = ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->TitleBarHeight());
         heading.window = window->Name;
         common::registry().record(std::move(heading));
-        dialog_body(params, preview, *context.palette, kind, answer);
+        dialog_body(state.params, state.live_preview, *context.palette, kind, answer);
     }
     ImGui::End();
     if (!open && !answer) answer = false;

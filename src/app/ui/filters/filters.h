@@ -101,14 +101,20 @@ bool set_script_value(Params& params, FilterKind kind, double value);
 // live-preview switch, the Apply / Cancel bar and the scope note. `answer` becomes true
 // for Apply, false for Cancel.
 void dialog_body(Params& params, bool& preview, const theme::Palette& palette, FilterKind kind, std::optional<bool>& answer);
+// The filter dialog: the filter it is open on (None: closed), its parameters and the
+// live-preview switch.
+struct DialogState {
+    FilterKind kind = FilterKind::None;
+    Params params;
+    bool live_preview = true;
+};
 // What the dialog's window is handed for one frame.
 struct DialogContext {
-    FilterKind kind = FilterKind::None;
     const theme::Palette* palette = nullptr;
 };
 // The dialog's window (at the right of the screen when it appears, titled with the kind):
 // true for Apply, false for Cancel or its close button, none while it stays open.
-std::optional<bool> dialog_window(const DialogContext& context, Params& params, bool& preview);
+std::optional<bool> dialog_window(const DialogContext& context, DialogState& state);
 // "Corners: sharp | round".
 void corners_row(bool& round_joins);
 // "Arc | Bulge | Perspective | Wave | Flag".
