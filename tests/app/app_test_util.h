@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
+#include "app/app/tablet.h"
 #include "core/project/project.h"
 #include "support/env_guard.h"
 #include "support/test_support.h"

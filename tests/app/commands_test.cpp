@@ -224,9 +224,9 @@ TEST(CommandTable, RealKeysReachTheirCommands) {
     EXPECT_NE(b.app.active_index(), before);
     // The key toggles the window its menu entry opens.
     EXPECT_FALSE(press(b.app, commands::table(), GLFW_KEY_I));
-    EXPECT_TRUE(b.app.show_info);
+    EXPECT_TRUE(b.app.info.show_info);
     EXPECT_FALSE(press(b.app, commands::table(), GLFW_KEY_I));
-    EXPECT_FALSE(b.app.show_info);
+    EXPECT_FALSE(b.app.info.show_info);
     // The Board view has Ctrl+D for itself.
     b.app.doc().view = app::View::Board;
     const std::size_t glyphs = b.app.doc().font.glyphs.size();
@@ -235,7 +235,7 @@ TEST(CommandTable, RealKeysReachTheirCommands) {
     // Ctrl+Shift+G opens the window its entry shows it for.
     b.app.doc().view = app::View::Edit;
     EXPECT_FALSE(press(b.app, commands::table(), GLFW_KEY_G, true));
-    EXPECT_TRUE(b.app.show_add_glyphs);
+    EXPECT_TRUE(b.app.add_glyphs.open);
     EXPECT_EQ(b.app.doc().view, app::View::Font);
 }
 
@@ -271,9 +271,9 @@ TEST(CommandTable, TheEntriesTheMenusLacked) {
             for (const char* menu : {"Path", "Filters"}) {
                 Bench b(english);
                 const std::string title = english ? menu : std::string(menu) == "Path" ? "Tracé" : "Filtres";
-                b.app.menu_request = menus::MenuTarget{{title}, label};
+                b.app.menu_search.request = menus::MenuTarget{{title}, label};
                 b.app.menu_passes();
-                EXPECT_EQ(b.app.pending_filter, kind) << title << " › " << label;
+                EXPECT_EQ(b.app.filter_state.kind, kind) << title << " › " << label;
             }
         }
         // File › Open UFO folder…: the folder chosen opens as a file chosen in Open… does.
@@ -284,19 +284,19 @@ TEST(CommandTable, TheEntriesTheMenusLacked) {
         const std::string open_label = english ? "Open UFO folder…" : "Ouvrir un dossier UFO…";
         const std::vector<std::string> file = {english ? "File" : "Fichier"};
         d.folder = std::optional<std::string>{};
-        b.app.menu_request = menus::MenuTarget{file, open_label};
+        b.app.menu_search.request = menus::MenuTarget{file, open_label};
         b.app.menu_passes();
         EXPECT_EQ(d.title, english ? "Choose a .ufo folder" : "Choisir un dossier .ufo");
         EXPECT_EQ(b.app.documents.size(), 1u) << "a cancelled choice opens nothing";
         d.folder = std::unexpected(std::string("no folder picker"));
-        b.app.menu_request = menus::MenuTarget{file, open_label};
+        b.app.menu_search.request = menus::MenuTarget{file, open_label};
         b.app.menu_passes();
         EXPECT_EQ(d.errors, (std::vector<std::string>{"Quillery"})) << "a dialog that cannot appear says so";
         // A folder that holds no font: the opening reports its error, as for any path.
         app::automation_mode.store(true);
         d.folder = std::optional<std::string>{b.env.dir.path().string()};
         testing::internal::CaptureStderr();
-        b.app.menu_request = menus::MenuTarget{file, open_label};
+        b.app.menu_search.request = menus::MenuTarget{file, open_label};
         b.app.menu_passes();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find("erreur"), std::string::npos) << err;

@@ -46,7 +46,7 @@ TEST(Dock, DefaultHeightsFollowTheViewAndStayWithinRange) {
         {View::Font, 150.f, 90.f, 90.f, 90.f},        // too short to resize
     };
     for (const Case& c : cases) {
-        const app::DockHeights got = app::dock_heights(c.view, c.h);
+        const ui::dock::Heights got = app::dock_heights(c.view, c.h);
         SCOPED_TRACE(testing::Message() << app::view_name(c.view) << " H=" << c.h);
         EXPECT_FLOAT_EQ(got.lower_default, c.lower_default);
         EXPECT_FLOAT_EQ(got.lower_min, c.lower_min);
@@ -62,10 +62,10 @@ TEST(Dock, TabsPerViewAndClamping) {
     EXPECT_FALSE(slots.contains(7));
     EXPECT_EQ(app::dock_slot(View::Board), 8u);
 
-    EXPECT_EQ(app::clamp_dock_tab(5, 2), 1u);
-    EXPECT_EQ(app::clamp_dock_tab(1, 2), 1u);
-    EXPECT_EQ(app::clamp_dock_tab(0, 1), 0u);
-    EXPECT_EQ(app::clamp_dock_tab(UINT64_MAX, 3), 2u);
+    EXPECT_EQ(ui::dock::clamp_tab(5, 2), 1u);
+    EXPECT_EQ(ui::dock::clamp_tab(1, 2), 1u);
+    EXPECT_EQ(ui::dock::clamp_tab(0, 1), 0u);
+    EXPECT_EQ(ui::dock::clamp_tab(UINT64_MAX, 3), 2u);
 
     const auto edit = test::speaking(true, [&] { return app::dock_tabs(View::Edit, false); });
     EXPECT_EQ(edit.upper, (std::vector<std::string>{"Properties", "Glyph", "Masters"}));
@@ -83,17 +83,17 @@ TEST(Dock, TheDockLineSetsTheCurrentViewsTabs) {
     app.doc().view = View::Edit;
     app.scenario_step("dock bottom 1");
     app.scenario_step("dock 2");
-    EXPECT_EQ(app.dock_bottom_tab[1], 1u);
-    EXPECT_EQ(app.dock_top_tab[1], 2u);
+    EXPECT_EQ(app.dock.bottom_tab[1], 1u);
+    EXPECT_EQ(app.dock.top_tab[1], 2u);
     app.scenario_step("dock bottom x");
     app.scenario_step("dock");
-    EXPECT_EQ(app.dock_bottom_tab[1], 0u);
-    EXPECT_EQ(app.dock_top_tab[1], 0u);
+    EXPECT_EQ(app.dock.bottom_tab[1], 0u);
+    EXPECT_EQ(app.dock.top_tab[1], 0u);
     // Another view's choice is its own.
     app.doc().view = View::Font;
     app.scenario_step("dock 1");
-    EXPECT_EQ(app.dock_top_tab[0], 1u);
-    EXPECT_EQ(app.dock_top_tab[1], 0u);
+    EXPECT_EQ(app.dock.top_tab[0], 1u);
+    EXPECT_EQ(app.dock.top_tab[1], 0u);
 }
 
 TEST(HistoryList, AgesInBothLanguages) {
@@ -204,7 +204,7 @@ TEST(Console, HelpIsTheExactWordAfterTrimming) {
     app.run_console("   help \t");
     ASSERT_EQ(app.console.log.size(), 7u);
     EXPECT_EQ(app.console.log[0].text, "> help");
-    EXPECT_EQ(app.console.log[1].text, app::console_help_lines()[0]);
+    EXPECT_EQ(app.console.log[1].text, ui::console::help_lines()[0]);
     EXPECT_FALSE(app.console.log[6].error);
     app.run_console("aide");
     app.run_console("?");

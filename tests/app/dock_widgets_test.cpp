@@ -139,7 +139,7 @@ TEST(RecentFileLabels, TheLastComponentUnlessItSaysNothing) {
         {"/home/me/..", "/home/me/.."},
         {"fonts/.", "fonts/."},
     };
-    for (const auto& [path, label] : cases) EXPECT_EQ(app::recent_label(path), label) << path;
+    for (const auto& [path, label] : cases) EXPECT_EQ(ui::topbar::recent_label(path), label) << path;
 }
 
 }  // namespace

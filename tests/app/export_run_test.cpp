@@ -196,47 +196,47 @@ struct AppRun : ::testing::Test {
 
     void SetUp() override {
         app.install_font(small_family("Run Test", {"Light", "Bold"}), std::nullopt);
-        app.export_open = true;
+        app.export_state.open = true;
     }
 
     // Frames until the run is over; the run's end is awaited on its channel.
     void finish() {
-        for (int i = 0; i < 3 && app.export_run; ++i) {
-            auto channel = app.export_run->channel;
+        for (int i = 0; i < 3 && app.export_state.run; ++i) {
+            auto channel = app.export_state.run->channel;
             channel->wait_closed();
             ex::frame_step(app);
         }
-        ASSERT_FALSE(app.export_run);
+        ASSERT_FALSE(app.export_state.run);
     }
 };
 
 TEST_F(AppRun, OpeningDefaultsAndARunToItsEnd) {
     ex::frame_step(app);
-    EXPECT_TRUE(app.export_prepared);
-    EXPECT_TRUE(app.export_options.variable && app.export_options.static_instances && !app.export_options.static_masters);
-    app.export_options.folder = out.path();
+    EXPECT_TRUE(app.export_state.prepared);
+    EXPECT_TRUE(app.export_state.options.variable && app.export_state.options.static_instances && !app.export_state.options.static_masters);
+    app.export_state.options.folder = out.path();
     ex::begin_export(app);
-    ASSERT_TRUE(app.export_run);
-    EXPECT_EQ(app.export_run->progress->total.load(), 3u);
+    ASSERT_TRUE(app.export_state.run);
+    EXPECT_EQ(app.export_state.run->progress->total.load(), 3u);
     finish();
-    ASSERT_EQ(app.export_log.size(), 3u) << testing::PrintToString(app.export_log);
-    EXPECT_TRUE(app.export_log[0].starts_with("RunTest-Variable.ttf  (")) << app.export_log[0];
-    EXPECT_TRUE(app.export_log[2].starts_with("RunTest-Bold.ttf  (")) << app.export_log[2];
-    EXPECT_TRUE(app.export_workers.empty());
+    ASSERT_EQ(app.export_state.log.size(), 3u) << testing::PrintToString(app.export_state.log);
+    EXPECT_TRUE(app.export_state.log[0].starts_with("RunTest-Variable.ttf  (")) << app.export_state.log[0];
+    EXPECT_TRUE(app.export_state.log[2].starts_with("RunTest-Bold.ttf  (")) << app.export_state.log[2];
+    EXPECT_TRUE(app.export_state.workers.empty());
 }
 
 TEST_F(AppRun, StartRefusals) {
     ex::frame_step(app);
-    app.export_options.folder.reset();
+    app.export_state.options.folder.reset();
     ex::begin_export(app);
-    EXPECT_FALSE(app.export_run) << "no folder, no run";
+    EXPECT_FALSE(app.export_state.run) << "no folder, no run";
     EXPECT_TRUE(made.dialogs->errors.empty());
 
-    app.export_options.folder = out.path();
+    app.export_state.options.folder = out.path();
     for (const char* blank : {"", " \t\u00a0"}) {
         app.doc().font.info.family = blank;
         ex::begin_export(app);
-        EXPECT_FALSE(app.export_run);
+        EXPECT_FALSE(app.export_state.run);
         EXPECT_EQ(app.status, "Give the font a family name (Font Info, Ctrl+I) before exporting it.");
     }
     EXPECT_EQ(made.dialogs->errors.size(), 2u);
@@ -244,50 +244,50 @@ TEST_F(AppRun, StartRefusals) {
 
 TEST_F(AppRun, AutomationRequestOpensPreparesAndRuns) {
     ex::frame_step(app);
-    app.export_open = false;
-    app.export_log = {"an old line"};
+    app.export_state.open = false;
+    app.export_state.log = {"an old line"};
     testing::internal::CaptureStderr();
     app.scenario_step("export " + out.path().string() + " hint");
-    EXPECT_TRUE(app.export_open);
+    EXPECT_TRUE(app.export_state.open);
     ex::frame_step(app);
-    ASSERT_TRUE(app.export_run);
-    EXPECT_TRUE(app.export_options.hint);
-    EXPECT_TRUE(app.export_options.static_masters);
-    EXPECT_EQ(app.export_options.folder, out.path());
+    ASSERT_TRUE(app.export_state.run);
+    EXPECT_TRUE(app.export_state.options.hint);
+    EXPECT_TRUE(app.export_state.options.static_masters);
+    EXPECT_EQ(app.export_state.options.folder, out.path());
     finish();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(err.starts_with("export : dossier " + out.path().string() + "\n")) << err;
-    for (const std::string& line : app.export_log) EXPECT_NE(err.find("export : " + line + "\n"), std::string::npos) << line;
-    EXPECT_EQ(app.export_log.size(), 5u) << testing::PrintToString(app.export_log);
-    for (const std::string& line : app.export_log) EXPECT_FALSE(line.starts_with('!')) << line;
-    EXPECT_EQ(std::count(app.export_log.begin(), app.export_log.end(), "an old line"), 0);
+    for (const std::string& line : app.export_state.log) EXPECT_NE(err.find("export : " + line + "\n"), std::string::npos) << line;
+    EXPECT_EQ(app.export_state.log.size(), 5u) << testing::PrintToString(app.export_state.log);
+    for (const std::string& line : app.export_state.log) EXPECT_FALSE(line.starts_with('!')) << line;
+    EXPECT_EQ(std::count(app.export_state.log.begin(), app.export_state.log.end(), "an old line"), 0);
 }
 
 TEST_F(AppRun, AChannelClosedWithoutItsEndMarkerEndsTheRunWithAWarning) {
     ex::frame_step(app);
     auto channel = std::make_shared<ex::ExportChannel>();
-    app.export_run = ex::ExportRun{channel, std::make_shared<progress::Progress>(), std::chrono::steady_clock::now()};
+    app.export_state.run = ex::ExportRun{channel, std::make_shared<progress::Progress>(), std::chrono::steady_clock::now()};
     channel->send({false, "RunTest-Variable.ttf  (1\u00a0KB)"});
     ex::frame_step(app);
-    ASSERT_TRUE(app.export_run) << "an open channel keeps the run going";
+    ASSERT_TRUE(app.export_state.run) << "an open channel keeps the run going";
     channel->close();
     ex::frame_step(app);
-    EXPECT_FALSE(app.export_run);
-    EXPECT_EQ(app.export_log, (std::vector<std::string>{"RunTest-Variable.ttf  (1\u00a0KB)", test::speaking(true, [&] { return ex::silent_end_line(); })}));
+    EXPECT_FALSE(app.export_state.run);
+    EXPECT_EQ(app.export_state.log, (std::vector<std::string>{"RunTest-Variable.ttf  (1\u00a0KB)", test::speaking(true, [&] { return ex::silent_end_line(); })}));
 }
 
 TEST_F(AppRun, LinesOfARunWaitWhileTheWindowIsClosed) {
     ex::frame_step(app);
-    app.export_options.folder = out.path();
+    app.export_state.options.folder = out.path();
     ex::begin_export(app);
-    ASSERT_TRUE(app.export_run);
-    app.export_open = false;
-    app.export_run->channel->wait_closed();
+    ASSERT_TRUE(app.export_state.run);
+    app.export_state.open = false;
+    app.export_state.run->channel->wait_closed();
     ex::frame_step(app);
-    EXPECT_TRUE(app.export_log.empty());
-    app.export_open = true;
+    EXPECT_TRUE(app.export_state.log.empty());
+    app.export_state.open = true;
     finish();
-    EXPECT_EQ(app.export_log.size(), 3u) << "reopening empties the log, then the run's lines come in";
+    EXPECT_EQ(app.export_state.log.size(), 3u) << "reopening empties the log, then the run's lines come in";
 }
 
 TEST(ExportRunAtExit, ARunningExportIsCancelledAndAwaited) {
@@ -300,13 +300,13 @@ TEST(ExportRunAtExit, ARunningExportIsCancelledAndAwaited) {
         std::vector<std::string> names;
         for (int i = 0; i < 40; ++i) names.push_back("I" + std::to_string(i));
         made.app->install_font(small_family("Run Test", names), std::nullopt);
-        made.app->export_open = true;
+        made.app->export_state.open = true;
         ex::frame_step(*made.app);
-        made.app->export_options.folder = out.path();
-        made.app->export_options.outlines = 2;
+        made.app->export_state.options.folder = out.path();
+        made.app->export_state.options.outlines = 2;
         ex::begin_export(*made.app);
-        ASSERT_TRUE(made.app->export_run);
-        channel = made.app->export_run->channel;
+        ASSERT_TRUE(made.app->export_state.run);
+        channel = made.app->export_state.run->channel;
     }
     ASSERT_TRUE(channel->closed()) << "the thread was awaited";
     const auto messages = channel->take();

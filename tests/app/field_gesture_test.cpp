@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/ui/common/common.h"
 #include "inspector_support.h"
 

@@ -256,7 +256,7 @@ struct Bench {
     // Round corners of `radius` on a fresh dialog, one frame drawn.
     void preview(double radius) {
         app.open_filter(FilterKind::RoundCorners);
-        app.filter_params.radius = radius;
+        app.filter_state.params.radius = radius;
         app.filter_step(std::nullopt);
     }
 };
@@ -282,7 +282,7 @@ TEST(FilterPreview, CancelPutsBackLayerSelectionAndModifiedFlagExactly) {
         EXPECT_EQ(text_of(b.app.doc().font), b.original);
         EXPECT_EQ(b.app.doc().edit_view.selected_nodes, chosen);
         EXPECT_EQ(b.app.doc().modified, modified);
-        EXPECT_EQ(b.app.pending_filter, FilterKind::None);
+        EXPECT_EQ(b.app.filter_state.kind, FilterKind::None);
         EXPECT_FALSE(b.app.preview);
         // Cancelling again does nothing.
         const std::uint64_t after = b.app.revision;
@@ -304,21 +304,21 @@ TEST(FilterPreview, EndsWhenTheGlyphViewOrSwitchChanges) {
     EXPECT_EQ(b.layer("B"), two_squares());
     b.app.filter_step(std::nullopt);
     EXPECT_EQ(b.layer("B"), two_squares());
-    b.app.filter_params.radius = 31;
+    b.app.filter_state.params.radius = 31;
     b.app.filter_step(std::nullopt);
     EXPECT_NE(b.layer("B"), two_squares());
 
     // The live-preview switch off, then another view: the drawing is unfiltered each time.
-    b.app.live_preview = false;
+    b.app.filter_state.live_preview = false;
     b.app.filter_step(std::nullopt);
     EXPECT_EQ(text_of(b.app.doc().font), b.original);
-    b.app.live_preview = true;
+    b.app.filter_state.live_preview = true;
     b.app.filter_step(std::nullopt);
     EXPECT_NE(b.layer("B"), two_squares());
     b.app.doc().view = app::View::Font;
     b.app.filter_step(std::nullopt);
     EXPECT_EQ(text_of(b.app.doc().font), b.original);
-    EXPECT_EQ(b.app.pending_filter, FilterKind::RoundCorners);  // the dialog stays open
+    EXPECT_EQ(b.app.filter_state.kind, FilterKind::RoundCorners);  // the dialog stays open
 }
 
 // What ended the preview, and where its layer went back: the preview is found by document,
@@ -387,7 +387,7 @@ TEST(FilterApply, OneStepThatUndoesToTheUnfilteredLayer) {
     const Selection chosen{{0, 1}};
     b.open("A", chosen);
     b.preview(40);
-    b.app.filter_params.radius = 25;  // Apply uses the values of its moment, not the preview's
+    b.app.filter_state.params.radius = 25;  // Apply uses the values of its moment, not the preview's
     b.app.filter_step(true);
     model::Layer expected = two_squares();
     edit::round_corners(expected, chosen, 25);
@@ -396,7 +396,7 @@ TEST(FilterApply, OneStepThatUndoesToTheUnfilteredLayer) {
     EXPECT_EQ(b.app.doc().undo.back().label, "Round corners · A");
     EXPECT_TRUE(b.app.doc().modified);
     EXPECT_TRUE(b.app.doc().edit_view.selected_nodes.empty());
-    EXPECT_EQ(b.app.pending_filter, FilterKind::None);
+    EXPECT_EQ(b.app.filter_state.kind, FilterKind::None);
     EXPECT_EQ(b.app.status, "Round corners: 1\u00a0glyph changed");
     b.app.undo_and_refresh();
     EXPECT_EQ(text_of(b.app.doc().font), b.original);
@@ -450,7 +450,7 @@ TEST(FilterApply, NothingChangedNoTargetsAndMissingOperationsLeaveTheHistories) 
         EXPECT_EQ(b.app.doc().undo.size(), 1u);
         EXPECT_EQ(b.app.doc().redo.size(), 1u);
         EXPECT_FALSE(b.app.doc().modified);
-        EXPECT_EQ(b.app.pending_filter, FilterKind::None);
+        EXPECT_EQ(b.app.filter_state.kind, FilterKind::None);
     }
 }
 
@@ -545,8 +545,8 @@ TEST(FilterLine, SetsTheKindsValueAndRefusesWhatIsNotANumber) {
         SCOPED_TRACE(c.line);
         Bench b;
         b.app.scenario_step(c.line);
-        EXPECT_EQ(b.app.pending_filter, c.kind);
-        EXPECT_TRUE(c.check(b.app.filter_params));
+        EXPECT_EQ(b.app.filter_state.kind, c.kind);
+        EXPECT_TRUE(c.check(b.app.filter_state.params));
     }
     // The start option reads "name:number" the same way.
     for (auto [arg, kind, radius] : {std::tuple{"--filter=round:45", FilterKind::RoundCorners, 45.0},
@@ -555,8 +555,8 @@ TEST(FilterLine, SetsTheKindsValueAndRefusesWhatIsNotANumber) {
                                      {"--filter=blur:3", FilterKind::None, 20.0}}) {
         Bench b;
         b.app.apply_start_options({arg});
-        EXPECT_EQ(b.app.pending_filter, kind) << arg;
-        EXPECT_EQ(b.app.filter_params.radius, radius) << arg;
+        EXPECT_EQ(b.app.filter_state.kind, kind) << arg;
+        EXPECT_EQ(b.app.filter_state.params.radius, radius) << arg;
     }
 }
 
@@ -565,15 +565,15 @@ TEST(FilterLine, TheFiltersMenuOpensEachDialogAndWithdrawsThePreview) {
     b.open("A");
     b.preview(30);
     ASSERT_NE(b.layer("A"), two_squares());
-    b.app.menu_request = menus::MenuTarget{{"Filters"}, "Envelope…"};
+    b.app.menu_search.request = menus::MenuTarget{{"Filters"}, "Envelope…"};
     b.app.menu_passes();
-    EXPECT_EQ(b.app.pending_filter, FilterKind::Envelope);
+    EXPECT_EQ(b.app.filter_state.kind, FilterKind::Envelope);
     EXPECT_EQ(b.layer("A"), two_squares());
     EXPECT_TRUE(b.app.preview_key.empty());
     b.app.english = false;
-    b.app.menu_request = menus::MenuTarget{{"Filtres"}, "Vectoriser l’image de fond…"};
+    b.app.menu_search.request = menus::MenuTarget{{"Filtres"}, "Vectoriser l’image de fond…"};
     b.app.menu_passes();
-    EXPECT_EQ(b.app.pending_filter, FilterKind::BgVectorize);
+    EXPECT_EQ(b.app.filter_state.kind, FilterKind::BgVectorize);
 }
 
 TEST(FilterLine, ReopeningRestartsThePreviewFromTheUnfilteredDrawing) {

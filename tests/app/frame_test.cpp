@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/plantage/plantage.h"
+#include "app/ui/statusbar/statusbar.h"
 #include "app_test_util.h"
 #include "core/demo/demo.h"
 #include "support/language.h"
@@ -35,18 +36,18 @@ TEST(TopBarLabels, ShortLabelsDropTheWordsTheirNeighboursShare) {
         // Consecutive spaces make empty words, which count as words.
         {"A  B", {"A  B", "A  C"}, "B"},
     };
-    for (const Case& c : cases) EXPECT_EQ(app::short_tab_label(c.label, c.labels), c.expected) << c.label;
+    for (const Case& c : cases) EXPECT_EQ(ui::topbar::short_tab_label(c.label, c.labels), c.expected) << c.label;
 }
 
 TEST(TopBarLabels, QualifiersOnlyWhereNamesClash) {
-    using D = app::NamedDocument;
-    EXPECT_THAT(app::disambiguated_labels({D{"Sans titre", "Regular"}, D{"Sans titre", "Bold"}}),
+    using D = ui::topbar::NamedDocument;
+    EXPECT_THAT(ui::topbar::disambiguated_labels({D{"Sans titre", "Regular"}, D{"Sans titre", "Bold"}}),
                 ElementsAre("Sans titre Regular", "Sans titre Bold"));
-    EXPECT_THAT(app::disambiguated_labels({D{"Sans titre", "Regular"}, D{"Sans titre", "Regular"}}),
+    EXPECT_THAT(ui::topbar::disambiguated_labels({D{"Sans titre", "Regular"}, D{"Sans titre", "Regular"}}),
                 ElementsAre("Sans titre", "Sans titre"));
-    EXPECT_THAT(app::disambiguated_labels({D{"a.quillery", std::nullopt}, D{"a.quillery", "Bold"}}),
+    EXPECT_THAT(ui::topbar::disambiguated_labels({D{"a.quillery", std::nullopt}, D{"a.quillery", "Bold"}}),
                 ElementsAre("a.quillery", "a.quillery Bold"));
-    EXPECT_THAT(app::disambiguated_labels({D{"X", "  "}, D{"X", std::nullopt}}), ElementsAre("X", "X"))
+    EXPECT_THAT(ui::topbar::disambiguated_labels({D{"X", "  "}, D{"X", std::nullopt}}), ElementsAre("X", "X"))
         << "a blank qualifier is none";
 }
 
@@ -79,27 +80,27 @@ TEST(TopBarViews, CrossingTabOnlyWithACrossing) {
 TEST(TopBarViews, NarrowBarsGoCompactThenHideTabsFromTheEnd) {
     const std::vector<float> widths(8, 40.f);  // Font Edit Preview Poster Board Collisions Crossing Lab
     // Wide: everything fits with the style's padding.
-    auto wide = app::plan_view_tabs(widths, 8.f, 10.f, 2000.f, 1);
+    auto wide = ui::topbar::plan_view_tabs(widths, 8.f, 10.f, 2000.f, 1);
     EXPECT_FALSE(wide.compact);
     EXPECT_EQ(wide.visible, 8u);
     EXPECT_FLOAT_EQ(wide.needed, 8 * 56.f + 2 * 7 + 10);
     // A little narrower: compact padding first, nothing hidden.
     const float dmin = 60 + 30 + 16 + 2 * 3;
-    auto compact = app::plan_view_tabs(widths, 8.f, 10.f, 8 * 56.f + 24 + dmin - 1, 1);
+    auto compact = ui::topbar::plan_view_tabs(widths, 8.f, 10.f, 8 * 56.f + 24 + dmin - 1, 1);
     EXPECT_TRUE(compact.compact);
     EXPECT_FLOAT_EQ(compact.padding, 3.f);
     EXPECT_EQ(compact.visible, 8u);
     // Narrow: the last tabs go to the overflow list, in table order, never below three.
-    auto narrow = app::plan_view_tabs(widths, 8.f, 10.f, 200.f, 1);
+    auto narrow = ui::topbar::plan_view_tabs(widths, 8.f, 10.f, 200.f, 1);
     EXPECT_TRUE(narrow.compact);
     EXPECT_EQ(narrow.visible, 3u);
     EXPECT_THAT(narrow.hidden, ElementsAre(3, 4, 5, 6, 7));
     // Compact tabs are 46 wide: five of them and the overflow button need 48 × 5 + 44.
-    auto some = app::plan_view_tabs(widths, 8.f, 10.f, 420.f, 1);
+    auto some = ui::topbar::plan_view_tabs(widths, 8.f, 10.f, 420.f, 1);
     EXPECT_EQ(some.visible, 5u);
     EXPECT_THAT(some.hidden, ElementsAre(5, 6, 7));
     // Three tabs never overflow.
-    auto three = app::plan_view_tabs({40.f, 40.f, 40.f}, 8.f, 10.f, 10.f, 1);
+    auto three = ui::topbar::plan_view_tabs({40.f, 40.f, 40.f}, 8.f, 10.f, 10.f, 1);
     EXPECT_EQ(three.visible, 3u);
     EXPECT_TRUE(three.hidden.empty());
 }
@@ -131,39 +132,39 @@ TEST(StatusBar, CountsTakeTheirWordsInBothLanguages) {
         {&two, true, "2\u00a0contours · 2\u00a0nodes"},
         {&two, false, "2\u00a0contours · 2\u00a0nœuds"},
     };
-    for (const Case& c : cases) EXPECT_EQ(test::speaking(c.english, [&] { return app::glyph_size_text(*c.layer); }), c.expected) << c.expected;
+    for (const Case& c : cases) EXPECT_EQ(test::speaking(c.english, [&] { return ui::statusbar::glyph_size_text(*c.layer); }), c.expected) << c.expected;
 }
 
 TEST(StatusBar, PointerMasterAndSummary) {
-    EXPECT_EQ(app::pointer_text(std::nullopt), "x –     · y –    ");
-    EXPECT_EQ(app::pointer_text(std::pair{12.5, -0.4}), "x 13    · y 0    ");
-    EXPECT_EQ(app::pointer_text(std::pair{-12345.0, 123456.0}), "x -12345 · y 123456");
+    EXPECT_EQ(ui::statusbar::pointer_text(std::nullopt), "x –     · y –    ");
+    EXPECT_EQ(ui::statusbar::pointer_text(std::pair{12.5, -0.4}), "x 13    · y 0    ");
+    EXPECT_EQ(ui::statusbar::pointer_text(std::pair{-12345.0, 123456.0}), "x -12345 · y 123456");
 
     model::Font font;
     font.axes.push_back({});
     font.axes.back().tag = "wght";
     font.masters.front().location["wght"] = 399.5;
     const std::string id = font.masters.front().id;
-    EXPECT_EQ(test::speaking(true, [&] { return app::master_status(font, id, id); }).text, "Regular · wght 400");
-    const auto layered = test::speaking(false, [&] { return app::master_status(font, id, "brace"); });
+    EXPECT_EQ(test::speaking(true, [&] { return ui::statusbar::master_status(font, id, id); }).text, "Regular · wght 400");
+    const auto layered = test::speaking(false, [&] { return ui::statusbar::master_status(font, id, "brace"); });
     EXPECT_EQ(layered.text, "Regular · wght 400 · calque brace");
     EXPECT_TRUE(layered.layer_shown);
-    EXPECT_EQ(test::speaking(true, [&] { return app::master_status(font, "missing", "missing"); }).text, "") << "no master: empty name and location";
+    EXPECT_EQ(test::speaking(true, [&] { return ui::statusbar::master_status(font, "missing", "missing"); }).text, "") << "no master: empty name and location";
 
-    EXPECT_EQ(test::speaking(true, [&] { return app::font_summary_line(font); }), "0\u00a0glyphs · 1\u00a0master · UPM 1000");
-    EXPECT_EQ(test::speaking(false, [&] { return app::font_summary_line(font); }), "0\u00a0glyphe · 1\u00a0master · UPM 1000");
+    EXPECT_EQ(test::speaking(true, [&] { return ui::statusbar::font_summary_line(font); }), "0\u00a0glyphs · 1\u00a0master · UPM 1000");
+    EXPECT_EQ(test::speaking(false, [&] { return ui::statusbar::font_summary_line(font); }), "0\u00a0glyphe · 1\u00a0master · UPM 1000");
     font.add_glyph(model::Glyph::make("a", 0x61));
-    EXPECT_EQ(test::speaking(true, [&] { return app::font_summary_line(font); }), "1\u00a0glyph · 1\u00a0master · UPM 1000");
+    EXPECT_EQ(test::speaking(true, [&] { return ui::statusbar::font_summary_line(font); }), "1\u00a0glyph · 1\u00a0master · UPM 1000");
 }
 
 TEST(StatusBar, LongMessagesKeepTheirBeginningAndEnd) {
     // 80 points show 11 characters, but never fewer than 12.
-    EXPECT_EQ(app::status_text("short", 10.f), "short");
-    EXPECT_EQ(app::status_text("abcdefghijklmnopqrstuvwxyz", 10.f), "abcde…vwxyz");
+    EXPECT_EQ(ui::statusbar::status_text("short", 10.f), "short");
+    EXPECT_EQ(ui::statusbar::status_text("abcdefghijklmnopqrstuvwxyz", 10.f), "abcde…vwxyz");
     const std::string accented = "éééééééééééééééééééééééééé";
-    EXPECT_EQ(app::status_text(accented, 10.f), "ééééé…ééééé") << "characters, not bytes";
+    EXPECT_EQ(ui::statusbar::status_text(accented, 10.f), "ééééé…ééééé") << "characters, not bytes";
     const std::string long_text(300, 'x');
-    EXPECT_EQ(app::status_text(long_text, 700.f).size(), 50u + 3u + 50u) << "700 points: 102 characters";
+    EXPECT_EQ(ui::statusbar::status_text(long_text, 700.f).size(), 50u + 3u + 50u) << "700 points: 102 characters";
 }
 
 TEST(FrameTime, ANewMaximumOrTwoSecondsStartAWindow) {

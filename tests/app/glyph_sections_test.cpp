@@ -214,12 +214,12 @@ TEST_F(GlyphSections, Renames) {
         app().status.clear();
         select({c.glyph});
         const std::size_t index = *font().glyph_index(c.glyph);
-        commit(app().name_field, "Name", c.typed);
+        commit(app().doc().inspector.name_field, "Name", c.typed);
         EXPECT_EQ(font().glyphs[index].name, c.name);
         EXPECT_EQ(font().glyphs[index].unicodes, c.codes);
         EXPECT_EQ(app().status, c.status);
         EXPECT_EQ(app().doc().undo.size(), c.steps);
-        EXPECT_EQ(app().name_field, c.name);  // the field shows the glyph's name again
+        EXPECT_EQ(app().doc().inspector.name_field, c.name);  // the field shows the glyph's name again
         if (c.steps == 1) {
             EXPECT_EQ(labels().back(), "Rename glyph");
             app().undo_and_refresh();
@@ -233,7 +233,7 @@ TEST_F(GlyphSections, ARenameReachesReferencesAndTheEditLine) {
     app().doc().edit_view.edit_line = {"a", "aacute", "a"};
     app().doc().edit_view.current = 0;
     frames.frame();
-    commit(app().name_field, "Name", "a.ss01");
+    commit(app().doc().inspector.name_field, "Name", "a.ss01");
     EXPECT_EQ(app().doc().edit_view.edit_line, (std::vector<std::string>{"a.ss01", "aacute", "a.ss01"}));
     EXPECT_EQ(layer("aacute").components[0].base, "a.ss01");
     EXPECT_EQ(glyph("a.ss01").unicodes, std::vector<std::uint32_t>{0x61});
@@ -243,9 +243,9 @@ TEST_F(GlyphSections, ARenameReachesReferencesAndTheEditLine) {
 // proposal is what gets committed, not the text typed so far.
 TEST_F(GlyphSections, PressingAProposalCommitsItNotTheTypedText) {
     select({"plain"});
-    app().name_field = "Agrav";
+    app().doc().inspector.name_field = "Agrav";
     frames.click(Role::TextField, "Name");
-    ASSERT_TRUE(app().name_suggestions_open);
+    ASSERT_TRUE(app().doc().inspector.name_suggestions_open);
     const ui::common::Element& proposal = frames.element(Role::Button, "Agrave  À");
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = test::HeadlessUi::centre(proposal);
@@ -258,13 +258,13 @@ TEST_F(GlyphSections, PressingAProposalCommitsItNotTheTypedText) {
     frames.idle(3);
     ASSERT_TRUE(font().glyph("Agrave"));
     EXPECT_EQ(glyph("Agrave").unicodes, std::vector<std::uint32_t>{0xC0});
-    EXPECT_FALSE(app().name_suggestions_open);
+    EXPECT_FALSE(app().doc().inspector.name_suggestions_open);
     EXPECT_EQ(labels(), std::vector<std::string>{"Rename glyph"});
 }
 
 TEST_F(GlyphSections, TakenProposalsAreDisabled) {
     select({"plain"});
-    app().name_field = "aacut";
+    app().doc().inspector.name_field = "aacut";
     frames.click(Role::TextField, "Name");
     const ui::common::Element& taken = frames.element(Role::Button, "aacute  á");
     EXPECT_FALSE(taken.enabled);
@@ -289,10 +289,10 @@ TEST_F(GlyphSections, UnicodeField) {
         SCOPED_TRACE(c.typed);
         reset(app::View::Font);
         select({"A"});
-        commit(app().unicode_field, "Unicode", c.typed);
+        commit(app().doc().inspector.unicode_field, "Unicode", c.typed);
         EXPECT_EQ(glyph("A").unicodes, c.codes);
-        EXPECT_EQ(app().unicode_field, c.shown);
-        EXPECT_EQ(app().unicode_field_unreadable, c.unreadable);
+        EXPECT_EQ(app().doc().inspector.unicode_field, c.shown);
+        EXPECT_EQ(app().doc().inspector.unicode_field_unreadable, c.unreadable);
         EXPECT_EQ(app().doc().undo.size(), c.steps);
     }
 }
@@ -305,7 +305,7 @@ TEST_F(GlyphSections, Proposals) {
     frames.click(Role::Button, "Unicode U+00C9 É");
     EXPECT_EQ(glyph("Eacute").unicodes, std::vector<std::uint32_t>{0xC9});
     EXPECT_EQ(labels(), std::vector<std::string>{"Unicode"});
-    EXPECT_EQ(app().unicode_field, "00C9");
+    EXPECT_EQ(app().doc().inspector.unicode_field, "00C9");
 
     // An encoded glyph with another name is offered the character's name.
     glyph("H").name = "hbar.alt";
@@ -341,10 +341,10 @@ TEST_F(GlyphSections, LabelsExportAndGroups) {
     EXPECT_EQ(labels(), (std::vector<std::string>{"Label", "Label", "Label", "Export glyph"}));
 
     // A group commit changes the group once; the same text again pushes nothing.
-    commit(app().left_group_field, "Left grp", " round ");
+    commit(app().doc().inspector.left_group_field, "Left grp", " round ");
     EXPECT_EQ(font().group_of("A", "public.kern2."), std::optional<std::string>("public.kern2.round"));
-    commit(app().left_group_field, "Left grp", "round");
-    commit(app().left_group_field, "Left grp", "");
+    commit(app().doc().inspector.left_group_field, "Left grp", "round");
+    commit(app().doc().inspector.left_group_field, "Left grp", "");
     EXPECT_FALSE(font().group_of("A", "public.kern2.").has_value());
     EXPECT_EQ(labels().size(), 6u);
     EXPECT_EQ(labels().back(), "Kerning group");
@@ -354,17 +354,17 @@ TEST_F(GlyphSections, AddingAnchorsAtHalfTheWidth) {
     for (const auto& [name, x] : {std::pair{"A", 300.0}, {"plain", 301.0}}) {
         reset(app::View::Font);
         select({name});
-        app().new_anchor_field = "  top ";
+        app().doc().inspector.new_anchor_field = "  top ";
         frames.click(Role::IconButton, "Add the anchor with this name");
         const model::Anchor& added = layer(name).anchors.back();
         EXPECT_EQ(added.name, "top") << name;
         EXPECT_DOUBLE_EQ(added.x, x) << name;
         EXPECT_DOUBLE_EQ(added.y, 0.0) << name;
-        EXPECT_EQ(app().new_anchor_field, "  top ");
+        EXPECT_EQ(app().doc().inspector.new_anchor_field, "  top ");
         EXPECT_EQ(labels().back(), std::string("Add anchor · ") + name);
     }
     // A blank name adds nothing.
-    app().new_anchor_field = " ";
+    app().doc().inspector.new_anchor_field = " ";
     const std::size_t before = layer("plain").anchors.size();
     frames.click(Role::IconButton, "Add the anchor with this name");
     EXPECT_EQ(layer("plain").anchors.size(), before);
@@ -438,7 +438,7 @@ TEST_F(GlyphSections, UndoingWithALayerOverride) {
     open_glyph("A");
     const model::Layer master_before = layer("A");
 
-    app().new_anchor_field = "center";
+    app().doc().inspector.new_anchor_field = "center";
     frames.click(Role::IconButton, "Add the anchor with this name");
     frames.click(Role::IconButton, "Delete the anchor top");
     frames.drag(Role::TextField, "bottom x", 10, 2.f);
@@ -540,7 +540,7 @@ TEST_F(GlyphSections, FontSummary) {
     for (const char* text : {"Sections", "2.050", "1000", "–", "6 · 5 exported"})
         EXPECT_TRUE(shown(Role::Label, text)) << text;
     frames.click(Role::Button, "Open font info…");
-    EXPECT_TRUE(app().show_info);
+    EXPECT_TRUE(app().info.show_info);
 }
 
 TEST_F(GlyphSections, CategoryRowsAndCounts) {

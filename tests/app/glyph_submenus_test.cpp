@@ -6,6 +6,7 @@
 
 #include "core/project/project.h"
 #include "core/scan/scan.h"
+#include "app/app/lookups.h"
 #include "inspector_support.h"
 
 namespace quillery {

@@ -13,7 +13,7 @@
 namespace quillery {
 namespace {
 
-using Mode = app::App::KernPanelMode;
+using Mode = ui::info::KernPanelMode;
 
 model::Font tall_font(const std::string& family, const std::string& master, double top) {
     model::Font f;
@@ -44,8 +44,8 @@ TEST(InfoApp, VerticalMetricsAcrossTheFamily) {
     EXPECT_EQ(r.recommended, (vmetrics::Recommended{960, 0, 290}));
     const auto revision = app.revision;
     EXPECT_EQ(app.measure_vertical_metrics(), r);
-    EXPECT_EQ(app.vmetrics_cache->revision, revision);
-    app.target_line_height = 1.5;
+    EXPECT_EQ(app.info.vmetrics_cache->revision, revision);
+    app.info.target_line_height = 1.5;
     EXPECT_EQ(app.measure_vertical_metrics().recommended.line_gap, 540) << "a new target measures again";
 
     const std::size_t undo_before = app.doc().undo.size();
@@ -66,7 +66,7 @@ void settle(app::App& app) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     do {
         app.kern_panel_step();
-        if (!app.info_task) return;
+        if (!app.info.info_task) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     } while (std::chrono::steady_clock::now() < give_up);
     FAIL() << "the kerning task never ended";
@@ -80,26 +80,26 @@ TEST(InfoApp, KerningPanelsTasksCancelAndStaleApply) {
     app.english = true;
 
     // Opening the proposal computes at once; switching to the compression cancels it.
-    app.kern_panel_mode = Mode::Groups;
-    app.kern_panel_restart = true;
+    app.info.kern_panel_mode = Mode::Groups;
+    app.info.kern_panel_restart = true;
     app.kern_panel_step();
-    ASSERT_TRUE(app.info_task);
-    EXPECT_EQ(app.info_task->kind, Mode::Groups);
-    auto first = app.info_task->tache.progress;
-    app.kern_panel_mode = Mode::Compression;
-    app.kern_panel_restart = true;
+    ASSERT_TRUE(app.info.info_task);
+    EXPECT_EQ(app.info.info_task->kind, Mode::Groups);
+    auto first = app.info.info_task->tache.progress;
+    app.info.kern_panel_mode = Mode::Compression;
+    app.info.kern_panel_restart = true;
     app.kern_panel_step();
     EXPECT_TRUE(first->cancelled());
     // On a font this small the plan can be ready within the step that started it.
-    ASSERT_TRUE(app.info_task || app.kern_plan);
-    if (app.info_task) { EXPECT_EQ(app.info_task->kind, Mode::Compression); }
+    ASSERT_TRUE(app.info.info_task || app.info.kern_plan);
+    if (app.info.info_task) { EXPECT_EQ(app.info.info_task->kind, Mode::Compression); }
     settle(app);
-    ASSERT_TRUE(app.kern_plan);
-    EXPECT_FALSE(app.kern_panel_restart);
+    ASSERT_TRUE(app.info.kern_plan);
+    EXPECT_FALSE(app.info.kern_panel_restart);
 
     // With a plan held, a closed slot does not start again.
     app.kern_panel_step();
-    EXPECT_FALSE(app.info_task);
+    EXPECT_FALSE(app.info.info_task);
 
     // A plan computed before an edit is refused; the font and histories stay.
     app.checkpoint();
@@ -112,30 +112,30 @@ TEST(InfoApp, KerningPanelsTasksCancelAndStaleApply) {
     EXPECT_EQ(app.doc().font.masters[0].kerning, kerning);
 
     // The proposal, computed on the font as it is, applies; a second master refuses it.
-    app.kern_panel_mode = Mode::Groups;
-    app.kern_panel_restart = true;
+    app.info.kern_panel_mode = Mode::Groups;
+    app.info.kern_panel_restart = true;
     settle(app);
     const std::string current = app.doc().master_id;
     app.doc().master_id = app.doc().font.add_master("Other", current);
     EXPECT_FALSE(app.apply_kern_proposals());
     app.doc().master_id = current;
-    if (!app.kern_proposals.empty()) {
+    if (!app.info.kern_proposals.empty()) {
         EXPECT_TRUE(app.apply_kern_proposals());
-        EXPECT_TRUE(app.kern_panel_restart) << "a new proposal follows the change";
+        EXPECT_TRUE(app.info.kern_panel_restart) << "a new proposal follows the change";
         EXPECT_TRUE(app.status.find("kerning group(s)") != std::string::npos) << app.status;
     }
 
     // Cancelling the first compression of a font closes the panel; a failed or cancelled
     // proposal keeps its mode.
-    app.kern_plan.reset();
-    app.kern_panel_mode = Mode::Compression;
-    app.kern_panel_restart = true;
+    app.info.kern_plan.reset();
+    app.info.kern_panel_mode = Mode::Compression;
+    app.info.kern_panel_restart = true;
     app.kern_panel_step();
-    ASSERT_TRUE(app.info_task);
-    app.info_task->tache.cancel();
+    ASSERT_TRUE(app.info.info_task);
+    app.info.info_task->tache.cancel();
     settle(app);
-    EXPECT_EQ(app.kern_panel_mode, Mode::None);
-    EXPECT_FALSE(app.kern_plan);
+    EXPECT_EQ(app.info.kern_panel_mode, Mode::None);
+    EXPECT_FALSE(app.info.kern_plan);
 }
 
 TEST(InfoApp, ButtonsThatChangeNothingLeaveNoStep) {
@@ -188,21 +188,21 @@ TEST(InfoApp, ScenarioLines) {
     app::App& app = *made.app;
     app.install_font(demo::font(), std::nullopt);
     app.scenario_step("kerning groups 0.3");
-    EXPECT_TRUE(app.show_info);
-    EXPECT_EQ(app.info_tab, ui::info::InfoTab::Kerning);
-    EXPECT_EQ(app.kern_panel_mode, Mode::Groups);
-    EXPECT_DOUBLE_EQ(app.kern_similarity, 0.3);
+    EXPECT_TRUE(app.info.show_info);
+    EXPECT_EQ(app.info.info_tab, ui::info::InfoTab::Kerning);
+    EXPECT_EQ(app.info.kern_panel_mode, Mode::Groups);
+    EXPECT_DOUBLE_EQ(app.info.kern_similarity, 0.3);
     app.scenario_step("kerning compress -4");
-    EXPECT_EQ(app.kern_panel_mode, Mode::Compression);
-    EXPECT_EQ(app.kern_tolerance, 0);
+    EXPECT_EQ(app.info.kern_panel_mode, Mode::Compression);
+    EXPECT_EQ(app.info.kern_tolerance, 0);
     app.scenario_step("kerning groups 7");
-    EXPECT_EQ(app.kern_similarity, 1);
+    EXPECT_EQ(app.info.kern_similarity, 1);
     app.scenario_step("palette");
-    EXPECT_EQ(app.info_tab, ui::info::InfoTab::Colours);
+    EXPECT_EQ(app.info.info_tab, ui::info::InfoTab::Colours);
     app.scenario_step("vmetrics info");
-    EXPECT_EQ(app.info_tab, ui::info::InfoTab::MastersAndAxes);
+    EXPECT_EQ(app.info.info_tab, ui::info::InfoTab::MastersAndAxes);
     app.scenario_step("vmetrics apply 1.3");
-    EXPECT_EQ(app.target_line_height, 1.3);
+    EXPECT_EQ(app.info.target_line_height, 1.3);
     EXPECT_TRUE(app.measure_vertical_metrics().applied());
     app.cancel_info_task();
 }

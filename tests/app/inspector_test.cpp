@@ -125,15 +125,15 @@ TEST_F(Inspector, GroupFieldsCommitWhenTheyLoseTheFocus) {
     font().groups["public.kern1.round"] = {"A", "H"};
     open({"A"}, 0);
     frames.frame();
-    EXPECT_EQ(app().right_group_field, "round");
+    EXPECT_EQ(app().doc().inspector.right_group_field, "round");
     // Spaces around the same name: no step.
-    app().right_group_field = "  round ";
+    app().doc().inspector.right_group_field = "  round ";
     frames.click(Role::TextField, "Groups (right)");
     frames.click(Role::SectionHeader, "Kerning");
-    EXPECT_EQ(app().right_group_field, "round");
+    EXPECT_EQ(app().doc().inspector.right_group_field, "round");
     EXPECT_TRUE(app().doc().undo.empty());
     // Cleared: the glyph leaves its group, one step.
-    app().right_group_field.clear();
+    app().doc().inspector.right_group_field.clear();
     frames.click(Role::TextField, "Groups (right)");
     frames.click(Role::SectionHeader, "Kerning");
     EXPECT_FALSE(font().group_of("A", "public.kern1.").has_value());
@@ -141,7 +141,7 @@ TEST_F(Inspector, GroupFieldsCommitWhenTheyLoseTheFocus) {
     // The undo brings the name back into the field, so a later focus commits nothing.
     app().undo_and_refresh();
     frames.frame();
-    EXPECT_EQ(app().right_group_field, "round");
+    EXPECT_EQ(app().doc().inspector.right_group_field, "round");
     frames.click(Role::TextField, "Groups (right)");
     frames.click(Role::SectionHeader, "Kerning");
     EXPECT_EQ(font().group_of("A", "public.kern1."), std::optional<std::string>("public.kern1.round"));
@@ -205,10 +205,10 @@ TEST_F(Inspector, TransformButtons) {
         }
         layer("A").contours = {contour};
         app().settings.int_coords = c.int_coords;
-        app().scale_percent = c.button == 1 ? c.parameter : 110.0;
-        app().rotation_angle = c.button == 2 ? c.parameter : 5.0;
-        app().slant_angle = c.button == 4 ? c.parameter : 12.0;
-        app().move_delta = {0.0, 0.0};
+        app().inspector_layout.scale_percent = c.button == 1 ? c.parameter : 110.0;
+        app().inspector_layout.rotation_angle = c.button == 2 ? c.parameter : 5.0;
+        app().inspector_layout.slant_angle = c.button == 4 ? c.parameter : 12.0;
+        app().inspector_layout.move_delta = {0.0, 0.0};
         auto& selection = app().doc().edit_view.selected_nodes;
         selection.clear();
         for (std::size_t i = 0; i < c.before.size(); ++i) selection.emplace(0, i);
@@ -227,7 +227,7 @@ TEST_F(Inspector, AButtonThatChangesNothingLeavesBothHistoriesAlone) {
     open({"A"}, 0);
     app().checkpoint_font("Earlier");
     app().undo_step();
-    app().move_delta = {0.0, 0.0};
+    app().inspector_layout.move_delta = {0.0, 0.0};
     side::transform_command(app(), 0, "Move");
     EXPECT_TRUE(app().doc().undo.empty());
     EXPECT_EQ(app().doc().redo.size(), 1u);
@@ -303,7 +303,7 @@ TEST_F(Inspector, GuideRowsSelectAndTheButtonHidesGuides) {
     open({"A"}, 0);
     font().masters[0].guides.push_back({0, 500, 0, false});
     layer("A").guides.push_back({300, 0, 90, true});
-    app().guides_open = true;
+    app().inspector_layout.guides_open = true;
     frames.frame();
     EXPECT_TRUE(shown(Role::SectionHeader, "Guides (1 + 1)"));
     frames.click(Role::ListRow, "Vertical · x 300 this glyph · locked");
@@ -338,11 +338,11 @@ TEST_F(Inspector, HeaderStates) {
     // The curvature header takes the comb setting the first time only.
     app().settings.show_comb = true;
     frames.frame();
-    EXPECT_EQ(app().curvature_open, std::optional<bool>(true));
+    EXPECT_EQ(app().inspector_layout.curvature_open, std::optional<bool>(true));
     EXPECT_TRUE(shown(Role::Paragraph, "Continuous curvature everywhere."));
     app().settings.show_comb = false;
     frames.frame();
-    EXPECT_EQ(app().curvature_open, std::optional<bool>(true));
+    EXPECT_EQ(app().inspector_layout.curvature_open, std::optional<bool>(true));
     // One master: no Interpolation header; a second master brings it, open.
     EXPECT_FALSE(shown(Role::SectionHeader, "Interpolation"));
     font().add_master("Bold", font().masters.front().id);
@@ -401,7 +401,7 @@ TEST_F(Inspector, BackgroundImageFields) {
     image.x = 10;
     image.y = 700;
     layer("A").image = image;
-    app().transform_open = false;
+    app().inspector_layout.transform_open = false;
     frames.frame();
     EXPECT_TRUE(shown(Role::Label, "2400 × 3000 px · shown behind the drawing, never exported"));
     frames.type(Role::TextField, "Scale", "0");
@@ -413,8 +413,8 @@ TEST_F(Inspector, BackgroundImageFields) {
     EXPECT_DOUBLE_EQ(layer("A").image->y, 700.0);
     EXPECT_NEAR(layer("A").image->scale, 700.0 / 3000.0, 1e-12);
     frames.click(Role::Button, "Trace…");
-    EXPECT_EQ(app().pending_filter, ui::filters::FilterKind::BgVectorize);
-    app().pending_filter = ui::filters::FilterKind::None;
+    EXPECT_EQ(app().filter_state.kind, ui::filters::FilterKind::BgVectorize);
+    app().filter_state.kind = ui::filters::FilterKind::None;
     frames.click(Role::Button, "Remove");
     EXPECT_FALSE(layer("A").image.has_value());
 }

@@ -162,7 +162,7 @@ struct ExportFrames : Bench {
     test::Frames frames;
     platform::Frame frame;
     ExportFrames() {
-        app.export_open = true;
+        app.export_state.open = true;
         frames.body = [this] { ui::export_::window(app, frame); };
         frames.idle(3);
     }
@@ -197,10 +197,10 @@ TEST(ExportNotices, VerticalMetricsSummaryOpensTheFontInfoOnItsTab) {
     w.app.touch();
     w.frames.idle(2);
     ASSERT_TRUE(w.shows("Vertical metrics:")) << ui::common::dump(ui::common::registry().last_frame());
-    w.app.info_tab = ui::info::InfoTab::Kerning;
+    w.app.info.info_tab = ui::info::InfoTab::Kerning;
     w.frames.click(ui::common::Role::Button, "Font info…");
-    EXPECT_TRUE(w.app.show_info);
-    EXPECT_EQ(w.app.info_tab, ui::info::InfoTab::MastersAndAxes);
+    EXPECT_TRUE(w.app.info.show_info);
+    EXPECT_EQ(w.app.info.info_tab, ui::info::InfoTab::MastersAndAxes);
     w.frames.click(ui::common::Role::Button, "Apply to the masters");
     EXPECT_EQ(w.master().ascender, 600);
     EXPECT_FALSE(w.shows("Vertical metrics:"));

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app_test_util.h"
+#include "app/app/lookups.h"
 #include <fmt/format.h>
 
 #include "core/curvature/curvature.h"

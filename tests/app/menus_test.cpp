@@ -35,7 +35,7 @@ struct Bench {
     }
     // Fires an entry the way the menu search does: requested now, fired by the next frame's pass.
     void fire(std::vector<std::string> path, std::string label) {
-        app.menu_request = menus::MenuTarget{std::move(path), std::move(label)};
+        app.menu_search.request = menus::MenuTarget{std::move(path), std::move(label)};
         app.menu_passes();
     }
     model::Layer& layer(const char* glyph) { return app.doc().font.glyph(glyph)->layers.at(app.doc().master_id); }
@@ -290,7 +290,7 @@ TEST(Menus, ARequestThatMatchesNothingSaysSo) {
         b.app.status = "before";
         b.fire(c.path, c.label);
         EXPECT_EQ(b.app.status, c.status) << c.label;
-        EXPECT_FALSE(b.app.menu_request.has_value());
+        EXPECT_FALSE(b.app.menu_search.request.has_value());
     }
 }
 
@@ -362,24 +362,24 @@ TEST(Menus, FoldingTable) {
 TEST(Menus, SearchFindsWordsInAnyOrderAndKeepsTheFirstFourteen) {
     Bench b(false);
     b.app.settings.recent = {recent_path};
-    b.app.menu_query = "  fonte   ouvrir ";
+    b.app.menu_search.query = "  fonte   ouvrir ";
     b.app.menu_passes();
-    const auto found = menus::search_results(b.app.menu_query, b.app.menu_index);
+    const auto found = menus::search_results(b.app.menu_search.query, b.app.menu_search.index);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].label, "Ouvrir la fonte de démonstration");
     // A path title counts as a word; accents and case fold away.
-    EXPECT_EQ(menus::search_results("ECRAN", b.app.menu_index).at(0).label, "Écran d’accueil");
-    const auto path = menus::search_results("trace", b.app.menu_index);
+    EXPECT_EQ(menus::search_results("ECRAN", b.app.menu_search.index).at(0).label, "Écran d’accueil");
+    const auto path = menus::search_results("trace", b.app.menu_search.index);
     EXPECT_EQ(path.size(), menus::MAX_MENU_RESULTS);
     EXPECT_EQ(path.front().label, "Nœud étoile (courbure continue)");
-    EXPECT_TRUE(menus::search_results(" \u3000 ", b.app.menu_index).empty());
+    EXPECT_TRUE(menus::search_results(" \u3000 ", b.app.menu_search.index).empty());
     // A blank query runs no Collect pass: the index stays.
-    const auto kept = b.app.menu_index;
-    b.app.menu_query = " \t";
+    const auto kept = b.app.menu_search.index;
+    b.app.menu_search.query = " \t";
     b.app.doc().font.info.family = "changed";
     b.app.settings.recent.clear();
     b.app.menu_passes();
-    EXPECT_EQ(b.app.menu_index, kept);
+    EXPECT_EQ(b.app.menu_search.index, kept);
     const std::vector<std::string> words = {"nœud", "ouv"};
     EXPECT_FALSE(menus::search_entry_matches(words, MenuEntry{{"Tracé"}, "Ouvrir", ""}));
     EXPECT_TRUE(menus::search_entry_matches(menus::search_words("NŒUD ouv"), MenuEntry{{"Tracé"}, "Ouvrir un nœud", ""}));

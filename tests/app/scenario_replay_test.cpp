@@ -74,12 +74,12 @@ std::string dump(const app::App& app) {
                        s.brush_preset, s.brush.melt, s.brush_skeleton, s.seam_continuity, s.harmonize_handles,
                        s.harmonize_fidelity, s.font_list);
     out += fmt::format("  info {} tab {} · console {} log {} · dock [{}] [{}] · filter {} · automation {} · a11y {}\n",
-                       app.show_info, static_cast<int>(app.info_task ? -1 : static_cast<int>(app.info_tab)),
-                       app.console.open, app.console.log.size(), joined(app.dock_top_tab),
-                       joined(app.dock_bottom_tab), static_cast<int>(app.pending_filter),
+                       app.info.show_info, static_cast<int>(app.info.info_task ? -1 : static_cast<int>(app.info.info_tab)),
+                       app.console.open, app.console.log.size(), joined(app.dock.top_tab),
+                       joined(app.dock.bottom_tab), static_cast<int>(app.filter_state.kind),
                        static_cast<int>(app.automation_form.kind), app.automation.a11y_survey);
-    out += fmt::format("  export {} · svg {} · add glyphs {} · task {}\n", app.export_open, app.svg_paste_open,
-                       app.show_add_glyphs, app.background.task.has_value());
+    out += fmt::format("  export {} · svg {} · add glyphs {} · task {}\n", app.export_state.open, app.svg_paste.open,
+                       app.add_glyphs.open, app.background.task.has_value());
     std::istringstream lines(app.state_dump());
     for (std::string line; std::getline(lines, line);) out += "  | " + line + "\n";
     return out;

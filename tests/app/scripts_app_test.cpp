@@ -208,17 +208,17 @@ TEST_F(ScriptApp, MenuListsScriptsAndPluginsAndFiresThem) {
     const auto found = menus::search_results("tools tidy", ctx.entries);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].path, (std::vector<std::string>{"Scripts", "Tools"}));
-    app.menu_request = menus::MenuTarget{{"Scripts", "Tools"}, "Tidy"};
+    app.menu_search.request = menus::MenuTarget{{"Scripts", "Tools"}, "Tidy"};
     app.menu_passes();
     ASSERT_TRUE(app.scripts.run.has_value());
     EXPECT_EQ(app.scripts.run->script_name, "tidy.lua");
     // A second choice while it runs only says so.
-    app.menu_request = menus::MenuTarget{{"Scripts"}, "hello"};
+    app.menu_search.request = menus::MenuTarget{{"Scripts"}, "hello"};
     app.menu_passes();
     EXPECT_EQ(app.status, "A script is already running: wait for it or stop it (Scripts window).");
     settle();
     EXPECT_EQ(app.scripts.output_text, "tidy\n");
-    app.menu_request = menus::MenuTarget{{"Scripts"}, "Scripts window…"};
+    app.menu_search.request = menus::MenuTarget{{"Scripts"}, "Scripts window…"};
     app.menu_passes();
     EXPECT_TRUE(app.scripts.window_open);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app_test_util.h"
+#include "app/app/lookups.h"
 
 namespace quillery {
 namespace {

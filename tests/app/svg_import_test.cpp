@@ -44,11 +44,11 @@ TEST(SvgImportApp, OpenPasteUndoAndStatus) {
     Fixture f;
     ASSERT_TRUE(f.app.open_glyph());
     si::open(f.app, "  <?xml version='1.0'?>" + std::string(two_squares).substr(0), "clipboard");
-    ASSERT_TRUE(f.app.svg_paste_open);
-    ASSERT_TRUE(f.app.svg_paste);
+    ASSERT_TRUE(f.app.svg_paste.open);
+    ASSERT_TRUE(f.app.svg_paste.drawing);
     // Cap height 700 (the master's), drawing 70 high: scaled by 10.
     const std::size_t undo_before = f.app.doc().undo.size();
-    EXPECT_EQ(si::apply(f.app, *f.app.svg_paste, 1, "clipboard"), 2u);
+    EXPECT_EQ(si::apply(f.app, *f.app.svg_paste.drawing, 1, "clipboard"), 2u);
     EXPECT_EQ(f.app.status, "clipboard: 2\u00a0contours pasted to cap height");
     ASSERT_EQ(f.layer().contours.size(), 2u);
     EXPECT_EQ(geom::bbox(f.layer().contours[0].path()), (geom::Rect{0, 0, 700, 700}));
@@ -59,7 +59,7 @@ TEST(SvgImportApp, OpenPasteUndoAndStatus) {
     EXPECT_EQ(f.app.doc().edit_view.selected_nodes.size(), 8u);
 
     // Pasting twice appends twice; the selection holds the second copy only.
-    EXPECT_EQ(si::apply(f.app, *f.app.svg_paste, 0, "x.svg"), 2u);
+    EXPECT_EQ(si::apply(f.app, *f.app.svg_paste.drawing, 0, "x.svg"), 2u);
     EXPECT_EQ(f.layer().contours.size(), 4u);
     EXPECT_EQ(f.app.doc().edit_view.selected_nodes.begin()->first, 2u);
     EXPECT_EQ(f.app.status, "x.svg: 2\u00a0contours pasted in units");
@@ -72,21 +72,21 @@ TEST(SvgImportApp, OpenPasteUndoAndStatus) {
 TEST(SvgImportApp, FrenchStatusAndFailures) {
     Fixture f(false);
     si::open(f.app, two_squares, "presse-papiers");
-    ASSERT_TRUE(f.app.svg_paste);
-    EXPECT_EQ(si::apply(f.app, *f.app.svg_paste, 2, "presse-papiers"), 2u);
+    ASSERT_TRUE(f.app.svg_paste.drawing);
+    EXPECT_EQ(si::apply(f.app, *f.app.svg_paste.drawing, 2, "presse-papiers"), 2u);
     EXPECT_EQ(f.app.status, "presse-papiers\u00a0: 2\u00a0contours collés à la hauteur d'x");
 
-    f.app.svg_paste.reset();
-    f.app.svg_paste_open = false;
+    f.app.svg_paste.drawing.reset();
+    f.app.svg_paste.open = false;
     si::open(f.app, "hello", "presse-papiers");
     EXPECT_EQ(f.app.status, "SVG\u00a0: ce n'est pas un document SVG (aucune balise)");
-    EXPECT_FALSE(f.app.svg_paste_open);
+    EXPECT_FALSE(f.app.svg_paste.open);
 
     f.app.english = true;
     si::open(f.app, "<svg><rect width='1' height='1' fill='none'/><circle r='2' fill='none'/><path d='M0 0H1V1Z' fill='none'/></svg>",
              "clipboard");
     EXPECT_EQ(f.app.status, "clipboard: no contour in this SVG (ignored: invisible shape \u00d73)");
-    EXPECT_FALSE(f.app.svg_paste_open);
+    EXPECT_FALSE(f.app.svg_paste.open);
 }
 
 TEST(SvgImportApp, NoGlyphOrNoLayerLeavesNoStep) {
@@ -94,7 +94,7 @@ TEST(SvgImportApp, NoGlyphOrNoLayerLeavesNoStep) {
         Fixture f(true, false);
         si::open(f.app, two_squares, "clipboard");
         EXPECT_EQ(f.app.status, "Open a glyph in the Edit view to paste the SVG into it.");
-        EXPECT_FALSE(f.app.svg_paste_open);
+        EXPECT_FALSE(f.app.svg_paste.open);
     }
     {
         // The glyph lacks the edited layer: nothing changes and no undo step is kept.
@@ -169,8 +169,8 @@ TEST(SvgImportApp, ScriptCommand) {
     // "window" opens the window instead of importing.
     const std::size_t contours = f.layer().contours.size();
     f.app.scenario_step("svg window " + path);
-    EXPECT_TRUE(f.app.svg_paste_open);
-    EXPECT_EQ(f.app.svg_paste_source, "a b.svg");
+    EXPECT_TRUE(f.app.svg_paste.open);
+    EXPECT_EQ(f.app.svg_paste.source, "a b.svg");
     EXPECT_EQ(f.layer().contours.size(), contours);
 }
 
@@ -264,8 +264,8 @@ TEST(SvgImportClipboard, StatusLines) {
     {
         FakeClipboard clip(two_squares, "TARGETS\nimage/svg+xml\n");
         si::paste_from_clipboard(f.app);
-        EXPECT_TRUE(f.app.svg_paste_open);
-        EXPECT_EQ(f.app.svg_paste_source, "clipboard");
+        EXPECT_TRUE(f.app.svg_paste.open);
+        EXPECT_EQ(f.app.svg_paste.source, "clipboard");
     }
 }
 

@@ -32,13 +32,19 @@
 #include "app/tache/tache.h"
 #include "app/theme/theme.h"
 #include "app/ui/addglyphs/addglyphs.h"
+#include "app/ui/console/console.h"
+#include "app/ui/dock/dock.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/export/export.h"
 #include "app/ui/filters/filters.h"
+#include "app/ui/menus/menus.h"
 #include "app/ui/fontview/fontview.h"
 #include "app/ui/liquid/liquid.h"
 #include "app/ui/scripts/scripts.h"
+#include "app/ui/side/side.h"
+#include "app/ui/svgimport/svgimport.h"
+#include "app/ui/topbar/topbar.h"
 #include "app/ui/info/info.h"
 #include "core/align/align.h"
 #include "core/batch/batch.h"
@@ -255,6 +261,7 @@ struct Document {
     ui::editview::EditView edit_view;
     ui::fontview::State fontview_state;
     ui::liquid::LiquidViewState liquid_view;
+    ui::side::InspectorState inspector;
     std::string master_id;
     std::vector<UndoEntry> undo;
     std::vector<UndoEntry> redo;
@@ -338,76 +345,11 @@ inline constexpr std::size_t filter_task_threshold = 150;
 // Two stroke ends this close (font units) touch: the join commands and the canvas's hint.
 inline constexpr double touching_tolerance = 4.0;
 
-// ---- Lookups between names, characters and indices of a font (lookups.cpp) ----
-
-// The glyph name of each character of the text, in order; characters without a glyph are
-// skipped, repeats kept.
-std::vector<std::string> glyphs_for_text(const model::Font& font, std::string_view text);
-// The glyph of each character, in order; characters without a glyph are skipped.
-std::vector<std::size_t> glyphs_for_chars(const model::Font& font, const std::vector<std::uint32_t>& characters);
-// The names of the glyphs at these indices, in order (indices beyond the font skipped).
-std::vector<std::string> glyph_names_of(const model::Font& font, const std::vector<std::size_t>& indices);
-// The first code point of each glyph, 0 for a glyph without one.
-std::vector<std::uint32_t> codepoints_of(const model::Font& font, const std::vector<std::size_t>& indices);
-// Entry i: the glyph named names[i], else the glyph of code point i when it is given and not
-// 0; entries found neither way are skipped.
-std::vector<std::size_t> request_glyphs(const model::Font& font, const std::vector<std::string>& names,
-                                        const std::vector<std::uint32_t>& codepoints);
-// The standard character of each name the font lacks (names without one skipped).
-std::vector<std::uint32_t> missing_charset_codepoints(const model::Font& font, const std::vector<std::string>& names);
-// The indices of the named glyphs; unknown names skipped.
-std::set<std::size_t> glyph_index_set(const model::Font& font, const std::vector<std::string>& names);
-// The stem width of each listed master, by its id.
-std::map<std::string, std::optional<double>> stem_widths_by_master(const model::Font& font,
-                                                                  const std::vector<std::string>& master_ids);
-// Every component (or only the given one) whose aligned flag differs from `aligned`.
-std::vector<std::size_t> align_components_collect(const std::vector<model::Component>& components,
-                                                  std::optional<std::size_t> component, bool aligned);
-// The on-curve nodes of nodes [first, last) of the contour at `contour_index`.
-std::set<std::pair<std::size_t, std::size_t>> contour_node_pairs(const model::Contour& contour,
-                                                                 std::size_t contour_index, std::size_t first,
-                                                                 std::size_t last);
-// Every node of every contour of the layer.
-std::set<std::pair<std::size_t, std::size_t>> all_node_pairs(const model::Layer& layer);
-
-// ---- Small steps and pieces shared by commands and panels (shell_helpers.cpp) ----
-
-// The glyph's layer for the master (exact key) as (index, copy); none when it has none.
-// The index must name a glyph of the font.
-std::optional<std::pair<std::size_t, model::Layer>> current_master_layer(const model::Font& font,
-                                                                        std::string_view master_id,
-                                                                        std::size_t glyph_index);
-// False for the excluded name itself; otherwise whether the candidate's first word (up to
-// its first space) is `word`, byte for byte.
-bool same_first_word(std::string_view excluded, std::string_view word, std::string_view candidate);
-// Whether the candidate master's layer of the glyph matches `reference` on the listed
-// contours (same contour count; per listed contour the same node count and closed flag).
-// Never the current master.
-bool compatible_master(std::string_view current_master, const model::Font& font, std::size_t glyph_index,
-                       const model::Layer& reference, const std::vector<std::size_t>& contours,
-                       std::string_view candidate);
-// The angle of a guide through `a` towards `b`: 0 to 180 degrees, to a tenth, 180 folded to 0.
-double guide_angle_through(geom::Point a, geom::Point b);
-// A design-space location as the preview keeps it: (axis name, value) pairs.
-using AxisLocation = std::vector<std::pair<std::string, float>>;
-// A copy where the first pair named `axis` takes `value`; unchanged when none is.
-AxisLocation location_with(const AxisLocation& location, std::string_view axis, float value);
-// A non-wrapping 11.5-point label in `colour`.
-ui::common::Response small_label(theme::Rgba colour, std::string_view text);
-// The size in points at which one texture pixel covers `scale` physical pixels, with
-// `pixels_per_point` physical pixels to a point (1 when it is not a positive number).
-std::pair<float, float> image_points(std::uint32_t width, std::uint32_t height, std::uint32_t scale,
-                                     float pixels_per_point);
-// Draws the texture at that size from a top-left corner on the physical pixel grid, tinted.
-ui::common::Response image_at_width(ImTextureID texture, std::uint32_t width, std::uint32_t height,
-                                    std::uint32_t scale, theme::Rgba tint);
-
 // ---------------------------------------------------------------------------------
 // The right dock and the command console
 // ---------------------------------------------------------------------------------
 
-// Every view keeps its own dock tabs in one of these slots (slot 7 is unused).
-inline constexpr std::size_t dock_slots = 9;
+// Every view keeps its own dock tabs in one of the dock's slots (slot 7 is unused).
 std::size_t dock_slot(View view);
 
 // The tab labels of a view's two dock regions, in the interface language. `liquid` is the
@@ -418,36 +360,9 @@ struct DockTabs {
     std::vector<std::string> lower;
 };
 DockTabs dock_tabs(View view, bool liquid);
-// A remembered tab index brought within `count` tabs.
-std::uint64_t clamp_dock_tab(std::uint64_t index, std::size_t count);
+// The dock's heights for a view: its upper region is the taller in Preview and Cross.
+ui::dock::Heights dock_heights(View view, float h);
 
-// The lower region's height range and its height until the user drags it, for a dock of
-// height `h`: the upper region wants 70 % (at least 200) in Preview and Cross, else 56 %
-// (at least 220); the lower region keeps 90 to h − 120.
-struct DockHeights {
-    float lower_default = 0.f;
-    float lower_min = 0.f;
-    float lower_max = 0.f;
-};
-DockHeights dock_heights(View view, float h);
-
-// One line of the console's log.
-struct ConsoleLine {
-    bool error = false;
-    std::string text;
-    friend bool operator==(const ConsoleLine&, const ConsoleLine&) = default;
-};
-// The command console: its window, its input, its log and the batch selection the lines
-// carry from one to the next. Lives as long as the application; nothing is saved.
-struct Console {
-    bool open = false;
-    std::string input;
-    std::vector<ConsoleLine> log;
-    bool focus_input = false;
-    batch::BatchState batch;
-};
-// The console's help, one entry per line.
-const std::vector<std::string>& console_help_lines();
 
 // The position of a new intermediate layer, axis by axis in the font's order (the axis
 // default where `position` has none), keyed by axis tag as locations are.
@@ -472,41 +387,11 @@ struct FrameHooks {
     std::function<void(App&, platform::Frame&)> after_update;
 };
 
-// ---------------------------------------------------------------------------------
-// Menus: one description per command, walked in three modes
-// ---------------------------------------------------------------------------------
-
 }  // namespace quillery::app
 
+// The menu bodies are written in the terms of the menus' machinery (app/ui/menus).
 namespace quillery::menus {
-
-// What a pass of the menu tree does: draw the menus, list every entry for the menu
-// search, or fire the one entry a request names.
-enum class MenuMode : std::uint8_t { Draw = 0, Collect = 1, Activate = 2 };
-
-// One entry of the menu-search index.
-struct MenuEntry {
-    std::vector<std::string> path;  // the titles of the enclosing menus, outermost first
-    std::string label;
-    std::string shortcut;  // as the body gave it ("Ctrl+Shift+Z"); empty for checkboxes
-    friend bool operator==(const MenuEntry&, const MenuEntry&) = default;
-};
-
-// An entry named by its menu path and label, compared byte for byte.
-struct MenuTarget {
-    std::vector<std::string> path;
-    std::string label;
-};
-
-// One pass of the menu tree.
-struct MenuCtx {
-    std::vector<std::string> path;  // kept in Collect and Activate modes only
-    std::vector<MenuEntry> entries;  // filled in Collect mode
-    std::optional<MenuTarget> target;  // the entry to fire in Activate mode
-    bool done = false;
-    MenuMode mode = MenuMode::Draw;
-};
-
+using namespace ui::menus;
 }  // namespace quillery::menus
 
 namespace quillery::app {
@@ -600,8 +485,7 @@ public:
     std::map<std::string, LiquidCacheEntry, std::less<>> liquid_cache;
 
     // --- the font overview (its per-document state is `Document::fontview_state`) ---
-    bool show_add_glyphs = false;   // the Add glyphs window is open
-    std::string add_glyphs_request;  // typed in that window; kept when it closes without adding
+    ui::addglyphs::State add_glyphs;  // the Add glyphs window
     // The sidebearings of every listed glyph, measured in the background while the list is
     // sorted by a sidebearing, for the master named here.
     struct MeasureTask {
@@ -667,58 +551,10 @@ public:
     // The words after `font` in an interface script: list, sort, cols, set.
     void font_list_command(const std::vector<std::string>& words);
 
-    // --- the font-info window ---
-    bool show_info = false;
-    ui::info::InfoTab info_tab = ui::info::InfoTab::Font;
-    // What a kerning computation was made for: Apply refuses a result whose font has changed.
-    struct KernStamp {
-        std::uint64_t document = 0;
-        std::string master;
-        std::uint64_t revision = 0;
-    };
-    KernStamp kern_stamp() const;
-    bool kern_stamp_current(const KernStamp& stamp) const;
-    enum class KernPanelMode : std::uint8_t { Groups, Compression, None };
-    struct KernResult {
-        std::vector<kern::ProposedGroup> proposals;
-        std::optional<kern::CompressPlan> plan;
-    };
-    // The window's one background task: a group proposal or a compression plan.
-    struct InfoTask {
-        KernPanelMode kind = KernPanelMode::Groups;
-        tache::Tache<KernResult> tache;
-        KernStamp stamp;
-    };
-    std::optional<InfoTask> info_task;
-    struct KernProposal {
-        kern::ProposedGroup group;
-        bool ticked = true;
-    };
-    std::vector<KernProposal> kern_proposals;
-    KernStamp kern_proposals_stamp;
-    std::optional<kern::CompressPlan> kern_plan;
-    KernStamp kern_plan_stamp;
-    KernPanelMode kern_panel_mode = KernPanelMode::None;
-    bool kern_panel_restart = true;
-    double kern_similarity = 0.1;
-    double kern_tolerance = 5;
-    std::string kern_first, kern_second, kern_filter;
-    double kern_clean_threshold = 0;
-    // "Build and check": none, the size text, or the compiler's error.
-    std::optional<std::expected<std::string, std::string>> last_build;
-    // Vertical metrics: the target line height (0: unset, 1.25 em) and the last report with
-    // what it was computed for.
-    double target_line_height = 0;
-    struct VmetricsCache {
-        vmetrics::Report report;
-        std::uint64_t revision = 0;
-        std::size_t documents = 0;
-        double target = 0;
-    };
-    std::optional<VmetricsCache> vmetrics_cache;
-    // The tag typed into an axis row while it is refused (empty or taken), with the message.
-    std::optional<std::pair<std::size_t, std::string>> axis_tag_edit;
-    std::string axis_tag_error;
+    // --- the font-info window (what it keeps: app/ui/info) ---
+    ui::info::State info;
+    ui::info::KernStamp kern_stamp() const;
+    bool kern_stamp_current(const ui::info::KernStamp& stamp) const;
     // Writes the three values into every master of the active font and of the other open
     // fonts of its family that differ, one undo step per font changed; the number of fonts.
     std::size_t set_line_values(double ascender, double descender, double line_gap);
@@ -745,33 +581,11 @@ public:
     // `end_field_gesture`, as the inspector's fields do.
     void info_checkpoint(std::uint64_t field, bool changed);
 
-    // The drawing waiting in the Paste an SVG window, its source name ("clipboard" or the
-    // file name) and whether the window is shown.
-    std::optional<svg::ParsedSvg> svg_paste;
-    std::string svg_paste_source;
-    bool svg_paste_open = false;
+    // The Paste an SVG window (app/ui/svgimport).
+    ui::svgimport::Paste svg_paste;
 
-    // --- the export window and its run (app/app/export.cpp) ---
-    ui::export_::ExportOptions export_options;
-    bool export_open = false;      // the window is shown
-    bool export_prepared = false;  // this opening's defaults are applied
-    bool export_echo = false;      // log lines also go to standard error (automation)
-    std::optional<ui::export_::ExportRequest> export_request;  // carried out by the next frame
-    std::vector<std::string> export_log;                       // the lines of the last run
-    std::optional<ui::export_::ExportRun> export_run;          // none while no run goes on
-    // The threads of the runs started so far that have not been reaped; dropping one cancels
-    // its run and waits for it, so none outlives the application.
-    std::vector<ui::export_::ExportWorker> export_workers;
-    // What the window's notices read from the font, measured again only when the font, the
-    // document or the language changed: the checks walk every glyph.
-    struct ExportChecks {
-        std::uint64_t revision = 0;
-        bool english = true;
-        std::optional<std::string> open_contours;
-        std::size_t glyph_issues = 0;
-        std::vector<std::string> stale_anchors;
-    };
-    std::optional<ExportChecks> export_checks;
+    // --- the export window and its run (app/app/export.cpp; what it keeps: app/ui/export) ---
+    ui::export_::State export_state;
     InterfaceLanguage english;
     settings::Settings settings;
     float ui_zoom = 1.0f;
@@ -795,9 +609,7 @@ public:
     std::optional<UnsavedQuestion> unsaved_question;
 
     // --- menus ---
-    std::optional<menus::MenuTarget> menu_request;  // fired by the next frame's Activate pass
-    std::string menu_query;                         // the menu-search field
-    std::vector<menus::MenuEntry> menu_index;       // the last Collect pass's entries
+    ui::menus::Search menu_search;
     std::optional<float> zoom_request;              // an interface size asked by the menu or its keys
     // The Activate pass of a pending request, then the Collect pass while the search field
     // holds text; at the start of the frame, before any panel.
@@ -829,9 +641,7 @@ public:
     void export_glyphs_file();
 
     // --- the filter dialog and its live preview (filters.cpp) ---
-    ui::filters::FilterKind pending_filter = ui::filters::FilterKind::None;  // the open dialog
-    ui::filters::Params filter_params;
-    bool live_preview = true;
+    ui::filters::DialogState filter_state;  // the open dialog and its parameters
     // The glyph layer as it was before the live preview put the filtered one in its place,
     // found again by document, glyph name and layer id (never by position).
     struct FilterPreview {
@@ -873,11 +683,8 @@ public:
     bool text_input_focused = false;
 
     // --- the right dock and the command console ---
-    std::array<std::uint64_t, dock_slots> dock_top_tab{};
-    std::array<std::uint64_t, dock_slots> dock_bottom_tab{};
-    // The lower region's height per slot once the user has dragged it.
-    std::array<std::optional<float>, dock_slots> dock_lower_height{};
-    Console console;
+    ui::dock::State dock;
+    ui::console::State console;
     // Where the next intermediate layer goes, by axis tag; kept between frames.
     std::map<std::string, double> new_layer_position;
     // Runs one console line on the active font: one undo step when it changes the font,
@@ -888,18 +695,9 @@ public:
     bool add_intermediate_layer(std::size_t glyph_index, const model::Location& location);
     bool delete_intermediate_layer(std::size_t glyph_index, const std::string& key);
 
-    // --- the inspector (the dock's upper region) ---
-    // Open states of its headers: shared by every open font, kept while the window lives,
-    // never saved. The curvature and seam headers stay unset until first resolved.
-    bool metrics_open = true;
-    bool transform_open = true;
-    bool guides_open = false;
-    bool kerning_open = false;
-    bool interpolation_open = true;
-    std::optional<bool> curvature_open;
-    std::optional<bool> seam_open;
-    bool palette_open = true;
-    bool seam_tool_before = false;
+    // --- the inspector (the dock's upper region; what it keeps for a document is
+    // `Document::inspector`) ---
+    ui::side::InspectorLayout inspector_layout;
     // The interface id of the field whose current gesture (a drag, or typing while it keeps
     // the focus) already has its undo step; 0 when none.
     std::uint64_t undo_field = 0;
@@ -917,41 +715,9 @@ public:
     ui::board::BoardView board;
     ui::editview::EditView board_edit_view = ui::editview::EditView::for_board();
     std::optional<PendingFieldStep> board_step;
-    // The glyph whose kerning groups the two group fields hold, and those names without
-    // their prefix.
-    std::optional<std::string> identity_glyph;
-    std::uint64_t identity_revision = 0;  // `revision` when they were loaded
-    std::string left_group_field;
-    std::string right_group_field;
-    // The glyph sections: the identity fields loaded with the group fields, whether the
-    // typed-name proposals show, whether the last Unicode commit could not be read (the
-    // field keeps its text in the error style), the open states of the Components and
-    // Anchors headers and the name typed for a new anchor.
-    std::string name_field;
-    std::string unicode_field;
-    bool name_suggestions_open = false;
-    bool unicode_field_unreadable = false;
-    bool components_open = true;
-    bool anchors_open = true;
-    std::string new_anchor_field;
-    // The dock's font-wide counts, weighed again only when the font, its document or the
-    // master changes: the category rows and the masters note's not-interpolable count.
-    struct FontCounts {
-        std::uint64_t document = 0;
-        std::uint64_t revision = 0;
-        std::string master;
-        std::vector<std::size_t> values;
-    };
-    std::optional<FontCounts> category_counts;
-    std::optional<FontCounts> interpolation_count;
     // The kerning entry a gesture on a pair's field writes: chosen at its first step, so
     // that a value that removes an exception does not then write over the groups' entry.
     std::optional<std::pair<std::string, std::string>> kern_target;
-    // The parameters of the transformation buttons.
-    std::array<double, 2> move_delta{10.0, 0.0};
-    double scale_percent = 110.0;
-    double rotation_angle = 5.0;
-    double slant_angle = 12.0;
     // Holds `entry` as the pending step of a field gesture, replacing any earlier one.
     void hold_field_step(UndoEntry entry);
     // Pushes the pending step when the font no longer equals it; true when it did.
@@ -1244,10 +1010,6 @@ void poll_message(app::App& app);
 // Clears the process-wide state (tests).
 void reset_for_tests();
 }  // namespace quillery::update
-namespace quillery::plantage {
-// The crash reports window, drawn while `REPORTS_OPEN` is set.
-void reports_window(app::App& app, platform::Frame& frame);
-}  // namespace quillery::plantage
 
 namespace quillery::app {
 
@@ -1275,336 +1037,7 @@ void install_automation(App& app, const std::vector<std::string>& args);
 // The view tabs of the top bar, in order; Crossing only when the font has a crossing.
 std::vector<View> view_tabs(const model::Font& font);
 
-// One document tab: its label and whether its document has unsaved changes.
-struct DocumentTab {
-    std::string label;
-    bool modified = false;
-};
-std::vector<DocumentTab> document_tabs(const App& app);
-
-// A name and its qualifier (the only master's name of a document without path).
-struct NamedDocument {
-    std::string name;
-    std::optional<std::string> qualifier;
-};
-// "name qualifier" when the qualifier is not blank and another document bears the same
-// name with another qualifier or none; else the name alone.
-std::vector<std::string> disambiguated_labels(const std::vector<NamedDocument>& documents);
-// A label without the leading words it shares with every other label of its first word.
-std::string short_tab_label(const std::string& label, const std::vector<std::string>& labels);
-
-// How the view tabs fit the top bar: tab widths are label widths plus twice the padding.
-struct TopBarPlan {
-    bool compact = false;
-    float padding = 0.f;             // horizontal padding of each view tab
-    std::size_t visible = 0;         // the first `visible` tabs are shown
-    std::vector<std::size_t> hidden;  // the others, in table order, in the overflow menu
-    float needed = 0.f;              // width reserved for the view tabs
-};
-// `label_widths` of the tabs in table order, `p0` the style's button padding, `ellipsis`
-// the width of "…", `available` the free width before the document tabs, `documents` their count.
-TopBarPlan plan_view_tabs(const std::vector<float>& label_widths, float p0, float ellipsis, float available,
-                          std::size_t documents);
-
-// ---- status bar ----
-
-// "Regular · wght 400 · layer ID" and whether the layer part is there.
-struct MasterStatus {
-    std::string text;
-    bool layer_shown = false;
-};
-MasterStatus master_status(const model::Font& font, std::string_view master_id, std::string_view layer_id);
-// "2 contours · 14 nodes" of a layer.
-std::string glyph_size_text(const model::Layer& layer);
-// "x 12    · y –    ": each coordinate rounded, an en dash for both when unknown.
-std::string pointer_text(std::optional<std::pair<double, double>> point);
-// "3 glyphs · 1 master · UPM 1000".
-std::string font_summary_line(const model::Font& font);
-// The status message cut to the characters a label `width` points wide shows.
-std::string status_text(std::string_view text, float width);
-
+// The document tabs: each document's label and whether it has unsaved changes.
+std::vector<ui::topbar::DocumentTab> document_tabs(const App& app);
 
 }  // namespace quillery::app
-
-// ---------------------------------------------------------------------------------
-// Menus (the bodies and their entry functions)
-// ---------------------------------------------------------------------------------
-
-namespace quillery::menus {
-
-// An entry: true when it fires now (a click in Draw mode, the requested entry in Activate
-// mode); Collect mode lists it and returns false.
-bool menu_item(MenuCtx& ctx, std::string_view label, std::string_view shortcut = {},
-               std::string_view tooltip = {});
-// A checkbox bound to `value`: true when the value changed now (Activate flips it once).
-bool menu_checkbox(MenuCtx& ctx, std::string_view label, bool& value);
-// The last action: the path's titles and the label joined with " › ".
-void record_menu_action(const std::vector<std::string>& path, std::string_view label);
-std::string menu_action_text(const std::vector<std::string>& path, std::string_view label);
-// A submenu: its title is pushed on the path while `body` runs (Collect, Activate), or a
-// submenu button whose popup shows `body` (Draw).
-void submenu(MenuCtx& ctx, std::string_view title, const std::function<void()>& body);
-// The content of every open menu: a scroll area at most max(screen height − 120, 120) high.
-void scrolling_submenu(std::string_view title, const std::function<void()>& body);
-float menu_max_height(float screen_height);
-// A separator line and a plain label, laid out in Draw mode only.
-void separator(const MenuCtx& ctx);
-void plain_label(const MenuCtx& ctx, const theme::Palette& p, std::string_view text);
-
-// Full Unicode lower-casing, then the Latin accents removed, æ and œ spelled out and
-// apostrophes and the ellipsis turned into spaces.
-std::string fold_search_text(std::string_view text);
-// The query's words (already folded) all occur in the entry's folded "path label".
-bool search_entry_matches(const std::vector<std::string>& words, const MenuEntry& entry);
-// Whether the text is empty or only Unicode white space.
-bool is_blank(std::string_view text);
-// The folded query split at Unicode white space.
-std::vector<std::string> search_words(std::string_view query);
-inline constexpr std::size_t MAX_MENU_RESULTS = 14;
-// The first 14 entries of the index that every word of the query finds.
-std::vector<MenuEntry> search_results(std::string_view query, const std::vector<MenuEntry>& index);
-
-// The position of a node of a glyph's layer for a master; none when any index is out of range.
-std::optional<std::pair<double, double>> node_position(const model::Font& font, std::size_t glyph,
-                                                       std::string_view master_id,
-                                                       std::pair<std::size_t, std::size_t> node);
-
-// The whole menu tree: the top menus in bar order, each shown once it holds an entry.
-void menu_bar(app::App& app, MenuCtx& ctx);
-// The titles the bar shows now, in bar order.
-std::vector<std::string> top_menu_titles(app::App& app);
-void file_menu(app::App& app, MenuCtx& ctx);
-void recent_files_menu(app::App& app, MenuCtx& ctx);
-void edit_menu(app::App& app, MenuCtx& ctx);
-void align_nodes_menu(app::App& app, MenuCtx& ctx);
-void glyph_menu(app::App& app, MenuCtx& ctx);
-void background_image_menu(app::App& app, MenuCtx& ctx);
-void guides_menu(app::App& app, MenuCtx& ctx);
-void path_menu(app::App& app, MenuCtx& ctx);
-void curvature_menu(app::App& app, MenuCtx& ctx);
-void open_and_join_menu(app::App& app, MenuCtx& ctx);
-void flip_menu(app::App& app, MenuCtx& ctx);
-void align_contours_menu(app::App& app, MenuCtx& ctx);
-void filters_menu(app::App& app, MenuCtx& ctx);
-void automations_menu(app::App& app, MenuCtx& ctx);
-void view_menu(app::App& app, MenuCtx& ctx);
-void snap_menu(app::App& app, MenuCtx& ctx, bool& changed);
-void interface_size_menu(app::App& app, MenuCtx& ctx);
-void help_menu(app::App& app, MenuCtx& ctx);
-// One plug-in's submenu, titled with its name: an entry per script, which runs it.
-void plugins_submenu(app::App& app, MenuCtx& ctx, const ui::scripts::Plugin& plugin);
-
-// Round coordinates: every node, anchor and the advance width to whole units, halves away
-// from zero.
-void round_layer(model::Layer& layer);
-// Tidy up paths: each contour tidied, reversed parts removed, then the contours that can
-// no longer draw anything dropped.
-void tidy_layer(model::Layer& layer);
-
-// The interface zoom one menu step away: ±0.1, kept within 0.2 … 5.0, to the nearest tenth.
-float zoom_step(float factor, int direction);
-// The ".glyphs" file name proposed for a family: "/", "\" and ":" become "-".
-std::string glyphs_file_name(std::string_view family);
-
-}  // namespace quillery::menus
-
-// ---------------------------------------------------------------------------------
-// Tablet pen values for the drawing tools
-// ---------------------------------------------------------------------------------
-
-namespace quillery::app {
-
-// The last pen event's values; `last_event_ms` is none before the first one.
-struct TabletState {
-    float pressure = 0.f;  // 0 … 1
-    float tilt_x = 0.f;    // −1 … 1
-    float tilt_y = 0.f;    // −1 … 1
-    float rotation = 0.f;  // degrees, as the system reports it
-    bool tilt_seen = false;      // set for good once a tilt above 0.01 came
-    bool rotation_seen = false;  // set for good once a rotation above 0.01 came
-    std::optional<std::uint64_t> last_event_ms;  // since the clock origin
-};
-
-enum class TabletEventType : std::uint8_t { LeftMouseDown = 1, LeftMouseDragged = 6, TabletPoint = 23, Other = 0 };
-inline constexpr std::uint16_t tablet_point_subtype = 1;
-
-// A pen or mouse event as a pen source hands it over.
-struct TabletEvent {
-    TabletEventType type = TabletEventType::Other;
-    std::uint16_t subtype = 0;
-    double pressure = 0.0;
-    double tilt_x = 0.0;
-    double tilt_y = 0.0;
-    double rotation = 0.0;
-};
-
-// Stores the values of a pen event (a tablet point, or a left-button press or drag marked
-// as a tablet point) and returns the event unchanged; other events are passed on untouched.
-TabletEvent tablet_event_handler(const TabletEvent& event, std::chrono::steady_clock::time_point now);
-// Fixes the clock origin; the Linux source is the null one, which sends no event.
-void install_tablet_monitor();
-TabletState tablet_state();
-void reset_tablet_state();
-// Whole milliseconds from the origin (fixed the first time it is needed); 0 before it.
-std::uint64_t tablet_ms_since_origin(std::chrono::steady_clock::time_point now);
-std::chrono::steady_clock::time_point tablet_clock_origin();
-// The pen pressure while the last pen event is at most 300 ms old; none otherwise.
-std::optional<float> tablet_pressure(std::chrono::steady_clock::time_point now);
-
-}  // namespace quillery::app
-
-// ---------------------------------------------------------------------------------
-// SVG import into the open glyph (the window itself: app/ui/svgimport)
-// ---------------------------------------------------------------------------------
-
-namespace quillery::ui::svgimport {
-
-// Glyph menu: asks for an .svg file and imports it.
-void import_file(app::App& app);
-// Reads the file and opens the window on it, the file name as the source name.
-void import_path(app::App& app, const std::string& path);
-// Reads SVG text from the clipboard (the SVG type first, then plain text) and opens the window.
-void paste_from_clipboard(app::App& app);
-// Parses the text; when there is something to import, it waits in the window.
-void open(app::App& app, std::string_view text, std::string source);
-// The window, once per frame, and what its answer does.
-void dialog(app::App& app);
-// Fits the drawing with the scale choice and appends it to the edited layer of the open
-// glyph as one undo step. Returns the number of contours added.
-std::size_t apply(app::App& app, const svg::ParsedSvg& drawing, std::uint8_t scale, std::string_view source);
-// The scale choice as a fit, with the reference master's heights.
-svg::Fit fit_for(const app::App& app, std::uint8_t scale);
-// The command `svg` of interface scripts: `words` are those after "svg".
-void scenario_svg(app::App& app, const std::vector<std::string>& words);
-
-// Where the clipboard's text comes from on Linux: the programs that read the SVG type and
-// the list of types (xclip on X11, wl-paste on Wayland), run by argv.
-struct ClipboardText {
-    std::optional<std::string> text;
-    bool pdf_only = false;
-};
-// `plain` is the toolkit's plain-text clipboard, read only when no SVG type is there.
-ClipboardText read_clipboard(const std::function<std::optional<std::string>()>& plain);
-
-}  // namespace quillery::ui::svgimport
-
-// ---------------------------------------------------------------------------------
-// The export window (its options and run: app/ui/export)
-// ---------------------------------------------------------------------------------
-
-namespace quillery::ui::export_ {
-
-// The window's per-frame step: while closed it only forgets the opening's preparation; while
-// open it prepares the opening, carries out an automation request, takes the run's messages
-// and draws the window.
-void window(app::App& app, platform::Frame& frame);
-// The part of that step that needs no window: preparation, request and messages.
-void frame_step(app::App& app);
-// Starts a run on the active font with the window's options.
-void begin_export(app::App& app);
-// The words after "export" on an automation line: opens the window and leaves the request
-// that the next frame carries out.
-void scenario_export(app::App& app, const std::vector<std::string>& words);
-// The program ends: a running export is cancelled and its thread awaited.
-void stop_runs(app::App& app);
-
-}  // namespace quillery::ui::export_
-
-// ---------------------------------------------------------------------------------
-// The font overview's commands (the view itself: app/ui/fontview)
-// ---------------------------------------------------------------------------------
-
-namespace quillery::ui::fontview {
-
-// Draws the overview into the central panel and applies what the user did in it.
-void show(app::App& app);
-// The overview's top bar (search, Grid / List, columns, sizes, Open, Delete, Add glyphs).
-void top_bar(app::App& app);
-// The font view's toolbar in the tool rail: Add glyphs (the ghost and specimen tools join it
-// with their commands).
-void toolbar(app::App& app);
-// Opens the glyphs in the Edit view's line (names in ascending index order).
-void open_glyphs(app::App& app, const std::vector<std::size_t>& indices);
-// A context-menu choice on a glyph.
-void apply_menu(app::App& app, const MenuChoice& choice);
-// Marks (or unmarks) the targets; no step when every target already carries the mark.
-void set_mark(app::App& app, std::optional<std::uint8_t> mark);
-// The export flag of a glyph, or of the whole selection when the glyph is in a selection
-// of several; no step when every target already has that value.
-void set_export(app::App& app, std::size_t glyph, bool value);
-// A value typed into a cell of the list (Width, Lsb, Rsb or Note): one undo step when it
-// changes something, a status message when it is refused.
-void metric_field(app::App& app, std::size_t glyph_index, ListColumn column, std::string_view text);
-
-}  // namespace quillery::ui::fontview
-
-namespace quillery::ui::addglyphs {
-
-// The Add glyphs window while `App::show_add_glyphs` is set, and what it asked for.
-void show(app::App& app);
-// Adds the entries the font does not have yet, in one undo step; selects them and shows
-// every glyph. Only a status message when none is new.
-void add_glyphs(app::App& app, const std::vector<glyphdata::RequestEntry>& entries);
-// Adds what a language lacks, in one undo step; only a status message when nothing is missing.
-void add_language(app::App& app, const glyphdata::langues::Language& language);
-
-}  // namespace quillery::ui::addglyphs
-
-namespace quillery::ui::scripts {
-
-// The body of the Scripts menu: the window, any Lua file, the scripts folder's files, the
-// plug-ins' submenus and the plugins folder, listed afresh each time.
-void menu_entries(app::App& app, menus::MenuCtx& ctx);
-
-}  // namespace quillery::ui::scripts
-namespace quillery::ui::info {
-
-// The font-info window while `App::show_info` is set.
-void window(app::App& app, platform::Frame& frame);
-// The progress line of `App::info_task` with its Cancel button; true while the task runs.
-bool task_progress(app::App& app);
-// The export window's vertical-metrics warning with its button row; nothing when all is well.
-void vertical_metrics_summary(app::App& app);
-
-}  // namespace quillery::ui::info
-
-namespace quillery::ui::welcome {
-
-// The welcome screen in the central panel, and the action chosen on it.
-void show(app::App& app);
-
-}  // namespace quillery::ui::welcome
-
-namespace quillery::ui::side {
-
-// One undo step per gesture of an inspector field (a drag, or typing while the field keeps
-// the focus), while the edit itself is applied on every step. When `field` changed and
-// its gesture has no step yet, a step of the glyph's edited layer labelled `label` (the
-// glyph name is appended) is held; `field_edited` pushes it once the font differs from
-// it. True when a step was held.
-// `layer_id` names the layer the step keeps when it is not the edited one.
-bool checkpoint_field(app::App& app, const ui::common::Response& field, std::size_t glyph_index,
-                      std::string_view label, std::optional<std::string> layer_id = std::nullopt);
-// After a field's edit: touches the font, then pushes the held step if the edit changed
-// something (an edit that a metric key puts back pushes nothing).
-void field_edited(app::App& app);
-// After drawing a field: ends its gesture once it is neither dragged nor typed into.
-void end_field(app::App& app, const ui::common::Response& field);
-
-}  // namespace quillery::ui::side
-
-// ---------------------------------------------------------------------------------
-// The automation window (its form and job: app/ui/filters)
-// ---------------------------------------------------------------------------------
-
-namespace quillery::ui::filters {
-
-// Presets the form for `kind` and opens the window on it (or switches it to that kind).
-void open(app::App& app, AutomationKind kind);
-// Apply: the "=auto" keys at once for kept-up-to-date spacing, else the automation as the
-// current task on a copy of the font (refused while another computation runs).
-void apply(app::App& app);
-// The window, once per frame while it is open, and what its body asked.
-void window(app::App& app);
-
-}  // namespace quillery::ui::filters

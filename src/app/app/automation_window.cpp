@@ -1,7 +1,7 @@
-// The automation window of the application: opened on a kind, drawn each frame while open,
-// live spacing values, and Apply: the "=auto" keys at once, or a task on a copy of the font.
+// The automation window's commands: opened on a kind, what its window asks each frame (the
+// window itself: app/ui/filters), live spacing values, and Apply: the "=auto" keys at once,
+// or a task on a copy of the font.
 #include <fmt/format.h>
-#include <imgui.h>
 
 #include "app/app/app.h"
 #include "app/lang/lang.h"
@@ -73,20 +73,9 @@ void apply(app::App& app) {
 void window(app::App& app) {
     AutomationForm& form = app.automation_form;
     if (!form.open()) return;
-    bool open = true;
-    AutomationBodyReply reply;
-    // 360 points wide; the height follows the fields of the kind shown, so Apply stays in view
-    // when the kind changes.
-    ImGui::SetNextWindowSize(ImVec2(360.f, 0.f), ImGuiCond_Always);
-    // One identity for every kind, so the window stays where it was left.
-    const std::string title = fmt::format("{}###automation-window", automation_title(form.kind));
-    if (ImGui::Begin(title.c_str(), &open)) {
-        ImGui::PushItemWidth(340.f);
-        reply = automation_body(form, app.doc().font, app.palette);
-        ImGui::PopItemWidth();
-    }
-    ImGui::End();
-    if (!open || reply.close) {
+    const AutomationBodyReply reply =
+        automation_window({.font = &app.doc().font, .palette = &app.palette}, form);
+    if (reply.close) {
         form.kind = AutomationKind::Closed;
         return;
     }

@@ -1,5 +1,5 @@
-// The right dock: two regions of tabs per view, the Edit view's canvas layers, intermediate
-// layers and undo history.
+// The right dock's tabs per view (its frame: app/ui/dock), the Edit view's canvas layers,
+// intermediate layers and undo history.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "app/app/inspector.h"
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
+#include "app/ui/dock/dock.h"
 #include "app/ui/side/side.h"
 #include "core/interp/interp.h"
 
@@ -79,19 +80,22 @@ DockTabs dock_tabs(View view, bool liquid) {
     return tabs;
 }
 
-std::uint64_t clamp_dock_tab(std::uint64_t index, std::size_t count) {
-    if (count == 0) return 0;
-    return std::min<std::uint64_t>(index, count - 1);
+ui::dock::Heights dock_heights(View view, float h) {
+    return ui::dock::heights(view == View::Preview || view == View::Cross, h);
 }
 
-DockHeights dock_heights(View view, float h) {
-    const bool tall_upper = view == View::Preview || view == View::Cross;
-    const float upper = tall_upper ? std::max(0.7f * h, 200.f) : std::max(0.56f * h, 220.f);
-    DockHeights out;
-    out.lower_min = 90.f;
-    out.lower_max = std::max(h - 120.f, 90.f);
-    out.lower_default = std::clamp(h - upper, out.lower_min, out.lower_max);
-    return out;
+void dock_panel(const theme::Palette& p, App& app) {
+    const View view = app.doc().view;
+    const ui::editview::EditView& ev = app.doc().edit_view;
+    const DockTabs tabs = dock_tabs(view, ev.tool == ui::editview::Tool::Liquid && !ev.board_mode);
+    ui::dock::Context context{.palette = &p,
+                              .slot = tabs.slot,
+                              .upper = &tabs.upper,
+                              .lower = &tabs.lower,
+                              .tall_upper = view == View::Preview || view == View::Cross,
+                              .upper_body = [&app](std::size_t tab) { ui::side::upper_tab_body(app, tab); },
+                              .lower_body = [&app](std::size_t tab) { ui::side::lower_tab_body(app, tab); }};
+    ui::dock::draw(context, app.dock);
 }
 
 model::Location new_layer_location(const std::vector<model::Axis>& axes, const std::map<std::string, double>& position) {
@@ -315,86 +319,3 @@ void lower_tab_body(App& app, std::size_t tab) {
 
 }  // namespace quillery::ui::side
 
-namespace quillery::ui::dock {
-
-namespace common = ui::common;
-using app::App;
-
-namespace {
-
-void region(App& app, std::size_t slot, const std::vector<std::string>& labels, bool lower) {
-    if (lower) ImGui::Dummy(ImVec2(0.f, 1.f));
-    std::array<std::uint64_t, app::dock_slots>& tabs = lower ? app.dock_bottom_tab : app.dock_top_tab;
-    std::size_t current = static_cast<std::size_t>(tabs[slot]);
-    ImGui::PushID(lower ? "lower" : "upper");
-    common::tab_strip(app.palette, labels, current);
-    ImGui::PopID();
-    tabs[slot] = current;
-    const std::string id = fmt::format("{}#{}", lower ? "dock-bottom" : "dock-top", slot);
-    if (ImGui::BeginChild(id.c_str(), ImVec2(0.f, 0.f), false)) {
-        if (lower) {
-            ui::side::lower_tab_body(app, current);
-        } else {
-            ui::side::upper_tab_body(app, current);
-        }
-    }
-    ImGui::EndChild();
-}
-
-}  // namespace
-
-void upper_region(App& app, std::size_t slot, const std::vector<std::string>& labels) { region(app, slot, labels, false); }
-
-void lower_region(App& app, std::size_t slot, const std::vector<std::string>& labels) { region(app, slot, labels, true); }
-
-void show(const theme::Palette& p, App& app) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    const ImVec2 origin = window->DC.CursorPos;
-    const ImVec2 avail = ImGui::GetContentRegionAvail();
-    window->DrawList->AddLine(ImVec2(window->Pos.x + 0.5f, window->Pos.y), ImVec2(window->Pos.x + 0.5f, window->Pos.y + window->Size.y),
-                              p.u32(theme::Border), 1.f);
-    const app::View view = app.doc().view;
-    const ui::editview::EditView& ev = app.doc().edit_view;
-    const app::DockTabs tabs = app::dock_tabs(view, ev.tool == ui::editview::Tool::Liquid && !ev.board_mode);
-    const std::size_t slot = tabs.slot;
-    app.dock_top_tab[slot] = app::clamp_dock_tab(app.dock_top_tab[slot], tabs.upper.size());
-    app.dock_bottom_tab[slot] = app::clamp_dock_tab(app.dock_bottom_tab[slot], tabs.lower.size());
-
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.f, 0.f));
-    const float h = avail.y;
-    const app::DockHeights heights = app::dock_heights(view, h);
-    float lower = app.dock_lower_height[slot].value_or(heights.lower_default);
-    lower = std::clamp(lower, heights.lower_min, heights.lower_max);
-    const float upper = std::max(h - lower, 1.f);
-
-    if (ImGui::BeginChild(fmt::format("dock-upper#{}", slot).c_str(), ImVec2(avail.x, upper), false))
-        upper_region(app, slot, tabs.upper);
-    ImGui::EndChild();
-
-    // The separator above the lower region is its resize handle.
-    const float split_y = origin.y + upper;
-    window->DrawList->AddLine(ImVec2(origin.x, split_y + 0.5f), ImVec2(origin.x + avail.x, split_y + 0.5f),
-                              p.u32(theme::Border), 1.f);
-    if (heights.lower_max > heights.lower_min) {
-        const ImRect handle(ImVec2(origin.x, split_y - 3.f), ImVec2(origin.x + avail.x, split_y + 3.f));
-        const ImGuiID handle_id = window->GetID(fmt::format("dock-bas#{}", slot).c_str());
-        bool hovered = false;
-        bool held = false;
-        ImGui::KeepAliveID(handle_id);
-        ImGui::ButtonBehavior(handle, handle_id, &hovered, &held, ImGuiButtonFlags_FlattenChildren);
-        if (hovered || held) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
-        if (held) {
-            const float dragged = lower - ImGui::GetIO().MouseDelta.y;
-            app.dock_lower_height[slot] = std::clamp(dragged, heights.lower_min, heights.lower_max);
-        }
-    }
-
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, p[theme::Panel].vec4());
-    if (ImGui::BeginChild(fmt::format("dock-bas#{}", slot).c_str(), ImVec2(avail.x, lower), false))
-        lower_region(app, slot, tabs.lower);
-    ImGui::EndChild();
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar();
-}
-
-}  // namespace quillery::ui::dock

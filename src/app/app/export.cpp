@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/lang/lang.h"
 #include "app/platform/platform.h"
 #include "app/tache/tache.h"
@@ -30,26 +31,26 @@ std::optional<fs::path> home_folder(const app::App& app) {
 
 // Threads whose runs have ended are joined and forgotten.
 void reap(app::App& app) {
-    std::erase_if(app.export_workers, [](const ExportWorker& w) { return w.finished(); });
+    std::erase_if(app.export_state.workers, [](const ExportWorker& w) { return w.finished(); });
 }
 
 void end_run(app::App& app) {
-    app.export_run.reset();
+    app.export_state.run.reset();
     reap(app);
 }
 
 void add_line(app::App& app, std::string line) {
-    if (app.export_echo) print_err(fmt::format("export : {}\n", line));
-    app.export_log.push_back(std::move(line));
+    if (app.export_state.echo) print_err(fmt::format("export : {}\n", line));
+    app.export_state.log.push_back(std::move(line));
 }
 
 // Takes every message waiting, without waiting. The channel is looked at before the
 // messages are taken, so a channel seen closed has nothing more to come.
 void take_messages(app::App& app) {
-    if (!app.export_run) return;
-    const bool closed = app.export_run->channel->closed();
+    if (!app.export_state.run) return;
+    const bool closed = app.export_state.run->channel->closed();
     bool ended = false;
-    for (ExportMessage& message : app.export_run->channel->take()) {
+    for (ExportMessage& message : app.export_state.run->channel->take()) {
         if (message.end) {
             ended = true;
             break;
@@ -69,7 +70,7 @@ void choose_folder(app::App& app) {
     }
     if (!*chosen) return;
     const fs::path folder(**chosen);
-    app.export_options.folder = folder;
+    app.export_state.options.folder = folder;
     app.settings.export_dir = **chosen;
     app.settings.remember_access(folder);
     if (auto saved = app.settings.save(); !saved) app.status = saved.error();
@@ -78,27 +79,27 @@ void choose_folder(app::App& app) {
 }  // namespace
 
 void frame_step(app::App& app) {
-    if (!app.export_open) {
-        app.export_prepared = false;
+    if (!app.export_state.open) {
+        app.export_state.prepared = false;
         return;
     }
     const model::Font& font = app.doc().font;
-    if (!app.export_prepared) {
-        apply_opening_defaults(app.export_options, font);
-        app.export_options.folder =
-            opening_folder(app.export_options.folder, app.settings.export_dir, app.doc().path, home_folder(app));
-        app.export_log.clear();
-        app.export_prepared = true;
+    if (!app.export_state.prepared) {
+        apply_opening_defaults(app.export_state.options, font);
+        app.export_state.options.folder =
+            opening_folder(app.export_state.options.folder, app.settings.export_dir, app.doc().path, home_folder(app));
+        app.export_state.log.clear();
+        app.export_state.prepared = true;
     }
-    if (app.export_request) {
-        const ExportRequest request = std::move(*app.export_request);
-        app.export_request.reset();
-        app.export_options.hint = request.hint;
-        app.export_options.static_masters = true;
-        app.export_echo = true;
-        if (request.folder) app.export_options.folder = fs::path(*request.folder);
+    if (app.export_state.request) {
+        const ExportRequest request = std::move(*app.export_state.request);
+        app.export_state.request.reset();
+        app.export_state.options.hint = request.hint;
+        app.export_state.options.static_masters = true;
+        app.export_state.echo = true;
+        if (request.folder) app.export_state.options.folder = fs::path(*request.folder);
         print_err(fmt::format("export : dossier {}\n",
-                              app.export_options.folder ? app.export_options.folder->string() : std::string()));
+                              app.export_state.options.folder ? app.export_state.options.folder->string() : std::string()));
         begin_export(app);
     }
     take_messages(app);
@@ -113,15 +114,15 @@ void begin_export(app::App& app) {
                                   "Give the font a family name (Font Info, Ctrl+I) before exporting it."));
         return;
     }
-    const ExportOptions& o = app.export_options;
+    const ExportOptions& o = app.export_state.options;
     if (!o.folder) return;
 
     ExportJob job;
     job.font = font;
     job.effective = effective_switches(font, o, hint::ttfautohint_path().has_value());
-    app.export_log.clear();
+    app.export_state.log.clear();
     // An earlier run that is still going on goes on unheard; its thread stays with the others.
-    app.export_run.reset();
+    app.export_state.run.reset();
     reap(app);
 
     auto channel = std::make_shared<ExportChannel>();
@@ -146,67 +147,67 @@ void begin_export(app::App& app) {
                                   fmt::format("The export could not start: {}", worker.error())));
         return;
     }
-    app.export_workers.push_back(std::move(*worker));
-    app.export_run = ExportRun{channel, progress, std::chrono::steady_clock::now()};
+    app.export_state.workers.push_back(std::move(*worker));
+    app.export_state.run = ExportRun{channel, progress, std::chrono::steady_clock::now()};
 }
 
 void scenario_export(app::App& app, const std::vector<std::string>& words) {
-    app.export_request = scenario_request(words);
-    app.export_open = true;
-    app.export_prepared = false;
+    app.export_state.request = scenario_request(words);
+    app.export_state.open = true;
+    app.export_state.prepared = false;
 }
 
 void stop_runs(app::App& app) {
-    app.export_run.reset();
-    for (ExportWorker& worker : app.export_workers) worker.stop();
-    app.export_workers.clear();
+    app.export_state.run.reset();
+    for (ExportWorker& worker : app.export_state.workers) worker.stop();
+    app.export_state.workers.clear();
 }
 
 void window(app::App& app, platform::Frame& frame) {
     frame_step(app);
-    if (!app.export_open) return;
+    if (!app.export_state.open) return;
 
     const model::Font& font = app.doc().font;
-    ExportOptions& o = app.export_options;
+    ExportOptions& o = app.export_state.options;
     WindowContent content;
     content.interpolates = interpolates(font);
     content.instances = font.instances.size();
     content.masters = font.masters.size();
     if (auto path = hint::ttfautohint_path()) content.hinter_path = short_folder(*path, home_folder(app));
     if (o.folder) content.folder_text = short_folder(*o.folder, home_folder(app));
-    if (!app.export_checks || app.export_checks->revision != app.revision || app.export_checks->english != app.english) {
-        app::App::ExportChecks checks;
+    if (!app.export_state.checks || app.export_state.checks->revision != app.revision || app.export_state.checks->english != app.english) {
+        ui::export_::State::Checks checks;
         checks.revision = app.revision;
         checks.english = app.english;
         checks.open_contours = open_contours_warning(font.glyphs);
         if (font.masters.size() >= 2) checks.glyph_issues = interp::glyph_issues(font).size();
         checks.stale_anchors = cursive::stale_connection_anchors(font);
-        app.export_checks = std::move(checks);
+        app.export_state.checks = std::move(checks);
     }
-    content.open_contours = app.export_checks->open_contours;
-    content.glyph_issues = app.export_checks->glyph_issues;
-    content.stale_anchors = app.export_checks->stale_anchors;
+    content.open_contours = app.export_state.checks->open_contours;
+    content.glyph_issues = app.export_state.checks->glyph_issues;
+    content.stale_anchors = app.export_state.checks->stale_anchors;
     content.vertical_metrics = [&app] { ui::info::vertical_metrics_summary(app); };
     content.produced = produced_files(font, o);
     content.same_name = same_name_masters(font, o);
-    content.running = app.export_run.has_value();
-    content.log = app.export_log;
-    if (app.export_run) {
+    content.running = app.export_state.run.has_value();
+    content.log = app.export_state.log;
+    if (app.export_state.run) {
         frame.request_repaint_after(std::chrono::milliseconds(100));
-        const ExportRun& run = *app.export_run;
+        const ExportRun& run = *app.export_state.run;
         content.progress_row = [&app, &run] {
             return tache::progress_ui(app.palette, "Export", *run.progress, run.start);
         };
     }
 
     const WindowActions actions = draw_window(content, o, app.palette);
-    if (actions.cancel && app.export_run) app.export_run->progress->cancel.store(true);
+    if (actions.cancel && app.export_state.run) app.export_state.run->progress->cancel.store(true);
     if (actions.refresh_anchors) app.refresh_connection_anchors();
     if (actions.remove_anchors) app.remove_connection_anchors();
     if (actions.choose_folder) choose_folder(app);
     if (actions.export_clicked) begin_export(app);
     if (actions.open_folder && o.folder) files::reveal_in_finder(*o.folder);
-    if (actions.closed) app.export_open = false;
+    if (actions.closed) app.export_state.open = false;
 }
 
 }  // namespace quillery::ui::export_

@@ -11,13 +11,11 @@
 #include <numbers>
 
 #include <fmt/format.h>
-#include <imgui.h>
-#include <imgui_internal.h>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
-#include "app/ui/common/common.h"
 #include "core/edit/edit.h"
 #include "core/geom/geom.h"
 #include "core/redraw/redraw.h"
@@ -181,32 +179,32 @@ void App::cancel_preview() {
 
 void App::open_filter(FilterKind kind) {
     cancel_preview();
-    pending_filter = kind;
+    filter_state.kind = kind;
     preview_key.clear();
 }
 
 void App::filter_step(std::optional<bool> answer) {
-    if (pending_filter == FilterKind::None) return;
+    if (filter_state.kind == FilterKind::None) return;
     if (answer) {
         if (*answer) {
             apply_pending_filter();
         } else {
             cancel_preview();
         }
-        pending_filter = FilterKind::None;
+        filter_state.kind = FilterKind::None;
         preview_key.clear();
         return;
     }
     Document& d = doc();
     const auto glyph = open_glyph();
     // Off, another view, or nothing to show: the drawing is the unfiltered one.
-    if (!live_preview || d.view != View::Edit || !glyph) {
+    if (!filter_state.live_preview || d.view != View::Edit || !glyph) {
         if (preview || !preview_key.empty()) cancel_preview();
         return;
     }
     const std::string layer_id = edit_layer_id();
     const std::string& name = d.font.glyphs[*glyph].name;
-    std::string key = ui::filters::preview_key(pending_filter, filter_params, name, layer_id);
+    std::string key = ui::filters::preview_key(filter_state.kind, filter_state.params, name, layer_id);
     if (key == preview_key) return;
     if (preview && (preview->document != active_id || preview->glyph != name || preview->layer_id != layer_id)) {
         // Another glyph: it gets its preview at the next change of a parameter.
@@ -225,15 +223,15 @@ void App::filter_step(std::optional<bool> answer) {
     }
     model::Layer filtered = preview->layer;
     const double upm = d.font.info.upm == 0 ? 1.0 : static_cast<double>(d.font.info.upm);
-    apply_filter(pending_filter, filter_params, filtered, preview->selection, upm);
+    apply_filter(filter_state.kind, filter_state.params, filtered, preview->selection, upm);
     it->second = std::move(filtered);
     ++revision;
     preview_key = std::move(key);
 }
 
 void App::apply_pending_filter() {
-    const FilterKind kind = pending_filter;
-    const Params params = filter_params;
+    const FilterKind kind = filter_state.kind;
+    const Params params = filter_state.params;
     if (preview) {
         Selection before = preview->selection;
         cancel_preview();
@@ -318,39 +316,14 @@ void App::filter_command(const std::vector<std::string>& words) {
         double value = 0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (!text.empty() && ec == std::errc() && end == text.data() + text.size())
-            (void)ui::filters::set_script_value(filter_params, *kind, value);
+            (void)ui::filters::set_script_value(filter_state.params, *kind, value);
     }
     open_filter(*kind);
 }
 
 void App::filter_dialog() {
-    if (pending_filter == FilterKind::None) return;
-    const FilterKind kind = pending_filter;
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x - 640.f, viewport->Pos.y + 72.f),
-                            ImGuiCond_Appearing);
-    ImGui::SetNextWindowSize(ImVec2(300.f, 0.f), ImGuiCond_Always);
-    // The title follows the language; the window stays the same window.
-    const std::string title = fmt::format("{}###filter-dialog", ui::filters::kind_title(kind));
-    bool open = true;
-    std::optional<bool> answer;
-    if (ImGui::Begin(title.c_str(), &open,
-                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings)) {
-        // The title bar is no widget of ours: it is announced as the window's heading.
-        const ImGuiWindow* window = ImGui::GetCurrentWindow();
-        ui::common::Element heading;
-        heading.id = window->ID;
-        heading.role = ui::common::Role::Heading;
-        heading.label = std::string(ui::filters::kind_title(kind));
-        heading.min = window->Pos;
-        heading.max = ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->TitleBarHeight());
-        heading.window = window->Name;
-        ui::common::registry().record(std::move(heading));
-        ui::filters::dialog_body(filter_params, live_preview, palette, kind, answer);
-    }
-    ImGui::End();
-    if (!open && !answer) answer = false;
-    filter_step(answer);
+    if (filter_state.kind == FilterKind::None) return;
+    filter_step(ui::filters::dialog_window({.palette = &palette}, filter_state));
 }
 
 }  // namespace quillery::app

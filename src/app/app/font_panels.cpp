@@ -53,10 +53,10 @@ void summary_row(std::string_view key, std::string_view value, theme::Rgba key_c
 
 // Counts weighed once per document, revision and master.
 template <class F>
-const std::vector<std::size_t>& counted(App& app, std::optional<App::FontCounts>& cache, F&& count) {
+const std::vector<std::size_t>& counted(App& app, std::optional<ui::side::FontCounts>& cache, F&& count) {
     const app::Document& d = app.doc();
     if (!cache || cache->document != d.backup_id || cache->revision != app.revision || cache->master != d.master_id)
-        cache = App::FontCounts{d.backup_id, app.revision, d.master_id, count()};
+        cache = ui::side::FontCounts{d.backup_id, app.revision, d.master_id, count()};
     return cache->values;
 }
 
@@ -92,7 +92,7 @@ void font_summary(App& app) {
     const common::StyledText text{lang::tr("Ouvrir les infos de fonte…", "Open font info…"), p[theme::OnAccent]};
     const common::Response r = common::custom_button(text, p[theme::Accent], p[theme::Accent], darker(p[theme::Accent]));
     if (r.hovered) ImGui::SetTooltip("%s", common::mac_shortcut("Ctrl+I").c_str());
-    if (r.clicked) app.show_info = true;
+    if (r.clicked) app.info.show_info = true;
     common::paragraph(p, lang::tr("Noms, masters et axes, instances, code de features et table de crénage.",
                                   "Names, masters and axes, instances, feature code and kerning table."));
 }
@@ -171,12 +171,12 @@ void masters_list(App& app) {
             common::paragraph(p, lang::tr(fmt::format("{}\u00a0: changer de master.", keys),
                                           fmt::format("{}: switch master.", keys)));
             const std::size_t issues =
-                counted(app, app.interpolation_count, [&] { return std::vector<std::size_t>{interp::glyph_issues(f).size()}; })
+                counted(app, app.doc().inspector.interpolation_count, [&] { return std::vector<std::size_t>{interp::glyph_issues(f).size()}; })
                     .front();
             common::colored_label(issues == 0 ? p[theme::SecondaryText] : p[theme::Warning],
                                   interpolation_count_line(issues));
         }
-        if (common::palette_button(p, lang::tr("Infos de fonte…", "Font info…")).clicked) app.show_info = true;
+        if (common::palette_button(p, lang::tr("Infos de fonte…", "Font info…")).clicked) app.info.show_info = true;
     });
 }
 
@@ -195,7 +195,7 @@ void category_filter(App& app) {
     // Every row of both parts is counted at once; the colour rows and the not-interpolable
     // one walk the font per glyph, too slow to weigh again on every frame.
     const std::string master = app.doc().master_id;
-    const std::vector<std::size_t>& counts = counted(app, app.category_counts, [&] {
+    const std::vector<std::size_t>& counts = counted(app, app.doc().inspector.category_counts, [&] {
         std::vector<std::size_t> out;
         auto count = [&](const CategoryRow& row) {
             return static_cast<std::size_t>(std::count_if(font.glyphs.begin(), font.glyphs.end(), [&](const model::Glyph& g) {

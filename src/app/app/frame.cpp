@@ -12,11 +12,13 @@
 #include <GLFW/glfw3.h>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/app/frame_parts.h"
 #include "core/assets/assets.h"
 #include "app/platform/platform.h"
 #include "app/ui/common/common.h"
 #include "app/ui/fontview/fontview.h"
+#include "app/ui/statusbar/statusbar.h"
 #include "core/board/board.h"
 #include "core/demo/demo.h"
 #include "core/glyphdata/glyphdata.h"
@@ -123,7 +125,28 @@ void top_bar_strip(const Palette& p, App& app) {
 void status_bar_strip(const Palette& p, App& app) {
     const ImRect r = window_rect();
     line(ImVec2(r.Min.x, r.Min.y + 0.5f), ImVec2(r.Max.x, r.Min.y + 0.5f), p);
-    status_bar(app, p);
+    ui::statusbar::Context context{.palette = &p, .font = &app.doc().font, .status = app.status};
+    const std::string layer_id = app.doc().view == View::Edit ? app.edit_layer_id() : std::string();
+    if (app.doc().view == View::Edit) {
+        const ui::editview::EditView& edit_view = app.doc().edit_view;
+        ui::statusbar::EditFigures edit{.zoom = edit_view.zoom, .master_id = app.doc().master_id, .layer_id = layer_id};
+        if (edit_view.pointer) edit.pointer = std::pair{edit_view.pointer->x, edit_view.pointer->y};
+        if (auto glyph = app.open_glyph()) {
+            const auto& layers = app.doc().font.glyphs[*glyph].layers;
+            if (auto it = layers.find(layer_id); it != layers.end()) edit.layer = &it->second;
+        }
+        context.edit = edit;
+    }
+    if (const auto& task = app.background.task) {
+        context.task = ui::statusbar::Task{task->tache.label, task->tache.progress.get(), task->tache.started};
+    }
+    if (const auto& opening = app.background.opening_task) {
+        context.opening = ui::statusbar::Task{opening->label, opening->progress.get(), opening->started};
+    }
+    if (app.slowest_frame_ms > 25.f && !app.automation.record_path) context.slow_frame_ms = app.slowest_frame_ms;
+    const ui::statusbar::Actions actions = ui::statusbar::draw(context);
+    if (actions.cancel_task && app.background.task) app.cancel_task();
+    if (actions.cancel_opening && app.background.opening_task) app.background.opening_task->cancel();
 }
 
 void context_bar_frame(theme::Rgba border, App& app) {
@@ -177,7 +200,7 @@ void App::central_view(bool welcome) {
         context.palette = &palette;
         context.meshes = &glyph_meshes;
         // The Paste an SVG window answers Enter and Escape itself: the canvas must not act on them too.
-        context.keyboard_taken = text_input_focused || svg_paste_open;
+        context.keyboard_taken = text_input_focused || svg_paste.open;
         if (!image_textures) image_textures = gl_image_cache();
         context.images = image_textures.get();
         edit_view_area(*this, std::move(context));
@@ -312,7 +335,7 @@ void App::frame_ui(platform::Frame& frame) {
         // The side panel: the right dock.
         if (begin_panel("##side-panel", ImVec2(right - side_panel_width, top), ImVec2(right, bottom), p[theme::Panel],
                         ImVec2(0.f, 0.f))) {
-            ui::dock::show(p, *this);
+            dock_panel(p, *this);
         }
         ImGui::End();
         right -= side_panel_width;
@@ -378,7 +401,7 @@ void App::apply_start_options(const std::vector<std::string>& args) {
         } else if (arg.starts_with("--view=")) {
             if (auto v = view_from_option(std::string_view(arg).substr(7))) doc().view = *v;
         } else if (arg == "--info") {
-            show_info = true;
+            info.show_info = true;
         } else if (arg == "--console") {
             console.open = true;
             console.focus_input = true;

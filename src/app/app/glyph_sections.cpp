@@ -115,7 +115,7 @@ void set_sole_code_point(App& app, std::size_t glyph_index, std::uint32_t c) {
     model::Font& font = app.doc().font;
     font.glyphs[glyph_index].unicodes = {c};
     font.reindex();
-    app.identity_glyph.reset();
+    app.doc().inspector.identity_glyph.reset();
     app.touch();
 }
 
@@ -187,17 +187,17 @@ void glyph_header(App& app, const IdentityContext& ctx) {
 
 void name_rows(App& app, const IdentityContext& ctx) {
     const theme::Palette& p = app.palette;
-    common::text_row(p, lang::tr("Nom", "Name"), app.name_field);
+    common::text_row(p, lang::tr("Nom", "Name"), app.doc().inspector.name_field);
     const bool typing = ImGui::IsItemActive();
     const bool lost = ImGui::IsItemDeactivated();
-    const std::string t = trimmed(app.name_field);
-    if (typing && !t.empty() && t != ctx.name) app.name_suggestions_open = true;
+    const std::string t = trimmed(app.doc().inspector.name_field);
+    if (typing && !t.empty() && t != ctx.name) app.doc().inspector.name_suggestions_open = true;
 
     std::optional<glyphdata::Suggestion> chosen;
     bool pressing = false;
-    if (app.name_suggestions_open) {
+    if (app.doc().inspector.name_suggestions_open) {
         const std::vector<glyphdata::Suggestion> found = glyphdata::suggest_names(t, 6);
-        if (found.empty()) app.name_suggestions_open = false;
+        if (found.empty()) app.doc().inspector.name_suggestions_open = false;
         const model::Font& font = app.doc().font;
         WrapRow row(4.f);
         for (const glyphdata::Suggestion& s : found) {
@@ -215,7 +215,7 @@ void name_rows(App& app, const IdentityContext& ctx) {
     }
 
     if (chosen) {
-        app.name_suggestions_open = false;
+        app.doc().inspector.name_suggestions_open = false;
         const model::Font& font = app.doc().font;
         if (rename_glyph(app, ctx.glyph, chosen->name) && font.glyphs[ctx.glyph].unicodes.empty() &&
             scalar(chosen->character) && !font.glyph_for_char(chosen->character))
@@ -223,7 +223,7 @@ void name_rows(App& app, const IdentityContext& ctx) {
     } else if (lost && !pressing) {
         // Pressing a proposal takes the focus from the field before its click completes:
         // the typed text waits, and the proposal's click is what commits.
-        app.name_suggestions_open = false;
+        app.doc().inspector.name_suggestions_open = false;
         if (t != app.doc().font.glyphs[ctx.glyph].name && rename_glyph(app, ctx.glyph, t)) {
             const model::Font& font = app.doc().font;
             const auto c = glyphdata::char_for_name(t);
@@ -240,28 +240,28 @@ void name_rows(App& app, const IdentityContext& ctx) {
 
 void unicode_row(App& app, const IdentityContext& ctx) {
     const theme::Palette& p = app.palette;
-    const bool flagged = app.unicode_field_unreadable;
+    const bool flagged = app.doc().inspector.unicode_field_unreadable;
     if (flagged) ImGui::PushStyleColor(ImGuiCol_Text, p[theme::Error].vec4());
-    common::mono_text_row(p, "Unicode", app.unicode_field);
+    common::mono_text_row(p, "Unicode", app.doc().inspector.unicode_field);
     const bool lost = ImGui::IsItemDeactivated();
     if (flagged) ImGui::PopStyleColor();
     if (!lost) return;
     model::Font& font = app.doc().font;
-    const std::vector<std::uint32_t> codes = parse_code_points(app.unicode_field);
+    const std::vector<std::uint32_t> codes = parse_code_points(app.doc().inspector.unicode_field);
     // A text that reads as nothing while something was typed keeps the glyph's code
     // points: the field keeps the text, in the error style, until it is edited again.
-    if (codes.empty() && !trimmed(app.unicode_field).empty()) {
-        app.unicode_field_unreadable = true;
+    if (codes.empty() && !trimmed(app.doc().inspector.unicode_field).empty()) {
+        app.doc().inspector.unicode_field_unreadable = true;
         return;
     }
-    app.unicode_field_unreadable = false;
+    app.doc().inspector.unicode_field_unreadable = false;
     if (codes != font.glyphs[ctx.glyph].unicodes) {
         app.checkpoint_font("Unicode");
         font.glyphs[ctx.glyph].unicodes = codes;
         font.reindex();
         app.touch();
     }
-    app.identity_glyph.reset();
+    app.doc().inspector.identity_glyph.reset();
 }
 
 void identity_suggestions(App& app, const IdentityContext& ctx) {
@@ -305,7 +305,7 @@ void identity_suggestions(App& app, const IdentityContext& ctx) {
         app.checkpoint_font("Unicode");
         app.doc().font.glyphs[ctx.glyph].unicodes = {*code};
         app.doc().font.reindex();
-        app.identity_glyph.reset();
+        app.doc().inspector.identity_glyph.reset();
         app.touch();
     }
 }
@@ -317,11 +317,11 @@ void group_row(App& app, const IdentityContext& ctx, bool left) {
     const std::string_view prefix = left ? model::KERN2_PREFIX : model::KERN1_PREFIX;
     common::hinted_text_row(p, left ? lang::tr("Groupe G",
                                                "Left grp") : lang::tr("Groupe D", "Right grp"), left ? 1 : 2,
-                            app.left_group_field, app.right_group_field);
+                            app.doc().inspector.left_group_field, app.doc().inspector.right_group_field);
     if (!ImGui::IsItemDeactivated()) return;
     model::Font& font = app.doc().font;
     const std::string name = font.glyphs[ctx.glyph].name;
-    const std::string v = trimmed(left ? app.left_group_field : app.right_group_field);
+    const std::string v = trimmed(left ? app.doc().inspector.left_group_field : app.doc().inspector.right_group_field);
     if (v == group_name(font, name, prefix)) return;
     app.checkpoint_font(lang::tr("Groupe de crénage", "Kerning group"));
     font.set_kern_group(name, prefix, v);
@@ -390,20 +390,20 @@ bool rename_glyph(App& app, std::size_t glyph_index, std::string_view text) {
     const std::string old = font.glyphs[glyph_index].name;
     if (wanted == old) return false;
     if (wanted.empty() || font.glyph_index(wanted)) {
-        app.name_field = old;
+        app.doc().inspector.name_field = old;
         app.status = lang::tr("Nom vide ou déjà utilisé.", "Empty or already used name.");
         return false;
     }
     app.checkpoint_font(lang::tr("Renommer le glyphe", "Rename glyph"));
     if (!font.rename_glyph(old, wanted)) {
         app.drop_last_checkpoint();
-        app.name_field = old;
+        app.doc().inspector.name_field = old;
         app.status = lang::tr("Nom vide ou déjà utilisé.", "Empty or already used name.");
         return false;
     }
     for (std::string& entry : app.doc().edit_view.edit_line)
         if (entry == old) entry = wanted;
-    app.identity_glyph.reset();
+    app.doc().inspector.identity_glyph.reset();
     app.touch();
     return true;
 }
@@ -534,7 +534,7 @@ void anchors_section(App& app, std::size_t glyph_index) {
     const std::string master = app.doc().master_id;
     const std::string title = fmt::format("{} ({})", lang::tr("Ancres", "Anchors"), anchors.size());
     ImGui::PushID("anchors-section");
-    header_section(app, title, app.anchors_open, [&] {
+    header_section(app, title, app.inspector_layout.anchors_open, [&] {
         std::optional<std::size_t> doomed;
         for (std::size_t i = 0; i < anchors.size(); ++i) {
             const model::Anchor& anchor = anchors[i];
@@ -591,7 +591,7 @@ void anchors_section(App& app, std::size_t glyph_index) {
         const char* field_name = lang::tr("Nom de la nouvelle ancre", "New anchor name");
         ImGui::SetNextItemWidth(70.f);
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4.f, (theme::interact_height - 12.5f) / 2.f));
-        ImGui::InputText("##new-anchor", &app.new_anchor_field);
+        ImGui::InputText("##new-anchor", &app.doc().inspector.new_anchor_field);
         ImGui::PopStyleVar();
         common::record_last_item(common::Role::TextField, field_name, true, false, true);
         ImGui::SameLine(0.f, theme::item_spacing.x);
@@ -599,7 +599,7 @@ void anchors_section(App& app, std::size_t glyph_index) {
                                                           false, lang::tr("Ajouter l’ancre de ce nom",
                                                                           "Add the anchor with this name"));
         if (add.clicked) {
-            const std::string name = trimmed(app.new_anchor_field);
+            const std::string name = trimmed(app.doc().inspector.new_anchor_field);
             if (!name.empty() && master_layer(app, glyph_index)) {
                 app.checkpoint_layer(glyph_index, master, lang::tr("Ajouter une ancre", "Add anchor"));
                 model::Layer* target = master_layer(app, glyph_index);
@@ -632,7 +632,7 @@ void components_section(App& app, std::size_t glyph_index) {
     const std::string master = app.doc().master_id;
     const std::string title = fmt::format("{} ({})", lang::tr("Composants", "Components"), components.size());
     ImGui::PushID("components-section");
-    header_section(app, title, app.components_open, [&] {
+    header_section(app, title, app.inspector_layout.components_open, [&] {
         std::optional<std::pair<std::size_t, bool>> align;
         std::optional<std::size_t> doomed;
         const char* aligned_text = lang::tr("Aligné", "Aligned");

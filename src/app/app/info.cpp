@@ -10,6 +10,7 @@
 #include <imgui_stdlib.h>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/lang/lang.h"
 #include "app/platform/platform.h"
 #include "app/ui/common/common.h"
@@ -154,7 +155,7 @@ void axis_row(App& app, std::size_t index, std::optional<std::size_t>& pending) 
     bool changed = false;
     std::uint64_t gesture = 0;
     // The tag shows what is being typed while it is refused.
-    std::string tag = app.axis_tag_edit && app.axis_tag_edit->first == index ? app.axis_tag_edit->second : copy.tag;
+    std::string tag = app.info.axis_tag_edit && app.info.axis_tag_edit->first == index ? app.info.axis_tag_edit->second : copy.tag;
     const std::string tag_label = fmt::format("{} {}", lang::tr("Étiquette de l’axe", "Axis tag"), index + 1);
     Field f = text_input(app, tag_label, tag, 44.f);
     tooltip(lang::tr("Étiquette de l’axe", "Axis tag"));
@@ -166,9 +167,9 @@ void axis_row(App& app, std::size_t index, std::optional<std::size_t>& pending) 
         changed = true;
         gesture = f.id;
     }
-    if (f.deactivated && app.axis_tag_edit && app.axis_tag_edit->first == index) {
-        app.axis_tag_edit.reset();
-        app.axis_tag_error.clear();
+    if (f.deactivated && app.info.axis_tag_edit && app.info.axis_tag_edit->first == index) {
+        app.info.axis_tag_edit.reset();
+        app.info.axis_tag_error.clear();
     }
     ImGui::SameLine();
     f = text_input(app, fmt::format("{} {}", lang::tr("Nom de l’axe", "Axis name"), index + 1), copy.name, 110.f);
@@ -199,11 +200,11 @@ void axis_row(App& app, std::size_t index, std::optional<std::size_t>& pending) 
         auto problem = apply_axis_edit(app.doc().font, index, copy);
         if (tag_typed) {
             if (problem) {
-                app.axis_tag_edit = std::make_pair(index, tag);
-                app.axis_tag_error = *problem;
+                app.info.axis_tag_edit = std::make_pair(index, tag);
+                app.info.axis_tag_error = *problem;
             } else {
-                app.axis_tag_edit.reset();
-                app.axis_tag_error.clear();
+                app.info.axis_tag_edit.reset();
+                app.info.axis_tag_error.clear();
             }
         }
         ui::side::field_edited(app);
@@ -257,12 +258,12 @@ void axes_section(App& app) {
         axis_row(app, i, pending);
         axis_mapping_row(app, i);
     }
-    if (!app.axis_tag_error.empty()) label_in(p[theme::Error], app.axis_tag_error);
+    if (!app.info.axis_tag_error.empty()) label_in(p[theme::Error], app.info.axis_tag_error);
     if (pending) {
         app.checkpoint();
         delete_axis(app.doc().font, *pending);
-        app.axis_tag_edit.reset();
-        app.axis_tag_error.clear();
+        app.info.axis_tag_edit.reset();
+        app.info.axis_tag_error.clear();
         app.touch();
     }
     bool first = true;
@@ -385,10 +386,10 @@ void masters_section(App& app) {
 void target_line_height_row(App& app) {
     common::colored_label(app.palette[theme::SecondaryText], lang::tr("interligne visé", "target line height"));
     ImGui::SameLine();
-    double v = app.target_line_height > 0 ? app.target_line_height : 1.25;
+    double v = app.info.target_line_height > 0 ? app.info.target_line_height : 1.25;
     ImGui::SetNextItemWidth(110.f);
     if (ImGui::DragScalar("##target-line-height", ImGuiDataType_Double, &v, 0.01f, nullptr, nullptr, "%.2f em")) {
-        app.target_line_height = std::clamp(v, 1.0, 2.0);
+        app.info.target_line_height = std::clamp(v, 1.0, 2.0);
     }
     common::record_last_item(Role::TextField, lang::tr("interligne visé", "target line height"), true, true, true);
 }
@@ -552,8 +553,8 @@ void features_tab(App& app) {
     ImGui::Dummy(ImVec2(1.f, 4.f));
     if (button(lang::tr("Compiler et vérifier", "Build and check"))) {
         auto built = compile::compile(app.doc().font);
-        if (built) app.last_build = size_text(built->size());
-        else app.last_build = std::unexpected(built.error());
+        if (built) app.info.last_build = size_text(built->size());
+        else app.info.last_build = std::unexpected(built.error());
     }
     for (std::string_view tag : snippet_tags) {
         ImGui::SameLine();
@@ -563,15 +564,15 @@ void features_tab(App& app) {
             app.touch();
         }
     }
-    if (app.last_build) {
-        if (*app.last_build)
+    if (app.info.last_build) {
+        if (*app.info.last_build)
             label_in(p[theme::Accent], fmt::format("{} ({})", lang::tr("La fonte compile.",
-                                                                       "The font builds."), **app.last_build));
+                                                                       "The font builds."), **app.info.last_build));
         else {
             ImGui::PushFont(theme::font(theme::Family::Monospace, 10.5f));
             ImGui::PushTextWrapPos(0.f);
             ImGui::PushStyleColor(ImGuiCol_Text, p.u32(theme::Error));
-            ImGui::TextUnformatted(app.last_build->error().c_str());
+            ImGui::TextUnformatted(app.info.last_build->error().c_str());
             ImGui::PopStyleColor();
             ImGui::PopTextWrapPos();
             ImGui::PopFont();
@@ -599,7 +600,7 @@ void features_tab(App& app) {
         app.info_checkpoint(f.id, true);
         app.doc().font.features = user;
         features::regenerate(app.doc().font);
-        app.last_build.reset();
+        app.info.last_build.reset();
         ui::side::field_edited(app);
     }
 }
@@ -608,12 +609,12 @@ void features_tab(App& app) {
 
 void kern_panel(App& app) {
     const auto& p = app.palette;
-    using Mode = App::KernPanelMode;
+    using Mode = ui::info::KernPanelMode;
     app.kern_panel_step();
     const bool running = task_progress(app);
-    if (app.kern_panel_mode == Mode::None) return;
-    if (app.kern_panel_mode == Mode::Groups) {
-        common::small_mono_label(p, fmt::format("{} {}", app.kern_proposals.size(), lang::tr("GROUPES PROPOSÉS",
+    if (app.info.kern_panel_mode == Mode::None) return;
+    if (app.info.kern_panel_mode == Mode::Groups) {
+        common::small_mono_label(p, fmt::format("{} {}", app.info.kern_proposals.size(), lang::tr("GROUPES PROPOSÉS",
                                                                                              "PROPOSED GROUPS")));
         ImGui::PushTextWrapPos(0.f);
         label_in(p[theme::SecondaryText],
@@ -625,34 +626,34 @@ void kern_panel(App& app) {
         common::colored_label(p[theme::Text], lang::tr("seuil de ressemblance (0 à 1)",
                                                        "similarity threshold (0 to 1)"));
         ImGui::SameLine();
-        double s = app.kern_similarity;
+        double s = app.info.kern_similarity;
         ImGui::SetNextItemWidth(90.f);
         if (ImGui::DragScalar("##similarity", ImGuiDataType_Double, &s, 0.005f, nullptr, nullptr, "%.2f")) {
-            app.kern_similarity = std::clamp(s, 0.0, 1.0);
-            app.kern_panel_restart = true;
+            app.info.kern_similarity = std::clamp(s, 0.0, 1.0);
+            app.info.kern_panel_restart = true;
         }
         common::record_last_item(Role::TextField, lang::tr("seuil de ressemblance (0 à 1)",
                                                            "similarity threshold (0 to 1)"), true,
                                  true, true);
         ImGui::SameLine();
         if (button(lang::tr("Tout", "All")))
-            for (auto& k : app.kern_proposals) k.ticked = true;
+            for (auto& k : app.info.kern_proposals) k.ticked = true;
         ImGui::SameLine();
         if (button(lang::tr("Rien", "None")))
-            for (auto& k : app.kern_proposals) k.ticked = false;
-        const std::size_t n = static_cast<std::size_t>(std::ranges::count_if(app.kern_proposals, [](const auto& k) { return k.ticked; }));
+            for (auto& k : app.info.kern_proposals) k.ticked = false;
+        const std::size_t n = static_cast<std::size_t>(std::ranges::count_if(app.info.kern_proposals, [](const auto& k) { return k.ticked; }));
         if (button(fmt::format("{} ({})", lang::tr("Appliquer",
                                                    "Apply"), n), n > 0 && !running)) app.apply_kern_proposals();
         ImGui::SameLine();
-        if (button(lang::tr("Fermer", "Close"))) app.kern_panel_mode = Mode::None;
-        if (app.kern_proposals.empty() && !running)
+        if (button(lang::tr("Fermer", "Close"))) app.info.kern_panel_mode = Mode::None;
+        if (app.info.kern_proposals.empty() && !running)
             label_in(p[theme::SecondaryText], lang::tr("Rien à proposer : chaque glyphe a déjà ses groupes, ou aucun côté ne "
                                                        "ressemble à un autre à ce seuil.",
                                                        "Nothing to propose: every glyph already has its groups, or no side resembles "
                                                        "another at this threshold."));
         ImGui::PushFont(theme::font(theme::Family::Monospace, 11.f));
-        for (std::size_t i = 0; i < app.kern_proposals.size() && i < 300; ++i) {
-            auto& k = app.kern_proposals[i];
+        for (std::size_t i = 0; i < app.info.kern_proposals.size() && i < 300; ++i) {
+            auto& k = app.info.kern_proposals[i];
             const std::string text = proposal_row_text(k.group) + "##proposal" + std::to_string(i);
             ImGui::Checkbox(text.c_str(), &k.ticked);
             common::record_last_item(Role::Toggle, fmt::format("{} {}", lang::tr("Groupe",
@@ -660,7 +661,7 @@ void kern_panel(App& app) {
                                      true, false, true);
         }
         ImGui::PopFont();
-        if (std::ranges::any_of(app.kern_proposals, [](const auto& k) { return !k.group.existing.empty(); }))
+        if (std::ranges::any_of(app.info.kern_proposals, [](const auto& k) { return !k.group.existing.empty(); }))
             label_in(p[theme::Text], lang::tr("* membre déjà dans le groupe", "* member already in the group"));
         return;
     }
@@ -668,11 +669,11 @@ void kern_panel(App& app) {
     common::colored_label(p[theme::Text], lang::tr("écart toléré sous une classe (unités)",
                                                    "tolerated gap under a class (units)"));
     ImGui::SameLine();
-    double t = app.kern_tolerance;
+    double t = app.info.kern_tolerance;
     ImGui::SetNextItemWidth(90.f);
     if (ImGui::DragScalar("##tolerance", ImGuiDataType_Double, &t, 1.f, nullptr, nullptr, "%.0f")) {
-        app.kern_tolerance = std::clamp(t, 0.0, 100.0);
-        app.kern_panel_restart = true;
+        app.info.kern_tolerance = std::clamp(t, 0.0, 100.0);
+        app.info.kern_panel_restart = true;
     }
     common::record_last_item(Role::TextField, lang::tr("écart toléré sous une classe (unités)",
                                                        "tolerated gap under a class (units)"),
@@ -682,16 +683,16 @@ void kern_panel(App& app) {
         label_in(p[theme::SecondaryText], lang::tr("Aucun groupe de crénage : proposez d'abord des groupes, ou saisissez-les dans "
                                                    "le panneau Glyphe.",
                                                    "No kerning groups: propose groups first, or type them in the Glyph panel."));
-    if (!app.kern_plan) return;
-    const kern::CompressPlan& plan = *app.kern_plan;
+    if (!app.info.kern_plan) return;
+    const kern::CompressPlan& plan = *app.info.kern_plan;
     ImGui::PushFont(theme::font(theme::Family::Monospace, 11.f));
     ImGui::TextUnformatted(plan_summary(plan.report).c_str());
     ImGui::PopFont();
     if (button(lang::tr("Appliquer",
                         "Apply"), plan.report.classes + plan.report.removed > 0 && !running)) app.apply_kern_plan();
     ImGui::SameLine();
-    if (button(lang::tr("Fermer", "Close"))) app.kern_panel_mode = Mode::None;
-    if (!app.kern_plan) return;
+    if (button(lang::tr("Fermer", "Close"))) app.info.kern_panel_mode = Mode::None;
+    if (!app.info.kern_plan) return;
     ImGui::PushFont(theme::font(theme::Family::Monospace, 11.f));
     if (!plan.class_kerns.empty()) {
         common::small_mono_label(p, "CLASSES");
@@ -712,7 +713,7 @@ void kern_panel(App& app) {
 
 void kerning_tab(App& app) {
     const auto& p = app.palette;
-    using Mode = App::KernPanelMode;
+    using Mode = ui::info::KernPanelMode;
     const std::string master = app.doc().master_id;
     common::section_title(p, kerning_title(app.doc().font, master));
     ImGui::PushTextWrapPos(0.f);
@@ -721,12 +722,12 @@ void kerning_tab(App& app) {
                                       "A name starting with @ is a group (right side of the first glyph, left side of the second). "
                                       "Kerning is also set in the Edit view: Text tool, Alt + arrows."));
     ImGui::PopTextWrapPos();
-    text_input(app, lang::tr("premier", "first"), app.kern_first, 110.f, lang::tr("premier", "first"));
+    text_input(app, lang::tr("premier", "first"), app.info.kern_first, 110.f, lang::tr("premier", "first"));
     ImGui::SameLine();
-    text_input(app, lang::tr("second", "second"), app.kern_second, 110.f, lang::tr("second", "second"));
+    text_input(app, lang::tr("second", "second"), app.info.kern_second, 110.f, lang::tr("second", "second"));
     ImGui::SameLine();
     if (button(lang::tr("Ajouter la paire", "Add pair"))) {
-        const std::string a = entry_name(app.kern_first, true), b = entry_name(app.kern_second, false);
+        const std::string a = entry_name(app.info.kern_first, true), b = entry_name(app.info.kern_second, false);
         if (!a.empty() && !b.empty() && app.doc().font.master(master)) {
             app.checkpoint();
             app.doc().font.set_kern(master, a, b, -20);
@@ -734,7 +735,7 @@ void kerning_tab(App& app) {
         }
     }
     ImGui::SameLine();
-    text_input(app, lang::tr("filtrer", "filter"), app.kern_filter, 110.f, lang::tr("filtrer", "filter"));
+    text_input(app, lang::tr("filtrer", "filter"), app.info.kern_filter, 110.f, lang::tr("filtrer", "filter"));
     if (button(lang::tr("Nettoyer le crénage", "Clean up kerning"))) {
         app.clean_up_kerning();
     }
@@ -745,17 +746,17 @@ void kerning_tab(App& app) {
     ImGui::SameLine();
     common::colored_label(p[theme::Text], lang::tr("seuil", "threshold"));
     ImGui::SameLine();
-    double th = app.kern_clean_threshold;
+    double th = app.info.kern_clean_threshold;
     ImGui::SetNextItemWidth(80.f);
     if (ImGui::DragScalar("##clean-threshold", ImGuiDataType_Double, &th, 1.f, nullptr, nullptr, "%.0f"))
-        app.kern_clean_threshold = std::clamp(th, 0.0, 100.0);
+        app.info.kern_clean_threshold = std::clamp(th, 0.0, 100.0);
     common::record_last_item(Role::TextField, lang::tr("seuil", "threshold"), true, true, true);
 
-    const bool groups_open = app.kern_panel_mode == Mode::Groups;
-    const bool compress_open = app.kern_panel_mode == Mode::Compression;
+    const bool groups_open = app.info.kern_panel_mode == Mode::Groups;
+    const bool compress_open = app.info.kern_panel_mode == Mode::Compression;
     if (common::selectable_button(groups_open, lang::tr("Proposer des groupes…", "Propose groups…")).clicked) {
-        app.kern_panel_mode = groups_open ? Mode::None : Mode::Groups;
-        app.kern_panel_restart = true;
+        app.info.kern_panel_mode = groups_open ? Mode::None : Mode::Groups;
+        app.info.kern_panel_restart = true;
     }
     tooltip(lang::tr("Propose des groupes gauche et droit d'après les composants (À suit A) et les profils des côtés (lettres de "
                      "même silhouette) ; à cocher avant d'appliquer.",
@@ -764,8 +765,8 @@ void kerning_tab(App& app) {
     ImGui::SameLine();
     if (common::selectable_button(compress_open, lang::tr("Compresser en classes…",
                                                           "Compress into classes…")).clicked) {
-        app.kern_panel_mode = compress_open ? Mode::None : Mode::Compression;
-        app.kern_panel_restart = true;
+        app.info.kern_panel_mode = compress_open ? Mode::None : Mode::Compression;
+        app.info.kern_panel_restart = true;
     }
     tooltip(lang::tr("Range les paires glyphe-glyphe sous les paires de groupes qui les couvrent ; les paires qui s'écartent de la "
                      "valeur commune restent en exceptions.",
@@ -774,7 +775,7 @@ void kerning_tab(App& app) {
     kern_panel(app);
     ImGui::Dummy(ImVec2(1.f, 4.f));
 
-    const std::string filter = lower_filter(app.kern_filter);
+    const std::string filter = lower_filter(app.info.kern_filter);
     const auto pairs = master_pairs(app.doc().font, master);
     common::small_mono_label(p, fmt::format("{} {}", pairs.size(), lang::tr("PAIRES", "PAIRS")));
     std::optional<std::pair<std::string, std::string>> pending;
@@ -818,7 +819,7 @@ void colours_tab(App& app) {
 }
 
 void body(App& app) {
-    switch (app.info_tab) {
+    switch (app.info.info_tab) {
         case InfoTab::Font: font_tab(app); break;
         case InfoTab::MastersAndAxes:
             axes_section(app);
@@ -838,8 +839,8 @@ void font_info_button_row(App& app, const vmetrics::Report& report) {
     apply_vertical_metrics_button(app, report);
     ImGui::SameLine();
     if (common::palette_button(app.palette, lang::tr("Infos de fonte…", "Font info…")).clicked) {
-        app.show_info = true;
-        app.info_tab = InfoTab::MastersAndAxes;
+        app.info.show_info = true;
+        app.info.info_tab = InfoTab::MastersAndAxes;
     }
 }
 
@@ -856,17 +857,17 @@ void vertical_metrics_summary(App& app) {
 }
 
 bool task_progress(App& app) {
-    if (!app.info_task) return false;
-    auto& t = app.info_task->tache;
+    if (!app.info.info_task) return false;
+    auto& t = app.info.info_task->tache;
     if (!tache::progress_ui(app.palette, t.label, *t.progress, t.started)) return true;
-    const bool compression = app.info_task->kind == App::KernPanelMode::Compression;
+    const bool compression = app.info.info_task->kind == ui::info::KernPanelMode::Compression;
     app.cancel_info_task();
-    if (compression && !app.kern_plan) app.kern_panel_mode = App::KernPanelMode::None;
+    if (compression && !app.info.kern_plan) app.info.kern_panel_mode = ui::info::KernPanelMode::None;
     return false;
 }
 
 void window(App& app, platform::Frame& frame) {
-    if (!app.show_info) return;
+    if (!app.info.show_info) return;
     bool open = true;
     ImGui::SetNextWindowSize(ImVec2(720.f, 560.f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSizeConstraints(ImVec2(620.f, 200.f), ImVec2(FLT_MAX, FLT_MAX));
@@ -874,7 +875,7 @@ void window(App& app, platform::Frame& frame) {
     if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse)) {
         for (InfoTab tab : all_tabs) {
             if (tab != InfoTab::Font) ImGui::SameLine();
-            if (common::chip(app.palette, tab_label(tab), app.info_tab == tab).clicked) app.info_tab = tab;
+            if (common::chip(app.palette, tab_label(tab), app.info.info_tab == tab).clicked) app.info.info_tab = tab;
         }
         ImGui::Dummy(ImVec2(1.f, 3.f));
         ImGui::Separator();
@@ -884,8 +885,8 @@ void window(App& app, platform::Frame& frame) {
         ImGui::EndChild();
     }
     ImGui::End();
-    if (!open) app.show_info = false;
-    if (app.info_task) frame.request_repaint_after(std::chrono::milliseconds(100));
+    if (!open) app.info.show_info = false;
+    if (app.info.info_task) frame.request_repaint_after(std::chrono::milliseconds(100));
 }
 
 }  // namespace quillery::ui::info

@@ -17,6 +17,13 @@
 
 namespace quillery::app {
 
+using ui::info::InfoTask;
+using ui::info::KernPanelMode;
+using ui::info::KernProposal;
+using ui::info::KernResult;
+using ui::info::KernStamp;
+using ui::info::VmetricsCache;
+
 namespace {
 
 constexpr std::string_view stale_en = "the font changed since the computation: run it again";
@@ -47,7 +54,7 @@ void write_values(model::Font& font, double a, double d, double g) {
 
 }  // namespace
 
-App::KernStamp App::kern_stamp() const { return KernStamp{active_id, doc().master_id, revision}; }
+ui::info::KernStamp App::kern_stamp() const { return KernStamp{active_id, doc().master_id, revision}; }
 
 bool App::kern_stamp_current(const KernStamp& stamp) const {
     return stamp.document == active_id && stamp.master == doc().master_id && stamp.revision == revision;
@@ -95,28 +102,28 @@ std::size_t App::set_family_vertical_metrics(double ascender, double descender, 
 }
 
 vmetrics::Report App::measure_vertical_metrics() {
-    const double target = target_line_height > 0 ? target_line_height : 1.25;
-    if (vmetrics_cache && vmetrics_cache->revision == revision && vmetrics_cache->documents == documents.size() &&
-        vmetrics_cache->target == target)
-        return vmetrics_cache->report;
+    const double target = info.target_line_height > 0 ? info.target_line_height : 1.25;
+    if (info.vmetrics_cache && info.vmetrics_cache->revision == revision && info.vmetrics_cache->documents == documents.size() &&
+        info.vmetrics_cache->target == target)
+        return info.vmetrics_cache->report;
     std::vector<const model::Font*> others;
     const std::size_t active = active_index();
     for (std::size_t i = 0; i < documents.size(); ++i)
         if (i != active && documents[i].font.info.family == doc().font.info.family) others.push_back(&documents[i].font);
-    vmetrics_cache = VmetricsCache{vmetrics::measure_family(doc().font, others, target), revision, documents.size(), target};
-    return vmetrics_cache->report;
+    info.vmetrics_cache = VmetricsCache{vmetrics::measure_family(doc().font, others, target), revision, documents.size(), target};
+    return info.vmetrics_cache->report;
 }
 
 void App::cancel_info_task() {
-    if (info_task) info_task->tache.cancel();
-    info_task.reset();
+    if (info.info_task) info.info_task->tache.cancel();
+    info.info_task.reset();
 }
 
 void App::kern_panel_step() {
-    if (kern_panel_mode == KernPanelMode::None) return;
-    const KernPanelMode mode = kern_panel_mode;
-    bool start = kern_panel_restart;
-    if (!start && mode == KernPanelMode::Compression && !info_task && !kern_plan) start = true;
+    if (info.kern_panel_mode == KernPanelMode::None) return;
+    const KernPanelMode mode = info.kern_panel_mode;
+    bool start = info.kern_panel_restart;
+    if (!start && mode == KernPanelMode::Compression && !info.info_task && !info.kern_plan) start = true;
     if (start) {
         cancel_info_task();
         auto copy = std::make_shared<model::Font>(doc().font);
@@ -124,7 +131,7 @@ void App::kern_panel_step() {
         tache::Tache<KernResult>::Job job;
         std::string label;
         if (mode == KernPanelMode::Groups) {
-            const double similarity = kern_similarity;
+            const double similarity = info.kern_similarity;
             label = lang::tr("Proposition des groupes", "Proposing groups");
             job = [copy, master, similarity](progress::Progress& progress) -> std::expected<KernResult, std::string> {
                 KernResult out;
@@ -133,7 +140,7 @@ void App::kern_panel_step() {
                 return out;
             };
         } else {
-            const double tolerance = kern_tolerance;
+            const double tolerance = info.kern_tolerance;
             label = lang::tr("Plan de compression", "Compression plan");
             job = [copy, master, tolerance](progress::Progress&) -> std::expected<KernResult, std::string> {
                 KernResult out;
@@ -141,36 +148,36 @@ void App::kern_panel_step() {
                 return out;
             };
         }
-        info_task = InfoTask{mode, tache::Tache<KernResult>::spawn(std::move(label), revision, active_id, std::move(job)),
+        info.info_task = InfoTask{mode, tache::Tache<KernResult>::spawn(std::move(label), revision, active_id, std::move(job)),
                              kern_stamp()};
-        kern_panel_restart = false;
+        info.kern_panel_restart = false;
     }
-    if (!info_task || info_task->kind != mode) return;
-    auto poll = info_task->tache.poll();
+    if (!info.info_task || info.info_task->kind != mode) return;
+    auto poll = info.info_task->tache.poll();
     if (poll.state == tache::TacheState::Pending) return;
-    const KernStamp stamp = info_task->stamp;
-    info_task.reset();
+    const KernStamp stamp = info.info_task->stamp;
+    info.info_task.reset();
     if (poll.state == tache::TacheState::Done) {
         if (mode == KernPanelMode::Groups) {
-            kern_proposals.clear();
-            for (auto& g : poll.value->proposals) kern_proposals.push_back(KernProposal{std::move(g), true});
-            kern_proposals_stamp = stamp;
+            info.kern_proposals.clear();
+            for (auto& g : poll.value->proposals) info.kern_proposals.push_back(KernProposal{std::move(g), true});
+            info.kern_proposals_stamp = stamp;
         } else {
-            kern_plan = std::move(poll.value->plan);
-            kern_plan_stamp = stamp;
+            info.kern_plan = std::move(poll.value->plan);
+            info.kern_plan_stamp = stamp;
         }
-    } else if (mode == KernPanelMode::Compression && !kern_plan) {
-        kern_panel_mode = KernPanelMode::None;
+    } else if (mode == KernPanelMode::Compression && !info.kern_plan) {
+        info.kern_panel_mode = KernPanelMode::None;
     }
 }
 
 bool App::apply_kern_proposals() {
-    if (!kern_stamp_current(kern_proposals_stamp)) {
+    if (!kern_stamp_current(info.kern_proposals_stamp)) {
         status = std::string(lang::tr(stale_fr, stale_en));
         return false;
     }
     std::vector<kern::ProposedGroup> ticked;
-    for (const auto& p : kern_proposals)
+    for (const auto& p : info.kern_proposals)
         if (p.ticked) ticked.push_back(p.group);
     if (ticked.empty()) return false;
     auto before = std::make_unique<model::Font>(doc().font);
@@ -179,33 +186,33 @@ bool App::apply_kern_proposals() {
         push_undo(lang::tr("Groupes de crénage", "Kerning groups"), FontSnapshot{std::move(before)});
         touch();
     }
-    kern_panel_restart = true;
+    info.kern_panel_restart = true;
     status = ui::info::proposal_status(ticked.size(), placed);
     return true;
 }
 
 bool App::apply_kern_plan() {
-    if (!kern_plan) return false;
-    if (!kern_stamp_current(kern_plan_stamp)) {
+    if (!info.kern_plan) return false;
+    if (!kern_stamp_current(info.kern_plan_stamp)) {
         status = std::string(lang::tr(stale_fr, stale_en));
         return false;
     }
     auto before = std::make_unique<model::Font>(doc().font);
-    const kern::CompressReport report = kern::apply_compress(doc().font, doc().master_id, *kern_plan);
+    const kern::CompressReport report = kern::apply_compress(doc().font, doc().master_id, *info.kern_plan);
     const model::Master* now = doc().font.master(doc().master_id);
     const model::Master* was = before->master(doc().master_id);
     if (now && was && now->kerning != was->kerning) {
         push_undo(lang::tr("Compression du crénage", "Kerning compression"), FontSnapshot{std::move(before)});
         touch();
     }
-    kern_panel_restart = true;
+    info.kern_panel_restart = true;
     status = ui::info::plan_status(report);
     return true;
 }
 
 void App::clean_up_kerning() {
     auto before = std::make_unique<model::Font>(doc().font);
-    const auto counts = edit::cleanup_kerning(doc().font, doc().master_id, kern_clean_threshold);
+    const auto counts = edit::cleanup_kerning(doc().font, doc().master_id, info.kern_clean_threshold);
     if (counts.zero + counts.missing + counts.redundant + counts.below_threshold > 0) {
         push_undo(step_label(), FontSnapshot{std::move(before)});
         touch();
@@ -253,19 +260,19 @@ void App::kerning_command(const std::vector<std::string>& words) {
     const bool apply = std::ranges::find(words, std::string("apply")) != words.end();
     const std::optional<double> threshold = words.size() > 2 ? decimal_word(words[2]) : std::nullopt;
     if (sub == "groups" && !apply) {
-        show_info = true;
-        info_tab = ui::info::InfoTab::Kerning;
-        kern_panel_mode = KernPanelMode::Groups;
-        kern_panel_restart = true;
-        if (threshold && !std::isnan(*threshold)) kern_similarity = std::clamp(*threshold, 0.0, 1.0);
+        info.show_info = true;
+        info.info_tab = ui::info::InfoTab::Kerning;
+        info.kern_panel_mode = KernPanelMode::Groups;
+        info.kern_panel_restart = true;
+        if (threshold && !std::isnan(*threshold)) info.kern_similarity = std::clamp(*threshold, 0.0, 1.0);
         return;
     }
     if (sub == "compress" && !apply) {
-        show_info = true;
-        info_tab = ui::info::InfoTab::Kerning;
-        kern_panel_mode = KernPanelMode::Compression;
-        kern_panel_restart = true;
-        if (threshold && !std::isnan(*threshold)) kern_tolerance = std::max(0.0, *threshold);
+        info.show_info = true;
+        info.info_tab = ui::info::InfoTab::Kerning;
+        info.kern_panel_mode = KernPanelMode::Compression;
+        info.kern_panel_restart = true;
+        if (threshold && !std::isnan(*threshold)) info.kern_tolerance = std::max(0.0, *threshold);
         return;
     }
     if (sub == "groups") {
@@ -301,11 +308,11 @@ void App::kerning_command(const std::vector<std::string>& words) {
 void App::vmetrics_command(const std::vector<std::string>& words) {
     const std::string sub = words.size() > 1 ? words[1] : std::string();
     if (sub == "info") {
-        show_info = true;
-        info_tab = ui::info::InfoTab::MastersAndAxes;
+        info.show_info = true;
+        info.info_tab = ui::info::InfoTab::MastersAndAxes;
     } else if (sub == "apply") {
         if (words.size() > 2)
-            if (auto v = decimal_word(words[2])) target_line_height = *v;
+            if (auto v = decimal_word(words[2])) info.target_line_height = *v;
         const auto report = measure_vertical_metrics();
         const std::size_t n =
             set_line_values(report.recommended.ascender, report.recommended.descender, report.recommended.line_gap);

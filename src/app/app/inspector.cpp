@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/lookups.h"
+#include "app/app/panels.h"
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "core/edit/edit.h"

@@ -11,6 +11,7 @@
 #include <imgui_internal.h>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/ui/common/common.h"
 #include "core/curvature/curvature.h"
 

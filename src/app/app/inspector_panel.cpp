@@ -155,20 +155,20 @@ common::Response labelled_drag(const App& app, std::string_view label, const cha
 
 geom::Affine button_affine(const App& app, std::uint8_t button, geom::Point c) {
     switch (button) {
-        case 0: return geom::Affine{1.0, 0.0, 0.0, 1.0, app.move_delta[0], app.move_delta[1]};
+        case 0: return geom::Affine{1.0, 0.0, 0.0, 1.0, app.inspector_layout.move_delta[0], app.inspector_layout.move_delta[1]};
         case 1: {
-            const double s = app.scale_percent / 100.0;
+            const double s = app.inspector_layout.scale_percent / 100.0;
             return geom::Affine{s, 0.0, 0.0, s, (1.0 - s) * c.x, (1.0 - s) * c.y};
         }
         case 2:
         case 3: {
-            const double theta = (button == 2 ? 1.0 : -1.0) * app.rotation_angle * M_PI / 180.0;
+            const double theta = (button == 2 ? 1.0 : -1.0) * app.inspector_layout.rotation_angle * M_PI / 180.0;
             const double k = std::cos(theta);
             const double s = std::sin(theta);
             return geom::Affine{k, s, -s, k, c.x - k * c.x + s * c.y, c.y - s * c.x - k * c.y};
         }
         default: {
-            const double t = std::tan(app.slant_angle * M_PI / 180.0);
+            const double t = std::tan(app.inspector_layout.slant_angle * M_PI / 180.0);
             return geom::Affine{1.0, 0.0, t, 1.0, -t * c.y, 0.0};
         }
     }
@@ -195,18 +195,18 @@ void load_identity_fields(App& app, std::size_t glyph_index) {
     // Another glyph loads them; so does a change of the font (an undo of a group change)
     // while no text is being typed, or a later focus would commit a name the font dropped.
     const bool typing = ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput;
-    if (app.identity_glyph == name && (app.identity_revision == app.revision || typing)) return;
-    app.identity_glyph = name;
-    app.identity_revision = app.revision;
+    if (app.doc().inspector.identity_glyph == name && (app.doc().inspector.identity_revision == app.revision || typing)) return;
+    app.doc().inspector.identity_glyph = name;
+    app.doc().inspector.identity_revision = app.revision;
     auto strip = [&](std::string_view prefix) {
         auto group = font.group_of(name, prefix);
         return group ? group->substr(std::min(group->size(), prefix.size())) : std::string();
     };
-    app.left_group_field = strip(model::KERN2_PREFIX);
-    app.right_group_field = strip(model::KERN1_PREFIX);
-    app.name_field = name;
-    app.unicode_field = code_points_field(font.glyphs[glyph_index].unicodes);
-    app.unicode_field_unreadable = false;
+    app.doc().inspector.left_group_field = strip(model::KERN2_PREFIX);
+    app.doc().inspector.right_group_field = strip(model::KERN1_PREFIX);
+    app.doc().inspector.name_field = name;
+    app.doc().inspector.unicode_field = code_points_field(font.glyphs[glyph_index].unicodes);
+    app.doc().inspector.unicode_field_unreadable = false;
 }
 
 void inspector(App& app, std::size_t tab) {
@@ -251,28 +251,28 @@ void properties_stack(App& app) {
     if (found == glyph.layers.end()) return;
     const model::Layer layer = found->second;
 
-    header_section(app, lang::tr("Métriques", "Metrics"), app.metrics_open,
+    header_section(app, lang::tr("Métriques", "Metrics"), app.inspector_layout.metrics_open,
                    [&] { metrics_section(app, glyph_index, layer_id, layer); });
-    header_section(app, lang::tr("Transformation", "Transform"), app.transform_open,
+    header_section(app, lang::tr("Transformation", "Transform"), app.inspector_layout.transform_open,
                    [&] { transform_section(app, glyph_index, layer, layer_id); });
     if (layer.image) section_frame([&] { background_image_section(app, glyph_index, layer_id, *layer.image); });
 
     std::vector<model::Guide> global;
     if (const model::Master* master = app.doc().font.master(app.doc().master_id)) global = master->guides;
     const std::vector<model::Guide> local = layer.guides;
-    header_section(app, guides_header(global.size(), local.size()), app.guides_open,
+    header_section(app, guides_header(global.size(), local.size()), app.inspector_layout.guides_open,
                    [&] { guides_section(app, global, local); });
-    header_section(app, lang::tr("Crénage", "Kerning"), app.kerning_open,
+    header_section(app, lang::tr("Crénage", "Kerning"), app.inspector_layout.kerning_open,
                    [&] { kerning_section(app, glyph_index, layer_id); });
     if (app.doc().font.masters.size() > 1)
-        header_section(app, "Interpolation", app.interpolation_open,
+        header_section(app, "Interpolation", app.inspector_layout.interpolation_open,
                        [&] { interpolation_section(app, glyph_index, layer.contours, layer_id); });
 
     components_section(app, glyph_index);
     anchors_section(app, glyph_index);
 
-    if (!app.curvature_open) app.curvature_open = app.settings.show_comb;
-    bool curvature = *app.curvature_open;
+    if (!app.inspector_layout.curvature_open) app.inspector_layout.curvature_open = app.settings.show_comb;
+    bool curvature = *app.inspector_layout.curvature_open;
     header_section(app, lang::tr("Courbure", "Curvature"), curvature, [&] {
         const std::vector<curvature::CurvatureJump> jumps = curvature::jumps(layer);
         const auto selection = app.doc().edit_view.selected_nodes;
@@ -284,7 +284,7 @@ void properties_stack(App& app) {
         }
         curvature_section(app, jumps, selection, kinks, joins);
     });
-    app.curvature_open = curvature;
+    app.inspector_layout.curvature_open = curvature;
 
     ImGui::Dummy(ImVec2(0.f, 6.f));
     section_frame([&] { path_actions(app); });
@@ -349,10 +349,10 @@ void metrics_section(App& app, std::size_t glyph_index, const std::string& layer
     ImGui::SameLine(0.f, theme::item_spacing.x);
     const float rest = ImGui::GetContentRegionAvail().x;
     const float field = std::max(std::floor((rest - theme::item_spacing.x) / 2.f), 64.f);
-    group_field(app, glyph_index, app.left_group_field, model::KERN2_PREFIX, lang::tr("gauche",
+    group_field(app, glyph_index, app.doc().inspector.left_group_field, model::KERN2_PREFIX, lang::tr("gauche",
                                                                                       "left"), "##group-left", field);
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    group_field(app, glyph_index, app.right_group_field, model::KERN1_PREFIX, lang::tr("droit",
+    group_field(app, glyph_index, app.doc().inspector.right_group_field, model::KERN1_PREFIX, lang::tr("droit",
                                                                                        "right"), "##group-right", field);
 
     // Keys.
@@ -473,11 +473,11 @@ void transform_section(App& app, std::size_t glyph_index, const model::Layer& la
         const float button = ImGui::CalcTextSize(move.c_str()).x + 2.f * theme::button_padding.x;
         const float field = std::max(std::floor((row - button - 2.f * theme::item_spacing.x) / 2.f), 30.f);
         common::drag_value(lang::tr("Déplacement x",
-                                    "Move x"), "##move-x", app.move_delta[0], 1.f, "x %.0f", 0.0, 0.0, field);
+                                    "Move x"), "##move-x", app.inspector_layout.move_delta[0], 1.f, "x %.0f", 0.0, 0.0, field);
         tooltip_on_hover(lang::tr("Déplacement x", "Move x"));
         ImGui::SameLine(0.f, theme::item_spacing.x);
         common::drag_value(lang::tr("Déplacement y",
-                                    "Move y"), "##move-y", app.move_delta[1], 1.f, "y %.0f", 0.0, 0.0, field);
+                                    "Move y"), "##move-y", app.inspector_layout.move_delta[1], 1.f, "y %.0f", 0.0, 0.0, field);
         tooltip_on_hover(lang::tr("Déplacement y", "Move y"));
         ImGui::SameLine(0.f, theme::item_spacing.x);
         if (common::palette_button(p, move).clicked) fired = {0, move};
@@ -486,7 +486,7 @@ void transform_section(App& app, std::size_t glyph_index, const model::Layer& la
     {
         const std::string scale = lang::tr("Mettre à l’échelle", "Scale");
         const float button = ImGui::CalcTextSize(scale.c_str()).x + 2.f * theme::button_padding.x;
-        common::drag_value(lang::tr("Échelle", "Scale"), "##scale-percent", app.scale_percent, 1.f,
+        common::drag_value(lang::tr("Échelle", "Scale"), "##scale-percent", app.inspector_layout.scale_percent, 1.f,
                            lang::tr("%.0f\u00a0%%", "%.0f%%"), 1.0, 1000.0,
                            std::max(row - button - theme::item_spacing.x, 30.f));
         tooltip_on_hover(lang::tr("Échelle", "Scale"));
@@ -500,7 +500,7 @@ void transform_section(App& app, std::size_t glyph_index, const model::Layer& la
         const float icons = 2.f * theme::interact_height + 2.f * theme::item_spacing.x;
         const float field = std::max(std::floor((row - icons - 12.f - button - 3.f * theme::item_spacing.x) / 2.f), 30.f);
         common::drag_value(lang::tr("Angle de rotation",
-                                    "Rotation angle"), "##rotation-angle", app.rotation_angle, 0.5f,
+                                    "Rotation angle"), "##rotation-angle", app.inspector_layout.rotation_angle, 0.5f,
                            lang::tr("%.1f\u00a0°", "%.1f°"), 0.0, 0.0, field);
         tooltip_on_hover(lang::tr("Angle de rotation", "Rotation angle"));
         ImGui::SameLine(0.f, theme::item_spacing.x);
@@ -511,7 +511,7 @@ void transform_section(App& app, std::size_t glyph_index, const model::Layer& la
         ImGui::SameLine(0.f, theme::item_spacing.x);
         if (common::icon_toggle(p, icons::Icon::Rotate, false, right, theme::interact_height).clicked) fired = {3, right};
         ImGui::SameLine(0.f, 12.f);
-        common::drag_value(lang::tr("Angle d’inclinaison", "Slant angle"), "##slant-angle", app.slant_angle, 0.5f,
+        common::drag_value(lang::tr("Angle d’inclinaison", "Slant angle"), "##slant-angle", app.inspector_layout.slant_angle, 0.5f,
                            lang::tr("%.1f\u00a0°", "%.1f°"), -60.0, 60.0, field);
         tooltip_on_hover(lang::tr("Angle d’inclinaison", "Slant angle"));
         ImGui::SameLine(0.f, theme::item_spacing.x);

@@ -3,6 +3,7 @@
 #include <unicode/utf8.h>
 
 #include "app/app/app.h"
+#include "app/app/lookups.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/propose/propose.h"
 

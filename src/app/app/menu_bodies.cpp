@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "app/ui/common/common.h"
 #include "core/lang/lang.h"
@@ -248,16 +249,16 @@ namespace {
 void menu_search(app::App& app, MenuCtx& ctx) {
     if (ctx.mode != MenuMode::Draw) return;
     ImGui::SetNextItemWidth(300.f);
-    if (app.menu_query.empty() && !ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
+    if (app.menu_search.query.empty() && !ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
     char buffer[512];
-    const std::size_t n = std::min(app.menu_query.size(), sizeof buffer - 1);
-    std::copy_n(app.menu_query.data(), n, buffer);
+    const std::size_t n = std::min(app.menu_search.query.size(), sizeof buffer - 1);
+    std::copy_n(app.menu_search.query.data(), n, buffer);
     buffer[n] = '\0';
     const std::string hint(lang::tr("Rechercher dans les menus…", "Search the menus…"));
-    if (ImGui::InputTextWithHint("##menu-search", hint.c_str(), buffer, sizeof buffer)) app.menu_query = buffer;
+    if (ImGui::InputTextWithHint("##menu-search", hint.c_str(), buffer, sizeof buffer)) app.menu_search.query = buffer;
     ui::common::record_last_item(ui::common::Role::TextField, hint, true, false, true);
-    if (is_blank(app.menu_query)) return;
-    const std::vector<MenuEntry> results = search_results(app.menu_query, app.menu_index);
+    if (is_blank(app.menu_search.query)) return;
+    const std::vector<MenuEntry> results = search_results(app.menu_search.query, app.menu_search.index);
     if (results.empty()) {
         ui::common::tinted_label(app.palette, lang::tr("Aucune entrée ne correspond", "No entry matches"));
     }
@@ -272,8 +273,8 @@ void menu_search(app::App& app, MenuCtx& ctx) {
         ImGui::PopID();
         if (chosen) {
             // Fired by the next frame's Activate pass, through the entry as the menus show it.
-            app.menu_request = MenuTarget{entry.path, entry.label};
-            app.menu_query.clear();
+            app.menu_search.request = MenuTarget{entry.path, entry.label};
+            app.menu_search.query.clear();
             ImGui::CloseCurrentPopup();
         }
     }

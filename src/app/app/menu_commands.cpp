@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/ui/common/common.h"
 #include "core/edit/edit.h"
 #include "core/glyphdata/glyphdata.h"

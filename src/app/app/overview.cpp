@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/lang/lang.h"
 #include "app/tache/tache.h"
 #include "app/ui/common/common.h"
@@ -122,7 +123,7 @@ Context context_of(app::App& app) {
     cx.list = app.settings.font_list;
     cx.list_hidden = &app.settings.list_hidden;
     cx.meshes = &app.glyph_meshes;
-    cx.add_glyphs_open = app.show_add_glyphs;
+    cx.add_glyphs_open = app.add_glyphs.open;
     cx.suggestions = &app.suggestions();
     cx.now = app.services.clock->now();
     return cx;
@@ -309,7 +310,7 @@ void show(app::App& app) {
     const Actions actions = draw(cx, state);
     if (actions.repaint) app.fontview_repaint = true;
     if (actions.clear_filter) state.glyph_filter = 0;
-    if (actions.show_add_glyphs) app.show_add_glyphs = true;
+    if (actions.show_add_glyphs) app.add_glyphs.open = true;
     if (!actions.add_entries.empty()) {
         std::vector<glyphdata::RequestEntry> entries;
         for (const auto& [name, code] : actions.add_entries) entries.push_back({name, code});
@@ -340,7 +341,7 @@ void show(app::App& app) {
 void toolbar(app::App& app) {
     const std::string tip = fmt::format("{} ({})", lang::tr("Ajouter des glyphes", "Add glyphs"),
                                         common::mac_shortcut("Ctrl+Shift+G"));
-    if (common::icon_toggle(app.palette, icons::Icon::Plus, false, tip, 30.f).clicked) app.show_add_glyphs = true;
+    if (common::icon_toggle(app.palette, icons::Icon::Plus, false, tip, 30.f).clicked) app.add_glyphs.open = true;
 }
 
 void top_bar(app::App& app) {
@@ -356,7 +357,7 @@ void top_bar(app::App& app) {
     if (actions.column_toggle) app.settings.toggle_list_column(actions.column_toggle->first, actions.column_toggle->second);
     if (actions.open) open_glyphs(app, {state.grid_selection.begin(), state.grid_selection.end()});
     if (actions.remove) app.delete_glyphs();
-    if (actions.add_glyphs) app.show_add_glyphs = true;
+    if (actions.add_glyphs) app.add_glyphs.open = true;
 }
 
 }  // namespace quillery::ui::fontview
@@ -416,8 +417,8 @@ void add_language(app::App& app, const glyphdata::langues::Language& language) {
 }
 
 void show(app::App& app) {
-    if (!app.show_add_glyphs) return;
-    const Actions actions = window(app.doc().font, app.add_glyphs_request, app.palette);
+    if (!app.add_glyphs.open) return;
+    const Actions actions = window(app.doc().font, app.add_glyphs.request, app.palette);
     bool open = actions.open;
     if (actions.language) {
         add_language(app, *actions.language);
@@ -425,10 +426,10 @@ void show(app::App& app) {
     }
     if (actions.entries) {
         add_glyphs(app, *actions.entries);
-        app.add_glyphs_request.clear();
+        app.add_glyphs.request.clear();
         open = false;
     }
-    app.show_add_glyphs = open;
+    app.add_glyphs.open = open;
 }
 
 }  // namespace quillery::ui::addglyphs

@@ -1,6 +1,7 @@
 // The application's side of the scripts run from the interface: what a run reads of the
 // active document and how its result becomes one undo step, and the Scripts menu.
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "app/lang/lang.h"
 #include "core/files/files.h"
@@ -116,21 +117,21 @@ void plugins_submenu(app::App& app, MenuCtx& ctx, const ui::scripts::Plugin& plu
 namespace quillery::ui::scripts {
 
 void menu_entries(app::App& app, menus::MenuCtx& ctx) {
-    menus::command_item(app, ctx, "scripts.window");
-    menus::command_item(app, ctx, "scripts.run_lua");
+    quillery::menus::command_item(app, ctx, "scripts.window");
+    quillery::menus::command_item(app, ctx, "scripts.run_lua");
     const std::vector<fs::path> files = script_files(scripts_dir());
     if (!files.empty()) {
         menus::separator(ctx);
         for (const fs::path& file : files)
-            menus::command_item(app, ctx, "scripts.run_file", {file.string()}, file_stem_text(file));
+            quillery::menus::command_item(app, ctx, "scripts.run_file", {file.string()}, file_stem_text(file));
     }
     const std::vector<Plugin> plugins = read_plugins();
     if (!plugins.empty()) {
         menus::separator(ctx);
-        for (const Plugin& plugin : plugins) menus::plugins_submenu(app, ctx, plugin);
+        for (const Plugin& plugin : plugins) quillery::menus::plugins_submenu(app, ctx, plugin);
     }
     menus::separator(ctx);
-    menus::command_item(app, ctx, "scripts.plugins_folder");
+    quillery::menus::command_item(app, ctx, "scripts.plugins_folder");
 }
 
 }  // namespace quillery::ui::scripts

@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include "app/app/app.h"
+#include "app/app/lookups.h"
 #include "app/ui/common/common.h"
 
 namespace quillery::app {

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "app/app/lookups.h"
 #include "app/app/skeletonise.h"
 #include "app/plantage/plantage.h"
 

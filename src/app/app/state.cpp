@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
+#include "app/app/tablet.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "core/files/files.h"

@@ -13,6 +13,7 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/svgimport/svgimport.h"
@@ -211,9 +212,9 @@ void open(app::App& app, std::string_view text, std::string source) {
                               "Open a glyph in the Edit view to paste the SVG into it.");
         return;
     }
-    app.svg_paste = std::move(*drawing);
-    app.svg_paste_source = std::move(source);
-    app.svg_paste_open = true;
+    app.svg_paste.drawing = std::move(*drawing);
+    app.svg_paste.source = std::move(source);
+    app.svg_paste.open = true;
 }
 
 std::size_t apply(app::App& app, const svg::ParsedSvg& drawing, std::uint8_t scale, std::string_view source) {
@@ -255,14 +256,14 @@ std::size_t apply(app::App& app, const svg::ParsedSvg& drawing, std::uint8_t sca
 }
 
 void dialog(app::App& app) {
-    if (!app.svg_paste_open) return;
-    if (!app.svg_paste) {
-        app.svg_paste_open = false;
+    if (!app.svg_paste.open) return;
+    if (!app.svg_paste.drawing) {
+        app.svg_paste.open = false;
         return;
     }
-    svg::ParsedSvg drawing = std::move(*app.svg_paste);
-    app.svg_paste.reset();
-    std::string source = std::move(app.svg_paste_source);
+    svg::ParsedSvg drawing = std::move(*app.svg_paste.drawing);
+    app.svg_paste.drawing.reset();
+    std::string source = std::move(app.svg_paste.source);
     const std::uint8_t scale = app.settings.svg_scale;
 
     const svg::Fitted preview = svg::fit_counted(drawing, fit_for(app, scale));
@@ -282,12 +283,12 @@ void dialog(app::App& app) {
     }
     if (actions.outcome == Outcome::Paste) {
         (void)apply(app, drawing, app.settings.svg_scale, source);
-        app.svg_paste_open = false;
+        app.svg_paste.open = false;
     } else if (actions.outcome == Outcome::Cancel || actions.closed) {
-        app.svg_paste_open = false;
+        app.svg_paste.open = false;
     } else {
-        app.svg_paste = std::move(drawing);
-        app.svg_paste_source = std::move(source);
+        app.svg_paste.drawing = std::move(drawing);
+        app.svg_paste.source = std::move(source);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/app/app.h"
+#include "app/app/tablet.h"
 
 namespace quillery::app {
 

@@ -15,9 +15,12 @@
 #include <string_view>
 #include <vector>
 
-namespace quillery::menus {
+namespace quillery::ui::menus {
 struct MenuCtx;
 struct MenuEntry;
+}  // namespace quillery::ui::menus
+namespace quillery::menus {
+using namespace ui::menus;
 }  // namespace quillery::menus
 
 namespace quillery::app {

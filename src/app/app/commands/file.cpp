@@ -46,12 +46,12 @@ void add_file(std::vector<Command>& out) {
     // The key toggles the window the entry opens.
     out.push_back({.id = "file.font_info", .english = "Font info…", .french = "Infos de fonte…", .shortcut = "Ctrl+I",
                    .run = [](App& app, const Params& p) {
-                       app.show_info = p.source == Source::Key ? !app.show_info : true;
+                       app.info.show_info = p.source == Source::Key ? !app.info.show_info : true;
                    }});
     out.push_back({.id = "file.export_glyphs", .english = "Export as .glyphs…", .french = "Exporter en .glyphs…",
                    .run = [](App& app, const Params&) { app.export_glyphs_file(); }});
     out.push_back({.id = "file.export", .english = "Export…", .french = "Exporter…", .shortcut = "Ctrl+E",
-                   .run = [](App& app, const Params&) { app.export_open = true; }});
+                   .run = [](App& app, const Params&) { app.export_state.open = true; }});
 
     // The open fonts in tab order, from the keyboard; with one font the keys are left alone.
     const auto several = [](const App& app) { return app.documents.size() >= 2; };

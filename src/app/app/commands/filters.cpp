@@ -1,6 +1,7 @@
 // The Filters, Automations and Scripts families: the filter dialogs, the automation
 // windows, the command console, joined scripts' anchors and forms, and Lua scripts.
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 
 namespace quillery::app::commands {

@@ -1,6 +1,7 @@
 // The Glyph family: adding, duplicating and composing glyphs, anchors and components,
 // the background and its image, SVG drawings, guides and metric keys.
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 
 namespace quillery::app::commands {
@@ -8,7 +9,7 @@ namespace quillery::app::commands {
 void add_glyph(std::vector<Command>& out) {
     out.push_back({.id = "glyph.add_glyphs", .english = "Add glyphs…", .french = "Ajouter des glyphes…",
                    .shortcut = "Ctrl+Shift+G", .run = [](App& app, const Params&) {
-                       app.show_add_glyphs = true;
+                       app.add_glyphs.open = true;
                        app.doc().view = View::Font;
                    }});
     // The Board view has Ctrl+D for itself.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "app/app/skeletonise.h"
 #include "core/edit/edit.h"

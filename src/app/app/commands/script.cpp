@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "core/align/align.h"
 #include "core/brush/brush.h"
@@ -461,14 +462,14 @@ void add_script(std::vector<Command>& out) {
         const std::size_t slot = dock_slot(app.doc().view);
         if (arg(p, 0) == "bottom") {
             const auto n = p.words.size() > 1 ? unsigned_index(p.words[1]) : std::nullopt;
-            app.dock_bottom_tab[slot] = n.value_or(0);
+            app.dock.bottom_tab[slot] = n.value_or(0);
         } else {
-            app.dock_top_tab[slot] = unsigned_index(arg(p, 0)).value_or(0);
+            app.dock.top_tab[slot] = unsigned_index(arg(p, 0)).value_or(0);
         }
     }));
     out.push_back(word_command("script.palette", "palette", [](App& app, const Params&) {
-        app.show_info = true;
-        app.info_tab = ui::info::InfoTab::Colours;
+        app.info.show_info = true;
+        app.info.info_tab = ui::info::InfoTab::Colours;
     }));
     out.push_back(word_command("script.history", "history", history));
 }

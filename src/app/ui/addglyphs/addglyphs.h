@@ -62,6 +62,13 @@ const std::vector<CharsetButton>& charset_buttons();
 // The entries of a character set: every code point named by its standard name.
 std::vector<RequestEntry> charset_entries(std::string_view key);
 
+// The window: whether it is open and the request typed in it (kept when it closes without
+// adding).
+struct State {
+    bool open = false;
+    std::string request;
+};
+
 struct Actions {
     std::optional<std::vector<RequestEntry>> entries;  // to add
     const Language* language = nullptr;                // to add

@@ -263,4 +263,28 @@ std::string unit_text();
 // The log line of a run whose thread ended without its end marker.
 std::string silent_end_line();
 
+// What the window and its runs keep while the application lives.
+struct State {
+    ExportOptions options;
+    bool open = false;      // the window is shown
+    bool prepared = false;  // this opening's defaults are applied
+    bool echo = false;      // log lines also go to standard error (automation)
+    std::optional<ExportRequest> request;  // carried out by the next frame
+    std::vector<std::string> log;          // the lines of the last run
+    std::optional<ExportRun> run;          // none while no run goes on
+    // The threads of the runs started so far that have not been reaped; dropping one cancels
+    // its run and waits for it, so none outlives the application.
+    std::vector<ExportWorker> workers;
+    // What the window's notices read from the font, measured again only when the font, the
+    // document or the language changed: the checks walk every glyph.
+    struct Checks {
+        std::uint64_t revision = 0;
+        bool english = true;
+        std::optional<std::string> open_contours;
+        std::size_t glyph_issues = 0;
+        std::vector<std::string> stale_anchors;
+    };
+    std::optional<Checks> checks;
+};
+
 }  // namespace quillery::ui::export_

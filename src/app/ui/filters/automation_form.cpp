@@ -254,4 +254,22 @@ AutomationBodyReply automation_body(AutomationForm& form, const model::Font& fon
     return reply;
 }
 
+AutomationBodyReply automation_window(const AutomationContext& context, AutomationForm& form) {
+    bool open = true;
+    AutomationBodyReply reply;
+    // 360 points wide; the height follows the fields of the kind shown, so Apply stays in view
+    // when the kind changes.
+    ImGui::SetNextWindowSize(ImVec2(360.f, 0.f), ImGuiCond_Always);
+    // One identity for every kind, so the window stays where it was left.
+    const std::string title = fmt::format("{}###automation-window", automation_title(form.kind));
+    if (ImGui::Begin(title.c_str(), &open)) {
+        ImGui::PushItemWidth(340.f);
+        reply = automation_body(form, *context.font, *context.palette);
+        ImGui::PopItemWidth();
+    }
+    ImGui::End();
+    if (!open) reply.close = true;
+    return reply;
+}
+
 }  // namespace quillery::ui::filters

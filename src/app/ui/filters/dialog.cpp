@@ -292,4 +292,33 @@ void dialog_body(Params& params, bool& preview, const Palette& p, FilterKind kin
     ImGui::EndGroup();
 }
 
+std::optional<bool> dialog_window(const DialogContext& context, DialogState& state) {
+    const FilterKind kind = state.kind;
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x - 640.f, viewport->Pos.y + 72.f),
+                            ImGuiCond_Appearing);
+    ImGui::SetNextWindowSize(ImVec2(300.f, 0.f), ImGuiCond_Always);
+    // The title follows the language; the window stays the same window.
+    const std::string title = fmt::format("{}###filter-dialog", kind_title(kind));
+    bool open = true;
+    std::optional<bool> answer;
+    if (ImGui::Begin(title.c_str(), &open,
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings)) {
+        // The title bar is no widget of ours: it is announced as the window's heading.
+        const ImGuiWindow* window = ImGui::GetCurrentWindow();
+        common::Element heading;
+        heading.id = window->ID;
+        heading.role = common::Role::Heading;
+        heading.label = std::string(kind_title(kind));
+        heading.min = window->Pos;
+        heading.max = ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->TitleBarHeight());
+        heading.window = window->Name;
+        common::registry().record(std::move(heading));
+        dialog_body(state.params, state.live_preview, *context.palette, kind, answer);
+    }
+    ImGui::End();
+    if (!open && !answer) answer = false;
+    return answer;
+}
+
 }  // namespace quillery::ui::filters

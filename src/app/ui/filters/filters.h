@@ -101,6 +101,20 @@ bool set_script_value(Params& params, FilterKind kind, double value);
 // live-preview switch, the Apply / Cancel bar and the scope note. `answer` becomes true
 // for Apply, false for Cancel.
 void dialog_body(Params& params, bool& preview, const theme::Palette& palette, FilterKind kind, std::optional<bool>& answer);
+// The filter dialog: the filter it is open on (None: closed), its parameters and the
+// live-preview switch.
+struct DialogState {
+    FilterKind kind = FilterKind::None;
+    Params params;
+    bool live_preview = true;
+};
+// What the dialog's window is handed for one frame.
+struct DialogContext {
+    const theme::Palette* palette = nullptr;
+};
+// The dialog's window (at the right of the screen when it appears, titled with the kind):
+// true for Apply, false for Cancel or its close button, none while it stays open.
+std::optional<bool> dialog_window(const DialogContext& context, DialogState& state);
 // "Corners: sharp | round".
 void corners_row(bool& round_joins);
 // "Arc | Bulge | Perspective | Wave | Flag".
@@ -188,6 +202,15 @@ struct AutomationBodyReply {
 };
 // The fields of the form's kind, its help text and the Apply and Close buttons.
 AutomationBodyReply automation_body(AutomationForm& form, const model::Font& font, const theme::Palette& p);
+
+// What the automation window is handed for one frame.
+struct AutomationContext {
+    const model::Font* font = nullptr;
+    const theme::Palette* palette = nullptr;
+};
+// The window while the form's kind is not Closed, 360 points wide; `close` is also set by
+// its close button.
+AutomationBodyReply automation_window(const AutomationContext& context, AutomationForm& form);
 
 // What the automation task is given: the form at the moment of Apply.
 struct AutomationRequest {

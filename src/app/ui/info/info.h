@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/tache/tache.h"
 #include "core/kern/kern.h"
 #include "core/model/model.h"
 #include "core/vmetrics/vmetrics.h"
@@ -145,5 +147,62 @@ std::string generated_header(std::string_view generated);
 // The snippet of a feature tag ("liga", "ss01", "smcp") appended on a line of its own.
 void append_snippet(std::string& features, std::string_view tag);
 inline constexpr std::string_view snippet_tags[] = {"liga", "ss01", "smcp"};
+
+// ---- What the window keeps ----
+
+// What a kerning computation was made for: Apply refuses a result whose font has changed.
+struct KernStamp {
+    std::uint64_t document = 0;
+    std::string master;
+    std::uint64_t revision = 0;
+};
+enum class KernPanelMode : std::uint8_t { Groups, Compression, None };
+struct KernResult {
+    std::vector<kern::ProposedGroup> proposals;
+    std::optional<kern::CompressPlan> plan;
+};
+// The window's one background task: a group proposal or a compression plan.
+struct InfoTask {
+    KernPanelMode kind = KernPanelMode::Groups;
+    tache::Tache<KernResult> tache;
+    KernStamp stamp;
+};
+struct KernProposal {
+    kern::ProposedGroup group;
+    bool ticked = true;
+};
+struct VmetricsCache {
+    vmetrics::Report report;
+    std::uint64_t revision = 0;
+    std::size_t documents = 0;
+    double target = 0;
+};
+
+// The window's state: kept while the application lives (the kerning results carry the
+// document they were computed for).
+struct State {
+    bool show_info = false;
+    InfoTab info_tab = InfoTab::Font;
+    std::optional<InfoTask> info_task;
+    std::vector<KernProposal> kern_proposals;
+    KernStamp kern_proposals_stamp;
+    std::optional<kern::CompressPlan> kern_plan;
+    KernStamp kern_plan_stamp;
+    KernPanelMode kern_panel_mode = KernPanelMode::None;
+    bool kern_panel_restart = true;
+    double kern_similarity = 0.1;
+    double kern_tolerance = 5;
+    std::string kern_first, kern_second, kern_filter;
+    double kern_clean_threshold = 0;
+    // "Build and check": none, the size text, or the compiler's error.
+    std::optional<std::expected<std::string, std::string>> last_build;
+    // Vertical metrics: the target line height (0: unset, 1.25 em) and the last report with
+    // what it was computed for.
+    double target_line_height = 0;
+    std::optional<VmetricsCache> vmetrics_cache;
+    // The tag typed into an axis row while it is refused (empty or taken), with the message.
+    std::optional<std::pair<std::size_t, std::string>> axis_tag_edit;
+    std::string axis_tag_error;
+};
 
 }  // namespace quillery::ui::info

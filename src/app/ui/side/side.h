@@ -25,6 +25,61 @@ using common::fit_to_width;
 void retain_existing_glyphs(std::vector<std::string>& names, const model::Font& font);
 
 // ---------------------------------------------------------------------------------
+// What the inspector keeps between frames
+// ---------------------------------------------------------------------------------
+
+// The open states of the inspector's headers and the parameters of its transformation
+// buttons: shared by every open font, kept while the window lives, never saved. The
+// curvature and seam headers stay unset until first resolved.
+struct InspectorLayout {
+    bool metrics_open = true;
+    bool transform_open = true;
+    bool guides_open = false;
+    bool kerning_open = false;
+    bool interpolation_open = true;
+    std::optional<bool> curvature_open;
+    std::optional<bool> seam_open;
+    bool palette_open = true;
+    bool seam_tool_before = false;
+    bool components_open = true;
+    bool anchors_open = true;
+    std::array<double, 2> move_delta{10.0, 0.0};
+    double scale_percent = 110.0;
+    double rotation_angle = 5.0;
+    double slant_angle = 12.0;
+};
+
+// A font-wide count of the dock for one document, revision and master.
+struct FontCounts {
+    std::uint64_t document = 0;
+    std::uint64_t revision = 0;
+    std::string master;
+    std::vector<std::size_t> values;
+};
+
+// What the inspector keeps for one document.
+struct InspectorState {
+    // The glyph whose kerning groups the two group fields hold, and those names without
+    // their prefix.
+    std::optional<std::string> identity_glyph;
+    std::uint64_t identity_revision = 0;  // the application's revision when they were loaded
+    std::string left_group_field;
+    std::string right_group_field;
+    // The identity fields loaded with the group fields, whether the typed-name proposals
+    // show, whether the last Unicode commit could not be read (the field keeps its text in
+    // the error style) and the name typed for a new anchor.
+    std::string name_field;
+    std::string unicode_field;
+    bool name_suggestions_open = false;
+    bool unicode_field_unreadable = false;
+    std::string new_anchor_field;
+    // The dock's font-wide counts, weighed again only when the font, its document or the
+    // master changes: the category rows and the masters note's not-interpolable count.
+    std::optional<FontCounts> category_counts;
+    std::optional<FontCounts> interpolation_count;
+};
+
+// ---------------------------------------------------------------------------------
 // Texts of the inspector's sections
 // ---------------------------------------------------------------------------------
 

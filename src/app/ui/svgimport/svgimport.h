@@ -53,4 +53,12 @@ struct Actions {
 // Escape cancels (Cancel wins when both come in one frame).
 Actions draw(const Content& content, const theme::Palette& p);
 
+// The Paste an SVG window: the drawing waiting in it, its source name ("clipboard" or the
+// file name) and whether the window is shown.
+struct Paste {
+    std::optional<svg::ParsedSvg> drawing;
+    std::string source;
+    bool open = false;
+};
+
 }  // namespace quillery::ui::svgimport

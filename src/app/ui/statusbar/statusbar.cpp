@@ -1,6 +1,4 @@
-// The status bar: in the Edit view the master, pointer and glyph size; everywhere the
-// progress of a running task or the last status message, slow frames and a summary of
-// the font.
+// The status bar: its texts and its drawing.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -8,12 +6,13 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "app/app/app.h"
-#include "app/app/frame_parts.h"
 #include "app/lang/lang.h"
+#include "app/tache/tache.h"
 #include "app/ui/common/common.h"
+#include "app/ui/statusbar/statusbar.h"
+#include "core/model/model.h"
 
-namespace quillery::app {
+namespace quillery::ui::statusbar {
 
 namespace common = ui::common;
 using theme::Palette;
@@ -116,7 +115,9 @@ std::string status_text(std::string_view text, float width) {
            std::string(text.substr(scalar_offset(text, n - half)));
 }
 
-void status_bar(App& app, const Palette& p) {
+Actions draw(const Context& context) {
+    const Palette& p = *context.palette;
+    Actions actions;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(18.f, ImGui::GetStyle().ItemSpacing.y));
     // Everything sits on the bar's middle line.
     ImGui::SetCursorPosY(std::max((ImGui::GetWindowHeight() - ImGui::GetFrameHeight()) / 2.f, 0.f));
@@ -126,56 +127,44 @@ void status_bar(App& app, const Palette& p) {
         first = false;
     };
 
-    if (app.doc().view == View::Edit) {
-        const std::string layer_id = app.edit_layer_id();
-        const MasterStatus master = master_status(app.doc().font, app.doc().master_id, layer_id);
-        const ui::editview::EditView& edit_view = app.doc().edit_view;
+    if (const auto& edit = context.edit) {
+        const MasterStatus master = master_status(*context.font, edit->master_id, edit->layer_id);
         next();
-        const double percent = std::round(static_cast<double>(edit_view.zoom) * 100.0);
+        const double percent = std::round(static_cast<double>(edit->zoom) * 100.0);
         label(p, theme::SecondaryText, fmt::format("{:>4}{}", fmt::format("{:.0f}", percent), lang::tr("\u00a0%",
                                                                                                        "%")));
         next();
         label(p, master.layer_shown ? theme::Accent : theme::SecondaryText, master.text);
         next();
-        std::optional<std::pair<double, double>> pointer;
-        if (edit_view.pointer) pointer = std::pair{edit_view.pointer->x, edit_view.pointer->y};
-        label(p, theme::SecondaryText, pointer_text(pointer));
-        if (auto glyph = app.open_glyph()) {
-            const auto& layers = app.doc().font.glyphs[*glyph].layers;
-            if (auto it = layers.find(layer_id); it != layers.end()) {
-                next();
-                label(p, theme::SecondaryText, glyph_size_text(it->second));
-            }
+        label(p, theme::SecondaryText, pointer_text(edit->pointer));
+        if (edit->layer != nullptr) {
+            next();
+            label(p, theme::SecondaryText, glyph_size_text(*edit->layer));
         }
     }
 
-    if (app.background.task) {
+    if (const auto& task = context.task) {
         next();
-        if (tache::progress_ui(p, app.background.task->tache.label, *app.background.task->tache.progress, app.background.task->tache.started) &&
-            app.background.task) {
-            app.cancel_task();
-        }
-    } else if (!app.background.opening_task) {
-        if (!app.status.empty()) {
+        actions.cancel_task = tache::progress_ui(p, task->label, *task->progress, task->started);
+    } else if (!context.opening) {
+        if (!context.status.empty()) {
             next();
             const float w = std::max(ImGui::GetContentRegionAvail().x - 300.f, 80.f);
-            label(p, theme::SecondaryText, status_text(app.status, w));
+            label(p, theme::SecondaryText, status_text(context.status, w));
         }
     } else {
         next();
-        if (tache::progress_ui(p, app.background.opening_task->label, *app.background.opening_task->progress, app.background.opening_task->started) &&
-            app.background.opening_task) {
-            app.background.opening_task->cancel();
-        }
+        actions.cancel_opening =
+            tache::progress_ui(p, context.opening->label, *context.opening->progress, context.opening->started);
     }
 
-    if (app.slowest_frame_ms > 25.f && !app.automation.record_path) {
+    if (context.slow_frame_ms) {
         next();
-        label(p, theme::Warning, fmt::format("{}{}ms", rounded(app.slowest_frame_ms), nbsp));
+        label(p, theme::Warning, fmt::format("{}{}ms", rounded(*context.slow_frame_ms), nbsp));
     }
 
     // The font summary, against the right edge.
-    const std::string summary = font_summary_line(app.doc().font);
+    const std::string summary = font_summary_line(*context.font);
     ImFont* font = theme::font(theme::Family::Proportional, 11.f);
     const float w = font->CalcTextSizeA(11.f, FLT_MAX, 0.f, summary.c_str()).x;
     const float right = ImGui::GetWindowContentRegionMax().x;
@@ -183,6 +172,7 @@ void status_bar(App& app, const Palette& p) {
     ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - w));
     label(p, theme::SecondaryText, summary);
     ImGui::PopStyleVar();
+    return actions;
 }
 
-}  // namespace quillery::app
+}  // namespace quillery::ui::statusbar

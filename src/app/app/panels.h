@@ -1,0 +1,224 @@
+// The App's side of the panels and the menus (not part of the module's interface): the
+// menu bodies, which list the command table's entries, and for each view, panel and window
+// drawn from app/ui, the functions that build what it is handed from the application state,
+// draw it and apply what it asked.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app/app.h"
+
+namespace quillery::plantage {
+// The crash reports window, drawn while `REPORTS_OPEN` is set.
+void reports_window(app::App& app, platform::Frame& frame);
+}  // namespace quillery::plantage
+
+// ---------------------------------------------------------------------------------
+// Menus (the bodies and their entry functions)
+// ---------------------------------------------------------------------------------
+
+namespace quillery::menus {
+
+// The position of a node of a glyph's layer for a master; none when any index is out of range.
+std::optional<std::pair<double, double>> node_position(const model::Font& font, std::size_t glyph,
+                                                       std::string_view master_id,
+                                                       std::pair<std::size_t, std::size_t> node);
+
+// The whole menu tree: the top menus in bar order, each shown once it holds an entry.
+void menu_bar(app::App& app, MenuCtx& ctx);
+// The titles the bar shows now, in bar order.
+std::vector<std::string> top_menu_titles(app::App& app);
+void file_menu(app::App& app, MenuCtx& ctx);
+void recent_files_menu(app::App& app, MenuCtx& ctx);
+void edit_menu(app::App& app, MenuCtx& ctx);
+void align_nodes_menu(app::App& app, MenuCtx& ctx);
+void glyph_menu(app::App& app, MenuCtx& ctx);
+void background_image_menu(app::App& app, MenuCtx& ctx);
+void guides_menu(app::App& app, MenuCtx& ctx);
+void path_menu(app::App& app, MenuCtx& ctx);
+void curvature_menu(app::App& app, MenuCtx& ctx);
+void open_and_join_menu(app::App& app, MenuCtx& ctx);
+void flip_menu(app::App& app, MenuCtx& ctx);
+void align_contours_menu(app::App& app, MenuCtx& ctx);
+void filters_menu(app::App& app, MenuCtx& ctx);
+void automations_menu(app::App& app, MenuCtx& ctx);
+void view_menu(app::App& app, MenuCtx& ctx);
+void snap_menu(app::App& app, MenuCtx& ctx, bool& changed);
+void interface_size_menu(app::App& app, MenuCtx& ctx);
+void help_menu(app::App& app, MenuCtx& ctx);
+// One plug-in's submenu, titled with its name: an entry per script, which runs it.
+void plugins_submenu(app::App& app, MenuCtx& ctx, const ui::scripts::Plugin& plugin);
+
+// Round coordinates: every node, anchor and the advance width to whole units, halves away
+// from zero.
+void round_layer(model::Layer& layer);
+// Tidy up paths: each contour tidied, reversed parts removed, then the contours that can
+// no longer draw anything dropped.
+void tidy_layer(model::Layer& layer);
+
+// The interface zoom one menu step away: ±0.1, kept within 0.2 … 5.0, to the nearest tenth.
+float zoom_step(float factor, int direction);
+// The ".glyphs" file name proposed for a family: "/", "\" and ":" become "-".
+std::string glyphs_file_name(std::string_view family);
+
+}  // namespace quillery::menus
+
+// ---------------------------------------------------------------------------------
+// SVG import into the open glyph (the window itself: app/ui/svgimport)
+// ---------------------------------------------------------------------------------
+
+namespace quillery::ui::svgimport {
+
+// Glyph menu: asks for an .svg file and imports it.
+void import_file(app::App& app);
+// Reads the file and opens the window on it, the file name as the source name.
+void import_path(app::App& app, const std::string& path);
+// Reads SVG text from the clipboard (the SVG type first, then plain text) and opens the window.
+void paste_from_clipboard(app::App& app);
+// Parses the text; when there is something to import, it waits in the window.
+void open(app::App& app, std::string_view text, std::string source);
+// The window, once per frame, and what its answer does.
+void dialog(app::App& app);
+// Fits the drawing with the scale choice and appends it to the edited layer of the open
+// glyph as one undo step. Returns the number of contours added.
+std::size_t apply(app::App& app, const svg::ParsedSvg& drawing, std::uint8_t scale, std::string_view source);
+// The scale choice as a fit, with the reference master's heights.
+svg::Fit fit_for(const app::App& app, std::uint8_t scale);
+// The command `svg` of interface scripts: `words` are those after "svg".
+void scenario_svg(app::App& app, const std::vector<std::string>& words);
+
+// Where the clipboard's text comes from on Linux: the programs that read the SVG type and
+// the list of types (xclip on X11, wl-paste on Wayland), run by argv.
+struct ClipboardText {
+    std::optional<std::string> text;
+    bool pdf_only = false;
+};
+// `plain` is the toolkit's plain-text clipboard, read only when no SVG type is there.
+ClipboardText read_clipboard(const std::function<std::optional<std::string>()>& plain);
+
+}  // namespace quillery::ui::svgimport
+
+// ---------------------------------------------------------------------------------
+// The export window (its options and run: app/ui/export)
+// ---------------------------------------------------------------------------------
+
+namespace quillery::ui::export_ {
+
+// The window's per-frame step: while closed it only forgets the opening's preparation; while
+// open it prepares the opening, carries out an automation request, takes the run's messages
+// and draws the window.
+void window(app::App& app, platform::Frame& frame);
+// The part of that step that needs no window: preparation, request and messages.
+void frame_step(app::App& app);
+// Starts a run on the active font with the window's options.
+void begin_export(app::App& app);
+// The words after "export" on an automation line: opens the window and leaves the request
+// that the next frame carries out.
+void scenario_export(app::App& app, const std::vector<std::string>& words);
+// The program ends: a running export is cancelled and its thread awaited.
+void stop_runs(app::App& app);
+
+}  // namespace quillery::ui::export_
+
+// ---------------------------------------------------------------------------------
+// The font overview's commands (the view itself: app/ui/fontview)
+// ---------------------------------------------------------------------------------
+
+namespace quillery::ui::fontview {
+
+// Draws the overview into the central panel and applies what the user did in it.
+void show(app::App& app);
+// The overview's top bar (search, Grid / List, columns, sizes, Open, Delete, Add glyphs).
+void top_bar(app::App& app);
+// The font view's toolbar in the tool rail: Add glyphs (the ghost and specimen tools join it
+// with their commands).
+void toolbar(app::App& app);
+// Opens the glyphs in the Edit view's line (names in ascending index order).
+void open_glyphs(app::App& app, const std::vector<std::size_t>& indices);
+// A context-menu choice on a glyph.
+void apply_menu(app::App& app, const MenuChoice& choice);
+// Marks (or unmarks) the targets; no step when every target already carries the mark.
+void set_mark(app::App& app, std::optional<std::uint8_t> mark);
+// The export flag of a glyph, or of the whole selection when the glyph is in a selection
+// of several; no step when every target already has that value.
+void set_export(app::App& app, std::size_t glyph, bool value);
+// A value typed into a cell of the list (Width, Lsb, Rsb or Note): one undo step when it
+// changes something, a status message when it is refused.
+void metric_field(app::App& app, std::size_t glyph_index, ListColumn column, std::string_view text);
+
+}  // namespace quillery::ui::fontview
+
+namespace quillery::ui::addglyphs {
+
+// The Add glyphs window while `App::add_glyphs.open` is set, and what it asked for.
+void show(app::App& app);
+// Adds the entries the font does not have yet, in one undo step; selects them and shows
+// every glyph. Only a status message when none is new.
+void add_glyphs(app::App& app, const std::vector<glyphdata::RequestEntry>& entries);
+// Adds what a language lacks, in one undo step; only a status message when nothing is missing.
+void add_language(app::App& app, const glyphdata::langues::Language& language);
+
+}  // namespace quillery::ui::addglyphs
+
+namespace quillery::ui::scripts {
+
+// The body of the Scripts menu: the window, any Lua file, the scripts folder's files, the
+// plug-ins' submenus and the plugins folder, listed afresh each time.
+void menu_entries(app::App& app, menus::MenuCtx& ctx);
+
+}  // namespace quillery::ui::scripts
+namespace quillery::ui::info {
+
+// The font-info window while `App::info.show_info` is set.
+void window(app::App& app, platform::Frame& frame);
+// The progress line of `App::info.info_task` with its Cancel button; true while the task runs.
+bool task_progress(app::App& app);
+// The export window's vertical-metrics warning with its button row; nothing when all is well.
+void vertical_metrics_summary(app::App& app);
+
+}  // namespace quillery::ui::info
+
+namespace quillery::ui::welcome {
+
+// The welcome screen in the central panel, and the action chosen on it.
+void show(app::App& app);
+
+}  // namespace quillery::ui::welcome
+
+namespace quillery::ui::side {
+
+// One undo step per gesture of an inspector field (a drag, or typing while the field keeps
+// the focus), while the edit itself is applied on every step. When `field` changed and
+// its gesture has no step yet, a step of the glyph's edited layer labelled `label` (the
+// glyph name is appended) is held; `field_edited` pushes it once the font differs from
+// it. True when a step was held.
+// `layer_id` names the layer the step keeps when it is not the edited one.
+bool checkpoint_field(app::App& app, const ui::common::Response& field, std::size_t glyph_index,
+                      std::string_view label, std::optional<std::string> layer_id = std::nullopt);
+// After a field's edit: touches the font, then pushes the held step if the edit changed
+// something (an edit that a metric key puts back pushes nothing).
+void field_edited(app::App& app);
+// After drawing a field: ends its gesture once it is neither dragged nor typed into.
+void end_field(app::App& app, const ui::common::Response& field);
+
+}  // namespace quillery::ui::side
+
+// ---------------------------------------------------------------------------------
+// The automation window (its form and job: app/ui/filters)
+// ---------------------------------------------------------------------------------
+
+namespace quillery::ui::filters {
+
+// Presets the form for `kind` and opens the window on it (or switches it to that kind).
+void open(app::App& app, AutomationKind kind);
+// Apply: the "=auto" keys at once for kept-up-to-date spacing, else the automation as the
+// current task on a copy of the font (refused while another computation runs).
+void apply(app::App& app);
+// The window, once per frame while it is open, and what its body asked.
+void window(app::App& app);
+
+}  // namespace quillery::ui::filters
