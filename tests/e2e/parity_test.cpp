@@ -40,7 +40,10 @@ const Deliberate DELIBERATE[] = {
     {"Signika", "area: area bullet", "the same glyph"},
     {"Signika", "box: box approxequal", "its masters are not compatible, as bullet's"},
     {"Signika", "area: area approxequal", "the same glyph"},
-    {"Signika", "area: area brevecomb_gravecomb.case @GRAD=-30", "not explained yet: 0.53 % at the Negative Light corner"},
+    {"Signika", "area: area brevecomb_gravecomb.case @GRAD=-30",
+     "the source draws the breve and the grave in opposite directions, so the signed area compared is their difference "
+     "(about 23,000 of 120,000 units of ink): at the Negative Light master each contour differs by 0.1 % (the two "
+     "quadratic conversions; ours is the nearer to the drawn area), which reads as 0.53 % of the difference"},
     {"Signika", "box: box ydotbelow", "its masters are not compatible, as bullet's"},
     {"Signika", "area: area ydotbelow", "the same glyph"},
     {"Mulish", "advance: advance brevecomb-cy", "the source draws this mark with an advance of 10 to 11 units; "
@@ -50,8 +53,11 @@ const Deliberate DELIBERATE[] = {
     {"Mulish", "advance: advance umacron-cy", "the same aligned composite"},
     {"Mulish", "advance: advance udieresis-cy", "the same aligned composite"},
     {"Mulish", "advance: advance uhungarumlaut-cy", "the same aligned composite"},
-    {"Mulish.designspace", "glyphs: glyph set: ours ['__strokehook-cy']",
-     "not mended yet: the UFO reader does not take the sources' list of glyphs left out of export"},
+    {"ours-Mulish.designspace/Mulish-", "glyphs: glyph set: ours ['__strokehook-cy'] peer []",
+     "static instances: the UFO sources list no glyph in public.skipExportGlyphs; their glyph libs keep the Glyphs "
+     "app's export flag (com.schriftgestaltung.Glyphs.Export false) on the __ glyphs, and fontmake's static build alone "
+     "honours it, by subsetting each binary after compiling: it drops the one such glyph no other glyph uses as a "
+     "component. Its variable build keeps it, as we keep it in both"},
     {"rebuilt", "OS/2: OS/2 fsSelection", "we always set USE_TYPO_METRICS (bit 7), so line spacing follows the typo metrics"},
     {"rebuilt", "name: name 4", "the full name of a rebuilt Regular is family and style; the original leaves out \"Regular\""},
     {"rebuilt", "area: area invbullet", "a circle cut out of a square: its outline converted twice stays within 0.6 %"},
@@ -66,9 +72,12 @@ const Deliberate DELIBERATE[] = {
     {"rebuilt-SourceSans3VF", "shaping:", "the same approximation: shaped advances between masters differ by a unit"},
 };
 
-// Static instances are interpolated by each tool on its own, then rounded: what is left after
-// that is listed here, measured on the corpus and not yet explained glyph by glyph (see the
-// report of this change): advances within one unit, boxes within three, areas within 2 %.
+// Static instances are interpolated by each tool on its own, then rounded: advances within one
+// unit, boxes within three, areas within 2 %. We round the interpolated cubic outline to whole
+// units before turning it into quadratics and round again after; fontmake converts the exact
+// interpolation and rounds once. Each outline stays within about 1.25 units of the exact
+// instance, but on thin marks (breves, ogoneks, quotes of Mulish's Light to SemiBold) a unit on
+// a few off-curve points moves the area by up to 1.4 %, one way or the other.
 bool static_rounding(const std::string& line) {
     auto number_after = [&](std::string_view key, std::size_t from) -> std::optional<double> {
         auto at = line.find(key, from);
