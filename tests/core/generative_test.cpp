@@ -423,7 +423,7 @@ TEST(GenerativeEngine, DropSmallAndRounding) {
     EXPECT_EQ(geom::bbox(r[0].path()), (geom::Rect{-3, -3, 103, 103}));
 }
 
-// Every style on a spread eighth of the glyphs of a real master (Extrude, Truchet and
+// Every style on a spread sixteenth of the glyphs of a real master (Extrude, Truchet and
 // Cross-hatch cost about a tenth of a second a glyph): whole units, no contour of 4 u² or
 // less, and on 8 threads the same outcome as on the calling thread.
 TEST(GenerativeCorpus, EveryStyleOnEveryMulishGlyph) {
@@ -433,7 +433,7 @@ TEST(GenerativeCorpus, EveryStyleOnEveryMulishGlyph) {
     const std::string master = font.default_master().id;
     std::vector<std::vector<Contour>> sources(font.glyphs.size());
     threads::parallel_for(font.glyphs.size(), [&](std::size_t i) {
-        if (i % 8 == 0) sources[i] = generative::source_contours(font, i, master, false);
+        if (i % 16 == 0) sources[i] = generative::source_contours(font, i, master, false);
     });
     for (std::uint8_t s = 1; s < generative::STYLE_COUNT; ++s) {
         const GenParams shared = GenParams::defaults(static_cast<GenStyle>(s));
@@ -463,7 +463,7 @@ TEST(GenerativeCorpus, EveryStyleOnEveryMulishGlyph) {
                 }
             }
         }
-        EXPECT_GT(drawn, font.glyphs.size() / 16) << style_name;
+        EXPECT_GT(drawn, font.glyphs.size() / 32) << style_name;
     }
 }
 

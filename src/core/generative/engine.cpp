@@ -136,6 +136,9 @@ std::vector<model::Contour> generate(const std::vector<model::Contour>& contours
             n.y = std::round(n.y);
         }
     }
+    // Rounding can shrink a contour that had just over 4 u² to 4 or less: it goes too, so that
+    // no result ever holds one.
+    drop_small(layer.contours);
     return std::move(layer.contours);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/morph/internal.h"
+#include "core/threads/threads.h"
 
 namespace quillery::morph {
 
@@ -122,9 +123,16 @@ AutoSwap auto_swap(model::Font& font, double threshold) {
     const std::shared_ptr<const model::CrossSource> record = font.cross;
     if (!record) return out;
     const Cross cross = Cross::make(record->a, record->b);
+    // The alternatives only read the two sources: prepared on every core, applied in order.
+    std::vector<const model::Glyph*> exported;
     for (const auto& g : record->a.glyphs) {
-        if (!g.export_) continue;
-        const auto alt = cross.alternatives(g.name);
+        if (g.export_) exported.push_back(&g);
+    }
+    std::vector<std::optional<Alternatives>> alts(exported.size());
+    threads::parallel_for(exported.size(), [&](std::size_t i) { alts[i] = cross.alternatives(exported[i]->name); });
+    for (std::size_t i = 0; i < exported.size(); ++i) {
+        const model::Glyph& g = *exported[i];
+        const auto& alt = alts[i];
         if (!alt) continue;
         const bool advise = advised(*alt, threshold);
         if (advise != is_swapped(font, g.name)) {
