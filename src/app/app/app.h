@@ -809,6 +809,8 @@ public:
     // The Help menu's Welcome screen and File's Export as .glyphs.
     void welcome_screen();
     void export_glyphs_file();
+    // File › Cross with another font…: the open font crossed with a chosen one, as a new document.
+    void cross_with_file();
 
     // --- the filter dialog and its live preview (filters.cpp) ---
     ui::filters::FilterKind pending_filter = ui::filters::FilterKind::None;  // the open dialog
