@@ -44,8 +44,8 @@ TEST(CommandLine, InvocationTable) {
         {{"--inspect"}, {}, 2, "", "usage : quillery --inspect <fichier> [sortie.ttf]\n"},
         {{"--cross", "a", "b"}, {}, 2, "",
          "usage : quillery --cross <a> <b> <sortie.quillery> [sortie.ttf] [--auto-swap]\n"},
-        // A mode whose runner is not in this build fails plainly, without pretending.
-        {{"--cross", "a", "b", "out", "--auto-swap"}, {}, 1, "", "quillery --cross : …"},
+        // A font that cannot be read ends the crossing with the reader's error.
+        {{"--cross", "a", "b", "out", "--auto-swap"}, {}, 1, "", "*"},
         // A file that cannot be read ends the inspection with the reader's error.
         {{"--inspect", "f.ttf"}, {}, 1, "", "*"},
         {{"--lua", "s.lua", "f.quillery"}, {}, 1, "", "s.lua : …"},

@@ -639,6 +639,8 @@ public:
     // The Help menu's Welcome screen and File's Export as .glyphs.
     void welcome_screen();
     void export_glyphs_file();
+    // File › Cross with another font…: the open font crossed with a chosen one, as a new document.
+    void cross_with_file();
 
     // --- the filter dialog and its live preview (filters.cpp) ---
     ui::filters::DialogState filter_state;  // the open dialog and its parameters

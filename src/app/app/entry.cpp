@@ -27,13 +27,6 @@ void print_err_line(std::string_view text) {
     std::fputc('\n', stderr);
 }
 
-// The runners of these modes live in subsystems that do not exist in this build yet;
-// saying so plainly beats pretending to have run.
-int mode_not_built(std::string_view mode) {
-    print_err_line(fmt::format("quillery {} : ce mode n’est pas encore disponible dans cette version", mode));
-    return 1;
-}
-
 // The font a script runs on, read the way the application opens files.
 LoadResult open_font_for_script(const std::string& path) { return load_font_file(path); }
 
@@ -138,9 +131,14 @@ int run_cross(const std::vector<std::string>& args) {
         print_err_line("usage : quillery --cross <a> <b> <sortie.quillery> [sortie.ttf] [--auto-swap]");
         return 2;
     }
-    CrossRequest request = cross_request(args);
-    (void)request;
-    return mode_not_built("--cross");
+    const CrossRequest request = cross_request(args);
+    if (auto r = selftest::run_cross(request.font_a, request.font_b, request.output, request.output_font,
+                                     request.auto_swap);
+        !r) {
+        print_err_line(r.error());
+        return 1;
+    }
+    return 0;
 }
 
 int run_selftest(const std::vector<std::string>& args) {

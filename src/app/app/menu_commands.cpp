@@ -11,6 +11,7 @@
 #include "app/app/app.h"
 #include "app/app/panels.h"
 #include "app/ui/common/common.h"
+#include "core/morph/morph.h"
 #include "core/edit/edit.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphs/glyphs.h"
@@ -327,6 +328,40 @@ void App::export_glyphs_file() {
         return;
     }
     status = fmt::format("{} {}", lang::tr("Écrit\u00a0:", "Written:"), path);
+}
+
+void App::cross_with_file() {
+    cancel_preview();
+    auto chosen = services.dialogs->open_file({FileFilter{
+        lang::tr("Fontes et sources", "Fonts and sources"),
+        {"quillery", "sorrelwyn", "glyphs", "glyphspackage", "ufo", "designspace", "ttf", "otf", "ttc", "otc", "woff",
+         "woff2"}}});
+    if (!chosen) {
+        report_error(chosen.error());
+        return;
+    }
+    if (!*chosen) return;
+    const std::string& path = **chosen;
+    LoadResult other = load_font_file(path);
+    if (!other) {
+        report_open_error(path, other.error());
+        return;
+    }
+    morph::CrossResult crossing = morph::cross_fonts(doc().font, *other);
+    // Nothing crossed means the two fonts share no glyph: no character and no name in common.
+    if (crossing.crossed == 0) {
+        report_error(lang::tr("Les deux fontes n’ont aucun caractère en commun.",
+                              "The two fonts have no character in common."));
+        return;
+    }
+    const std::size_t crossed = crossing.crossed, strained = crossing.strained.size(),
+                      unmatched = crossing.no_counterpart.size();
+    add_document(std::move(crossing.font), std::nullopt);
+    doc().modified = true;
+    doc().view = View::Cross;
+    status = fmt::format("{} {} · {} {} · {} {}", crossed, lang::tr("glyphes croisés", "glyphs crossed"), strained,
+                         lang::tr("très tendus, échange conseillé", "under high strain, swap advised"), unmatched,
+                         lang::tr("sans équivalent dans la seconde fonte", "without counterpart in the second font"));
 }
 
 }  // namespace quillery::app

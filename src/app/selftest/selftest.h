@@ -29,6 +29,12 @@ std::string language_code();
 std::expected<void, std::string> run_batch(const std::string& font_path, const std::string& commands_path,
                                            const std::optional<std::string>& output_folder);
 
+// `--cross`: crosses font a with font b, applies the automatic swap when asked, prints the
+// crossing's counts, saves the crossed font as a project and, with a TTF path, compiles it there.
+std::expected<void, std::string> run_cross(const std::string& font_a, const std::string& font_b,
+                                           const std::string& output, const std::optional<std::string>& ttf,
+                                           bool auto_swap);
+
 // `--inspect`: prints the report on the file (`inspect_report`) and, with an output path,
 // compiles the font there and prints what the compiled font holds.
 std::expected<void, std::string> run_inspect(const std::string& path, const std::optional<std::string>& output);

@@ -9,6 +9,7 @@
 #include <2geom/intersection-graph.h>
 #include <2geom/path.h>
 #include <2geom/pathvector.h>
+#include <mutex>
 
 #include "core/geom/geom.h"
 #include "core/lang/lang.h"
@@ -225,6 +226,18 @@ bool touch_ends(const std::vector<Source>& src, int from, int onto, std::vector<
     return touched;
 }
 
+// lib2geom's intersections are not safe to run on several threads at once: concurrent calls
+// return different crossings for the same curves. Every call into it takes this turn.
+std::mutex& lib2geom_turn() {
+    static std::mutex turn;
+    return turn;
+}
+
+std::vector<Geom::CurveIntersection> curve_crossings(const Geom::Curve& a, const Geom::Curve& b) {
+    std::lock_guard lock(lib2geom_turn());
+    return a.intersect(b, 1e-9);
+}
+
 void find_crossings(const std::vector<Source>& src, std::vector<std::vector<Split>>& splits, double tol) {
     size_t n = src.size();
     std::vector<int> order(n);
@@ -269,7 +282,7 @@ void find_crossings(const std::vector<Source>& src, std::vector<std::vector<Spli
                 // the touching ends above have done.
             } else {
                 auto ga = to_geom(a.seg), gb = to_geom(b.seg);
-                for (const auto& x : ga->intersect(*gb, 1e-9)) {
+                for (const auto& x : curve_crossings(*ga, *gb)) {
                     // Curves joined end to end meet at their shared point, where lib2geom
                     // reports a cloud of crossings when they join smoothly: those are no cut.
                     if (near_shared_end(a.seg, b.seg, x.first, x.second)) continue;
@@ -611,7 +624,9 @@ std::expected<std::vector<BezPath>, std::string> from_pathvector(const Geom::Pat
 std::expected<std::vector<BezPath>, std::string> graph(const std::vector<BezPath>& a, const std::vector<BezPath>& b,
                                                        BoolOp op) {
     try {
-        Geom::PathIntersectionGraph pig(to_pathvector(a), to_pathvector(b));
+        const Geom::PathVector pa = to_pathvector(a), pb = to_pathvector(b);
+        std::lock_guard lock(lib2geom_turn());
+        Geom::PathIntersectionGraph pig(pa, pb);
         if (!pig.valid()) return std::unexpected(lang::tr("graphe d’intersection invalide", "invalid intersection graph"));
         Geom::PathVector r;
         switch (op) {

@@ -48,6 +48,11 @@ void add_file(std::vector<Command>& out) {
                    .run = [](App& app, const Params& p) {
                        app.info.show_info = p.source == Source::Key ? !app.info.show_info : true;
                    }});
+    out.push_back({.id = "file.cross", .english = "Cross with another font…", .french = "Croiser avec une autre fonte…",
+                   .run = [](App& app, const Params&) {
+                       const lang::LanguageGuard language(app.english);
+                       app.cross_with_file();
+                   }});
     out.push_back({.id = "file.export_glyphs", .english = "Export as .glyphs…", .french = "Exporter en .glyphs…",
                    .run = [](App& app, const Params&) { app.export_glyphs_file(); }});
     out.push_back({.id = "file.export", .english = "Export…", .french = "Exporter…", .shortcut = "Ctrl+E",
