@@ -111,4 +111,48 @@ void BM_OpenLargeGlif(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenLargeGlif)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A UFO of many one-square glyphs: each glyph read is found or added through the name index,
+// so opening grows with the number of glyphs, not with its square (big_drawings.py writes
+// the 200,000-glyph case for the window).
+fs::path many_glyphs_ufo(int count) {
+    const fs::path ufo = fs::temp_directory_path() / ("open-bench-" + std::to_string(getpid()) + "-" + std::to_string(count) + ".ufo");
+    if (fs::exists(ufo)) return ufo;
+    fs::create_directories(ufo / "glyphs");
+    auto write = [](const fs::path& path, const std::string& text) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return;
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    };
+    const std::string plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">";
+    write(ufo / "metainfo.plist", plist + "<dict><key>creator</key><string>bench</string><key>formatVersion</key><integer>3</integer></dict></plist>\n");
+    write(ufo / "layercontents.plist", plist + "<array><array><string>public.default</string><string>glyphs</string></array></array></plist>\n");
+    std::string contents = plist + "<dict>";
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "g" + std::to_string(i);
+        contents += "<key>" + name + "</key><string>" + name + ".glif</string>";
+        write(ufo / "glyphs" / (name + ".glif"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<glyph name=\"" + name + "\" format=\"2\"><advance width=\"600\"/><outline>"
+              "<contour><point x=\"0\" y=\"0\" type=\"line\"/><point x=\"500\" y=\"0\" type=\"line\"/>"
+              "<point x=\"500\" y=\"500\" type=\"line\"/></contour></outline></glyph>\n");
+    }
+    write(ufo / "glyphs" / "contents.plist", contents + "</dict></plist>\n");
+    return ufo;
+}
+
+void BM_OpenUfoManyGlyphs(benchmark::State& state) {
+    const fs::path ufo = many_glyphs_ufo(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto font = quillery::open::open_font(ufo);
+        if (!font) {
+            state.SkipWithError(font.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(font->glyphs.size());
+    }
+    state.SetComplexityN(state.range(0));
+    fs::remove_all(ufo);
+}
+BENCHMARK(BM_OpenUfoManyGlyphs)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
 }  // namespace

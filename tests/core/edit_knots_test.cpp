@@ -471,6 +471,35 @@ TEST(EditInsert, MergeCloseNodes) {
     EXPECT_EQ(open.nodes.size(), 1u);
 }
 
+TEST(EditInsert, MergeCloseNodesAcrossTheSeamAndAlongLongRuns) {
+    // The last knot absorbs the first one it nearly touches; the contour then starts at the next.
+    auto ring = contour({on(0, 0), on(100, 0), on(100, 100), on(0, 100), on(0, 0.5)});
+    EXPECT_EQ(edit::merge_close_nodes(ring, 1), 1u);
+    ASSERT_EQ(ring.nodes.size(), 4u);
+    EXPECT_EQ(ring.nodes.front().pos(), (geom::Point{100, 0}));
+    EXPECT_EQ(ring.nodes.back().pos(), (geom::Point{0, 0.5}));
+
+    // A long run of near knots (a dense trace) collapses into its first knot, whatever its length.
+    struct Case {
+        bool closed;
+        std::size_t run;
+        std::size_t left;
+    };
+    for (const Case& k : {Case{true, 10, 4}, Case{true, 200000, 4}, Case{false, 200000, 4}}) {
+        model::Contour c;
+        c.closed = k.closed;
+        c.nodes.push_back(on(0, 0));
+        for (std::size_t i = 1; i <= k.run; ++i) c.nodes.push_back(on(100.0 * static_cast<double>(i) / static_cast<double>(k.run) * 0.001, 0));
+        c.nodes.push_back(on(100, 0));
+        c.nodes.push_back(on(100, 100));
+        c.nodes.push_back(on(0, 100));
+        SCOPED_TRACE(k.run);
+        EXPECT_EQ(edit::merge_close_nodes(c, 0.5), k.run);
+        ASSERT_EQ(c.nodes.size(), k.left);
+        EXPECT_EQ(c.nodes.front().pos(), (geom::Point{0, 0}));
+    }
+}
+
 TEST(EditInsert, OffsetNodesGrowsSquaresEitherWay) {
     for (bool clockwise : {false, true}) {
         auto sq = square(0, 0, 100);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/svg/svg.h"
@@ -299,6 +300,74 @@ TEST(SvgParse, DepthLimitAndUseBomb) {
     EXPECT_EQ(r.error().kind, svg::SvgError::Kind::TooComplex);
     EXPECT_EQ(r.error().message(false), "SVG too complex");
     EXPECT_EQ(r.error().message(true), "SVG trop complexe");
+}
+
+// A closed path of `segments` straight segments on a circle of radius 20000: one move, the
+// segments, one close.
+std::string long_path(std::size_t segments) {
+    std::string d = "M20000 0";
+    d.reserve(segments * 24);
+    for (std::size_t i = 1; i <= segments; ++i) {
+        const double a = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(segments + 1);
+        d += fmt::format("L{:.3f} {:.3f}", 20000.0 * std::cos(a), 20000.0 * std::sin(a));
+    }
+    return d + "Z";
+}
+
+// `points` points going up in a zigzag.
+std::string zigzag_points(std::size_t points) {
+    std::string out;
+    for (std::size_t i = 0; i < points; ++i) out += fmt::format("{} {} ", i % 2 == 0 ? 0 : 10, i);
+    return out;
+}
+
+TEST(SvgParse, OutlineElementsBounded) {
+    const std::size_t bound = svg::max_outline_elements;
+    struct Case {
+        std::string body;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        // One path exactly at the bound: a move, the segments, a close.
+        {"<path d='" + long_path(bound - 2) + "'/>", true},
+        {"<path d='" + long_path(bound - 1) + "'/>", false},
+        {"<path d='" + long_path(1000000) + "'/>", false},
+        // The bound is for the whole drawing, shapes and "use" copies included.
+        {"<path d='" + long_path(bound / 2 - 2) + "'/><path d='" + long_path(bound / 2 - 2) + "'/>", true},
+        {"<path id='p' d='" + long_path(bound / 2 - 2) + "'/><use href='#p'/><rect width='1' height='1'/>", false},
+        // A polygon's points count as well.
+        {"<polygon points='" + zigzag_points(bound) + "'/>", false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto r = svg::parse(wrap(cases[i].body));
+        if (cases[i].accepted) {
+            ASSERT_TRUE(r.has_value());
+            ASSERT_FALSE(r->contours.empty());
+            // The fit keeps every node of the dense outline (none is within half a unit of the next).
+            const auto fitted = svg::fit_counted(*r, svg::Fit::units());
+            EXPECT_EQ(fitted.contours.size(), r->contours.size());
+            EXPECT_EQ(fitted.contours.front().nodes.size(), r->contours.front().nodes.size());
+        } else {
+            ASSERT_FALSE(r.has_value());
+            EXPECT_EQ(r.error().kind, svg::SvgError::Kind::TooComplex);
+            EXPECT_EQ(r.error().message(false), "SVG too complex");
+            EXPECT_EQ(r.error().message(true), "SVG trop complexe");
+        }
+    }
+}
+
+TEST(SvgFit, DenseTraceMergesInOnePass) {
+    // A hundred thousand nodes a hundredth of a unit apart: the fit merges the whole run.
+    std::string d = "M0 0";
+    for (int i = 1; i <= 90000; ++i) d += fmt::format("L{} 0", i * 0.01);
+    d += "L900 0L900 900L0 900Z";
+    auto r = svg::parse(wrap("<path d='" + d + "'/>"));
+    ASSERT_TRUE(r.has_value());
+    const auto fitted = svg::fit_counted(*r, svg::Fit::units());
+    ASSERT_EQ(fitted.contours.size(), 1u);
+    EXPECT_LE(fitted.contours[0].nodes.size(), 1810u);
+    EXPECT_EQ(geom::bbox(fitted.contours[0].path()), (geom::Rect{0, 0, 900, 900}));
 }
 
 // ---- Fitting ----

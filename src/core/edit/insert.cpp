@@ -79,38 +79,41 @@ void delete_nodes(model::Layer& layer, const NodeSelection& sel) {
 }
 
 std::size_t merge_close_nodes(model::Contour& contour, double distance) {
-    auto knots = to_knots(contour);
+    // One pass along the contour: each knot too close to the last one kept is absorbed by it
+    // (the kept knot stays where it is and takes the absorbed one's outgoing handle). A closed
+    // contour then lets its last knot absorb the first ones while they are too close to it.
+    // A closed contour keeps at least two knots; an open one at least one.
+    const auto knots = to_knots(contour);
+    const std::size_t count = knots.size();
+    const std::size_t minimum = contour.closed ? 2 : 1;
+    if (count <= minimum) return 0;
+    std::vector<Knot> kept;
+    kept.reserve(count);
     std::size_t removed = 0;
-    auto merge = [&](std::size_t a, std::size_t b) {
-        knots[a].handle_out = knots[b].handle_out;
-        knots[a].smooth = knots[a].smooth || knots[b].smooth;
-        knots.erase(knots.begin() + static_cast<std::ptrdiff_t>(b));
-        ++removed;
+    auto absorb = [](Knot& into, const Knot& from) {
+        into.handle_out = from.handle_out;
+        into.smooth = into.smooth || from.smooth;
     };
-    for (;;) {
-        const std::size_t n = knots.size();
-        if (contour.closed ? n <= 2 : n < 2) break;
-        bool found = false;
-        const std::size_t pairs = contour.closed ? n : n - 1;
-        for (std::size_t i = 0; i < pairs; ++i) {
-            const std::size_t j = (i + 1) % n;
-            if (!(len(knots[j].pos() - knots[i].pos()) < distance)) continue;
-            if (j == 0) {
-                // The last knot absorbs knot 0; the ring then starts at the former second knot.
-                knots[i].handle_out = knots[0].handle_out;
-                knots[i].smooth = knots[i].smooth || knots[0].smooth;
-                knots.erase(knots.begin());
-                ++removed;
-            } else {
-                merge(i, j);
-            }
-            found = true;
-            break;
+    for (std::size_t k = 0; k < count; ++k) {
+        const bool room = count - removed > minimum;
+        if (!kept.empty() && room && len(knots[k].pos() - kept.back().pos()) < distance) {
+            absorb(kept.back(), knots[k]);
+            ++removed;
+        } else {
+            kept.push_back(knots[k]);
         }
-        if (!found) break;
+    }
+    std::size_t front = 0;
+    if (contour.closed) {
+        while (kept.size() - front > minimum && len(kept[front].pos() - kept.back().pos()) < distance) {
+            absorb(kept.back(), kept[front]);
+            ++front;
+            ++removed;
+        }
     }
     if (removed == 0) return 0;
-    rebuild(contour, knots);
+    kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(front));
+    rebuild(contour, kept);
     contour.detect_smooth();
     return removed;
 }

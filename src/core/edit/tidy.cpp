@@ -15,20 +15,128 @@ namespace {
 // A node closer than this to another contour's outline lies on it.
 constexpr double ON_OUTLINE = 1e-6;
 
+// A contour's segments, indexed by horizontal bands so that the test of one point reads only
+// the few segments near its height (a dense outline has as many bands as segments).
 struct Outline {
     std::vector<geom::PathSeg> segs;
     std::vector<geom::Rect> boxes;
+    geom::Rect box;  // the union of the segments' boxes
+    double band_height = 0.0;
+    std::vector<std::vector<std::uint32_t>> bands;
+    std::vector<std::uint32_t> tall;  // segments spanning too many bands to be listed in each
+
+    std::size_t band_of(double y) const {
+        if (bands.size() <= 1) return 0;
+        const double b = std::floor((y - box.y0) / band_height);
+        if (!(b > 0.0)) return 0;
+        return static_cast<std::size_t>(std::min(b, static_cast<double>(bands.size() - 1)));
+    }
+
+    void index() {
+        if (segs.empty()) return;
+        box = boxes.front();
+        for (const geom::Rect& b : boxes) box = box.union_with(b);
+        constexpr std::size_t max_bands = 1 << 16, max_span = 64;
+        std::size_t count = std::min(segs.size(), max_bands);
+        band_height = (box.y1 - box.y0) / static_cast<double>(count);
+        if (!(band_height > 0.0) || !std::isfinite(band_height)) count = 1;
+        bands.assign(count, {});
+        for (std::size_t k = 0; k < segs.size(); ++k) {
+            const std::size_t b0 = band_of(boxes[k].y0 - ON_OUTLINE), b1 = band_of(boxes[k].y1 + ON_OUTLINE);
+            if (b1 - b0 >= max_span) {
+                tall.push_back(static_cast<std::uint32_t>(k));
+                continue;
+            }
+            for (std::size_t b = b0; b <= b1; ++b) bands[b].push_back(static_cast<std::uint32_t>(k));
+        }
+    }
 };
 
+// Whether a point may lie inside or on an outline: the tests below need not look further
+// for the many contours far from it.
+bool near_box(const Outline& o, Point p) {
+    return !o.segs.empty() && p.x >= o.box.x0 - ON_OUTLINE && p.x <= o.box.x1 + ON_OUTLINE &&
+           p.y >= o.box.y0 - ON_OUTLINE && p.y <= o.box.y1 + ON_OUTLINE;
+}
+
 bool on_outline(const Outline& o, Point p) {
-    for (std::size_t k = 0; k < o.segs.size(); ++k) {
+    if (!near_box(o, p)) return false;
+    auto on = [&](std::uint32_t k) {
         const geom::Rect& b = o.boxes[k];
         if (p.x < b.x0 - ON_OUTLINE || p.x > b.x1 + ON_OUTLINE || p.y < b.y0 - ON_OUTLINE || p.y > b.y1 + ON_OUTLINE)
-            continue;
-        if (geom::nearest(o.segs[k], p, 1e-12).distance_sq <= ON_OUTLINE * ON_OUTLINE) return true;
-    }
+            return false;
+        return geom::nearest(o.segs[k], p, 1e-12).distance_sq <= ON_OUTLINE * ON_OUTLINE;
+    };
+    for (std::uint32_t k : o.bands[o.band_of(p.y)])
+        if (on(k)) return true;
+    for (std::uint32_t k : o.tall)
+        if (on(k)) return true;
     return false;
 }
+
+// The outlines' boxes in a grid of cells, so that a point is tested against the few contours
+// whose box may hold it rather than against every contour of the layer. A box covering many
+// cells is listed once, apart, and read for every point.
+class BoxGrid {
+public:
+    explicit BoxGrid(const std::vector<Outline>& outlines) {
+        std::size_t count = 0;
+        for (const Outline& o : outlines) {
+            if (o.segs.empty()) continue;
+            box_ = box_.union_with(o.box);
+            ++count;
+        }
+        if (count == 0) return;
+        const auto side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(count))));
+        cols_ = rows_ = std::clamp<std::size_t>(side, 1, 1024);
+        cell_w_ = (box_.x1 - box_.x0) / static_cast<double>(cols_);
+        cell_h_ = (box_.y1 - box_.y0) / static_cast<double>(rows_);
+        if (!(cell_w_ > 0.0) || !std::isfinite(cell_w_)) cols_ = 1;
+        if (!(cell_h_ > 0.0) || !std::isfinite(cell_h_)) rows_ = 1;
+        cells_.assign(cols_ * rows_, {});
+        constexpr std::size_t max_cells = 64;
+        for (std::size_t j = 0; j < outlines.size(); ++j) {
+            const Outline& o = outlines[j];
+            if (o.segs.empty()) continue;
+            const std::size_t c0 = col(o.box.x0 - ON_OUTLINE), c1 = col(o.box.x1 + ON_OUTLINE);
+            const std::size_t r0 = row(o.box.y0 - ON_OUTLINE), r1 = row(o.box.y1 + ON_OUTLINE);
+            if (c1 < c0 || r1 < r0 || (c1 - c0 + 1) * (r1 - r0 + 1) > max_cells) {
+                wide_.push_back(j);
+                continue;
+            }
+            for (std::size_t r = r0; r <= r1; ++r)
+                for (std::size_t c = c0; c <= c1; ++c) cells_[r * cols_ + c].push_back(j);
+        }
+    }
+
+    // Calls `f` with every outline whose box may hold `p`; stops when `f` returns false.
+    template <typename F>
+    void visit(Point p, F&& f) const {
+        if (cells_.empty() || !(p.x >= box_.x0 - ON_OUTLINE && p.x <= box_.x1 + ON_OUTLINE && p.y >= box_.y0 - ON_OUTLINE &&
+                                p.y <= box_.y1 + ON_OUTLINE))
+            return;
+        for (std::size_t j : cells_[row(p.y) * cols_ + col(p.x)])
+            if (!f(j)) return;
+        for (std::size_t j : wide_)
+            if (!f(j)) return;
+    }
+
+private:
+    geom::Rect box_;
+    std::size_t cols_ = 1, rows_ = 1;
+    double cell_w_ = 0.0, cell_h_ = 0.0;
+    std::vector<std::vector<std::size_t>> cells_;
+    std::vector<std::size_t> wide_;
+
+    static std::size_t slot(double v, double origin, double size, std::size_t count) {
+        if (count <= 1) return 0;
+        const double k = std::floor((v - origin) / size);
+        if (!(k > 0.0)) return 0;
+        return static_cast<std::size_t>(std::min(k, static_cast<double>(count - 1)));
+    }
+    std::size_t col(double x) const { return slot(x, box_.x0, cell_w_, cols_); }
+    std::size_t row(double y) const { return slot(y, box_.y0, cell_h_, rows_); }
+};
 
 }  // namespace
 
@@ -45,11 +153,16 @@ void correct_directions(model::Layer& layer) {
         if (!cs[j].closed) continue;
         outlines[j].segs = geom::segments(paths[j]);
         for (const auto& s : outlines[j].segs) outlines[j].boxes.push_back(geom::bbox(s));
+        outlines[j].index();
     }
+    const BoxGrid grid(outlines);
     auto off_others = [&](std::size_t i, Point p) {
-        for (std::size_t j = 0; j < cs.size(); ++j)
-            if (j != i && cs[j].closed && on_outline(outlines[j], p)) return false;
-        return true;
+        bool off = true;
+        grid.visit(p, [&](std::size_t j) {
+            if (j != i && on_outline(outlines[j], p)) off = false;
+            return off;
+        });
+        return off;
     };
     // Contours are turned in place: the tests below read only the paths taken first and the
     // contours' closed flags, which turning leaves alone.
@@ -69,8 +182,10 @@ void correct_directions(model::Layer& layer) {
             }
         }
         std::size_t depth = 0;
-        for (std::size_t j = 0; j < cs.size(); ++j)
-            if (j != i && cs[j].closed && geom::winding(paths[j], test) != 0) ++depth;
+        grid.visit(test, [&](std::size_t j) {
+            if (j != i && near_box(outlines[j], test) && geom::winding(paths[j], test) != 0) ++depth;
+            return true;
+        });
         const double area = geom::signed_area(paths[i]);
         const bool want_positive = depth % 2 == 0;
         if ((area > 0) != want_positive) c.reverse();

@@ -65,8 +65,9 @@ void walk_shape(WalkContext& context, const Element& e, const Affine& transform,
         return;
     }
     std::vector<PathEl> outline;
+    const std::size_t room = max_outline_elements - context.outline_elements;
     if (e.name == "path") {
-        auto read = parse_path_data(attr(e.attributes, "d").value_or(std::string_view()));
+        auto read = parse_path_data(attr(e.attributes, "d").value_or(std::string_view()), room);
         if (!read) {
             context.ignored.push_back(Ignored::unreadable_path(std::move(read.error())));
             return;
@@ -75,6 +76,11 @@ void walk_shape(WalkContext& context, const Element& e, const Affine& transform,
     } else {
         outline = shape_outline(e);
     }
+    if (outline.size() > room) {
+        context.too_complex = true;
+        return;
+    }
+    context.outline_elements += outline.size();
     if (outline.empty()) return;
     if (paint.fill && e.name != "line") outline = close_subpaths(outline);
     for (PathEl& el : outline) {

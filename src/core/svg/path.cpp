@@ -241,7 +241,7 @@ void append_arc(std::vector<PathEl>& out, Point from, double rx, double ry, doub
 
 }  // namespace
 
-std::expected<std::vector<PathEl>, std::string> parse_path_data(std::string_view data) {
+std::expected<std::vector<PathEl>, std::string> parse_path_data(std::string_view data, std::size_t max_elements) {
     std::vector<PathEl> out;
     NumberCursor cursor(data);
     Point current{}, start{};
@@ -251,6 +251,7 @@ std::expected<std::vector<PathEl>, std::string> parse_path_data(std::string_view
     auto number = [&]() -> std::optional<double> { return cursor.next(); };
     const std::string expected_number = "nombre attendu";
     for (;;) {
+        if (out.size() > max_elements) return out;
         cursor.skip_separators();
         if (cursor.pos >= data.size()) return out;
         const char c = data[cursor.pos];

@@ -122,8 +122,10 @@ std::optional<std::string_view> attr(const std::vector<Attribute>& attributes, s
 // `parse_length` of the first attribute of that name; 0 when absent or unreadable.
 double length_attr(const std::vector<Attribute>& attributes, std::string_view name);
 
-// The elements of a "d" attribute, or the reader's French error text.
-std::expected<std::vector<geom::PathEl>, std::string> parse_path_data(std::string_view data);
+// The elements of a "d" attribute, or the reader's French error text. Reading stops once it
+// holds more than `max_elements` elements (the caller then sees a result over its bound).
+std::expected<std::vector<geom::PathEl>, std::string> parse_path_data(std::string_view data,
+                                                                      std::size_t max_elements = SIZE_MAX);
 // Every open subpath closed.
 std::vector<geom::PathEl> close_subpaths(const std::vector<geom::PathEl>& elements);
 std::vector<geom::PathEl> rect_outline(const std::vector<Attribute>& attributes);
@@ -179,6 +181,10 @@ struct ParsedSvg {
 inline constexpr std::size_t max_emitted_shapes = 100000;
 // Elements walked, "use" expansions included, before the drawing is refused as too complex.
 inline constexpr std::size_t max_walked_elements = 2000000;
+// Outline elements (moves, lines, curves, closes; an arc counts as the curves it becomes) of
+// every shape drawn, "use" expansions included, before the drawing is refused as too complex.
+// Far above a traced glyph; it keeps a paste within a second or so.
+inline constexpr std::size_t max_outline_elements = 100000;
 
 struct WalkContext {
     std::vector<model::Contour> contours;
@@ -188,6 +194,7 @@ struct WalkContext {
     std::uint32_t use_depth = 0;
     std::size_t shapes = 0;
     std::size_t walked = 0;
+    std::size_t outline_elements = 0;
     bool too_complex = false;
 };
 

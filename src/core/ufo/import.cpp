@@ -212,6 +212,20 @@ void keep_offsets(model::Font& font) {
 
 }  // namespace
 
+namespace {
+
+// The glyph of that name by the font's name index alone. `Font::glyph_index` reads every glyph
+// when a name is not in the index, so a loop over many new names would grow with their square;
+// the loops below rebuild the index first and keep it complete as they add glyphs.
+std::optional<std::size_t> indexed_glyph(const model::Font& font, std::string_view name) {
+    const auto it = font.name_index.find(name);
+    if (it == font.name_index.end() || it->second >= font.glyphs.size() || font.glyphs[it->second].name != name)
+        return std::nullopt;
+    return it->second;
+}
+
+}  // namespace
+
 model::Layer layer_from_glyph(const UfoGlyph& g) { return to_layer(g, nullptr); }
 
 model::Layer layer_from_glyph(UfoGlyph&& g) { return to_layer(g, &g); }
@@ -233,8 +247,9 @@ void read_glyphs(model::Font& font, UfoFont& ufo, const std::string& id, Outline
     for (auto& g : layer.glyphs)  // already in byte order
         if (!listed.contains(g.name)) order.push_back(&g);
 
+    font.reindex();
     for (UfoGlyph* ug : order) {
-        auto index = font.glyph_index(ug->name);
+        auto index = indexed_glyph(font, ug->name);
         if (!index) {
             model::Glyph g = model::Glyph::make(ug->name);
             g.unicodes = ug->unicodes;
@@ -425,8 +440,9 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
     }
     if (font.masters.empty()) return std::unexpected(std::string(lang::tr("designspace sans source", "designspace without sources")));
     // The document's own list of glyphs left out of export joins the sources' lists.
+    font.reindex();
     for (const auto& name : doc->skip_export)
-        if (auto index = font.glyph_index(name)) font.glyphs[*index].export_ = false;
+        if (auto index = indexed_glyph(font, name)) font.glyphs[*index].export_ = false;
 
     for (const auto& src : doc->sources) {
         if (!src.layer) continue;
@@ -442,7 +458,7 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
         if (!layer) continue;
         std::string key = model::brace_key(source_location(doc->axes, src.location));
         for (const auto& g : layer->glyphs) {
-            auto index = font.glyph_index(g.name);
+            auto index = indexed_glyph(font, g.name);
             if (!index) continue;
             font.glyphs[*index].layers.insert_or_assign(key, layer_from_glyph(g));
         }
