@@ -11,17 +11,8 @@
 
 namespace quillery::generative::detail {
 
-// NaN-aware bounds: a NaN operand gives way to the other one.
-inline double nan_max(double a, double b) {
-    if (std::isnan(a)) return b;
-    if (std::isnan(b)) return a;
-    return a > b ? a : b;
-}
-inline double nan_min(double a, double b) {
-    if (std::isnan(a)) return b;
-    if (std::isnan(b)) return a;
-    return a < b ? a : b;
-}
+using geom::nan_max;
+using geom::nan_min;
 // The lower bound first, then the upper one.
 inline double clamp_lo_hi(double v, double lo, double hi) { return nan_min(nan_max(v, lo), hi); }
 

@@ -34,6 +34,18 @@ inline double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 inline Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 double length(Vec2 v);
 inline double length_sq(Vec2 v) { return v.x * v.x + v.y * v.y; }
+
+// NaN-aware bounds: a NaN operand gives way to the other one (two NaN give NaN).
+inline double nan_max(double a, double b) {
+    if (a != a) return b;
+    if (b != b) return a;
+    return a > b ? a : b;
+}
+inline double nan_min(double a, double b) {
+    if (a != a) return b;
+    if (b != b) return a;
+    return a < b ? a : b;
+}
 double distance(Point a, Point b);
 bool is_finite(Point p);
 

@@ -10,16 +10,8 @@
 namespace quillery::skeletonize::detail {
 
 // The larger or smaller of two numbers, the other one when one is not a number.
-inline double nmax(double a, double b) {
-    if (std::isnan(a)) return b;
-    if (std::isnan(b)) return a;
-    return a > b ? a : b;
-}
-inline double nmin(double a, double b) {
-    if (std::isnan(a)) return b;
-    if (std::isnan(b)) return a;
-    return a < b ? a : b;
-}
+inline double nmax(double a, double b) { return geom::nan_max(a, b); }
+inline double nmin(double a, double b) { return geom::nan_min(a, b); }
 // NaN goes to the lower bound; the bounds are never swapped.
 inline double clamp(double v, double lo, double hi) {
     if (!(v >= lo)) return lo;
