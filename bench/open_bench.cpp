@@ -36,8 +36,8 @@ fs::path chain_file(int count) {
     return path;
 }
 
-void BM_OpenComponentChain(benchmark::State& state) {
-    const fs::path path = chain_file(static_cast<int>(state.range(0)));
+// Opens the file once per iteration; a failure ends the benchmark with its text.
+void time_open(benchmark::State& state, const fs::path& path) {
     for (auto _ : state) {
         auto font = quillery::open::open_font(path);
         if (!font) {
@@ -46,6 +46,11 @@ void BM_OpenComponentChain(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(font->glyphs.size());
     }
+}
+
+void BM_OpenComponentChain(benchmark::State& state) {
+    const fs::path path = chain_file(static_cast<int>(state.range(0)));
+    time_open(state, path);
     state.SetComplexityN(state.range(0));
     fs::remove(path);
 }
@@ -96,14 +101,7 @@ fs::path large_glif_ufo() {
 void BM_OpenLargeGlif(benchmark::State& state) {
     const fs::path ufo = large_glif_ufo();
     state.counters["file_MB"] = static_cast<double>(fs::file_size(ufo / "glyphs" / "A_.glif")) / 1e6;
-    for (auto _ : state) {
-        auto font = quillery::open::open_font(ufo);
-        if (!font) {
-            state.SkipWithError(font.error().c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(font->glyphs.size());
-    }
+    time_open(state, ufo);
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_RSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1e3;
@@ -142,14 +140,7 @@ fs::path many_glyphs_ufo(int count) {
 
 void BM_OpenUfoManyGlyphs(benchmark::State& state) {
     const fs::path ufo = many_glyphs_ufo(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        auto font = quillery::open::open_font(ufo);
-        if (!font) {
-            state.SkipWithError(font.error().c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(font->glyphs.size());
-    }
+    time_open(state, ufo);
     state.SetComplexityN(state.range(0));
     fs::remove_all(ufo);
 }
