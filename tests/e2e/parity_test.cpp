@@ -4,7 +4,8 @@
 // line metrics, and at each instance every glyph's advance, box and area and the shaping of a
 // text in several scripts. The project file saved from each source, reopened, exports the same
 // bytes. The Source Sans 3 binaries are opened and rebuilt, and compared with themselves.
-// fontmake is slow: its fonts are built once per run of the test program, three at a time.
+// fontmake is slow: a source's fonts are built once per run of the test program, its two
+// builds side by side.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,7 +132,7 @@ bool peers_present() {
     return fs::exists("/usr/bin/fontmake") && fs::exists("/usr/bin/hb-shape") && fs::exists("/usr/bin/python3");
 }
 
-// fontmake's variable font and static instances of every source, in a folder per source.
+// fontmake's variable font and static instances of a source, in a folder of its own.
 struct Peer {
     fs::path variable;  // the one file of the variable build
     fs::path statics;   // the folder of the static instances
@@ -143,55 +144,45 @@ const test::TempDir& work_dir() {
     return dir;
 }
 
-const std::map<std::string, Peer>& peers() {
-    static const std::map<std::string, Peer> built = [] {
-        std::map<std::string, Peer> out;
-        std::vector<std::pair<std::string, std::vector<std::string>>> jobs;
-        for (const Source& s : SOURCES) {
-            const fs::path dir = work_dir() / (std::string("peer-") + s.name);
-            const std::string source = (test::corpus_dir() / s.path).string();
-            // Each run has folders of its own: the two runs of a source go side by side.
-            auto run = [&](const char* name, std::vector<std::string> output) {
-                for (const char* sub : {"master_ufo", "instance_ufo"}) fs::create_directories(dir / name / sub);
-                std::string from = source;
-                if (std::string_view(s.flag) == "-m") {
-                    // fontmake writes a designspace's instance UFOs beside it and takes no
-                    // --instance-dir for it: build from a copy so the corpus stays untouched.
-                    const fs::path copy = dir / name / "source";
-                    fs::copy(fs::path(source).parent_path(), copy, fs::copy_options::recursive);
-                    from = (copy / fs::path(source).filename()).string();
-                }
-                std::vector<std::string> argv{"/usr/bin/fontmake", s.flag, from, "--no-production-names", "--keep-overlaps",
-                                              "--output-dir", (dir / name / "fonts").string()};
-                if (std::string_view(s.flag) == "-g")
-                    argv.insert(argv.end(), {"--master-dir", (dir / name / "master_ufo").string(), "--instance-dir",
-                                             (dir / name / "instance_ufo").string()});
-                argv.insert(argv.end(), output.begin(), output.end());
-                return argv;
-            };
-            auto vf = run("variable", {"-o", "variable"});
-            auto st = run("static", {"-o", "ttf", "-i"});
-            jobs.emplace_back(s.name, vf);
-            jobs.emplace_back(s.name, st);
-            out[s.name].statics = dir / "static" / "fonts";
+// ctest runs each source in a process of its own: only the source asked for is built, its two
+// builds side by side, and fontmake's intermediate UFOs go as soon as the fonts are written.
+const Peer& peer_of(const Source& s) {
+    static std::map<std::string, Peer> built;
+    if (auto it = built.find(s.name); it != built.end()) return it->second;
+    Peer& out = built[s.name];
+    const fs::path dir = work_dir() / (std::string("peer-") + s.name);
+    const std::string source = (test::corpus_dir() / s.path).string();
+    auto run = [&](const char* name, std::vector<std::string> output) {
+        for (const char* sub : {"master_ufo", "instance_ufo"}) fs::create_directories(dir / name / sub);
+        std::string from = source;
+        if (std::string_view(s.flag) == "-m") {
+            // fontmake writes a designspace's instance UFOs beside it and takes no
+            // --instance-dir for it: build from a copy so the corpus stays untouched.
+            const fs::path copy = dir / name / "source";
+            fs::copy(fs::path(source).parent_path(), copy, fs::copy_options::recursive);
+            from = (copy / fs::path(source).filename()).string();
         }
-        for (std::size_t i = 0; i < jobs.size(); i += 3) {
-            std::vector<std::future<test::RunResult>> runs;
-            for (std::size_t k = i; k < std::min(i + 3, jobs.size()); ++k)
-                runs.push_back(std::async(std::launch::async, [argv = jobs[k].second] { return test::run_program(argv); }));
-            for (std::size_t k = 0; k < runs.size(); ++k) {
-                auto r = runs[k].get();
-                if (r.status != 0) out[jobs[i + k].first].error += "fontmake: " + r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
-            }
-        }
-        for (const Source& s : SOURCES) {
-            std::error_code ec;
-            for (const auto& e : fs::directory_iterator(work_dir() / (std::string("peer-") + s.name) / "variable" / "fonts", ec))
-                out[s.name].variable = e.path();
-        }
-        return out;
-    }();
-    return built;
+        std::vector<std::string> argv{"/usr/bin/fontmake", s.flag, from, "--no-production-names", "--keep-overlaps",
+                                      "--output-dir", (dir / name / "fonts").string()};
+        if (std::string_view(s.flag) == "-g")
+            argv.insert(argv.end(), {"--master-dir", (dir / name / "master_ufo").string(), "--instance-dir",
+                                     (dir / name / "instance_ufo").string()});
+        argv.insert(argv.end(), output.begin(), output.end());
+        return argv;
+    };
+    std::vector<std::future<test::RunResult>> runs;
+    for (auto argv : {run("variable", {"-o", "variable"}), run("static", {"-o", "ttf", "-i"})})
+        runs.push_back(std::async(std::launch::async, [argv] { return test::run_program(argv); }));
+    for (auto& f : runs) {
+        auto r = f.get();
+        if (r.status != 0) out.error += "fontmake: " + r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+    }
+    std::error_code ec;
+    for (const char* name : {"variable", "static"})
+        for (const char* sub : {"master_ufo", "instance_ufo", "source"}) fs::remove_all(dir / name / sub, ec);
+    out.statics = dir / "static" / "fonts";
+    for (const auto& e : fs::directory_iterator(dir / "variable" / "fonts", ec)) out.variable = e.path();
+    return out;
 }
 
 // The comparison's lines that are not deliberate.
@@ -251,7 +242,7 @@ class Parity : public ::testing::TestWithParam<Source> {};
 TEST_P(Parity, ExportsMatchFontmake) {
     if (!peers_present()) GTEST_SKIP() << "fontmake, hb-shape or python3 missing";
     const Source& s = GetParam();
-    const Peer& peer = peers().at(s.name);
+    const Peer& peer = peer_of(s);
     ASSERT_EQ(peer.error, "");
     auto font = open::open_font(test::corpus_dir() / s.path);
     ASSERT_TRUE(font) << font.error();
