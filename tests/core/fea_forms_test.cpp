@@ -67,7 +67,11 @@ const Batch& batch() {
                 return b;
             }
             test::write_file(dir / (name + ".fea"), *text);
-            auto compiled = fea::compile_text(*text, name + ".fea", map, fea::file_resolver());
+            // Snippets named variable_* are compiled for the font the peer script gives them: weight
+            // 200..1000 and width 100..200, both at their minimum by default.
+            std::vector<fea::Axis> axes;
+            if (name.starts_with("variable_")) axes = {{"wght", 200, 200, 1000, {}}, {"wdth", 100, 100, 200, {}}};
+            auto compiled = fea::compile_text(*text, name + ".fea", map, fea::file_resolver(), axes);
             if (compiled) {
                 test::write_file(dir / (name + ".ttf"), test::minimal_sfnt(order, compiled->tables, &*compiled));
             } else {
@@ -110,6 +114,26 @@ const std::map<std::string, std::string> departures = {
                    "descending names, the newer peer that made the shared cases' dumps (which we follow) ascending"},
     {"gpos_mark_base", "subtable breaks in mark attachment lookups are kept, as the newer peer does (shared case "
                        "MarkLigPosSubtable); the installed peer ignores them with a warning"},
+    {"gpos_cursive_subtable", "subtable breaks in cursive lookups are kept, as the newer peer does; the installed peer "
+                              "ignores them with a warning"},
+    {"feature_duplicate_lookup_refs", "a lookup named twice in a feature is listed once, and language systems whose "
+                                      "features hold the same lookups in another order share one record, as the newer "
+                                      "peer does; the installed peer lists every reference and keeps a record per order"},
+    {"feature_shared_lookups_reordered", "as feature_duplicate_lookup_refs: one record per feature tag and set of lookups"},
+    {"gsub_chain_inline_multiple", "inline multiple substitutions of one chain share a lookup when they agree, back to "
+                                   "the last subtable break, as the newer peer does; the installed one makes a lookup per rule"},
+    {"gsub_chain_inline_multiple_shared", "as gsub_chain_inline_multiple"},
+    {"gsub_chain_inline_multiple_conflict", "as gsub_chain_inline_multiple: a rule that replaces a glyph otherwise takes "
+                                            "a lookup of its own, and a subtable break starts afresh"},
+    {"gsub_chain_inline_multiple_formats", "as gsub_chain_inline_multiple"},
+    {"gsub_chain_format_measure", "a contextual format is chosen by the size of the whole lookup, shared coverages "
+                                  "counted once, as the newer peer does; the installed peer measures each subtable "
+                                  "apart and here keeps format 1 on a tie"},
+    {"variable_markclass_reused", "the installed peer overwrites a mark class's variable anchor with its default "
+                                  "value the first time it writes it, so later lookups lose the variation; the newer "
+                                  "peer, like ours, keeps it in every lookup"},
+    {"variable_scalar_constant", "a variable value that is the same at every master is written as a plain value, as "
+                                 "the newer peer does; the installed peer adds a device that points at no variation"},
     {"table_os2", "the minimal test font has no OS/2 table for the overrides to reach; the values are checked "
                   "whole by FeaCompile.MetricTableOverridesComeBackComplete until the font builder writes them"},
 };
@@ -122,16 +146,19 @@ TEST(FeaForms, EverySnippetCompilesAsThePeerDoes) {
     ASSERT_TRUE(b.failure.empty()) << b.failure;
     for (const auto& name : form_names()) {
         SCOPED_TRACE(name);
-        if (auto d = departures.find(name); d != departures.end()) {
-            std::printf("[ departure ] %s: %s\n", name.c_str(), d->second.c_str());
-            continue;
-        }
         auto it = b.outcomes.find(name);
         if (it == b.outcomes.end()) {
             ADD_FAILURE() << "no report from the peer script";
             continue;
         }
         const Outcome& o = it->second;
+        if (auto d = departures.find(name); d != departures.end()) {
+            std::printf("[ departure ] %s: %s\n", name.c_str(), d->second.c_str());
+            // A departure snippet that the installed peer compiles alike no longer shows what
+            // its reason says: ours has fallen back to the installed peer's behaviour.
+            EXPECT_NE(o.status, "equal") << "the departure is no longer seen: " << d->second;
+            continue;
+        }
         // Snippets named bad_* are refused by both compilers.
         const bool refusal = name.rfind("bad_", 0) == 0;
         EXPECT_EQ(o.status, refusal ? "both-refused" : "equal")

@@ -4,16 +4,32 @@
 # Usage: fea_peer.py DIR. DIR holds base.ttf (glyph order, head, maxp, post), and per case
 # NAME.fea with, when our compiler accepted it, NAME.ttf (base plus our tables). One report per
 # case on standard output: "@@ NAME equal|differ|peer-refused|both-refused|ours-refused", then
-# the details, each line starting with "  ".
+# the details, each line starting with "  ". Cases named variable_* are compiled for a font with
+# two axes, weight 200..1000 and width 100..200, both at their minimum by default.
 import difflib
 import io
 import os
 import sys
 
 from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
-from fontTools.ttLib import TTFont
+from fontTools.ttLib import TTFont, newTable
+from fontTools.ttLib.tables._f_v_a_r import Axis
 
-SKIP = {"GlyphOrder", "maxp", "post"}
+SKIP = {"GlyphOrder", "maxp", "post", "fvar"}
+# Lines of each table's difference shown; QUILLERY_FEA_DIFF_LINES shows more.
+DIFF_LINES = int(os.environ.get("QUILLERY_FEA_DIFF_LINES", "40"))
+AXES = (("wght", 200, 200, 1000), ("wdth", 100, 100, 200))
+
+
+def add_axes(font):
+    fvar = newTable("fvar")
+    fvar.axes, fvar.instances = [], []
+    for i, (tag, lo, default, hi) in enumerate(AXES):
+        axis = Axis()
+        axis.axisTag, axis.minValue, axis.defaultValue, axis.maxValue = tag, lo, default, hi
+        axis.axisNameID = 256 + i
+        fvar.axes.append(axis)
+    font["fvar"] = fvar
 
 
 def dump(font, tag):
@@ -43,6 +59,8 @@ def main():
             text = f.read()
         ours_path = os.path.join(folder, name + ".ttf")
         peer = TTFont(base, recalcTimestamp=False)
+        if name.startswith("variable_"):
+            add_axes(peer)
         try:
             addOpenTypeFeaturesFromString(peer, text, filename=os.path.join(folder, name + ".fea"))
             blob = io.BytesIO()
@@ -65,9 +83,9 @@ def main():
             if a != b:
                 details.append("table %s differs (--- peer, +++ ours):" % tag)
                 diff = list(difflib.unified_diff(a, b, lineterm="", n=2))[2:]
-                details.extend(diff[:40])
-                if len(diff) > 40:
-                    details.append("... %d more lines" % (len(diff) - 40))
+                details.extend(diff[:DIFF_LINES])
+                if len(diff) > DIFF_LINES:
+                    details.append("... %d more lines" % (len(diff) - DIFF_LINES))
         report(name, "differ" if details else "equal", details)
     sys.stdout.flush()
 

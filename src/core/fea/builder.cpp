@@ -885,6 +885,9 @@ private:
         case 6:
         case 18: cur_->rules.push_back(ChainRule{{}, {}, {}, {}, true}); break;
         case 12: cur_->class_pairs.push_back(ClassPair{{}, {}, {}, {}, true}); break;
+        case 13:
+            if (!cur_->cursive_segs.back().empty()) cur_->cursive_segs.emplace_back();
+            break;
         case 14:
         case 15:
         case 16: cur_->mark_segs.emplace_back(); break;
@@ -1145,6 +1148,21 @@ private:
         return l;
     }
 
+    // The earliest inline multiple substitution of the chain since its last subtable break
+    // that can take `glyph` -> `repl` too: one that does not replace the glyph otherwise.
+    static LookupB* chainable_multiple(LookupB* chain, G glyph, const Seq& repl) {
+        LookupB* found = nullptr;
+        for (auto it = chain->rules.rbegin(); it != chain->rules.rend(); ++it) {
+            if (it->is_break) break;
+            if (!it->inline_lookups || it->lookups.size() != 1 || it->lookups[0].size() != 1) continue;
+            LookupB* cand = it->lookups[0][0];
+            if (!cand || cand->gpos || cand->type != 2) continue;
+            auto seen = cand->seen.find(glyph);
+            if (seen == cand->seen.end() || seen->second == repl) found = cand;
+        }
+        return found;
+    }
+
     static void push_or_merge(LookupB* chain, const std::vector<Seq>& prefix, const std::vector<Seq>& suffix, LookupB* sub,
                               G glyph) {
         if (!chain->rules.empty()) {
@@ -1164,10 +1182,12 @@ private:
         if (!prefix.empty() || !suffix.empty() || force) {
             LookupB* chain = get_lookup(false, 6, st.span);
             if (!chain) return;
-            LookupB* sub = mergeable_inline(chain, prefix, suffix, 2, glyph);
+            LookupB* sub = chainable_multiple(chain, glyph, repl);
             if (!sub) sub = chained_lookup(false, 2, st.span);
-            sub->seen[glyph] = repl;
-            sub->segments.back().emplace_back(glyph, repl);
+            if (!sub->seen.count(glyph)) {
+                sub->seen[glyph] = repl;
+                sub->segments.back().emplace_back(glyph, repl);
+            }
             push_or_merge(chain, prefix, suffix, sub, glyph);
             return;
         }
@@ -1482,7 +1502,11 @@ private:
             }
             LookupB* l = get_lookup(true, 3, st.span);
             if (!l) return;
-            for (G g : *target) l->cursive[g] = {anchor(st.anchors[0]), anchor(st.anchors[1])};
+            const std::pair<AnchorOpt, AnchorOpt> ends{anchor(st.anchors[0]), anchor(st.anchors[1])};
+            for (G g : *target) {
+                auto seg = std::find_if(l->cursive_segs.begin(), l->cursive_segs.end(), [&](auto& s) { return s.contains(g); });
+                (seg == l->cursive_segs.end() ? l->cursive_segs.back() : *seg)[g] = ends;
+            }
             break;
         }
         case PosKind::mark_base:
@@ -1644,10 +1668,11 @@ private:
                 value(values.first);
                 value(values.second);
             }
-            for (auto& [g, ends] : l->cursive) {
-                anchor(ends.first);
-                anchor(ends.second);
-            }
+            for (auto& seg : l->cursive_segs)
+                for (auto& [g, ends] : seg) {
+                    anchor(ends.first);
+                    anchor(ends.second);
+                }
             for (auto& seg : l->mark_segs) {
                 for (auto& [g, m] : seg.marks) anchor(m.second);
                 for (auto& [g, anchors] : seg.bases)

@@ -143,8 +143,9 @@ struct LookupB {
     std::vector<ClassPair> class_pairs;
     std::vector<std::pair<std::pair<G, G>, std::pair<std::optional<otl::Value>, std::optional<otl::Value>>>> glyph_pairs;
     std::set<std::pair<G, G>> glyph_pair_seen;
-    // GPOS 3.
-    std::map<G, std::pair<AnchorOpt, AnchorOpt>> cursive;
+    // GPOS 3: one part per subtable. A glyph given again keeps its place, in the part that
+    // first took it, with the anchors given last.
+    std::vector<std::map<G, std::pair<AnchorOpt, AnchorOpt>>> cursive_segs{{}};
     // GPOS 4, 5, 6: one part per subtable.
     struct MarkSeg {
         std::map<G, std::pair<std::string, AnchorOpt>> marks;

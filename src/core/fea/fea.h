@@ -10,6 +10,31 @@
 // - An unknown field in `table OS/2` is an error; the peer drops it without a word.
 // - A name string with a character its legacy code page cannot hold is an error where it is
 //   written; the peer accepts it and fails when the font is saved.
+//
+// Where the installed peer (fontTools 4.38) is older than the behaviour of the newer one whose
+// dumps the shared cases hold, the newer one is followed:
+// - `subtable;` breaks cursive and mark attachment lookups too: the syntax makes the statement
+//   end the current subtable of any lookup, and the newer peer honours it there; the installed
+//   one drops it with a warning. A glyph given again after a break keeps its first subtable.
+// - A lookup named more than once in a feature is listed once (it is applied once per feature
+//   anyway), and the language systems whose feature holds the same lookups, in any order, share
+//   the record of the first one; the order within a feature does not change what it does.
+// - Inline single, multiple and ligature substitutions of one contextual lookup share one
+//   lookup per kind when they agree on every glyph they both replace, looking back to the last
+//   subtable break (inline alternates only with the rule just before, when its context is the
+//   same); consecutive rules that differ only in their single input glyph become one rule over
+//   a class.
+// - The format of a contextual subtable (1, 2 or 3) is chosen by the size of the whole lookup,
+//   parts shared between its subtables counted once, the lower format winning a tie; the
+//   installed peer measures each subtable alone.
+// - Classes of equal size are numbered by ascending glyph names (class definitions of pair and
+//   contextual subtables).
+// - A variable value that is the same at every master is written as a plain value; the
+//   installed peer adds a device pointing at no variation. A mark class's variable anchor keeps
+//   its variation in every lookup; the installed peer loses it after the first one.
+// One behaviour of the newer peer is not followed: the regions of variable values stop at the
+// outermost master of each axis, as the outlines' variation model does, where the newer peer
+// stretches them to the axis ends; fonts whose masters sit at the axis ends get the same tables.
 #pragma once
 
 #include <cstdint>

@@ -767,18 +767,18 @@ uint32_t mark_pos(Ctx& c, const LookupB::MarkSeg& l, int type) {
     return c.g.add(std::move(w.o));
 }
 
-std::vector<uint32_t> cursive_pos(Ctx& c, const LookupB& l) {
+uint32_t cursive_pos(Ctx& c, const std::map<G, std::pair<AnchorOpt, AnchorOpt>>& seg) {
     Seq cov;
-    for (auto& [g, _] : l.cursive) cov.push_back(g);
+    for (auto& [g, _] : seg) cov.push_back(g);
     Writer w;
     w.u16(1);
     w.off16(otl::coverage(c.g, cov));
-    w.u16(static_cast<unsigned>(l.cursive.size()));
-    for (auto& [g, a] : l.cursive) {
+    w.u16(static_cast<unsigned>(seg.size()));
+    for (auto& [g, a] : seg) {
         w.off16(otl::anchor(c.g, a.first));
         w.off16(otl::anchor(c.g, a.second));
     }
-    return {c.g.add(std::move(w.o))};
+    return c.g.add(std::move(w.o));
 }
 
 // The subtables of a lookup and its type as written.
@@ -816,7 +816,10 @@ std::vector<uint32_t> subtables(Ctx& c, const LookupB& l, int& type) {
     switch (l.type) {
     case 1: return single_pos(c, l);
     case 2: return pair_pos(c, l);
-    case 3: return l.cursive.empty() ? out : cursive_pos(c, l);
+    case 3:
+        for (auto& seg : l.cursive_segs)
+            if (!seg.empty()) out.push_back(cursive_pos(c, seg));
+        return out;
     case 4:
     case 5:
     case 6:
@@ -859,17 +862,25 @@ FeaturePlan plan_features(bool gpos, const std::map<FeatureKey, std::vector<Look
         return false;
     };
     for (auto& [key, list] : features) {
+        // A lookup runs once per feature however often it is named, and the order of a
+        // feature's lookups does not matter (the lookup list's order does): each lookup is
+        // kept where it first comes, and language systems whose features hold the same
+        // lookups share the record of the first one.
         std::vector<unsigned> indices;
         for (LookupB* l : list)
-            if (l->gpos == gpos && l->index >= 0) indices.push_back(static_cast<unsigned>(l->index));
+            if (l->gpos == gpos && l->index >= 0 &&
+                std::find(indices.begin(), indices.end(), static_cast<unsigned>(l->index)) == indices.end())
+                indices.push_back(static_cast<unsigned>(l->index));
         const bool size_feature = gpos && key.feature == pack_tag("size");
         if (indices.empty() && !size_feature && !varied(key)) continue;
-        auto fk = std::make_pair(key.feature, indices);
+        std::vector<unsigned> set = indices;
+        std::sort(set.begin(), set.end());
+        auto fk = std::make_pair(key.feature, std::move(set));
         auto it = feature_index.find(fk);
         unsigned fi;
         if (it == feature_index.end()) {
             fi = static_cast<unsigned>(plan.records.size());
-            plan.records.push_back(fk);
+            plan.records.emplace_back(key.feature, std::move(indices));
             feature_index[fk] = fi;
             plan.record_keys.emplace_back();
         } else {
