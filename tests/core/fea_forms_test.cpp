@@ -67,10 +67,10 @@ const Batch& batch() {
                 return b;
             }
             test::write_file(dir / (name + ".fea"), *text);
-            // Snippets named variable_* are compiled for the font the peer script gives them: weight
-            // 200..1000 and width 100..200, both at their minimum by default.
+            // Snippets named variable_* or bad_variable_* are compiled for the font the peer script
+            // gives them: weight 200..1000 and width 100..200, both at their minimum by default.
             std::vector<fea::Axis> axes;
-            if (name.starts_with("variable_")) axes = {{"wght", 200, 200, 1000, {}}, {"wdth", 100, 100, 200, {}}};
+            if (name.starts_with("variable_") || name.starts_with("bad_variable_")) axes = {{"wght", 200, 200, 1000, {}}, {"wdth", 100, 100, 200, {}}};
             auto compiled = fea::compile_text(*text, name + ".fea", map, fea::file_resolver(), axes);
             if (compiled) {
                 test::write_file(dir / (name + ".ttf"), test::minimal_sfnt(order, compiled->tables, &*compiled));

@@ -4,8 +4,8 @@
 # Usage: fea_peer.py DIR. DIR holds base.ttf (glyph order, head, maxp, post), and per case
 # NAME.fea with, when our compiler accepted it, NAME.ttf (base plus our tables). One report per
 # case on standard output: "@@ NAME equal|differ|peer-refused|both-refused|ours-refused", then
-# the details, each line starting with "  ". Cases named variable_* are compiled for a font with
-# two axes, weight 200..1000 and width 100..200, both at their minimum by default.
+# the details, each line starting with "  ". Cases named variable_* or bad_variable_* are compiled
+# for a font with two axes, weight 200..1000 and width 100..200, both at their minimum by default.
 import difflib
 import io
 import os
@@ -59,7 +59,7 @@ def main():
             text = f.read()
         ours_path = os.path.join(folder, name + ".ttf")
         peer = TTFont(base, recalcTimestamp=False)
-        if name.startswith("variable_"):
+        if name.removeprefix("bad_").startswith("variable_"):
             add_axes(peer)
         try:
             addOpenTypeFeaturesFromString(peer, text, filename=os.path.join(folder, name + ".fea"))
