@@ -134,6 +134,8 @@ const std::map<std::string, std::string> departures = {
                                   "peer, like ours, keeps it in every lookup"},
     {"variable_scalar_constant", "a variable value that is the same at every master is written as a plain value, as "
                                  "the newer peer does; the installed peer adds a device that points at no variation"},
+    {"subtable_before_rules", "a subtable statement before the first rule of a feature has no subtable to end and is "
+                              "left alone; the installed peer fails on it with an internal error"},
     {"table_os2", "the minimal test font has no OS/2 table for the overrides to reach; the values are checked "
                   "whole by FeaCompile.MetricTableOverridesComeBackComplete until the font builder writes them"},
 };
