@@ -407,3 +407,89 @@ TEST(FeaCompile, AGlyphGivenTwiceKeepsItsPlaceAndTakesItsLastReplacement) {
 
 }  // namespace
 }  // namespace quillery
+
+namespace quillery {
+namespace {
+
+// A layout table told in short: "tag:lookup,lookup ..." for its feature records, and
+// "type/subtables ..." for its lookups.
+struct LayoutSummary {
+    std::string features;
+    std::string lookups;
+};
+
+LayoutSummary summarize(const std::vector<uint8_t>& t) {
+    auto u16 = [&](std::size_t at) { return static_cast<unsigned>(t.at(at) << 8 | t.at(at + 1)); };
+    LayoutSummary s;
+    const std::size_t feature_list = u16(6), lookup_list = u16(8);
+    for (unsigned i = 0; i < u16(feature_list); ++i) {
+        const std::size_t rec = feature_list + 2 + 6 * i;
+        const std::size_t feature = feature_list + u16(rec + 4);
+        s.features += (s.features.empty() ? "" : " ") + std::string(t.begin() + rec, t.begin() + rec + 4) + ":";
+        for (unsigned k = 0; k < u16(feature + 2); ++k) s.features += (k ? "," : "") + std::to_string(u16(feature + 4 + 2 * k));
+    }
+    for (unsigned i = 0; i < u16(lookup_list); ++i) {
+        const std::size_t lookup = lookup_list + u16(lookup_list + 2 + 2 * i);
+        s.lookups += fmt::format("{}{}/{}", i ? " " : "", u16(lookup), u16(lookup + 4));
+    }
+    return s;
+}
+
+// What the newer peer does where the installed one, which the differential test runs, still
+// differs: subtable breaks in cursive lookups, one listing per lookup in a feature, one record
+// per set of lookups, and inline multiple substitutions that share a lookup when they agree.
+TEST(FeaCompile, BreaksListingsAndSharedInlineLookupsFollowTheNewerPeer) {
+    const auto map = fea::GlyphMap::from_names({".notdef", "a", "b", "c", "d", "e", "f", "i", "l", "f_i", "f_l", "x", "y"});
+    struct Case {
+        const char* name;
+        const char* table;
+        const char* code;
+        const char* features;
+        const char* lookups;
+    };
+    const Case cases[] = {
+        {"cursive breaks, doubled and trailing ones dropped", "GPOS",
+         "feature curs { pos cursive a <anchor 1 2> <anchor 3 4>; subtable; subtable; pos cursive b <anchor 1 2> <anchor NULL>; "
+         "subtable; } curs;",
+         "curs:0", "3/2"},
+        {"a cursive glyph given again stays in its first subtable", "GPOS",
+         "feature curs { pos cursive a <anchor 1 2> <anchor 3 4>; subtable; pos cursive b <anchor 1 2> <anchor NULL>; "
+         "pos cursive a <anchor 5 6> <anchor 7 8>; } curs;",
+         "curs:0", "3/2"},
+        {"a lookup named twice is listed once", "GSUB",
+         "lookup A { sub a by b; } A; lookup B { sub c by d; } B; feature smcp { lookup A; lookup B; lookup A; } smcp;",
+         "smcp:0,1", "1/1 1/1"},
+        {"language systems with the same lookups in another order share a record", "GSUB",
+         "languagesystem DFLT dflt; languagesystem latn dflt; languagesystem latn TRK;"
+         "lookup A { sub a by b; } A; lookup B { sub c by d; } B;"
+         "feature smcp { lookup A; lookup B; script latn; language TRK exclude_dflt; lookup B; lookup A; } smcp;",
+         "smcp:1,0", "1/1 1/1"},
+        {"inline multiple substitutions that agree share a lookup", "GSUB",
+         "feature calt { sub a f_i' b by f i; sub e f_l' by f l; sub c f_i' by f i; } calt;", "calt:0", "6/1 2/1"},
+        {"a glyph replaced otherwise takes a lookup of its own, the next agreeing rule the first one", "GSUB",
+         "feature calt { sub a f_i' b by f i; sub e f_i' by i f; sub c f_i' by f i; } calt;", "calt:0", "6/1 2/1 2/1"},
+        {"a subtable break starts the sharing afresh", "GSUB",
+         "feature calt { sub a f_i' b by f i; subtable; sub e f_l' by f l; } calt;", "calt:0", "6/2 2/1 2/1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = fea::compile_text(c.code, "t.fea", map);
+        ASSERT_TRUE(r.has_value()) << r.error().text;
+        ASSERT_TRUE(r->tables.contains(c.table));
+        const LayoutSummary s = summarize(r->tables.at(c.table));
+        EXPECT_EQ(s.features, c.features);
+        EXPECT_EQ(s.lookups, c.lookups);
+    }
+    // The anchors a cursive glyph is given last are the ones written.
+    auto twice = fea::compile_text("feature curs { pos cursive a <anchor 1 2> <anchor 3 4>; subtable; pos cursive b <anchor 1 2> "
+                                   "<anchor NULL>; pos cursive a <anchor 5 6> <anchor 7 8>; } curs;",
+                                   "t.fea", map);
+    auto once = fea::compile_text("feature curs { pos cursive a <anchor 5 6> <anchor 7 8>; subtable; pos cursive b <anchor 1 2> "
+                                  "<anchor NULL>; } curs;",
+                                  "t.fea", map);
+    ASSERT_TRUE(twice && once);
+    EXPECT_EQ(twice->tables.at("GPOS"), once->tables.at("GPOS"));
+}
+
+}  // namespace
+}  // namespace quillery
