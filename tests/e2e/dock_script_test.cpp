@@ -51,7 +51,8 @@ TEST_F(DockScript, ConsoleLinesAndTheHistoryTab) {
         EXPECT_TRUE(run.has_widget("label \"2\u00a0undoable changes · 0\u00a0redoable\"")) << run.widgets;
         EXPECT_TRUE(run.has_widget("tab \"History\"")) << run.widgets;
         EXPECT_NE(run.widget_line("tab \"History\"").find(" selected"), std::string::npos);
-        EXPECT_TRUE(run.has_widget("list-row \"fit 57 just now\"")) << run.widgets;
+        // The row ends with its age, which a loaded machine can push past "just now".
+        EXPECT_NE(run.widgets.find("list-row \"fit 57 "), std::string::npos) << run.widgets;
         EXPECT_TRUE(run.has_widget("list-row \"Opened\"")) << run.widgets;
         EXPECT_TRUE(run.has_widget("button \"Run\"")) << run.widgets;
         EXPECT_NE(test::read_file(dir / "start.quillery"), test::read_file(dir / "end.quillery"));

@@ -163,7 +163,7 @@ for _, e in ipairs(list_files(helper.folders[i or 1])) do print(helper.line(e)) 
     const test::GuiRun run = test::run_interface_script(dir, "action open " + (dir / "petite.quillery").string() + "\n"
                                                              "click \"Scripts\"\nclick \"Finder\"\nclick \"List a folder\"\n"
                                                              "waitfor \"proofs\" 600\nwait 3\n"
-                                                             "click \"proofs\"\nclick \"OK\"\n"
+                                                             "click \"proofs\"\nwait 1\nclick \"OK\"\n"
                                                              "waitfor \"*list.lua: no change*\" 600\n"
                                                              "action script window\nwait 5\n");
     ASSERT_EQ(run.run.status, 0) << run.run.err;
