@@ -48,7 +48,7 @@ TEST_F(ProofsScript, ARightSidebearingTypedInTheTableIsSaved) {
     ASSERT_TRUE(run.screenshot) << run.run.err;
     EXPECT_FALSE(test::is_blank(*run.screenshot));
     EXPECT_TRUE(run.has_widget("text-field \"n, Left\"")) << run.widgets;
-    EXPECT_TRUE(run.has_widget("chip \"Spacing\"")) << run.widgets;
+    EXPECT_TRUE(run.has_widget("button \"Close the proofs\"")) << run.widgets;
     if (const char* keep = std::getenv("QUILLERY_SHOTS"))
         std::filesystem::copy_file(dir / "screenshot.png", std::filesystem::path(keep) / "proofs-strip-table-en.png",
                                    std::filesystem::copy_options::overwrite_existing);

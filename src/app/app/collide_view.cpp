@@ -482,6 +482,7 @@ void collide_options(app::App& app, platform::Frame& frame) {
     collide::scan_task(app);
     app::Document& d = app.doc();
     const model::Master* current = d.font.master(d.master_id);
+    ImGui::AlignTextToFramePadding();
     common::tinted_label(p, lang::tr("Master", "Master"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(110.f);
@@ -498,6 +499,7 @@ void collide_options(app::App& app, platform::Frame& frame) {
     }
     common::record_last_item(common::Role::Button, closed, true, false, true);
     ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
     common::tinted_label(p, lang::tr("Tolérance", "Tolerance"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(64.f);
