@@ -73,11 +73,12 @@ TEST_F(Review, SavesFirstAndHandsOverTheFirstTargetGlyph) {
                                         "&famille=Sans&noms=T&codes=54|\n");
     EXPECT_EQ(app().status, "Sent to Quillery Control: Sans.quillery");
 
-    // A glyph without code point goes with 0; nothing selected hands over the file alone.
+    // A glyph without code point goes with 0, which the link leaves out when no name has a
+    // code; nothing selected hands over the file alone.
     std::filesystem::remove(companion.log());
     app().doc().fontview_state.grid_selection = {index("T.alt")};
     test::speaking(false, [&] { app().review_in_companion(); });
-    EXPECT_NE(companion.launches().find("noms=T.alt&codes=0|"), std::string::npos) << companion.launches();
+    EXPECT_NE(companion.launches().find("&noms=T.alt|"), std::string::npos) << companion.launches();
     EXPECT_EQ(app().status, "Confié à Quillery Control\u00a0: Sans.quillery");
     std::filesystem::remove(companion.log());
     app().doc().fontview_state.grid_selection.clear();

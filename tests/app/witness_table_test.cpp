@@ -3,6 +3,8 @@
 // Escape, and the strip's stored height saved once.
 #include <gtest/gtest.h>
 
+#include <imgui_internal.h>
+
 #include "app/app/witness.h"
 #include "app_test_util.h"
 #include "core/edit/edit.h"

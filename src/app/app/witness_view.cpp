@@ -200,9 +200,14 @@ void editable_cell(Columns& c, std::size_t column, SpacingSide side, ImVec2 min,
     const ImGuiID id = ImGui::GetID(label.c_str());
 
     CellEdit edit{value_text(shown), rounded_value(shown), false};
-    if (auto it = table.edits.find(id); it != table.edits.end() && it->second.base_value == rounded_value(shown))
-        edit = it->second;
     const bool had_focus = ImGui::GetActiveID() == id;
+    // The text the field is to take although it has the focus: a stepped value, or the
+    // glyph's value when it changed by other means during the edit.
+    std::optional<std::string> replace;
+    if (auto it = table.edits.find(id); it != table.edits.end()) {
+        if (it->second.base_value == rounded_value(shown)) edit = it->second;
+        else if (had_focus) replace = edit.text;
+    }
 
     bool enter = false, escape = false;
     if (had_focus) {
@@ -219,6 +224,7 @@ void editable_cell(Columns& c, std::size_t column, SpacingSide side, ImVec2 min,
             const double now = read_back(app.doc().font, glyph, side, layer_id, rounded_value(shown));
             edit.text = value_text(now);
             edit.base_value = now;
+            replace = edit.text;
         }
     }
     const std::string before = edit.text;
@@ -233,7 +239,21 @@ void editable_cell(Columns& c, std::size_t column, SpacingSide side, ImVec2 min,
     const std::size_t n = std::min(edit.text.size(), sizeof buffer - 1);
     std::copy_n(edit.text.data(), n, buffer);
     buffer[n] = '\0';
-    if (ImGui::InputText(label.c_str(), buffer, sizeof buffer, ImGuiInputTextFlags_AutoSelectAll)) edit.text = buffer;
+    // While the field has the focus the toolkit edits a text of its own: a new text goes in
+    // through its callback, selected whole as when the field gains the focus.
+    const auto take = [](ImGuiInputTextCallbackData* data) {
+        auto* text = static_cast<std::optional<std::string>*>(data->UserData);
+        if (*text) {
+            data->DeleteChars(0, data->BufTextLen);
+            data->InsertChars(0, (*text)->c_str());
+            data->SelectAll();
+            text->reset();
+        }
+        return 0;
+    };
+    if (ImGui::InputText(label.c_str(), buffer, sizeof buffer,
+                         ImGuiInputTextFlags_AutoSelectAll | ImGuiInputTextFlags_CallbackAlways, take, &replace))
+        edit.text = buffer;
     common::record_last_item(common::Role::TextField, fmt::format("{}, {}", name, side_label(side)), true, false, true);
     const bool focused = ImGui::GetActiveID() == id;
     if (focused) {
