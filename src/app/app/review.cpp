@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
-#include "core/lang/lang.h"
+#include "app/lang/lang.h"
 #include "core/passerelle/passerelle.h"
 #include "core/update/update.h"
 
@@ -33,14 +33,14 @@ void App::review_in_companion() {
         return;
     }
     if (sent.error().kind == passerelle::SendError::Kind::NotInstalled) {
-        status = lang::english()
-                     ? fmt::format("Quillery Control is not installed on this computer. It is the free tool for "
-                                   "reviewing fonts, glyph by glyph and join by join: download it from {}, Tools page.",
-                                   update::product_site())
-                     : fmt::format("Quillery Control n’est pas installé sur cet ordinateur. C’est l’outil gratuit de "
-                                   "relecture des fontes, glyphe par glyphe et liaison par liaison\u00a0: il se "
-                                   "télécharge sur {}, page Outils.",
-                                   update::product_site());
+        status = lang::tr(fmt::format("Quillery Control n’est pas installé sur cet ordinateur. C’est l’outil gratuit "
+                                      "de relecture des fontes, glyphe par glyphe et liaison par liaison\u00a0: il se "
+                                      "télécharge sur {}, page Outils.",
+                                      update::product_site()),
+                          fmt::format("Quillery Control is not installed on this computer. It is the free tool for "
+                                      "reviewing fonts, glyph by glyph and join by join: download it from {}, Tools "
+                                      "page.",
+                                      update::product_site()));
         // An automated run never waits on a dialog.
         if (!automation.run() && !automation_mode.load()) services.dialogs->info("Quillery", status);
         return;

@@ -197,16 +197,14 @@ std::vector<std::string> languages_note(std::string_view first, std::string_view
     const bool dotted = quillery::collide::involves_i(first) || quillery::collide::involves_i(second);
     const std::string ligature = std::string(first) + "_" + std::string(second);
     if (answer == FixKind::Ligature && dotted) {
-        out.push_back(lang::english()
-                          ? fmt::format("The ligature {} is excluded in Turkish, Azeri, Crimean Tatar, Kazakh and Tatar.", ligature)
-                          : fmt::format("La ligature {} est exclue en turc, azéri, tatar de Crimée, kazakh et tatar.", ligature));
+        out.push_back(lang::tr(fmt::format("La ligature {} est exclue en turc, azéri, tatar de Crimée, kazakh et tatar.", ligature),
+                               fmt::format("The ligature {} is excluded in Turkish, Azeri, Crimean Tatar, Kazakh and Tatar.", ligature)));
     } else if (answer == FixKind::Ligature) {
-        out.push_back(lang::english() ? fmt::format("The ligature {} applies in every language.", ligature)
-                                      : fmt::format("La ligature {} vaut pour toutes les langues.", ligature));
+        out.push_back(lang::tr(fmt::format("La ligature {} vaut pour toutes les langues.", ligature),
+                               fmt::format("The ligature {} applies in every language.", ligature)));
     } else if (answer == FixKind::Alternate) {
-        out.push_back(lang::english()
-                          ? fmt::format("The alternate {}.short before {} applies in every language.", first, second)
-                          : fmt::format("Le remplacement {}.short devant {} vaut pour toutes les langues.", first, second));
+        out.push_back(lang::tr(fmt::format("Le remplacement {}.short devant {} vaut pour toutes les langues.", first, second),
+                               fmt::format("The alternate {}.short before {} applies in every language.", first, second)));
     } else {
         out.push_back(std::string(lang::tr("Aucune réponse pour cette paire.", "No answer for this pair.")));
     }
