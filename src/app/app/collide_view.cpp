@@ -482,9 +482,15 @@ void collide_options(app::App& app, platform::Frame& frame) {
     collide::scan_task(app);
     app::Document& d = app.doc();
     const model::Master* current = d.font.master(d.master_id);
-    ImGui::AlignTextToFramePadding();
-    common::tinted_label(p, lang::tr("Master", "Master"));
-    ImGui::SameLine();
+    // The labels sit on the line of the fields' text.
+    const float row_y = ImGui::GetCursorPosY();
+    const auto label = [&](std::string_view text) {
+        ImGui::SetCursorPosY(row_y + ImGui::GetStyle().FramePadding.y);
+        common::tinted_label(p, text);
+        ImGui::SameLine();
+        ImGui::SetCursorPosY(row_y);
+    };
+    label(lang::tr("Master", "Master"));
     ImGui::SetNextItemWidth(110.f);
     const std::string closed = fmt::format("{}{} {}", lang::tr("Master", "Master"), lang::tr("\u00a0:", ":"),
                                            current ? current->name : std::string());
@@ -499,9 +505,7 @@ void collide_options(app::App& app, platform::Frame& frame) {
     }
     common::record_last_item(common::Role::Button, closed, true, false, true);
     ImGui::SameLine();
-    ImGui::AlignTextToFramePadding();
-    common::tinted_label(p, lang::tr("Tolérance", "Tolerance"));
-    ImGui::SameLine();
+    label(lang::tr("Tolérance", "Tolerance"));
     ImGui::SetNextItemWidth(64.f);
     const std::string tol = fmt::format("{:.0f} u", app.collide.tolerance);
     if (ImGui::BeginCombo("##cl-tol", tol.c_str())) {

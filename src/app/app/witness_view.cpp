@@ -74,17 +74,22 @@ void strip_contents(app::App& app) {
     ImGui::Dummy(ImVec2(0.f, 6.f));
     // The header row.
     ImGui::SetCursorPosX(16.f);
-    ImGui::AlignTextToFramePadding();
-    common::tinted_label(p, title);
-    ImGui::SameLine();
+    // The labels sit on the line of the fields' text.
+    const float row_y = ImGui::GetCursorPosY();
+    const auto label = [&](std::string_view text) {
+        ImGui::SetCursorPosY(row_y + ImGui::GetStyle().FramePadding.y);
+        common::tinted_label(p, text);
+        ImGui::SameLine();
+        ImGui::SetCursorPosY(row_y);
+    };
+    label(title);
     const float after_title = ImGui::GetContentRegionAvail().x;
     const float field_w = std::min(std::max((after_title - 320.f) * 0.6f, 160.f), 420.f);
     changed |= proof_field(p, "##witness-text", title, s.witness[static_cast<std::size_t>(cls)],
                            BUILT_IN_PROOFS[static_cast<std::size_t>(cls)], field_w);
     ImGui::SameLine();
     const std::string_view word = lang::tr("Mot", "Word");
-    common::tinted_label(p, word);
-    ImGui::SameLine();
+    label(word);
     changed |= proof_field(p, "##witness-word", word, s.witness_word, "Hamburg/?", 160.f);
     // The right end, from the right edge leftwards.
     const std::string_view spacing = lang::tr("Approches", "Spacing");
