@@ -212,5 +212,24 @@ TEST_F(WitnessApp, StripHeightIsStoredOnceInRange) {
     EXPECT_FALSE(std::filesystem::exists(file)) << "and only once";
 }
 
+TEST_F(WitnessApp, TheSpacingChipAndTheCloseButtonSaveTheirSwitch) {
+    const auto file = env.dir / "config" / "quillery" / "settings.json";
+    const auto strip = [&] { ui.frame([&] { w::proof_strip(app()); }); };
+    strip();
+    const auto click = [&](ui::common::Role role, std::string_view label) {
+        const ui::common::Element* e = ui.element(role, label);
+        ASSERT_TRUE(e) << label << "\n" << ui::common::dump(ui::common::registry().last_frame());
+        std::filesystem::remove(file);
+        ui.click(test::HeadlessUi::centre(*e), [&] { w::proof_strip(app()); });
+    };
+    EXPECT_TRUE(ui.element(ui::common::Role::TextField, "Word"));
+    click(ui::common::Role::Chip, "Table of sidebearings and widths of the letters in the band");
+    EXPECT_FALSE(app().settings.witness_table);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    click(ui::common::Role::Button, "Close the proofs");
+    EXPECT_FALSE(app().settings.show_witness);
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
 }  // namespace
 }  // namespace quillery
