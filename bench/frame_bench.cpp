@@ -4,7 +4,8 @@
 // (`App::update`). Idle on the demonstration font; idle in the Edit view on a glyph of
 // 1,000 nodes; zooming and panning every frame on Signika's glyph with the most nodes; the
 // font overview of Signika scrolled one row per frame, and its list sorted by name; the
-// Scripts window while a script runs.
+// Scripts window while a script runs; the Collisions view over Mulish's scan, and the Edit
+// view of Signika's "n" with the proof strip and the spacing table above the canvas.
 // Needs a display: `make bench` runs it under xvfb-run when there is none.
 #include <algorithm>
 #include <chrono>
@@ -22,7 +23,9 @@
 #include "app/script/script.h"
 #include "app/ui/common/common.h"
 #include "app/theme/theme.h"
+#include "core/collide/collide.h"
 #include "core/edit/edit.h"
+#include "core/progress/progress.h"
 #include "core/glyphs/glyphs.h"
 #include "core/open/open.h"
 #include "support/language.h"
@@ -337,5 +340,54 @@ void BM_InfoWindow_MulishKerning(benchmark::State& state) { info_frames(state, u
 BENCHMARK(BM_InfoWindow_MulishKerning)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_InfoWindow_MulishMastersAndAxes(benchmark::State& state) { info_frames(state, ui::info::InfoTab::MastersAndAxes); }
 BENCHMARK(BM_InfoWindow_MulishMastersAndAxes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Collisions view over the whole scan of Mulish's first master, made before the frames
+// and installed as the shown result, so no scan runs while they are measured.
+void BM_CollisionsView_Mulish(benchmark::State& state) {
+    auto font = app::load_font_file(std::string(QUILLERY_CORPUS_DIR) + "/mulish/ufo/Mulish.designspace");
+    if (!font) {
+        state.SkipWithError("no Mulish in the corpus");
+        return;
+    }
+    run_frames(
+        state,
+        [&](app::App& a) {
+            a.install_font(std::move(*font), std::nullopt);
+            a.show_welcome = false;
+            a.doc().view = app::View::Collisions;
+            progress::Progress progress;
+            auto scanned = collide::scan_with(a.doc().font, a.doc().master_id, progress, collide::ignore_batch, 0.0);
+            if (!scanned) return;
+            state.SetLabel(std::to_string(scanned->pairs.size()) + " pairs");
+            ui::collide::CollideState& st = a.collide;
+            st.result = std::make_shared<collide::ScanResult>(std::move(*scanned));
+            st.shown_master = a.doc().master_id;
+            st.shown_revision = a.revision;
+            st.shown_tolerance = st.tolerance;
+        },
+        [](app::App&, std::size_t) {});
+}
+BENCHMARK(BM_CollisionsView_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Signika's "n" in the Edit view with the proofs above the canvas.
+void BM_ProofsAboveCanvas_Signika(benchmark::State& state) {
+    auto font = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/signika/Signika.glyphs");
+    if (!font) {
+        state.SkipWithError("no Signika in the corpus");
+        return;
+    }
+    run_frames(
+        state,
+        [&](app::App& a) {
+            a.install_font(std::move(*font), std::nullopt);
+            a.show_welcome = false;
+            a.doc().edit_view.set_glyphs({"n"});
+            a.doc().view = app::View::Edit;
+            a.settings.show_witness = true;
+            a.settings.witness_table = true;
+        },
+        [](app::App&, std::size_t) {});
+}
+BENCHMARK(BM_ProofsAboveCanvas_Signika)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

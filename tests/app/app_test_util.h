@@ -40,6 +40,10 @@ struct FakeDialogs final : app::Dialogs {
         return next_file();
     }
     void error(std::string_view title, std::string_view) override { errors.emplace_back(title); }
+    std::vector<std::string> infos;  // "title|text"
+    void info(std::string_view title, std::string_view text) override {
+        infos.push_back(std::string(title) + "|" + std::string(text));
+    }
     bool can_ask() const override { return ask; }
     Answer confirm_unsaved(std::string_view name) override {
         asked.emplace_back(name);

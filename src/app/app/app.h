@@ -22,6 +22,7 @@
 
 #include "app/app/board.h"
 #include "app/app/collide.h"
+#include "app/app/witness.h"
 #include "app/automation/automation.h"
 #include "app/record/record.h"
 #include "core/passerelle/passerelle.h"
@@ -146,6 +147,8 @@ public:
                                                                           std::string_view proposed_name,
                                                                           const std::string& start_folder = {}) = 0;
     virtual void error(std::string_view title, std::string_view text) = 0;
+    // A message of level Info with a single OK button; where none can appear, standard error.
+    virtual void info(std::string_view title, std::string_view text);
     // A folder chosen by the user, under that window title (none when cancelled); an error
     // when no folder picker can appear.
     virtual std::expected<std::optional<std::string>, std::string> pick_folder(std::string_view) {
@@ -596,6 +599,8 @@ public:
     ui::filters::AutomationForm automation_form;
     // The Collisions view's pair scan and choices (app/app/collide.h).
     ui::collide::CollideState collide;
+    // The spacing table's cell edits under the proof strip (app/app/witness.h).
+    ui::witness::TableState witness_table;
 
     // The question about unsaved changes asked in the window itself when no system dialog
     // can appear: for the close of the window (a walk over every modified document, in list
@@ -802,6 +807,9 @@ public:
     // --- saving and backups ---
     bool save();
     bool save_as();
+    // File › Review in Quillery Control: saves when needed, then hands the file, the family and
+    // the first target glyph to the companion.
+    void review_in_companion();
     bool save_to_path(const std::string& file);
     bool backup_due() const;
     void backup_tick();

@@ -11,6 +11,8 @@
 #include "app/app/app.h"
 #include "app/platform/platform.h"
 #include "app/ui/common/common.h"
+#include "core/collide/collide.h"
+#include "core/progress/progress.h"
 
 namespace quillery::app {
 
@@ -155,10 +157,36 @@ void App::automation_hooks(platform::Frame& frame, std::span<const ui::common::E
     }
 }
 
+namespace {
+
+// Halves away from zero; the infinite bounds of a contact that passes nowhere stay as they are.
+double whole(double v) { return std::isfinite(v) ? std::round(v) : v; }
+
+// The Collisions view's part of the dump: a scan of the current master made for the dump.
+std::string collision_dump(const model::Font& font, const std::string& master, double tolerance) {
+    progress::Progress progress;
+    auto scanned = collide::scan_with(font, master, progress, collide::ignore_batch, tolerance);
+    if (!scanned) return fmt::format("balayage {} : {}\n", master, scanned.error());
+    const collide::ScanResult& r = *scanned;
+    std::string out = fmt::format("balayage {} : {} paires, {} collisions, {} sauvées par le crénage ; réponses {}\n",
+                                  master, r.scanned, r.pairs.size(), r.cleared.size(),
+                                  text_list(ui::collide::collision_fix_lines(font)));
+    for (std::size_t i = 0; i < std::min<std::size_t>(r.pairs.size(), 12); ++i) {
+        const collide::ScanPair& p = r.pairs[i];
+        out += fmt::format("  {}·{} {:.0f} u (sans crénage {:.0f}, crénage {:+.0f}) y {:.0f}…{:.0f}\n", p.first, p.second,
+                           whole(p.overlap), whole(p.bare_overlap), whole(p.kern), whole(p.contact_bottom),
+                           whole(p.contact_top));
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string App::state_dump() const {
     const model::Font& font = doc().font;
     const ui::editview::EditView& edit_view = doc().edit_view;
     std::string out;
+    if (doc().view == View::Collisions) out += collision_dump(font, doc().master_id, collide.tolerance);
     for (const model::Rule& rule : font.rules) {
         std::string firsts;
         for (const auto& [from, to] : rule.subs) {

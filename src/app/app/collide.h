@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/tache/tache.h"
 #include "app/ui/collide/collide.h"
@@ -51,6 +52,8 @@ struct CollideState {
     std::shared_ptr<ScanResult> result;
     double tolerance = 0.0;  // font units
     CollideFilter filter = CollideFilter::All;
+    // The view drew a running scan: the frame asks for another one soon.
+    bool repaint_soon = false;
     Scanner scanner;
 };
 
@@ -65,4 +68,31 @@ void scan_status(app::App& app, platform::Frame& frame, const theme::Palette& pa
 // What Cancel does: ends the task and keeps the pairs found so far, sorted, under the same key.
 void cancel_scan(app::App& app);
 
+// ---- The view (app/app/collide_view.cpp) ----
+
+// Draws the Collisions view into the central area and applies what its rows asked for.
+void view(app::App& app);
+// Records, changes or withdraws (no kind) the pair's answer. The whole-font step is kept only
+// when the font changed; an answer over a current result does not start a new scan.
+void apply_fix(app::App& app, std::string_view first, std::string_view second, std::optional<FixKind> kind);
+// Opens the pair's line in the glyph editor; nothing happens when none of its glyphs exists.
+void open_pair(app::App& app, std::string_view first, std::string_view second);
+// A copy of the selected pair of the shown result; none when it is not there.
+std::optional<ScanPair> selected_pair(const app::App& app);
+// The inspector's Pair and Languages tabs, the bottom dock's Features and Log tabs.
+void pair_section(app::App& app);
+void languages_section(app::App& app);
+void features_section(app::App& app);
+void log_section(app::App& app);
+// One text per answer of the font: "T·o Alternate".
+std::vector<std::string> collision_fix_lines(const model::Font& font);
+
 }  // namespace quillery::ui::collide
+
+namespace quillery::ui::board {
+
+// The Collisions view's group of the options bar: master, tolerance, filter chips and the scan
+// status.
+void collide_options(app::App& app, platform::Frame& frame);
+
+}  // namespace quillery::ui::board

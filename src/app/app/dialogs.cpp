@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -96,6 +97,10 @@ public:
         run(zenity, {"--error", "--no-markup", fmt::format("--title={}", title), fmt::format("--text={}", text)});
     }
 
+    void info(std::string_view title, std::string_view text) override {
+        run(zenity, {"--info", "--no-markup", fmt::format("--title={}", title), fmt::format("--text={}", text)});
+    }
+
     Answer confirm_unsaved(std::string_view name) override {
         const std::string save = lang::tr("Enregistrer", "Save");
         const std::string dont = lang::tr("Ne pas enregistrer", "Don’t save");
@@ -144,6 +149,11 @@ public:
 };
 
 }  // namespace
+
+void Dialogs::info(std::string_view title, std::string_view text) {
+    std::fprintf(stderr, "%.*s\n%.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),
+                 text.data());
+}
 
 std::unique_ptr<Dialogs> system_dialogs() {
     if (auto zenity = platform::find_on_path("zenity")) return std::make_unique<ZenityDialogs>(zenity->string());

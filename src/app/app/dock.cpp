@@ -312,6 +312,10 @@ void lower_tab_body(App& app, std::size_t tab) {
             break;
         case app::View::Cross:
         case app::View::Lab: masters_list(app); break;
+        case app::View::Collisions:
+            if (tab == 0) ui::collide::features_section(app);
+            else ui::collide::log_section(app);
+            break;
         default: break;
     }
     ImGui::PopStyleVar();

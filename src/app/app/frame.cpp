@@ -149,13 +149,17 @@ void status_bar_strip(const Palette& p, App& app) {
     if (actions.cancel_opening && app.background.opening_task) app.background.opening_task->cancel();
 }
 
-void context_bar_frame(theme::Rgba border, App& app) {
+void context_bar_frame(theme::Rgba border, App& app, platform::Frame& frame) {
     const ImRect r = window_rect();
     ImGui::GetWindowDrawList()->AddLine(ImVec2(r.Min.x, r.Max.y - 0.5f), ImVec2(r.Max.x, r.Max.y - 0.5f), border.u32());
     // Each view's own controls fill this row.
     if (app.doc().view == View::Font) {
         ImGui::SetCursorPosY(4.f);
         ui::fontview::top_bar(app);
+    }
+    if (app.doc().view == View::Collisions) {
+        ImGui::SetCursorPosY(4.f);
+        ui::board::collide_options(app, frame);
     }
 }
 
@@ -191,6 +195,11 @@ void App::central_view(bool welcome) {
         return;
     }
     if (shown == View::Edit) {
+        // The proofs sit above the canvas, the table under them; the canvas takes what is left.
+        if (settings.show_witness && !doc().edit_view.text_mode) {
+            ui::witness::proof_strip(*this);
+            if (settings.show_witness && settings.witness_table) ui::witness::spacing_panel(*this);
+        }
         ui::editview::CanvasContext context;
         context.font = &doc().font;
         context.master_id = doc().master_id;
@@ -204,6 +213,10 @@ void App::central_view(bool welcome) {
         if (!image_textures) image_textures = gl_image_cache();
         context.images = image_textures.get();
         edit_view_area(*this, std::move(context));
+        return;
+    }
+    if (shown == View::Collisions) {
+        ui::collide::view(*this);
         return;
     }
     common::empty_view(palette, view_label(shown));
@@ -308,7 +321,7 @@ void App::frame_ui(platform::Frame& frame) {
         // The options strip of the current view; the views fill it as they come.
         if (begin_panel("##options-strip", ImVec2(o.x, top), ImVec2(o.x + size.x, top + options_strip_height),
                         p[theme::Panel], ImVec2(10.f, 0.f))) {
-            context_bar_frame(p[theme::Border], *this);
+            context_bar_frame(p[theme::Border], *this, frame);
         }
         ImGui::End();
         top += options_strip_height;
@@ -348,6 +361,10 @@ void App::frame_ui(platform::Frame& frame) {
     if (fontview_repaint) {
         fontview_repaint = false;
         frame.request_repaint();
+    }
+    if (collide.repaint_soon) {
+        collide.repaint_soon = false;
+        frame.request_repaint_after(std::chrono::milliseconds(100));
     }
 
     ui::svgimport::dialog(*this);

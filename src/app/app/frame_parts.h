@@ -21,7 +21,7 @@ void edit_view_area(App& app, ui::editview::CanvasContext context);
 // its rule in Palette entry 7 (the tool column in `border`), then its content.
 void top_bar_strip(const theme::Palette& p, App& app);
 void status_bar_strip(const theme::Palette& p, App& app);
-void context_bar_frame(theme::Rgba border, App& app);
+void context_bar_frame(theme::Rgba border, App& app, platform::Frame& frame);
 void tool_column(theme::Rgba border, App& app);
 
 // The recovery window ("Fonts to recover") and the internal-error window, with the

@@ -220,6 +220,11 @@ void inspector(App& app, std::size_t tab) {
         }
         return;
     }
+    if (d.view == app::View::Collisions) {
+        if (tab == 0) ui::collide::pair_section(app);
+        else ui::collide::languages_section(app);
+        return;
+    }
     if (d.view != app::View::Edit) return;  // the other views' sections come with their views
     const ui::editview::EditView& ev = d.edit_view;
     if (ev.tool == ui::editview::Tool::Liquid && !ev.board_mode) {

@@ -47,6 +47,8 @@ void file_menu(app::App& app, MenuCtx& ctx) {
     command_item(app, ctx, "file.font_info");
     command_item(app, ctx, "file.export_glyphs");
     command_item(app, ctx, "file.export");
+    separator(ctx);
+    command_item(app, ctx, "file.review");
 }
 
 // ---- Edit ----

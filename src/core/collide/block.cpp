@@ -9,8 +9,14 @@ namespace quillery::collide {
 
 namespace {
 
-// A piece between underscores is "i" or an i variant ("i.sc"): the ligature would be wrong
-// where i and dotless i are two letters.
+std::size_t pieces(std::string_view name) { return static_cast<std::size_t>(std::ranges::count(name, '_')) + 1; }
+
+bool exists(const model::Font& font, std::string_view name) { return font.glyph_index(name).has_value(); }
+
+constexpr std::string_view TURKIC[] = {"TRK", "AZE", "CRT", "KAZ", "TAT"};
+
+}  // namespace
+
 bool involves_i(std::string_view name) {
     std::size_t start = 0;
     while (start <= name.size()) {
@@ -22,14 +28,6 @@ bool involves_i(std::string_view name) {
     }
     return false;
 }
-
-std::size_t pieces(std::string_view name) { return static_cast<std::size_t>(std::ranges::count(name, '_')) + 1; }
-
-bool exists(const model::Font& font, std::string_view name) { return font.glyph_index(name).has_value(); }
-
-constexpr std::string_view TURKIC[] = {"TRK", "AZE", "CRT", "KAZ", "TAT"};
-
-}  // namespace
 
 std::string user_features(const model::Font& font) {
     const std::string& text = font.features;

@@ -129,6 +129,11 @@ inline constexpr std::string_view OLD_BLOCK_BEGIN =
     "# sorrelwyn:collisions début (bloc généré depuis l'onglet Collisions, ne pas modifier)";
 inline constexpr std::string_view OLD_BLOCK_END = "# sorrelwyn:collisions fin";
 
+// Whether a piece of the name between underscores is "i" or an i variant ("i.sc"): a ligature
+// of such a glyph would be wrong where i and dotless i are two letters, so the block switches it
+// off for those languages.
+bool involves_i(std::string_view name);
+
 // The feature code of the fixes whose glyphs all exist (without the marker lines): the "liga"
 // lookups, switched off for the languages where i and dotless i are two letters when a
 // ligature involves i, and the "calt" alternates. Empty when no fix is valid.

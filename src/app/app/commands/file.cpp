@@ -57,6 +57,12 @@ void add_file(std::vector<Command>& out) {
                    .run = [](App& app, const Params&) { app.export_glyphs_file(); }});
     out.push_back({.id = "file.export", .english = "Export…", .french = "Exporter…", .shortcut = "Ctrl+E",
                    .run = [](App& app, const Params&) { app.export_state.open = true; }});
+    out.push_back({.id = "file.review", .english = "Review in Quillery Control", .french = "Relire dans Quillery Control",
+                   .shortcut = "Ctrl+Shift+C", .run = [](App& app, const Params&) { app.review_in_companion(); },
+                   .tip_english = "Saves the font and opens it in Quillery Control, the free review tool, on the "
+                                  "current glyph. Control then follows every save.",
+                   .tip_french = "Enregistre la fonte et l’ouvre dans Quillery Control, l’outil gratuit de relecture, "
+                                 "sur le glyphe en cours. Control suit ensuite chaque enregistrement."});
 
     // The open fonts in tab order, from the keyboard; with one font the keys are left alone.
     const auto several = [](const App& app) { return app.documents.size() >= 2; };

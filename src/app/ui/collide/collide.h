@@ -7,8 +7,11 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/collide/collide.h"
@@ -21,6 +24,7 @@ namespace quillery::ui::collide {
 
 using quillery::collide::BatchReport;
 using quillery::collide::Fix;
+using quillery::collide::FixKind;
 using quillery::collide::ScanPair;
 using quillery::collide::ScanResult;
 
@@ -62,7 +66,47 @@ struct Summary {
 // All zero without a result.
 Summary summarize(const ScanResult* result, const std::vector<Fix>& fixes);
 
+// ---- The pair list ----
+
+struct NamePairHash {
+    std::size_t operator()(const std::pair<std::string, std::string>& p) const;
+};
+// The (first, second) names of every answer of the font.
+using AnsweredSet = std::unordered_set<std::pair<std::string, std::string>, NamePairHash>;
+AnsweredSet answered_set(const std::vector<Fix>& fixes);
+
+// The positions of the pairs the filter keeps, in the result's order.
+std::vector<std::size_t> visible_indices(const AnsweredSet& answered, const std::vector<ScanPair>& pairs,
+                                         CollideFilter filter);
+
+// The kind of the first answer recorded for the pair; none when it has none.
+std::optional<FixKind> answer_of(const std::vector<Fix>& fixes, std::string_view first, std::string_view second);
+
+// The glyph editor's line for a pair: A B; A B A_B for a ligature that exists; A.short B A for
+// an alternate.
+std::vector<std::string> editor_line(const model::Font& font, std::string_view first, std::string_view second,
+                                     std::optional<FixKind> answer);
+
 // ---- Texts in the interface language ----
+
+// Whole units, halves away from zero: "0" for exactly 0, else the sign always written ("+12", "-40").
+std::string kern_text(double kern);
+// "12 u".
+std::string overlap_text(double overlap);
+// Where the two glyphs meet, against the master's x-height (none: no such master).
+std::string_view contact_text(double bottom, double top, std::optional<double> x_height);
+// "ligature · drawn", "alternate · to draw"; "to do" without an answer.
+std::string state_text(std::optional<FixKind> answer, bool untouched);
+// "T·o (-40)".
+std::string cleared_pair_text(const ScanPair& pair);
+// The footer's three items: what is left to do, what is settled, and the pairs the kerning
+// keeps apart (empty when there is none).
+std::vector<std::string> footer_items(std::uint64_t found, std::uint64_t settled, const std::vector<ScanPair>& cleared);
+// What the view says when the scan found no pair.
+std::string_view empty_message(std::uint64_t scanned);
+// The note of the Languages tab for the pair and its answer.
+std::vector<std::string> languages_note(std::string_view first, std::string_view second,
+                                        std::optional<FixKind> answer);
 
 // The label of the scan task.
 std::string_view task_label();

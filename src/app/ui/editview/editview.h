@@ -362,6 +362,11 @@ void tool_rail(EditView& view, const CanvasContext& context);
 void tool_options(EditView& view, const CanvasContext& context);
 // The snap chip and its targets' popup.
 void snap_control(const CanvasContext& context);
+// The snapping popup's content: each switch ORs its change into `changed`; the options bar
+// saves the settings when it is set.
+void snap_popup(bool& changed, settings::Settings& s);
+// The popup's grid row: the "Grid, step" check box and the step field, 1 to 500 units.
+void grid_step_row(bool& changed, bool& snap_grid, double& grid_step);
 // The Text tool's test sentences: a label and a sentence in the interface language.
 struct TestSentence {
     std::string_view label;

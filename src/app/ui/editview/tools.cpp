@@ -213,19 +213,7 @@ void snap_control(const CanvasContext& ctx) {
         ImGui::OpenPopup("##snap-targets");
     }
     if (ImGui::BeginPopup("##snap-targets")) {
-        changed |= ImGui::Checkbox(lang::tr("Métriques", "Metrics"), &s.snap_metrics);
-        changed |= ImGui::Checkbox(lang::tr("Repères", "Guides"), &s.snap_guides);
-        changed |= ImGui::Checkbox(lang::tr("Nœuds", "Nodes"), &s.snap_nodes);
-        changed |= ImGui::Checkbox(lang::tr("Grille", "Grid"), &s.snap_grid);
-        changed |= ImGui::Checkbox(lang::tr("Angle italique", "Italic angle"), &s.snap_italic);
-        changed |= ImGui::Checkbox(lang::tr("Afficher la grille", "Show the grid"), &s.show_grid);
-        ImGui::SetNextItemWidth(90.f);
-        double step = s.grid_step;
-        if (ImGui::InputDouble(lang::tr("Pas de la grille", "Grid step"), &step, 0.0, 0.0, "%.0f")) {
-            s.grid_step = std::clamp(step, 1.0, 1000.0);
-            changed = true;
-        }
-        changed |= ImGui::Checkbox(lang::tr("Unités entières", "Whole units"), &s.int_coords);
+        snap_popup(changed, s);
         ImGui::EndPopup();
     }
     if (changed) ctx.host->save_settings();

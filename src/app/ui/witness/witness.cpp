@@ -3,11 +3,16 @@
 #include "app/ui/witness/witness.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include <fmt/format.h>
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include "core/edit/edit.h"
 #include "core/files/files.h"
 #include "core/model/model.h"
 
@@ -236,6 +241,127 @@ std::vector<std::size_t> table_glyphs(const model::Font& font, std::size_t curre
             out.push_back(token.glyph);
         }
     return out;
+}
+
+std::vector<std::vector<ProofToken>> shown_lines(const model::Font& font, const std::array<std::string, 4>& witness,
+                                                 std::string_view word, std::optional<std::size_t> current) {
+    const std::optional<char32_t> c = current ? glyph_char(font, *current) : std::nullopt;
+    const ProofClass cls = current ? proof_class(c) : ProofClass::Others;
+    auto lines = proof_lines(font, proof_text(witness, cls), word, current);
+    if (right_to_left(c))
+        for (auto& tokens : lines) std::reverse(tokens.begin(), tokens.end());
+    return lines;
+}
+
+std::string_view side_label(SpacingSide side) {
+    switch (side) {
+        case SpacingSide::Left: return lang::tr("Gauche", "Left");
+        case SpacingSide::Right: return lang::tr("Droite", "Right");
+        case SpacingSide::Width: break;
+    }
+    return lang::tr("Chasse", "Width");
+}
+
+std::string_view side_undo_label(SpacingSide side) {
+    switch (side) {
+        case SpacingSide::Left: return lang::tr("Approche gauche", "Left sidebearing");
+        case SpacingSide::Right: return lang::tr("Approche droite", "Right sidebearing");
+        case SpacingSide::Width: break;
+    }
+    return lang::tr("Chasse", "Width");
+}
+
+std::string column_layer_id(std::size_t glyph, std::size_t current, std::string_view edited_layer_id,
+                            std::string_view master_id) {
+    return std::string(glyph == current ? edited_layer_id : master_id);
+}
+
+namespace {
+
+const std::optional<std::string>& side_key(const model::Layer& layer, SpacingSide side) {
+    switch (side) {
+        case SpacingSide::Left: return layer.lsb_key;
+        case SpacingSide::Right: return layer.rsb_key;
+        case SpacingSide::Width: break;
+    }
+    return layer.width_key;
+}
+
+}  // namespace
+
+SpacingCell spacing_cell(const model::Font& font, std::size_t glyph, SpacingSide side, const std::string& layer_id) {
+    SpacingCell cell;
+    if (glyph >= font.glyphs.size()) return cell;
+    const auto& layers = font.glyphs[glyph].layers;
+    const auto it = layers.find(layer_id);
+    if (it == layers.end()) return cell;
+    const model::Layer& layer = it->second;
+    cell.has_layer = true;
+    if (side == SpacingSide::Width) {
+        cell.value = layer.width;
+    } else if (const auto sb = edit::sidebearings(font, layer, layer_id)) {
+        cell.value = side == SpacingSide::Left ? sb->first : sb->second;
+    }
+    const std::optional<std::string>& key = side_key(layer, side);
+    if (key && !trimmed(*key).empty()) {
+        cell.holder = *key;
+    } else if (layer.contours.empty() && !layer.components.empty() &&
+               std::all_of(layer.components.begin(), layer.components.end(),
+                           [](const model::Component& c) { return c.aligned; })) {
+        cell.holder = layer.components.front().base;
+    }
+    return cell;
+}
+
+bool side_editable(const model::Font& font, std::size_t glyph, SpacingSide side, std::size_t current,
+                   std::string_view edited_layer_id, std::string_view master_id) {
+    return spacing_cell(font, glyph, side, column_layer_id(glyph, current, edited_layer_id, master_id)).editable();
+}
+
+std::vector<std::pair<std::size_t, SpacingSide>> editable_cells(const model::Font& font,
+                                                                const std::vector<std::size_t>& glyphs,
+                                                                std::size_t current, std::string_view edited_layer_id,
+                                                                std::string_view master_id) {
+    std::vector<std::pair<std::size_t, SpacingSide>> out;
+    for (const SpacingSide side : SPACING_SIDES)
+        for (const std::size_t g : glyphs)
+            if (side_editable(font, g, side, current, edited_layer_id, master_id)) out.emplace_back(g, side);
+    return out;
+}
+
+double rounded_value(double value) {
+    const double r = std::round(value);
+    return r == 0.0 ? 0.0 : r;
+}
+
+std::string value_text(double value) { return fmt::format("{:.0f}", rounded_value(value)); }
+
+std::optional<double> parse_value(std::string_view text) {
+    std::string t = trimmed(text);
+    std::string normal;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == ',') {
+            normal += '.';
+        } else if (t.compare(i, 3, "\xe2\x88\x92") == 0) {
+            normal += '-';
+            i += 2;
+        } else {
+            normal += t[i];
+        }
+    }
+    if (normal.empty()) return std::nullopt;
+    // A decimal number whatever the locale: sign, digits with an optional point, an optional
+    // exponent; the words for infinity and not-a-number are read and then refused as not finite.
+    std::string_view digits = normal;
+    if (digits.front() == '+') digits.remove_prefix(1);
+    if (digits.empty() || digits.front() == '+') return std::nullopt;
+    double v = 0.0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    // A magnitude too large for a double is out of range all the same.
+    if (error == std::errc::result_out_of_range && end == digits.data() + digits.size()) return std::nullopt;
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    if (!std::isfinite(v) || std::fabs(v) > 20000.0) return std::nullopt;
+    return rounded_value(v);
 }
 
 }  // namespace quillery::ui::witness

@@ -10,10 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quillery::model {
 struct Font;
+struct Layer;
 }  // namespace quillery::model
 
 namespace quillery::ui::witness {
@@ -63,5 +66,59 @@ ProofLine layout(const model::Font& font, const std::vector<ProofToken>& tokens,
 // lines once, in order of appearance, without blanks and spaces.
 std::vector<std::size_t> table_glyphs(const model::Font& font, std::size_t current,
                                       const std::vector<std::vector<ProofToken>>& lines);
+
+// The token sequences of the strip and the table: the proof text's and the word's, each
+// reversed when the current glyph's character is written right to left.
+std::vector<std::vector<ProofToken>> shown_lines(const model::Font& font, const std::array<std::string, 4>& witness,
+                                                 std::string_view word, std::optional<std::size_t> current);
+
+// ---- The spacing table ----
+
+// The rows of the table, in order.
+enum class SpacingSide : std::uint8_t { Left = 0, Right = 1, Width = 2 };
+inline constexpr std::array<SpacingSide, 3> SPACING_SIDES = {SpacingSide::Left, SpacingSide::Right, SpacingSide::Width};
+std::string_view side_label(SpacingSide side);
+// The undo step's label.
+std::string_view side_undo_label(SpacingSide side);
+
+// The layer a column shows: the edited layer for the current glyph, the master's for the others.
+std::string column_layer_id(std::size_t glyph, std::size_t current, std::string_view edited_layer_id,
+                            std::string_view master_id);
+
+struct SpacingCell {
+    bool has_layer = false;
+    std::optional<double> value;   // font units, not rounded; none without ink for a sidebearing
+    std::optional<std::string> holder;  // the metric key, or the base glyph of aligned components
+    bool editable() const { return has_layer && value && !holder; }
+};
+SpacingCell spacing_cell(const model::Font& font, std::size_t glyph, SpacingSide side, const std::string& layer_id);
+
+bool side_editable(const model::Font& font, std::size_t glyph, SpacingSide side, std::size_t current,
+                   std::string_view edited_layer_id, std::string_view master_id);
+// Left cells from the first column to the last, then the Right cells, then the Width cells.
+std::vector<std::pair<std::size_t, SpacingSide>> editable_cells(const model::Font& font,
+                                                                const std::vector<std::size_t>& glyphs,
+                                                                std::size_t current, std::string_view edited_layer_id,
+                                                                std::string_view master_id);
+
+// A typed value: white space trimmed, "," read as ".", U+2212 as "-"; a finite number of
+// magnitude at most 20000, rounded half away from zero; none otherwise.
+std::optional<double> parse_value(std::string_view text);
+// A value as the table shows it: rounded half away from zero, "0" for a negative zero.
+std::string value_text(double value);
+double rounded_value(double value);
+
+// The editing state of one cell while its field has the keyboard focus.
+struct CellEdit {
+    std::string text;
+    double base_value = 0.0;
+    bool undo_taken = false;
+};
+// What the table keeps between frames: the edits by the cell's identity in the interface, and
+// the cell that takes the focus next (after Enter), by glyph name and side.
+struct TableState {
+    std::unordered_map<std::uint32_t, CellEdit> edits;
+    std::optional<std::pair<std::string, SpacingSide>> focus_next;
+};
 
 }  // namespace quillery::ui::witness
