@@ -74,8 +74,6 @@ void focus_ring(const Palette& p) {
 
 }  // namespace
 
-namespace {
-
 // Grey textures for the OpenGL renderer: the grey level in every colour channel, opaque.
 std::unique_ptr<ui::draw::ImageCache> gl_image_cache() {
     auto make = [](const ui::draw::ImageCache::Grey& image, const std::string&) -> ImTextureID {
@@ -103,8 +101,6 @@ std::unique_ptr<ui::draw::ImageCache> gl_image_cache() {
     };
     return std::make_unique<ui::draw::ImageCache>(make, free);
 }
-
-}  // namespace
 
 namespace {
 
@@ -206,6 +202,10 @@ void App::central_view(bool welcome) {
         edit_view_area(*this, std::move(context));
         return;
     }
+    if (shown == View::Board) {
+        ui::board::view(*this);
+        return;
+    }
     common::empty_view(palette, view_label(shown));
 }
 
@@ -234,7 +234,9 @@ void App::update(platform::Frame& frame) {
         ImGui::ErrorCheckEndFrameRecover(nullptr);
         frame.request_repaint();
     };
+    guarded([&] { ui::board::mount_for_frame(*this); });
     guarded([&] { frame_ui(frame); });
+    guarded([&] { ui::board::unmount_after_frame(*this); });
     board::unmount_all(doc().font);
     guarded([&] {
         if (!background.recovered.empty() && !background.internal_error_pending) recovery_window(*this);
