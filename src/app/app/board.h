@@ -184,6 +184,21 @@ void paint(app::App& app, ImDrawList* dl, const Mapping& m, ImVec2 canvas_min, I
 void paint_node_markers(ImDrawList* dl, const theme::Palette& p, const std::vector<model::Contour>& contours,
                         const Mapping& m, const std::set<NodePair>& selection);
 
+// The glyph editor's context while it draws on the mounted board.
+editview::CanvasContext free_drawing_context(app::App& app);
+// The Board options of the options bar; its zoom and export group.
+void options_bar(app::App& app);
+void zoom_group(app::App& app);
+// The windows of the board (rename, delete, place a glyph, export), once per frame.
+void dialogs(app::App& app);
+// The export rows: the selection's copies and files, the resolution, the whole board.
+void export_panel(app::App& app);
+
+// The lower dock's tabs of the Board view: the objects list (topmost first; a click
+// selects, a right click or a double click locks or unlocks) and the export panel.
+void objects_list(app::App& app);
+void export_tab(app::App& app);
+
 // ---- Around each frame: the free drawing lent to the glyph editor ----
 
 // Mounts the current board and swaps the board's editor state in, when the Board view

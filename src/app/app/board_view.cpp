@@ -129,6 +129,21 @@ void fit(BoardView& view, const model::Font& font, const Board& board, ImVec2 ca
                       canvas_size.y / 2.f + view.zoom * static_cast<float>(cy));
 }
 
+editview::CanvasContext free_drawing_context(app::App& app) {
+    editview::CanvasContext context;
+    context.font = &app.doc().font;
+    context.master_id = app.doc().master_id;
+    context.layer_id = app.doc().master_id;
+    context.revision = app.revision;
+    context.settings = &app.settings;
+    context.palette = &app.palette;
+    context.meshes = &app.glyph_meshes;
+    context.keyboard_taken = ImGui::GetIO().WantTextInput || app.text_input_focused;
+    if (!app.image_textures) app.image_textures = app::gl_image_cache();
+    context.images = app.image_textures.get();
+    return context;
+}
+
 void choose_drawing_tool(app::App& app, editview::Tool tool) {
     BoardView& view = app.board;
     view.drawing_tool = tool;
@@ -523,17 +538,7 @@ void view(app::App& app) {
         } else {
             ImGui::BeginChild("##board-free-drawing", canvas_size, false,
                               ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-            editview::CanvasContext context;
-            context.font = &app.doc().font;
-            context.master_id = app.doc().master_id;
-            context.layer_id = app.doc().master_id;
-            context.revision = app.revision;
-            context.settings = &app.settings;
-            context.palette = &app.palette;
-            context.meshes = &app.glyph_meshes;
-            context.keyboard_taken = !keyboard_free;
-            if (!app.image_textures) app.image_textures = app::gl_image_cache();
-            context.images = app.image_textures.get();
+            editview::CanvasContext context = free_drawing_context(app);
             app::edit_view_area(app, std::move(context));
             ImGui::EndChild();
         }
@@ -607,6 +612,7 @@ void view(app::App& app) {
         app.status = std::move(view.board_message);
         view.board_message.clear();
     }
+    dialogs(app);
 }
 
 }  // namespace quillery::ui::board

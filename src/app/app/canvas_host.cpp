@@ -69,6 +69,12 @@ private:
 
 }  // namespace
 
+void edit_tool_options(App& app, ui::editview::CanvasContext context) {
+    Host host(app);
+    context.host = &host;
+    ui::editview::tool_options(app.doc().edit_view, context);
+}
+
 void edit_view_area(App& app, ui::editview::CanvasContext context) {
     Host host(app);
     context.host = &host;

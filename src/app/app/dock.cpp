@@ -312,6 +312,10 @@ void lower_tab_body(App& app, std::size_t tab) {
             break;
         case app::View::Cross:
         case app::View::Lab: masters_list(app); break;
+        case app::View::Board:
+            if (tab == 0) ui::board::objects_list(app);
+            else ui::board::export_tab(app);
+            break;
         default: break;
     }
     ImGui::PopStyleVar();

@@ -153,6 +153,12 @@ void context_bar_frame(theme::Rgba border, App& app) {
         ImGui::SetCursorPosY(4.f);
         ui::fontview::top_bar(app);
     }
+    if (app.doc().view == View::Board) {
+        ImGui::SetCursorPosY(4.f);
+        // While the board is lent to the glyph editor, the editor's own tool options.
+        if (app.board_mounted) edit_tool_options(app, ui::board::free_drawing_context(app));
+        else ui::board::options_bar(app);
+    }
 }
 
 void tool_column(theme::Rgba border, App& app) {

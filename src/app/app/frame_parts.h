@@ -17,6 +17,8 @@ namespace quillery::app {
 void top_bar(App& app, const theme::Palette& p);
 // The Edit view's area: the tool rail, then the glyph canvas editing the active font.
 void edit_view_area(App& app, ui::editview::CanvasContext context);
+// The glyph editor's tool options for its current state, with the application behind them.
+void edit_tool_options(App& app, ui::editview::CanvasContext context);
 // Grey textures of placed images for the OpenGL renderer.
 std::unique_ptr<ui::draw::ImageCache> gl_image_cache();
 
