@@ -10,6 +10,7 @@
 
 #include "app/app/app.h"
 #include "app/app/board.h"
+#include "app/app/board_panels.h"
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "core/planche/planche.h"
@@ -237,6 +238,7 @@ void dialogs(app::App& app) {
     const theme::Palette& p = app.palette;
     BoardView& view = app.board;
     ensure_board(app);
+    send_window(app);
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize;
     if (view.rename_buffer) {
         window_at(ImVec2(300.f, 120.f));

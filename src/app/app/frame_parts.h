@@ -19,6 +19,8 @@ void top_bar(App& app, const theme::Palette& p);
 void edit_view_area(App& app, ui::editview::CanvasContext context);
 // The glyph editor's tool options for its current state, with the application behind them.
 void edit_tool_options(App& app, ui::editview::CanvasContext context);
+// The glyph canvas's context in the Edit view.
+ui::editview::CanvasContext edit_canvas_context(App& app);
 // Grey textures of placed images for the OpenGL renderer.
 std::unique_ptr<ui::draw::ImageCache> gl_image_cache();
 
