@@ -270,7 +270,7 @@ TEST(BoardView, SelectionResolutionKeepsTheLongSideAtLeast1600Pixels) {
 // A stand-in clipboard program on PATH: it records its words and keeps what it was given.
 void fake_program(const std::filesystem::path& dir, const std::string& name, int status) {
     const auto path = dir / name;
-    test::write_file(path, "#!/bin/sh\necho \"$@\" > \"" + (dir / "argv.txt").string() + "\"\ncat > \"" +
+    test::write_file(path, "#!/bin/sh\necho \"$@\" > \"" + (dir / "argv.txt").string() + "\"\n/bin/cat > \"" +
                                (dir / "given.png").string() + "\"\nexit " + std::to_string(status) + "\n");
     ::chmod(path.c_str(), 0755);
 }

@@ -23,9 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool have(const std::string& program) {
-    return test::run_program({"/bin/sh", "-c", "command -v " + program}).status == 0;
-}
+// The installed peer program's path: the tests check with it when it is there.
+bool have(const std::string& program) { return fs::exists("/usr/bin/" + program); }
+std::string peer(const std::string& program) { return "/usr/bin/" + program; }
 
 // A 40 × 20 grey picture with a dark band.
 void write_picture(const fs::path& path) {
@@ -62,7 +62,7 @@ TEST_F(BoardViewScript, PlacesEveryKindExportsAndSendsThroughTheStaff) {
         "action board export pdf {2}/board.pdf\n"
         "action board export svg {2}/board.svg\n"
         "action board export png {2}/board.png\n"
-        "action board select 3\n"
+        "action board select 4\n"
         "action board exportsel png {2}/sel.png\n"
         "action board exportsel pdf {2}/sel.pdf\n"
         "action board send H add\n"
@@ -91,7 +91,9 @@ TEST_F(BoardViewScript, PlacesEveryKindExportsAndSendsThroughTheStaff) {
     ASSERT_NE(h, nullptr);
     const model::Layer& layer = h->layers.at(font->masters.front().id);
     // The staff's baseline start is the glyph's origin; its cap height is the master's.
-    const board::Staff& staff = std::get<board::Staff>(font->boards[0].items[2]);
+    // A picture goes behind everything: it is item 0, and the staff item 3.
+    ASSERT_TRUE(std::holds_alternative<board::Picture>(font->boards[0].items[0]));
+    const board::Staff& staff = std::get<board::Staff>(font->boards[0].items[3]);
     const double k = font->masters.front().cap_height / staff.cap_height;
     bool found = false;
     for (const model::Contour& c : layer.contours) {
@@ -108,23 +110,23 @@ TEST_F(BoardViewScript, PlacesEveryKindExportsAndSendsThroughTheStaff) {
     // The PDF page is the board poster's size in points.
     const poster::Poster page = board::to_poster(*font, font->boards[0]);
     if (have("qpdf")) {
-        EXPECT_EQ(test::run_program({"qpdf", "--check", (dir / "board.pdf").string()}).status, 0);
-        EXPECT_EQ(test::run_program({"qpdf", "--check", (dir / "sel.pdf").string()}).status, 0);
+        EXPECT_EQ(test::run_program({peer("qpdf"), "--check", (dir / "board.pdf").string()}).status, 0);
+        EXPECT_EQ(test::run_program({peer("qpdf"), "--check", (dir / "sel.pdf").string()}).status, 0);
     }
     if (have("pdfinfo")) {
-        const auto info = test::run_program({"pdfinfo", (dir / "board.pdf").string()});
+        const auto info = test::run_program({peer("pdfinfo"), (dir / "board.pdf").string()});
         std::smatch m;
         ASSERT_TRUE(std::regex_search(info.out, m, std::regex(R"(Page size:\s+([0-9.]+) x ([0-9.]+) pts)"))) << info.out;
         EXPECT_NEAR(std::stod(m[1]), page.width * 72.0 / 25.4, 0.01);
         EXPECT_NEAR(std::stod(m[2]), page.height * 72.0 / 25.4, 0.01);
     }
     if (have("rsvg-convert")) {
-        EXPECT_EQ(test::run_program({"rsvg-convert", (dir / "board.svg").string(), "-o", (dir / "svg.png").string()})
+        EXPECT_EQ(test::run_program({peer("rsvg-convert"), (dir / "board.svg").string(), "-o", (dir / "svg.png").string()})
                       .status,
                   0);
     }
     if (have("pngcheck")) {
-        EXPECT_EQ(test::run_program({"pngcheck", (dir / "board.png").string(), (dir / "sel.png").string()}).status, 0);
+        EXPECT_EQ(test::run_program({peer("pngcheck"), (dir / "board.png").string(), (dir / "sel.png").string()}).status, 0);
     }
     // The selection's PNG: its long side has 1600 pixels at least.
     auto sel = test::read_png(dir / "sel.png");

@@ -62,8 +62,12 @@ void zoom_group(app::App& app) {
     if (common::with_tooltip(common::palette_button(p, "+"), false, lang::tr("Agrandir", "Zoom in")).clicked)
         view.zoom = std::min(view.zoom * 1.25f, 40.f);
     ImGui::SameLine();
+    // Labels sit on the buttons' text line.
+    const float line_y = ImGui::GetCursorPosY();
+    ImGui::SetCursorPosY(line_y + 6.f);
     common::mono_label(p, fmt::format("{:.0f} %", view.zoom * 100.f));
     ImGui::SameLine();
+    ImGui::SetCursorPosY(line_y);
     if (common::with_tooltip(common::palette_button(p, "\u2212"), false, lang::tr("Réduire", "Zoom out")).clicked) {
         const float z = view.zoom / 1.25f;
         if (z >= 0.02f) view.zoom = z;
@@ -83,6 +87,9 @@ void options_bar(app::App& app) {
         ImGui::SameLine();
         ImGui::SetCursorPosY(y);
     };
+    // Labels sit on the fields' text line.
+    auto label_line = [&] { ImGui::SetCursorPosY(y + 5.f); };
+    label_line();
     common::strong_label(p, lang::tr("Planche", "Board"));
     next();
     ImGui::SetNextItemWidth(150.f);
@@ -109,6 +116,7 @@ void options_bar(app::App& app) {
     next();
     switch (view.board_tool) {
         case BoardTool::Text: {
+            label_line();
             common::tinted_label(p, lang::tr("Texte", "Text"));
             next();
             ImGui::SetNextItemWidth(180.f);
@@ -130,6 +138,7 @@ void options_bar(app::App& app) {
             break;
         }
         case BoardTool::Staff: {
+            label_line();
             common::tinted_label(p, lang::tr("Largeur", "Width"));
             next();
             common::drag_value(lang::tr("Largeur", "Width"), "##board-staff-width", view.staff_width, 5.f, "%.0f", 100.0,
@@ -144,6 +153,7 @@ void options_bar(app::App& app) {
             break;
         }
         default:
+            label_line();
             common::tinted_label(p, fmt::format("{} {}", lang::tr("Objets", "Objects"), current_board(app).items.size()));
     }
     next();
