@@ -285,10 +285,11 @@ void dialogs(app::App& app) {
             const Board& board = current_board(app);
             const std::size_t n = board.items.size();
             const std::string count =
-                fmt::format("{}\u00a0{}", n, lang::english() ? (n == 1 ? "object" : "objects") : (n <= 1 ? "objet" : "objets"));
-            common::tinted_label(p, lang::english() ? fmt::format("Delete “{}” ({})?", board.name, count)
-                                                    : fmt::format("Supprimer «\u00a0{}\u00a0» ({})\u00a0?", board.name,
-                                                                  count));
+                fmt::format("{}\u00a0{}", n, lang::tr(n <= 1 ? "objet" : "objets", n == 1 ? "object" : "objects"));
+            const std::string question =
+                lang::tr(fmt::format("Supprimer «\u00a0{}\u00a0» ({})\u00a0?", board.name, count),
+                         fmt::format("Delete “{}” ({})?", board.name, count));
+            common::tinted_label(p, question);
             const bool remove = common::accent_button(p, lang::tr("Supprimer", "Delete")).clicked;
             ImGui::SameLine();
             if (common::palette_button(p, lang::tr("Annuler", "Cancel")).clicked) view.delete_open = false;

@@ -62,8 +62,7 @@ void edit_item(app::App& app, std::size_t index, std::string_view french, std::s
 
 std::string count_text(std::size_t n, std::string_view fr_one, std::string_view fr_many, std::string_view en_one,
                        std::string_view en_many) {
-    const bool one = lang::english() ? n == 1 : n < 2;
-    return fmt::format("{}\u00a0{}", n, lang::english() ? (one ? en_one : en_many) : (one ? fr_one : fr_many));
+    return fmt::format("{}\u00a0{}", n, lang::tr(n < 2 ? fr_one : fr_many, n == 1 ? en_one : en_many));
 }
 
 void single(app::App& app, std::size_t index) {
@@ -94,7 +93,7 @@ void single(app::App& app, std::size_t index) {
                 if (ImGui::IsItemDeactivated()) field_released(app);
                 const std::size_t n = it.layer.contours.size();
                 const bool inked = it.layer.ink.has_value();
-                common::mono_label(p, fmt::format("{}\u00a0{}{}", n, (lang::english() ? n == 1 : n < 2) ? "contour" : "contours",
+                common::mono_label(p, fmt::format("{}\u00a0{}{}", n, lang::tr(n < 2 ? "contour" : "contours", n == 1 ? "contour" : "contours"),
                                                   inked ? lang::tr(" · encré", " · inked") : ""));
                 if (inked && common::palette_button(p, lang::tr("Figer l'encrage", "Bake the ink")).clicked) {
                     checkpoint_label(app, "Figer l'encrage", "Bake the ink");
