@@ -254,6 +254,18 @@ TEST(BoardView, ExportFilesAndMessages) {
     }
 }
 
+TEST(BoardView, APictureBeyondMemoryIsRefusedAndNothingIsWritten) {
+    Fixture f;
+    test::TempDir dir;
+    // Two metres of board at 2400 dpi: far above 100 million pixels.
+    f.run({"rect", "0", "0", "20000", "20000"});
+    f.app.board.export_dpi = 2400.0;
+    const auto path = dir / "huge.png";
+    f.run({"export", "png", path.string()});
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(f.app.board.export_message, "image too large: lower the resolution");
+}
+
 TEST(BoardView, SelectionResolutionKeepsTheLongSideAtLeast1600Pixels) {
     poster::Poster p;
     const auto dpi = [&](double w, double h, double chosen) {
