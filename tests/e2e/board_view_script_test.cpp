@@ -182,5 +182,29 @@ TEST_F(BoardViewScript, FreeDrawingWithThePenAndUndo) {
     EXPECT_EQ(*files::read_bytes(dir / "after.quillery"), *files::read_bytes(dir / "before.quillery"));
 }
 
+
+// A drag on the object inspector's X field over several frames is one undo step: one Cmd+Z
+// gives the font back as it was before the drag.
+TEST_F(BoardViewScript, AFieldDragIsOneUndoStep) {
+    test::TempDir dir;
+    const std::string script = fmt::format(
+        "action view board\nwait 3\n"
+        "action board rect 0 0 400 300\naction board select 0\nwait 3\n"
+        "action savefont {0}/before.quillery\n"
+        "move 1250 175\nwait 2\ndown\nwait 2\n"
+        "move 1270 175\nwait 2\nmove 1290 175\nwait 2\nmove 1310 175\nwait 2\nup\nwait 3\n"
+        "action savefont {0}/dragged.quillery\n"
+        "key z cmd\nwait 3\n"
+        "action savefont {0}/undone.quillery\n",
+        dir.path().string());
+    const test::GuiRun run = test::run_interface_script(dir, script, {"--demo"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    const auto before = files::read_bytes(dir / "before.quillery");
+    ASSERT_TRUE(before);
+    // The drag reached the field (in the inspector at the right of a 1400-point window).
+    EXPECT_NE(*files::read_bytes(dir / "dragged.quillery"), *before);
+    EXPECT_EQ(*files::read_bytes(dir / "undone.quillery"), *before);
+}
+
 }  // namespace
 }  // namespace quillery
