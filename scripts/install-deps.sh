@@ -15,6 +15,8 @@ PACKAGES=(
   fonts-inter fonts-dejavu-core
   # programs the running editor calls
   curl ttfautohint xdg-utils ffmpeg libglib2.0-bin zenity
+  # the clipboard programs that take a copied image (X11 and Wayland)
+  xclip wl-clipboard
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth

@@ -43,8 +43,9 @@ TEST_F(GlyphSectionsScript, AnchorComponentAndRenameAreSavedAndUndone) {
     const std::string script = "action text é\n"
                                "wait 3\n"
                                "action savefont " + (dir / "start.quillery").string() + "\n"
-                               // Components and Anchors sit below Metrics, Transform and Interpolation.
-                               "click \"Metrics\"\n"
+                               // Components and Anchors sit below Metrics, Transform and Interpolation
+                               // ("Metrics" also names a chip of the options bar: the header is the first).
+                               "click \"Metrics\"#1\n"
                                "wait 2\n"
                                "click \"Transform\"\n"
                                "wait 2\n"

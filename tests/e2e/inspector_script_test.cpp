@@ -106,7 +106,8 @@ TEST_F(InspectorScript, PropertiesInEnglishAndFrench) {
         // The closed headers lie below the panel's fold: the two open ones at the top are closed
         // first, so the others can be reached and opened, then opened again.
         std::string script = "action text n\nwait 3\n";
-        for (const char* h : c.headers) script += std::string("click \"") + h + "\"\nwait 3\n";
+        // "Metrics" also names a display chip of the options bar: the header is the first match.
+        for (const char* h : c.headers) script += std::string("click \"") + h + "\"#1\nwait 3\n";
         script += "wait 5\n";
         const test::GuiRun run = test::run_interface_script(dir, script, {"--demo"}, {c.lang});
         ASSERT_EQ(run.run.status, 0) << run.run.err;

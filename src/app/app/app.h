@@ -722,6 +722,8 @@ public:
     ui::board::BoardView board;
     ui::editview::EditView board_edit_view = ui::editview::EditView::for_board();
     std::optional<PendingFieldStep> board_step;
+    // The board mounted for the frame being built: its index and its hidden glyph's name.
+    std::optional<std::pair<std::size_t, std::string>> board_mounted;
     // The kerning entry a gesture on a pair's field writes: chosen at its first step, so
     // that a value that removes an exception does not then write over the groups' entry.
     std::optional<std::pair<std::string, std::string>> kern_target;

@@ -15,7 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include <imgui.h>
+
 #include "app/ui/board/board.h"
+#include "app/theme/theme.h"
+#include "core/model/poster.h"
 #include "core/clip/clip.h"
 #include "core/model/board.h"
 
@@ -130,5 +134,102 @@ void paste_text(app::App& app, std::string_view text);
 void insert_pasted(app::App& app, std::vector<BoardItem> items);
 // The object moved by (dx, dy): a drawing's layer translated, other kinds' positions.
 void shift_item(BoardItem& item, double dx, double dy);
+
+// ---- The view ----
+
+// Board units (y up) to screen points (y down) and back, for one frame.
+struct Mapping {
+    ImVec2 origin;  // the board origin on screen
+    float zoom = 1.f;
+    ImVec2 to_screen(geom::Point p) const {
+        return ImVec2(origin.x + static_cast<float>(p.x) * zoom, origin.y - static_cast<float>(p.y) * zoom);
+    }
+    geom::Point to_board(ImVec2 s) const {
+        return geom::Point{(s.x - origin.x) / static_cast<double>(zoom), (origin.y - s.y) / static_cast<double>(zoom)};
+    }
+};
+Mapping mapping_of(const BoardView& view, ImVec2 canvas_min);
+
+// The pointer input of one frame on the objects canvas.
+struct CanvasInput {
+    bool hovered = false;
+    bool pressed = false;
+    bool held = false;
+    bool released = false;
+    bool double_clicked = false;
+    bool shift = false, alt = false, ctrl = false, space = false;
+    ImVec2 pointer_screen;
+    ImVec2 pointer_delta;
+    ImVec2 canvas_min;
+    BoardTool tool_at_start = BoardTool::Objects;
+};
+
+// The central view while the current view is Board: the rail, then the objects canvas or,
+// with a drawing tool chosen and the board mounted, the glyph editor on the free drawing.
+void view(app::App& app);
+// Fits the board (or the empty board's rectangle) into a canvas of that size.
+void fit(BoardView& view, const model::Font& font, const Board& board, ImVec2 canvas_size);
+// Press, drag, release and double-click of one frame; `items` as they were at its start,
+// `frame` the selection frame on screen.
+void canvas_input(app::App& app, const CanvasInput& in, const std::vector<BoardItem>& items, const Mapping& m,
+                  std::optional<geom::Rect> frame);
+// A glyph editor tool for the free drawing: the selections emptied, the gesture ended.
+void choose_drawing_tool(app::App& app, editview::Tool tool);
+void choose_board_tool(app::App& app, BoardTool tool);
+// The glyph editor's rail rows that serve the free drawing (18 rows).
+const std::vector<editview::ToolRailEntry>& drawing_rows();
+// The picture of the objects canvas.
+void paint(app::App& app, ImDrawList* dl, const Mapping& m, ImVec2 canvas_min, ImVec2 canvas_size);
+// Node and handle marks of the contours, the selected nodes in the accent.
+void paint_node_markers(ImDrawList* dl, const theme::Palette& p, const std::vector<model::Contour>& contours,
+                        const Mapping& m, const std::set<NodePair>& selection);
+
+// The glyph editor's context while it draws on the mounted board.
+editview::CanvasContext free_drawing_context(app::App& app);
+// The Board options of the options bar; its zoom and export group.
+void options_bar(app::App& app);
+void zoom_group(app::App& app);
+// The windows of the board (rename, delete, place a glyph, export), once per frame.
+void dialogs(app::App& app);
+// The export rows: the selection's copies and files, the resolution, the whole board.
+void export_panel(app::App& app);
+
+// The lower dock's tabs of the Board view: the objects list (topmost first; a click
+// selects, a right click or a double click locks or unlocks) and the export panel.
+void objects_list(app::App& app);
+void export_tab(app::App& app);
+
+// ---- Around each frame: the free drawing lent to the glyph editor ----
+
+// Mounts the current board and swaps the board's editor state in, when the Board view
+// has a drawing tool chosen.
+void mount_for_frame(app::App& app);
+// Swaps the editor states back and follows the editor's tool choice.
+void unmount_after_frame(app::App& app);
+
+// ---- Export ----
+
+// The selection of the current board as a one-page poster; none without a selection.
+std::optional<quillery::poster::Poster> selection_poster(app::App& app);
+// The resolution of a clipboard or selection PNG: at least 1600 pixels on the longer side,
+// the chosen resolution above that, 2400 dpi at most.
+double selection_dpi(const quillery::poster::Poster& poster, double chosen_dpi);
+// Writes the selection ("pdf", "svg", anything else PNG); true when the file was written.
+bool export_selection_file(app::App& app, std::string_view format, const std::string& path);
+void export_board_file(app::App& app, std::string_view format, const std::string& path);
+// Copies the selection as "png" (through the image program) or "svg" (as text).
+void copy_selection_as(app::App& app, std::string_view format);
+// The export message "PDF written · 3 KB" for a file of `bytes` bytes.
+std::string written_message(std::string_view format, std::size_t bytes, bool selection);
+// The default file name: the board's name with "/", "\" and ":" made "-", the suffix,
+// "." and the format.
+std::string export_file_name(std::string_view board_name, bool selection, std::string_view format);
+
+// ---- Scenario lines ----
+
+// A script line's words after "board".
+void scenario(app::App& app, const std::vector<std::string>& words);
+// The "canvas" line: the board's name, counts, ink and selection, and its first path's corner.
+std::string canvas_line(app::App& app);
 
 }  // namespace quillery::ui::board

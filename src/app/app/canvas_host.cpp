@@ -69,6 +69,12 @@ private:
 
 }  // namespace
 
+void edit_tool_options(App& app, ui::editview::CanvasContext context) {
+    Host host(app);
+    context.host = &host;
+    ui::editview::tool_options(app.doc().edit_view, context);
+}
+
 void edit_view_area(App& app, ui::editview::CanvasContext context) {
     Host host(app);
     context.host = &host;
@@ -84,12 +90,7 @@ void edit_view_area(App& app, ui::editview::CanvasContext context) {
     ImGui::BeginGroup();
     // The Liquid tool hands the options bar and the area to the Liquid view.
     const bool liquid = view.tool == ui::editview::Tool::Liquid && !view.board_mode;
-    if (!view.board_mode) {
-        ImGui::BeginChild("##tool-options", ImVec2(0.f, 34.f), false, ImGuiWindowFlags_NoScrollbar);
-        if (liquid) ui::liquid::options_frame(app);
-        else ui::editview::tool_options(view, context);
-        ImGui::EndChild();
-    }
+    // The tool options are drawn in the options bar above the view.
     if (liquid) {
         ui::editview::sync_liquid_glyph(app);
         ImGui::BeginChild("##liquid-side", ImVec2(300.f, 0.f), false);

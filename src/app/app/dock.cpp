@@ -316,6 +316,10 @@ void lower_tab_body(App& app, std::size_t tab) {
             if (tab == 0) ui::collide::features_section(app);
             else ui::collide::log_section(app);
             break;
+        case app::View::Board:
+            if (tab == 0) ui::board::objects_list(app);
+            else ui::board::export_tab(app);
+            break;
         default: break;
     }
     ImGui::PopStyleVar();

@@ -14,6 +14,7 @@
 #include "app/app/app.h"
 #include "app/app/panels.h"
 #include "app/app/frame_parts.h"
+#include "app/app/liquid.h"
 #include "core/assets/assets.h"
 #include "app/platform/platform.h"
 #include "app/ui/common/common.h"
@@ -74,8 +75,6 @@ void focus_ring(const Palette& p) {
 
 }  // namespace
 
-namespace {
-
 // Grey textures for the OpenGL renderer: the grey level in every colour channel, opaque.
 std::unique_ptr<ui::draw::ImageCache> gl_image_cache() {
     auto make = [](const ui::draw::ImageCache::Grey& image, const std::string&) -> ImTextureID {
@@ -103,8 +102,6 @@ std::unique_ptr<ui::draw::ImageCache> gl_image_cache() {
     };
     return std::make_unique<ui::draw::ImageCache>(make, free);
 }
-
-}  // namespace
 
 namespace {
 
@@ -149,6 +146,22 @@ void status_bar_strip(const Palette& p, App& app) {
     if (actions.cancel_opening && app.background.opening_task) app.background.opening_task->cancel();
 }
 
+ui::editview::CanvasContext edit_canvas_context(App& app) {
+    ui::editview::CanvasContext context;
+    context.font = &app.doc().font;
+    context.master_id = app.doc().master_id;
+    context.layer_id = app.edit_layer_id();
+    context.revision = app.revision;
+    context.settings = &app.settings;
+    context.palette = &app.palette;
+    context.meshes = &app.glyph_meshes;
+    // The Paste an SVG window answers Enter and Escape itself: the canvas must not act on them too.
+    context.keyboard_taken = app.text_input_focused || app.svg_paste.open;
+    if (!app.image_textures) app.image_textures = gl_image_cache();
+    context.images = app.image_textures.get();
+    return context;
+}
+
 void context_bar_frame(theme::Rgba border, App& app, platform::Frame& frame) {
     const ImRect r = window_rect();
     ImGui::GetWindowDrawList()->AddLine(ImVec2(r.Min.x, r.Max.y - 0.5f), ImVec2(r.Max.x, r.Max.y - 0.5f), border.u32());
@@ -160,6 +173,19 @@ void context_bar_frame(theme::Rgba border, App& app, platform::Frame& frame) {
     if (app.doc().view == View::Collisions) {
         ImGui::SetCursorPosY(4.f);
         ui::board::collide_options(app, frame);
+    }
+    if (app.doc().view == View::Edit) {
+        ImGui::SetCursorPosY(4.f);
+        // The glyph editor's tool options (the Liquid tool's own while it is chosen).
+        const ui::editview::EditView& view = app.doc().edit_view;
+        if (view.tool == ui::editview::Tool::Liquid && !view.board_mode) ui::liquid::options_frame(app);
+        else edit_tool_options(app, edit_canvas_context(app));
+    }
+    if (app.doc().view == View::Board) {
+        ImGui::SetCursorPosY(4.f);
+        // While the board is lent to the glyph editor, the editor's own tool options.
+        if (app.board_mounted) edit_tool_options(app, ui::board::free_drawing_context(app));
+        else ui::board::options_bar(app);
     }
 }
 
@@ -200,19 +226,11 @@ void App::central_view(bool welcome) {
             ui::witness::proof_strip(*this);
             if (settings.show_witness && settings.witness_table) ui::witness::spacing_panel(*this);
         }
-        ui::editview::CanvasContext context;
-        context.font = &doc().font;
-        context.master_id = doc().master_id;
-        context.layer_id = edit_layer_id();
-        context.revision = revision;
-        context.settings = &settings;
-        context.palette = &palette;
-        context.meshes = &glyph_meshes;
-        // The Paste an SVG window answers Enter and Escape itself: the canvas must not act on them too.
-        context.keyboard_taken = text_input_focused || svg_paste.open;
-        if (!image_textures) image_textures = gl_image_cache();
-        context.images = image_textures.get();
-        edit_view_area(*this, std::move(context));
+        edit_view_area(*this, edit_canvas_context(*this));
+        return;
+    }
+    if (shown == View::Board) {
+        ui::board::view(*this);
         return;
     }
     if (shown == View::Collisions) {
@@ -247,7 +265,9 @@ void App::update(platform::Frame& frame) {
         ImGui::ErrorCheckEndFrameRecover(nullptr);
         frame.request_repaint();
     };
+    guarded([&] { ui::board::mount_for_frame(*this); });
     guarded([&] { frame_ui(frame); });
+    guarded([&] { ui::board::unmount_after_frame(*this); });
     board::unmount_all(doc().font);
     guarded([&] {
         if (!background.recovered.empty() && !background.internal_error_pending) recovery_window(*this);

@@ -2,6 +2,7 @@
 // module's interface): they draw into the toolkit's current window.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,12 @@ namespace quillery::app {
 void top_bar(App& app, const theme::Palette& p);
 // The Edit view's area: the tool rail, then the glyph canvas editing the active font.
 void edit_view_area(App& app, ui::editview::CanvasContext context);
+// The glyph editor's tool options for its current state, with the application behind them.
+void edit_tool_options(App& app, ui::editview::CanvasContext context);
+// The glyph canvas's context in the Edit view.
+ui::editview::CanvasContext edit_canvas_context(App& app);
+// Grey textures of placed images for the OpenGL renderer.
+std::unique_ptr<ui::draw::ImageCache> gl_image_cache();
 
 // The strips around the central area, drawn in the panel the frame gives them: each paints
 // its rule in Palette entry 7 (the tool column in `border`), then its content.

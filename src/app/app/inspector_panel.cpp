@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include "app/app/board_panels.h"
 #include "app/app/inspector.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
@@ -223,6 +224,11 @@ void inspector(App& app, std::size_t tab) {
     if (d.view == app::View::Collisions) {
         if (tab == 0) ui::collide::pair_section(app);
         else ui::collide::languages_section(app);
+        return;
+    }
+    if (d.view == app::View::Board) {
+        if (tab == 0) ui::board::objects_panel(app);
+        else ui::board::boards_panel(app);
         return;
     }
     if (d.view != app::View::Edit) return;  // the other views' sections come with their views

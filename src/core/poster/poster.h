@@ -37,6 +37,20 @@ public:
     virtual bool covers(char32_t c, std::span<const sfnt::VariationSetting> variations) const;
 };
 
+// A typesetter without a font, for pages whose texts are already outlines (the boards):
+// 1000 units per em, ascender 800 and descender -200, no glyphs, no outlines, covers nothing.
+class NullTypesetter final : public Typesetter {
+public:
+    double units_per_em() const override { return 1000.0; }
+    std::pair<double, double> vertical_metrics() const override { return {800.0, -200.0}; }
+    std::vector<sfnt::ShapedGlyph> shape(std::string_view, std::span<const sfnt::FeatureSetting>,
+                                         std::span<const sfnt::VariationSetting>) const override {
+        return {};
+    }
+    sfnt::Path outline(std::uint32_t, std::span<const sfnt::VariationSetting>) const override { return {}; }
+    bool covers(char32_t, std::span<const sfnt::VariationSetting>) const override { return false; }
+};
+
 // The compiled font as a typesetter; it keeps the font alive.
 class CompiledTypesetter final : public Typesetter {
 public:

@@ -45,7 +45,9 @@ struct DragScale {
     double start_distance = 0.0;  // from the anchor to the pointer at the press
     geom::Point anchor;
 };
-struct DragGuide {};
+struct DragGuide {
+    std::size_t index = 0;  // the guide item being placed
+};
 using BoardDrag = std::variant<DragNone, DragPan, DragMarquee, DragMove, DragMoveNodes, DragScale, DragGuide>;
 
 using NodePair = std::pair<std::size_t, std::size_t>;  // (contour, node)

@@ -1,0 +1,301 @@
+// The picture of the Board view's objects canvas, back to front: grid or origin mark, the
+// items, the free drawing, the selection frame, the marquee and the hint of an empty board;
+// and the free drawing lent to the glyph editor around each frame.
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "app/app/app.h"
+#include "app/app/board.h"
+#include "app/app/frame_parts.h"
+#include "app/lang/lang.h"
+#include "app/ui/draw/draw.h"
+#include "core/board/board.h"
+#include "core/planche/planche.h"
+#include "core/scan/scan.h"
+
+namespace quillery::ui::board {
+
+namespace {
+
+using quillery::board::Drawing;
+using quillery::board::GlyphCopy;
+using quillery::board::Picture;
+using quillery::board::TextLine;
+
+ImU32 col(const theme::Palette& p, std::size_t i) { return p[i].u32(); }
+
+// The master id a record names when the font has it, else the current master.
+std::string master_or_current(const model::Font& font, const std::string& id, const std::string& current) {
+    for (const model::Master& m : font.masters)
+        if (m.id == id) return id;
+    return current;
+}
+
+geom::BezPath contour_path(const model::Contour& c) {
+    geom::BezPath path;
+    c.append_to(path);
+    return path;
+}
+
+}  // namespace
+
+void paint_node_markers(ImDrawList* dl, const theme::Palette& p, const std::vector<model::Contour>& contours,
+                        const Mapping& m, const std::set<NodePair>& selection) {
+    for (std::size_t c = 0; c < contours.size(); ++c) {
+        const auto& nodes = contours[c].nodes;
+        const std::size_t n = nodes.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (nodes[i].kind == model::NodeKind::Off) continue;
+            const ImVec2 at = m.to_screen({nodes[i].x, nodes[i].y});
+            for (std::size_t j : {(i + n - 1) % n, (i + 1) % n}) {
+                if (j == i || nodes[j].kind != model::NodeKind::Off) continue;
+                const std::size_t gap = j > i ? j - i : i - j;
+                if (gap != 1 && !contours[c].closed) continue;
+                const ImVec2 h = m.to_screen({nodes[j].x, nodes[j].y});
+                dl->AddLine(at, h, col(p, theme::FaintMark), 1.f);
+                dl->AddCircleFilled(h, 2.5f, col(p, theme::SecondaryText));
+            }
+            const bool selected = selection.contains({c, i});
+            const ImU32 fill = selected ? col(p, theme::Accent) : col(p, theme::WorkArea);
+            const ImU32 line = selected ? col(p, theme::Accent) : col(p, theme::Text);
+            if (nodes[i].smooth) {
+                dl->AddCircleFilled(at, 3.5f, fill);
+                dl->AddCircle(at, 3.5f, line, 0, 1.f);
+            } else {
+                dl->AddRectFilled(ImVec2(at.x - 3.f, at.y - 3.f), ImVec2(at.x + 3.f, at.y + 3.f), fill);
+                dl->AddRect(ImVec2(at.x - 3.f, at.y - 3.f), ImVec2(at.x + 3.f, at.y + 3.f), line);
+            }
+        }
+    }
+}
+
+void paint(app::App& app, ImDrawList* dl, const Mapping& m, ImVec2 canvas_min, ImVec2 canvas_size) {
+    const theme::Palette& p = app.palette;
+    const BoardView& view = app.board;
+    const model::Font& font = app.doc().font;
+    const Board& board = current_board(app);
+    const std::vector<BoardItem> items = board.items;
+    const settings::Settings& s = app.settings;
+    const ImVec2 canvas_max(canvas_min.x + canvas_size.x, canvas_min.y + canvas_size.y);
+    const geom::Point low = m.to_board(ImVec2(canvas_min.x, canvas_max.y));
+    const geom::Point high = m.to_board(ImVec2(canvas_max.x, canvas_min.y));
+    const float zoom = view.zoom;
+
+    // 1. Grid or origin mark.
+    if (s.show_grid && s.grid_step > 0) {
+        const double step = s.grid_step;
+        if (step * zoom >= 5.0) {
+            for (double x = std::ceil(low.x / step) * step; x <= high.x; x += step) {
+                const float sx = m.to_screen({x, 0}).x;
+                dl->AddLine(ImVec2(sx, canvas_min.y), ImVec2(sx, canvas_max.y),
+                            col(p, std::abs(x) < step / 2 ? theme::StrongLine : theme::Rule));
+            }
+            for (double y = std::ceil(low.y / step) * step; y <= high.y; y += step) {
+                const float sy = m.to_screen({0, y}).y;
+                dl->AddLine(ImVec2(canvas_min.x, sy), ImVec2(canvas_max.x, sy),
+                            col(p, std::abs(y) < step / 2 ? theme::StrongLine : theme::Rule));
+            }
+        }
+    } else {
+        const ImVec2 o = m.to_screen({0, 0});
+        dl->AddLine(ImVec2(o.x - 8.f, o.y), ImVec2(o.x + 8.f, o.y), col(p, theme::StrongLine));
+        dl->AddLine(ImVec2(o.x, o.y - 8.f), ImVec2(o.x, o.y + 8.f), col(p, theme::StrongLine));
+    }
+
+    std::optional<std::size_t> node_target;
+    if (view.item_selection.size() == 1) {
+        const std::size_t i = *view.item_selection.begin();
+        if (i < items.size() && (std::holds_alternative<Drawing>(items[i]) || std::holds_alternative<GlyphCopy>(items[i])))
+            node_target = i;
+    }
+    const ImVec2 origin = m.origin;
+    const std::string& current_master = app.doc().master_id;
+
+    // 2. The items.
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const bool selected = view.item_selection.contains(index);
+        const bool target = node_target == index;
+        std::visit(
+            [&](const auto& it) {
+                using T = std::decay_t<decltype(it)>;
+                if constexpr (std::same_as<T, Drawing>) {
+                    const auto [closed, open] = quillery::board::split_open(it.layer);
+                    if (!target || s.show_fill)
+                        draw::fill_path(dl, closed, col(p, target ? theme::AccentTint : theme::StrongText), origin.x,
+                                        origin.y, zoom);
+                    if (!target) draw::stroke_path(dl, open, col(p, theme::StrongText), 1.f, origin.x, origin.y, zoom);
+                    const bool inked = it.layer.ink.has_value() ||
+                                       std::ranges::any_of(it.layer.contours, [](const auto& c) { return c.ink.has_value(); });
+                    if (target || inked) {
+                        geom::BezPath all;
+                        for (const model::Contour& c : it.layer.contours) c.append_to(all);
+                        draw::stroke_path(dl, all, col(p, target ? theme::Text : theme::SecondaryText), 1.f, origin.x,
+                                          origin.y, zoom);
+                    }
+                    if (target) paint_node_markers(dl, p, it.layer.contours, m, view.node_selection);
+                } else if constexpr (std::same_as<T, TextLine>) {
+                    const std::string master = master_or_current(font, it.master, current_master);
+                    for (const quillery::board::PlacedGlyph& g : quillery::board::layout(it, font)) {
+                        auto mesh = app.glyph_meshes.plain(font, app.revision, g.glyph, master);
+                        if (!mesh || mesh->empty()) continue;
+                        const ImVec2 at = m.to_screen({g.x, g.y});
+                        draw::place_mesh(dl, *mesh, col(p, theme::StrongText), at.x, at.y,
+                                         zoom * static_cast<float>(g.scale));
+                    }
+                    if (quillery::board::trim_space(it.text).empty()) {
+                        const ImVec2 at = m.to_screen({it.x, it.y});
+                        const std::string label = lang::tr("Texte vide", "Empty text");
+                        ImFont* f = theme::font(theme::Family::Proportional, 11.5f);
+                        const float size = 11.5f;
+                        dl->AddText(f, size, ImVec2(at.x, at.y - size), col(p, theme::SecondaryText), label.c_str());
+                    }
+                } else if constexpr (std::same_as<T, Picture>) {
+                    if (!app.image_textures) app.image_textures = app::gl_image_cache();
+                    const scan::ScanImage& image = it.image;
+                    // Keyed by a hash of the picture's bytes: a replaced picture is decoded anew.
+                    const std::string key = fmt::format("board-image-{}", index);
+                    const auto decode = [](std::span<const std::uint8_t> png) -> std::optional<draw::ImageCache::Grey> {
+                        auto grey = scan::decode_grey(png);
+                        if (!grey) return std::nullopt;
+                        return draw::ImageCache::Grey{grey->width, grey->height, std::move(grey->pixels)};
+                    };
+                    auto texture = app.image_textures->texture(key, image.png, image.w, image.h, app.revision, key, decode);
+                    if (!texture) return;
+                    const double w = image.scale * image.w, h = image.scale * image.h;
+                    const ImVec2 corners[4] = {m.to_screen({image.x, image.y}), m.to_screen({image.x + w, image.y}),
+                                               m.to_screen({image.x + w, image.y - h}),
+                                               m.to_screen({image.x, image.y - h})};
+                    const double a = std::isfinite(it.opacity) ? std::clamp(it.opacity, 0.0, 1.0) : 1.0;
+                    draw::image_quad(dl, *texture, corners, IM_COL32(255, 255, 255, static_cast<int>(a * 255.0)));
+                } else if constexpr (std::same_as<T, Staff>) {
+                    static constexpr const char* labels[] = {"desc", "base", "x", "cap", "asc"};
+                    const double ys[] = {it.descender, 0.0, it.x_height, it.cap_height, it.ascender};
+                    for (int k = 0; k < 5; ++k) {
+                        const ImVec2 a = m.to_screen({it.x, it.y + ys[k]});
+                        const ImVec2 b = m.to_screen({it.x + it.width, it.y + ys[k]});
+                        dl->AddLine(a, b, col(p, selected ? theme::Accent : theme::Outline), 1.f);
+                        if (zoom > 0.08f) {
+                            ImFont* f = theme::font(theme::Family::Monospace, 10.f);
+                            const ImVec2 size = f->CalcTextSizeA(10.f, 1e9f, 0.f, labels[k]);
+                            dl->AddText(f, 10.f, ImVec2(a.x - 4.f - size.x, a.y - size.y / 2.f),
+                                        col(p, theme::FaintMark), labels[k]);
+                        }
+                    }
+                } else if constexpr (std::same_as<T, model::Guide>) {
+                    const double reach = (high.x - low.x) + (high.y - low.y);
+                    const double r = it.angle * 3.14159265358979323846 / 180.0;
+                    const double dx = std::cos(r) * reach, dy = std::sin(r) * reach;
+                    dl->AddLine(m.to_screen({it.x - dx, it.y - dy}), m.to_screen({it.x + dx, it.y + dy}),
+                                selected ? col(p, theme::Accent) : IM_COL32(0x4a, 0xc8, 0xde, 0xff), 1.f);
+                } else if constexpr (std::same_as<T, GlyphCopy>) {
+                    const auto glyph = font.glyph_index(it.glyph);
+                    if (!glyph) return;
+                    const std::string master = master_or_current(font, it.master, current_master);
+                    auto mesh = app.glyph_meshes.plain(font, app.revision, *glyph, master);
+                    if (mesh && !mesh->empty()) {
+                        const ImVec2 at = m.to_screen({it.x, it.y});
+                        draw::place_mesh(dl, *mesh, col(p, target ? theme::AccentTint : theme::StrongText), at.x, at.y,
+                                         zoom * static_cast<float>(quillery::board::copy_scale(it)));
+                    }
+                    if (target) {
+                        const model::Layer layer = quillery::board::layer(it, font);
+                        geom::BezPath all;
+                        for (const model::Contour& c : layer.contours) c.append_to(all);
+                        draw::stroke_path(dl, all, col(p, theme::Text), 1.f, origin.x, origin.y, zoom);
+                        paint_node_markers(dl, p, layer.contours, m, view.node_selection);
+                    }
+                }
+            },
+            items[index]);
+    }
+
+    // 3. The free drawing, then the selected contours.
+    if (!board.canvas.contours.empty()) {
+        const auto [closed, open] = quillery::board::split_open(board.canvas);
+        draw::fill_path(dl, closed, col(p, theme::StrongText), origin.x, origin.y, zoom);
+        draw::stroke_path(dl, open, col(p, theme::StrongText), 1.f, origin.x, origin.y, zoom);
+        for (std::size_t i : view.path_selection)
+            if (i < board.canvas.contours.size())
+                draw::stroke_path(dl, contour_path(board.canvas.contours[i]), col(p, theme::Accent), 1.5f, origin.x,
+                                  origin.y, zoom);
+    }
+
+    // 4. The selection frame and its handles.
+    if (auto b = selection_bounds(app)) {
+        bool only_guides = !view.item_selection.empty();
+        for (std::size_t i : view.item_selection)
+            if (i < items.size() && !std::holds_alternative<model::Guide>(items[i])) only_guides = false;
+        const bool nodes_shown = !view.node_selection.empty() && node_target.has_value();
+        if (view.path_selection.empty() && !only_guides && !nodes_shown) {
+            const ImVec2 a = m.to_screen({b->x0, b->y1}), c = m.to_screen({b->x1, b->y0});
+            dl->AddRect(a, c, col(p, theme::Accent), 0.f, 0, 1.f);
+            for (ImVec2 corner : {a, ImVec2(c.x, a.y), c, ImVec2(a.x, c.y)})
+                dl->AddRectFilled(ImVec2(corner.x - 3.5f, corner.y - 3.5f), ImVec2(corner.x + 3.5f, corner.y + 3.5f),
+                                  col(p, theme::Accent), 1.f);
+        }
+    }
+
+    // 5. The marquee.
+    if (std::holds_alternative<DragMarquee>(view.drag) && view.press_point && view.moved) {
+        const ImVec2 a = m.to_screen(*view.press_point), c = m.to_screen(view.pointer);
+        const ImVec2 lo(std::min(a.x, c.x), std::min(a.y, c.y)), hi(std::max(a.x, c.x), std::max(a.y, c.y));
+        const theme::Rgba accent = p[theme::Accent];
+        auto tint = [](std::uint8_t v) { return static_cast<int>(std::lround(v * 0.08)); };
+        dl->AddRectFilled(lo, hi, IM_COL32(tint(accent.r), tint(accent.g), tint(accent.b), tint(accent.a)));
+        dl->AddRect(lo, hi, col(p, theme::Accent), 0.f, 0, 1.f);
+    }
+
+    // 6. The hint of an empty board.
+    if (items.empty() && board.canvas.contours.empty()) {
+        const std::string hint = lang::tr(
+            "Planche vide\u00a0: un canevas libre. Dessinez avec les outils du rail (plume, pinceau, Spiro…), posez un "
+            "texte (T), une portée (M) ou un glyphe (panneau Planche).",
+            "Empty board: a free canvas. Draw with the rail tools (pen, brush, Spiro…), place a text (T), a staff (M) "
+            "or a glyph (Board panel).");
+        ImFont* f = theme::font(theme::Family::Proportional, 12.5f);
+        const float wrap = std::max(canvas_size.x - 80.f, 100.f);
+        const ImVec2 size = f->CalcTextSizeA(12.5f, 1e9f, wrap, hint.c_str());
+        const ImVec2 at(canvas_min.x + (canvas_size.x - size.x) / 2.f, canvas_min.y + (canvas_size.y - size.y) / 2.f);
+        dl->AddText(f, 12.5f, at, col(p, theme::SecondaryText), hint.c_str(), nullptr, wrap);
+    }
+}
+
+// ---- The free drawing around each frame ----
+
+void mount_for_frame(app::App& app) {
+    app.board_mounted.reset();
+    model::Font& font = app.doc().font;
+    BoardView& view = app.board;
+    if (app.doc().view != app::View::Board || font.boards.empty() || !view.drawing_tool) return;
+    const std::size_t position = std::min(view.board_index, font.boards.size() - 1);
+    auto name = quillery::board::mount(font, position, app.doc().master_id);
+    if (!name) return;
+    std::swap(app.doc().edit_view, app.board_edit_view);
+    editview::EditView& editor = app.doc().edit_view;
+    editor.board_mode = true;
+    editor.edit_line = {*name};
+    editor.current = 0;
+    editor.tool = *view.drawing_tool;
+    app.board_mounted = std::pair{position, *name};
+}
+
+void unmount_after_frame(app::App& app) {
+    if (!app.board_mounted) return;
+    app.board_mounted.reset();
+    const editview::Tool tool = app.doc().edit_view.tool;
+    std::swap(app.doc().edit_view, app.board_edit_view);
+    BoardView& view = app.board;
+    if (view.drawing_tool) {
+        if (tool == editview::Tool::Text) {
+            view.board_tool = BoardTool::Text;
+            view.drawing_tool.reset();
+        } else {
+            view.drawing_tool = tool;
+        }
+    }
+}
+
+}  // namespace quillery::ui::board

@@ -1,0 +1,18 @@
+// The Board view's sections of the inspector: the object inspector and the boards section,
+// and the send-to-glyph window they open.
+#pragma once
+
+namespace quillery::app {
+class App;
+}
+
+namespace quillery::ui::board {
+
+// The properties of the selected objects; a numeric or text field's gesture is one undo step.
+void objects_panel(app::App& app);
+// The current board's name and counts, the ways to place things on it, its export.
+void boards_panel(app::App& app);
+// The send-to-glyph window while it is open.
+void send_window(app::App& app);
+
+}  // namespace quillery::ui::board
