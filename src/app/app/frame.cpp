@@ -12,6 +12,7 @@
 #include <GLFW/glfw3.h>
 
 #include "app/app/app.h"
+#include "app/app/cross.h"
 #include "app/app/panels.h"
 #include "app/app/frame_parts.h"
 #include "core/assets/assets.h"
@@ -204,6 +205,10 @@ void App::central_view(bool welcome) {
         if (!image_textures) image_textures = gl_image_cache();
         context.images = image_textures.get();
         edit_view_area(*this, std::move(context));
+        return;
+    }
+    if (shown == View::Cross) {
+        ui::cross::view(*this);
         return;
     }
     common::empty_view(palette, view_label(shown));
