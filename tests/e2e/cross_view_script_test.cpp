@@ -84,7 +84,7 @@ TEST(CrossViewScript, StripAndAutomaticChoiceSavedAndUndone) {
         {file.string(), "--view=cross"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     ASSERT_TRUE(run.screenshot) << run.run.err;
-    keep_shot(dir, "cross-en.png");
+    keep_shot(dir.path(), "cross-en.png");
     EXPECT_TRUE(run.has_widget("button \"Swap above threshold\"")) << run.widgets;
     EXPECT_NE(run.widget_line("toggle \"o swap\"").find(" selected"), std::string::npos) << run.widgets;
     EXPECT_NE(run.widget_line("toggle \"H morph\"").find(" selected"), std::string::npos) << run.widgets;
@@ -114,7 +114,7 @@ TEST(CrossViewScript, FrenchViewAndSection) {
                                                         {file.string(), "--view=cross"}, {"LANG=fr_FR.UTF-8"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     ASSERT_TRUE(run.screenshot) << run.run.err;
-    keep_shot(dir, "cross-fr.png");
+    keep_shot(dir.path(), "cross-fr.png");
     EXPECT_TRUE(run.has_widget("button \"Échanger au-delà du seuil\"")) << run.widgets;
     EXPECT_NE(run.widget_line("toggle \"o transformer\"").find(" selected"), std::string::npos) << run.widgets;
 }

@@ -129,7 +129,11 @@ void side_section(app::App& app) {
         cx.unmatched = app.cross_view.unmatched;
     }
     SectionActions actions;
-    side::framed(10.f, 8.f, 8.f, [&] { actions = crossing_section(cx, app.cross_view.strain_threshold); });
+    side::framed(10.f, 8.f, 8.f, [&] {
+        ImGui::PushTextWrapPos(0.f);
+        actions = crossing_section(cx, app.cross_view.strain_threshold);
+        ImGui::PopTextWrapPos();
+    });
     if (actions.swap_above_threshold) swap_above_threshold(app);
 }
 

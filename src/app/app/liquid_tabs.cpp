@@ -34,6 +34,7 @@ void liquid_result_tab(app::App& app) {
     if (!shown) return;
     const theme::Palette& p = app.palette;
     section_frame([&] {
+        ImGui::PushTextWrapPos(0.f);
         ImGui::Dummy(ImVec2(0.f, 8.f));
         if (auto next = liquid::glyph_stepper(p, *shown, app.doc().font.glyphs)) {
             show_glyph(app, *next);
@@ -44,6 +45,7 @@ void liquid_result_tab(app::App& app) {
         in.preview = liquid::preview_outline(app, *shown);
         std::tie(in.ascender, in.descender) = metrics(app);
         liquid::result_body(in);
+        ImGui::PopTextWrapPos();
     });
 }
 
@@ -66,6 +68,7 @@ void liquid_request(app::App& app) {
 void liquid_glyphs_tab(app::App& app) {
     const theme::Palette& p = app.palette;
     section_frame([&] {
+        ImGui::PushTextWrapPos(0.f);
         ImGui::Dummy(ImVec2(0.f, 8.f));
         const model::Font& font = app.doc().font;
         std::size_t drawn = 0;
@@ -94,6 +97,7 @@ void liquid_glyphs_tab(app::App& app) {
             in.cells.push_back(std::move(cell));
         }
         if (auto clicked = liquid::glyph_grid(in)) show_glyph(app, *clicked);
+        ImGui::PopTextWrapPos();
     });
 }
 

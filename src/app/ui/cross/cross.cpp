@@ -381,6 +381,7 @@ SectionActions crossing_section(const SectionContext& cx, double& threshold) {
                                "shape for the other at the swap point. The most strained come first."));
     common::section_title(P, tr("Seuil de tension", "Strain threshold"));
     const double lo = 0.02, hi = 0.2;
+    ImGui::SetNextItemWidth(-1.f);
     ImGui::SliderScalar("##cross-threshold", ImGuiDataType_Double, &threshold, &lo, &hi, "%.3f");
     common::record_last_item(common::Role::TextField, tr("Seuil de tension", "Strain threshold"), false, true, true);
     common::paragraph(P, fmt::format("{} {}", cx.advised_not_applied,
