@@ -20,6 +20,7 @@
 
 #include "app/app/app.h"
 #include "app/app/liquid.h"
+#include "app/app/panels.h"
 #include "app/platform/platform.h"
 #include "app/script/script.h"
 #include "app/ui/common/common.h"
@@ -139,7 +140,7 @@ void BM_IdleFrame_EditDockHistory(benchmark::State& state) {
         [&](app::App& a) {
             a.doc().edit_view.set_glyphs({"n"});
             a.doc().view = app::View::Edit;
-            a.dock_bottom_tab[app::dock_slot(app::View::Edit)] = 1;
+            a.dock.bottom_tab[app::dock_slot(app::View::Edit)] = 1;
             for (int i = 0; i < 250; ++i) a.run_console(i % 2 == 0 ? "transform rotate 1" : "transform rotate -2");
             a.go_to_history(180);
             state.SetLabel(std::to_string(a.doc().undo.size()) + " undo, " + std::to_string(a.doc().redo.size()) +
@@ -298,14 +299,14 @@ void export_frames(benchmark::State& state, bool running) {
         [&](app::App& a) {
             a.install_font(std::move(*font), std::nullopt);
             a.show_welcome = false;
-            a.export_open = true;
+            a.export_state.open = true;
         },
         [&](app::App& a, std::size_t) {
-            if (!running || a.export_run || !a.export_prepared) return;
-            a.export_options.folder = out;
-            a.export_options.variable = a.export_options.static_instances = false;
-            a.export_options.static_masters = true;
-            a.export_options.outlines = 0;
+            if (!running || a.export_state.run || !a.export_state.prepared) return;
+            a.export_state.options.folder = out;
+            a.export_state.options.variable = a.export_state.options.static_instances = false;
+            a.export_state.options.static_masters = true;
+            a.export_state.options.outlines = 0;
             ui::export_::begin_export(a);
             ++runs;
         });
@@ -331,8 +332,8 @@ void info_frames(benchmark::State& state, ui::info::InfoTab tab) {
         state,
         [&](app::App& a) {
             a.install_font(std::move(*font), std::nullopt);
-            a.show_info = true;
-            a.info_tab = tab;
+            a.info.show_info = true;
+            a.info.info_tab = tab;
         },
         [](app::App&, std::size_t) {});
 }
