@@ -289,6 +289,27 @@ void row(const Row& r, std::size_t i, ImVec2 min, float width) {
                 P.u32(theme::Rule));
 }
 
+// The header row: the three column titles, the swap point in the last.
+void header(const ViewContext& cx, ImVec2 origin, float width, float colw) {
+    const theme::Palette& P = *cx.palette;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 a = origin, b(origin.x + width, origin.y + HEADER_HEIGHT);
+    dl->PushClipRect(a, b, true);
+    dl->AddRectFilled(a, b, P.u32(theme::Panel));
+    dl->AddLine(ImVec2(a.x, b.y - 0.5f), ImVec2(b.x, b.y - 0.5f), P.u32(theme::Border));
+    const std::string swap_at = fmt::format("{} {}", tr("Échanger à", "Swap at"), swap_point_text(cx.swap_point));
+    const std::string_view glyph = tr("Glyphe", "Glyph");
+    const std::string_view morph_axis = tr("Transformer · 0 25 50 75 100", "Morph · 0 25 50 75 100");
+    const float th = text_height(theme::Family::Semibold, 11.5f, glyph);
+    const float ty = a.y + (HEADER_HEIGHT - th) / 2.f;
+    const ImU32 c = P.u32(theme::SecondaryText);
+    text(dl, theme::Family::Semibold, 11.5f, ImVec2(a.x + 12.f, ty), c, glyph);
+    text(dl, theme::Family::Semibold, 11.5f, ImVec2(a.x + 162.f, ty), c, morph_axis);
+    text(dl, theme::Family::Semibold, 11.5f, ImVec2(a.x + 162.f + colw + 12.f, ty), c, swap_at);
+    dl->PopClipRect();
+    ImGui::Dummy(ImVec2(width, HEADER_HEIGHT));
+}
+
 }  // namespace
 
 ViewActions draw_view(const ViewContext& cx, CrossViewState& state) {
@@ -315,29 +336,13 @@ ViewActions draw_view(const ViewContext& cx, CrossViewState& state) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
     const float colw = column_width(width);
-    ImDrawList* dl = ImGui::GetWindowDrawList();
 
-    // The header.
-    {
-        const ImVec2 a = origin, b(origin.x + width, origin.y + HEADER_HEIGHT);
-        dl->PushClipRect(a, b, true);
-        dl->AddRectFilled(a, b, P.u32(theme::Panel));
-        dl->AddLine(ImVec2(a.x, b.y - 0.5f), ImVec2(b.x, b.y - 0.5f), P.u32(theme::Border));
-        const std::string swap_at = fmt::format("{} {}", tr("Échanger à", "Swap at"), swap_point_text(cx.swap_point));
-        const std::string_view glyph = tr("Glyphe", "Glyph");
-        const std::string_view morph_axis = tr("Transformer · 0 25 50 75 100", "Morph · 0 25 50 75 100");
-        const float th = text_height(theme::Family::Semibold, 11.5f, glyph);
-        const float ty = a.y + (HEADER_HEIGHT - th) / 2.f;
-        const ImU32 c = P.u32(theme::SecondaryText);
-        text(dl, theme::Family::Semibold, 11.5f, ImVec2(a.x + 12.f, ty), c, glyph);
-        text(dl, theme::Family::Semibold, 11.5f, ImVec2(a.x + 162.f, ty), c, morph_axis);
-        text(dl, theme::Family::Semibold, 11.5f, ImVec2(a.x + 162.f + colw + 12.f, ty), c, swap_at);
-        dl->PopClipRect();
-        ImGui::Dummy(ImVec2(width, HEADER_HEIGHT));
-    }
+    header(cx, origin, width, colw);
 
+    // A master whose descender is not below its ascender gives no height to fit: the width alone.
     const double band = cx.ascender - cx.descender;
-    Row r{cx, state, actions, colw, std::min(colw / 5.0 / 900.0, 88.0 / band), 0.0};
+    const double by_width = colw / 5.0 / 900.0;
+    Row r{cx, state, actions, colw, band > 0 ? std::min(by_width, 88.0 / band) : by_width, 0.0};
     r.baseline_offset = (cx.ascender + cx.descender) / 2.0 * r.scale;
 
     ImGui::BeginChild("##cross-rows", ImVec2(0.f, 0.f), false);
