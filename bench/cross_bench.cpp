@@ -1,12 +1,15 @@
 // Crossing Mulish with Signika: the whole crossed font (alternatives of every shared glyph on
 // every core, then the font written in glyph order), and the automatic swap that follows it on
-// the command line. No peer does this; the numbers are reported for themselves.
+// the command line, and the Crossing view's first refresh of that font (every alternative made
+// again, on every core, and sorted by strain). No peer does this; the numbers are reported for
+// themselves.
 #include <map>
 #include <stdexcept>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "app/ui/cross/cross.h"
 #include "core/morph/morph.h"
 #include "core/open/open.h"
 
@@ -43,5 +46,15 @@ void BM_AutoSwap(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AutoSwap)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CrossingViewFirstRefresh(benchmark::State& state) {
+    const auto crossed = morph::cross_fonts(font("mulish/Mulish.glyphs"), font("signika/Signika.glyphs")).font;
+    for (auto _ : state) {
+        ui::cross::CrossViewState view;
+        ui::cross::rebuild(view, crossed.cross);
+        benchmark::DoNotOptimize(view.entries.size());
+    }
+}
+BENCHMARK(BM_CrossingViewFirstRefresh)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -5,7 +5,8 @@
 // 1,000 nodes; zooming and panning every frame on Signika's glyph with the most nodes; the
 // font overview of Signika scrolled one row per frame, and its list sorted by name; the
 // Scripts window while a script runs; the Collisions view over Mulish's scan, and the Edit
-// view of Signika's "n" with the proof strip and the spacing table above the canvas.
+// view of Signika's "n" with the proof strip and the spacing table above the canvas; the
+// Crossing view of Mulish × Signika scrolled; a liquid stroke drawn on the demonstration font.
 // Needs a display: `make bench` runs it under xvfb-run when there is none.
 #include <algorithm>
 #include <chrono>
@@ -19,6 +20,8 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/app/liquid.h"
+#include "app/app/panels.h"
 #include "app/platform/platform.h"
 #include "app/script/script.h"
 #include "app/ui/common/common.h"
@@ -27,6 +30,7 @@
 #include "core/edit/edit.h"
 #include "core/progress/progress.h"
 #include "core/glyphs/glyphs.h"
+#include "core/morph/morph.h"
 #include "core/open/open.h"
 #include "support/language.h"
 
@@ -139,7 +143,7 @@ void BM_IdleFrame_EditDockHistory(benchmark::State& state) {
         [&](app::App& a) {
             a.doc().edit_view.set_glyphs({"n"});
             a.doc().view = app::View::Edit;
-            a.dock_bottom_tab[app::dock_slot(app::View::Edit)] = 1;
+            a.dock.bottom_tab[app::dock_slot(app::View::Edit)] = 1;
             for (int i = 0; i < 250; ++i) a.run_console(i % 2 == 0 ? "transform rotate 1" : "transform rotate -2");
             a.go_to_history(180);
             state.SetLabel(std::to_string(a.doc().undo.size()) + " undo, " + std::to_string(a.doc().redo.size()) +
@@ -298,14 +302,14 @@ void export_frames(benchmark::State& state, bool running) {
         [&](app::App& a) {
             a.install_font(std::move(*font), std::nullopt);
             a.show_welcome = false;
-            a.export_open = true;
+            a.export_state.open = true;
         },
         [&](app::App& a, std::size_t) {
-            if (!running || a.export_run || !a.export_prepared) return;
-            a.export_options.folder = out;
-            a.export_options.variable = a.export_options.static_instances = false;
-            a.export_options.static_masters = true;
-            a.export_options.outlines = 0;
+            if (!running || a.export_state.run || !a.export_state.prepared) return;
+            a.export_state.options.folder = out;
+            a.export_state.options.variable = a.export_state.options.static_instances = false;
+            a.export_state.options.static_masters = true;
+            a.export_state.options.outlines = 0;
             ui::export_::begin_export(a);
             ++runs;
         });
@@ -331,8 +335,8 @@ void info_frames(benchmark::State& state, ui::info::InfoTab tab) {
         state,
         [&](app::App& a) {
             a.install_font(std::move(*font), std::nullopt);
-            a.show_info = true;
-            a.info_tab = tab;
+            a.info.show_info = true;
+            a.info.info_tab = tab;
         },
         [](app::App&, std::size_t) {});
 }
@@ -389,5 +393,61 @@ void BM_ProofsAboveCanvas_Signika(benchmark::State& state) {
         [](app::App&, std::size_t) {});
 }
 BENCHMARK(BM_ProofsAboveCanvas_Signika)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Crossing view of Mulish × Signika scrolled by the wheel every frame: only the visible
+// rows are built, their thumbnails made once and reused.
+void BM_ScrolledFrame_CrossingMulishSignika(benchmark::State& state) {
+    auto a = open::open_font(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
+    auto b = open::open_font(std::string(QUILLERY_CORPUS_DIR) + "/signika/Signika.glyphs");
+    if (!a || !b) {
+        state.SkipWithError("no Mulish or Signika in the corpus");
+        return;
+    }
+    model::Font crossed = morph::cross_fonts(*a, *b).font;
+    run_frames(
+        state,
+        [&](app::App& app) {
+            app.install_font(std::move(crossed), std::nullopt);
+            app.doc().view = app::View::Cross;
+            app.automation.hooks.raw_input = [n = 0](app::App&, platform::Frame&) mutable {
+                ImGuiIO& io = ImGui::GetIO();
+                const ImGuiViewport* viewport = ImGui::GetMainViewport();
+                io.MousePos = ImVec2(viewport->Pos.x + viewport->Size.x * 0.4f, viewport->Pos.y + viewport->Size.y * 0.5f);
+                // Down a row at a time, back up after 120 frames.
+                io.MouseWheel = (++n / 120) % 2 == 0 ? -1.f : 1.f;
+            };
+        },
+        [](app::App&, std::size_t) {});
+}
+BENCHMARK(BM_ScrolledFrame_CrossingMulishSignika)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A liquid stroke drawn across the demonstration font's O, a node added and the preview
+// rebuilt as the pen moves: the pointer held down and swept right and back every frame.
+void BM_LiquidStrokeFrame_Demo(benchmark::State& state) {
+    run_frames(
+        state,
+        [](app::App& app) {
+            app.doc().edit_view.set_glyphs({"O"});
+            ui::editview::ensure_glyph_open(app);
+            app.automation.hooks.raw_input = [start = std::optional<ImVec2>(), n = 0](app::App&, platform::Frame&) mutable {
+                ImGuiIO& io = ImGui::GetIO();
+                ++n;
+                if (!start) {
+                    const auto camera = script::canvas_camera(ui::common::registry().last_frame());
+                    if (!camera || n < 8) return;
+                    start = ImVec2(camera->x + 100.f * camera->zoom, camera->y - 200.f * camera->zoom);
+                    io.MousePos = *start;
+                    io.MouseDown[0] = false;
+                    return;
+                }
+                const int k = n % 200;
+                const float dx = static_cast<float>(k < 100 ? k : 200 - k);
+                io.MousePos = ImVec2(start->x + 2.f * dx, start->y + static_cast<float>(k % 7));
+                io.MouseDown[0] = true;
+            };
+        },
+        [](app::App&, std::size_t) {});
+}
+BENCHMARK(BM_LiquidStrokeFrame_Demo)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/edit/edit.h"
 #include "core/generative/generative.h"
+#include "core/inflate/inflate.h"
 #include "core/open/open.h"
 #include "core/threads/threads.h"
 #include "support/test_support.h"
@@ -404,9 +405,47 @@ TEST(GenerativeEngine, SourceAndWriting) {
     ASSERT_TRUE(generative::apply(font, 0, "m01", mosaic, false));
     EXPECT_TRUE(font.glyphs[0].layers.at("m01").contours.empty());
     EXPECT_EQ(font.glyphs[0].layers.at("m01").background.size(), 1u);
-    // The Inflate model cannot run in this build: refused, nothing written.
-    EXPECT_FALSE(generative::style_available(GenStyle::Inflate));
-    EXPECT_FALSE(generative::apply(font, 1, "m01", style(GenStyle::Inflate), false));
+    // Only the seventeen style bytes run.
+    EXPECT_TRUE(generative::style_available(GenStyle::Inflate));
+    EXPECT_FALSE(generative::style_available(static_cast<GenStyle>(generative::STYLE_COUNT)));
+}
+
+// The Inflate model is the inflate operation on the united outline, then the shared clean-up:
+// a square swells by about its amount on every side and comes back in whole units.
+TEST(GenerativeEngine, InflateRunsTheInflateOperation) {
+    const auto sq = square(0, 0, 400, 400);
+    GenParams p = style(GenStyle::Inflate);
+    const auto r = generative::generate(sq, p);
+    ASSERT_FALSE(r.empty());
+    const geom::Rect b = box(r);
+    EXPECT_LT(b.x0, -20);
+    EXPECT_GT(b.x1, 420);
+    EXPECT_LT(b.y0, -20);
+    EXPECT_GT(b.y1, 420);
+    for (const auto& c : r) {
+        for (const auto& n : c.nodes) {
+            EXPECT_EQ(n.x, std::round(n.x));
+            EXPECT_EQ(n.y, std::round(n.y));
+        }
+    }
+    // A larger amount swells further; the result is the operation's own, cleaned up.
+    GenParams more = p;
+    more.model.amount = 90;
+    EXPECT_GT(box(generative::generate(sq, more)).width(), b.width());
+    std::vector<Contour> expected = inflate::inflate(sq, p.model);
+    generative::drop_small(expected);
+    EXPECT_EQ(r.size(), expected.size());
+
+    // Written into a font like any other style: the source goes to the background.
+    model::Font font;
+    auto& g = font.glyphs.emplace_back(model::Glyph::make("o"));
+    g.layers["m01"].contours = sq;
+    g.layers["m01"].width = 500;
+    font.reindex();
+    ASSERT_TRUE(generative::apply(font, 0, "m01", p, false));
+    EXPECT_EQ(font.glyphs[0].layers.at("m01").background, sq);
+    EXPECT_EQ(font.glyphs[0].layers.at("m01").contours,
+              generative::generate(sq, GenParams::for_glyph(p, "o")));
 }
 
 TEST(GenerativeEngine, DropSmallAndRounding) {
@@ -435,7 +474,7 @@ TEST(GenerativeCorpus, EveryStyleOnEveryMulishGlyph) {
     threads::parallel_for(font.glyphs.size(), [&](std::size_t i) {
         if (i % 16 == 0) sources[i] = generative::source_contours(font, i, master, false);
     });
-    for (std::uint8_t s = 1; s < generative::STYLE_COUNT; ++s) {
+    for (std::uint8_t s = 0; s < generative::STYLE_COUNT; ++s) {
         const GenParams shared = GenParams::defaults(static_cast<GenStyle>(s));
         const std::string style_name(generative::style_name(s, true));
         std::vector<std::vector<Contour>> parallel(font.glyphs.size());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files/files.h"
+#include "app/selftest/selftest.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"
 
@@ -65,6 +66,60 @@ TEST(LiquidScript, FrenchCanvas) {
         std::filesystem::copy_file(dir / "screenshot.png", std::filesystem::path(keep) / "liquid-fr.png",
                                    std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(run.has_widget("button \"Appliquer au glyphe\"")) << run.widgets;
+}
+
+// The Lab's liquid lines on the demo: the Liquid tool opened, a stroke laid, Apply, saved; the
+// Result tab shows the outline with its counts, then the Glyphs tab its grid.
+std::string lab_liquid(const std::string& canvas) {
+    return "lab mode liquid\nwaitfor \"" + canvas +
+           "\"\nwait 3\nlab liquid stroke 100,200,30 150,250 300,250,40\nwait 3\nlab liquid apply\nwait 3\n";
+}
+
+TEST(LiquidScript, LabLinesStrokeApplyAndSave) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir dir;
+    const std::string file = (dir / "lab.quillery").string();
+    const test::GuiRun run =
+        test::run_interface_script(dir, lab_liquid("Liquid canvas") + "action savefont " + file + "\nwait 3\n", {"--demo"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    ASSERT_TRUE(run.screenshot) << run.run.err;
+    if (const char* keep = std::getenv("QUILLERY_SHOTS"))
+        std::filesystem::copy_file(dir / "screenshot.png", std::filesystem::path(keep) / "liquid-result-en.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(run.has_widget("tab \"Result\"")) << run.widgets;
+    EXPECT_TRUE(run.has_widget("button \"Previous glyph\"")) << run.widgets;
+
+    const auto font = project::load(file);
+    ASSERT_TRUE(font) << font.error();
+    const model::Glyph* shown = nullptr;
+    for (const model::Glyph& g : font->glyphs)
+        if (!g.liquid.empty()) shown = &g;
+    ASSERT_NE(shown, nullptr) << "a glyph keeps the stroke";
+    ASSERT_EQ(shown->liquid.size(), 1u);
+    ASSERT_EQ(shown->liquid[0].nodes.size(), 3u);
+    EXPECT_EQ(shown->liquid[0].nodes[0].r, 30);
+    EXPECT_EQ(shown->liquid[0].nodes[2].r, 40);
+    const auto& layer = shown->layers.at(font->masters.front().id);
+    ASSERT_FALSE(layer.contours.empty());
+    for (const auto& c : layer.contours) EXPECT_TRUE(c.closed);
+    // Read back as it was written: strokes and base included.
+    const auto again = project::load(file);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(selftest::same_glyphs(font->glyphs, again->glyphs));
+}
+
+TEST(LiquidScript, FrenchGlyphsTab) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir dir;
+    const test::GuiRun run = test::run_interface_script(dir, lab_liquid("Zone de dessin Liquide") + "action dock 1\nwait 5\n", {"--demo"},
+                                                        {"LANG=fr_FR.UTF-8"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    ASSERT_TRUE(run.screenshot) << run.run.err;
+    if (const char* keep = std::getenv("QUILLERY_SHOTS"))
+        std::filesystem::copy_file(dir / "screenshot.png", std::filesystem::path(keep) / "liquid-glyphs-fr.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(run.has_widget("button \"Ajouter\"")) << run.widgets;
+    EXPECT_TRUE(run.has_widget("label \"1 glyphe(s) liquides\"")) << run.widgets;
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "app/theme/theme.h"
 #include "app/ui/addglyphs/addglyphs.h"
 #include "app/ui/console/console.h"
+#include "app/ui/cross/cross.h"
 #include "app/ui/dock/dock.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
@@ -275,6 +276,9 @@ struct Document {
     std::uint64_t backup_id = 0;
     bool modified = false;
     View view = View::Font;
+    // The preview's "Waterfall" option: the first line repeated from the minimum to the
+    // maximum of the first axis.
+    bool preview_waterfall = false;
     // Component alignment as the last touch left it: the revision at which it settled over
     // the whole font (0: not known to be), and who uses whom.
     std::uint64_t align_settled = 0;
@@ -486,6 +490,8 @@ public:
         std::size_t nodes = 0;
     };
     std::map<std::string, LiquidCacheEntry, std::less<>> liquid_cache;
+    // The text of the Liquid Glyphs tab's add field.
+    std::string liquid_request;
 
     // --- the font overview (its per-document state is `Document::fontview_state`) ---
     ui::addglyphs::State add_glyphs;  // the Add glyphs window
@@ -692,6 +698,8 @@ public:
     // --- the right dock and the command console ---
     ui::dock::State dock;
     ui::console::State console;
+    // The Crossing view's entries and thumbnails, its threshold and filter; across documents.
+    ui::cross::CrossViewState cross_view;
     // Where the next intermediate layer goes, by axis tag; kept between frames.
     std::map<std::string, double> new_layer_position;
     // Runs one console line on the active font: one undo step when it changes the font,

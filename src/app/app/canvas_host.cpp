@@ -110,3 +110,42 @@ void edit_view_area(App& app, ui::editview::CanvasContext context) {
 }
 
 }  // namespace quillery::app
+
+namespace quillery::ui::editview {
+
+void ensure_glyph_open(app::App& app) {
+    app::Document& doc = app.doc();
+    const model::Font& font = doc.font;
+    EditView& view = doc.edit_view;
+    const bool open = view.current < view.edit_line.size() && font.glyph_index(view.edit_line[view.current]);
+    if (!open) {
+        const std::size_t n = font.glyphs.size();
+        const ui::fontview::State& fv = doc.fontview_state;
+        std::optional<std::size_t> g;
+        if (fv.focused_glyph && *fv.focused_glyph < n) g = fv.focused_glyph;
+        else if (!fv.grid_selection.empty() && *fv.grid_selection.begin() < n) g = *fv.grid_selection.begin();
+        else if (n > 0) {
+            g = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!font.glyphs[i].liquid.empty()) {
+                    g = i;
+                    break;
+                }
+            }
+        }
+        if (g) view.set_glyphs({font.glyphs[*g].name});
+    }
+    doc.view = app::View::Edit;
+    view.board_mode = false;
+    // Through the tool switch, so that a contour in progress is finished as a click would.
+    app::Host host(app);
+    CanvasContext context;
+    context.font = &doc.font;
+    context.master_id = doc.master_id;
+    context.layer_id = app.edit_layer_id();
+    context.host = &host;
+    select_tool(view, context, Tool::Liquid);
+}
+
+}  // namespace quillery::ui::editview
+

@@ -12,6 +12,7 @@
 #include <GLFW/glfw3.h>
 
 #include "app/app/app.h"
+#include "app/app/cross.h"
 #include "app/app/panels.h"
 #include "app/app/frame_parts.h"
 #include "app/app/liquid.h"
@@ -235,6 +236,10 @@ void App::central_view(bool welcome) {
     }
     if (shown == View::Collisions) {
         ui::collide::view(*this);
+        return;
+    }
+    if (shown == View::Cross) {
+        ui::cross::view(*this);
         return;
     }
     common::empty_view(palette, view_label(shown));

@@ -9,7 +9,9 @@
 #include <imgui_stdlib.h>
 
 #include "app/app/board_panels.h"
+#include "app/app/cross.h"
 #include "app/app/inspector.h"
+#include "app/app/liquid.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "app/ui/common/common.h"
@@ -231,10 +233,20 @@ void inspector(App& app, std::size_t tab) {
         else ui::board::boards_panel(app);
         return;
     }
+    if (d.view == app::View::Cross) {
+        ui::cross::side_section(app);
+        return;
+    }
     if (d.view != app::View::Edit) return;  // the other views' sections come with their views
     const ui::editview::EditView& ev = d.edit_view;
     if (ev.tool == ui::editview::Tool::Liquid && !ev.board_mode) {
-        if (tab >= 2) masters_list(app);  // the liquid tabs wait
+        if (tab == 0) {
+            liquid_result_tab(app);
+        } else if (tab == 1) {
+            liquid_glyphs_tab(app);
+        } else {
+            masters_list(app);
+        }
         return;
     }
     if (tab == 0) {

@@ -691,6 +691,43 @@ void matter_frame(app::App& app) {
         });
 }
 
+namespace {
+
+// The layer's placed image when the Background switch is on, then the glyph's scan piece when
+// the Scan switch is on, as the glyph editor shows them; nothing before textures can be made.
+std::vector<Backdrop> backdrops(app::App& app, std::size_t glyph_index) {
+    std::vector<Backdrop> out;
+    if (!app.image_textures) return out;
+    const model::Font& font = app.doc().font;
+    const model::Glyph& glyph = font.glyphs[glyph_index];
+    const auto layer = glyph.layers.find(app.doc().master_id);
+    if (layer == glyph.layers.end()) return out;
+    auto add = [&](const scan::ScanImage& image, const geom::Affine& m, const std::string& key, const std::string& name,
+                   std::uint8_t alpha) {
+        const auto decode = [&image](std::span<const std::uint8_t>) -> std::optional<draw::ImageCache::Grey> {
+            auto grey = image.decode();
+            if (!grey) return std::nullopt;
+            return draw::ImageCache::Grey{grey->width, grey->height, std::move(grey->pixels)};
+        };
+        const auto texture = app.image_textures->texture(key, image.png, image.w, image.h, app.revision, name, decode);
+        if (texture) out.push_back({*texture, image.corners(m), alpha});
+    };
+    if (app.settings.show_background && layer->second.image) {
+        const std::string key = glyph.name + "#image";
+        add(*layer->second.image, geom::Affine{}, key, "image-" + key, 110);
+    }
+    if (app.settings.show_scan) {
+        for (const scan::ScanGlyph& s : font.scans) {
+            if (s.name != glyph.name || !s.image) continue;
+            add(*s.image, layer->second.scan_xform.value_or(geom::Affine{}), s.name, "scan-" + s.name, 70);
+            break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 void canvas_frame(app::App& app) {
     State& state = app.doc().liquid_view;
     const auto gi = active_glyph(app);
@@ -722,6 +759,10 @@ void canvas_frame(app::App& app) {
             in.in_font = !layer->second.contours.empty() || !layer->second.components.empty();
         }
         in.preview = preview_outline(app, *gi);
+        in.backdrops = backdrops(app, *gi);
+        in.shown = gi;
+        for (std::size_t index : strip_glyphs(font.glyphs, gi))
+            in.strip.push_back({index, font.glyphs[index].name, preview_outline(app, index)});
         if (app.settings.pressure == settings::Pressure::Auto) {
             if (state.touch_force) pressure = *state.touch_force;
             else if (auto p = app::tablet_pressure(app.services.clock->now())) pressure = *p;
@@ -729,6 +770,10 @@ void canvas_frame(app::App& app) {
     }
     const CanvasGesture g = canvas(in);
     apply_gesture(app, g, pressure);
+    if (g.strip_pick && *g.strip_pick < app.doc().font.glyphs.size()) {
+        state.glyph = app.doc().font.glyphs[*g.strip_pick].name;
+        state.active.reset();
+    }
 }
 
 }  // namespace quillery::ui::liquid

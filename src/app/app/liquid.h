@@ -89,7 +89,34 @@ std::optional<double> parse_number(std::string_view word);
 
 }  // namespace quillery::ui::liquid
 
+namespace quillery::ui::side {
+
+// The inspector's Liquid tabs while the Liquid tool is current: the Result tab previews the
+// shown glyph's outline with its counts; the Glyphs tab counts the glyphs with strokes, adds
+// glyphs by a short request and picks the shown glyph from a grid.
+void liquid_result_tab(app::App& app);
+void liquid_glyphs_tab(app::App& app);
+// The request of the Glyphs tab: entries added to the font, the first that names a glyph of it
+// becomes the shown one; the field empties. A request that reads as nothing changes nothing.
+void liquid_request(app::App& app);
+
+}  // namespace quillery::ui::side
+
+namespace quillery::ui::lab {
+
+// One "lab" line of an interface script, its words after "lab". The Liquid side of the Lab:
+// "mode liquid" opens a glyph in the glyph editor with the Liquid tool, "liquid …" runs a
+// Liquid view command. Other words do nothing.
+void run_command(app::App& app, const std::vector<std::string>& words);
+
+}  // namespace quillery::ui::lab
+
 namespace quillery::ui::editview {
+
+// The Edit view with the Liquid tool, a glyph open: the edit line's current glyph when it
+// names one, else the font view's cursor glyph, else the first of its selection, else the
+// first glyph with liquid strokes, else glyph 0; none in an empty font.
+void ensure_glyph_open(app::App& app);
 
 // Keeps the Liquid view's glyph and the glyph editor's edit line in step: the view follows
 // the edit line unless the view itself changed glyph since the last call, in which case the

@@ -195,6 +195,8 @@ void read_line(std::string_view line, bool french, std::deque<Step>& steps) {
         steps.push_back(step::Text{std::string(trim(rest))});
     } else if (command == "action") {
         steps.push_back(step::Action{std::string(trim(rest))});
+    } else if (command == "lab") {
+        steps.push_back(step::Action{std::string(trim(line))});
     } else if (command == "wait") {
         if (w.size() < 2 || !is_number_text(w[1])) return;
         const std::uint32_t n = count_of(number(w[1]));

@@ -5,6 +5,7 @@
 #include "core/brush/brush.h"
 #include "core/generative/generative.h"
 #include "core/generative/internal.h"
+#include "core/inflate/inflate.h"
 #include "core/liquid/liquid.h"
 
 namespace quillery::generative {
@@ -42,9 +43,7 @@ const model::Layer* find_layer(const model::Font& font, std::size_t glyph_index,
 }  // namespace
 
 bool style_available(GenStyle style) {
-    // The Inflate model runs the inflate operation of the liquid tools, which this build does
-    // not carry yet; every other style is complete.
-    return style != GenStyle::Inflate && static_cast<std::size_t>(style) < STYLE_COUNT;
+    return static_cast<std::size_t>(style) < STYLE_COUNT;
 }
 
 std::vector<model::Contour> source_contours(const model::Font& font, std::size_t glyph_index,
@@ -123,7 +122,8 @@ std::vector<model::Contour> generate(const std::vector<model::Contour>& contours
         case GenStyle::Rough:
         case GenStyle::Zigzag:
         case GenStyle::Shards: result = distort_style(s, params); break;
-        default: return {};  // Inflate (see style_available) and bytes beyond the last style
+        case GenStyle::Inflate: result = inflate::inflate(s.u, params.model); break;
+        default: return {};  // bytes beyond the last style
     }
 
     drop_small(result);

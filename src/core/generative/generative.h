@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/inflate/inflate.h"
 #include "core/model/model.h"
 
 namespace quillery::generative {
@@ -40,22 +41,7 @@ inline constexpr std::size_t STYLE_COUNT = 17;
 std::string_view style_name(std::uint8_t style, bool english);
 
 // The twelve values of the Inflate model, handed whole to the inflate operation.
-struct InflateModel {
-    double amount = 50.0;
-    double tip = 1.0;
-    double lip = 8.0;
-    double fusion = 0.0;
-    double pressure = 1.2;
-    double tension = 20.0;
-    double flare = 18.0;
-    double elasticity = 1.2;
-    double softness = 26.0;
-    double round_ends = 0.0;
-    double entry = 0.0;
-    double calm = 0.0;
-
-    friend bool operator==(const InflateModel&, const InflateModel&) = default;
-};
+using InflateModel = inflate::InflateModel;
 
 // Interface label of one setting: French, then English.
 struct Label {
@@ -124,7 +110,7 @@ bool apply(model::Font& font, std::size_t glyph_index, std::string_view master_i
 // drawing; components and brush ink are cleared. False when the glyph has no such layer.
 bool apply_result(model::Font& font, std::size_t glyph_index, std::string_view master_id,
                   std::vector<model::Contour> background, std::vector<model::Contour> result);
-// Whether the style can run in this build (the Inflate model needs the inflate operation).
+// Whether the style byte names one of the seventeen styles.
 bool style_available(GenStyle style);
 
 // ---- Shared by the styles ----

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/liquid.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "core/align/align.h"
@@ -367,6 +368,7 @@ void add_script(std::vector<Command>& out) {
     out.push_back(word_command("script.drop_master", "dropmaster", [](App& app, const Params& p) {
         drop_master(app, joined_words(p.words));
     }));
+    out.push_back(word_command("script.lab", "lab", [](App& app, const Params& p) { ui::lab::run_command(app, p.words); }));
     out.push_back(word_command("script.note", "note", [](App& app, const Params& p) {
         app.doc().edit_view.note_text = joined_words(p.words);
     }));

@@ -27,6 +27,36 @@ void text(ImDrawList* dl, float size, ImVec2 at, ImU32 colour, std::string_view 
     dl->AddText(theme::font(theme::Family::Proportional, size), size, at, colour, s.data(), s.data() + s.size());
 }
 
+// The strip of glyphs along the bottom; the glyph index of a clicked cell.
+std::optional<std::size_t> strip(const CanvasInput& in, float left, float right, float bottom) {
+    const theme::Palette& P = *in.palette;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const double t = 50.0 / std::max(in.ascender - in.descender, 100.0);
+    const float baseline = bottom - 18.f + static_cast<float>(in.descender * t);
+    const auto layout = strip_layout(in.strip, left + 20.f, right, t);
+    std::optional<std::size_t> picked;
+    for (std::size_t k = 0; k < layout.size(); ++k) {
+        const StripCell& cell = in.strip[k];
+        const auto [x, w] = layout[k];
+        const bool shown = in.shown && *in.shown == cell.index;
+        ImGui::SetCursorScreenPos(ImVec2(x, bottom - 68.f));
+        ImGui::PushID(static_cast<int>(cell.index));
+        if (ImGui::InvisibleButton("liquid-strip", ImVec2(w, 50.f))) picked = cell.index;
+        ImGui::PopID();
+        common::record_last_item(common::Role::Button, cell.name, true, false, true);
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", cell.name.c_str());
+        if (cell.preview) {
+            draw::fill_path(dl, cell.preview->path, P.u32(shown ? theme::StrongText : theme::SecondaryText), x, baseline,
+                            static_cast<float>(t));
+        } else {
+            const ImVec2 size = theme::font(theme::Family::Proportional, 14.f)->CalcTextSizeA(14.f, 1e9f, 0.f, cell.name.c_str());
+            text(dl, 14.f, ImVec2(x + (w - size.x) / 2.f, bottom - 43.f - size.y / 2.f), P.u32(theme::FaintMark), cell.name);
+        }
+        if (shown) dl->AddLine(ImVec2(x, bottom - 12.f), ImVec2(x + w, bottom - 12.f), P.u32(theme::Accent), 2.f);
+    }
+    return picked;
+}
+
 }  // namespace
 
 std::string no_glyph_placeholder() {
@@ -37,6 +67,19 @@ std::vector<std::size_t> strip_glyphs(const std::vector<model::Glyph>& glyphs, s
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < glyphs.size(); ++i)
         if (!glyphs[i].liquid.empty() || (shown && *shown == i)) out.push_back(i);
+    return out;
+}
+
+std::vector<std::pair<float, float>> strip_layout(const std::vector<StripCell>& cells, float left, float right,
+                                                  double t) {
+    std::vector<std::pair<float, float>> out;
+    float x = left;
+    for (const StripCell& c : cells) {
+        const float w = c.preview ? std::max(static_cast<float>(c.preview->width * t), 14.f) : 30.f;
+        if (x + w > right - 20.f) break;
+        out.emplace_back(x, w);
+        x += w + 12.f;
+    }
     return out;
 }
 
@@ -138,6 +181,13 @@ CanvasGesture canvas(const CanvasInput& in) {
     text(dl, 11.f, ImVec2(sx(in.width) + 4, oy + 4), P.u32(theme::FaintMark),
          fmt::format("{} {:.0f}", tr("chasse", "width"), in.width));
 
+    // The placed image and the scan piece behind everything drawn.
+    for (const Backdrop& b : in.backdrops) {
+        const ImVec2 corners[4] = {ImVec2(sx(b.corners[0].x), sy(b.corners[0].y)), ImVec2(sx(b.corners[1].x), sy(b.corners[1].y)),
+                                   ImVec2(sx(b.corners[2].x), sy(b.corners[2].y)), ImVec2(sx(b.corners[3].x), sy(b.corners[3].y))};
+        draw::image_quad(dl, b.texture, corners, IM_COL32(255, 255, 255, b.alpha));
+    }
+
     // The current drawing, the liquid outline, the strokes.
     if (!in.drawing.empty()) {
         draw::fill_path(dl, in.drawing, faded(P[theme::StrongText], 0.16f), ox, oy, s);
@@ -214,6 +264,7 @@ CanvasGesture canvas(const CanvasInput& in) {
             if (key('V')) g.mode = Mode::Move;
         }
     }
+    g.strip_pick = strip(in, left, right, bottom);
     ImGui::SetCursorScreenPos(ImVec2(left, bottom));
     return g;
 }

@@ -60,6 +60,26 @@ struct LiquidPreview {
 
 // ---- The canvas ----
 
+// A placed image behind the glyph: its texture, its four corners in font units and the
+// opacity of its white tint.
+struct Backdrop {
+    ImTextureID texture = nullptr;
+    std::array<geom::Point, 4> corners{};
+    std::uint8_t alpha = 255;
+};
+
+// One glyph of the strip along the canvas's bottom.
+struct StripCell {
+    std::size_t index = 0;
+    std::string name;
+    std::optional<LiquidPreview> preview;
+};
+// The cells' left edges and widths from `left` at strip scale `t`: a cell is its outline's
+// advance width × t (at least 14) or 30 without outline, 12 apart; the strip stops before a
+// cell whose right edge would pass `right` − 20.
+std::vector<std::pair<float, float>> strip_layout(const std::vector<StripCell>& cells, float left, float right,
+                                                  double t);
+
 // What the canvas is handed for one frame.
 struct CanvasInput {
     const theme::Palette* palette = nullptr;
@@ -76,6 +96,9 @@ struct CanvasInput {
     bool in_font = false;   // the master's layer holds contours or components
     std::optional<LiquidPreview> preview;
     bool keyboard_free = true;  // no widget held the keyboard at the start of the frame
+    std::vector<Backdrop> backdrops;  // the layer's image, then the scan piece
+    std::vector<StripCell> strip;     // the glyphs with strokes and the shown one
+    std::optional<std::size_t> shown;  // the shown glyph's index
 };
 
 // The fitted placement: (x, y) in font units is drawn at (ox + x·s, oy − y·s).
@@ -100,6 +123,7 @@ struct CanvasGesture {
     int nudge_x = 0, nudge_y = 0;  // in font units
     bool join = false, cut = false, insert = false, smooth = false;
     std::optional<Mode> mode;
+    std::optional<std::size_t> strip_pick;  // a strip cell clicked: its glyph index
 };
 
 // The node within max(8 / s, r × mass) units of the point, the nearest (the first on a tie).
@@ -162,5 +186,47 @@ std::string no_glyph_placeholder();
 
 // The glyphs of the strip: in font order, those with strokes, and the shown one.
 std::vector<std::size_t> strip_glyphs(const std::vector<model::Glyph>& glyphs, std::optional<std::size_t> shown);
+
+// ---- The inspector's Liquid tabs ----
+
+// Previous / next glyph: "◀", the shown glyph's name, "▶"; the newly shown index, if any.
+std::optional<std::size_t> glyph_stepper(const theme::Palette& palette, std::size_t shown,
+                                         const std::vector<model::Glyph>& glyphs);
+// The index one step away, none past either end.
+std::optional<std::size_t> step_glyph(std::size_t shown, std::size_t count, int delta);
+
+// The scale of the Result tab's drawing: min((w − 24) / max(width, 1), (h − 24) / max(asc − desc,
+// 100)), the first alone when the second is not a number.
+double result_scale(double area_width, double area_height, double advance, double ascender, double descender);
+
+struct ResultInput {
+    const theme::Palette* palette = nullptr;
+    std::optional<LiquidPreview> preview;
+    double ascender = 800.0, descender = -200.0;
+};
+// The framed drawing of the outline, its counts and the explanation.
+void result_body(const ResultInput& input);
+
+// One cell of the glyph grid.
+struct GridCell {
+    std::string name;
+    bool strokes = false;   // the glyph has liquid strokes
+    bool in_font = false;   // its layer for the current master holds a contour
+    std::optional<LiquidPreview> preview;
+};
+struct GridInput {
+    const theme::Palette* palette = nullptr;
+    std::vector<GridCell> cells;  // every glyph, in font order
+    std::optional<std::size_t> shown;
+    double height = 1000.0;  // max(ascender − descender, 100)
+    double descender = -200.0;
+};
+// The scale of a cell's outline: min((64 − 14) / height, (54 − 10) / max(advance, 1)).
+double grid_scale(double height, double advance);
+// Cells of 54 × 64 in wrapped rows; the index of the cell clicked, if any.
+std::optional<std::size_t> glyph_grid(const GridInput& input);
+
+// The Glyphs tab's add row: the request field and "Add"; true when a request is made.
+bool add_row(const theme::Palette& palette, std::string& request);
 
 }  // namespace quillery::ui::liquid

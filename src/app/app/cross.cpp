@@ -1,0 +1,140 @@
+// The Crossing view on the application: its entries kept in step with the crossing record, the
+// mode switches as whole-font steps, and the frames of the view and its inspector section.
+#include "app/app/cross.h"
+#include "app/app/inspector.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "app/lang/lang.h"
+#include "app/plantage/plantage.h"
+#include "core/morph/morph.h"
+
+namespace quillery::ui::cross {
+
+using lang::tr;
+
+namespace {
+
+// The status note of a glyph a mode switch left alone: a glyph of the designer's carries the
+// name the crossing would give the swapped shape.
+std::string foreign_note(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& n : names) joined += (joined.empty() ? "" : ", ") + n;
+    return fmt::format("{} {}", tr("Laissé(s) en transformation, un glyphe du même nom en « .morph » existe déjà :",
+                                   "Left in morph mode, a glyph of the same name with “.morph” already exists:"),
+                       joined);
+}
+
+// Runs the switches as one whole-font step kept only when the font changed, then brings the
+// glyph editor's edit line in line with the glyph set.
+void switch_modes(app::App& app, const std::vector<std::pair<const CrossEntry*, bool>>& switches) {
+    std::vector<std::string> skipped;
+    const std::string kept = app.status;
+    app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+        model::Font& font = edit.whole();
+        for (const auto& [entry, swap] : switches) {
+            if (morph::apply_mode(font, entry->name, *entry->alternatives, swap) == morph::ModeNote::ForeignCompanion)
+                skipped.push_back(entry->name);
+        }
+        if (!skipped.empty()) return foreign_note(skipped);
+        return kept;
+    });
+    if (!skipped.empty()) app.status = foreign_note(skipped);
+    app.doc().edit_view.sync_with_font(app.doc().font);
+}
+
+}  // namespace
+
+void refresh(app::App& app) {
+    const auto& record = app.doc().font.cross;
+    if (!record || built_from(app.cross_view, record)) return;
+    rebuild(app.cross_view, record);
+}
+
+void choose_mode(app::App& app, std::size_t entry, std::uint8_t column) {
+    CrossViewState& state = app.cross_view;
+    if (entry >= state.entries.size() || column > 1) return;
+    const CrossEntry& e = state.entries[entry];
+    const bool swap = column == 1;
+    if (morph::is_swapped(app.doc().font, e.name) == swap) return;
+    plantage::set_last_action(fmt::format("{} {}", swap ? tr("Échanger", "Swap") : tr("Transformer", "Morph"), e.name));
+    switch_modes(app, {{&e, swap}});
+}
+
+std::size_t advised_not_applied(const CrossViewState& state, const model::Font& font) {
+    const auto swapped = swapped_map(state, font);
+    std::size_t n = 0;
+    for (const CrossEntry& e : state.entries)
+        if (morph::advised(*e.alternatives, state.strain_threshold) && !swapped.at(e.name)) ++n;
+    return n;
+}
+
+void swap_above_threshold(app::App& app) {
+    const CrossViewState& state = app.cross_view;
+    const auto swapped = swapped_map(state, app.doc().font);
+    std::vector<std::pair<const CrossEntry*, bool>> switches;
+    for (const CrossEntry& e : state.entries) {
+        const bool advice = morph::advised(*e.alternatives, state.strain_threshold);
+        if (swapped.at(e.name) != advice) switches.emplace_back(&e, advice);
+    }
+    if (switches.empty()) return;
+    plantage::set_last_action(tr("Échanger au-delà du seuil", "Swap above threshold"));
+    switch_modes(app, switches);
+}
+
+void open_glyph(app::App& app, const std::string& name) {
+    if (!app.doc().font.glyph_index(name)) return;
+    app.doc().edit_view.set_glyphs({name});
+    app.doc().view = app::View::Edit;
+}
+
+void view(app::App& app) {
+    refresh(app);
+    CrossViewState& state = app.cross_view;
+    const model::Font& font = app.doc().font;
+    ViewContext cx;
+    cx.palette = &app.palette;
+    cx.font = &font;
+    cx.crossed = font.cross != nullptr;
+    cx.swap_point = morph::swap_point(font);
+    follow_swap_point(state, cx.swap_point);
+    const auto swapped = swapped_map(state, font);
+    cx.swapped = &swapped;
+    cx.threshold = state.strain_threshold;
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < state.entries.size(); ++i)
+        if (passes_filter(state, swapped, cx.threshold, i)) rows.push_back(i);
+    cx.rows = &rows;
+    if (!font.masters.empty()) {
+        cx.ascender = font.masters.front().ascender;
+        cx.descender = font.masters.front().descender;
+    }
+    const ViewActions actions = draw_view(cx, state);
+    if (actions.mode) choose_mode(app, actions.mode->first, actions.mode->second);
+    if (actions.open) open_glyph(app, *actions.open);
+}
+
+void side_section(app::App& app) {
+    refresh(app);
+    const model::Font& font = app.doc().font;
+    SectionContext cx;
+    cx.palette = &app.palette;
+    cx.crossed = font.cross != nullptr;
+    if (cx.crossed) {
+        cx.title = fmt::format("{} × {}", font.cross->a.info.family, font.cross->b.info.family);
+        cx.advised_not_applied = advised_not_applied(app.cross_view, font);
+        cx.unmatched = app.cross_view.unmatched;
+    }
+    SectionActions actions;
+    side::framed(10.f, 8.f, 8.f, [&] {
+        ImGui::PushTextWrapPos(0.f);
+        actions = crossing_section(cx, app.cross_view.strain_threshold);
+        ImGui::PopTextWrapPos();
+    });
+    if (actions.swap_above_threshold) swap_above_threshold(app);
+}
+
+}  // namespace quillery::ui::cross

@@ -1,0 +1,35 @@
+// The Crossing view's operations on the application: keeping its entries in step with the active
+// font's crossing record, switching one glyph's mode or every glyph to its advised mode, opening
+// a glyph, and the frames of the view and of the inspector's crossing section.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/app/app.h"
+#include "app/ui/cross/cross.h"
+
+namespace quillery::ui::cross {
+
+// Brings the crossing state up to date with the active font's crossing record; cheap when the
+// record is the one the entries were built from; a font without record leaves the state alone.
+void refresh(app::App& app);
+
+// Puts the glyph of entry `entry` in morph (column 0) or swap (column 1) mode: one whole-font
+// step when the mode changes, nothing when it already is that mode; the glyph editor keeps only
+// names that still exist.
+void choose_mode(app::App& app, std::size_t entry, std::uint8_t column);
+// Every listed glyph whose mode differs from its advice is switched, in one step; nothing when
+// every glyph already follows it.
+void swap_above_threshold(app::App& app);
+// Listed glyphs whose swap is advised but that are not swapped.
+std::size_t advised_not_applied(const CrossViewState& state, const model::Font& font);
+// Opens the glyph in the Edit view; a name the font no longer holds is ignored.
+void open_glyph(app::App& app, const std::string& name);
+
+// The central view for the Crossing view.
+void view(app::App& app);
+// The inspector's content in the Crossing view.
+void side_section(app::App& app);
+
+}  // namespace quillery::ui::cross

@@ -1,0 +1,173 @@
+// The Liquid view's inspector tabs and strip, opening the Liquid tool, and the Lab's liquid
+// script lines, through the application, headless.
+#include <gtest/gtest.h>
+
+#include "app/app/liquid.h"
+#include "app_test_util.h"
+#include "core/edit/edit.h"
+
+namespace quillery {
+namespace {
+
+using test::HeadlessEnv;
+namespace lq = ui::liquid;
+
+// Glyphs a, b, c in one master; b carries a liquid stroke.
+model::Font three() {
+    model::Font font;
+    for (const char* name : {"a", "b", "c"}) {
+        auto g = model::Glyph::make(name, static_cast<std::uint32_t>(name[0]));
+        g.layers["m01"].width = 500;
+        font.add_glyph(std::move(g));
+    }
+    font.glyphs[1].liquid.push_back(model::LiquidStroke{{{100, 100, 40}, {300, 100, 40}}});
+    font.reindex();
+    return font;
+}
+
+struct Bench {
+    HeadlessEnv env;
+    HeadlessEnv::Made made = env.make();
+    app::App& app = *made.app;
+
+    explicit Bench(model::Font font) {
+        app.english = true;
+        app.doc().font = std::move(font);
+        app.doc().master_id = "m01";
+    }
+};
+
+TEST(LiquidStrip, CellsFitTheWidth) {
+    auto cell = [](std::optional<double> width) {
+        lq::StripCell c;
+        if (width) c.preview = lq::LiquidPreview{{}, *width, 1, 4};
+        return c;
+    };
+    // t = 0.05: 1000 units are 50 px; 100 units would be 5 px, drawn 14; none is 30.
+    const std::vector<lq::StripCell> cells = {cell(1000), cell(100), cell(std::nullopt), cell(1000)};
+    using Layout = std::vector<std::pair<float, float>>;
+    EXPECT_EQ(lq::strip_layout(cells, 20.f, 500.f, 0.05), (Layout{{20, 50}, {82, 14}, {108, 30}, {150, 50}}));
+    // The last cell would end at 200 > 210 − 20: the strip stops before it.
+    EXPECT_EQ(lq::strip_layout(cells, 20.f, 210.f, 0.05), (Layout{{20, 50}, {82, 14}, {108, 30}}));
+    EXPECT_TRUE(lq::strip_layout(cells, 20.f, 60.f, 0.05).empty());
+}
+
+TEST(LiquidTabs, StepperAndScales) {
+    struct Step {
+        std::size_t shown, count;
+        int delta;
+        std::optional<std::size_t> out;
+    };
+    for (const Step& s : {Step{0, 3, -1, std::nullopt}, Step{2, 3, 1, std::nullopt}, Step{1, 3, -1, 0},
+                          Step{1, 3, 1, 2}, Step{0, 0, 1, std::nullopt}, Step{0, 1, 1, std::nullopt}})
+        EXPECT_EQ(lq::step_glyph(s.shown, s.count, s.delta), s.out) << s.shown << " " << s.delta;
+
+    // 1,000 units wide in a 300 × 190 area, ascender 800, descender −200.
+    EXPECT_DOUBLE_EQ(lq::result_scale(300, 190, 1000, 800, -200), 0.166);
+    // A master 40 units tall is scaled as if it were 100.
+    EXPECT_DOUBLE_EQ(lq::result_scale(1000, 190, 10, 20, -20), 166.0 / 100.0);
+    // No advance: taken as 1.
+    EXPECT_DOUBLE_EQ(lq::result_scale(34, 1e6, 0, 800, -200), 10.0);
+    EXPECT_DOUBLE_EQ(lq::grid_scale(1000, 500), 0.05);
+    EXPECT_DOUBLE_EQ(lq::grid_scale(1000, 2200), 0.02);
+}
+
+TEST(LiquidTabs, RequestAddsAndShowsTheFirstGlyph) {
+    Bench b(three());
+    app::App& app = b.app;
+    app.doc().liquid_view.glyph = "a";
+    app.doc().liquid_view.active = lq::NodeRef{0, 0};
+
+    // Nothing readable: nothing happens, the text stays.
+    app.liquid_request = "   ";
+    ui::side::liquid_request(app);
+    EXPECT_EQ(app.liquid_request, "   ");
+    EXPECT_EQ(app.doc().liquid_view.glyph, "a");
+
+    // Names that exist: the first becomes the shown glyph, the field empties.
+    app.liquid_request = "c b";
+    ui::side::liquid_request(app);
+    EXPECT_EQ(app.liquid_request, "");
+    EXPECT_EQ(app.doc().liquid_view.glyph, "c");
+    EXPECT_FALSE(app.doc().liquid_view.active);
+    EXPECT_EQ(app.doc().font.glyphs.size(), 3u);
+
+    // A new glyph is added and shown.
+    app.liquid_request = "eacute";
+    ui::side::liquid_request(app);
+    EXPECT_TRUE(app.doc().font.glyph_index("eacute"));
+    EXPECT_EQ(app.doc().liquid_view.glyph, "eacute");
+}
+
+TEST(LiquidOpen, EnsureGlyphOpenChoosesInOrder) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> line;
+        std::optional<std::size_t> cursor;
+        std::set<std::size_t> selection;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"an open glyph stays", {"c"}, 0, {}, {"c"}},
+        {"the font view's cursor", {}, 2, {0}, {"c"}},
+        {"a cursor past the end: the selection", {"gone"}, 9, {2, 0}, {"a"}},
+        {"the first glyph with strokes", {}, std::nullopt, {}, {"b"}},
+    };
+    for (const Case& c : cases) {
+        Bench b(three());
+        app::App& app = b.app;
+        app.doc().view = app::View::Font;
+        app.doc().edit_view.edit_line = c.line;
+        app.doc().edit_view.board_mode = true;
+        app.doc().fontview_state.focused_glyph = c.cursor;
+        app.doc().fontview_state.grid_selection = c.selection;
+        ui::editview::ensure_glyph_open(app);
+        EXPECT_EQ(app.doc().view, app::View::Edit) << c.what;
+        EXPECT_EQ(app.doc().edit_view.tool, ui::editview::Tool::Liquid) << c.what;
+        EXPECT_FALSE(app.doc().edit_view.board_mode) << c.what;
+        EXPECT_EQ(app.doc().edit_view.edit_line, c.expected) << c.what;
+    }
+    // No glyph with strokes: glyph 0. An empty font: nothing opened.
+    model::Font plain = three();
+    plain.glyphs[1].liquid.clear();
+    Bench p(std::move(plain));
+    ui::editview::ensure_glyph_open(p.app);
+    EXPECT_EQ(p.app.doc().edit_view.edit_line, (std::vector<std::string>{"a"}));
+    model::Font empty;
+    empty.glyphs.clear();
+    empty.reindex();
+    Bench e(std::move(empty));
+    ui::editview::ensure_glyph_open(e.app);
+    EXPECT_EQ(e.app.doc().view, app::View::Edit);
+    EXPECT_EQ(e.app.doc().edit_view.tool, ui::editview::Tool::Liquid);
+    EXPECT_TRUE(e.app.doc().edit_view.edit_line.empty());
+}
+
+TEST(LiquidOpen, LabLinesReachTheLiquidView) {
+    Bench b(three());
+    app::App& app = b.app;
+    app.doc().edit_view.edit_line = {"a"};
+    app.scenario_step("lab mode liquid");
+    EXPECT_EQ(app.doc().view, app::View::Edit);
+    EXPECT_EQ(app.doc().edit_view.tool, ui::editview::Tool::Liquid);
+    ui::editview::sync_liquid_glyph(app);
+    ASSERT_EQ(app.doc().liquid_view.glyph, "a");
+    app.scenario_step("lab liquid stroke 100,200,30 150,250 300,250,40");
+    const auto& strokes = app.doc().font.glyphs[0].liquid;
+    ASSERT_EQ(strokes.size(), 1u);
+    ASSERT_EQ(strokes[0].nodes.size(), 3u);
+    EXPECT_EQ(strokes[0].nodes[0].r, 30);
+    EXPECT_EQ(strokes[0].nodes[2].x, 300);
+    EXPECT_EQ(app.doc().undo.size(), 1u);
+    app.scenario_step("lab liquid apply");
+    EXPECT_FALSE(app.doc().font.glyphs[0].layers.at("m01").contours.empty());
+    // Words the Liquid side does not know do nothing.
+    const std::size_t steps = app.doc().undo.size();
+    for (const char* line : {"lab", "lab mode", "lab mode generative", "lab nothing", "lab liquid"})
+        app.scenario_step(line);
+    EXPECT_EQ(app.doc().undo.size(), steps);
+    EXPECT_EQ(app.doc().edit_view.tool, ui::editview::Tool::Liquid);
+}
+
+}  // namespace
+}  // namespace quillery
