@@ -153,16 +153,17 @@ TEST_F(ColourScript, FormsAndPalettesInEnglishAndFrench) {
         std::vector<const char*> english;
         std::vector<const char*> french;
     };
+    // The inspector's screens pull the dock's divider down, so that the whole section shows.
     const std::vector<Screen> screens = {
-        {"colour-glyph", "action text c\naction dock 1\n",
+        {"colour-glyph", "action text c\naction dock 1\nwait 3\ndrag 1200 504 1200 880\n",
          {"label \"Layers, top to bottom\"", "button \"Layer dot · 1 · #e0a33a\"", "button \"Layer o · Text\"",
           "button \"Rebuild from the layers\"", "label \"1\u00a0contour\""},
          {"label \"Calques, du dessus vers le fond\"", "button \"Calque o · Texte\"",
           "button \"Refaire depuis les calques\""}},
-        {"layer-of", "action text o\naction dock 1\n",
+        {"layer-of", "action text o\naction dock 1\nwait 3\ndrag 1200 504 1200 880\n",
          {"label \"Layer of c · Text\"", "button \"Open c\""},
          {"label \"Calque de c · Texte\"", "button \"Ouvrir c\""}},
-        {"make-form", "action text a\naction dock 1\naction color select 1\naction color plan\n",
+        {"make-form", "action text a\naction dock 1\nwait 3\ndrag 1200 504 1200 880\naction color select 1\naction color plan\n",
          {"label \"Make a colour glyph\"", "label \"The selection (1\u00a0contour)\"", "label \"→ a.accent · colour 0\"",
           "label \"The rest (1\u00a0contour)\"", "button \"Create\""},
          {"label \"Faire un glyphe couleur\"", "label \"La sélection (1\u00a0contour)\"",

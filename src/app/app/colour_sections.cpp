@@ -266,7 +266,15 @@ void color_section(App& app, std::size_t g, const std::set<std::size_t>& selecti
             add_layer_menu(app, g, name);
             ImGui::EndPopup();
         }
-        ImGui::SameLine();
+        const float actions_right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+        // The next button of the row, on a new line when it would pass the right edge.
+        auto next_button = [&](std::string_view text) {
+            ImGui::SameLine();
+            const float width = ImGui::CalcTextSize(text.data(), text.data() + text.size()).x +
+                                2.f * ImGui::GetStyle().FramePadding.x;
+            if (ImGui::GetCursorScreenPos().x + width > actions_right) ImGui::NewLine();
+        };
+        next_button(lang::tr("Sélection → calque", "Selection → layer"));
         const bool can_copy = !selection.empty();
         ImGui::BeginDisabled(!can_copy);
         const bool copy = common::palette_button(p, lang::tr("Sélection → calque", "Selection → layer")).clicked;
@@ -285,7 +293,7 @@ void color_section(App& app, std::size_t g, const std::set<std::size_t>& selecti
             if (!added.empty())
                 app.status = fmt::format("{} {}", lang::tr("Calque ajouté\u00a0:", "Layer added:"), added);
         }
-        ImGui::SameLine();
+        next_button(lang::tr("Ouvrir le calque", "Open the layer"));
         const bool can_open = state.selected_layer && *state.selected_layer < layers.size();
         ImGui::BeginDisabled(!can_open);
         const bool open = common::palette_button(p, lang::tr("Ouvrir le calque", "Open the layer")).clicked;
@@ -487,10 +495,13 @@ void palette_section(App& app) {
         const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
         for (std::size_t i = 0; i < colours.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
-            ImGui::AlignTextToFramePadding();
             const float x0 = ImGui::GetCursorPosX();
+            const float y0 = ImGui::GetCursorPosY();
+            // The texts of the row sit on the middle of its 24-point controls.
+            ImGui::SetCursorPosY(y0 + 6.f);
             common::styled_label({std::to_string(i), p[theme::SecondaryText], Family::Monospace, 11.f});
             ImGui::SameLine(x0 + 30.f);
+            ImGui::SetCursorPosY(y0 + 1.f);
             palette_picker(app, shown, i, colours[i]);
             ImGui::SameLine();
             palette_hex_field(app, shown, i, colours[i]);
@@ -506,21 +517,26 @@ void palette_section(App& app) {
                     .clicked)
                 remove = i;
             ImGui::SameLine();
+            ImGui::SetCursorPosY(y0 + 6.f);
             common::mono_label(p, count);
             ImGui::PopID();
         }
-        ImGui::AlignTextToFramePadding();
         const float x0 = ImGui::GetCursorPosX();
+        const float y0 = ImGui::GetCursorPosY();
+        ImGui::SetCursorPosY(y0 + 5.f);
         common::styled_label({"—", p[theme::SecondaryText], Family::Monospace, 11.f});
         ImGui::SameLine(x0 + 30.f);
+        ImGui::SetCursorPosY(y0 + 2.f);
         swatch_here(p, std::nullopt, ImVec2(22.f, 18.f));
         ImGui::SameLine();
+        ImGui::SetCursorPosY(y0 + 4.f);
         common::styled_label({lang::tr("Texte", "Text"), p[theme::StrongText], Family::Proportional, 12.5f});
         const std::string count = used(0xFFFF);
         ImGui::SameLine();
-        ImGui::SetCursorScreenPos(
-            ImVec2(right - ImGui::CalcTextSize(count.c_str()).x - 8.f, ImGui::GetCursorScreenPos().y));
+        ImGui::SetCursorScreenPos(ImVec2(right - ImGui::CalcTextSize(count.c_str()).x - 8.f,
+                                         ImGui::GetWindowPos().y - ImGui::GetScrollY() + y0 + 5.f));
         common::mono_label(p, count);
+        ImGui::Dummy(ImVec2(0.f, 2.f));
     });
     ImGui::PopID();
     if (remove) {
