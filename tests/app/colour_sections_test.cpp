@@ -354,13 +354,29 @@ TEST_F(ColourSections, WeightAxisFromTheBrush) {
     l.ink->min = 60;
     l.ink->max = 60;
     app().install_font(std::move(inked), std::nullopt);
-    app().weight_axis_from_brush();
+    app().scenario_step("weightaxis");
     EXPECT_EQ(app().status, "Weight axis: masters Light, Bold · the font compiles as variable; Preview › Axes and "
                             "features for the weight");
     ASSERT_EQ(font().masters.size(), 3u);
     ASSERT_EQ(font().axes.size(), 1u);
     EXPECT_EQ(font().axes[0].tag, "wght");
     EXPECT_EQ(app().doc().undo.size(), 1u);
+}
+
+// The interface-script lines: `color plan` opens the section with its form on the current
+// glyph, `palette` the font info's COLOURS tab.
+TEST_F(ColourSections, ScriptLinesOpenTheFormAndTheColoursTab) {
+    app().doc().edit_view.set_glyphs({"a"});
+    app().doc().view = app::View::Edit;
+    app().scenario_step("color plan");
+    EXPECT_EQ(app().colour.section_open, std::optional<bool>(true));
+    EXPECT_TRUE(app().colour.form_open);
+    app().doc().view = app::View::Font;
+    select("a");
+    EXPECT_TRUE(shown(Role::Label, "Make a colour glyph"));
+    app().scenario_step("palette");
+    EXPECT_TRUE(app().info.show_info);
+    EXPECT_EQ(app().info.info_tab, ui::info::InfoTab::Colours);
 }
 
 }  // namespace
