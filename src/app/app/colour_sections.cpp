@@ -51,8 +51,10 @@ template <class F>
 void framed_group(const theme::Palette& p, theme::PaletteIndex fill, theme::PaletteIndex border, ImVec2 margin,
                   F&& body) {
     ImDrawList* painter = ImGui::GetWindowDrawList();
-    painter->ChannelsSplit(2);
-    painter->ChannelsSetCurrent(1);
+    // A splitter of its own, so that a frame may sit inside another.
+    ImDrawListSplitter splitter;
+    splitter.Split(painter, 2);
+    splitter.SetCurrentChannel(painter, 1);
     const ImVec2 start = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
     ImGui::Dummy(ImVec2(0.f, margin.y));
@@ -70,10 +72,10 @@ void framed_group(const theme::Palette& p, theme::PaletteIndex fill, theme::Pale
     ImGui::Unindent(margin.x);
     ImGui::Dummy(ImVec2(0.f, margin.y));
     const ImVec2 end(start.x + width, ImGui::GetItemRectMax().y);
-    painter->ChannelsSetCurrent(0);
+    splitter.SetCurrentChannel(painter, 0);
     painter->AddRectFilled(start, end, p.u32(fill), 3.f);
     painter->AddRect(start, end, p.u32(border), 3.f, 0, 1.f);
-    painter->ChannelsMerge();
+    splitter.Merge(painter);
 }
 
 // "The selection (2 contours)": the count and its noun, singular below 2 in French and for 1
@@ -119,6 +121,7 @@ void make_color_buttons(App& app, std::size_t g, const std::set<std::size_t>& se
     if (!create) return;
     plantage::set_last_action(fmt::format("panneau › {}", lang::tr("Créer", "Create")));
     std::string message;
+    bool made_it = false;
     const bool fallback = state.fallback_components;
     colour_step(app, colour_label(), [&](model::Font& font) {
         const std::string name = font.glyphs[g].name;
@@ -127,11 +130,12 @@ void make_color_buttons(App& app, std::size_t g, const std::set<std::size_t>& se
             message = made.error();
             return;
         }
+        made_it = true;
         message = fmt::format("{}{} {} {} + {}", name, lang::tr("\u00a0:", ":"),
                               lang::tr("glyphe couleur,", "colour glyph,"), made->first, made->second);
     });
     app.status = message;
-    app.doc().edit_view.clear_selection();
+    if (made_it) app.doc().edit_view.clear_selection();
     state.form_open = false;
 }
 

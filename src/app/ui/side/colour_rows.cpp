@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
@@ -63,13 +64,7 @@ void color_row_tail(const theme::Palette& p, std::size_t glyph, std::size_t row,
     const float picker = 96.f;
     const float y = ImGui::GetCursorScreenPos().y;
     ImGui::SetCursorScreenPos(ImVec2(right - 24.f - 7.f - picker, y));
-    const std::string face = common::palette_entry_label(
-        [&] {
-            std::vector<theme::Rgba> converted;
-            for (const auto& c : colours) converted.push_back(as_theme(c));
-            return converted;
-        }(),
-        layer.color);
+    const std::string face = palette_index_label(colours, layer.color);
     ImGui::SetNextItemWidth(picker);
     ImGui::PushID(fmt::format("color-of-{}-{}", glyph, row).c_str());
     const bool open = ImGui::BeginCombo("##colour", face.c_str());
@@ -135,7 +130,14 @@ void color_layer_rows(const theme::Palette& p, std::size_t glyph, const std::vec
         common::record_last_item(common::Role::Button, row_name, true, false, true);
         if (common::Element* e = common::registry().latest()) e->selected = selected == i;
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", row_name.c_str());
-        if (ImGui::IsItemFocused()) ImGui::SetScrollHereY();
+        // A row that gains the keyboard focus scrolls itself into view, once.
+        {
+            ImGuiStorage* storage = ImGui::GetStateStorage();
+            const ImGuiID key = ImGui::GetItemID();
+            const bool focused = ImGui::IsItemFocused();
+            if (focused && !storage->GetBool(key)) ImGui::SetScrollHereY();
+            storage->SetBool(key, focused);
+        }
         if (ImGui::BeginPopupContextItem("color-row-menu")) {
             std::optional<std::pair<std::size_t, std::size_t>> moved;
             colour_layer_row_menu(i, n, moved);
