@@ -713,6 +713,8 @@ public:
     // --- the inspector (the dock's upper region; what it keeps for a document is
     // `Document::inspector`) ---
     ui::side::InspectorLayout inspector_layout;
+    // The Colour section, its forms and the palette section (not saved).
+    ui::side::ColourState colour;
     // The interface id of the field whose current gesture (a drag, or typing while it keeps
     // the focus) already has its undo step; 0 when none.
     std::uint64_t undo_field = 0;
@@ -872,6 +874,9 @@ public:
     bool move_targets(double dx, double dy);
 
     // --- glyph commands (commands.cpp) ---
+    // Light and bold masters drawn from the current master's brush strokes, on a weight axis;
+    // one undo step when they were made, the error reported otherwise.
+    void weight_axis_from_brush();
     // The contours the node selection touches, sorted, without repeats.
     std::set<std::size_t> selected_contour_groups() const;
     // Aligns (modes 0 to 5) or spreads (6 horizontally, 7 vertically) the selected nodes

@@ -10,6 +10,7 @@
 #include <imgui_stdlib.h>
 
 #include "app/app/app.h"
+#include "app/app/inspector.h"
 #include "app/app/panels.h"
 #include "app/lang/lang.h"
 #include "app/platform/platform.h"
@@ -816,6 +817,18 @@ void kerning_tab(App& app) {
 
 void colours_tab(App& app) {
     common::section_title(app.palette, "PALETTES (CPAL)");
+    // The same section as the side panel's, 420 points wide at most.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const float work = window->WorkRect.Max.x;
+    const float content = window->ContentRegionRect.Max.x;
+    const float limit = ImGui::GetCursorScreenPos().x + 420.f;
+    window->WorkRect.Max.x = std::min(work, limit);
+    window->ContentRegionRect.Max.x = std::min(content, limit);
+    ImGui::PushID("info-palettes");
+    ui::side::palette_section(app);
+    ImGui::PopID();
+    window->WorkRect.Max.x = work;
+    window->ContentRegionRect.Max.x = content;
 }
 
 void body(App& app) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,6 +88,21 @@ void components_section(app::App& app, std::size_t glyph_index);
 // step kept only when a layer changed: 0 corrects contour directions, 1 rounds coordinates,
 // 2 adds the usual anchors a layer lacks, 3 snaps components onto their anchors.
 void master_layers_command(app::App& app, std::uint8_t command);
+
+// ---- Colour glyphs and palettes ----
+// One whole-font undo step labelled `label` around `change`, kept only when the font changed;
+// true when it did (the font is then touched).
+bool colour_step(app::App& app, std::string_view label, const std::function<void(model::Font&)>& change);
+// The Colour section of one glyph: its colour layers and fallback, the glyph it is a layer of,
+// or the way to make it a colour glyph. `selection` is the editor's contour selection when the
+// Edit view shows this glyph, and the counts are those of its current master's layer.
+void color_section(app::App& app, std::size_t glyph_index, const std::set<std::size_t>& selection,
+                   std::size_t contours, std::size_t components);
+void make_color_form(app::App& app, std::size_t glyph_index, const std::set<std::size_t>& selection,
+                     std::size_t contours, std::size_t components);
+void add_layer_menu(app::App& app, std::size_t glyph_index, const std::string& name);
+// The font's palettes: chooser, colours with picker, hexadecimal field and usage, actions.
+void palette_section(app::App& app);
 
 // The font-wide bodies of the dock: the summary card of the Font info tab, the masters
 // list and the category list.

@@ -218,8 +218,11 @@ void inspector(App& app, std::size_t tab) {
         if (tab == 0) {
             glyph_sections(app);
         } else {
-            // The Colours header over the palette comes with the colour glyphs.
             section_frame([&] { font_summary(app); });
+            ImGui::PushID("palette-section");
+            header_section(app, lang::tr("Couleurs", "Colours"), app.inspector_layout.palette_open,
+                           [&] { palette_section(app); });
+            ImGui::PopID();
         }
         return;
     }

@@ -61,5 +61,7 @@ Result not_available(std::string_view word);
 // The commands, by group; each answers its words or nothing when the word is not one of its own.
 std::optional<Result> outline_command(Command& c);
 std::optional<Result> metrics_command(Command& c);
+// weight, italic, width, weightaxis, smallcaps, smallforms, tabular, forms.
+std::optional<Result> derive_command(Command& c);
 
 }  // namespace quillery::batch::detail

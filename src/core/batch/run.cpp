@@ -157,6 +157,7 @@ Result execute(model::Font& font, BatchState& state, const Words& words) {
     else if (word == "autofeatures") result = autofeatures_command(c);
     if (!result) result = detail::outline_command(c);
     if (!result) result = detail::metrics_command(c);
+    if (!result) result = detail::derive_command(c);
     if (!result) {
         if (std::find(COMMAND_WORDS.begin(), COMMAND_WORDS.end(), word) != COMMAND_WORDS.end())
             result = detail::not_available(word);

@@ -111,4 +111,17 @@ model::Glyph glyph_from_contours(const std::vector<model::Glyph>& glyphs, std::s
 // A first palette holding the default colour when the font has none or its first is empty.
 void ensure_palette(model::Font& font);
 
+// The colour index that stands for the text colour of wherever the font is used.
+inline constexpr std::uint16_t TEXT_COLOR = 0xFFFF;
+// The colour a palette of `count` colours gets next: green, amber, blue, red, violet, cyan,
+// then green again (all opaque).
+model::Rgba new_colour(std::size_t count);
+// Appends the next colour to every palette, palette 0 made first when there is none.
+void add_colour(model::Font& font);
+// Removes colour `index` from every palette that has it; layers of that colour take the text
+// colour and layers of a later colour move down by one.
+void remove_colour(model::Font& font, std::uint16_t index);
+// "#rrggbb", with "aa" added when the colour is not opaque; lower-case digits.
+std::string hex_text(const model::Rgba& colour);
+
 }  // namespace quillery::color

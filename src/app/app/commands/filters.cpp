@@ -101,6 +101,9 @@ void add_filters(std::vector<Command>& out) {
                    .english = "Remove connection anchors (unjoined letters)",
                    .french = "Retirer les ancres de liaison (lettres détachées)",
                    .run = [](App& app, const Params&) { app.remove_connection_anchors(); }});
+    out.push_back({.id = "automations.weight_axis", .english = "Weight axis from the brush",
+                   .french = "Axe de graisse depuis le pinceau",
+                   .run = [](App& app, const Params&) { app.weight_axis_from_brush(); }, .word = "weightaxis"});
     out.push_back({.id = "automations.init_fina_forms", .english = "Create initial and final forms",
                    .french = "Créer les formes initiales et finales",
                    .run = [](App& app, const Params&) { app.add_init_fina_forms(); }, .word = "forms"});

@@ -143,12 +143,15 @@ void brace(App& app, std::optional<double> value) {
     app.touch();
 }
 
-// "color make [components]", "color select N…".
+// "color plan", "color make [components]", "color select N…".
 void colour(App& app, const std::vector<std::string>& words) {
     const auto glyph = app.open_glyph();
     if (!glyph || words.empty()) return;
     ui::editview::EditView& view = app.doc().edit_view;
-    if (words[0] == "make") {
+    if (words[0] == "plan") {
+        app.colour.section_open = true;
+        app.colour.form_open = true;
+    } else if (words[0] == "make") {
         std::set<std::size_t> contours;
         for (const auto& [contour, node] : view.selected_nodes) contours.insert(contour);
         const bool components = std::find(words.begin(), words.end(), "components") != words.end();

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -235,5 +236,47 @@ void intermediate_layer_row(std::optional<std::string>& layer_override, const st
 // (index → index + 1, only below the top) and "Move down one place" (index → index − 1,
 // only above the bottom). A choice fills `request` and closes the popup.
 void colour_layer_row_menu(std::size_t index, std::size_t count, std::optional<std::pair<std::size_t, std::size_t>>& request);
+
+// ---------------------------------------------------------------------------------
+// Colour glyphs and palettes
+// ---------------------------------------------------------------------------------
+
+// What the Colour section, its forms and the palette section keep between frames; shared by
+// every open font while the window lives, never saved.
+struct ColourState {
+    // The Colour header: unset until it is first drawn, then the user's choice.
+    std::optional<bool> section_open;
+    std::optional<std::size_t> selected_layer;  // a row of the colour-layer list
+    bool form_open = false;                     // the make-colour-glyph form instead of its button
+    bool fallback_components = false;           // the form's "Fallback as components of the layers"
+    std::string existing_layer_name;            // the add-layer menu's "Existing glyph" field
+    std::size_t current_palette = 0;
+    // The hexadecimal field being typed in: its palette, its colour and the text so far.
+    struct HexEdit {
+        std::size_t palette = 0;
+        std::size_t index = 0;
+        std::string text;
+    };
+    std::optional<HexEdit> hex_edit;
+};
+
+// The text of a colour index against the first palette's colours: "Text"/"Texte" for 0xFFFF,
+// "7 · ?" past the end, else "0 · #4ade80" ("#ff000080" when not opaque).
+std::string palette_index_label(std::span<const model::Rgba> colours, std::uint16_t index);
+// The fallback's drawing in a few words: "2 contours", "1 contour · 2 components", "1 component".
+std::string fallback_summary(std::size_t contours, std::size_t components);
+
+// What the colour-layer list asks of the section that draws it, at most one of each a frame.
+struct ColourRowRequests {
+    std::optional<std::pair<std::size_t, std::size_t>> move;      // from row, to row
+    std::optional<std::pair<std::size_t, std::uint16_t>> colour;  // row, colour index
+    std::optional<std::size_t> remove;
+    std::optional<std::string> open;  // a layer glyph's name
+};
+// The rows of a colour glyph's layers, the top one first: selection, reordering by drag or
+// the row menu, each row's colour picker and remove button. Changes nothing but `selected`.
+void color_layer_rows(const theme::Palette& p, std::size_t glyph, const std::vector<model::ColorLayer>& layers,
+                      std::span<const model::Rgba> colours, const model::Font& font,
+                      std::optional<std::size_t>& selected, ColourRowRequests& requests);
 
 }  // namespace quillery::ui::side

@@ -1,0 +1,122 @@
+// The commands that derive masters from the current one and add glyph sets to the font.
+#include <cstdint>
+#include <vector>
+
+#include "core/batch/internal.h"
+#include "core/cursive/cursive.h"
+#include "core/derive/derive.h"
+#include "core/progress/progress.h"
+
+namespace quillery::batch::detail {
+
+namespace {
+
+std::string join_ids(const std::vector<std::string>& ids) {
+    std::string out;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i) out.append(", ");
+        out.append(ids[i]);
+    }
+    return out;
+}
+
+Result master_made(const automate::MasterResult& made, std::string_view name) {
+    if (!made) return std::unexpected(made.error());
+    return say("master {} « {} » créé", "master {} \"{}\" created", *made, name);
+}
+
+std::string name_or(const Command& c, std::string_view fallback) {
+    return std::string(c.words.size() > 1 ? c.word(1) : fallback);
+}
+
+Result weight(Command& c) {
+    const std::string name = name_or(c, "Bold");
+    const auto dx = number_arg(c.words, 3, "weight dx", 30, -c.upm, c.upm);
+    if (!dx) return std::unexpected(dx.error());
+    const auto dy = number_arg(c.words, 4, "weight dy", 20, -c.upm, c.upm);
+    if (!dy) return std::unexpected(dy.error());
+    const bool exact = has_switch(c.words, "exact");
+    const auto wght = number_arg(c.words, 2, "weight wght", 700, 1, 1000);
+    if (!wght) return std::unexpected(wght.error());
+    const automate::EmboldenParams params{*dx, *dy, true, false, !exact};
+    return master_made(automate::weight_master_p(c.font, c.master, name, *wght, params, progress::none()), name);
+}
+
+Result italic(Command& c) {
+    const std::string name = name_or(c, "Italic");
+    const auto angle = number_arg_strict(c.words, 2, lang::tr("italic degrés", "italic degrees"), 10, -60, 60);
+    if (!angle) return std::unexpected(angle.error());
+    return master_made(automate::italic_master_p(c.font, c.master, name, *angle, progress::none()), name);
+}
+
+Result width(Command& c) {
+    const std::string name = name_or(c, "Condensed");
+    const auto pct = number_arg(c.words, 2, "width pct", 80, 1, 1000);
+    if (!pct) return std::unexpected(pct.error());
+    const bool keep_stems = !has_switch(c.words, "nostems");
+    return master_made(
+        automate::width_master_p(c.font, c.master, name, *pct / 100.0, keep_stems, progress::none()), name);
+}
+
+Result weight_axis(Command& c) {
+    const auto light = number_arg_strict(c.words, 1, "weightaxis light", 0.6, 0, 1);
+    if (!light) return std::unexpected(light.error());
+    const auto bold = number_arg_strict(c.words, 2, "weightaxis bold", 1.6, 1, 10);
+    if (!bold) return std::unexpected(bold.error());
+    const auto made = automate::weight_axis_from_brush(c.font, c.master, true, true, *light, *bold);
+    if (!made) return std::unexpected(made.error());
+    return say("axe wght : masters créés {}", "wght axis: masters created {}", join_ids(*made));
+}
+
+Result small_caps(Command& c) {
+    const auto pct = number_arg(c.words, 1, "smallcaps pct", 0, 0, 100);
+    if (!pct) return std::unexpected(pct.error());
+    const automate::ScaleParams params{*pct / 100.0, has_switch(c.words, "compensate")};
+    const auto made = automate::small_caps_p(c.font, params, progress::none());
+    c.font.auto_features = true;
+    return say("{} petite(s) capitale(s)", "{} small cap(s)", made);
+}
+
+Result small_forms(Command& c) {
+    const bool every = c.words.size() < 2;
+    std::vector<std::uint8_t> kinds;
+    if (every || has_switch(c.words, "sups")) kinds.push_back(automate::Superior);
+    if (every || has_switch(c.words, "subs")) kinds.push_back(automate::Inferior);
+    if (every || has_switch(c.words, "frac")) {
+        kinds.push_back(automate::Numerator);
+        kinds.push_back(automate::Denominator);
+    }
+    const automate::ScaleParams params{0.6, true};
+    const auto made = automate::small_forms_p(c.font, kinds, params, progress::none());
+    c.font.auto_features = true;
+    return say("{} glyphe(s) créé(s)", "{} glyph(s) created", made);
+}
+
+Result tabular(Command& c) {
+    const auto made = automate::tabular_figures_p(c.font, progress::none());
+    c.font.auto_features = true;
+    return say("{} chiffre(s) tabulaire(s)", "{} tabular figure(s)", made);
+}
+
+Result forms(Command& c) {
+    const auto made = cursive::add_forms(c.font, {"init", "fina"});
+    c.font.auto_features = true;
+    return say("{} forme(s) créée(s)", "{} form(s) created", made);
+}
+
+}  // namespace
+
+std::optional<Result> derive_command(Command& c) {
+    const std::string_view word = c.word(0);
+    if (word == "weight") return weight(c);
+    if (word == "italic") return italic(c);
+    if (word == "width") return width(c);
+    if (word == "weightaxis") return weight_axis(c);
+    if (word == "smallcaps") return small_caps(c);
+    if (word == "smallforms") return small_forms(c);
+    if (word == "tabular") return tabular(c);
+    if (word == "forms") return forms(c);
+    return std::nullopt;
+}
+
+}  // namespace quillery::batch::detail
