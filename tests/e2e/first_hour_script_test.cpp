@@ -101,7 +101,8 @@ TEST_F(FirstHourScript, MulishGridInBothLanguages) {
         ASSERT_TRUE(run.screenshot);
         EXPECT_FALSE(test::is_blank(*run.screenshot));
         EXPECT_TRUE(run.has_widget("list-row \"Aogonek  U+0104\"")) << run.widgets;
-        keep(dir, std::string("mulish-grid-") + (language[5] == 'e' ? "en" : "fr") + ".png");
+        const std::string shot = language[5] == 'e' ? "mulish-grid-en.png" : "mulish-grid-fr.png";
+        keep(dir, shot);
     }
 }
 
