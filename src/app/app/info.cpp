@@ -333,13 +333,21 @@ void master_metrics_row(App& app, std::size_t index) {
                         {&model::Master::italic_angle, lang::tr("angle d'italique", "italic angle")}};
     ImGui::PushID(static_cast<int>(index) + 1000);
     bool first = true;
+    const float right = ImGui::GetWindowContentRegionMax().x;
     for (const M& m : fields) {
-        if (!first) ImGui::SameLine();
-        first = false;
         double v = app.doc().font.masters[index].*m.field;
         const std::string format = std::string(m.label) + " %g";
+        // Wide enough for its label and value ("italic angle −12.5"), and on the next row
+        // when the window has no room left for it on this one.
+        const std::string shown = fmt::format("{} {:g}", m.label, v);
+        const float width = std::max(120.f, ImGui::CalcTextSize(shown.c_str()).x + 2.f * ImGui::GetStyle().FramePadding.x + 8.f);
+        if (!first) {
+            ImGui::SameLine();
+            if (ImGui::GetCursorPosX() + width > right) ImGui::NewLine();
+        }
+        first = false;
         const Field f = drag_number(app, fmt::format("{} {}", m.label, app.doc().font.masters[index].name), v, 1.f,
-                                    std::nullopt, format.c_str(), 120.f);
+                                    std::nullopt, format.c_str(), width);
         if (f.changed) {
             app.info_checkpoint(f.id, true);
             app.doc().font.masters[index].*m.field = v;
