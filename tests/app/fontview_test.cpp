@@ -184,9 +184,10 @@ TEST(FontviewFilters, KindsAndSearch) {
         return names(font, fv::visible_glyphs(font, m, kind, arg, fv::prepare_search(search)));
     };
     using V = std::vector<std::string>;
-    EXPECT_EQ(visible(0, 0, "a"), (V{"A", "a", "agrave", "ha", "gravecomb", "acutecomb"}));
+    // The exact glyph first, then the names that begin with the text, then the rest.
+    EXPECT_EQ(visible(0, 0, "a"), (V{"a", "A", "agrave", "acutecomb", "ha", "gravecomb"}));
     // "A" finds the same names, and by code point only U+0041 (whose name holds an a anyway).
-    EXPECT_EQ(visible(0, 0, "A"), visible(0, 0, "a"));
+    EXPECT_EQ(visible(0, 0, "A"), (V{"A", "a", "agrave", "acutecomb", "ha", "gravecomb"}));
     EXPECT_EQ(visible(0, 0, " \u00a0e\t"), (V{"agrave", "gravecomb", "acutecomb"}));
     EXPECT_EQ(visible(0, 0, "\u00e0"), (V{"agrave"}));  // by code point, not by name
     EXPECT_EQ(visible(1, 5, ""), (V{"gravecomb", "acutecomb"}));
@@ -197,6 +198,27 @@ TEST(FontviewFilters, KindsAndSearch) {
     EXPECT_EQ(visible(7, 0, ""), (V{"colour"}));
     EXPECT_EQ(visible(8, 0, ""), (V{"ink"}));
     EXPECT_EQ(visible(1, 0, ""), (V{"A"}));
+}
+
+// The search lists first what the designer most likely typed.
+TEST(FontviewFilters, SearchOrderPutsTheExactGlyphFirst) {
+    model::Font font;
+    for (const auto& [name, cp] : std::vector<std::pair<std::string, std::optional<std::uint32_t>>>{
+             {"Oacute", 0xD3}, {"OE", 0x152}, {"Ohorn", 0x1A0}, {"eacute", 0xE9}, {"uni0041.alt", std::nullopt},
+             {"o", 0x6F}, {"O", 0x4F}, {"zero.osf", std::nullopt}, {"uni00AD", 0xAD}, {"a.sc.ss01", std::nullopt},
+             {"a.sc", std::nullopt}, {"ea.sc", std::nullopt}, {"e.uni00", std::nullopt}, {"oslash", 0xF8}})
+        font.glyphs.push_back(model::Glyph::make(name, cp));
+    const std::string m = font.masters.front().id;
+    using V = std::vector<std::string>;
+    const std::pair<std::string, V> cases[] = {
+        {"O", {"O", "Oacute", "OE", "Ohorn", "o", "oslash", "zero.osf"}},
+        {"o", {"o", "Oacute", "OE", "Ohorn", "O", "oslash", "zero.osf"}},
+        {"\u00e9", {"eacute"}},  // by its character
+        {"uni00", {"uni0041.alt", "uni00AD", "e.uni00"}},
+        {"a.sc", {"a.sc", "a.sc.ss01", "ea.sc"}},
+    };
+    for (const auto& [search, expected] : cases)
+        EXPECT_EQ(names(font, fv::visible_glyphs(font, m, 0, 0, fv::prepare_search(search))), expected) << search;
 }
 
 TEST(FontviewFilters, BarAndEmptyPanelTexts) {

@@ -212,6 +212,25 @@ TEST(Fonts, BakedFamiliesCoverTheirScripts) {
     EXPECT_NE(body->FindGlyph('i')->AdvanceX, body->FindGlyph('m')->AdvanceX);
 }
 
+// The sizes the panels write in (the console's 11.5-point monospace, the status bar's 11,
+// the welcome screen's 13.5 and 15) come from a bake of their own, never scaled from a
+// neighbour; a size without a bake takes the nearest, the larger one on a tie.
+TEST(Fonts, EverySizeInUseHasItsOwnBake) {
+    test::HeadlessUi ui;
+    using theme::Family;
+    const std::pair<Family, float> used[] = {
+        {Family::Monospace, 11.5f},    {Family::Monospace, 11.f},     {Family::Monospace, 10.f},
+        {Family::Proportional, 11.f},  {Family::Proportional, 11.5f}, {Family::Proportional, 12.5f},
+        {Family::Proportional, 13.5f}, {Family::Proportional, 15.f},  {Family::Semibold, 15.f},
+    };
+    for (const auto& [family, size] : used) {
+        ImFont* f = theme::font(family, size);
+        ASSERT_NE(f, nullptr);
+        EXPECT_FLOAT_EQ(f->FontSize * f->Scale, size) << static_cast<int>(family) << " " << size;
+    }
+    EXPECT_FLOAT_EQ(theme::font(Family::Monospace, 10.25f)->FontSize, 10.5f);
+}
+
 TEST(Fonts, PixelScaleSharpensGlyphsWithoutGrowingTheLayout) {
     test::HeadlessUi ui;
     ImFont* body = theme::font(theme::TextStyle::Body);

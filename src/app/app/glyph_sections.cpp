@@ -10,6 +10,7 @@
 #include <imgui_stdlib.h>
 
 #include "app/app/inspector.h"
+#include "core/compile/compile.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "app/ui/common/common.h"
@@ -421,6 +422,11 @@ bool rename_glyph(App& app, std::size_t glyph_index, std::string_view text) {
     if (wanted.empty() || font.glyph_index(wanted)) {
         app.doc().inspector.name_field = old;
         app.status = lang::tr("Nom vide ou déjà utilisé.", "Empty or already used name.");
+        return false;
+    }
+    if (auto refusal = compile::glyph_name_refusal(wanted)) {
+        app.doc().inspector.name_field = old;
+        app.status = *refusal;
         return false;
     }
     app.checkpoint_font(lang::tr("Renommer le glyphe", "Rename glyph"));

@@ -59,7 +59,7 @@ Field drag_number(App& app, std::string_view label, double& value, float speed, 
     ImGui::SetNextItemWidth(width);
     const std::string id = fmt::format("##{}", label);
     const double lo = range ? range->first : 0.0, hi = range ? range->second : 0.0;
-    const bool changed = ImGui::DragScalar(id.c_str(), ImGuiDataType_Double, &value, speed, range ? &lo : nullptr,
+    const bool changed = common::drag_scalar(id.c_str(), ImGuiDataType_Double, &value, speed, range ? &lo : nullptr,
                                            range ? &hi : nullptr, format,
                                            range ? ImGuiSliderFlags_AlwaysClamp : ImGuiSliderFlags_None);
     return finish(app, changed, label, Role::TextField);
@@ -334,13 +334,21 @@ void master_metrics_row(App& app, std::size_t index) {
                         {&model::Master::italic_angle, lang::tr("angle d'italique", "italic angle")}};
     ImGui::PushID(static_cast<int>(index) + 1000);
     bool first = true;
+    const float right = ImGui::GetWindowContentRegionMax().x;
     for (const M& m : fields) {
-        if (!first) ImGui::SameLine();
-        first = false;
         double v = app.doc().font.masters[index].*m.field;
         const std::string format = std::string(m.label) + " %g";
+        // Wide enough for its label and value ("italic angle −12.5"), and on the next row
+        // when the window has no room left for it on this one.
+        const std::string shown = fmt::format("{} {:g}", m.label, v);
+        const float width = std::max(120.f, ImGui::CalcTextSize(shown.c_str()).x + 2.f * ImGui::GetStyle().FramePadding.x + 8.f);
+        if (!first) {
+            ImGui::SameLine();
+            if (ImGui::GetCursorPosX() + width > right) ImGui::NewLine();
+        }
+        first = false;
         const Field f = drag_number(app, fmt::format("{} {}", m.label, app.doc().font.masters[index].name), v, 1.f,
-                                    std::nullopt, format.c_str(), 120.f);
+                                    std::nullopt, format.c_str(), width);
         if (f.changed) {
             app.info_checkpoint(f.id, true);
             app.doc().font.masters[index].*m.field = v;
@@ -389,7 +397,7 @@ void target_line_height_row(App& app) {
     ImGui::SameLine();
     double v = app.info.target_line_height > 0 ? app.info.target_line_height : 1.25;
     ImGui::SetNextItemWidth(110.f);
-    if (ImGui::DragScalar("##target-line-height", ImGuiDataType_Double, &v, 0.01f, nullptr, nullptr, "%.2f em")) {
+    if (common::drag_scalar("##target-line-height", ImGuiDataType_Double, &v, 0.01f, nullptr, nullptr, "%.2f em")) {
         app.info.target_line_height = std::clamp(v, 1.0, 2.0);
     }
     common::record_last_item(Role::TextField, lang::tr("interligne visé", "target line height"), true, true, true);
@@ -629,7 +637,7 @@ void kern_panel(App& app) {
         ImGui::SameLine();
         double s = app.info.kern_similarity;
         ImGui::SetNextItemWidth(90.f);
-        if (ImGui::DragScalar("##similarity", ImGuiDataType_Double, &s, 0.005f, nullptr, nullptr, "%.2f")) {
+        if (common::drag_scalar("##similarity", ImGuiDataType_Double, &s, 0.005f, nullptr, nullptr, "%.2f")) {
             app.info.kern_similarity = std::clamp(s, 0.0, 1.0);
             app.info.kern_panel_restart = true;
         }
@@ -672,7 +680,7 @@ void kern_panel(App& app) {
     ImGui::SameLine();
     double t = app.info.kern_tolerance;
     ImGui::SetNextItemWidth(90.f);
-    if (ImGui::DragScalar("##tolerance", ImGuiDataType_Double, &t, 1.f, nullptr, nullptr, "%.0f")) {
+    if (common::drag_scalar("##tolerance", ImGuiDataType_Double, &t, 1.f, nullptr, nullptr, "%.0f")) {
         app.info.kern_tolerance = std::clamp(t, 0.0, 100.0);
         app.info.kern_panel_restart = true;
     }
@@ -749,7 +757,7 @@ void kerning_tab(App& app) {
     ImGui::SameLine();
     double th = app.info.kern_clean_threshold;
     ImGui::SetNextItemWidth(80.f);
-    if (ImGui::DragScalar("##clean-threshold", ImGuiDataType_Double, &th, 1.f, nullptr, nullptr, "%.0f"))
+    if (common::drag_scalar("##clean-threshold", ImGuiDataType_Double, &th, 1.f, nullptr, nullptr, "%.0f"))
         app.info.kern_clean_threshold = std::clamp(th, 0.0, 100.0);
     common::record_last_item(Role::TextField, lang::tr("seuil", "threshold"), true, true, true);
 
@@ -794,7 +802,7 @@ void kerning_tab(App& app) {
         ImGui::SameLine(300.f);
         double v = row.value;
         ImGui::SetNextItemWidth(80.f);
-        const bool changed = ImGui::DragScalar("##value", ImGuiDataType_Double, &v, 1.f, nullptr, nullptr, "%.0f");
+        const bool changed = common::drag_scalar("##value", ImGuiDataType_Double, &v, 1.f, nullptr, nullptr, "%.0f");
         const Field f = finish(app, changed, fmt::format("{} {} {}", lang::tr("Crénage", "Kerning"), a, b));
         if (f.changed && v != 0) {
             app.info_checkpoint(f.id, true);

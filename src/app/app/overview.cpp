@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "core/compile/compile.h"
 #include "app/app/panels.h"
 #include "app/lang/lang.h"
 #include "app/tache/tache.h"
@@ -364,11 +365,18 @@ void top_bar(app::App& app) {
 
 namespace quillery::ui::addglyphs {
 
-void add_glyphs(app::App& app, const std::vector<glyphdata::RequestEntry>& entries) {
+bool add_glyphs(app::App& app, const std::vector<glyphdata::RequestEntry>& entries) {
     const Split split = split_entries(app.doc().font, entries);
     if (split.fresh.empty()) {
         app.status = lang::tr("Ces glyphes sont déjà dans la fonte.", "These glyphs are already in the font.");
-        return;
+        return false;
+    }
+    // A name the export would refuse is refused here, before anything is added.
+    for (const RequestEntry& entry : split.fresh) {
+        if (auto refusal = compile::glyph_name_refusal(entry.name)) {
+            app.status = *refusal;
+            return false;
+        }
     }
     app.checkpoint();
     const std::vector<std::size_t> added = glyphdata::add_entries(app.doc().font, split.fresh);
@@ -379,6 +387,7 @@ void add_glyphs(app::App& app, const std::vector<glyphdata::RequestEntry>& entri
     state.glyph_search.clear();
     app.status = added_text(added.size());
     app.touch();
+    return true;
 }
 
 void add_language(app::App& app, const glyphdata::langues::Language& language) {
@@ -424,8 +433,8 @@ void show(app::App& app) {
         add_language(app, *actions.language);
         open = false;
     }
-    if (actions.entries) {
-        add_glyphs(app, *actions.entries);
+    // A refused request stays in the window, with the reason in the status line.
+    if (actions.entries && add_glyphs(app, *actions.entries)) {
         app.add_glyphs.request.clear();
         open = false;
     }

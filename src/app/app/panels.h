@@ -157,8 +157,9 @@ namespace quillery::ui::addglyphs {
 // The Add glyphs window while `App::add_glyphs.open` is set, and what it asked for.
 void show(app::App& app);
 // Adds the entries the font does not have yet, in one undo step; selects them and shows
-// every glyph. Only a status message when none is new.
-void add_glyphs(app::App& app, const std::vector<glyphdata::RequestEntry>& entries);
+// every glyph. Only a status message when none is new, or when a new name is one the
+// export would refuse (then nothing is added); true when glyphs were added.
+bool add_glyphs(app::App& app, const std::vector<glyphdata::RequestEntry>& entries);
 // Adds what a language lacks, in one undo step; only a status message when nothing is missing.
 void add_language(app::App& app, const glyphdata::langues::Language& language);
 

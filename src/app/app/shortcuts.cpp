@@ -25,6 +25,12 @@ bool pressed(int key, bool shift, bool alt, bool repeat) {
     return true;
 }
 
+// Select all, copy, cut, paste, undo and redo: what a text field does with Ctrl (the key
+// codes of letters are their upper-case ASCII codes).
+bool text_editing_key(int key) {
+    return key == 'A' || key == 'C' || key == 'V' || key == 'X' || key == 'Y' || key == 'Z';
+}
+
 }  // namespace
 
 namespace commands {
@@ -46,6 +52,8 @@ void handle_keys(App& app, std::span<const Command> in) {
         const Command& command = *bound.command;
         // A disabled command, or one whose key the view takes, leaves the press to others.
         if (!enabled(app, command) || (command.key_taken && command.key_taken(app))) continue;
+        // While a field has the keyboard, the chords of text editing are the field's.
+        if (app.text_input_focused && text_editing_key(bound.chord.key)) continue;
         if (!pressed(bound.chord.key, bound.chord.shift, bound.chord.alt, command.repeat)) continue;
         fire(app, command, params);
     }

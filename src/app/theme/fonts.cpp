@@ -29,10 +29,14 @@ struct Bake {
     Family family;
     float size;
 };
+// Every size the interface writes in is baked: a size drawn from another bake is scaled,
+// and scaled text looks soft.
 constexpr Bake bakes[] = {
-    {Family::Proportional, 11.5f}, {Family::Proportional, 12.5f}, {Family::Semibold, 12.5f},
-    {Family::Semibold, 15.f},      {Family::Monospace, 10.f},     {Family::Monospace, 10.5f},    {Family::Monospace, 11.f},
-    {Family::MonoMedium, 11.f},    {Family::MonoBold, 12.5f},
+    {Family::Proportional, 11.f},  {Family::Proportional, 11.5f}, {Family::Proportional, 12.5f},
+    {Family::Proportional, 13.5f}, {Family::Proportional, 15.f},  {Family::Semibold, 12.5f},
+    {Family::Semibold, 15.f},      {Family::Monospace, 10.f},     {Family::Monospace, 10.5f},
+    {Family::Monospace, 11.f},     {Family::Monospace, 11.5f},    {Family::MonoMedium, 11.f},
+    {Family::MonoBold, 12.5f},
 };
 
 // Latin with its extensions and Vietnamese, IPA and modifier letters, combining marks,
@@ -217,11 +221,13 @@ ImFont* font(Family f, float size) {
     ImGuiContext* context = ImGui::GetCurrentContext();
     if (context == nullptr) return nullptr;
     if (installed.atlas != ImGui::GetIO().Fonts) return ImGui::GetIO().Fonts->Fonts.empty() ? nullptr : ImGui::GetIO().Fonts->Fonts[0];
+    // The nearest bake, a larger one before a smaller one at the same distance: text made
+    // smaller stays sharper than text made larger.
     ImFont* best = nullptr;
     float best_gap = 0.f;
     for (const Baked& b : installed.fonts) {
         if (b.family != f) continue;
-        const float gap = std::fabs(b.size - size);
+        const float gap = std::fabs(b.size - size) - (b.size >= size ? 0.001f : 0.f);
         if (best == nullptr || gap < best_gap) {
             best = b.font;
             best_gap = gap;

@@ -57,6 +57,12 @@ std::expected<model::Font, std::string> instance_font(const model::Font& font, c
 // "the compiler stopped on an internal error: <cause>".
 std::string internal_error_message(std::string_view cause);
 
+// Why the export would refuse a glyph name (none when it takes it): a name that is empty,
+// holds a control character or malformed UTF-8 is left out of the sources, and one longer
+// than 255 bytes cannot be written in the post table. Every road that names a glyph asks
+// this first, so the designer hears the reason where the name is typed.
+std::optional<std::string> glyph_name_refusal(std::string_view name);
+
 struct OpenContours {
     std::string glyph;
     std::size_t count = 0;

@@ -3,6 +3,22 @@
 #include <unordered_map>
 
 #include "core/compile/builder.h"
+#include "core/compile/compile.h"
+#include "core/ufo/ufo.h"
+
+namespace quillery::compile {
+
+std::optional<std::string> glyph_name_refusal(std::string_view name) {
+    if (name.size() > 255)
+        return detail::fault("nom de glyphe de plus de 255 octets (table post)",
+                             "a glyph name is longer than 255 bytes (post table)", name);
+    if (!ufo::valid_name(name))
+        return detail::fault("nom de glyphe vide, avec un caractère de contrôle ou un UTF-8 invalide",
+                             "a glyph name is empty, holds a control character or is not valid UTF-8", name);
+    return std::nullopt;
+}
+
+}  // namespace quillery::compile
 
 namespace quillery::compile::detail {
 
@@ -32,8 +48,7 @@ Bytes Build::post_table() const {
             post.u16(it->second);
             continue;
         }
-        if (g.name.size() > 255)
-            throw SourceFault{fault("nom de glyphe de plus de 255 octets (table post)", "a glyph name is longer than 255 bytes (post table)", g.name)};
+        if (g.name.size() > 255) throw SourceFault{*glyph_name_refusal(g.name)};
         extra.u8(static_cast<unsigned>(g.name.size()));
         extra.o.insert(extra.o.end(), g.name.begin(), g.name.end());
         extra_index.emplace(g.name, next_index);

@@ -11,6 +11,7 @@
 
 #include "app/app/app.h"
 #include "app/app/liquid.h"
+#include "core/compile/compile.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "core/align/align.h"
@@ -190,6 +191,11 @@ void drop_master(App& app, const std::string& name) {
 void add_one_glyph(App& app, const std::string& name) {
     model::Font& font = app.doc().font;
     if (name.empty() || font.glyph_index(name)) return;
+    if (auto refusal = compile::glyph_name_refusal(name)) {
+        app.status = *refusal;
+        print_err(fmt::format("addglyph : {}\n", *refusal));
+        return;
+    }
     app.checkpoint();
     font.add_glyph(model::Glyph::make(name));
     font.reindex();

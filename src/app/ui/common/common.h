@@ -120,6 +120,9 @@ struct Response {
 // ---- Labels ----
 
 void tinted_label(const Palette& p, std::string_view text);
+// `tinted_label` centred on a row of buttons and fields (`theme::interact_height`): the
+// item after it on the same line (`ImGui::SameLine`) keeps the row's top.
+void row_tinted_label(const Palette& p, std::string_view text);
 void strong_label(const Palette& p, std::string_view text);
 void mono_label(const Palette& p, std::string_view text);
 void small_mono_label(const Palette& p, std::string_view text);
@@ -154,6 +157,11 @@ Response mono_text_row(const Palette& p, std::string_view label, std::string& te
 // dragged, without range, shown without decimals and applied while typing. `held` is set
 // while it is dragged or typed into, `focused` while it is typed into.
 Response drag_value_row(const Palette& p, std::string_view label, double& value, float speed);
+// The toolkit's drag field that also takes typing after a single click: a press released
+// without dragging puts the caret in the field on the next frame (a drag still changes the
+// value, a double click still types). Every number field of the interface goes through it.
+bool drag_scalar(const char* id_text, int data_type, void* value, float speed, const void* min, const void* max,
+                 const char* format, int flags = 0);
 // The drag field alone, as wide as `width` (the rest of the row when 0), `format` being the
 // toolkit's ("%.0f", "x %.0f"); `min` < `max` keeps the value within them.
 Response drag_value(std::string_view label, const char* id_text, double& value, float speed, const char* format,

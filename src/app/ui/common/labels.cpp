@@ -117,6 +117,14 @@ void tinted_label(const Palette& p, std::string_view text) {
           wrap_width_here());
 }
 
+void row_tinted_label(const Palette& p, std::string_view text) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const float drop = std::max((theme::interact_height - 12.5f) / 2.f, 0.f);
+    window->DC.CursorPos.y += drop;
+    tinted_label(p, text);
+    window->DC.CursorPosPrevLine.y -= drop;
+}
+
 void strong_label(const Palette& p, std::string_view text) {
     label(theme::font(Family::Semibold, 12.5f), 12.5f, p.u32(theme::StrongText), text, Role::Label, 0.f,
           wrap_width_here());

@@ -80,6 +80,25 @@ Response mono_text_row(const Palette& p, std::string_view label, std::string& te
                              std::nullopt);
 }
 
+bool drag_scalar(const char* id_text, int data_type, void* value, float speed, const void* min, const void* max,
+                 const char* format, int flags) {
+    // The field a click released last frame: it asks for the keyboard now, which the
+    // toolkit's drag field answers by turning into its text field.
+    static ImGuiID type_next = 0;
+    const ImGuiID id = ImGui::GetID(id_text);
+    if (type_next == id) {
+        type_next = 0;
+        ImGui::SetKeyboardFocusHere();
+    }
+    const bool changed = ImGui::DragScalar(id_text, data_type, value, speed, min, max, format, flags);
+    const ImGuiIO& io = ImGui::GetIO();
+    if (ImGui::IsItemDeactivated() && !ImGui::TempInputIsActive(id) && ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
+        io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < io.MouseDragThreshold * io.MouseDragThreshold &&
+        ImGui::IsItemHovered() && (flags & ImGuiSliderFlags_NoInput) == 0)
+        type_next = id;
+    return changed;
+}
+
 Response drag_value(std::string_view label, const char* id_text, double& value, float speed, const char* format,
                     double min, double max, float width) {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
@@ -87,7 +106,7 @@ Response drag_value(std::string_view label, const char* id_text, double& value, 
     ImGui::SetNextItemWidth(width > 0.f ? width : std::max(ImGui::GetContentRegionAvail().x, 1.f));
     const bool ranged = min < max;
     Response r;
-    r.changed = ImGui::DragScalar(id_text, ImGuiDataType_Double, &value, speed, ranged ? &min : nullptr,
+    r.changed = drag_scalar(id_text, ImGuiDataType_Double, &value, speed, ranged ? &min : nullptr,
                                   ranged ? &max : nullptr, format, ranged ? ImGuiSliderFlags_AlwaysClamp : 0);
     r.id = ImGui::GetItemID();
     r.min = ImGui::GetItemRectMin();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 
 #include <GL/glu.h>
 
@@ -20,13 +21,19 @@ struct TessOutput {
     std::deque<std::array<GLdouble, 3>> input;
     FillMesh* mesh = nullptr;
     bool failed = false;
+    bool border = false;  // the last edge flag: the edge from the next vertex lies on the border
 };
 
-void GLAPIENTRY on_begin(GLenum) {}
-void GLAPIENTRY on_edge_flag(GLboolean) {}  // its presence makes the tessellator give plain triangles
+void GLAPIENTRY on_begin(GLenum, void*) {}
+// Its presence makes the tessellator give plain triangles; the flag marks border edges.
+void GLAPIENTRY on_edge_flag(GLboolean flag, void* data) { static_cast<TessOutput*>(data)->border = flag != GL_FALSE; }
 void GLAPIENTRY on_vertex(void* vertex, void* data) {
     auto* out = static_cast<TessOutput*>(data);
-    out->mesh->indices.push_back(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(vertex)));
+    FillMesh& mesh = *out->mesh;
+    const std::size_t corner = mesh.indices.size() % 3;
+    mesh.indices.push_back(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(vertex)));
+    if (corner == 0) mesh.outline.push_back(0);
+    if (out->border) mesh.outline.back() = static_cast<std::uint8_t>(mesh.outline.back() | (1u << corner));
 }
 void GLAPIENTRY on_combine(GLdouble coords[3], void*[4], GLfloat[4], void** result, void* data) {
     auto* out = static_cast<TessOutput*>(data);
@@ -101,12 +108,12 @@ std::vector<std::vector<Point>> flatten_rings(const geom::BezPath& path, double 
 
 }  // namespace
 
-FillMesh tessellate_fill(const geom::BezPath& path, float tolerance) {
+namespace {
+
+FillMesh tessellate_rings(const std::vector<std::vector<Point>>& rings) {
     FillMesh mesh;
     mesh.xy.reserve(1024);
     mesh.indices.reserve(1024);
-    const double tol = std::max(static_cast<double>(tolerance), 0.001);
-    const auto rings = flatten_rings(path, std::isfinite(tol) ? tol : 0.001);
     std::size_t points = 0;
     for (const auto& ring : rings) points += ring.size() >= 3 ? ring.size() : 0;
     if (points == 0) return mesh;
@@ -116,8 +123,8 @@ FillMesh tessellate_fill(const geom::BezPath& path, float tolerance) {
     GLUtesselator* tess = gluNewTess();
     if (tess == nullptr) return mesh;
     using Callback = void(GLAPIENTRY*)();
-    gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<Callback>(&on_begin));
-    gluTessCallback(tess, GLU_TESS_EDGE_FLAG, reinterpret_cast<Callback>(&on_edge_flag));
+    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<Callback>(&on_begin));
+    gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<Callback>(&on_edge_flag));
     gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<Callback>(&on_vertex));
     gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<Callback>(&on_combine));
     gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<Callback>(&on_error));
@@ -138,8 +145,126 @@ FillMesh tessellate_fill(const geom::BezPath& path, float tolerance) {
     }
     gluTessEndPolygon(tess);
     gluDeleteTess(tess);
-    if (out.failed || mesh.indices.size() % 3 != 0) return FillMesh{};
+    if (out.failed || mesh.indices.size() % 3 != 0 || mesh.outline.size() * 3 != mesh.indices.size()) return FillMesh{};
     return mesh;
+}
+
+}  // namespace
+
+FillMesh tessellate_fill(const geom::BezPath& path, float tolerance) {
+    const double tol = std::max(static_cast<double>(tolerance), 0.001);
+    return tessellate_rings(flatten_rings(path, std::isfinite(tol) ? tol : 0.001));
+}
+
+FillMesh tessellate_fill_within(const geom::BezPath& path, float tolerance, std::size_t max_points, bool& reduced) {
+    reduced = false;
+    max_points = std::max<std::size_t>(max_points, 16);
+    double tol = std::max(static_cast<double>(tolerance), 0.001);
+    if (!std::isfinite(tol)) tol = 0.001;
+    // More elements than the budget: every curve is taken as its chord, so flattening
+    // costs no more than reading the path.
+    const bool coarse = path.elements.size() > max_points;
+    auto rings = flatten_rings(path, coarse ? std::numeric_limits<double>::max() : tol);
+    std::size_t points = 0;
+    for (const auto& ring : rings) points += ring.size();
+    if (!coarse && points <= max_points) return tessellate_rings(rings);
+    reduced = true;
+    const std::size_t step = (points + max_points - 1) / max_points;
+    std::vector<std::vector<Point>> thinned;
+    for (const auto& ring : rings) {
+        std::vector<Point> kept;
+        for (std::size_t i = 0; i < ring.size(); i += step) kept.push_back(ring[i]);
+        if (kept.size() >= 3) thinned.push_back(std::move(kept));
+    }
+    if (!thinned.empty()) {
+        FillMesh mesh = tessellate_rings(thinned);
+        if (!mesh.empty()) return mesh;
+    }
+    // Nothing left to fill (a dust of tiny rings): the drawing's box stands in for it.
+    double x0 = std::numeric_limits<double>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+    for (const auto& ring : rings) {
+        for (const Point& p : ring) {
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+    }
+    if (!(x1 > x0) || !(y1 > y0)) return FillMesh{};
+    return tessellate_rings({{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}});
+}
+
+std::optional<MeshBounds> mesh_bounds(const FillMesh& mesh) {
+    if (mesh.indices.empty()) return std::nullopt;
+    MeshBounds b{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                 std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
+    for (std::uint32_t i : mesh.indices) {
+        if (2 * static_cast<std::size_t>(i) + 1 >= mesh.xy.size()) continue;
+        const float x = mesh.xy[2 * i], y = mesh.xy[2 * i + 1];
+        b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+    }
+    if (b.x0 > b.x1) return std::nullopt;
+    return b;
+}
+
+void place_mesh_smooth(ImDrawList* painter, const FillMesh& mesh, ImU32 colour, float ox, float oy, float scale) {
+    place_mesh(painter, mesh, colour, ox, oy, scale);
+    if (painter == nullptr || mesh.outline.size() * 3 != mesh.indices.size() || !(scale > 0.f)) return;
+    const std::size_t n = mesh.vertex_count();
+    auto at = [&](std::uint32_t v) { return ImVec2(ox + mesh.xy[2 * v] * scale, oy - mesh.xy[2 * v + 1] * scale); };
+    // The border edges with their outward unit normals on screen.
+    struct Edge {
+        std::uint32_t a, b;
+        ImVec2 normal;
+    };
+    std::vector<Edge> edges;
+    std::vector<ImVec2> sum(n, ImVec2(0.f, 0.f));
+    std::vector<std::uint32_t> count(n, 0);
+    for (std::size_t t = 0; t < mesh.outline.size(); ++t) {
+        if (mesh.outline[t] == 0) continue;
+        for (std::size_t k = 0; k < 3; ++k) {
+            if ((mesh.outline[t] & (1u << k)) == 0) continue;
+            const std::uint32_t a = mesh.indices[3 * t + k], b = mesh.indices[3 * t + (k + 1) % 3];
+            const std::uint32_t c = mesh.indices[3 * t + (k + 2) % 3];
+            if (a >= n || b >= n || c >= n) continue;
+            const ImVec2 pa = at(a), pb = at(b), pc = at(c);
+            ImVec2 d(pb.x - pa.x, pb.y - pa.y);
+            const float len = std::sqrt(d.x * d.x + d.y * d.y);
+            if (!(len > 1e-6f)) continue;
+            ImVec2 normal(d.y / len, -d.x / len);
+            // Away from the triangle's third corner.
+            if (normal.x * (pc.x - pa.x) + normal.y * (pc.y - pa.y) > 0.f) normal = ImVec2(-normal.x, -normal.y);
+            edges.push_back({a, b, normal});
+            sum[a].x += normal.x, sum[a].y += normal.y, ++count[a];
+            sum[b].x += normal.x, sum[b].y += normal.y, ++count[b];
+        }
+    }
+    if (edges.empty()) return;
+    // Each border vertex moves out along the mean m of its edges' normals, as m / |m|², so
+    // the fringe keeps its width round a corner (at most twice as far, so spikes stay short).
+    auto outward = [&](std::uint32_t v) {
+        const float c = static_cast<float>(std::max<std::uint32_t>(count[v], 1));
+        const ImVec2 m(sum[v].x / c, sum[v].y / c);
+        const float len2 = m.x * m.x + m.y * m.y;
+        if (!(len2 > 1e-6f)) return ImVec2(0.f, 0.f);
+        const float k = 1.f / std::max(len2, 0.25f);
+        return ImVec2(m.x * k, m.y * k);
+    };
+    const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+    const ImU32 clear = colour & ~IM_COL32_A_MASK;
+    constexpr std::size_t chunk = 4096;
+    for (std::size_t first = 0; first < edges.size(); first += chunk) {
+        const std::size_t count = std::min(chunk, edges.size() - first);
+        painter->PrimReserve(static_cast<int>(count * 6), static_cast<int>(count * 4));
+        for (std::size_t e = first; e < first + count; ++e) {
+            const Edge& edge = edges[e];
+            const ImVec2 pa = at(edge.a), pb = at(edge.b);
+            const ImVec2 na = outward(edge.a), nb = outward(edge.b);
+            const auto base = static_cast<ImDrawIdx>(painter->_VtxCurrentIdx);
+            painter->PrimWriteVtx(pa, uv, colour);
+            painter->PrimWriteVtx(pb, uv, colour);
+            painter->PrimWriteVtx(ImVec2(pb.x + nb.x, pb.y + nb.y), uv, clear);
+            painter->PrimWriteVtx(ImVec2(pa.x + na.x, pa.y + na.y), uv, clear);
+            for (int i : {0, 1, 2, 0, 2, 3}) painter->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+        }
+    }
 }
 
 void place_mesh(ImDrawList* painter, const FillMesh& mesh, ImU32 colour, float ox, float oy, float scale) {

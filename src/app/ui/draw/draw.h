@@ -27,25 +27,46 @@ struct Font;
 
 namespace quillery::ui::draw {
 
-// A tessellated fill in font units: x, y pairs and three indices per triangle.
+// A tessellated fill in font units: x, y pairs and three indices per triangle. `outline`
+// holds one byte per triangle whose bit k says that the edge from its k-th to its next
+// vertex lies on the fill's border (empty when unknown).
 struct FillMesh {
     std::vector<float> xy;
     std::vector<std::uint32_t> indices;
+    std::vector<std::uint8_t> outline;
 
     std::size_t vertex_count() const { return xy.size() / 2; }
     bool empty() const { return indices.empty(); }
 };
 using SharedMesh = std::shared_ptr<const FillMesh>;
 
+// The box of a mesh's vertices in font units; none for an empty mesh.
+struct MeshBounds {
+    float x0 = 0.f, y0 = 0.f, x1 = 0.f, y1 = 0.f;
+};
+std::optional<MeshBounds> mesh_bounds(const FillMesh& mesh);
+
 // Non-zero fill of `path`, curves flattened within max(tolerance, 0.001) units. Open
 // subpaths are filled as if closed; elements before the first move-to are dropped. A
 // tessellator error gives an empty mesh.
 FillMesh tessellate_fill(const geom::BezPath& path, float tolerance);
 
+// `tessellate_fill` for drawings of any size: a path that flattens into more than
+// `max_points` points is first thinned (curves taken as their chords when the path has
+// more elements than the budget, then every k-th point of each ring kept), so the
+// tessellator never sees more than about `max_points` points. `reduced` tells whether the
+// mesh is such a stand-in. A path whose thinned rings all vanish is stood in for by its box.
+FillMesh tessellate_fill_within(const geom::BezPath& path, float tolerance, std::size_t max_points, bool& reduced);
+
 // Adds the mesh at origin (ox, oy) and `scale` points per unit, y turned downwards, in
 // `colour`. The toolkit's indices are 16 bits: a mesh of more than 65,535 vertices is
 // added in several pieces, each with vertices of its own.
 void place_mesh(ImDrawList* painter, const FillMesh& mesh, ImU32 colour, float ox, float oy, float scale);
+
+// `place_mesh` with a soft border: every border edge of the mesh gets a fringe one pixel
+// wide that fades from `colour` to transparent outwards, as the toolkit's own shapes do.
+// A mesh without border flags is placed as by `place_mesh`.
+void place_mesh_smooth(ImDrawList* painter, const FillMesh& mesh, ImU32 colour, float ox, float oy, float scale);
 
 // Tessellates at about a fifth of a point (min(max(0.2 / scale, 0.002), 2) units) and places.
 void fill_path(ImDrawList* painter, const geom::BezPath& path, ImU32 colour, float ox, float oy, float scale);
@@ -96,10 +117,17 @@ public:
     // (kept too) when the glyph or layer is missing.
     SharedMesh plain(const model::Font& font, std::uint64_t revision, std::size_t glyph, std::string_view layer_id);
     // `plain` within a frame's budget: after 4 builds and 24 ms since `begin_budget`,
-    // misses give none (the caller draws them on a later frame).
+    // misses give none (the caller draws them on a later frame). A drawing that flattens
+    // into more than `cell_point_budget` points gets a thinned stand-in, kept apart from
+    // `plain` so the editor still draws it whole.
     std::optional<SharedMesh> cell_shapes(const model::Font& font, std::uint64_t revision, std::size_t glyph,
                                           std::string_view layer_id, Clock::time_point now);
     void begin_budget(Clock::time_point now);
+    static constexpr std::size_t cell_point_budget = 4000;
+    // Whether the cell mesh of the glyph is a thinned stand-in.
+    bool stand_in(std::size_t glyph, std::string_view layer_id) const {
+        return stand_ins_.contains(Key{glyph, std::string(layer_id)});
+    }
     // One mesh per colour layer, or one in the layer's colour for a glyph that is itself a
     // colour layer; none for a glyph that is neither.
     std::optional<ColouredList> coloured(const model::Font& font, std::uint64_t revision, std::size_t glyph,
@@ -126,6 +154,7 @@ private:
     std::optional<Clock::time_point> budget_start_;
     std::uint32_t budget_count_ = 0;
     std::unordered_map<Key, SharedMesh, KeyHash> plain_;
+    std::unordered_map<Key, SharedMesh, KeyHash> stand_ins_;
     std::unordered_map<Key, std::optional<ColouredList>, KeyHash> coloured_;
     std::optional<std::unordered_map<std::string, std::uint16_t>> layer_colours_;
     ColourState colour_state_ = ColourState::Unknown;

@@ -26,6 +26,7 @@ std::optional<ImU32> palette_entry(const model::Font& font, std::uint16_t index)
 void GlyphMeshCache::check(std::uint64_t revision) {
     if (revision == revision_) return;
     plain_.clear();
+    stand_ins_.clear();
     coloured_.clear();
     layer_colours_.reset();
     colour_state_ = ColourState::Unknown;
@@ -57,11 +58,22 @@ std::optional<SharedMesh> GlyphMeshCache::cell_shapes(const model::Font& font, s
                                                       std::size_t glyph, std::string_view layer_id,
                                                       Clock::time_point now) {
     check(revision);
-    if (auto it = plain_.find(Key{glyph, std::string(layer_id)}); it != plain_.end()) return it->second;
+    Key key{glyph, std::string(layer_id)};
+    if (auto it = plain_.find(key); it != plain_.end()) return it->second;
+    if (auto it = stand_ins_.find(key); it != stand_ins_.end()) return it->second;
     if (!budget_start_) begin_budget(now);
     if (budget_count_ >= 4 && now - *budget_start_ >= std::chrono::milliseconds(24)) return std::nullopt;
     ++budget_count_;
-    return plain(font, revision, glyph, layer_id);
+    geom::BezPath path;
+    if (glyph < font.glyphs.size()) {
+        if (auto it = font.glyphs[glyph].layers.find(layer_id); it != font.glyphs[glyph].layers.end()) {
+            font.append_layer_path(it->second, layer_id, geom::Affine{}, 0, path);
+        }
+    }
+    bool reduced = false;
+    auto mesh = std::make_shared<const FillMesh>(tessellate_fill_within(path, cache_tolerance, cell_point_budget, reduced));
+    (reduced ? stand_ins_ : plain_).emplace(std::move(key), mesh);
+    return mesh;
 }
 
 std::optional<ColouredList> GlyphMeshCache::coloured(const model::Font& font, std::uint64_t revision,

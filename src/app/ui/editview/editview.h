@@ -607,6 +607,9 @@ struct PaintInput {
     bool live = false;
 };
 void paint(ImDrawList* painter, const PaintInput& input);
+// Where labels go: each at its wanted top-left corner, or moved up above the labels placed
+// before it that it would cover; `sizes` in the same order.
+std::vector<ImVec2> stack_labels(const std::vector<ImVec2>& wanted, const std::vector<ImVec2>& sizes);
 
 // The ruler's step: the first of 10, 20, 50, …, 10000 units at least 56 points long.
 double ruler_step(float zoom);

@@ -22,6 +22,31 @@
 
 namespace quillery::ui::editview {
 
+std::vector<ImVec2> stack_labels(const std::vector<ImVec2>& wanted, const std::vector<ImVec2>& sizes) {
+    std::vector<ImVec2> placed;
+    placed.reserve(wanted.size());
+    auto overlaps = [&](ImVec2 at, ImVec2 size) {
+        for (std::size_t k = 0; k < placed.size(); ++k) {
+            const ImVec2 o = placed[k], os = sizes[k];
+            if (at.x < o.x + os.x && o.x < at.x + size.x && at.y < o.y + os.y && o.y < at.y + size.y) return &placed[k];
+        }
+        return static_cast<ImVec2*>(nullptr);
+    };
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        ImVec2 at = wanted[i];
+        const ImVec2 size = i < sizes.size() ? sizes[i] : ImVec2(0.f, 0.f);
+        // Up above whatever it meets, a bounded number of times (a crowd of anchors on one
+        // spot still ends).
+        for (std::size_t tries = 0; tries <= placed.size(); ++tries) {
+            const ImVec2* hit = overlaps(at, size);
+            if (hit == nullptr) break;
+            at.y = hit->y - size.y - 1.f;
+        }
+        placed.push_back(at);
+    }
+    return placed;
+}
+
 namespace {
 
 using theme::Family;
@@ -606,7 +631,16 @@ void nodes(const Frame& f) {
             }
         }
     }
-    // Anchors.
+    // Anchors, their labels stacked where anchors lie close together (bottom and ogonek).
+    std::vector<ImVec2> label_at;
+    std::vector<ImVec2> label_size;
+    for (const model::Anchor& a : f.layer->anchors) {
+        const ImVec2 at = f.g(a.x, a.y);
+        const ImVec2 ts = text_size(Family::Monospace, 10.f, a.name);
+        label_at.emplace_back(at.x + 6.f, at.y - ts.y - 10.f);
+        label_size.emplace_back(ts.x + 4.f, ts.y + 2.f);
+    }
+    const std::vector<ImVec2> boxes = stack_labels(label_at, label_size);
     for (std::size_t i = 0; i < f.layer->anchors.size(); ++i) {
         const model::Anchor& a = f.layer->anchors[i];
         const bool sel = f.view.selected_anchors.contains(i);
@@ -615,9 +649,8 @@ void nodes(const Frame& f) {
         const ImVec2 pts[4] = {ImVec2(at.x, at.y - s), ImVec2(at.x + s, at.y), ImVec2(at.x, at.y + s), ImVec2(at.x - s, at.y)};
         f.painter->AddConvexPolyFilled(pts, 4, sel ? p20 : p1);
         f.painter->AddPolyline(pts, 4, p20, ImDrawFlags_Closed, 1.2f);
-        const ImVec2 ts = text_size(Family::Monospace, 10.f, a.name);
-        const ImVec2 box(at.x + 6.f, at.y - ts.y - 10.f);
-        f.painter->AddRectFilled(box, ImVec2(box.x + ts.x + 4.f, box.y + ts.y + 2.f), p1, 2.f);
+        const ImVec2 box = boxes[i];
+        f.painter->AddRectFilled(box, ImVec2(box.x + label_size[i].x, box.y + label_size[i].y), p1, 2.f);
         text_at(f.painter, Family::Monospace, 10.f, ImVec2(box.x + 2.f, box.y + 1.f), Anchor::TopLeft, p20, a.name);
     }
     // Notes.

@@ -557,7 +557,7 @@ void tool_options(EditView& view, const CanvasContext& ctx) {
             common::tinted_label(p, lang::tr("Rayon", "Radius"));
             next();
             ImGui::SetNextItemWidth(80.f);
-            ImGui::DragScalar("##eraser-radius", ImGuiDataType_Double, &view.eraser_radius, 1.f, nullptr, nullptr, "%.0f u");
+            common::drag_scalar("##eraser-radius", ImGuiDataType_Double, &view.eraser_radius, 1.f, nullptr, nullptr, "%.0f u");
             view.eraser_radius = std::clamp(view.eraser_radius, 2.0, 300.0);
             break;
         }
@@ -592,7 +592,7 @@ void tool_options(EditView& view, const CanvasContext& ctx) {
             common::tinted_label(p, "Angle");
             next();
             ImGui::SetNextItemWidth(80.f);
-            ImGui::DragScalar("##rotate-step", ImGuiDataType_Double, &view.rotate_step, 0.5f, nullptr, nullptr, "%.1f°");
+            common::drag_scalar("##rotate-step", ImGuiDataType_Double, &view.rotate_step, 0.5f, nullptr, nullptr, "%.1f°");
             next();
             if (common::palette_button(p, lang::tr("Appliquer", "Apply")).clicked && ctx.host != nullptr) {
                 ctx.host->rotate_selection(view.rotate_step * 3.14159265358979323846 / 180.0);
@@ -609,7 +609,7 @@ void tool_options(EditView& view, const CanvasContext& ctx) {
             common::tinted_label(p, lang::tr("Échelle", "Scale"));
             next();
             ImGui::SetNextItemWidth(80.f);
-            ImGui::DragScalar("##scale-step", ImGuiDataType_Double, &view.scale_step, 0.5f, nullptr, nullptr,
+            common::drag_scalar("##scale-step", ImGuiDataType_Double, &view.scale_step, 0.5f, nullptr, nullptr,
                               lang::tr("%.1f\u00a0%%", "%.1f%%"));
             view.scale_step = std::clamp(view.scale_step, 1.0, 1000.0);
             next();

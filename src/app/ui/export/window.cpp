@@ -36,7 +36,7 @@ void gap(float h) { ImGui::Dummy(ImVec2(0.f, h)); }
 void size_field(const char* id, std::uint32_t& value, std::uint32_t min, std::uint32_t max, const char* tooltip,
                 std::string_view name) {
     ImGui::SetNextItemWidth(70.f);
-    ImGui::DragScalar(id, ImGuiDataType_U32, &value, 0.25f, &min, &max, "%u px", ImGuiSliderFlags_AlwaysClamp);
+    common::drag_scalar(id, ImGuiDataType_U32, &value, 0.25f, &min, &max, "%u px", ImGuiSliderFlags_AlwaysClamp);
     common::record_last_item(common::Role::TextField, name, true, true, true);
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tooltip);
 }

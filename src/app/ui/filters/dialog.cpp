@@ -252,7 +252,7 @@ void envelope_corner_row(std::string_view french, std::string_view english_label
         ImGui::SetNextItemWidth(std::min(field, 88.f));
         double& value = env[2 * index + static_cast<std::size_t>(axis)];
         ImGui::PushID(axis);
-        if (ImGui::DragScalar("##v", ImGuiDataType_Double, &value, 1.0f, nullptr, nullptr,
+        if (common::drag_scalar("##v", ImGuiDataType_Double, &value, 1.0f, nullptr, nullptr,
                               axis == 0 ? "x %.0f" : "y %.0f"))
             value = std::round(value) + 0.0;
         common::record_last_item(common::Role::TextField, name, true, true, true);

@@ -1,6 +1,7 @@
 // The font view's drawing: the top bar, the grid of cells or the list with its header,
 // the filter bar, the empty panel, the keys and the cells' context menu.
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 
@@ -448,6 +449,38 @@ void empty_panel(const Context& cx, State& state, Actions& actions) {
 
 }  // namespace
 
+Placement place_in_cell(const std::optional<draw::MeshBounds>& ink, double advance, float x0, float y0, float x1,
+                        float y1, float scale, float baseline) {
+    const float centre = (x0 + x1) / 2.f;
+    Placement at{centre - static_cast<float>(advance) * scale / 2.f, baseline, scale};
+    if (!ink) return at;
+    // One pixel is left round the ink for its soft border.
+    const float left = x0 + 1.f, right = x1 - 1.f, top = y0 + 1.f, bottom = y1 - 1.f;
+    auto box = [&] {
+        return std::array<float, 4>{at.ox + ink->x0 * at.scale, at.baseline - ink->y1 * at.scale,
+                                    at.ox + ink->x1 * at.scale, at.baseline - ink->y0 * at.scale};
+    };
+    std::array<float, 4> b = box();
+    if (b[0] >= left && b[2] <= right && b[1] >= top && b[3] <= bottom) return at;
+    const float width = ink->x1 - ink->x0, height = ink->y1 - ink->y0;
+    float fit = 1.f;
+    if (width * scale > right - left && width > 0.f) fit = std::min(fit, (right - left) / (width * scale));
+    if (height * scale > bottom - top && height > 0.f) fit = std::min(fit, (bottom - top) / (height * scale));
+    if (fit < 1.f) {
+        // Smaller about the point where the frame's baseline meets the centre line.
+        at.scale = scale * fit;
+        const float mid = y0 + (y1 - y0) / 2.f;
+        at.baseline = mid + (baseline - mid) * fit;
+        at.ox = centre - static_cast<float>(advance) * at.scale / 2.f;
+        b = box();
+    }
+    if (b[0] < left) at.ox += left - b[0];
+    else if (b[2] > right) at.ox -= b[2] - right;
+    if (b[1] < top) at.baseline += top - b[1];
+    else if (b[3] > bottom) at.baseline -= b[3] - bottom;
+    return at;
+}
+
 bool paint_preview(PreviewContext& cx, ImDrawList* painter, float x0, float y0, float x1, float y1,
                    std::size_t glyph_index, float margin) {
     if (!cx.font || glyph_index >= cx.font->glyphs.size()) return true;
@@ -477,15 +510,38 @@ bool paint_preview(PreviewContext& cx, ImDrawList* painter, float x0, float y0, 
         draw_character();
         return true;
     }
-    const float ox = (x0 + x1) / 2.f - static_cast<float>(layer->width) * k / 2.f;
+    // The drawing stays inside its rectangle: a glyph whose ink leaves it (accents above
+    // the ascender, wide ligatures, deep ogoneks) is made smaller until its box fits, then
+    // moved in; the clip keeps even the soft border off the neighbouring cells.
+    auto paint = [&](const std::vector<const draw::FillMesh*>& meshes, const std::vector<ImU32>& colours) {
+        std::optional<draw::MeshBounds> ink;
+        for (const draw::FillMesh* m : meshes) {
+            if (auto b = draw::mesh_bounds(*m)) {
+                if (!ink) ink = b;
+                ink->x0 = std::min(ink->x0, b->x0), ink->y0 = std::min(ink->y0, b->y0);
+                ink->x1 = std::max(ink->x1, b->x1), ink->y1 = std::max(ink->y1, b->y1);
+            }
+        }
+        const Placement at = place_in_cell(ink, layer->width, x0, y0, x1, y1, k, baseline);
+        painter->PushClipRect(ImVec2(x0, y0), ImVec2(x1, y1), true);
+        for (std::size_t i = 0; i < meshes.size(); ++i)
+            draw::place_mesh_smooth(painter, *meshes[i], colours[i], at.ox, at.baseline, at.scale);
+        painter->PopClipRect();
+    };
     if (cx.meshes) {
         if (auto coloured = cx.meshes->coloured(*cx.font, cx.revision, glyph_index, cx.master_id)) {
-            for (const draw::ColouredMesh& m : **coloured)
-                if (!m.mesh.empty()) draw::place_mesh(painter, m.mesh, m.colour.value_or(p.u32(theme::StrongText)), ox, baseline, k);
+            std::vector<const draw::FillMesh*> meshes;
+            std::vector<ImU32> colours;
+            for (const draw::ColouredMesh& m : **coloured) {
+                if (m.mesh.empty()) continue;
+                meshes.push_back(&m.mesh);
+                colours.push_back(m.colour.value_or(p.u32(theme::StrongText)));
+            }
+            paint(meshes, colours);
             return false;
         }
         if (auto mesh = cx.meshes->cell_shapes(*cx.font, cx.revision, glyph_index, cx.master_id, Clock::now())) {
-            if (*mesh) draw::place_mesh(painter, **mesh, p.u32(theme::StrongText), ox, baseline, k);
+            if (*mesh) paint({mesh->get()}, {p.u32(theme::StrongText)});
             return false;
         }
     }
@@ -749,17 +805,15 @@ TopBarActions top_bar(const Context& cx, State& state) {
         }
     }
     ImGui::SameLine(0.f, 12.f);
-    ImGui::AlignTextToFramePadding();
-    common::tinted_label(p, lang::tr("Taille", "Size"));
+    common::row_tinted_label(p, lang::tr("Taille", "Size"));
     const std::pair<const char*, float> sizes[] = {{"S", 64.f}, {"M", 92.f}, {"L", 128.f}};
     for (const auto& [label, value] : sizes) {
         ImGui::SameLine(0.f, 4.f);
         if (common::chip(p, label, std::abs(cx.cell - value) <= 1.f).clicked) out.cell = value;
     }
     ImGui::SameLine(0.f, 12.f);
-    ImGui::AlignTextToFramePadding();
     const std::size_t count = state.grid_selection.size();
-    common::tinted_label(p, lang::tr(fmt::format("{} sélectionné{}", count, count < 2 ? "" : "s"),
+    common::row_tinted_label(p, lang::tr(fmt::format("{} sélectionné{}", count, count < 2 ? "" : "s"),
                                      fmt::format("{} selected", count)));
     ImGui::SameLine(0.f, 8.f);
     if (common::palette_button(p, lang::tr("Ouvrir", "Open")).clicked) out.open = true;

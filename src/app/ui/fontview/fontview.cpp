@@ -204,6 +204,20 @@ std::vector<std::size_t> visible_glyphs(const model::Font& font, std::string_vie
     out.reserve(font.glyphs.size());
     for (std::size_t i = 0; i < font.glyphs.size(); ++i)
         if (glyph_matches(font, master_id, kind, arg, search, i)) out.push_back(i);
+    if (search.trimmed.empty()) return out;
+    // What the designer typed first: the glyph of that exact name or character, then the
+    // names that begin with the text, then the rest; each group in font order.
+    auto rank = [&](std::size_t i) {
+        const model::Glyph& glyph = font.glyphs[i];
+        if (glyph.name == search.trimmed) return 0;
+        if (search.single && std::ranges::find(glyph.unicodes, *search.single) != glyph.unicodes.end()) return 0;
+        return lower_ascii(glyph.name).starts_with(search.lower) ? 1 : 2;
+    };
+    std::vector<std::pair<int, std::size_t>> ranked;
+    ranked.reserve(out.size());
+    for (std::size_t i : out) ranked.emplace_back(rank(i), i);
+    std::ranges::sort(ranked);
+    for (std::size_t k = 0; k < ranked.size(); ++k) out[k] = ranked[k].second;
     return out;
 }
 

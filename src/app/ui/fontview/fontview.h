@@ -36,6 +36,7 @@ struct Glyph;
 }
 namespace quillery::ui::draw {
 class GlyphMeshCache;
+struct MeshBounds;
 }
 namespace quillery::progress {
 struct Progress;
@@ -144,7 +145,8 @@ struct Search {
 Search prepare_search(std::string_view text);
 bool glyph_matches(const model::Font& font, std::string_view master_id, std::uint8_t kind, std::uint8_t arg,
                    const Search& search, std::size_t glyph_index);
-// The glyphs that pass the filter and the search, in font order.
+// The glyphs that pass the filter and the search: in font order, or with a search the
+// exact name or character first, then the names that begin with it, then the rest.
 std::vector<std::size_t> visible_glyphs(const model::Font& font, std::string_view master_id, std::uint8_t kind,
                                         std::uint8_t arg, const Search& search);
 // "Filter: Marks · 12 glyphs" with the whole font's count of the filter.
@@ -236,6 +238,16 @@ struct PreviewContext {
 };
 bool paint_preview(PreviewContext& context, ImDrawList* painter, float x0, float y0, float x1, float y1,
                    std::size_t glyph_index, float margin);
+// Where a preview's drawing goes: its origin x, its baseline y and points per unit.
+struct Placement {
+    float ox = 0.f;
+    float baseline = 0.f;
+    float scale = 0.f;
+};
+// The drawing centred by its advance at `scale` on `baseline`; when its ink box would
+// leave [x0, x1] × [y0, y1] (less a pixel), smaller until it fits, then moved inside.
+Placement place_in_cell(const std::optional<draw::MeshBounds>& ink, double advance, float x0, float y0, float x1,
+                        float y1, float scale, float baseline);
 
 // ---- The list ----
 

@@ -85,7 +85,7 @@ OptionsActions options_bar(const OptionsInput& in) {
     double radius = in.radius;
     const double lo = 1, hi = 400;
     ImGui::SetNextItemWidth(70.f);
-    const bool changed = ImGui::DragScalar("##liquid-radius", ImGuiDataType_Double, &radius, 1.f, &lo, &hi, "%.0f u",
+    const bool changed = common::drag_scalar("##liquid-radius", ImGuiDataType_Double, &radius, 1.f, &lo, &hi, "%.0f u",
                                            ImGuiSliderFlags_AlwaysClamp);
     a.radius_field = ImGui::GetID("##liquid-radius");
     common::record_last_item(common::Role::TextField, tr("Rayon", "Radius"), false, true, true);

@@ -164,7 +164,7 @@ void axis_position_fields(const std::vector<model::Axis>& axes, std::map<std::st
         const double hi = std::max(axis.min, axis.max);
         const std::string field = "##" + name;
         ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 10.f, 40.f));
-        if (ImGui::DragScalar(field.c_str(), ImGuiDataType_Double, &value, 1.0f, &lo, &hi, "%.0f",
+        if (common::drag_scalar(field.c_str(), ImGuiDataType_Double, &value, 1.0f, &lo, &hi, "%.0f",
                               ImGuiSliderFlags_AlwaysClamp)) {
             it->second = std::round(value);
         }

@@ -1,0 +1,110 @@
+// What a designer meets in the first hour, in the real window: a number field takes typing
+// after one click and keeps Ctrl+A for its own text; the glyph grid of a real font, in
+// English and French (screenshots copied to QUILLERY_KEEP_SHOTS when it names a folder).
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "core/model/model.h"
+#include "core/project/project.h"
+#include "support/gui_support.h"
+
+namespace quillery {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FirstHourScript : public test::GuiTest {};
+
+void keep(const test::TempDir& dir, const std::string& name) {
+    const char* folder = std::getenv("QUILLERY_KEEP_SHOTS");
+    if (!folder || !*folder) return;
+    std::error_code ec;
+    fs::copy_file(dir / "screenshot.png", fs::path(folder) / name, fs::copy_options::overwrite_existing, ec);
+}
+
+// "A" and "V", squares 50..550 in a 600 advance.
+fs::path write_fixture(const fs::path& file) {
+    model::Font font;
+    font.info.family = "Fixture";
+    for (auto [name, code] : {std::pair{"A", 0x41u}, {"V", 0x56u}}) {
+        auto g = model::Glyph::make(name, code);
+        model::Layer layer;
+        layer.width = 600;
+        model::Contour square;
+        square.closed = true;
+        for (auto [x, y] : {std::pair{50.0, 0.0}, {50.0, 500.0}, {550.0, 500.0}, {550.0, 0.0}}) {
+            model::Node n;
+            n.x = x;
+            n.y = y;
+            square.nodes.push_back(n);
+        }
+        layer.contours.push_back(square);
+        g.layers.emplace(font.masters.front().id, layer);
+        font.add_glyph(std::move(g));
+    }
+    font.reindex();
+    if (auto saved = project::save(font, file); !saved) throw std::runtime_error(saved.error());
+    return file;
+}
+
+TEST_F(FirstHourScript, OneClickTypesIntoANumberFieldAndCtrlAStaysInIt) {
+    test::TempDir dir;
+    const auto fixture = write_fixture(dir / "fixture.quillery");
+    const std::string script = "action text AV\n"
+                               "wait 3\n"
+                               // One click, then typing: the width is typed, not dragged.
+                               "click \"Width\"#2\n"
+                               "wait 3\n"
+                               "type 600\n"
+                               "key Enter\n"
+                               "wait 3\n"
+                               "action savefont " + (dir / "typed.quillery").string() + "\n"
+                               // Ctrl+A while the field has the keyboard selects its text, so
+                               // the 7 typed next replaces the 12; the canvas selects no node.
+                               "click \"Width\"#2\n"
+                               "wait 3\n"
+                               "type 12\n"
+                               "key A cmd\n"
+                               "wait 2\n"
+                               "type 7\n"
+                               "wait 3\n"
+                               "key Enter\n"
+                               "wait 3\n"
+                               "action savefont " + (dir / "replaced.quillery").string() + "\n"
+                               "wait 3\n";
+    const test::GuiRun run = test::run_interface_script(dir, script, {fixture.string()});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    keep(dir, "number-field.png");
+    auto typed = project::load(dir / "typed.quillery");
+    ASSERT_TRUE(typed) << run.run.err;
+    const std::string master = typed->masters.front().id;
+    EXPECT_DOUBLE_EQ(typed->glyph("A")->layers.at(master).width, 600.0) << run.run.err;
+    auto replaced = project::load(dir / "replaced.quillery");
+    ASSERT_TRUE(replaced) << run.run.err;
+    EXPECT_DOUBLE_EQ(replaced->glyph("A")->layers.at(master).width, 7.0) << run.run.err;
+    // No node was selected: the Transform section still works on the whole layer.
+    EXPECT_TRUE(run.has_widget("label \"Whole layer\"")) << run.widgets;
+}
+
+// Mulish's grid, the view a designer opens first, in both languages.
+TEST_F(FirstHourScript, MulishGridInBothLanguages) {
+    const fs::path mulish = test::corpus_dir() / "mulish" / "Mulish.glyphs";
+    if (!fs::exists(mulish)) GTEST_SKIP() << "the Mulish source is not here: " << mulish;
+    for (const char* language : {"LANG=en_US.UTF-8", "LANG=fr_FR.UTF-8"}) {
+        SCOPED_TRACE(language);
+        test::TempDir dir;
+        const test::GuiRun run =
+            test::run_interface_script(dir, "waitfor \"A\"\nwait 10\n", {mulish.string()}, {language});
+        ASSERT_EQ(run.run.status, 0) << run.run.err;
+        ASSERT_TRUE(run.screenshot);
+        EXPECT_FALSE(test::is_blank(*run.screenshot));
+        EXPECT_TRUE(run.has_widget("list-row \"Aogonek  U+0104\"")) << run.widgets;
+        const std::string shot = language[5] == 'e' ? "mulish-grid-en.png" : "mulish-grid-fr.png";
+        keep(dir, shot);
+    }
+}
+
+}  // namespace
+}  // namespace quillery
