@@ -21,6 +21,7 @@ std::vector<Command> assemble() {
     add_view(out);
     add_help(out);
     add_script(out);
+    add_preview(out);
     return out;
 }
 
