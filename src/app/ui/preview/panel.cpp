@@ -64,6 +64,12 @@ std::string_view dir_label(Dir dir) {
     }
 }
 
+common::Response chip_with_hover(const theme::Palette& p, std::string_view text, bool selected, std::string_view tip) {
+    const common::Response r = common::chip(p, text, selected);
+    hover(tip);
+    return r;
+}
+
 bool slider(const char* id, std::string_view label, float& value, float min, float max, const char* format, float width) {
     ImGui::SetNextItemWidth(width);
     const bool changed = ImGui::SliderFloat(id, &value, min, max, format, ImGuiSliderFlags_AlwaysClamp);
@@ -93,8 +99,7 @@ PanelActions specimen_panel(const PanelContext& context, PreviewState& state) {
     vertical_divider(p);
 
     // Specimen sheet and paper.
-    if (common::with_tooltip(common::chip(p, lang::tr("Spécimen", "Specimen"), state.specimen_sheet), state.specimen_sheet,
-                             lang::tr("Planche typographique\u00a0: titre, alphabets, phrases d’essai à plusieurs corps, "
+    if (chip_with_hover(p, lang::tr("Spécimen", "Specimen"), state.specimen_sheet, lang::tr("Planche typographique\u00a0: titre, alphabets, phrases d’essai à plusieurs corps, "
                                       "paragraphe",
                                       "Type specimen sheet: title, alphabets, test sentences at several sizes, paragraph"))
             .clicked) {
@@ -143,9 +148,7 @@ PanelActions specimen_panel(const PanelContext& context, PreviewState& state) {
     vertical_divider(p);
 
     // Screen rendering and its pixel sizes.
-    if (common::with_tooltip(common::chip(p, lang::tr("Rendu écran", "Screen rendering"), state.screen_rendering),
-                             state.screen_rendering,
-                             lang::tr("Le texte rastérisé aux petits corps, un pixel de la fonte pour un pixel de l’écran, "
+    if (chip_with_hover(p, lang::tr("Rendu écran", "Screen rendering"), state.screen_rendering, lang::tr("Le texte rastérisé aux petits corps, un pixel de la fonte pour un pixel de l’écran, "
                                       "sans et avec hinting",
                                       "The text rasterised at small sizes, one font pixel per screen pixel, unhinted and "
                                       "hinted"))
@@ -168,8 +171,7 @@ PanelActions specimen_panel(const PanelContext& context, PreviewState& state) {
     // Waterfall and instances, with a compiled font that has axes.
     if (state.compiled && !state.compiled->axes().empty()) {
         vertical_divider(p);
-        if (common::with_tooltip(common::chip(p, lang::tr("Cascade", "Waterfall"), state.waterfall), state.waterfall,
-                                 lang::tr("La première ligne répétée du minimum au maximum du premier axe",
+        if (chip_with_hover(p, lang::tr("Cascade", "Waterfall"), state.waterfall, lang::tr("La première ligne répétée du minimum au maximum du premier axe",
                                           "The first line repeated from the minimum to the maximum of the first axis"))
                 .clicked) {
             state.waterfall = !state.waterfall;
