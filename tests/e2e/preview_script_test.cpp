@@ -52,8 +52,20 @@ TEST_F(PreviewScript, TextIsSetWithTheCompiledFont) {
     EXPECT_TRUE(run.has_widget("canvas \"Preview text\"")) << run.widgets;
     EXPECT_TRUE(run.has_widget("chip \"Waterfall\""));
     EXPECT_TRUE(run.has_widget("chip \"Specimen\""));
-    // The sample is drawn: light ink on the dark work area, under the options bar.
+    // The sample is drawn: light ink on the dark work area, under the options bar, starting
+    // 40 points in.
     EXPECT_GT(bright_pixels(*run.screenshot, 20, 100, 1000, 400), 400u);
+    EXPECT_EQ(bright_pixels(*run.screenshot, 0, 85, 36, 300), 0u);
+}
+
+// A glyph changed while the preview shows it: the next build draws its new shape (the H
+// scaled three times about its origin reaches into the left margin).
+TEST_F(PreviewScript, AnEditedGlyphShowsItsNewShapeAfterTheNextBuild) {
+    const test::GuiRun run =
+        play("waitfor \"Waterfall\" 2000\naction cmd select H\naction cmd transform scale 300\nwait 400\n");
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    ASSERT_TRUE(run.screenshot);
+    EXPECT_GT(bright_pixels(*run.screenshot, 0, 85, 36, 300), 50u);
 }
 
 TEST_F(PreviewScript, WaterfallAtBoldAndSheetAndRaster) {
