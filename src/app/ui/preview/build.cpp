@@ -223,17 +223,17 @@ std::string build_status_text(const PreviewState& state) {
 }
 
 std::string build_summary(bool variable, std::size_t glyphs, std::size_t bytes, std::uint64_t millis) {
-    const bool english = lang::english();
     const std::string kind = variable ? lang::tr("TTF variable", "Variable TTF") : lang::tr("TTF statique", "Static TTF");
-    const std::string noun = english ? (glyphs == 1 ? "glyph" : "glyphs") : (glyphs > 1 ? "glyphes" : "glyphe");
+    const std::string noun = glyphs == 1 ? lang::tr("glyphe", "glyph") : glyphs == 0 ? lang::tr("glyphe", "glyphs")
+                                                                                    : lang::tr("glyphes", "glyphs");
     const float kb = static_cast<float>(bytes) / 1024.f;
     return fmt::format("{} · {}\u00a0{} · {:.0f}\u00a0{} · {}\u00a0ms", kind, glyphs, noun, std::round(kb),
-                       english ? "KB" : "ko", millis);
+                       lang::tr("ko", "KB"), millis);
 }
 
 std::string build_status_short(const PreviewState& state) {
     const float kb = state.compiled ? static_cast<float>(state.compiled->bytes().size()) / 1024.f : 0.f;
-    return fmt::format("{:.0f}\u00a0{} · {}\u00a0ms", std::round(kb), lang::english() ? "KB" : "ko", state.build_millis);
+    return fmt::format("{:.0f}\u00a0{} · {}\u00a0ms", std::round(kb), lang::tr("ko", "KB"), state.build_millis);
 }
 
 std::string waiting_label(const std::optional<std::string>& build_error) {

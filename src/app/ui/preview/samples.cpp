@@ -169,11 +169,11 @@ constexpr std::array<HistoryRow, 26> rows = {{
 std::span<const HistoryRow> history() { return rows; }
 
 std::string_view history_title(std::size_t row) {
-    return lang::english() ? rows.at(row).english_title : rows.at(row).french_title;
+    return lang::tr(rows.at(row).french_title.data(), rows.at(row).english_title.data());
 }
 
 std::string_view history_text(std::size_t row) {
-    return lang::english() ? rows.at(row).english_text : rows.at(row).french_text;
+    return lang::tr(rows.at(row).french_text.data(), rows.at(row).english_text.data());
 }
 
 std::optional<ScriptSample> script_samples(const model::Font& font) {

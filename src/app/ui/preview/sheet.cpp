@@ -223,7 +223,7 @@ Sheet compose_sheet(const SheetInput& input) {
     // Test sizes.
     auto size_text = [](float s) { return fmt::format("{:.0f}", s); };
     if (sample) {
-        const std::string_view label = lang::english() ? sample->english_label : sample->french_label;
+        const std::string_view label = lang::tr(sample->french_label.data(), sample->english_label.data());
         for (float s : test_sizes) {
             items.push_back(label_item(fmt::format("{} · {}\u00a0px", label, size_text(s)), m, y + 8.f));
             y += 20.f;
