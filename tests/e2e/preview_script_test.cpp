@@ -93,6 +93,19 @@ TEST_F(PreviewScript, WaterfallAtBoldAndSheetAndRaster) {
     EXPECT_TRUE(raster.has_widget("label \"16\u00a0px · hinted\""));
 }
 
+// A feature switched off in the dock stays off once the edited font is built again.
+TEST_F(PreviewScript, AFeatureTurnedOffStaysOffAfterARebuild) {
+    const test::GuiRun run = play(
+        "waitfor \"Waterfall\" 2000\nclick \"Axes and features\"\nwaitfor \"liga\"\nclick \"liga\"\nwait 4\n"
+        "action cmd select H\naction cmd transform scale 110\nwait 400\n");
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    const std::string liga = run.widget_line("chip \"liga\"");
+    ASSERT_FALSE(liga.empty()) << run.widgets;
+    EXPECT_NE(liga.find("unselected"), std::string::npos) << liga;
+    EXPECT_NE(run.widget_line("chip \"kern\"").find(" selected"), std::string::npos);
+    EXPECT_TRUE(run.has_widget("text-field \"wght\""));
+}
+
 TEST_F(PreviewScript, FrenchLabels) {
     const test::GuiRun run = play("waitfor \"Cascade\" 2000\naction sheet dark\nwait 6\n", false);
     ASSERT_EQ(run.run.status, 0) << run.run.err;

@@ -9,6 +9,7 @@
 #include <imgui_stdlib.h>
 
 #include "app/app/inspector.h"
+#include "app/app/preview.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "app/ui/common/common.h"
@@ -218,6 +219,10 @@ void inspector(App& app, std::size_t tab) {
             // The Colours header over the palette comes with the colour glyphs.
             section_frame([&] { font_summary(app); });
         }
+        return;
+    }
+    if (d.view == app::View::Preview) {
+        app::preview_dock_upper(app, tab);
         return;
     }
     if (d.view != app::View::Edit) return;  // the other views' sections come with their views

@@ -90,6 +90,14 @@ void preview_options(App& app) {
     if (actions.repaint || actions.discard_frame) platform::wake();
 }
 
+void preview_dock_upper(App& app, std::size_t tab) {
+    if (tab == 1) ui::preview::axes_features(app.palette, app.doc().preview);
+}
+
+void preview_dock_lower(App& app) {
+    if (ui::preview::build_section(app.palette, app.doc().preview)) commands::fire(app, "file.export");
+}
+
 bool preview_start_option(App& app, const std::string& arg) {
     ui::preview::PreviewState& state = app.doc().preview;
     if (arg.starts_with("--text=")) {

@@ -21,5 +21,8 @@ void preview_options(App& app);
 // A start option of the preview ("--text=", "--var=", "--cascade", "--sample="); false for
 // any other argument.
 bool preview_start_option(App& app, const std::string& arg);
+// The preview's tabs of the right dock.
+void preview_dock_upper(App& app, std::size_t tab);
+void preview_dock_lower(App& app);
 
 }  // namespace quillery::app

@@ -342,6 +342,12 @@ struct PanelContext {
     CompileFn compile;
     bool trace = false;  // QUILLERY_BAR_TRACE
 };
+// The dock's "Axes and features" tab: a slider per axis of the compiled font and a chip per
+// feature; the note that they come with the build while there is no compiled font.
+void axes_features(const theme::Palette& p, PreviewState& state);
+// The dock's Build section; true when its Export button was clicked.
+bool build_section(const theme::Palette& p, const PreviewState& state);
+
 // The row of settings of the Preview view, drawn in the options bar.
 PanelActions specimen_panel(const PanelContext& context, PreviewState& state);
 
