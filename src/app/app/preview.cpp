@@ -90,12 +90,21 @@ void preview_options(App& app) {
     if (actions.repaint || actions.discard_frame) platform::wake();
 }
 
+// The dock's sections keep a margin of 10 points from the panel's edges.
 void preview_dock_upper(App& app, std::size_t tab) {
-    if (tab == 1) ui::preview::axes_features(app.palette, app.doc().preview);
+    if (tab != 1) return;
+    ImGui::Dummy(ImVec2(0.f, 4.f));
+    ImGui::Indent(10.f);
+    ui::preview::axes_features(app.palette, app.doc().preview);
+    ImGui::Unindent(10.f);
 }
 
 void preview_dock_lower(App& app) {
-    if (ui::preview::build_section(app.palette, app.doc().preview)) commands::fire(app, "file.export");
+    ImGui::Dummy(ImVec2(0.f, 4.f));
+    ImGui::Indent(10.f);
+    const bool export_clicked = ui::preview::build_section(app.palette, app.doc().preview);
+    ImGui::Unindent(10.f);
+    if (export_clicked) commands::fire(app, "file.export");
 }
 
 bool preview_start_option(App& app, const std::string& arg) {

@@ -30,7 +30,7 @@ void axes_features(const theme::Palette& p, PreviewState& state) {
             }
             ImGui::Dummy(ImVec2(40.f, 22.f));
             ImGui::SameLine();
-            ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x, 40.f));
+            ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 10.f, 40.f));
             ImGui::SliderFloat(("##axis-" + axis.tag).c_str(), &entry->second, axis.min, axis.max, "%.1f");
             common::record_last_item(common::Role::TextField, axis.tag, true, true, true);
         }
@@ -40,7 +40,7 @@ void axes_features(const theme::Palette& p, PreviewState& state) {
     }
     if (compiled.features().empty()) return;
     common::section_title(p, lang::tr("Fonctionnalités OpenType", "OpenType features"));
-    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x - 10.f;
     bool first = true;
     for (const std::string& tag : compiled.features()) {
         const auto it = state.features.find(tag);
