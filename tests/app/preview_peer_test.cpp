@@ -44,7 +44,8 @@ std::vector<std::pair<std::uint32_t, int>> hb_shape(const fs::path& font, const 
     argv = {"/usr/bin/hb-shape", "--no-glyph-names", "--no-clusters", "--features=" + features, font.string(), text};
     if (!variations.empty()) argv.insert(argv.begin() + 1, "--variations=" + variations);
     if (!direction.empty()) argv.insert(argv.begin() + 1, "--direction=" + direction);
-    const test::RunResult run = test::run_program(argv);
+    // hb-shape reads its arguments in the locale's encoding, whatever the tests before left set.
+    const test::RunResult run = test::run_program(argv, {"LC_ALL=C.UTF-8"});
     std::vector<std::pair<std::uint32_t, int>> out;
     // "[12+560|13@10,0+500|...]"
     std::string s = run.out;
