@@ -43,6 +43,7 @@
 #include "app/ui/menus/menus.h"
 #include "app/ui/fontview/fontview.h"
 #include "app/ui/liquid/liquid.h"
+#include "app/ui/preview/preview.h"
 #include "app/ui/scripts/scripts.h"
 #include "app/ui/side/side.h"
 #include "app/ui/svgimport/svgimport.h"
@@ -266,6 +267,8 @@ struct Document {
     ui::fontview::State fontview_state;
     ui::liquid::LiquidViewState liquid_view;
     ui::side::InspectorState inspector;
+    // The Preview view: the compiled font, its build and the preview's settings.
+    ui::preview::PreviewState preview;
     std::string master_id;
     std::vector<UndoEntry> undo;
     std::vector<UndoEntry> redo;

@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include "app/app/app.h"
+#include "app/app/preview.h"
 #include "app/app/frame_parts.h"
 #include "app/app/inspector.h"
 #include "app/lang/lang.h"
@@ -310,6 +311,7 @@ void lower_tab_body(App& app, std::size_t tab) {
                 masters_list(app);
             }
             break;
+        case app::View::Preview: app::preview_dock_lower(app); break;
         case app::View::Cross:
         case app::View::Lab: masters_list(app); break;
         case app::View::Collisions:

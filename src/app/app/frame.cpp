@@ -16,6 +16,7 @@
 #include "app/app/panels.h"
 #include "app/app/frame_parts.h"
 #include "app/app/liquid.h"
+#include "app/app/preview.h"
 #include "core/assets/assets.h"
 #include "app/platform/platform.h"
 #include "app/ui/common/common.h"
@@ -188,6 +189,10 @@ void context_bar_frame(theme::Rgba border, App& app, platform::Frame& frame) {
         if (app.board_mounted) edit_tool_options(app, ui::board::free_drawing_context(app));
         else ui::board::options_bar(app);
     }
+    if (app.doc().view == View::Preview) {
+        ImGui::SetCursorPosY(4.f);
+        preview_options(app);
+    }
 }
 
 void tool_column(theme::Rgba border, App& app) {
@@ -240,6 +245,10 @@ void App::central_view(bool welcome) {
     }
     if (shown == View::Cross) {
         ui::cross::view(*this);
+        return;
+    }
+    if (shown == View::Preview) {
+        preview_view(*this);
         return;
     }
     common::empty_view(palette, view_label(shown));
@@ -447,12 +456,15 @@ void App::apply_start_options(const std::vector<std::string>& args) {
         } else if (arg == "--console") {
             console.open = true;
             console.focus_input = true;
+        } else if (arg.starts_with("--var=") || arg == "--cascade") {
+            preview_start_option(*this, arg);
         } else if (arg.starts_with("--text=")) {
+            preview_start_option(*this, arg);
             ui::editview::EditView& edit_view = doc().edit_view;
             edit_view.set_glyphs(ui::editview::glyph_names_for_text(arg.substr(7), doc().font));
             ui::editview::shape_edit_text(edit_view, doc().font);
         } else if (arg.starts_with("--sample=")) {
-            settings.sample = arg.substr(9);
+            preview_start_option(*this, arg);
         } else if (arg == "--skeleton") {
             settings.brush_skeleton = true;
         } else if (arg.starts_with("--pressure=")) {

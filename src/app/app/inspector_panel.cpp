@@ -12,6 +12,7 @@
 #include "app/app/cross.h"
 #include "app/app/inspector.h"
 #include "app/app/liquid.h"
+#include "app/app/preview.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "app/ui/common/common.h"
@@ -238,6 +239,10 @@ void inspector(App& app, std::size_t tab) {
     }
     if (d.view == app::View::Cross) {
         ui::cross::side_section(app);
+        return;
+    }
+    if (d.view == app::View::Preview) {
+        app::preview_dock_upper(app, tab);
         return;
     }
     if (d.view != app::View::Edit) return;  // the other views' sections come with their views

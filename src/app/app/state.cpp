@@ -153,6 +153,8 @@ void App::install_font(model::Font new_font, std::optional<std::string> new_path
     d.redo.clear();
     d.fontview_state = {};
     d.edit_view = ui::editview::EditView{};
+    d.preview = d.preview.fresh();
+    if (auto sample = ui::preview::sample_for_font(d.font, settings.sample)) d.preview.sample_override = std::move(*sample);
     d.view = View::Font;
     // Two documents never share an id, even with ids made in the same clock tick.
     std::uint64_t id = secours::new_document_id();
@@ -313,6 +315,8 @@ bool App::answer_unsaved(std::optional<Dialogs::Answer> answer) {
 
 void App::on_exit() {
     ui::export_::stop_runs(*this);
+    // Preview builds and hint jobs cannot be stopped midway: they are waited for.
+    ui::preview::wait_for_workers();
     finish_backup();
     for (const Document& d : documents) secours::remove_copy(d.backup_id);
 }

@@ -128,6 +128,7 @@ void add_view(std::vector<Command>& out);
 void add_help(std::vector<Command>& out);
 void add_script(std::vector<Command>& out);
 void add_board(std::vector<Command>& out);
+void add_preview(std::vector<Command>& out);
 
 // Every entry of the menu tree as the menu search lists it, with the id of the command
 // each entry fires (empty for an entry that fires none).

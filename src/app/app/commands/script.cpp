@@ -392,6 +392,7 @@ void add_script(std::vector<Command>& out) {
     }));
     out.push_back(word_command("script.sample", "sample", [](App& app, const Params& p) {
         app.settings.sample = joined_words(p.words);
+        app.doc().preview.sample_override.reset();
     }));
     out.push_back(word_command("script.melt", "melt", [](App& app, const Params& p) {
         melt(app, p.words.empty() ? std::nullopt : decimal_number(p.words[0]));

@@ -22,6 +22,7 @@ std::vector<Command> assemble() {
     add_help(out);
     add_script(out);
     add_board(out);
+    add_preview(out);
     return out;
 }
 

@@ -1,0 +1,193 @@
+// The Preview view and its options row, fed from the application state; the textures of
+// the raster panel; the start options and script words of the preview.
+#include <cmath>
+#include <cstdlib>
+
+#include <GL/gl.h>
+#include <imgui.h>
+
+#include "app/app/app.h"
+#include "app/app/commands/commands.h"
+#include "app/app/preview.h"
+#include "app/platform/platform.h"
+#include "app/ui/raster/raster.h"
+
+namespace quillery::app {
+
+namespace {
+
+void repaint() { platform::wake(); }
+
+// A texture of premultiplied RGBA bytes, sampled nearest-neighbour.
+std::shared_ptr<ui::preview::Texture> raster_texture(const std::vector<std::uint8_t>& rgba, unsigned w, unsigned h,
+                                                     const std::string&) {
+    if (w == 0 || h == 0 || rgba.size() < static_cast<std::size_t>(w) * h * 4) return nullptr;
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    if (texture == 0) return nullptr;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rgba.data());
+    auto out = std::make_shared<ui::preview::Texture>();
+    out->id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
+    out->width = w;
+    out->height = h;
+    out->release = [](ImTextureID id) {
+        const auto name = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
+        glDeleteTextures(1, &name);
+    };
+    return out;
+}
+
+}  // namespace
+
+ui::preview::PreviewState& preview_state(App& app) { return app.doc().preview; }
+
+void follow_preview_build(App& app) {
+    ui::preview::follow_build(app.doc().preview, app.doc().font, app.revision, repaint);
+}
+
+void preview_view(App& app) {
+    ui::preview::Context context;
+    context.palette = &app.palette;
+    context.font = &app.doc().font;
+    context.master_id = app.doc().master_id;
+    context.sample = app.settings.sample;
+    context.size = app.settings.preview_size;
+    context.revision = app.revision;
+    context.repaint = repaint;
+    ui::preview::PreviewState& state = app.doc().preview;
+    context.raster_panel = [&](std::span<const sfnt::FeatureSetting> features,
+                               std::span<const sfnt::VariationSetting> location) {
+        ui::raster::Context raster;
+        raster.palette = &app.palette;
+        raster.sample = app.settings.sample;
+        raster.ppp = ImGui::GetIO().DisplayFramebufferScale.x > 0.f ? ImGui::GetIO().DisplayFramebufferScale.x : 1.f;
+        raster.repaint = repaint;
+        raster.make_texture = raster_texture;
+        const ui::raster::Actions actions = ui::raster::raster_panel(raster, state, features, location);
+        if (actions.status) app.status = *actions.status;
+    };
+    ui::preview::view(context, state);
+}
+
+void preview_options(App& app) {
+    ui::preview::PanelContext context;
+    context.palette = &app.palette;
+    context.font = &app.doc().font;
+    context.size = app.settings.preview_size;
+    context.revision = app.revision;
+    context.repaint = repaint;
+    context.trace = std::getenv("QUILLERY_BAR_TRACE") != nullptr;
+    const ui::preview::PanelActions actions = ui::preview::specimen_panel(context, app.doc().preview);
+    if (actions.size) app.settings.preview_size = *actions.size;
+    // The toolkit cannot throw a frame away: the row is drawn again, fitted, on the next one.
+    if (actions.repaint || actions.discard_frame) platform::wake();
+}
+
+// The dock's sections keep a margin of 10 points from the panel's edges.
+void preview_dock_upper(App& app, std::size_t tab) {
+    if (tab != 1) return;
+    ImGui::Dummy(ImVec2(0.f, 4.f));
+    ImGui::Indent(10.f);
+    ui::preview::axes_features(app.palette, app.doc().preview);
+    ImGui::Unindent(10.f);
+}
+
+void preview_dock_lower(App& app) {
+    ImGui::Dummy(ImVec2(0.f, 4.f));
+    ImGui::Indent(10.f);
+    const bool export_clicked = ui::preview::build_section(app.palette, app.doc().preview);
+    ImGui::Unindent(10.f);
+    if (export_clicked) commands::fire(app, "file.export");
+}
+
+bool preview_start_option(App& app, const std::string& arg) {
+    ui::preview::PreviewState& state = app.doc().preview;
+    if (arg.starts_with("--text=")) {
+        state.sample_override = arg.substr(7);
+        return true;
+    }
+    if (arg.starts_with("--var=")) {
+        const std::string value = arg.substr(6);
+        const auto colon = value.find(':');
+        if (colon == std::string::npos) return true;
+        const std::string number = value.substr(colon + 1);
+        char* end = nullptr;
+        const float v = number.empty() ? NAN : std::strtof(number.c_str(), &end);
+        if (std::isfinite(v) && end && *end == '\0') state.requested_axes.emplace_back(value.substr(0, colon), v);
+        return true;
+    }
+    if (arg == "--cascade") {
+        state.waterfall = true;
+        return true;
+    }
+    if (arg.starts_with("--sample=")) {
+        app.settings.sample = arg.substr(9);
+        state.sample_override.reset();
+        return true;
+    }
+    return false;
+}
+
+namespace commands {
+
+namespace {
+
+std::string arg(const Params& p, std::size_t i) { return i < p.words.size() ? p.words[i] : std::string(); }
+
+Command word(std::string_view id, std::string_view w, std::function<void(App&, const Params&)> run) {
+    return {.id = id, .run = std::move(run), .word = w};
+}
+
+}  // namespace
+
+void add_preview(std::vector<Command>& out) {
+    // preview dir d | preview raster [off] | preview sizes n…
+    out.push_back(word("preview.settings", "preview", [](App& app, const Params& p) {
+        ui::preview::PreviewState& state = app.doc().preview;
+        const std::string what = arg(p, 0);
+        if (what == "dir") {
+            if (auto d = bidi::Dir::parse(arg(p, 1))) state.direction = *d;
+        } else if (what == "raster") {
+            state.screen_rendering = p.words.size() <= 1 || p.words[1] != "off";
+        } else if (what == "sizes") {
+            std::vector<std::string> rest(p.words.begin() + 1, p.words.end());
+            state.pixel_sizes = joined_words(rest);
+        }
+    }));
+    // var tag value: the live location and the value imposed after every build.
+    out.push_back(word("preview.var", "var", [](App& app, const Params& p) {
+        if (p.words.size() < 2) return;
+        const auto value = decimal_number(p.words[1]);
+        if (!value) return;
+        const float v = static_cast<float>(*value);
+        ui::preview::PreviewState& state = app.doc().preview;
+        auto set = [&](ui::preview::AxisValues& list, bool append) {
+            for (auto& entry : list) {
+                if (entry.first == p.words[0]) {
+                    entry.second = v;
+                    return;
+                }
+            }
+            if (append) list.emplace_back(p.words[0], v);
+        };
+        set(state.requested_axes, true);
+        set(state.axis_values, false);
+    }));
+    // sheet [dark]: the specimen sheet, on paper or in the interface's colours.
+    out.push_back(word("preview.sheet", "sheet", [](App& app, const Params& p) {
+        ui::preview::PreviewState& state = app.doc().preview;
+        state.specimen_sheet = true;
+        state.interface_colours = arg(p, 0) == "dark";
+    }));
+}
+
+}  // namespace commands
+
+}  // namespace quillery::app

@@ -1,0 +1,28 @@
+// The Preview view beside the App: its contexts built from the application state, the
+// options row, the start options and the interface-script words of the preview.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/ui/preview/preview.h"
+
+namespace quillery::app {
+
+class App;
+
+// The active document's preview state.
+ui::preview::PreviewState& preview_state(App& app);
+// The build rule of the views that draw with the compiled font, for the active document.
+void follow_preview_build(App& app);
+// The Preview view in the central area; its row of settings in the options bar.
+void preview_view(App& app);
+void preview_options(App& app);
+// A start option of the preview ("--text=", "--var=", "--cascade", "--sample="); false for
+// any other argument.
+bool preview_start_option(App& app, const std::string& arg);
+// The preview's tabs of the right dock.
+void preview_dock_upper(App& app, std::size_t tab);
+void preview_dock_lower(App& app);
+
+}  // namespace quillery::app

@@ -1,0 +1,246 @@
+// The preview build: the font compiled on a worker of its own, collected without waiting,
+// installed with its feature switches and axis values; and the count of the preview's
+// workers that the program's end waits for.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "app/ui/preview/preview.h"
+#include "core/compile/compile.h"
+#include "core/lang/lang.h"
+
+namespace quillery::ui::preview {
+
+namespace {
+
+constexpr std::array<std::string_view, 42> default_tags = {
+    "rvrn", "ccmp", "locl", "rlig", "liga", "clig", "calt", "rclt", "kern", "mark", "mkmk", "curs", "dist", "abvm",
+    "blwm", "ltra", "ltrm", "rtla", "rtlm", "init", "medi", "fina", "isol", "med2", "fin2", "fin3", "abvs", "akhn",
+    "blwf", "blws", "cjct", "half", "haln", "nukt", "pref", "pres", "pstf", "psts", "rkrf", "rphf", "vatu", "stch"};
+
+// The workers alive, for the wait at the program's end.
+struct Workers {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::size_t count = 0;
+};
+Workers& workers() {
+    static Workers w;
+    return w;
+}
+
+std::string ended_without_result() {
+    return lang::tr("la compilation s’est arrêtée sans résultat", "the build ended without a result");
+}
+
+}  // namespace
+
+std::span<const std::string_view> default_features() { return default_tags; }
+
+PreviewState PreviewState::fresh() const {
+    PreviewState out;
+    out.direction = direction;
+    out.waterfall = waterfall;
+    out.screen_rendering = screen_rendering;
+    out.requested_axes = requested_axes;
+    return out;
+}
+
+std::size_t running_workers() {
+    std::lock_guard lock(workers().mutex);
+    return workers().count;
+}
+
+void wait_for_workers() {
+    std::unique_lock lock(workers().mutex);
+    workers().done.wait(lock, [] { return workers().count == 0; });
+}
+
+// Starts a counted worker; the count drops when its body has returned, whatever happened in it.
+std::expected<void, std::string> start_worker(const std::string& label, std::function<void()> body) {
+    {
+        std::lock_guard lock(workers().mutex);
+        ++workers().count;
+    }
+    auto started = tache::start_thread(label, [body = std::move(body)] {
+        struct Leave {
+            ~Leave() {
+                std::lock_guard lock(workers().mutex);
+                --workers().count;
+                workers().done.notify_all();
+            }
+        } leave;
+        body();
+    });
+    if (!started) {
+        std::lock_guard lock(workers().mutex);
+        --workers().count;
+        workers().done.notify_all();
+    }
+    return started;
+}
+
+void compile_thread(const model::Font& font, const Receiver& sender, const std::function<void()>& repaint,
+                    const CompileFn& compile) {
+    // Whatever happens, the channel says at the end that its sender is gone, so that a
+    // worker that ends without a result reads as a failure, never as a build for ever.
+    struct Gone {
+        const Receiver& channel;
+        ~Gone() {
+            std::lock_guard lock(channel->mutex);
+            channel->sender_gone = true;
+        }
+    } gone{sender};
+    BuildResult result = std::unexpected(ended_without_result());
+    try {
+        result = compile ? compile(font) : compile::compile(font);
+    } catch (const std::exception& e) {
+        result = std::unexpected(compile::internal_error_message(e.what()));
+    } catch (...) {
+        result = std::unexpected(compile::internal_error_message("?"));
+    }
+    {
+        std::lock_guard lock(sender->mutex);
+        sender->message = std::move(result);
+    }
+    if (repaint) repaint();
+}
+
+void spawn_build(PreviewState& state, const model::Font& font, std::uint64_t revision, std::function<void()> repaint,
+                 CompileFn compile) {
+    auto clone = std::make_shared<model::Font>(font);
+    auto channel = std::make_shared<tache::Channel<Bytes>>();
+    state.build_started = std::chrono::steady_clock::now();
+    auto started = start_worker("apercu", [clone, channel, repaint = std::move(repaint), compile = std::move(compile)] {
+        compile_thread(*clone, channel, repaint, compile);
+    });
+    state.build_revision = revision;
+    if (!started) {
+        // No worker: the build failed now, and waits for the next change of the font.
+        state.build.reset();
+        state.compiled_revision = revision;
+        state.build_millis = 0;
+        state.build_error = lang::tr("la compilation n’a pas pu démarrer : ", "the build could not start: ") + started.error();
+        return;
+    }
+    state.build = std::move(channel);
+}
+
+bool install_compiled(PreviewState& state, Bytes bytes) {
+    auto loaded = sfnt::Compiled::create(std::move(bytes));
+    if (!loaded) {
+        state.build_error = loaded.error();
+        return false;
+    }
+    auto compiled = std::make_shared<const sfnt::Compiled>(std::move(*loaded));
+    const auto& axes = compiled->axes();
+    auto has_axis = [&](const std::string& tag) {
+        return std::any_of(axes.begin(), axes.end(), [&](const sfnt::CompiledAxis& a) { return a.tag == tag; });
+    };
+    std::erase_if(state.axis_values, [&](const auto& entry) { return !has_axis(entry.first); });
+    for (const sfnt::CompiledAxis& axis : axes) {
+        const bool present = std::any_of(state.axis_values.begin(), state.axis_values.end(),
+                                         [&](const auto& entry) { return entry.first == axis.tag; });
+        if (!present) state.axis_values.emplace_back(axis.tag, axis.default_value);
+    }
+    for (const auto& [tag, value] : state.requested_axes) {
+        for (auto& entry : state.axis_values) {
+            if (entry.first == tag) {
+                entry.second = value;
+                break;
+            }
+        }
+    }
+    for (const std::string& tag : compiled->features()) {
+        if (state.features.contains(tag)) continue;
+        const bool on = std::find(default_tags.begin(), default_tags.end(), tag) != default_tags.end();
+        state.features.emplace(tag, on);
+    }
+    state.compiled = std::move(compiled);
+    state.build_error.reset();
+    state.text_meshes.clear();
+    state.waterfall_meshes.clear();
+    state.sheet_meshes.clear();
+    state.raster_cache.clear();
+    return true;
+}
+
+void poll_build(PreviewState& state) {
+    if (!state.build) return;
+    std::optional<BuildResult> message;
+    {
+        std::lock_guard lock(state.build->mutex);
+        if (state.build->message) {
+            message = std::move(*state.build->message);
+            state.build->message.reset();
+        } else if (!state.build->sender_gone) {
+            return;
+        }
+    }
+    if (state.build_started) {
+        const auto elapsed = std::chrono::steady_clock::now() - *state.build_started;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+        state.build_millis = ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
+    } else {
+        state.build_millis = 0;
+    }
+    state.build.reset();
+    state.compiled_revision = state.build_revision;
+    if (!message) {
+        state.build_error = ended_without_result();
+        return;
+    }
+    if (!*message) {
+        state.build_error = std::move(message->error());
+        return;
+    }
+    install_compiled(state, std::move(**message));
+}
+
+void follow_build(PreviewState& state, const model::Font& font, std::uint64_t revision,
+                  const std::function<void()>& repaint, const CompileFn& compile) {
+    poll_build(state);
+    if (!state.build && state.compiled_revision != revision) spawn_build(state, font, revision, repaint, compile);
+}
+
+void follow_build_once(PreviewState& state, const model::Font& font, std::uint64_t revision,
+                       const std::function<void()>& repaint, const CompileFn& compile) {
+    poll_build(state);
+    if (!state.compiled && !state.build && !state.build_error) spawn_build(state, font, revision, repaint, compile);
+}
+
+// ---- Status texts ----
+
+std::string build_status_text(const PreviewState& state) {
+    if (state.build_error) return lang::tr("échec de la compilation", "build failed");
+    if (state.build || !state.compiled) return lang::tr("compilation…", "compiling…");
+    const sfnt::Compiled& c = *state.compiled;
+    return build_summary(!c.axes().empty(), c.reader().glyph_count(), c.bytes().size(), state.build_millis);
+}
+
+std::string build_summary(bool variable, std::size_t glyphs, std::size_t bytes, std::uint64_t millis) {
+    const std::string kind = variable ? lang::tr("TTF variable", "Variable TTF") : lang::tr("TTF statique", "Static TTF");
+    const std::string noun = glyphs == 1 ? lang::tr("glyphe", "glyph") : glyphs == 0 ? lang::tr("glyphe", "glyphs")
+                                                                                    : lang::tr("glyphes", "glyphs");
+    const float kb = static_cast<float>(bytes) / 1024.f;
+    return fmt::format("{} · {}\u00a0{} · {:.0f}\u00a0{} · {}\u00a0ms", kind, glyphs, noun, std::round(kb),
+                       lang::tr("ko", "KB"), millis);
+}
+
+std::string build_status_short(const PreviewState& state) {
+    const float kb = state.compiled ? static_cast<float>(state.compiled->bytes().size()) / 1024.f : 0.f;
+    return fmt::format("{:.0f}\u00a0{} · {}\u00a0ms", std::round(kb), lang::tr("ko", "KB"), state.build_millis);
+}
+
+std::string waiting_label(const std::optional<std::string>& build_error) {
+    if (build_error) {
+        return lang::tr("La fonte ne compile pas\u00a0: voir l’onglet Compilation.", "The font does not build: see the Build tab.");
+    }
+    return lang::tr("Compilation de la fonte…", "Compiling the font…");
+}
+
+}  // namespace quillery::ui::preview

@@ -1,0 +1,83 @@
+// The preview's sections of the right dock: the axis sliders and feature chips that steer
+// the preview, and the Build section with the outcome of the last build.
+#include <algorithm>
+
+#include <imgui.h>
+
+#include "app/ui/common/common.h"
+#include "app/ui/preview/preview.h"
+#include "core/lang/lang.h"
+
+namespace quillery::ui::preview {
+
+void axes_features(const theme::Palette& p, PreviewState& state) {
+    if (!state.compiled) {
+        common::tinted_label(p, lang::tr("Disponible après la compilation.", "Available after the build."));
+        return;
+    }
+    const sfnt::Compiled& compiled = *state.compiled;
+    if (!compiled.axes().empty()) {
+        common::section_title(p, lang::tr("Axes de variation", "Variation axes"));
+        for (const sfnt::CompiledAxis& axis : compiled.axes()) {
+            auto entry = std::find_if(state.axis_values.begin(), state.axis_values.end(),
+                                      [&](const auto& e) { return e.first == axis.tag; });
+            if (entry == state.axis_values.end()) continue;
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            ImFont* font = theme::font(theme::Family::Proportional, 11.f);
+            if (font) {
+                ImGui::GetWindowDrawList()->AddText(font, 11.f, ImVec2(at.x, at.y + 5.f), p.u32(theme::SecondaryText),
+                                                    axis.tag.c_str());
+            }
+            ImGui::Dummy(ImVec2(40.f, 22.f));
+            ImGui::SameLine();
+            ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 10.f, 40.f));
+            ImGui::SliderFloat(("##axis-" + axis.tag).c_str(), &entry->second, axis.min, axis.max, "%.1f");
+            common::record_last_item(common::Role::TextField, axis.tag, true, true, true);
+        }
+    } else {
+        common::paragraph(p, lang::tr("Fonte statique\u00a0: aucun axe de variation. Les axes se créent dans Infos de fonte.",
+                                      "Static font: no variation axis. Axes are created in Font info."));
+    }
+    if (compiled.features().empty()) return;
+    common::section_title(p, lang::tr("Fonctionnalités OpenType", "OpenType features"));
+    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x - 10.f;
+    bool first = true;
+    for (const std::string& tag : compiled.features()) {
+        const auto it = state.features.find(tag);
+        const bool on = it == state.features.end() || it->second;
+        if (!first) {
+            // Wrap onto a new line when the chip would pass the panel's edge.
+            ImFont* font = theme::font(theme::Family::Proportional, 12.5f);
+            const float w = (font ? font->CalcTextSizeA(12.5f, FLT_MAX, 0.f, tag.c_str()).x : 30.f) + 2.f * theme::button_padding.x;
+            ImGui::SameLine();
+            if (ImGui::GetCursorScreenPos().x + w > right) ImGui::NewLine();
+        }
+        first = false;
+        if (common::chip(p, tag, on).clicked) state.features[tag] = !on;
+    }
+}
+
+bool build_section(const theme::Palette& p, const PreviewState& state) {
+    if (state.build) {
+        common::spinner(12.f, p[theme::SecondaryText]);
+        ImGui::SameLine();
+        common::colored_label(p[theme::SecondaryText], lang::tr("compilation…", "compiling…"));
+    } else if (state.build_error) {
+        common::colored_label(p[theme::Error], lang::tr("Échec de la compilation\u00a0:", "Build failed:"));
+        common::wrapped_label(theme::Family::Monospace, 11.5f, p[theme::Error], *state.build_error);
+    } else if (state.compiled) {
+        common::colored_label(p[theme::SecondaryText], build_status_text(state));
+    }
+    ImGui::Dummy(ImVec2(0.f, 4.f));
+    common::paragraph(p, lang::tr("Le crénage (kern) et le placement des signes (mark, mkmk) sont générés à la compilation "
+                                  "à partir des paires de crénage et des ancres. La fonte est recompilée à chaque "
+                                  "modification.",
+                                  "Kerning (kern) and mark positioning (mark, mkmk) are generated at build time from the "
+                                  "kerning pairs and the anchors. The font is rebuilt after every change."));
+    ImGui::Dummy(ImVec2(0.f, 4.f));
+    const bool clicked = common::palette_button(p, lang::tr("Exporter…", "Export…")).clicked;
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", common::mac_shortcut("Ctrl+E").c_str());
+    return clicked;
+}
+
+}  // namespace quillery::ui::preview

@@ -1,0 +1,118 @@
+// The Preview view on the real window with Mulish: the font is built in the background and
+// the sample text is set with it; the waterfall, the specimen sheet and the raster panel,
+// in English and in French.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "support/gui_support.h"
+
+namespace quillery {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PreviewScript : public test::GuiTest {
+protected:
+    void SetUp() override {
+        test::GuiTest::SetUp();
+        if (IsSkipped()) return;
+        mulish = test::corpus_dir() / "mulish" / "Mulish.glyphs";
+        if (!fs::exists(mulish)) GTEST_SKIP() << "corpus missing";
+    }
+
+    test::GuiRun play(const std::string& script, bool english = true) {
+        std::vector<std::string> env;
+        if (!english) env = {"LANG=fr_FR.UTF-8"};
+        return test::run_interface_script(dir, script,
+                                          {mulish.string(), "--view=preview", "--text=Hamburgefonstiv quick brown fox"},
+                                          env);
+    }
+
+    // Ink of the text on the dark work area: bright pixels in the area left of the dock.
+    static std::size_t bright_pixels(const platform::Image& image, int x0, int y0, int x1, int y1) {
+        std::size_t n = 0;
+        for (int y = y0; y < y1 && y < image.height; y += 2) {
+            for (int x = x0; x < x1 && x < image.width; x += 2) {
+                const auto p = test::pixel(image, x, y);
+                if (p[0] > 180 && p[1] > 180 && p[2] > 180) ++n;
+            }
+        }
+        return n;
+    }
+
+    test::TempDir dir;
+    fs::path mulish;
+};
+
+TEST_F(PreviewScript, TextIsSetWithTheCompiledFont) {
+    const test::GuiRun run = play("waitfor \"Waterfall\" 2000\nwait 4\n");
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    ASSERT_TRUE(run.screenshot);
+    EXPECT_TRUE(run.has_widget("canvas \"Preview text\"")) << run.widgets;
+    EXPECT_TRUE(run.has_widget("chip \"Waterfall\""));
+    EXPECT_TRUE(run.has_widget("chip \"Specimen\""));
+    // The sample is drawn: light ink on the dark work area, under the options bar, starting
+    // 40 points in.
+    EXPECT_GT(bright_pixels(*run.screenshot, 20, 100, 1000, 400), 400u);
+    EXPECT_EQ(bright_pixels(*run.screenshot, 0, 85, 36, 300), 0u);
+}
+
+// A glyph changed while the preview shows it: the next build draws its new shape (the H
+// scaled three times about its origin reaches into the left margin).
+TEST_F(PreviewScript, AnEditedGlyphShowsItsNewShapeAfterTheNextBuild) {
+    const test::GuiRun run =
+        play("waitfor \"Waterfall\" 2000\naction cmd select H\naction cmd transform scale 300\nwait 400\n");
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    ASSERT_TRUE(run.screenshot);
+    EXPECT_GT(bright_pixels(*run.screenshot, 0, 85, 36, 300), 50u);
+}
+
+TEST_F(PreviewScript, WaterfallAtBoldAndSheetAndRaster) {
+    const test::GuiRun waterfall = play("waitfor \"Waterfall\" 2000\naction var wght 700\nclick \"Waterfall\"\nwait 6\n");
+    ASSERT_EQ(waterfall.run.status, 0) << waterfall.run.err;
+    EXPECT_TRUE(waterfall.has_widget("canvas \"Waterfall\"")) << waterfall.widgets;
+    // Bold is the instance at the chosen location.
+    EXPECT_NE(waterfall.widget_line("chip \"Bold\"").find("selected"), std::string::npos);
+
+    const test::GuiRun sheet = play("waitfor \"Waterfall\" 2000\naction sheet\nwait 6\n");
+    ASSERT_EQ(sheet.run.status, 0) << sheet.run.err;
+    EXPECT_TRUE(sheet.has_widget("canvas \"Specimen sheet\"")) << sheet.widgets;
+    EXPECT_TRUE(sheet.has_widget("chip \"Paper\""));
+    // With the instances in their drop-down, the build summary has room.
+    EXPECT_NE(sheet.widgets.find("Variable TTF · "), std::string::npos) << sheet.widgets;
+    ASSERT_TRUE(sheet.screenshot);
+    // The paper colour fills the page.
+    EXPECT_EQ(test::pixel(*sheet.screenshot, 30, 120), (std::array<std::uint8_t, 3>{245, 242, 235}));
+
+    const test::GuiRun raster =
+        play("waitfor \"Waterfall\" 2000\naction preview raster\naction preview sizes 11 16\n"
+             "waitfor \"*· hinted\" 2000\nwait 4\n");
+    ASSERT_EQ(raster.run.status, 0) << raster.run.err;
+    EXPECT_TRUE(raster.has_widget("label \"11\u00a0px · unhinted\"")) << raster.widgets;
+    EXPECT_TRUE(raster.has_widget("label \"16\u00a0px · hinted\""));
+}
+
+// A feature switched off in the dock stays off once the edited font is built again.
+TEST_F(PreviewScript, AFeatureTurnedOffStaysOffAfterARebuild) {
+    const test::GuiRun run = play(
+        "waitfor \"Waterfall\" 2000\nclick \"Axes and features\"\nwaitfor \"liga\"\nclick \"liga\"\nwait 4\n"
+        "action cmd select H\naction cmd transform scale 110\nwait 400\n");
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    const std::string liga = run.widget_line("chip \"liga\"");
+    ASSERT_FALSE(liga.empty()) << run.widgets;
+    EXPECT_NE(liga.find("unselected"), std::string::npos) << liga;
+    EXPECT_NE(run.widget_line("chip \"kern\"").find(" selected"), std::string::npos);
+    EXPECT_TRUE(run.has_widget("text-field \"wght\""));
+}
+
+TEST_F(PreviewScript, FrenchLabels) {
+    const test::GuiRun run = play("waitfor \"Cascade\" 2000\naction sheet dark\nwait 6\n", false);
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    EXPECT_TRUE(run.has_widget("chip \"Spécimen\"")) << run.widgets;
+    EXPECT_TRUE(run.has_widget("chip \"Papier\""));
+    EXPECT_TRUE(run.has_widget("canvas \"Planche typographique\""));
+}
+
+}  // namespace
+}  // namespace quillery
