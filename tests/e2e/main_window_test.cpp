@@ -83,13 +83,13 @@ protected:
 
 TEST_F(MainWindow, TopBarSwitchesViewsAndTheStatusBarSummarisesTheFont) {
     test::TempDir dir;
-    const Windowed r = run_harness(dir, {"--demo", "--click=Lab", "--click=Preview"});
+    const Windowed r = run_harness(dir, {"--demo", "--click=Lab", "--click=Poster"});
     ASSERT_EQ(r.run.status, 0) << r.run.err;
-    EXPECT_NE(r.run.out.find("view=Preview documents=1"), std::string::npos) << r.run.out;
+    EXPECT_NE(r.run.out.find("view=Poster documents=1"), std::string::npos) << r.run.out;
 
-    EXPECT_TRUE(line_of(r.widgets, "tab \"Preview\"").ends_with("selected")) << r.widgets;
-    EXPECT_TRUE(line_of(r.widgets, "tab \"Preview\"").find("unselected") == std::string::npos) << r.widgets;
-    for (const char* tab : {"tab \"Font\"", "tab \"Edit\"", "tab \"Poster\"", "tab \"Board\"", "tab \"Collisions\"",
+    EXPECT_TRUE(line_of(r.widgets, "tab \"Poster\"").ends_with("selected")) << r.widgets;
+    EXPECT_TRUE(line_of(r.widgets, "tab \"Poster\"").find("unselected") == std::string::npos) << r.widgets;
+    for (const char* tab : {"tab \"Font\"", "tab \"Edit\"", "tab \"Preview\"", "tab \"Board\"", "tab \"Collisions\"",
                             "tab \"Lab\""}) {
         EXPECT_TRUE(line_of(r.widgets, tab).ends_with("unselected")) << tab << "\n" << r.widgets;
     }
@@ -98,7 +98,7 @@ TEST_F(MainWindow, TopBarSwitchesViewsAndTheStatusBarSummarisesTheFont) {
     EXPECT_TRUE(line_of(r.widgets, "tab \"Quillery Demo\"").ends_with(" selected")) << r.widgets;
     EXPECT_NE(line_of(r.widgets, "icon-button \"Close the font “Quillery Demo”\""), "") << r.widgets;
     EXPECT_NE(line_of(r.widgets, "icon-button \"Open another font\""), "") << r.widgets;
-    EXPECT_NE(line_of(r.widgets, "heading \"Preview\""), "") << r.widgets;
+    EXPECT_NE(line_of(r.widgets, "heading \"Poster\""), "") << r.widgets;
     EXPECT_NE(r.widgets.find("label \""), std::string::npos);
     EXPECT_NE(r.widgets.find("2\u00a0masters · UPM 1000\""), std::string::npos) << r.widgets;
 
