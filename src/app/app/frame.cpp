@@ -199,6 +199,8 @@ void App::central_view(bool welcome) {
         context.settings = &settings;
         context.palette = &palette;
         context.meshes = &glyph_meshes;
+        context.ghost = [this](std::size_t glyph, bool drawn) { return ghost_of(glyph, drawn); };
+        context.reference = ghost_reference();
         // The Paste an SVG window answers Enter and Escape itself: the canvas must not act on them too.
         context.keyboard_taken = text_input_focused || svg_paste.open;
         if (!image_textures) image_textures = gl_image_cache();
@@ -356,6 +358,7 @@ void App::frame_ui(platform::Frame& frame) {
     console_window(*this);
     if (ui::scripts::window(scripts, scripts_host(), p)) frame.request_repaint_after(ui::scripts::repaint_period);
     ui::addglyphs::show(*this);
+    ui::welcome::handwritten_font_window(*this);
     ui::filters::window(*this);
     ui::info::window(*this, frame);
     ui::editview::compare_window(doc().edit_view, doc().font, p);
@@ -400,6 +403,10 @@ void App::apply_start_options(const std::vector<std::string>& args) {
             install_font(demo::font(), std::nullopt);
         } else if (arg.starts_with("--view=")) {
             if (auto v = view_from_option(std::string_view(arg).substr(7))) doc().view = *v;
+        } else if (arg.starts_with("--ghost-font=")) {
+            set_reference_font(arg.substr(13));
+        } else if (arg == "--cursive") {
+            show_handwritten_assistant = true;
         } else if (arg == "--info") {
             info.show_info = true;
         } else if (arg == "--console") {
