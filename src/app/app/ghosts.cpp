@@ -98,23 +98,26 @@ std::optional<propose::Reference> reference_from(const std::optional<std::string
     const std::optional<std::string> bytes = reference_bytes(path);
     if (!bytes) return std::nullopt;
     // The reader checks every offset against the data: a damaged download is refused.
+    std::optional<propose::Reference> made;
     try {
-        return propose::Reference::create(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+        made = propose::Reference::create(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
     } catch (...) {
         return std::nullopt;
     }
+    // A font with neither an H nor an x has nothing to fit the font's heights to.
+    if (made && !made->glyph(U'H', 400.f) && !made->glyph(U'x', 400.f)) return std::nullopt;
+    return made;
 }
 
-// The licence as the status line shows it: "OFL", or the text cut to 60 characters.
-std::string licence_caption(std::string_view licence) {
+}  // namespace
+
+std::string reference_licence_caption(std::string_view licence) {
     std::string lower(licence);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower.find("open font license") != std::string::npos) return "OFL";
     if (char_count(licence) > 60) return first_chars(licence, 59) + "\u2026";
     return std::string(licence);
 }
-
-}  // namespace
 
 const propose::Reference* App::ghost_reference() {
     if (!reference && !reference_restored) {
@@ -146,7 +149,7 @@ bool App::set_reference_font(const std::optional<std::string>& path) {
                           "This font cannot serve as a reference (unreadable, or without H and x).");
         return false;
     }
-    const std::string licence = made->licence.empty() ? std::string() : fmt::format(" ({})", licence_caption(made->licence));
+    const std::string licence = made->licence.empty() ? std::string() : fmt::format(" ({})", reference_licence_caption(made->licence));
     status = fmt::format("{}{} {}{}", lang::tr("Fantômes d’après", "Ghosts after"), lang::tr("\u00a0:", ":"), made->family,
                          licence);
     reference = std::make_shared<const propose::Reference>(std::move(*made));

@@ -37,6 +37,9 @@ void create_handwritten_font(app::App& app) {
     const cursive::Setup setup = app.handwritten_setup;
     model::Font font = cursive::new_font(setup);
     app.add_document(std::move(font), std::nullopt);
+    // The core builds the font without its feature code: the touch generates it (the
+    // connection anchors' curs, the forms' calt).
+    app.touch();
     app.settings.brush_skeleton = true;
     (void)ui::editview::set_tool(app.doc().edit_view, ui::editview::Tool::Brush, nullptr);
     if (setup.brush) {
