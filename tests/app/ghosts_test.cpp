@@ -63,9 +63,11 @@ TEST(GhostCache, OneProposalPerGlyphMasterAndRevision) {
     EXPECT_EQ(cache.proposals, 2u);
 
     // A drawn glyph has a ghost only when forced, cached apart.
-    const std::size_t b = index_of(font, "b");
-    EXPECT_FALSE(ui::side::ghost_mesh(cache, font, 7, m0, b, nullptr, false));
-    EXPECT_TRUE(ui::side::ghost_mesh(cache, font, 7, m0, b, nullptr, true));
+    const std::size_t n = index_of(font, "n");
+    EXPECT_FALSE(ui::side::ghost_mesh(cache, font, 7, m0, n, nullptr, false));
+    const ui::draw::SharedGhost forced = ui::side::ghost_mesh(cache, font, 7, m0, n, nullptr, true);
+    ASSERT_TRUE(forced);
+    EXPECT_EQ(forced->proposal->source, (propose::ProposalSource{propose::ProposalSource::Rotated, "u", 0}));
 
     // A new revision or another master asks again (and measures the stem again).
     const ui::draw::SharedGhost later = ui::side::ghost_mesh(cache, font, 8, m0, d, nullptr, false);

@@ -72,15 +72,15 @@ TEST_F(GhostsScript, TheGhostAndItsCaptionBehindAnEmptyGlyph) {
     test::TempDir other;
     const test::GuiRun shown = test::run_interface_script(dir, "action " + base, {(dir / "start.quillery").string()});
     const test::GuiRun hidden =
-        test::run_interface_script(other, "action show ghost\naction " + base, {(dir / "start.quillery").string()});
+        test::run_interface_script(other, "action show ghost off\naction " + base, {(dir / "start.quillery").string()});
     ASSERT_TRUE(shown.screenshot && hidden.screenshot) << shown.run.err << hidden.run.err;
     std::filesystem::copy_file(dir / "screenshot.png", "/tmp/ghosts_canvas.png", std::filesystem::copy_options::overwrite_existing);
     // The same frame but for the ghost: the two pictures differ only inside the canvas.
     std::size_t different = 0;
-    for (int y = 0; y < shown.screenshot->height; y += 2)
-        for (int x = 0; x < shown.screenshot->width; x += 2)
+    for (int y = 0; y < shown.screenshot->height; ++y)
+        for (int x = 0; x < shown.screenshot->width; ++x)
             different += test::pixel(*shown.screenshot, x, y) != test::pixel(*hidden.screenshot, x, y);
-    EXPECT_GT(different, 200u);
+    EXPECT_GT(different, 400u);
 }
 
 TEST_F(GhostsScript, TheHandwrittenAssistantFromTheWelcomeCard) {
@@ -111,7 +111,7 @@ TEST_F(GhostsScript, TheHandwrittenAssistantFromTheWelcomeCard) {
     auto ttf = compile::compile(*font);
     ASSERT_TRUE(ttf) << ttf.error();
     test::write_file(dir / "hand.ttf", std::string(ttf->begin(), ttf->end()));
-    const RunResult shaped = test::run_program({"hb-shape", (dir / "hand.ttf").string(), "aaa"});
+    const test::RunResult shaped = test::run_program({"/usr/bin/hb-shape", (dir / "hand.ttf").string(), "aaa"});
     ASSERT_EQ(shaped.status, 0) << shaped.err;
     EXPECT_NE(shaped.out.find("a.init"), std::string::npos) << shaped.out;
     EXPECT_NE(shaped.out.find("a.fina"), std::string::npos) << shaped.out;
