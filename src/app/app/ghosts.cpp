@@ -202,7 +202,6 @@ void App::adopt_ghosts() {
         const std::optional<double> stem = propose::stem_width(snapshot, m.id);
         masters.emplace_back(m.id, stem ? propose::MasterStem::known(*stem) : propose::MasterStem::absent());
     }
-    const bool french = !lang::english();
     std::size_t count = 0;
     run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         for (std::size_t g : chosen) {
@@ -219,8 +218,8 @@ void App::adopt_ghosts() {
                         if (licence.empty())
                             licence = font_name == "Inter" ? std::string("OFL")
                                                            : std::string(lang::tr("licence non déclarée", "licence not declared"));
-                        const std::string line = fmt::format("{} {} ({}), {}", french ? "D’après" : "After", font_name,
-                                                             licence, french ? "à redessiner" : "to be redrawn");
+                        const std::string line = fmt::format("{} {} ({}), {}", lang::tr("D’après", "After"), font_name,
+                                                             licence, lang::tr("à redessiner", "to be redrawn"));
                         glyph->note = glyph->note.empty() ? line : glyph->note + " \u00b7 " + line;
                     }
                 }
@@ -231,9 +230,10 @@ void App::adopt_ghosts() {
         return std::string();
     });
     if (count > 0) doc().edit_view.clear_selection();
+    // French uses the singular below two, English for one alone.
     status = fmt::format("{}\u00a0{}", count,
-                         french ? (count < 2 ? "fantôme adopté" : "fantômes adoptés")
-                                : (count == 1 ? "ghost adopted" : "ghosts adopted"));
+                         lang::tr(count < 2 ? "fantôme adopté" : "fantômes adoptés",
+                                  count == 1 ? "ghost adopted" : "ghosts adopted"));
 }
 
 }  // namespace quillery::app

@@ -12,14 +12,13 @@
 namespace quillery::menus {
 
 void collection_menu(app::App& app, MenuCtx& ctx) {
-    const bool english = lang::english();
     for (std::size_t i = 0; i < app::FREE_COLLECTION.size(); ++i) {
         const references::CollectionEntry& e = app::FREE_COLLECTION[i];
         const std::string label = fmt::format("{} \u2014 {}", e.name, e.note);
         const std::string tip =
             fmt::format("{} \u00b7 OFL \u00b7 {} \u00b7 {}\u00a0{} \u00b7 {}", e.designers, e.page, e.size_kb,
-                        english ? "KB" : "ko",
-                        english ? "google/fonts file, licence kept alongside" : "fichier google/fonts, licence gardée à côté");
+                        lang::tr("ko", "KB"),
+                        lang::tr("fichier google/fonts, licence gardée à côté", "google/fonts file, licence kept alongside"));
         command_item(app, ctx, "view.reference.collection", {std::to_string(i)}, label, tip);
     }
 }

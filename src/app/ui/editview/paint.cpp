@@ -353,21 +353,20 @@ void ghost(const Frame& f) {
     if (!g || !g->proposal) return;
     draw::fill_path(f.painter, g->path, draw::faded(f.P(theme::StrongText), 0.08f), f.glyph_ox(), f.glyph_oy(), f.zoom);
     draw::stroke_path(f.painter, g->path, f.P(theme::FaintMark), 1.f, f.glyph_ox(), f.glyph_oy(), f.zoom);
-    const bool english = lang::english();
     const propose::ProposalSource& source = g->proposal->source;
     bool commercial = false;
     std::string from;
     if (source.kind == propose::ProposalSource::FromReference && f.ctx.reference) {
         const propose::Reference& ref = *f.ctx.reference;
         commercial = ref.licence_kind().kind == propose::LicenceKind::Commercial;
-        const std::string licence = commercial ? std::string() : " \u00b7 " + ref.licence_short(!english);
-        from = fmt::format("{}, {} {}{}", ref.family, english ? "weight" : "graisse",
+        const std::string licence = commercial ? std::string() : " \u00b7 " + ref.licence_short(!lang::english());
+        from = fmt::format("{}, {} {}{}", ref.family, lang::tr("graisse", "weight"),
                            whole(std::isfinite(source.weight) ? source.weight : 0.f), licence);
     } else {
-        from = ui::proposal_label(english, source);
+        from = ui::proposal_label(lang::english(), source);
     }
-    const std::string caption = fmt::format("{} {} \u00b7 {} {}", english ? "ghost:" : "fantôme\u00a0:", from,
-                                            english ? "width" : "chasse", whole(g->width));
+    const std::string caption = fmt::format("{} {} \u00b7 {} {}", lang::tr("fantôme\u00a0:", "ghost:"), from,
+                                            lang::tr("chasse", "width"), whole(g->width));
     const float x = f.glyph_ox();
     const float wrap = std::max(f.max.x - x - 12.f, 120.f);
     float bottom = static_cast<float>(f.oy - (f.gy + f.metrics.ascender) * f.zoom - 10.0);
@@ -379,9 +378,8 @@ void ghost(const Frame& f) {
     const float top = bottom - size.y;
     f.painter->AddText(mono, 10.f, ImVec2(x, top), f.P(theme::SecondaryText), caption.c_str(), nullptr, wrap);
     if (commercial) {
-        const std::string warning =
-            english ? "commercial licence: redraw, do not adopt this ghost as is"
-                    : "licence commerciale\u00a0: redessinez, n\u2019adoptez pas ce fantôme tel quel";
+        const std::string warning(lang::tr("licence commerciale\u00a0: redessinez, n\u2019adoptez pas ce fantôme tel quel",
+                                           "commercial licence: redraw, do not adopt this ghost as is"));
         const ImVec2 w = mono->CalcTextSizeA(10.f, FLT_MAX, wrap, warning.c_str());
         f.painter->AddText(mono, 10.f, ImVec2(x, top - 2.f - w.y), f.P(theme::Warning), warning.c_str(), nullptr, wrap);
     }
