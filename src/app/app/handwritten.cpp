@@ -31,6 +31,11 @@ std::string_view charset_label(std::string_view key) {
     return lang::tr("Europe de l'Ouest et centrale", "Western and Central Europe");
 }
 
+// A note of the window, wrapped to its width.
+void note(const theme::Palette& p, std::string_view text) {
+    common::wrapped_label(theme::Family::Proportional, 11.5f, p[theme::SecondaryText], text);
+}
+
 }  // namespace
 
 void create_handwritten_font(app::App& app) {
@@ -64,6 +69,7 @@ void handwritten_font_window(app::App& app) {
     cursive::Setup& s = app.handwritten_setup;
     if (lang::english() && s.family == "Manuscrite") s.family = "Handwritten";
     const std::vector<brush::Brush> presets = brush::Brush::presets();
+    app.ghost_reference();  // the one the settings name, when nothing has shown a ghost yet
     const std::string reference = app.reference_name();
 
     bool open = true, cancel = false, choose = false, inter = false, create = false;
@@ -71,6 +77,7 @@ void handwritten_font_window(app::App& app) {
     ImGui::SetNextWindowSize(ImVec2(360.f, 0.f), ImGuiCond_FirstUseEver);
     if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse)) {
         ImGui::PushItemWidth(340.f);
+        ImGui::PushTextWrapPos(ImGui::GetCursorPos().x + 340.f);
         common::text_row(p, lang::tr("Famille", "Family"), s.family);
         ImGui::Dummy(ImVec2(0.f, 4.f));
         const std::pair<std::string_view, double*> metrics[] = {
@@ -85,7 +92,7 @@ void handwritten_font_window(app::App& app) {
                 field_label(p[theme::SecondaryText], label);
                 ImGui::TableNextColumn();
                 ImGui::SetNextItemWidth(-1.f);
-                ImGui::DragScalar(fmt::format("##{}", label).c_str(), ImGuiDataType_Double, value, 1.f);
+                ImGui::DragScalar(fmt::format("##{}", label).c_str(), ImGuiDataType_Double, value, 1.f, nullptr, nullptr, "%.0f");
                 common::record_last_item(common::Role::TextField, label, true, false, true);
             }
             ImGui::EndTable();
@@ -118,7 +125,7 @@ void handwritten_font_window(app::App& app) {
         choose = common::palette_button(p, lang::tr("Choisir…", "Choose…")).clicked;
         ImGui::SameLine();
         inter = common::palette_button(p, "Inter").clicked;
-        common::tinted_label(p, lang::tr("Une fonte manuscrite en référence donne des fantômes à tracer au pinceau\u00a0; la "
+        note(p, lang::tr("Une fonte manuscrite en référence donne des fantômes à tracer au pinceau\u00a0; la "
                                          "note du glyphe garde son nom et sa licence.",
                                          "A handwritten reference font gives ghosts to trace with the brush; the glyph note "
                                          "keeps its name and licence."));
@@ -130,7 +137,7 @@ void handwritten_font_window(app::App& app) {
                         &s.anchors);
         common::record_last_item(common::Role::Toggle, lang::tr("Lettres liées", "Joined letters"), true, false, true);
         if (s.anchors)
-            common::tinted_label(p, lang::tr("Les ancres se posent sur les lettres dessinées\u00a0: une fois l\u2019alphabet "
+            note(p, lang::tr("Les ancres se posent sur les lettres dessinées\u00a0: une fois l\u2019alphabet "
                                              "tracé, lancez Automatisations › Poser les ancres de liaison. Pour une écriture "
                                              "aux lettres détachées, laissez décoché.",
                                              "Anchors go on drawn letters: once the alphabet is drawn, run Automations › "
@@ -142,7 +149,7 @@ void handwritten_font_window(app::App& app) {
         common::record_last_item(common::Role::Toggle, lang::tr("Formes initiales et finales", "Initial and final forms"),
                                  true, false, true);
         ImGui::Dummy(ImVec2(0.f, 6.f));
-        common::tinted_label(p, lang::tr("Chaque glyphe porte le pinceau\u00a0: dessinez les squelettes à la plume ou au "
+        note(p, lang::tr("Chaque glyphe porte le pinceau\u00a0: dessinez les squelettes à la plume ou au "
                                          "pinceau en mode Squelette, le pinceau fait le trait. La ligne de liaison est un "
                                          "repère global\u00a0; Automatisations › Recalculer les ancres de liaison les remet "
                                          "d\u2019accord avec le dessin.",
@@ -159,6 +166,7 @@ void handwritten_font_window(app::App& app) {
                      .clicked;
         ImGui::SameLine();
         cancel = common::palette_button(p, lang::tr("Annuler", "Cancel")).clicked;
+        ImGui::PopTextWrapPos();
         ImGui::PopItemWidth();
     }
     ImGui::End();
