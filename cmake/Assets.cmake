@@ -6,6 +6,8 @@ set(QUILLERY_ASSET_FILES
   /usr/share/fonts/opentype/inter/Inter-Regular.otf
   /usr/share/fonts/opentype/inter/Inter-SemiBold.otf
   /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  # The built-in reference font of the ghosts: Inter's upright variable font.
+  /usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf
   /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
   /usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf
   ${CMAKE_SOURCE_DIR}/data/icon/quillery.png)

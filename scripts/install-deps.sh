@@ -12,7 +12,7 @@ PACKAGES=(
   libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libbrotli-dev
   liblua5.4-dev libre2-dev libspdlog-dev libfmt-dev
   # interface fonts
-  fonts-inter fonts-dejavu-core
+  fonts-inter fonts-inter-variable fonts-dejavu-core
   # programs the running editor calls
   curl ttfautohint xdg-utils ffmpeg libglib2.0-bin zenity
   # the clipboard programs that take a copied image (X11 and Wayland)

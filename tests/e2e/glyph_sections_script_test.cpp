@@ -109,8 +109,11 @@ TEST_F(GlyphSectionsScript, SectionsInEnglishAndFrench) {
          {"text-field \"Name\"", "label \"U+0048\"", "label \"drawn · compatible\"", "list-row \"Uppercase 3\""},
          {"text-field \"Nom\"", "label \"dessiné · compatible\"", "list-row \"Capitales 3\""}},
         {"empty-masters", "action view font\naction select A\naction dock 0\naction dock bottom 1\n",
-         {"label \"empty\"", "label \"All glyphs are compatible.\"", "button \"Font info…\""},
-         {"label \"vide\"", "label \"Tous les glyphes sont compatibles.\"", "button \"Infos de fonte…\""}},
+         // The empty glyph's ghost: its source on the state line, and the button that adopts it.
+         {"label \"empty \u00b7", "button \"Adopt the ghost\"", "label \"All glyphs are compatible.\"",
+          "button \"Font info…\""},
+         {"label \"vide \u00b7", "button \"Adopter le fantôme\"", "label \"Tous les glyphes sont compatibles.\"",
+          "button \"Infos de fonte…\""}},
         {"several", "action view font\naction select H O o e\naction dock 0\n",
          {"label \"4 glyphs selected\"", "button \"Round coordinates\""},
          {"label \"4 glyphes sélectionnés\"", "button \"Arrondir les coordonnées\""}},

@@ -51,6 +51,8 @@
 #include "app/ui/info/info.h"
 #include "core/align/align.h"
 #include "core/batch/batch.h"
+#include "core/cursive/cursive.h"
+#include "core/references/references.h"
 #include "core/edit/edit.h"
 #include "core/lang/lang.h"
 #include "core/model/model.h"
@@ -563,6 +565,34 @@ public:
     // The words after `font` in an interface script: list, sort, cols, set.
     void font_list_command(const std::vector<std::string>& words);
 
+    // --- ghosts and their reference font (ghosts.cpp) ---
+    // The ghost reference font, shared with whatever still holds the one it replaced; the one
+    // the settings name (else the built-in one) is installed on first use.
+    std::shared_ptr<const propose::Reference> reference;
+    bool reference_restored = false;
+    ui::side::GhostMeshCache ghost_cache;
+    // The reference font, restored from the settings when nothing has installed one yet.
+    const propose::Reference* ghost_reference();
+    // The ghost of a glyph of the active font in the current master; `drawn` asks for it
+    // behind a drawn layer too.
+    ui::draw::SharedGhost ghost_of(std::size_t glyph_index, bool drawn);
+    // The ghosts of the target glyphs become their drawings, master by master, in one undo
+    // step; a drawing from the reference font leaves its source and licence in the note.
+    void adopt_ghosts();
+    // Installs the reference font from the file (the built-in one without a path); false,
+    // with the refusal on the status line and nothing else changed, when it cannot serve.
+    bool set_reference_font(const std::optional<std::string>& path);
+    void choose_reference_font();
+    // Entry `index` of `FREE_COLLECTION`, downloaded when needed, becomes the reference.
+    void set_collection_reference(std::size_t index);
+    // The reference's family name and short licence text, empty when there is none.
+    std::string reference_name() const;
+    std::string reference_licence_short() const;
+    // The New handwritten font assistant: its setup and brush choice live for the run.
+    cursive::Setup handwritten_setup = cursive::Setup::in_language(true);
+    std::size_t handwritten_brush = 0;
+    bool show_handwritten_assistant = false;
+
     // --- the font-info window (what it keeps: app/ui/info) ---
     ui::info::State info;
     ui::info::KernStamp kern_stamp() const;
@@ -1040,6 +1070,13 @@ void reset_for_tests();
 }  // namespace quillery::update
 
 namespace quillery::app {
+
+// The free collection of reference fonts: open-licence families of the public font
+// repository, downloaded when first chosen (View › Ghost reference font › Free collection).
+extern const std::array<references::CollectionEntry, 14> FREE_COLLECTION;
+// A reference's licence text as the status line shows it: "OFL" for the Open Font License,
+// else the text, cut to 59 characters and "…" past 60.
+std::string reference_licence_caption(std::string_view licence);
 
 // ---------------------------------------------------------------------------------
 // The window

@@ -157,6 +157,8 @@ ui::editview::CanvasContext edit_canvas_context(App& app) {
     context.settings = &app.settings;
     context.palette = &app.palette;
     context.meshes = &app.glyph_meshes;
+    context.ghost = [&app](std::size_t glyph, bool drawn) { return app.ghost_of(glyph, drawn); };
+    context.reference = app.ghost_reference();
     // The Paste an SVG window answers Enter and Escape itself: the canvas must not act on them too.
     context.keyboard_taken = app.text_input_focused || app.svg_paste.open;
     if (!app.image_textures) app.image_textures = gl_image_cache();
@@ -407,6 +409,7 @@ void App::frame_ui(platform::Frame& frame) {
     console_window(*this);
     if (ui::scripts::window(scripts, scripts_host(), p)) frame.request_repaint_after(ui::scripts::repaint_period);
     ui::addglyphs::show(*this);
+    ui::welcome::handwritten_font_window(*this);
     ui::filters::window(*this);
     ui::info::window(*this, frame);
     ui::editview::compare_window(doc().edit_view, doc().font, p);
@@ -451,6 +454,10 @@ void App::apply_start_options(const std::vector<std::string>& args) {
             install_font(demo::font(), std::nullopt);
         } else if (arg.starts_with("--view=")) {
             if (auto v = view_from_option(std::string_view(arg).substr(7))) doc().view = *v;
+        } else if (arg.starts_with("--ghost-font=")) {
+            set_reference_font(arg.substr(13));
+        } else if (arg == "--cursive") {
+            show_handwritten_assistant = true;
         } else if (arg == "--info") {
             info.show_info = true;
         } else if (arg == "--console") {

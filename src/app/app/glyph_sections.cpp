@@ -21,6 +21,7 @@
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/interp/interp.h"
+#include "core/propose/propose.h"
 
 namespace quillery::ui::side {
 
@@ -153,8 +154,12 @@ void glyph_header(App& app, const IdentityContext& ctx) {
                 const ui::draw::SharedMesh mesh = app.glyph_meshes.plain(font, app.revision, ctx.glyph, ctx.master_id);
                 if (mesh) ui::draw::place_mesh(area.painter, *mesh, p.u32(theme::StrongText), x0, y0, s);
             }
+        } else if (ctx.ghost) {
+            const float w = static_cast<float>(ctx.ghost->width);
+            const float x0 = centre_x - w * s / 2.f;
+            const float y0 = area.min.y + 5.f + static_cast<float>(ascender) * s;
+            ui::draw::place_mesh(area.painter, ctx.ghost->mesh, p.u32(theme::FaintMark), x0, y0, s);
         } else if (!glyph.unicodes.empty() && fontview::printable(glyph.unicodes.front())) {
-            // Ghost proposals come with the reference fonts; until then the character stands in.
             const std::string text = utf8(glyph.unicodes.front());
             ImFont* f = theme::font(Family::Proportional, 30.f);
             const ImVec2 size = f->CalcTextSizeA(30.f, FLT_MAX, 0.f, text.c_str());
@@ -170,7 +175,11 @@ void glyph_header(App& app, const IdentityContext& ctx) {
     common::mono_label(p, code_points_caption(glyph.unicodes));
     std::string state;
     theme::PaletteIndex colour = theme::SecondaryText;
-    if (ctx.empty) {
+    if (ctx.empty && ctx.ghost) {
+        state = fmt::format("{} \u00b7 {}", lang::tr("vide", "empty"),
+                            ui::proposal_label(lang::english(), ctx.ghost->proposal->source));
+        colour = theme::Text;
+    } else if (ctx.empty) {
         state = lang::tr("vide", "empty");
     } else if (ctx.issue) {
         state = *ctx.issue;
@@ -460,6 +469,26 @@ void glyph_identity(App& app, const IdentityContext& ctx) {
         app.doc().edit_view.set_glyphs({name});
         app.doc().view = app::View::Edit;
     }
+    if (ctx.empty && ctx.ghost) {
+        if (app.doc().view != app::View::Edit) ImGui::SameLine();
+        const theme::Rgba accent = p[theme::Accent];
+        const auto shade = [](std::uint8_t c) {
+            return static_cast<std::uint8_t>(std::clamp(static_cast<double>(c) * 0.85 + 0.5, 0.0, 255.0));
+        };
+        const theme::Rgba hover{shade(accent.r), shade(accent.g), shade(accent.b), shade(accent.a)};
+        if (common::custom_button({lang::tr("Adopter le fantôme", "Adopt the ghost"), p[theme::OnAccent]}, accent, accent,
+                                  hover)
+                .clicked) {
+            app.adopt_ghosts();
+            return;
+        }
+        common::wrapped_label(Family::Proportional, 11.5f, p[theme::SecondaryText],
+                              fmt::format("{} {} \u00b7 {:.0f} {}", lang::tr("Fantôme\u00a0:", "Ghost:"),
+                                          ui::proposal_label(lang::english(), ctx.ghost->proposal->source),
+                                          ctx.ghost->width,
+                                          lang::tr("de chasse. Un point de départ à retravailler.",
+                                                   "advance width. A starting point to rework.")));
+    }
 }
 
 void glyph_sections(App& app) {
@@ -485,6 +514,7 @@ void glyph_sections(App& app) {
     ctx.master_id = app.doc().master_id;
     const model::Layer* layer = master_layer(app, g);
     ctx.empty = !layer || (layer->contours.empty() && layer->components.empty());
+    if (ctx.empty) ctx.ghost = app.ghost_of(g, false);
     if (font.masters.size() > 1) ctx.issue = interp::glyph_issue_in(font, font.glyphs[g], !lang::english());
     section_frame([&] { glyph_identity(app, ctx); });
     colour_header_and_section(app, g);
@@ -547,7 +577,7 @@ void multi_selection(App& app, std::size_t count) {
     ImGui::Dummy(ImVec2(0.f, 6.f));
     if (common::palette_button(p, lang::tr("Construire les composites",
                                            "Build composites")).clicked) app.build_composites(false);
-    // "Adopt the ghosts" comes with the reference fonts that propose them.
+    if (common::palette_button(p, lang::tr("Adopter les fantômes", "Adopt the ghosts")).clicked) app.adopt_ghosts();
     for (std::uint8_t command : {0, 1}) {
         const char* label = command == 0 ? lang::tr("Corriger le sens des contours", "Correct contour direction")
                                          : lang::tr("Arrondir les coordonnées", "Round coordinates");

@@ -73,6 +73,7 @@ struct IdentityContext {
     std::string master_id;
     bool empty = false;     // no layer in the current master, or one without contour or component
     std::optional<std::string> issue;  // the interpolation problem, in the interface language
+    ui::draw::SharedGhost ghost;       // the empty glyph's ghost, when one is proposed
 };
 void glyph_identity(app::App& app, const IdentityContext& context);
 // Renames the glyph from a typed text (trimmed); true when it was renamed. An empty or

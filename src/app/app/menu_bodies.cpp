@@ -35,6 +35,7 @@ void recent_files_menu(app::App& app, MenuCtx& ctx) {
 
 void file_menu(app::App& app, MenuCtx& ctx) {
     command_item(app, ctx, "file.new");
+    command_item(app, ctx, "file.new_handwritten");
     command_item(app, ctx, "file.open");
     command_item(app, ctx, "file.open_ufo");
     submenu(ctx, lang::tr("Fichiers récents", "Recent files"), [&] { recent_files_menu(app, ctx); });
@@ -78,6 +79,7 @@ void glyph_menu(app::App& app, MenuCtx& ctx) {
     command_item(app, ctx, "glyph.next");
     command_item(app, ctx, "glyph.previous");
     separator(ctx);
+    command_item(app, ctx, "glyph.adopt_ghosts");
     command_item(app, ctx, "glyph.build_composite");
     command_item(app, ctx, "glyph.build_empty_composites");
     // The lists the overview's cards propose, computed once per revision for all three.
@@ -238,6 +240,15 @@ void view_menu(app::App& app, MenuCtx& ctx) {
     submenu(ctx, lang::tr("Taille de l’interface", "Interface size"), [&] { interface_size_menu(app, ctx); });
     bool unused = false;
     submenu(ctx, lang::tr("Aimant", "Snap"), [&] { snap_menu(app, ctx, unused); });
+    separator(ctx);
+    {
+        const std::string name = app.reference_name();
+        const std::string licence = app.reference_licence_short();
+        const std::string title = fmt::format("{}{} {} \u00b7 {}", lang::tr("Fonte de référence des fantômes",
+                                                                             "Ghost reference font"),
+                                              lang::tr("\u00a0:", ":"), name, licence);
+        submenu(ctx, title, [&] { reference_menu(app, name, licence, ctx); });
+    }
     separator(ctx);
     command_item(app, ctx, "view.theme");
     // The pass keeps the language it started with; the switch shows from the next frame.

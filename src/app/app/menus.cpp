@@ -25,7 +25,7 @@ thread_local std::vector<std::string>* listing = nullptr;
 }  // namespace
 
 void command_item(app::App& app, MenuCtx& ctx, std::string_view id, std::vector<std::string> words,
-                  std::string_view label) {
+                  std::string_view label, std::string_view tip) {
     const app::Command* command = app::commands::find(id);
     if (command == nullptr) return;
     const std::string_view shown = label.empty() ? app::commands::label(*command) : label;
@@ -36,7 +36,7 @@ void command_item(app::App& app, MenuCtx& ctx, std::string_view id, std::vector<
         bool value = *command->state(app);
         fired = menu_checkbox(ctx, shown, value);
     } else {
-        fired = menu_item(ctx, shown, command->shortcut, app::commands::tooltip(*command),
+        fired = menu_item(ctx, shown, command->shortcut, tip.empty() ? app::commands::tooltip(*command) : tip,
                           app::commands::enabled(app, *command));
     }
     if (listing != nullptr && ctx.entries.size() > listed) {

@@ -124,6 +124,7 @@ Context context_of(app::App& app) {
     cx.list = app.settings.font_list;
     cx.list_hidden = &app.settings.list_hidden;
     cx.meshes = &app.glyph_meshes;
+    cx.ghost = [&app](std::size_t glyph, bool drawn) { return app.ghost_of(glyph, drawn); };
     cx.add_glyphs_open = app.add_glyphs.open;
     cx.suggestions = &app.suggestions();
     cx.now = app.services.clock->now();
@@ -148,6 +149,8 @@ void apply_menu(app::App& app, const MenuChoice& choice) {
         app.duplicate_glyphs();
     } else if (choice.key == "alt") {
         app.create_alternates_for_targets();
+    } else if (choice.key == "ghost") {
+        app.adopt_ghosts();
     } else if (choice.key == "comp") {
         app.build_composites(false);
     } else if (choice.key == "del") {
@@ -343,6 +346,10 @@ void toolbar(app::App& app) {
     const std::string tip = fmt::format("{} ({})", lang::tr("Ajouter des glyphes", "Add glyphs"),
                                         common::mac_shortcut("Ctrl+Shift+G"));
     if (common::icon_toggle(app.palette, icons::Icon::Plus, false, tip, 30.f).clicked) app.add_glyphs.open = true;
+    const std::string adopt = fmt::format("{} ({})", lang::tr("Adopter les fantômes de la sélection",
+                                                              "Adopt the ghosts of the selection"),
+                                          common::mac_shortcut("Ctrl+Shift+A"));
+    if (common::icon_toggle(app.palette, icons::Icon::Ghost, false, adopt, 30.f).clicked) app.adopt_ghosts();
 }
 
 void top_bar(app::App& app) {
@@ -452,6 +459,7 @@ void show(app::App& app) {
     const Actions actions = show(cx);
     if (actions.card) {
         app.show_welcome = false;
+        if (*actions.card == 1) app.show_handwritten_assistant = true;
         if (*actions.card == 2) app.open_dialog();
     } else if (actions.recent) {
         app.show_welcome = false;

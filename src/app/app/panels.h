@@ -49,6 +49,10 @@ void automations_menu(app::App& app, MenuCtx& ctx);
 void view_menu(app::App& app, MenuCtx& ctx);
 void snap_menu(app::App& app, MenuCtx& ctx, bool& changed);
 void interface_size_menu(app::App& app, MenuCtx& ctx);
+// The ghost reference font: a file, the built-in Inter, the free collection, and what is
+// current (its name and short licence text, as the submenu's title shows them).
+void reference_menu(app::App& app, const std::string& name, const std::string& licence, MenuCtx& ctx);
+void collection_menu(app::App& app, MenuCtx& ctx);
 void help_menu(app::App& app, MenuCtx& ctx);
 // One plug-in's submenu, titled with its name: an entry per script, which runs it.
 void plugins_submenu(app::App& app, MenuCtx& ctx, const ui::scripts::Plugin& plugin);
@@ -187,6 +191,10 @@ namespace quillery::ui::welcome {
 
 // The welcome screen in the central panel, and the action chosen on it.
 void show(app::App& app);
+// The New handwritten font window, every frame while it is open, and what it asks for.
+void handwritten_font_window(app::App& app);
+// Builds the font of the assistant's setup and opens it with the brush ready.
+void create_handwritten_font(app::App& app);
 
 }  // namespace quillery::ui::welcome
 

@@ -144,6 +144,6 @@ namespace quillery::menus {
 // entries labelled by what they hold), with its shortcut text and tooltip; fires it with
 // `words` as its arguments. A switch is drawn as a checkbox showing its flag.
 void command_item(app::App& app, MenuCtx& ctx, std::string_view id, std::vector<std::string> words = {},
-                  std::string_view label = {});
+                  std::string_view label = {}, std::string_view tip = {});
 
 }  // namespace quillery::menus

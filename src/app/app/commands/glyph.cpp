@@ -20,6 +20,9 @@ void add_glyph(std::vector<Command>& out) {
                    .run = [](App& app, const Params&) { app.step_glyph(1); }});
     out.push_back({.id = "glyph.previous", .english = "Previous glyph", .french = "Glyphe précédent",
                    .shortcut = "Home", .run = [](App& app, const Params&) { app.step_glyph(-1); }});
+    out.push_back({.id = "glyph.adopt_ghosts", .english = "Adopt the ghost", .french = "Adopter le fantôme",
+                   .shortcut = "Ctrl+Shift+A", .run = [](App& app, const Params&) { app.adopt_ghosts(); },
+                   .word = "adopt"});
     out.push_back({.id = "glyph.build_composite", .english = "Build composite", .french = "Construire le composite",
                    .run = [](App& app, const Params&) { app.build_composites(false); }});
     out.push_back({.id = "glyph.build_empty_composites", .english = "Build all empty composites",

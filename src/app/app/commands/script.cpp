@@ -416,6 +416,27 @@ void add_script(std::vector<Command>& out) {
             app.switch_document(*n == 0 ? 0 : static_cast<std::size_t>(*n - 1));
         }
     }));
+    out.push_back(word_command("script.ghostfont", "ghostfont", [](App& app, const Params& p) {
+        app.set_reference_font(joined_words(p.words));
+    }));
+    out.push_back(word_command("script.classic", "classic", [](App& app, const Params& p) {
+        const std::string wanted = joined_words(p.words);
+        const auto same = [](std::string_view a, std::string_view b) {
+            return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                       const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+                       return lower(x) == lower(y);
+                   });
+        };
+        for (std::size_t i = 0; i < FREE_COLLECTION.size(); ++i) {
+            if (same(FREE_COLLECTION[i].name, wanted)) {
+                app.set_collection_reference(i);
+                break;
+            }
+        }
+    }));
+    out.push_back(word_command("script.cursive", "cursive", [](App& app, const Params&) {
+        ui::welcome::create_handwritten_font(app);
+    }));
     out.push_back(word_command("script.family", "family", [](App& app, const Params& p) {
         app.doc().font.info.family = joined_words(p.words);
         app.touch();

@@ -29,6 +29,18 @@ Command setting_switch(std::string_view id, std::string_view english, std::strin
 
 void add_view(std::vector<Command>& out) {
     using S = settings::Settings;
+    out.push_back({.id = "view.reference.choose", .english = "Choose a font (TTF, OTF, WOFF)…",
+                   .french = "Choisir une fonte (TTF, OTF, WOFF)…",
+                   .run = [](App& app, const Params&) { app.choose_reference_font(); }});
+    out.push_back({.id = "view.reference.builtin", .english = "Inter Variable (built in, OFL)",
+                   .french = "Inter Variable (intégrée, OFL)",
+                   .run = [](App& app, const Params&) { app.set_reference_font(std::nullopt); }});
+    // An entry per family of the free collection, labelled by its row: the row's index is its word.
+    out.push_back({.id = "view.reference.collection", .run = [](App& app, const Params& p) {
+                       if (p.words.empty()) return;
+                       if (auto n = unsigned_index(p.words.front()))
+                           app.set_collection_reference(*n > 1000 ? 1000 : static_cast<std::size_t>(*n));
+                   }});
     out.push_back(setting_switch("view.metrics", "Metric lines", "Lignes de métriques", &S::show_metrics));
     out.push_back(setting_switch("view.fill", "Fill", "Remplissage", &S::show_fill));
     out.push_back(setting_switch("view.masters", "Other masters in background", "Autres masters en fond",

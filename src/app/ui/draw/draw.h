@@ -24,6 +24,10 @@
 namespace quillery::model {
 struct Font;
 }
+namespace quillery::propose {
+struct Proposal;
+struct ProposalSource;
+}  // namespace quillery::propose
 
 namespace quillery::ui::draw {
 
@@ -206,4 +210,26 @@ private:
 // FNV-1a over the bytes, then their length.
 std::uint64_t bytes_hash(std::span<const std::uint8_t> bytes);
 
+// The ghost of a glyph: the drawing proposed for it in a master, its outline (components
+// drawn in) and the fill of that outline, in font units. Shared read-only by every view
+// that shows it; never changed once made.
+struct GhostMesh {
+    std::shared_ptr<const propose::Proposal> proposal;
+    geom::BezPath path;
+    FillMesh mesh;
+    double width = 0.0;  // the proposal's advance width
+};
+using SharedGhost = std::shared_ptr<const GhostMesh>;
+// The ghost a view is handed for a glyph index (`drawn`: the glyph's layer has a drawing,
+// and a ghost is still wanted behind it); none when there is no ghost.
+using GhostSource = std::function<SharedGhost(std::size_t glyph, bool drawn)>;
+
 }  // namespace quillery::ui::draw
+
+namespace quillery::ui {
+
+// Where a ghost comes from, as its caption says it: "composed from the font", "mirror of b",
+// "d rotated", "reference, weight 400", "specimen scan" (or their French forms).
+std::string proposal_label(bool english, const propose::ProposalSource& source);
+
+}  // namespace quillery::ui

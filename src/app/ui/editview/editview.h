@@ -23,6 +23,7 @@
 #include <imgui.h>
 
 #include "app/lang/lang.h"
+#include "app/ui/draw/draw.h"
 #include "app/ui/icons/icons.h"
 #include "core/bidi/bidi.h"
 #include "core/model/layer.h"
@@ -32,6 +33,9 @@ struct Font;
 }
 namespace quillery::settings {
 struct Settings;
+}
+namespace quillery::propose {
+struct Reference;
 }
 namespace quillery::theme {
 struct Palette;
@@ -578,6 +582,8 @@ struct CanvasContext {
     const theme::Palette* palette = nullptr;
     draw::GlyphMeshCache* meshes = nullptr;
     draw::ImageCache* images = nullptr;  // none: placed images are not drawn
+    draw::GhostSource ghost;             // none: no ghost behind empty glyphs
+    const propose::Reference* reference = nullptr;  // the ghosts' reference font, for their caption
     bool filter_pending = false;
     bool keyboard_taken = false;  // a text field wants the keyboard
     bidi::Dir shared_direction = bidi::Dir::Auto;

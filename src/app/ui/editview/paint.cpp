@@ -18,6 +18,7 @@
 #include "core/curvature/curvature.h"
 #include "core/edit/edit.h"
 #include "core/model/model.h"
+#include "core/propose/propose.h"
 #include "core/scan/scan.h"
 
 namespace quillery::ui::editview {
@@ -363,6 +364,49 @@ void components(const Frame& f) {
         } else {
             draw::fill_path(f.painter, path, draw::faded(f.P(theme::SecondaryText), 0.55f), f.glyph_ox(), f.glyph_oy(), f.zoom);
         }
+    }
+}
+
+// The ghost of the edited glyph behind its drawing, with a caption naming its source and
+// advance width above the ascender (and above the anchors).
+void ghost(const Frame& f) {
+    if (!f.settings.show_ghost || f.view.board_mode || !f.ctx.ghost || !f.current) return;
+    const bool contours = !f.layer->contours.empty();
+    const bool drawn = contours || !f.layer->components.empty();
+    if (drawn && !f.settings.ghost_always) return;
+    const draw::SharedGhost g = f.ctx.ghost(f.current->glyph, drawn);
+    if (!g || !g->proposal) return;
+    draw::fill_path(f.painter, g->path, draw::faded(f.P(theme::StrongText), 0.08f), f.glyph_ox(), f.glyph_oy(), f.zoom);
+    draw::stroke_path(f.painter, g->path, f.P(theme::FaintMark), 1.f, f.glyph_ox(), f.glyph_oy(), f.zoom);
+    const propose::ProposalSource& source = g->proposal->source;
+    bool commercial = false;
+    std::string from;
+    if (source.kind == propose::ProposalSource::FromReference && f.ctx.reference) {
+        const propose::Reference& ref = *f.ctx.reference;
+        commercial = ref.licence_kind().kind == propose::LicenceKind::Commercial;
+        const std::string licence = commercial ? std::string() : " \u00b7 " + ref.licence_short(!lang::english());
+        from = fmt::format("{}, {} {}{}", ref.family, lang::tr("graisse", "weight"),
+                           whole(std::isfinite(source.weight) ? source.weight : 0.f), licence);
+    } else {
+        from = ui::proposal_label(lang::english(), source);
+    }
+    const std::string caption = fmt::format("{} {} \u00b7 {} {}", lang::tr("fantôme\u00a0:", "ghost:"), from,
+                                            lang::tr("chasse", "width"), whole(g->width));
+    const float x = f.glyph_ox();
+    const float wrap = std::max(f.max.x - x - 12.f, 120.f);
+    float bottom = static_cast<float>(f.oy - (f.gy + f.metrics.ascender) * f.zoom - 10.0);
+    for (const model::Anchor& a : f.layer->anchors)
+        bottom = std::min(bottom, static_cast<float>(f.oy - (f.gy + a.y) * f.zoom - 26.0));
+    ImFont* mono = theme::font(Family::Monospace, 10.f);
+    if (mono == nullptr) return;
+    const ImVec2 size = mono->CalcTextSizeA(10.f, FLT_MAX, wrap, caption.c_str());
+    const float top = bottom - size.y;
+    f.painter->AddText(mono, 10.f, ImVec2(x, top), f.P(theme::SecondaryText), caption.c_str(), nullptr, wrap);
+    if (commercial) {
+        const std::string warning(lang::tr("licence commerciale\u00a0: redessinez, n\u2019adoptez pas ce fantôme tel quel",
+                                           "commercial licence: redraw, do not adopt this ghost as is"));
+        const ImVec2 w = mono->CalcTextSizeA(10.f, FLT_MAX, wrap, warning.c_str());
+        f.painter->AddText(mono, 10.f, ImVec2(x, top - 2.f - w.y), f.P(theme::Warning), warning.c_str(), nullptr, wrap);
     }
 }
 
@@ -811,6 +855,7 @@ void paint(ImDrawList* painter, const PaintInput& input) {
         metrics_and_guides(f);
         components(f);
         images(f);
+        ghost(f);
         outline(f);
         curvature_displays(f);
         nodes(f);

@@ -506,7 +506,13 @@ bool paint_preview(PreviewContext& cx, ImDrawList* painter, float x0, float y0, 
         text_at(painter, f, size, ImVec2((x0 + x1 - s.x) / 2.f, (y0 + y1 - s.y) / 2.f), p.u32(theme::FaintMark), text);
     };
     if (empty) {
-        // Ghost proposals come with the reference fonts; until then the character stands in.
+        if (cx.ghost) {
+            if (const draw::SharedGhost ghost = cx.ghost(glyph_index, false)) {
+                const float gx = (x0 + x1) / 2.f - static_cast<float>(ghost->width) * k / 2.f;
+                draw::place_mesh(painter, ghost->mesh, p.u32(theme::FaintMark), gx, baseline, k);
+                return true;
+            }
+        }
         draw_character();
         return true;
     }
@@ -552,11 +558,11 @@ bool paint_preview(PreviewContext& cx, ImDrawList* painter, float x0, float y0, 
 
 void glyph_context_menu(std::size_t glyph, std::optional<std::uint8_t> mark,
                         const theme::Palette& palette, std::optional<MenuChoice>& slot) {
-    // Adopting the ghost joins the entries with the ghost proposals.
     const std::pair<const char*, std::string_view> items[] = {
         {"open", lang::tr("Ouvrir", "Open")},
         {"dup", lang::tr("Dupliquer", "Duplicate")},
         {"alt", lang::tr("Créer une alternative", "Create an alternate")},
+        {"ghost", lang::tr("Adopter le fantôme", "Adopt the ghost")},
         {"comp", lang::tr("Construire le composite", "Build composite")},
         {"del", lang::tr("Supprimer", "Delete")},
     };
@@ -689,6 +695,7 @@ Actions draw(const Context& cx, State& state) {
     preview.revision = cx.revision;
     preview.meshes = cx.meshes;
     preview.palette = cx.palette;
+    preview.ghost = cx.ghost;
     if (const model::Master* m = font.master(cx.master_id)) {
         preview.ascender = m->ascender;
         preview.descender = m->descender;

@@ -28,6 +28,7 @@
 
 #include "app/settings/settings.h"
 #include "app/theme/theme.h"
+#include "app/ui/draw/draw.h"
 #include "core/model/layer.h"
 
 namespace quillery::model {
@@ -232,6 +233,7 @@ struct PreviewContext {
     std::uint64_t revision = 0;
     draw::GlyphMeshCache* meshes = nullptr;
     const theme::Palette* palette = nullptr;
+    draw::GhostSource ghost;  // none: empty glyphs show their character
     double ascender = 800.0;
     double descender = -200.0;
     bool missing_mesh = false;  // set when a mesh was not ready (the caller asks for a frame)
@@ -370,6 +372,7 @@ struct Context {
     bool list = false;
     const std::vector<std::string>* list_hidden = nullptr;
     draw::GlyphMeshCache* meshes = nullptr;
+    draw::GhostSource ghost;  // the ghosts of empty glyphs; none when they are not shown
     bool add_glyphs_open = false;
     // The cards' proposals; none when they are hidden for this font.
     const GlyphSuggestions* suggestions = nullptr;

@@ -10,15 +10,46 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <imgui.h>
 
 #include "app/theme/theme.h"
 #include "app/ui/common/common.h"
+#include "app/ui/draw/draw.h"
 #include "core/model/model.h"
 
+namespace quillery::propose {
+struct Reference;
+}
+
 namespace quillery::ui::side {
+
+// ---------------------------------------------------------------------------------
+// Ghosts: the drawing proposed for a glyph a master has not drawn yet
+// ---------------------------------------------------------------------------------
+
+// The ghosts made so far for one font revision and master, so that the views showing them
+// do not propose and tessellate again every frame. One per application.
+struct GhostMeshCache {
+    std::uint64_t revision = 0;
+    std::string master;
+    bool stem_measured = false;
+    std::optional<double> stem;  // the master's stem width, once measured (none: no width found)
+    // By glyph index times two, plus one for a forced ghost; none records "no ghost".
+    std::unordered_map<std::size_t, draw::SharedGhost> entries;
+    std::size_t proposals = 0;  // how many times a proposal was asked for (for tests)
+    void clear() { *this = GhostMeshCache{}; }
+};
+
+// The ghost of the glyph in the master: the cached one, or a new proposal turned into a
+// path and a fill; none past the glyph list or when nothing is proposed. Without `force`
+// only a glyph whose layer is missing or empty gets one. A new revision or master empties
+// the cache first.
+draw::SharedGhost ghost_mesh(GhostMeshCache& cache, const model::Font& font, std::uint64_t revision,
+                             std::string_view master_id, std::size_t glyph_index, const propose::Reference* reference,
+                             bool force);
 
 // Eliding to a width belongs to the widget helpers, which the panels' rows share.
 using common::fit_to_width;

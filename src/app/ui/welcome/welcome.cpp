@@ -160,8 +160,7 @@ Actions show(const Context& cx) {
         ImGui::PushID(i);
         const ImGuiID id = ImGui::GetID("welcome-card");
         ImGui::PopID();
-        // The handwritten-font assistant comes later: its card is shown, not active.
-        const bool enabled = i != 1;
+        const bool enabled = true;
         ImGui::BeginDisabled(!enabled);
         const Hit hit = area(id, ImVec2(x, yc), ImVec2(x + c, yc + card_h));
         ImGui::EndDisabled();
