@@ -20,6 +20,8 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 const model::Layer* layer_of(const model::Glyph& glyph, std::string_view id) {
     auto it = glyph.layers.find(id);
