@@ -52,9 +52,9 @@ void BM_PreviewRecompute(benchmark::State& state) {
     double step = 1;
     for (auto _ : state) {
         // A slider moved by one step: a new key, one recomputation from the unfiltered layer.
-        app.filter_params.radius += step;
-        app.filter_params.dx += step;
-        app.filter_params.dy += step;
+        app.filter_state.params.radius += step;
+        app.filter_state.params.dx += step;
+        app.filter_state.params.dy += step;
         step = -step;
         app.filter_step(std::nullopt);
     }

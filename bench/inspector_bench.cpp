@@ -49,8 +49,9 @@ void open_everything(app::App& app) {
     const std::string name = densest(app.doc().font);
     app.doc().edit_view.edit_line = {"H", name, "o"};
     app.doc().edit_view.current = 1;
-    app.metrics_open = app.transform_open = app.guides_open = app.kerning_open = app.interpolation_open = true;
-    app.curvature_open = true;
+    ui::side::InspectorLayout& layout = app.inspector_layout;
+    layout.metrics_open = layout.transform_open = layout.guides_open = layout.kerning_open = layout.interpolation_open = true;
+    layout.curvature_open = true;
 }
 
 void BM_PropertiesFrame(benchmark::State& state) {

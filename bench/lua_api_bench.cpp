@@ -11,6 +11,7 @@
 #include "core/open/open.h"
 #include "core/ufo/ufo.h"
 #include "peer.h"
+#include "support/language.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ void hosted(benchmark::State& state, const std::string& script) {
     }
 }
 
-void BM_HelpExample(benchmark::State& state) { hosted(state, ui::scripts::api_help_text(true)); }
+void BM_HelpExample(benchmark::State& state) { hosted(state, test::speaking(true, [] { return ui::scripts::api_help_text(); })); }
 BENCHMARK(BM_HelpExample)->Unit(benchmark::kMillisecond);
 
 void BM_SetWidthEveryGlyph(benchmark::State& state) { hosted(state, set_width_script); }

@@ -28,10 +28,10 @@ void BM_MenuSearchFrame(benchmark::State& state) {
     app::App& app = *made.app;
     app.doc().font = mulish();
     app.doc().master_id = app.doc().font.masters.front().id;
-    app.menu_query = "align";
+    app.menu_search.query = "align";
     for (auto _ : state) {
         app.menu_passes();
-        auto found = menus::search_results(app.menu_query, app.menu_index);
+        auto found = menus::search_results(app.menu_search.query, app.menu_search.index);
         // The queries a Glyph menu with its counted entries asks each time it runs.
         auto ligatures = glyphdata::missing_ligature_names(app.doc().font, app.doc().master_id);
         auto alternates = glyphdata::missing_alternate_names(app.doc().font, app.doc().master_id);
