@@ -53,7 +53,10 @@ inline RunResult run_under_xvfb(const std::vector<std::string>& argv, const std:
         run = run_program(full, env);
         const bool server_failed = run.err.find("Xvfb failed to start") != std::string::npos ||
                                    run.err.find("Could not initialise the display") != std::string::npos ||
-                                   run.err.find("Impossible d’initialiser l’affichage") != std::string::npos;
+                                   run.err.find("Impossible d’initialiser l’affichage") != std::string::npos ||
+                                   // xvfb-run answers 5 when it cannot remove its own folder
+                                   // afterwards, and the program's own status is lost.
+                                   run.err.find("problem while cleaning up temporary directory") != std::string::npos;
         if (run.status == 0 || !server_failed) break;
     }
     return run;
