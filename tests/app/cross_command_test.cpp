@@ -1,6 +1,7 @@
 // File › Cross with another font… headless, with a fake file dialog: the crossed font becomes a
 // new, modified document without a path, shown in the Crossing view; a cancelled dialog and a
-// font sharing nothing with the open one install nothing.
+// font sharing nothing with the open one install nothing. The crossed document's Preview shows
+// the waterfall.
 #include <gtest/gtest.h>
 
 #include "app_test_util.h"
@@ -63,6 +64,9 @@ TEST(CrossCommand, NewDocumentInTheCrossingView) {
     EXPECT_EQ(crossed.view, app::View::Cross);
     EXPECT_EQ(crossed.font.masters.size(), 2u);
     EXPECT_TRUE(crossed.font.cross);
+    // The Preview opens on the waterfall of the crossed axis; the font left behind keeps its own.
+    EXPECT_TRUE(crossed.preview.waterfall);
+    EXPECT_FALSE(app.documents.front().preview.waterfall);
     EXPECT_EQ(app.status,
               "2 glyphs crossed · 0 under high strain, swap advised · 1 without counterpart in the second font");
 }

@@ -281,9 +281,6 @@ struct Document {
     std::uint64_t backup_id = 0;
     bool modified = false;
     View view = View::Font;
-    // The preview's "Waterfall" option: the first line repeated from the minimum to the
-    // maximum of the first axis.
-    bool preview_waterfall = false;
     // Component alignment as the last touch left it: the revision at which it settled over
     // the whole font (0: not known to be), and who uses whom.
     std::uint64_t align_settled = 0;

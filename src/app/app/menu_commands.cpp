@@ -358,7 +358,7 @@ void App::cross_with_file() {
                       unmatched = crossing.no_counterpart.size();
     add_document(std::move(crossing.font), std::nullopt);
     doc().modified = true;
-    doc().preview_waterfall = true;
+    doc().preview.waterfall = true;  // the crossed axis shown from one end to the other
     doc().view = View::Cross;
     status = fmt::format("{} {} · {} {} · {} {}", crossed, lang::tr("glyphes croisés", "glyphs crossed"), strained,
                          lang::tr("très tendus, échange conseillé", "under high strain, swap advised"), unmatched,
