@@ -238,6 +238,38 @@ TEST(Camera, FitZoomAboutThePointerAndClamps) {
     EXPECT_NEAR(editview::round_to_step(12.34, 0.1), 12.3, 1e-9);
 }
 
+TEST(Camera, GlyphToScreenZoomsPansAndTurnsYOver) {
+    struct Case {
+        const char* what;
+        editview::ViewMapping mapping;  // ox, oy, s, dx, dy
+        double x, y;
+        ImVec2 screen;
+    };
+    const std::vector<Case> cases = {
+        {"the origin, shifted by the glyph's offset", {100, 400, 0.5, 20, 0}, 0, 0, {110, 400}},
+        {"font y up is screen y down", {100, 400, 0.5, 20, 0}, 0, 200, {110, 300}},
+        {"below the baseline", {0, 0, 3, 0, 0}, 5, -100, {15, 300}},
+        {"zoomed in", {0, 0, 2, 0, 0}, 10, 10, {20, -20}},
+        {"panned, with a vertical offset", {-50, 300, 1, 0, 100}, 0, 0, {-50, 200}},
+        // In floats 10,000,000.3 is 10,000,000 and the point would land on the origin.
+        {"far along the line at a high zoom", {0, 0, 40, -1e7, 0}, 1e7 + 0.3, 0, {12, 0}},
+    };
+    for (const Case& c : cases) {
+        const ImVec2 p = editview::glyph_to_screen(c.mapping, c.x, c.y);
+        EXPECT_NEAR(p.x, c.screen.x, 1e-4) << c.what;
+        EXPECT_NEAR(p.y, c.screen.y, 1e-4) << c.what;
+    }
+
+    // A placed image's corners keep their order; its top lies above its bottom on screen.
+    const editview::ViewMapping m{100, 400, 0.5, 20, 0};
+    const auto quad = editview::quad_to_screen(m, {geom::Point{0, 0}, {100, 0}, {100, 200}, {0, 200}});
+    const std::array<ImVec2, 4> expected = {ImVec2(110, 400), ImVec2(160, 400), ImVec2(160, 300), ImVec2(110, 300)};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(quad[i].x, expected[i].x) << "corner " << i;
+        EXPECT_FLOAT_EQ(quad[i].y, expected[i].y) << "corner " << i;
+    }
+}
+
 TEST(Camera, RulerGridAndUnitGridSteps) {
     EXPECT_EQ(editview::ruler_step(0.05f), 2000.0);
     EXPECT_EQ(editview::ruler_step(10.f), 10.0);

@@ -75,6 +75,17 @@ ImVec2 font_to_screen(const EditView& view, ImVec2 canvas_min, double x, double 
                   static_cast<float>(canvas_min.y + view.pan.y - y * view.zoom));
 }
 
+ImVec2 glyph_to_screen(const ViewMapping& mapping, double x, double y) {
+    return ImVec2(static_cast<float>(mapping.ox + (x + mapping.dx) * mapping.s),
+                  static_cast<float>(mapping.oy - (y + mapping.dy) * mapping.s));
+}
+
+std::array<ImVec2, 4> quad_to_screen(const ViewMapping& mapping, const std::array<geom::Point, 4>& corners) {
+    std::array<ImVec2, 4> out;
+    for (std::size_t i = 0; i < 4; ++i) out[i] = glyph_to_screen(mapping, corners[i].x, corners[i].y);
+    return out;
+}
+
 double ruler_step(float zoom) {
     for (double step : {10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0}) {
         if (step * zoom >= 56.0) return step;

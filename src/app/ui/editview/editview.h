@@ -299,6 +299,20 @@ double round_to_step(double v, double step);
 Vec2d screen_to_font(const EditView& view, ImVec2 canvas_min, ImVec2 screen);
 ImVec2 font_to_screen(const EditView& view, ImVec2 canvas_min, double x, double y);
 
+// Where a glyph's points land on screen: the origin (ox, oy) in screen points, `s` screen points
+// per font unit and the glyph's offset (dx, dy) in the edit line, in font units. Screen y grows
+// downwards, font y upwards.
+struct ViewMapping {
+    double ox = 0.0, oy = 0.0;
+    double s = 1.0;
+    double dx = 0.0, dy = 0.0;
+};
+// (ox + (x + dx)·s, oy − (y + dy)·s): worked out in doubles, so that far-off points at a high zoom
+// keep their place, and only the result is rounded to the toolkit's floats.
+ImVec2 glyph_to_screen(const ViewMapping& mapping, double x, double y);
+// The four corners of a placed image, mapped one by one, in order.
+std::array<ImVec2, 4> quad_to_screen(const ViewMapping& mapping, const std::array<geom::Point, 4>& corners);
+
 // ---- Editing through the application ----
 
 struct CanvasContext;

@@ -107,10 +107,9 @@ struct Frame {
     model::Layer empty_layer;
 
     ImU32 P(std::size_t i) const { return palette.u32(i); }
-    // A point of the edited glyph on screen.
-    ImVec2 g(double x, double y) const {
-        return ImVec2(static_cast<float>(ox + (x + gx) * zoom), static_cast<float>(oy - (y + gy) * zoom));
-    }
+    // The edited glyph's place on screen.
+    ViewMapping mapping() const { return {ox, oy, zoom, gx, gy}; }
+    ImVec2 g(double x, double y) const { return glyph_to_screen(mapping(), x, y); }
     ImVec2 g(geom::Point p) const { return g(p.x, p.y); }
     float glyph_ox() const { return static_cast<float>(ox + gx * zoom); }
     float glyph_oy() const { return static_cast<float>(oy - gy * zoom); }
@@ -330,9 +329,8 @@ void placed_image(const Frame& f, const scan::ScanImage& image, const geom::Affi
     };
     auto texture = f.ctx.images->texture(key, image.png, image.w, image.h, f.ctx.revision, name, decode);
     if (!texture) return;
-    const auto c = image.corners(m);
-    const ImVec2 corners[4] = {f.g(c[0]), f.g(c[1]), f.g(c[2]), f.g(c[3])};
-    draw::image_quad(f.painter, *texture, corners, IM_COL32(255, 255, 255, alpha));
+    const std::array<ImVec2, 4> corners = quad_to_screen(f.mapping(), image.corners(m));
+    draw::image_quad(f.painter, *texture, corners.data(), IM_COL32(255, 255, 255, alpha));
 }
 
 void images(const Frame& f) {

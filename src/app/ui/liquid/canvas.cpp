@@ -2,6 +2,7 @@
 // drawing, the liquid outline and the strokes as chains of circles; the pointer and keys read
 // into one gesture record for the application to act on.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -10,6 +11,7 @@
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
+#include "app/ui/editview/editview.h"
 #include "app/ui/liquid/liquid.h"
 
 namespace quillery::ui::liquid {
@@ -127,8 +129,11 @@ CanvasGesture canvas(const CanvasInput& in) {
     g.scale = pl.s;
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float ox = static_cast<float>(pl.ox), oy = static_cast<float>(pl.oy), s = static_cast<float>(pl.s);
-    auto sx = [&](double x) { return static_cast<float>(pl.ox + x * pl.s); };
-    auto sy = [&](double y) { return static_cast<float>(pl.oy - y * pl.s); };
+    // The glyph editor's mapping, the glyph at the origin of the fitted placement.
+    const editview::ViewMapping mapping{pl.ox, pl.oy, pl.s, 0.0, 0.0};
+    auto at = [&](double x, double y) { return editview::glyph_to_screen(mapping, x, y); };
+    auto sx = [&](double x) { return at(x, 0.0).x; };
+    auto sy = [&](double y) { return at(0.0, y).y; };
 
     // The interaction widget over the drawing area.
     ImGui::SetCursorScreenPos(ImVec2(left, top + 50));
@@ -183,9 +188,8 @@ CanvasGesture canvas(const CanvasInput& in) {
 
     // The placed image and the scan piece behind everything drawn.
     for (const Backdrop& b : in.backdrops) {
-        const ImVec2 corners[4] = {ImVec2(sx(b.corners[0].x), sy(b.corners[0].y)), ImVec2(sx(b.corners[1].x), sy(b.corners[1].y)),
-                                   ImVec2(sx(b.corners[2].x), sy(b.corners[2].y)), ImVec2(sx(b.corners[3].x), sy(b.corners[3].y))};
-        draw::image_quad(dl, b.texture, corners, IM_COL32(255, 255, 255, b.alpha));
+        const std::array<ImVec2, 4> corners = editview::quad_to_screen(mapping, b.corners);
+        draw::image_quad(dl, b.texture, corners.data(), IM_COL32(255, 255, 255, b.alpha));
     }
 
     // The current drawing, the liquid outline, the strokes.
@@ -197,12 +201,11 @@ CanvasGesture canvas(const CanvasInput& in) {
     for (std::size_t si = 0; si < in.strokes.size(); ++si) {
         const auto& st = in.strokes[si];
         for (std::size_t n = 0; n + 1 < st.nodes.size(); ++n)
-            dl->AddLine(ImVec2(sx(st.nodes[n].x), sy(st.nodes[n].y)), ImVec2(sx(st.nodes[n + 1].x), sy(st.nodes[n + 1].y)),
-                        P.u32(theme::FaintMark));
+            dl->AddLine(at(st.nodes[n].x, st.nodes[n].y), at(st.nodes[n + 1].x, st.nodes[n + 1].y), P.u32(theme::FaintMark));
         for (std::size_t n = 0; n < st.nodes.size(); ++n) {
             const auto& node = st.nodes[n];
             const bool picked = in.selected.contains(NodeRef{si, n});
-            const ImVec2 c(sx(node.x), sy(node.y));
+            const ImVec2 c = at(node.x, node.y);
             dl->AddCircle(c, static_cast<float>(std::max(node.r * in.mass * pl.s, 0.0)), P.u32(picked ? theme::Accent : theme::Outline),
                           0, picked ? 1.6f : 1.f);
             dl->AddCircleFilled(c, 3.f, P.u32(picked ? theme::Accent : theme::SecondaryText));
