@@ -5,6 +5,7 @@
 #include "app/app/liquid.h"
 #include "app_test_util.h"
 #include "core/edit/edit.h"
+#include "support/headless_ui.h"
 
 namespace quillery {
 namespace {
@@ -50,6 +51,78 @@ TEST(LiquidStrip, CellsFitTheWidth) {
     // The last cell would end at 200 > 210 − 20: the strip stops before it.
     EXPECT_EQ(lq::strip_layout(cells, 20.f, 210.f, 0.05), (Layout{{20, 50}, {82, 14}, {108, 30}}));
     EXPECT_TRUE(lq::strip_layout(cells, 20.f, 60.f, 0.05).empty());
+}
+
+TEST(LiquidSection, RowWrapsAndCentresItsItems) {
+    // From (10, 100), lines 20 high to begin with, 8 apart across and 4 down.
+    struct Case {
+        const char* what;
+        float right;
+        std::vector<ImVec2> sizes;
+        std::vector<ImVec2> at;
+        float bottom;
+    };
+    const std::vector<Case> cases = {
+        {"one line, a short item centred", 200.f, {{50, 20}, {30, 14}, {40, 20}}, {{10, 100}, {68, 103}, {106, 100}}, 120.f},
+        {"an item that would pass the edge starts a line", 120.f, {{50, 20}, {60, 20}}, {{10, 100}, {10, 124}}, 144.f},
+        {"an item that ends on the edge stays", 128.f, {{50, 20}, {60, 20}}, {{10, 100}, {68, 100}}, 120.f},
+        {"a line's first item stays however wide", 50.f, {{80, 20}, {10, 20}}, {{10, 100}, {10, 124}}, 144.f},
+        {"a tall item grows its line; the next line starts low again", 70.f, {{20, 30}, {20, 10}, {20, 10}},
+         {{10, 100}, {38, 110}, {10, 139}}, 154.f},
+    };
+    for (const Case& c : cases) {
+        lq::WrapRow row(ImVec2(10.f, 100.f), c.right, 20.f, ImVec2(8.f, 4.f));
+        for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+            const ImVec2 at = row.place(c.sizes[i]);
+            EXPECT_FLOAT_EQ(at.x, c.at[i].x) << c.what << ", item " << i;
+            EXPECT_FLOAT_EQ(at.y, c.at[i].y) << c.what << ", item " << i;
+        }
+        EXPECT_FLOAT_EQ(row.bottom(), c.bottom) << c.what;
+    }
+}
+
+TEST(LiquidSection, SideSectionKeepsItsMarginsAndTwelveBelow) {
+    test::HeadlessUi ui;
+    for (const int margin : {10, 0}) {
+        int calls = 0;
+        ImVec2 start, inner_start, end, first, second;
+        float outer = 0.f, inner = 0.f, restored = 0.f, bottom = 0.f;
+        ui.frame([&] {
+            // A column 150 wide, so that two buttons 80 wide take two lines.
+            ImGui::BeginChild("column", ImVec2(150.f + 2.f * static_cast<float>(margin), 300.f));
+            start = ImGui::GetCursorScreenPos();
+            outer = ImGui::GetContentRegionAvail().x;
+            lq::side_section(static_cast<std::int8_t>(margin), [&](lq::WrapRow& row) {
+                ++calls;
+                inner_start = ImGui::GetCursorScreenPos();
+                inner = ImGui::GetContentRegionAvail().x;
+                const ImVec2 size(80.f, ImGui::GetFrameHeight());
+                row.next(size);
+                ImGui::Button("one", size);
+                first = ImGui::GetItemRectMin();
+                row.next(size);
+                ImGui::Button("two", size);
+                second = ImGui::GetItemRectMin();
+                bottom = row.bottom();
+            });
+            end = ImGui::GetCursorScreenPos();
+            restored = ImGui::GetContentRegionAvail().x;
+            ImGui::EndChild();
+        });
+        SCOPED_TRACE(margin);
+        EXPECT_EQ(calls, 1);
+        EXPECT_FLOAT_EQ(inner_start.x, start.x + static_cast<float>(margin));
+        EXPECT_FLOAT_EQ(inner_start.y, start.y) << "no margin on top";
+        EXPECT_FLOAT_EQ(inner, outer - 2.f * static_cast<float>(margin));
+        EXPECT_FLOAT_EQ(first.x, inner_start.x);
+        EXPECT_FLOAT_EQ(second.x, inner_start.x) << "the second button went on to a new line";
+        EXPECT_GT(second.y, first.y);
+        EXPECT_FLOAT_EQ(bottom, second.y + ImGui::GetFrameHeight());
+        EXPECT_FLOAT_EQ(end.x, start.x) << "the margin is given back";
+        // The toolkit rounds its cursor down to whole points after an item.
+        EXPECT_NEAR(end.y, bottom + 12.f + ImGui::GetStyle().ItemSpacing.y, 1.0);
+        EXPECT_FLOAT_EQ(restored, outer);
+    }
 }
 
 TEST(LiquidTabs, StepperAndScales) {
