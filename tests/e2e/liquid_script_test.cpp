@@ -79,8 +79,11 @@ TEST(LiquidScript, LabLinesStrokeApplyAndSave) {
     if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
     test::TempDir dir;
     const std::string file = (dir / "lab.quillery").string();
-    const test::GuiRun run =
-        test::run_interface_script(dir, lab_liquid("Liquid canvas") + "action savefont " + file + "\nwait 3\n", {"--demo"});
+    // After the save, a copy of the font as the application holds it.
+    const std::string held = (dir / "held.quillery").string();
+    const test::GuiRun run = test::run_interface_script(
+        dir, lab_liquid("Liquid canvas") + "action savefont " + file + "\nwait 3\naction save " + held + "\nwait 3\n",
+        {"--demo"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     ASSERT_TRUE(run.screenshot) << run.run.err;
     if (const char* keep = std::getenv("QUILLERY_SHOTS"))
@@ -102,10 +105,10 @@ TEST(LiquidScript, LabLinesStrokeApplyAndSave) {
     const auto& layer = shown->layers.at(font->masters.front().id);
     ASSERT_FALSE(layer.contours.empty());
     for (const auto& c : layer.contours) EXPECT_TRUE(c.closed);
-    // Read back as it was written: strokes and base included.
-    const auto again = project::load(file);
-    ASSERT_TRUE(again);
-    EXPECT_TRUE(selftest::same_glyphs(font->glyphs, again->glyphs));
+    // The saved file holds the application's font: strokes and base included.
+    const auto in_app = project::load(held);
+    ASSERT_TRUE(in_app) << in_app.error();
+    EXPECT_TRUE(selftest::same_glyphs(font->glyphs, in_app->glyphs));
 }
 
 TEST(LiquidScript, FrenchGlyphsTab) {
