@@ -1,7 +1,11 @@
 // The Colour section of the inspector (making a colour glyph, its layers listed, added, moved,
 // recoloured, removed, its fallback rebuilt), the palette section and the weight axis drawn
 // from the brush, on a window-less application.
+#include <cmath>
+#include <set>
+
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include "app/app/inspector.h"
 #include "app/ui/common/common.h"
@@ -248,9 +252,112 @@ class PaletteSection : public ColourSections {
 protected:
     void SetUp() override {
         ColourSections::SetUp();
-        frames.body = [this] { side::palette_section(app()); };
+        frames.body = [this] {
+            frame_height = ImGui::GetFrameHeight();
+            side::palette_section(app());
+        };
     }
+
+    // Where the open colour picker draws its parts: the saturation-value square (its
+    // top-left corner and side) and the alpha bar's centre line, as the toolkit lays them
+    // out in the picker's popup (a square 12 frame heights wide less two bars).
+    struct Picker {
+        ImVec2 square;
+        float side = 0.f;
+        float alpha_x = 0.f;
+    };
+    std::optional<Picker> open_picker() const {
+        const ImGuiContext& g = *GImGui;
+        if (g.OpenPopupStack.empty() || !g.OpenPopupStack.back().Window) return std::nullopt;
+        const ImGuiWindow* popup = g.OpenPopupStack.back().Window;
+        const float inner = g.Style.ItemInnerSpacing.x;
+        Picker picker;
+        picker.square = popup->DC.CursorStartPos;
+        picker.side = std::max(frame_height, frame_height * 12.f - 2.f * (frame_height + inner));
+        picker.alpha_x = picker.square.x + picker.side + inner + frame_height + inner + frame_height / 2.f;
+        return picker;
+    }
+    // Presses at `at`, moves by `step` a frame for `moves` frames, then releases; true when
+    // the press took hold of a part of the open picker.
+    bool press_and_move(ImVec2 at, int moves, ImVec2 step) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = at;
+        frames.frame();
+        io.MouseDown[0] = true;
+        frames.frame();
+        const ImGuiContext& g = *GImGui;
+        const bool held =
+            g.ActiveId != 0 && !g.OpenPopupStack.empty() && g.ActiveIdWindow == g.OpenPopupStack.back().Window;
+        for (int i = 0; i < moves; ++i) {
+            at.x += step.x;
+            at.y += step.y;
+            io.MousePos = at;
+            frames.frame();
+        }
+        io.MouseDown[0] = false;
+        frames.idle(2);
+        return held;
+    }
+
+    float frame_height = 0.f;
 };
+
+// The colour picker: opening it, or a press that leaves the colour as it was, takes no step;
+// a drag is one step however many frames it changes the colour on, and the next drag another.
+TEST_F(PaletteSection, APickerDragIsOneStep) {
+    constexpr model::Rgba AMBER{0xE0, 0xA3, 0x3A, 0xFF};
+    model::Font f = colour_font();
+    f.palettes = {{GREEN, AMBER}};
+    app().install_font(std::move(f), std::nullopt);
+    const std::string original = text();
+    frames.idle(2);
+    ASSERT_TRUE(shown(Role::Button, "Colour 1"));
+
+    // Opened, then closed by a click elsewhere.
+    frames.click(Role::Button, "Colour 1");
+    ASSERT_TRUE(open_picker());
+    frames.ui.click(ImVec2(350.f, 2300.f), frames.body);
+    frames.idle(2);
+    EXPECT_FALSE(open_picker());
+    EXPECT_TRUE(labels().empty());
+
+    // Opened again; a press at the top of the alpha bar (the toolkit reads the pointer in
+    // whole points), moved above it and released: the colour stays opaque, no step.
+    frames.click(Role::Button, "Colour 1");
+    const std::optional<Picker> picker = open_picker();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(press_and_move(ImVec2(picker->alpha_x, std::ceil(picker->square.y)), 3, ImVec2(0.f, -1.f)));
+    EXPECT_EQ(font().palettes[0][0], GREEN);
+    EXPECT_TRUE(labels().empty());
+    EXPECT_EQ(app().undo_field, 0u);
+
+    // A drag across the square: the colour follows every frame, one step.
+    std::set<std::string> seen;
+    const auto body = frames.body;
+    frames.body = [&] {
+        body();
+        seen.insert(color::hex_text(font().palettes[0][0]));
+    };
+    const ImVec2 from(picker->square.x + picker->side * 0.2f, picker->square.y + picker->side * 0.2f);
+    EXPECT_TRUE(press_and_move(from, 20, ImVec2(3.f, 2.f)));
+    frames.body = body;
+    const model::Rgba dragged = font().palettes[0][0];
+    EXPECT_NE(dragged, GREEN);
+    EXPECT_EQ(dragged[3], 0xFF);
+    EXPECT_EQ(font().palettes[0][1], AMBER);
+    EXPECT_GT(seen.size(), 10u);
+    EXPECT_EQ(labels(), std::vector<std::string>{"Palette"});
+    EXPECT_EQ(app().undo_field, 0u);
+
+    // The next drag, down the alpha bar, is a step of its own.
+    EXPECT_TRUE(press_and_move(ImVec2(picker->alpha_x, picker->square.y + picker->side * 0.3f), 5, ImVec2(0.f, 4.f)));
+    EXPECT_LT(font().palettes[0][0][3], 0xFF);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Palette", "Palette"}));
+    ASSERT_TRUE(app().undo_step());
+    EXPECT_EQ(font().palettes[0][0], dragged);
+    undo_all();
+    EXPECT_EQ(text(), original);
+}
 
 TEST_F(PaletteSection, AddRemoveAndHexCommits) {
     const std::string original = text();
@@ -328,8 +435,23 @@ TEST_F(PaletteSection, AddRemoveAndHexCommits) {
 
 // ---- The weight axis from the brush ----
 
+// In both languages: without an inked layer the error, the font and both histories
+// unchanged; with inked layers Light and Bold on a wght axis, one step, and the status line.
 TEST_F(ColourSections, WeightAxisFromTheBrush) {
-    // Without an inked layer: the error, the font and both histories unchanged.
+    struct Texts {
+        bool english;
+        const char* refusal;
+        const char* made;
+    };
+    const Texts languages[] = {
+        {true, "no inked layer in this master: skeletonise the drawing first (Path › Skeletonise the drawing)",
+         "Weight axis: masters Light, Bold · the font compiles as variable; Preview › Axes and features for the "
+         "weight"},
+        {false, "aucun calque encré dans ce master : squelettisez d'abord le dessin (Tracé › Squelettiser le dessin)",
+         "Axe de graisse\u00a0: masters Light, Bold · la fonte se compile en variable\u00a0; Aperçu › Axes et "
+         "features pour la graisse"},
+    };
+
     select("a");  // one step in the undo history first
     frames.click(Role::SectionHeader, "Colour");
     frames.click(Role::Button, "Make a colour glyph…");
@@ -338,29 +460,34 @@ TEST_F(ColourSections, WeightAxisFromTheBrush) {
     ASSERT_EQ(app().doc().redo.size(), 1u);
     const std::string before = text();
     const std::size_t undo = app().doc().undo.size();
-    app().weight_axis_from_brush();
-    EXPECT_EQ(app().status,
-              "no inked layer in this master: skeletonise the drawing first (Path › Skeletonise the drawing)");
-    EXPECT_EQ(text(), before);
-    EXPECT_EQ(app().doc().undo.size(), undo);
-    EXPECT_EQ(app().doc().redo.size(), 1u);
+    for (const Texts& t : languages) {
+        SCOPED_TRACE(t.english ? "English" : "French");
+        const lang::LanguageGuard language(t.english);
+        app().weight_axis_from_brush();
+        EXPECT_EQ(app().status, t.refusal);
+        EXPECT_EQ(text(), before);
+        EXPECT_EQ(app().doc().undo.size(), undo);
+        EXPECT_EQ(app().doc().redo.size(), 1u);
+    }
 
-    // With inked layers: Light and Bold on a wght axis, one step.
-    model::Font inked = colour_font();
-    auto& l = inked.glyphs[1].layers.at(inked.masters.front().id);
-    l.contours = {test::polygon({{100, 0}, {100, 500}})};
-    l.contours[0].closed = false;
-    l.ink = model::Brush{};
-    l.ink->min = 60;
-    l.ink->max = 60;
-    app().install_font(std::move(inked), std::nullopt);
-    app().scenario_step("weightaxis");
-    EXPECT_EQ(app().status, "Weight axis: masters Light, Bold · the font compiles as variable; Preview › Axes and "
-                            "features for the weight");
-    ASSERT_EQ(font().masters.size(), 3u);
-    ASSERT_EQ(font().axes.size(), 1u);
-    EXPECT_EQ(font().axes[0].tag, "wght");
-    EXPECT_EQ(app().doc().undo.size(), 1u);
+    for (const Texts& t : languages) {
+        SCOPED_TRACE(t.english ? "English" : "French");
+        const lang::LanguageGuard language(t.english);
+        model::Font inked = colour_font();
+        auto& l = inked.glyphs[1].layers.at(inked.masters.front().id);
+        l.contours = {test::polygon({{100, 0}, {100, 500}})};
+        l.contours[0].closed = false;
+        l.ink = model::Brush{};
+        l.ink->min = 60;
+        l.ink->max = 60;
+        app().install_font(std::move(inked), std::nullopt);
+        app().scenario_step("weightaxis");
+        EXPECT_EQ(app().status, t.made);
+        ASSERT_EQ(font().masters.size(), 3u);
+        ASSERT_EQ(font().axes.size(), 1u);
+        EXPECT_EQ(font().axes[0].tag, "wght");
+        EXPECT_EQ(app().doc().undo.size(), 1u);
+    }
 }
 
 // The interface-script lines: `color plan` opens the section with its form on the current

@@ -18,7 +18,8 @@ namespace {
 using script::Player;
 using script::ScreenText;
 
-// One frame's input as a readable line: "move 10 20", "down", "up", "key↓S", "text a",
+// One frame's input as a readable line: "move 10 20", "down", "up", "rdown" and "rup" for
+// the secondary button, "key↓S", "text a",
 // "action x", "" for a frame without events.
 std::string describe(const script::RawInput& input) {
     std::string out;
@@ -27,7 +28,7 @@ std::string describe(const script::RawInput& input) {
         if (const auto* m = std::get_if<script::PointerMoved>(&e)) {
             out += "move " + std::to_string(std::lround(m->x)) + " " + std::to_string(std::lround(m->y));
         } else if (const auto* b = std::get_if<script::PointerButton>(&e)) {
-            out += b->pressed ? "down" : "up";
+            out += std::string(b->secondary ? "r" : "") + (b->pressed ? "down" : "up");
         } else if (const auto* k = std::get_if<script::KeyEvent>(&e)) {
             out += std::string("key") + (k->pressed ? "↓" : "↑") + k->key.name;
         } else if (const auto* t = std::get_if<script::TextEvent>(&e)) {
@@ -170,6 +171,36 @@ TEST(ScriptPlayer, ADoubleClickCountsHoweverSlowTheFrames) {
         }
         EXPECT_EQ(seen, c.double_click) << c.script;
     }
+}
+
+// "rclick" presses the secondary button on its target, and the toolkit sees a right click,
+// not a left one.
+TEST(ScriptPlayer, ARightClickPressesTheSecondaryButton) {
+    const std::vector<ScreenText> texts = {text_at("Row", 100, 100)};  // centre (120, 110)
+    Played p = play_script("rclick \"Row\" @5,0\nclick \"Row\"", 7, texts);
+    EXPECT_EQ(p.frames, (std::vector<std::string>{"move 125 110", "rdown", "rup", "move 120 110", "down", "up", ""}));
+
+    test::HeadlessUi ui;
+    ImGuiIO& io = ImGui::GetIO();
+    Player player = Player::from_text("move 5 5\nwait 2\nrclick \"Row\"", false);
+    int right = 0;
+    int left = 0;
+    bool held = false;
+    for (int frame = 0; frame < 30; ++frame) {
+        script::RawInput input;
+        player.step(input, texts);
+        script::deliver(input, player, io);
+        ui.frame([&] {
+            right += ImGui::IsMouseReleased(ImGuiMouseButton_Right) ? 1 : 0;
+            left += ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseReleased(ImGuiMouseButton_Left) ? 1 : 0;
+            held |= ImGui::IsMouseDown(ImGuiMouseButton_Right) && io.MousePos.x == 120.f;
+        });
+    }
+    EXPECT_EQ(right, 1);
+    EXPECT_EQ(left, 0);
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(player.button_held);
+    EXPECT_FALSE(player.secondary_held);
 }
 
 TEST(ScriptPlayer, NudgeFollowsTheSmoothCurveToTheExactEnd) {

@@ -1,8 +1,8 @@
 // Colour glyphs in the real window, played by interface scripts: a glyph made a colour glyph
-// from its selected contours, a layer dragged up, a colour added and changed in the font
-// info's COLOURS tab; the saved project exported and its COLR and CPAL tables read back by
-// fontTools and checked by OTS. Then the Colour section's three forms and the palette
-// section, in English and in French.
+// from its selected contours, a layer dragged up by its grip and another moved up through
+// its row menu, a colour added and changed in the font info's COLOURS tab; the saved project
+// exported and its COLR and CPAL tables read back by fontTools and checked by OTS. Then the
+// Colour section's three forms and the palette section, in English and in French.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,6 +55,7 @@ TEST_F(ColourScript, EditedColourGlyphIsSavedAndExported) {
     test::TempDir dir;
     const fs::path fixture = dir / "fixture.quillery";
     ASSERT_TRUE(project::save(colour_font(), fixture));
+    const fs::path dragged = dir / "dragged.quillery";
     const fs::path edited = dir / "edited.quillery";
     const std::string script = "action text a\n"
                                "wait 3\n"
@@ -77,6 +78,13 @@ TEST_F(ColourScript, EditedColourGlyphIsSavedAndExported) {
                                "wait 2\n"
                                "up\n"
                                "wait 3\n"
+                               "action save " + dragged.string() + "\n"
+                               "wait 2\n"
+                               // Then a.accent, now the bottom row, goes back up through its menu.
+                               "rclick \"Layer a.accent · 0 · #4ade80\"\n"
+                               "wait 3\n"
+                               "click \"Move up one place\"\n"
+                               "wait 3\n"
                                "action palette\n"
                                "wait 3\n"
                                "click \"+ Colour\"\n"
@@ -94,12 +102,18 @@ TEST_F(ColourScript, EditedColourGlyphIsSavedAndExported) {
     auto saved = project::load(edited);
     ASSERT_TRUE(saved) << run.run.err << run.widgets;
 
-    // The saved project: "a" split, its base dragged on top; the third colour changed.
+    // "a" split, its base dragged on top (a copy saved then), then its accent moved
+    // back up through the row menu; the third colour changed.
+    auto after_drag = project::load(dragged);
+    ASSERT_TRUE(after_drag) << run.run.err;
+    ASSERT_TRUE(after_drag->glyph("a"));
+    EXPECT_EQ(after_drag->glyph("a")->color_layers,
+              (std::vector<model::ColorLayer>{{"a.accent", 0}, {"a.base", 0xFFFF}}));
     const model::Glyph* a = saved->glyph("a");
     ASSERT_TRUE(a);
     ASSERT_EQ(a->color_layers.size(), 2u) << run.widgets;
-    EXPECT_EQ(a->color_layers[0], (model::ColorLayer{"a.accent", 0}));
-    EXPECT_EQ(a->color_layers[1], (model::ColorLayer{"a.base", 0xFFFF}));
+    EXPECT_EQ(a->color_layers[0], (model::ColorLayer{"a.base", 0xFFFF}));
+    EXPECT_EQ(a->color_layers[1], (model::ColorLayer{"a.accent", 0}));
     const std::string m = saved->masters.front().id;
     EXPECT_EQ(saved->glyph("a.accent")->layers.at(m).contours.size(), 1u);
     EXPECT_EQ(saved->glyph("a.base")->layers.at(m).contours.size(), 1u);
@@ -127,8 +141,8 @@ TEST_F(ColourScript, EditedColourGlyphIsSavedAndExported) {
         }
         return true;
     };
-    EXPECT_TRUE(in_order({"<ColorGlyph name=\"a\">", "<layer colorID=\"0\" name=\"a.accent\"/>",
-                          "<layer colorID=\"65535\" name=\"a.base\"/>"}))
+    EXPECT_TRUE(in_order({"<ColorGlyph name=\"a\">", "<layer colorID=\"65535\" name=\"a.base\"/>",
+                          "<layer colorID=\"0\" name=\"a.accent\"/>"}))
         << xml;
     EXPECT_TRUE(in_order({"<ColorGlyph name=\"c\">", "<layer colorID=\"65535\" name=\"o\"/>",
                           "<layer colorID=\"1\" name=\"dot\"/>"}))

@@ -102,7 +102,7 @@ void deliver(const RawInput& input, const Player& player, ImGuiIO& io) {
         if (const auto* m = std::get_if<PointerMoved>(&event)) {
             io.MousePos = ImVec2(m->x, m->y);
         } else if (const auto* b = std::get_if<PointerButton>(&event)) {
-            io.MouseDown[0] = b->pressed;
+            io.MouseDown[b->secondary ? 1 : 0] = b->pressed;
         } else if (const auto* k = std::get_if<KeyEvent>(&event)) {
             if (k->key.code >= 0 && k->key.code < static_cast<int>(IM_ARRAYSIZE(io.KeysDown))) io.KeysDown[k->key.code] = k->pressed;
         } else if (const auto* t = std::get_if<TextEvent>(&event)) {
@@ -114,6 +114,7 @@ void deliver(const RawInput& input, const Player& player, ImGuiIO& io) {
     if (player.pointer_active) {
         io.MousePos = ImVec2(player.pointer.x, player.pointer.y);
         io.MouseDown[0] = player.button_held;
+        io.MouseDown[1] = player.secondary_held;
         // The toolkit's own limit (0.30 s) between the presses of a double click, except for a
         // press the script means as the next of one.
         io.MouseDoubleClickTime = player.click_again ? 3600.f : 0.30f;

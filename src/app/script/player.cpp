@@ -185,10 +185,11 @@ Player::Front Player::expand_front(std::span<const ScreenText> texts, std::strin
         const Point aim{found->x + p->dx, found->y + p->dy};
         const std::uint32_t frames = p->frames;
         const std::uint32_t clicks = p->clicks;
+        const bool secondary = p->secondary;
         steps.pop_front();
         for (std::uint32_t i = 0; i < clicks; ++i) {
-            steps.push_front(step::Button{false});
-            steps.push_front(step::Button{true, i + 1 < clicks});
+            steps.push_front(step::Button{false, false, secondary});
+            steps.push_front(step::Button{true, i + 1 < clicks, secondary});
         }
         if (frames == 0) {
             steps.push_front(step::Move{aim.x, aim.y});
@@ -299,7 +300,12 @@ void Player::step(RawInput& input, std::span<const ScreenText> texts, std::strin
             std::visit(Overload{
                            [&](step::Move& m) { move_to({m.x, m.y}); },
                            [&](step::Button& b) {
-                               input.events.push_back(PointerButton{b.pressed, held});
+                               input.events.push_back(PointerButton{b.pressed, held, b.secondary});
+                               if (b.secondary) {
+                                   secondary_held = b.pressed;
+                                   description = b.pressed ? "rdown" : "rup";
+                                   return;
+                               }
                                if (b.pressed && !button_held) went_down = true;
                                click_again = b.pressed && b.again;
                                button_held = b.pressed;

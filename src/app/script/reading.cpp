@@ -163,6 +163,14 @@ void read_line(std::string_view line, bool french, std::deque<Step>& steps) {
             steps.push_back(step::Move{x, y});
         }
         push_clicks(steps, clicks);
+    } else if (command == "rclick") {
+        // A right click on a target (a row's context menu, say).
+        std::string_view after;
+        if (auto target = parse_target(rest, &after)) {
+            step::Pointer p = pointer_step(std::move(*target), after, 1, 0);
+            p.secondary = true;
+            steps.push_back(std::move(p));
+        }
     } else if (command == "gmove" || command == "gclick" || command == "gdbl") {
         step::GlyphPointer g{number_at(w, 1), number_at(w, 2)};
         g.clicks = command == "gmove" ? 0 : command == "gclick" ? 1 : 2;

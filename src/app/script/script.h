@@ -53,6 +53,8 @@ struct PointerMoved {
 struct PointerButton {
     bool pressed = false;
     Modifiers modifiers;
+    // The secondary (right) button rather than the primary one.
+    bool secondary = false;
 };
 struct KeyEvent {
     Key key;
@@ -98,6 +100,8 @@ struct Button {
     bool pressed = false;
     // A press after the first of one double (or triple) click.
     bool again = false;
+    // The secondary (right) button.
+    bool secondary = false;
 };
 struct Key {
     script::Key key;
@@ -134,6 +138,7 @@ struct Pointer {
     std::uint32_t frames = 0;
     std::uint32_t clicks = 0;  // 0 glide only, 1 click, 2 double click
     std::uint32_t attempts = 0;
+    bool secondary = false;  // the clicks press the secondary (right) button
 };
 // A pointer step in font units of the current glyph, mapped with the canvas's camera of the
 // frame before: a move, clicks, or a drag to `to` over `frames` frames.
@@ -223,6 +228,8 @@ public:
     // the descriptions of the steps that ended this frame.
     bool button_held = false;
     bool went_down = false;
+    // The secondary button is held (a right click's press).
+    bool secondary_held = false;
     // This frame's press continues a double click: the toolkit counts it with the one before
     // however long the frames between took (a loaded machine, a sanitizer build).
     bool click_again = false;
