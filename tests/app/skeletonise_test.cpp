@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -146,6 +147,62 @@ TEST(SkeletonChunks, AFailedChunkLosesOnlyItsItemsAndIsCounted) {
     EXPECT_TRUE(en.starts_with("7\u00a0glyphs skeletonised, 7\u00a0strokes")) << en;
     EXPECT_TRUE(en.ends_with("the former drawing is in the background \u00b7 3\u00a0not skeletonised")) << en;
     EXPECT_TRUE(fr.ends_with("l’ancien dessin est en arrière-plan \u00b7 3\u00a0non squelettisé(s)")) << fr;
+}
+
+// A chunk of the first pass that fails loses its glyphs before the brush is sized; they are
+// counted with the second pass's losses, and a job that lost everything says only that.
+TEST(SkeletonChunks, FirstPassFailuresAreCountedWithTheSecondPass) {
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> first_fails, second_fails;  // a glyph whose chunk throws
+        bool every_first = false;                             // every chunk of the first pass throws
+        std::vector<std::size_t> done;
+        std::size_t not_done;
+        std::string en, fr;  // the status line's end, the whole line when no glyph was done
+    };
+    // 10 jobs on 4 threads: first-pass chunks {0 1 2} {3 4 5} {6 7 8} {9}. Without {3 4 5} the
+    // second pass has 7 items in chunks {0 1} {2 6} {7 8} {9}.
+    const std::vector<Case> cases = {
+        {"first pass", 4, std::nullopt, false, {0, 1, 2, 6, 7, 8, 9}, 3,
+         " \u00b7 3\u00a0not skeletonised", " \u00b7 3\u00a0non squelettisé(s)"},
+        {"both passes", 4, 8, false, {0, 1, 2, 6, 9}, 5,
+         " \u00b7 5\u00a0not skeletonised", " \u00b7 5\u00a0non squelettisé(s)"},
+        {"every first-pass chunk", std::nullopt, std::nullopt, true, {}, 10,
+         "10\u00a0not skeletonised", "10\u00a0non squelettisé(s)"},
+    };
+    const model::Font font = font_with(10, false);
+    std::vector<app::StrokeJob> jobs;
+    for (std::size_t i = 0; i < 10; ++i) jobs.push_back({i, font.glyphs[i].layers.begin()->second});
+    const auto params = skeletonize::preset(skeletonize::Mode::Editable);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto outcome = app::run_skeleton_job(
+            jobs, params, 0.2, 4, progress::none(),
+            [&](const app::StrokeItem& it) {
+                if (it.glyph == k.second_fails) throw std::runtime_error("boom");
+                return app::skeletonize_one(it, skeletonize::brush_from_width_list({60, 60}), params);
+            },
+            [&](const app::StrokeJob& job) {
+                if (k.every_first || job.glyph == k.first_fails) throw std::runtime_error("boom");
+                return skeletonize::layer_strokes(job.layer, params, 0.2);
+            });
+        std::vector<std::size_t> done;
+        for (const auto& it : outcome.items) done.push_back(it.glyph);
+        EXPECT_EQ(done, k.done);
+        EXPECT_EQ(outcome.not_done, k.not_done);
+        EXPECT_EQ(outcome.strokes_found, k.every_first ? 0u : 7u);
+        const std::string en = test::speaking(true, [&] { return app::skeleton_status(outcome, font); });
+        const std::string fr = test::speaking(false, [&] { return app::skeleton_status(outcome, font); });
+        if (k.done.empty()) {
+            EXPECT_EQ(en, k.en);
+            EXPECT_EQ(fr, k.fr);
+            continue;
+        }
+        EXPECT_TRUE(en.starts_with(fmt::format("{}\u00a0glyphs skeletonised, ", k.done.size()))) << en;
+        EXPECT_TRUE(fr.starts_with(fmt::format("{}\u00a0glyphes squelettisés, ", k.done.size()))) << fr;
+        EXPECT_TRUE(en.ends_with(k.en)) << en;
+        EXPECT_TRUE(fr.ends_with(k.fr)) << fr;
+    }
 }
 
 TEST(SkeletonBrush, FromEveryWidthOfEveryStroke) {

@@ -206,6 +206,54 @@ TEST(SkeletonizeCorpus, MulishBoldInEveryMode) {
             }
             if (overlap[i] < 0.8) below += " " + glyphs[i]->name + fmt::format("({:.2f})", overlap[i]);
         }
+        // The glyphs below 0.8 on the last run (Editable / Faithful / Exact; "-" at 0.8 or above,
+        // 0.80 just under it) and why. Mean overlap 0.904 / 0.928 / 0.939, lowest 0.140 / 0.148 /
+        // 0.154 (bullet), 4456 / 5819 / 7550 on-curve nodes over 457 drawn glyphs, brush 27–135.
+        //   glyph                         E     F     X     cause
+        //   bullet                        0.14  0.15  0.15  a round dot 365 wide: the dot is inked
+        //                                                   at the brush's 135 at most
+        //   period colon periodcentered   0.73  0.76  0.78  square dots: the round nib covers at
+        //   periodcentered.loclCAT        0.70  0.78  -     best the inscribed disc (π/4 = 0.785)
+        //   bulletoperator                0.73  0.76  0.78
+        //   dotaccentcomb(.case)          0.69  0.76  -
+        //   dotaccentcomb.i               0.70  0.79  -
+        //   dotbelowcomb                  0.69  0.76  -
+        //   dieresiscomb(.case)           0.70  0.79  -
+        //   dieresisbelowcomb             0.72  -     -
+        //   dieresiscomb_acutecomb(.case) 0.76  -     -     square dots beside the accent's stroke
+        //   caroncomb_dotaccentcomb(.case) 0.78 -     -
+        //   tildecomb_dieresiscomb(.case) 0.77  -     -
+        //   acutecomb_dotaccentcomb.case  0.78  -     -
+        //   comma                         0.54  0.56  0.57  a square head (140) about twice as wide as
+        //   quotesinglbase                0.54  0.54  0.56  the tail: one stroke follows the tail at
+        //   quoteleft                     0.50  0.52  0.53  the tail's width and leaves the head's
+        //   quoteright                    0.53  0.55  0.56  far side and corners
+        //   commaaccentcomb(.alt)         0.59  0.60  0.61
+        //   commaturnedabovecomb(.case)   0.60  0.61  0.63
+        //   commaturnedmod                0.71  0.71  0.73
+        //   apostrophemod                 0.74  0.75  0.76
+        //   semicolon                     0.60  0.63  0.66  the same comma under a square dot
+        //   multiply                      0.54  0.54  0.55  a thinning fault: at this raster (0.21
+        //                                                   pixel per unit) no skeleton pixel is
+        //                                                   left along the / bar of the ×, so only
+        //                                                   the \ bar becomes a stroke (at 0.16
+        //                                                   both bars do)
+        //   paragraph                     0.79  0.78  0.78  the solid bowl (about 220 wide) is
+        //                                                   wider than the brush's 135: its stroke
+        //                                                   leaves the outer round side
+        //   hookabovecomb                 0.80  0.79  -     the bowl swells into a heavy lobe on the
+        //   hookabovecomb.case            0.70  0.73  0.76  outside; the stroke keeps the neck's
+        //                                                   width (.case in Editable: the lower end
+        //                                                   is also cut past the drawing)
+        //   __tail-cy                     0.61  0.72  0.72  a square tab, meant to overlap the base
+        //   __descender-cy.case.mirror    0.64  0.66  0.69  letter, sticks out beside the bar; the
+        //   __descender-cy.cy             0.80  -     -     stroke follows the bar only
+        //   r                             0.80  -     -     the stem's flat top above the arm: the
+        //                                                   stroke turns into the arm and rounds
+        //                                                   the corner off
+        //   acutecomb.case                0.80  -     -     a thin slanted wedge with oblique ends:
+        //                                                   the round ends overshoot one corner and
+        //                                                   miss the other
         ASSERT_GT(count, 0u);
         means.push_back(sum / static_cast<double>(count));
         std::printf("%s: %zu glyphs, mean overlap %.3f, lowest %.3f (%s), %zu on-curve nodes; below 0.8:%s\n",

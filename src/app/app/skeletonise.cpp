@@ -71,12 +71,12 @@ std::size_t skeleton_chunk_size(std::size_t n, unsigned workers) {
 
 std::vector<StrokeItem> skeleton_strokes_chunk(std::span<const StrokeJob> jobs,
                                                const skeletonize::SkeletonParams& params, double scale,
-                                               progress::Progress& progress) {
+                                               progress::Progress& progress, const StrokeFinder& find) {
     std::vector<StrokeItem> items;
     for (const StrokeJob& job : jobs) {
         if (progress.cancelled()) break;
         StrokeItem item{job.glyph, job.layer, {}};
-        item.strokes = skeletonize::layer_strokes(item.layer, params, scale);
+        item.strokes = find ? find(job) : skeletonize::layer_strokes(item.layer, params, scale);
         items.push_back(std::move(item));
         progress.step();
     }
@@ -94,9 +94,10 @@ SkeletonItem skeletonize_one(const StrokeItem& item, const model::Brush& brush,
 
 void par_skeleton_strokes(const std::vector<StrokeJob>& jobs, std::size_t chunk,
                           const skeletonize::SkeletonParams& params, double scale, progress::Progress& progress,
-                          std::vector<ChunkOutcome<StrokeItem>>& out) {
+                          std::vector<ChunkOutcome<StrokeItem>>& out, const StrokeFinder& find) {
     run_chunks<StrokeJob, StrokeItem>(
-        jobs, chunk, [&](std::span<const StrokeJob> part) { return skeleton_strokes_chunk(part, params, scale, progress); },
+        jobs, chunk,
+        [&](std::span<const StrokeJob> part) { return skeleton_strokes_chunk(part, params, scale, progress, find); },
         out);
 }
 
@@ -125,11 +126,11 @@ model::Brush skeleton_brush(const std::vector<StrokeItem>& items) {
 
 SkeletonOutcome run_skeleton_job(const std::vector<StrokeJob>& jobs, const skeletonize::SkeletonParams& params,
                                  double scale, unsigned workers, progress::Progress& progress,
-                                 const SkeletonStep& step) {
+                                 const SkeletonStep& step, const StrokeFinder& find) {
     SkeletonOutcome outcome;
     progress.total.store(2 * jobs.size());
     std::vector<ChunkOutcome<StrokeItem>> first;
-    par_skeleton_strokes(jobs, skeleton_chunk_size(jobs.size(), workers), params, scale, progress, first);
+    par_skeleton_strokes(jobs, skeleton_chunk_size(jobs.size(), workers), params, scale, progress, first, find);
     if (progress.cancelled()) {
         outcome.cancelled = true;
         return outcome;

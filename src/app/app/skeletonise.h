@@ -47,10 +47,13 @@ struct ChunkOutcome {
 unsigned skeleton_workers();
 // The chunk size for n jobs on `workers` threads: ⌈n / min(max(n, 1), workers)⌉, at least 1.
 std::size_t skeleton_chunk_size(std::size_t n, unsigned workers);
-// The strokes of each job of one chunk, in job order (jobs without strokes included).
+// The per-layer extraction of the first pass: the strokes of the job's layer.
+using StrokeFinder = std::function<std::vector<skeletonize::SkeletonStroke>(const StrokeJob&)>;
+// The strokes of each job of one chunk, in job order (jobs without strokes included); `find`
+// replaces `skeletonize::layer_strokes` (tests make one fail).
 std::vector<StrokeItem> skeleton_strokes_chunk(std::span<const StrokeJob> jobs,
                                                const skeletonize::SkeletonParams& params, double scale,
-                                               progress::Progress& progress);
+                                               progress::Progress& progress, const StrokeFinder& find = {});
 // The per-layer step of the second pass: the item's layer skeletonised with the brush.
 SkeletonItem skeletonize_one(const StrokeItem& item, const model::Brush& brush,
                              const skeletonize::SkeletonParams& params);
@@ -59,7 +62,7 @@ using SkeletonStep = std::function<SkeletonItem(const StrokeItem&)>;
 // whose body throws gives back no items and is marked failed; the others are kept.
 void par_skeleton_strokes(const std::vector<StrokeJob>& jobs, std::size_t chunk,
                           const skeletonize::SkeletonParams& params, double scale, progress::Progress& progress,
-                          std::vector<ChunkOutcome<StrokeItem>>& out);
+                          std::vector<ChunkOutcome<StrokeItem>>& out, const StrokeFinder& find = {});
 void par_skeletonize_layers(const std::vector<StrokeItem>& items, std::size_t chunk, const SkeletonStep& step,
                             progress::Progress& progress, std::vector<ChunkOutcome<SkeletonItem>>& out);
 // The brush "Squelette" from every width of every stroke of the items.
@@ -73,10 +76,11 @@ struct SkeletonOutcome {
     std::size_t not_done = 0;         // targets lost to a failed chunk or left unchanged
     bool cancelled = false;
 };
-// Runs both passes; `step` replaces the per-layer step of the second pass (tests make one fail).
+// Runs both passes; `step` replaces the per-layer step of the second pass and `find` the
+// extraction of the first (tests make one fail).
 SkeletonOutcome run_skeleton_job(const std::vector<StrokeJob>& jobs, const skeletonize::SkeletonParams& params,
                                  double scale, unsigned workers, progress::Progress& progress,
-                                 const SkeletonStep& step = {});
+                                 const SkeletonStep& step = {}, const StrokeFinder& find = {});
 // The status line of an outcome, in the interface language; the glyph names come from `font`.
 std::string skeleton_status(const SkeletonOutcome& outcome, const model::Font& font);
 // Skeletonising goes through the background task from this many jobs on.
