@@ -4,10 +4,12 @@
 
 #include <sys/stat.h>
 
+#include "app/app/panels.h"
 #include "app/ui/side/side.h"
 #include "app_test_util.h"
 #include "core/compile/compile.h"
 #include "core/propose/propose.h"
+#include "support/headless_ui.h"
 #include "support/language.h"
 
 namespace quillery {
@@ -81,6 +83,99 @@ TEST(GhostCache, OneProposalPerGlyphMasterAndRevision) {
         EXPECT_EQ(cache.master, m1);
         EXPECT_EQ(cache.proposals, before + 1);
     }
+}
+
+// The overview's ghosts are made within the frame budget its cells use: hits are free, a
+// glyph with nothing to propose is an answer too, and a put-off ghost is not proposed.
+TEST(GhostCache, OverviewGhostsShareTheCellBudget) {
+    const model::Font font = mulish_without({"d", "q", "u", "z"});
+    const std::string m0 = font.masters.at(0).id;
+    const std::size_t d = index_of(font, "d"), q = index_of(font, "q"), u = index_of(font, "u"), z = index_of(font, "z");
+    ui::side::GhostMeshCache cache;
+    ui::draw::GlyphMeshCache meshes;
+    using Clock = ui::draw::GlyphMeshCache::Clock;
+    const Clock::time_point t0{};
+    const Clock::time_point late = t0 + std::chrono::milliseconds(30);
+    auto within = [&](std::size_t glyph, Clock::time_point now) {
+        return ui::side::ghost_mesh_within(cache, meshes, now, font, 7, m0, glyph, nullptr);
+    };
+
+    // A slow frame: two cells, then two ghosts make the four builds; the fifth waits.
+    meshes.begin_budget(t0);
+    ASSERT_TRUE(meshes.cell_shapes(font, 7, index_of(font, "a"), m0, late));
+    ASSERT_TRUE(meshes.cell_shapes(font, 7, index_of(font, "b"), m0, late));
+    const auto first_d = within(d, late);
+    ASSERT_TRUE(first_d && *first_d);
+    EXPECT_EQ(within(z, late), std::optional<ui::draw::SharedGhost>(nullptr)) << "no ghost: an answer, not a wait";
+    EXPECT_EQ(within(q, late), std::nullopt);
+    EXPECT_FALSE(meshes.cell_shapes(font, 7, index_of(font, "c"), m0, late)) << "the cells wait as well";
+    EXPECT_EQ(cache.proposals, 2u) << "a put-off ghost is not proposed";
+    EXPECT_EQ(within(d, late), first_d) << "hits are free";
+    EXPECT_EQ(within(z, late), std::optional<ui::draw::SharedGhost>(nullptr));
+
+    // The next frame goes on; within its first 24 ms every miss is made.
+    meshes.begin_budget(late);
+    for (std::size_t g : {q, u}) {
+        const auto ghost = within(g, late + std::chrono::milliseconds(20));
+        ASSERT_TRUE(ghost && *ghost) << font.glyphs[g].name;
+        EXPECT_EQ(*ghost, ui::side::ghost_mesh(cache, font, 7, m0, g, nullptr, false)) << "the canvas' own ghost";
+    }
+    EXPECT_EQ(meshes.built_in_budget(), 2u);
+    EXPECT_EQ(cache.proposals, 4u);
+}
+
+// A clock that moves 10 ms each time it is read: every frame of the overview is slow.
+struct SlowFrames final : app::Clock {
+    mutable std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point now() const override { return at += std::chrono::milliseconds(10); }
+};
+
+// A new font of empty letters with ghosts from the built-in reference: its first overview
+// frame makes four of them and asks for another frame; the later frames make the rest, four
+// at a time, then ask for nothing more. The Edit view's ghost does not wait for them.
+TEST(GhostCache, TheOverviewMakesItsGhostsOverSeveralFrames) {
+    model::Font font;
+    const std::string m = font.masters.front().id;
+    for (char32_t c = U'a'; c <= U'v'; ++c) {
+        auto g = model::Glyph::make(std::string(1, static_cast<char>(c)), c);
+        g.layers.emplace(m, model::Layer{.width = 500});
+        font.add_glyph(std::move(g));
+    }
+    const std::size_t letters = font.glyphs.size();
+    HeadlessEnv env;
+    HeadlessEnv::Made made = env.make();
+    app::App& app = *made.app;
+    app.install_font(std::move(font), std::nullopt);
+    app.services.clock = std::make_unique<SlowFrames>();
+    test::HeadlessUi ui;
+
+    std::vector<std::size_t> made_per_frame;
+    for (int frame = 0; frame < 3 * static_cast<int>(letters); ++frame) {
+        const std::size_t before = app.ghost_cache.proposals;
+        app.fontview_repaint = false;
+        ui.frame([&] { ui::fontview::show(app); });
+        made_per_frame.push_back(app.ghost_cache.proposals - before);
+        if (frame == 0) {
+            // The frame's budget is spent; the Edit view's ghost of a waiting letter is made at once.
+            ASSERT_FALSE(app.ghost_cache.entries.contains((letters - 1) * 2));
+            EXPECT_TRUE(app.ghost_of(letters - 1, false));
+        }
+        if (!app.fontview_repaint) break;
+    }
+    ASSERT_FALSE(app.fontview_repaint) << "the frames never ended";
+    EXPECT_EQ(app.ghost_cache.proposals, letters) << "one proposal per letter, the Edit view's included";
+    ASSERT_GE(made_per_frame.size(), 3u);
+    EXPECT_EQ(made_per_frame.front(), 4u);
+    for (std::size_t n : made_per_frame) EXPECT_LE(n, 4u);
+    ui.frame([&] { ui::fontview::show(app); });
+    EXPECT_EQ(app.ghost_cache.proposals, letters) << "a frame after the last draws them all from the cache";
+    EXPECT_FALSE(app.fontview_repaint);
+    for (std::size_t g = 0; g < letters; ++g) {
+        const auto it = app.ghost_cache.entries.find(g * 2);
+        ASSERT_NE(it, app.ghost_cache.entries.end()) << app.doc().font.glyphs[g].name;
+        EXPECT_TRUE(it->second) << app.doc().font.glyphs[g].name << " has a ghost from the reference";
+    }
+
 }
 
 TEST(GhostCaption, WhereTheProposalComesFrom) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "app/app/app.h"
-#include "core/compile/compile.h"
 #include "core/project/project.h"
 #include "core/propose/propose.h"
 #include "support/gui_support.h"
@@ -107,10 +106,15 @@ TEST_F(GhostsScript, TheHandwrittenAssistantFromTheWelcomeCard) {
         for (const auto& [id, layer] : g->layers) EXPECT_TRUE(layer.ink.has_value()) << n << " carries the brush";
     }
 
-    // The exported font shapes a word's first and last letters with their forms.
-    auto ttf = compile::compile(*font);
-    ASSERT_TRUE(ttf) << ttf.error();
-    test::write_file(dir / "hand.ttf", std::string(ttf->begin(), ttf->end()));
+    // The font exported from the saved project by a batch run shapes a word's first and last
+    // letters with their forms.
+    test::write_file(dir / "export.txt", "export ttf hand.ttf\n");
+    const test::RunResult exported =
+        test::run_program({test::quillery_exe(), "--batch", (dir / "hand.quillery").string(), (dir / "export.txt").string(),
+                           dir.path().string()},
+                          {"LANG=en_US.UTF-8", "LC_ALL", "XDG_CONFIG_HOME=" + (dir / "config").string()});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    ASSERT_TRUE(std::filesystem::exists(dir / "hand.ttf")) << exported.out;
     const test::RunResult shaped = test::run_program({"/usr/bin/hb-shape", (dir / "hand.ttf").string(), "aaa"});
     ASSERT_EQ(shaped.status, 0) << shaped.err;
     EXPECT_NE(shaped.out.find("a.init"), std::string::npos) << shaped.out;

@@ -573,6 +573,10 @@ public:
     // The ghost of a glyph of the active font in the current master; `drawn` asks for it
     // behind a drawn layer too.
     ui::draw::SharedGhost ghost_of(std::size_t glyph_index, bool drawn);
+    // The ghost of an empty glyph for the font overview, made within the frame's mesh budget
+    // of `meshes`; none while it waits for a later frame.
+    std::optional<ui::draw::SharedGhost> ghost_within(std::size_t glyph_index, ui::draw::GlyphMeshCache& meshes,
+                                                      ui::draw::GlyphMeshCache::Clock::time_point now);
     // The ghosts of the target glyphs become their drawings, master by master, in one undo
     // step; a drawing from the reference font leaves its source and licence in the note.
     void adopt_ghosts();

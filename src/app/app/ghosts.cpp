@@ -136,6 +136,12 @@ ui::draw::SharedGhost App::ghost_of(std::size_t glyph_index, bool drawn) {
     return ui::side::ghost_mesh(ghost_cache, doc().font, revision, doc().master_id, glyph_index, ref, drawn);
 }
 
+std::optional<ui::draw::SharedGhost> App::ghost_within(std::size_t glyph_index, ui::draw::GlyphMeshCache& meshes,
+                                                       ui::draw::GlyphMeshCache::Clock::time_point now) {
+    const propose::Reference* ref = ghost_reference();
+    return ui::side::ghost_mesh_within(ghost_cache, meshes, now, doc().font, revision, doc().master_id, glyph_index, ref);
+}
+
 std::string App::reference_name() const { return reference ? reference->family : std::string(); }
 
 std::string App::reference_licence_short() const {

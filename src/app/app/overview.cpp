@@ -124,7 +124,10 @@ Context context_of(app::App& app) {
     cx.list = app.settings.font_list;
     cx.list_hidden = &app.settings.list_hidden;
     cx.meshes = &app.glyph_meshes;
-    cx.ghost = [&app](std::size_t glyph, bool drawn) { return app.ghost_of(glyph, drawn); };
+    cx.ghost = [&app](std::size_t glyph, ui::draw::GlyphMeshCache& meshes, Clock::time_point now) {
+        return app.ghost_within(glyph, meshes, now);
+    };
+    cx.clock = [&app] { return app.services.clock->now(); };
     cx.add_glyphs_open = app.add_glyphs.open;
     cx.suggestions = &app.suggestions();
     cx.now = app.services.clock->now();

@@ -127,6 +127,10 @@ public:
     std::optional<SharedMesh> cell_shapes(const model::Font& font, std::uint64_t revision, std::size_t glyph,
                                           std::string_view layer_id, Clock::time_point now);
     void begin_budget(Clock::time_point now);
+    // Counts one more build in the frame's budget and says whether it may be made: false
+    // once 4 builds were made and 24 ms have passed since `begin_budget`. The overview's
+    // other meshes (its ghosts) are made within the same budget as its cells.
+    bool take_build(Clock::time_point now);
     static constexpr std::size_t cell_point_budget = 4000;
     // Whether the cell mesh of the glyph is a thinned stand-in.
     bool stand_in(std::size_t glyph, std::string_view layer_id) const {
@@ -223,6 +227,11 @@ using SharedGhost = std::shared_ptr<const GhostMesh>;
 // The ghost a view is handed for a glyph index (`drawn`: the glyph's layer has a drawing,
 // and a ghost is still wanted behind it); none when there is no ghost.
 using GhostSource = std::function<SharedGhost(std::size_t glyph, bool drawn)>;
+// The ghost of an empty glyph as the font overview asks for it, within the frame's mesh
+// budget of `meshes` at `now`: none when it is not made yet and the budget is spent (the
+// caller asks for another frame), else the ghost or none when there is no ghost.
+using BudgetedGhostSource =
+    std::function<std::optional<SharedGhost>(std::size_t glyph, GlyphMeshCache& meshes, GlyphMeshCache::Clock::time_point now)>;
 
 }  // namespace quillery::ui::draw
 

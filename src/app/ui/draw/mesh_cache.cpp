@@ -54,6 +54,13 @@ void GlyphMeshCache::begin_budget(Clock::time_point now) {
     budget_count_ = 0;
 }
 
+bool GlyphMeshCache::take_build(Clock::time_point now) {
+    if (!budget_start_) begin_budget(now);
+    if (budget_count_ >= 4 && now - *budget_start_ >= std::chrono::milliseconds(24)) return false;
+    ++budget_count_;
+    return true;
+}
+
 std::optional<SharedMesh> GlyphMeshCache::cell_shapes(const model::Font& font, std::uint64_t revision,
                                                       std::size_t glyph, std::string_view layer_id,
                                                       Clock::time_point now) {
@@ -61,9 +68,7 @@ std::optional<SharedMesh> GlyphMeshCache::cell_shapes(const model::Font& font, s
     Key key{glyph, std::string(layer_id)};
     if (auto it = plain_.find(key); it != plain_.end()) return it->second;
     if (auto it = stand_ins_.find(key); it != stand_ins_.end()) return it->second;
-    if (!budget_start_) begin_budget(now);
-    if (budget_count_ >= 4 && now - *budget_start_ >= std::chrono::milliseconds(24)) return std::nullopt;
-    ++budget_count_;
+    if (!take_build(now)) return std::nullopt;
     geom::BezPath path;
     if (glyph < font.glyphs.size()) {
         if (auto it = font.glyphs[glyph].layers.find(layer_id); it != font.glyphs[glyph].layers.end()) {

@@ -481,6 +481,12 @@ Placement place_in_cell(const std::optional<draw::MeshBounds>& ink, double advan
     return at;
 }
 
+namespace {
+
+Clock::time_point budget_now(const PreviewContext& cx) { return cx.clock ? cx.clock() : Clock::now(); }
+
+}  // namespace
+
 bool paint_preview(PreviewContext& cx, ImDrawList* painter, float x0, float y0, float x1, float y1,
                    std::size_t glyph_index, float margin) {
     if (!cx.font || glyph_index >= cx.font->glyphs.size()) return true;
@@ -506,10 +512,16 @@ bool paint_preview(PreviewContext& cx, ImDrawList* painter, float x0, float y0, 
         text_at(painter, f, size, ImVec2((x0 + x1 - s.x) / 2.f, (y0 + y1 - s.y) / 2.f), p.u32(theme::FaintMark), text);
     };
     if (empty) {
-        if (cx.ghost) {
-            if (const draw::SharedGhost ghost = cx.ghost(glyph_index, false)) {
-                const float gx = (x0 + x1) / 2.f - static_cast<float>(ghost->width) * k / 2.f;
-                draw::place_mesh(painter, ghost->mesh, p.u32(theme::FaintMark), gx, baseline, k);
+        if (cx.ghost && cx.meshes) {
+            const std::optional<draw::SharedGhost> ghost = cx.ghost(glyph_index, *cx.meshes, budget_now(cx));
+            if (!ghost) {
+                // Not made yet: the cell stays empty rather than show its character for a frame.
+                cx.missing_mesh = true;
+                return true;
+            }
+            if (*ghost) {
+                const float gx = (x0 + x1) / 2.f - static_cast<float>((*ghost)->width) * k / 2.f;
+                draw::place_mesh(painter, (*ghost)->mesh, p.u32(theme::FaintMark), gx, baseline, k);
                 return true;
             }
         }
@@ -546,7 +558,7 @@ bool paint_preview(PreviewContext& cx, ImDrawList* painter, float x0, float y0, 
             paint(meshes, colours);
             return false;
         }
-        if (auto mesh = cx.meshes->cell_shapes(*cx.font, cx.revision, glyph_index, cx.master_id, Clock::now())) {
+        if (auto mesh = cx.meshes->cell_shapes(*cx.font, cx.revision, glyph_index, cx.master_id, budget_now(cx))) {
             if (*mesh) paint({mesh->get()}, {p.u32(theme::StrongText)});
             return false;
         }
@@ -696,11 +708,12 @@ Actions draw(const Context& cx, State& state) {
     preview.meshes = cx.meshes;
     preview.palette = cx.palette;
     preview.ghost = cx.ghost;
+    preview.clock = cx.clock;
     if (const model::Master* m = font.master(cx.master_id)) {
         preview.ascender = m->ascender;
         preview.descender = m->descender;
     }
-    if (cx.meshes) cx.meshes->begin_budget(Clock::now());
+    if (cx.meshes) cx.meshes->begin_budget(budget_now(preview));
 
     Reports reports;
     const bool focus_moves = moved && cell_had_focus;

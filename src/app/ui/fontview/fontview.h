@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -226,14 +227,17 @@ std::string cell_description(const model::Glyph& glyph);
 std::optional<std::uint8_t> mark_from_key(std::string_view key);
 
 // Paints a glyph's preview into [min, max]; true when the glyph's own layer is empty or
-// missing. A non-positive or non-finite ascender − descender draws nothing.
+// missing. A non-positive or non-finite ascender − descender draws nothing. Drawings and
+// ghosts are made within the frame's budget of `meshes` (ghosts only with it): one put
+// off leaves its cell without its drawing and sets `missing_mesh`.
 struct PreviewContext {
     const model::Font* font = nullptr;
     std::string_view master_id;
     std::uint64_t revision = 0;
     draw::GlyphMeshCache* meshes = nullptr;
     const theme::Palette* palette = nullptr;
-    draw::GhostSource ghost;  // none: empty glyphs show their character
+    draw::BudgetedGhostSource ghost;  // none: empty glyphs show their character
+    std::function<Clock::time_point()> clock;  // the time the mesh budget reads; none: the steady clock
     double ascender = 800.0;
     double descender = -200.0;
     bool missing_mesh = false;  // set when a mesh was not ready (the caller asks for a frame)
@@ -372,7 +376,8 @@ struct Context {
     bool list = false;
     const std::vector<std::string>* list_hidden = nullptr;
     draw::GlyphMeshCache* meshes = nullptr;
-    draw::GhostSource ghost;  // the ghosts of empty glyphs; none when they are not shown
+    draw::BudgetedGhostSource ghost;  // the ghosts of empty glyphs; none when they are not shown
+    std::function<Clock::time_point()> clock;  // the time the mesh budget reads; none: the steady clock
     bool add_glyphs_open = false;
     // The cards' proposals; none when they are hidden for this font.
     const GlyphSuggestions* suggestions = nullptr;

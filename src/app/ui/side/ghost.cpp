@@ -4,17 +4,27 @@
 
 namespace quillery::ui::side {
 
+namespace {
+
+// Empties the cache when it was made for another revision or master.
+void check(GhostMeshCache& cache, std::uint64_t revision, std::string_view master_id) {
+    if (cache.revision == revision && cache.master == master_id) return;
+    cache.entries.clear();
+    cache.stem_measured = false;
+    cache.stem.reset();
+    cache.revision = revision;
+    cache.master = std::string(master_id);
+}
+
+std::size_t key_of(std::size_t glyph_index, bool force) { return glyph_index * 2 + (force ? 1 : 0); }
+
+}  // namespace
+
 draw::SharedGhost ghost_mesh(GhostMeshCache& cache, const model::Font& font, std::uint64_t revision,
                              std::string_view master_id, std::size_t glyph_index, const propose::Reference* reference,
                              bool force) {
-    if (cache.revision != revision || cache.master != master_id) {
-        cache.entries.clear();
-        cache.stem_measured = false;
-        cache.stem.reset();
-        cache.revision = revision;
-        cache.master = std::string(master_id);
-    }
-    const std::size_t key = glyph_index * 2 + (force ? 1 : 0);
+    check(cache, revision, master_id);
+    const std::size_t key = key_of(glyph_index, force);
     if (auto it = cache.entries.find(key); it != cache.entries.end()) return it->second;
     draw::SharedGhost value;
     if (glyph_index < font.glyphs.size()) {
@@ -36,6 +46,16 @@ draw::SharedGhost ghost_mesh(GhostMeshCache& cache, const model::Font& font, std
     }
     cache.entries.emplace(key, value);
     return value;
+}
+
+std::optional<draw::SharedGhost> ghost_mesh_within(GhostMeshCache& cache, draw::GlyphMeshCache& meshes,
+                                                   draw::GlyphMeshCache::Clock::time_point now, const model::Font& font,
+                                                   std::uint64_t revision, std::string_view master_id,
+                                                   std::size_t glyph_index, const propose::Reference* reference) {
+    check(cache, revision, master_id);
+    if (auto it = cache.entries.find(key_of(glyph_index, false)); it != cache.entries.end()) return it->second;
+    if (!meshes.take_build(now)) return std::nullopt;
+    return ghost_mesh(cache, font, revision, master_id, glyph_index, reference, false);
 }
 
 }  // namespace quillery::ui::side

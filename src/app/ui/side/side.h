@@ -50,6 +50,14 @@ struct GhostMeshCache {
 draw::SharedGhost ghost_mesh(GhostMeshCache& cache, const model::Font& font, std::uint64_t revision,
                              std::string_view master_id, std::size_t glyph_index, const propose::Reference* reference,
                              bool force);
+// The unforced `ghost_mesh` of the font overview, whose cells may show hundreds of ghosts at
+// once: a ghost not made yet is made only within the frame's mesh budget of `meshes` (the
+// one its cells use), else none and the cell waits for a later frame. The canvas and the
+// inspector show one ghost and call `ghost_mesh` directly.
+std::optional<draw::SharedGhost> ghost_mesh_within(GhostMeshCache& cache, draw::GlyphMeshCache& meshes,
+                                                   draw::GlyphMeshCache::Clock::time_point now, const model::Font& font,
+                                                   std::uint64_t revision, std::string_view master_id,
+                                                   std::size_t glyph_index, const propose::Reference* reference);
 
 // Eliding to a width belongs to the widget helpers, which the panels' rows share.
 using common::fit_to_width;
