@@ -6,7 +6,9 @@
 // font overview of Signika scrolled one row per frame, and its list sorted by name; the
 // Scripts window while a script runs; the Collisions view over Mulish's scan, and the Edit
 // view of Signika's "n" with the proof strip and the spacing table above the canvas; the
-// Crossing view of Mulish × Signika scrolled; a liquid stroke drawn on the demonstration font.
+// Crossing view of Mulish × Signika scrolled; a liquid stroke drawn on the demonstration font;
+// the Font view of a new handwritten font, every glyph empty and shown by its ghost; the
+// Preview of Mulish, built, with a 12-line sample and the raster panel.
 // Needs a display: `make bench` runs it under xvfb-run when there is none.
 #include <algorithm>
 #include <chrono>
@@ -27,6 +29,7 @@
 #include "app/ui/common/common.h"
 #include "app/theme/theme.h"
 #include "core/collide/collide.h"
+#include "core/compile/compile.h"
 #include "core/edit/edit.h"
 #include "core/progress/progress.h"
 #include "core/glyphs/glyphs.h"
@@ -449,5 +452,76 @@ void BM_LiquidStrokeFrame_Demo(benchmark::State& state) {
         [](app::App&, std::size_t) {});
 }
 BENCHMARK(BM_LiquidStrokeFrame_Demo)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The font the New handwritten font assistant makes (every glyph empty) in the Font view,
+// each cell showing the ghost of its glyph from the built-in reference font; the cursor moves
+// a row down every frame, so new ghosts are meshed as the grid scrolls.
+void BM_FontViewGhosts_Handwritten(benchmark::State& state) {
+    run_frames(
+        state,
+        [&](app::App& a) {
+            ui::welcome::create_handwritten_font(a);
+            if (!a.set_reference_font(std::nullopt)) {
+                state.SkipWithError("no built-in reference font (fonts-inter)");
+                return;
+            }
+            a.settings.show_ghost = true;
+            a.settings.font_list = false;
+            a.doc().view = app::View::Font;
+            state.SetLabel(std::to_string(a.doc().font.glyphs.size()) + " glyphs");
+        },
+        [&state, last = std::size_t{0}, most = std::size_t{0}](app::App& a, std::size_t frame) mutable {
+            // How many ghosts the busiest frame had to propose and mesh.
+            most = std::max(most, a.ghost_cache.proposals - last);
+            last = a.ghost_cache.proposals;
+            state.counters["most_ghosts_in_a_frame"] = static_cast<double>(most);
+            auto& s = a.doc().fontview_state;
+            const std::size_t columns = ui::fontview::grid_geometry(a.settings.cell, 1400.f - 38.f - 284.f, 1, 4.f, false).columns;
+            const std::size_t rows = (a.doc().font.glyphs.size() + columns - 1) / columns;
+            // Down through the font and back up, so warm frames reuse the meshes made before.
+            const std::size_t k = rows == 0 ? 0 : frame % (2 * rows);
+            const std::size_t row = k < rows ? k : 2 * rows - 1 - k;
+            s.focused_glyph = std::min(row * columns, a.doc().font.glyphs.size() - 1);
+            s.scroll_to_focus = true;
+        });
+}
+BENCHMARK(BM_FontViewGhosts_Handwritten)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Mulish's variable font in the Preview, built before the first frame (the build's own time is
+// the compiler's benchmark): twelve lines of sample text and the raster panel at its pixel sizes.
+void BM_PreviewView_Mulish(benchmark::State& state) {
+    auto font = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
+    if (!font) {
+        state.SkipWithError("no Mulish in the corpus");
+        return;
+    }
+    auto bytes = compile::compile(*font);
+    if (!bytes) {
+        state.SkipWithError(bytes.error().c_str());
+        return;
+    }
+    run_frames(
+        state,
+        [&](app::App& a) {
+            a.install_font(std::move(*font), std::nullopt);
+            a.show_welcome = false;
+            a.doc().view = app::View::Preview;
+            ui::preview::PreviewState& p = a.doc().preview;
+            std::string text;
+            for (int line = 0; line < 12; ++line) {
+                if (line) text += '\n';
+                text += "Sphinx of black quartz, judge my vow 0123456789 fi fl";
+            }
+            p.sample_override = text;
+            p.screen_rendering = true;
+            if (!ui::preview::install_compiled(p, std::move(*bytes))) {
+                state.SkipWithError("the compiled font does not load");
+                return;
+            }
+            p.compiled_revision = a.revision;
+        },
+        [](app::App&, std::size_t) {});
+}
+BENCHMARK(BM_PreviewView_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
