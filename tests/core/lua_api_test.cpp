@@ -283,6 +283,10 @@ TEST(LuaApi, SewingSeams) {
         {"try(sew_tangent, 'zz', 'm01', 2, 1, 4, {colour = 1})",
          R"(error: options de couture: unknown field "colour" (continuity, tension, ease, live))",
          "error: options de couture : champ « colour » inconnu (continuity, tension, ease, live)"},
+        // Options that are not a table (here one argument too many) are refused, not walked.
+        {"try(sew_tangent, 'w', 'm01', 2, 3, 1, 1, 1, {tension = 0.3})",
+         "error: argument #6: wrong type: integer given, table expected",
+         "error: argument n° 6 : mauvais type : entier reçu, table attendue"},
         {"try(sew_bridge, 'zz', 'm01', 1, 1, 3, 1, {continuity = 'smooth'})",
          "error: unknown continuity \u201csmooth\u201d (angle, tangent, curvature)",
          "error: continuité « smooth » inconnue (angle, tangent, curvature)"},

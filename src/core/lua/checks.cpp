@@ -126,6 +126,8 @@ Read<void> find_master(const model::Font& font, std::string_view key) {
 
 Read<void> check_fields(lua_State* L, int index, const std::vector<std::string_view>& accepted, std::string_view label) {
     index = lua_absindex(L, index);
+    // Walking anything but a table would read past the value.
+    if (lua_type(L, index) != LUA_TTABLE) return std::unexpected(ScriptError::conversion(kind_name(L, index), "Table"));
     lua_pushnil(L);
     while (lua_next(L, index)) {
         const std::string key = key_text(L, -2);
@@ -396,6 +398,7 @@ Read<seam::Params> read_seam_params(lua_State* L, int index) {
         seam::Params p{seam::Continuity::Curvature, 0.45, 0.2, true};
         if (index == 0 || lua_isnoneornil(L, index)) return p;
         index = lua_absindex(L, index);
+        detail::arg_table(L, index);
         take(check_fields(L, index, {"continuity", "tension", "ease", "live"}, "options de couture"));
         if (auto c = text_field(L, index, "continuity")) {
             if (*c == "angle" || *c == "corner") p.continuity = seam::Continuity::Angle;
