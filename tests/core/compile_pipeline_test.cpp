@@ -14,6 +14,7 @@
 #include "core/compile/compile.h"
 #include "core/demo/demo.h"
 #include "core/features/features.h"
+#include "core/interp/interp.h"
 #include "core/lang/lang.h"
 #include "core/ufo/ufo.h"
 #include "support/env_guard.h"
@@ -227,6 +228,51 @@ TEST(CompilePipeline, InstanceOfTwoMasters) {
         if (t.tag == cff::make_tag("hhea")) {
             EXPECT_EQ(cff::get_u16(t.bytes, 10), 600);  // advanceWidthMax: halfway between 500 and 700
         }
+}
+
+// A static instance is drawn as the exact interpolation would be: its curves converted to
+// quadratics, then rounded once. A thin crescent whose masters give half units at the
+// instance, rounded before its conversion, would come out with other points.
+TEST(CompilePipeline, InstanceRoundsOnceAfterTheQuadraticConversion) {
+    model::Font f;
+    f.info.family = "Thin";
+    f.axes.push_back({"wght", "Weight", 400, 400, 900, {}});
+    f.masters = {model::Master{}, model::Master{}};
+    f.masters[0].id = "m01", f.masters[0].name = "Regular", f.masters[0].location = {{"wght", 400}};
+    f.masters[1].id = "m02", f.masters[1].name = "Bold", f.masters[1].location = {{"wght", 900}};
+    auto& g = test::add(f, "brevecomb", 0x306);
+    auto crescent = [](double a, double b, double c) {
+        return test::contour({on(0, 0), test::off(a, b), test::off(c, b), test::curve(c + a, 0), on(c + a - 7, 0),
+                              test::off(c + 3, b - 31), test::off(a + 2, b - 29), test::curve(7, 0)});
+    };
+    g.layers["m01"].contours = {crescent(13, 101, 87)};
+    g.layers["m01"].width = 211;
+    g.layers["m02"].contours = {crescent(20, 164, 104)};
+    g.layers["m02"].width = 250;
+    f.reindex();
+
+    for (double weight : {650.0, 525.0, 777.0}) {
+        SCOPED_TRACE(weight);
+        auto exact = interp::Interpolator::make(f).layer(*f.glyph("brevecomb"), {{"wght", weight}});
+        ASSERT_TRUE(exact);
+        model::Font drawn = compile::single_master(f, "m01");
+        drawn.glyphs.front().layers.at("m01") = *exact;
+        auto expected = compile::compile(drawn);
+        auto made = compile::compile_instance(f, {{"wght", weight}}, "Regular");
+        ASSERT_TRUE(expected && made) << (expected ? made.error() : expected.error());
+        auto table = [](const compile::Bytes& bytes, cff::Tag tag) {
+            auto sfnt = cff::parse_sfnt(bytes);
+            if (sfnt)
+                for (const auto& t : sfnt->tables)
+                    if (t.tag == tag) return t.bytes;
+            return cff::Bytes{};
+        };
+        for (cff::Tag tag : {cff::make_tag("glyf"), cff::make_tag("hmtx")}) {
+            const std::string name(tag.begin(), tag.end());
+            EXPECT_FALSE(table(*made, tag).empty()) << name;
+            EXPECT_TRUE(table(*made, tag) == table(*expected, tag)) << name;
+        }
+    }
 }
 
 TEST(CompilePipeline, TwoMastersWithoutAxisCompileTheFirst) {

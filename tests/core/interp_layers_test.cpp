@@ -160,7 +160,8 @@ TEST(InterpInstance, InterpolatedLayerAndInstance) {
     EXPECT_FALSE(r.masters[0].kerning.at("a").contains("b"));  // 0.4 rounds to 0
     EXPECT_EQ(r.masters[0].kerning.at("a").at("c"), 0);        // an explicit zero stays
     const auto& out = r.glyph("a")->layers.at("m01");
-    EXPECT_EQ(out.contours[0].nodes[0].x, 151);
+    // The drawing stays exact (150.5): the build rounds it once, after its conversion.
+    EXPECT_DOUBLE_EQ(out.contours[0].nodes[0].x, 150.5);
     EXPECT_EQ(out.width, 550);
 }
 

@@ -45,6 +45,10 @@ const Deliberate DELIBERATE[] = {
      "the source draws the breve and the grave in opposite directions, so the signed area compared is their difference "
      "(about 23,000 of 120,000 units of ink): at the Negative Light master each contour differs by 0.1 % (the two "
      "quadratic conversions; ours is the nearer to the drawn area), which reads as 0.53 % of the difference"},
+    {"SignikaNegative-Light", "area: area brevecomb_gravecomb.case @default", "the same glyph at its static instance"},
+    {"SignikaNegative-Light", "area: area brevecomb_acutecomb @default",
+     "drawn as brevecomb_gravecomb.case, breve and acute in opposite directions: each contour within 0.2 %, which reads "
+     "as 0.51 % of their difference (about 30,000 units)"},
     {"Signika", "box: box ydotbelow", "its masters are not compatible, as bullet's"},
     {"Signika", "area: area ydotbelow", "the same glyph"},
     {"Mulish", "advance: advance brevecomb-cy", "the source draws this mark with an advance of 10 to 11 units; "
@@ -54,6 +58,13 @@ const Deliberate DELIBERATE[] = {
     {"Mulish", "advance: advance umacron-cy", "the same aligned composite"},
     {"Mulish", "advance: advance udieresis-cy", "the same aligned composite"},
     {"Mulish", "advance: advance uhungarumlaut-cy", "the same aligned composite"},
+    {".glyphs/Mulish-", "box: box esdescender-cy.loclCHU",
+     "static instances: the same aligned composite, its descender placed from the width it takes, up to 3 units from "
+     "fontmake's"},
+    {".glyphs/Mulish-Medium", "shaping: shaping @default",
+     "static instances: uhorn, an aligned composite, takes u's width, drawn with half a unit at the Regular master "
+     "(595.5, where uhorn stores 596): its advance is a unit less, the text's widths follow"},
+    {".glyphs/Mulish-ExtraBold", "shaping: shaping @default", "the same uhorn"},
     {"ours-Mulish.designspace/Mulish-", "glyphs: glyph set: ours ['__strokehook-cy'] peer []",
      "static instances: the UFO sources list no glyph in public.skipExportGlyphs; their glyph libs keep the Glyphs "
      "app's export flag (com.schriftgestaltung.Glyphs.Export false) on the __ glyphs, and fontmake's static build alone "
@@ -73,39 +84,20 @@ const Deliberate DELIBERATE[] = {
     {"rebuilt-SourceSans3VF", "shaping:", "the same approximation: shaped advances between masters differ by a unit"},
 };
 
-// Static instances are interpolated by each tool on its own, then rounded: advances within one
-// unit, boxes within three, areas within 2 %. We round the interpolated cubic outline to whole
-// units before turning it into quadratics and round again after; fontmake converts the exact
-// interpolation and rounds once. Each outline stays within about 1.25 units of the exact
-// instance, but on thin marks (breves, ogoneks, quotes of Mulish's Light to SemiBold) a unit on
-// a few off-curve points moves the area by up to 1.4 %, one way or the other.
+// Static instances are interpolated by each tool on its own, converted to quadratics and
+// rounded once, as fontmake does: boxes and areas are held to the same bounds as the variable
+// font's. Advances may differ by one unit: a composite whose components are aligned takes its
+// base glyph's interpolated width, and where a master draws the base with half a unit (Mulish's
+// r, S, u at its Regular master) fontmake rounds the composite's own stored width instead.
 bool static_rounding(const std::string& line) {
-    auto number_after = [&](std::string_view key, std::size_t from) -> std::optional<double> {
-        auto at = line.find(key, from);
+    if (!line.starts_with("advance: ")) return false;
+    auto number_after = [&](std::string_view key) -> std::optional<double> {
+        auto at = line.find(key);
         if (at == std::string::npos) return std::nullopt;
         return std::strtod(line.c_str() + at + key.size(), nullptr);
     };
-    if (line.starts_with("advance: ") || line.starts_with("area: ")) {
-        auto ours = number_after(" ours ", 0), peer = number_after(" peer ", 0);
-        if (!ours || !peer) return false;
-        return line.starts_with("advance: ") ? std::abs(*ours - *peer) <= 1.0 : std::abs(*ours - *peer) <= 0.02 * std::abs(*peer);
-    }
-    if (line.starts_with("box: ")) {
-        auto o = line.find(" ours ("), p = line.find(" peer (");
-        if (o == std::string::npos || p == std::string::npos) return false;
-        const char* a = line.c_str() + o + 7;
-        const char* b = line.c_str() + p + 7;
-        for (int k = 0; k < 4; ++k) {
-            char* ea = nullptr;
-            char* eb = nullptr;
-            const double x = std::strtod(a, &ea), y = std::strtod(b, &eb);
-            if (std::abs(x - y) > 3.0) return false;
-            a = ea + 1;
-            b = eb + 1;
-        }
-        return true;
-    }
-    return line.starts_with("shaping: ");  // the shaped advances follow the advances above
+    auto ours = number_after(" ours "), peer = number_after(" peer ");
+    return ours && peer && std::abs(*ours - *peer) <= 1.0;
 }
 
 bool deliberate(const std::string& font, const std::string& line) {

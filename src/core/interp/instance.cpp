@@ -270,10 +270,9 @@ std::expected<std::pair<model::Font, std::vector<std::string>>, std::string> ins
                 out = **f;
             if (s.masters.size() > 1) listed.push_back(glyph.name);
         }
-        for (auto& c : out.contours)
-            for (auto& n : c.nodes) n.x = round_half_away(n.x), n.y = round_half_away(n.y);
-        for (auto& a : out.anchors) a.x = round_half_away(a.x), a.y = round_half_away(a.y);
-        out.width = round_half_away(out.width);
+        // The drawing stays as interpolated: the build converts the exact curves to
+        // quadratics and rounds each point, anchor and advance once, at the end. Rounding
+        // here first would move thin shapes by a unit before their conversion.
         r.glyphs[gi].layers.clear();
         r.glyphs[gi].layers.emplace("m01", std::move(out));
     }

@@ -89,8 +89,10 @@ struct Interpolator {
 };
 
 // The whole font as a single-master font at a user location, and the names of the glyphs that
-// could not be interpolated (kept with the nearest master's drawing). Fails when no master sits
-// at the default location of the axes: every value there would read as zero.
+// could not be interpolated (kept with the nearest master's drawing). Line metrics and kerning
+// are rounded to whole units; outlines, components, anchors and advances are not, so that a
+// build rounds them once, after its own conversion. Fails when no master sits at the default
+// location of the axes: every value there would read as zero.
 std::expected<std::pair<model::Font, std::vector<std::string>>, std::string> instance(const model::Font& font,
                                                                                      const model::Location& location,
                                                                                      std::string_view name);
