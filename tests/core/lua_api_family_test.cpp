@@ -227,6 +227,15 @@ TEST(LuaApiFamily, VerticalMetricsZonesAndRules) {
         {"local r = vertical_metrics().recommended set_vertical_metrics(r.ascender, r.descender, r.line_gap) "
          "local v = vertical_metrics() show(v.applied, v.uniform, v.report:find('m') ~= nil)",
          "true true true", "", true},
+        // The report is written in French whatever the language of the run.
+        {"local v = vertical_metrics() local has = function(t) return v.report:find(t, 1, true) ~= nil end "
+         "show(has('master Regular : ascendante'), has('entre deux lignes'), "
+         "has('recommandé pour tous les masters : ascendante 800 descendante 0 interligne 450'), "
+         "has('recommended'), has('déjà appliqué'))",
+         "true true true false false"},
+        {"local r = vertical_metrics().recommended set_vertical_metrics(r.ascender, r.descender, r.line_gap) "
+         "show(vertical_metrics().report:match('recommandé pour tous les masters : [^\\n]*— déjà appliqué\\n$') ~= nil)",
+         "true", "", true},
         {"set_vertical_metrics(800, -200)", ""},
         {"try(set_vertical_metrics, 800, 10)",
          "error: vertical metrics: ascender > 0, descender ≤ 0 and line gap ≥ 0 expected (got 800, 10, 0)",
