@@ -301,7 +301,9 @@ set_anchor('a', 'm02', 'top', 250, 520)
                                              "remove_master('m02')\n" + write_compiled(dir / "static.ttf") +
                                              "print(export_ttf(" + quoted(dir / "exported.ttf") + ") > 0, export_otf(" +
                                              quoted(dir / "exported.otf") + ") > 0)");
-    EXPECT_EQ(r.output, "true\ttrue\n");
+    // Each of the four compilations says that colour 2 went to the text colour.
+    const std::string note = "couleur 2 du calque l de A absente des palettes : couleur du texte\n";
+    EXPECT_EQ(r.output, note + note + note + note + "true\ttrue\n");
     for (const char* name : {"variable.ttf", "static.ttf", "exported.ttf", "exported.otf"}) {
         EXPECT_EQ(sanitize(dir / name), "");
         // The kerning of the removed group is gone; A before o keeps its own pair.

@@ -315,6 +315,30 @@ TEST(LuaApiFamily, ColourLayerCyclesCompile) {
     EXPECT_TRUE(r.changed);
 }
 
+// A layer colour left past a shortened palette compiles as the text colour, and each
+// compilation that does so says it in the run's output, in both languages.
+TEST(LuaApiFamily, AColourPastAShortenedPaletteIsLogged) {
+    test::TempDir dir;
+    const std::string d = dir.path().string();
+    const std::string note = "couleur 2 du calque l de A absente des palettes : couleur du texte";
+    const std::string shortened = "set_palette({'#ff0000', '#00ff00', '#0000ff'}) "
+                                  "set_color_layers('A', {{glyph = 'l', color = 2}, {glyph = 'o', color = 0}}) "
+                                  "set_palette({'#ff0000'}) ";
+    check_rows(compilable_font(), {
+        {shortened + "print(#compile() > 0)", note + "\ntrue", "", true},
+        {shortened + "print(export_ttf('" + d + "/a.ttf') > 0) print(export_otf('" + d + "/a.otf') > 0)",
+         note + "\ntrue\n" + note + "\ntrue", "", true},
+        // A failed write still says what the compilation did.
+        {shortened + "try(export_ttf, '" + d + "/missing/a.ttf')",
+         note + "\nerror: cannot write \"" + d + "/missing/a.ttf\": folder or file not found",
+         note + "\nerror: impossible d'écrire « " + d + "/missing/a.ttf » : dossier ou fichier introuvable", true},
+        // Indices still inside the palette, and the text colour, say nothing.
+        {"set_palette({'#ff0000'}) set_color_layers('A', {{glyph = 'l', color = 0xFFFF}, {glyph = 'o', color = 0}}) "
+         "print(#compile() > 0)",
+         "true", "", true},
+    });
+}
+
 TEST(LuaApiFamily, SavingCompilingAndExporting) {
     test::TempDir dir;
     const std::string d = dir.path().string();

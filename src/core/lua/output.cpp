@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/align/align.h"
+#include "core/color/color.h"
 #include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
@@ -37,8 +38,16 @@ void write_font(const std::string& path, const compile::Bytes& bytes) {
     if (error) throw io_error("impossible d'écrire", "cannot write", path, error);
 }
 
-compile::Bytes compiled(const model::Font& font) {
+// The notes the compilation made (a colour layer whose palette entry is gone was written in
+// the text colour) go to the run's output, one line each, as the export log shows them.
+void log_compile_notes(lua_State* L) {
+    for (const std::string& note : color::take_notes()) append_output(L, note + "\n");
+}
+
+compile::Bytes compiled(lua_State* L, const model::Font& font) {
+    (void)color::take_notes();
     auto bytes = compile::compile(font);
+    log_compile_notes(L);
     if (!bytes) throw failure(std::move(bytes.error()));
     return std::move(*bytes);
 }
@@ -68,14 +77,14 @@ int save_body(lua_State* L) {
 }
 
 int compile_body(lua_State* L) {
-    const compile::Bytes bytes = compiled(run_of(L).working_font);
+    const compile::Bytes bytes = compiled(L, run_of(L).working_font);
     lua_pushlstring(L, reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return 1;
 }
 
 int export_ttf_body(lua_State* L) {
     const std::string path = arg_text(L, 1);
-    const compile::Bytes bytes = compiled(run_of(L).working_font);
+    const compile::Bytes bytes = compiled(L, run_of(L).working_font);
     write_font(path, bytes);
     lua_pushinteger(L, static_cast<lua_Integer>(bytes.size()));
     return 1;
@@ -86,7 +95,9 @@ int export_otf_body(lua_State* L) {
     const model::Font& font = run_of(L).working_font;
     if (font.masters.empty())
         throw failure(tr("export_otf : la fonte n'a pas de master", "export_otf: the font has no master"));
+    (void)color::take_notes();
     auto bytes = compile::otf_from_compiled(compile::single_master(font, font.masters.front().id));
+    log_compile_notes(L);
     if (!bytes) throw failure(std::move(bytes.error()));
     write_font(path, *bytes);
     lua_pushinteger(L, static_cast<lua_Integer>(bytes->size()));
