@@ -1,5 +1,6 @@
 // The raster side of skeletonising on small hand-made masks: outline masks, thinning and the
 // skeleton graph (spurs, pairing, loops, lone pixels), and the strokes walked from it.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -242,6 +243,34 @@ TEST(SkeletonizeGraph, SpursArePrunedUnlessTheyPointAway) {
     EXPECT_FALSE(strokes[0].dot);
 }
 
+// Disabled: the thinning's parallel sub-passes remove a pixel with two neighbours, so both rows
+// of a run two pixels thick along a diagonal go at once and the run shrinks to a dot (the
+// multiply sign of Mulish Bold loses its / bar this way).
+TEST(SkeletonizeGraph, DISABLED_DiagonalRunsTwoPixelsThickStayALine) {
+    // Along a diagonal two pixels thick each pixel has only the two of the other row beside
+    // it; thinning must keep one of the rows, not both or neither.
+    for (const bool rising : {true, false}) {
+        SCOPED_TRACE(rising ? "/" : "\\");
+        auto c = canvas(16, 14);
+        for (std::size_t i = 0; i < 10; ++i) {
+            const std::size_t x = rising ? 11 - i : 2 + i;
+            fill(c, x, 2 + i, x + 2, 3 + i);
+        }
+        const auto g = skeletonize::build_graph(blob(c), params());
+        std::size_t active = 0, longest = 0;
+        for (const auto& e : g.edges)
+            if (e.active) {
+                ++active;
+                longest = std::max(longest, e.path.size());
+            }
+        EXPECT_EQ(active, 1u);
+        EXPECT_GE(longest, 9u);
+        const auto strokes = skeletonize::strokes(blob(c), params());
+        ASSERT_EQ(strokes.size(), 1u);
+        EXPECT_FALSE(strokes[0].dot);
+    }
+}
+
 TEST(SkeletonizeGraph, ClosingFillsSmallGapsOnly) {
     auto c = canvas(40, 10);
     fill(c, 2, 2, 18, 8);
@@ -318,6 +347,40 @@ TEST(SkeletonizeStrokes, OutlineStrokesRefuseEmptyAndHugeRasters) {
     EXPECT_DOUBLE_EQ(k.pixel, 1.0);
     EXPECT_NEAR(k.widths[k.widths.size() / 2], 20.0, 2.0);
     EXPECT_NEAR(k.points[k.points.size() / 2].y, 10.0, 1.0);
+}
+
+// Disabled: the same thinning fault as DiagonalRunsTwoPixelsThickStayALine drops a bar.
+TEST(SkeletonizeStrokes, DISABLED_BothBarsOfAnXBecomeStrokes) {
+    // A bold × (two bars about 88 units wide crossing at the middle of a 470-unit square) at
+    // the scales and pixel phases where one bar thinned away to nothing.
+    const std::vector<Point> corners = {{300, 223}, {473, 51},  {535, 113}, {362, 286}, {535, 458}, {473, 520},
+                                        {300, 348}, {128, 520}, {66, 458},  {238, 286}, {66, 113},  {128, 51}};
+    BezPath cross;
+    cross.move_to(corners[0]);
+    for (std::size_t i = 1; i < corners.size(); ++i) cross.line_to(corners[i]);
+    cross.close_path();
+    const auto params = skeletonize::preset(skeletonize::Mode::Editable);
+    for (const double scale : {0.1, 0.14, 0.16, 0.18, 0.21, 0.24, 0.3})
+        for (const double phase : {0.0, 0.25, 0.5, 0.75}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", phase " << phase);
+            // The raster starts at the box: a wider box moves the pixel centres over the drawing.
+            geom::Rect box = geom::bbox(cross);
+            box.x0 -= phase / scale;
+            box.y1 += phase / (2 * scale);
+            const auto s = skeletonize::outline_strokes(box, cross, params, scale);
+            ASSERT_TRUE(s.has_value());
+            std::size_t rising = 0, falling = 0;
+            for (const auto& k : *s) {
+                ASSERT_FALSE(k.dot);
+                const Point d = k.points.back() - k.points.front();
+                // Each stroke runs corner to corner, through the crossing.
+                EXPECT_GT(std::fabs(d.x), 300.0);
+                EXPECT_GT(std::fabs(d.y), 300.0);
+                (d.x * d.y > 0 ? rising : falling) += 1;
+            }
+            EXPECT_EQ(rising, 1u);
+            EXPECT_EQ(falling, 1u);
+        }
 }
 
 }  // namespace
