@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/files/files.h"
+
 namespace quillery::ui::preview::detail {
 
 // The characters of UTF-8 text; an invalid byte reads as U+FFFD.
 std::u32string decode(std::string_view text);
-void append_utf8(std::string& out, char32_t c);
+using files::append_utf8;
 
 }  // namespace quillery::ui::preview::detail
 
