@@ -14,6 +14,7 @@
 #include "app/ui/info/info.h"
 #include "core/edit/edit.h"
 #include "core/features/features.h"
+#include "core/files/files.h"
 
 namespace quillery::ui::info {
 
@@ -47,21 +48,7 @@ std::uint32_t next_char(std::string_view s, std::size_t& i) {
 
 std::string utf8(std::uint32_t c) {
     std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    files::append_utf8(out, static_cast<char32_t>(c));
     return out;
 }
 
