@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 #include <system_error>
 
@@ -48,6 +49,17 @@ std::filesystem::path canonicalize(std::filesystem::path path);
 // Shows the item in the desktop's file manager (xdg-open on its folder, run by argv and
 // not waited for). Does nothing for a path that is not valid UTF-8.
 void reveal_in_finder(const std::filesystem::path& path);
+
+// What a program run by `run_capturing` wrote to its standard output, and how it ended.
+struct Captured {
+    std::string output;
+    bool exited_cleanly = false;  // ended by itself with status 0
+};
+
+// Runs `argv` (argv[0] looked up on PATH, no shell), standard input and error on the null
+// device, and collects its standard output up to `keep` bytes (the rest is read and dropped).
+// Fails with the spawn's errno when the program cannot be started.
+std::expected<Captured, int> run_capturing(const std::vector<std::string>& argv, std::size_t keep);
 
 // Folder-access bookmarks are a macOS sandbox matter: on Linux the bookmark of a valid
 // path is the empty text (stored and ignored); none for a path that is not UTF-8.

@@ -2,12 +2,6 @@
 // fallback when the preferred file has moved, listing names kept inside the folder.
 #include "core/references/references.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <system_error>
 
@@ -15,8 +9,6 @@
 
 #include "core/files/files.h"
 #include "core/json/json.h"
-
-extern char** environ;
 
 namespace quillery::references {
 
@@ -129,42 +121,12 @@ std::optional<std::string> safe_file_name(std::string_view name) {
 }
 
 std::expected<std::string, std::string> fetch(const std::string& address, const std::filesystem::path& destination) {
-    int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return std::unexpected(fmt::format("curl : {}", std::strerror(errno)));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string args[] = {"curl", "-sL", "--connect-timeout", "10", "--max-time", "120", "-w", "%{http_code}",
-                          "-o", destination.string(), address};
-    char* argv[std::size(args) + 1];
-    for (std::size_t i = 0; i < std::size(args); ++i) argv[i] = args[i].data();
-    argv[std::size(args)] = nullptr;
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "curl", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
-    if (spawned != 0) {
-        ::close(pipe_fds[0]);
-        return std::unexpected(fmt::format("curl : {}", std::strerror(spawned)));
-    }
-    std::string output;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
-        if (n > 0) {
-            // A status code is three digits: anything longer is not kept.
-            if (output.size() < 4096) output.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            break;
-        }
-    }
-    ::close(pipe_fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return std::string(trim(lenient_utf8(output)));
+    // Only the status code is written to standard output: three digits, nothing longer is kept.
+    auto run = files::run_capturing({"curl", "-sL", "--connect-timeout", "10", "--max-time", "120", "-w", "%{http_code}",
+                                     "-o", destination.string(), address},
+                                    4096);
+    if (!run) return std::unexpected(fmt::format("curl : {}", std::strerror(run.error())));
+    return std::string(trim(lenient_utf8(run->output)));
 }
 
 std::expected<std::filesystem::path, std::string> download_family(const CollectionEntry& entry,

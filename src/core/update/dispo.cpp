@@ -1,11 +1,6 @@
 // The version file, its links, version numbers and the fetch. Uses nothing but the core,
 // so the fuzz target of the reader builds it alone.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 
@@ -14,8 +9,6 @@
 #include "core/update/update.h"
 #include "core/files/files.h"
 #include "core/json/json.h"
-
-extern char** environ;
 
 namespace quillery::update {
 
@@ -173,42 +166,10 @@ std::expected<Dispo, FetchError> reply_from_file(const std::string& path) {
 
 // curl by argv, standard output captured, the rest to the null device.
 std::expected<Dispo, FetchError> reply_from_curl(const std::string& endpoint) {
-    int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return std::unexpected(FetchError::Unreachable);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string args[] = {"curl", "-fsSL", "--max-time", "5", "-A", std::string(user_agent), endpoint};
-    char* argv[std::size(args) + 1];
-    for (std::size_t i = 0; i < std::size(args); ++i) argv[i] = args[i].data();
-    argv[std::size(args)] = nullptr;
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "curl", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
-    if (spawned != 0) {
-        ::close(pipe_fds[0]);
-        return std::unexpected(FetchError::Unreachable);
-    }
-    std::string output;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
-        if (n > 0) {
-            output.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            break;
-        }
-    }
-    ::close(pipe_fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !files::is_valid_utf8(output))
-        return std::unexpected(FetchError::Unreachable);
-    return parse_dispo(output);
+    auto run = files::run_capturing({"curl", "-fsSL", "--max-time", "5", "-A", std::string(user_agent), endpoint},
+                                    std::string::npos);
+    if (!run || !run->exited_cleanly || !files::is_valid_utf8(run->output)) return std::unexpected(FetchError::Unreachable);
+    return parse_dispo(run->output);
 }
 
 }  // namespace
