@@ -1,5 +1,6 @@
 // .glyphs reading and writing: the property-list syntax, the mapping of both formats
 // onto the model, the corpus against glyphsLib, and the written file read back.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/demo/demo.h"
+#include "core/files/files.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
 #include "core/open/open.h"
@@ -51,15 +53,20 @@ TEST(GlyphsPlist, ScalarsAndErrors) {
     EXPECT_EQ(glyphs::parse_plist("1.5")->real, 1.5);
 
     const std::pair<const char*, const char*> errors[] = {
-        {"{a = 1}", "Missing ';'"},
-        {"{a 1;}", "Missing '='"},
-        {"(1 2)", "Missing ','"},
-        {"\"abc", "Unterminated string"},
-        {"\"a\\qb\"", "Unknown escape code"},
-        {"<0a1>", "Data block did not contain valid paired hex digits"},
-        {"<0a1b", "Unterminated data block"},
-        {"{a = #;}", "Unexpected character '#'"},
-        {"{a = 1;", "Missing '}'"},
+        {"{a = 1}", "Missing ';' (line 1, column 7)"},
+        {"{a 1;}", "Missing '=' (line 1, column 4)"},
+        {"(1 2)", "Missing ',' (line 1, column 4)"},
+        {"\"abc", "Unterminated string (line 1, column 5)"},
+        {"\"a\\qb\"", "Unknown escape code (line 1, column 5)"},
+        {"<0a1>", "Data block did not contain valid paired hex digits (line 1, column 6)"},
+        {"<0a1b", "Unterminated data block (line 1, column 6)"},
+        {"{a = #;}", "Unexpected character '#' (line 1, column 6)"},
+        {"{a = 1;", "Missing '}' (line 1, column 8)"},
+        // Lines counted from 1, columns in characters (é is two bytes, one column).
+        {"{\n  a = 1;\n  b = 2\n}", "Missing ';' (line 4, column 1)"},
+        {"{\n  \"é\" = \"à\" x;\n}", "Missing ';' (line 2, column 13)"},
+        {"{\n  name = \"été\";\n  x = ;\n}", "Unexpected character ';' (line 3, column 7)"},
+        {"(1,2) 3", "Unexpected character '3' (line 1, column 7)"},
     };
     lang::LanguageGuard english(true);
     for (const auto& [text, message] : errors) {
@@ -219,6 +226,45 @@ unitsPerEm = 1000;
     EXPECT_EQ(l.anchors[0].x, 3);
     EXPECT_EQ(f.instances[0].location.at("wght"), 500);
     EXPECT_EQ(f.masters[0].kerning.at("public.kern1.A").at("B"), -5);
+}
+
+// A damaged real file says where reading stopped, whichever road read it (one worker, or the
+// glyph list split over several).
+TEST(GlyphsImport, DamagedFilesSayWhere) {
+    auto text = files::read_text(test::corpus_dir() / "mulish" / "Mulish.glyphs");
+    ASSERT_TRUE(text);
+    auto line_of = [&](const std::string& t, std::size_t at) {
+        return static_cast<std::size_t>(std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
+    };
+    // Cut in the middle of the glyph list; the '=' of a line deep in it taken out; a byte of a
+    // key flipped to one that starts no value.
+    const std::size_t middle = text->find("glyphname", text->size() / 2);
+    ASSERT_NE(middle, std::string::npos);
+    std::string cut = text->substr(0, middle);
+    std::string no_equals = *text;
+    const std::size_t eq = no_equals.find(" = ", middle);
+    no_equals.erase(eq + 1, 2);
+    std::string flipped = *text;
+    const std::size_t key = flipped.find("width = ", middle);
+    flipped[key + 8] = '#';
+    struct Case {
+        const char* what;
+        const std::string* text;
+        std::string message;
+    };
+    lang::LanguageGuard english(true);
+    const Case cases[] = {
+        {"truncated", &cut, fmt::format("(line {}, column", line_of(cut, cut.size()))},
+        {"no '='", &no_equals, fmt::format("Missing '=' (line {}, column", line_of(no_equals, eq))},
+        {"flipped", &flipped, fmt::format("Unexpected character '#' (line {}, column", line_of(flipped, key))},
+    };
+    for (const Case& c : cases)
+        for (unsigned workers : {1u, 4u}) {
+            auto font = glyphs::import_text(*c.text, "Mulish.glyphs", workers);
+            ASSERT_FALSE(font) << c.what;
+            EXPECT_TRUE(font.error().starts_with("Unable to parse Mulish.glyphs: ")) << font.error();
+            EXPECT_NE(font.error().find(c.message), std::string::npos) << c.what << ": " << font.error();
+        }
 }
 
 TEST(GlyphsWrite, ValueForms) {

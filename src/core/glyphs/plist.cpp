@@ -173,9 +173,9 @@ public:
 
     std::expected<Value, std::string> parse_top() {
         Value v;
-        if (auto e = value(v, 0); !e.empty()) return std::unexpected(e);
+        if (auto e = value(v, 0); !e.empty()) return std::unexpected(e + where());
         skip_ws();
-        if (pos_ < s_.size()) return std::unexpected(unexpected_here());
+        if (pos_ < s_.size()) return std::unexpected(unexpected_here() + where());
         return v;
     }
 
@@ -337,6 +337,22 @@ private:
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r') ++pos_;
             else break;
         }
+    }
+
+    // Where reading stopped, as a text editor counts: lines from 1, columns in characters from 1.
+    std::string where() const {
+        const std::size_t at = std::min(pos_, s_.size());
+        std::size_t line = 1, column = 1;
+        for (std::size_t i = 0; i < at; ++i) {
+            const auto c = static_cast<unsigned char>(s_[i]);
+            if (c == '\n') {
+                ++line;
+                column = 1;
+            } else if ((c & 0xC0) != 0x80) {
+                ++column;
+            }
+        }
+        return fmt::format(fmt::runtime(lang::tr(" (ligne {}, colonne {})", " (line {}, column {})")), line, column);
     }
 
     std::string unexpected_here() const {
