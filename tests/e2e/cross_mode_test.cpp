@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "core/edit/edit.h"
+#include "core/geom/geom.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
+#include "core/ufo/ufo.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -133,6 +135,61 @@ TEST(CrossMode, MulishWithSignikaCompilesToAVariableFont) {
     };
     EXPECT_EQ(shape("49"), "[" + swapped + "]\n");
     EXPECT_EQ(shape("51"), "[" + swapped + ".morph]\n");
+
+    // The crossing's sources build elsewhere too: exported as UFOs and a designspace, its two
+    // masters are interpolatable to fontTools and fontmake builds a variable font from them.
+    if (!fs::exists("/usr/bin/fontmake")) GTEST_SKIP() << "fontmake missing";
+    auto designspace = ufo::export_sources(*crossed, (dir / "sources").string(), false);
+    ASSERT_TRUE(designspace) << designspace.error();
+    // fontTools' own check, one line per problem. Two of its kinds are guesses from the contours'
+    // shapes, not incompatibilities: they are accepted only where a contour without a twin
+    // shrinks to a point in the other master, which is how a crossing lets a contour appear.
+    const char* const check = R"(import sys
+from fontTools.designspaceLib import DesignSpaceDocument
+from fontTools.ufoLib import UFOReader
+from fontTools.varLib.interpolatable import test
+ds = DesignSpaceDocument.fromfile(sys.argv[1])
+sets = [UFOReader(s.path).getGlyphSet() for s in ds.sources]
+for glyph, problems in sorted(test(sets, names=[s.filename for s in ds.sources]).items()):
+    for p in problems:
+        print(glyph, p["type"])
+)";
+    const auto checked = test::run_program({python, "-c", check, *designspace});
+    ASSERT_EQ(checked.status, 0) << checked.err.substr(0, 4000);
+    auto has_a_point_contour = [&](const std::string& name) {
+        const model::Glyph* glyph = crossed->glyph(name);
+        if (!glyph) return false;
+        for (const auto& [id, layer] : glyph->layers)
+            for (const model::Contour& c : layer.contours) {
+                const geom::Rect box = geom::bbox(c.path());
+                if (box.width() == 0 && box.height() == 0) return true;
+            }
+        return false;
+    };
+    std::istringstream problems(checked.out);
+    std::size_t guesses = 0;
+    for (std::string name, kind; problems >> name >> kind;) {
+        if (kind == "contour_order" || kind == "wrong_start_point") {
+            ++guesses;
+            EXPECT_TRUE(has_a_point_contour(name)) << name << ": " << kind;
+        } else {
+            ADD_FAILURE() << name << ": " << kind;
+        }
+    }
+    EXPECT_LT(guesses, 40u) << checked.out;
+    const auto built = test::run_program({"/usr/bin/fontmake", "-m", *designspace, "--no-production-names",
+                                          "--keep-overlaps", "-o", "variable", "--output-dir",
+                                          (dir / "fontmake").string()});
+    ASSERT_EQ(built.status, 0) << built.err.substr(built.err.size() > 4000 ? built.err.size() - 4000 : 0);
+    fs::path peer;
+    for (const auto& e : fs::directory_iterator(dir / "fontmake")) peer = e.path();
+    ASSERT_FALSE(peer.empty());
+    const auto peer_ots = test::run_program({"/usr/bin/ots-sanitize", peer.string()});
+    EXPECT_EQ(peer_ots.status, 0) << peer_ots.out << peer_ots.err;
+    const auto peer_shape = test::run_program({"/usr/bin/hb-shape", "--no-positions", "--no-clusters",
+                                               "--variations=MRPH=100", peer.string(), text});
+    EXPECT_EQ(peer_shape.status, 0) << peer_shape.err;
+    EXPECT_EQ(peer_shape.out, "[" + swapped + ".morph]\n") << "the swap rule travels with the sources";
 }
 
 }  // namespace
