@@ -9,8 +9,11 @@
 // Crossing view of Mulish × Signika scrolled; a liquid stroke drawn on the demonstration font;
 // the Font view of a new handwritten font, every glyph empty and shown by its ghost; the
 // Preview of Mulish, built, with a 12-line sample and the raster panel.
+// A node dragged in a glyph of 20 live bridges, and a touch every frame on the demonstration
+// font with a live bridge in every glyph.
 // Needs a display: `make bench` runs it under xvfb-run when there is none.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +35,7 @@
 #include "core/compile/compile.h"
 #include "core/edit/edit.h"
 #include "core/progress/progress.h"
+#include "core/seam/seam.h"
 #include "core/glyphs/glyphs.h"
 #include "core/morph/morph.h"
 #include "core/open/open.h"
@@ -523,5 +527,100 @@ void BM_PreviewView_Mulish(benchmark::State& state) {
         [](app::App&, std::size_t) {});
 }
 BENCHMARK(BM_PreviewView_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Two strokes leaning towards each other at (x, y), their tops joined by a live bridge of
+// curvature continuity: one contour, one seam of id `id`, appended to `layer`.
+void add_bridged_pair(model::Layer& layer, double x, double y, std::uint32_t id) {
+    model::Layer pair;
+    for (const auto& [x0, y0, x1, y1] : {std::array{x, y, x + 20, y + 100}, std::array{x + 60, y + 100, x + 80, y}}) {
+        model::Contour c;
+        c.nodes = {model::Node{x0, y0, model::NodeKind::Move}, model::Node{x1, y1, model::NodeKind::Line}};
+        pair.contours.push_back(std::move(c));
+    }
+    const seam::Params params{seam::Continuity::Curvature, 0.45, 0.2, true};
+    if (!seam::sew_bridge(pair, 0, 1, 1, 0, id, params)) std::abort();
+    for (model::Contour& c : pair.contours) layer.contours.push_back(std::move(c));
+    for (model::Seam& s : pair.seams) layer.seams.push_back(std::move(s));
+}
+
+// The start node of the eighth pair, (300, 200), dragged 40 points right and back every frame
+// in a glyph of 20 bridged pairs: each frame's touch solves the glyph's live seams again.
+void BM_DragNodeFrame_TwentyLiveSeams(benchmark::State& state) {
+    std::size_t moved = 0;
+    run_frames(
+        state,
+        [](app::App& a) {
+            model::Font& font = a.doc().font;
+            model::Glyph g = model::Glyph::make("seams");
+            model::Layer& layer = g.layers[a.doc().master_id];
+            layer.width = 800;
+            for (std::uint32_t i = 0; i < 20; ++i) add_bridged_pair(layer, 150.0 * (i % 5), 200.0 * (i / 5), i + 1);
+            font.add_glyph(std::move(g));
+            font.reindex();
+            a.doc().edit_view.set_glyphs({"seams"});
+            a.doc().view = app::View::Edit;
+            ++a.revision;
+            a.automation.hooks.raw_input = [start = std::optional<ImVec2>(), n = 0](app::App&, platform::Frame&) mutable {
+                ImGuiIO& io = ImGui::GetIO();
+                if (!start) {
+                    const auto camera = script::canvas_camera(ui::common::registry().last_frame());
+                    if (!camera || ++n < 8) return;
+                    start = ImVec2(camera->x + 300.f * camera->zoom, camera->y - 200.f * camera->zoom);
+                    io.MousePos = *start;
+                    io.MouseDown[0] = false;
+                    n = 0;
+                    return;
+                }
+                // Pressed on the node itself, then the pointer sweeps 40 points right and back.
+                const int k = n++ % 80;
+                const float dx = static_cast<float>(k < 40 ? k : 80 - k);
+                io.MousePos = ImVec2(start->x + dx, start->y);
+                io.MouseDown[0] = true;
+            };
+        },
+        [&](app::App& a, std::size_t) {
+            // Frames in which the dragged node stood away from its place: the drag took hold.
+            const model::Glyph* g = a.doc().font.glyph("seams");
+            if (g == nullptr) return;
+            const model::Node& n = g->layers.at(a.doc().master_id).contours[7].nodes[0];
+            if (n.x != 300.0 || n.y != 200.0) ++moved;
+        });
+    state.counters["frames_moved"] = static_cast<double>(moved);
+}
+BENCHMARK(BM_DragNodeFrame_TwentyLiveSeams)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The demonstration font and 500 more glyphs, a live bridge in every one, touched as a whole
+// before each frame: the touch's own median beside the frame's.
+void BM_TouchFrame_LiveSeamInEveryGlyph(benchmark::State& state) {
+    std::vector<double> touch_ms;
+    run_frames(
+        state,
+        [&](app::App& a) {
+            model::Font& font = a.doc().font;
+            for (int i = 0; i < 500; ++i) {
+                model::Glyph g = model::Glyph::make("bridged" + std::to_string(i));
+                g.layers[a.doc().master_id].width = 600;
+                font.add_glyph(std::move(g));
+            }
+            font.reindex();
+            for (model::Glyph& g : font.glyphs)
+                if (auto it = g.layers.find(a.doc().master_id); it != g.layers.end()) add_bridged_pair(it->second, 0, -300, 1000);
+            a.doc().edit_view.set_glyphs({"n"});
+            a.doc().view = app::View::Edit;
+            a.touch();
+            state.SetLabel(std::to_string(font.glyphs.size()) + " glyphs");
+        },
+        [&](app::App& a, std::size_t) {
+            const auto start = std::chrono::steady_clock::now();
+            a.touch();
+            touch_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        });
+    state.counters["median_touch_ms"] = median(touch_ms);
+}
+BENCHMARK(BM_TouchFrame_LiveSeamInEveryGlyph)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

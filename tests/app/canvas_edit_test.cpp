@@ -9,8 +9,10 @@
 
 #include "app/settings/settings.h"
 #include "app/ui/editview/editview.h"
+#include "app/ui/editview/seam_tools.h"
 #include "core/demo/demo.h"
 #include "core/model/model.h"
+#include "core/seam/seam.h"
 #include "support/language.h"
 
 namespace quillery {
@@ -23,7 +25,7 @@ using ev::Tool;
 using ev::Vec2d;
 
 // The application as the canvas sees it: steps are recorded with the layer they hold.
-class FakeHost final : public ev::CanvasHost {
+class FakeHost final : public ev::CanvasHost, public ev::SeamHost {
 public:
     model::Font font_;
     std::vector<std::string> steps;
@@ -65,6 +67,8 @@ public:
     void scale_selection(double) override {}
     void checkpoint_last_action() override { steps.push_back("last action"); }
     void align_nodes(std::uint8_t mode) override { aligned.push_back(mode); }
+    void sew(const ev::SeamRequest& request) override { sewn.push_back(request); }
+    std::vector<ev::SeamRequest> sewn;
     std::vector<std::uint8_t> aligned;
     settings::Settings settings_;
 };
@@ -374,6 +378,183 @@ TEST(CanvasPen, DrawsClosesResumesAndReverses) {
     // Escape ends it; a one-node contour would be removed as its own step.
     rig.keys({GLFW_KEY_ESCAPE});
     EXPECT_FALSE(rig.view.pen_contour);
+}
+
+// ---- Spiro and Seam tools ----
+
+// The demo font whose O holds the given contours alone.
+model::Font o_with(std::vector<model::Contour> contours) {
+    model::Font font = demo::font();
+    model::Layer& l = font.glyph("O")->layers.at(font.masters.front().id);
+    l.contours = std::move(contours);
+    l.anchors.clear();
+    l.components.clear();
+    l.seams.clear();
+    return font;
+}
+
+model::Contour path_of(std::vector<Vec2d> points, bool closed) {
+    model::Contour c;
+    c.closed = closed;
+    for (Vec2d p : points) c.nodes.push_back(model::Node{p.x, p.y, model::NodeKind::Line});
+    if (!closed) c.nodes.front().kind = model::NodeKind::Move;
+    return c;
+}
+
+TEST(CanvasSpiro, ClicksMakeOneSpiroSeamThatClosesOnTheFirstNode) {
+    Rig rig({"O"}, o_with({}));
+    rig.view.tool = Tool::Spiro;
+    rig.click(100, 100);
+    ASSERT_EQ(rig.layer().contours.size(), 1u);
+    EXPECT_EQ(rig.view.pen_contour, 0u);
+    EXPECT_TRUE(rig.layer().seams.empty()) << "a single point is not a spiro yet";
+    EXPECT_TRUE(rig.layer().contours[0].nodes[0].smooth);
+
+    // The second click makes the contour a spiro seam; the third re-solves the same seam.
+    rig.click(300, 300);
+    rig.click(500, 100, {.alt = true});
+    const model::Contour& c = rig.layer().contours[0];
+    ASSERT_EQ(c.nodes.size(), 7u);
+    const std::vector<model::NodeKind> kinds = {model::NodeKind::Move, model::NodeKind::Off, model::NodeKind::Off,
+                                                model::NodeKind::Curve, model::NodeKind::Off, model::NodeKind::Off,
+                                                model::NodeKind::Curve};
+    for (std::size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(c.nodes[i].kind, kinds[i]) << i;
+    EXPECT_EQ(c.nodes[3].x, 300.0);
+    EXPECT_EQ(c.nodes[3].y, 300.0);
+    EXPECT_TRUE(c.nodes[3].smooth);
+    EXPECT_FALSE(c.nodes[6].smooth) << "Alt places a corner";
+    ASSERT_EQ(rig.layer().seams.size(), 1u);
+    EXPECT_EQ(rig.layer().seams[0].kind, seam::SeamKind::Spiro);
+    EXPECT_EQ(rig.layer().seams[0].id, 1u);
+    EXPECT_EQ(ev::spiro_contours(rig.layer()), std::set<std::size_t>{0});
+
+    rig.host.status.clear();
+    rig.click(100, 100);
+    EXPECT_TRUE(rig.layer().contours[0].closed);
+    EXPECT_EQ(rig.layer().contours[0].nodes.front().kind, model::NodeKind::Curve);
+    EXPECT_EQ(rig.layer().contours[0].nodes.size(), 9u);
+    EXPECT_FALSE(rig.view.pen_contour);
+    EXPECT_EQ(rig.host.status, "Spiro closed: move its points, the handles follow.");
+    EXPECT_EQ(rig.host.steps, std::vector<std::string>(4, "Spiro"));
+    EXPECT_EQ(rig.layer().seams.size(), 1u);
+}
+
+TEST(CanvasSpiro, FirstNodeAfterOneClickEscapeAndIdsOfOtherLayers) {
+    {
+        // A click on node 0 with a single point appends a node instead of closing.
+        Rig rig({"O"}, o_with({}));
+        rig.view.tool = Tool::Spiro;
+        rig.click(100, 100, {.alt = true});
+        EXPECT_FALSE(rig.layer().contours[0].nodes[0].smooth) << "the first click made with Alt is a corner";
+        rig.click(100, 100);
+        EXPECT_FALSE(rig.layer().contours[0].closed);
+        EXPECT_EQ(rig.layer().contours[0].nodes.size(), 4u);
+    }
+    {
+        // Escape after one click removes the lone point; after two the contour stays.
+        Rig rig({"O"}, o_with({}));
+        rig.view.tool = Tool::Spiro;
+        rig.click(100, 100);
+        rig.keys({GLFW_KEY_ESCAPE});
+        EXPECT_TRUE(rig.layer().contours.empty());
+        rig.view.tool = Tool::Spiro;
+        rig.click(100, 100);
+        rig.click(300, 100);
+        rig.keys({GLFW_KEY_ESCAPE});
+        EXPECT_EQ(rig.layer().contours.size(), 1u);
+        EXPECT_FALSE(rig.view.pen_contour);
+    }
+    {
+        // A seam id used in another layer of the glyph is not reused.
+        model::Font font = o_with({});
+        model::Layer other = font.glyph("O")->layers.at(font.masters.front().id);
+        other.contours = {path_of({{0, 0}, {10, 0}}, false)};
+        other.contours[0].nodes[0].seam = 7;
+        font.glyph("O")->layers.emplace("other", std::move(other));
+        Rig rig({"O"}, std::move(font));
+        rig.view.tool = Tool::Spiro;
+        rig.click(100, 100);
+        rig.click(300, 100);
+        ASSERT_EQ(rig.layer().seams.size(), 1u);
+        EXPECT_EQ(rig.layer().seams[0].id, 8u);
+    }
+    {
+        // A glyph without the edited layer: no contour, no step.
+        Rig rig({"O"}, o_with({}));
+        rig.view.tool = Tool::Spiro;
+        rig.ctx.layer_id = "missing";
+        rig.click(100, 100);
+        EXPECT_TRUE(rig.host.steps.empty());
+        EXPECT_FALSE(rig.view.pen_contour);
+    }
+}
+
+TEST(CanvasSeamTool, TwoClicksNameTheSeamOrExplainThemselves) {
+    // 0 and 1 open strokes (1 has a middle node), 2 and 3 closed squares.
+    const model::Font font = o_with({path_of({{0, 100}, {100, 100}}, false),
+                                     path_of({{0, 300}, {100, 300}, {200, 300}}, false),
+                                     path_of({{400, 100}, {500, 100}, {500, 200}, {400, 200}}, true),
+                                     path_of({{700, 100}, {800, 100}, {800, 200}, {700, 200}}, true)});
+    using K = ev::SeamRequest::Kind;
+    constexpr std::size_t outline = ev::seam_pick_outline;
+    const std::string first_hint = "First click a node, or the outline of a closed contour (Edge to edge).";
+    const std::string second_hint =
+        "Second click: another open end (Bridge), another contour (Tangent), or another closed contour after an "
+        "outline (Edge to edge).";
+    struct Case {
+        const char* name;
+        Vec2d first, second;
+        std::optional<ev::SeamRequest> sewn;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"two ends of two strokes", {0, 100}, {200, 300}, ev::SeamRequest{K::Bridge, {0, 0}, {1, 2}}, ""},
+        {"the two ends of one stroke", {0, 100}, {100, 100}, ev::SeamRequest{K::Bridge, {0, 0}, {0, 1}}, ""},
+        {"an end onto a middle node", {100, 100}, {100, 300}, ev::SeamRequest{K::Tangent, {0, 1}, {1, 0}}, ""},
+        {"an end onto a closed outline", {0, 100}, {450, 100}, ev::SeamRequest{K::Tangent, {0, 0}, {2, 0}}, ""},
+        {"a middle node onto an end", {100, 300}, {0, 100}, ev::SeamRequest{K::Tangent, {1, 1}, {0, 0}}, ""},
+        {"two closed outlines", {450, 100}, {750, 100}, ev::SeamRequest{K::EdgeToEdge, {2, outline}, {3, 0}}, ""},
+        {"an outline, then a node of a closed contour", {450, 100}, {800, 200},
+         ev::SeamRequest{K::EdgeToEdge, {2, outline}, {3, 0}}, ""},
+        {"an outline, then an open stroke", {450, 100}, {50, 100}, ev::SeamRequest{K::Tangent, {2, outline}, {0, 0}},
+         ""},
+        {"the picked node again cancels", {0, 100}, {0, 100}, std::nullopt, ""},
+        {"a node, then its own stroke", {0, 300}, {150, 300}, std::nullopt, second_hint},
+        {"a node, then empty ground", {0, 100}, {300, 700}, std::nullopt, second_hint},
+        {"an outline, then its own node", {450, 100}, {400, 100}, std::nullopt, second_hint},
+        {"an outline, then empty ground", {450, 100}, {300, 700}, std::nullopt, second_hint},
+    };
+    for (const Case& c : cases) {
+        Rig rig({"O"}, font);
+        rig.view.tool = Tool::Seam;
+        rig.click(c.first.x, c.first.y);
+        ASSERT_TRUE(rig.view.seam_pick) << c.name;
+        EXPECT_TRUE(rig.host.status.empty()) << c.name;
+        rig.click(c.second.x, c.second.y);
+        EXPECT_FALSE(rig.view.seam_pick) << c.name << ": every second click clears the pick";
+        EXPECT_EQ(rig.host.sewn, c.sewn ? std::vector<ev::SeamRequest>{*c.sewn} : std::vector<ev::SeamRequest>{}) << c.name;
+        EXPECT_EQ(rig.host.status, c.status) << c.name;
+        EXPECT_TRUE(rig.host.steps.empty()) << c.name << ": the tool itself changes nothing";
+        EXPECT_EQ(rig.layer(), font.glyph("O")->layers.at(font.masters.front().id)) << c.name;
+    }
+
+    // First clicks that pick nothing explain what to click; the selection shows the pick.
+    for (const Vec2d at : {Vec2d{300, 700}, Vec2d{50, 100}}) {
+        Rig rig({"O"}, font);
+        rig.view.tool = Tool::Seam;
+        rig.click(at.x, at.y);
+        EXPECT_FALSE(rig.view.seam_pick) << at.x;
+        EXPECT_EQ(rig.host.status, first_hint) << at.x;
+    }
+    Rig rig({"O"}, font);
+    rig.view.tool = Tool::Seam;
+    rig.click(450, 100);
+    EXPECT_EQ(rig.view.selected_nodes, (std::set<ev::NodeRef>{{2, 0}, {2, 1}, {2, 2}, {2, 3}}));
+    rig.keys({GLFW_KEY_ESCAPE});
+    EXPECT_FALSE(rig.view.seam_pick) << "Escape cancels the pick";
+    rig.view.tool = Tool::Seam;
+    rig.click(100, 300);
+    EXPECT_EQ(rig.view.selected_nodes, (std::set<ev::NodeRef>{{1, 1}}));
 }
 
 // ---- Keys and clipboard ----

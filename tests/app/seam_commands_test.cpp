@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "app_test_util.h"
+#include "app/app/commands/commands.h"
 #include "app/app/seams.h"
 #include "core/edit/edit.h"
 #include "core/seam/seam.h"
@@ -262,6 +263,75 @@ TEST(SeamCommands, UnsewRemovesTheFirstSelectedSeamEverywhere) {
     app::unsew(b.app);
     EXPECT_EQ(b.app.status, "Select a sewn node (orange dashes).");
     EXPECT_EQ(b.steps().size(), steps);
+}
+
+TEST(SeamCommands, ScriptLinesSewAndPrintTheReport) {
+    struct Case {
+        const char* line;
+        Selection selection;
+        std::size_t seams;      // in the edited layer afterwards
+        std::size_t contours;
+        const char* status;     // the report's last part
+    };
+    const Case cases[] = {
+        {"seam bridge 0 1 1 0", {}, 1, 2, "Bridge sewn · 1\u00a0master"},
+        {"seam bridge 0 1 1", {}, 0, 3, ""},
+        {"seam bridge 7 0 8 1", {}, 0, 3, "Bridge: choose two ends of open paths (for two closed contours, use Edge to edge)."},
+        {"seam tangent 2 0 0", {}, 1, 3, "Tangent sewn · 1\u00a0master"},
+        {"seam tangent 2 0", {}, 0, 3, ""},
+        {"seam spiro 2", {}, 1, 3, "Contour converted to Spiro: move its points, the handles follow · 1\u00a0master"},
+        {"seam spiro", {}, 0, 3, ""},
+        {"seam edge 2", {}, 0, 3, ""},
+        {"seam sew", {{0, 1}, {1, 0}}, 1, 2, "Bridge sewn · 1\u00a0master"},
+        {"seam unsew", {}, 0, 3, "Select a sewn node (orange dashes)."},
+        {"seam", {}, 0, 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Bench b(family(1));
+        b.select(c.selection);
+        testing::internal::CaptureStderr();
+        b.app.scenario_step(c.line);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(b.layer("m01").seams.size(), c.seams);
+        EXPECT_EQ(b.steps().size(), c.seams) << "one step for a sew, none otherwise";
+        const std::string head = "couture a : " + std::to_string(c.seams) + " couture(s), " +
+                                 std::to_string(c.contours) + " contour(s), ";
+        EXPECT_TRUE(err.starts_with(head)) << err;
+        EXPECT_TRUE(err.ends_with(std::string(" · ") + c.status + "\n")) << err;
+    }
+
+    // The radius after two indices becomes the fillet radius of the next edge-to-edge sew.
+    model::Font font = family(1);
+    font.glyph("a")->layers.at("m01").contours.push_back(square(150, 350, 100));
+    Bench b(std::move(font));
+    testing::internal::CaptureStderr();
+    b.app.scenario_step("seam edge 2 3 12");
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_EQ(b.app.settings.seam_radius, 12.f);
+    EXPECT_EQ(b.layer("m01").contours.size(), 3u) << "the two squares are one";
+    EXPECT_EQ(b.layer("m01").seams.size(), 2u);
+}
+
+TEST(SeamMenu, ConvertsEachTouchedContourAndChoosesTheTools) {
+    Bench b(family(1));
+    b.select({{0, 0}, {0, 1}, {2, 3}});
+    ASSERT_TRUE(app::commands::fire(b.app, "path.convert_to_spiro"));
+    EXPECT_EQ(b.steps(), std::vector<std::string>(2, "Convert to Spiro · a")) << "one step per contour";
+    EXPECT_EQ(b.layer("m01").seams.size(), 2u);
+    for (const model::Seam& s : b.layer("m01").seams) EXPECT_EQ(s.kind, seam::SeamKind::Spiro);
+
+    Bench none(family(1), false);
+    ASSERT_TRUE(app::commands::fire(none.app, "path.convert_to_spiro"));
+    EXPECT_EQ(none.app.status, "Sélectionnez un nœud du contour à convertir.");
+    EXPECT_TRUE(none.steps().empty());
+
+    none.app.doc().view = app::View::Font;
+    ASSERT_TRUE(app::commands::fire(none.app, "path.seam_tool"));
+    EXPECT_EQ(none.app.doc().view, app::View::Edit);
+    EXPECT_EQ(none.app.doc().edit_view.tool, ui::editview::Tool::Seam);
+    ASSERT_TRUE(app::commands::fire(none.app, "path.spiro_tool"));
+    EXPECT_EQ(none.app.doc().edit_view.tool, ui::editview::Tool::Spiro);
 }
 
 TEST(SeamTouch, LiveSeamsAndStarNodesFollowEveryEdit) {

@@ -8,13 +8,15 @@
 #include "app/app/commands/commands.h"
 #include "app/app/frame_parts.h"
 #include "app/app/liquid.h"
+#include "app/app/seams.h"
+#include "app/ui/editview/seam_tools.h"
 #include "app/plantage/plantage.h"
 
 namespace quillery::app {
 
 namespace {
 
-class Host final : public ui::editview::CanvasHost {
+class Host final : public ui::editview::CanvasHost, public ui::editview::SeamHost {
 public:
     explicit Host(App& app) : app_(app) {}
 
@@ -53,6 +55,21 @@ public:
     void checkpoint_last_action() override { app_.checkpoint(); }
     void align_nodes(std::uint8_t mode) override {
         commands::fire(app_, commands::align_nodes_id(mode), Params{.source = Source::Canvas});
+    }
+    void sew(const ui::editview::SeamRequest& r) override {
+        using Kind = ui::editview::SeamRequest::Kind;
+        switch (r.kind) {
+            case Kind::Bridge:
+                apply_sew_request(app_, SewRequest{SewRequest::Bridge{r.first.first, r.first.second, r.second.first,
+                                                                      r.second.second}});
+                break;
+            case Kind::Tangent:
+                apply_sew_request(app_, SewRequest{SewRequest::Tangent{r.second.first, r.first.first, r.first.second}});
+                break;
+            case Kind::EdgeToEdge:
+                apply_sew_request(app_, SewRequest{SewRequest::EdgeToEdge{r.first.first, r.second.first}});
+                break;
+        }
     }
     void save_settings() override {
         if (!app_.automation.run() && !automation_mode.load()) (void)app_.settings.save();

@@ -124,6 +124,16 @@ void curvature_section(app::App& app, const std::vector<curvature::CurvatureJump
                        const std::set<std::pair<std::size_t, std::size_t>>& selection, std::size_t kinks,
                        std::size_t joins);
 void path_actions(app::App& app);
+// The Seam header and its body: the Spiro note for a selected spiro, else `seam_section`
+// with the selected seam's parameters or the next seam's.
+void seam_stack_entry(app::App& app, std::size_t glyph_index, const std::string& layer_id, const model::Layer& layer);
+// The parameters of the selected seam (changed in every master of the glyph and solved
+// again, one "Seam setting" step per gesture) or, without one, of the next seam (the
+// settings); then Sew, Unsew and the Seam tool's help.
+void seam_section(app::App& app, const std::optional<model::Seam>& selected, seam::Params& params,
+                  std::size_t glyph_index, const std::string& layer_id);
+// In place of the settings when the selected seam is a spiro: what it does, and Unsew.
+void spiro_note(app::App& app);
 
 // A transformation button of the Transform section: 0 Move, 1 Scale, 2 Rotate left,
 // 3 Rotate right, 4 Slant, with the section's parameters; `label` is recorded as the

@@ -316,6 +316,7 @@ void properties_stack(App& app) {
         curvature_section(app, jumps, selection, kinks, joins);
     });
     app.inspector_layout.curvature_open = curvature;
+    seam_stack_entry(app, glyph_index, layer_id, layer);
 
     ImGui::Dummy(ImVec2(0.f, 6.f));
     section_frame([&] { path_actions(app); });

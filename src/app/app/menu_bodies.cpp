@@ -125,6 +125,15 @@ void guides_menu(app::App& app, MenuCtx& ctx) {
 
 // ---- Path ----
 
+namespace {
+
+void seam_menu(app::App& app, MenuCtx& ctx) {
+    for (const char* id : {"path.sew", "path.unsew", "path.convert_to_spiro", "path.spiro_tool", "path.seam_tool"})
+        command_item(app, ctx, id);
+}
+
+}  // namespace
+
 void curvature_menu(app::App& app, MenuCtx& ctx) {
     command_item(app, ctx, "path.harmonize");
     command_item(app, ctx, "path.balance_handles");
@@ -167,6 +176,7 @@ void path_menu(app::App& app, MenuCtx& ctx) {
         command_item(app, ctx, id);
     separator(ctx);
     command_item(app, ctx, "path.smooth_nodes");
+    submenu(ctx, lang::tr("Couture", "Seam"), [&] { seam_menu(app, ctx); });
     submenu(ctx, lang::tr("Courbure", "Curvature"), [&] { curvature_menu(app, ctx); });
     submenu(ctx, lang::tr("Ouvrir et joindre", "Open and join"), [&] { open_and_join_menu(app, ctx); });
     command_item(app, ctx, "path.first_node");

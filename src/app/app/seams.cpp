@@ -20,16 +20,6 @@ double unit(float percent) {
     return !(v > 0) ? 0.0 : v > 1 ? 1.0 : v;
 }
 
-seam::Params params_of(const settings::Settings& s) {
-    seam::Params p;
-    p.tension = unit(s.seam_tension);
-    p.ease = unit(s.seam_ease);
-    p.continuity = s.seam_continuity == 0   ? seam::Continuity::Angle
-                   : s.seam_continuity == 1 ? seam::Continuity::Tangent
-                                            : seam::Continuity::Curvature;
-    p.live = s.seam_live;
-    return p;
-}
 
 // Whether another master received the same result is read from its contours' shapes.
 using Signature = std::vector<std::pair<std::size_t, bool>>;
@@ -57,6 +47,17 @@ bool is_open_end(const model::Layer& layer, std::size_t c, std::size_t n) {
 }
 
 }  // namespace
+
+seam::Params next_seam_params(const settings::Settings& s) {
+    seam::Params p;
+    p.tension = unit(s.seam_tension);
+    p.ease = unit(s.seam_ease);
+    p.continuity = s.seam_continuity == 0   ? seam::Continuity::Angle
+                   : s.seam_continuity == 1 ? seam::Continuity::Tangent
+                                            : seam::Continuity::Curvature;
+    p.live = s.seam_live;
+    return p;
+}
 
 std::expected<std::optional<edit::NodeRef>, seam::SewError> sew_step(const SewRequest& request, std::uint32_t id,
                                                                           const seam::Params& params, double radius,
@@ -107,7 +108,7 @@ bool apply_sew_request(App& app, const SewRequest& request) {
         app.status = id.error().message();
         return false;
     }
-    const seam::Params params = params_of(app.settings);
+    const seam::Params params = next_seam_params(app.settings);
     const double radius = app.settings.seam_radius > 0 ? static_cast<double>(app.settings.seam_radius) : 0.0;
     std::uint8_t parts = 1;
     std::expected<void, seam::SewError> tried;

@@ -30,6 +30,10 @@ struct SewRequest {
     std::variant<Bridge, Tangent, EdgeToEdge, Spiro> kind;
 };
 
+// The parameters the next seam receives, read from the settings: percents brought to 0..1,
+// continuity 0 Angle, 1 Tangent, any other value Curvature.
+seam::Params next_seam_params(const settings::Settings& settings);
+
 // One seam operation applied to one layer: the node to select afterwards (none for an
 // edge-to-edge weld or a spiro), or the refusal. `parts` is imposed on a bridge.
 std::expected<std::optional<edit::NodeRef>, seam::SewError> sew_step(const SewRequest& request, std::uint32_t id,

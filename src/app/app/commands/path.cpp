@@ -1,11 +1,14 @@
 // The Path family: the commands on the contours and nodes of the target glyphs. The layer
 // commands take `App::for_each_target_layer`, one undo step for all the targets.
 #include <algorithm>
+#include <set>
 
 #include "app/app/app.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
+#include "app/app/seams.h"
 #include "app/app/skeletonise.h"
+#include "app/ui/editview/editview.h"
 #include "core/edit/edit.h"
 
 namespace quillery::app::commands {
@@ -57,6 +60,23 @@ std::optional<double> value_of(const Params& p) {
     return p.words.empty() ? std::nullopt : decimal_number(p.words.front());
 }
 
+// Every contour the node selection touches becomes a spiro, in ascending order.
+void convert_selection_to_spiro(App& app) {
+    std::set<std::size_t> contours;
+    for (const auto& [c, n] : app.doc().edit_view.selected_nodes) contours.insert(c);
+    if (contours.empty()) {
+        const lang::LanguageGuard language(app.english);
+        app.status = lang::tr("Sélectionnez un nœud du contour à convertir.", "Select a node of the contour to convert.");
+        return;
+    }
+    for (const std::size_t c : contours) apply_sew_request(app, SewRequest{SewRequest::Spiro{c}});
+}
+
+void choose_edit_tool(App& app, ui::editview::Tool tool) {
+    app.doc().view = View::Edit;
+    app.doc().edit_view.tool = tool;
+}
+
 void save_settings(App& app) {
     if (auto saved = app.settings.save(); !saved) app.status = saved.error();
 }
@@ -103,6 +123,29 @@ void add_path(std::vector<Command>& out) {
                    .french = "Arrondir les coordonnées", .run = on_layers(menus::round_layer)});
     out.push_back({.id = "path.smooth_nodes", .english = "Smooth nodes", .french = "Lisser les nœuds",
                    .shortcut = "Ctrl+Shift+L", .run = [](App& app, const Params&) { smooth_nodes(app); }});
+
+    out.push_back({.id = "path.sew", .english = "Sew the selection", .french = "Coudre la sélection",
+                   .run = [](App& app, const Params&) { sew_selection(app); },
+                   .tip_english = "Two ends of open paths: Bridge. A node of each of two closed contours: Edge to edge "
+                                  "(joined, filleted junction). Settings in the Seam panel.",
+                   .tip_french = "Deux bouts de tracés ouverts\u00a0: Pont. Un nœud de chacun de deux contours fermés\u00a0: "
+                                 "Bord à bord (réunis, jonction en congés). Réglages dans le panneau Couture."});
+    out.push_back({.id = "path.unsew", .english = "Unsew", .french = "Découdre",
+                   .run = [](App& app, const Params&) { unsew(app); }});
+    out.push_back({.id = "path.convert_to_spiro", .english = "Convert to Spiro", .french = "Convertir en Spiro",
+                   .run = [](App& app, const Params&) { convert_selection_to_spiro(app); },
+                   .tip_english = "The selected contours keep their points; their handles are recalculated for "
+                                  "continuous curvature and follow every edit. Unsew makes them ordinary.",
+                   .tip_french = "Les contours sélectionnés gardent leurs points\u00a0; leurs poignées sont recalculées "
+                                 "pour une courbure continue, et suivent chaque retouche. Découdre les rend ordinaires."});
+    out.push_back({.id = "path.spiro_tool", .english = "Spiro tool", .french = "Outil Spiro", .shortcut = "O",
+                   .run = [](App& app, const Params&) { choose_edit_tool(app, ui::editview::Tool::Spiro); },
+                   .tip_english = "Click: smooth point · Alt + click: corner point · handles are computed.",
+                   .tip_french = "Clic\u00a0: point lisse · Alt + clic\u00a0: point d’angle · les poignées sont calculées."});
+    out.push_back({.id = "path.seam_tool", .english = "Seam tool", .french = "Outil Couture", .shortcut = "J",
+                   .run = [](App& app, const Params&) { choose_edit_tool(app, ui::editview::Tool::Seam); },
+                   .tip_english = "Click a point, then another end (Bridge) or another path (Tangent).",
+                   .tip_french = "Clic sur un point, puis sur un autre bout (Pont) ou sur un autre tracé (Tangence)."});
 
     out.push_back({.id = "path.harmonize", .english = "Harmonize", .french = "Harmoniser",
                    .run = [](App& app, const Params&) { app.harmonize_nodes(); }, .word = "harmonize_nodes",

@@ -11,6 +11,7 @@
 
 #include "app/app/app.h"
 #include "app/app/liquid.h"
+#include "app/app/seams.h"
 #include "core/compile/compile.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
@@ -243,11 +244,35 @@ void component(App& app, const std::vector<std::string>& words) {
     print_err(out);
 }
 
-// "seam slide D | continuity N | select C N", then the open glyph's seams.
+// "seam sew | unsew | slide D | spiro C | edge C C [R] | bridge C N C N | tangent T C N |
+// continuity N | select C N", then the open glyph's seams.
 void seam(App& app, const Params& p) {
     const auto glyph = app.open_glyph();
     const std::string second = arg(p, 0);
-    if (second == "slide") {
+    // The indices after the sub-command, as many as are readable from the start.
+    std::vector<std::size_t> at;
+    for (std::size_t i = 1; i < p.words.size(); ++i) {
+        const auto n = unsigned_index(p.words[i]);
+        if (!n) break;
+        at.push_back(static_cast<std::size_t>(std::min<std::uint64_t>(*n, SIZE_MAX)));
+    }
+    if (second == "sew") {
+        sew_selection(app);
+    } else if (second == "unsew") {
+        unsew(app);
+    } else if (second == "spiro") {
+        if (!at.empty()) apply_sew_request(app, SewRequest{SewRequest::Spiro{at[0]}});
+    } else if (second == "edge") {
+        if (at.size() >= 2) {
+            if (p.words.size() > 3)
+                if (const auto r = decimal_number(p.words[3])) app.settings.seam_radius = static_cast<float>(*r);
+            apply_sew_request(app, SewRequest{SewRequest::EdgeToEdge{at[0], at[1]}});
+        }
+    } else if (second == "bridge") {
+        if (at.size() >= 4) apply_sew_request(app, SewRequest{SewRequest::Bridge{at[0], at[1], at[2], at[3]}});
+    } else if (second == "tangent") {
+        if (at.size() >= 3) apply_sew_request(app, SewRequest{SewRequest::Tangent{at[0], at[1], at[2]}});
+    } else if (second == "slide") {
         if (auto distance = p.words.size() > 1 ? decimal_number(p.words[1]) : std::nullopt)
             fire(app, "path.slide_node", Params{.source = p.source, .number = *distance});
     } else if (second == "continuity") {

@@ -12,7 +12,9 @@
 #include "app/ui/common/common.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/editview/internal.h"
+#include "app/ui/editview/seam_tools.h"
 #include "core/curvature/curvature.h"
+#include "core/seam/seam.h"
 #include "core/edit/edit.h"
 #include "core/model/model.h"
 #include "core/project/project.h"
@@ -32,19 +34,6 @@ bool node_exists(const model::Layer& layer, std::size_t c, std::size_t n) {
     return c < layer.contours.size() && n < layer.contours[c].nodes.size();
 }
 
-std::set<std::size_t> spiro_contour_set(const model::Layer& layer) {
-    std::set<std::size_t> out;
-    for (const model::Seam& s : layer.seams) {
-        if (s.kind != seam::SeamKind::Spiro) continue;
-        for (std::size_t ci = 0; ci < layer.contours.size(); ++ci) {
-            if (std::ranges::any_of(layer.contours[ci].nodes, [&](const model::Node& n) { return n.seam == s.id; })) {
-                out.insert(ci);
-                break;
-            }
-        }
-    }
-    return out;
-}
 
 // The selected nodes with the handles that travel with them: none of them may attract the
 // drag, or a node would keep snapping back onto its own handles.
@@ -127,7 +116,7 @@ Hit hit_test(const CanvasContext& ctx, const model::Layer& layer, const std::vec
     Hit hit;
     // Nodes: on-curve nodes win a tie with a handle on top of them.
     {
-        const std::set<std::size_t> spiro = spiro_contour_set(layer);
+        const std::set<std::size_t> spiro = spiro_contours(layer);
         double best = r;
         bool found = false;
         for (std::size_t ci = 0; ci < layer.contours.size(); ++ci) {
@@ -542,6 +531,160 @@ void pen_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, cons
     view.selected_nodes.clear();
     view.drag = DragKind::PenHandle;
     ctx.host->touch_glyph(glyph);
+}
+
+// ---- Spiro press ----
+
+std::set<std::size_t> spiro_contours(const model::Layer& layer) {
+    std::set<std::size_t> out;
+    for (const model::Seam& s : layer.seams) {
+        if (s.kind != seam::SeamKind::Spiro) continue;
+        for (std::size_t ci = 0; ci < layer.contours.size(); ++ci) {
+            if (std::ranges::any_of(layer.contours[ci].nodes, [&](const model::Node& n) { return n.seam == s.id; })) {
+                out.insert(ci);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+
+void spiro_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, const Hit& hit, bool alt, Vec2d point) {
+    model::Layer* layer = edited_layer(ctx, glyph);
+    // Without the edited layer there is nothing to draw in, and no step to keep.
+    if (layer == nullptr) return;
+    const std::string label = "Spiro";
+    if (view.pen_contour && *view.pen_contour >= layer->contours.size()) view.pen_contour.reset();
+    const auto on_curve = [](const model::Contour& c) {
+        return std::ranges::count_if(c.nodes, [](const model::Node& n) { return model::is_on_curve(n.kind); });
+    };
+    const auto last_on = [](const model::Contour& c) {
+        for (std::size_t k = c.nodes.size(); k-- > 0;)
+            if (model::is_on_curve(c.nodes[k].kind)) return Vec2d{c.nodes[k].x, c.nodes[k].y};
+        return Vec2d{c.nodes.back().x, c.nodes.back().y};
+    };
+    const bool open_in_progress = view.pen_contour && !layer->contours[*view.pen_contour].closed;
+
+    // Closing on the first node: straight handles on the closing segment, the seam solves them.
+    if (open_in_progress && hit.kind == HitKind::Node && hit.first == *view.pen_contour && hit.second == 0 &&
+        on_curve(layer->contours[hit.first]) >= 2) {
+        ctx.host->checkpoint_glyph(glyph, label);
+        model::Contour& c = layer->contours[*view.pen_contour];
+        const Vec2d l = last_on(c);
+        const Vec2d f{c.nodes.front().x, c.nodes.front().y};
+        c.nodes.push_back(model::Node{l.x + (f.x - l.x) / 3.0, l.y + (f.y - l.y) / 3.0, model::NodeKind::Off});
+        c.nodes.push_back(model::Node{l.x + 2.0 * (f.x - l.x) / 3.0, l.y + 2.0 * (f.y - l.y) / 3.0, model::NodeKind::Off});
+        c.nodes.front().kind = model::NodeKind::Curve;
+        c.closed = true;
+        view.pen_contour.reset();
+        ctx.host->touch_glyph(glyph);
+        ctx.host->set_status(lang::tr("Spiro fermé\u00a0: déplacez ses points, les poignées suivent.",
+                                      "Spiro closed: move its points, the handles follow."));
+        return;
+    }
+
+    if (open_in_progress) {
+        const std::size_t ci = *view.pen_contour;
+        const bool already = spiro_contours(*layer).contains(ci);
+        std::uint32_t id = 0;
+        if (!already) {
+            // One id names one seam in every master: it is taken over all the glyph's layers.
+            const auto next = seam::next_id(ctx.host->font().glyphs[glyph]);
+            if (!next) {
+                ctx.host->set_status(next.error().message());
+                return;
+            }
+            id = *next;
+        }
+        ctx.host->checkpoint_glyph(glyph, label);
+        model::Contour& c = layer->contours[ci];
+        const Vec2d l = last_on(c);
+        c.nodes.push_back(model::Node{l.x + (point.x - l.x) / 3.0, l.y + (point.y - l.y) / 3.0, model::NodeKind::Off});
+        c.nodes.push_back(
+            model::Node{l.x + 2.0 * (point.x - l.x) / 3.0, l.y + 2.0 * (point.y - l.y) / 3.0, model::NodeKind::Off});
+        model::Node node{point.x, point.y, model::NodeKind::Curve};
+        node.smooth = !alt;
+        c.nodes.push_back(node);
+        if (already) seam::solve_all(*layer, true);
+        else (void)seam::make_spiro(*layer, ci, id);
+    } else {
+        ctx.host->checkpoint_glyph(glyph, label);
+        model::Contour c;
+        model::Node node{point.x, point.y, model::NodeKind::Move};
+        node.smooth = !alt;
+        c.nodes.push_back(node);
+        layer->contours.push_back(std::move(c));
+        view.pen_contour = layer->contours.size() - 1;
+        view.pen_out_handle.reset();
+        view.pen_first_in_handle.reset();
+    }
+    view.selected_nodes.clear();
+    ctx.host->touch_glyph(glyph);
+}
+
+// ---- Seam press ----
+
+void seam_press(EditView& view, const CanvasContext& ctx, const Hit& hit, const model::Layer& layer) {
+    const auto second_hint = [&] {
+        ctx.host->set_status(lang::tr(
+            "Second clic\u00a0: un autre bout ouvert (Pont), un autre contour (Tangence), ou un autre contour fermé "
+            "après un tracé (Bord à bord).",
+            "Second click: another open end (Bridge), another contour (Tangent), or another closed contour after an "
+            "outline (Edge to edge)."));
+    };
+    const bool on_node = hit.kind == HitKind::Node && node_exists(layer, hit.first, hit.second);
+    const bool on_segment = hit.kind == HitKind::Segment && hit.first < layer.contours.size();
+    const auto on_curve = [&](std::size_t c, std::size_t n) {
+        return node_exists(layer, c, n) && model::is_on_curve(layer.contours[c].nodes[n].kind);
+    };
+    // An end of an open path: its first or last node, on the curve, of a path of two nodes or more.
+    const auto open_end = [&](std::size_t c, std::size_t n) {
+        if (!on_curve(c, n)) return false;
+        const model::Contour& k = layer.contours[c];
+        return !k.closed && k.nodes.size() >= 2 && (n == 0 || n + 1 == k.nodes.size());
+    };
+
+    if (!view.seam_pick) {
+        if (on_segment && layer.contours[hit.first].closed) {
+            view.seam_pick = NodeRef{hit.first, seam_pick_outline};
+            view.selected_nodes.clear();
+            for (std::size_t n = 0; n < layer.contours[hit.first].nodes.size(); ++n)
+                view.selected_nodes.emplace(hit.first, n);
+        } else if (on_node && on_curve(hit.first, hit.second)) {
+            view.seam_pick = NodeRef{hit.first, hit.second};
+            view.selected_nodes = {{hit.first, hit.second}};
+        } else {
+            ctx.host->set_status(lang::tr(
+                "Cliquez d’abord un nœud, ou le tracé d’un contour fermé (Bord à bord).",
+                "First click a node, or the outline of a closed contour (Edge to edge)."));
+        }
+        return;
+    }
+
+    const auto sew = [&](const SeamRequest& request) {
+        if (auto* host = dynamic_cast<SeamHost*>(ctx.host)) host->sew(request);
+    };
+    const NodeRef pick = *std::exchange(view.seam_pick, std::nullopt);
+    const bool on_other = (on_node || on_segment) && hit.first != pick.first;
+    if (pick.second == seam_pick_outline) {
+        if (!on_other) return second_hint();
+        const SeamRequest::Kind kind =
+            layer.contours[hit.first].closed ? SeamRequest::Kind::EdgeToEdge : SeamRequest::Kind::Tangent;
+        sew(SeamRequest{kind, pick, NodeRef{hit.first, 0}});
+        return;
+    }
+    if (on_node && hit.first == pick.first && hit.second == pick.second) return;  // the pick is cancelled
+    if (on_node && on_curve(hit.first, hit.second) && open_end(pick.first, pick.second) &&
+        open_end(hit.first, hit.second)) {
+        sew(SeamRequest{SeamRequest::Kind::Bridge, pick, NodeRef{hit.first, hit.second}});
+        return;
+    }
+    if (on_other) {
+        sew(SeamRequest{SeamRequest::Kind::Tangent, pick, NodeRef{hit.first, 0}});
+        return;
+    }
+    second_hint();
 }
 
 // ---- Delete ----
@@ -1170,6 +1313,19 @@ void press(Frame& f, const Hit& hit) {
             pen_press(view, f.ctx, f.glyph, hit, point);
             return;
         }
+        case Tool::Spiro: {
+            Vec2d point = *f.R;
+            if (!in.mods.control && (hit.kind == HitKind::Cell || hit.kind == HitKind::Nothing)) {
+                const SnapResult s = snap_point(font, *f.ctx.settings, f.ctx.master_id, copy, {}, std::nullopt, point,
+                                                tolerance(view));
+                point = round_snapped(s, f.step);
+            }
+            spiro_press(view, f.ctx, f.glyph, hit, in.mods.alt, point);
+            return;
+        }
+        case Tool::Seam:
+            if (layer != nullptr) seam_press(view, f.ctx, hit, copy);
+            return;
         case Tool::Knife:
             view.tool_line = std::pair{*f.P, *f.P};
             view.drag = DragKind::Knife;

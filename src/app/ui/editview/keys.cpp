@@ -158,6 +158,7 @@ void canvas_keys(EditView& view, const CanvasContext& ctx, const KeyInput& keys)
         return;
     }
     if (has(keys, GLFW_KEY_ESCAPE)) {
+        view.seam_pick.reset();
         if (view.pen_contour) {
             finish_pen(view, ctx, glyph);
         } else {

@@ -15,11 +15,13 @@
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
+#include "app/ui/editview/seam_tools.h"
 #include "core/curvature/curvature.h"
 #include "core/edit/edit.h"
 #include "core/model/model.h"
 #include "core/propose/propose.h"
 #include "core/scan/scan.h"
+#include "core/seam/seam.h"
 
 namespace quillery::ui::editview {
 
@@ -482,6 +484,61 @@ void outline(const Frame& f) {
     }
 }
 
+// The joints of the edited layer's seams: a bridge as orange dashes between two rings, a
+// tangent seam as a ring with a short dashed line along its direction.
+void seams(const Frame& f) {
+    const ImU32 orange = f.P(theme::Warning);
+    for (const model::Seam& s : f.layer->seams) {
+        const seam::SeamShape shape = seam::shape(*f.layer, s);
+        if (shape.kind == seam::SeamShape::Kind::Bridge) {
+            const auto& p = shape.p;
+            std::vector<ImVec2> points;
+            constexpr int steps = 24;
+            for (int i = 0; i <= steps; ++i) {
+                const double t = static_cast<double>(i) / steps, u = 1.0 - t;
+                const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+                points.push_back(f.g(a * p[0].x + b * p[1].x + c * p[2].x + d * p[3].x,
+                                     a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y));
+            }
+            draw::dashed_polyline(f.painter, points, false, orange, 3.f, 6.f, 4.f);
+            f.painter->AddCircle(points.front(), 4.5f, orange, 0, 1.5f);
+            f.painter->AddCircle(points.back(), 4.5f, orange, 0, 1.5f);
+        } else if (shape.kind == seam::SeamShape::Kind::Tangent) {
+            const ImVec2 c = f.g(shape.p[0]);
+            const auto dx = static_cast<float>(shape.direction.x), dy = static_cast<float>(shape.direction.y);
+            f.painter->AddCircle(c, 6.f, orange, 0, 1.5f);
+            draw::dashed_polyline(f.painter, {ImVec2(c.x - 16.f * dx, c.y + 16.f * dy), ImVec2(c.x + 16.f * dx, c.y - 16.f * dy)},
+                                  false, orange, 1.2f, 3.f, 3.f);
+        }
+    }
+}
+
+// The rubber bands of the Seam tool (from the first pick) and the Spiro tool (from the last
+// point of the contour in progress) to the pointer.
+void seam_and_spiro_bands(const Frame& f, std::optional<ImVec2> pointer) {
+    const EditView& view = f.view;
+    if (!pointer) return;
+    const auto& contours = f.layer->contours;
+    if (view.tool == Tool::Seam && view.seam_pick) {
+        const auto [c, n] = *view.seam_pick;
+        if (c < contours.size() && n < contours[c].nodes.size()) {
+            const ImVec2 at = f.g(contours[c].nodes[n].x, contours[c].nodes[n].y);
+            f.painter->AddCircle(at, 6.f, f.P(theme::Warning), 0, 2.f);
+            draw::dashed_polyline(f.painter, {at, *pointer}, false, f.P(theme::Warning), 1.2f, 5.f, 3.f);
+        }
+    }
+    if (view.tool == Tool::Spiro && view.pen_contour && *view.pen_contour < contours.size() &&
+        !contours[*view.pen_contour].closed) {
+        const auto& nodes = contours[*view.pen_contour].nodes;
+        for (std::size_t k = nodes.size(); k-- > 0;) {
+            if (!model::is_on_curve(nodes[k].kind)) continue;
+            draw::dashed_polyline(f.painter, {f.g(nodes[k].x, nodes[k].y), *pointer}, false, f.P(theme::Accent), 1.2f,
+                                  5.f, 3.f);
+            break;
+        }
+    }
+}
+
 void curvature_displays(const Frame& f) {
     const double em = f.font.info.upm < 17 ? 16.0 : static_cast<double>(f.font.info.upm);
     if (f.settings.show_comb) {
@@ -575,21 +632,24 @@ void star_points(ImVec2 c, float r, ImVec2 out[8]) {
 void nodes(const Frame& f) {
     const ImU32 p1 = f.P(theme::WorkArea), p10 = f.P(theme::StrongText), p12 = f.P(theme::SecondaryText),
                 p13 = f.P(theme::FaintMark), p14 = f.P(theme::Accent), p20 = f.P(theme::Warning);
+    const std::set<std::size_t> spiro = spiro_contours(*f.layer);
     for (std::size_t ci = 0; ci < f.layer->contours.size(); ++ci) {
         const model::Contour& c = f.layer->contours[ci];
         const std::size_t n = c.nodes.size();
         if (n == 0) continue;
+        const bool is_spiro = spiro.contains(ci);
         auto on = [&](std::size_t i) { return model::is_on_curve(c.nodes[i].kind); };
         auto pos = [&](std::size_t i) { return f.g(c.nodes[i].x, c.nodes[i].y); };
-        // Handle lines.
-        if (!on(0)) {
+        // Handle lines (a spiro's handles are the solver's, not the designer's).
+        if (is_spiro) {
+        } else if (!on(0)) {
             if (c.closed && n > 1 && on(n - 1)) {
                 f.painter->AddLine(pos(n - 1), pos(0), p13, 1.f);
             } else if (n > 1 && on(1)) {
                 f.painter->AddLine(pos(1), pos(0), p13, 1.f);
             }
         }
-        for (std::size_t i = 0; i + 1 < n; ++i) {
+        for (std::size_t i = 0; i + 1 < n && !is_spiro; ++i) {
             if (on(i + 1)) continue;
             if (on(i)) {
                 f.painter->AddLine(pos(i), pos(i + 1), p13, 1.f);
@@ -632,7 +692,22 @@ void nodes(const Frame& f) {
             const bool sel = f.view.selected_nodes.contains(NodeRef{ci, i});
             const ImVec2 at = pos(i);
             const ImU32 fill = sel ? p14 : p1;
-            if (!model::is_on_curve(node.kind)) {
+            if (is_spiro) {
+                if (!model::is_on_curve(node.kind)) continue;
+                const float sz = sel ? 6.f : 5.f;
+                const ImU32 edge = sel ? p14 : p10;
+                if (node.smooth) {
+                    const ImVec2 diamond[4] = {ImVec2(at.x, at.y - sz), ImVec2(at.x + sz, at.y), ImVec2(at.x, at.y + sz),
+                                               ImVec2(at.x - sz, at.y)};
+                    f.painter->AddConvexPolyFilled(diamond, 4, fill);
+                    f.painter->AddPolyline(diamond, 4, edge, ImDrawFlags_Closed, 1.5f);
+                } else {
+                    const float h = 0.8f * sz;
+                    f.painter->AddRectFilled(ImVec2(at.x - h, at.y - h), ImVec2(at.x + h, at.y + h), fill);
+                    f.painter->AddRect(ImVec2(at.x - h + 0.75f, at.y - h + 0.75f),
+                                       ImVec2(at.x + h - 0.75f, at.y + h - 0.75f), edge, 0.f, 0, 1.5f);
+                }
+            } else if (!model::is_on_curve(node.kind)) {
                 const float r = sel ? 4.f : 3.f;
                 f.painter->AddCircleFilled(at, r, fill, 12);
                 f.painter->AddCircle(at, r, sel ? p14 : p12, 12, 1.f);
@@ -855,6 +930,8 @@ void paint(ImDrawList* painter, const PaintInput& input) {
         images(f);
         ghost(f);
         outline(f);
+        seams(f);
+        seam_and_spiro_bands(f, input.pointer_screen);
         curvature_displays(f);
         nodes(f);
         kink_boxes(f, input.pointer_screen);

@@ -139,6 +139,12 @@ std::string_view tool_hint(Tool tool) {
         case Tool::Pen:
             return lang::tr("Clic\u00a0: point d’angle · glisser\u00a0: poignées de courbe · premier nœud\u00a0: fermer · bout d’un tracé ouvert\u00a0: le prolonger · Entrée ou Échap\u00a0: terminer",
                             "Click: corner point · drag: curve handles · first node: close · end of an open path: continue it · Enter or Esc: finish");
+        case Tool::Spiro:
+            return lang::tr("Clic\u00a0: point lisse · {alt} + clic\u00a0: point d’angle · premier point\u00a0: fermer · Entrée\u00a0: terminer · les poignées sont calculées, la courbure reste continue",
+                            "Click: smooth point · {alt} + click: corner point · first point: close · Enter: finish · handles are computed, curvature stays continuous");
+        case Tool::Seam:
+            return lang::tr("Clic sur un point à coudre (bout ouvert\u00a0: Pont · nœud\u00a0: Tangence) ou sur le tracé d’un contour fermé (Bord à bord) · réglages dans le panneau Couture",
+                            "Click a point to sew (open end: Bridge · node: Tangent) or the outline of a closed contour (Edge to edge) · settings in the Seam panel");
         case Tool::Knife:
             return lang::tr("Glisser un segment à travers un contour fermé\u00a0: là où il entre puis ressort, le contour est fendu en deux\u00a0; au-delà des deux bouts, rien n’est coupé",
                             "Drag a line across a contour: it is cut into two closed contours");
@@ -510,10 +516,21 @@ void tool_options(EditView& view, const CanvasContext& ctx) {
             divider();
             hint(tool_hint(view.tool));
             return;
-        case Tool::Brush:
-        case Tool::Seam:
         case Tool::Spiro:
-            // Their presses wait for the strokes and seams they make.
+            snap_control(ctx);
+            divider();
+            hint(tool_hint(view.tool));
+            return;
+        case Tool::Seam:
+            if (view.seam_pick) {
+                hint(lang::tr("Puis\u00a0: un autre bout ouvert (Pont) ou un autre tracé (Tangence) · Échap\u00a0: annuler",
+                              "Then: another open end (Bridge) or another path (Tangent) · Esc: cancel"));
+            } else {
+                hint(tool_hint(view.tool));
+            }
+            return;
+        case Tool::Brush:
+            // Its press waits for the strokes it makes.
             common::tinted_label(p, lang::tr("pas encore disponible", "not available yet"));
             return;
         case Tool::Smooth: {
