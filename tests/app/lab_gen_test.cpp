@@ -444,6 +444,50 @@ TEST(LabPreviews, NoPreviewThreadOutlivesTheApplication) {
     EXPECT_EQ(gen::live_preview_threads(), before);
 }
 
+TEST(LabPreviews, AWaitingApplyToAllRunsOnceThePreviewsAreCompleteAndIsDroppedByAChange) {
+    std::optional<model::Font> font = mulish();
+    if (!font) GTEST_SKIP() << "corpus absent";
+    {
+        Bench b(std::move(*font));
+        b.state().apply_pending = gen::params_key(b.app);
+        gen::update_previews(b.app);
+        EXPECT_TRUE(b.state().apply_pending) << "previews missing: it waits";
+        EXPECT_TRUE(b.app.doc().undo.empty());
+        run_to_completion(b);
+        EXPECT_FALSE(b.state().apply_pending);
+        EXPECT_EQ(b.app.doc().undo.size(), 1u);
+        EXPECT_EQ(b.app.status.rfind("5 glyph(s) in Stripes", 0), 0u) << b.app.status;
+        // What was written is what the grid showed.
+        const std::size_t a = *b.app.doc().font.glyph_index("a");
+        const auto& layer = b.app.doc().font.glyphs[a].layers.at(b.app.doc().master_id);
+        EXPECT_EQ(layer.contours,
+                  generative::generate(layer.background, gen::GenParams::for_glyph(b.state().params, "a")));
+    }
+    std::optional<model::Font> again = mulish();
+    Bench b(std::move(*again));
+    b.state().apply_pending = gen::params_key(b.app);
+    gen::update_previews(b.app);
+    b.lab("lab gen seed 40");
+    run_to_completion(b);
+    EXPECT_FALSE(b.state().apply_pending);
+    EXPECT_TRUE(b.app.doc().undo.empty()) << "the parameters changed before the previews were complete";
+}
+
+TEST(LabPreviews, TheLabGlyphIsKeptByNameWhenGlyphsMove) {
+    Bench b(family(1));
+    b.state().glyph = "b";
+    b.app.doc().font.remove_glyphs({"a"});
+    b.app.doc().font.reindex();
+    b.app.touch();
+    EXPECT_EQ(gen::ensure_lab_glyph(b.app), std::optional<std::size_t>(0));
+    EXPECT_EQ(b.state().glyph, std::optional<std::string>("b"));
+    // A name that left the font falls back to the first glyph.
+    b.app.doc().font.remove_glyphs({"b"});
+    b.app.doc().font.reindex();
+    EXPECT_EQ(gen::ensure_lab_glyph(b.app), std::optional<std::size_t>(0));
+    EXPECT_EQ(b.state().glyph, std::optional<std::string>("c"));
+}
+
 // ---- Painting helpers ----
 
 TEST(LabPanels, GhostFillScalesEveryComponentToATenth) {
