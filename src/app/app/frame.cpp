@@ -15,6 +15,7 @@
 #include "app/app/cross.h"
 #include "app/app/panels.h"
 #include "app/app/frame_parts.h"
+#include "app/app/lab_gen.h"
 #include "app/app/liquid.h"
 #include "app/app/preview.h"
 #include "core/assets/assets.h"
@@ -253,6 +254,10 @@ void App::central_view(bool welcome) {
         preview_view(*this);
         return;
     }
+    if (shown == View::Lab && ui::generative::lab_state(std::as_const(*this)).generative) {
+        ui::lab::generative_view(*this);
+        return;
+    }
     common::empty_view(palette, view_label(shown));
 }
 
@@ -397,6 +402,11 @@ void App::frame_ui(platform::Frame& frame) {
     if (fontview_repaint) {
         fontview_repaint = false;
         frame.request_repaint();
+    }
+    if (ui::generative::has_lab_state(*this)) {
+        ui::generative::LabGenState& lab = ui::generative::lab_state(*this);
+        if (lab.repaint_after) frame.request_repaint_after(*lab.repaint_after);
+        lab.repaint_after.reset();
     }
     if (collide.repaint_soon) {
         collide.repaint_soon = false;

@@ -11,6 +11,7 @@
 #include "app/app/board_panels.h"
 #include "app/app/cross.h"
 #include "app/app/inspector.h"
+#include "app/app/lab_gen.h"
 #include "app/app/liquid.h"
 #include "app/app/preview.h"
 #include "app/lang/lang.h"
@@ -239,6 +240,10 @@ void inspector(App& app, std::size_t tab) {
     }
     if (d.view == app::View::Cross) {
         ui::cross::side_section(app);
+        return;
+    }
+    if (d.view == app::View::Lab) {
+        if (tab == 0 && ui::generative::lab_state(std::as_const(app)).generative) ui::lab::generative_before_after(app);
         return;
     }
     if (d.view == app::View::Preview) {

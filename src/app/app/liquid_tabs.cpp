@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "app/app/inspector.h"
+#include "app/app/lab_gen.h"
 #include "app/app/liquid.h"
 #include "app/app/panels.h"
 #include "app/lang/lang.h"
@@ -109,8 +110,11 @@ void run_command(app::App& app, const std::vector<std::string>& words) {
     if (words.empty()) return;
     if (words[0] == "mode") {
         if (words.size() > 1 && words[1] == "liquid") editview::ensure_glyph_open(app);
+        run_gen_command(app, words);
     } else if (words[0] == "liquid") {
         liquid::run_command(app, std::vector<std::string>(words.begin() + 1, words.end()));
+    } else if (words[0] == "gen") {
+        run_gen_command(app, words);
     }
 }
 

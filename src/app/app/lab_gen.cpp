@@ -1,0 +1,745 @@
+// The Lab's generative mode on the application: keys, the preview computation, applying and
+// the "lab gen" script words.
+#include "app/app/lab_gen.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "app/app/app.h"
+#include "app/lang/lang.h"
+#include "app/platform/platform.h"
+#include "app/tache/tache.h"
+
+namespace quillery::ui::generative {
+
+using lang::tr;
+namespace core = quillery::generative;
+
+// ---- SipHash-1-3 ----
+
+namespace {
+
+inline void sip_round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3) {
+    v0 += v1;
+    v1 = std::rotl(v1, 13);
+    v1 ^= v0;
+    v0 = std::rotl(v0, 32);
+    v2 += v3;
+    v3 = std::rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = std::rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = std::rotl(v1, 17);
+    v1 ^= v2;
+    v2 = std::rotl(v2, 32);
+}
+
+std::uint64_t load_le(const std::uint8_t* p, std::size_t n) {
+    std::uint64_t m = 0;
+    for (std::size_t i = 0; i < n; ++i) m |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+    return m;
+}
+
+}  // namespace
+
+std::uint64_t siphash13(std::span<const std::uint8_t> bytes, std::uint64_t k0, std::uint64_t k1) {
+    std::uint64_t v0 = k0 ^ 0x736f6d6570736575ULL;
+    std::uint64_t v1 = k1 ^ 0x646f72616e646f6dULL;
+    std::uint64_t v2 = k0 ^ 0x6c7967656e657261ULL;
+    std::uint64_t v3 = k1 ^ 0x7465646279746573ULL;
+    const std::size_t whole = bytes.size() / 8 * 8;
+    for (std::size_t i = 0; i < whole; i += 8) {
+        const std::uint64_t m = load_le(bytes.data() + i, 8);
+        v3 ^= m;
+        sip_round(v0, v1, v2, v3);
+        v0 ^= m;
+    }
+    const std::uint64_t last = load_le(bytes.data() + whole, bytes.size() - whole) |
+                               (static_cast<std::uint64_t>(bytes.size() & 0xff) << 56);
+    v3 ^= last;
+    sip_round(v0, v1, v2, v3);
+    v0 ^= last;
+    v2 ^= 0xff;
+    for (int i = 0; i < 3; ++i) sip_round(v0, v1, v2, v3);
+    return v0 ^ v1 ^ v2 ^ v3;
+}
+
+// ---- Keys ----
+
+KeyBytes& KeyBytes::word(std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    return *this;
+}
+
+KeyBytes& KeyBytes::bits(double v) { return word(std::bit_cast<std::uint64_t>(v)); }
+
+KeyBytes& KeyBytes::raw(std::string_view text) {
+    bytes_.insert(bytes_.end(), text.begin(), text.end());
+    return *this;
+}
+
+KeyBytes& KeyBytes::text_number(std::uint64_t v) {
+    raw(std::to_string(v));
+    bytes_.push_back(0xff);
+    return *this;
+}
+
+KeyBytes& KeyBytes::text_string(std::string_view s) {
+    bytes_.push_back('"');
+    for (char c : s) {
+        if (c == '"' || c == '\\') bytes_.push_back('\\');
+        bytes_.push_back(static_cast<std::uint8_t>(c));
+    }
+    bytes_.push_back('"');
+    bytes_.push_back(0xff);
+    return *this;
+}
+
+KeyBytes& KeyBytes::text_bool(bool b) {
+    raw(b ? "true" : "false");
+    bytes_.push_back(0xff);
+    return *this;
+}
+
+KeyBytes& KeyBytes::text_index(std::optional<std::size_t> i) {
+    raw(i ? fmt::format("Some({})", *i) : std::string("None"));
+    bytes_.push_back(0xff);
+    return *this;
+}
+
+std::uint64_t KeyBytes::hash() const { return siphash13(bytes_); }
+
+void hash_params(KeyBytes& out, const GenParams& p) {
+    out.word(static_cast<std::uint64_t>(p.kind))
+        .bits(p.spacing)
+        .bits(p.thickness)
+        .bits(p.angle)
+        .bits(p.amount)
+        .bits(p.variation)
+        .word(p.seed);
+    if (p.kind != GenStyle::Inflate) return;
+    const auto& m = p.model;
+    for (double v : {m.amount, m.tip, m.lip, m.fusion, m.pressure, m.tension, m.flare, m.elasticity, m.softness,
+                     m.round_ends, m.entry, m.calm})
+        out.bits(v);
+}
+
+std::string_view style_identifier(GenStyle style) {
+    switch (style) {
+        case GenStyle::Inflate: return "Inflate";
+        case GenStyle::Stripes: return "Stripes";
+        case GenStyle::Halftone: return "Halftone";
+        case GenStyle::Rings: return "Rings";
+        case GenStyle::Slices: return "Slices";
+        case GenStyle::Extrude: return "Extrude";
+        case GenStyle::Stencil: return "Stencil";
+        case GenStyle::Rough: return "Rough";
+        case GenStyle::Zigzag: return "Zigzag";
+        case GenStyle::Truchet: return "Truchet";
+        case GenStyle::Wire: return "Wire";
+        case GenStyle::Pixels: return "Pixels";
+        case GenStyle::Shards: return "Shards";
+        case GenStyle::Voronoi: return "Voronoi";
+        case GenStyle::Hatch: return "Hatch";
+        case GenStyle::Neon: return "Neon";
+        case GenStyle::Shadow: return "Shadow";
+    }
+    return {};
+}
+
+// ---- The preview computation ----
+
+namespace {
+std::atomic<std::size_t> live_threads{0};
+
+// Counted when the thread is created, uncounted when its body ends.
+struct LiveThread {
+    ~LiveThread() { live_threads.fetch_sub(1); }
+};
+}  // namespace
+
+std::size_t live_preview_threads() { return live_threads.load(); }
+
+struct Worker::Shared {
+    std::vector<Job> jobs;
+    std::shared_ptr<const model::Font> font;
+    std::string master_id;
+    bool from_background = true;
+    std::function<void()> wake;
+    std::mutex mutex;
+    std::deque<Result> queue;
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> finished{0};
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> ended{false};
+};
+
+namespace {
+
+void work(Worker::Shared& s) {
+    while (!s.cancel.load()) {
+        const std::size_t i = s.next.fetch_add(1);
+        if (i >= s.jobs.size()) return;
+        const Job& job = s.jobs[i];
+        Result r;
+        r.key = job.key;
+        r.thumb = job.thumb;
+        r.source = core::source_contours(*s.font, job.glyph, s.master_id, s.from_background);
+        r.contours = core::generate(r.source, job.params);
+        for (const model::Contour& c : r.contours) c.append_to(r.path);
+        if (s.cancel.load()) return;
+        {
+            const std::lock_guard lock(s.mutex);
+            s.queue.push_back(std::move(r));
+        }
+        s.finished.fetch_add(1);
+        if (s.wake) s.wake();
+    }
+}
+
+}  // namespace
+
+Worker::Worker(std::vector<Job> jobs, std::shared_ptr<const model::Font> font, std::string master_id,
+               bool from_background, std::uint64_t run_key, std::size_t workers, std::function<void()> wake)
+    : shared_(std::make_shared<Shared>()), run_key_(run_key), total_(jobs.size()) {
+    shared_->jobs = std::move(jobs);
+    shared_->font = std::move(font);
+    shared_->master_id = std::move(master_id);
+    shared_->from_background = from_background;
+    shared_->wake = std::move(wake);
+    const std::size_t n = std::clamp<std::size_t>(workers, 1, 8);
+    live_threads.fetch_add(1);
+    thread_ = std::thread([s = shared_, n] {
+        {
+            const LiveThread alive;
+            std::vector<std::thread> pool;
+            pool.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                live_threads.fetch_add(1);
+                pool.emplace_back([&s] {
+                    const LiveThread worker;
+                    work(*s);
+                });
+            }
+            for (std::thread& t : pool) t.join();
+        }
+        s->ended.store(true);
+    });
+}
+
+Worker::~Worker() {
+    cancel();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::vector<Result> Worker::drain() {
+    std::vector<Result> out;
+    const std::lock_guard lock(shared_->mutex);
+    while (!shared_->queue.empty()) {
+        out.push_back(std::move(shared_->queue.front()));
+        shared_->queue.pop_front();
+    }
+    return out;
+}
+
+std::size_t Worker::done() const { return shared_->finished.load(); }
+bool Worker::ended() const { return shared_->ended.load(); }
+void Worker::cancel() { shared_->cancel.store(true); }
+
+LabGenState::~LabGenState() {
+    // Every computation is told to stop first, so that they wind down together.
+    if (worker) worker->cancel();
+    for (auto& w : retired) w->cancel();
+    worker.reset();
+    retired.clear();
+}
+
+// ---- On the application ----
+
+namespace {
+
+const model::Layer* current_layer(const app::App& app, std::size_t g) {
+    const model::Font& font = app.doc().font;
+    if (g >= font.glyphs.size()) return nullptr;
+    const auto it = font.glyphs[g].layers.find(app.doc().master_id);
+    return it == font.glyphs[g].layers.end() ? nullptr : &it->second;
+}
+
+std::string glyph_name(const app::App& app, std::size_t g) {
+    const model::Font& font = app.doc().font;
+    return g < font.glyphs.size() ? font.glyphs[g].name : std::string();
+}
+
+}  // namespace
+
+namespace {
+
+// The Lab state of each application by its address: made at first use, released with its
+// threads joined when the application goes.
+std::mutex states_mutex;
+std::map<const app::App*, std::unique_ptr<LabGenState>> states;
+
+}  // namespace
+
+LabGenState& lab_state(app::App& app) {
+    const std::lock_guard lock(states_mutex);
+    std::unique_ptr<LabGenState>& state = states[&app];
+    if (!state) state = std::make_unique<LabGenState>();
+    return *state;
+}
+
+const LabGenState& lab_state(const app::App& app) {
+    static const LabGenState fresh;
+    const std::lock_guard lock(states_mutex);
+    const auto it = states.find(&app);
+    return it != states.end() ? *it->second : fresh;
+}
+
+bool has_lab_state(const app::App& app) {
+    const std::lock_guard lock(states_mutex);
+    return states.contains(&app);
+}
+
+void release_lab_state(const app::App& app) {
+    std::unique_ptr<LabGenState> state;
+    {
+        const std::lock_guard lock(states_mutex);
+        const auto it = states.find(&app);
+        if (it == states.end()) return;
+        state = std::move(it->second);
+        states.erase(it);
+    }
+    state.reset();  // cancels and joins its computations
+}
+
+std::optional<std::size_t> lab_glyph(const app::App& app) {
+    if (!lab_state(app).glyph) return std::nullopt;
+    return app.doc().font.glyph_index(*lab_state(app).glyph);
+}
+
+std::optional<std::size_t> ensure_lab_glyph(app::App& app) {
+    const model::Font& font = app.doc().font;
+    if (const auto g = lab_glyph(app)) return g;
+    std::optional<std::size_t> pick;
+    const auto& selection = app.doc().fontview_state.grid_selection;
+    if (!selection.empty() && *selection.begin() < font.glyphs.size()) pick = *selection.begin();
+    for (std::size_t i = 0; !pick && i < font.glyphs.size(); ++i)
+        if (!font.glyphs[i].modules.empty() || !font.glyphs[i].liquid.empty()) pick = i;
+    if (!pick && !font.glyphs.empty()) pick = 0;
+    if (pick) lab_state(app).glyph = font.glyphs[*pick].name;
+    else lab_state(app).glyph.reset();
+    return pick;
+}
+
+bool is_drawn(const app::App& app, std::size_t g) {
+    const model::Layer* layer = current_layer(app, g);
+    return layer && (!layer->contours.empty() || !layer->components.empty() || !layer->background.empty());
+}
+
+std::vector<std::size_t> drawn_glyphs(const app::App& app) {
+    std::vector<std::size_t> out;
+    for (std::size_t g = 0; g < app.doc().font.glyphs.size(); ++g)
+        if (is_drawn(app, g)) out.push_back(g);
+    return out;
+}
+
+std::uint64_t drawing_key(const app::App& app) {
+    return KeyBytes()
+        .text_number(app.revision)
+        .text_string(app.doc().master_id)
+        .text_bool(lab_state(app).from_background)
+        .hash();
+}
+
+std::uint64_t params_key(const app::App& app) {
+    KeyBytes k;
+    k.word(drawing_key(app));
+    hash_params(k, lab_state(app).params);
+    return k.hash();
+}
+
+std::uint64_t run_key(const app::App& app) {
+    return KeyBytes().text_number(params_key(app)).text_index(lab_glyph(app)).hash();
+}
+
+GenParams style_params(const GenParams& params, GenStyle style) {
+    if (params.kind == style) return params;
+    GenParams p = GenParams::defaults(style);
+    p.seed = params.seed;
+    p.variation = params.variation;
+    return p;
+}
+
+std::uint64_t thumb_key(const app::App& app, std::uint64_t drawing, CellKey key) {
+    KeyBytes k;
+    k.word(drawing);
+    if (!key.style) {
+        k.word(key.value);
+        hash_params(k, GenParams::for_glyph(lab_state(app).params, glyph_name(app, key.value)));
+    } else {
+        const std::optional<std::size_t> lab = lab_glyph(app);
+        k.raw("vignette").raw(std::string_view("\xff", 1)).word(lab.value_or(0));
+        hash_params(k, GenParams::for_glyph(style_params(lab_state(app).params, static_cast<GenStyle>(key.value)),
+                                            lab ? glyph_name(app, *lab) : std::string()));
+    }
+    return k.hash();
+}
+
+std::optional<Job> cell_params(const app::App& app, CellKey key) {
+    Job job;
+    job.key = key;
+    job.thumb = thumb_key(app, drawing_key(app), key);
+    if (key.style) {
+        const std::optional<std::size_t> lab = lab_glyph(app);
+        if (!lab) return std::nullopt;
+        job.glyph = *lab;
+        job.params = GenParams::for_glyph(style_params(lab_state(app).params, static_cast<GenStyle>(key.value)),
+                                          glyph_name(app, *lab));
+    } else {
+        job.glyph = key.value;
+        job.params = GenParams::for_glyph(lab_state(app).params, glyph_name(app, key.value));
+    }
+    return job;
+}
+
+bool is_current(const app::App& app, std::uint64_t drawing, CellKey key) {
+    const auto it = lab_state(app).thumbs.find(key);
+    return it != lab_state(app).thumbs.end() && it->second.thumb == thumb_key(app, drawing, key);
+}
+
+geom::BezPath source_path(app::App& app, std::size_t g) {
+    const std::uint64_t drawing = drawing_key(app);
+    auto& sources = lab_state(app).sources;
+    if (const auto it = sources.find(g); it != sources.end() && it->second.drawing == drawing) return it->second.path;
+    geom::BezPath path;
+    for (const model::Contour& c :
+         core::source_contours(app.doc().font, g, app.doc().master_id, lab_state(app).from_background))
+        c.append_to(path);
+    sources[g] = LabGenState::Source{drawing, path};
+    return path;
+}
+
+std::optional<std::chrono::milliseconds> update_previews(app::App& app) {
+    using std::chrono::milliseconds;
+    LabGenState& lab = lab_state(app);
+    std::erase_if(lab.retired, [](const std::unique_ptr<Worker>& w) { return w->ended(); });
+
+    ensure_lab_glyph(app);
+    std::vector<std::size_t> drawn = drawn_glyphs(app);
+    if (const auto g = lab_glyph(app); !drawn.empty() && (!g || !std::ranges::binary_search(drawn, *g)))
+        lab.glyph = app.doc().font.glyphs[drawn.front()].name;
+
+    const bool finished = !lab.worker || lab.worker->finished();
+    if (lab.worker)
+        for (Result& r : lab.worker->drain()) lab.thumbs.insert_or_assign(r.key, std::move(r));
+
+    const std::uint64_t drawing = drawing_key(app);
+    const std::optional<std::size_t> lab_g = lab_glyph(app);
+    std::vector<CellKey> keys;
+    if (lab_g) {
+        keys.push_back(CellKey::glyph(*lab_g));
+        for (GenStyle s : STYLE_ORDER) keys.push_back(CellKey::of_style(s));
+    }
+    for (std::size_t g : drawn)
+        if (g != lab_g) keys.push_back(CellKey::glyph(g));
+    std::vector<Job> jobs;
+    bool drawn_missing = false;
+    for (const CellKey& key : keys) {
+        if (is_current(app, drawing, key)) continue;
+        if (std::optional<Job> job = cell_params(app, key)) {
+            if (!key.style && std::ranges::binary_search(drawn, key.value)) drawn_missing = true;
+            jobs.push_back(std::move(*job));
+        }
+    }
+    const std::uint64_t params = params_key(app);
+    const std::uint64_t run = run_key(app);
+
+    if (lab.apply_pending) {
+        if (*lab.apply_pending == params) {
+            if (!drawn_missing) {
+                lab.apply_pending.reset();
+                apply_to_all(app);
+                return milliseconds(60);
+            }
+        } else {
+            lab.apply_pending.reset();
+        }
+    }
+
+    if (jobs.empty()) {
+        lab.pending_since.reset();
+        if (finished) lab.worker.reset();
+        if (lab.worker) return milliseconds(60);
+        return std::nullopt;
+    }
+    const bool restart = !lab.worker || lab.worker->run_key() != run || finished;
+    if (!restart) return milliseconds(60);
+    if (lab.worker) {
+        lab.worker->cancel();
+        lab.retired.push_back(std::move(lab.worker));
+    }
+    const auto now = app.services.clock->now();
+    if (!lab.pending_since || lab.pending_run != run) {
+        lab.pending_run = run;
+        lab.pending_since = now;
+    }
+    const auto elapsed = std::chrono::duration_cast<milliseconds>(now - *lab.pending_since);
+    if (elapsed < milliseconds(140)) return milliseconds(140) - std::max(elapsed, milliseconds(0));
+    lab.pending_since.reset();
+    auto copy = std::make_shared<const model::Font>(app.doc().font);
+    lab.worker = std::make_unique<Worker>(std::move(jobs), std::move(copy), app.doc().master_id, lab.from_background,
+                                          run, tache::generative_workers(tache::available_parallelism()),
+                                          [] { platform::wake(); });
+    return milliseconds(60);
+}
+
+// ---- Applying ----
+
+namespace {
+
+std::string style_display(const GenParams& p) {
+    return std::string(core::style_name(static_cast<std::uint8_t>(p.kind), lang::english()));
+}
+
+}  // namespace
+
+bool apply_glyph(app::App& app, std::size_t g) {
+    model::Font& font = app.doc().font;
+    const std::string master = app.doc().master_id;
+    const CellKey key = CellKey::glyph(g);
+    if (is_current(app, drawing_key(app), key)) {
+        const Result& r = lab_state(app).thumbs.at(key);
+        return core::apply_result(font, g, master, r.source, r.contours);
+    }
+    return core::apply(font, g, master, lab_state(app).params, lab_state(app).from_background);
+}
+
+void apply_to_glyph(app::App& app, std::size_t g) {
+    if (g >= app.doc().font.glyphs.size()) return;
+    const std::string name = app.doc().font.glyphs[g].name;
+    const std::string style = style_display(lab_state(app).params);
+    // The stored result is looked up before the edit: the edit itself makes it stale.
+    app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+        edit.whole();
+        if (!apply_glyph(app, g))
+            return std::unexpected(fmt::format("{} : {}", name,
+                                               tr("rien à restyler dans ce master", "nothing to restyle in this master")));
+        return fmt::format("{} : {} {}", name, style,
+                           tr("appliqué, l'original est en arrière-plan", "applied, the original is in the background"));
+    });
+}
+
+void apply_to_all(app::App& app) {
+    const GenParams params = lab_state(app).params;
+    const bool from_background = lab_state(app).from_background;
+    const std::vector<std::size_t> drawn = drawn_glyphs(app);
+    const std::string current = app.doc().master_id;
+    std::vector<std::string> others;
+    if (lab_state(app).all_masters)
+        for (const model::Master& m : app.doc().font.masters)
+            if (m.id != current) others.push_back(m.id);
+    const std::string style = style_display(params);
+    std::size_t n = 0;
+    std::size_t m = 0;
+    const bool changed = app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+        model::Font& font = edit.whole();
+        for (std::size_t g : drawn)
+            if (apply_glyph(app, g)) ++n;
+        for (const std::string& id : others)
+            for (std::size_t g = 0; g < font.glyphs.size(); ++g)
+                if (core::apply(font, g, id, params, from_background)) ++m;
+        return std::string();
+    });
+    (void)changed;
+    std::string text = fmt::format("{} {} {}", n, tr("glyphe(s) en", "glyph(s) in"), style);
+    if (!others.empty())
+        text += fmt::format(" · {} {} {}\u00a0{}", m, tr("dessin(s) dans", "drawing(s) in"), others.size(),
+                            others.size() == 1 ? tr("autre master", "other master") : tr("autres masters", "other masters"));
+    app.status = text;
+}
+
+// ---- Presets and numbers ----
+
+std::span<const InflatePreset> inflate_presets() {
+    using M = core::InflateModel;
+    auto model = [](double amount, double tip, double lip, double pressure, double tension, double flare,
+                    double elasticity, double softness) {
+        M m;
+        m.amount = amount;
+        m.tip = tip;
+        m.lip = lip;
+        m.fusion = 0;
+        m.pressure = pressure;
+        m.tension = tension;
+        m.flare = flare;
+        m.elasticity = elasticity;
+        m.softness = softness;
+        m.round_ends = 0;
+        m.entry = 0;
+        m.calm = 0;
+        return m;
+    };
+    static const InflatePreset presets[] = {
+        {"Net", "Net", "Clean", model(34, 3, 7, 0.6, 5, 5, 0, 0)},
+        {"InkTrap", "Ink trap", "Ink trap", model(34, 0, 16, 0.6, 0, 0, 0, 0)},
+        {"Bubble", "Bulle", "Bubble", model(46, 0, 6, 1.0, 16, 14, 0, 0)},
+        {"Flop", "Flop", "Flop", model(62, 0, 7, 1.4, 26, 20, 0, 0)},
+        {"Rubber", "Caoutchouc", "Rubber", model(42, 1, 7, 1.0, 14, 14, 0.9, 18)},
+        {"RubberFlop", "Caoutchouc flop", "Rubber flop", model(50, 1, 8, 1.2, 20, 18, 1.2, 26)},
+    };
+    return presets;
+}
+
+std::optional<double> parse_number(std::string_view word) {
+    std::string lower;
+    for (char c : word) lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    std::string_view w = lower;
+    const bool negative = !w.empty() && w.front() == '-';
+    std::string_view body = (!w.empty() && (w.front() == '-' || w.front() == '+')) ? w.substr(1) : w;
+    if (body == "inf" || body == "infinity")
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if (body == "nan") return std::numeric_limits<double>::quiet_NaN();
+    if (body.empty()) return std::nullopt;
+    double v = 0.0;
+    const char* first = w.data() + (w.front() == '+' ? 1 : 0);
+    const auto [end, ec] = std::from_chars(first, w.data() + w.size(), v, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) return negative ? -std::numeric_limits<double>::infinity()
+                                                              : std::numeric_limits<double>::infinity();
+    if (ec != std::errc() || end != w.data() + w.size()) return std::nullopt;
+    return v;
+}
+
+}  // namespace quillery::ui::generative
+
+namespace quillery::ui::lab {
+
+namespace gen = quillery::ui::generative;
+namespace core = quillery::generative;
+
+namespace {
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// A value for a field with the range [lo, hi]: "nan" keeps the field, infinities saturate,
+// anything unreadable or absent is 0.
+void set_field(double& field, const std::vector<std::string>& words, std::size_t at, core::Range range) {
+    const std::optional<double> v = at < words.size() ? gen::parse_number(words[at]) : std::nullopt;
+    if (!v) {
+        field = 0.0;
+        return;
+    }
+    if (std::isnan(*v)) return;
+    if (std::isinf(*v)) {
+        field = *v > 0 ? range.hi : range.lo;
+        return;
+    }
+    field = *v;
+}
+
+// An unsigned 64-bit decimal integer, an optional leading "+", digits only, no overflow.
+std::optional<std::uint64_t> parse_seed(std::string_view w) {
+    if (!w.empty() && w.front() == '+') w.remove_prefix(1);
+    if (w.empty() || !std::ranges::all_of(w, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    std::uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+    if (ec != std::errc() || end != w.data() + w.size()) return std::nullopt;
+    return v;
+}
+
+core::Range model_range(std::string_view key) {
+    if (key == "amount") return {0, 120};
+    if (key == "tip") return {0, 20};
+    if (key == "lip" || key == "flare") return {0, 30};
+    if (key == "fusion") return {0, 60};
+    if (key == "pressure") return {0, 2};
+    if (key == "tension" || key == "softness") return {0, 40};
+    if (key == "elasticity") return {0, 1.5};
+    if (key == "entry") return {0, 1.2};
+    return {0, 1};  // round_ends, calm
+}
+
+double* model_field(core::InflateModel& m, std::string_view key) {
+    if (key == "amount") return &m.amount;
+    if (key == "tip") return &m.tip;
+    if (key == "lip") return &m.lip;
+    if (key == "fusion") return &m.fusion;
+    if (key == "pressure") return &m.pressure;
+    if (key == "tension") return &m.tension;
+    if (key == "flare") return &m.flare;
+    if (key == "elasticity") return &m.elasticity;
+    if (key == "softness") return &m.softness;
+    if (key == "round_ends") return &m.round_ends;
+    if (key == "entry") return &m.entry;
+    if (key == "calm") return &m.calm;
+    return nullptr;
+}
+
+void run_gen(app::App& app, const std::vector<std::string>& words) {
+    // words[0] is "gen".
+    if (words.size() < 2) return;
+    gen::GenParams& p = gen::lab_state(app).params;
+    const std::string& sub = words[1];
+    if (sub == "set") {
+        if (words.size() < 3) return;
+        const std::string& name = words[2];
+        if (name == "spacing") set_field(p.spacing, words, 3, core::spacing_range(p.kind));
+        else if (name == "thickness") set_field(p.thickness, words, 3, core::thickness_range());
+        else if (name == "angle") set_field(p.angle, words, 3, core::angle_range());
+        else if (name == "amount") set_field(p.amount, words, 3, core::amount_range(p.kind));
+    } else if (sub == "seed") {
+        p.seed = (words.size() > 2 ? parse_seed(words[2]) : std::nullopt).value_or(7);
+    } else if (sub == "model") {
+        if (words.size() < 3) return;
+        for (gen::GenStyle s : gen::STYLE_ORDER) {
+            if (!equals_ignoring_case(gen::style_identifier(s), words[2])) continue;
+            const std::uint64_t seed = p.seed;
+            p = gen::GenParams::defaults(s);
+            p.seed = seed;
+            return;
+        }
+    } else if (sub == "apply") {
+        if (const auto g = gen::ensure_lab_glyph(app)) gen::apply_to_glyph(app, *g);
+    } else if (sub == "apply-all") {
+        gen::apply_to_all(app);
+    } else if (sub == "inflate") {
+        if (words.size() < 4) return;
+        if (words[2] == "set") {
+            if (double* field = model_field(p.model, words[3])) set_field(*field, words, 4, model_range(words[3]));
+        } else if (words[2] == "preset") {
+            for (const gen::InflatePreset& preset : gen::inflate_presets())
+                if (equals_ignoring_case(preset.id, words[3])) p.model = preset.model;
+        }
+    }
+}
+
+}  // namespace
+
+void run_gen_command(app::App& app, const std::vector<std::string>& words) {
+    if (words.empty()) return;
+    gen::ensure_lab_glyph(app);
+    if (words[0] == "mode") {
+        const std::string name = words.size() > 1 ? words[1] : std::string();
+        if (name == "generative" || name == "gen") gen::lab_state(app).generative = true;
+        else if (name != "liquid") gen::lab_state(app).generative = false;
+    } else if (words[0] == "gen") {
+        run_gen(app, words);
+    }
+}
+
+}  // namespace quillery::ui::lab

@@ -1,0 +1,121 @@
+// The Lab's generative mode in the window: the previews handed to its panels, what the panels
+// report written back, the inspector's Before / After section, and the ghost painter.
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "app/app/app.h"
+#include "app/app/lab_gen.h"
+#include "app/lang/lang.h"
+#include "core/propose/propose.h"
+#include "app/ui/lab/gen.h"
+
+namespace quillery::ui::lab {
+
+namespace gen = quillery::ui::generative;
+
+namespace {
+
+std::pair<double, double> vertical_metrics(const app::App& app) {
+    const model::Master* m = app.doc().font.master(app.doc().master_id);
+    return m ? std::pair{m->ascender, m->descender} : std::pair{800.0, -200.0};
+}
+
+double advance(const app::App& app, std::size_t g) {
+    const model::Font& font = app.doc().font;
+    if (g >= font.glyphs.size()) return 500.0;
+    const auto it = font.glyphs[g].layers.find(app.doc().master_id);
+    return it == font.glyphs[g].layers.end() ? 500.0 : it->second.width;
+}
+
+// The thumbnail of a cell: its stored result (busy when stale), else the faded source.
+Thumb cell_thumb(app::App& app, std::uint64_t drawing, gen::CellKey key, std::size_t glyph,
+                 std::vector<std::unique_ptr<geom::BezPath>>& keep) {
+    Thumb t;
+    t.width = advance(app, glyph);
+    const auto it = gen::lab_state(app).thumbs.find(key);
+    if (it != gen::lab_state(app).thumbs.end()) {
+        t.path = &it->second.path;
+        t.busy = it->second.thumb != gen::thumb_key(app, drawing, key);
+        return t;
+    }
+    keep.push_back(std::make_unique<geom::BezPath>(gen::source_path(app, glyph)));
+    t.path = keep.back().get();
+    t.faded = true;
+    t.busy = true;
+    return t;
+}
+
+}  // namespace
+
+void generative_view(app::App& app) {
+    gen::lab_state(app).repaint_after = gen::update_previews(app);
+    const std::uint64_t drawing = gen::drawing_key(app);
+    const std::optional<std::size_t> lab = gen::lab_glyph(app);
+    const std::vector<std::size_t> drawn = gen::drawn_glyphs(app);
+    std::vector<std::unique_ptr<geom::BezPath>> keep;
+    GenViewInput in;
+    in.palette = &app.palette;
+    in.english = lang::english();
+    std::tie(in.ascender, in.descender) = vertical_metrics(app);
+    in.params = gen::lab_state(app).params;
+    in.from_background = gen::lab_state(app).from_background;
+    for (std::size_t g : drawn) {
+        GenCell c;
+        c.name = app.doc().font.glyphs[g].name;
+        c.selected = lab == g;
+        c.thumb = cell_thumb(app, drawing, gen::CellKey::glyph(g), g, keep);
+        in.cells.push_back(std::move(c));
+    }
+    for (gen::GenStyle s : gen::STYLE_ORDER) {
+        GenTile t;
+        t.style = s;
+        if (lab) t.thumb = cell_thumb(app, drawing, gen::CellKey::of_style(s), *lab, keep);
+        in.tiles.push_back(t);
+    }
+    for (const gen::InflatePreset& p : gen::inflate_presets())
+        in.presets.push_back(PresetChip{std::string(lang::tr(p.fr, p.en)), p.model});
+
+    const GenViewActions out = draw_generative(in);
+    gen::lab_state(app).params = out.params;
+    gen::lab_state(app).from_background = out.from_background;
+    if (out.clicked_cell && *out.clicked_cell < drawn.size())
+        gen::lab_state(app).glyph = app.doc().font.glyphs[drawn[*out.clicked_cell]].name;
+}
+
+void generative_before_after(app::App& app) {
+    const std::optional<std::size_t> lab = gen::ensure_lab_glyph(app);
+    if (!lab) return;
+    std::vector<std::unique_ptr<geom::BezPath>> keep;
+    const std::uint64_t drawing = gen::drawing_key(app);
+    BeforeAfterInput in;
+    in.palette = &app.palette;
+    in.english = lang::english();
+    in.glyph = app.doc().font.glyphs[*lab].name;
+    in.style = gen::lab_state(app).params.kind;
+    std::tie(in.ascender, in.descender) = vertical_metrics(app);
+    keep.push_back(std::make_unique<geom::BezPath>(gen::source_path(app, *lab)));
+    in.before.path = keep.back().get();
+    in.before.width = advance(app, *lab);
+    in.has_result = gen::lab_state(app).thumbs.contains(gen::CellKey::glyph(*lab));
+    in.after = cell_thumb(app, drawing, gen::CellKey::glyph(*lab), *lab, keep);
+    before_after(in);
+}
+
+void paint_ghost(app::App& app, ImDrawList* painter, std::size_t glyph_index, float origin_x, float baseline,
+                 float scale, float caption_x, float caption_y) {
+    if (!app.settings.show_ghost) return;
+    const model::Font& font = app.doc().font;
+    if (glyph_index >= font.glyphs.size()) return;
+    const auto it = font.glyphs[glyph_index].layers.find(app.doc().master_id);
+    const bool drawn = it != font.glyphs[glyph_index].layers.end() &&
+                       (!it->second.contours.empty() || !it->second.components.empty());
+    if (drawn && !app.settings.ghost_always) return;
+    const draw::SharedGhost ghost = app.ghost_of(glyph_index, drawn);
+    if (!ghost || !ghost->proposal) return;
+    const std::string caption = fmt::format("{} · {}", lang::tr("fantôme", "ghost"),
+                                            ui::proposal_label(lang::english(), ghost->proposal->source));
+    paint_ghost_outline(painter, app.palette, ghost->path, origin_x, baseline, scale, ImVec2(caption_x, caption_y),
+                        caption);
+}
+
+}  // namespace quillery::ui::lab

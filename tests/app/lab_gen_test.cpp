@@ -1,0 +1,523 @@
+// The Lab's generative mode through the application: the hash its keys use, which changes make
+// which previews stale, the "lab" script words with their refused and saturated numbers,
+// applying with its one step and status lines, and the preview computation on a real font
+// (results in their cells, the debounce on the injected clock, cancelling, and no thread left
+// once the application is gone).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <latch>
+#include <sstream>
+#include <thread>
+
+#include "app/app/lab_gen.h"
+#include "app/app/liquid.h"
+#include "app/ui/lab/gen.h"
+#include "app_test_util.h"
+#include "core/open/open.h"
+
+namespace quillery {
+namespace {
+
+using test::HeadlessEnv;
+namespace gen = ui::generative;
+using generative::GenStyle;
+
+model::Contour square(double x, double y, double size) {
+    model::Contour c;
+    c.closed = true;
+    for (auto [px, py] : {std::pair{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}})
+        c.nodes.push_back({px, py, model::NodeKind::Line});
+    return c;
+}
+
+// Glyphs "a" and "b" (a 400-unit square each) and "c" (empty), in `masters` masters m01, m02, ...
+model::Font family(std::size_t masters) {
+    model::Font font;
+    for (std::size_t i = 1; i < masters; ++i) {
+        model::Master m = font.masters.front();
+        m.id = "m0" + std::to_string(i + 1);
+        m.name = "Master " + std::to_string(i + 1);
+        font.masters.push_back(m);
+    }
+    for (const char* name : {"a", "b", "c"}) {
+        auto g = model::Glyph::make(name, static_cast<std::uint32_t>(name[0]));
+        for (const auto& m : font.masters) {
+            g.layers[m.id].width = 500;
+            if (name[0] != 'c') g.layers[m.id].contours = {square(50, 0, 400)};
+        }
+        font.add_glyph(std::move(g));
+    }
+    font.reindex();
+    return font;
+}
+
+// Every layer's drawing and background, glyph by glyph: what restyling may change.
+std::vector<std::vector<model::Contour>> drawings(const model::Font& font) {
+    std::vector<std::vector<model::Contour>> out;
+    for (const model::Glyph& g : font.glyphs)
+        for (const auto& [id, layer] : g.layers) {
+            out.push_back(layer.contours);
+            out.push_back(layer.background);
+        }
+    return out;
+}
+
+std::vector<std::string> words_of(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+struct Bench {
+    HeadlessEnv env;
+    HeadlessEnv::Made made = env.make();
+    app::App& app = *made.app;
+
+    explicit Bench(model::Font font, bool english = true) {
+        app.english = english;
+        app.install_font(std::move(font), std::nullopt);
+        app.doc().master_id = app.doc().font.masters.front().id;
+        app.doc().view = app::View::Lab;
+    }
+    // One "lab" line, as the script player hands it over.
+    void lab(const std::string& line) {
+        const std::vector<std::string> words = words_of(line);
+        ui::lab::run_command(app, std::vector<std::string>(words.begin() + 1, words.end()));
+    }
+    gen::LabGenState& state() { return gen::lab_state(app); }
+    std::chrono::steady_clock::time_point& clock() { return made.clock->at; }
+};
+
+// ---- The hash ----
+
+TEST(LabKeys, SipHashOneThreeGivesThePublishedVectors) {
+    // Key 00 01 … 0f, message 00 01 … (n − 1); every length class of the last block.
+    const std::uint64_t k0 = 0x0706050403020100ULL;
+    const std::uint64_t k1 = 0x0f0e0d0c0b0a0908ULL;
+    struct Case {
+        std::size_t length;
+        std::array<std::uint8_t, 8> little_endian;
+    };
+    const Case cases[] = {
+        {0, {0xdc, 0xc4, 0x0f, 0x05, 0x58, 0x01, 0xac, 0xab}}, {1, {0x93, 0xca, 0x57, 0x7d, 0xf3, 0x9b, 0xf4, 0xc9}},
+        {2, {0x4d, 0xd4, 0xc7, 0x4d, 0x02, 0x9b, 0xcb, 0x82}}, {3, {0xfb, 0xf7, 0xdd, 0xe7, 0xb8, 0x0a, 0xf8, 0x8b}},
+        {4, {0x28, 0x83, 0xd3, 0x88, 0x60, 0x57, 0x75, 0xcf}}, {7, {0x40, 0x11, 0xb1, 0x9b, 0x98, 0x7d, 0x92, 0xd3}},
+        {8, {0x8e, 0x9a, 0x29, 0x8d, 0x11, 0x95, 0x90, 0x36}}, {9, {0xe4, 0x3d, 0x06, 0x6c, 0xb3, 0x8e, 0xa4, 0x25}},
+        {15, {0x56, 0x99, 0x51, 0x2a, 0x6d, 0xd8, 0x20, 0xd3}}, {16, {0x66, 0x8b, 0x90, 0x7d, 0x1a, 0xdd, 0x4f, 0xcc}},
+        {63, {0xa8, 0xb3, 0xbb, 0xb7, 0x62, 0x90, 0x19, 0x9d}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> message(c.length);
+        for (std::size_t i = 0; i < c.length; ++i) message[i] = static_cast<std::uint8_t>(i);
+        std::uint64_t expected = 0;
+        for (int i = 7; i >= 0; --i) expected = expected << 8 | c.little_endian[static_cast<std::size_t>(i)];
+        EXPECT_EQ(gen::siphash13(message, k0, k1), expected) << "length " << c.length;
+    }
+}
+
+// Which previews a change makes stale: a glyph cell of a glyph that is not the Lab glyph,
+// and a style tile (which shows the Lab glyph).
+TEST(LabKeys, EachChangeMakesStaleExactlyThePreviewsItAffects) {
+    // Three previews: the cell of a glyph that is not the Lab glyph, the tile of another style
+    // (its defaults with the working seed and variation) and the tile of the working style.
+    struct Case {
+        const char* change;
+        std::string setup;  // a "lab" line run before the keys are taken, or nothing
+        std::function<void(Bench&)> apply;
+        bool glyph_cell_stale;
+        bool other_tile_stale;
+        bool own_tile_stale;
+    };
+    const std::vector<Case> cases = {
+        {"model value of another style", "", [](Bench& b) { b.lab("lab gen inflate set pressure 0.3"); }, false, false,
+         false},
+        {"model value of Inflate", "lab gen model inflate", [](Bench& b) { b.lab("lab gen inflate set pressure 0.3"); },
+         true, false, true},
+        {"seed", "", [](Bench& b) { b.lab("lab gen seed 8"); }, true, true, true},
+        {"spacing", "", [](Bench& b) { b.lab("lab gen set spacing 33"); }, true, false, true},
+        {"Lab glyph", "", [](Bench& b) { b.state().glyph = "a"; }, false, true, true},
+        {"font edit", "", [](Bench& b) { b.app.touch(); }, true, true, true},
+        {"source switch", "", [](Bench& b) { b.state().from_background = false; }, true, true, true},
+        {"master", "", [](Bench& b) { b.app.doc().master_id = "m02"; }, true, true, true},
+    };
+    const gen::CellKey glyph_cell = gen::CellKey::glyph(0);  // "a"
+    const gen::CellKey other_tile = gen::CellKey::of_style(GenStyle::Halftone);
+    for (const Case& c : cases) {
+        Bench b(family(2));
+        b.state().glyph = "b";
+        if (!c.setup.empty()) b.lab(c.setup);
+        const gen::CellKey own_tile = gen::CellKey::of_style(b.state().params.kind);
+        auto key = [&](gen::CellKey k) { return gen::thumb_key(b.app, gen::drawing_key(b.app), k); };
+        const std::uint64_t glyph_before = key(glyph_cell);
+        const std::uint64_t other_before = key(other_tile);
+        const std::uint64_t own_before = key(own_tile);
+        c.apply(b);
+        EXPECT_EQ(key(glyph_cell) != glyph_before, c.glyph_cell_stale) << c.change;
+        EXPECT_EQ(key(other_tile) != other_before, c.other_tile_stale) << c.change;
+        EXPECT_EQ(key(own_tile) != own_before, c.own_tile_stale) << c.change;
+    }
+}
+
+// ---- Script words ----
+
+TEST(LabScript, GenWordsSetTheWorkingStyleAndRefuseWhatTheyCannotRead) {
+    using P = gen::GenParams;
+    struct Case {
+        std::vector<std::string> lines;
+        std::function<bool(const P&)> holds;
+        const char* what;
+    };
+    const P stripes = gen::LabGenState().params;
+    const std::vector<Case> cases = {
+        {{"lab gen seed 12", "lab gen seed -3"}, [](const P& p) { return p.seed == 7; }, "negative seed gives 7"},
+        {{"lab gen seed 12", "lab gen seed"}, [](const P& p) { return p.seed == 7; }, "absent seed gives 7"},
+        {{"lab gen seed +12"}, [](const P& p) { return p.seed == 12; }, "leading plus"},
+        {{"lab gen seed 18446744073709551615"}, [](const P& p) { return p.seed == 18446744073709551615ULL; }, "largest"},
+        {{"lab gen seed 12", "lab gen seed 18446744073709551616"}, [](const P& p) { return p.seed == 7; }, "overflow"},
+        {{"lab gen seed 12", "lab gen seed 1e3"}, [](const P& p) { return p.seed == 7; }, "not digits"},
+        {{"lab gen set angle 30", "lab gen set angle"}, [](const P& p) { return p.angle == 0; }, "absent value is 0"},
+        {{"lab gen set angle 30", "lab gen set angle x"}, [](const P& p) { return p.angle == 0; }, "unreadable is 0"},
+        {{"lab gen set angle 30", "lab gen set angle nan"}, [](const P& p) { return p.angle == 30; }, "NaN keeps"},
+        {{"lab gen set angle inf"}, [](const P& p) { return p.angle == 180; }, "inf saturates high"},
+        {{"lab gen set angle -inf"}, [](const P& p) { return p.angle == -180; }, "-inf saturates low"},
+        {{"lab gen set spacing 1e999"}, [](const P& p) { return p.spacing == 200; }, "overflowing number saturates"},
+        {{"lab gen set thickness 12.5"}, [](const P& p) { return p.thickness == 12.5; }, "thickness"},
+        {{"lab gen set variation 1"}, [&](const P& p) { return p == stripes; }, "unknown setting"},
+        {{"lab gen seed 9", "lab gen model rings"},
+         [](const P& p) { return p.kind == GenStyle::Rings && p.seed == 9 && p.spacing == P::defaults(GenStyle::Rings).spacing; },
+         "model keeps the seed"},
+        {{"lab gen model echoes"}, [&](const P& p) { return p == stripes; }, "display name is no identifier"},
+        {{"lab gen model HALFTONE"}, [](const P& p) { return p.kind == GenStyle::Halftone; }, "case ignored"},
+        {{"lab gen set angle 30", "lab gen model"}, [](const P& p) { return p.angle == 30; }, "no model name"},
+        {{"lab gen inflate preset bubble", "lab gen inflate preset rubberflop"},
+         [](const P& p) { return p.model == generative::InflateModel{}; }, "Rubber flop is the default model"},
+        {{"lab gen inflate preset net"},
+         [](const P& p) { return p.model.amount == 34 && p.model.tip == 3 && p.kind == GenStyle::Stripes; },
+         "preset leaves the style"},
+        {{"lab gen inflate set pressure nan"}, [](const P& p) { return p.model.pressure == 1.2; }, "model NaN keeps"},
+        {{"lab gen inflate set pressure inf"}, [](const P& p) { return p.model.pressure == 2; }, "model inf saturates"},
+        {{"lab gen inflate set softness"}, [](const P& p) { return p.model.softness == 0; }, "model absent is 0"},
+        {{"lab gen inflate set colour 3"}, [&](const P& p) { return p == stripes; }, "unknown model key"},
+    };
+    for (const Case& c : cases) {
+        Bench b(family(1));
+        for (const std::string& line : c.lines) b.lab(line);
+        EXPECT_TRUE(c.holds(b.state().params)) << c.what;
+        EXPECT_TRUE(b.app.doc().undo.empty()) << c.what;
+    }
+}
+
+TEST(LabScript, ModeWordsChooseTheLabMode) {
+    const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
+        {{"lab mode gen"}, true},
+        {{"lab mode generative"}, true},
+        {{"lab mode gen", "lab mode"}, false},
+        {{"lab mode gen", "lab mode modules"}, false},
+        {{"lab mode gen", "lab mode liquid"}, true},
+    };
+    for (const auto& [lines, generative_mode] : cases) {
+        Bench b(family(1));
+        for (const std::string& line : lines) b.lab(line);
+        EXPECT_EQ(b.state().generative, generative_mode) << lines.back();
+    }
+}
+
+// ---- Applying ----
+
+TEST(LabApply, ApplyToAllCountsTheGlyphsAndTheOtherMastersInOneStep) {
+    struct Case {
+        std::size_t masters;
+        bool all_masters;
+        bool english;
+        std::string status;
+    };
+    const std::string fr_name(generative::style_name(1, false));
+    const std::vector<Case> cases = {
+        {1, true, true, "2 glyph(s) in Stripes"},
+        {2, false, true, "2 glyph(s) in Stripes"},
+        {2, true, true, "2 glyph(s) in Stripes · 2 drawing(s) in 1\u00a0other master"},
+        {3, true, true, "2 glyph(s) in Stripes · 4 drawing(s) in 2\u00a0other masters"},
+        {2, true, false, "2 glyphe(s) en " + fr_name + " · 2 dessin(s) dans 1\u00a0autre master"},
+    };
+    for (const Case& c : cases) {
+        Bench b(family(c.masters), c.english);
+        b.state().all_masters = c.all_masters;
+        const model::Font before = b.app.doc().font;
+        b.lab("lab gen apply-all");
+        EXPECT_EQ(b.app.status, c.status);
+        ASSERT_EQ(b.app.doc().undo.size(), 1u) << c.status;
+        const model::Glyph& a = b.app.doc().font.glyphs[0];
+        EXPECT_EQ(a.layers.at("m01").background, before.glyphs[0].layers.at("m01").contours) << c.status;
+        EXPECT_NE(a.layers.at("m01").contours, before.glyphs[0].layers.at("m01").contours) << c.status;
+        if (c.masters > 1) {
+            EXPECT_EQ(a.layers.at("m02").contours != before.glyphs[0].layers.at("m02").contours, c.all_masters);
+        }
+        b.app.undo_step();
+        EXPECT_EQ(drawings(b.app.doc().font), drawings(before)) << c.status;
+    }
+}
+
+TEST(LabApply, AnApplyThatChangesNothingSaysSoAndLeavesNoStep) {
+    // Nothing drawn in the master: apply-all counts 0; the empty glyph cannot be restyled.
+    model::Font font = family(1);
+    for (auto& g : font.glyphs) g.layers["m01"].contours.clear();
+    Bench b(std::move(font));
+    const model::Font before = b.app.doc().font;
+    b.lab("lab gen apply-all");
+    EXPECT_EQ(b.app.status, "0 glyph(s) in Stripes");
+    EXPECT_TRUE(b.app.doc().undo.empty());
+    b.state().glyph = "c";
+    b.lab("lab gen apply");
+    EXPECT_EQ(b.app.status, "c : nothing to restyle in this master");
+    EXPECT_TRUE(b.app.doc().undo.empty());
+    EXPECT_EQ(drawings(b.app.doc().font), drawings(before));
+}
+
+TEST(LabApply, ApplyToGlyphWritesTheStoredPreviewWhenItIsCurrent) {
+    Bench b(family(1));
+    b.state().glyph = "a";
+    // A stored result for "a" under its current key: what the grid shows is what is written.
+    gen::Result shown;
+    shown.key = gen::CellKey::glyph(0);
+    shown.thumb = gen::thumb_key(b.app, gen::drawing_key(b.app), shown.key);
+    shown.contours = {square(0, 0, 77)};
+    shown.source = b.app.doc().font.glyphs[0].layers.at("m01").contours;
+    b.state().thumbs[shown.key] = shown;
+    b.lab("lab gen apply");
+    EXPECT_EQ(b.app.status, "a : Stripes applied, the original is in the background");
+    EXPECT_EQ(b.app.doc().font.glyphs[0].layers.at("m01").contours, shown.contours);
+    EXPECT_EQ(b.app.doc().undo.size(), 1u);
+
+    // Once stale (the font changed), the style is computed on the spot instead.
+    b.state().glyph = "b";
+    shown.key = gen::CellKey::glyph(1);
+    b.state().thumbs[shown.key] = shown;  // made under an older key
+    b.app.touch();
+    b.lab("lab gen apply");
+    const auto& written = b.app.doc().font.glyphs[1].layers.at("m01").contours;
+    EXPECT_NE(written, shown.contours);
+    EXPECT_EQ(written, generative::generate(shown.source, gen::GenParams::for_glyph(b.state().params, "b")));
+}
+
+// ---- The preview computation ----
+
+// Mulish cut down to a few glyphs without components.
+std::optional<model::Font> mulish(bool whole = false) {
+    const std::filesystem::path file = test::corpus_dir() / "mulish/Mulish.glyphs";
+    if (!std::filesystem::exists(file)) return std::nullopt;
+    auto opened = open::open_font(file.string());
+    if (!opened) return std::nullopt;
+    model::Font font = std::move(*opened);
+    if (whole) return font;
+    std::vector<std::string> others;
+    for (const auto& g : font.glyphs)
+        if (g.name != "A" && g.name != "O" && g.name != "a" && g.name != "e" && g.name != "n") others.push_back(g.name);
+    font.remove_glyphs(others);
+    return font;
+}
+
+// Frames until nothing is left to compute; the clock moves past every debounce.
+void run_to_completion(Bench& b) {
+    while (true) {
+        gen::update_previews(b.app);
+        if (!b.state().worker && !b.state().pending_since) return;
+        b.clock() += std::chrono::milliseconds(200);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+TEST(LabPreviews, EveryResultLandsInItsOwnCellWhateverOrderTheWorkersFinishIn) {
+    std::optional<model::Font> font = mulish();
+    if (!font) GTEST_SKIP() << "corpus absent";
+    Bench b(std::move(*font));
+    b.lab("lab gen model halftone");
+    b.state().glyph = "e";
+    b.state().params.variation = 0.5;  // every glyph gets parameters of its own
+    run_to_completion(b);
+    const model::Font& f = b.app.doc().font;
+    const std::string master = b.app.doc().master_id;
+    const std::vector<std::size_t> drawn = gen::drawn_glyphs(b.app);
+    ASSERT_EQ(drawn.size(), 5u);
+    for (std::size_t g : drawn) {
+        const auto it = b.state().thumbs.find(gen::CellKey::glyph(g));
+        ASSERT_NE(it, b.state().thumbs.end()) << f.glyphs[g].name;
+        const auto source = generative::source_contours(f, g, master, true);
+        EXPECT_EQ(it->second.contours, generative::generate(source, gen::GenParams::for_glyph(b.state().params, f.glyphs[g].name)))
+            << f.glyphs[g].name;
+        EXPECT_TRUE(gen::is_current(b.app, gen::drawing_key(b.app), it->first));
+    }
+    const std::size_t e = *f.glyph_index("e");
+    const auto e_source = generative::source_contours(f, e, master, true);
+    for (GenStyle s : {GenStyle::Stripes, GenStyle::Rings, GenStyle::Pixels}) {
+        const auto it = b.state().thumbs.find(gen::CellKey::of_style(s));
+        ASSERT_NE(it, b.state().thumbs.end());
+        EXPECT_EQ(it->second.contours,
+                  generative::generate(e_source, gen::GenParams::for_glyph(gen::style_params(b.state().params, s), "e")))
+            << static_cast<int>(s);
+    }
+    EXPECT_EQ(b.state().thumbs.size(), 5u + 17u);
+}
+
+TEST(LabPreviews, AChangeRestartsOnlyAfterTheParametersStayStillFor140Ms) {
+    std::optional<model::Font> font = mulish();
+    if (!font) GTEST_SKIP() << "corpus absent";
+    Bench b(std::move(*font));
+    EXPECT_EQ(gen::update_previews(b.app), std::chrono::milliseconds(140));
+    EXPECT_FALSE(b.state().worker);
+    b.clock() += std::chrono::milliseconds(139);
+    EXPECT_EQ(gen::update_previews(b.app), std::chrono::milliseconds(1));
+    EXPECT_FALSE(b.state().worker);
+    b.clock() += std::chrono::milliseconds(1);
+    gen::update_previews(b.app);
+    ASSERT_TRUE(b.state().worker);
+    const std::uint64_t first_run = b.state().worker->run_key();
+
+    // A slider moves: the running computation is cancelled at once, the next waits.
+    b.lab("lab gen set spacing 40");
+    gen::update_previews(b.app);
+    EXPECT_FALSE(b.state().worker);
+    b.clock() += std::chrono::milliseconds(100);
+    b.lab("lab gen set spacing 41");  // still moving: the wait starts again
+    gen::update_previews(b.app);
+    b.clock() += std::chrono::milliseconds(139);
+    gen::update_previews(b.app);
+    EXPECT_FALSE(b.state().worker);
+    b.clock() += std::chrono::milliseconds(1);
+    gen::update_previews(b.app);
+    ASSERT_TRUE(b.state().worker);
+    EXPECT_NE(b.state().worker->run_key(), first_run);
+    EXPECT_EQ(b.state().worker->run_key(), gen::run_key(b.app));
+}
+
+TEST(LabPreviews, ACancelledComputationStopsAfterTheJobInHand) {
+    std::optional<model::Font> font = mulish(true);
+    if (!font) GTEST_SKIP() << "corpus absent";
+    Bench b(std::move(*font));
+    b.state().glyph = "A";
+    std::vector<gen::Job> jobs;
+    for (std::size_t g = 0; g < b.app.doc().font.glyphs.size(); ++g)
+        if (auto job = gen::cell_params(b.app, gen::CellKey::glyph(g))) jobs.push_back(*job);
+    ASSERT_GT(jobs.size(), 50u);
+    const std::size_t total = jobs.size();
+    // The first result's repaint request holds its worker until the view has cancelled.
+    std::latch first_result(1);
+    std::latch cancelled(1);
+    std::atomic<bool> seen{false};
+    gen::Worker worker(std::move(jobs), std::make_shared<const model::Font>(b.app.doc().font), b.app.doc().master_id,
+                       true, 1, 1, [&] {
+                           if (seen.exchange(true)) return;
+                           first_result.count_down();
+                           cancelled.wait();
+                       });
+    first_result.wait();
+    worker.cancel();
+    cancelled.count_down();
+    while (!worker.ended()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(worker.done(), 1u) << "of " << total;
+    EXPECT_EQ(worker.drain().size(), 1u);
+}
+
+TEST(LabPreviews, NoPreviewThreadOutlivesTheApplication) {
+    std::optional<model::Font> font = mulish(true);
+    if (!font) GTEST_SKIP() << "corpus absent";
+    const std::size_t before = gen::live_preview_threads();
+    {
+        Bench b(std::move(*font));
+        b.lab("lab gen model voronoi");
+        gen::update_previews(b.app);
+        b.clock() += std::chrono::milliseconds(140);
+        gen::update_previews(b.app);
+        ASSERT_TRUE(b.state().worker);
+        // A second computation replaces the first, which is cancelled but may still be winding down.
+        b.lab("lab gen seed 99");
+        gen::update_previews(b.app);
+        b.clock() += std::chrono::milliseconds(140);
+        gen::update_previews(b.app);
+        ASSERT_TRUE(b.state().worker);
+        EXPECT_GT(gen::live_preview_threads(), before);
+        b.made.app.reset();
+    }
+    EXPECT_EQ(gen::live_preview_threads(), before);
+}
+
+TEST(LabPreviews, AWaitingApplyToAllRunsOnceThePreviewsAreCompleteAndIsDroppedByAChange) {
+    std::optional<model::Font> font = mulish();
+    if (!font) GTEST_SKIP() << "corpus absent";
+    {
+        Bench b(std::move(*font));
+        b.state().apply_pending = gen::params_key(b.app);
+        gen::update_previews(b.app);
+        EXPECT_TRUE(b.state().apply_pending) << "previews missing: it waits";
+        EXPECT_TRUE(b.app.doc().undo.empty());
+        run_to_completion(b);
+        EXPECT_FALSE(b.state().apply_pending);
+        EXPECT_EQ(b.app.doc().undo.size(), 1u);
+        EXPECT_EQ(b.app.status.rfind("5 glyph(s) in Stripes", 0), 0u) << b.app.status;
+        // What was written is what the grid showed.
+        const std::size_t a = *b.app.doc().font.glyph_index("a");
+        const auto& layer = b.app.doc().font.glyphs[a].layers.at(b.app.doc().master_id);
+        EXPECT_EQ(layer.contours,
+                  generative::generate(layer.background, gen::GenParams::for_glyph(b.state().params, "a")));
+    }
+    std::optional<model::Font> again = mulish();
+    Bench b(std::move(*again));
+    b.state().apply_pending = gen::params_key(b.app);
+    gen::update_previews(b.app);
+    b.lab("lab gen seed 40");
+    run_to_completion(b);
+    EXPECT_FALSE(b.state().apply_pending);
+    EXPECT_TRUE(b.app.doc().undo.empty()) << "the parameters changed before the previews were complete";
+}
+
+TEST(LabPreviews, TheLabGlyphIsKeptByNameWhenGlyphsMove) {
+    Bench b(family(1));
+    b.state().glyph = "b";
+    b.app.doc().font.remove_glyphs({"a"});
+    b.app.doc().font.reindex();
+    b.app.touch();
+    EXPECT_EQ(gen::ensure_lab_glyph(b.app), std::optional<std::size_t>(0));
+    EXPECT_EQ(b.state().glyph, std::optional<std::string>("b"));
+    // A name that left the font falls back to the first glyph.
+    b.app.doc().font.remove_glyphs({"b"});
+    b.app.doc().font.reindex();
+    EXPECT_EQ(gen::ensure_lab_glyph(b.app), std::optional<std::size_t>(0));
+    EXPECT_EQ(b.state().glyph, std::optional<std::string>("c"));
+}
+
+// ---- Painting helpers ----
+
+TEST(LabPanels, GhostFillScalesEveryComponentToATenth) {
+    const std::vector<std::pair<theme::Rgba, theme::Rgba>> cases = {
+        {{255, 255, 255, 255}, {26, 26, 26, 26}},
+        {{0, 0, 0, 255}, {0, 0, 0, 26}},
+        {{14, 15, 250, 100}, {1, 2, 25, 10}},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(ui::lab::scaled_components(in, 0.1), out);
+}
+
+TEST(LabPanels, ThumbnailFitCentresTheAdvanceAndTheEm) {
+    struct Case {
+        float w, h;
+        double advance;
+        float scale, origin_x, baseline;
+    };
+    // Em 1000 (800 / −200). Tall box: the height decides; wide glyph: the width decides.
+    const Case cases[] = {
+        {200, 100, 500, 0.1f, 75.f, 80.f},
+        {100, 1000, 1000, 0.1f, 0.f, 530.f},
+        {100, 100, 100, 0.1f, 45.f, 80.f},  // never narrower than half an em
+    };
+    for (const Case& c : cases) {
+        const ui::lab::Fit f = ui::lab::thumbnail_fit(ImVec2(0, 0), c.w, c.h, 800, -200, c.advance);
+        EXPECT_FLOAT_EQ(f.scale, c.scale);
+        EXPECT_FLOAT_EQ(f.origin_x, c.origin_x);
+        EXPECT_FLOAT_EQ(f.baseline, c.baseline);
+    }
+}
+
+}  // namespace
+}  // namespace quillery
