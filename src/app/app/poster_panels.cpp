@@ -271,7 +271,7 @@ void page_tab(app::App& app) {
         ImGui::SameLine();
         double m = poster.margins[i];
         r = drag_field(lang::tr(names[i].first, names[i].second), fmt::format("##margin{}", i).c_str(), m, 0.5f,
-                       prefixes[i], 0, 200, 52.f);
+                       prefixes[i], 0, 200, 44.f);
         field_step(app, r, "Marges", "Margins", [&](qp::Poster& q) { q.margins[i] = m; });
     }
     ImGui::Dummy(ImVec2(1.f, 10.f));
@@ -315,8 +315,10 @@ void page_tab(app::App& app) {
         }
     }
     ImGui::Dummy(ImVec2(1.f, 10.f));
+    ImGui::PushTextWrapPos(0.f);
     common::tinted_label(p, lang::tr("Les affiches sont enregistrées dans le fichier .quillery avec la fonte.",
                                      "Posters are saved in the .quillery file with the font."));
+    ImGui::PopTextWrapPos();
 }
 
 void element_tab(app::App& app) {
