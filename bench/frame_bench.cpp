@@ -8,7 +8,8 @@
 // view of Signika's "n" with the proof strip and the spacing table above the canvas; the
 // Crossing view of Mulish × Signika scrolled; a liquid stroke drawn on the demonstration font;
 // the Font view of a new handwritten font, every glyph empty and shown by its ghost; the
-// Preview of Mulish, built, with a 12-line sample and the raster panel.
+// Preview of Mulish, built, with a 12-line sample and the raster panel; the Poster view of
+// Mulish's type card front, its glyph meshes cached after the first frame.
 // A node dragged in a glyph of 20 live bridges, and a touch every frame on the demonstration
 // font with a live bridge in every glyph.
 // Needs a display: `make bench` runs it under xvfb-run when there is none.
@@ -26,6 +27,7 @@
 
 #include "app/app/app.h"
 #include "app/app/liquid.h"
+#include "app/app/poster.h"
 #include "app/app/panels.h"
 #include "app/platform/platform.h"
 #include "app/script/script.h"
@@ -528,9 +530,37 @@ void BM_PreviewView_Mulish(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewView_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-namespace {
+// The front of Mulish's A5 type card in the Poster view, the font built before the first frame.
+void BM_PosterView_Mulish(benchmark::State& state) {
+    auto font = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
+    if (!font) {
+        state.SkipWithError("no Mulish in the corpus");
+        return;
+    }
+    auto bytes = compile::compile(*font);
+    if (!bytes) {
+        state.SkipWithError(bytes.error().c_str());
+        return;
+    }
+    run_frames(
+        state,
+        [&](app::App& a) {
+            a.install_font(std::move(*font), std::nullopt);
+            a.show_welcome = false;
+            a.doc().view = app::View::Poster;
+            ui::preview::PreviewState& p = a.doc().preview;
+            if (!ui::preview::install_compiled(p, std::move(*bytes))) {
+                state.SkipWithError("the compiled font does not load");
+                return;
+            }
+            p.compiled_revision = a.revision;
+            ui::poster::add_card_posters(a, ui::poster::NewPoster{ui::poster::NewPoster::Kind::TypeCard, 0, 0, false});
+            // The card is a change of the font: it counts as built, so no build starts.
+            p.compiled_revision = a.revision;
+        },
+        [](app::App&, std::size_t) {});
+}
+BENCHMARK(BM_PosterView_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Two strokes leaning towards each other at (x, y), their tops joined by a live bridge of
 // curvature continuity: one contour, one seam of id `id`, appended to `layer`.

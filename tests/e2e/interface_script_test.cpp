@@ -22,8 +22,8 @@ TEST_F(InterfaceScript, SwitchesViewsReadsTheStatusBarAndTakesTheScreenshot) {
                                                         "click \"Collisions\" 6\n"
                                                         "action a11y\n"
                                                         "wait 40\n"  // the screenshot waits for the script
-                                                        "click \"Poster\"\n"
-                                                        "waitfor \"Poster\"\n",
+                                                        "click \"Lab\"\n"
+                                                        "waitfor \"Lab\"\n",
                                                         {"--demo", "--dump"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     EXPECT_EQ(run.run.err.find("introuvable"), std::string::npos) << run.run.err;
@@ -35,12 +35,12 @@ TEST_F(InterfaceScript, SwitchesViewsReadsTheStatusBarAndTakesTheScreenshot) {
     EXPECT_GT(test::colour_count(*run.screenshot), 20u) << "panels, texts and the accent";
 
     // The top bar's view tabs, the last one clicked selected, and the view it shows.
-    for (const char* tab : {"Font", "Edit", "Collisions", "Preview", "Board", "Lab"}) {
+    for (const char* tab : {"Font", "Edit", "Collisions", "Preview", "Board", "Poster"}) {
         EXPECT_TRUE(run.widget_line(std::string("tab \"") + tab + "\"").ends_with(" unselected")) << tab << "\n"
                                                                                                   << run.widgets;
     }
-    EXPECT_TRUE(run.widget_line("tab \"Poster\"").ends_with(" click focus selected")) << run.widgets;
-    EXPECT_TRUE(run.has_widget("heading \"Poster\"")) << run.widgets;
+    EXPECT_TRUE(run.widget_line("tab \"Lab\"").ends_with(" click focus selected")) << run.widgets;
+    EXPECT_TRUE(run.has_widget("heading \"Lab\"")) << run.widgets;
     EXPECT_TRUE(run.has_widget("tab \"Quillery Demo\"")) << run.widgets;
     // The status bar's font summary, along the bottom edge (no-break spaces inside).
     const std::string summary = run.widget_line("label \"8\u00a0glyphs · 2\u00a0masters · UPM 1000\"");

@@ -83,14 +83,14 @@ protected:
 
 TEST_F(MainWindow, TopBarSwitchesViewsAndTheStatusBarSummarisesTheFont) {
     test::TempDir dir;
-    const Windowed r = run_harness(dir, {"--demo", "--click=Lab", "--click=Poster"});
+    const Windowed r = run_harness(dir, {"--demo", "--click=Poster", "--click=Lab"});
     ASSERT_EQ(r.run.status, 0) << r.run.err;
-    EXPECT_NE(r.run.out.find("view=Poster documents=1"), std::string::npos) << r.run.out;
+    EXPECT_NE(r.run.out.find("view=Lab documents=1"), std::string::npos) << r.run.out;
 
-    EXPECT_TRUE(line_of(r.widgets, "tab \"Poster\"").ends_with("selected")) << r.widgets;
-    EXPECT_TRUE(line_of(r.widgets, "tab \"Poster\"").find("unselected") == std::string::npos) << r.widgets;
+    EXPECT_TRUE(line_of(r.widgets, "tab \"Lab\"").ends_with("selected")) << r.widgets;
+    EXPECT_TRUE(line_of(r.widgets, "tab \"Lab\"").find("unselected") == std::string::npos) << r.widgets;
     for (const char* tab : {"tab \"Font\"", "tab \"Edit\"", "tab \"Preview\"", "tab \"Board\"", "tab \"Collisions\"",
-                            "tab \"Lab\""}) {
+                            "tab \"Poster\""}) {
         EXPECT_TRUE(line_of(r.widgets, tab).ends_with("unselected")) << tab << "\n" << r.widgets;
     }
     EXPECT_EQ(line_of(r.widgets, "tab \"Crossing\""), "") << "the demonstration font has no crossing";
@@ -98,7 +98,7 @@ TEST_F(MainWindow, TopBarSwitchesViewsAndTheStatusBarSummarisesTheFont) {
     EXPECT_TRUE(line_of(r.widgets, "tab \"Quillery Demo\"").ends_with(" selected")) << r.widgets;
     EXPECT_NE(line_of(r.widgets, "icon-button \"Close the font “Quillery Demo”\""), "") << r.widgets;
     EXPECT_NE(line_of(r.widgets, "icon-button \"Open another font\""), "") << r.widgets;
-    EXPECT_NE(line_of(r.widgets, "heading \"Poster\""), "") << r.widgets;
+    EXPECT_NE(line_of(r.widgets, "heading \"Lab\""), "") << r.widgets;
     EXPECT_NE(r.widgets.find("label \""), std::string::npos);
     EXPECT_NE(r.widgets.find("2\u00a0masters · UPM 1000\""), std::string::npos) << r.widgets;
 

@@ -69,6 +69,10 @@ struct Element;
 struct Response;
 }
 
+namespace quillery::ui::poster {
+struct PosterView;
+}
+
 namespace quillery::app {
 
 inline constexpr std::string_view version_text = "Quillery 1.3.0";
@@ -768,6 +772,9 @@ public:
     std::optional<PendingFieldStep> board_step;
     // The board mounted for the frame being built: its index and its hidden glyph's name.
     std::optional<std::pair<std::size_t, std::string>> board_mounted;
+    // The Poster view: its state, the requests waiting for the font build and the step of
+    // the poster change under way; made on first use (app/app/poster.h: `poster_view`).
+    std::shared_ptr<ui::poster::PosterView> poster_state;
     // The kerning entry a gesture on a pair's field writes: chosen at its first step, so
     // that a value that removes an exception does not then write over the groups' entry.
     std::optional<std::pair<std::string, std::string>> kern_target;

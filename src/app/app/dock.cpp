@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include "app/app/app.h"
+#include "app/app/poster.h"
 #include "app/app/preview.h"
 #include "app/app/frame_parts.h"
 #include "app/app/inspector.h"
@@ -321,6 +322,10 @@ void lower_tab_body(App& app, std::size_t tab) {
         case app::View::Board:
             if (tab == 0) ui::board::objects_list(app);
             else ui::board::export_tab(app);
+            break;
+        case app::View::Poster:
+            if (tab == 0) ui::poster::layers_tab(app);
+            else ui::poster::export_tab(app);
             break;
         default: break;
     }

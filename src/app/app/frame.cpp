@@ -17,6 +17,7 @@
 #include "app/app/frame_parts.h"
 #include "app/app/lab_gen.h"
 #include "app/app/liquid.h"
+#include "app/app/poster.h"
 #include "app/app/preview.h"
 #include "core/assets/assets.h"
 #include "app/platform/platform.h"
@@ -196,6 +197,10 @@ void context_bar_frame(theme::Rgba border, App& app, platform::Frame& frame) {
         ImGui::SetCursorPosY(4.f);
         preview_options(app);
     }
+    if (app.doc().view == View::Poster) {
+        ImGui::SetCursorPosY(4.f);
+        ui::poster::posters_panel(app);
+    }
 }
 
 void tool_column(theme::Rgba border, App& app) {
@@ -256,6 +261,10 @@ void App::central_view(bool welcome) {
     }
     if (shown == View::Lab && ui::generative::lab_state(std::as_const(*this)).generative) {
         ui::lab::generative_view(*this);
+        return;
+    }
+    if (shown == View::Poster) {
+        ui::poster::view(*this);
         return;
     }
     common::empty_view(palette, view_label(shown));

@@ -13,6 +13,7 @@
 #include "app/app/inspector.h"
 #include "app/app/lab_gen.h"
 #include "app/app/liquid.h"
+#include "app/app/poster.h"
 #include "app/app/preview.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
@@ -248,6 +249,11 @@ void inspector(App& app, std::size_t tab) {
     }
     if (d.view == app::View::Preview) {
         app::preview_dock_upper(app, tab);
+        return;
+    }
+    if (d.view == app::View::Poster) {
+        if (tab == 0) ui::poster::element_tab(app);
+        else ui::poster::page_tab(app);
         return;
     }
     if (d.view != app::View::Edit) return;  // the other views' sections come with their views

@@ -12,6 +12,7 @@
 #include "app/app/app.h"
 #include "app/app/liquid.h"
 #include "app/app/seams.h"
+#include "app/app/poster.h"
 #include "core/compile/compile.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
@@ -401,6 +402,9 @@ void add_script(std::vector<Command>& out) {
     }));
     out.push_back(word_command("script.drop_master", "dropmaster", [](App& app, const Params& p) {
         drop_master(app, joined_words(p.words));
+    }));
+    out.push_back(word_command("script.poster", "poster", [](App& app, const Params& p) {
+        ui::poster::script_command(app, p.words);
     }));
     out.push_back(word_command("script.lab", "lab", [](App& app, const Params& p) { ui::lab::run_command(app, p.words); }));
     out.push_back(word_command("script.note", "note", [](App& app, const Params& p) {

@@ -1,0 +1,459 @@
+// The Poster view's operations on the application (app/app/poster.h).
+#include "app/app/poster.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <span>
+
+#include <fmt/format.h>
+
+#include "app/app/app.h"
+#include "app/lang/lang.h"
+#include "core/files/files.h"
+#include "core/poster/card/card.h"
+
+namespace quillery::ui::poster {
+
+namespace qp = quillery::poster;
+
+std::size_t MeshKeyHash::operator()(const MeshKey& k) const noexcept {
+    return std::hash<std::string>{}(k.key) * 31u + k.glyph;
+}
+
+PosterView& poster_view(app::App& app) {
+    if (!app.poster_state) app.poster_state = std::make_shared<PosterView>();
+    return *app.poster_state;
+}
+
+namespace {
+
+qp::Poster placeholder() {
+    qp::Poster p;
+    p.name = lang::tr("Spécimen", "Specimen");
+    p.width = 210.0;
+    p.height = 297.0;
+    p.margins = {15.0, 15.0, 15.0, 15.0};
+    p.grid = qp::PageGrid{6, 5.0, 0, 5.0, 14.0, true};
+    p.background = {255, 255, 255};
+    return p;
+}
+
+bool has_compiled(app::App& app) { return static_cast<bool>(app.doc().preview.compiled); }
+
+std::string building_notice() {
+    return lang::tr("La fonte compile : l'affiche viendra dès qu'elle sera prête.",
+                    "The font is building: the poster will follow as soon as it is ready.");
+}
+
+std::string export_notice() {
+    return lang::tr("La fonte compile encore : l'export partira dès qu'elle sera prête.",
+                    "The font is still building: export will start as soon as it is ready.");
+}
+
+// Runs, in the order they were asked for, what waited for the font build.
+void run_waiting(app::App& app) {
+    PosterView& view = poster_view(app);
+    if (view.waiting.empty() || !has_compiled(app)) return;
+    std::vector<Waiting> queue = std::move(view.waiting);
+    view.waiting.clear();
+    bool card_ran = false;
+    for (Waiting& w : queue) {
+        if (auto* request = std::get_if<NewPoster>(&w)) {
+            if (!card_ran) app.status.clear();
+            card_ran = true;
+            add_card_posters(app, *request);
+        } else if (auto* e = std::get_if<ExportRequest>(&w)) {
+            export_poster(app, e->kind, e->path);
+        }
+    }
+}
+
+}  // namespace
+
+void hold_step(app::App& app, std::string_view french, std::string_view english) {
+    settle_step(app);
+    app.cancel_preview();
+    PosterView& view = poster_view(app);
+    view.step_before = std::make_unique<model::Font>(app.doc().font);
+    view.step_label = std::string(lang::tr(french, english));
+    view.step_document = app.doc().backup_id;
+    view.step_field = 0;
+}
+
+bool settle_step(app::App& app) {
+    PosterView& view = poster_view(app);
+    if (!view.step_before) return false;
+    std::unique_ptr<model::Font> before = std::move(view.step_before);
+    view.step_before.reset();
+    view.step_field = 0;
+    if (view.step_document != app.doc().backup_id || before->posters == app.doc().font.posters) return false;
+    app.push_undo(std::move(view.step_label), app::FontSnapshot{std::move(before)});
+    app.touch();
+    return true;
+}
+
+void specimen_poster(app::App& app) {
+    PosterView& view = poster_view(app);
+    std::vector<qp::Poster>& posters = app.doc().font.posters;
+    if (posters.empty()) {
+        if (auto made = card_posters(app, NewPoster{})) {
+            for (qp::Poster& p : *made) posters.push_back(std::move(p));
+        }
+        if (posters.empty()) {
+            posters.push_back(placeholder());
+            view.specimen_pending = true;
+        }
+    }
+    if (view.specimen_pending && has_compiled(app)) {
+        view.specimen_pending = false;
+        if (posters.size() == 1 && posters[0].items.empty()) {
+            if (auto made = card_posters(app, NewPoster{}); made && !made->empty()) {
+                posters[0] = std::move(made->front());
+                view.fitted = false;
+            }
+        }
+    }
+    run_waiting(app);
+    std::vector<qp::Poster>& now = app.doc().font.posters;
+    if (now.empty()) now.push_back(placeholder());
+    if (view.poster_index >= now.size()) view.poster_index = now.size() - 1;
+    if (!(view.png_dpi > 0)) view.png_dpi = 300;
+    if (view.selection && *view.selection >= now[view.poster_index].items.size()) view.selection.reset();
+}
+
+qp::Poster& current_poster(app::App& app) {
+    specimen_poster(app);
+    return app.doc().font.posters[poster_view(app).poster_index];
+}
+
+std::optional<std::vector<qp::Poster>> card_posters(app::App& app, const NewPoster& request) {
+    const auto& compiled = app.doc().preview.compiled;
+    if (!compiled) return std::nullopt;
+    const qp::CompiledTypesetter font(compiled);
+    const qp::card::CardInfo info =
+        qp::card::CardInfo::from_font(app.doc().font, app.doc().master_id, compiled->features(), lang::english());
+    std::vector<qp::Poster> out;
+    switch (request.kind) {
+        case NewPoster::Kind::Specimen: out.push_back(qp::card::specimen(info, font)); break;
+        case NewPoster::Kind::SpecimenSized: {
+            qp::Poster p = qp::card::specimen(info, font);
+            p.width = request.width;
+            p.height = request.height;
+            out.push_back(std::move(p));
+            break;
+        }
+        case NewPoster::Kind::TypeCard: {
+            auto [front, back] = qp::card::type_card(info, font, request.a4);
+            out.push_back(std::move(front));
+            out.push_back(std::move(back));
+            break;
+        }
+    }
+    return out;
+}
+
+void add_card_posters(app::App& app, const NewPoster& request) {
+    specimen_poster(app);
+    PosterView& view = poster_view(app);
+    if (!view.waiting.empty() || !has_compiled(app)) {
+        view.waiting.push_back(request);
+        app.status = building_notice();
+        return;
+    }
+    auto made = card_posters(app, request);
+    if (!made || made->empty()) return;
+    hold_step(app, "Nouvelle affiche", "New poster");
+    std::vector<qp::Poster>& posters = app.doc().font.posters;
+    const std::size_t first = posters.size();
+    for (qp::Poster& p : *made) {
+        const std::string base = p.name;
+        const auto taken = [&](const std::string& name) {
+            return std::any_of(posters.begin(), posters.end(), [&](const qp::Poster& q) { return q.name == name; });
+        };
+        for (int counter = 2; taken(p.name); ++counter) p.name = fmt::format("{} {}", base, counter);
+        posters.push_back(std::move(p));
+    }
+    view.poster_index = first;
+    view.selection.reset();
+    view.fitted = false;
+    settle_step(app);
+}
+
+void export_poster(app::App& app, std::string_view kind, const std::string& path) {
+    specimen_poster(app);
+    PosterView& view = poster_view(app);
+    if (!view.waiting.empty() || !has_compiled(app)) {
+        view.waiting.push_back(ExportRequest{std::string(kind), path});
+        view.export_message = export_notice();
+        app.status = view.export_message;
+        return;
+    }
+    const qp::CompiledTypesetter font(app.doc().preview.compiled);
+    const std::vector<qp::Poster>& posters = app.doc().font.posters;
+    const qp::Poster& poster = posters[view.poster_index];
+    std::vector<std::uint8_t> bytes;
+    std::string label;
+    if (kind == "pdf" || kind == "pdf-all") {
+        std::vector<const qp::Poster*> pages;
+        if (kind == "pdf") {
+            pages.push_back(&poster);
+        } else {
+            for (const qp::Poster& p : posters) pages.push_back(&p);
+        }
+        bytes = qp::pdf_pages(pages, font, view.export_options);
+        label = kind == "pdf" ? std::string("PDF") : fmt::format("PDF {} {}", posters.size(), "pages");
+    } else if (kind == "svg") {
+        const std::string text = qp::svg(poster, font, view.export_options);
+        bytes.assign(text.begin(), text.end());
+        label = "SVG";
+    } else {
+        auto png = qp::png_opts(poster, font, view.export_options, std::max(view.png_dpi, 36.0));
+        if (!png) {
+            view.export_message = png.error();
+            app.status = view.export_message;
+            return;
+        }
+        bytes = std::move(*png);
+        for (char c : kind) label.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+    const auto written = files::write_atomic(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!written) {
+        view.export_message = fmt::format("{} {}", lang::tr("Échec d'écriture :", "Write failed:"), path);
+    } else {
+        view.export_message =
+            fmt::format("{} {} · {} Ko", label, lang::tr("écrit", "written"), bytes.size() / 1024);
+    }
+    app.status = view.export_message;
+}
+
+// ---- Editing ----
+
+namespace {
+
+template <class F>
+void edit_item(app::App& app, std::size_t index, std::string_view french, std::string_view english, F&& change) {
+    qp::Poster& poster = current_poster(app);
+    if (index >= poster.items.size()) return;
+    hold_step(app, french, english);
+    change(app.doc().font.posters[poster_view(app).poster_index].items[index]);
+    settle_step(app);
+}
+
+}  // namespace
+
+void toggle_feature(app::App& app, std::size_t item, bool on, std::string_view tag) {
+    edit_item(app, item, "Fonctionnalité", "Feature", [&](Item& it) {
+        auto* frame = std::get_if<qp::TextFrame>(&it);
+        if (!frame) return;
+        if (on) {
+            std::erase(frame->features, std::string(tag));
+        } else {
+            frame->features.emplace_back(tag);
+        }
+    });
+}
+
+void set_item_face(app::App& app, std::size_t item, qp::Face face) {
+    edit_item(app, item, "Fonte du cadre", "Frame typeface", [&](Item& it) {
+        if (auto* frame = std::get_if<qp::TextFrame>(&it)) frame->face = face;
+    });
+}
+
+void move_item(app::App& app, std::size_t from, std::size_t to) {
+    qp::Poster& poster = current_poster(app);
+    if (from >= poster.items.size() || to >= poster.items.size() || from == to) return;
+    hold_step(app, "Ordre des éléments", "Order of items");
+    std::vector<Item>& items = app.doc().font.posters[poster_view(app).poster_index].items;
+    std::swap(items[from], items[to]);
+    if (poster_view(app).selection == from) poster_view(app).selection = to;
+    settle_step(app);
+}
+
+std::vector<std::pair<std::string, float>> master_location(const model::Font& font, std::string_view master_id) {
+    std::vector<std::pair<std::string, float>> out;
+    if (const model::Master* m = font.master(master_id)) {
+        for (const auto& [tag, value] : m->location) out.emplace_back(tag, static_cast<float>(value));
+    }
+    return out;
+}
+
+qp::TextFrame new_text_frame(app::App& app, double x, double y, double w, double h, double size, std::string text) {
+    qp::TextFrame frame;
+    frame.x = x;
+    frame.y = y;
+    frame.w = w;
+    frame.h = h;
+    frame.size = size;
+    frame.text = std::move(text);
+    frame.master = app.doc().master_id;
+    frame.vars = master_location(app.doc().font, frame.master);
+    frame.leading = 0;
+    frame.tracking = 0;
+    frame.align = qp::Align::Left;
+    frame.features.clear();
+    frame.color = {17, 17, 17};
+    frame.face = qp::Face::Font;
+    return frame;
+}
+
+// ---- Interface scripts ----
+
+namespace {
+
+// The word's number in the C decimal syntax (exponents, "inf", "nan"); none when the word is
+// missing or is not a number as a whole.
+std::optional<double> number_arg(const std::vector<std::string>& words, std::size_t i) {
+    if (i >= words.size() || words[i].empty()) return std::nullopt;
+    const char* begin = words[i].c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(begin, &end);
+    if (end == begin || *end != '\0') return std::nullopt;
+    return v;
+}
+
+// Truncated toward zero; negative values and NaN give 0, values past the largest index the
+// largest index.
+std::size_t as_index(double v) {
+    if (!(v > 0)) return 0;
+    if (v >= static_cast<double>(std::numeric_limits<std::size_t>::max())) return std::numeric_limits<std::size_t>::max();
+    return static_cast<std::size_t>(v);
+}
+
+bool within(double v, double lo, double hi) { return v >= lo && v <= hi; }
+
+const std::string& word_at(const std::vector<std::string>& words, std::size_t i) {
+    static const std::string none;
+    return i < words.size() ? words[i] : none;
+}
+
+// One change of the current poster as one step.
+template <class F>
+void poster_change(app::App& app, std::string_view french, std::string_view english, F&& change) {
+    specimen_poster(app);
+    hold_step(app, french, english);
+    change(app.doc().font.posters[poster_view(app).poster_index]);
+    settle_step(app);
+}
+
+void append_item(app::App& app, Item item, std::string_view french, std::string_view english) {
+    poster_change(app, french, english, [&](qp::Poster& p) { p.items.push_back(std::move(item)); });
+    poster_view(app).selection = app.doc().font.posters[poster_view(app).poster_index].items.size() - 1;
+}
+
+}  // namespace
+
+void script_command(app::App& app, const std::vector<std::string>& words) {
+    specimen_poster(app);
+    if (words.empty()) return;
+    PosterView& view = poster_view(app);
+    const std::string& keyword = words[0];
+    const std::string& first = word_at(words, 1);
+    if (keyword == "new") {
+        if (auto row = paper_named(first)) {
+            add_card_posters(app, NewPoster{NewPoster::Kind::SpecimenSized, PAPER_FORMATS[*row].width,
+                                            PAPER_FORMATS[*row].height, false});
+        } else {
+            add_card_posters(app, NewPoster{});
+        }
+    } else if (keyword == "card") {
+        const bool a4 = first.size() == 2 && (first[0] == 'a' || first[0] == 'A') && first[1] == '4';
+        add_card_posters(app, NewPoster{NewPoster::Kind::TypeCard, 0, 0, a4});
+    } else if (keyword == "bleed") {
+        const bool off = first == "off";
+        view.export_options.bleed = off ? 0.0 : 3.0;
+        view.export_options.crop_marks = !off;
+    } else if (keyword == "landscape") {
+        const bool wanted = first != "off";
+        poster_change(app, "Orientation", "Orientation", [&](qp::Poster& p) {
+            if (landscape(p) != wanted) std::swap(p.width, p.height);
+        });
+        view.fitted = false;
+    } else if (keyword == "format") {
+        const auto row = paper_named(first);
+        if (!row) return;
+        poster_change(app, "Format", "Format", [&](qp::Poster& p) { set_paper(p, *row, landscape(p)); });
+        view.fitted = false;
+    } else if (keyword == "show") {
+        const auto n = number_arg(words, 1);
+        if (!n) return;
+        const std::size_t i = as_index(*n);
+        if (i >= app.doc().font.posters.size()) return;
+        view.poster_index = i;
+        view.selection.reset();
+        view.fitted = false;
+    } else if (keyword == "select") {
+        const auto n = number_arg(words, 1);
+        const std::size_t count = app.doc().font.posters[view.poster_index].items.size();
+        view.selection.reset();
+        if (n && as_index(*n) < count) view.selection = as_index(*n);
+    } else if (keyword == "grid") {
+        const auto columns = number_arg(words, 1);
+        const auto gutter = number_arg(words, 2);
+        const auto baseline = number_arg(words, 3);
+        // The panel's ranges: 1 to 24 columns (fewer than one counts as one), a gutter of 0 to
+        // 30 mm, a baseline of 0 to 72 pt; anything else leaves the grid alone.
+        if (columns && !(std::isfinite(*columns) && *columns < 25)) return;
+        if (gutter && !within(*gutter, 0, 30)) return;
+        if (baseline && !within(*baseline, 0, 72)) return;
+        poster_change(app, "Grille", "Grid", [&](qp::Poster& p) {
+            if (columns) p.grid.columns = std::max<std::size_t>(as_index(*columns), 1);
+            if (gutter) p.grid.gutter = *gutter;
+            if (baseline) p.grid.baseline = *baseline;
+        });
+    } else if (keyword == "face") {
+        if (!view.selection) return;
+        const qp::Face face = first == "bold" ? qp::Face::LabelBold : first == "label" ? qp::Face::Label : qp::Face::Font;
+        set_item_face(app, *view.selection, face);
+    } else if (keyword == "text") {
+        std::array<double, 5> v{};
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const auto n = number_arg(words, i + 1);
+            if (!n) return;
+            v[i] = *n;
+        }
+        // Finite positions, sizes within the element panel's ranges.
+        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !within(v[2], 0.5, 2000) || !within(v[3], 0, 2000) ||
+            !within(v[4], 2, 600))
+            return;
+        std::string text;
+        for (std::size_t i = 6; i < words.size(); ++i) {
+            if (!text.empty()) text += ' ';
+            text += words[i];
+        }
+        append_item(app, new_text_frame(app, v[0], v[1], v[2], v[3], v[4], std::move(text)), "Cadre de texte",
+                    "Text frame");
+    } else if (keyword == "rect") {
+        std::array<double, 4> v{};
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const auto n = number_arg(words, i + 1);
+            if (!n) return;
+            v[i] = *n;
+        }
+        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !within(v[2], 0.5, 2000) || !within(v[3], 0, 2000)) return;
+        qp::ShapeItem shape;
+        shape.kind = qp::ShapeKind::Rect;
+        shape.x = v[0];
+        shape.y = v[1];
+        shape.w = v[2];
+        shape.h = v[3];
+        shape.fill = qp::Rgb{17, 17, 17};
+        shape.stroke.reset();
+        shape.stroke_width = 0.3;
+        append_item(app, Item{std::move(shape)}, "Rectangle", "Rectangle");
+    } else if (keyword == "export") {
+        if (words.size() < 3) return;
+        std::string path;
+        for (std::size_t i = 2; i < words.size(); ++i) {
+            if (i > 2) path += ' ';
+            path += words[i];
+        }
+        export_poster(app, first, path);
+    }
+}
+
+}  // namespace quillery::ui::poster
