@@ -195,6 +195,10 @@ void context_bar_frame(theme::Rgba border, App& app, platform::Frame& frame) {
         ImGui::SetCursorPosY(4.f);
         preview_options(app);
     }
+    if (app.doc().view == View::Lab) {
+        ImGui::SetCursorPosY(4.f);
+        ui::lab::options_bar(app);
+    }
 }
 
 void tool_column(theme::Rgba border, App& app) {
@@ -247,6 +251,10 @@ void App::central_view(bool welcome) {
     }
     if (shown == View::Cross) {
         ui::cross::view(*this);
+        return;
+    }
+    if (shown == View::Lab) {
+        ui::lab::view(*this);
         return;
     }
     if (shown == View::Preview) {

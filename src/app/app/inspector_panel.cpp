@@ -241,6 +241,10 @@ void inspector(App& app, std::size_t tab) {
         ui::cross::side_section(app);
         return;
     }
+    if (d.view == app::View::Lab) {
+        ui::lab::side_tab(app, tab);
+        return;
+    }
     if (d.view == app::View::Preview) {
         app::preview_dock_upper(app, tab);
         return;

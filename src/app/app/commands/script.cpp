@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/lab.h"
 #include "app/app/liquid.h"
 #include "core/compile/compile.h"
 #include "app/app/panels.h"
