@@ -92,33 +92,6 @@ struct Bench {
     std::chrono::steady_clock::time_point& clock() { return made.clock->at; }
 };
 
-// ---- The hash ----
-
-TEST(LabKeys, SipHashOneThreeGivesThePublishedVectors) {
-    // Key 00 01 … 0f, message 00 01 … (n − 1); every length class of the last block.
-    const std::uint64_t k0 = 0x0706050403020100ULL;
-    const std::uint64_t k1 = 0x0f0e0d0c0b0a0908ULL;
-    struct Case {
-        std::size_t length;
-        std::array<std::uint8_t, 8> little_endian;
-    };
-    const Case cases[] = {
-        {0, {0xdc, 0xc4, 0x0f, 0x05, 0x58, 0x01, 0xac, 0xab}}, {1, {0x93, 0xca, 0x57, 0x7d, 0xf3, 0x9b, 0xf4, 0xc9}},
-        {2, {0x4d, 0xd4, 0xc7, 0x4d, 0x02, 0x9b, 0xcb, 0x82}}, {3, {0xfb, 0xf7, 0xdd, 0xe7, 0xb8, 0x0a, 0xf8, 0x8b}},
-        {4, {0x28, 0x83, 0xd3, 0x88, 0x60, 0x57, 0x75, 0xcf}}, {7, {0x40, 0x11, 0xb1, 0x9b, 0x98, 0x7d, 0x92, 0xd3}},
-        {8, {0x8e, 0x9a, 0x29, 0x8d, 0x11, 0x95, 0x90, 0x36}}, {9, {0xe4, 0x3d, 0x06, 0x6c, 0xb3, 0x8e, 0xa4, 0x25}},
-        {15, {0x56, 0x99, 0x51, 0x2a, 0x6d, 0xd8, 0x20, 0xd3}}, {16, {0x66, 0x8b, 0x90, 0x7d, 0x1a, 0xdd, 0x4f, 0xcc}},
-        {63, {0xa8, 0xb3, 0xbb, 0xb7, 0x62, 0x90, 0x19, 0x9d}},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::uint8_t> message(c.length);
-        for (std::size_t i = 0; i < c.length; ++i) message[i] = static_cast<std::uint8_t>(i);
-        std::uint64_t expected = 0;
-        for (int i = 7; i >= 0; --i) expected = expected << 8 | c.little_endian[static_cast<std::size_t>(i)];
-        EXPECT_EQ(gen::siphash13(message, k0, k1), expected) << "length " << c.length;
-    }
-}
-
 // Which previews a change makes stale: a glyph cell of a glyph that is not the Lab glyph,
 // and a style tile (which shows the Lab glyph).
 TEST(LabKeys, EachChangeMakesStaleExactlyThePreviewsItAffects) {
@@ -222,7 +195,7 @@ TEST(LabScript, ModeWordsChooseTheLabMode) {
     for (const auto& [lines, generative_mode] : cases) {
         Bench b(family(1));
         for (const std::string& line : lines) b.lab(line);
-        EXPECT_EQ(b.state().generative, generative_mode) << lines.back();
+        EXPECT_EQ(b.app.lab.generative, generative_mode) << lines.back();
     }
 }
 

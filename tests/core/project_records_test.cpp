@@ -244,6 +244,11 @@ TEST(ProjectRecords, FontLevelRecords) {
         {"module_grid", R"({"style":{"shape":[1,1,1,1]}})", "error: missing field `size` at line 1 column 28"},
         {"module_grid", R"({"style":{"shape":[1,2,3],"size":[1,1,1,1]}})",
          "error: invalid length 3, expected an array of length 4 at line 1 column 25"},
+        // Dimensions out of bounds (a hand-edited file, an old one) come back within them.
+        {"module_grid", R"({"cols":0,"rows":1000,"below":99})",
+         R"({"cols":1,"rows":64,"below":32,"cell":0.0,"bridge":1.0,"diagonals":true,"fillet":0.0,"style":{"shape":[2.0,2.0,2.0,2.0],"size":[1.0,1.0,1.0,1.0]},"per_master":{}})"},
+        {"module_grid", R"({"cols":18446744073709551615,"rows":0,"below":18446744073709551615})",
+         R"({"cols":64,"rows":1,"below":32,"cell":0.0,"bridge":1.0,"diagonals":true,"fillet":0.0,"style":{"shape":[2.0,2.0,2.0,2.0],"size":[1.0,1.0,1.0,1.0]},"per_master":{}})"},
         {"module_grid", R"({"cols":-1})", "error: invalid value: integer `-1`, expected usize at line 1 column 10"},
         {"module_grid", R"({"cols":2.5})", "error: invalid type: floating point `2.5`, expected usize at line 1 column 11"},
         {"module_grid", R"({"per_master":{"m10":{"shape":[1,1,1,1],"size":[1,1,1,1]},"m02":[[3,3,3,3],[1,1,1,1]],"m10":[[4,4,4,4],[1,1,1,1]]}})",

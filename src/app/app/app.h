@@ -22,6 +22,7 @@
 
 #include "app/app/board.h"
 #include "app/app/collide.h"
+#include "app/app/lab.h"
 #include "app/app/witness.h"
 #include "app/automation/automation.h"
 #include "app/record/record.h"
@@ -738,6 +739,8 @@ public:
     ui::console::State console;
     // The Crossing view's entries and thumbnails, its threshold and filter; across documents.
     ui::cross::CrossViewState cross_view;
+    // The Lab's mode, glyph, stroke, module gradient and cached module outlines (app/app/lab.h).
+    ui::lab::LabState lab;
     // Where the next intermediate layer goes, by axis tag; kept between frames.
     std::map<std::string, double> new_layer_position;
     // Runs one console line on the active font: one undo step when it changes the font,

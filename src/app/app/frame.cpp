@@ -201,6 +201,10 @@ void context_bar_frame(theme::Rgba border, App& app, platform::Frame& frame) {
         ImGui::SetCursorPosY(4.f);
         ui::poster::posters_panel(app);
     }
+    if (app.doc().view == View::Lab) {
+        ImGui::SetCursorPosY(4.f);
+        ui::lab::options_bar(app);
+    }
 }
 
 void tool_column(theme::Rgba border, App& app) {
@@ -255,12 +259,12 @@ void App::central_view(bool welcome) {
         ui::cross::view(*this);
         return;
     }
-    if (shown == View::Preview) {
-        preview_view(*this);
+    if (shown == View::Lab) {
+        ui::lab::view(*this);
         return;
     }
-    if (shown == View::Lab && ui::generative::lab_state(std::as_const(*this)).generative) {
-        ui::lab::generative_view(*this);
+    if (shown == View::Preview) {
+        preview_view(*this);
         return;
     }
     if (shown == View::Poster) {

@@ -244,7 +244,7 @@ void inspector(App& app, std::size_t tab) {
         return;
     }
     if (d.view == app::View::Lab) {
-        if (tab == 0 && ui::generative::lab_state(std::as_const(app)).generative) ui::lab::generative_before_after(app);
+        ui::lab::side_tab(app, tab);
         return;
     }
     if (d.view == app::View::Preview) {

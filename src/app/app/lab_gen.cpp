@@ -16,62 +16,12 @@
 #include "app/lang/lang.h"
 #include "app/platform/platform.h"
 #include "app/tache/tache.h"
+#include "core/modules/modules.h"
 
 namespace quillery::ui::generative {
 
 using lang::tr;
 namespace core = quillery::generative;
-
-// ---- SipHash-1-3 ----
-
-namespace {
-
-inline void sip_round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3) {
-    v0 += v1;
-    v1 = std::rotl(v1, 13);
-    v1 ^= v0;
-    v0 = std::rotl(v0, 32);
-    v2 += v3;
-    v3 = std::rotl(v3, 16);
-    v3 ^= v2;
-    v0 += v3;
-    v3 = std::rotl(v3, 21);
-    v3 ^= v0;
-    v2 += v1;
-    v1 = std::rotl(v1, 17);
-    v1 ^= v2;
-    v2 = std::rotl(v2, 32);
-}
-
-std::uint64_t load_le(const std::uint8_t* p, std::size_t n) {
-    std::uint64_t m = 0;
-    for (std::size_t i = 0; i < n; ++i) m |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-    return m;
-}
-
-}  // namespace
-
-std::uint64_t siphash13(std::span<const std::uint8_t> bytes, std::uint64_t k0, std::uint64_t k1) {
-    std::uint64_t v0 = k0 ^ 0x736f6d6570736575ULL;
-    std::uint64_t v1 = k1 ^ 0x646f72616e646f6dULL;
-    std::uint64_t v2 = k0 ^ 0x6c7967656e657261ULL;
-    std::uint64_t v3 = k1 ^ 0x7465646279746573ULL;
-    const std::size_t whole = bytes.size() / 8 * 8;
-    for (std::size_t i = 0; i < whole; i += 8) {
-        const std::uint64_t m = load_le(bytes.data() + i, 8);
-        v3 ^= m;
-        sip_round(v0, v1, v2, v3);
-        v0 ^= m;
-    }
-    const std::uint64_t last = load_le(bytes.data() + whole, bytes.size() - whole) |
-                               (static_cast<std::uint64_t>(bytes.size() & 0xff) << 56);
-    v3 ^= last;
-    sip_round(v0, v1, v2, v3);
-    v0 ^= last;
-    v2 ^= 0xff;
-    for (int i = 0; i < 3; ++i) sip_round(v0, v1, v2, v3);
-    return v0 ^ v1 ^ v2 ^ v3;
-}
 
 // ---- Keys ----
 
@@ -116,7 +66,7 @@ KeyBytes& KeyBytes::text_index(std::optional<std::size_t> i) {
     return *this;
 }
 
-std::uint64_t KeyBytes::hash() const { return siphash13(bytes_); }
+std::uint64_t KeyBytes::hash() const { return modules::siphash13(bytes_); }
 
 void hash_params(KeyBytes& out, const GenParams& p) {
     out.word(static_cast<std::uint64_t>(p.kind))
@@ -733,11 +683,7 @@ void run_gen(app::App& app, const std::vector<std::string>& words) {
 void run_gen_command(app::App& app, const std::vector<std::string>& words) {
     if (words.empty()) return;
     gen::ensure_lab_glyph(app);
-    if (words[0] == "mode") {
-        const std::string name = words.size() > 1 ? words[1] : std::string();
-        if (name == "generative" || name == "gen") gen::lab_state(app).generative = true;
-        else if (name != "liquid") gen::lab_state(app).generative = false;
-    } else if (words[0] == "gen") {
+    if (words[0] == "gen") {
         run_gen(app, words);
     }
 }

@@ -35,8 +35,6 @@ namespace quillery::ui::generative {
 using quillery::generative::GenParams;
 using quillery::generative::GenStyle;
 
-// SipHash-1-3 of the bytes under the 128-bit key (k0, k1).
-std::uint64_t siphash13(std::span<const std::uint8_t> bytes, std::uint64_t k0 = 0, std::uint64_t k1 = 0);
 
 // The byte string a key is hashed from: numbers as 8 little-endian bytes (floating point
 // as its bit pattern), or values in a fixed text form each closed by the byte 0xFF.
@@ -132,7 +130,6 @@ private:
 // The Lab's generative state, held by the application. Destroying it stops and joins every
 // preview thread it started.
 struct LabGenState {
-    bool generative = false;                // the Lab shows the generative styles (else the module grid)
     std::optional<std::string> glyph;       // the Lab glyph, by name
     GenParams params = [] {
         GenParams p = GenParams::defaults(GenStyle::Stripes);
@@ -227,7 +224,8 @@ std::optional<double> parse_number(std::string_view word);
 
 namespace quillery::ui::lab {
 
-// The generative words of a "lab" line, its words after "lab": "mode …" and "gen …". Other
+// The generative words of a "lab" line, its words after "lab": "gen …" (the Lab's own line
+// keeps the mode and hands "mode …" on too, to pick the Lab glyph). Other
 // words do nothing. Values out of their range are saturated, NaN leaves a field as it was.
 void run_gen_command(app::App& app, const std::vector<std::string>& words);
 

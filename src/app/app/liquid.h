@@ -102,15 +102,6 @@ void liquid_request(app::App& app);
 
 }  // namespace quillery::ui::side
 
-namespace quillery::ui::lab {
-
-// One "lab" line of an interface script, its words after "lab". The Liquid side of the Lab:
-// "mode liquid" opens a glyph in the glyph editor with the Liquid tool, "liquid …" runs a
-// Liquid view command. Other words do nothing.
-void run_command(app::App& app, const std::vector<std::string>& words);
-
-}  // namespace quillery::ui::lab
-
 namespace quillery::ui::editview {
 
 // The Edit view with the Liquid tool, a glyph open: the edit line's current glyph when it

@@ -1,4 +1,4 @@
-// The inspector's Liquid tabs on the application, and the Liquid side of the Lab's script lines.
+// The inspector's Liquid tabs on the application.
 #include <fmt/format.h>
 #include <imgui.h>
 
@@ -103,19 +103,3 @@ void liquid_glyphs_tab(app::App& app) {
 }
 
 }  // namespace quillery::ui::side
-
-namespace quillery::ui::lab {
-
-void run_command(app::App& app, const std::vector<std::string>& words) {
-    if (words.empty()) return;
-    if (words[0] == "mode") {
-        if (words.size() > 1 && words[1] == "liquid") editview::ensure_glyph_open(app);
-        run_gen_command(app, words);
-    } else if (words[0] == "liquid") {
-        liquid::run_command(app, std::vector<std::string>(words.begin() + 1, words.end()));
-    } else if (words[0] == "gen") {
-        run_gen_command(app, words);
-    }
-}
-
-}  // namespace quillery::ui::lab

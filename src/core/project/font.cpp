@@ -1,6 +1,8 @@
 // Project-file forms of the font record and of the records that stand directly in it:
 // naming, axes, masters with their kerning, instances, rules, crossing sources, collision
 // fixes and the module grid.
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "core/board/board.h"
@@ -293,7 +295,13 @@ void write_module_style(std::string& o, const modules::ModuleStyle& v) {
 }
 bool read_module_grid(Reader& r, modules::ModuleGrid& v) {
     v = modules::ModuleGrid{};
-    return json::read_record(r, module_grid_record(), v);
+    if (!json::read_record(r, module_grid_record(), v)) return false;
+    // The bounds every builder of module glyphs keeps to (modules::bound_dimensions): a file
+    // never brings a grid that would take forever to draw.
+    v.cols = std::clamp<std::uint64_t>(v.cols, 1, 64);
+    v.rows = std::clamp<std::uint64_t>(v.rows, 1, 64);
+    v.below = std::min<std::uint64_t>(v.below, 32);
+    return true;
 }
 void write_module_grid(std::string& o, const modules::ModuleGrid& v) {
     json::write_record(o, module_grid_record(), v);

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/lab.h"
 #include "app/app/liquid.h"
 #include "app/app/seams.h"
 #include "app/app/poster.h"

@@ -1,0 +1,597 @@
+// The Lab's module mode on the application: its glyph, grid, previews, gradient, the apply
+// operations, the "lab" script lines and the frames of the view, the options bar and the side
+// panel.
+#include "app/app/lab.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "app/app/app.h"
+#include "app/app/lab_gen.h"
+#include "app/app/liquid.h"
+#include "app/lang/lang.h"
+#include "app/ui/common/common.h"
+#include "core/modules/modules.h"
+#include "core/project/records.h"
+
+namespace quillery::ui::lab {
+
+using lang::tr;
+
+namespace {
+
+// The undo gesture of a stroke on the grid editor (the sliders use their own widget ids).
+constexpr std::uint64_t GRID_STROKE_FIELD = 0x1ab0'9e1d'0000'0001ULL;
+
+// The whole word as a number; "inf" and "nan" are read as such, so that each command can
+// saturate the one and refuse the other.
+std::optional<double> number(std::string_view w) {
+    if (!w.empty() && w.front() == '+') w.remove_prefix(1);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+    if (ec != std::errc() || end != w.data() + w.size() || w.empty()) return std::nullopt;
+    return v;
+}
+std::optional<double> arg(const std::vector<std::string>& words, std::size_t k) {
+    if (k >= words.size()) return std::nullopt;
+    return number(words[k]);
+}
+
+// A number made an unsigned count within [lo, hi]: the fraction dropped, infinities at the
+// bounds; none for NaN.
+std::optional<std::uint64_t> count_in(double v, std::uint64_t lo, std::uint64_t hi) {
+    if (std::isnan(v)) return std::nullopt;
+    const double t = std::trunc(v);
+    if (t <= static_cast<double>(lo)) return lo;
+    if (t >= static_cast<double>(hi)) return hi;
+    return static_cast<std::uint64_t>(t);
+}
+std::optional<double> within(std::optional<double> v, double lo, double hi) {
+    if (!v || std::isnan(*v)) return std::nullopt;
+    return std::clamp(*v, lo, hi);
+}
+
+const model::Master* current_master(const app::App& app) { return app.doc().font.master(app.doc().master_id); }
+double cap_height(const app::App& app) {
+    const model::Master* m = current_master(app);
+    return m ? m->cap_height : 700.0;
+}
+
+std::uint64_t style_key(const modules::ModuleStyle& s) {
+    std::vector<std::uint8_t> bytes;
+    auto put = [&](double v) {
+        const auto bits = std::bit_cast<std::uint64_t>(v);
+        for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+    };
+    for (double v : s.shape) put(v);
+    for (double v : s.size) put(v);
+    return modules::siphash13(bytes);
+}
+
+// A change of the font as one step, kept only when the font changed; the status line keeps
+// what it said unless the change fails.
+bool font_step(app::App& app, const std::function<bool(model::Font&)>& change) {
+    const std::string kept = app.status;
+    return app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+        if (!change(edit.whole())) return std::unexpected(std::string(tr("Rien n’a changé.", "Nothing changed.")));
+        return kept;
+    });
+}
+
+// A change inside a held gesture (a stroke on the grid, a slider's drag): the font as it was
+// when the gesture began is held, and becomes the gesture's one step at its first change of the
+// font; a gesture that changes nothing leaves no step. `change` tells whether it changed the
+// font, which is what decides (the field steps' own check weighs only the family's records).
+void gesture_step(app::App& app, std::uint64_t field, const std::function<bool(model::Font&)>& change) {
+    if (app.undo_field != field) {
+        app.hold_field_step(app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(app.doc().font)},
+                                           app.step_label(), app.services.clock->now()});
+        app.undo_field = field;
+    }
+    if (!change(app.doc().font)) return;
+    app.touch();
+    if (app.pending_field && app.pending_field->document == app.doc().backup_id) {
+        app::UndoEntry entry = std::move(app.pending_field->entry);
+        app.pending_field.reset();
+        app.push_undo(std::move(entry.label), std::move(entry.snapshot));
+    }
+}
+
+std::optional<std::size_t> glyph_index(const app::App& app) {
+    const auto& name = app.lab.glyph;
+    if (!name) return std::nullopt;
+    return app.doc().font.glyph_index(*name);
+}
+
+void set_glyph(app::App& app, std::optional<std::size_t> g) {
+    const auto& glyphs = app.doc().font.glyphs;
+    if (g && *g < glyphs.size()) app.lab.glyph = glyphs[*g].name;
+    else app.lab.glyph.reset();
+}
+
+void write_gradient(modules::ModuleGrid& grid, const std::string& master, const ModuleGradient& g) {
+    modules::ModuleStyle& s = modules::style_mut(grid, master);
+    s.shape = gradient_corners(g.kind, g.shape_start, g.shape_end);
+    s.size = gradient_corners(g.kind, g.size_start, g.size_end);
+}
+
+void mark_applied(app::App& app) {
+    const std::string& master = app.doc().master_id;
+    const modules::ModuleGrid grid = shown_grid(app);
+    app.lab.gradient.applied = std::pair{master, style_key(modules::style_for(grid, master))};
+}
+
+// Lights (or clears) one cell of the glyph's list; true when the list changed.
+bool paint_cell(std::vector<Cell>& cells, Cell cell, bool light) {
+    const bool has = std::find(cells.begin(), cells.end(), cell) != cells.end();
+    if (light) {
+        if (has) return false;
+        cells.push_back(cell);
+        return true;
+    }
+    if (!has) return false;
+    std::erase(cells, cell);
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::size_t> ensure_lab_glyph(app::App& app) {
+    const model::Font& font = app.doc().font;
+    const std::size_t n = font.glyphs.size();
+    if (auto g = glyph_index(app)) return g;
+    std::optional<std::size_t> pick;
+    const auto& sel = app.doc().fontview_state.grid_selection;
+    if (!sel.empty() && *sel.begin() < n) pick = *sel.begin();
+    for (std::size_t i = 0; !pick && i < n; ++i)
+        if (!font.glyphs[i].modules.empty() || !font.glyphs[i].liquid.empty()) pick = i;
+    if (!pick && n > 0) pick = 0;
+    set_glyph(app, pick);
+    return pick;
+}
+
+modules::ModuleGrid& grid_mut(app::App& app) {
+    auto& grid = app.doc().font.modules;
+    if (!grid) grid = modules::ModuleGrid{};
+    return *grid;
+}
+
+modules::ModuleGrid shown_grid(const app::App& app) {
+    const auto& grid = app.doc().font.modules;
+    return modules::usable(grid ? *grid : modules::ModuleGrid{});
+}
+
+double effective_cell(const app::App& app) { return modules::cell_side(shown_grid(app), cap_height(app)); }
+
+std::optional<ModulePreview> module_preview(app::App& app, std::size_t g) {
+    const model::Font& font = app.doc().font;
+    if (g >= font.glyphs.size()) return std::nullopt;
+    const auto& cells = font.glyphs[g].modules;
+    if (cells.empty()) {
+        app.lab.previews.erase(g);
+        return std::nullopt;
+    }
+    const modules::ModuleGrid grid = shown_grid(app);
+    const double cap = cap_height(app);
+    const std::string& master = app.doc().master_id;
+    std::string text;
+    project::rec::write_module_grid(text, grid);
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0xFF);
+    bytes.insert(bytes.end(), master.begin(), master.end());
+    bytes.push_back(0xFF);
+    auto put = [&](std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    put(cells.size());
+    for (const Cell& c : cells) {
+        put(2);
+        bytes.push_back(c.first);
+        bytes.push_back(c.second);
+    }
+    put(std::bit_cast<std::uint64_t>(cap));
+    const std::uint64_t key = modules::siphash13(bytes);
+    if (auto it = app.lab.previews.find(g); it != app.lab.previews.end() && it->second.key == key)
+        return it->second.preview;
+    auto built = modules::build(grid, modules::style_for(grid, master), cells, modules::cell_side(grid, cap));
+    if (!built) return std::nullopt;
+    ModulePreview pv;
+    pv.width = built->width;
+    pv.contours = built->contours.size();
+    for (const auto& c : built->contours) {
+        for (const auto& nd : c.nodes) pv.nodes += model::is_on_curve(nd.kind) ? 1 : 0;
+        c.append_to(pv.path);
+    }
+    app.lab.previews[g] = PreviewEntry{key, pv};
+    return pv;
+}
+
+void sync_module_gradient(app::App& app) {
+    const std::string& master = app.doc().master_id;
+    const modules::ModuleStyle s =
+        app.doc().font.modules ? modules::style_for(*app.doc().font.modules, master) : modules::ModuleStyle{};
+    const std::uint64_t key = style_key(s);
+    ModuleGradient& g = app.lab.gradient;
+    if (g.applied && g.applied->first == master && g.applied->second == key) return;
+    g.kind = gradient_kind_of(s.shape);
+    g.shape_start = s.shape[0];
+    g.shape_end = s.shape[3];
+    g.size_start = s.size[0];
+    g.size_end = s.size[3];
+    g.applied = std::pair{master, key};
+}
+
+void apply_module_gradient(app::App& app) {
+    const std::string master = app.doc().master_id;
+    const ModuleGradient g = app.lab.gradient;
+    font_step(app, [&](model::Font& f) {
+        if (!f.modules) f.modules = modules::ModuleGrid{};
+        write_gradient(*f.modules, master, g);
+        return true;
+    });
+    mark_applied(app);
+}
+
+bool apply_module_glyph(app::App& app, std::size_t g) {
+    const std::string master = app.doc().master_id;
+    if (g >= app.doc().font.glyphs.size()) return false;
+    const std::string name = app.doc().font.glyphs[g].name;
+    const std::string written =
+        fmt::format("{}{}", name,
+                    tr("\u00a0: contour en modules posé dans le calque", " : module outline written to the layer"));
+    bool built = false;
+    const bool changed = app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+        edit.glyph(g);
+        built = modules::apply(app.doc().font, g, master);
+        if (!built)
+            return std::unexpected(fmt::format("{}{}", name,
+                                               tr("\u00a0: aucun contour en modules à poser (aucune cellule allumée "
+                                                  "dans la grille)",
+                                                  " : no module outline to write (no lit cell inside the grid)")));
+        return written;
+    });
+    // Written again as it stood: no step, and the status still says where the outline is.
+    if (built) app.status = written;
+    return changed;
+}
+
+std::size_t apply_module_all(app::App& app) {
+    const std::string master = app.doc().master_id;
+    std::size_t count = 0;
+    auto message = [&] {
+        return fmt::format("{} {}", count,
+                           tr("glyphe(s) en modules posés dans le master", "module glyph(s) written to the master"));
+    };
+    app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+        model::Font& f = edit.whole();
+        for (std::size_t i = 0; i < f.glyphs.size(); ++i)
+            if (!f.glyphs[i].modules.empty() && modules::apply(f, i, master)) ++count;
+        if (count == 0) return std::unexpected(message());
+        return message();
+    });
+    // The count also when the outlines were already there (no step then).
+    app.status = message();
+    return count;
+}
+
+void run_command(app::App& app, const std::vector<std::string>& words) {
+    ensure_lab_glyph(app);
+    sync_module_gradient(app);
+    if (words.empty()) return;
+    const std::string& w = words[0];
+    const std::optional<std::size_t> g = glyph_index(app);
+    ModuleGradient& grad = app.lab.gradient;
+    if (w == "dir") {
+        const std::string d = words.size() > 1 ? words[1] : "";
+        grad.kind = d == "horizontal" ? GradientKind::Horizontal
+                    : d == "vertical" ? GradientKind::Vertical
+                    : d == "diagonal" ? GradientKind::Diagonal
+                                      : GradientKind::None;
+        apply_module_gradient(app);
+    } else if (w == "shape") {
+        const auto a = within(arg(words, 1), 1.0, 12.0);
+        if (!a) return;
+        grad.shape_start = *a;
+        grad.shape_end = within(arg(words, 2), 1.0, 12.0).value_or(*a);
+        apply_module_gradient(app);
+    } else if (w == "size") {
+        const auto a = within(arg(words, 1), 5.0, 200.0);
+        if (!a) return;
+        grad.size_start = *a / 100;
+        grad.size_end = within(arg(words, 2), 5.0, 200.0).value_or(*a) / 100;
+        apply_module_gradient(app);
+    } else if (w == "grid") {
+        font_step(app, [&](model::Font& f) {
+            if (!f.modules) f.modules = modules::ModuleGrid{};
+            modules::ModuleGrid& grid = *f.modules;
+            modules::bound_dimensions(grid);
+            if (auto v = arg(words, 1)) grid.cols = count_in(*v, 1, modules::MAX_COLS).value_or(grid.cols);
+            if (auto v = arg(words, 2)) grid.rows = count_in(*v, 1, modules::MAX_ROWS).value_or(grid.rows);
+            if (auto v = arg(words, 3))
+                grid.below = count_in(*v, 0, modules::MAX_BELOW).value_or(grid.below);
+            return true;
+        });
+    } else if (w == "bridge" || w == "fillet") {
+        const auto v = within(arg(words, 1), 0.0, w == "bridge" ? 1.0 : 0.5);
+        if (!v) return;
+        font_step(app, [&](model::Font& f) {
+            if (!f.modules) f.modules = modules::ModuleGrid{};
+            (w == "bridge" ? f.modules->bridge : f.modules->fillet) = *v;
+            return true;
+        });
+    } else if (w == "diagonals") {
+        const bool on = !(words.size() > 1 && words[1] == "off");
+        font_step(app, [&](model::Font& f) {
+            if (!f.modules) f.modules = modules::ModuleGrid{};
+            f.modules->diagonals = on;
+            return true;
+        });
+    } else if (w == "glyph") {
+        if (words.size() < 2) return;
+        const auto found = app.doc().font.glyph_index(words[1]);
+        if (found) app.lab.glyph = words[1];
+        else app.lab.glyph.reset();
+    } else if (w == "cells") {
+        if (words.size() < 2 || !g) return;
+        std::vector<std::string> lines;
+        std::string_view rest = words[1];
+        while (true) {
+            const auto bar = rest.find('|');
+            lines.emplace_back(rest.substr(0, bar));
+            if (bar == std::string_view::npos) break;
+            rest.remove_prefix(bar + 1);
+        }
+        const auto cells = modules::cells_from_pattern(lines);
+        font_step(app, [&](model::Font& f) {
+            f.glyphs[*g].modules = cells;
+            return true;
+        });
+    } else if (w == "toggle") {
+        if (!g) return;
+        const auto c = arg(words, 1), r = arg(words, 2);
+        if (!c || !r) return;
+        const auto col = count_in(*c, 0, 255), row = count_in(*r, 0, 255);
+        if (!col || !row) return;
+        const Cell cell{static_cast<std::uint8_t>(*col), static_cast<std::uint8_t>(*row)};
+        font_step(app, [&](model::Font& f) {
+            auto& cells = f.glyphs[*g].modules;
+            const bool has = std::find(cells.begin(), cells.end(), cell) != cells.end();
+            return paint_cell(cells, cell, !has);
+        });
+    } else if (w == "apply") {
+        if (g) apply_module_glyph(app, *g);
+    } else if (w == "applyall") {
+        apply_module_all(app);
+    } else if (w == "mode") {
+        const std::string m = words.size() > 1 ? words[1] : "";
+        if (m == "generative" || m == "gen") app.lab.generative = true;
+        else if (m == "liquid") editview::ensure_glyph_open(app);
+        else app.lab.generative = false;
+        run_gen_command(app, words);
+    } else if (w == "gen") {
+        run_gen_command(app, words);
+    } else if (w == "liquid") {
+        liquid::run_command(app, std::vector<std::string>(words.begin() + 1, words.end()));
+    }
+}
+
+// ---- Frames ----
+
+namespace {
+
+void grid_editor_frame(app::App& app, ImVec2 min, ImVec2 max) {
+    const std::optional<std::size_t> g = glyph_index(app);
+    const modules::ModuleGrid grid = shown_grid(app);
+    EditorInput in;
+    in.palette = &app.palette;
+    in.cols = grid.cols;
+    in.rows = grid.rows;
+    in.below = grid.below;
+    in.cell = effective_cell(app);
+    in.painting = app.lab.paint != Paint::None;
+    in.current = g;
+    if (g) {
+        const model::Glyph& glyph = app.doc().font.glyphs[*g];
+        in.glyph = glyph.name;
+        if (!glyph.unicodes.empty()) in.code_point = glyph.unicodes.front();
+        in.cells = glyph.modules;
+        in.preview = module_preview(app, *g);
+        for (std::size_t i : strip_glyphs(app.doc().font.glyphs, g))
+            in.strip.push_back({i, app.doc().font.glyphs[i].name, module_preview(app, i)});
+    }
+    const EditorActions a = grid_editor(in, min, max);
+    if (g && a.press) {
+        const bool lit = std::find(in.cells.begin(), in.cells.end(), *a.press) != in.cells.end();
+        const bool light = !lit && !a.alt;
+        app.lab.paint = light ? Paint::Light : Paint::Clear;
+        gesture_step(app, GRID_STROKE_FIELD,
+                     [&](model::Font& f) { return paint_cell(f.glyphs[*g].modules, *a.press, light); });
+    } else if (g && a.drag && app.lab.paint != Paint::None) {
+        const bool light = app.lab.paint == Paint::Light;
+        gesture_step(app, GRID_STROKE_FIELD,
+                     [&](model::Font& f) { return paint_cell(f.glyphs[*g].modules, *a.drag, light); });
+    }
+    if (a.end) {
+        app.lab.paint = Paint::None;
+        app.end_field_gesture(GRID_STROKE_FIELD);
+    }
+    if (a.strip_pick) set_glyph(app, a.strip_pick);
+}
+
+void style_panel_frame(app::App& app) {
+    const model::Font& font = app.doc().font;
+    const std::string master = app.doc().master_id;
+    const ModuleGradient& g = app.lab.gradient;
+    StyleInput in;
+    in.palette = &app.palette;
+    in.kind = g.kind;
+    in.shape_start = g.shape_start;
+    in.shape_end = g.shape_end;
+    in.size_start = g.size_start;
+    in.size_end = g.size_end;
+    in.fillet = font.modules ? font.modules->fillet : 0.0;
+    in.current_own = font.modules && font.modules->per_master.contains(master);
+    for (const model::Master& m : font.masters) {
+        const bool own = font.modules && font.modules->per_master.contains(m.id);
+        const modules::ModuleStyle s = font.modules ? modules::style_for(*font.modules, m.id) : modules::ModuleStyle{};
+        in.masters.push_back({m.name, m.id == master, own, s.shape[0], s.shape[3], s.size[0]});
+    }
+    const StyleActions a = module_style_panel(in);
+    if (a.values) {
+        ModuleGradient& w = app.lab.gradient;
+        w.kind = *a.kind;
+        w.shape_start = (*a.values)[0];
+        w.shape_end = (*a.values)[1];
+        w.size_start = (*a.values)[2];
+        w.size_end = (*a.values)[3];
+        if (a.field == 0) {
+            apply_module_gradient(app);
+        } else {
+            const ModuleGradient copy = w;
+            gesture_step(app, a.field, [&](model::Font& f) {
+                if (!f.modules) f.modules = modules::ModuleGrid{};
+                const modules::ModuleGrid before = *f.modules;
+                write_gradient(*f.modules, master, copy);
+                return !(before == *f.modules);
+            });
+            mark_applied(app);
+        }
+    }
+    if (a.fillet) {
+        const double v = *a.fillet;
+        gesture_step(app, a.field, [&](model::Font& f) {
+            const bool created = !f.modules;
+            if (created) f.modules = modules::ModuleGrid{};
+            const bool changed = created || f.modules->fillet != v;
+            f.modules->fillet = v;
+            return changed;
+        });
+    }
+    if (a.field_done) app.end_field_gesture(a.field_done);
+    if (a.toggle_own) {
+        const modules::ModuleStyle shared = font.modules ? font.modules->style : modules::ModuleStyle{};
+        const bool own = in.current_own;
+        font_step(app, [&](model::Font& f) {
+            if (!f.modules) f.modules = modules::ModuleGrid{};
+            if (own) f.modules->per_master.erase(master);
+            else f.modules->per_master[master] = shared;
+            return true;
+        });
+        if (own) app.lab.gradient.applied.reset();
+    }
+}
+
+}  // namespace
+
+void view(app::App& app) {
+    ensure_lab_glyph(app);
+    const ImVec2 min = ImGui::GetWindowPos();
+    const ImVec2 size = ImGui::GetWindowSize();
+    if (app.lab.generative) {
+        generative_view(app);
+        return;
+    }
+    sync_module_gradient(app);
+    constexpr float column = 300.f;
+    ImGui::SetCursorScreenPos(min);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14.f, 0.f));
+    if (ImGui::BeginChild("##lab-style", ImVec2(column, size.y), false, ImGuiWindowFlags_AlwaysUseWindowPadding)) {
+        ImGui::Dummy(ImVec2(0, 8));
+        style_panel_frame(app);
+        ImGui::Dummy(ImVec2(0, 12));
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleVar();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(min.x + column, min.y), ImVec2(min.x + column, min.y + size.y),
+                                        app.palette.u32(theme::Border));
+    grid_editor_frame(app, ImVec2(min.x + column, min.y), ImVec2(min.x + size.x, min.y + size.y));
+}
+
+void options_bar(app::App& app) {
+    const std::optional<std::size_t> g = ensure_lab_glyph(app);
+    const model::Font& font = app.doc().font;
+    const modules::ModuleGrid grid = shown_grid(app);
+    BarInput in;
+    in.palette = &app.palette;
+    in.generative = app.lab.generative;
+    for (const model::Master& m : font.masters) in.masters.emplace_back(m.id, m.name);
+    in.master = app.doc().master_id;
+    in.can_apply_glyph = g && !font.glyphs[*g].modules.empty();
+    for (const model::Glyph& gl : font.glyphs) in.with_cells += gl.modules.empty() ? 0 : 1;
+    in.cols = grid.cols;
+    in.rows = grid.rows;
+    in.below = grid.below;
+    in.cell = effective_cell(app);
+    in.cap_height = cap_height(app);
+    in.diagonals = grid.diagonals;
+    in.thin_bridges = grid.bridge < 0.99;
+    const BarActions a = apply_bar(in);
+    if (a.generative) app.lab.generative = *a.generative;
+    if (a.master) app.doc().master_id = *a.master;
+    if (a.apply_glyph && g) apply_module_glyph(app, *g);
+    if (a.apply_all) apply_module_all(app);
+    modules::ModuleGrid next = grid;
+    bool changed = false;
+    if (a.cols) next.cols = *a.cols, changed = true;
+    if (a.rows) next.rows = *a.rows, changed = true;
+    if (a.below) next.below = *a.below, changed = true;
+    if (a.toggle_diagonals) next.diagonals = !next.diagonals, changed = true;
+    if (a.toggle_thin) next.bridge = in.thin_bridges ? 1.0 : 0.5, changed = true;
+    if (changed)
+        font_step(app, [&](model::Font& f) {
+            if (f.modules) next.per_master = f.modules->per_master;
+            f.modules = next;
+            return true;
+        });
+}
+
+void side_tab(app::App& app, std::size_t tab) {
+    const std::optional<std::size_t> g = ensure_lab_glyph(app);
+    if (!g) return;
+    const model::Font& font = app.doc().font;
+    const modules::ModuleGrid grid = shown_grid(app);
+    ImGui::Indent(14.f);
+    if (tab == 0) {
+        if (app.lab.generative) {
+            generative_before_after(app);
+        } else {
+            SectionInput in;
+            in.palette = &app.palette;
+            in.glyph = font.glyphs[*g].name;
+            in.has_previous = *g > 0;
+            in.has_next = *g + 1 < font.glyphs.size();
+            in.preview = module_preview(app, *g);
+            in.rows = grid.rows;
+            in.below = grid.below;
+            in.cell = effective_cell(app);
+            const int step = module_preview_section(in);
+            if (step < 0 && *g > 0) set_glyph(app, *g - 1);
+            if (step > 0 && *g + 1 < app.doc().font.glyphs.size()) set_glyph(app, *g + 1);
+        }
+    } else if (!app.lab.generative) {
+        std::size_t with_cells = 0;
+        for (const model::Glyph& gl : font.glyphs) with_cells += gl.modules.empty() ? 0 : 1;
+        common::tinted_label(app.palette,
+                             fmt::format("{} {}", with_cells, tr("glyphe(s) en modules", "module glyph(s)")));
+        ImGui::Dummy(ImVec2(0, 4));
+        TilesInput in;
+        in.palette = &app.palette;
+        in.current = g;
+        in.cell = effective_cell(app);
+        in.below = grid.below;
+        in.grid_height = static_cast<double>(grid.rows + grid.below) * in.cell;
+        for (std::size_t i = 0; i < font.glyphs.size(); ++i)
+            in.tiles.push_back({font.glyphs[i].name, module_preview(app, i), !font.glyphs[i].modules.empty()});
+        if (auto picked = module_glyph_grid(in)) set_glyph(app, picked);
+    }
+    ImGui::Unindent(14.f);
+}
+
+}  // namespace quillery::ui::lab
