@@ -221,7 +221,7 @@ TEST(AppCore, FilesThatCannotBeReadGiveAMessage) {
     EXPECT_EQ(app.status, "Couldn’t open “e.quillery”: empty file");
     test::write_file(env.dir / "t.glyphs", "{unitsPerEm = 1000; fontMaster = (");
     app.open_now((env.dir / "t.glyphs").string());
-    EXPECT_TRUE(app.status.ends_with("Missing ')'")) << app.status;
+    EXPECT_TRUE(app.status.ends_with("Missing ')' (line 1, column 35)")) << app.status;
 }
 
 TEST(AppCore, OpensGlyphsFilesUfoSourcesAndDesignspaces) {
