@@ -9,7 +9,8 @@
 // Crossing view of Mulish × Signika scrolled; a liquid stroke drawn on the demonstration font;
 // the Font view of a new handwritten font, every glyph empty and shown by its ghost; the
 // Preview of Mulish, built, with a 12-line sample and the raster panel; the Poster view of
-// Mulish's type card front, its glyph meshes cached after the first frame.
+// Mulish's type card front, its glyph meshes cached after the first frame; the Edit view of a
+// glyph of 40 inked brush strokes.
 // A node dragged in a glyph of 20 live bridges, and a touch every frame on the demonstration
 // font with a live bridge in every glyph.
 // Needs a display: `make bench` runs it under xvfb-run when there is none.
@@ -33,6 +34,7 @@
 #include "app/script/script.h"
 #include "app/ui/common/common.h"
 #include "app/theme/theme.h"
+#include "core/brush/brush.h"
 #include "core/collide/collide.h"
 #include "core/compile/compile.h"
 #include "core/edit/edit.h"
@@ -143,6 +145,36 @@ void BM_IdleFrame_Edit1000Nodes(benchmark::State& state) {
         [](app::App&, std::size_t) {});
 }
 BENCHMARK(BM_IdleFrame_Edit1000Nodes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Edit view showing a glyph of 40 skeleton strokes inked with the round "Pinceau" brush
+// (its outline is inked once and kept while nothing changes).
+void BM_IdleFrame_Edit40InkedStrokes(benchmark::State& state) {
+    run_frames(
+        state,
+        [](app::App& a) {
+            brush::install_inker();
+            model::Font& font = a.doc().font;
+            model::Glyph g = model::Glyph::make("strokes");
+            model::Layer& layer = g.layers[a.doc().master_id];
+            layer.width = 1000;
+            layer.ink = brush::Brush::presets()[2];
+            for (int i = 0; i < 40; ++i) {
+                const double x = 20.0 + 24.0 * i;
+                model::Contour stroke;
+                stroke.nodes.push_back(model::Node{x, 0.0, model::NodeKind::Move});
+                stroke.nodes.push_back(model::Node{x + 40.0, 350.0, model::NodeKind::Line});
+                stroke.nodes.push_back(model::Node{x, 700.0, model::NodeKind::Line});
+                layer.contours.push_back(stroke);
+            }
+            font.add_glyph(std::move(g));
+            font.reindex();
+            a.doc().edit_view.set_glyphs({"strokes"});
+            a.doc().view = app::View::Edit;
+            ++a.revision;
+        },
+        [](app::App&, std::size_t) {});
+}
+BENCHMARK(BM_IdleFrame_Edit40InkedStrokes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The Edit view with the dock's History tab shown over a full history: 250 console lines (the
 // history keeps 200), 20 of them undone, so the list holds 201 rows and its fold.

@@ -4,6 +4,8 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/app/brush_tool.h"
+#include "app/ui/editview/brush.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "app/app/frame_parts.h"
@@ -84,17 +86,30 @@ private:
     App& app_;
 };
 
+// The display layers and Bake, lent to the canvas and its strip while they draw.
+ui::editview::BrushServices brush_services(App& app) {
+    ui::editview::BrushServices s;
+    s.display_layer = [&app](std::size_t glyph, std::string_view layer_id) -> std::shared_ptr<const model::Layer> {
+        if (layer_id != app.edit_layer_id()) return nullptr;
+        return display_layer(app, glyph);
+    };
+    s.bake_ink = [&app] { ink_targets(app, false); };
+    return s;
+}
+
 }  // namespace
 
 void edit_tool_options(App& app, ui::editview::CanvasContext context) {
     Host host(app);
     context.host = &host;
+    const ui::editview::LentBrushServices lent(brush_services(app));
     ui::editview::tool_options(app.doc().edit_view, context);
 }
 
 void edit_view_area(App& app, ui::editview::CanvasContext context) {
     Host host(app);
     context.host = &host;
+    const ui::editview::LentBrushServices lent(brush_services(app));
     ui::editview::EditView& view = app.doc().edit_view;
     // The rail: one button per tool, the gaps of the style between them.
     const float rail_width = 30.f + 2.f * ImGui::GetStyle().WindowPadding.x;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/brush_tool.h"
 #include "app/plantage/plantage.h"
 #include "app/ui/common/common.h"
 #include "core/curvature/curvature.h"
@@ -429,15 +430,10 @@ void App::set_node_stroke_param(std::optional<double> cap) {
 }
 
 std::optional<geom::Rect> App::layer_bounds(std::size_t glyph_index) const {
-    const model::Font& font = doc().font;
-    if (glyph_index >= font.glyphs.size()) return std::nullopt;
-    const model::Glyph& glyph = font.glyphs[glyph_index];
-    const Document& d = doc();
-    const bool override_here = d.view == View::Edit && d.layer_override && glyph.layers.contains(*d.layer_override);
-    auto it = glyph.layers.find(override_here ? *d.layer_override : d.master_id);
-    if (it == glyph.layers.end() || it->second.contours.empty()) return std::nullopt;
+    const std::shared_ptr<const model::Layer> layer = display_layer(*this, glyph_index);
+    if (!layer || layer->contours.empty()) return std::nullopt;
     geom::BezPath path;
-    for (const model::Contour& contour : it->second.contours) contour.append_to(path);
+    for (const model::Contour& contour : layer->contours) contour.append_to(path);
     if (path.empty()) return std::nullopt;
     return geom::bbox(path);
 }

@@ -19,12 +19,14 @@
 #include "app/app/liquid.h"
 #include "app/app/poster.h"
 #include "app/app/preview.h"
+#include "app/app/commands/commands.h"
 #include "core/assets/assets.h"
 #include "app/platform/platform.h"
 #include "app/ui/common/common.h"
 #include "app/ui/fontview/fontview.h"
 #include "app/ui/statusbar/statusbar.h"
 #include "core/board/board.h"
+#include "core/brush/brush.h"
 #include "core/demo/demo.h"
 #include "core/glyphdata/glyphdata.h"
 
@@ -497,6 +499,27 @@ void App::apply_start_options(const std::vector<std::string>& args) {
             preview_start_option(*this, arg);
         } else if (arg == "--skeleton") {
             settings.brush_skeleton = true;
+        } else if (arg.starts_with("--brush=")) {
+            // A preset by its name (ASCII letters in either case), else by its index.
+            const std::string_view value = std::string_view(arg).substr(8);
+            const std::vector<brush::Brush> presets = brush::Brush::presets();
+            std::optional<std::size_t> chosen;
+            for (std::size_t i = 0; i < presets.size() && !chosen; ++i) {
+                const std::string& name = presets[i].name;
+                if (name.size() == value.size() && std::equal(name.begin(), name.end(), value.begin(), [](char a, char b) {
+                        auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+                        return low(a) == low(b);
+                    })) {
+                    chosen = i;
+                }
+            }
+            if (!chosen) {
+                if (auto n = commands::unsigned_index(value); n && *n < presets.size()) chosen = static_cast<std::size_t>(*n);
+            }
+            if (chosen) {
+                settings.brush = presets[*chosen];
+                settings.brush_preset = *chosen;
+            }
         } else if (arg.starts_with("--pressure=")) {
             const std::string_view value = std::string_view(arg).substr(11);
             settings.pressure = value == "fixed"   ? settings::Pressure::Fixed

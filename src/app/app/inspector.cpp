@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/brush_tool.h"
 #include "app/app/lookups.h"
 #include "app/app/panels.h"
 #include "app/lang/lang.h"
@@ -86,6 +87,10 @@ std::optional<geom::Rect> App::layer_contour_bounds(std::size_t glyph_index) con
     const bool override_here = d.view == View::Edit && d.layer_override && glyph.layers.contains(*d.layer_override);
     auto it = glyph.layers.find(override_here ? *d.layer_override : d.master_id);
     if (it == glyph.layers.end()) return std::nullopt;
+    // An inked layer is measured as drawn, from the display layer inked once per change.
+    if (it->second.ink && it->first == edit_layer_id()) {
+        if (const auto drawn = display_layer(*this, glyph_index)) return edit::selection_bounds(*drawn, {});
+    }
     return edit::selection_bounds(it->second, {});
 }
 

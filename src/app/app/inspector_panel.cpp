@@ -9,6 +9,7 @@
 #include <imgui_stdlib.h>
 
 #include "app/app/board_panels.h"
+#include "app/app/brush_tool.h"
 #include "app/app/cross.h"
 #include "app/app/inspector.h"
 #include "app/app/lab_gen.h"
@@ -293,8 +294,10 @@ void properties_stack(App& app) {
     if (found == glyph.layers.end()) return;
     const model::Layer layer = found->second;
 
+    // Side bearings are measured on the layer as drawn, its inked strokes as their outline.
+    const std::shared_ptr<const model::Layer> drawn = display_layer(app, glyph_index);
     header_section(app, lang::tr("Métriques", "Metrics"), app.inspector_layout.metrics_open,
-                   [&] { metrics_section(app, glyph_index, layer_id, layer); });
+                   [&] { metrics_section(app, glyph_index, layer_id, drawn ? *drawn : layer); });
     header_section(app, lang::tr("Transformation", "Transform"), app.inspector_layout.transform_open,
                    [&] { transform_section(app, glyph_index, layer, layer_id); });
     if (layer.image) section_frame([&] { background_image_section(app, glyph_index, layer_id, *layer.image); });

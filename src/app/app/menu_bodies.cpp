@@ -194,6 +194,7 @@ void path_menu(app::App& app, MenuCtx& ctx) {
             command_item(app, ctx, id);
     });
     command_item(app, ctx, "path.ink_open_paths");
+    command_item(app, ctx, "path.bake_ink");
     separator(ctx);
     submenu(ctx, lang::tr("Miroir", "Flip"), [&] { flip_menu(app, ctx); });
 }

@@ -9,9 +9,11 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/brush_tool.h"
 #include "app/app/panels.h"
 #include "app/ui/common/common.h"
 #include "core/morph/morph.h"
+#include "core/brush/brush.h"
 #include "core/edit/edit.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphs/glyphs.h"
@@ -107,6 +109,38 @@ bool App::for_each_target_layer(const std::function<std::optional<std::string>(m
     // The members write no status of their own when they succeed.
     if (changed) status = status_before;
     return changed;
+}
+
+void ink_targets(App& app, bool every_master) {
+    auto bake = [](model::Layer& layer) {
+        if (layer.ink) layer = brush::ink_layer(layer, true);
+    };
+    if (!every_master) {
+        app.for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+            bake(layer);
+            return std::nullopt;
+        });
+        return;
+    }
+    const std::vector<std::size_t> chosen = app.targets();
+    if (chosen.empty()) return;
+    const std::string status_before = app.status;
+    std::vector<std::string> masters;
+    for (const model::Master& m : app.doc().font.masters) masters.push_back(m.id);
+    const bool changed = app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+        for (std::size_t g : chosen) {
+            for (const std::string& id : masters) {
+                // Only inked layers are reached: the others stay out of the step.
+                const model::Glyph& glyph = app.doc().font.glyphs[g];
+                auto it = glyph.layers.find(id);
+                if (it == glyph.layers.end() || !it->second.ink) continue;
+                if (model::Layer* layer = edit.layer(g, id)) bake(*layer);
+            }
+        }
+        return std::string();
+    });
+    app.doc().edit_view.clear_selection();
+    if (changed) app.status = status_before;
 }
 
 void App::remove_overlap_command() {

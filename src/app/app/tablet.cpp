@@ -4,8 +4,10 @@
 // installed source is the null one: no event ever arrives, and the tools draw with
 // full pressure.
 #include <cmath>
+#include <numbers>
 
 #include "app/app/app.h"
+#include "app/app/brush_tool.h"
 #include "app/app/tablet.h"
 
 namespace quillery::app {
@@ -90,6 +92,20 @@ std::optional<float> tablet_pressure(std::chrono::steady_clock::time_point now) 
     const std::uint64_t t = tablet_ms_since_origin(now);
     if (t > at && t - at > 300) return std::nullopt;
     return pressure_value.load();
+}
+
+}  // namespace quillery::app
+
+namespace quillery::app {
+
+std::optional<double> tilt_angle(float tilt_x, float tilt_y, double offset) {
+    const double x = tilt_x;
+    const double y = tilt_y;
+    if (!(std::hypot(x, y) >= 0.12)) return std::nullopt;
+    double a = std::fmod(std::atan2(-y, x) * 180.0 / std::numbers::pi + 45.0 + offset, 180.0);
+    if (a < 0.0) a += 180.0;
+    if (!std::isfinite(a)) return std::nullopt;
+    return a;
 }
 
 }  // namespace quillery::app

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/app/app.h"
+#include "app/app/brush_tool.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "app/app/seams.h"
@@ -252,6 +253,8 @@ void add_path(std::vector<Command>& out) {
                    .word = "skeletonize"});
     out.push_back({.id = "path.ink_open_paths", .english = "Ink open paths", .french = "Encrer les tracés ouverts",
                    .run = [](App& app, const Params&) { ink_open_paths(app); }});
+    out.push_back({.id = "path.bake_ink", .english = "Bake the ink", .french = "Figer l’encrage",
+                   .run = [](App& app, const Params&) { ink_targets(app, false); }});
     out.push_back({.id = "path.flip_horizontal", .english = "Flip horizontal", .french = "Miroir horizontal",
                    .run = [](App& app, const Params&) { app.flip_selection(true); }});
     out.push_back({.id = "path.flip_vertical", .english = "Flip vertical", .french = "Miroir vertical",

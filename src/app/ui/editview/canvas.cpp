@@ -11,6 +11,7 @@
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
+#include "app/ui/editview/brush.h"
 #include "app/ui/editview/editview.h"
 #include "core/model/model.h"
 
@@ -270,7 +271,7 @@ CanvasActions canvas(EditView& view, const CanvasContext& ctx) {
 
     // The live outline of the edited glyph goes to the cache the other views draw from.
     if (edited != nullptr && glyph && ctx.layer_id == ctx.master_id && edited->components.empty() && ctx.meshes) {
-        ctx.meshes->store_path(ctx.revision, *glyph, ctx.layer_id, font.layer_path(*edited, ctx.master_id));
+        ctx.meshes->store_path(ctx.revision, *glyph, ctx.layer_id, display_outline(ctx, *glyph, *edited));
     }
 
     ImDrawList* painter = ImGui::GetWindowDrawList();

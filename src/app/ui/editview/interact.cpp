@@ -2,6 +2,7 @@
 // drags that follow it frame by frame and the release that ends them. Every change goes
 // to the font through the canvas host as one undo step.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -10,6 +11,7 @@
 #include "app/lang/lang.h"
 #include "app/settings/settings.h"
 #include "app/ui/common/common.h"
+#include "app/ui/editview/brush.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/editview/internal.h"
 #include "app/ui/editview/seam_tools.h"
@@ -727,6 +729,13 @@ struct Frame {
 
 double tolerance(const EditView& view) { return 6.0 / view.zoom; }
 
+// The time step of this frame; a sixtieth of a second outside a toolkit frame. The system
+// hands the canvas no pen touches: a brush stroke's device pressure comes from the tablet.
+double frame_seconds() {
+    if (ImGui::GetCurrentContext() == nullptr) return 1.0 / 60.0;
+    return static_cast<double>(ImGui::GetIO().DeltaTime);
+}
+
 void once(Frame& f, const char* en, const char* fr) {
     if (f.view.drag_recorded) return;
     f.ctx.host->checkpoint_glyph(f.glyph, lang::tr(fr, en));
@@ -1019,6 +1028,18 @@ void drag_frame(Frame& f) {
         case DragKind::Knife:
             if (f.P && view.tool_line) view.tool_line->second = *f.P;
             break;
+        case DragKind::BrushStroke: {
+            const auto now = std::chrono::steady_clock::now();
+            const double pressure = stroke_pressure(view, *f.ctx.settings, {}, f.in.pointer_screen, frame_seconds(), now);
+            if (!f.P) break;
+            if (!view.stroke_samples.empty()) {
+                const BrushSample& last = view.stroke_samples.back();
+                if (std::hypot(last.x - f.P->x, last.y - f.P->y) <= 0.5 / view.zoom) break;
+            }
+            const std::optional<double> angle = sample_nib_angle(view, *f.ctx.settings, now);
+            view.stroke_samples.push_back(BrushSample{angle, f.P->x, f.P->y, pressure});
+            break;
+        }
         case DragKind::Lasso:
         case DragKind::Pencil:
         case DragKind::Smooth:
@@ -1127,6 +1148,7 @@ void release(Frame& f) {
             view.trace.clear();
             break;
         case DragKind::Shape: shape_release(f); break;
+        case DragKind::BrushStroke: finish_brush_stroke(view, f.ctx, f.glyph, view.zoom); break;
         case DragKind::Pencil: finish_pencil_trace(view, f.ctx, f.glyph, view.zoom); break;
         case DragKind::Smooth: finish_smooth_trace(view, f.ctx, f.glyph, view.zoom); break;
         case DragKind::Knife: {
@@ -1188,8 +1210,8 @@ void release(Frame& f) {
         }
         default: break;
     }
-    if (view.drag == DragKind::Move && view.moved && layer != nullptr) {
-        const std::size_t merged = edit::merge_dropped(*layer, view.selected_nodes, 1.0);
+    if ((view.drag == DragKind::Move || view.drag == DragKind::BrushStroke) && view.moved && layer != nullptr) {
+        const std::size_t merged = view.drag == DragKind::Move ? edit::merge_dropped(*layer, view.selected_nodes, 1.0) : 0;
         if (merged > 0) {
             view.selected_nodes.clear();
             f.ctx.host->set_status(count_noun(merged, "nœud fusionné avec son voisin", "nœuds fusionnés avec leurs voisins",
@@ -1334,6 +1356,17 @@ void press(Frame& f, const Hit& hit) {
             view.trace = {*f.P};
             view.drag = DragKind::Eraser;
             return;
+        case Tool::Brush: {
+            view.stroke_samples.clear();
+            view.speed_pressure = 1.0;
+            view.last_pointer = in.pointer_screen;
+            const auto now = std::chrono::steady_clock::now();
+            const double pressure = stroke_pressure(view, *f.ctx.settings, {}, in.pointer_screen, frame_seconds(), now);
+            const std::optional<double> angle = sample_nib_angle(view, *f.ctx.settings, now);
+            view.stroke_samples.push_back(BrushSample{angle, f.P->x, f.P->y, pressure});
+            view.drag = DragKind::BrushStroke;
+            return;
+        }
         case Tool::Pencil:
         case Tool::Smooth:
             view.trace = {*f.P};
@@ -1471,6 +1504,8 @@ void interact(EditView& view, const CanvasContext& ctx, const std::vector<LineIt
         }
     }
     if (!in.down && view.drag != DragKind::Pan) {
+        // A stroke whose release never came (the pointer was lost) ends as on release.
+        if (view.drag == DragKind::BrushStroke && glyph) finish_brush_stroke(view, ctx, *glyph, view.zoom);
         view.drag_snapshot.reset();
         view.drag = DragKind::None;
     }

@@ -31,4 +31,11 @@ bool edit_layer(const CanvasContext& ctx, std::size_t glyph, std::string label, 
     return true;
 }
 
+// The Brush tool's options strip: preset, brush fields, pressure and nib sources, the pen's
+// readout and what a stroke becomes.
+void brush_tool_options(EditView& view, const CanvasContext& context);
+// The Pen tool's ink controls for the edited layer: the Ink chip and, on an inked layer, the
+// brush of the layer or of the selected strokes, and Bake.
+void pen_ink_options(EditView& view, const CanvasContext& context);
+
 }  // namespace quillery::ui::editview::detail

@@ -14,10 +14,12 @@
 #include "app/theme/theme.h"
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
+#include "app/ui/editview/brush.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/editview/seam_tools.h"
 #include "core/curvature/curvature.h"
 #include "core/edit/edit.h"
+#include "core/brush/brush.h"
 #include "core/model/model.h"
 #include "core/propose/propose.h"
 #include "core/scan/scan.h"
@@ -418,8 +420,8 @@ std::optional<ImU32> font_colour(const model::Font& font, std::uint16_t index) {
 }
 
 void outline(const Frame& f) {
-    // The display layer is the layer itself until inked strokes are built.
-    const geom::BezPath display = f.layer->outline();
+    // Inked strokes show as their outline, prepared once per revision by the host.
+    const geom::BezPath display = f.current != nullptr ? display_outline(f.ctx, f.current->glyph, *f.layer) : f.layer->outline();
     bool colour_mode = false;
     const model::Glyph* legend = nullptr;
     if (f.settings.show_color && f.glyph) {
@@ -882,6 +884,100 @@ void snap_indicator(const Frame& f, std::optional<ImVec2> pointer) {
 
 }  // namespace
 
+// The brush stroke being drawn: its samples smoothed and resampled as the stroke will be,
+// each a disc (round nib) or a nib footprint (broad), joined by quadrilaterals.
+void brush_preview(const Frame& f) {
+    const std::vector<BrushSample>& captured = f.view.stroke_samples;
+    if (f.view.drag != DragKind::BrushStroke || captured.empty()) return;
+    const brush::Brush& b = f.settings.brush;
+    std::vector<brush::StrokeSample> samples;
+    samples.reserve(captured.size());
+    for (const BrushSample& s : captured) samples.push_back(brush::StrokeSample{s.angle, s.x, s.y, s.pressure});
+    const double radius = preview_smoothing_radius(b);
+    if (radius > 0.0) samples = brush::smooth(samples, radius);
+    samples = brush::resample(samples, std::max(2.0 / static_cast<double>(f.zoom), 0.5));
+    const ImU32 ink = f.P(theme::Text);
+    std::vector<ImVec2> at;
+    std::vector<float> r;
+    for (const brush::StrokeSample& s : samples) {
+        at.push_back(f.g(s.x, s.y));
+        r.push_back(std::max(static_cast<float>(stroke_width_at(b, s.pressure) * f.zoom * 0.5), 0.6f));
+    }
+    const float a = static_cast<float>(b.angle * std::numbers::pi / 180.0);
+    const ImVec2 d(std::cos(a), -std::sin(a));
+    const bool broad = b.nib == brush::Nib::Broad;
+    for (std::size_t i = 1; i < at.size(); ++i) {
+        const ImVec2 A = at[i - 1], B = at[i];
+        if (broad) {
+            f.painter->AddQuadFilled(ImVec2(A.x - d.x * r[i - 1], A.y - d.y * r[i - 1]), ImVec2(A.x + d.x * r[i - 1], A.y + d.y * r[i - 1]),
+                                     ImVec2(B.x + d.x * r[i], B.y + d.y * r[i]), ImVec2(B.x - d.x * r[i], B.y - d.y * r[i]), ink);
+            continue;
+        }
+        ImVec2 n(-(B.y - A.y), B.x - A.x);
+        const float len = std::hypot(n.x, n.y);
+        n = len > 0.f ? ImVec2(n.x / len, n.y / len) : ImVec2(B.x - A.x, B.y - A.y);
+        f.painter->AddQuadFilled(ImVec2(A.x + n.x * r[i - 1], A.y + n.y * r[i - 1]), ImVec2(B.x + n.x * r[i], B.y + n.y * r[i]),
+                                 ImVec2(B.x - n.x * r[i], B.y - n.y * r[i]), ImVec2(A.x - n.x * r[i - 1], A.y - n.y * r[i - 1]), ink);
+    }
+    const float t = std::max(static_cast<float>(b.edge * f.zoom * 0.5), 0.6f);
+    const ImVec2 across(-d.y, d.x);
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        if (!broad) {
+            f.painter->AddCircleFilled(at[i], r[i], ink);
+            continue;
+        }
+        const ImVec2 c = at[i];
+        f.painter->AddQuadFilled(ImVec2(c.x - d.x * r[i] - across.x * t, c.y - d.y * r[i] - across.y * t),
+                                 ImVec2(c.x + d.x * r[i] - across.x * t, c.y + d.y * r[i] - across.y * t),
+                                 ImVec2(c.x + d.x * r[i] + across.x * t, c.y + d.y * r[i] + across.y * t),
+                                 ImVec2(c.x - d.x * r[i] + across.x * t, c.y - d.y * r[i] + across.y * t), ink);
+    }
+    if (f.settings.brush_skeleton && captured.size() >= 2) {
+        std::vector<ImVec2> line;
+        for (const BrushSample& s : captured) line.push_back(f.g(s.x, s.y));
+        f.painter->AddPolyline(line.data(), static_cast<int>(line.size()), f.P(theme::Accent), 0, 1.5f);
+    }
+}
+
+// The brush's footprint under the pointer at the pressure in force.
+void brush_cursor(const Frame& f, ImVec2 pointer) {
+    const brush::Brush& b = f.settings.brush;
+    const bool stroking = f.view.drag == DragKind::BrushStroke;
+    double p = 1.0;
+    if (stroking) p = f.view.stroke_samples.empty() ? 1.0 : f.view.stroke_samples.back().pressure;
+    else if (f.view.touch_force) p = *f.view.touch_force;
+    const double w = stroke_width_at(b, p);
+    const ImU32 ink = f.P(theme::Accent);
+    if (b.nib == brush::Nib::Broad) {
+        const float a = static_cast<float>(b.angle * std::numbers::pi / 180.0);
+        const ImVec2 d(std::cos(a), -std::sin(a)), across(-d.y, d.x);
+        const float l = std::max(static_cast<float>(w * f.zoom * 0.5), 1.f);
+        const float t = std::max(static_cast<float>(b.edge * f.zoom * 0.5), 0.6f);
+        const ImVec2 c = pointer;
+        f.painter->AddQuad(ImVec2(c.x - d.x * l - across.x * t, c.y - d.y * l - across.y * t),
+                           ImVec2(c.x + d.x * l - across.x * t, c.y + d.y * l - across.y * t),
+                           ImVec2(c.x + d.x * l + across.x * t, c.y + d.y * l + across.y * t),
+                           ImVec2(c.x - d.x * l + across.x * t, c.y - d.y * l + across.y * t), ink, 1.f);
+    } else {
+        const float r = std::max(static_cast<float>(w * f.zoom * 0.5), 1.f);
+        f.painter->AddCircle(pointer, r, ink, 0, 1.f);
+        const float r0 = std::max(static_cast<float>(std::max(b.min, 1.0) * f.zoom * 0.5), 1.f);
+        if (!stroking && r > r0 + 2.f) {
+            // Dashes of 3 points with gaps of 3 along the circle, in 36 pieces.
+            const ImU32 faint = draw::faded(ink, 0.7f);
+            const float circumference = 2.f * std::numbers::pi_v<float> * r0;
+            for (int i = 0; i < 36; ++i) {
+                const float s0 = circumference * static_cast<float>(i) / 36.f;
+                if (std::fmod(s0, 6.f) >= 3.f) continue;
+                const float a0 = s0 / r0, a1 = circumference * static_cast<float>(i + 1) / 36.f / r0;
+                f.painter->AddLine(ImVec2(pointer.x + r0 * std::cos(a0), pointer.y + r0 * std::sin(a0)),
+                                   ImVec2(pointer.x + r0 * std::cos(a1), pointer.y + r0 * std::sin(a1)), faint, 1.f);
+            }
+        }
+    }
+    f.painter->AddCircleFilled(pointer, 1.5f, ink);
+}
+
 void paint(ImDrawList* painter, const PaintInput& input) {
     const EditView& view = *input.view;
     const CanvasContext& ctx = *input.context;
@@ -937,6 +1033,10 @@ void paint(ImDrawList* painter, const PaintInput& input) {
         kink_boxes(f, input.pointer_screen);
         coordinates(f);
         snap_indicator(f, input.pointer_screen);
+        if (tool == Tool::Brush) {
+            brush_preview(f);
+            if (input.live && input.pointer_screen) brush_cursor(f, *input.pointer_screen);
+        }
     }
     if (tool == Tool::Text) {
         const float x = static_cast<float>(f.ox + caret_x(f.items, view.cursor) * f.zoom);

@@ -11,7 +11,9 @@
 #include "app/settings/settings.h"
 #include "app/theme/theme.h"
 #include "app/ui/common/common.h"
+#include "app/ui/editview/brush.h"
 #include "app/ui/editview/editview.h"
+#include "app/ui/editview/internal.h"
 #include "core/edit/edit.h"
 #include "core/model/model.h"
 
@@ -313,14 +315,25 @@ static void select_options(EditView& view, const CanvasContext& ctx) {
     };
     const model::Font& font = ctx.host != nullptr ? ctx.host->font() : *ctx.font;
     const model::Layer* layer = nullptr;
+    std::size_t glyph = 0;
     if (auto g = view.current_glyph_index(font)) {
+        glyph = *g;
         auto it = font.glyphs[*g].layers.find(ctx.layer_id);
         if (it != font.glyphs[*g].layers.end()) layer = &it->second;
     }
 
     // Bounds of the selection, or of the whole outline as drawn.
     if (layer != nullptr) {
-        const auto bounds = view.selected_nodes.empty() ? drawn_bounds(*layer) : edit::selection_bounds(*layer, view.selected_nodes);
+        std::optional<geom::Rect> bounds;
+        if (!view.selected_nodes.empty()) {
+            bounds = edit::selection_bounds(*layer, view.selected_nodes);
+        } else if (const auto shown = brush_services() != nullptr && brush_services()->display_layer
+                                          ? brush_services()->display_layer(glyph, ctx.layer_id)
+                                          : nullptr) {
+            bounds = drawn_bounds(*shown);
+        } else {
+            bounds = drawn_bounds(*layer);
+        }
         if (bounds) {
             const auto values = bounds_values(*bounds);
             static constexpr const char* names[] = {"X", "Y", "L", "H"};
@@ -514,6 +527,8 @@ void tool_options(EditView& view, const CanvasContext& ctx) {
         case Tool::Pen:
             snap_control(ctx);
             divider();
+            detail::pen_ink_options(view, ctx);
+            divider();
             hint(tool_hint(view.tool));
             return;
         case Tool::Spiro:
@@ -529,10 +544,7 @@ void tool_options(EditView& view, const CanvasContext& ctx) {
                 hint(tool_hint(view.tool));
             }
             return;
-        case Tool::Brush:
-            // Its press waits for the strokes it makes.
-            common::tinted_label(p, lang::tr("pas encore disponible", "not available yet"));
-            return;
+        case Tool::Brush: detail::brush_tool_options(view, ctx); return;
         case Tool::Smooth: {
             if (ctx.host == nullptr) break;
             settings::Settings& s = ctx.host->settings();
