@@ -20,6 +20,7 @@
 #include "app/app/poster.h"
 #include "app/app/preview.h"
 #include "app/app/commands/commands.h"
+#include "app/app/specimen.h"
 #include "core/assets/assets.h"
 #include "app/platform/platform.h"
 #include "app/ui/common/common.h"
@@ -147,7 +148,10 @@ void status_bar_strip(const Palette& p, App& app) {
         context.opening = ui::statusbar::Task{opening->label, opening->progress.get(), opening->started};
     }
     if (app.slowest_frame_ms > 25.f && !app.automation.record_path) context.slow_frame_ms = app.slowest_frame_ms;
+    if (auto stage = specimen_stage(app))
+        context.specimen = ui::statusbar::Stage{std::get<0>(*stage), std::get<1>(*stage), std::get<2>(*stage)};
     const ui::statusbar::Actions actions = ui::statusbar::draw(context);
+    if (actions.cancel_specimen) cancel_specimen(app);
     if (actions.cancel_task && app.background.task) app.cancel_task();
     if (actions.cancel_opening && app.background.opening_task) app.background.opening_task->cancel();
 }
@@ -430,6 +434,7 @@ void App::frame_ui(platform::Frame& frame) {
 
     ui::svgimport::dialog(*this);
     ui::export_::window(*this, frame);
+    specimen_window(*this, frame);
     filter_dialog();
     console_window(*this);
     if (ui::scripts::window(scripts, scripts_host(), p)) frame.request_repaint_after(ui::scripts::repaint_period);
@@ -497,6 +502,7 @@ void App::apply_start_options(const std::vector<std::string>& args) {
             ui::editview::shape_edit_text(edit_view, doc().font);
         } else if (arg.starts_with("--sample=")) {
             preview_start_option(*this, arg);
+        } else if (specimen_start_option(*this, arg)) {
         } else if (arg == "--skeleton") {
             settings.brush_skeleton = true;
         } else if (arg.starts_with("--brush=")) {

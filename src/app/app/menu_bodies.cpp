@@ -40,6 +40,8 @@ void file_menu(app::App& app, MenuCtx& ctx) {
     command_item(app, ctx, "file.open_ufo");
     submenu(ctx, lang::tr("Fichiers récents", "Recent files"), [&] { recent_files_menu(app, ctx); });
     command_item(app, ctx, "file.cross");
+    command_item(app, ctx, "file.specimen");
+    command_item(app, ctx, "file.card_folder");
     separator(ctx);
     command_item(app, ctx, "file.close");
     command_item(app, ctx, "file.save");

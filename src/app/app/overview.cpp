@@ -12,6 +12,7 @@
 #include "app/app/app.h"
 #include "core/compile/compile.h"
 #include "app/app/panels.h"
+#include "app/app/specimen.h"
 #include "app/lang/lang.h"
 #include "app/tache/tache.h"
 #include "app/ui/common/common.h"
@@ -353,6 +354,9 @@ void toolbar(app::App& app) {
                                                               "Adopt the ghosts of the selection"),
                                           common::mac_shortcut("Ctrl+Shift+A"));
     if (common::icon_toggle(app.palette, icons::Icon::Ghost, false, adopt, 30.f).clicked) app.adopt_ghosts();
+    const char* specimen = lang::tr("Importer un spécimen scanné…", "Import a scanned specimen…");
+    if (common::icon_toggle(app.palette, icons::Icon::Picture, false, specimen, 30.f).clicked)
+        app::pick_specimen_image(app);
 }
 
 void top_bar(app::App& app) {
@@ -470,6 +474,7 @@ void show(app::App& app) {
     } else if (actions.chip) {
         app.show_welcome = false;
         if (*actions.chip == 0) app.add_document(demo::font(), std::nullopt);
+        if (*actions.chip == 1) app::pick_specimen_image(app);
         if (*actions.chip == 3) app.doc().view = app::View::Lab;
     }
 }

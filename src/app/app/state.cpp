@@ -9,6 +9,7 @@
 #include "app/app/app.h"
 #include "app/app/lab_gen.h"
 #include "app/app/panels.h"
+#include "app/app/specimen.h"
 #include "app/app/tablet.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
@@ -35,6 +36,8 @@ App::App(Services s) : services(std::move(s)) {
 App::~App() {
     // The Lab's preview threads are stopped and joined before anything else goes.
     ui::generative::release_lab_state(*this);
+    // The specimen window's jobs and card batch stop and end before the App goes.
+    forget_specimen(*this);
     // Workers own copies of their inputs; asking them to stop is enough for them to end.
     if (background.task) background.task->tache.cancel();
     if (background.opening_task) background.opening_task->cancel();

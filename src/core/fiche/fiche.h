@@ -197,6 +197,11 @@ struct CardReading {
 // none). `size` is the expected height of the large signs; none or not above 0: estimated.
 CardReading read(std::vector<Blob> blobs, std::string_view text, std::optional<double> size);
 
+// The reading of marks paired by hand with the units of a transcription (`scan::pair_lines`): each
+// pair one named sign on the line of its first mark, every mark no pair claims an unnamed sign.
+CardReading reading_from_pairs(const std::vector<Blob>& marks,
+                               const std::vector<std::pair<std::string, std::vector<std::size_t>>>& pairs);
+
 // ---- Building glyphs ----
 
 // A straight baseline y = α + β·x through the points, outliers dropped.

@@ -5,6 +5,7 @@
 // the ring reductions, live with the font model (core/model) in this namespace.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -157,6 +159,68 @@ void drop_tiny_contours(std::vector<model::Contour>& contours);
 void straighten_lines(std::vector<model::Contour>& contours, double degrees);
 // The font position of pixel (px, py) of `mark` on the placed image.
 Point image_point(const ScanImage& image, const Blob& mark, Point p);
+
+// ---- Recognition ----
+
+// The settings of one recognition of marks.
+struct RecognizeParams {
+    std::uint64_t side = 32;                                   // the compared rasters are side × side cells
+    std::array<float, 4> weights = {300.0f, 500.0f, 700.0f, 900.0f};  // weights each letter is drawn at
+    double profile_weight = 0.15;                              // share of the profile likeness in a score
+    double case_penalty = 0.25;                                // a height that does not fit the letter's case
+    double aspect_weight = 0.3;                                // factor of the log aspect-ratio difference
+    bool blur = true;                                          // 3 × 3 mean of both rasters before comparing
+};
+
+// The outline of a character at a weight, in font units with y upwards; none when the font has
+// no glyph for it. The application hands the ghost reference font's letters through it.
+using LetterOutline = std::function<std::optional<geom::BezPath>(char32_t, float)>;
+// Marks done so far → true to go on.
+using MarkProgress = std::function<bool(std::uint64_t)>;
+
+// The text the marks (in reading order, numbered by line) look like: one character per mark,
+// the nearest of A–Z, a–z, 0–9 drawn by `letters` at each weight, a line feed at each change of
+// line. Empty when there is no mark or no letter; none when `progress` asked to stop.
+std::optional<std::string> recognize_progress(const std::vector<Blob>& marks, const LetterOutline& letters,
+                                              const RecognizeParams& params, const MarkProgress& progress);
+// Each cell the mean of itself and its neighbours inside the side × side raster.
+std::vector<float> blur3(const std::vector<float>& raster, std::uint64_t side);
+// The row sums then the column sums of the raster, each group divided by its total (at least 1e-6).
+std::vector<float> profiles(const std::vector<float>& raster, std::uint64_t side);
+
+// ---- Transcription units and line pairing ----
+
+// One sign of a transcription: its characters and how many marks it stands for.
+struct ScanUnit {
+    std::string text;
+    std::uint64_t marks = 1;
+
+    friend bool operator==(const ScanUnit&, const ScanUnit&) = default;
+};
+
+// The transcription matched with the marks, line by line.
+struct LinePairs {
+    std::vector<std::pair<std::string, std::vector<std::size_t>>> pairs;  // text order
+    // Per line: its index, the marks its units expect, the marks its line of ink holds.
+    std::vector<std::tuple<std::size_t, std::uint64_t, std::uint64_t>> counts;
+    bool several = false;  // the transcription has two lines or more
+
+    friend bool operator==(const LinePairs&, const LinePairs&) = default;
+};
+
+// The units of one transcription line: characters, white space skipped; "[fi]" one mark of
+// several characters, "[c+h]" several marks of one glyph. A bracket that opens no valid group is a
+// unit of its own.
+std::vector<ScanUnit> parse_units(std::string_view line);
+// The glyph a unit's drawing goes to: the font's glyph of a single character, else the standard
+// names of its characters joined with "_".
+std::string unit_name(const model::Font& font, std::string_view text);
+// Gives each unit of the transcription its next marks: line by line when the text has two lines
+// or more, otherwise all marks in line order against the one line.
+LinePairs pair_lines(std::string_view text, const std::vector<Blob>& marks);
+// Gives the units their marks from `marks` in order, up to the first unit that finds too few.
+void pair_line(const std::vector<ScanUnit>& units, const std::vector<std::size_t>& marks,
+               std::vector<std::pair<std::string, std::vector<std::size_t>>>& out);
 
 // ---- Ghosts ----
 

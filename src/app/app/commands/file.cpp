@@ -4,6 +4,7 @@
 
 #include "app/app/app.h"
 #include "app/app/commands/commands.h"
+#include "app/app/specimen.h"
 #include "core/lang/lang.h"
 
 namespace quillery::app::commands {
@@ -56,6 +57,23 @@ void add_file(std::vector<Command>& out) {
                        const lang::LanguageGuard language(app.english);
                        app.cross_with_file();
                    }});
+    out.push_back({.id = "file.specimen", .english = "Import a scanned specimen…",
+                   .french = "Importer un spécimen scanné…", .run = [](App& app, const Params&) {
+                       const lang::LanguageGuard language(app.english);
+                       pick_specimen_image(app);
+                   }});
+    out.push_back({.id = "file.card_folder", .english = "Import a folder of cards…",
+                   .french = "Importer un dossier de fiches…",
+                   .run = [](App& app, const Params&) {
+                       const lang::LanguageGuard language(app.english);
+                       pick_card_folder(app);
+                   },
+                   .tip_english = "One font per image in the folder (specimen cards, alphabet sheets), with each "
+                                  "image's text in name.txt or transcription.txt; fonts and reports in the “fontes” "
+                                  "subfolder.",
+                   .tip_french = "Une fonte par image du dossier (fiches de spécimen, planches d’alphabets), avec le "
+                                 "texte de chaque image dans nom.txt ou transcription.txt ; fontes et rapports dans le "
+                                 "sous-dossier « fontes »."});
     out.push_back({.id = "file.export_glyphs", .english = "Export as .glyphs…", .french = "Exporter en .glyphs…",
                    .run = [](App& app, const Params&) { app.export_glyphs_file(); }});
     out.push_back({.id = "file.export", .english = "Export…", .french = "Exporter…", .shortcut = "Ctrl+E",

@@ -16,6 +16,7 @@
 #include "app/app/poster.h"
 #include "core/compile/compile.h"
 #include "app/app/panels.h"
+#include "app/app/specimen.h"
 #include "app/app/commands/commands.h"
 #include "core/align/align.h"
 #include "core/brush/brush.h"
@@ -445,6 +446,9 @@ void add_script(std::vector<Command>& out) {
         } else if (auto n = unsigned_index(second)) {
             app.switch_document(*n == 0 ? 0 : static_cast<std::size_t>(*n - 1));
         }
+    }));
+    out.push_back(word_command("script.specimen", "specimen", [](App& app, const Params& p) {
+        specimen_command(app, p.words);
     }));
     out.push_back(word_command("script.ghostfont", "ghostfont", [](App& app, const Params& p) {
         app.set_reference_font(joined_words(p.words));

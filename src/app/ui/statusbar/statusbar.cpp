@@ -147,7 +147,16 @@ Actions draw(const Context& context) {
         next();
         actions.cancel_task = tache::progress_ui(p, task->label, *task->progress, task->started);
     } else if (!context.opening) {
-        if (!context.status.empty()) {
+        if (const auto& stage = context.specimen) {
+            next();
+            label(p, theme::SecondaryText, stage->caption);
+            ImGui::SameLine();
+            common::progress_bar(p, std::clamp(stage->fraction, 0.f, 1.f), ImVec2(120.f, 6.f), p[theme::Accent]);
+            ImGui::SameLine();
+            common::progress_label(p, stage->detail);
+            ImGui::SameLine();
+            actions.cancel_specimen = common::palette_button(p, lang::tr("Annuler", "Cancel")).clicked;
+        } else if (!context.status.empty()) {
             next();
             const float w = std::max(ImGui::GetContentRegionAvail().x - 300.f, 80.f);
             label(p, theme::SecondaryText, status_text(context.status, w));

@@ -54,6 +54,13 @@ struct Task {
     std::chrono::steady_clock::time_point started;
 };
 
+// The stage of the scanned-specimen window's job or card batch: caption, fraction, detail.
+struct Stage {
+    std::string caption;
+    float fraction = 0.f;
+    std::string detail;
+};
+
 // What the bar is handed for one frame.
 struct Context {
     const theme::Palette* palette = nullptr;
@@ -61,6 +68,7 @@ struct Context {
     std::optional<EditFigures> edit;  // only in the Edit view
     std::optional<Task> task;         // the current computation
     std::optional<Task> opening;      // the opening of a file (shown when no computation runs)
+    std::optional<Stage> specimen;    // the specimen window's stage (shown when neither runs)
     std::string_view status;          // the last status message
     std::optional<float> slow_frame_ms;  // the slowest recent frame, when it is worth showing
 };
@@ -69,6 +77,7 @@ struct Context {
 struct Actions {
     bool cancel_task = false;
     bool cancel_opening = false;
+    bool cancel_specimen = false;
 };
 
 // Draws the bar's content into the toolkit's current window.

@@ -250,7 +250,7 @@ Actions show(const Context& cx) {
         y = ry + 28.f;
     }
 
-    // Chips: the specimen and the writing grid wait for the scanning tools.
+    // Chips: the writing grid waits for its window.
     ImGui::SetCursorScreenPos(ImVec2(l.x0, y));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.f, 8.f));
     row_x = 0.f;
@@ -266,7 +266,7 @@ Actions show(const Context& cx) {
             }
         }
         row_x += extent;
-        const bool enabled = i == 0 || i == 3;
+        const bool enabled = i != 2;
         ImGui::BeginDisabled(!enabled);
         if (common::chip(p, label, false).clicked && enabled) actions.chip = i;
         ImGui::EndDisabled();

@@ -1,0 +1,452 @@
+// The Scanned-specimen window's operations on the application: images opened, job messages
+// applied, builds put into the font, the card batch, start options and script words.
+#include "app/app/specimen.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "app/app/app.h"
+#include "app/lang/lang.h"
+#include "app/tache/tache.h"
+#include "core/files/files.h"
+#include "core/propose/propose.h"
+
+namespace quillery::app {
+
+namespace fs = std::filesystem;
+namespace sp = ui::specimen;
+
+namespace {
+
+void print_err(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+scan::LetterOutline letters_of(std::shared_ptr<const propose::Reference> reference) {
+    return [reference = std::move(reference)](char32_t c, float weight) -> std::optional<geom::BezPath> {
+        auto g = reference->glyph(c, weight);
+        if (!g) return std::nullopt;
+        return std::move(g->first);
+    };
+}
+
+std::shared_ptr<const propose::Reference> shared_reference(App& app) {
+    if (!app.ghost_reference()) return nullptr;
+    return app.reference;
+}
+
+void spawn_failed(App& app) { app.report_error(sp::spawn_error); }
+
+// A whole-string 64-bit float.
+std::optional<double> number(std::string_view word) {
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
+    return v;
+}
+
+std::string joined(const std::vector<std::string>& words, std::size_t from) {
+    std::string out;
+    for (std::size_t i = from; i < words.size(); ++i) {
+        if (i > from) out += ' ';
+        out += words[i];
+    }
+    return out;
+}
+
+model::Layer scaled(model::Layer layer, double r) {
+    for (model::Contour& c : layer.contours)
+        for (model::Node& n : c.nodes) {
+            n.x = std::round(n.x * r);
+            n.y = std::round(n.y * r);
+        }
+    layer.width = std::round(layer.width * r);
+    return layer;
+}
+
+std::map<const App*, std::unique_ptr<sp::SpecimenWindow>>& windows() {
+    static std::map<const App*, std::unique_ptr<sp::SpecimenWindow>> all;
+    return all;
+}
+
+}  // namespace
+
+sp::SpecimenWindow& specimen_state(App& app) {
+    auto& slot = windows()[&app];
+    if (!slot) slot = std::make_unique<sp::SpecimenWindow>();
+    return *slot;
+}
+
+void forget_specimen(const App& app) { windows().erase(&app); }
+
+std::optional<std::string> open_specimen(App& app, const std::string& path) {
+    std::error_code ec;
+    if (path.find('\0') != std::string::npos) return lang::io_reason(std::make_error_code(std::errc::invalid_argument));
+    const fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st)) {
+        if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+        return lang::io_reason(ec);
+    }
+    const fs::path p(path);
+    std::string name = p.has_filename() ? p.filename().string() : std::string();
+    if (name == "." || name == "..") name.clear();
+    sp::SpecimenWindow& w = specimen_state(app);
+    sp::reset_for_image(w, std::move(name));
+    if (!sp::start_load_job(w, path)) spawn_failed(app);
+    return std::nullopt;
+}
+
+void pick_specimen_image(App& app) {
+    const std::vector<FileFilter> filters{{"Image", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}};
+    auto chosen = app.services.dialogs->open_file(filters);
+    if (!chosen || !*chosen) return;
+    if (auto error = open_specimen(app, **chosen)) app.report_error(fmt::format("{} : {}", **chosen, *error));
+}
+
+void pick_card_folder(App& app) {
+    sp::SpecimenWindow& w = specimen_state(app);
+    if (w.batch_job) return;
+    auto chosen = app.services.dialogs->pick_folder(sp::card_folder_title());
+    if (!chosen || !*chosen) return;
+    const fs::path folder(**chosen);
+    std::vector<sp::CardImage> images = sp::card_images(folder);
+    if (images.empty()) {
+        app.status = sp::no_image_text();
+        return;
+    }
+    const fs::path output = folder / "fontes";
+    std::error_code ec;
+    fs::create_directories(output, ec);
+    if (ec) {
+        app.report_error(fmt::format("{} : {}", output.string(), lang::io_reason(ec)));
+        return;
+    }
+    auto work = std::make_shared<sp::CardWork>();
+    work->output = output;
+    work->params = w.vectorising;
+    work->english = app.english;
+    auto channel = std::make_shared<sp::BatchChannel>();
+    const std::uint64_t total = images.size();
+    const std::size_t workers = tache::card_workers(tache::available_parallelism());
+    const bool started = sp::spawn([images = std::move(images), work, workers, channel]() mutable {
+        sp::card_folder_thread(std::move(images), work, workers, channel);
+    });
+    if (!started) {
+        spawn_failed(app);
+        return;
+    }
+    w.batch_job = sp::BatchJob{channel, work->done, work->cancel, total};
+}
+
+void apply_specimen_message(App& app, sp::SpecimenMsg message, double seconds) {
+    sp::SpecimenWindow& w = specimen_state(app);
+    std::visit(
+        [&](auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, sp::msg::Image>) {
+                sp::install_image(w, std::move(m.specimen), m.threshold, std::move(m.marks));
+            } else if constexpr (std::is_same_v<M, sp::msg::Failed>) {
+                if (m.text.empty()) {
+                    app.status = lang::tr("Aucune ligne de grands caractères sur cette image",
+                                          "No line of large characters on this image");
+                } else {
+                    w.open = false;
+                    app.report_error(fmt::format("{} : {}", w.name, m.text));
+                }
+            } else if constexpr (std::is_same_v<M, sp::msg::Marks>) {
+                sp::replace_marks(w, m.threshold, std::move(m.marks));
+            } else if constexpr (std::is_same_v<M, sp::msg::Transcription>) {
+                w.transcription = std::move(m.text);
+                app.status = fmt::format("{} {} ({:.1f} s)", w.kept.size(),
+                                         lang::tr("taches reconnues", "marks recognised"), seconds);
+            } else if constexpr (std::is_same_v<M, sp::msg::Band>) {
+                app.status = sp::apply_band(w, m.band);
+            } else if constexpr (std::is_same_v<M, sp::msg::Built>) {
+                const std::size_t n = apply_built(app, std::move(m.built));
+                print_err(fmt::format("spécimen : {} glyphes créés en {:.1f} s\n", n, seconds));
+                w.open = false;
+            } else {
+                app.status = lang::tr("Calcul annulé", "Computation cancelled");
+            }
+        },
+        message);
+}
+
+void settle_specimen_job(App& app) {
+    sp::SpecimenWindow& w = specimen_state(app);
+    if (!w.job || w.job->stage > sp::SpecimenStage::FindLines) return;
+    sp::SpecimenJob job = std::move(*w.job);
+    w.job.reset();
+    if (std::optional<sp::SpecimenMsg> m = job.channel->wait()) apply_specimen_message(app, std::move(*m), 0.0);
+}
+
+void recognise_now(App& app) {
+    settle_specimen_job(app);
+    sp::SpecimenWindow& w = specimen_state(app);
+    auto reference = shared_reference(app);
+    if (!reference || w.kept.empty()) return;
+    w.transcription = scan::recognize_progress(w.kept, letters_of(reference), sp::recognition_params(),
+                                               sp::never_cancel)
+                          .value_or("");
+}
+
+void start_specimen_recognition(App& app) {
+    auto reference = shared_reference(app);
+    if (!reference) return;
+    if (!sp::start_recognition_job(specimen_state(app), letters_of(reference))) spawn_failed(app);
+}
+
+std::size_t apply_built(App& app, fiche::Built built) {
+    sp::SpecimenWindow& w = specimen_state(app);
+    model::Font& font = app.doc().font;
+    const std::string master_id = app.doc().master_id;
+    std::size_t n = 0;
+    if (w.creation == 0) {
+        double r = 1.0;
+        for (const model::Master& m : font.masters) {
+            if (m.id != master_id) continue;
+            const double mine = w.scaling == sp::SCALE_X_HEIGHT ? m.x_height : m.cap_height;
+            const double theirs = w.scaling == sp::SCALE_X_HEIGHT ? built.x_height : built.cap_height;
+            if (mine > 0 && theirs > 0) r = mine / theirs;
+        }
+        std::vector<scan::ScanGlyph> ghosts;
+        for (fiche::BuiltGlyph& g : built.glyphs) {
+            scan::ScanGlyph ghost;
+            ghost.name = g.name;
+            if (g.ch)
+                if (const auto index = font.glyph_for_char(*g.ch)) ghost.name = font.glyphs[*index].name;
+            ghost.layer = scaled(std::move(g.layer), r);
+            if (g.image) {
+                ghost.image = std::move(g.image);
+                ghost.image->x *= r;
+                ghost.image->y *= r;
+                ghost.image->scale *= r;
+            }
+            ghosts.push_back(std::move(ghost));
+        }
+        app.checkpoint();
+        n = scan::install(font, std::move(ghosts));
+        app.touch();
+        app.status = fmt::format("{} {} {}", n, lang::tr("fantôme(s) tiré(s) de", "ghost(s) taken from"), w.name);
+        return n;
+    }
+    if (w.creation == 1) {
+        app.checkpoint();
+        n = fiche::install(font, master_id, built, w.sheet_metrics);
+        app.touch();
+        app.status = fmt::format("{} {} {}", n, lang::tr("glyphe(s) tiré(s) de", "glyph(s) taken from"), w.name);
+        return n;
+    }
+    fiche::CardNaming naming;
+    naming.family = sp::family_of(w.name);
+    model::Font made = fiche::into_font(built, naming);
+    n = built.glyphs.size();
+    const std::string status =
+        fmt::format("{} {} {}", n, lang::tr("glyphe(s) tiré(s) de", "glyph(s) taken from"), w.name);
+    app.add_document(std::move(made), std::nullopt);
+    app.status = status;
+    return n;
+}
+
+std::size_t build_specimen_now(App& app) {
+    settle_specimen_job(app);
+    sp::SpecimenWindow& w = specimen_state(app);
+    if (!w.specimen) return 0;
+    auto reading = sp::build_reading(w);
+    if (!reading) return 0;
+    auto built = fiche::build_with(*reading, w.specimen.get(), w.vectorising, false, 0,
+                                   [](std::uint64_t, std::uint64_t) { return true; });
+    if (!built) return 0;
+    return apply_built(app, std::move(*built));
+}
+
+void start_specimen_build(App& app) {
+    if (!sp::start_build_job(specimen_state(app))) spawn_failed(app);
+}
+
+void follow_specimen_preview(App& app) {
+    sp::SpecimenWindow& w = specimen_state(app);
+    const scan::VecParams& v = w.vectorising;
+    const std::string key = fmt::format("{}|{}|{}|{},{},{},{},{},{},{}|{}|{}|{}", w.marks_threshold,
+                                        fmt::join(w.kept_source, ","), w.transcription, static_cast<int>(v.engine),
+                                        v.close, v.ink, v.speckle, v.smooth, v.corner, v.straighten,
+                                        w.scaling == sp::SCALE_X_HEIGHT ? "XHeight" : "Cap", app.revision, w.revision);
+    if (!sp::start_preview(w, key)) spawn_failed(app);
+}
+
+std::optional<std::tuple<std::string, float, std::string>> specimen_stage(App& app) {
+    return sp::stage_text(specimen_state(app));
+}
+
+void cancel_specimen(App& app) {
+    sp::SpecimenWindow& w = specimen_state(app);
+    if (w.job) w.job->cancel->store(true);
+    if (w.batch_job) w.batch_job->cancel->store(true);
+}
+
+bool specimen_start_option(App& app, const std::string& arg) {
+    if (arg.starts_with("--specimen=")) {
+        if (auto error = open_specimen(app, arg.substr(11))) app.status = *error;
+    } else if (arg.starts_with("--specimen-text=")) {
+        specimen_state(app).transcription = arg.substr(16);
+    } else if (arg == "--specimen-apply") {
+        build_specimen_now(app);
+    } else if (arg == "--recognize") {
+        recognise_now(app);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void specimen_command(App& app, const std::vector<std::string>& words) {
+    sp::SpecimenWindow& w = specimen_state(app);
+    const std::string w0 = words.empty() ? std::string() : words[0];
+    const auto word = [&](std::size_t i) { return i < words.size() ? words[i] : std::string(); };
+    static const std::vector<std::string> subcommands{"rect",   "text",   "dump",    "band",     "small",
+                                                      "apply",  "batch",  "select",  "output",   "report",
+                                                      "metrics", "textfile", "threshold", "recognize"};
+    if (std::find(subcommands.begin(), subcommands.end(), w0) == subcommands.end()) {
+        if (auto error = open_specimen(app, joined(words, 0))) app.report_error(*error);
+        return;
+    }
+    if (w0 == "batch") {
+        const std::string folder = joined(words, 1);
+        const std::string summary = sp::run_card_folder(folder, w.vectorising);
+        app.status = summary;
+        print_err(fmt::format("spécimen : lot de {} : {}\n", folder, summary));
+        return;
+    }
+    settle_specimen_job(app);
+    if (w0 == "rect") {
+        std::vector<double> n;
+        for (std::size_t i = 1; i < words.size(); ++i)
+            if (auto v = number(words[i])) n.push_back(*v);
+        if (n.size() != 4) return;
+        const std::string mode = word(5);
+        sp::select_in_frame(w, n[0], n[1], n[2], n[3], mode == "remove" ? 2 : mode == "add" ? 1 : 0);
+    } else if (w0 == "text") {
+        w.transcription = sp::unescape_newlines(joined(words, 1));
+    } else if (w0 == "dump") {
+        const auto reading = sp::current_reading(w);
+        print_err(sp::dump_reading(w, *reading, app.doc().font));
+    } else if (w0 == "band") {
+        if (!w.specimen) return;
+        if (auto band = fiche::find_band(*w.specimen))
+            app.status = sp::apply_band(w, *band);
+        else
+            app.status = "aucune ligne de grands caractères";
+    } else if (w0 == "small") {
+        const double v = number(word(1)).value_or(0.0);
+        w.small_size = std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 90.0);
+        sp::rebuild_kept(w);
+    } else if (w0 == "apply") {
+        start_specimen_build(app);
+    } else if (w0 == "select") {
+        const std::string how = word(1);
+        for (std::uint8_t& k : w.keep) k = how == "all" ? 1 : how == "none" ? 0 : how == "invert" ? !k : k;
+        sp::rebuild_kept(w);
+    } else if (w0 == "output") {
+        const std::string what = word(1);
+        w.creation = what == "font" ? 2 : what == "glyphs" ? 1 : 0;
+    } else if (w0 == "report") {
+        const std::string path = joined(words, 1);
+        const auto reading = sp::reading_for(sp::current_reading(w), w.kept);
+        auto built = fiche::build_with(*reading, w.specimen.get(), w.vectorising, false, 0,
+                                       [](std::uint64_t, std::uint64_t) { return true; });
+        if (!built) return;
+        // Written beside the target and renamed over it: a failure leaves the old report whole.
+        const std::string text = json::write_pretty(fiche::report(*reading, *built)) + "\n";
+        if (auto written = files::write_atomic(path, text); !written) {
+            lang::LanguageGuard french(false);
+            print_err(fmt::format("erreur : {} : {}\n", path, lang::io_reason(written.error())));
+        }
+    } else if (w0 == "metrics") {
+        w.sheet_metrics = word(1) != "off";
+    } else if (w0 == "textfile") {
+        const std::string path = joined(words, 1);
+        if (auto text = files::read_text(path)) {
+            w.transcription = std::move(*text);
+        } else {
+            // The typed transcription stays.
+            lang::LanguageGuard french(false);
+            print_err(fmt::format("erreur : {} : {}\n", path, lang::io_reason(text.error())));
+        }
+    } else if (w0 == "threshold") {
+        const std::string t = word(1);
+        unsigned v = 0;
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (t.empty() || ec != std::errc() || end != t.data() + t.size() || v > 255 || !w.specimen) return;
+        w.slider_threshold = static_cast<std::uint8_t>(v);
+        sp::replace_marks(w, static_cast<std::uint8_t>(v), w.specimen->blobs(static_cast<std::uint8_t>(v)));
+    } else if (w0 == "recognize") {
+        start_specimen_recognition(app);
+    }
+}
+
+SpecimenPoll poll_specimen(App& app) {
+    sp::SpecimenWindow& w = specimen_state(app);
+    SpecimenPoll out;
+    const auto want = [&](int ms) { out.repaint_ms = out.repaint_ms == 0 ? ms : std::min(out.repaint_ms, ms); };
+    if (w.batch_job) {
+        std::optional<std::string> summary;
+        bool gone = false;
+        {
+            std::lock_guard lock(w.batch_job->summary->mutex);
+            summary = std::move(w.batch_job->summary->summary);
+            w.batch_job->summary->summary.reset();
+            gone = w.batch_job->summary->sender_gone;
+        }
+        if (summary) {
+            w.batch_job.reset();
+            print_err(fmt::format("spécimen : lot : {}\n", *summary));
+            app.status = *summary;
+        } else if (gone) {
+            w.batch_job.reset();
+        } else {
+            want(200);
+        }
+    }
+    if (!w.open) {
+        if (w.job) {
+            w.job->cancel->store(true);
+            w.job.reset();
+        }
+        return out;
+    }
+    if (w.job) {
+        std::optional<sp::SpecimenMsg> m;
+        const auto state = w.job->channel->try_receive(m);
+        if (state == sp::OneShot<sp::SpecimenMsg>::State::Message) {
+            sp::SpecimenJob job = std::move(*w.job);
+            w.job.reset();
+            const double seconds = std::max(
+                0.0, std::chrono::duration<double>(std::chrono::steady_clock::now() - job.started).count());
+            out.built = std::holds_alternative<sp::msg::Built>(*m);
+            apply_specimen_message(app, std::move(*m), seconds);
+        } else if (state == sp::OneShot<sp::SpecimenMsg>::State::Gone) {
+            w.job.reset();
+        } else {
+            want(100);
+        }
+    }
+    if (w.preview_job) {
+        std::optional<sp::Previews> previews;
+        const auto state = w.preview_job->channel->try_receive(previews);
+        if (state == sp::OneShot<sp::Previews>::State::Message) {
+            if (w.preview_job->key == w.preview_key) w.previews = std::move(*previews);
+            w.preview_job.reset();
+        } else if (state == sp::OneShot<sp::Previews>::State::Gone) {
+            w.preview_job.reset();
+        } else {
+            want(100);
+        }
+    }
+    if (out.built) w.open = false;
+    return out;
+}
+
+}  // namespace quillery::app

@@ -1,0 +1,89 @@
+// The Scanned-specimen window in the frame: its jobs polled, its image made a texture once, the
+// window drawn and its requests carried out.
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
+
+#include "app/app/app.h"
+#include "app/app/specimen.h"
+#include "app/platform/platform.h"
+#include "app/ui/specimen/view.h"
+
+namespace quillery::app {
+
+namespace sp = ui::specimen;
+
+namespace {
+
+// The image as a grey texture, subsampled to stay within about 1400 × 1000 pixels; a dark sheet
+// is shown inverted. The handle frees the texture with its last holder.
+void make_texture(sp::SpecimenWindow& w) {
+    const scan::Specimen& s = *w.specimen;
+    std::uint64_t step = std::max(s.w / 1400, s.h / 1000);
+    if (step == 0) step = 1;
+    const std::uint64_t tw = s.w / step, th = s.h / step;
+    if (tw == 0 || th == 0) return;
+    std::vector<std::uint8_t> rgba(tw * th * 4, 255);
+    for (std::uint64_t y = 0; y < th; ++y)
+        for (std::uint64_t x = 0; x < tw; ++x) {
+            std::uint8_t v = s.pixels[(y * step) * s.w + x * step];
+            if (s.dark) v = static_cast<std::uint8_t>(255 - v);
+            std::uint8_t* px = &rgba[(y * tw + x) * 4];
+            px[0] = px[1] = px[2] = v;
+        }
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(tw), static_cast<GLsizei>(th), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba.data());
+    w.texture = std::shared_ptr<const std::uint64_t>(new std::uint64_t(id), [](const std::uint64_t* handle) {
+        if (glfwGetCurrentContext() != nullptr) {
+            const auto texture = static_cast<GLuint>(*handle);
+            glDeleteTextures(1, &texture);
+        }
+        delete handle;
+    });
+    w.display_step = step;
+}
+
+}  // namespace
+
+void specimen_window(App& app, platform::Frame& frame) {
+    const SpecimenPoll poll = poll_specimen(app);
+    if (poll.repaint_ms > 0) frame.request_repaint_after(std::chrono::milliseconds(poll.repaint_ms));
+    sp::SpecimenWindow& w = specimen_state(app);
+    if (!w.open || poll.built) return;
+    const lang::LanguageGuard language(app.english);
+    if (!w.texture && w.specimen) make_texture(w);
+
+    sp::ViewInputs in;
+    in.palette = &app.palette;
+    in.reference = app.ghost_reference() != nullptr;
+    if (w.texture && w.specimen) {
+        in.texture = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(*w.texture));
+        in.texture_w = w.specimen->w / w.display_step;
+        in.texture_h = w.specimen->h / w.display_step;
+    }
+    for (const model::Master& m : app.doc().font.masters)
+        if (m.id == app.doc().master_id) in.ascender = m.ascender, in.descender = m.descender;
+    const scan::VecParams& v = w.vectorising;
+    in.preview_key = fmt::format("{}|{}|{}|{},{},{},{},{},{},{}|{}|{}|{}", w.marks_threshold,
+                                 fmt::join(w.kept_source, ","), w.transcription, static_cast<int>(v.engine), v.close,
+                                 v.ink, v.speckle, v.smooth, v.corner, v.straighten,
+                                 w.scaling == sp::SCALE_X_HEIGHT ? "XHeight" : "Cap", app.revision, w.revision);
+    const auto reading = sp::current_reading(w);
+    const sp::ViewOutputs out = sp::draw_window(w, in, *reading);
+    if (out.spawn_failed) app.report_error(sp::spawn_error);
+    if (out.cancel && w.job) w.job->cancel->store(true);
+    if (out.recognise) start_specimen_recognition(app);
+    if (out.build) start_specimen_build(app);
+    if (w.job || w.preview_job) frame.request_repaint_after(std::chrono::milliseconds(100));
+    w.open = out.open && w.open;
+}
+
+}  // namespace quillery::app
