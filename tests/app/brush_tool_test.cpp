@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "app/app/brush_tool.h"
-#include "app/app/tablet.h"
+#include "app/tablet/tablet.h"
 #include "app/settings/settings.h"
 #include "app/ui/editview/brush.h"
 #include "app/ui/editview/editview.h"

@@ -21,8 +21,5 @@ std::shared_ptr<const model::Layer> display_layer(const App& app, std::size_t gl
 // `every_master`) become ordinary outlines and the layers lose their brush, in one step; when
 // nothing was inked, no step is kept.
 void ink_targets(App& app, bool every_master);
-// The nib angle a pen's tilt gives, in [0, 180): the direction it leans plus 45° and `offset`
-// (degrees); none for a pen almost upright (tilt under 0.12).
-std::optional<double> tilt_angle(float tilt_x, float tilt_y, double offset);
 
 }  // namespace quillery::app

@@ -1,6 +1,6 @@
 // The Liquid view's commands, Apply, matter and preview on the application state.
 #include "app/app/liquid.h"
-#include "app/app/tablet.h"
+#include "app/tablet/tablet.h"
 
 #include <algorithm>
 #include <charconv>

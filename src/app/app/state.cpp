@@ -10,7 +10,7 @@
 #include "app/app/lab_gen.h"
 #include "app/app/panels.h"
 #include "app/app/specimen.h"
-#include "app/app/tablet.h"
+#include "app/tablet/tablet.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "core/files/files.h"

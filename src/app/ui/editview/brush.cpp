@@ -9,8 +9,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "app/app/brush_tool.h"
-#include "app/app/tablet.h"
+#include "app/tablet/tablet.h"
 #include "app/lang/lang.h"
 #include "app/settings/settings.h"
 #include "app/theme/theme.h"

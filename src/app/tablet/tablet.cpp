@@ -3,12 +3,12 @@
 // which stores what the tools read and passes the event on unchanged. On Linux the
 // installed source is the null one: no event ever arrives, and the tools draw with
 // full pressure.
+#include "app/tablet/tablet.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
-
-#include "app/app/app.h"
-#include "app/app/brush_tool.h"
-#include "app/app/tablet.h"
 
 namespace quillery::app {
 
@@ -93,10 +93,6 @@ std::optional<float> tablet_pressure(std::chrono::steady_clock::time_point now) 
     if (t > at && t - at > 300) return std::nullopt;
     return pressure_value.load();
 }
-
-}  // namespace quillery::app
-
-namespace quillery::app {
 
 std::optional<double> tilt_angle(float tilt_x, float tilt_y, double offset) {
     const double x = tilt_x;

@@ -43,5 +43,8 @@ std::uint64_t tablet_ms_since_origin(std::chrono::steady_clock::time_point now);
 std::chrono::steady_clock::time_point tablet_clock_origin();
 // The pen pressure while the last pen event is at most 300 ms old; none otherwise.
 std::optional<float> tablet_pressure(std::chrono::steady_clock::time_point now);
+// The nib angle a pen's tilt gives, in [0, 180): the direction it leans plus 45° and `offset`
+// (degrees); none for a pen almost upright (tilt under 0.12).
+std::optional<double> tilt_angle(float tilt_x, float tilt_y, double offset);
 
 }  // namespace quillery::app
