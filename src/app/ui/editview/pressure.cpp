@@ -41,10 +41,10 @@ bool starts_burst(std::optional<std::chrono::steady_clock::time_point> last, std
 }
 
 std::string pressure_status(double w, double width, std::size_t nodes) {
-    const bool english = lang::english();
-    const char* noun = english ? (nodes == 1 ? "node" : "nodes") : (nodes < 2 ? "nœud" : "nœuds");
-    return fmt::format("{} {:.0f}{}% · {} {:.0f} ({}\u00a0{})", english ? "Pressure" : "Pression", 100.0 * w,
-                       english ? "" : "\u00a0", english ? "width" : "largeur", width, nodes, noun);
+    // French keeps the singular below 2, English for 1 only.
+    const char* noun = nodes == 1 ? lang::tr("nœud", "node") : nodes == 0 ? lang::tr("nœud", "nodes") : lang::tr("nœuds", "nodes");
+    return fmt::format("{} {:.0f}{} · {} {:.0f} ({}\u00a0{})", lang::tr("Pression", "Pressure"), 100.0 * w,
+                       lang::tr("\u00a0%", "%"), lang::tr("largeur", "width"), width, nodes, noun);
 }
 
 }  // namespace quillery::ui::editview

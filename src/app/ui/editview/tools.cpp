@@ -329,7 +329,7 @@ void inked_layer_options(EditView& view, const CanvasContext& ctx, std::size_t g
         const model::Node& first = layer.contours[skeleton[0].first].nodes[skeleton[0].second];
         double percent = 100.0 * first.w.value_or(1.0);
         const common::Response r =
-            common::drag_value(label, "##node-pressure", percent, 1.f, lang::english() ? "%.0f%%" : "%.0f %%", 0, 100, 70.f);
+            common::drag_value(label, "##node-pressure", percent, 1.f, lang::tr("%.0f %%", "%.0f%%"), 0, 100, 70.f);
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", expand_key_placeholders(
                                         lang::tr("Largeur du trait en ce nœud, entre la largeur fine et la largeur épaisse "
