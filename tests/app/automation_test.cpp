@@ -168,6 +168,32 @@ TEST(Automation, StateDumpWritesRulesAndTheCurrentGlyph) {
               "chasse 512.5 · sélection {(0, 1), (1, 3)} · glyphe actif a.test (1) · texte [\"space\", \"a.test\"]\n");
 }
 
+// A layer with brush ink ends the dump with its inked contours: open or closed, the node
+// count, every node as "o" (off-curve) or "N" with its rounded position.
+TEST(Automation, StateDumpEndsWithTheInkedOutline) {
+    test::HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    model::Glyph g = model::Glyph::make("stroke.ink");
+    model::Layer layer;
+    layer.width = 300;
+    layer.ink = brush::Brush::presets()[0];
+    layer.ink->min = layer.ink->max = 60;
+    model::Contour stroke;
+    stroke.nodes = {{100, 0, model::NodeKind::Move}, {100, 500, model::NodeKind::Line}};
+    layer.contours = {stroke};
+    g.layers[app.doc().master_id] = layer;
+    app.doc().font.add_glyph(g);
+    app.doc().font.reindex();
+    app.doc().edit_view.edit_line = {"stroke.ink"};
+    app.doc().edit_view.current = 0;
+    EXPECT_EQ(app.state_dump(),
+              "ouvert M100,0 L100,500\n"
+              "chasse 300 · sélection {} · glyphe actif stroke.ink (0) · texte [\"stroke.ink\"]\n"
+              "encré fermé  14 nœuds : N130,0 N130,500 o130,517 o117,530 N100,530 o83,530 o70,517 N70,500 N70,0 "
+              "o70,-17 o83,-30 N100,-30 o117,-30 o130,-17\n");
+}
+
 TEST(Automation, TheSurveyRunsOnceItIsArmed) {
     test::HeadlessEnv env;
     auto made = env.make();

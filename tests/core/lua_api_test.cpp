@@ -7,6 +7,7 @@
 
 #include "core/curvature/curvature.h"
 #include "core/ink/ink.h"
+#include "core/lang/lang.h"
 #include "core/lua/lua.h"
 #include "core/seam/seam.h"
 #include "lua_api_support.h"
@@ -494,6 +495,49 @@ TEST(LuaApi, InkMeasuresComponentsInPlace) {
     const Ran r = run(font, "show(#ink_cut('Aacute', 'm01', {x = 10}))");
     EXPECT_EQ(r.output, std::to_string(spans.size()) + "\n");
     EXPECT_FALSE(lua::inked_layer(font, "zz", "m01").has_value());
+}
+
+// The path the ink functions measure: the glyph is named before the master, a missing layer
+// measures nothing, and a brush layer is measured on its ink, never its skeleton.
+TEST(LuaApi, InkedLayerLooksUpGlyphThenMasterAndDrawsTheInk) {
+    model::Font font = small_font();
+    model::Layer& stroke = font.glyphs[*font.glyph_index("a")].layers["m02"];
+    stroke.ink = model::Brush::presets()[0];
+    stroke.ink->min = stroke.ink->max = 60;
+    model::Contour line;
+    line.nodes.resize(2);
+    line.nodes[0].kind = model::NodeKind::Move;
+    line.nodes[0].x = line.nodes[1].x = 100;
+    line.nodes[1].y = 500;
+    stroke.contours = {line};
+    struct Case {
+        const char* glyph;
+        const char* master;
+        const char* error;  // empty: a path
+    };
+    const Case cases[] = {
+        {"zz", "m09", "unknown glyph \"zz\""},
+        {"zz", "m01", "unknown glyph \"zz\""},
+        {"a", "m09", "m09"},
+    };
+    const lang::LanguageGuard english(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.glyph) + " " + c.master);
+        const auto path = lua::inked_layer(font, c.glyph, c.master);
+        ASSERT_FALSE(path.has_value());
+        EXPECT_NE(path.error().message.find(c.error), std::string::npos) << path.error().message;
+    }
+    font.glyphs[*font.glyph_index("A")].layers.erase("m02");
+    const auto empty = lua::inked_layer(font, "A", "m02");
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty->empty());
+    const auto ink = lua::inked_layer(font, "a", "m02");
+    ASSERT_TRUE(ink.has_value());
+    ASSERT_FALSE(ink->empty());
+    const geom::Rect box = geom::bbox(*ink);
+    EXPECT_NEAR(box.x0, 70, 1);
+    EXPECT_NEAR(box.x1, 130, 1);
+    EXPECT_NEAR(box.y1, 530, 1);
 }
 
 TEST(LuaApi, SvgImport) {

@@ -42,6 +42,7 @@
 #include "app/ui/export/export.h"
 #include "app/ui/filters/filters.h"
 #include "app/ui/menus/menus.h"
+#include "app/ui/fontbrush/fontbrush.h"
 #include "app/ui/fontview/fontview.h"
 #include "app/ui/liquid/liquid.h"
 #include "app/ui/preview/preview.h"
@@ -644,6 +645,8 @@ public:
     ui::filters::AutomationForm automation_form;
     // The Collisions view's pair scan and choices (app/app/collide.h).
     ui::collide::CollideState collide;
+    // The Font brush window (app/app/fontbrush.h).
+    ui::fontbrush::FontBrushState fontbrush;
     // The spacing table's cell edits under the proof strip (app/app/witness.h).
     ui::witness::TableState witness_table;
 

@@ -11,6 +11,7 @@
 #include "app/app/app.h"
 #include "app/platform/platform.h"
 #include "app/ui/common/common.h"
+#include "core/brush/brush.h"
 #include "core/collide/collide.h"
 #include "core/progress/progress.h"
 
@@ -223,6 +224,14 @@ std::string App::state_dump() const {
     out += fmt::format("chasse {} · sélection {} · glyphe actif {} ({}) · texte {}\n", layer->second.width, selection,
                        glyph.name, edit_view.current,
                        text_list(std::span(edit_view.edit_line.data(), shown)));
+    if (layer->second.ink) {
+        for (const model::Contour& contour : brush::inked(layer->second).contours) {
+            std::string line = fmt::format("encré {} {} nœuds :", contour.closed ? "fermé " : "OUVERT", contour.nodes.size());
+            for (const model::Node& node : contour.nodes)
+                line += fmt::format(" {}{},{}", node.kind == model::NodeKind::Off ? "o" : "N", rounded(node.x), rounded(node.y));
+            out += line + "\n";
+        }
+    }
     return out;
 }
 

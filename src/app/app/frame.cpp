@@ -13,6 +13,7 @@
 
 #include "app/app/app.h"
 #include "app/app/cross.h"
+#include "app/app/fontbrush.h"
 #include "app/app/panels.h"
 #include "app/app/frame_parts.h"
 #include "app/app/lab_gen.h"
@@ -436,6 +437,7 @@ void App::frame_ui(platform::Frame& frame) {
     ui::export_::window(*this, frame);
     specimen_window(*this, frame);
     filter_dialog();
+    ui::fontbrush::frame_window(*this);
     console_window(*this);
     if (ui::scripts::window(scripts, scripts_host(), p)) frame.request_repaint_after(ui::scripts::repaint_period);
     ui::addglyphs::show(*this);

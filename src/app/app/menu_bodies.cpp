@@ -214,7 +214,8 @@ void filters_menu(app::App& app, MenuCtx& ctx) {
 }
 
 void automations_menu(app::App& app, MenuCtx& ctx) {
-    for (const char* id : {"automations.weight_axis", "automations.weight", "automations.italic", "automations.width"})
+    for (const char* id : {"automations.font_brush", "automations.weight_axis", "automations.weight", "automations.italic",
+                           "automations.width"})
         command_item(app, ctx, id);
     separator(ctx);
     for (const char* id : {"automations.small_caps", "automations.tabular_figures", "automations.small_forms"})

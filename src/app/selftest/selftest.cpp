@@ -6,10 +6,12 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "app/settings/settings.h"
 #include "app/ui/export/export.h"
 #include "core/batch/batch.h"
+#include "core/brush/brush.h"
 #include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "core/open/open.h"
@@ -60,6 +62,8 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
                                              std::string_view line) {
     const std::string format = words.size() > 1 ? words[1] : "ttf";
     const std::string stem = ui::export_::file_stem(font.info.family);
+    // Only the glyphs this line's compile could not merge are reported after it.
+    brush::take_unmerged();
     if (format == "sources") {
         const fs::path sources = folder / fmt::format("{}-sources", stem);
         if (auto r = ufo::export_sources(font, sources.string(), false); !r) return std::unexpected(r.error());
@@ -101,8 +105,16 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (auto written = files::write_atomic(path, data); !written) return std::unexpected(error_text(written.error()));
     const lang::LanguageGuard language(english);
-    const std::string message = lang::tr(fmt::format("écrit {} ({} o)", path.string(), bytes->size()),
-                                         fmt::format("written {} ({} bytes)", path.string(), bytes->size()));
+    std::string message = lang::tr(fmt::format("écrit {} ({} o)", path.string(), bytes->size()),
+                                   fmt::format("written {} ({} bytes)", path.string(), bytes->size()));
+    if (auto unmerged = brush::take_unmerged(); !unmerged.empty()) {
+        const std::string names = fmt::format("{}", fmt::join(unmerged, " "));
+        message += lang::tr(
+            fmt::format("\n     ! {} glyphe(s) exporté(s) sans fusion des chevauchements (l'union a échoué) : {}",
+                        unmerged.size(), names),
+            fmt::format("\n     ! {} glyph(s) exported without merging overlaps (the union failed): {}", unmerged.size(),
+                        names));
+    }
     print_line(fmt::format("{:>3}  {}  →  {}", n, line, message));
     return {};
 }

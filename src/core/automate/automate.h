@@ -20,7 +20,7 @@ namespace quillery::automate {
 
 // What spacing, kerning, anchors and the other measurements of the fit see of a layer: its
 // outline with the components drawn in. An inked layer gives what `model::Layer::outline`
-// gives, which is its skeleton until brush inking is part of the library.
+// gives: its ink.
 geom::BezPath drawn_outline(const model::Font& font, const model::Layer& layer, std::string_view master_id);
 
 // The leftmost and rightmost crossings of the path with the horizontal line at height y.

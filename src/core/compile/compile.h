@@ -130,8 +130,9 @@ Result otf_from_compiled(const model::Font& font);
 Result compile_master_otf(const model::Font& font, std::string_view master_id);
 Result compile_instance_otf(const model::Font& font, const model::Location& location, std::string_view name);
 Result compile_instance_otf(const model::Font& font, const model::Instance& instance);
-// The filled outline of one layer: its closed contours of at least two on-curve nodes and its
-// components resolved in the same master, at most sixteen levels below `depth` 0.
+// The filled outline of one layer: its closed contours of at least two on-curve nodes (those of
+// its inked form when it carries a brush) and its components resolved in the same master, at
+// most sixteen levels below `depth` 0.
 geom::BezPath glyph_outline(const model::Font& font, const model::Layer& layer, std::string_view master_id, int depth);
 
 }  // namespace quillery::compile

@@ -2,6 +2,7 @@
 // names, its outlines replaced by the model's cubics in a CFF table with PostScript hints.
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <stop_token>
 #include <thread>
 #include <unordered_map>
@@ -9,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/align/align.h"
+#include "core/brush/brush.h"
 #include "core/cff/cff.h"
 #include "core/compile/compile.h"
 #include "core/hint_ps/hint_ps.h"
@@ -53,8 +55,11 @@ struct Drawn {
     std::unordered_map<std::string_view, std::size_t> index;  // glyph name → position
 };
 
-cff::Path drawing(const model::Font& font, const model::Layer& layer, const std::string& master_id) {
-    return cff_path(glyph_outline(font, layer, master_id, 0));
+geom::BezPath named_outline(const model::Font& font, const model::Layer& layer, std::string_view name,
+                            std::string_view master_id, int depth);
+
+cff::Path drawing(const model::Font& font, const model::Glyph& glyph, const model::Layer& layer, const std::string& master_id) {
+    return cff_path(named_outline(font, layer, glyph.name, master_id, 0));
 }
 
 const model::Layer* master_layer(const model::Glyph* glyph, const std::string& master_id) {
@@ -72,7 +77,7 @@ Drawn drawn_glyphs(const model::Font& font, const std::string& master_id, std::s
         const model::Layer* layer = glyph.export_ ? master_layer(&glyph, master_id) : nullptr;
         if (!layer) continue;
         out.index.emplace(glyph.name, out.outlines.size());
-        out.outlines.push_back({glyph.name, drawing(font, *layer, master_id)});
+        out.outlines.push_back({glyph.name, drawing(font, glyph, *layer, master_id)});
     }
     if (stop.stop_requested()) return {};
     out.stems = hint_ps::all_glyph_hints(out.outlines);
@@ -118,8 +123,9 @@ Result road(const model::Font& font) {
             drawn.index.erase(it);
         } else {
             // A glyph that the binary holds beyond the exported ones: drawn and hinted here.
-            const model::Layer* layer = master_layer(font.glyph(g.name), m);
-            g.path = layer ? drawing(font, *layer, m) : compiled->outline(k);
+            const model::Glyph* glyph = font.glyph(g.name);
+            const model::Layer* layer = master_layer(glyph, m);
+            g.path = layer ? drawing(font, *glyph, *layer, m) : compiled->outline(k);
             stems.push_back(hint_ps::glyph_hints(g.path));
         }
         outlines.push_back(std::move(g));
@@ -135,9 +141,21 @@ Result road(const model::Font& font) {
 
 }  // namespace
 
-geom::BezPath glyph_outline(const model::Font& font, const model::Layer& layer, std::string_view master_id, int depth) {
+namespace {
+
+// The outline of `layer`, the layer of the glyph `name`: an inked layer as the static export
+// inks it, the glyph noted when its ink could not be merged.
+geom::BezPath named_outline(const model::Font& font, const model::Layer& layer, std::string_view name,
+                            std::string_view master_id, int depth) {
+    std::optional<model::Layer> inked;
+    if (layer.ink) {
+        auto [drawn, merged] = brush::ink_for_static_checked(layer);
+        if (!merged && !name.empty()) brush::note_unmerged(name);
+        inked = std::move(drawn);
+    }
+    const model::Layer& drawn = inked ? *inked : layer;
     geom::BezPath out;
-    for (const auto& c : layer.contours) {
+    for (const auto& c : drawn.contours) {
         if (!c.closed) continue;
         const auto on = std::count_if(c.nodes.begin(), c.nodes.end(), [](const model::Node& n) { return model::is_on_curve(n.kind); });
         if (on >= 2) c.append_to(out);
@@ -148,9 +166,20 @@ geom::BezPath glyph_outline(const model::Font& font, const model::Layer& layer, 
         if (!base) continue;
         auto it = base->layers.find(master_id);
         if (it == base->layers.end()) continue;
-        out.append(geom::transform(glyph_outline(font, it->second, master_id, depth + 1), component.xform));
+        out.append(geom::transform(named_outline(font, it->second, base->name, master_id, depth + 1), component.xform));
     }
     return out;
+}
+
+}  // namespace
+
+geom::BezPath glyph_outline(const model::Font& font, const model::Layer& layer, std::string_view master_id, int depth) {
+    std::string_view name;
+    if (layer.ink)
+        for (const auto& g : font.glyphs)
+            for (const auto& [key, own] : g.layers)
+                if (&own == &layer) name = g.name;
+    return named_outline(font, layer, name, master_id, depth);
 }
 
 Result otf_from_compiled(const model::Font& font) {

@@ -2,6 +2,7 @@
 // layer, the constructed shapes, brush ink and its measurements, and SVG import.
 #include <cmath>
 
+#include "core/brush/brush.h"
 #include "core/curvature/curvature.h"
 #include "core/ink/ink.h"
 #include "core/lang/lang.h"
@@ -17,8 +18,9 @@ Read<geom::BezPath> inked_layer(const model::Font& font, std::string_view glyph,
     const auto& layers = font.glyphs[*g].layers;
     const auto it = layers.find(master);
     if (it == layers.end()) return geom::BezPath{};
-    // The layer's outline is its inked drawing when it carries brush ink; components are
-    // placed below it by their transforms.
+    // A layer with brush ink is drawn as its ink; components are placed below it by their
+    // transforms.
+    if (it->second.ink) return font.layer_path(brush::inked(it->second), master);
     return font.layer_path(it->second, master);
 }
 

@@ -113,8 +113,8 @@ std::optional<geom::BezPath> inked_path(const model::Font& font, std::string_vie
     const auto& layers = font.glyphs[*index].layers;
     const auto layer = layers.find(master_id);
     if (layer == layers.end()) return std::nullopt;
-    // The layer as the other measurements see it: its outline (the ink of a brush layer
-    // once brush inking is part of the library) with the components drawn in.
+    // The layer as the other measurements see it: its outline (the ink of a brush layer)
+    // with the components drawn in.
     geom::BezPath path = font.layer_path(layer->second, master_id);
     if (path.empty()) return std::nullopt;
     return path;

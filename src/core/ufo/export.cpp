@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "core/brush/brush.h"
 #include "core/features/features.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
@@ -198,6 +199,43 @@ UfoGlyph glyph_from_layer(const model::Glyph& glyph, const model::Layer& layer, 
     return g;
 }
 
+model::Layer ink_for_masters(const model::Glyph& glyph, const model::Layer& layer) {
+    std::optional<std::vector<std::vector<std::size_t>>> common;
+    for (const auto& [key, other] : glyph.layers) {
+        if (!other.ink) continue;
+        std::vector<std::vector<std::size_t>> own;
+        for (const auto& c : other.contours) {
+            if (c.closed) continue;
+            auto corners = brush::corner_nodes(c);
+            if (corners.empty()) break;
+            own.push_back(std::move(corners));
+        }
+        if (!common) {
+            common = std::move(own);
+            continue;
+        }
+        if (own.size() != common->size()) {
+            common->clear();
+            break;
+        }
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            auto& list = (*common)[i];
+            list.insert(list.end(), own[i].begin(), own[i].end());
+            std::sort(list.begin(), list.end());
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+        }
+    }
+    return brush::ink_structural_cuts(layer, common.value_or(std::vector<std::vector<std::size_t>>{}));
+}
+
+model::Layer exported_layer(const model::Font& font, const model::Glyph& glyph, const model::Layer& layer) {
+    if (!layer.ink) return layer;
+    if (font.masters.size() >= 2) return ink_for_masters(glyph, layer);
+    auto [inked, merged] = brush::ink_for_static_checked(layer);
+    if (!merged) brush::note_unmerged(glyph.name);
+    return inked;
+}
+
 namespace {
 
 UfoFont master_ufo(const model::Font& font, const model::Master& master, bool for_build, const std::string& features) {
@@ -257,7 +295,7 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
         auto it = glyph.layers.find(master.id);
         if (it == glyph.layers.end()) continue;
         const model::Layer& layer = it->second;
-        def.glyphs.push_back(glyph_from_layer(glyph, layer, for_build));
+        def.glyphs.push_back(glyph_from_layer(glyph, exported_layer(font, glyph, layer), for_build));
         if (!for_build && !layer.background.empty()) {
             UfoGlyph bg;
             bg.name = glyph.name;
@@ -415,7 +453,7 @@ std::expected<std::optional<Designspace>, std::string> make_sources(const model:
                 if (!valid_name(g.name)) continue;
                 auto it = g.layers.find(key);
                 if (it == g.layers.end()) continue;
-                layer.glyphs.push_back(glyph_from_layer(g, it->second, for_build));
+                layer.glyphs.push_back(glyph_from_layer(g, exported_layer(font, g, it->second), for_build));
             }
             std::sort(layer.glyphs.begin(), layer.glyphs.end(), [](const UfoGlyph& a, const UfoGlyph& b) { return a.name < b.name; });
             ufo.layers.push_back(std::move(layer));

@@ -281,6 +281,14 @@ std::string postscript_name(std::string_view family, std::string_view style);
 std::string clean_vendor_id(std::string_view id);
 
 UfoGlyph glyph_from_layer(const model::Glyph& glyph, const model::Layer& layer, bool for_build);
+// The inked form of one layer of a glyph in a font of several masters: every inked layer of
+// the glyph is cut at the union of their stroke corners, so the masters' outlines stay
+// point-compatible. Pieces are not united.
+model::Layer ink_for_masters(const model::Glyph& glyph, const model::Layer& layer);
+// What the sources hold for a layer: the layer itself without ink; with ink, its inked form
+// (one master: merged, the glyph noted as unmerged when the union failed; several masters:
+// `ink_for_masters`).
+model::Layer exported_layer(const model::Font& font, const model::Glyph& glyph, const model::Layer& layer);
 UfoFont to_ufo(const model::Font& font, const model::Master& master, bool for_build);
 
 // The path of the designspace when one is written, else of the first UFO.

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 
+#include "core/brush/brush.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/model/model.h"
 
@@ -65,8 +66,10 @@ double widest_brush(const model::Layer& layer) {
 
 // The top (or, with `up` false, the bottom) of the master: candidates ranked by their cheap
 // box, walked until no later one can beat the best.
-void walk_extreme(std::vector<std::pair<std::size_t, geom::Rect>> candidates, const model::Font& font, bool up,
-                  std::string& glyph, double& value) {
+using ExactBoxes = std::unordered_map<std::size_t, std::optional<geom::Rect>>;
+
+void walk_extreme(std::vector<std::pair<std::size_t, geom::Rect>> candidates, const model::Font& font,
+                  std::string_view master_id, ExactBoxes& exact, bool up, std::string& glyph, double& value) {
     std::stable_sort(candidates.begin(), candidates.end(), [up](const auto& a, const auto& b) {
         return up ? std::strong_order(b.second.y1, a.second.y1) < 0 : std::strong_order(a.second.y0, b.second.y0) < 0;
     });
@@ -74,9 +77,15 @@ void walk_extreme(std::vector<std::pair<std::size_t, geom::Rect>> candidates, co
     for (const auto& [index, box] : candidates) {
         const double edge = std::round(up ? box.y1 : box.y0);
         if (best && (up ? *best >= edge : edge >= *best)) break;
-        // Inked layers are measured on their cheap box: it is also their exact box here.
-        if (!best || (up ? edge > *best : edge < *best)) {
-            best = edge;
+        auto cached = exact.find(index);
+        if (cached == exact.end()) {
+            const model::Glyph& g = font.glyphs[index];
+            cached = exact.emplace(index, inked_bounds(font, g.layers.find(std::string(master_id))->second, master_id)).first;
+        }
+        if (!cached->second) continue;
+        const double measured = std::round(up ? cached->second->y1 : cached->second->y0);
+        if (!best || (up ? measured > *best : measured < *best)) {
+            best = measured;
             glyph = font.glyphs[index].name;
         }
     }
@@ -172,6 +181,51 @@ std::optional<geom::Rect> layer_bounds(const model::Font& font, const model::Lay
     return box;
 }
 
+bool has_ink(const model::Font& font, const model::Layer& layer, std::string_view master_id, int depth) {
+    if (layer.ink) return true;
+    if (depth >= max_depth) return false;
+    for (const model::Component& comp : layer.components) {
+        const model::Glyph* base = font.glyph(comp.base);
+        if (!base) continue;
+        auto it = base->layers.find(std::string(master_id));
+        if (it != base->layers.end() && has_ink(font, it->second, master_id, depth + 1)) return true;
+    }
+    return false;
+}
+
+void append_outline(const model::Font& font, const model::Layer& layer, std::string_view master_id,
+                    const geom::Affine& xform, geom::BezPath& out, int depth) {
+    geom::BezPath own;
+    if (layer.ink) {
+        const model::Layer drawn = brush::ink_for_static_checked(layer).first;
+        for (const model::Contour& c : drawn.contours) c.append_to(own);
+    } else {
+        for (const model::Contour& c : layer.contours) c.append_to(own);
+    }
+    geom::transform_in_place(own, xform);
+    out.append(own);
+    if (depth >= max_depth) return;
+    for (const model::Component& comp : layer.components) {
+        const model::Glyph* base = font.glyph(comp.base);
+        if (!base) continue;
+        auto it = base->layers.find(std::string(master_id));
+        if (it == base->layers.end()) continue;
+        append_outline(font, it->second, master_id, xform * comp.xform, out, depth + 1);
+    }
+}
+
+std::optional<geom::Rect> inked_bounds(const model::Font& font, const model::Layer& layer, std::string_view master_id) {
+    if (has_ink(font, layer, master_id)) {
+        geom::BezPath path;
+        append_outline(font, layer, master_id, geom::Affine::identity(), path);
+        if (!path.empty()) {
+            const geom::Rect r = geom::bbox(path);
+            if (!r.is_empty()) return r;
+        }
+    }
+    return layer_bounds(font, layer, master_id);
+}
+
 Extent master_extent(const model::Font& font, std::string_view master_id) {
     const TextFilter filter = TextFilter::make(font);
     std::vector<std::pair<std::size_t, geom::Rect>> candidates;
@@ -184,8 +238,9 @@ Extent master_extent(const model::Font& font, std::string_view master_id) {
     }
     Extent extent;
     if (candidates.empty()) return extent;
-    walk_extreme(candidates, font, true, extent.top_glyph, extent.top);
-    walk_extreme(std::move(candidates), font, false, extent.bottom_glyph, extent.bottom);
+    ExactBoxes exact;
+    walk_extreme(candidates, font, master_id, exact, true, extent.top_glyph, extent.top);
+    walk_extreme(std::move(candidates), font, master_id, exact, false, extent.bottom_glyph, extent.bottom);
     return extent;
 }
 

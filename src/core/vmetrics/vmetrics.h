@@ -54,9 +54,20 @@ struct TextFilter {
 };
 
 // (x min, y min, x max, y max) of the layer's contours and, below 8 levels, its components in
-// the same master; a brushed layer grows by half its widest brush. None when nothing is drawn.
+// the same master; a brushed layer grows by half its widest brush (a cheap box that holds the
+// ink, used to rank). None when nothing is drawn.
 std::optional<geom::Rect> layer_bounds(const model::Font& font, const model::Layer& layer, std::string_view master_id,
                                        int depth = 0);
+
+// Whether the layer, or below 8 levels a component's layer in the same master, carries a brush.
+bool has_ink(const model::Font& font, const model::Layer& layer, std::string_view master_id, int depth = 0);
+// Appends the layer's drawn outline through `xform`: an inked layer as the static export inks
+// it, then its components below 8 levels.
+void append_outline(const model::Font& font, const model::Layer& layer, std::string_view master_id,
+                    const geom::Affine& xform, geom::BezPath& out, int depth = 0);
+// The exact box of a layer: of its drawn outline when it is inked and draws something, else
+// `layer_bounds`.
+std::optional<geom::Rect> inked_bounds(const model::Font& font, const model::Layer& layer, std::string_view master_id);
 
 struct Extent {
     std::string top_glyph, bottom_glyph;  // empty when nothing was measured

@@ -1,6 +1,7 @@
 // The Filters, Automations and Scripts families: the filter dialogs, the automation
 // windows, the command console, joined scripts' anchors and forms, and Lua scripts.
 #include "app/app/app.h"
+#include "app/app/fontbrush.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 
@@ -101,6 +102,12 @@ void add_filters(std::vector<Command>& out) {
                    .english = "Remove connection anchors (unjoined letters)",
                    .french = "Retirer les ancres de liaison (lettres détachées)",
                    .run = [](App& app, const Params&) { app.remove_connection_anchors(); }});
+    out.push_back({.id = "automations.font_brush", .english = "Font brush…", .french = "Pinceau de la fonte…",
+                   .run = [](App& app, const Params& params) {
+                       if (params.source == Source::Script) ui::fontbrush::run_command(app, params.words);
+                       else ui::fontbrush::open(app);
+                   },
+                   .word = "fontbrush"});
     out.push_back({.id = "automations.weight_axis", .english = "Weight axis from the brush",
                    .french = "Axe de graisse depuis le pinceau",
                    .run = [](App& app, const Params&) { app.weight_axis_from_brush(); }, .word = "weightaxis"});

@@ -1,6 +1,7 @@
 // One frame of the glyph canvas: rectangle, edit line upkeep and layout, fit, wheel and
 // zoom, pointer, tool in effect, the Hand and Zoom tools, then the drawing.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -13,11 +14,42 @@
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/brush.h"
 #include "app/ui/editview/editview.h"
+#include "app/ui/editview/pressure.h"
 #include "core/model/model.h"
 
 namespace quillery::ui::editview {
 
 namespace {
+
+// Alt + wheel over an inked layer with nodes selected: the pressure of every selected node
+// steps up or down; the notches of one burst (less than a second apart) share one undo step.
+// False when the wheel is not for this.
+bool pressure_wheel(EditView& view, const CanvasContext& ctx, float notches) {
+    if (ctx.host == nullptr || view.selected_nodes.empty()) return false;
+    model::Font& font = ctx.host->font();
+    const auto glyph = view.current_glyph_index(font);
+    if (!glyph) return false;
+    auto it = font.glyphs[*glyph].layers.find(ctx.layer_id);
+    if (it == font.glyphs[*glyph].layers.end() || !it->second.ink) return false;
+    const double s = notches * 40.0 / 60.0;
+    if (s == 0) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (starts_burst(view.last_pressure_edit, now)) ctx.host->checkpoint_glyph(*glyph, lang::tr("Pression", "Pressure"));
+    view.last_pressure_edit = now;
+    model::Layer& layer = ctx.host->font().glyphs[*glyph].layers.at(ctx.layer_id);
+    double last = 1.0;
+    std::size_t count = 0;
+    for (const auto& [c, n] : view.selected_nodes) {
+        if (c >= layer.contours.size() || n >= layer.contours[c].nodes.size()) continue;
+        model::Node& node = layer.contours[c].nodes[n];
+        node.w = wheel_pressure(node.w.value_or(1.0), s);
+        last = *node.w;
+        ++count;
+    }
+    ctx.host->touch_glyph(*glyph);
+    ctx.host->set_status(pressure_status(last, pressure_width(*layer.ink, last), count));
+    return true;
+}
 
 // Points scrolled per wheel notch.
 constexpr float wheel_points = 40.f;
@@ -144,6 +176,8 @@ CanvasActions canvas(EditView& view, const CanvasContext& ctx) {
     if (live) {
         if (io.KeyCtrl && io.MouseWheel != 0.f) {
             zoom_about(view, std::pow(wheel_zoom_step, io.MouseWheel), local);
+        } else if (io.KeyAlt && io.MouseWheel != 0.f && pressure_wheel(view, ctx, io.MouseWheel)) {
+            // The wheel set the pressure of the selected nodes.
         } else if (io.MouseWheel != 0.f || io.MouseWheelH != 0.f) {
             view.pan.x += io.MouseWheelH * wheel_points;
             view.pan.y += io.MouseWheel * wheel_points;

@@ -14,6 +14,7 @@
 #include "app/ui/editview/brush.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/editview/internal.h"
+#include "app/ui/editview/pressure.h"
 #include "core/edit/edit.h"
 #include "core/model/model.h"
 
@@ -306,6 +307,102 @@ void align_buttons(const theme::Palette& p, std::size_t n, std::optional<std::ui
 
 }  // namespace
 
+namespace {
+
+// The pressure of the selected skeleton nodes and the caps of the selected open ends of an
+// inked layer. A field's undo step is taken at its first change, never on focus alone: one
+// step per drag or typing.
+void inked_layer_options(EditView& view, const CanvasContext& ctx, std::size_t glyph) {
+    static bool pressure_step = false;
+    static bool angle_step = false;
+    const theme::Palette& p = *ctx.palette;
+    model::Layer& layer = ctx.host->font().glyphs[glyph].layers.at(ctx.layer_id);
+    std::vector<std::pair<std::size_t, std::size_t>> skeleton;
+    for (const auto& [c, n] : view.selected_nodes) {
+        if (c >= layer.contours.size() || layer.contours[c].closed || n >= layer.contours[c].nodes.size()) continue;
+        if (model::is_on_curve(layer.contours[c].nodes[n].kind)) skeleton.emplace_back(c, n);
+    }
+    ImGui::SameLine();
+    common::divider(p);
+    ImGui::SameLine();
+    if (skeleton.empty()) {
+        common::row_tinted_label(
+            p, expand_key_placeholders(lang::tr(
+                   "Calque encré : sélectionnez un nœud du squelette pour régler sa pression (champ, ou {alt} + molette).",
+                   "Inked layer: select a skeleton node to set its pressure (field, or {alt} + wheel).")));
+    } else {
+        const char* label = lang::tr("Pression", "Pressure");
+        common::row_tinted_label(p, label);
+        ImGui::SameLine();
+        const model::Node& first = layer.contours[skeleton[0].first].nodes[skeleton[0].second];
+        double percent = 100.0 * first.w.value_or(1.0);
+        const common::Response r =
+            common::drag_value(label, "##node-pressure", percent, 1.f, lang::tr("%.0f %%", "%.0f%%"), 0, 100, 70.f);
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", expand_key_placeholders(
+                                        lang::tr("Largeur du trait en ce nœud, entre la largeur fine et la largeur épaisse "
+                                                 "du pinceau · {alt} + molette sur le canevas",
+                                                 "Stroke width at this node, between the brush’s thin and thick widths · "
+                                                 "{alt} + wheel on the canvas"))
+                                        .c_str());
+        if (r.changed) {
+            if (!pressure_step) ctx.host->checkpoint_glyph(glyph, label);
+            pressure_step = true;
+            const double w = std::clamp(percent / 100.0, 0.0, 1.0);
+            model::Layer& edited = ctx.host->font().glyphs[glyph].layers.at(ctx.layer_id);
+            for (const auto& [c, n] : skeleton) edited.contours[c].nodes[n].w = w;
+            ctx.host->touch_glyph(glyph);
+        }
+        if (!r.held && !r.focused) pressure_step = false;
+        ImGui::SameLine();
+        const double shown = std::isfinite(percent) ? percent / 100.0 : 1.0;
+        common::mono_label(p, fmt::format("= {:.0f}", pressure_width(*layer.ink, shown)));
+    }
+
+    const model::Layer& current = ctx.host->font().glyphs[glyph].layers.at(ctx.layer_id);
+    std::vector<edit::OpenEnd> ends;
+    for (const edit::OpenEnd& e : edit::open_ends(current))
+        if (view.selected_nodes.contains({e.contour, e.node})) ends.push_back(e);
+    if (ends.empty()) return;
+    ImGui::SameLine();
+    common::divider(p);
+    ImGui::SameLine();
+    common::row_tinted_label(p, lang::tr("Bout", "End"));
+    ImGui::SameLine();
+    const std::optional<double> cap = current.contours[ends[0].contour].nodes[ends[0].node].cap;
+    const bool round_clicked = common::chip(p, lang::tr("Rond", "Round"), !cap).clicked;
+    ImGui::SameLine();
+    const bool cut_clicked = common::chip(p, lang::tr("Coupé", "Cut"), cap.has_value()).clicked;
+    double angle = cap.value_or(0.0);
+    bool angle_changed = false;
+    if (cap || cut_clicked) {
+        ImGui::SameLine();
+        const common::Response r = common::drag_value(lang::tr("Angle de la ligne de coupe", "Cut line angle"),
+                                                      "##cap-angle", angle, 1.f, "%.0f°", -180, 360, 60.f);
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", lang::tr("Angle de la ligne de coupe : 0° horizontale, 90° verticale.",
+                                             "Angle of the cut line: 0° horizontal, 90° vertical."));
+        angle_changed = r.changed && cap.has_value();
+        if (!r.held && !r.focused) angle_step = false;
+    }
+    if (!round_clicked && !cut_clicked && !angle_changed) return;
+    const char* label = lang::tr("Bout du trait", "Stroke cap");
+    const model::Layer before = current;
+    const std::optional<double> set = round_clicked ? std::nullopt : std::optional(cut_angle(angle));
+    model::Layer& edited = ctx.host->font().glyphs[glyph].layers.at(ctx.layer_id);
+    for (const edit::OpenEnd& e : ends) edited.contours[e.contour].nodes[e.node].cap = set;
+    if (angle_changed) {
+        // A drag on the angle is one step, taken at its first change.
+        if (!angle_step) ctx.host->commit_glyph_step(glyph, before, label);
+        angle_step = true;
+    } else {
+        ctx.host->commit_glyph_step(glyph, before, label);
+    }
+    ctx.host->touch_glyph(glyph);
+}
+
+}  // namespace
+
 static void select_options(EditView& view, const CanvasContext& ctx) {
     const theme::Palette& p = *ctx.palette;
     auto divider = [&] {
@@ -377,24 +474,29 @@ static void select_options(EditView& view, const CanvasContext& ctx) {
 
     // Align and distribute, folded into one button's menu when the strip is narrow.
     const std::size_t n = layer != nullptr ? selected_on_curve_count(*layer, view.selected_nodes) : 0;
-    if (n < 2 || ctx.host == nullptr) return;
-    divider();
-    std::optional<std::uint8_t> align, distribute;
-    if (align_row_fits(n, ImGui::GetContentRegionAvail().x)) {
-        align_buttons(p, n, align, distribute);
-    } else {
-        if (common::icon_toggle(p, icons::Icon::AlignLeft, false, lang::tr("Aligner et répartir",
-                                                                           "Align and distribute"), 30.f).clicked) {
-            ImGui::OpenPopup("##align-menu");
-        }
-        if (ImGui::BeginPopup("##align-menu")) {
+    if (n >= 2 && ctx.host != nullptr) {
+        divider();
+        std::optional<std::uint8_t> align, distribute;
+        if (align_row_fits(n, ImGui::GetContentRegionAvail().x)) {
             align_buttons(p, n, align, distribute);
-            if (align || distribute) ImGui::CloseCurrentPopup();
-            ImGui::EndPopup();
+        } else {
+            if (common::icon_toggle(p, icons::Icon::AlignLeft, false, lang::tr("Aligner et répartir",
+                                                                               "Align and distribute"), 30.f).clicked) {
+                ImGui::OpenPopup("##align-menu");
+            }
+            if (ImGui::BeginPopup("##align-menu")) {
+                align_buttons(p, n, align, distribute);
+                if (align || distribute) ImGui::CloseCurrentPopup();
+                ImGui::EndPopup();
+            }
         }
+        if (align) ctx.host->align_nodes(*align);
+        if (distribute) ctx.host->align_nodes(*distribute);
     }
-    if (align) ctx.host->align_nodes(*align);
-    if (distribute) ctx.host->align_nodes(*distribute);
+
+    // The pressure and caps of an inked layer's skeleton.
+    if (layer != nullptr && layer->ink && ctx.host != nullptr)
+        if (const auto glyph = view.current_glyph_index(font)) inked_layer_options(view, ctx, *glyph);
 }
 
 namespace {

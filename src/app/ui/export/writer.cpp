@@ -1,9 +1,11 @@
 // Naming and writing the files of an export run.
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <cmath>
 
 #include "app/ui/export/export.h"
+#include "core/brush/brush.h"
 #include "core/color/color.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
@@ -72,9 +74,11 @@ std::string master_file_style(const model::Font& font, const model::Master& mast
 
 void write_font_files(ExportWriter& w, std::string file_name, std::expected<std::vector<std::uint8_t>, std::string> result) {
     if (w.progress) w.progress->step();
-    // The glyphs whose overlapping ink could not be merged are reported once brush inking
-    // exists; no compile notes any yet.
     std::string name = unique_name(w, file_name);
+    // The glyphs whose overlapping ink could not be merged, noted on this thread while the
+    // font was compiled.
+    if (auto unmerged = brush::take_unmerged(); !unmerged.empty())
+        say(w, fmt::format("! {} : {} {}", name, fmt::join(unmerged, " "), w.unmerged_text));
     // Colour layers whose palette entry did not exist were compiled in the text colour.
     for (std::string& note : color::take_notes()) say(w, std::move(note));
     if (!result) {

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "core/brush/brush.h"
 #include "core/edit/edit.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/interp/interp.h"
@@ -534,8 +535,8 @@ void header_click(State& state, ListColumn clicked) {
 
 std::optional<std::pair<double, double>> measure_sidebearings(const model::Font& font, const model::Layer& layer,
                                                               std::string_view master_id) {
-    // Brush-inked layers are measured on their plain outline until the brush's inked outline
-    // is available to the overview.
+    // A brush-inked layer is measured on its inked outline.
+    if (layer.ink) return edit::sidebearings(font, brush::inked(layer), master_id);
     return edit::sidebearings(font, layer, master_id);
 }
 

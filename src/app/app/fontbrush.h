@@ -1,0 +1,34 @@
+// The Font brush window's operations on the application: opening on the edited master's
+// inked layers, the live application of the trial brush, Apply (to every master in
+// proportion when asked), Cancel, the per-frame window and its interface-script line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/app/app.h"
+#include "app/ui/fontbrush/fontbrush.h"
+
+namespace quillery::ui::fontbrush {
+
+// Opens the window on the inked layers of the edited layer id; false, with a status line,
+// when there is none. The opening font is held, not pushed: a session that changes nothing
+// leaves no step.
+bool open(app::App& app);
+// Gives every entry's layer the trial brush scaled by the factor, from the brushes recorded
+// at opening (repeated applications do not compound).
+void apply_live(app::App& app);
+// Apply: the live result, carried to the other masters in proportion when asked; one undo
+// step when the font changed; closes the window.
+void commit(app::App& app);
+// Cancel: writes back the brushes of opening (one step when other steps came between,
+// none otherwise) and closes the window.
+void cancel(app::App& app);
+// The words after "fontbrush" in a script line: a preset name in any ASCII case, a finite
+// factor, "apply".
+void run_command(app::App& app, const std::vector<std::string>& words);
+// Each frame: cancels when the document or the entries no longer match, applies changes
+// live, draws the window and acts on its buttons.
+void frame_window(app::App& app);
+
+}  // namespace quillery::ui::fontbrush

@@ -1,0 +1,110 @@
+// The Font brush window in the real program, on a font inked in two masters: the script line
+// rescales every inked layer and the other master in proportion, and the saved file holds it;
+// the open window in English and French.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/project/project.h"
+#include "support/gui_support.h"
+
+namespace quillery {
+namespace {
+
+// "l" and "o" inked in m01 (brush 10–100) and m02 (20–200); "x" plain.
+std::filesystem::path inked_fixture(const test::TempDir& dir) {
+    model::Font font;
+    font.info.family = "Inked";
+    model::Master bold = font.masters.front();
+    bold.id = "m02";
+    bold.name = "Bold";
+    font.masters.push_back(bold);
+    for (const char* name : {"l", "o", "x"}) {
+        model::Glyph g = model::Glyph::make(name, static_cast<std::uint32_t>(name[0]));
+        for (const char* m : {"m01", "m02"}) {
+            const double k = std::string_view(m) == "m02" ? 2 : 1;
+            model::Layer& l = g.layers[m];
+            l.width = 400;
+            model::Contour c;
+            c.nodes = {{100, 0, model::NodeKind::Move}, {100, 600, model::NodeKind::Line}, {300, 600, model::NodeKind::Line}};
+            if (std::string_view(name) == "x") {
+                c.closed = true;
+            } else {
+                model::Brush b = model::Brush::presets()[0];
+                b.name = "Pinceau";
+                b.min = 10 * k;
+                b.max = 100 * k;
+                l.ink = b;
+            }
+            l.contours = {c};
+        }
+        font.add_glyph(std::move(g));
+    }
+    font.reindex();
+    const auto path = dir / "inked.quillery";
+    EXPECT_TRUE(project::save(font, path));
+    return path;
+}
+
+void keep_shot(const test::TempDir& dir, const char* name) {
+    const char* keep = std::getenv("QUILLERY_SHOTS");
+    if (!keep) return;
+    std::filesystem::create_directories(keep);
+    std::filesystem::copy_file(dir / "screenshot.png", std::filesystem::path(keep) / name,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST(FontBrushScript, ApplyRescalesEveryInkedLayerAndTheOtherMaster) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir dir;
+    const auto input = inked_fixture(dir);
+    const std::string saved = (dir / "saved.quillery").string();
+    const test::GuiRun run = test::run_interface_script(
+        dir, "wait 3\naction fontbrush pinceau 0.5 apply\nwait 3\naction savefont " + saved + "\nwait 3\n", {input.string()});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    const auto font = project::load(saved);
+    ASSERT_TRUE(font) << font.error();
+    // "Pinceau" is 8–130: at 0.5, 4–65; m02 doubles m01 and stays in proportion.
+    for (const char* g : {"l", "o"}) {
+        const model::Glyph* glyph = font->glyph(g);
+        ASSERT_NE(glyph, nullptr);
+        ASSERT_TRUE(glyph->layers.at("m01").ink);
+        EXPECT_EQ(glyph->layers.at("m01").ink->min, 4) << g;
+        EXPECT_EQ(glyph->layers.at("m01").ink->max, 65) << g;
+        ASSERT_TRUE(glyph->layers.at("m02").ink);
+        EXPECT_EQ(glyph->layers.at("m02").ink->min, 8) << g;
+        EXPECT_EQ(glyph->layers.at("m02").ink->max, 130) << g;
+    }
+    EXPECT_FALSE(font->glyph("x")->layers.at("m01").ink);
+}
+
+TEST(FontBrushScript, TheWindowInEnglishAndFrench) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    struct Case {
+        const char* env;
+        const char* shot;
+        const char* apply;
+        const char* count;
+    };
+    const Case cases[] = {
+        {"LANG=en_US.UTF-8", "fontbrush-en.png", "button \"Apply\"", "2 inked layer(s) in master m01"},
+        {"LANG=fr_FR.UTF-8", "fontbrush-fr.png", "button \"Appliquer\"", "2 calque(s) encré(s) dans le master m01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env);
+        test::TempDir dir;
+        const auto input = inked_fixture(dir);
+        const test::GuiRun run =
+            test::run_interface_script(dir, "wait 3\naction fontbrush 1.5\nwait 10\n", {input.string()}, {c.env});
+        ASSERT_EQ(run.run.status, 0) << run.run.err;
+        ASSERT_TRUE(run.screenshot) << run.run.err;
+        keep_shot(dir, c.shot);
+        EXPECT_TRUE(run.has_widget(c.apply)) << run.widgets;
+        EXPECT_NE(run.widgets.find(c.count), std::string::npos) << run.widgets;
+    }
+}
+
+}  // namespace
+}  // namespace quillery
