@@ -40,7 +40,7 @@ TEST_F(InterfaceScript, SwitchesViewsReadsTheStatusBarAndTakesTheScreenshot) {
                                                                                                   << run.widgets;
     }
     EXPECT_TRUE(run.widget_line("tab \"Lab\"").ends_with(" click focus selected")) << run.widgets;
-    EXPECT_TRUE(run.has_widget("heading \"Lab\"")) << run.widgets;
+    EXPECT_TRUE(run.widget_line("chip \"Modules\"").ends_with(" selected")) << "the Lab, in module mode\n" << run.widgets;
     EXPECT_TRUE(run.has_widget("tab \"Quillery Demo\"")) << run.widgets;
     // The status bar's font summary, along the bottom edge (no-break spaces inside).
     const std::string summary = run.widget_line("label \"8\u00a0glyphs · 2\u00a0masters · UPM 1000\"");

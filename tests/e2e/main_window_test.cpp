@@ -94,11 +94,11 @@ TEST_F(MainWindow, TopBarSwitchesViewsAndTheStatusBarSummarisesTheFont) {
         EXPECT_TRUE(line_of(r.widgets, tab).ends_with("unselected")) << tab << "\n" << r.widgets;
     }
     EXPECT_EQ(line_of(r.widgets, "tab \"Crossing\""), "") << "the demonstration font has no crossing";
-    // The document tab, the "+" button, the view's title and the font summary.
+    // The document tab, the "+" button, the view's mode and the font summary.
     EXPECT_TRUE(line_of(r.widgets, "tab \"Quillery Demo\"").ends_with(" selected")) << r.widgets;
     EXPECT_NE(line_of(r.widgets, "icon-button \"Close the font “Quillery Demo”\""), "") << r.widgets;
     EXPECT_NE(line_of(r.widgets, "icon-button \"Open another font\""), "") << r.widgets;
-    EXPECT_NE(line_of(r.widgets, "heading \"Lab\""), "") << r.widgets;
+    EXPECT_TRUE(line_of(r.widgets, "chip \"Modules\"").ends_with(" selected")) << "the Lab, in module mode\n" << r.widgets;
     EXPECT_NE(r.widgets.find("label \""), std::string::npos);
     EXPECT_NE(r.widgets.find("2\u00a0masters · UPM 1000\""), std::string::npos) << r.widgets;
 
