@@ -54,6 +54,10 @@ void header_section(const app::App& app, std::string_view title, bool& flag, F&&
 
 // The upper region's content for the current view and its selected tab.
 void inspector(app::App& app, std::size_t tab);
+
+// The toolkit's last item as a response: hovered, clicked, held and focused while active,
+// changed as told.
+common::Response last_item_response(bool changed);
 // The Edit view's Properties tab.
 void properties_stack(app::App& app);
 // "No active glyph: …", in a section frame.

@@ -47,18 +47,6 @@ common::Response hover_text(common::Response response, bool, std::string_view te
     return response;
 }
 
-// The response of the toolkit's last text field.
-common::Response text_field_response(bool changed) {
-    common::Response r;
-    r.id = ImGui::GetItemID();
-    r.min = ImGui::GetItemRectMin();
-    r.max = ImGui::GetItemRectMax();
-    r.changed = changed;
-    r.hovered = ImGui::IsItemHovered();
-    r.held = ImGui::IsItemActive();
-    r.focused = ImGui::IsItemActive();
-    return r;
-}
 
 model::Layer* edited_layer(App& app, std::size_t glyph_index, const std::string& layer_id) {
     model::Font& font = app.doc().font;
@@ -128,7 +116,7 @@ void key_field(App& app, std::size_t glyph_index, const std::string& layer_id, s
     const bool changed = ImGui::InputTextWithHint(fmt::format("##key-{}", side).c_str(), hint, &text);
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
-    const common::Response r = text_field_response(changed);
+    const common::Response r = last_item_response(changed);
     common::record_last_item(common::Role::TextField, fmt::format("{} {}", lang::tr("Clés",
                                                                                     "Keys"), hint), true, false, true);
     if (drifted)
@@ -182,6 +170,19 @@ geom::Affine button_affine(const App& app, std::uint8_t button, geom::Point c) {
 }
 
 }  // namespace
+
+common::Response last_item_response(bool changed) {
+    common::Response r;
+    r.id = ImGui::GetItemID();
+    r.min = ImGui::GetItemRectMin();
+    r.max = ImGui::GetItemRectMax();
+    r.changed = changed;
+    r.hovered = ImGui::IsItemHovered();
+    r.clicked = ImGui::IsItemClicked();
+    r.held = ImGui::IsItemActive();
+    r.focused = r.held;
+    return r;
+}
 
 // ---------------------------------------------------------------------------------
 // The frame

@@ -23,19 +23,6 @@ using app::App;
 
 namespace {
 
-// The toolkit's last item as a response: held while dragged, changed as told.
-common::Response last_item(bool changed) {
-    common::Response r;
-    r.id = ImGui::GetItemID();
-    r.min = ImGui::GetItemRectMin();
-    r.max = ImGui::GetItemRectMax();
-    r.changed = changed;
-    r.hovered = ImGui::IsItemHovered();
-    r.clicked = ImGui::IsItemClicked();
-    r.held = ImGui::IsItemActive();
-    return r;
-}
-
 void tooltip(const common::Response& r, std::string_view text) {
     if (r.hovered) ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
 }
@@ -49,7 +36,7 @@ common::Response slider_row(const theme::Palette& p, std::string_view label, con
     ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 40.f, 40.f));
     const bool changed = ImGui::SliderFloat(id, &value, 0.f, max, "", ImGuiSliderFlags_AlwaysClamp);
     common::record_last_item(common::Role::TextField, label, true, true, true);
-    const common::Response r = last_item(changed);
+    const common::Response r = last_item_response(changed);
     if (released != nullptr) *released = ImGui::IsItemDeactivatedAfterEdit();
     tooltip(r, tip);
     ImGui::SameLine(0.f, theme::item_spacing.x);
@@ -153,7 +140,7 @@ void seam_section(App& app, const std::optional<model::Seam>& selected, seam::Pa
     const char* live_label = lang::tr("Vivante (recalculée à chaque retouche)", "Live (recalculated on every edit)");
     const bool live_changed = ImGui::Checkbox(live_label, &params.live);
     common::record_last_item(common::Role::Toggle, live_label, true, false, true);
-    if (live_changed) changed_by = last_item(true);
+    if (live_changed) changed_by = last_item_response(true);
 
     if (changed_by) {
         if (!selected) {

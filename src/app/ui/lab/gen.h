@@ -92,6 +92,15 @@ struct Fit {
 };
 Fit thumbnail_fit(ImVec2 top_left, float w, float h, double ascender, double descender, double advance);
 
+// Pieces the generative panels share: a colour at half strength (faded cells), the small turning
+// arc in the corner of a cell whose preview is missing or stale, and a thumbnail's outline fitted
+// between `min` and `max` on the ascender and descender, filled in `fill` (half the faint mark
+// when faded).
+ImU32 half(theme::Rgba c);
+void busy_marker(ImDrawList* painter, ImVec2 top_right, theme::Rgba colour);
+void thumb(ImDrawList* painter, const theme::Palette& P, const Thumb& t, ImVec2 min, ImVec2 max, double asc,
+           double desc, theme::Rgba fill);
+
 // A colour whose four components are each multiplied by `factor` and rounded (the ghost fill
 // is the strong text at 10 %).
 theme::Rgba scaled_components(theme::Rgba colour, double factor);

@@ -16,18 +16,6 @@ using lang::tr;
 
 namespace {
 
-ImU32 half(theme::Rgba c) {
-    auto h = [](std::uint8_t v) { return static_cast<std::uint8_t>(std::clamp(v * 0.5 + 0.5, 0.0, 255.0)); };
-    return theme::Rgba{h(c.r), h(c.g), h(c.b), h(c.a)}.u32();
-}
-
-void busy_marker(ImDrawList* painter, ImVec2 top_right, theme::Rgba colour) {
-    const ImVec2 centre(top_right.x - 11.f, top_right.y + 11.f);
-    const float start = static_cast<float>(ImGui::GetTime()) * 6.f;
-    painter->PathArcTo(centre, 5.f, start, start + 4.7f, 16);
-    painter->PathStroke(colour.u32(), 0, 1.5f);
-}
-
 // One framed canvas of the available width and 130 points, the outline fitted inside.
 void block(const BeforeAfterInput& in, std::string_view caption, const Thumb& t, const char* id) {
     const theme::Palette& P = *in.palette;
@@ -40,12 +28,8 @@ void block(const BeforeAfterInput& in, std::string_view caption, const Thumb& t,
     ImDrawList* painter = ImGui::GetWindowDrawList();
     painter->AddRectFilled(a, b, P.u32(theme::WorkArea), 4.f);
     painter->AddRect(a, b, P.u32(theme::Border), 4.f);
-    if (t.path != nullptr) {
-        const Fit f = thumbnail_fit(ImVec2(a.x + 12.f, a.y + 12.f), b.x - a.x - 24.f, b.y - a.y - 24.f, in.ascender,
-                                    in.descender, t.width);
-        draw::fill_path(painter, *t.path, t.faded ? half(P[theme::FaintMark]) : P.u32(theme::StrongText), f.origin_x,
-                        f.baseline, f.scale);
-    }
+    thumb(painter, P, t, ImVec2(a.x + 12.f, a.y + 12.f), ImVec2(b.x - 12.f, b.y - 12.f), in.ascender, in.descender,
+          P[theme::StrongText]);
     if (t.busy) busy_marker(painter, ImVec2(b.x, a.y), P[theme::SecondaryText]);
 }
 

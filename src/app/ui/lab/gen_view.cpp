@@ -33,8 +33,6 @@ GenParams reset_style(const GenParams& params, GenStyle style) {
     return p;
 }
 
-namespace {
-
 // A colour at half strength: each component halved (rounded up by the half), as faded cells show.
 ImU32 half(theme::Rgba c) {
     auto h = [](std::uint8_t v) { return static_cast<std::uint8_t>(std::clamp(v * 0.5 + 0.5, 0.0, 255.0)); };
@@ -57,6 +55,8 @@ void thumb(ImDrawList* painter, const theme::Palette& P, const Thumb& t, ImVec2 
                         f.scale);
     }
 }
+
+namespace {
 
 void style_row(const GenViewInput& in, std::span<const GenTile> tiles, float tile_w, std::optional<GenStyle>& chosen) {
     const theme::Palette& P = *in.palette;

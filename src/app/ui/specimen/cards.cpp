@@ -28,19 +28,6 @@ bool is_card_image(const fs::path& path) {
     return ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "tif" || ext == "tiff" || ext == "bmp";
 }
 
-// The text with every byte that starts no well-formed UTF-8 sequence replaced by U+FFFD.
-std::string valid_utf8(std::string text) {
-    std::string out;
-    std::string_view rest = text;
-    while (const auto bad = files::invalid_utf8_at(rest)) {
-        out.append(rest.substr(0, *bad));
-        out.append("\xEF\xBF\xBD");
-        rest.remove_prefix(*bad + 1);
-    }
-    out.append(rest);
-    return out;
-}
-
 bool never_cancel(std::uint64_t, std::uint64_t) { return true; }
 
 // The family name and designer that the card's "meta.json" gives, beside its transcription or in
@@ -98,8 +85,8 @@ std::vector<CardImage> card_images(const fs::path& folder) {
     std::vector<CardImage> images;
     std::set<std::string> taken;
     for (fs::path& p : paths) {
-        std::string stem = valid_utf8(p.has_filename() ? p.stem().string() : std::string());
-        const std::string ext = valid_utf8(p.extension().string().substr(1));
+        std::string stem = utf8_or_replaced(p.has_filename() ? p.stem().string() : std::string());
+        const std::string ext = utf8_or_replaced(p.extension().string().substr(1));
         while (taken.contains(stem)) stem += "-" + ext;
         taken.insert(stem);
         images.push_back({std::move(p), std::move(stem)});
@@ -113,7 +100,7 @@ CardRecord font_from_card(const CardImage& image, const fs::path& output, const 
     const std::string image_text = image.path.string();
     const std::optional<fiche::Transcription> found = fiche::text_for(image.path);
     fiche::CardNaming naming;
-    naming.family = valid_utf8(image.path.has_filename() ? image.path.stem().string() : std::string());
+    naming.family = utf8_or_replaced(image.path.has_filename() ? image.path.stem().string() : std::string());
     if (found) {
         const auto [name, designer] = card_meta(found->path.parent_path());
         if (name) naming.family = *name;
@@ -236,5 +223,17 @@ const char* card_folder_title() {
 }
 const char* no_image_text() { return lang::tr("Aucune image dans ce dossier", "No image in this folder"); }
 const char* batch_caption() { return lang::tr("Fiches en lot", "Cards in batch"); }
+
+std::string utf8_or_replaced(std::string text) {
+    std::string out;
+    std::string_view rest = text;
+    while (const auto bad = files::invalid_utf8_at(rest)) {
+        out.append(rest.substr(0, *bad));
+        out.append("\xEF\xBF\xBD");
+        rest.remove_prefix(*bad + 1);
+    }
+    out.append(rest);
+    return out;
+}
 
 }  // namespace quillery::ui::specimen

@@ -92,4 +92,8 @@ const char* card_folder_title();
 const char* no_image_text();
 const char* batch_caption();
 
+// The text with every byte that starts no well-formed UTF-8 sequence replaced by U+FFFD (file
+// names and typed names shown and written as UTF-8).
+std::string utf8_or_replaced(std::string text);
+
 }  // namespace quillery::ui::specimen

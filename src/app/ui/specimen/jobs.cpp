@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/lang/lang.h"
+#include "app/ui/specimen/cards.h"
 #include "app/ui/specimen/specimen.h"
 #include "core/files/files.h"
 
@@ -32,18 +33,6 @@ bool start(SpecimenWindow& w, SpecimenJob job, Body body) {
     if (!started) return false;
     w.job = std::move(job);
     return true;
-}
-
-std::string utf8_or_replaced(std::string text) {
-    std::string out;
-    std::string_view rest = text;
-    while (const auto bad = files::invalid_utf8_at(rest)) {
-        out.append(rest.substr(0, *bad));
-        out.append("\xEF\xBF\xBD");
-        rest.remove_prefix(*bad + 1);
-    }
-    out.append(rest);
-    return out;
 }
 
 }  // namespace
