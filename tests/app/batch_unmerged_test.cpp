@@ -1,14 +1,22 @@
 // A `--batch` export line reports only the glyphs its own compile could not merge: names
-// noted before the line are dropped, and the line leaves the list empty.
+// noted before the line are dropped, and the line leaves the list empty. A union that the
+// boolean facility refuses: the checked inking's fallback, and the glyph reported by the
+// batch line and by the export window's log.
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/selftest/selftest.h"
+#include "app/settings/settings.h"
+#include "app/ui/export/export.h"
 #include "app_test_util.h"
 #include "core/brush/brush.h"
+#include "core/brush/static_facility.h"
 #include "core/project/project.h"
+#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -41,6 +49,154 @@ TEST(BatchUnmerged, AnExportLineReportsOnlyItsOwnCompile) {
     EXPECT_EQ(out.find(" ! "), std::string::npos) << out;  // the ink merged: nothing to report
     EXPECT_TRUE(brush::take_unmerged().empty());
     EXPECT_TRUE(std::filesystem::exists(env.dir / "Batch-Regular.ttf"));
+}
+
+// One master; "x" is two crossing inked strokes, "o" a drawing without ink.
+model::Font crossed_font() {
+    model::Font font;
+    font.info.family = "Crossed";
+    auto stroke = [](double x0, double y0, double x1, double y1) {
+        model::Contour c;
+        c.nodes = {{x0, y0, model::NodeKind::Move}, {x1, y1, model::NodeKind::Line}};
+        return c;
+    };
+    const std::string& m = font.masters.front().id;
+    model::Glyph x = model::Glyph::make("x", 'x');
+    x.layers[m].width = 500;
+    x.layers[m].ink = model::Brush::presets()[0];
+    x.layers[m].contours = {stroke(50, 0, 450, 500), stroke(50, 500, 450, 0)};
+    font.add_glyph(std::move(x));
+    model::Glyph o = model::Glyph::make("o", 'o');
+    o.layers[m].width = 500;
+    model::Contour box;
+    box.closed = true;
+    box.nodes = {{50, 0}, {50, 500}, {450, 500}, {450, 0}};
+    o.layers[m].contours = {box, box};  // overlapping, but not inked: never united by the export
+    font.add_glyph(std::move(o));
+    font.reindex();
+    return font;
+}
+
+// Every union refused; the other operations as the geometry does them.
+const edit::BooleanFacility no_union = [](const geom::BezPath& a, const geom::BezPath& b, geom::FillRule f,
+                                          geom::BoolOp op) -> std::expected<std::vector<geom::BezPath>, std::string> {
+    if (op == geom::BoolOp::Union) return std::unexpected(std::string("refused"));
+    return geom::boolean_op(a, b, f, op);
+};
+
+model::Contour line(double x0, double y0, double x1, double y1) {
+    model::Contour c;
+    c.nodes = {{x0, y0, model::NodeKind::Move}, {x1, y1, model::NodeKind::Line}};
+    return c;
+}
+
+// A union the facility refuses: the checked inking falls back to the cut pieces and says so,
+// on the structural path (round brush) and on the sampled one (tapered), whether the facility
+// is handed over or lent to the thread; once it is given back the same layer merges again,
+// the silhouettes made through it never kept for later.
+TEST(BatchUnmerged, CheckedInkingThroughAFailingUnion) {
+    model::Brush round = model::Brush::presets()[0];
+    round.taper = 0;
+    round.melt = 0;
+    model::Brush tapered = round;
+    tapered.taper = 30;
+    ASSERT_TRUE(brush::is_simple(round));
+    ASSERT_FALSE(brush::is_simple(tapered));
+    struct Case {
+        const char* name;
+        model::Brush brush;
+        bool lent;
+    };
+    for (const Case& c : {Case{"round, handed over", round, false}, Case{"round, lent", round, true},
+                          Case{"tapered, handed over", tapered, false}, Case{"tapered, lent", tapered, true}}) {
+        SCOPED_TRACE(c.name);
+        model::Layer l;
+        l.ink = c.brush;
+        l.contours = {line(0, 0, 300, 300), line(0, 300, 300, 0)};
+        // The failing inking first, on an empty cache: nothing it made may serve the next one.
+        brush::clear_silhouette_cache();
+        std::pair<model::Layer, bool> failed;
+        if (c.lent) {
+            const brush::LentStaticFacility lent(no_union);
+            failed = brush::ink_for_static_checked(l);
+        } else {
+            failed = brush::ink_for_static_checked(l, no_union);
+        }
+        EXPECT_FALSE(failed.second);
+        EXPECT_EQ(failed.first.contours, brush::ink_structural_cuts(l).contours);
+        EXPECT_GE(failed.first.contours.size(), 2u);
+        const auto [again, merged] = brush::ink_for_static_checked(l);
+        EXPECT_TRUE(merged);
+        brush::clear_silhouette_cache();
+        const auto [fresh, ok] = brush::ink_for_static_checked(l);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(fresh.contours.size(), 1u);
+        EXPECT_EQ(again.contours, fresh.contours);
+        // An empty facility is the default one.
+        EXPECT_TRUE(brush::ink_for_static_checked(l, edit::BooleanFacility{}).second);
+    }
+}
+
+TEST(BatchUnmerged, AFailedUnionIsReportedInBothLanguages) {
+    struct Case {
+        settings::Lang lang;
+        std::string line;
+    };
+    for (const Case& c :
+         {Case{settings::Lang::En, "! 1 glyph(s) exported without merging overlaps (the union failed): x"},
+          Case{settings::Lang::Fr, "! 1 glyphe(s) exporté(s) sans fusion des chevauchements (l'union a échoué) : x"}}) {
+        test::HeadlessEnv env;
+        settings::Settings s;
+        s.lang = c.lang;
+        ASSERT_TRUE(s.save());
+        const auto path = env.dir / "crossed.quillery";
+        ASSERT_TRUE(project::save(crossed_font(), path));
+        test::write_file(env.dir / "lines.txt", "export ttf\n");
+        std::string out;
+        {
+            const brush::LentStaticFacility failing(no_union);
+            testing::internal::CaptureStdout();
+            const auto ran = selftest::run_batch(path.string(), (env.dir / "lines.txt").string(), env.dir.path().string());
+            out = testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(ran) << ran.error();
+        }
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        EXPECT_TRUE(brush::take_unmerged().empty());
+        EXPECT_TRUE(std::filesystem::exists(env.dir / "Crossed-Regular.ttf"));
+    }
+}
+
+TEST(BatchUnmerged, TheExportWindowLogNamesTheGlyphOfAFailedUnion) {
+    test::TempDir dir;
+    namespace ex = ui::export_;
+    ex::ExportJob job;
+    job.font = crossed_font();
+    job.channel = std::make_shared<ex::ExportChannel>();
+    job.progress = std::make_shared<progress::Progress>();
+    job.folder = dir.path();
+    ex::ExportOptions options;
+    options.static_masters = true;
+    job.effective = ex::effective_switches(job.font, options, false);
+    job.progress->total = ex::progress_total(job.font, options, job.effective);
+    job.unit_text = "KB";
+    job.unmerged_text = test::speaking(true, [] { return ex::unmerged_text(); });
+    job.language = "en";
+    auto channel = job.channel;
+    brush::take_unmerged();
+    {
+        const brush::LentStaticFacility failing(no_union);
+        ex::export_thread(std::move(job));
+    }
+    std::vector<std::string> reports;
+    for (const auto& m : channel->take())
+        if (!m.end && m.line.find("without merging") != std::string::npos) reports.push_back(m.line);
+    // Only the glyph whose strokes cross is named, once for each font written.
+    ASSERT_FALSE(reports.empty());
+    for (const std::string& line : reports) {
+        EXPECT_TRUE(line.starts_with("! Crossed-")) << line;
+        EXPECT_TRUE(line.ends_with(".ttf : x exported without merging overlaps (overlapping contours, the union failed)"))
+            << line;
+    }
 }
 
 }  // namespace

@@ -226,8 +226,10 @@ model::Layer ink_layer_with(const model::Layer& layer, bool allow_optimised_fit,
         const double step = stroke_step(b);
         const double thin = thin_width(b);
         const std::uint64_t key = stroke_key(stroke, b, allow_optimised_fit, step);
+        // A silhouette made through another facility is not the one the cache stands for.
+        const bool cached = facility == nullptr || !*facility;
         std::vector<model::Contour> sil;
-        if (auto hit = SILHOUETTE_CACHE.find(key); hit != SILHOUETTE_CACHE.end()) {
+        if (auto hit = cached ? SILHOUETTE_CACHE.find(key) : SILHOUETTE_CACHE.end(); hit != SILHOUETTE_CACHE.end()) {
             sil = hit->second;
         } else {
             auto started = std::chrono::steady_clock::now();
@@ -239,8 +241,10 @@ model::Layer ink_layer_with(const model::Layer& layer, bool allow_optimised_fit,
             started = std::chrono::steady_clock::now();
             sil = detail::silhouette_with(hulls, allow_optimised_fit, cuts, step, thin, facility);
             profile_trace(fmt::format("silhouette ({} contours, {} nœuds)", sil.size(), node_total(sil)), started);
-            if (SILHOUETTE_CACHE.size() > CACHE_LIMIT) SILHOUETTE_CACHE.clear();
-            SILHOUETTE_CACHE[key] = sil;
+            if (cached) {
+                if (SILHOUETTE_CACHE.size() > CACHE_LIMIT) SILHOUETTE_CACHE.clear();
+                SILHOUETTE_CACHE[key] = sil;
+            }
         }
         for (auto& c : sil) inked.push_back(std::move(c));
         ++strokes;

@@ -13,7 +13,7 @@ namespace detail {
 
 std::optional<std::vector<BezPath>> boolean(const BezPath& a, const BezPath& b, geom::BoolOp op,
                                             const edit::BooleanFacility* facility) {
-    if (facility) return edit::safe_binary_op(a, b, geom::FillRule::NonZero, op, *facility);
+    if (facility && *facility) return edit::safe_binary_op(a, b, geom::FillRule::NonZero, op, *facility);
     return edit::safe_binary_op(a, b, geom::FillRule::NonZero, op);
 }
 

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "core/brush/internal.h"
+#include "core/brush/static_facility.h"
 
 namespace quillery::brush {
 
@@ -331,25 +332,47 @@ model::Layer ink_structural_cuts(const model::Layer& layer, const std::optional<
     return result;
 }
 
-std::optional<model::Layer> ink_structural_outline(const model::Layer& layer) {
+namespace {
+
+// The boolean facility lent to this thread's static inking; none: the default.
+thread_local const edit::BooleanFacility* LENT_STATIC_FACILITY = nullptr;
+
+std::optional<model::Layer> structural_outline_with(const model::Layer& layer, const edit::BooleanFacility& facility) {
     if (!layer.ink || !is_simple(*layer.ink)) return std::nullopt;
     for (const auto& c : layer.contours)
         if (c.ink && !is_simple(*c.ink)) return std::nullopt;
     model::Layer out = ink_structural_cuts(layer);
-    if (!edit::remove_overlap(out)) return std::nullopt;
+    if (!edit::remove_overlap(out, facility)) return std::nullopt;
     for (auto& c : out.contours)
         if (c.closed) short_line_cleanup(c);
     return out;
 }
 
+}  // namespace
+
+std::optional<model::Layer> ink_structural_outline(const model::Layer& layer) {
+    return structural_outline_with(layer, edit::BooleanFacility{});
+}
+
 std::pair<model::Layer, bool> ink_for_static_checked(const model::Layer& layer) {
+    return ink_for_static_checked(layer, LENT_STATIC_FACILITY ? *LENT_STATIC_FACILITY : edit::BooleanFacility{});
+}
+
+std::pair<model::Layer, bool> ink_for_static_checked(const model::Layer& layer, const edit::BooleanFacility& facility) {
     if (!layer.ink) return {layer, true};
-    if (auto s = ink_structural_outline(layer)) return {std::move(*s), true};
+    if (auto s = structural_outline_with(layer, facility)) return {std::move(*s), true};
     const std::uint64_t before = edit::SWEEP_FAILURES;
-    model::Layer full = ink_layer(layer, true);
+    model::Layer full = ink_layer(layer, true, facility);
     if (edit::SWEEP_FAILURES == before) return {std::move(full), true};
     return {ink_structural_cuts(layer), false};
 }
+
+LentStaticFacility::LentStaticFacility(edit::BooleanFacility facility)
+    : facility_(std::move(facility)), previous_(LENT_STATIC_FACILITY) {
+    LENT_STATIC_FACILITY = &facility_;
+}
+
+LentStaticFacility::~LentStaticFacility() { LENT_STATIC_FACILITY = previous_; }
 
 void note_unmerged(std::string_view glyph_name) {
     for (const auto& n : UNMERGED_GLYPHS)
