@@ -150,7 +150,7 @@ void note_label(Rgba colour, std::string_view text) {
 }
 
 void colored_label(Rgba colour, std::string_view text) {
-    label(theme::font(Family::Proportional, 12.5f), 12.5f, colour.u32(), text, Role::Label);
+    label(theme::font(Family::Monospace, 11.f), 11.f, colour.u32(), text, Role::Label, 0.f, wrap_width_here());
 }
 
 void wrapped_label(Family family, float size, Rgba colour, std::string_view text) {
