@@ -87,10 +87,12 @@ TEST(FontBrushScript, TheWindowInEnglishAndFrench) {
         const char* shot;
         const char* apply;
         const char* count;
+        const char* melt;  // the brush fields are the Brush tool's, melt included
     };
     const Case cases[] = {
-        {"LANG=en_US.UTF-8", "fontbrush-en.png", "button \"Apply\"", "2 inked layer(s) in master m01"},
-        {"LANG=fr_FR.UTF-8", "fontbrush-fr.png", "button \"Appliquer\"", "2 calque(s) encré(s) dans le master m01"},
+        {"LANG=en_US.UTF-8", "fontbrush-en.png", "button \"Apply\"", "2 inked layer(s) in master m01", "text-field \"Melt\""},
+        {"LANG=fr_FR.UTF-8", "fontbrush-fr.png", "button \"Appliquer\"", "2 calque(s) encré(s) dans le master m01",
+         "text-field \"Fusion\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.env);
@@ -103,6 +105,7 @@ TEST(FontBrushScript, TheWindowInEnglishAndFrench) {
         keep_shot(dir, c.shot);
         EXPECT_TRUE(run.has_widget(c.apply)) << run.widgets;
         EXPECT_NE(run.widgets.find(c.count), std::string::npos) << run.widgets;
+        EXPECT_TRUE(run.has_widget(c.melt)) << run.widgets;
     }
 }
 

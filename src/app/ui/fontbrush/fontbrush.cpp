@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "app/ui/common/brush_fields.h"
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
 #include "core/lang/lang.h"
@@ -26,14 +27,6 @@ bool check_box(std::string_view label, bool& value) {
     common::record_last_item(common::Role::Toggle, label, true, false, true);
     if (common::Element* e = common::registry().latest()) e->selected = value;
     return changed;
-}
-
-// A drag field on one number of the brush, with its label before it.
-bool brush_number(const theme::Palette& p, std::string_view label, const char* id, double& value, float speed,
-                  const char* format, double lo, double hi) {
-    common::row_tinted_label(p, label);
-    ImGui::SameLine();
-    return common::drag_value(label, id, value, speed, format, lo, hi, 70.f).changed;
 }
 
 }  // namespace
@@ -132,16 +125,10 @@ Action window(State& state, const View& view, const theme::Palette& p) {
     common::record_last_item(common::Role::Button,
                              fmt::format("{} {}", lang::tr("Pinceau d’essai\u00a0:", "Trial brush:"), state.brush.name),
                              true, false, true);
+    // The brush's own fields, the same as the Brush tool's without smoothing, on a line of
+    // their own: the window is too narrow for them beside the preset.
     model::Brush edited = state.brush;
-    bool changed = false;
-    changed |= brush_number(p, lang::tr("Fin", "Thin"), "##fontbrush-min", edited.min, 0.5f, "%.0f", 1, 1000);
-    ImGui::SameLine();
-    changed |= brush_number(p, lang::tr("Épais", "Thick"), "##fontbrush-max", edited.max, 0.5f, "%.0f", 1, 1000);
-    ImGui::SameLine();
-    changed |= brush_number(p, lang::tr("Gamma", "Gamma"), "##fontbrush-gamma", edited.gamma, 0.01f, "%.2f", 0.1, 5);
-    ImGui::SameLine();
-    changed |= brush_number(p, lang::tr("Effilé", "Taper"), "##fontbrush-taper", edited.taper, 1.f, "%.0f", 0, 400);
-    if (changed) state.brush = edited;
+    if (common::brush_fields(p, edited, false).changed) state.brush = edited;
 
     // Size.
     common::row_tinted_label(p, lang::tr("Taille", "Size"));
