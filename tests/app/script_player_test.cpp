@@ -280,6 +280,30 @@ TEST(ScriptPlayer, ModifiersHeldByAKeyPressReachTheButtons) {
     EXPECT_TRUE(player.button_held);
 }
 
+// The wheel's notches are played as keys: a press turns the wheel one notch with the line's
+// modifiers held; the release turns nothing, and no key of the toolkit goes down.
+TEST(ScriptPlayer, WheelNotchesArePlayedAsKeys) {
+    const Played p = play_script("key WheelUp alt\nkey WheelDown\nkey WheelUp", 6);
+    EXPECT_EQ(p.frames, (std::vector<std::string>{"key↓WheelUp", "key↑WheelUp", "key↓WheelDown", "key↑WheelDown",
+                                                  "key↓WheelUp", "key↑WheelUp"}));
+    test::HeadlessUi ui;
+    ImGuiIO& io = ImGui::GetIO();
+    const Player player = Player::from_text("", false);
+    struct Case {
+        std::size_t frame;
+        float wheel;
+        bool alt;
+    };
+    for (const Case& c : {Case{0, 1.f, true}, Case{1, 0.f, true}, Case{2, -1.f, false}, Case{3, 0.f, false}}) {
+        SCOPED_TRACE(p.frames[c.frame]);
+        io.MouseWheel = 0.f;
+        script::deliver(p.inputs[c.frame], player, io);
+        EXPECT_FLOAT_EQ(io.MouseWheel, c.wheel);
+        EXPECT_EQ(io.KeyAlt, c.alt);
+        for (bool down : io.KeysDown) EXPECT_FALSE(down);
+    }
+}
+
 TEST(ScriptPlayer, ActionsAndDirectivesAreCollectedInOrder) {
     Player player = Player::from_text(
         "caption ^Bonjour | Hello\naction view font\ncamera zoom 2\nspeed 0.5\nstart now\naction  a11y  \n# comment\nbogus",

@@ -1,6 +1,7 @@
 // The Font brush window in the real program, on a font inked in two masters: the script line
 // rescales every inked layer and the other master in proportion, and the saved file holds it;
-// the open window in English and French.
+// the open window in English and French. The Select tool's fields for a skeleton node of an
+// inked layer: its pressure typed in, its end cut at a typed angle, and Alt + wheel notches.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -107,6 +108,56 @@ TEST(FontBrushScript, TheWindowInEnglishAndFrench) {
         EXPECT_NE(run.widgets.find(c.count), std::string::npos) << run.widgets;
         EXPECT_TRUE(run.has_widget(c.melt)) << run.widgets;
     }
+}
+
+// The first node of "l"'s stroke in m01 as saved.
+model::Node first_node(const std::filesystem::path& file) {
+    auto font = project::load(file);
+    EXPECT_TRUE(font) << file << ": " << (font ? "" : font.error());
+    if (!font) return {};
+    return font->glyph("l")->layers.at("m01").contours.at(0).nodes.at(0);
+}
+
+TEST(FontBrushScript, ANodesPressureEndCapAndAltWheel) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir dir;
+    const auto input = inked_fixture(dir);
+    auto saved = [&](const char* name) { return (dir / name).string(); };
+    // The stroke's first node, (100, 0), is an open end of the skeleton.
+    const std::string script = "wait 3\naction text l\nwait 5\ngclick 100 0\nwait 40\n"
+                               "click \"Pressure\"#2\nwait 3\ntype 50\nkey Enter\nwait 3\naction savefont " +
+                               saved("pressure.quillery") +
+                               "\nclick \"Cut\"\nwait 3\naction savefont " + saved("cut.quillery") +
+                               "\nclick \"Cut line angle\"\nwait 3\ntype -30\nkey Enter\nwait 3\naction savefont " +
+                               saved("angle.quillery") +
+                               "\ngmove 100 300\nwait 3\nkey WheelUp alt\nkey WheelUp alt\nwait 3\naction savefont " +
+                               saved("wheel.quillery") + "\naction history\nwait 3\n";
+    const test::GuiRun run = test::run_interface_script(dir, script, {input.string()}, {"LANG=en_US.UTF-8"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+
+    const model::Node pressed = first_node(dir / "pressure.quillery");
+    ASSERT_TRUE(pressed.w) << run.run.err;
+    EXPECT_DOUBLE_EQ(*pressed.w, 0.5);
+    EXPECT_FALSE(pressed.cap);
+    const model::Node cut = first_node(dir / "cut.quillery");
+    ASSERT_TRUE(cut.cap) << run.run.err;
+    EXPECT_DOUBLE_EQ(*cut.cap, 0.0);
+    const model::Node angled = first_node(dir / "angle.quillery");
+    ASSERT_TRUE(angled.cap) << run.run.err;
+    EXPECT_DOUBLE_EQ(*angled.cap, 150.0);  // -30° is the same cut line as 150°
+    // Two notches, 0.02 each, in one burst.
+    const model::Node wheeled = first_node(dir / "wheel.quillery");
+    ASSERT_TRUE(wheeled.w);
+    EXPECT_DOUBLE_EQ(*wheeled.w, 0.54);
+    EXPECT_DOUBLE_EQ(*wheeled.cap, 150.0);
+
+    // One step for the typing, one for each end change, one for the burst of notches.
+    const std::string& err = run.run.err;
+    EXPECT_NE(err.find("historique 1 : Pressure · l"), std::string::npos) << err;
+    EXPECT_NE(err.find("historique 2 : Stroke cap · l"), std::string::npos) << err;
+    EXPECT_NE(err.find("historique 3 : Stroke cap · l"), std::string::npos) << err;
+    EXPECT_NE(err.find("historique 4 (courant) : Pressure · l"), std::string::npos) << err;
+    EXPECT_EQ(err.find("historique 5"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -21,6 +21,11 @@ struct NamedKey {
     int code;
 };
 
+// The wheel's notches, played as keys: a press of "WheelUp" ("WheelDown") turns the wheel one
+// notch up (down) in its frame, with the modifiers of the line; the release does nothing.
+constexpr int wheel_up_code = -2;
+constexpr int wheel_down_code = -3;
+
 // The toolkit's key names; the window backend indexes its key state by GLFW key codes.
 constexpr std::array named_keys = {
     NamedKey{"ArrowDown", GLFW_KEY_DOWN},       NamedKey{"ArrowLeft", GLFW_KEY_LEFT},
@@ -74,6 +79,8 @@ std::string_view shown(const ui::common::Element& e) { return e.painted.empty() 
 }  // namespace
 
 std::optional<Key> key_named(std::string_view name) {
+    if (name == "WheelUp") return Key{wheel_up_code, std::string(name)};
+    if (name == "WheelDown") return Key{wheel_down_code, std::string(name)};
     for (const NamedKey& k : named_keys) {
         if (k.name == name) return Key{k.code, std::string(name)};
     }
@@ -104,6 +111,8 @@ void deliver(const RawInput& input, const Player& player, ImGuiIO& io) {
         } else if (const auto* b = std::get_if<PointerButton>(&event)) {
             io.MouseDown[b->secondary ? 1 : 0] = b->pressed;
         } else if (const auto* k = std::get_if<KeyEvent>(&event)) {
+            if (k->pressed && (k->key.code == wheel_up_code || k->key.code == wheel_down_code))
+                io.MouseWheel += k->key.code == wheel_up_code ? 1.f : -1.f;
             if (k->key.code >= 0 && k->key.code < static_cast<int>(IM_ARRAYSIZE(io.KeysDown))) io.KeysDown[k->key.code] = k->pressed;
         } else if (const auto* t = std::get_if<TextEvent>(&event)) {
             io.AddInputCharactersUTF8(t->text.c_str());

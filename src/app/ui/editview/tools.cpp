@@ -375,6 +375,7 @@ void inked_layer_options(EditView& view, const CanvasContext& ctx, std::size_t g
     const bool cut_clicked = common::chip(p, lang::tr("Coupé", "Cut"), cap.has_value()).clicked;
     double angle = cap.value_or(0.0);
     bool angle_changed = false;
+    bool angle_let_go = true;
     if (cap || cut_clicked) {
         ImGui::SameLine();
         const common::Response r = common::drag_value(lang::tr("Angle de la ligne de coupe", "Cut line angle"),
@@ -383,18 +384,27 @@ void inked_layer_options(EditView& view, const CanvasContext& ctx, std::size_t g
             ImGui::SetTooltip("%s", lang::tr("Angle de la ligne de coupe : 0° horizontale, 90° verticale.",
                                              "Angle of the cut line: 0° horizontal, 90° vertical."));
         angle_changed = r.changed && cap.has_value();
-        if (!r.held && !r.focused) angle_step = false;
+        angle_let_go = !r.held && !r.focused;
     }
+    // The value a field applies as it lets go (Enter after typing, the end of a drag) still
+    // belongs to its gesture: the step taken so far is read before the gesture ends.
+    const bool angle_step_taken = angle_step;
+    if (angle_let_go) angle_step = false;
     if (!round_clicked && !cut_clicked && !angle_changed) return;
     const char* label = lang::tr("Bout du trait", "Stroke cap");
     const model::Layer before = current;
     const std::optional<double> set = round_clicked ? std::nullopt : std::optional(cut_angle(angle));
+    // An end that already has this cap changes nothing and keeps no step.
+    if (std::ranges::none_of(ends, [&](const edit::OpenEnd& e) {
+            return current.contours[e.contour].nodes[e.node].cap != set;
+        }))
+        return;
     model::Layer& edited = ctx.host->font().glyphs[glyph].layers.at(ctx.layer_id);
     for (const edit::OpenEnd& e : ends) edited.contours[e.contour].nodes[e.node].cap = set;
     if (angle_changed) {
         // A drag on the angle is one step, taken at its first change.
-        if (!angle_step) ctx.host->commit_glyph_step(glyph, before, label);
-        angle_step = true;
+        if (!angle_step_taken) ctx.host->commit_glyph_step(glyph, before, label);
+        angle_step = !angle_let_go;
     } else {
         ctx.host->commit_glyph_step(glyph, before, label);
     }
