@@ -10,12 +10,15 @@
 // the Font view of a new handwritten font, every glyph empty and shown by its ghost; the
 // Preview of Mulish, built, with a 12-line sample and the raster panel; the Poster view of
 // Mulish's type card front, its glyph meshes cached after the first frame; the Edit view of a
-// glyph of 40 inked brush strokes.
+// glyph of 40 inked brush strokes; the Font view of Mulish's letters and figures, every one
+// skeletonised and inked (the time of the first frames' builds, which ink every cell, is
+// reported as first_update_ms).
 // A node dragged in a glyph of 20 live bridges, and a touch every frame on the demonstration
 // font with a live bridge in every glyph.
 // Needs a display: `make bench` runs it under xvfb-run when there is none.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +32,7 @@
 #include "app/app/app.h"
 #include "app/app/liquid.h"
 #include "app/app/poster.h"
+#include "app/app/skeletonise.h"
 #include "app/app/panels.h"
 #include "app/platform/platform.h"
 #include "app/script/script.h"
@@ -57,7 +61,8 @@ double median(std::vector<double> v) {
 }
 
 // Runs the window for 300 measured frames: `setup` prepares the application once it exists,
-// `step` changes it before each frame's build.
+// `step` changes it before each frame's build. The slowest build of the first five frames,
+// left out of the medians, is reported as first_update_ms.
 void run_frames(benchmark::State& state, const std::function<void(app::App&)>& setup,
                 const std::function<void(app::App&, std::size_t)>& step) {
     constexpr std::size_t frames = 300;
@@ -74,6 +79,7 @@ void run_frames(benchmark::State& state, const std::function<void(app::App&)>& s
         std::unique_ptr<app::App> application;
         std::vector<double> frame_ms;
         std::vector<double> update_ms;
+        double first_update_ms = 0.0;
         auto last = std::chrono::steady_clock::now();
         platform::WindowOptions options;
         options.unattended = true;
@@ -97,9 +103,9 @@ void run_frames(benchmark::State& state, const std::function<void(app::App&)>& s
             step(*application, frame.frame_number());
             const auto start = std::chrono::steady_clock::now();
             application->update(frame);
-            if (frame.frame_number() > 5) {
-                update_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            }
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (frame.frame_number() > 5) update_ms.push_back(ms);
+            else first_update_ms = std::max(first_update_ms, ms);
             frame.request_repaint();
             if (frame_ms.size() >= frames) frame.close();
         };
@@ -112,6 +118,7 @@ void run_frames(benchmark::State& state, const std::function<void(app::App&)>& s
         state.SetIterationTime(median(frame_ms) / 1000.0);
         state.counters["median_frame_ms"] = median(frame_ms);
         state.counters["median_update_ms"] = median(update_ms);
+        state.counters["first_update_ms"] = first_update_ms;
         state.counters["frames"] = static_cast<double>(frame_ms.size());
     }
     std::error_code ec;
@@ -524,6 +531,54 @@ void BM_FontViewGhosts_Handwritten(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_FontViewGhosts_Handwritten)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Mulish's letters and figures (A–Z, a–z, 0–9) in its first master, every one skeletonised
+// (as Path › Skeletonise the drawing does) and inked with one brush, shown in the Font view:
+// every cell draws an inked outline. The slowest of the first frames' builds, where the cells
+// are inked for the first time, is reported apart as first_update_ms.
+void BM_FontView_FullyInked(benchmark::State& state) {
+    auto mulish = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
+    if (!mulish) {
+        state.SkipWithError("no Mulish in the corpus");
+        return;
+    }
+    model::Font font;
+    font.info = mulish->info;
+    font.masters = {mulish->masters.front()};
+    font.masters.front().kerning = {};
+    const std::string layer_id = font.masters.front().id;
+    for (const model::Glyph& g : mulish->glyphs) {
+        const bool letter = g.name.size() == 1 && std::isalnum(static_cast<unsigned char>(g.name[0]));
+        auto it = g.layers.find(layer_id);
+        if (!letter || it == g.layers.end() || it->second.contours.empty()) continue;
+        model::Glyph kept = g;
+        kept.layers = {{layer_id, it->second}};
+        kept.layers.at(layer_id).components.clear();
+        font.glyphs.push_back(std::move(kept));
+    }
+    font.reindex();
+    std::vector<app::StrokeJob> jobs;
+    for (std::size_t g = 0; g < font.glyphs.size(); ++g) jobs.push_back({g, font.glyphs[g].layers.at(layer_id)});
+    const model::Master& master = font.masters.front();
+    const app::SkeletonOutcome outcome =
+        app::run_skeleton_job(jobs, skeletonize::preset(skeletonize::Mode::Editable),
+                              skeletonize::raster_scale(master.ascender, master.descender), app::skeleton_workers(),
+                              progress::none());
+    for (const app::SkeletonItem& item : outcome.items) font.glyphs[item.glyph].layers.at(layer_id) = item.layer;
+    std::size_t inked = 0;
+    for (const model::Glyph& g : font.glyphs) inked += g.layers.at(layer_id).ink ? 1 : 0;
+    state.SetLabel(std::to_string(inked) + " of " + std::to_string(font.glyphs.size()) + " glyphs inked");
+    run_frames(
+        state,
+        [&](app::App& a) {
+            brush::install_inker();
+            a.install_font(font, std::nullopt);
+            a.settings.font_list = false;
+            a.doc().view = app::View::Font;
+        },
+        [](app::App&, std::size_t) {});
+}
+BENCHMARK(BM_FontView_FullyInked)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Mulish's variable font in the Preview, built before the first frame (the build's own time is
 // the compiler's benchmark): twelve lines of sample text and the raster panel at its pixel sizes.
