@@ -129,7 +129,8 @@ void small_mono_label(const Palette& p, std::string_view text);
 // Explanations: wrapped to the available width, 17.5 points a line.
 void paragraph(const Palette& p, std::string_view text);
 void note_label(Rgba colour, std::string_view text);
-// One line at 12.5 points in `colour`.
+// Small monospaced text (11 points) in `colour`, for diagnostics and progress lines; wraps
+// as the area wraps.
 void colored_label(Rgba colour, std::string_view text);
 // A label in any family, size and colour, wrapped to the available width, lines 1.3 × the
 // size apart.
