@@ -162,7 +162,7 @@ void control_panel(const WindowInputs& in, const WindowEdits& edits, WindowActio
     const Palette& p = *in.palette;
     ImGui::BeginChild("##grid-panel", ImVec2(PANEL_W, avail_h), false, ImGuiWindowFlags_None);
     common::small_mono_label(p, tr("GRILLE D'ÉCRITURE", "WRITING GRID"));
-    common::tinted_label(
+    common::paragraph(
         p, tr("Une feuille A4 de 135 cases : capitales, minuscules, chiffres, ponctuation, lettres accentuées. "
               "Imprimez-la, écrivez un signe par case sur sa ligne de base, au feutre noir, puis photographiez ou "
               "scannez la feuille entière, à plat. Les quatre carrés noirs calent la lecture ; la bande de code dit de "
@@ -192,7 +192,7 @@ void control_panel(const WindowInputs& in, const WindowEdits& edits, WindowActio
     if (!in.sheet_name.empty()) label(11.f, p[theme::Text], in.sheet_name);
     if (*in.error) {
         label(11.5f, p[theme::Warning], fmt::format("{} : {}", tr("Repères non trouvés", "Markers not found"), **in.error));
-        common::tinted_label(p, tr("La feuille entière doit être dans l'image, avec ses quatre carrés noirs bien visibles, "
+        common::paragraph(p, tr("La feuille entière doit être dans l'image, avec ses quatre carrés noirs bien visibles, "
                                    "sur un fond plus clair qu'eux.",
                                    "The whole sheet must be in the picture, its four black squares clearly visible, on "
                                    "a background lighter than them."));
@@ -258,7 +258,7 @@ void control_panel(const WindowInputs& in, const WindowEdits& edits, WindowActio
             *edits.draw_direct = false;
         common::record_last_item(common::Role::Toggle, tr("Poser en fantômes scan, à adopter", "Lay as scan ghosts, to adopt"),
                                  true, false, true);
-        common::tinted_label(
+        common::paragraph(
             p, tr("En dessin direct, la case remplace les contours du glyphe, sa chasse est prise sur le dessin (approches "
                   "6 % du corps), et le morceau d'image reste en fond pour retoucher. Les cases vides ne touchent à rien.",
                   "Drawn directly, the cell replaces the glyph's outlines, its width is taken from the drawing "
