@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 
+#include "app/app/commands/commands.h"
 #include "app/app/grid.h"
 #include "support/language.h"
 #include "app/app_test_util.h"
@@ -67,6 +68,19 @@ TEST(GridWindow, FillInTheApp) {
     EXPECT_EQ(b.app.revision, revision);
     EXPECT_FALSE(b.app.doc().modified);
     EXPECT_EQ(b.app.doc().edit_view.edit_line.size(), grid::CELLS);
+
+    // Comparing glyphs ends the grid's drawing mode; the File entry and the script line open the
+    // window again.
+    app::Params compare;
+    compare.source = app::Source::Script;
+    compare.words = {"A"};
+    app::commands::find("script.compare")->run(b.app, compare);
+    EXPECT_FALSE(b.app.doc().edit_view.grid_mode);
+    app::commands::fire(b.app, "file.writing_grid");
+    EXPECT_TRUE(b.app.grid_window.open);
+    b.app.grid_window.open = false;
+    ug::script_command(b.app, {});
+    EXPECT_TRUE(b.app.grid_window.open);
 }
 
 // Imports that cannot read or decode the file change nothing; a picture without the corner
