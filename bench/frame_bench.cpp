@@ -12,7 +12,7 @@
 // Mulish's type card front, its glyph meshes cached after the first frame; the Edit view of a
 // glyph of 40 inked brush strokes; the Font view of Mulish's letters and figures, every one
 // skeletonised and inked (the time of the first frames' builds, which ink every cell, is
-// reported as first_update_ms).
+// reported as first_update_ms); the Writing grid window on a photo of a filled sheet.
 // A node dragged in a glyph of 20 live bridges, and a touch every frame on the demonstration
 // font with a live bridge in every glyph.
 // Needs a display: `make bench` runs it under xvfb-run when there is none.
@@ -30,6 +30,7 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/app/grid.h"
 #include "app/app/liquid.h"
 #include "app/app/poster.h"
 #include "app/app/skeletonise.h"
@@ -648,6 +649,42 @@ void BM_PosterView_Mulish(benchmark::State& state) {
         [](app::App&, std::size_t) {});
 }
 BENCHMARK(BM_PosterView_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Writing grid window on a photo of a filled sheet seen straight at 12 px/mm (2520 × 3564
+// pixels, shown subsampled by 2), a bar written in each of its 135 cells: the overlays of every
+// cell, the strip of read cells and the panel, the cells read once before the frames.
+// Recorded on 2026-12-18 under xvfb-run (load average 24 from other builds): median App::update
+// 0.65 ms (goal: under 4 ms), median frame 117 ms, against 0.62 ms and 83 ms idle on the
+// demonstration font in the same run.
+void BM_GridWindow_FilledPhoto(benchmark::State& state) {
+    run_frames(
+        state,
+        [](app::App& a) {
+            const grid::Grid sheet = grid::Grid::make(a.doc().font, a.doc().master_id);
+            auto photo = std::make_shared<scan::Specimen>(std::vector<std::uint8_t>(2520 * 3564, 255), 2520, 3564, false);
+            for (const grid::GridCell& c : sheet.cells)
+                for (std::uint64_t y = static_cast<std::uint64_t>((c.baseline_y - 6) * 12);
+                     y < static_cast<std::uint64_t>(c.baseline_y * 12); ++y)
+                    for (std::uint64_t x = static_cast<std::uint64_t>((c.inner.x0 + 3) * 12);
+                         x < static_cast<std::uint64_t>((c.inner.x0 + 5) * 12); ++x)
+                        photo->pixels[y * photo->w + x] = 20;
+            ui::grid::GridWindowState& w = a.grid_window;
+            w.image = photo;
+            grid::Detection d;
+            d.homography = {12, 0, 0, 0, 12, 0, 0, 0, 1};
+            d.corners = {geom::Point{162, 162}, geom::Point{2358, 162}, geom::Point{162, 3402}, geom::Point{2358, 3402}};
+            d.px_per_mm = 12;
+            d.code_ok = true;
+            d.code = sheet.id;
+            d.threshold = 128;
+            w.detection = d;
+            w.sheet_name = "filled.png";
+            w.open = true;
+            ui::grid::refresh_reading(a);
+        },
+        [](app::App&, std::size_t) {});
+}
+BENCHMARK(BM_GridWindow_FilledPhoto)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Two strokes leaning towards each other at (x, y), their tops joined by a live bridge of
 // curvature continuity: one contour, one seam of id `id`, appended to `layer`.

@@ -1,7 +1,16 @@
 // Tracing a whole sheet of rendered text (2400 px wide) against potrace on the same bitmap, and
-// reading every cell of a filled writing-grid sheet scanned at 300 dpi. The peers (hb-view,
+// reading every cell of a filled writing-grid sheet scanned at 300 dpi, as outlines and as strokes. The peers (hb-view,
 // potrace, pdftoppm and the Python image libraries) make the inputs; a missing one skips its
 // benchmark.
+//
+// Recorded on 2026-12-18 (8 × 2.1 GHz, load average 20 from other builds, so real times are
+// stretched; CPU times of the calling thread beside them), medians of 3:
+//   BM_TraceSheet              9888 ms real, 1722 ms CPU, 328 contours on 2433 px
+//   BM_PotraceSheet             249 ms real (a process: its CPU is not ours to count)
+//     → 6.9× potrace on CPU against real; the goal of 3× is not met on this machine.
+//   BM_DetectSheet300dpi        107 ms real,   18 ms CPU
+//   BM_ReadSheet300dpi         1940 ms real,  372 ms CPU, 135 cells as outlines
+//   BM_ReadSheetStrokes300dpi  2792 ms real,  396 ms CPU, 135 cells, 288 strokes
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -140,5 +149,22 @@ void BM_ReadSheet300dpi(benchmark::State& state) {
     state.counters["cells"] = static_cast<double>(cells);
 }
 BENCHMARK(BM_ReadSheet300dpi)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same sheet read as centre-line strokes inked by the sheet's brush.
+void BM_ReadSheetStrokes300dpi(benchmark::State& state) {
+    const auto& s = filled_sheet();
+    if (!s) return state.SkipWithError("pdftoppm or the Python image libraries are missing");
+    grid::ReadParams params;
+    params.skeletonize = true;
+    std::size_t strokes = 0;
+    for (auto _ : state) {
+        strokes = 0;
+        for (const grid::CellReading& r : grid::read(s->font, s->photo, s->detection, s->grid, params))
+            strokes += r.glyph.layer.contours.size();
+        benchmark::DoNotOptimize(strokes);
+    }
+    state.counters["strokes"] = static_cast<double>(strokes);
+}
+BENCHMARK(BM_ReadSheetStrokes300dpi)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

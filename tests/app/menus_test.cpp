@@ -74,7 +74,7 @@ const std::string recent_path = "/tmp/menus › recent.quillery";
 
 // The built entries of every menu, in menu order, as the Parts' tables give them.
 const std::vector<Row> english_golden = {
-    {"File", "New font", "Ctrl+N"}, {"File", "New handwritten font…"}, {"File", "Open…", "Ctrl+O"}, {"File", "Open UFO folder…"}, {"File|Recent files", "/tmp/menus › recent.quillery"}, {"File", "Cross with another font…"}, {"File", "Import a scanned specimen…"}, {"File", "Import a folder of cards…"},
+    {"File", "New font", "Ctrl+N"}, {"File", "New handwritten font…"}, {"File", "Open…", "Ctrl+O"}, {"File", "Open UFO folder…"}, {"File|Recent files", "/tmp/menus › recent.quillery"}, {"File", "Cross with another font…"}, {"File", "Import a scanned specimen…"}, {"File", "Import a folder of cards…"}, {"File", "Writing grid…"},
     {"File", "Close the font", "Ctrl+W"}, {"File", "Save", "Ctrl+S"}, {"File", "Save as…", "Ctrl+Shift+S"},
     {"File", "Font info…", "Ctrl+I"}, {"File", "Export as .glyphs…"}, {"File", "Export…", "Ctrl+E"},
     {"File", "Review in Quillery Control", "Ctrl+Shift+C"},
@@ -166,7 +166,7 @@ const std::vector<Row> english_golden = {
 
 const std::vector<Row> french_golden = {
     {"Fichier", "Nouvelle fonte", "Ctrl+N"}, {"Fichier", "Nouvelle fonte manuscrite…"}, {"Fichier", "Ouvrir…", "Ctrl+O"}, {"Fichier", "Ouvrir un dossier UFO…"},
-    {"Fichier|Fichiers récents", "/tmp/menus › recent.quillery"}, {"Fichier", "Croiser avec une autre fonte…"}, {"Fichier", "Importer un spécimen scanné…"}, {"Fichier", "Importer un dossier de fiches…"},
+    {"Fichier|Fichiers récents", "/tmp/menus › recent.quillery"}, {"Fichier", "Croiser avec une autre fonte…"}, {"Fichier", "Importer un spécimen scanné…"}, {"Fichier", "Importer un dossier de fiches…"}, {"Fichier", "Grille d’écriture…"},
     {"Fichier", "Fermer la fonte", "Ctrl+W"}, {"Fichier", "Enregistrer", "Ctrl+S"},
     {"Fichier", "Enregistrer sous…", "Ctrl+Shift+S"}, {"Fichier", "Infos de fonte…", "Ctrl+I"},
     {"Fichier", "Exporter en .glyphs…"},

@@ -245,21 +245,19 @@ TEST(GridDetect, ReadsTheCodeOfAnotherSheet) {
     EXPECT_EQ(d->code, 0xD6F);
 }
 
-double iou(const std::vector<model::Contour>& a, const std::vector<model::Contour>& b) {
-    const auto raster = [](const std::vector<model::Contour>& cs) {
+double iou(const geom::BezPath& a, const geom::BezPath& b) {
+    const auto raster = [](const geom::BezPath& path) {
         std::vector<sfnt::PathElement> els;
-        for (const model::Contour& c : cs) {
-            for (const geom::PathEl& el : c.path().elements) {
-                sfnt::PathElement e;
-                e.kind = el.kind == geom::PathEl::Kind::MoveTo    ? sfnt::PathElement::move_to
-                         : el.kind == geom::PathEl::Kind::LineTo  ? sfnt::PathElement::line_to
-                         : el.kind == geom::PathEl::Kind::QuadTo  ? sfnt::PathElement::quad_to
-                         : el.kind == geom::PathEl::Kind::CubicTo ? sfnt::PathElement::curve_to
-                                                                  : sfnt::PathElement::close;
-                // y down from 1100 units, x from −100.
-                for (int i = 0; i < 3; ++i) e.p[i] = {el.p[i].x + 100, 1100 - el.p[i].y};
-                els.push_back(e);
-            }
+        for (const geom::PathEl& el : path.elements) {
+            sfnt::PathElement e;
+            e.kind = el.kind == geom::PathEl::Kind::MoveTo    ? sfnt::PathElement::move_to
+                     : el.kind == geom::PathEl::Kind::LineTo  ? sfnt::PathElement::line_to
+                     : el.kind == geom::PathEl::Kind::QuadTo  ? sfnt::PathElement::quad_to
+                     : el.kind == geom::PathEl::Kind::CubicTo ? sfnt::PathElement::curve_to
+                                                              : sfnt::PathElement::close;
+            // y down from 1100 units, x from −100.
+            for (int i = 0; i < 3; ++i) e.p[i] = {el.p[i].x + 100, 1100 - el.p[i].y};
+            els.push_back(e);
         }
         return poster::rasterize(els, 200, 160, 0.125);
     };
@@ -271,6 +269,27 @@ double iou(const std::vector<model::Contour>& a, const std::vector<model::Contou
         uni += x || y;
     }
     return uni > 0 ? inter / uni : 0;
+}
+
+geom::BezPath path_of(const std::vector<model::Contour>& cs) {
+    geom::BezPath out;
+    for (const model::Contour& c : cs)
+        for (const geom::PathEl& el : c.path().elements) out.elements.push_back(el);
+    return out;
+}
+
+double iou(const std::vector<model::Contour>& a, const std::vector<model::Contour>& b) { return iou(path_of(a), path_of(b)); }
+
+// The source glyph of a cell placed as the reading places ink: its left edge at the side bearing.
+std::optional<std::vector<model::Contour>> placed_source(char32_t ch) {
+    const std::filesystem::path source = test::corpus_dir() / "source-sans" / "SourceSans3-Regular.otf";
+    auto want = test::glyph_contours(source, ch);
+    if (!want) return std::nullopt;
+    double left = 1e9;
+    for (const auto& c : *want) left = std::min(left, geom::bbox(c.path()).x0);
+    for (auto& c : *want)
+        for (auto& n : c.nodes) n.x += 60 - left;
+    return want;
 }
 
 // Every written cell is read, and its outline lies on the source glyph. Upright and upside down
@@ -338,6 +357,43 @@ TEST(GridRead, ReadsEveryWrittenCell) {
     EXPECT_LT(thin[0].ink, readings[0].ink);
 }
 
+// In the stroke mode every written cell of the photographed sheet becomes centre lines inked by
+// one brush, and the inked letters lie on the source glyphs.
+TEST(GridRead, StrokesOfEveryWrittenCell) {
+    if (!have_photo_peers()) GTEST_SKIP() << "pdftoppm, OpenCV or PIL missing";
+    test::TempDir dir;
+    model::Font f = font_named("Sans titre");
+    const Grid g = Grid::make(f, "m01");
+    const auto photo = photograph(dir, g, 0, false);
+    ASSERT_TRUE(photo);
+    const auto d = detect(photo->specimen);
+    ASSERT_TRUE(d) << d.error();
+    ReadParams params;
+    params.skeletonize = true;
+    const auto readings = read(f, photo->specimen, *d, g, params);
+    ASSERT_EQ(readings.size(), CELLS);
+    ASSERT_TRUE(readings[0].glyph.layer.ink);
+    const model::Brush sheet = *readings[0].glyph.layer.ink;
+    EXPECT_EQ(sheet.name, "Scan");
+    EXPECT_GE(sheet.max, sheet.min + 2);
+    std::vector<std::pair<double, std::size_t>> scores;
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        const model::Layer& layer = readings[i].glyph.layer;
+        ASSERT_TRUE(layer.ink) << i;
+        EXPECT_EQ(*layer.ink, sheet) << i;  // one brush for the whole sheet
+        EXPECT_FALSE(layer.contours.empty()) << i;
+        const auto want = placed_source(readings[i].ch);
+        ASSERT_TRUE(want) << i;
+        scores.emplace_back(iou(layer.outline(), path_of(*want)), i);
+    }
+    std::sort(scores.begin(), scores.end());
+    const double median = scores[scores.size() / 2].first;
+    std::fprintf(stderr, "strokes: median IoU %.3f; worst %.3f (cell %zu, U+%04X); brush %.0f–%.0f\n", median,
+                 scores[0].first, scores[0].second, static_cast<unsigned>(charset()[scores[0].second]), sheet.min,
+                 sheet.max);
+    EXPECT_GE(median, 0.6);
+}
+
 // A sheet seen straight at 6 px/mm with one bar written in the cell of D, 3 mm wide and 5 mm high
 // standing on the baseline: on a 1000-unit span it reads as a bar 60 units from the left, on the
 // baseline, its height and width scaled by the span, in whole units; the trace says so.
@@ -379,6 +435,153 @@ TEST(GridRead, GeometryOfOneCell) {
     ASSERT_TRUE(r.glyph.image);
     EXPECT_DOUBLE_EQ(r.glyph.image->scale, u);
     EXPECT_EQ(trace, "case 3 D : 1 tache(s), boîte 18×30 px, 0 trait(s) : \n");
+}
+
+// A sheet seen straight at 6 px/mm with ink rectangles given in millimetres from the left edge of
+// a cell's writing box and from its baseline (upwards): [x0, x1) × [y0, y1).
+struct InkRect {
+    double x0, x1, y0, y1;
+};
+scan::Specimen straight_sheet(const GridCell& cell, const std::vector<InkRect>& rects) {
+    scan::Specimen photo{std::vector<std::uint8_t>(1260 * 1782, 255), 1260, 1782, false};
+    for (std::uint64_t y = 0; y < photo.h; ++y)
+        for (std::uint64_t x = 0; x < photo.w; ++x) {
+            const double X = (static_cast<double>(x) + 0.5) / 6 - cell.inner.x0;
+            const double Y = cell.baseline_y - (static_cast<double>(y) + 0.5) / 6;
+            for (const InkRect& r : rects)
+                if (X >= r.x0 && X < r.x1 && Y >= r.y0 && Y < r.y1) photo.pixels[y * photo.w + x] = 0;
+        }
+    return photo;
+}
+
+Detection straight_detection() {
+    Detection det;
+    det.homography = {6, 0, 0, 0, 6, 0, 0, 0, 1};
+    det.px_per_mm = 6;
+    det.threshold = 128;
+    return det;
+}
+
+geom::Rect outline_box(const geom::BezPath& path) { return geom::bbox(path); }
+
+// In the stroke mode the two bars of one cell become two centre lines inked by the sheet brush:
+// each runs up the middle of its bar, the brush is "Scan" and as wide as the bars, and the inked
+// letter covers the bars again. The trace counts the marks and the strokes and sums each stroke up;
+// the ASCII picture of the thinned ink appears only for the characters asked for.
+TEST(GridRead, StrokesOfOneCell) {
+    test::EnvGuard trace{"SKEL_TRACE"};
+    test::EnvGuard ascii{"SKEL_ASCII"};
+    ::setenv("SKEL_TRACE", "1", 1);
+    model::Font f = font_named("X");
+    const Grid g = Grid::make(f, "m01");
+    const GridCell& d = g.cells[3];
+    // Two bars 2 mm wide and 6 mm high, 4 mm apart.
+    const scan::Specimen photo = straight_sheet(d, {{2, 4, 0, 6}, {8, 10, 0, 6}});
+    ReadParams params;
+    params.skeletonize = true;
+    const double u = 1000 / ((d.descender_y - d.ascender_y) * 6);
+    for (const char* wanted : {"D", "xyz"}) {
+        ::setenv("SKEL_ASCII", wanted, 1);
+        testing::internal::CaptureStderr();
+        const auto readings = read(f, photo, straight_detection(), g, params);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(readings.size(), 1u) << wanted;
+        const model::Layer& layer = readings[0].glyph.layer;
+        ASSERT_TRUE(layer.ink) << wanted;
+        const model::Brush& sb = *layer.ink;
+        EXPECT_EQ(sb.name, "Scan");
+        EXPECT_EQ(sb.nib, brush::Nib::Round);
+        EXPECT_EQ(sb.gamma, 1.0);
+        EXPECT_EQ(sb.taper, 0.0);
+        EXPECT_EQ(sb.smoothing, 0.0);
+        // The bars are 12 px wide: the brush's widest stroke is about that, in font units.
+        EXPECT_GE(sb.max, sb.min + 2);
+        EXPECT_NEAR(sb.max, 12 * u, 4 * u);
+        ASSERT_EQ(layer.contours.size(), 2u);
+        std::vector<double> middles;
+        for (const model::Contour& c : layer.contours) {
+            EXPECT_FALSE(c.closed);
+            const geom::Rect box = geom::bbox(c.path());
+            middles.push_back((box.x0 + box.x1) / 2);
+            EXPECT_LT(box.x1 - box.x0, 3 * u);
+            EXPECT_GT(box.y1 - box.y0, 20 * u);  // the 36 px of the bar less about its width
+            for (const model::Node& n : c.nodes) {
+                EXPECT_EQ(n.x, std::round(n.x));
+                EXPECT_EQ(n.y, std::round(n.y));
+            }
+        }
+        std::sort(middles.begin(), middles.end());
+        // The first bar's ink starts at the side bearing; its middle lies 6 px further.
+        EXPECT_NEAR(middles[0], 60 + 6 * u, 2 * u);
+        EXPECT_NEAR(middles[1], 60 + 42 * u, 2 * u);
+        EXPECT_EQ(layer.width, std::round(48 * u + 120));
+        const geom::Rect inked = outline_box(layer.outline());
+        EXPECT_NEAR(inked.x0, 60, 3 * u);
+        EXPECT_NEAR(inked.x1, 60 + 48 * u, 3 * u);
+        EXPECT_NEAR(inked.y0, 0, 3 * u);
+        EXPECT_NEAR(inked.y1, 36 * u, 3 * u);
+
+        EXPECT_TRUE(err.find("case 3 D : 2 tache(s), boîte 48×36 px, 2 trait(s) : ") != std::string::npos) << err;
+        EXPECT_TRUE(err.find(" pts r ") != std::string::npos && err.find(" ; ") != std::string::npos) << err;
+        const bool pictured = err.find('#') != std::string::npos;
+        EXPECT_EQ(pictured, std::string(wanted) == "D") << err;
+    }
+}
+
+// The brush of a sheet from all its stroke widths: the least near the 1st percentile (at least
+// 1), the greatest near the 99.5th and at least two more.
+TEST(GridRead, SheetBrush) {
+    struct Case {
+        std::vector<double> widths;
+        double min, max;
+    };
+    std::vector<double> ramp;
+    for (int i = 0; i <= 200; ++i) ramp.push_back(10 + i * 0.1);  // 10 … 30
+    const Case cases[] = {
+        {{}, 1, 2},
+        {{0.4, 1.9}, 1, 2},
+        {{1.9, 0.4}, 1, 2},
+        {{7}, 7, 9},
+        {ramp, 10, 30},
+        {{50, 12, 12, 12}, 12, 50},
+    };
+    for (const Case& c : cases) {
+        const model::Brush b = sheet_brush(c.widths);
+        EXPECT_EQ(b.name, "Scan");
+        EXPECT_EQ(b.min, c.min) << c.widths.size();
+        EXPECT_EQ(b.max, c.max) << c.widths.size();
+        EXPECT_EQ(b.melt, 0.0);
+        EXPECT_FALSE(b.soft_pressure);
+    }
+    skeletonize::PixelStroke st;
+    st.points.assign(14, Point{});
+    st.radii = {2.4, 2.5, 2.5, 2.4, 2.5, 2.5, 2.4, 2.5, 2.5, 2.4, 2.5, 2.5, 2.4, 2.54};
+    EXPECT_EQ(stroke_summary(st), "14 pts r 2.5");
+    st.radii.clear();
+    EXPECT_EQ(stroke_summary(st), "14 pts r -0.0");
+}
+
+// A dot too small to be fitted as a line still becomes a stroke: two nodes one unit apart at least.
+TEST(GridRead, DotBecomesAShortStroke) {
+    model::Font f = font_named("X");
+    const Grid g = Grid::make(f, "m01");
+    const scan::Specimen photo = straight_sheet(g.cells[0], {{1, 2, 0, 1}});
+    ReadParams params;
+    params.skeletonize = true;
+    params.min_ink = 0.5;
+    const auto readings = read(f, photo, straight_detection(), g, params);
+    ASSERT_EQ(readings.size(), 1u);
+    const model::Layer& layer = readings[0].glyph.layer;
+    ASSERT_EQ(layer.contours.size(), 1u);
+    ASSERT_TRUE(layer.ink);
+    const model::Contour& c = layer.contours[0];
+    EXPECT_FALSE(c.closed);
+    ASSERT_GE(c.nodes.size(), 2u);
+    EXPECT_EQ(c.nodes[0].kind, model::NodeKind::Move);
+    EXPECT_GE(c.nodes.back().x - c.nodes.front().x, 1.0);
+    // Its ink sits where the dot was: at the side bearing, on the baseline.
+    const geom::Rect inked = geom::bbox(layer.outline());
+    EXPECT_NEAR((inked.x0 + inked.x1) / 2, 60 + 3 * 1000 / ((g.cells[0].descender_y - g.cells[0].ascender_y) * 6), 12);
 }
 
 TEST(GridDetect, FailureMessages) {

@@ -22,6 +22,7 @@
 
 #include "app/app/board.h"
 #include "app/app/collide.h"
+#include "app/app/grid.h"
 #include "app/app/lab.h"
 #include "app/app/witness.h"
 #include "app/automation/automation.h"
@@ -647,6 +648,8 @@ public:
     ui::collide::CollideState collide;
     // The Font brush window (app/app/fontbrush.h).
     ui::fontbrush::FontBrushState fontbrush;
+    // The Writing grid window (app/app/grid.h).
+    ui::grid::GridWindowState grid_window;
     // The spacing table's cell edits under the proof strip (app/app/witness.h).
     ui::witness::TableState witness_table;
 

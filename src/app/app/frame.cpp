@@ -436,6 +436,7 @@ void App::frame_ui(platform::Frame& frame) {
     ui::svgimport::dialog(*this);
     ui::export_::window(*this, frame);
     specimen_window(*this, frame);
+    ui::grid::window(*this, frame);
     filter_dialog();
     ui::fontbrush::frame_window(*this);
     console_window(*this);

@@ -42,6 +42,7 @@ void file_menu(app::App& app, MenuCtx& ctx) {
     command_item(app, ctx, "file.cross");
     command_item(app, ctx, "file.specimen");
     command_item(app, ctx, "file.card_folder");
+    command_item(app, ctx, "file.writing_grid");
     separator(ctx);
     command_item(app, ctx, "file.close");
     command_item(app, ctx, "file.save");

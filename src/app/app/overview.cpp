@@ -475,6 +475,7 @@ void show(app::App& app) {
         app.show_welcome = false;
         if (*actions.chip == 0) app.add_document(demo::font(), std::nullopt);
         if (*actions.chip == 1) app::pick_specimen_image(app);
+        if (*actions.chip == 2) app.grid_window.open = true;
         if (*actions.chip == 3) app.doc().view = app::View::Lab;
     }
 }

@@ -15,6 +15,7 @@
 
 #include "core/model/model.h"
 #include "core/scan/scan.h"
+#include "core/skeletonize/skeletonize.h"
 
 namespace quillery::grid {
 
@@ -92,8 +93,16 @@ double sample_mean(const scan::Specimen& photo, const Homography& h, const Rect&
 
 struct ReadParams {
     double min_ink = 1.0;  // least ink of a written cell, square millimetres
+    // The stroke extraction and the width refinement of the stroke mode; `fit_tolerance` and
+    // `opt_rounds` are not used (the centre-line fit is sized by `fit_accuracy`).
+    skeletonize::SkeletonParams skeleton{};
+    // Centre-line fitting accuracy of the stroke mode, as a share of the sheet brush's least width.
+    double fit_accuracy = 0.6;
     scan::VecParams vector{scan::VecEngine::Classic, 1.0, 0.0, 0.03, 2.2, 55.0, 0.0};
     std::optional<std::uint8_t> threshold;  // overrides the detection's
+    // true: each cell becomes centre-line strokes inked by one brush shared by the whole sheet;
+    // false: filled outlines.
+    bool skeletonize = false;
 };
 
 struct CellReading {
@@ -103,9 +112,18 @@ struct CellReading {
     char32_t ch = 0;
 };
 
-// Every written cell as outlines in font units (ascender and descender lines on the grid's
-// metrics, the printed baseline at 0, side bearings of 6 % of the em), in cell order. The font is
-// only read, for glyph names.
+// A pixel (x, y) of a cell's ink box (from its left and top edges) in font units: the ink's left
+// edge lands on the side bearing `lsb`, the row `baseline_row` of the cell image on y = 0; `top`
+// is the ink box's top row in the cell image and `u` the font units per pixel.
+Point cell_to_font(Point pixel, double lsb, double baseline_row, double top, double u);
+// A stroke's trace: its point count and the mean of its radii in pixels ("14 pts r 2.5").
+std::string stroke_summary(const skeletonize::PixelStroke& stroke);
+// The brush "Scan" shared by the strokes of one sheet, from all their widths in font units.
+model::Brush sheet_brush(std::vector<double> widths);
+
+// Every written cell as outlines, or as centre-line strokes inked by the sheet brush, in font
+// units (ascender and descender lines on the grid's metrics, the printed baseline at 0, side
+// bearings of 6 % of the em), in cell order. The font is only read, for glyph names.
 std::vector<CellReading> read(const model::Font& font, const scan::Specimen& photo, const Detection& detection,
                               const Grid& grid, const ReadParams& params);
 

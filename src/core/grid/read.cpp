@@ -1,11 +1,13 @@
 // Reading the written cells of a found sheet: each writing box resampled through the homography,
-// its ink cut into marks and traced into outlines on the master's metrics, with a ghost picture of
-// the cell beneath; and the readings put into the font.
+// its ink cut into marks and traced into outlines, or thinned into centre-line strokes inked by
+// one brush sized on the whole sheet, on the master's metrics, with a ghost picture of the cell
+// beneath; and the readings put into the font.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/brush/brush.h"
 #include "core/edit/edit.h"
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
@@ -47,6 +49,117 @@ scan::GreyImage cell_image(const scan::Specimen& photo, const Homography& hom, c
 
 }  // namespace
 
+Point cell_to_font(Point pixel, double lsb, double baseline_row, double top, double u) {
+    return {lsb + pixel.x * u, (baseline_row - (top + pixel.y)) * u};
+}
+
+std::string stroke_summary(const skeletonize::PixelStroke& stroke) {
+    double sum = 0.0;
+    for (double r : stroke.radii) sum += r;
+    // No radii: a negative zero, as the mean of nothing is printed.
+    const double mean = stroke.radii.empty() ? -0.0 : sum / static_cast<double>(stroke.radii.size());
+    char text[64];
+    std::snprintf(text, sizeof text, "%zu pts r %.1f", stroke.points.size(), mean);
+    return text;
+}
+
+model::Brush sheet_brush(std::vector<double> widths) {
+    std::erase_if(widths, [](double v) { return !std::isfinite(v); });
+    std::sort(widths.begin(), widths.end());
+    // The 1st and 99.5th percentiles by nearest rank; missing when the sheet has no stroke. The
+    // greatest width keeps two units above the raw least one, not above the least width of 1.
+    const double n = static_cast<double>(widths.size());
+    const auto at = [&](double f) -> std::optional<double> {
+        const double i = std::max(0.0, std::round((n - 1.0) * f));
+        if (i >= n) return std::nullopt;
+        return widths[static_cast<std::size_t>(i)];
+    };
+    const std::optional<double> p1 = at(0.01), p995 = at(0.995);
+    model::Brush out;
+    out.name = "Scan";
+    out.nib = brush::Nib::Round;
+    out.min = p1 ? std::round(std::max(1.0, *p1)) : 1.0;
+    out.max = std::round(std::max(p995.value_or(0.0), p1.value_or(0.0) + 2.0));
+    out.gamma = 1.0;
+    out.taper = out.angle = out.edge = out.smoothing = out.melt = 0.0;
+    out.soft_pressure = false;
+    return out;
+}
+
+namespace {
+
+// What the first pass keeps of a written cell.
+struct Written {
+    std::size_t index = 0;
+    std::string name;
+    scan::Blob merged;
+    std::optional<scan::ScanImage> ghost;
+    std::vector<skeletonize::PixelStroke> strokes;
+    double baseline_row = 0.0;
+    double width = 0.0;
+    double ink = 0.0;
+};
+
+bool traced_in_ascii(char32_t ch) {
+    const char* text = std::getenv("SKEL_ASCII");
+    if (text == nullptr || !files::is_valid_utf8(text)) return false;
+    return std::string_view(text).find(utf8(ch)) != std::string_view::npos;
+}
+
+// The fitted strokes of one cell on the sheet brush; a stroke that cannot be fitted stays as a
+// short two-node stroke from its first sample towards its last.
+void stroke_layer(model::Layer& layer, const Written& cell, const model::Brush& brush, const ReadParams& params,
+                  double lsb, double u) {
+    const double span = brush.max - brush.min;
+    const double c = std::clamp(brush.min * params.fit_accuracy, 1.0, 8.0);
+    const double spacing = std::max(2 * c, 2.0), tolerance = std::max(c, 0.5);
+    const double spread = std::max(params.skeleton.width_tolerance * span, 1.0);
+    const double top = static_cast<double>(cell.merged.y0);
+    for (const skeletonize::PixelStroke& stroke : cell.strokes) {
+        const std::size_t n = std::min(stroke.points.size(), stroke.radii.size());
+        if (n == 0) continue;
+        std::vector<brush::StrokeSample> samples(n);
+        std::vector<Point> points(n);
+        std::vector<double> widths(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            points[k] = cell_to_font(stroke.points[k], lsb, cell.baseline_row, top, u);
+            widths[k] = 2 * stroke.radii[k] * u;
+            samples[k].x = points[k].x;
+            samples[k].y = points[k].y;
+            samples[k].pressure = span < 1e-9 ? 1.0 : std::clamp((widths[k] - brush.min) / span, 0.0, 1.0);
+        }
+        model::Contour contour;
+        if (auto fitted = brush::fit_centerline(brush, samples, spacing, tolerance)) {
+            contour = std::move(*fitted);
+            if (stroke.closed && !contour.nodes.empty()) {
+                for (std::size_t i = contour.nodes.size(); i-- > 0;)
+                    if (contour.nodes[i].kind != model::NodeKind::Off) {
+                        contour.nodes[i].x = contour.nodes[0].x;
+                        contour.nodes[i].y = contour.nodes[0].y;
+                        break;
+                    }
+            }
+            skeletonize::refine_widths(contour, points, widths, brush, spread, params.skeleton.max_inserts);
+        } else {
+            model::Node a, b;
+            a.kind = model::NodeKind::Move;
+            a.x = samples.front().x;
+            a.y = samples.front().y;
+            a.w = samples.front().pressure;
+            b.kind = model::NodeKind::Line;
+            b.x = std::max(samples.front().x + 1, samples.back().x);
+            b.y = samples.back().y;
+            b.w = samples.back().pressure;
+            contour.nodes = {a, b};
+            contour.closed = false;
+        }
+        layer.contours.push_back(std::move(contour));
+    }
+    if (!layer.contours.empty()) layer.ink = brush;
+}
+
+}  // namespace
+
 std::vector<CellReading> read(const model::Font& font, const scan::Specimen& photo, const Detection& detection,
                               const Grid& grid, const ReadParams& params) {
     std::vector<CellReading> out;
@@ -57,6 +170,7 @@ std::vector<CellReading> read(const model::Font& font, const scan::Specimen& pho
     const std::uint8_t T = params.threshold ? *params.threshold : detection.threshold;
     const double dust = (0.3 * s) * (0.3 * s);
 
+    std::vector<Written> written;
     for (std::size_t i = 0; i < grid.cells.size(); ++i) {
         const GridCell& cell = grid.cells[i];
         scan::GreyImage image = cell_image(photo, detection.homography, cell, s);
@@ -74,9 +188,10 @@ std::vector<CellReading> read(const model::Font& font, const scan::Specimen& pho
         merged.line = 0;
         const u64 bw = merged.width(), bh = merged.height();
 
-        std::string name;
-        if (auto at = font.glyph_for_char(cell.ch)) name = font.glyphs[*at].name;
-        else name = glyphdata::name_for_char(cell.ch);
+        Written cellw;
+        cellw.index = i;
+        if (auto at = font.glyph_for_char(cell.ch)) cellw.name = font.glyphs[*at].name;
+        else cellw.name = glyphdata::name_for_char(cell.ch);
 
         const double b = (cell.baseline_y - cell.inner.y0) * s;
         const u64 m = std::max<u64>(3, bh / 6);
@@ -87,33 +202,65 @@ std::vector<CellReading> read(const model::Font& font, const scan::Specimen& pho
         for (u64 y = cy0; y < cy1; ++y)
             crop.pixels.insert(crop.pixels.end(), image.pixels.begin() + static_cast<std::ptrdiff_t>(y * w + cx0),
                                image.pixels.begin() + static_cast<std::ptrdiff_t>(y * w + cx1));
-        std::optional<scan::ScanImage> ghost;
         if (auto png = scan::encode_grey_png(crop)) {
-            ghost = scan::ScanImage{crop.width, crop.height, std::move(*png),
-                                    lsb - static_cast<double>(merged.x0 - cx0) * u, (b - static_cast<double>(cy0)) * u, u,
-                                    std::nullopt};
+            cellw.ghost = scan::ScanImage{crop.width, crop.height, std::move(*png),
+                                          lsb - static_cast<double>(merged.x0 - cx0) * u,
+                                          (b - static_cast<double>(cy0)) * u, u, std::nullopt};
         }
 
+        if (params.skeletonize) cellw.strokes = skeletonize::strokes(merged, params.skeleton);
+
+        if (traced_in_ascii(cell.ch))
+            std::fprintf(stderr, "%s\n", skeletonize::debug_ascii(merged, params.skeleton).c_str());
         if (std::getenv("SKEL_TRACE") != nullptr) {
-            // Outlines have no strokes: the stroke count is 0 and the summary empty.
-            std::fprintf(stderr, "case %zu %s : %zu tache(s), boîte %llu×%llu px, 0 trait(s) : \n", i, utf8(cell.ch).c_str(),
-                         marks.size(), static_cast<unsigned long long>(bw), static_cast<unsigned long long>(bh));
+            std::string summaries;
+            for (const skeletonize::PixelStroke& st : cellw.strokes) {
+                if (!summaries.empty()) summaries += " ; ";
+                summaries += stroke_summary(st);
+            }
+            std::fprintf(stderr, "case %zu %s : %zu tache(s), boîte %llu×%llu px, %zu trait(s) : %s\n", i,
+                         utf8(cell.ch).c_str(), marks.size(), static_cast<unsigned long long>(bw),
+                         static_cast<unsigned long long>(bh), cellw.strokes.size(), summaries.c_str());
         }
 
+        cellw.baseline_row = b;
+        cellw.width = static_cast<double>(bw) * u + 2 * lsb;
+        cellw.ink = w * h == 0 ? 0.0 : static_cast<double>(ink) / static_cast<double>(w * h);
+        cellw.merged = std::move(merged);
+        written.push_back(std::move(cellw));
+    }
+
+    // One brush for the whole sheet, from every stroke width of every cell.
+    std::optional<model::Brush> brush;
+    if (params.skeletonize) {
+        std::vector<double> widths;
+        for (const Written& cellw : written)
+            for (const skeletonize::PixelStroke& st : cellw.strokes)
+                for (double r : st.radii) widths.push_back(2 * r * u);
+        brush = sheet_brush(std::move(widths));
+    }
+
+    for (Written& cellw : written) {
         model::Layer layer;
-        layer.width = std::round(static_cast<double>(bw) * u + 2 * lsb);
-        const double y0 = static_cast<double>(merged.y0);
-        layer.contours = scan::vectorize_with(
-            merged, params.vector, [&](Point p) { return Point{lsb + p.x * u, (b - (y0 + p.y)) * u}; }, u);
-        edit::correct_directions(layer);
+        layer.width = cellw.width;
+        const double top = static_cast<double>(cellw.merged.y0);
+        if (brush) {
+            stroke_layer(layer, cellw, *brush, params, lsb, u);
+        } else {
+            layer.contours = scan::vectorize_with(
+                cellw.merged, params.vector,
+                [&](Point p) { return cell_to_font(p, lsb, cellw.baseline_row, top, u); }, u);
+            edit::correct_directions(layer);
+        }
         for (model::Contour& c : layer.contours)
             for (model::Node& node : c.nodes) node.x = std::round(node.x), node.y = std::round(node.y);
+        layer.width = std::round(layer.width);
 
         CellReading reading;
-        reading.glyph = scan::ScanGlyph{std::move(name), std::move(layer), std::move(ghost)};
-        reading.index = i;
-        reading.ink = w * h == 0 ? 0.0 : static_cast<double>(ink) / static_cast<double>(w * h);
-        reading.ch = cell.ch;
+        reading.glyph = scan::ScanGlyph{std::move(cellw.name), std::move(layer), std::move(cellw.ghost)};
+        reading.index = cellw.index;
+        reading.ink = cellw.ink;
+        reading.ch = grid.cells[cellw.index].ch;
         out.push_back(std::move(reading));
     }
     return out;

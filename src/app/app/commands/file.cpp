@@ -74,6 +74,8 @@ void add_file(std::vector<Command>& out) {
                    .tip_french = "Une fonte par image du dossier (fiches de spécimen, planches d’alphabets), avec le "
                                  "texte de chaque image dans nom.txt ou transcription.txt ; fontes et rapports dans le "
                                  "sous-dossier « fontes »."});
+    out.push_back({.id = "file.writing_grid", .english = "Writing grid…", .french = "Grille d’écriture…",
+                   .run = [](App& app, const Params&) { app.grid_window.open = true; }});
     out.push_back({.id = "file.export_glyphs", .english = "Export as .glyphs…", .french = "Exporter en .glyphs…",
                    .run = [](App& app, const Params&) { app.export_glyphs_file(); }});
     out.push_back({.id = "file.export", .english = "Export…", .french = "Exporter…", .shortcut = "Ctrl+E",

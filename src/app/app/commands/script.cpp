@@ -384,6 +384,7 @@ void add_script(std::vector<Command>& out) {
         ui::editview::EditView& edit_view = app.doc().edit_view;
         ui::editview::insert_compared(edit_view,
                                       ui::editview::compare_glyph_list(app.doc().font, joined_words(p.words)));
+        edit_view.grid_mode = false;
         app.doc().view = View::Edit;
     }));
     out.push_back(word_command("script.a11y", "a11y", [](App& app, const Params&) { app.automation.a11y_survey = 1; }));
@@ -446,6 +447,9 @@ void add_script(std::vector<Command>& out) {
         } else if (auto n = unsigned_index(second)) {
             app.switch_document(*n == 0 ? 0 : static_cast<std::size_t>(*n - 1));
         }
+    }));
+    out.push_back(word_command("script.grid", "grid", [](App& app, const Params& p) {
+        ui::grid::script_command(app, p.words);
     }));
     out.push_back(word_command("script.specimen", "specimen", [](App& app, const Params& p) {
         specimen_command(app, p.words);

@@ -128,6 +128,7 @@ struct EditView {
     std::map<std::string, char32_t, std::less<>> glyph_chars;
     std::map<std::string, std::u32string, std::less<>> glyph_char_lists;
     bool follow_current = false;  // the line was stepped through: the next frame keeps the entry in view
+    bool grid_mode = false;       // the line holds the writing grid's cells, drawn into one by one
 
     // Camera
     ImVec2 pan{0.f, 0.f};  // the line's font origin from the canvas's top-left corner, points

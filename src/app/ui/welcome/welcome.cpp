@@ -250,7 +250,7 @@ Actions show(const Context& cx) {
         y = ry + 28.f;
     }
 
-    // Chips: the writing grid waits for its window.
+    // Chips.
     ImGui::SetCursorScreenPos(ImVec2(l.x0, y));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.f, 8.f));
     row_x = 0.f;
@@ -266,10 +266,7 @@ Actions show(const Context& cx) {
             }
         }
         row_x += extent;
-        const bool enabled = i != 2;
-        ImGui::BeginDisabled(!enabled);
-        if (common::chip(p, label, false).clicked && enabled) actions.chip = i;
-        ImGui::EndDisabled();
+        if (common::chip(p, label, false).clicked) actions.chip = i;
     }
     ImGui::PopStyleVar();
     draw_paragraph(dl, hint, ImVec2(l.x0, y + 14.f + chip_block), p.u32(theme::SecondaryText));

@@ -1,0 +1,262 @@
+// The Writing grid window's operations on the application, and the window in the frame.
+#include "app/app/grid.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include <fmt/format.h>
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
+
+#include "app/app/app.h"
+#include "app/lang/lang.h"
+#include "app/platform/platform.h"
+#include "app/ui/common/common.h"
+#include "core/files/files.h"
+
+namespace quillery::ui::grid {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+qg::Grid sheet_of(const app::App& app) { return qg::Grid::make(app.doc().font, app.doc().master_id); }
+
+// The last component of a path when it is an ordinary name, bytes that are not UTF-8 replaced.
+std::string file_name_of(const std::string& path) {
+    const fs::path p(path);
+    std::string name = p.has_filename() ? p.filename().string() : std::string();
+    if (name == "." || name == "..") return {};
+    std::string out;
+    std::string_view rest = name;
+    while (auto bad = files::invalid_utf8_at(rest)) {
+        out.append(rest.substr(0, *bad));
+        out += "\uFFFD";
+        rest.remove_prefix(*bad + 1);
+    }
+    out.append(rest);
+    return out;
+}
+
+// The photo as a grey texture named "grid-sheet", freed with its last holder.
+void make_texture(GridWindowState& w) {
+    const ShownPhoto shown = shown_photo(*w.image);
+    if (shown.width == 0 || shown.height == 0) return;
+    std::vector<std::uint8_t> rgba(shown.width * shown.height * 4, 255);
+    for (std::size_t i = 0; i < shown.grey.size(); ++i) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = shown.grey[i];
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(shown.width), static_cast<GLsizei>(shown.height), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    w.texture = std::shared_ptr<const std::uint64_t>(new std::uint64_t(id), [](const std::uint64_t* handle) {
+        if (glfwGetCurrentContext() != nullptr) {
+            const auto texture = static_cast<GLuint>(*handle);
+            glDeleteTextures(1, &texture);
+        }
+        delete handle;
+    });
+    w.display_step = shown.step;
+}
+
+void save_dialog(app::App& app) {
+    const std::string proposed = sheet_file_name(app.doc().font.info.family);
+    auto chosen = app.services.dialogs->save_file({app::FileFilter{"PDF", {"pdf"}}}, proposed);
+    if (!chosen || !*chosen) return;
+    const std::string& path = **chosen;
+    if (auto error = save_sheet_pdf(app, path)) {
+        app.report_error(fmt::format("{} : {}", path, *error));
+        return;
+    }
+    app.status = fmt::format("{} {}", lang::tr("Grille enregistrée :", "Grid saved:"), path);
+}
+
+void import_dialog(app::App& app) {
+    auto chosen = app.services.dialogs->open_file({app::FileFilter{"Image", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}});
+    if (!chosen || !*chosen) return;
+    if (auto error = import_filled_sheet(app, **chosen)) app.report_error(fmt::format("{} : {}", **chosen, *error));
+}
+
+}  // namespace
+
+std::string today() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return date_text(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+}
+
+std::optional<std::string> save_sheet_pdf(app::App& app, const std::string& path) {
+    const std::vector<std::uint8_t> bytes = sheet_of(app).pdf(today(), !app.english);
+    const auto written =
+        files::write_atomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!written) return lang::io_reason(written.error());
+    return std::nullopt;
+}
+
+void start_drawing_in_app(app::App& app) {
+    model::Font& font = app.doc().font;
+    bool missing = false;
+    for (char32_t ch : qg::charset())
+        if (!font.glyph_for_char(ch)) missing = true;
+    std::vector<std::string> names;
+    if (missing) {
+        app.checkpoint();
+        names = qg::glyph_names(font);
+        app.touch();
+    } else {
+        names = qg::glyph_names(font);
+    }
+    editview::EditView& view = app.doc().edit_view;
+    view.set_glyphs(std::move(names));
+    view.side_by_side = true;
+    view.square_grid = true;
+    view.grid_mode = true;
+    view.fit_pending = true;
+    app.doc().view = app::View::Edit;
+    app.grid_window.open = false;
+    const std::string keys = common::mac_shortcut("Shift+Tab");
+    app.status = app.english
+                     ? fmt::format("Writing grid: zoom where you like and draw in any cell; Tab, {} or the arrows move "
+                                   "to the next cell, the view follows.",
+                                   keys)
+                     : fmt::format("Grille d\u2019écriture\u00a0: zoomez où vous voulez et dessinez dans n\u2019importe "
+                                   "quelle case\u00a0; Tab, {} ou les flèches passent à la case voisine, la vue suit.",
+                                   keys);
+}
+
+std::size_t apply_drawn_sheet(app::App& app) {
+    GridWindowState& w = app.grid_window;
+    if (w.readings.empty()) return 0;
+    std::vector<qg::CellReading> readings = w.readings;
+    std::vector<std::string> names;
+    names.reserve(readings.size());
+    for (const qg::CellReading& r : readings) names.push_back(r.glyph.name);
+    app.checkpoint();
+    const std::size_t n = qg::apply(app.doc().font, std::move(readings), app.doc().master_id, w.draw_direct);
+    app.touch();
+    const std::string_view verb = w.draw_direct ? lang::tr("glyphe(s) dessiné(s) depuis", "glyph(s) drawn from")
+                                                : lang::tr("fantôme(s) scan tiré(s) de", "scan ghost(s) taken from");
+    app.status = fmt::format("{} {} {}", n, verb, w.sheet_name);
+    app.doc().edit_view.set_glyphs(std::move(names));
+    app.doc().view = app::View::Edit;
+    w.open = false;
+    return n;
+}
+
+std::optional<std::string> import_filled_sheet(app::App& app, const std::string& path) {
+    auto bytes = files::read_bytes(path);
+    if (!bytes) return lang::io_reason(bytes.error());
+    auto specimen = scan::Specimen::load(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    if (!specimen) return specimen.error();
+    GridWindowState& w = app.grid_window;
+    w.open = true;
+    w.sheet_name = file_name_of(path);
+    w.texture.reset();
+    w.readings.clear();
+    w.read_key.clear();
+    w.detection.reset();
+    w.error.reset();
+    auto found = qg::detect(*specimen);
+    if (found) {
+        w.detection = *found;
+        w.threshold = w.threshold_edit = found->threshold;
+    } else {
+        w.error = found.error();
+    }
+    w.image = std::make_shared<const scan::Specimen>(std::move(*specimen));
+    refresh_reading(app);
+    if (app.automation.dump_state) {
+        const std::string report = import_report(w.detection, w.error, sheet_of(app).id, w.readings);
+        std::fwrite(report.data(), 1, report.size(), stdout);
+        std::fflush(stdout);
+    }
+    return std::nullopt;
+}
+
+void refresh_reading(app::App& app) {
+    GridWindowState& w = app.grid_window;
+    const std::string key = read_key(w.threshold, w.params, app.revision, app.doc().master_id);
+    if (key == w.read_key) return;
+    w.read_key = key;
+    if (!w.image || !w.detection) return;
+    qg::ReadParams params = w.params;
+    params.threshold = w.threshold;
+    w.readings = qg::read(app.doc().font, *w.image, *w.detection, sheet_of(app), params);
+}
+
+void script_command(app::App& app, const std::vector<std::string>& words) {
+    const std::string first = words.empty() ? std::string() : words[0];
+    const auto joined = [&](std::size_t from, std::size_t to) {
+        std::string out;
+        for (std::size_t i = from; i < to; ++i) {
+            if (!out.empty()) out += ' ';
+            out += words[i];
+        }
+        return out;
+    };
+    GridWindowState& w = app.grid_window;
+    if (first == "fill") {
+        start_drawing_in_app(app);
+    } else if (first == "apply") {
+        for (const std::string& word : words)
+            if (word == "ghost") w.draw_direct = false;
+        apply_drawn_sheet(app);
+    } else if (first == "import") {
+        const bool contours = words.size() > 1 && words.back() == "contours";
+        const std::string path = joined(1, contours ? words.size() - 1 : words.size());
+        w.params.skeletonize = !contours;
+        if (auto error = import_filled_sheet(app, path)) app.report_error(*error);
+    } else if (first == "pdf") {
+        if (auto error = save_sheet_pdf(app, joined(1, words.size()))) app.report_error(*error);
+    } else {
+        w.open = true;
+    }
+}
+
+void window(app::App& app, platform::Frame&) {
+    GridWindowState& w = app.grid_window;
+    if (!w.open) return;
+    const lang::LanguageGuard language(app.english);
+    if (w.image && !w.texture) make_texture(w);
+    refresh_reading(app);
+    const qg::Grid sheet = sheet_of(app);
+
+    WindowInputs in;
+    in.palette = &app.palette;
+    in.sheet = &sheet;
+    in.master_id = app.doc().master_id;
+    for (const model::Master& m : app.doc().font.masters)
+        if (m.id == app.doc().master_id) in.ascender = m.ascender, in.descender = m.descender;
+    in.has_photo = w.image != nullptr;
+    if (w.texture && w.image) {
+        in.texture = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(*w.texture));
+        in.texture_w = w.image->w / w.display_step;
+        in.texture_h = w.image->h / w.display_step;
+        in.display_step = w.display_step;
+    }
+    in.sheet_name = w.sheet_name;
+    in.error = &w.error;
+    in.detection = &w.detection;
+    in.readings = &w.readings;
+    const WindowEdits edits{&w.params, &w.draw_direct, &w.threshold, &w.threshold_edit};
+    const WindowActions out = draw_window(in, edits, true);
+
+    bool open = out.open;
+    if (out.save) save_dialog(app);
+    if (out.fill) {
+        start_drawing_in_app(app);
+        open = w.open;
+    }
+    if (out.import) import_dialog(app);
+    if (out.create) {
+        apply_drawn_sheet(app);
+        open = w.open;
+    }
+    w.open = open && w.open;
+}
+
+}  // namespace quillery::ui::grid
