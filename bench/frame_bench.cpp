@@ -8,11 +8,12 @@
 // view of Signika's "n" with the proof strip and the spacing table above the canvas; the
 // Crossing view of Mulish × Signika scrolled; a liquid stroke drawn on the demonstration font;
 // the Font view of a new handwritten font, every glyph empty and shown by its ghost; the
-// Preview of Mulish, built, with a 12-line sample and the raster panel; the Poster view of
-// Mulish's type card front, its glyph meshes cached after the first frame; the Edit view of a
-// glyph of 40 inked brush strokes; the Font view of Mulish's letters and figures, every one
-// skeletonised and inked (the time of the first frames' builds, which ink every cell, is
-// reported as first_update_ms); the Writing grid window on a photo of a filled sheet.
+// Preview of Mulish, built, with a 12-line sample and the raster panel, as a waterfall and as a
+// specimen sheet; the Poster view of Mulish's type card front, its glyph meshes cached after
+// the first frame; the Edit view of a glyph of 40 inked brush strokes; the Font view of Mulish's
+// letters and figures, every one skeletonised and inked (the time of the first frames' builds,
+// which ink every cell, is reported as first_update_ms); the Writing grid window on a photo of
+// a filled sheet.
 // A node dragged in a glyph of 20 live bridges, and a touch every frame on the demonstration
 // font with a live bridge in every glyph.
 // Needs a display: `make bench` runs it under xvfb-run when there is none.
@@ -582,8 +583,11 @@ void BM_FontView_FullyInked(benchmark::State& state) {
 BENCHMARK(BM_FontView_FullyInked)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Mulish's variable font in the Preview, built before the first frame (the build's own time is
-// the compiler's benchmark): twelve lines of sample text and the raster panel at its pixel sizes.
-void BM_PreviewView_Mulish(benchmark::State& state) {
+// the compiler's benchmark): twelve lines of sample text and the raster panel at its pixel
+// sizes; the waterfall of its weight axis; the specimen sheet.
+enum class PreviewMode { Text, Waterfall, Sheet };
+
+void preview_frames(benchmark::State& state, PreviewMode mode) {
     auto font = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
     if (!font) {
         state.SkipWithError("no Mulish in the corpus");
@@ -607,7 +611,9 @@ void BM_PreviewView_Mulish(benchmark::State& state) {
                 text += "Sphinx of black quartz, judge my vow 0123456789 fi fl";
             }
             p.sample_override = text;
-            p.screen_rendering = true;
+            p.screen_rendering = mode == PreviewMode::Text;
+            p.waterfall = mode == PreviewMode::Waterfall;
+            p.specimen_sheet = mode == PreviewMode::Sheet;
             if (!ui::preview::install_compiled(p, std::move(*bytes))) {
                 state.SkipWithError("the compiled font does not load");
                 return;
@@ -616,7 +622,12 @@ void BM_PreviewView_Mulish(benchmark::State& state) {
         },
         [](app::App&, std::size_t) {});
 }
+void BM_PreviewView_Mulish(benchmark::State& state) { preview_frames(state, PreviewMode::Text); }
 BENCHMARK(BM_PreviewView_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_PreviewWaterfall_Mulish(benchmark::State& state) { preview_frames(state, PreviewMode::Waterfall); }
+BENCHMARK(BM_PreviewWaterfall_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_PreviewSheet_Mulish(benchmark::State& state) { preview_frames(state, PreviewMode::Sheet); }
+BENCHMARK(BM_PreviewSheet_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The front of Mulish's A5 type card in the Poster view, the font built before the first frame.
 void BM_PosterView_Mulish(benchmark::State& state) {

@@ -266,6 +266,20 @@ const std::vector<Row> french_golden = {
     {"Aide", "Vérifier les mises à jour au lancement"}, {"Aide", "Vérifier les mises à jour maintenant"},
 };
 
+// The View menu's Test sentence submenu, before the theme switch: an entry per sentence of
+// the type history, titled in the menu's language, then All sentences.
+std::vector<Row> with_test_sentences(std::vector<Row> rows, bool english) {
+    const char* path = english ? "View|Test sentence in the preview" : "Affichage|Phrase d’essai dans l’aperçu";
+    const std::string_view theme = english ? "Light / dark theme" : "Thème clair / sombre";
+    std::vector<Row> block;
+    for (const ui::preview::HistoryRow& r : ui::preview::history())
+        block.push_back({path, english ? r.english_title.data() : r.french_title.data()});
+    block.push_back({path, english ? "All sentences" : "Toutes les phrases"});
+    const auto at = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.label == theme; });
+    rows.insert(at, block.begin(), block.end());
+    return rows;
+}
+
 std::string describe(const std::vector<MenuEntry>& entries) {
     std::string out;
     for (const MenuEntry& e : entries) out += menus::menu_action_text(e.path, e.label) + " [" + e.shortcut + "]\n";
@@ -276,7 +290,7 @@ TEST(Menus, CollectListsEveryBuiltEntryInBothLanguages) {
     for (bool english : {true, false}) {
         Bench b(english);
         b.app.settings.recent = {recent_path};
-        const auto expected = entries_of(english ? english_golden : french_golden);
+        const auto expected = entries_of(with_test_sentences(english ? english_golden : french_golden, english));
         const auto collected = b.collect();
         EXPECT_EQ(describe(collected), describe(expected)) << (english ? "English" : "French");
     }
@@ -405,7 +419,9 @@ TEST(Menus, SearchFindsWordsInAnyOrderAndKeepsTheFirstFourteen) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].label, "Ouvrir la fonte de démonstration");
     // A path title counts as a word; accents and case fold away.
-    EXPECT_EQ(menus::search_results("ECRAN", b.app.menu_search.index).at(0).label, "Écran d’accueil");
+    // (The test sentence "Variables et écrans" of the View menu comes before it.)
+    const auto screens = menus::search_results("ECRAN", b.app.menu_search.index);
+    EXPECT_TRUE(std::any_of(screens.begin(), screens.end(), [](const MenuEntry& e) { return e.label == "Écran d’accueil"; }));
     const auto path = menus::search_results("trace", b.app.menu_search.index);
     EXPECT_EQ(path.size(), menus::MAX_MENU_RESULTS);
     EXPECT_EQ(path.front().label, "Nœud étoile (courbure continue)");

@@ -110,7 +110,7 @@ TEST(CompilePipeline, RefusalsAndTheirMessages) {
         {"no master", [](model::Font& f) { f.masters.clear(); }, "la fonte n’a aucun master"},
         {"feature syntax error",
          [](model::Font& f) { f.features = "languagesystem DFLT dflt;\n\nfeature liga {\n    sub a by ;\n} liga;\n"; },
-         "code de features, ligne 4 : "},
+         "code de features, ligne 4, colonne 14 : "},
         {"feature with an unknown glyph",
          [](model::Font& f) { f.features = "feature liga {\n    sub a by nosuchglyph;\n} liga;\n"; },
          "code de features : "},
@@ -453,7 +453,7 @@ TEST(CompilePipeline, SyntaxErrorExplanation) {
         {"  \n\t ", std::nullopt},
         {"# include(x.fea)\nfeature liga { sub a by ; } liga;", std::nullopt},
         {"feature liga {\n    sub a by b;\n} liga;\n", std::nullopt},
-        {"languagesystem DFLT dflt;\n\n  sub a by ;\n", "ligne 3 : "},
+        {"languagesystem DFLT dflt;\n\n  sub a by ;\n", "ligne 3, colonne 3 : "},
     };
     for (const auto& c : cases) {
         auto r = features::syntax_error(c.text);

@@ -438,5 +438,25 @@ TEST(FeatureInputs, OnlyNamesCodePointsAndExportFlagsMoveTheText) {
     }
 }
 
+// A syntax error says where it stopped as an editor counts: lines from 1, columns in
+// characters from 1.
+TEST(FeatureSyntax, ErrorsSayTheLineAndTheColumn) {
+    struct Case {
+        const char* code;
+        const char* starts;
+    };
+    const Case cases[] = {
+        {"feature liga {\n    sub a by ;\n} liga;\n", "ligne 2, colonne 14 : "},
+        {"languagesystem DFLT dflt;\n\nfeature liga {\n    sub é by ;\n} liga;\n", "ligne 4, colonne 9 : "},
+        {"feature liga {\n    sub a by b\n} liga;\n", "ligne 3, colonne 1 : "},
+    };
+    for (const Case& c : cases) {
+        const auto error = features::syntax_error(c.code);
+        ASSERT_TRUE(error) << c.code;
+        EXPECT_TRUE(error->starts_with(c.starts)) << *error;
+    }
+    EXPECT_EQ(features::syntax_error("feature liga {\n    sub a by b;\n} liga;\n"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace quillery

@@ -68,6 +68,25 @@ Bytes collection(const std::vector<Bytes>& fonts) {
     return out;
 }
 
+// The byte offset of a table, read from the font's directory; and the first table of the
+// directory that does not fit in `size` bytes.
+std::uint32_t table_offset(const Bytes& font, std::string_view tag) {
+    for (std::size_t i = 0; i < cff::get_u16(font, 4); ++i) {
+        const std::size_t record = 12 + 16 * i;
+        if (std::string_view(reinterpret_cast<const char*>(font.data()) + record, 4) == tag)
+            return cff::get_u32(font, record + 8);
+    }
+    return 0;
+}
+std::string first_table_past(const Bytes& font, std::size_t size) {
+    for (std::size_t i = 0; i < cff::get_u16(font, 4); ++i) {
+        const std::size_t record = 12 + 16 * i;
+        if (std::uint64_t{cff::get_u32(font, record + 8)} + cff::get_u32(font, record + 12) > size)
+            return std::string(reinterpret_cast<const char*>(font.data()) + record, 4);
+    }
+    return {};
+}
+
 std::string glyph_text(const std::vector<ShapedGlyph>& glyphs) {
     std::string out;
     for (const ShapedGlyph& g : glyphs)
@@ -109,22 +128,35 @@ TEST(SfntReader, ErrorTexts) {
         for (auto& t : tables)
             if (t.tag == cff::make_tag("head")) t.bytes.resize(53);
     });
+    // A table's directory offset flipped past the end of the file.
+    Bytes flipped_offset = font;
+    flipped_offset[12 + 16 * 3 + 8] ^= 0x80;
+    const std::string past_end_tag = first_table_past(font, table_past_end.size());
+    ASSERT_FALSE(past_end_tag.empty());
+    // Where reading stopped: the structure that does not fit and the byte it begins at.
     const struct {
         const char* name;
         Bytes bytes;
-        const char* error;
+        std::string error;
     } cases[] = {
-        {"empty bytes", {}, "An offset was out of bounds"},
-        {"three bytes", {0, 1, 0}, "An offset was out of bounds"},
+        {"empty bytes", {}, "An offset was out of bounds (sfnt header, byte 0)"},
+        {"three bytes", {0, 1, 0}, "An offset was out of bounds (sfnt header, byte 0)"},
         {"bad header", bad_header, "Invalid sfnt version 0x774f4646"},
-        {"directory cut short", cut_directory, "An offset was out of bounds"},
-        {"a table past the end", table_past_end, "An offset was out of bounds"},
-        {"collection without fonts", empty_collection, "An offset was out of bounds"},
+        {"directory cut short", cut_directory, "An offset was out of bounds (table directory, byte 12)"},
+        {"a table past the end", table_past_end,
+         fmt::format("An offset was out of bounds (table {}, byte {})", past_end_tag, table_offset(font, past_end_tag))},
+        {"a flipped table offset", flipped_offset,
+         fmt::format("An offset was out of bounds (table {}, byte {})",
+                     std::string(reinterpret_cast<const char*>(font.data()) + 12 + 16 * 3, 4),
+                     cff::get_u32(flipped_offset, 12 + 16 * 3 + 8))},
+        {"collection without fonts", empty_collection, "An offset was out of bounds (collection header, byte 0)"},
         {"collection of a bad font", collection({bad_header}), "Invalid sfnt version 0x774f4646"},
         {"no head", rebuilt(font, [](auto& t) { drop(t, "head"); }), "the head table is missing"},
         {"no maxp", rebuilt(font, [](auto& t) { drop(t, "maxp"); }), "the maxp table is missing"},
-        {"5-byte maxp", short_maxp, "An offset was out of bounds"},
-        {"53-byte head", short_head, "An offset was out of bounds"},
+        {"5-byte maxp", short_maxp,
+         fmt::format("An offset was out of bounds (table maxp, byte {})", table_offset(short_maxp, "maxp"))},
+        {"53-byte head", short_head,
+         fmt::format("An offset was out of bounds (table head, byte {})", table_offset(short_head, "head"))},
     };
     for (const auto& c : cases) {
         auto compiled = Compiled::create(c.bytes);

@@ -266,7 +266,7 @@ TEST(SfntImport, FailuresAndTheirMessages) {
         {no_head.build(), "fonte sans table head (fonte bitmap ?) : non prise en charge"},
         {short_maxp.build(), "fonte sans table maxp : non prise en charge"},
         {Bytes{'w', 'O', 'F', 'F', 0, 0}, "Invalid sfnt version 0x774f4646"},
-        {Bytes{0, 1, 0}, "An offset was out of bounds"},
+        {Bytes{0, 1, 0}, "An offset was out of bounds (sfnt header, byte 0)"},
     };
     for (const auto& [bytes, message] : cases) {
         const auto font = sfntimport::import(bytes);

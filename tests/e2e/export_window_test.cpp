@@ -4,12 +4,16 @@
 // On Mulish the progress widget's Cancel stops the run between two files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
 
 #include "core/cff/cff.h"
+#include "core/demo/demo.h"
 #include "core/files/files.h"
+#include "core/model/model.h"
+#include "core/project/project.h"
 #include "support/gui_support.h"
 
 namespace quillery {
@@ -168,6 +172,30 @@ TEST_F(ExportWindow, MulishCancelStopsBetweenFilesAndANewRunStarts) {
     // The second run started: the progress widget showed again.
     EXPECT_TRUE(run.has_widget("button \"Cancel Export\"")) << run.widgets;
     expect_sane(out);
+}
+
+// Feature code that does not parse: every font of the run fails, the window's summary says
+// where the code stopped (file, line, column) and which fonts it stopped, and the list of
+// files produced no longer names the fonts that were not written.
+TEST_F(ExportWindow, FeatureErrorsAreSummedUpAndFailedFontsAreNotListed) {
+    model::Font font = demo::font();
+    font.features = "languagesystem DFLT dflt;\n\nfeature liga {\n    sub H by ;\n} liga;\n";
+    const fs::path file = dir / "broken.quillery";
+    ASSERT_TRUE(project::save(font, file));
+    const std::string script = "key E cmd\nwaitfor \"FILES PRODUCED\"\naction export " + out.string() +
+                               "\nwaitfor \"Open the folder\" 20000\nwait 3\n";
+    const test::GuiRun run = test::run_interface_script(dir, script, {file.string()});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    if (const char* keep = std::getenv("QUILLERY_SHOTS"))
+        fs::copy_file(dir / "screenshot.png", fs::path(keep) / "export-feature-errors.png",
+                      fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(names_in(out).empty()) << run.run.err;
+    EXPECT_TRUE(run.has_widget("label \"FEATURE CODE ERRORS\"")) << run.widgets;
+    const std::string summary = run.widget_line("label \"features.fea, line 4, column 14:");
+    ASSERT_FALSE(summary.empty()) << run.widgets;
+    EXPECT_NE(summary.find("QuilleryDemo-Variable.ttf"), std::string::npos) << summary;
+    EXPECT_EQ(run.widgets.find("label \"QuilleryDemo-Variable.ttf"), std::string::npos) << run.widgets;
+    EXPECT_TRUE(run.has_widget("label \"No file was written by this export.\""));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // English and French (screenshots copied to QUILLERY_KEEP_SHOTS when it names a folder).
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,65 @@ TEST_F(FirstHourScript, MulishGridInBothLanguages) {
         EXPECT_TRUE(run.has_widget("list-row \"Aogonek  U+0104\"")) << run.widgets;
         const std::string shot = language[5] == 'e' ? "mulish-grid-en.png" : "mulish-grid-fr.png";
         keep(dir, shot);
+    }
+}
+
+// The grids of Signika (a .glyphs source with stacked accents, DZcaron, AE) and of Source
+// Sans 3 (its variable OpenType binary), in English and French, the pointer away from the
+// grid: every cell's edge stays background (no ink spills over a neighbour or a name), and
+// the thumbnails' edges are smooth (pixels between the background and the ink).
+TEST_F(FirstHourScript, SignikaAndSourceSansGridsKeepTheirInkInTheirCells) {
+    struct Font {
+        fs::path path;
+        const char* row;
+        const char* shot;
+    };
+    const Font fonts[] = {
+        {test::corpus_dir() / "signika" / "Signika.glyphs", "list-row \"DZcaron  U+01C4\"", "signika-grid"},
+        {test::corpus_dir() / "source-sans" / "SourceSans3VF-Upright.otf", "list-row \"Agrave  U+00C0\"", "source-sans-grid"},
+    };
+    for (const Font& font : fonts) {
+        if (!fs::exists(font.path)) GTEST_SKIP() << "not in the corpus: " << font.path;
+        for (const char* language : {"LANG=en_US.UTF-8", "LANG=fr_FR.UTF-8"}) {
+            SCOPED_TRACE(font.shot + std::string(" ") + language);
+            test::TempDir dir;
+            const test::GuiRun run = test::run_interface_script(dir, "waitfor \"A\"\nmove 20 700\nwait 10\n",
+                                                                {font.path.string()}, {language});
+            ASSERT_EQ(run.run.status, 0) << run.run.err;
+            ASSERT_TRUE(run.screenshot);
+            EXPECT_TRUE(run.has_widget(font.row)) << run.widgets;
+            keep(dir, std::string(font.shot) + (language[5] == 'e' ? "-en.png" : "-fr.png"));
+            const platform::Image& image = *run.screenshot;
+            std::size_t cells = 0, soft = 0;
+            std::istringstream lines(run.widgets);
+            for (std::string line; std::getline(lines, line);) {
+                if (!line.starts_with("list-row \"") || line.find(" shows=") == std::string::npos) continue;
+                std::istringstream numbers(line.substr(line.find('"', 10) + 1));
+                int x = 0, y = 0, w = 0, h = 0;
+                if (!(numbers >> x >> y >> w >> h)) continue;
+                // Whole cells above the status bar only.
+                if (x < 0 || y < 0 || x + w > image.width || y + h > image.height - 30) continue;
+                ++cells;
+                int brightest = 0;
+                auto edge = [&](int px, int py) {
+                    const auto p = test::pixel(image, px, py);
+                    brightest = std::max({brightest, int(p[0]), int(p[1]), int(p[2])});
+                };
+                for (int i = x; i < x + w; ++i) edge(i, y), edge(i, y + h - 1);
+                for (int j = y; j < y + h; ++j) edge(x, j), edge(x + w - 1, j);
+                EXPECT_LT(brightest, 100) << line;
+                // The thumbnail, above the cell's name.
+                for (int j = y; j < y + h - 20; ++j) {
+                    for (int i = x; i < x + w; ++i) {
+                        const auto p = test::pixel(image, i, j);
+                        const int v = std::max({int(p[0]), int(p[1]), int(p[2])});
+                        soft += v > 90 && v < 200;
+                    }
+                }
+            }
+            EXPECT_GE(cells, 40u) << run.widgets;
+            EXPECT_GT(soft, 40u * cells) << "thumbnails without intermediate grey levels";
+        }
     }
 }
 

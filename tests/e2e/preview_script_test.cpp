@@ -1,6 +1,7 @@
 // The Preview view on the real window with Mulish: the font is built in the background and
 // the sample text is set with it; the waterfall, the specimen sheet and the raster panel,
 // in English and in French.
+#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,36 @@ TEST_F(PreviewScript, FrenchLabels) {
     EXPECT_TRUE(run.has_widget("chip \"Spécimen\"")) << run.widgets;
     EXPECT_TRUE(run.has_widget("chip \"Papier\""));
     EXPECT_TRUE(run.has_widget("canvas \"Planche typographique\""));
+}
+
+// The Text tab of the dock: the sample's editor, the sentences to add and the two buttons.
+// (Scripted runs save no settings: what the buttons store is checked without a window.)
+TEST_F(PreviewScript, TestSentencesSectionInBothLanguages) {
+    const test::GuiRun run =
+        play("waitfor \"Waterfall\" 2000\nclick \"Text\"\nwaitfor \"Pangram\"\nclick \"Pangram\"\nwait 6\n");
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    EXPECT_TRUE(run.has_widget("text-field \"Sample text\"")) << run.widgets;
+    EXPECT_TRUE(run.has_widget("button \"Test sentences: the history of typography\""));
+    EXPECT_TRUE(run.has_widget("button \"All sentences\""));
+    if (const char* keep = std::getenv("QUILLERY_SHOTS"))
+        fs::copy_file(dir / "screenshot.png", fs::path(keep) / "preview-test-sentences-en.png",
+                      fs::copy_options::overwrite_existing);
+
+    const test::GuiRun french = play("waitfor \"Cascade\" 2000\nclick \"Texte\"\nwaitfor \"Pangramme\"\nwait 4\n", false);
+    ASSERT_EQ(french.run.status, 0) << french.run.err;
+    EXPECT_TRUE(french.has_widget("button \"Toutes les phrases\"")) << french.widgets;
+    EXPECT_TRUE(french.has_widget("button \"Phrases d’essai\u00a0: l’histoire de la typographie\""));
+    if (const char* keep = std::getenv("QUILLERY_SHOTS"))
+        fs::copy_file(dir / "screenshot.png", fs::path(keep) / "preview-test-sentences-fr.png",
+                      fs::copy_options::overwrite_existing);
+}
+
+// The View menu's test sentence, fired by its script word from the Edit view: the Preview
+// comes forward and sets it.
+TEST_F(PreviewScript, ATestSentenceOfTheViewMenuBringsThePreviewForward) {
+    const test::GuiRun run = play("waitfor \"Waterfall\" 2000\naction view edit\naction sentence 24\nwait 6\n");
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    EXPECT_TRUE(run.has_widget("canvas \"Preview text\"")) << run.widgets;
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "app/app/liquid.h"
 #include "app/app/seams.h"
 #include "app/ui/editview/seam_tools.h"
+#include "app/ui/editview/shaping.h"
 #include "app/plantage/plantage.h"
+#include "app/platform/platform.h"
 
 namespace quillery::app {
 
@@ -111,6 +113,13 @@ void edit_view_area(App& app, ui::editview::CanvasContext context) {
     context.host = &host;
     const ui::editview::LentBrushServices lent(brush_services(app));
     ui::editview::EditView& view = app.doc().edit_view;
+    // Arabic letters of the line wait for a compiled font: the build is collected, started
+    // once when there is none, and the line shaped as soon as a compiled font is there.
+    if (view.awaiting_shaping) {
+        ui::preview::PreviewState& preview = app.doc().preview;
+        ui::preview::follow_build_once(preview, app.doc().font, app.revision, [] { platform::wake(); });
+        if (preview.compiled) ui::editview::shape_edit_text(view, app.doc().font, preview.compiled.get());
+    }
     // The rail: one button per tool, the gaps of the style between them.
     const float rail_width = 30.f + 2.f * ImGui::GetStyle().WindowPadding.x;
     if (!view.board_mode) {

@@ -242,6 +242,14 @@ void interface_size_menu(app::App& app, MenuCtx& ctx) {
     command_item(app, ctx, "view.zoom_reset");
 }
 
+void test_sentence_menu(app::App& app, MenuCtx& ctx) {
+    for (std::size_t row = 0; row < ui::preview::history().size(); ++row)
+        command_item(app, ctx, "view.test_sentence", {std::to_string(row)}, ui::preview::history_title(row),
+                     ui::preview::history_text(row));
+    separator(ctx);
+    command_item(app, ctx, "view.all_sentences");
+}
+
 void view_menu(app::App& app, MenuCtx& ctx) {
     for (const char* id : {"view.metrics", "view.fill", "view.masters", "view.coordinates", "view.scan",
                            "view.backdrop_follows", "view.ghost", "view.ghost_always", "view.rulers", "view.witness",
@@ -264,6 +272,9 @@ void view_menu(app::App& app, MenuCtx& ctx) {
                                               lang::tr("\u00a0:", ":"), name, licence);
         submenu(ctx, title, [&] { reference_menu(app, name, licence, ctx); });
     }
+    separator(ctx);
+    submenu(ctx, lang::tr("Phrase d’essai dans l’aperçu", "Test sentence in the preview"),
+            [&] { test_sentence_menu(app, ctx); });
     separator(ctx);
     command_item(app, ctx, "view.theme");
     // The pass keeps the language it started with; the switch shows from the next frame.

@@ -10,6 +10,7 @@
 #include "app/app/commands/commands.h"
 #include "app/app/preview.h"
 #include "app/platform/platform.h"
+#include "app/ui/preview/sentences.h"
 #include "app/ui/raster/raster.h"
 
 namespace quillery::app {
@@ -17,6 +18,10 @@ namespace quillery::app {
 namespace {
 
 void repaint() { platform::wake(); }
+
+void save_sample(App& app) {
+    if (auto saved = app.settings.save(); !saved) app.status = saved.error();
+}
 
 // A texture of premultiplied RGBA bytes, sampled nearest-neighbour.
 std::shared_ptr<ui::preview::Texture> raster_texture(const std::vector<std::uint8_t>& rgba, unsigned w, unsigned h,
@@ -92,11 +97,47 @@ void preview_options(App& app) {
 
 // The dock's sections keep a margin of 10 points from the panel's edges.
 void preview_dock_upper(App& app, std::size_t tab) {
-    if (tab != 1) return;
     ImGui::Dummy(ImVec2(0.f, 4.f));
     ImGui::Indent(10.f);
-    ui::preview::axes_features(app.palette, app.doc().preview);
+    if (tab == 0) {
+        test_sentences(app);
+    } else if (tab == 1) {
+        ui::preview::axes_features(app.palette, app.doc().preview);
+    }
     ImGui::Unindent(10.f);
+}
+
+void add_test_sentence(App& app, std::size_t row) {
+    if (row >= ui::preview::history().size()) return;
+    app.doc().preview.sample_override.reset();
+    app.settings.sample = ui::preview::with_sentence(app.settings.sample, ui::preview::history_text(row));
+    save_sample(app);
+}
+
+void preview_pangram(App& app) {
+    const std::string_view pangram = ui::preview::pangram();
+    ui::preview::PreviewState& state = app.doc().preview;
+    if (auto replacement = ui::preview::sample_for_font(app.doc().font, pangram)) {
+        // A font of another script draws none of its letters: the document shows its own
+        // sample until a sentence replaces it, and the saved sample stays.
+        state.sample_override = std::move(*replacement);
+        return;
+    }
+    state.sample_override.reset();
+    app.settings.sample = std::string(pangram);
+    save_sample(app);
+}
+
+void test_sentences(App& app) {
+    ui::preview::PreviewState& state = app.doc().preview;
+    const bool saved_sample = !state.sample_override;
+    std::string& bound = state.sample_override ? *state.sample_override : app.settings.sample;
+    const ui::preview::SentenceActions actions = ui::preview::test_sentences_section(app.palette, bound);
+    // The saved sample is written when the editor gives the keyboard back; a temporary one never.
+    if (actions.left_editor && saved_sample) save_sample(app);
+    if (actions.add) add_test_sentence(app, *actions.add);
+    if (actions.all) commands::fire(app, "view.all_sentences");
+    if (actions.pangram) preview_pangram(app);
 }
 
 void preview_dock_lower(App& app) {

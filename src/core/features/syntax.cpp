@@ -18,6 +18,8 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
+// The first error as "ligne {}, colonne {} : {} — « {} »": where the parser stopped (line
+// from 1, column in characters from 1), its message and the line itself when not blank.
 std::optional<std::string> syntax_error(std::string_view text) {
     if (trim(text).empty() || text.find("include(") != std::string_view::npos) return std::nullopt;
     auto parsed = fea::parse(text, "features.fea", fea::GlyphMap{});
@@ -32,7 +34,10 @@ std::optional<std::string> syntax_error(std::string_view text) {
     std::string_view quoted = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (quoted.ends_with('\r')) quoted.remove_suffix(1);
     quoted = trim(quoted);
-    std::string out = "ligne " + std::to_string(line) + " : " + it->message;
+    // The column in characters from 1, as a text editor counts.
+    std::size_t column = 1;
+    for (std::size_t i = start; i < at; ++i) column += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    std::string out = "ligne " + std::to_string(line) + ", colonne " + std::to_string(column) + " : " + it->message;
     if (!quoted.empty()) out += " — « " + std::string(quoted) + " »";
     return out;
 }

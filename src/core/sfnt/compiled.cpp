@@ -7,6 +7,7 @@
 
 #include "core/assets/assets.h"
 #include "core/sfnt/sfnt.h"
+#include "core/sfnt/bounds.h"
 
 namespace quillery::sfnt {
 
@@ -134,10 +135,13 @@ std::expected<Compiled, std::string> Compiled::create(Bytes bytes) {
     if (!font) return std::unexpected(font.error());
     const auto head = font->expect_table(make_tag("head"));
     if (!head) return std::unexpected(head.error());
-    if (head->size() < 54) return std::unexpected(std::string(out_of_bounds));
+    const auto at = [&](std::span<const std::uint8_t> table) {
+        return static_cast<std::uint64_t>(table.data() - data->bytes.data());
+    };
+    if (head->size() < 54) return std::unexpected(out_of_bounds_at("table head", at(*head)));
     const auto maxp = font->expect_table(make_tag("maxp"));
     if (!maxp) return std::unexpected(maxp.error());
-    if (maxp->size() < 6) return std::unexpected(std::string(out_of_bounds));
+    if (maxp->size() < 6) return std::unexpected(out_of_bounds_at("table maxp", at(*maxp)));
     const unsigned num_glyphs = get_u16(*maxp, 4);
     data->upem = get_u16(*head, 18);
 

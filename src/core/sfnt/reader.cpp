@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/sfnt/sfnt.h"
+#include "core/sfnt/bounds.h"
 
 namespace quillery::sfnt {
 
@@ -99,26 +100,37 @@ std::string invalid_sfnt_version(std::uint32_t version) { return fmt::format("In
 
 std::string table_missing(const Tag& tag) { return fmt::format("the {} table is missing", cff::tag_text(tag)); }
 
+std::string out_of_bounds_at(std::string_view structure, std::uint64_t byte) {
+    return fmt::format("{} ({}, byte {})", out_of_bounds, structure, byte);
+}
+
 std::expected<FontRef, std::string> FontRef::open(std::span<const std::uint8_t> bytes) {
-    const auto bounds = [] { return std::unexpected(std::string(out_of_bounds)); };
-    if (bytes.size() < 4) return bounds();
+    const auto bounds = [](std::string_view structure, std::uint64_t byte) {
+        return std::unexpected(out_of_bounds_at(structure, byte));
+    };
+    if (bytes.size() < 4) return bounds("sfnt header", 0);
     FontRef ref;
     ref.file_ = bytes;
     if (get_u32(bytes, 0) == collection_tag) {
         // ttcf header: tag, major, minor, numFonts, then the offsets of the fonts.
-        if (bytes.size() < 16 || get_u32(bytes, 8) == 0) return bounds();
+        if (bytes.size() < 16 || get_u32(bytes, 8) == 0) return bounds("collection header", 0);
         ref.directory_ = get_u32(bytes, 12);
     }
-    if (ref.directory_ > bytes.size() || bytes.size() - ref.directory_ < 4) return bounds();
+    if (ref.directory_ > bytes.size() || bytes.size() - ref.directory_ < 4) return bounds("sfnt header", ref.directory_);
     const std::uint32_t version = get_u32(bytes, ref.directory_);
     if (!known_version(version)) return std::unexpected(invalid_sfnt_version(version));
-    if (bytes.size() - ref.directory_ < header_size) return bounds();
+    if (bytes.size() - ref.directory_ < header_size) return bounds("sfnt header", ref.directory_);
     ref.num_tables_ = get_u16(bytes, ref.directory_ + 4);
-    if ((bytes.size() - ref.directory_ - header_size) / record_size < ref.num_tables_) return bounds();
+    const std::size_t whole_records = (bytes.size() - ref.directory_ - header_size) / record_size;
+    if (whole_records < ref.num_tables_)
+        return bounds("table directory", ref.directory_ + header_size + record_size * whole_records);
     for (std::size_t i = 0; i < ref.num_tables_; ++i) {
         const std::size_t record = ref.directory_ + header_size + record_size * i;
         const std::uint64_t offset = get_u32(bytes, record + 8), length = get_u32(bytes, record + 12);
-        if (offset + length > bytes.size()) return bounds();
+        if (offset + length > bytes.size()) {
+            const Tag tag{bytes[record], bytes[record + 1], bytes[record + 2], bytes[record + 3]};
+            return bounds(fmt::format("table {}", cff::tag_text(tag)), offset);
+        }
     }
     return ref;
 }

@@ -5,6 +5,7 @@
 #include "app/app/app.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
+#include "app/ui/preview/sentences.h"
 
 namespace quillery::app::commands {
 
@@ -12,6 +13,14 @@ namespace {
 
 void save_settings(App& app) {
     if (auto saved = app.settings.save(); !saved) app.status = saved.error();
+}
+
+// The sample replaced whole, the document's temporary sample dropped, the Preview shown.
+void show_preview_sample(App& app, std::string sample) {
+    app.settings.sample = std::move(sample);
+    app.doc().preview.sample_override.reset();
+    app.doc().view = View::Preview;
+    save_settings(app);
 }
 
 // A switch of the settings, saved when it flips.
@@ -127,6 +136,19 @@ void add_view(std::vector<Command>& out) {
     out.push_back(setting_switch("view.snap_grid", "Snap: grid", "Aimant\u00a0: grille", &S::snap_grid));
     out.push_back(setting_switch("view.snap_italic", "Snap: follow the italic angle",
                                  "Aimant\u00a0: suivre l’angle d’italique", &S::snap_italic));
+
+    // The preview's test sentences: a row of the type history (its index the word) or every
+    // row, in place of the sample, shown in the Preview.
+    out.push_back({.id = "view.test_sentence",
+                   .run = [](App& app, const Params& p) {
+                       const auto row = p.words.empty() ? std::nullopt : unsigned_index(p.words.front());
+                       if (!row || *row >= ui::preview::history().size()) return;
+                       show_preview_sample(app, std::string(ui::preview::history_text(static_cast<std::size_t>(*row))));
+                   },
+                   .word = "sentence"});
+    out.push_back({.id = "view.all_sentences", .english = "All sentences", .french = "Toutes les phrases",
+                   .run = [](App& app, const Params&) { show_preview_sample(app, ui::preview::all_history_text()); },
+                   .word = "sentences"});
 
     out.push_back({.id = "view.theme", .english = "Light / dark theme", .french = "Thème clair / sombre",
                    .run = [](App& app, const Params&) {

@@ -2,11 +2,14 @@
 // layout as cells or as a reading line.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include <unicode/utf8.h>
 
 #include "app/ui/editview/editview.h"
+#include "app/ui/editview/shaping.h"
 #include "core/model/model.h"
+#include "core/sfnt/sfnt.h"
 
 namespace quillery::ui::editview {
 
@@ -190,23 +193,112 @@ bool arabic_char(char32_t c) {
 
 }  // namespace
 
-void shape_edit_text(EditView& view, const model::Font& font) {
-    // Shaping needs the preview's compiled font; until it exists an Arabic run keeps its
-    // isolated forms and the flag stays raised.
-    bool any = false;
+std::vector<std::u32string> line_texts(const EditView& view, const model::Font& font) {
+    std::vector<std::u32string> out;
+    out.reserve(view.edit_line.size());
     for (const std::string& name : view.edit_line) {
-        std::optional<char32_t> c;
-        if (auto it = view.glyph_char_lists.find(name); it != view.glyph_char_lists.end() && !it->second.empty()) {
-            c = it->second.front();
+        if (auto it = view.glyph_char_lists.find(name); it != view.glyph_char_lists.end()) {
+            out.push_back(it->second);
+        } else if (auto c = char_for_glyph_name(view, font, name)) {
+            out.emplace_back(1, *c);
         } else {
-            c = char_for_glyph_name(view, font, name);
-        }
-        if (c && arabic_char(*c)) {
-            any = true;
-            break;
+            out.emplace_back();
         }
     }
-    view.awaiting_shaping = any;
+    return out;
+}
+
+void shape_edit_text(EditView& view, const model::Font& font) { shape_edit_text(view, font, nullptr); }
+
+void shape_edit_text(EditView& view, const model::Font& font, const sfnt::Compiled* compiled) {
+    const std::vector<std::u32string> texts = line_texts(view, font);
+    // The Arabic runs: maximal sequences of entries whose first character is Arabic, as
+    // [first, end) entry ranges.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t e = 0; e < texts.size(); ++e) {
+        if (texts[e].empty() || !arabic_char(texts[e].front())) continue;
+        if (!runs.empty() && runs.back().second == e) {
+            runs.back().second = e + 1;
+        } else {
+            runs.emplace_back(e, e + 1);
+        }
+    }
+    if (runs.empty() || compiled == nullptr) {
+        view.awaiting_shaping = !runs.empty();
+        return;
+    }
+    view.awaiting_shaping = false;
+
+    struct Replacement {
+        std::string name;
+        std::size_t first = 0, end = 0;
+        std::u32string chars;
+    };
+    std::vector<Replacement> replacements;
+    for (const auto& run : runs) {
+        const std::size_t first = run.first, end = run.second;
+        std::string text;
+        std::vector<std::size_t> starts;  // byte offset of each entry of the run
+        for (std::size_t e = first; e < end; ++e) {
+            starts.push_back(text.size());
+            for (char32_t c : texts[e]) {
+                char bytes[4];
+                std::int32_t n = 0;
+                UBool error = false;
+                U8_APPEND(reinterpret_cast<std::uint8_t*>(bytes), n, 4, static_cast<UChar32>(c), error);
+                if (!error) text.append(bytes, static_cast<std::size_t>(n));
+            }
+        }
+        const sfnt::ShapedLine shaped = compiled->shape_line(text, {}, {}, std::nullopt, bidi::Dir::Rtl);
+        // Glyphs by cluster, the clusters in increasing order; the text's end closes the last.
+        std::map<std::uint32_t, std::vector<std::uint32_t>> clusters;
+        for (const sfnt::ShapedGlyph& g : shaped.glyphs) clusters[g.cluster].push_back(g.glyph);
+        auto entry_at = [&](std::size_t offset) -> std::optional<std::size_t> {
+            if (offset == text.size()) return end;
+            const auto it = std::find(starts.begin(), starts.end(), offset);
+            if (it == starts.end()) return std::nullopt;
+            return first + static_cast<std::size_t>(it - starts.begin());
+        };
+        for (auto it = clusters.begin(); it != clusters.end(); ++it) {
+            if (it->second.size() != 1) continue;
+            const auto next = std::next(it);
+            const std::size_t next_offset = next == clusters.end() ? text.size() : next->first;
+            const auto a = entry_at(it->first);
+            const auto b = entry_at(next_offset);
+            if (!a || !b || *a >= *b) continue;
+            const std::uint32_t glyph = it->second.front();
+            const std::vector<std::string>& names = compiled->glyph_names();
+            if (glyph >= names.size() || names[glyph].empty() || !font.glyph_index(names[glyph])) continue;
+            Replacement r{names[glyph], *a, *b, {}};
+            for (std::size_t e = *a; e < *b; ++e) r.chars += texts[e];
+            replacements.push_back(std::move(r));
+        }
+    }
+    // The last first, so that the entries of the others keep their positions.
+    std::sort(replacements.begin(), replacements.end(),
+              [](const Replacement& x, const Replacement& y) { return x.first > y.first; });
+    for (const Replacement& r : replacements) {
+        if (r.end - r.first == 1 && view.edit_line[r.first] == r.name) continue;
+        if (r.chars.size() == 1) {
+            view.glyph_chars[r.name] = r.chars.front();
+        } else {
+            view.glyph_char_lists[r.name] = r.chars;
+        }
+        const auto at = view.edit_line.begin() + static_cast<std::ptrdiff_t>(r.first);
+        view.edit_line.erase(at, view.edit_line.begin() + static_cast<std::ptrdiff_t>(r.end));
+        view.edit_line.insert(view.edit_line.begin() + static_cast<std::ptrdiff_t>(r.first), r.name);
+        const std::size_t removed = r.end - r.first;
+        if (view.cursor > r.first && view.cursor < r.end) {
+            view.cursor = r.first + 1;
+        } else if (view.cursor >= r.end) {
+            view.cursor = view.cursor - removed + 1;
+        }
+        if (view.current >= r.first && view.current < r.end) {
+            view.current = r.first;
+        } else if (view.current >= r.end) {
+            view.current = view.current - removed + 1;
+        }
+    }
 }
 
 // ---- Layout ----

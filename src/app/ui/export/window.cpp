@@ -9,6 +9,7 @@
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/export/export.h"
+#include "app/ui/export/summary.h"
 
 namespace quillery::ui::export_ {
 
@@ -122,7 +123,22 @@ void notices(const WindowContent& c, const ExportOptions& o, const theme::Palett
         warning(p, lang::tr("Rien n'est coché : cochez au moins un format.",
                             "Nothing is ticked: tick at least one format."));
     } else {
-        common::wrapped_label(Family::Monospace, 10.5f, p[theme::Text], produced_files_line(c.produced));
+        // Once a run has ended, the files it could not write are no longer listed.
+        const std::vector<std::string> listed = c.running ? c.produced : without_failed(c.produced, c.log);
+        if (listed.empty()) {
+            warning(p, lang::tr("Aucun fichier écrit par cet export.", "No file was written by this export."));
+        } else {
+            common::wrapped_label(Family::Monospace, 10.5f, p[theme::Text], produced_files_line(listed));
+        }
+    }
+    // The feature code's errors of the last run, where reading stopped, above the log.
+    if (!c.running) {
+        const std::vector<FeatureError> errors = feature_errors(c.log);
+        if (!errors.empty()) {
+            gap(6.f);
+            common::small_mono_label(p, lang::tr("ERREURS DU CODE DE FEATURES", "FEATURE CODE ERRORS"));
+            for (const FeatureError& e : errors) common::note_label(p[theme::Error], feature_error_text(e));
+        }
     }
     if (!c.same_name.empty()) {
         std::string names;

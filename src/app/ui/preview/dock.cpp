@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
 #include "app/ui/common/common.h"
 #include "app/ui/preview/preview.h"
+#include "app/ui/preview/sentences.h"
 #include "core/lang/lang.h"
 
 namespace quillery::ui::preview {
@@ -55,6 +57,39 @@ void axes_features(const theme::Palette& p, PreviewState& state) {
         first = false;
         if (common::chip(p, tag, on).clicked) state.features[tag] = !on;
     }
+}
+
+SentenceActions test_sentences_section(const theme::Palette& p, std::string& text) {
+    SentenceActions actions;
+    const float width = std::max(ImGui::GetContentRegionAvail().x - 10.f, 40.f);
+    // At least seven rows tall, taller with a longer text.
+    const float row = ImGui::GetTextLineHeight();
+    const auto lines = static_cast<float>(std::count(text.begin(), text.end(), '\n') + 1);
+    const float height = std::max(7.f, lines + 1.f) * row + 2.f * ImGui::GetStyle().FramePadding.y;
+    const std::string editor_label(lang::tr("Texte d’essai", "Sample text"));
+    actions.edited = ImGui::InputTextMultiline("##sample-text", &text, ImVec2(width, height));
+    common::record_last_item(common::Role::TextField, editor_label, true, false, true);
+    actions.left_editor = ImGui::IsItemDeactivated();
+    ImGui::Dummy(ImVec2(0.f, 4.f));
+    const std::string_view caption = lang::tr("Phrases d’essai\u00a0: l’histoire de la typographie",
+                                              "Test sentences: the history of typography");
+    common::paragraph(p, caption);
+    ImGui::SetNextItemWidth(width);
+    const std::string hint(lang::tr("ajouter une phrase…", "add a sentence…"));
+    if (ImGui::BeginCombo("##add-sentence", hint.c_str())) {
+        for (std::size_t i = 0; i < history().size(); ++i) {
+            ImGui::PushID(static_cast<int>(i));
+            if (common::selectable_button(false, history_title(i)).clicked) actions.add = i;
+            if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(history_text(i)).c_str());
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    common::record_last_item(common::Role::Button, caption, true, false, true);
+    if (common::palette_button(p, lang::tr("Toutes les phrases", "All sentences")).clicked) actions.all = true;
+    ImGui::SameLine();
+    if (common::palette_button(p, lang::tr("Pangramme", "Pangram")).clicked) actions.pangram = true;
+    return actions;
 }
 
 bool build_section(const theme::Palette& p, const PreviewState& state) {

@@ -9,6 +9,7 @@
 
 #include "app/ui/preview/internal.h"
 #include "app/ui/preview/preview.h"
+#include "app/ui/preview/sentences.h"
 #include "core/lang/lang.h"
 
 namespace quillery::ui::preview {
@@ -156,6 +157,33 @@ std::string_view history_title(std::size_t row) {
 
 std::string_view history_text(std::size_t row) {
     return lang::tr(rows.at(row).french_text.data(), rows.at(row).english_text.data());
+}
+
+std::string with_sentence(std::string_view sample, std::string_view sentence) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    std::size_t end = sample.size();
+    while (end > 0 && blank(sample[end - 1])) --end;
+    std::size_t begin = 0;
+    while (begin < end && blank(sample[begin])) ++begin;
+    if (begin == end) return std::string(sentence);
+    std::string out(sample.substr(0, end));
+    out += '\n';
+    out += sentence;
+    return out;
+}
+
+std::string all_history_text() {
+    std::string out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) out += '\n';
+        out += history_text(i);
+    }
+    return out;
+}
+
+std::string_view pangram() {
+    return lang::tr("Hamburgefonstiv\nVoyez le brick géant que j’examine près du wharf",
+                    "Hamburgefonstiv\nSphinx of black quartz, judge my vow");
 }
 
 std::optional<ScriptSample> script_samples(const model::Font& font) {

@@ -10,6 +10,7 @@
 
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
+#include "app/ui/draw/logo.h"
 #include "app/ui/icons/icons.h"
 #include "app/ui/topbar/topbar.h"
 
@@ -193,25 +194,13 @@ ImVec2 text_size(ImFont* font, float size, std::string_view text) {
     return font->CalcTextSizeA(size, FLT_MAX, 0.f, text.data(), text.data() + text.size());
 }
 
-// The wordmark, written in the heading family at its own size and spaced out to about
-// 100 points: the second letter in the accent.
+// The wordmark, about 100 points wide from the area's left edge, its baseline 7.5 points
+// below the bar's middle: the second letter in the accent.
 void logo(const Palette& p) {
     const Hit h = clickable(ImGui::GetID("logo"), ImVec2(110.027176f, 50.f));
     if (!h.visible) return;
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    const float size = theme::size_of(theme::TextStyle::Heading);
-    ImFont* font = theme::font(theme::TextStyle::Heading);
-    const std::string_view word = "QUILLERY";
-    const float natural = text_size(font, size, word).x;
-    const float tracking = std::max((100.f - natural) / static_cast<float>(word.size() - 1), 0.f);
-    float x = h.bb.Min.x;
-    const float y = std::round(h.bb.GetCenter().y - size / 2.f);
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        const std::string_view letter = word.substr(i, 1);
-        dl->AddText(font, size, ImVec2(std::round(x), y), p.u32(i == 1 ? theme::Accent : theme::StrongText),
-                    letter.data(), letter.data() + 1);
-        x += text_size(font, size, letter).x + tracking;
-    }
+    draw::place_wordmark(ImGui::GetWindowDrawList(), h.bb.Min.x, h.bb.GetCenter().y + 7.5f, 0.11645962f,
+                         p.u32(theme::StrongText), p.u32(theme::Accent));
 }
 
 std::string close_tooltip(std::string_view label) {

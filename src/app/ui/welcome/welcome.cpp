@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 
 #include "app/ui/common/common.h"
+#include "app/ui/draw/logo.h"
 #include "app/ui/icons/icons.h"
 
 namespace quillery::ui::welcome {
@@ -137,10 +138,8 @@ Actions show(const Context& cx) {
     const Layout l = layout(min.x, min.y, max.x, max.y);
     ImDrawList* dl = ImGui::GetWindowDrawList();
 
-    // The product's name in the heading style until the wordmark has outlines of its own.
-    ImFont* heading = theme::font(theme::TextStyle::Heading);
-    const float heading_size = theme::size_of(theme::TextStyle::Heading) * 2.f;
-    dl->AddText(heading, heading_size, ImVec2(l.x0, l.y0 + 44.f - heading_size), p.u32(theme::StrongText), "Quillery");
+    // The wordmark, its capitals about 34 points tall, drawn from its outlines at this size.
+    draw::place_wordmark(dl, l.x0, l.y0 + 40.f, 0.26f, p.u32(theme::StrongText), p.u32(theme::Accent));
     dl->AddText(theme::font(Family::Proportional, 15.f), 15.f, ImVec2(l.x0, l.y0 + 60.f), p.u32(theme::SecondaryText),
                 lang::tr("Dessiner, espacer, créner et exporter des fontes.", "Draw, space, kern and export fonts."));
 

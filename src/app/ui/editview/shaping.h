@@ -1,0 +1,23 @@
+// The edit line shaped with the preview's compiled font: Arabic letters typed or opened one
+// by one are rewritten into the joined forms and ligatures the font makes of them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/ui/editview/editview.h"
+#include "core/sfnt/sfnt.h"
+
+namespace quillery::ui::editview {
+
+// The characters each entry of the line stands for: those a ligature was recorded with,
+// else the glyph's character, else none.
+std::vector<std::u32string> line_texts(const EditView& view, const model::Font& font);
+
+// Rewrites the Arabic runs of the line into the glyphs the compiled font shapes them into
+// (one glyph for several entries replaces them all), keeping the caret and the current
+// entry on the same letters, and records what each new name stands for. Without a
+// compiled font the runs wait: `awaiting_shaping` stays raised until the canvas finds one.
+void shape_edit_text(EditView& view, const model::Font& font, const sfnt::Compiled* compiled);
+
+}  // namespace quillery::ui::editview

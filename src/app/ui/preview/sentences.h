@@ -1,0 +1,35 @@
+// The preview's test sentences: the sample text built from the rows of the type history or
+// a pangram, and the dock section that edits the sample and adds to it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/theme/theme.h"
+
+namespace quillery::ui::preview {
+
+// The sample with a sentence added: its trailing white space dropped, then a line feed and
+// the sentence; the sentence alone when the sample is blank.
+std::string with_sentence(std::string_view sample, std::string_view sentence);
+// The 26 sentences of the history in the thread's language, one per line.
+std::string all_history_text();
+// A line of test letters and a pangram, in the thread's language.
+std::string_view pangram();
+
+// What the Test sentences section asked this frame.
+struct SentenceActions {
+    std::optional<std::size_t> add;  // a row of the history, to add to the sample
+    bool all = false;                // every sentence in place of the sample
+    bool pangram = false;
+    bool edited = false;       // the text changed in the editor
+    bool left_editor = false;  // the editor gave the keyboard back
+};
+// The dock's Test sentences section: the editor of `text` (the sample, or the document's
+// temporary sample while there is one), the list of sentences to add, and the All
+// sentences and Pangram buttons.
+SentenceActions test_sentences_section(const theme::Palette& p, std::string& text);
+
+}  // namespace quillery::ui::preview
