@@ -42,3 +42,11 @@ geom::Rect send_preview_extent(const std::optional<geom::Rect>& bounds, const mo
 std::string send_preview_summary(std::string_view master_name, std::size_t contours, bool brush_kept);
 
 }  // namespace quillery::ui::board
+
+namespace quillery::ui::side {
+
+// The Board view's lower Export tab: what an export of the whole board gives, then the
+// export rows.
+void board_export_note(app::App& app);
+
+}  // namespace quillery::ui::side
