@@ -13,7 +13,7 @@
 // the first frame; the Edit view of a glyph of 40 inked brush strokes; the Font view of Mulish's
 // letters and figures, every one skeletonised and inked (the time of the first frames' builds,
 // which ink every cell, is reported as first_update_ms); the Writing grid window on a photo of
-// a filled sheet.
+// a filled sheet; a board of 300 items.
 // A node dragged in a glyph of 20 live bridges, and a touch every frame on the demonstration
 // font with a live bridge in every glyph.
 // Needs a display: `make bench` runs it under xvfb-run when there is none.
@@ -32,6 +32,7 @@
 
 #include "app/app/app.h"
 #include "app/app/grid.h"
+#include "app/app/board.h"
 #include "app/app/liquid.h"
 #include "app/app/poster.h"
 #include "app/app/skeletonise.h"
@@ -787,5 +788,49 @@ void BM_TouchFrame_LiveSeamInEveryGlyph(benchmark::State& state) {
     state.counters["median_touch_ms"] = median(touch_ms);
 }
 BENCHMARK(BM_TouchFrame_LiveSeamInEveryGlyph)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Board view idle over a board of 300 items on Mulish: 200 glyph copies (the font's
+// glyphs in turn), 99 text lines and one picture, fitted into the canvas.
+void BM_IdleFrame_Board300Items_Mulish(benchmark::State& state) {
+    auto font = app::load_font_file(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
+    if (!font) {
+        state.SkipWithError("no Mulish in the corpus");
+        return;
+    }
+    const std::string picture = "/tmp/quillery-bench-board-picture.png";
+    platform::Image image{200, 120, {}};
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t v = static_cast<std::uint8_t>((x * 255) / image.width);
+            image.rgba.insert(image.rgba.end(), {v, v, v, 255});
+        }
+    if (!platform::write_png(picture, image)) {
+        state.SkipWithError("the picture could not be written");
+        return;
+    }
+    run_frames(
+        state,
+        [&](app::App& a) {
+            a.install_font(std::move(*font), std::nullopt);
+            a.show_welcome = false;
+            a.doc().view = app::View::Board;
+            ui::board::ensure_board(a);
+            ui::board::place_image(a, picture, geom::Point{-3000.0, 0.0});
+            model::Font& f = a.doc().font;
+            board::Board& b = ui::board::current_board(a);
+            const std::string master = a.doc().master_id;
+            for (int i = 0; i < 200; ++i) {
+                const std::string& name = f.glyphs[static_cast<std::size_t>(i * 7) % f.glyphs.size()].name;
+                b.items.push_back(board::GlyphCopy{name, master, 800.0 * (i % 20), -1000.0 * (i / 20), 1.0, false});
+            }
+            for (int i = 0; i < 99; ++i)
+                b.items.push_back(board::TextLine{"Hamburgefonstiv", master, 200.0, 0.0, -11000.0 - 300.0 * i, false});
+            a.board.fit_request = true;
+            a.touch();
+        },
+        [](app::App&, std::size_t) {});
+    state.counters["items"] = 300;
+}
+BENCHMARK(BM_IdleFrame_Board300Items_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

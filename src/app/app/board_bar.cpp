@@ -69,8 +69,7 @@ void zoom_group(app::App& app) {
     ImGui::SameLine();
     ImGui::SetCursorPosY(line_y);
     if (common::with_tooltip(common::palette_button(p, "\u2212"), false, lang::tr("Réduire", "Zoom out")).clicked) {
-        const float z = view.zoom / 1.25f;
-        if (z >= 0.02f) view.zoom = z;
+        view.zoom = std::max(view.zoom / 1.25f, 0.02f);
     }
     ImGui::SameLine();
     if (common::with_tooltip(common::palette_button(p, lang::tr("Ajuster", "Fit")), false, "Cmd+0").clicked)
@@ -391,14 +390,26 @@ void objects_list(app::App& app) {
     else if (select) select_listed_item(app, *select, ImGui::GetIO().KeyShift);
 }
 
-void export_tab(app::App& app) {
-    export_panel(app);
+void export_tab(app::App& app) { side::board_export_note(app); }
+
+}  // namespace quillery::ui::board
+
+namespace quillery::ui::side {
+
+void board_export_note(app::App& app) {
+    // A frame 14 points in from either side, 12 points of room below.
+    ImGui::Indent(14.f);
+    ImGui::PushTextWrapPos(ImGui::GetContentRegionMax().x - 14.f);
     ImGui::Dummy(ImVec2(0.f, 8.f));
     common::paragraph(app.palette,
                       lang::tr("La planche entière, 1 000 unités = 100 mm, 10 mm de marge ; textes et glyphes en "
                                "contours, tracés ouverts, portées et repères en filets ; les images avec leur opacité.",
                                "The whole board, 1,000 units = 100 mm, 10 mm margin; texts and glyphs as outlines, open "
                                "paths, staves and guides as rules; images with their opacity."));
+    board::export_panel(app);
+    ImGui::PopTextWrapPos();
+    ImGui::Unindent(14.f);
+    ImGui::Dummy(ImVec2(0.f, 12.f));
 }
 
-}  // namespace quillery::ui::board
+}  // namespace quillery::ui::side

@@ -2,7 +2,9 @@
 // gesture, however many frames it lasts), the boards section, and the send-to-glyph window.
 #include "app/app/board_panels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -12,6 +14,7 @@
 #include "app/app/board.h"
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
+#include "app/ui/draw/draw.h"
 #include "core/brush/brush.h"
 #include "core/planche/planche.h"
 
@@ -288,6 +291,86 @@ void boards_panel(app::App& app) {
     ImGui::Unindent(14.f);
 }
 
+SendNameStatus send_name_status(const model::Font& font, std::string_view target_name) {
+    namespace pl = quillery::board;
+    const pl::ResolvedName resolved = pl::resolve_glyph_name(target_name);
+    SendNameStatus status;
+    if (resolved.name.empty()) return status;
+    if (const auto found = pl::target_glyph(font, target_name)) {
+        status.line = fmt::format("{} · {}", font.glyphs[*found].name, lang::tr("existe", "exists"));
+        status.acceptable = true;
+    } else if (pl::valid_glyph_name(resolved.name)) {
+        std::string code;
+        if (resolved.character) {
+            const auto cp = static_cast<std::uint32_t>(*resolved.character);
+            bool mapped = false;
+            for (const model::Glyph& g : font.glyphs)
+                for (std::uint32_t u : g.unicodes) mapped = mapped || u == cp;
+            if (!mapped) code = fmt::format(" U+{:04X}", cp);
+        }
+        status.line = fmt::format("{}{} · {}", resolved.name, code, lang::tr("nouveau glyphe", "new glyph"));
+        status.acceptable = true;
+    } else {
+        status.line = invalid_name_text();
+    }
+    return status;
+}
+
+geom::Rect send_preview_extent(const std::optional<geom::Rect>& bounds, const model::Master& master) {
+    const double nan = std::nan("");
+    const geom::Rect b = bounds ? *bounds : geom::Rect{nan, nan, nan, nan};
+    // fmin and fmax pass over a bound that is not a number.
+    return geom::Rect{std::fmin(b.x0, 0.0), std::fmin(b.y0, master.descender), std::fmax(b.x1, 0.6 * master.cap_height),
+                      std::fmax(b.y1, master.ascender)};
+}
+
+std::string send_preview_summary(std::string_view master_name, std::size_t contours, bool brush_kept) {
+    const bool singular = lang::tr(contours < 2, contours == 1);
+    return fmt::format("{} · {}\u00a0{}{}", master_name, contours, singular ? "contour" : "contours",
+                       brush_kept ? lang::tr(" · pinceau gardé", " · brush kept") : "");
+}
+
+namespace {
+
+// The layer a send would write, drawn on the master's lines.
+void send_preview(app::App& app, const model::Master& master, const std::optional<Staff>& staff) {
+    const theme::Palette& p = app.palette;
+    BoardView& view = app.board;
+    const std::vector<std::size_t> items(view.item_selection.begin(), view.item_selection.end());
+    const model::Layer layer = quillery::board::collect_layer(app.doc().font, current_board(app), items,
+                                                              view.send_on_staff ? staff : std::nullopt, master);
+    const geom::BezPath outline = layer.outline();
+    std::optional<geom::Rect> bounds;
+    if (!outline.elements.empty())
+        if (const geom::Rect r = geom::bbox(outline); !r.is_empty()) bounds = r;
+    const geom::Rect e = send_preview_extent(bounds, master);
+
+    const ImVec2 size(300.f, 150.f);
+    const ImVec2 a = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(size);
+    const ImVec2 b(a.x + size.x, a.y + size.y);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRect(a, b, p.u32(theme::Border));
+    const double scale = std::min((size.x - 16.0) / std::max(e.x1 - e.x0, 1.0), (size.y - 16.0) / std::max(e.y1 - e.y0, 1.0));
+    // The extent centred in the area, y up.
+    const double ox = a.x + (size.x - (e.x1 - e.x0) * scale) / 2.0 - e.x0 * scale;
+    const double oy = a.y + (size.y + (e.y1 - e.y0) * scale) / 2.0 + e.y0 * scale;
+    dl->PushClipRect(a, b, true);
+    const ImU32 line = p.u32(theme::Border);
+    for (const double y : {0.0, master.x_height, master.cap_height, master.ascender, master.descender}) {
+        const float sy = static_cast<float>(oy - y * scale);
+        dl->AddLine(ImVec2(a.x, sy), ImVec2(b.x, sy), line, 1.f);
+    }
+    const float sx = static_cast<float>(ox);
+    dl->AddLine(ImVec2(sx, a.y), ImVec2(sx, b.y), line, 1.f);
+    draw::fill_path(dl, outline, p.u32(theme::StrongText), static_cast<float>(ox), static_cast<float>(oy),
+                    static_cast<float>(scale));
+    dl->PopClipRect();
+    common::tinted_label(p, send_preview_summary(master.name, layer.contours.size(), layer.ink.has_value()));
+}
+
+}  // namespace
+
 void send_window(app::App& app) {
     BoardView& view = app.board;
     if (!view.send_open) return;
@@ -298,18 +381,56 @@ void send_window(app::App& app) {
     bool open = true;
     if (ImGui::Begin(lang::tr("Envoyer vers le glyphe###board-send", "Send to glyph###board-send"), &open,
                      ImGuiWindowFlags_NoCollapse)) {
-        common::tinted_label(p, lang::tr("Glyphe", "Glyph"));
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 8.f));
+        const std::optional<Staff> staff = staff_under_selection(app);
+        // The name and what it designates.
+        common::row_tinted_label(p, lang::tr("Glyphe", "Glyph"));
         ImGui::SameLine(56.f);
-        ImGui::SetNextItemWidth(-1.f);
-        ImGui::InputTextWithHint("##board-send-name", "a, eacute, U+00E9", &view.target_name);
-        ImGui::Checkbox(lang::tr("À l'échelle de la portée", "Scaled by the staff"), &view.send_on_staff);
-        ImGui::Checkbox(lang::tr("Remplacer le dessin", "Replace the drawing"), &view.send_replace);
+        ImGui::SetNextItemWidth(200.f);
+        ImGui::InputTextWithHint("##board-send-name",
+                                 lang::tr("nom ou caractère : a, eacute, U+00E9", "name or character: a, eacute, U+00E9"),
+                                 &view.target_name);
+        const SendNameStatus status = send_name_status(app.doc().font, view.target_name);
+        if (!status.line.empty()) {
+            if (status.acceptable) common::tinted_label(p, status.line);
+            else {
+                ImGui::PushTextWrapPos(0.f);
+                common::tinted_label(p, status.line);
+                ImGui::PopTextWrapPos();
+            }
+        }
+        // The scale: by the staff under the selection, or the objects' own units.
+        common::row_tinted_label(p, lang::tr("Échelle", "Scale"));
+        ImGui::SameLine(56.f);
+        const bool on_staff = view.send_on_staff && staff.has_value();
+        if (common::with_tooltip(common::chip(p, lang::tr("Sur la portée", "On the staff"), on_staff), on_staff,
+                                 lang::tr("La ligne de base de la portée sous la sélection devient y = 0, sa hauteur de "
+                                          "capitale celle du master",
+                                          "The baseline of the staff under the selection becomes y = 0, its cap height "
+                                          "the master's"))
+                .clicked &&
+            staff)
+            view.send_on_staff = true;
+        ImGui::SameLine();
+        if (common::chip(p, lang::tr("Unités telles quelles", "Units as they are"), !on_staff).clicked)
+            view.send_on_staff = false;
+        if (!staff) common::tinted_label(p, lang::tr("Aucune portée sous la sélection.", "No staff under the selection."));
+        // Replace the glyph's layer or add to it.
+        if (common::chip(p, lang::tr("Remplacer le calque", "Replace the layer"), view.send_replace).clicked)
+            view.send_replace = true;
+        ImGui::SameLine();
+        if (common::chip(p, lang::tr("Ajouter au calque", "Add to the layer"), !view.send_replace).clicked)
+            view.send_replace = false;
+        // What a send would write, live with the selection.
+        if (const model::Master* master = app.doc().font.master(app.doc().master_id))
+            send_preview(app, *master, staff);
         const bool send = common::accent_button(p, lang::tr("Envoyer", "Send")).clicked;
         ImGui::SameLine();
         if (common::palette_button(p, lang::tr("Annuler", "Cancel")).clicked) view.send_open = false;
-        if (send) {
+        ImGui::PopStyleVar();
+        if (send && status.acceptable) {
             const std::vector<std::size_t> items(view.item_selection.begin(), view.item_selection.end());
-            send_selection(app, items, view.send_on_staff ? staff_under_selection(app) : std::nullopt);
+            send_selection(app, items, view.send_on_staff ? staff : std::nullopt);
         }
     }
     ImGui::End();

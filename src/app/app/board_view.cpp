@@ -12,6 +12,7 @@
 #include "app/app/board.h"
 #include "app/app/frame_parts.h"
 #include "app/lang/lang.h"
+#include "app/ui/board/cursor.h"
 #include "app/ui/common/common.h"
 #include "app/ui/icons/icons.h"
 #include "core/edit/edit.h"
@@ -597,16 +598,7 @@ void view(app::App& app) {
             keys_and_clipboard(app);
         paint(app, dl, mapping_of(view, canvas_min), canvas_min, canvas_size);
         dl->PopClipRect();
-        if (hovered) {
-            switch (view.board_tool) {
-                case BoardTool::Text: ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput); break;
-                case BoardTool::Hand: ImGui::SetMouseCursor(ImGuiMouseCursor_Hand); break;
-                case BoardTool::Zoom:
-                case BoardTool::Staff:
-                case BoardTool::Guide: ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll); break;
-                case BoardTool::Objects: break;
-            }
-        }
+        if (hovered) platform::ask_cursor(cursor_of(view.board_tool));
     }
     if (!view.board_message.empty()) {
         app.status = std::move(view.board_message);

@@ -13,6 +13,8 @@
 #include "app/app/seams.h"
 #include "app/ui/editview/seam_tools.h"
 #include "app/ui/editview/shaping.h"
+#include "app/ui/editview/zoom.h"
+#include "app/ui/common/common.h"
 #include "app/plantage/plantage.h"
 #include "app/platform/platform.h"
 
@@ -105,6 +107,11 @@ void edit_tool_options(App& app, ui::editview::CanvasContext context) {
     Host host(app);
     context.host = &host;
     const ui::editview::LentBrushServices lent(brush_services(app));
+    // The zoom group, then the current tool's options.
+    ui::editview::zoom_group(app.doc().edit_view, context);
+    ImGui::SameLine();
+    ui::common::divider(*context.palette);
+    ImGui::SameLine();
     ui::editview::tool_options(app.doc().edit_view, context);
 }
 

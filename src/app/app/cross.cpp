@@ -4,11 +4,14 @@
 #include "app/app/inspector.h"
 
 #include <algorithm>
+#include <memory>
+#include <tuple>
 
 #include <fmt/format.h>
 #include <imgui.h>
 
 #include "app/lang/lang.h"
+#include "app/ui/common/common.h"
 #include "app/plantage/plantage.h"
 #include "core/morph/morph.h"
 
@@ -135,6 +138,94 @@ void side_section(app::App& app) {
         ImGui::PopTextWrapPos();
     });
     if (actions.swap_above_threshold) swap_above_threshold(app);
+}
+
+CrossCounts crossing_counts(const CrossViewState& state, const model::Font& font) {
+    CrossCounts c;
+    c.total = state.entries.size();
+    c.unmatched = state.unmatched;
+    for (const auto& [name, swapped] : swapped_map(state, font))
+        if (swapped) ++c.swapped;
+    for (const CrossEntry& e : state.entries)
+        if (to_check(*e.alternatives, state.strain_threshold)) ++c.to_check;
+    return c;
+}
+
+std::string crossing_summary(const CrossCounts& counts) {
+    return fmt::format("{} {} · {} {} · {} {}", counts.total, tr("glyphes", "glyphs"), counts.swapped,
+                       tr("échangés", "swapped"), counts.unmatched, tr("sans équivalent", "without counterpart"));
+}
+
+void options_bar(app::App& app) {
+    refresh(app);
+    const theme::Palette& p = app.palette;
+    CrossViewState& state = app.cross_view;
+    model::Font& font = app.doc().font;
+    if (!font.cross) {
+        common::row_tinted_label(p, tr("Fichier › Croiser avec une autre fonte…", "File › Cross with another font…"));
+        return;
+    }
+    const CrossCounts counts = crossing_counts(state, font);
+    const std::tuple<CrossFilter, const char*, const char*, std::size_t> chips[] = {
+        {CrossFilter::All, "Tous", "All", counts.total},
+        {CrossFilter::Morphed, "Transformés", "Morphed", counts.total - counts.swapped},
+        {CrossFilter::Swapped, "Échangés", "Swapped", counts.swapped},
+        {CrossFilter::ToCheck, "À vérifier", "To check", counts.to_check},
+    };
+    bool first = true;
+    for (const auto& [filter, fr, en, n] : chips) {
+        if (!first) ImGui::SameLine(0.f, 4.f);
+        first = false;
+        if (common::chip(p, fmt::format("{} {}", tr(fr, en), n), state.filter == filter).clicked) state.filter = filter;
+    }
+    ImGui::SameLine();
+    common::divider(p);
+    ImGui::SameLine();
+    const char* swap_label = tr("Point d’échange", "Swap point");
+    common::row_tinted_label(p, swap_label);
+    ImGui::SameLine();
+    model::Rule* rule = nullptr;
+    for (model::Rule& r : font.rules)
+        if (r.name == morph::SWAP_RULE) {
+            rule = &r;
+            break;
+        }
+    float value = rule ? static_cast<float>(rule->min) : 50.f;
+    ImGui::BeginDisabled(counts.swapped == 0);
+    ImGui::SetNextItemWidth(140.f);
+    const bool changed = ImGui::SliderFloat("##cross-swap-point", &value, 5.f, 95.f, "%.0f");
+    const ImGuiID field = ImGui::GetItemID();
+    const bool active = ImGui::IsItemActive();
+    ImGui::EndDisabled();
+    // One step for the whole gesture: the font as it was when the drag or the typing began.
+    if (active && app.undo_field != field) {
+        app.hold_field_step(app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(font)},
+                                           std::string(swap_label), app.services.clock->now()});
+        app.undo_field = field;
+    }
+    if (changed && rule) {
+        const double min = std::clamp(static_cast<double>(value), 1.0, 99.0);
+        if (rule->min != min) {
+            rule->min = min;
+            app.touch();
+            // The held step joins the history at the gesture's first change (the field steps'
+            // own comparison does not weigh the rules).
+            if (app.pending_field && app.pending_field->document == app.doc().backup_id) {
+                app::UndoEntry entry = std::move(app.pending_field->entry);
+                app.pending_field.reset();
+                app.push_undo(std::move(entry.label), std::move(entry.snapshot));
+            }
+        }
+    }
+    if (!active) app.end_field_gesture(field);
+    ImGui::SameLine(0.f, 12.f);
+    if (const float room = ImGui::GetContentRegionAvail().x; room > 0.f) {
+        ImGui::BeginChild("##cross-summary", ImVec2(room, theme::interact_height), false,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+        ImGui::SetCursorPosY((theme::interact_height - ImGui::GetTextLineHeight()) / 2.f);
+        common::mono_label(p, crossing_summary(counts));
+        ImGui::EndChild();
+    }
 }
 
 }  // namespace quillery::ui::cross

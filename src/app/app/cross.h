@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "app/app/app.h"
 #include "app/ui/cross/cross.h"
@@ -31,5 +32,20 @@ void open_glyph(app::App& app, const std::string& name);
 void view(app::App& app);
 // The inspector's content in the Crossing view.
 void side_section(app::App& app);
+
+// The counts the options bar shows for a crossed font: results, swapped glyphs (those the
+// "morph" rule swaps), glyphs to check and glyphs without counterpart.
+struct CrossCounts {
+    std::size_t total = 0;
+    std::size_t swapped = 0;
+    std::size_t to_check = 0;
+    std::size_t unmatched = 0;
+};
+CrossCounts crossing_counts(const CrossViewState& state, const model::Font& font);
+// "12 glyphs · 3 swapped · 1 without counterpart".
+std::string crossing_summary(const CrossCounts& counts);
+// The Crossing view's options: the list filter with its counts, the swap point (one undo
+// step per gesture) and the summary; a font not made by crossing gets the menu's hint.
+void options_bar(app::App& app);
 
 }  // namespace quillery::ui::cross

@@ -183,6 +183,10 @@ void context_bar_frame(theme::Rgba border, App& app, platform::Frame& frame) {
         ImGui::SetCursorPosY(4.f);
         ui::fontview::top_bar(app);
     }
+    if (app.doc().view == View::Cross) {
+        ImGui::SetCursorPosY(4.f);
+        ui::cross::options_bar(app);
+    }
     if (app.doc().view == View::Collisions) {
         ImGui::SetCursorPosY(4.f);
         ui::board::collide_options(app, frame);

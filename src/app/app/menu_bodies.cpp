@@ -250,6 +250,17 @@ void test_sentence_menu(app::App& app, MenuCtx& ctx) {
     command_item(app, ctx, "view.all_sentences");
 }
 
+namespace {
+
+// View › Board: the send, place-a-glyph and export windows and the master's staff, each
+// bringing the Board view forward.
+void board_menu(app::App& app, MenuCtx& ctx) {
+    for (const char* id : {"board.send", "board.place_glyph", "board.staff_from_master", "board.export"})
+        command_item(app, ctx, id);
+}
+
+}  // namespace
+
 void view_menu(app::App& app, MenuCtx& ctx) {
     for (const char* id : {"view.metrics", "view.fill", "view.masters", "view.coordinates", "view.scan",
                            "view.backdrop_follows", "view.ghost", "view.ghost_always", "view.rulers", "view.witness",
@@ -259,6 +270,8 @@ void view_menu(app::App& app, MenuCtx& ctx) {
     command_item(app, ctx, "view.side_by_side");
     command_item(app, ctx, "view.square_grid");
     command_item(app, ctx, "view.compare");
+    separator(ctx);
+    submenu(ctx, lang::tr("Planche", "Board"), [&] { board_menu(app, ctx); });
     separator(ctx);
     submenu(ctx, lang::tr("Taille de l’interface", "Interface size"), [&] { interface_size_menu(app, ctx); });
     bool unused = false;

@@ -14,6 +14,7 @@
 #include "app/app/preview.h"
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
+#include "app/platform/cursors.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/icons/icons.h"
 
@@ -523,19 +524,20 @@ void view(app::App& app) {
     dl->PopClipRect();
     if (hovered) {
         switch (view.tool) {
-            case PosterTool::Zoom: ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll); break;
-            case PosterTool::Hand: ImGui::SetMouseCursor(ImGuiMouseCursor_Hand); break;
+            case PosterTool::Zoom: platform::ask_cursor(platform::Cursor::ZoomIn); break;
+            case PosterTool::Hand: platform::ask_cursor(platform::Cursor::OpenHand); break;
             case PosterTool::TextFrame:
             case PosterTool::Rectangle:
             case PosterTool::Ellipse:
-            case PosterTool::Rule: ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll); break;
+            case PosterTool::Rule: platform::ask_cursor(platform::Cursor::Crosshair); break;
             case PosterTool::Select:
                 if (view.selection && *view.selection < edited.items.size()) {
                     const PageRect r = item_rect(edited.items[*view.selection]);
                     const float ox = area_min.x + view.pan_x, oy = area_min.y + view.pan_y;
                     const PageRect screen{ox + r.x0 * view.zoom, oy + r.y0 * view.zoom, ox + r.x1 * view.zoom,
                                           oy + r.y1 * view.zoom};
-                    if (handle_at(screen, io.MousePos.x, io.MousePos.y)) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNWSE);
+                    if (handle_at(screen, io.MousePos.x, io.MousePos.y))
+                        platform::ask_cursor(platform::Cursor::ResizeNWSE);
                 }
                 break;
         }

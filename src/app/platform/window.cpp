@@ -18,6 +18,7 @@
 #include <imgui.h>
 
 #include "app/platform/platform.h"
+#include "app/platform/cursors.h"
 
 namespace quillery::platform {
 
@@ -191,6 +192,7 @@ struct Loop {
                 ImGui_ImplOpenGL3_Shutdown();
                 ImGui_ImplGlfw_Shutdown();
                 ImGui::DestroyContext(context);
+                release_cursors();
                 glfwDestroyWindow(window);
                 keep_libraries_loaded();
                 glfwTerminate();
@@ -222,6 +224,7 @@ struct Loop {
             ImGui::NewFrame();
             if (callbacks.on_frame) callbacks.on_frame(frame);
             ImGui::Render();
+            show_asked_cursor(window, static_cast<int>(std::lround(frame.content_scale() * frame.zoom_)));
 
             int fb_w = 0;
             int fb_h = 0;

@@ -1,5 +1,6 @@
 // The Board view's gesture memory, free-drawing lookups and marquee sets.
 #include "app/ui/board/board.h"
+#include "app/ui/board/cursor.h"
 
 #include <cmath>
 
@@ -12,6 +13,18 @@ namespace {
 std::string memory_key(std::string_view id) { return std::string(id) + "/board-scale-prev"; }
 
 }  // namespace
+
+platform::Cursor cursor_of(BoardTool tool) {
+    switch (tool) {
+        case BoardTool::Text: return platform::Cursor::TextBeam;
+        case BoardTool::Hand: return platform::Cursor::OpenHand;
+        case BoardTool::Zoom: return platform::Cursor::ZoomIn;
+        case BoardTool::Staff:
+        case BoardTool::Guide: return platform::Cursor::Crosshair;
+        case BoardTool::Objects: break;
+    }
+    return platform::Cursor::Arrow;
+}
 
 void reset_gesture(BoardView& view) {
     view.drag = DragNone{};

@@ -13,6 +13,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/fontview/fontview.h"
+#include "app/ui/fontview/options.h"
 #include "core/files/files.h"
 #include "core/model/model.h"
 
@@ -791,23 +792,33 @@ Actions draw(const Context& cx, State& state) {
 TopBarActions top_bar(const Context& cx, State& state) {
     TopBarActions out;
     const theme::Palette& p = *cx.palette;
-    ImGui::AlignTextToFramePadding();
-    ImGui::SetNextItemWidth(200.f);
+    if (common::palette_button(p, lang::tr("Ajouter des glyphes\u2026", "Add glyphs\u2026")).clicked)
+        out.add_glyphs = true;
+    ImGui::SameLine();
+    common::divider(p);
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(180.f);
     char buffer[256];
     const std::size_t n = std::min(state.glyph_search.size(), sizeof buffer - 1);
     std::copy_n(state.glyph_search.data(), n, buffer);
     buffer[n] = 0;
-    if (ImGui::InputTextWithHint("##fv-search", lang::tr("Nom ou caractère",
-                                                         "Name or character"), buffer, sizeof buffer))
+    ImGui::PushStyleColor(ImGuiCol_TextDisabled, p[theme::SecondaryText].vec4());
+    if (ImGui::InputTextWithHint("##fv-search", lang::tr("Nom ou caractère", "Name or character"), buffer,
+                                 sizeof buffer))
         state.glyph_search = buffer;
-    common::record_last_item(common::Role::TextField, lang::tr("Rechercher un glyphe",
-                                                               "Search glyphs"), true, false, true);
-    ImGui::SameLine(0.f, 12.f);
-    if (common::chip(p, lang::tr("Grille", "Grid"), !cx.list).clicked && cx.list) out.list = false;
+    ImGui::PopStyleColor();
+    common::record_last_item(common::Role::TextField, lang::tr("Rechercher un glyphe", "Search glyphs"), true, false,
+                             true);
+    ImGui::SameLine();
+    common::divider(p);
+    ImGui::SameLine();
+    if (common::accent_chip(p, lang::tr("Grille", "Grid"), !cx.list).clicked && cx.list) out.list = false;
     ImGui::SameLine(0.f, 4.f);
-    if (common::chip(p, lang::tr("Liste", "List"), cx.list).clicked && !cx.list) out.list = true;
+    if (common::accent_chip(p, lang::tr("Liste", "List"), cx.list).clicked && !cx.list) out.list = true;
+    ImGui::SameLine();
+    common::divider(p);
+    ImGui::SameLine();
     if (cx.list) {
-        ImGui::SameLine(0.f, 8.f);
         const std::string columns_label = lang::tr("Colonnes", "Columns");
         if (common::palette_button(p, columns_label).clicked) ImGui::OpenPopup("fv-columns");
         ImGui::SetNextWindowSize(ImVec2(170.f, 0.f));
@@ -823,25 +834,38 @@ TopBarActions top_bar(const Context& cx, State& state) {
             }
             ImGui::EndPopup();
         }
+    } else {
+        common::row_tinted_label(p, lang::tr("Taille", "Size"));
+        ImGui::SameLine();
+        float cell = cx.cell;
+        ImGui::SetNextItemWidth(110.f);
+        if (ImGui::SliderFloat("##fv-cell", &cell, 48.f, 200.f, "%.0f")) out.cell = std::clamp(cell, 48.f, 200.f);
+        const std::pair<const char*, float> sizes[] = {{"S", 64.f}, {"M", 92.f}, {"L", 128.f}};
+        for (const auto& [label, value] : sizes) {
+            ImGui::SameLine(0.f, 4.f);
+            if (common::accent_chip(p, label, size_chip_selected(cx.cell, value)).clicked) out.cell = value;
+        }
     }
-    ImGui::SameLine(0.f, 12.f);
-    common::row_tinted_label(p, lang::tr("Taille", "Size"));
-    const std::pair<const char*, float> sizes[] = {{"S", 64.f}, {"M", 92.f}, {"L", 128.f}};
-    for (const auto& [label, value] : sizes) {
+    if (const std::size_t count = state.grid_selection.size(); count > 0) {
+        ImGui::SameLine();
+        common::divider(p);
+        ImGui::SameLine();
+        common::mono_label(p, selected_text(count));
+        ImGui::SameLine(0.f, 8.f);
+        if (common::palette_button(p, lang::tr("Ouvrir", "Open")).clicked) out.open = true;
         ImGui::SameLine(0.f, 4.f);
-        if (common::chip(p, label, std::abs(cx.cell - value) <= 1.f).clicked) out.cell = value;
+        if (common::palette_button(p, lang::tr("Supprimer", "Delete")).clicked) out.remove = true;
     }
     ImGui::SameLine(0.f, 12.f);
-    const std::size_t count = state.grid_selection.size();
-    common::row_tinted_label(p, lang::tr(fmt::format("{} sélectionné{}", count, count < 2 ? "" : "s"),
-                                     fmt::format("{} selected", count)));
-    ImGui::SameLine(0.f, 8.f);
-    if (common::palette_button(p, lang::tr("Ouvrir", "Open")).clicked) out.open = true;
-    ImGui::SameLine(0.f, 4.f);
-    if (common::palette_button(p, lang::tr("Supprimer", "Delete")).clicked) out.remove = true;
-    ImGui::SameLine(0.f, 4.f);
-    if (common::accent_button(p, lang::tr("Ajouter des glyphes\u2026",
-                                          "Add glyphs\u2026")).clicked) out.add_glyphs = true;
+    if (const float room = ImGui::GetContentRegionAvail().x; room > 40.f) {
+        ImGui::BeginChild("##fv-summary", ImVec2(room, theme::interact_height), false,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+        if (cx.font)
+            summary_line(static_cast<double>(cx.font->info.upm), cx.font->masters, cx.font->glyphs, cx.master_id, p);
+        ImGui::EndChild();
+    } else {
+        ImGui::NewLine();
+    }
     return out;
 }
 
