@@ -14,6 +14,7 @@
 #include "core/lang/lang.h"
 #include "support/test_support.h"
 #include "app_test_util.h"
+#include "inspector_support.h"
 
 namespace quillery {
 namespace {
@@ -568,6 +569,196 @@ TEST_F(PosterApp, FeatureAndFaceChangesOnlyReachTextFrames) {
     run("face");
     EXPECT_EQ(std::get<qp::TextFrame>(posters()[view().poster_index].items[frame]).face, qp::Face::Font);
     EXPECT_EQ(steps(), before + 3);
+}
+
+// Alignment, master and instance of a frame: each change one step that undo takes back; a
+// shape, an item that is gone or a choice that changes nothing leaves the posters and the
+// history alone.
+TEST_F(PosterApp, AlignmentMasterAndInstanceOfAFrame) {
+    model::Font& font = app().doc().font;
+    font.masters.front().location = {{"wght", 300}};
+    model::Master bold;
+    bold.id = "m02";
+    bold.name = "Bold";
+    bold.location = {{"wght", 800}};
+    font.masters.push_back(bold);
+    font.instances = {model::Instance{"Medium", {{"wght", 500}}}, model::Instance{"Medium", {{"wght", 999}}},
+                      model::Instance{"Black", {{"wght", 900}}}};
+    build();
+    run("text 10 10 80 30 24 abc");
+    run("rect 10 50 20 20");
+    const std::size_t frame = posters()[view().poster_index].items.size() - 2;
+    const std::size_t shape = frame + 1;
+    auto text = [&]() -> const qp::TextFrame& { return std::get<qp::TextFrame>(posters()[view().poster_index].items[frame]); };
+    using Vars = std::vector<std::pair<std::string, float>>;
+    EXPECT_EQ(text().master, font.masters.front().id);
+    EXPECT_EQ(text().vars, (Vars{{"wght", 300}}));
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string master;
+        Vars vars;
+        qp::Align align;
+    };
+    const std::vector<Case> cases = {
+        {"justify all", [&] { up::set_item_align(app(), frame, qp::Align::JustifyAll); }, "m01", {{"wght", 300}},
+         qp::Align::JustifyAll},
+        {"the Bold master", [&] { up::set_item_master(app(), frame, "m02"); }, "m02", {{"wght", 800}},
+         qp::Align::JustifyAll},
+        {"the first instance of that name", [&] { up::set_item_instance(app(), frame, "Medium"); }, "Medium",
+         {{"wght", 500}}, qp::Align::JustifyAll},
+        {"an instance the font no longer has: the name, no location",
+         [&] { up::set_item_instance(app(), frame, "Thin"); }, "Thin", {}, qp::Align::JustifyAll},
+        {"a master that is gone: the identifier, no location", [&] { up::set_item_master(app(), frame, "m09"); }, "m09",
+         {}, qp::Align::JustifyAll},
+        {"centre", [&] { up::set_item_align(app(), frame, qp::Align::Center); }, "m09", {}, qp::Align::Center},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = steps();
+        c.change();
+        EXPECT_EQ(text().master, c.master) << c.what;
+        EXPECT_EQ(text().vars, c.vars) << c.what;
+        EXPECT_EQ(text().align, c.align) << c.what;
+        EXPECT_EQ(steps(), before + 1) << c.what;
+    }
+
+    // The location is a copy: a later edit of the master leaves the frame as it is until the
+    // master is chosen again.
+    up::set_item_master(app(), frame, "m02");
+    font.masters[1].location = {{"wght", 700}};
+    EXPECT_EQ(text().vars, (Vars{{"wght", 800}}));
+    up::set_item_master(app(), frame, "m02");
+    EXPECT_EQ(text().vars, (Vars{{"wght", 700}}));
+
+    const std::size_t before = steps();
+    const auto kept = posters();
+    up::set_item_align(app(), frame, text().align);
+    for (std::size_t gone : {shape, std::size_t{99}}) {
+        up::set_item_align(app(), gone, qp::Align::Right);
+        up::set_item_master(app(), gone, "m01");
+        up::set_item_instance(app(), gone, "Black");
+    }
+    EXPECT_EQ(posters(), kept);
+    EXPECT_EQ(steps(), before);
+
+    // Undo takes the changes back one at a time: the two choices of the Bold master, then the
+    // centring.
+    ASSERT_TRUE(app().undo_step());
+    EXPECT_EQ(text().vars, (Vars{{"wght", 800}}));
+    ASSERT_TRUE(app().undo_step());
+    EXPECT_EQ(text().master, "m09");
+    EXPECT_EQ(text().align, qp::Align::Center);
+    ASSERT_TRUE(app().undo_step());
+    EXPECT_EQ(text().align, qp::Align::JustifyAll);
+}
+
+// ---- The Element tab of a text frame ----
+
+class PosterElementTab : public PosterApp {
+protected:
+    void SetUp() override {
+        PosterApp::SetUp();
+        model::Font& font = app().doc().font;
+        model::Master bold;
+        bold.id = "m02";
+        bold.name = "Bold";
+        bold.location = {{"wght", 800}};
+        font.masters.push_back(bold);
+        font.instances = {model::Instance{"Medium", {{"wght", 500}}}};
+        up::specimen_poster(app());
+        run("text 10 10 80 30 24 abc");
+        frame = posters()[view().poster_index].items.size() - 1;
+        // A narrow side panel, so that the chips of the features go onto several lines.
+        ImGui::GetIO().DisplaySize = ImVec2(300.f, 1200.f);
+        frames.body = [this] { up::element_tab(app()); };
+        frames.idle(2);
+    }
+    const qp::TextFrame& text() { return std::get<qp::TextFrame>(posters()[view().poster_index].items.at(frame)); }
+    const ui::common::Element* shown(ui::common::Role role, std::string_view label) {
+        return frames.ui.element(role, label);
+    }
+    std::size_t frame = 0;
+    test::Frames frames;
+};
+
+TEST_F(PosterElementTab, FeatureChipsWrapAndSwitchOneFeatureAStep) {
+    using ui::common::Role;
+    EXPECT_FALSE(shown(Role::Label, "Features")) << "no row while the font has not been built";
+    build();
+    frames.idle(2);
+    ASSERT_TRUE(shown(Role::Label, "Features"));
+    const std::vector<std::string> tags = app().doc().preview.compiled->features();
+    ASSERT_GE(tags.size(), 2u);
+    float top = 1e9f, bottom = -1e9f;
+    for (const std::string& tag : tags) {
+        const auto* chip = shown(Role::Chip, tag);
+        ASSERT_TRUE(chip) << tag;
+        EXPECT_LE(chip->max.x, 300.f) << tag << " stays within the panel";
+        EXPECT_EQ(chip->selected, std::optional<bool>(false)) << tag;
+        top = std::min(top, chip->min.y);
+        bottom = std::max(bottom, chip->min.y);
+    }
+    EXPECT_GT(bottom, top) << "the chips take more than one line";
+
+    const std::string first = tags.front(), last = tags.back();
+    const std::size_t before = steps();
+    frames.click(Role::Chip, last);
+    frames.click(Role::Chip, first);
+    EXPECT_EQ(text().features, (std::vector<std::string>{last, first}));
+    EXPECT_EQ(shown(Role::Chip, first)->selected, std::optional<bool>(true));
+    // Off and on again: the tag goes to the end of the list.
+    frames.click(Role::Chip, last);
+    frames.click(Role::Chip, last);
+    EXPECT_EQ(text().features, (std::vector<std::string>{first, last}));
+    EXPECT_EQ(steps(), before + 4) << "one step a click";
+    ASSERT_TRUE(app().undo_step());
+    EXPECT_EQ(text().features, (std::vector<std::string>{first}));
+}
+
+TEST_F(PosterElementTab, AlignmentSectionRowsLineUpAndAClickIsOneStep) {
+    using ui::common::Role;
+    const auto* left = shown(Role::Chip, "Left");
+    const auto* justify = shown(Role::Chip, "Justify");
+    ASSERT_TRUE(left && justify && shown(Role::Label, "Alignment"));
+    EXPECT_FLOAT_EQ(justify->min.x, left->min.x) << "the second row's chips start under the first row's";
+    EXPECT_GT(justify->min.y, left->min.y);
+    EXPECT_EQ(left->selected, std::optional<bool>(true));
+
+    const std::size_t before = steps();
+    // The chip is named by its hover text.
+    const char* all = "Justified, last line included";
+    frames.click(Role::Chip, all);
+    EXPECT_EQ(text().align, qp::Align::JustifyAll);
+    EXPECT_EQ(shown(Role::Chip, all)->selected, std::optional<bool>(true));
+    EXPECT_EQ(shown(Role::Chip, "Left")->selected, std::optional<bool>(false));
+    frames.click(Role::Chip, all);
+    EXPECT_EQ(steps(), before + 1) << "the alignment the frame has already pushes no step";
+}
+
+TEST_F(PosterElementTab, MasterAndInstanceMenus) {
+    using ui::common::Role;
+    const auto* master = shown(Role::Button, "Master");
+    ASSERT_TRUE(master);
+    const std::size_t before = steps();
+    frames.click(Role::Button, "Master");
+    ASSERT_TRUE(shown(Role::Toggle, "Bold")) << ui::common::dump(ui::common::registry().last_frame());
+    EXPECT_EQ(shown(Role::Toggle, "Regular")->selected, std::optional<bool>(true));
+    frames.click(Role::Toggle, "Bold");
+    EXPECT_EQ(text().master, "m02");
+    EXPECT_EQ(text().vars, (std::vector<std::pair<std::string, float>>{{"wght", 800}}));
+
+    ASSERT_TRUE(shown(Role::Button, "Instance"));
+    frames.click(Role::Button, "Instance");
+    frames.click(Role::Toggle, "Medium");
+    EXPECT_EQ(text().master, "Medium");
+    EXPECT_EQ(text().vars, (std::vector<std::pair<std::string, float>>{{"wght", 500}}));
+    EXPECT_EQ(steps(), before + 2);
+
+    // Without instances the row is not there.
+    app().doc().font.instances.clear();
+    frames.idle(2);
+    EXPECT_FALSE(shown(Role::Button, "Instance"));
 }
 
 // ---- Interface scripts ----

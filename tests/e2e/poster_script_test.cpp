@@ -2,12 +2,16 @@
 // appear once it is built, a frame and a rule are added and the grid changed by script lines,
 // every export is read back by independent programs, the saved font holds exactly the
 // scripted changes, and Ctrl+Z takes them back one command at a time.
+#include <array>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "app/ui/poster/poster.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"
 
@@ -124,6 +128,112 @@ TEST_F(PosterScript, ScriptedPostersExportSaveAndUndo) {
     // The page is on screen: white paper on the dark work area.
     ASSERT_TRUE(run.screenshot);
     EXPECT_FALSE(test::is_blank(*run.screenshot));
+}
+
+// A widget's rectangle in the dump: left, top, width, height.
+std::optional<std::array<float, 4>> widget_box(const test::GuiRun& run, const std::string& start) {
+    std::smatch m;
+    const std::string line = run.widget_line(start);
+    if (!std::regex_search(line, m, std::regex(R"(" (-?[0-9]+) (-?[0-9]+) ([0-9]+) ([0-9]+))"))) return std::nullopt;
+    return std::array<float, 4>{std::stof(m[1]), std::stof(m[2]), std::stof(m[3]), std::stof(m[4])};
+}
+
+void keep_shot(const fs::path& dir, const char* name) {
+    if (const char* keep = std::getenv("QUILLERY_SHOTS"))
+        fs::copy_file(dir / "screenshot.png", fs::path(keep) / name, fs::copy_options::overwrite_existing);
+}
+
+// The Element tab of a text frame in the real window: with the dock's lower region dragged
+// down to make room, a feature chip and an alignment chip are clicked and reach the saved
+// frame, then a pointer drag moves the frame so that its left edge lands on a column edge;
+// the same tab in French.
+TEST_F(PosterScript, ElementTabClicksAndADragOntoAColumnEdge) {
+    const std::string d = dir.path().string();
+    auto opening = [&](bool english) {
+        return fmt::format("waitfor \"{}\" 2000\n"
+                           "action poster new a4\n"
+                           "waitfor \"{}\" 3000\n"
+                           "action poster show 1\n"
+                           "action poster grid 6 5\n"
+                           "action poster text 20 30 40 40 24 Hamburg\n"
+                           "wait 3\n",
+                           english ? "Export…" : "Exporter…", english ? "Poster:*" : "Affiche\u00a0:*");
+    };
+    const test::GuiRun layout = test::run_interface_script(
+        dir, opening(true) + fmt::format("action savefont {}/base.quillery\nwait 3\n", d), {mulish.string(), "--view=poster"});
+    ASSERT_EQ(layout.run.status, 0) << layout.run.err;
+    auto base = project::load(dir / "base.quillery");
+    ASSERT_TRUE(base) << base.error();
+    ASSERT_EQ(base->posters.size(), 2u);
+    const poster::Poster& page = base->posters[1];
+
+    // The separator above the dock's lower region lies just above its tab strip.
+    const auto layers = widget_box(layout, "tab \"Layers\"");
+    ASSERT_TRUE(layers) << layout.widgets;
+    const std::string make_room = fmt::format("drag {0:.0f} {1:.0f} {0:.0f} 890\nwait 3\n", (*layers)[0] + 100.f,
+                                              (*layers)[1] - 1.f);
+
+    // Where the page lies on screen: fitted to the work area.
+    const auto area = widget_box(layout, "canvas \"Poster page\"");
+    ASSERT_TRUE(area) << layout.widgets;
+    const auto [ax, ay, aw, ah] = *area;
+    const float zoom = ui::poster::fit_zoom(aw, ah, page.width, page.height);
+    const float ox = ax + (aw - static_cast<float>(page.width) * zoom) / 2.f;
+    const float oy = ay + (ah - static_cast<float>(page.height) * zoom) / 2.f;
+    auto screen = [&](double x, double y) {
+        return std::pair(ox + static_cast<float>(x) * zoom, oy + static_cast<float>(y) * zoom);
+    };
+    // The left edge of the third column, and a drag that leaves the frame's left edge half a
+    // millimetre short of it, its right edge far from any grid line.
+    const double column = (page.width - page.margins[1] - page.margins[3] - 5 * 5.0) / 6;
+    const double edge = page.margins[3] + 2 * (column + 5);
+    const double free_left = edge - 0.5;
+    ASSERT_FALSE(poster::snap_x(page, free_left + 40, 1.0)) << "the right edge would compete";
+    const auto [x1, y1] = screen(40, 50);
+    const auto [x2, y2] = screen(40 + free_left - 20, 50);
+
+    const test::GuiRun english = test::run_interface_script(
+        dir,
+        opening(true) + make_room +
+            fmt::format("click \"liga\"\nwait 3\n"
+                        "click \"Justified, last line included\"\nwait 3\n"
+                        "action savefont {0}/clicked.quillery\n"
+                        "drag {1:.1f} {2:.1f} {3:.1f} {4:.1f}\nwait 3\n"
+                        "action savefont {0}/dragged.quillery\n"
+                        "wait 3\n",
+                        d, x1, y1, x2, y2),
+        {mulish.string(), "--view=poster"});
+    ASSERT_EQ(english.run.status, 0) << english.run.err;
+    keep_shot(dir.path(), "poster-element-en.png");
+    EXPECT_EQ(widget_box(english, "canvas \"Poster page\""), area) << "the page where it was";
+    for (const char* widget : {"label \"Features\"", "label \"Alignment\"", "button \"Master\"", "button \"Instance\""})
+        EXPECT_TRUE(english.has_widget(widget)) << widget << "\n" << english.widgets;
+
+    auto clicked = project::load(dir / "clicked.quillery");
+    auto dragged = project::load(dir / "dragged.quillery");
+    ASSERT_TRUE(clicked) << clicked.error();
+    ASSERT_TRUE(dragged) << dragged.error();
+    ASSERT_EQ(clicked->posters.size(), 2u);
+    ASSERT_EQ(dragged->posters.size(), 2u);
+    const auto& frame = std::get<poster::TextFrame>(clicked->posters[1].items.back());
+    EXPECT_EQ(frame.features, std::vector<std::string>{"liga"});
+    EXPECT_EQ(frame.align, poster::Align::JustifyAll);
+    poster::Poster rest = clicked->posters[1];
+    rest.items.back() = page.items.back();
+    EXPECT_EQ(rest, page) << "nothing else changed";
+
+    const auto& moved = std::get<poster::TextFrame>(dragged->posters[1].items.back());
+    EXPECT_NEAR(moved.x, edge, 1e-9) << "the left edge snapped onto the column edge";
+    EXPECT_NEAR(moved.w, 40.0, 1e-9);
+    EXPECT_NEAR(moved.h, 40.0, 1e-9);
+    EXPECT_EQ(moved.features, frame.features);
+
+    const test::GuiRun french = test::run_interface_script(dir, opening(false) + make_room,
+                                                           {mulish.string(), "--view=poster"}, {"LANG=fr_FR.UTF-8"});
+    ASSERT_EQ(french.run.status, 0) << french.run.err;
+    keep_shot(dir.path(), "poster-element-fr.png");
+    for (const char* widget : {"label \"Alignement\"", "chip \"Centré\"", "label \"Features\"", "button \"Instance\""})
+        EXPECT_TRUE(french.has_widget(widget)) << widget << "\n" << french.widgets;
 }
 
 }  // namespace

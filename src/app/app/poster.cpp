@@ -263,6 +263,37 @@ void set_item_face(app::App& app, std::size_t item, qp::Face face) {
     });
 }
 
+void set_item_align(app::App& app, std::size_t item, qp::Align align) {
+    edit_item(app, item, "Alignement", "Alignment", [&](Item& it) {
+        if (auto* frame = std::get_if<qp::TextFrame>(&it)) frame->align = align;
+    });
+}
+
+void set_item_master(app::App& app, std::size_t item, std::string_view master_id) {
+    auto location = master_location(app.doc().font, master_id);
+    edit_item(app, item, "Master du cadre", "Frame master", [&](Item& it) {
+        if (auto* frame = std::get_if<qp::TextFrame>(&it)) {
+            frame->master = std::string(master_id);
+            frame->vars = std::move(location);
+        }
+    });
+}
+
+void set_item_instance(app::App& app, std::size_t item, std::string_view name) {
+    std::vector<std::pair<std::string, float>> location;
+    const auto& instances = app.doc().font.instances;
+    const auto found = std::ranges::find(instances, name, &model::Instance::name);
+    if (found != instances.end()) {
+        for (const auto& [tag, value] : found->location) location.emplace_back(tag, static_cast<float>(value));
+    }
+    edit_item(app, item, "Instance du cadre", "Frame instance", [&](Item& it) {
+        if (auto* frame = std::get_if<qp::TextFrame>(&it)) {
+            frame->master = std::string(name);
+            frame->vars = std::move(location);
+        }
+    });
+}
+
 void move_item(app::App& app, std::size_t from, std::size_t to) {
     qp::Poster& poster = current_poster(app);
     if (from >= poster.items.size() || to >= poster.items.size() || from == to) return;

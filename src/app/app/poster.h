@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -174,6 +175,16 @@ bool settle_step(app::App& app);
 void toggle_feature(app::App& app, std::size_t item, bool on, std::string_view tag);
 // The face of a text frame; nothing for a shape or an item that is gone.
 void set_item_face(app::App& app, std::size_t item, quillery::poster::Face face);
+// The alignment of a text frame (one step); a shape, an item that is gone or the alignment it
+// already has changes nothing and pushes no step.
+void set_item_align(app::App& app, std::size_t item, quillery::poster::Align align);
+// The master a text frame is set in: its identifier, and its location copied (empty when no
+// master has that identifier). One step; a shape or an item that is gone changes nothing.
+void set_item_master(app::App& app, std::size_t item, std::string_view master_id);
+// A named instance for a text frame: its name in place of the master's identifier and the
+// location of the font's first instance of that name (empty when there is none). One step; a
+// shape or an item that is gone changes nothing.
+void set_item_instance(app::App& app, std::size_t item, std::string_view name);
 // Exchanges the items at `from` and `to` of the current poster (one step); the selection
 // follows the item at `from`.
 void move_item(app::App& app, std::size_t from, std::size_t to);
@@ -203,6 +214,24 @@ void posters_panel(app::App& app);
 std::optional<NewPoster> new_poster_menu(app::App& app);
 // The side panel's tabs: Element and Page above, Layers and Export below.
 void element_tab(app::App& app);
+// Parts of the Element tab for the text frame at `item` (a copy as the frame began): the
+// alignment section within `margin` of both sides, the chips of the compiled font's features
+// (nothing without a compiled font or when it has no features), and the master and instance
+// rows with their menus.
+void side_section(app::App& app, std::int8_t margin, std::size_t item, const quillery::poster::TextFrame& frame);
+void features_row(app::App& app, std::size_t item, const quillery::poster::TextFrame& frame);
+// One line of the alignment section from the cursor: the 84-point label column ("Alignment"
+// when `titled`, empty otherwise), then a chip per choice, selected when it is `current`,
+// wrapping within the available width. The cursor goes to the start of the next line. The
+// choice clicked, if any.
+std::optional<quillery::poster::Align> alignment_row(const theme::Palette& palette, bool titled,
+                                                     std::span<const AlignChoice> choices,
+                                                     quillery::poster::Align current);
+
+void master_rows(app::App& app, std::size_t item, const quillery::poster::TextFrame& frame);
+// The menu of the instance row: one row per named instance of the font, the one the frame
+// uses selected; a click sets it (`set_item_instance`).
+void instance_popup(app::App& app, std::size_t item, const quillery::poster::TextFrame& frame);
 void page_tab(app::App& app);
 void layers_tab(app::App& app);
 void export_tab(app::App& app);

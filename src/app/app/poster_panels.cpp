@@ -11,6 +11,8 @@
 #include "app/app/poster.h"
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
+#include "app/ui/common/measure.h"
+#include "app/ui/liquid/liquid.h"
 #include "app/ui/icons/icons.h"
 
 namespace quillery::ui::poster {
@@ -365,6 +367,7 @@ void element_tab(app::App& app) {
         r.held = ImGui::IsItemActive();
         common::record_last_item(common::Role::TextField, lang::tr("Texte du cadre", "Frame text"), true, false, true);
         field_step(app, r, "Texte", "Text", write_text([text](qp::TextFrame& f) { f.text = text; }));
+        master_rows(app, index, *frame);
 
         ImGui::Dummy(ImVec2(1.f, 10.f));
         common::field_label(p, lang::tr("Fonte", "Typeface"), 84.f);
@@ -407,24 +410,8 @@ void element_tab(app::App& app) {
             }
         }
         ImGui::Dummy(ImVec2(1.f, 10.f));
-        common::field_label(p, lang::tr("Alignement", "Alignment"), 84.f);
-        static constexpr std::array<std::tuple<const char*, const char*, qp::Align>, 5> aligns{
-            {{"Gauche", "Left", qp::Align::Left},
-             {"Centré", "Center", qp::Align::Center},
-             {"Droite", "Right", qp::Align::Right},
-             {"Justifié", "Justify", qp::Align::Justify},
-             {"Justifié tout", "Justify all", qp::Align::JustifyAll}}};
-        for (std::size_t k = 0; k < aligns.size(); ++k) {
-            if (k == 3) {
-                common::field_label(p, "", 84.f);
-            }
-            ImGui::SameLine();
-            const auto& [fr, en, a] = aligns[k];
-            auto rr = common::chip(p, lang::tr(fr, en), frame->align == a);
-            if (k == 4) rr = common::with_tooltip(rr, frame->align == a,
-                                                  lang::tr("Justifié, dernière ligne comprise", "Justified, last line included"));
-            if (rr.clicked) click_step(app, "Alignement", "Alignment", write_text([a](qp::TextFrame& f) { f.align = a; }));
-        }
+        side_section(app, 0, index, *frame);
+        features_row(app, index, *frame);
         ImGui::Dummy(ImVec2(1.f, 10.f));
         common::field_label(p, lang::tr("Couleur", "Color"), 84.f);
         ImGui::SameLine();
@@ -496,6 +483,109 @@ void element_tab(app::App& app) {
         });
         view.selection.reset();
     }
+}
+
+std::optional<qp::Align> alignment_row(const theme::Palette& palette, bool titled, std::span<const AlignChoice> choices,
+                                       qp::Align current) {
+    std::optional<qp::Align> clicked;
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const ImVec2 spacing = ImGui::GetStyle().ItemSpacing;
+    liquid::WrapRow row(origin, origin.x + ImGui::GetContentRegionAvail().x, ImGui::GetFrameHeight(), spacing);
+    row.next(ImVec2(84.f, theme::interact_height));
+    common::field_label(palette, titled ? lang::tr("Alignement", "Alignment") : "", 84.f);
+    for (const AlignChoice& c : choices) {
+        const std::string_view text = lang::tr(c.french, c.english);
+        row.next(common::chip_size(text));
+        common::Response r = common::chip(palette, text, c.align == current);
+        if (!c.english_tip.empty()) r = common::with_tooltip(r, c.align == current, lang::tr(c.french_tip, c.english_tip));
+        if (r.clicked) clicked = c.align;
+    }
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, row.bottom() + spacing.y));
+    return clicked;
+}
+
+void side_section(app::App& app, std::int8_t margin, std::size_t item, const qp::TextFrame& frame) {
+    const theme::Palette& p = app.palette;
+    std::optional<qp::Align> clicked;
+    ImGui::PushID("poster-align");
+    liquid::side_section(margin, [&](liquid::WrapRow&) {
+        if (auto a = alignment_row(p, true, ALIGN_FIRST_ROW, frame.align)) clicked = a;
+        if (auto a = alignment_row(p, false, ALIGN_SECOND_ROW, frame.align)) clicked = a;
+    });
+    ImGui::PopID();
+    if (clicked) set_item_align(app, item, *clicked);
+}
+
+void features_row(app::App& app, std::size_t item, const qp::TextFrame& frame) {
+    const theme::Palette& p = app.palette;
+    const auto& compiled = app.doc().preview.compiled;
+    if (!compiled || compiled->features().empty()) return;
+    const std::vector<std::string> tags = compiled->features();
+    std::optional<std::pair<std::string, bool>> clicked;
+    ImGui::PushID("poster-features");
+    liquid::side_section(0, [&](liquid::WrapRow& row) {
+        row.next(ImVec2(84.f, theme::interact_height));
+        common::field_label(p, "Features", 84.f);
+        for (const std::string& tag : tags) {
+            const bool on = std::ranges::find(frame.features, tag) != frame.features.end();
+            row.next(common::chip_size(tag));
+            if (common::chip(p, tag, on).clicked) clicked = std::pair(tag, on);
+        }
+    });
+    ImGui::PopID();
+    if (clicked) toggle_feature(app, item, clicked->second, clicked->first);
+}
+
+void master_rows(app::App& app, std::size_t item, const qp::TextFrame& frame) {
+    const theme::Palette& p = app.palette;
+    const model::Font& font = app.doc().font;
+    ImGui::Dummy(ImVec2(1.f, 10.f));
+    common::field_label(p, "Master", 84.f);
+    ImGui::SameLine();
+    const model::Master* current = font.master(frame.master);
+    std::optional<std::string> chosen;
+    ImGui::SetNextItemWidth(130.f);
+    if (ImGui::BeginCombo("##poster-master", current ? current->name.c_str() : "Master")) {
+        for (const model::Master& m : font.masters) {
+            ImGui::PushID(m.id.c_str());
+            if (common::selectable_button(m.id == frame.master, m.name).clicked) {
+                chosen = m.id;
+                ImGui::CloseCurrentPopup();
+            }
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    common::record_last_item(common::Role::Button, "Master", true, false, true);
+    if (chosen) set_item_master(app, item, *chosen);
+    if (font.instances.empty()) return;
+
+    ImGui::Dummy(ImVec2(1.f, 10.f));
+    common::field_label(p, "Instance", 84.f);
+    ImGui::SameLine();
+    const auto named = std::ranges::find(font.instances, frame.master, &model::Instance::name);
+    const std::string closed =
+        named != font.instances.end() ? named->name : std::string(lang::tr("position libre", "free position"));
+    ImGui::SetNextItemWidth(130.f);
+    if (ImGui::BeginCombo("##poster-instance", closed.c_str())) {
+        instance_popup(app, item, frame);
+        ImGui::EndCombo();
+    }
+    common::record_last_item(common::Role::Button, "Instance", true, false, true);
+}
+
+void instance_popup(app::App& app, std::size_t item, const qp::TextFrame& frame) {
+    std::optional<std::string> chosen;
+    const std::vector<model::Instance>& instances = app.doc().font.instances;
+    for (std::size_t k = 0; k < instances.size(); ++k) {
+        ImGui::PushID(static_cast<int>(k));
+        if (common::selectable_button(instances[k].name == frame.master, instances[k].name).clicked) {
+            chosen = instances[k].name;
+            ImGui::CloseCurrentPopup();
+        }
+        ImGui::PopID();
+    }
+    if (chosen) set_item_instance(app, item, *chosen);
 }
 
 void layers_tab(app::App& app) {

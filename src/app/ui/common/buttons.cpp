@@ -5,12 +5,19 @@
 #include <fmt/format.h>
 
 #include "app/ui/common/internal.h"
+#include "app/ui/common/measure.h"
 
 namespace quillery::ui::common {
 
 namespace {
 
 using theme::Family;
+
+// A button's size: its text within the padding, at least the height of a control.
+ImVec2 button_size(ImFont* font, float size, std::string_view text) {
+    const ImVec2 ts = detail::text_size(font, size, text);
+    return ImVec2(ts.x + 2.f * theme::button_padding.x, std::max(ts.y + 2.f * theme::button_padding.y, theme::interact_height));
+}
 
 struct ButtonLook {
     std::optional<ImU32> fill;
@@ -31,8 +38,8 @@ Response button(std::string_view text, ImFont* font, float size, const ButtonLoo
     text = text.substr(0, text.find("##"));
     const ImVec2 ts = detail::text_size(font, size, text);
     const ImVec2 pos = window->DC.CursorPos;
-    const float w = ts.x + 2.f * theme::button_padding.x;
-    const float h = std::max(ts.y + 2.f * theme::button_padding.y, theme::interact_height);
+    const ImVec2 extent = button_size(font, size, text);
+    const float w = extent.x, h = extent.y;
     const ImRect bb(pos, ImVec2(pos.x + w, pos.y + h));
     bool visible = false;
     r = detail::interact(id, bb, visible);
@@ -88,6 +95,10 @@ Response custom_button(const StyledText& text, std::optional<Rgba> fill, Rgba st
     look.hover = hover.u32();
     look.text = text.colour.u32();
     return button(text.text, theme::font(text.family, text.size), text.size, look, Role::Button, std::nullopt);
+}
+
+ImVec2 chip_size(std::string_view text) {
+    return button_size(theme::font(Family::Proportional, 12.5f), 12.5f, text.substr(0, text.find("##")));
 }
 
 Response chip(const Palette& p, std::string_view text, bool selected) {

@@ -87,6 +87,28 @@ inline constexpr std::array<ToolEntry, 7> TOOLS{{
     {'Z', "Zoom", PosterTool::Zoom, icons::Icon::Zoom, "Zoom"},
 }};
 
+// ---- Alignment ----
+
+struct AlignChoice {
+    std::string_view french;
+    std::string_view english;
+    quillery::poster::Align align;
+    std::string_view french_tip;  // hover text, none when empty
+    std::string_view english_tip;
+};
+
+// The alignment section's two rows: left, centre and right; then the two justifications.
+inline constexpr std::array<AlignChoice, 3> ALIGN_FIRST_ROW{{
+    {"Gauche", "Left", quillery::poster::Align::Left, "", ""},
+    {"Centré", "Center", quillery::poster::Align::Center, "", ""},
+    {"Droite", "Right", quillery::poster::Align::Right, "", ""},
+}};
+inline constexpr std::array<AlignChoice, 2> ALIGN_SECOND_ROW{{
+    {"Justifié", "Justify", quillery::poster::Align::Justify, "", ""},
+    {"Justifié tout", "Justify all", quillery::poster::Align::JustifyAll, "Justifié, dernière ligne comprise",
+     "Justified, last line included"},
+}};
+
 // ---- Zoom ----
 
 inline constexpr float MIN_ZOOM = 0.2f;
