@@ -13,7 +13,8 @@
 // the first frame; the Edit view of a glyph of 40 inked brush strokes; the Font view of Mulish's
 // letters and figures, every one skeletonised and inked (the time of the first frames' builds,
 // which ink every cell, is reported as first_update_ms); the Writing grid window on a photo of
-// a filled sheet; a board of 300 items.
+// a filled sheet; a board of 300 items; the Scanned-specimen window over a sheet 2,400 pixels
+// wide holding 2,000 marks, its texture made once.
 // A node dragged in a glyph of 20 live bridges, and a touch every frame on the demonstration
 // font with a live bridge in every glyph.
 // Needs a display: `make bench` runs it under xvfb-run when there is none.
@@ -21,6 +22,7 @@
 #include <array>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -36,6 +38,7 @@
 #include "app/app/liquid.h"
 #include "app/app/poster.h"
 #include "app/app/skeletonise.h"
+#include "app/app/specimen.h"
 #include "app/app/panels.h"
 #include "app/platform/platform.h"
 #include "app/script/script.h"
@@ -46,6 +49,7 @@
 #include "core/compile/compile.h"
 #include "core/edit/edit.h"
 #include "core/progress/progress.h"
+#include "core/scan/scan.h"
 #include "core/seam/seam.h"
 #include "core/glyphs/glyphs.h"
 #include "core/morph/morph.h"
@@ -697,6 +701,58 @@ void BM_GridWindow_FilledPhoto(benchmark::State& state) {
         [](app::App&, std::size_t) {});
 }
 BENCHMARK(BM_GridWindow_FilledPhoto)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The Scanned-specimen window over a sheet of 2,400 × 1,800 pixels holding 50 × 40 marks (a
+// letter-sized stroke box with a counter), read and shown before the first measured frame. The
+// counter `texture_uploads` counts the textures the window made during the run.
+void BM_SpecimenWindow_2400pxSheet(benchmark::State& state) {
+    constexpr std::uint32_t W = 2400, H = 1800;
+    scan::GreyImage sheet{W, H, std::vector<std::uint8_t>(std::size_t{W} * H, 255)};
+    for (std::uint32_t row = 0; row < 40; ++row)
+        for (std::uint32_t col = 0; col < 50; ++col) {
+            const std::uint32_t x0 = 12 + col * 48, y0 = 10 + row * 45;
+            for (std::uint32_t y = y0; y < y0 + 30; ++y)
+                for (std::uint32_t x = x0; x < x0 + 24; ++x) {
+                    const bool counter = x >= x0 + 6 && x < x0 + 18 && y >= y0 + 6 && y < y0 + 24;
+                    if (!counter) sheet.pixels[std::size_t{y} * W + x] = 20;
+                }
+        }
+    const auto png = scan::encode_grey_png(sheet);
+    if (!png) {
+        state.SkipWithError(png.error().c_str());
+        return;
+    }
+    const std::string path = "/tmp/quillery-bench-specimen-sheet.png";
+    if (FILE* out = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(png->data(), 1, png->size(), out);
+        std::fclose(out);
+    } else {
+        state.SkipWithError("cannot write the sheet");
+        return;
+    }
+    const std::uint64_t* texture = nullptr;
+    std::size_t uploads = 0, marks = 0;
+    run_frames(
+        state,
+        [&](app::App& a) {
+            a.show_welcome = false;
+            if (auto error = app::open_specimen(a, path)) {
+                state.SkipWithError(error->c_str());
+                return;
+            }
+            app::settle_specimen_job(a);
+            marks = app::specimen_state(a).marks.size();
+        },
+        [&](app::App& a, std::size_t) {
+            if (app::specimen_state(a).texture.get() != texture && app::specimen_state(a).texture) {
+                texture = app::specimen_state(a).texture.get();
+                ++uploads;
+            }
+        });
+    state.counters["marks"] = static_cast<double>(marks);
+    state.counters["texture_uploads"] = static_cast<double>(uploads);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_SpecimenWindow_2400pxSheet)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Two strokes leaning towards each other at (x, y), their tops joined by a live bridge of
 // curvature continuity: one contour, one seam of id `id`, appended to `layer`.

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 
@@ -462,38 +464,59 @@ TEST(GenerativeEngine, DropSmallAndRounding) {
     EXPECT_EQ(geom::bbox(r[0].path()), (geom::Rect{-3, -3, 103, 103}));
 }
 
-// Every style on a spread sixteenth of the glyphs of a real master (Extrude, Truchet and
-// Cross-hatch cost about a tenth of a second a glyph): whole units, no contour of 4 u² or
-// less, and on 8 threads the same outcome as on the calling thread.
-TEST(GenerativeCorpus, EveryStyleOnEveryMulishGlyph) {
+// How a result's contours face, in an order of their own: the box and the signed area of each.
+std::vector<std::array<double, 5>> facing(const std::vector<Contour>& cs) {
+    std::vector<std::array<double, 5>> out;
+    for (const auto& c : cs) {
+        const geom::Rect b = geom::bbox(c.path());
+        out.push_back({b.x0, b.y0, b.x1, b.y1, geom::signed_area(c.path())});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every style on the glyphs of a real master whose index is a multiple of `step` (which divides
+// 32): whole units, directions as the correction leaves them (correcting the result again turns
+// no contour), no contour of 4 u² or less, the same outcome twice on 8 threads, and on every 32nd
+// glyph the same on the calling thread alone.
+void every_style_on_mulish(std::size_t step) {
     auto opened = open::open_font(test::corpus_dir() / "mulish" / "Mulish.glyphs");
     ASSERT_TRUE(opened) << opened.error();
     const model::Font& font = *opened;
     const std::string master = font.default_master().id;
-    std::vector<std::vector<Contour>> sources(font.glyphs.size());
-    threads::parallel_for(font.glyphs.size(), [&](std::size_t i) {
-        if (i % 16 == 0) sources[i] = generative::source_contours(font, i, master, false);
+    const std::size_t count = font.glyphs.size();
+    std::vector<std::vector<Contour>> sources(count);
+    threads::parallel_for(count, [&](std::size_t i) {
+        if (i % step == 0) sources[i] = generative::source_contours(font, i, master, false);
     });
+    std::size_t drawable = 0;
+    for (const auto& s : sources) drawable += s.empty() ? 0 : 1;
+    ASSERT_GT(drawable, count / step / 2);
     for (std::uint8_t s = 0; s < generative::STYLE_COUNT; ++s) {
         const GenParams shared = GenParams::defaults(static_cast<GenStyle>(s));
         const std::string style_name(generative::style_name(s, true));
-        std::vector<std::vector<Contour>> parallel(font.glyphs.size());
-        threads::parallel_for(
-            font.glyphs.size(),
-            [&](std::size_t i) {
-                if (!sources[i].empty())
-                    parallel[i] = generative::generate(sources[i], GenParams::for_glyph(shared, font.glyphs[i].name));
-            },
-            {.workers = 8});
+        const auto run = [&](unsigned workers, std::size_t every) {
+            std::vector<std::vector<Contour>> out(count);
+            threads::parallel_for(
+                count,
+                [&](std::size_t i) {
+                    if (i % every == 0 && !sources[i].empty())
+                        out[i] = generative::generate(sources[i], GenParams::for_glyph(shared, font.glyphs[i].name));
+                },
+                {.workers = workers});
+            return out;
+        };
+        const auto parallel = run(8, step);
+        const auto again = run(8, step);
+        const auto serial = run(1, 32);
         std::size_t drawn = 0;
-        for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+        std::vector<std::string> turned;
+        for (std::size_t i = 0; i < count; i += step) {
             const auto& r = parallel[i];
             const std::string& name = font.glyphs[i].name;
             drawn += r.empty() ? 0 : 1;
-            if (i % 32 == 0 && !sources[i].empty()) {
-                EXPECT_TRUE(r == generative::generate(sources[i], GenParams::for_glyph(shared, name)))
-                    << style_name << " " << name;
-            }
+            EXPECT_TRUE(r == again[i]) << style_name << " " << name;
+            if (i % 32 == 0) EXPECT_TRUE(r == serial[i]) << style_name << " " << name;
             for (const auto& c : r) {
                 EXPECT_GT(std::abs(geom::signed_area(c.path())), 4.0) << style_name << " " << name;
                 for (const auto& n : c.nodes) {
@@ -501,10 +524,28 @@ TEST(GenerativeCorpus, EveryStyleOnEveryMulishGlyph) {
                     ASSERT_EQ(n.y, std::round(n.y)) << style_name << " " << name;
                 }
             }
+            // Shards and Cross-hatch still leave contours that a second correction turns: Shards
+            // pushes its pieces apart, counters included, so that a counter crosses the piece that
+            // held it and its direction depends on the node the correction tests; Cross-hatch does
+            // so on a few glyphs whose components overlap (Ohornacute, hbar). Both stay out of
+            // this check until that is mended.
+            if (static_cast<GenStyle>(s) == GenStyle::Shards || static_cast<GenStyle>(s) == GenStyle::Hatch) continue;
+            model::Layer corrected;
+            corrected.contours = r;
+            edit::correct_directions(corrected);
+            if (facing(corrected.contours) != facing(r)) turned.push_back(name);
         }
-        EXPECT_GT(drawn, font.glyphs.size() / 32) << style_name;
+        EXPECT_THAT(turned, testing::IsEmpty()) << style_name << ": correcting the result turns a contour";
+        EXPECT_GT(drawn, drawable / 2) << style_name;
     }
 }
+
+// A spread sixteenth of the glyphs (Extrude, Truchet and Cross-hatch cost about a tenth of a
+// second a glyph).
+TEST(GenerativeCorpus, EveryStyleOnASixteenthOfMulish) { every_style_on_mulish(16); }
+
+// Every glyph: far longer than the suite allows (run it with --gtest_also_run_disabled_tests).
+TEST(GenerativeCorpus, DISABLED_EveryStyleOnEveryMulishGlyph) { every_style_on_mulish(1); }
 
 }  // namespace
 }  // namespace quillery

@@ -11,6 +11,7 @@
 
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
+#include "app/ui/draw/draw.h"
 
 namespace quillery::ui::specimen {
 
@@ -268,15 +269,7 @@ void preview_area(Frame& f) {
     const float base = a.y + 6 + static_cast<float>(A * s);
     float pen = a.x + 8;
     for (const auto& [name, layer] : w.previews) {
-        for (const model::Contour& c : layer.contours) {
-            // Outlines as polygons through their on-curve points: enough for a thumbnail.
-            std::vector<ImVec2> pts;
-            for (const model::Node& n : c.nodes)
-                if (model::is_on_curve(n.kind))
-                    pts.emplace_back(pen + static_cast<float>(n.x * s), base - static_cast<float>(n.y * s));
-            if (pts.size() >= 3) dl->AddPolyline(pts.data(), static_cast<int>(pts.size()), p.u32(theme::StrongText),
-                                                 ImDrawFlags_Closed, 1.f);
-        }
+        draw::fill_path(dl, layer.outline(), p.u32(theme::StrongText), pen, base, static_cast<float>(s));
         pen += static_cast<float>(layer.width * s);
     }
     const std::string count = fmt::format("{} {}", nodes, lang::tr("nœuds", "nodes"));
@@ -473,7 +466,10 @@ void side_column(Frame& f) {
     }
     ImGui::Dummy(ImVec2(0, 2));
     ImGui::BeginChild("##marks-panel", ImVec2(320.f, 0.f));
+    // Hints and reports wrap at the column's edge (its scroll bar left clear).
+    ImGui::PushTextWrapPos(0.f);
     marks_panel(f);
+    ImGui::PopTextWrapPos();
     ImGui::EndChild();
     ImGui::EndGroup();
 }
