@@ -145,6 +145,10 @@ public:
                                          std::string_view layer_id);
     // Keeps the live outline of the edited glyph, unless the key already holds a mesh.
     void store_path(std::uint64_t revision, std::size_t glyph, std::string_view layer_id, const geom::BezPath& path);
+    // Whether the key holds a mesh of this revision (the caller need not build the outline).
+    bool holds(std::uint64_t revision, std::size_t glyph, std::string_view layer_id) const {
+        return revision == revision_ && plain_.contains(Key{glyph, std::string(layer_id)});
+    }
 
     std::uint64_t revision() const { return revision_; }
     std::size_t plain_count() const { return plain_.size(); }
