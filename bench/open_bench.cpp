@@ -4,12 +4,15 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "bench_family.h"
+#include "core/glyphs/glyphs.h"
 #include "core/model/model.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
@@ -145,5 +148,57 @@ void BM_OpenUfoManyGlyphs(benchmark::State& state) {
     fs::remove_all(ufo);
 }
 BENCHMARK(BM_OpenUfoManyGlyphs)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// Peak memory of opening a file, per byte of the file: Mulish and Signika from the corpus and a
+// family of about 10 MB written as a .glyphs file (the benchmarks' synthetic family, cut to the
+// size). Each open runs in a child process, so that each figure is that open's own peak; the
+// peak of a child that opens nothing is taken away.
+fs::path ten_megabyte_family() {
+    const fs::path path = fs::temp_directory_path() / ("open-bench-" + std::to_string(getpid()) + "-family.glyphs");
+    if (fs::exists(path)) return path;
+    quillery::model::Font font = quillery::bench::synthetic_family();
+    font.glyphs.resize(3300);
+    font.reindex();
+    (void)quillery::glyphs::write(font, path);
+    return path;
+}
+
+// The peak resident size of a child process running `body`, in bytes.
+template <typename Body>
+double child_peak(Body body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    return static_cast<double>(usage.ru_maxrss) * 1024.0;
+}
+
+void BM_OpenPeakPerByte(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    const fs::path path = which == 0   ? fs::path(QUILLERY_CORPUS_DIR) / "mulish" / "Mulish.glyphs"
+                          : which == 1 ? fs::path(QUILLERY_CORPUS_DIR) / "signika" / "Signika.glyphs"
+                                       : ten_megabyte_family();
+    const double size = static_cast<double>(fs::file_size(path));
+    double peak = 0;
+    double base = 0;
+    for (auto _ : state) {
+        base = child_peak([] {});
+        peak = child_peak([&] {
+            auto font = quillery::open::open_font(path);
+            if (!font) ::_exit(1);
+            benchmark::DoNotOptimize(font->glyphs.size());
+        });
+    }
+    state.counters["file_MB"] = size / 1e6;
+    state.counters["peak_MB"] = (peak - base) / 1e6;
+    state.counters["bytes_per_byte"] = (peak - base) / size;
+    state.SetLabel(path.filename().string());
+    if (which == 2) fs::remove(path);
+}
+BENCHMARK(BM_OpenPeakPerByte)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -194,5 +194,118 @@ TEST(Thumbnails, HugeDrawingsGetAStandInWithinTheBudget) {
     EXPECT_GE(cache.plain(font, 1, 0, m)->vertex_count(), static_cast<std::size_t>(points));
 }
 
+// Whether the point lies inside a triangle of the mesh.
+bool covers(const ui::draw::FillMesh& mesh, float x, float y) {
+    for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        float px[3], py[3];
+        for (int k = 0; k < 3; ++k) {
+            px[k] = mesh.xy[2 * mesh.indices[t + k]];
+            py[k] = mesh.xy[2 * mesh.indices[t + k] + 1];
+        }
+        auto side = [&](int a, int b) { return (px[b] - px[a]) * (y - py[a]) - (py[b] - py[a]) * (x - px[a]); };
+        const float d0 = side(0, 1), d1 = side(1, 2), d2 = side(2, 0);
+        if ((d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0)) return true;
+    }
+    return false;
+}
+
+// Big but valid drawings (a stack of 20,000 copies of one square, 200,000 small squares, a
+// contour of a million nodes): the tessellator's time grows much faster than its input, so
+// what it is handed stays within a few thousand points for the editor's fill, the whole
+// glyph's mesh and the cell. A stack of copies turning one way fills as one copy, exactly;
+// with rings of both directions every copy counts.
+TEST(Thumbnails, BigDrawingsReachTheTessellatorWithinTheBudget) {
+    auto square = [](geom::BezPath& path, double x, double y, double size, bool counter_clockwise) {
+        path.move_to({x, y});
+        if (counter_clockwise) {
+            path.line_to({x + size, y});
+            path.line_to({x + size, y + size});
+            path.line_to({x, y + size});
+        } else {
+            path.line_to({x, y + size});
+            path.line_to({x + size, y + size});
+            path.line_to({x + size, y});
+        }
+        path.close_path();
+    };
+    geom::BezPath stack;  // 20,000 copies of one square
+    for (int i = 0; i < 20000; ++i) square(stack, 100, 0, 500, true);
+    geom::BezPath grid;  // 200,000 squares side by side, 400 a row
+    for (int i = 0; i < 200000; ++i) square(grid, (i % 400) * 2, (i / 400) * 2, 1, true);
+    geom::BezPath long_contour;  // one contour of a million nodes
+    for (int i = 0; i < 1000000; ++i) {
+        const double t = 2.0 * 3.141592653589793 * i / 1000000;
+        const double r = i % 2 ? 300.0 : 320.0;
+        const geom::Point p{400.0 + r * std::cos(t), 300.0 + r * std::sin(t)};
+        if (i == 0) long_contour.move_to(p);
+        else long_contour.line_to(p);
+    }
+    long_contour.close_path();
+
+    struct Case {
+        const char* name;
+        const geom::BezPath* path;
+        bool reduced;                    // a thinned stand-in
+        std::size_t most_vertices;       // of the mesh under a budget of 12,000 points
+        float x0, y0, x1, y1;            // the mesh's box
+    };
+    const Case cases[] = {
+        {"stack of copies", &stack, false, 8, 100, 0, 600, 500},
+        {"many squares", &grid, true, 12000 + 64, 0, 0, 799, 999},
+        {"long contour", &long_contour, true, 12000 + 64, 80, -20, 720, 620},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool reduced = !c.reduced;
+        const ui::draw::FillMesh mesh = ui::draw::tessellate_fill_within(*c.path, 0.25f, 12000, reduced);
+        EXPECT_EQ(reduced, c.reduced);
+        EXPECT_LE(mesh.vertex_count(), c.most_vertices);
+        const auto box = ui::draw::mesh_bounds(mesh);
+        ASSERT_TRUE(box);
+        EXPECT_NEAR(box->x0, c.x0, 2.f);
+        EXPECT_NEAR(box->y0, c.y0, 2.f);
+        EXPECT_NEAR(box->x1, c.x1, 2.f);
+        EXPECT_NEAR(box->y1, c.y1, 2.f);
+    }
+    // The plain fill of a stack is the square itself.
+    geom::BezPath small_stack;
+    for (int i = 0; i < 1000; ++i) square(small_stack, 100, 0, 500, true);
+    const ui::draw::FillMesh one = ui::draw::tessellate_fill(small_stack, 0.25f);
+    EXPECT_EQ(one.vertex_count(), 4u);
+    EXPECT_TRUE(covers(one, 350, 250));
+
+    // Copies of both directions: two copies of the outer square outweigh a counter drawn
+    // the other way, which stays filled; one copy leaves it open.
+    for (const int copies : {1, 2}) {
+        SCOPED_TRACE(copies);
+        geom::BezPath path;
+        for (int i = 0; i < copies; ++i) square(path, 0, 0, 100, true);
+        square(path, 25, 25, 50, false);
+        const ui::draw::FillMesh mesh = ui::draw::tessellate_fill(path, 0.25f);
+        EXPECT_TRUE(covers(mesh, 10, 10));
+        EXPECT_EQ(covers(mesh, 50, 50), copies == 2);
+    }
+
+    // The glyph meshes of the cache: the whole glyph of 200,000 contours and its cell.
+    model::Font font;
+    const std::string m = font.masters.front().id;
+    auto g = model::Glyph::make("grid");
+    model::Layer layer;
+    layer.width = 800;
+    for (int i = 0; i < 200000; ++i) {
+        const double x = (i % 400) * 2, y = (i / 400) * 2;
+        layer.contours.push_back(polygon({{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}}));
+    }
+    g.layers.emplace(m, std::move(layer));
+    font.add_glyph(std::move(g));
+    ui::draw::GlyphMeshCache cache;
+    EXPECT_LE(cache.plain(font, 1, 0, m)->vertex_count(), 12000u + 64u);
+    const auto now = ui::draw::GlyphMeshCache::Clock::now();
+    cache.begin_budget(now);
+    const auto cell = cache.cell_shapes(font, 1, 0, m, now);
+    ASSERT_TRUE(cell && *cell);
+    EXPECT_LE((*cell)->vertex_count(), ui::draw::GlyphMeshCache::cell_point_budget + 64u);
+}
+
 }  // namespace
 }  // namespace quillery

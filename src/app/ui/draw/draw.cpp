@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <unordered_map>
 
 #include <GL/glu.h>
 
@@ -110,12 +111,72 @@ std::vector<std::vector<Point>> flatten_rings(const geom::BezPath& path, double 
 
 namespace {
 
-FillMesh tessellate_rings(const std::vector<std::vector<Point>>& rings) {
+// The points a fill drawn on every frame hands to the tessellator at most.
+constexpr std::size_t frame_fill_point_budget = 12000;
+
+// Twice the signed area of a ring (positive counter-clockwise).
+double twice_area(const std::vector<Point>& ring) {
+    double sum = 0.0;
+    for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
+        const Point& a = ring[i];
+        const Point& b = ring[(i + 1) % n];
+        sum += a.x * b.y - b.x * a.y;
+    }
+    return sum;
+}
+
+// The rings with repeated copies dropped when every ring turns the same way: the winding
+// number is then of one sign everywhere, so the non-zero fill is the union of the rings and
+// a copy adds nothing to it. The tessellator's time grows much faster than the number of
+// coinciding edges (a glyph of 20,000 stacked copies of one square would take hours), so a
+// stack of copies is tessellated as one ring. With rings of both directions a copy may
+// count (it can outweigh a hole), and every ring is kept.
+std::vector<const std::vector<Point>*> distinct_rings(const std::vector<std::vector<Point>>& rings) {
+    std::vector<const std::vector<Point>*> out;
+    out.reserve(rings.size());
+    int sign = 0;
+    bool one_way = true;
+    for (const auto& ring : rings) {
+        if (ring.size() < 3) continue;
+        out.push_back(&ring);
+        const double area = twice_area(ring);
+        const int s = area > 0.0 ? 1 : area < 0.0 ? -1 : 0;
+        if (s != 0 && sign != 0 && s != sign) one_way = false;
+        if (s != 0) sign = s;
+    }
+    if (!one_way || out.size() < 2) return out;
+    auto hash_of = [](const std::vector<Point>& ring) {
+        std::size_t h = ring.size();
+        for (const Point& p : ring) {
+            h = h * 1000003u ^ std::hash<double>()(p.x);
+            h = h * 1000003u ^ std::hash<double>()(p.y);
+        }
+        return h;
+    };
+    auto same = [](const std::vector<Point>* a, const std::vector<Point>* b) {
+        return a->size() == b->size() &&
+               std::equal(a->begin(), a->end(), b->begin(), [](const Point& p, const Point& q) { return p.x == q.x && p.y == q.y; });
+    };
+    std::unordered_map<std::size_t, std::vector<const std::vector<Point>*>> seen;
+    seen.reserve(out.size());
+    std::vector<const std::vector<Point>*> kept;
+    kept.reserve(out.size());
+    for (const auto* ring : out) {
+        auto& bucket = seen[hash_of(*ring)];
+        if (std::ranges::any_of(bucket, [&](const auto* other) { return same(other, ring); })) continue;
+        bucket.push_back(ring);
+        kept.push_back(ring);
+    }
+    return kept;
+}
+
+// The non-zero fill of rings of at least three points each.
+FillMesh tessellate_distinct(const std::vector<const std::vector<Point>*>& rings) {
     FillMesh mesh;
     mesh.xy.reserve(1024);
     mesh.indices.reserve(1024);
     std::size_t points = 0;
-    for (const auto& ring : rings) points += ring.size() >= 3 ? ring.size() : 0;
+    for (const auto* ring : rings) points += ring->size();
     if (points == 0) return mesh;
 
     TessOutput out;
@@ -131,10 +192,9 @@ FillMesh tessellate_rings(const std::vector<std::vector<Point>>& rings) {
     gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
     gluTessNormal(tess, 0.0, 0.0, 1.0);
     gluTessBeginPolygon(tess, &out);
-    for (const auto& ring : rings) {
-        if (ring.size() < 3) continue;
+    for (const auto* ring : rings) {
         gluTessBeginContour(tess);
-        for (const Point& p : ring) {
+        for (const Point& p : *ring) {
             const auto index = mesh.vertex_count();
             mesh.xy.push_back(static_cast<float>(p.x));
             mesh.xy.push_back(static_cast<float>(p.y));
@@ -148,6 +208,8 @@ FillMesh tessellate_rings(const std::vector<std::vector<Point>>& rings) {
     if (out.failed || mesh.indices.size() % 3 != 0 || mesh.outline.size() * 3 != mesh.indices.size()) return FillMesh{};
     return mesh;
 }
+
+FillMesh tessellate_rings(const std::vector<std::vector<Point>>& rings) { return tessellate_distinct(distinct_rings(rings)); }
 
 }  // namespace
 
@@ -165,15 +227,23 @@ FillMesh tessellate_fill_within(const geom::BezPath& path, float tolerance, std:
     // costs no more than reading the path.
     const bool coarse = path.elements.size() > max_points;
     auto rings = flatten_rings(path, coarse ? std::numeric_limits<double>::max() : tol);
-    std::size_t points = 0;
-    for (const auto& ring : rings) points += ring.size();
-    if (!coarse && points <= max_points) return tessellate_rings(rings);
+    // Copies that add nothing to the fill are not counted against the budget.
+    const std::vector<const std::vector<Point>*> distinct = distinct_rings(rings);
+    std::size_t distinct_points = 0;
+    for (const auto* ring : distinct) distinct_points += ring->size();
+    if (distinct_points <= max_points) {
+        // Whole, unless curves were taken as their chords.
+        reduced = coarse && std::ranges::any_of(path.elements, [](const PathEl& el) {
+                      return el.kind == PathEl::Kind::QuadTo || el.kind == PathEl::Kind::CubicTo;
+                  });
+        return tessellate_distinct(distinct);
+    }
     reduced = true;
-    const std::size_t step = (points + max_points - 1) / max_points;
+    const std::size_t step = (distinct_points + max_points - 1) / max_points;
     std::vector<std::vector<Point>> thinned;
-    for (const auto& ring : rings) {
+    for (const auto* ring : distinct) {
         std::vector<Point> kept;
-        for (std::size_t i = 0; i < ring.size(); i += step) kept.push_back(ring[i]);
+        for (std::size_t i = 0; i < ring->size(); i += step) kept.push_back((*ring)[i]);
         if (kept.size() >= 3) thinned.push_back(std::move(kept));
     }
     if (!thinned.empty()) {
@@ -313,7 +383,10 @@ void place_mesh(ImDrawList* painter, const FillMesh& mesh, ImU32 colour, float o
 
 void fill_path(ImDrawList* painter, const geom::BezPath& path, ImU32 colour, float ox, float oy, float scale) {
     const float tol = std::min(std::max(0.2f / scale, 0.002f), 2.0f);
-    const FillMesh mesh = tessellate_fill(path, std::isfinite(tol) ? tol : 2.0f);
+    // Filled again on every frame: a drawing of many thousand contours or nodes gets the
+    // thinned stand-in of the cells, within a budget that keeps the frame short.
+    bool reduced = false;
+    const FillMesh mesh = tessellate_fill_within(path, std::isfinite(tol) ? tol : 2.0f, frame_fill_point_budget, reduced);
     if (!mesh.indices.empty()) place_mesh(painter, mesh, colour, ox, oy, scale);
 }
 

@@ -52,12 +52,14 @@ std::optional<MeshBounds> mesh_bounds(const FillMesh& mesh);
 
 // Non-zero fill of `path`, curves flattened within max(tolerance, 0.001) units. Open
 // subpaths are filled as if closed; elements before the first move-to are dropped. A
-// tessellator error gives an empty mesh.
+// tessellator error gives an empty mesh. When every ring turns the same way, repeated
+// copies of a ring are tessellated once (they add nothing to the fill).
 FillMesh tessellate_fill(const geom::BezPath& path, float tolerance);
 
 // `tessellate_fill` for drawings of any size: a path that flattens into more than
-// `max_points` points is first thinned (curves taken as their chords when the path has
-// more elements than the budget, then every k-th point of each ring kept), so the
+// `max_points` points (copies that add nothing to the fill not counted) is first thinned
+// (curves taken as their chords when the path has more elements than the budget, then
+// every k-th point of each ring kept), so the
 // tessellator never sees more than about `max_points` points. `reduced` tells whether the
 // mesh is such a stand-in. A path whose thinned rings all vanish is stood in for by its box.
 FillMesh tessellate_fill_within(const geom::BezPath& path, float tolerance, std::size_t max_points, bool& reduced);
@@ -72,7 +74,8 @@ void place_mesh(ImDrawList* painter, const FillMesh& mesh, ImU32 colour, float o
 // A mesh without border flags is placed as by `place_mesh`.
 void place_mesh_smooth(ImDrawList* painter, const FillMesh& mesh, ImU32 colour, float ox, float oy, float scale);
 
-// Tessellates at about a fifth of a point (min(max(0.2 / scale, 0.002), 2) units) and places.
+// Tessellates at about a fifth of a point (min(max(0.2 / scale, 0.002), 2) units) and places;
+// a drawing past 12,000 points is filled by its thinned stand-in.
 void fill_path(ImDrawList* painter, const geom::BezPath& path, ImU32 colour, float ox, float oy, float scale);
 
 // One polyline per subpath, curves cut into ceil(0.8·sqrt(L / tol)) steps (1 to 64) with
@@ -117,13 +120,13 @@ class GlyphMeshCache {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // The glyph's layer with its components, tessellated at 0.25 unit; an empty mesh
-    // (kept too) when the glyph or layer is missing.
+    // The glyph's layer with its components, tessellated at 0.25 unit (past 12,000 points,
+    // its thinned stand-in); an empty mesh (kept too) when the glyph or layer is missing.
     SharedMesh plain(const model::Font& font, std::uint64_t revision, std::size_t glyph, std::string_view layer_id);
     // `plain` within a frame's budget: after 4 builds and 24 ms since `begin_budget`,
     // misses give none (the caller draws them on a later frame). A drawing that flattens
     // into more than `cell_point_budget` points gets a thinned stand-in, kept apart from
-    // `plain` so the editor still draws it whole.
+    // `plain`, whose stand-ins begin at 12,000 points.
     std::optional<SharedMesh> cell_shapes(const model::Font& font, std::uint64_t revision, std::size_t glyph,
                                           std::string_view layer_id, Clock::time_point now);
     void begin_budget(Clock::time_point now);
@@ -142,6 +145,10 @@ public:
                                          std::string_view layer_id);
     // Keeps the live outline of the edited glyph, unless the key already holds a mesh.
     void store_path(std::uint64_t revision, std::size_t glyph, std::string_view layer_id, const geom::BezPath& path);
+    // Whether the key holds a mesh of this revision (the caller need not build the outline).
+    bool holds(std::uint64_t revision, std::size_t glyph, std::string_view layer_id) const {
+        return revision == revision_ && plain_.contains(Key{glyph, std::string(layer_id)});
+    }
 
     std::uint64_t revision() const { return revision_; }
     std::size_t plain_count() const { return plain_.size(); }

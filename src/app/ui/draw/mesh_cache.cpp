@@ -10,6 +10,15 @@ namespace quillery::ui::draw {
 namespace {
 
 constexpr float cache_tolerance = 0.25f;
+// The points a whole glyph's mesh hands to the tessellator at most: past it (a glyph of
+// hundreds of thousands of contours, a contour of a million nodes) the mesh is the thinned
+// stand-in, made in a bounded time instead of minutes.
+constexpr std::size_t whole_point_budget = 12000;
+
+FillMesh whole_mesh(const geom::BezPath& path) {
+    bool reduced = false;
+    return tessellate_fill_within(path, cache_tolerance, whole_point_budget, reduced);
+}
 constexpr std::uint16_t text_colour = 0xFFFF;
 
 // A palette entry as a toolkit colour: none for the text colour, opaque black past the
@@ -44,7 +53,7 @@ SharedMesh GlyphMeshCache::plain(const model::Font& font, std::uint64_t revision
             font.append_layer_path(it->second, layer_id, geom::Affine{}, 0, path);
         }
     }
-    auto mesh = std::make_shared<const FillMesh>(tessellate_fill(path, cache_tolerance));
+    auto mesh = std::make_shared<const FillMesh>(whole_mesh(path));
     plain_.emplace(std::move(key), mesh);
     return mesh;
 }
@@ -97,7 +106,7 @@ std::optional<ColouredList> GlyphMeshCache::coloured(const model::Font& font, st
     if (!g.color_layers.empty()) {
         auto list = std::make_shared<std::vector<ColouredMesh>>();
         for (const model::ColorLayer& layer : g.color_layers) {
-            list->push_back({tessellate_fill(font.glyph_path(layer.glyph, layer_id), cache_tolerance),
+            list->push_back({whole_mesh(font.glyph_path(layer.glyph, layer_id)),
                              palette_entry(font, layer.color)});
         }
         result = std::move(list);
@@ -113,7 +122,7 @@ std::optional<ColouredList> GlyphMeshCache::coloured(const model::Font& font, st
             geom::BezPath path;
             if (auto l = g.layers.find(layer_id); l != g.layers.end()) path = font.layer_path(l->second, layer_id);
             auto list = std::make_shared<std::vector<ColouredMesh>>();
-            list->push_back({tessellate_fill(path, cache_tolerance), palette_entry(font, it->second)});
+            list->push_back({whole_mesh(path), palette_entry(font, it->second)});
             result = std::move(list);
         }
     }
@@ -126,7 +135,7 @@ void GlyphMeshCache::store_path(std::uint64_t revision, std::size_t glyph, std::
     check(revision);
     Key key{glyph, std::string(layer_id)};
     if (plain_.contains(key)) return;
-    plain_.emplace(std::move(key), std::make_shared<const FillMesh>(tessellate_fill(path, cache_tolerance)));
+    plain_.emplace(std::move(key), std::make_shared<const FillMesh>(whole_mesh(path)));
 }
 
 }  // namespace quillery::ui::draw

@@ -304,7 +304,10 @@ CanvasActions canvas(EditView& view, const CanvasContext& ctx) {
     }
 
     // The live outline of the edited glyph goes to the cache the other views draw from.
-    if (edited != nullptr && glyph && ctx.layer_id == ctx.master_id && edited->components.empty() && ctx.meshes) {
+    // Its outline is built only when the cache lacks it: a drawing of a million nodes is not
+    // walked again on every frame.
+    if (edited != nullptr && glyph && ctx.layer_id == ctx.master_id && edited->components.empty() && ctx.meshes &&
+        !ctx.meshes->holds(ctx.revision, *glyph, ctx.layer_id)) {
         ctx.meshes->store_path(ctx.revision, *glyph, ctx.layer_id, display_outline(ctx, *glyph, *edited));
     }
 
