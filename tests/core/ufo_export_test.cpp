@@ -242,6 +242,79 @@ TEST(UfoExport, DesignspaceListsTheGlyphsLeftOutOfExport) {
     EXPECT_FALSE(back->glyph("__hook")->export_);
 }
 
+// Builders of static instances write each instance's UFO where its filename says and stop
+// when one has none: every exported instance names a file of its own, named as the masters'
+// files are, and the name reads back.
+TEST(UfoExport, DesignspaceInstancesNameTheirFiles) {
+    model::Font font;
+    font.info.family = "Ma Fonte";
+    font.axes.push_back(model::Axis{"wght", "Weight", 100, 100, 900, {}});
+    font.add_master("Bold", "m01");
+    font.masters[1].location["wght"] = 900;
+    add(font, "a");
+    struct Case {
+        std::string family, style, file;
+    } cases[] = {
+        {"", "Regular", "instances/MaFonte-Regular.ufo"},
+        {"", "Gras étroit", "instances/MaFonte-Grasetroit.ufo"},
+        {"Ma Fonte Negative", "Regular", "instances/MaFonteNegative-Regular.ufo"},
+        {"", "Regular", "instances/MaFonte-Regular-2.ufo"},  // the same family and style twice
+        {"", "★", "instances/MaFonte-Fonte.ufo"},
+    };
+    for (const auto& c : cases) {
+        model::Instance instance;
+        instance.name = c.style;
+        instance.family = c.family;
+        instance.location["wght"] = 400;
+        font.instances.push_back(instance);
+    }
+    test::TempDir dir;
+    auto path = ufo::export_sources(font, (dir / "o").string(), false);
+    ASSERT_TRUE(path) << path.error();
+    auto doc = ufo::read_designspace(*path);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->instances.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(doc->instances[i].filename.value_or("(none)"), cases[i].file) << cases[i].style;
+    EXPECT_EQ(ufo::parse_designspace(ufo::write_designspace(*doc)).value(), *doc);
+}
+
+// Instances are linked as the fonts compiled from them are, so that a build of the exported
+// designspace names them the same: an "ExtraLight Italic" is the italic of "Family ExtraLight".
+TEST(UfoExport, DesignspaceInstancesCarryTheirStyleLinking) {
+    model::Font font;
+    font.info.family = "Sans";
+    font.axes.push_back(model::Axis{"wght", "Weight", 100, 100, 900, {}});
+    font.add_master("Bold", "m01");
+    font.masters[1].location["wght"] = 900;
+    add(font, "a");
+    struct Case {
+        std::string style, map_family, map_style;
+    } cases[] = {
+        {"Regular", "Sans", "regular"},
+        {"Italic", "Sans", "italic"},
+        {"Bold Italic", "Sans", "bold italic"},
+        {"ExtraLight Italic", "Sans ExtraLight", "italic"},
+        {"SemiBold", "Sans SemiBold", "regular"},
+    };
+    for (const auto& c : cases) {
+        model::Instance instance;
+        instance.name = c.style;
+        instance.location["wght"] = 400;
+        font.instances.push_back(instance);
+    }
+    test::TempDir dir;
+    auto path = ufo::export_sources(font, (dir / "o").string(), false);
+    ASSERT_TRUE(path) << path.error();
+    auto doc = ufo::read_designspace(*path);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->instances.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(doc->instances[i].stylemapfamilyname.value_or("(none)"), cases[i].map_family) << cases[i].style;
+        EXPECT_EQ(doc->instances[i].stylemapstylename.value_or("(none)"), cases[i].map_style) << cases[i].style;
+    }
+}
+
 TEST(UfoExport, ClashingMasterIdIsFoldedBeforeEnteringAPath) {
     model::Font font = two_master_font();
     font.masters[1].name = "Thin";

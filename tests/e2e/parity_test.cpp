@@ -3,7 +3,8 @@
 // tests/support/parity_compare.py: axes, named instances, STAT, naming, classes, style bits,
 // line metrics, and at each instance every glyph's advance, box and area and the shaping of a
 // text in several scripts. The project file saved from each source, reopened, exports the same
-// bytes. The Source Sans 3 binaries are opened and rebuilt, and compared with themselves.
+// bytes, and the source exported as UFOs and a designspace builds with fontmake to the fonts
+// we compile. The Source Sans 3 binaries are opened and rebuilt, and compared with themselves.
 // fontmake is slow: a source's fonts are built once per run of the test program, its two
 // builds side by side.
 #include <gtest/gtest.h>
@@ -136,27 +137,23 @@ const test::TempDir& work_dir() {
     return dir;
 }
 
-// ctest runs each source in a process of its own: only the source asked for is built, its two
-// builds side by side, and fontmake's intermediate UFOs go as soon as the fonts are written.
-const Peer& peer_of(const Source& s) {
-    static std::map<std::string, Peer> built;
-    if (auto it = built.find(s.name); it != built.end()) return it->second;
-    Peer& out = built[s.name];
-    const fs::path dir = work_dir() / (std::string("peer-") + s.name);
-    const std::string source = (test::corpus_dir() / s.path).string();
+// fontmake's two builds of `source` (given with fontmake's option for it), side by side, in
+// `dir`; its intermediate UFOs go as soon as the fonts are written.
+Peer build_with_fontmake(const std::string& source, const char* flag, const fs::path& dir) {
+    Peer out;
     auto run = [&](const char* name, std::vector<std::string> output) {
         for (const char* sub : {"master_ufo", "instance_ufo"}) fs::create_directories(dir / name / sub);
         std::string from = source;
-        if (std::string_view(s.flag) == "-m") {
+        if (std::string_view(flag) == "-m") {
             // fontmake writes a designspace's instance UFOs beside it and takes no
-            // --instance-dir for it: build from a copy so the corpus stays untouched.
+            // --instance-dir for it: build from a copy so the source stays untouched.
             const fs::path copy = dir / name / "source";
             fs::copy(fs::path(source).parent_path(), copy, fs::copy_options::recursive);
             from = (copy / fs::path(source).filename()).string();
         }
-        std::vector<std::string> argv{"/usr/bin/fontmake", s.flag, from, "--no-production-names", "--keep-overlaps",
+        std::vector<std::string> argv{"/usr/bin/fontmake", flag, from, "--no-production-names", "--keep-overlaps",
                                       "--output-dir", (dir / name / "fonts").string()};
-        if (std::string_view(s.flag) == "-g")
+        if (std::string_view(flag) == "-g")
             argv.insert(argv.end(), {"--master-dir", (dir / name / "master_ufo").string(), "--instance-dir",
                                      (dir / name / "instance_ufo").string()});
         argv.insert(argv.end(), output.begin(), output.end());
@@ -175,6 +172,14 @@ const Peer& peer_of(const Source& s) {
     out.statics = dir / "static" / "fonts";
     for (const auto& e : fs::directory_iterator(dir / "variable" / "fonts", ec)) out.variable = e.path();
     return out;
+}
+
+// ctest runs each source in a process of its own: only the source asked for is built.
+const Peer& peer_of(const Source& s) {
+    static std::map<std::string, Peer> built;
+    if (auto it = built.find(s.name); it != built.end()) return it->second;
+    return built[s.name] = build_with_fontmake((test::corpus_dir() / s.path).string(), s.flag,
+                                                work_dir() / (std::string("peer-") + s.name));
 }
 
 // The comparison's lines that are not deliberate.
@@ -229,34 +234,40 @@ std::string peer_file_name(std::string family, std::string style) {
     return family + "-" + style + ".ttf";
 }
 
+// Our variable font and static instances of `font`, written in `dir`, against a peer's.
+void expect_same_fonts(const model::Font& font, const Peer& peer, const fs::path& dir, const std::string& label,
+                       std::vector<std::uint8_t>* variable_out = nullptr) {
+    ASSERT_EQ(peer.error, "") << label;
+    fs::create_directories(dir);
+    auto variable = compile::compile(font);
+    ASSERT_TRUE(variable) << label << ": " << variable.error();
+    write_bytes(dir / "variable.ttf", *variable);
+    EXPECT_EQ(joined(compare(dir / "variable.ttf", peer.variable)), "") << label << " variable";
+    if (variable_out) *variable_out = *variable;
+
+    for (const model::Instance& instance : font.instances) {
+        const std::string family = instance.family.empty() ? font.info.family : instance.family;
+        const fs::path peer_file = peer.statics / peer_file_name(family, instance.name);
+        EXPECT_TRUE(fs::exists(peer_file)) << peer_file << " (fontmake names its files by family and style)";
+        if (!fs::exists(peer_file)) continue;
+        auto bytes = compile::compile_instance(font, instance);
+        ASSERT_TRUE(bytes) << instance.name << ": " << bytes.error();
+        const fs::path ours = dir / peer_file.filename();
+        write_bytes(ours, *bytes);
+        EXPECT_EQ(joined(compare(ours, peer_file)), "") << label << " " << family << " " << instance.name;
+    }
+}
+
 class Parity : public ::testing::TestWithParam<Source> {};
 
 TEST_P(Parity, ExportsMatchFontmake) {
     if (!peers_present()) GTEST_SKIP() << "fontmake, hb-shape or python3 missing";
     const Source& s = GetParam();
-    const Peer& peer = peer_of(s);
-    ASSERT_EQ(peer.error, "");
     auto font = open::open_font(test::corpus_dir() / s.path);
     ASSERT_TRUE(font) << font.error();
-    const fs::path dir = work_dir() / (std::string("ours-") + s.name);
-    fs::create_directories(dir);
-
-    auto variable = compile::compile(*font);
-    ASSERT_TRUE(variable) << variable.error();
-    write_bytes(dir / "variable.ttf", *variable);
-    EXPECT_EQ(joined(compare(dir / "variable.ttf", peer.variable)), "") << s.name << " variable";
-
-    for (const model::Instance& instance : font->instances) {
-        const std::string family = instance.family.empty() ? font->info.family : instance.family;
-        const fs::path peer_file = peer.statics / peer_file_name(family, instance.name);
-        EXPECT_TRUE(fs::exists(peer_file)) << peer_file << " (fontmake names its files by family and style)";
-        if (!fs::exists(peer_file)) continue;
-        auto bytes = compile::compile_instance(*font, instance);
-        ASSERT_TRUE(bytes) << instance.name << ": " << bytes.error();
-        const fs::path ours = dir / peer_file.filename();
-        write_bytes(ours, *bytes);
-        EXPECT_EQ(joined(compare(ours, peer_file)), "") << s.name << " " << family << " " << instance.name;
-    }
+    std::vector<std::uint8_t> variable;
+    expect_same_fonts(*font, peer_of(s), work_dir() / (std::string("ours-") + s.name), s.name, &variable);
+    ASSERT_FALSE(variable.empty());
 
     // Nothing is lost on save: the project reopened gives the same fonts.
     auto text = project::to_json(*font);
@@ -265,13 +276,29 @@ TEST_P(Parity, ExportsMatchFontmake) {
     ASSERT_TRUE(again) << again.error();
     auto from_project = compile::compile(*again);
     ASSERT_TRUE(from_project) << from_project.error();
-    EXPECT_TRUE(without_dates(*from_project) == without_dates(*variable)) << s.name << " variable from the saved project";
+    EXPECT_TRUE(without_dates(*from_project) == without_dates(variable)) << s.name << " variable from the saved project";
     if (!font->instances.empty()) {
         auto a = compile::compile_instance(*again, again->instances.back());
         auto b = compile::compile_instance(*font, font->instances.back());
         ASSERT_TRUE(a && b);
         EXPECT_TRUE(without_dates(*a) == without_dates(*b)) << s.name << " static from the saved project";
     }
+}
+
+// The sources we export are sources a designer can build elsewhere: each corpus source
+// exported as UFOs and a designspace, built by fontmake, gives the variable font and the
+// static instances we compile ourselves.
+TEST_P(Parity, ExportedSourcesBuildWithFontmakeToOurFonts) {
+    if (!peers_present()) GTEST_SKIP() << "fontmake, hb-shape or python3 missing";
+    const Source& s = GetParam();
+    auto font = open::open_font(test::corpus_dir() / s.path);
+    ASSERT_TRUE(font) << font.error();
+    const fs::path dir = work_dir() / (std::string("exported-") + s.name);
+    auto designspace = ufo::export_sources(*font, (dir / "sources").string(), false);
+    ASSERT_TRUE(designspace) << designspace.error();
+    ASSERT_TRUE(designspace->ends_with(".designspace")) << *designspace;
+    const Peer peer = build_with_fontmake(*designspace, "-m", dir / "peer");
+    expect_same_fonts(*font, peer, work_dir() / (std::string("ours-exported-") + s.name), std::string("exported ") + s.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, Parity, ::testing::ValuesIn(SOURCES),
@@ -281,28 +308,6 @@ INSTANTIATE_TEST_SUITE_P(Corpus, Parity, ::testing::ValuesIn(SOURCES),
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
-
-// The sources we export are sources a designer can build elsewhere: Mulish.glyphs exported
-// as UFOs and a designspace, built by fontmake, gives the variable font we compile ourselves.
-TEST(ParityExport, ExportedSourcesBuildWithFontmakeToOurFont) {
-    if (!peers_present()) GTEST_SKIP() << "fontmake, hb-shape or python3 missing";
-    auto font = open::open_font(test::corpus_dir() / "mulish" / "Mulish.glyphs");
-    ASSERT_TRUE(font) << font.error();
-    const fs::path dir = work_dir() / "exported-Mulish.glyphs";
-    auto designspace = ufo::export_sources(*font, (dir / "sources").string(), false);
-    ASSERT_TRUE(designspace) << designspace.error();
-    ASSERT_TRUE(designspace->ends_with(".designspace")) << *designspace;
-    auto built = test::run_program({"/usr/bin/fontmake", "-m", *designspace, "--no-production-names", "--keep-overlaps",
-                                    "-o", "variable", "--output-dir", (dir / "fonts").string()});
-    ASSERT_EQ(built.status, 0) << built.err.substr(0, 4000);
-    fs::path peer;
-    for (const auto& e : fs::directory_iterator(dir / "fonts")) peer = e.path();
-    ASSERT_FALSE(peer.empty());
-    auto ours = compile::compile(*font);
-    ASSERT_TRUE(ours) << ours.error();
-    write_bytes(dir / "ours-variable.ttf", *ours);
-    EXPECT_EQ(joined(compare(dir / "ours-variable.ttf", peer)), "");
-}
 
 // The Source Sans 3 binaries opened and compiled again, against the binaries themselves.
 TEST(ParityBinaries, RebuiltSourceSansMatchesTheOriginal) {

@@ -112,9 +112,12 @@ std::expected<Designspace, std::string> parse_designspace(std::string_view text)
     }
     for (auto i : root.child("instances").children("instance")) {
         DsInstance inst;
+        inst.filename = attr_text(i, "filename");
         inst.familyname = attr_text(i, "familyname");
         inst.stylename = attr_text(i, "stylename");
         inst.name = attr_text(i, "name");
+        inst.stylemapfamilyname = attr_text(i, "stylemapfamilyname");
+        inst.stylemapstylename = attr_text(i, "stylemapstylename");
         auto loc = read_location(i);
         if (!loc) return std::unexpected(loc.error());
         inst.location = std::move(*loc);
@@ -241,8 +244,11 @@ std::string write_designspace(const Designspace& doc) {
         for (const auto& i : doc.instances) {
             out += "\t\t<instance";
             if (i.name) attr(out, "name", *i.name);
+            if (i.filename) attr(out, "filename", *i.filename);
             if (i.familyname) attr(out, "familyname", *i.familyname);
             if (i.stylename) attr(out, "stylename", *i.stylename);
+            if (i.stylemapfamilyname) attr(out, "stylemapfamilyname", *i.stylemapfamilyname);
+            if (i.stylemapstylename) attr(out, "stylemapstylename", *i.stylemapstylename);
             out += ">\n";
             write_location(out, i.location, "\t\t\t");
             out += "\t\t</instance>\n";

@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include "core/brush/brush.h"
 #include "core/features/features.h"
 #include "core/files/files.h"
@@ -21,6 +23,11 @@ namespace fs = std::filesystem;
 namespace quillery::ufo {
 
 namespace {
+
+// A style map's name as fontinfo and designspaces write it.
+const char* style_map_style(const StyleMap& sm) {
+    return sm.bold && sm.italic ? "bold italic" : sm.bold ? "bold" : sm.italic ? "italic" : "regular";
+}
 
 // Halves away from zero, saturated to the signed 32-bit range; NaN gives 0.
 double round_i32(double v) {
@@ -246,7 +253,7 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     fi.set("familyName", Plist::string(info.family));
     fi.set("styleName", Plist::string(master.name));
     fi.set("styleMapFamilyName", Plist::string(sm.family));
-    fi.set("styleMapStyleName", Plist::string(sm.bold && sm.italic ? "bold italic" : sm.bold ? "bold" : sm.italic ? "italic" : "regular"));
+    fi.set("styleMapStyleName", Plist::string(style_map_style(sm)));
     fi.set("versionMajor", Plist::integer(info.version_major));
     fi.set("versionMinor", Plist::integer(info.version_minor));
     fi.set("unitsPerEm", Plist::integer(info.upm));
@@ -392,11 +399,25 @@ Designspace designspace_of(const model::Font& font, const std::vector<std::strin
         s.location = design_location(font, *loc);
         doc.sources.push_back(std::move(s));
     }
+    std::set<std::string> instance_files;
     for (const auto& inst : font.instances) {
         DsInstance i;
         const std::string& family = inst.family.empty() ? font.info.family : inst.family;
+        // Builders that make static instances from a designspace write each one where its
+        // filename says and stop when an instance has none: family and style named as the
+        // masters' files are, a number added where two instances would share a file.
+        std::string family_part = file_part(family), style_part = file_part(inst.name);
+        const std::string stem = (family_part.empty() ? "Fonte" : family_part) + "-" + (style_part.empty() ? "Fonte" : style_part);
+        std::string file = "instances/" + stem + ".ufo";
+        for (int n = 2; !instance_files.insert(file).second; ++n) file = fmt::format("instances/{}-{}.ufo", stem, n);
+        i.filename = file;
         i.familyname = family;
         i.stylename = inst.name;
+        // Linked as the fonts we compile from the instance are (an "ExtraLight Italic" is
+        // the italic of "Family ExtraLight"): builders of a designspace otherwise link none.
+        const StyleMap sm = style_map(family, inst.name);
+        i.stylemapfamilyname = sm.family;
+        i.stylemapstylename = style_map_style(sm);
         i.name = family + " " + inst.name;
         i.location = design_location(font, inst.location);
         doc.instances.push_back(std::move(i));

@@ -207,9 +207,12 @@ struct DsSource {
 };
 
 struct DsInstance {
+    std::optional<std::string> filename;  // where a build writes the instance's UFO
     std::optional<std::string> familyname;
     std::optional<std::string> stylename;
     std::optional<std::string> name;
+    std::optional<std::string> stylemapfamilyname;  // the style linking of the instance's names
+    std::optional<std::string> stylemapstylename;   // regular, bold, italic or bold italic
     std::vector<Dimension> location;
 
     friend bool operator==(const DsInstance&, const DsInstance&) = default;
