@@ -740,11 +740,11 @@ void BM_SpecimenWindow_2400pxSheet(benchmark::State& state) {
                 return;
             }
             app::settle_specimen_job(a);
-            marks = app::specimen_state(a).marks.size();
+            marks = a.specimen.marks.size();
         },
         [&](app::App& a, std::size_t) {
-            if (app::specimen_state(a).texture.get() != texture && app::specimen_state(a).texture) {
-                texture = app::specimen_state(a).texture.get();
+            if (a.specimen.texture.get() != texture && a.specimen.texture) {
+                texture = a.specimen.texture.get();
                 ++uploads;
             }
         });

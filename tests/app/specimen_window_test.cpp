@@ -162,7 +162,7 @@ TEST(SpecimenWindow, BuildsGoIntoTheFontAsGhostsGlyphsOrANewFont) {
     HeadlessEnv env;
     auto made = env.make();
     app::App& app = *made.app;
-    app::specimen_state(app).name = "card.scan.png";
+    app.specimen.name = "card.scan.png";
     model::Font& font = app.doc().font;
     font.masters[0].cap_height = 700;
     // The font's glyph for the letter a is a.ss01 (and the only one).
@@ -187,18 +187,18 @@ TEST(SpecimenWindow, BuildsGoIntoTheFontAsGhostsGlyphsOrANewFont) {
     EXPECT_EQ(app.status, "1 ghost(s) taken from card.scan.png");
 
     // At x-height: 500 / 500, nothing scaled.
-    app::specimen_state(app).scaling = sp::SCALE_X_HEIGHT;
+    app.specimen.scaling = sp::SCALE_X_HEIGHT;
     app::apply_built(app, one_built_glyph());
     EXPECT_EQ(app.doc().font.scans[0].layer.width, std::round(300.2));
 
     // Glyphs of the open font, one more undo step.
-    app::specimen_state(app).creation = 1;
+    app.specimen.creation = 1;
     EXPECT_GE(app::apply_built(app, one_built_glyph()), 1u);
     EXPECT_EQ(app.doc().undo.size(), undo_before + 3);
     EXPECT_THAT(app.status, testing::EndsWith("glyph(s) taken from card.scan.png"));
 
     // A new font named after the image.
-    app::specimen_state(app).creation = 2;
+    app.specimen.creation = 2;
     const std::size_t documents = app.documents.size();
     EXPECT_EQ(app::apply_built(app, one_built_glyph()), 1u);
     EXPECT_EQ(app.documents.size(), documents + 1);
@@ -232,7 +232,7 @@ TEST(SpecimenWindow, ScriptWordsOnADrawnSheet) {
     auto made = env.make();
     app::App& app = *made.app;
     const auto sheet = drawn_sheet(env.dir.path());
-    sp::SpecimenWindow& w = app::specimen_state(app);
+    sp::SpecimenWindow& w = app.specimen;
     w.transcription = "kept across images";
     w.creation = 1;
 
@@ -322,7 +322,7 @@ TEST(SpecimenWindow, JobMessagesAndAClosedWindow) {
     HeadlessEnv env;
     auto made = env.make();
     app::App& app = *made.app;
-    sp::SpecimenWindow& w = app::specimen_state(app);
+    sp::SpecimenWindow& w = app.specimen;
     w.name = "carte.png";
     w.open = true;
     sp::replace_marks(w, 128, two_lines());

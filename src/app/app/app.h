@@ -49,6 +49,7 @@
 #include "app/ui/preview/preview.h"
 #include "app/ui/scripts/scripts.h"
 #include "app/ui/side/side.h"
+#include "app/ui/specimen/specimen.h"
 #include "app/ui/svgimport/svgimport.h"
 #include "app/ui/topbar/topbar.h"
 #include "app/ui/info/info.h"
@@ -644,6 +645,8 @@ public:
     Background background;
     // The automation window's settings, kept for the run (its `kind` says whether it is open).
     ui::filters::AutomationForm automation_form;
+    // The Scanned-specimen window: its marks, reading and jobs (app/app/specimen.h).
+    ui::specimen::SpecimenWindow specimen;
     // The Collisions view's pair scan and choices (app/app/collide.h).
     ui::collide::CollideState collide;
     // The Font brush window (app/app/fontbrush.h).

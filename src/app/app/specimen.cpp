@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 
 #include <fmt/format.h>
@@ -67,20 +66,15 @@ model::Layer scaled(model::Layer layer, double r) {
     return layer;
 }
 
-std::map<const App*, std::unique_ptr<sp::SpecimenWindow>>& windows() {
-    static std::map<const App*, std::unique_ptr<sp::SpecimenWindow>> all;
-    return all;
-}
-
 }  // namespace
 
-sp::SpecimenWindow& specimen_state(App& app) {
-    auto& slot = windows()[&app];
-    if (!slot) slot = std::make_unique<sp::SpecimenWindow>();
-    return *slot;
+void end_specimen_jobs(App& app) {
+    {
+        // The moved state holds the jobs and the batch; its end cancels them and waits for them.
+        sp::SpecimenWindow ending = std::move(app.specimen);
+    }
+    app.specimen = sp::SpecimenWindow{};
 }
-
-void forget_specimen(const App& app) { windows().erase(&app); }
 
 std::optional<std::string> open_specimen(App& app, const std::string& path) {
     std::error_code ec;
@@ -93,7 +87,7 @@ std::optional<std::string> open_specimen(App& app, const std::string& path) {
     const fs::path p(path);
     std::string name = p.has_filename() ? p.filename().string() : std::string();
     if (name == "." || name == "..") name.clear();
-    sp::SpecimenWindow& w = specimen_state(app);
+    sp::SpecimenWindow& w = app.specimen;
     sp::reset_for_image(w, std::move(name));
     if (!sp::start_load_job(w, path)) spawn_failed(app);
     return std::nullopt;
@@ -107,7 +101,7 @@ void pick_specimen_image(App& app) {
 }
 
 void pick_card_folder(App& app) {
-    sp::SpecimenWindow& w = specimen_state(app);
+    sp::SpecimenWindow& w = app.specimen;
     if (w.batch_job) return;
     auto chosen = app.services.dialogs->pick_folder(sp::card_folder_title());
     if (!chosen || !*chosen) return;
@@ -142,7 +136,7 @@ void pick_card_folder(App& app) {
 }
 
 void apply_specimen_message(App& app, sp::SpecimenMsg message, double seconds) {
-    sp::SpecimenWindow& w = specimen_state(app);
+    sp::SpecimenWindow& w = app.specimen;
     std::visit(
         [&](auto& m) {
             using M = std::decay_t<decltype(m)>;
@@ -176,7 +170,7 @@ void apply_specimen_message(App& app, sp::SpecimenMsg message, double seconds) {
 }
 
 void settle_specimen_job(App& app) {
-    sp::SpecimenWindow& w = specimen_state(app);
+    sp::SpecimenWindow& w = app.specimen;
     if (!w.job || w.job->stage > sp::SpecimenStage::FindLines) return;
     sp::SpecimenJob job = std::move(*w.job);
     w.job.reset();
@@ -185,7 +179,7 @@ void settle_specimen_job(App& app) {
 
 void recognise_now(App& app) {
     settle_specimen_job(app);
-    sp::SpecimenWindow& w = specimen_state(app);
+    sp::SpecimenWindow& w = app.specimen;
     auto reference = shared_reference(app);
     if (!reference || w.kept.empty()) return;
     w.transcription = scan::recognize_progress(w.kept, letters_of(reference), sp::recognition_params(),
@@ -196,11 +190,11 @@ void recognise_now(App& app) {
 void start_specimen_recognition(App& app) {
     auto reference = shared_reference(app);
     if (!reference) return;
-    if (!sp::start_recognition_job(specimen_state(app), letters_of(reference))) spawn_failed(app);
+    if (!sp::start_recognition_job(app.specimen, letters_of(reference))) spawn_failed(app);
 }
 
 std::size_t apply_built(App& app, fiche::Built built) {
-    sp::SpecimenWindow& w = specimen_state(app);
+    sp::SpecimenWindow& w = app.specimen;
     model::Font& font = app.doc().font;
     const std::string master_id = app.doc().master_id;
     std::size_t n = 0;
@@ -253,7 +247,7 @@ std::size_t apply_built(App& app, fiche::Built built) {
 
 std::size_t build_specimen_now(App& app) {
     settle_specimen_job(app);
-    sp::SpecimenWindow& w = specimen_state(app);
+    sp::SpecimenWindow& w = app.specimen;
     if (!w.specimen) return 0;
     auto reading = sp::build_reading(w);
     if (!reading) return 0;
@@ -264,11 +258,11 @@ std::size_t build_specimen_now(App& app) {
 }
 
 void start_specimen_build(App& app) {
-    if (!sp::start_build_job(specimen_state(app))) spawn_failed(app);
+    if (!sp::start_build_job(app.specimen)) spawn_failed(app);
 }
 
 void follow_specimen_preview(App& app) {
-    sp::SpecimenWindow& w = specimen_state(app);
+    sp::SpecimenWindow& w = app.specimen;
     const scan::VecParams& v = w.vectorising;
     const std::string key = fmt::format("{}|{}|{}|{},{},{},{},{},{},{}|{}|{}|{}", w.marks_threshold,
                                         fmt::join(w.kept_source, ","), w.transcription, static_cast<int>(v.engine),
@@ -278,11 +272,11 @@ void follow_specimen_preview(App& app) {
 }
 
 std::optional<std::tuple<std::string, float, std::string>> specimen_stage(App& app) {
-    return sp::stage_text(specimen_state(app));
+    return sp::stage_text(app.specimen);
 }
 
 void cancel_specimen(App& app) {
-    sp::SpecimenWindow& w = specimen_state(app);
+    sp::SpecimenWindow& w = app.specimen;
     if (w.job) w.job->cancel->store(true);
     if (w.batch_job) w.batch_job->cancel->store(true);
 }
@@ -291,7 +285,7 @@ bool specimen_start_option(App& app, const std::string& arg) {
     if (arg.starts_with("--specimen=")) {
         if (auto error = open_specimen(app, arg.substr(11))) app.status = *error;
     } else if (arg.starts_with("--specimen-text=")) {
-        specimen_state(app).transcription = arg.substr(16);
+        app.specimen.transcription = arg.substr(16);
     } else if (arg == "--specimen-apply") {
         build_specimen_now(app);
     } else if (arg == "--recognize") {
@@ -303,7 +297,7 @@ bool specimen_start_option(App& app, const std::string& arg) {
 }
 
 void specimen_command(App& app, const std::vector<std::string>& words) {
-    sp::SpecimenWindow& w = specimen_state(app);
+    sp::SpecimenWindow& w = app.specimen;
     const std::string w0 = words.empty() ? std::string() : words[0];
     const auto word = [&](std::size_t i) { return i < words.size() ? words[i] : std::string(); };
     static const std::vector<std::string> subcommands{"rect",   "text",   "dump",    "band",     "small",
@@ -388,7 +382,7 @@ void specimen_command(App& app, const std::vector<std::string>& words) {
 }
 
 SpecimenPoll poll_specimen(App& app) {
-    sp::SpecimenWindow& w = specimen_state(app);
+    sp::SpecimenWindow& w = app.specimen;
     SpecimenPoll out;
     const auto want = [&](int ms) { out.repaint_ms = out.repaint_ms == 0 ? ms : std::min(out.repaint_ms, ms); };
     if (w.batch_job) {

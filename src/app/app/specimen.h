@@ -20,10 +20,9 @@ namespace quillery::app {
 
 class App;
 
-// The application's one Scanned-specimen window, made on first use and kept until the App goes
-// (`forget_specimen`, from its destructor, cancels and ends its jobs and its card batch).
-ui::specimen::SpecimenWindow& specimen_state(App& app);
-void forget_specimen(const App& app);
+// Cancels and ends the window's jobs and its card batch (from the App's destructor, before the
+// rest of the App goes); the window is left empty.
+void end_specimen_jobs(App& app);
 
 // Opens the image in the window (its load job started); the system's error text when the path
 // names nothing.

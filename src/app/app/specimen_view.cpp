@@ -56,7 +56,7 @@ void make_texture(sp::SpecimenWindow& w) {
 void specimen_window(App& app, platform::Frame& frame) {
     const SpecimenPoll poll = poll_specimen(app);
     if (poll.repaint_ms > 0) frame.request_repaint_after(std::chrono::milliseconds(poll.repaint_ms));
-    sp::SpecimenWindow& w = specimen_state(app);
+    sp::SpecimenWindow& w = app.specimen;
     if (!w.open || poll.built) return;
     const lang::LanguageGuard language(app.english);
     if (!w.texture && w.specimen) make_texture(w);
