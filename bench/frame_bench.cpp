@@ -14,7 +14,9 @@
 // letters and figures, every one skeletonised and inked (the time of the first frames' builds,
 // which ink every cell, is reported as first_update_ms); the Writing grid window on a photo of
 // a filled sheet; a board of 300 items; the Scanned-specimen window over a sheet 2,400 pixels
-// wide holding 2,000 marks, its texture made once.
+// wide holding 2,000 marks, its texture made once; the Lab on Mulish in its generative mode
+// while the previews of every drawn glyph are computed, and the Lab's module editor on a 64 × 64
+// grid.
 // A node dragged in a glyph of 20 live bridges, and a touch every frame on the demonstration
 // font with a live bridge in every glyph.
 // Needs a display: `make bench` runs it under xvfb-run when there is none.
@@ -35,6 +37,8 @@
 #include "app/app/app.h"
 #include "app/app/grid.h"
 #include "app/app/board.h"
+#include "app/app/lab.h"
+#include "app/app/lab_gen.h"
 #include "app/app/liquid.h"
 #include "app/app/poster.h"
 #include "app/app/skeletonise.h"
@@ -52,6 +56,7 @@
 #include "core/scan/scan.h"
 #include "core/seam/seam.h"
 #include "core/glyphs/glyphs.h"
+#include "core/modules/modules.h"
 #include "core/morph/morph.h"
 #include "core/open/open.h"
 #include "support/language.h"
@@ -849,6 +854,11 @@ BENCHMARK(BM_TouchFrame_LiveSeamInEveryGlyph)->Iterations(1)->UseManualTime()->U
 // glyphs in turn), 99 text lines and one picture, fitted into the canvas.
 void BM_IdleFrame_Board300Items_Mulish(benchmark::State& state) {
     auto font = app::load_font_file(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
+// The Lab's generative mode on Mulish: every drawn glyph and the seventeen style tiles are
+// computed on the workers while the frames are drawn; a new seed every 100 frames cancels the
+// running computation and starts another, so the workers never rest.
+void BM_LabPreviewsComputing_Mulish(benchmark::State& state) {
+    auto font = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
     if (!font) {
         state.SkipWithError("no Mulish in the corpus");
         return;
@@ -888,5 +898,45 @@ void BM_IdleFrame_Board300Items_Mulish(benchmark::State& state) {
     state.counters["items"] = 300;
 }
 BENCHMARK(BM_IdleFrame_Board300Items_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+            a.doc().view = app::View::Lab;
+            a.lab.generative = true;
+        },
+        [&state, computing = std::size_t{0}](app::App& a, std::size_t frame) mutable {
+            if (frame % 100 == 0) ui::generative::lab_state(a).params.seed = 7 + frame;
+            if (const auto& w = ui::generative::lab_state(a).worker; w && !w->finished()) ++computing;
+            state.counters["frames_while_computing"] = static_cast<double>(computing);
+        });
+}
+BENCHMARK(BM_LabPreviewsComputing_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Lab's module editor on a grid of 64 columns and 64 rows, the demonstration font's A lit
+// in a checkerboard of 2 × 2 blocks (2,048 cells) and B and C in a few cells for the strip.
+void BM_LabModuleEditor64x64_Demo(benchmark::State& state) {
+    run_frames(
+        state,
+        [](app::App& a) {
+            a.show_welcome = false;
+            a.doc().view = app::View::Lab;
+            a.lab.generative = false;
+            modules::ModuleGrid& grid = ui::lab::grid_mut(a);
+            grid.cols = 64;
+            grid.rows = 64;
+            grid.below = 0;
+            model::Font& font = a.doc().font;
+            for (const char* name : {"A", "B", "C"}) {
+                model::Glyph* g = font.glyph(name);
+                if (!g) continue;
+                g->modules.clear();
+                for (std::uint8_t c = 0; c < 64; ++c)
+                    for (std::uint8_t r = 0; r < 64; ++r)
+                        if (std::string_view(name) == "A" ? ((c / 2 + r / 2) % 2 == 0) : (c < 3 && r < 8))
+                            g->modules.emplace_back(c, r);
+            }
+            a.lab.glyph = "A";
+            a.touch();
+        },
+        [](app::App&, std::size_t) {});
+}
+BENCHMARK(BM_LabModuleEditor64x64_Demo)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

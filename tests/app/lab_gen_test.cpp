@@ -2,7 +2,8 @@
 // which previews stale, the "lab" script words with their refused and saturated numbers,
 // applying with its one step and status lines, and the preview computation on a real font
 // (results in their cells, the debounce on the injected clock, cancelling, and no thread left
-// once the application is gone).
+// once the application is gone); the options bar's apply controls, seed and progress, and the
+// one Lab glyph of both modes.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,6 +18,7 @@
 #include "app/ui/lab/gen.h"
 #include "app_test_util.h"
 #include "core/open/open.h"
+#include "support/headless_ui.h"
 
 namespace quillery {
 namespace {
@@ -112,7 +114,7 @@ TEST(LabKeys, EachChangeMakesStaleExactlyThePreviewsItAffects) {
          true, false, true},
         {"seed", "", [](Bench& b) { b.lab("lab gen seed 8"); }, true, true, true},
         {"spacing", "", [](Bench& b) { b.lab("lab gen set spacing 33"); }, true, false, true},
-        {"Lab glyph", "", [](Bench& b) { b.state().glyph = "a"; }, false, true, true},
+        {"Lab glyph", "", [](Bench& b) { b.app.lab.glyph = "a"; }, false, true, true},
         {"font edit", "", [](Bench& b) { b.app.touch(); }, true, true, true},
         {"source switch", "", [](Bench& b) { b.state().from_background = false; }, true, true, true},
         {"master", "", [](Bench& b) { b.app.doc().master_id = "m02"; }, true, true, true},
@@ -121,7 +123,7 @@ TEST(LabKeys, EachChangeMakesStaleExactlyThePreviewsItAffects) {
     const gen::CellKey other_tile = gen::CellKey::of_style(GenStyle::Halftone);
     for (const Case& c : cases) {
         Bench b(family(2));
-        b.state().glyph = "b";
+        b.app.lab.glyph = "b";
         if (!c.setup.empty()) b.lab(c.setup);
         const gen::CellKey own_tile = gen::CellKey::of_style(b.state().params.kind);
         auto key = [&](gen::CellKey k) { return gen::thumb_key(b.app, gen::drawing_key(b.app), k); };
@@ -243,7 +245,7 @@ TEST(LabApply, AnApplyThatChangesNothingSaysSoAndLeavesNoStep) {
     b.lab("lab gen apply-all");
     EXPECT_EQ(b.app.status, "0 glyph(s) in Stripes");
     EXPECT_TRUE(b.app.doc().undo.empty());
-    b.state().glyph = "c";
+    b.app.lab.glyph = "c";
     b.lab("lab gen apply");
     EXPECT_EQ(b.app.status, "c : nothing to restyle in this master");
     EXPECT_TRUE(b.app.doc().undo.empty());
@@ -252,7 +254,7 @@ TEST(LabApply, AnApplyThatChangesNothingSaysSoAndLeavesNoStep) {
 
 TEST(LabApply, ApplyToGlyphWritesTheStoredPreviewWhenItIsCurrent) {
     Bench b(family(1));
-    b.state().glyph = "a";
+    b.app.lab.glyph = "a";
     // A stored result for "a" under its current key: what the grid shows is what is written.
     gen::Result shown;
     shown.key = gen::CellKey::glyph(0);
@@ -266,7 +268,7 @@ TEST(LabApply, ApplyToGlyphWritesTheStoredPreviewWhenItIsCurrent) {
     EXPECT_EQ(b.app.doc().undo.size(), 1u);
 
     // Once stale (the font changed), the style is computed on the spot instead.
-    b.state().glyph = "b";
+    b.app.lab.glyph = "b";
     shown.key = gen::CellKey::glyph(1);
     b.state().thumbs[shown.key] = shown;  // made under an older key
     b.app.touch();
@@ -308,7 +310,7 @@ TEST(LabPreviews, EveryResultLandsInItsOwnCellWhateverOrderTheWorkersFinishIn) {
     if (!font) GTEST_SKIP() << "corpus absent";
     Bench b(std::move(*font));
     b.lab("lab gen model halftone");
-    b.state().glyph = "e";
+    b.app.lab.glyph = "e";
     b.state().params.variation = 0.5;  // every glyph gets parameters of its own
     run_to_completion(b);
     const model::Font& f = b.app.doc().font;
@@ -370,7 +372,7 @@ TEST(LabPreviews, ACancelledComputationStopsAfterTheJobInHand) {
     std::optional<model::Font> font = mulish(true);
     if (!font) GTEST_SKIP() << "corpus absent";
     Bench b(std::move(*font));
-    b.state().glyph = "A";
+    b.app.lab.glyph = "A";
     std::vector<gen::Job> jobs;
     for (std::size_t g = 0; g < b.app.doc().font.glyphs.size(); ++g)
         if (auto job = gen::cell_params(b.app, gen::CellKey::glyph(g))) jobs.push_back(*job);
@@ -448,17 +450,17 @@ TEST(LabPreviews, AWaitingApplyToAllRunsOnceThePreviewsAreCompleteAndIsDroppedBy
 
 TEST(LabPreviews, TheLabGlyphIsKeptByNameWhenGlyphsMove) {
     Bench b(family(1));
-    b.state().glyph = "b";
+    b.app.lab.glyph = "b";
     b.app.doc().font.remove_glyphs({"a"});
     b.app.doc().font.reindex();
     b.app.touch();
-    EXPECT_EQ(gen::ensure_lab_glyph(b.app), std::optional<std::size_t>(0));
-    EXPECT_EQ(b.state().glyph, std::optional<std::string>("b"));
+    EXPECT_EQ(ui::lab::ensure_lab_glyph(b.app), std::optional<std::size_t>(0));
+    EXPECT_EQ(b.app.lab.glyph, std::optional<std::string>("b"));
     // A name that left the font falls back to the first glyph.
     b.app.doc().font.remove_glyphs({"b"});
     b.app.doc().font.reindex();
-    EXPECT_EQ(gen::ensure_lab_glyph(b.app), std::optional<std::size_t>(0));
-    EXPECT_EQ(b.state().glyph, std::optional<std::string>("c"));
+    EXPECT_EQ(ui::lab::ensure_lab_glyph(b.app), std::optional<std::size_t>(0));
+    EXPECT_EQ(b.app.lab.glyph, std::optional<std::string>("c"));
 }
 
 // ---- Painting helpers ----
@@ -489,6 +491,190 @@ TEST(LabPanels, ThumbnailFitCentresTheAdvanceAndTheEm) {
         EXPECT_FLOAT_EQ(f.scale, c.scale);
         EXPECT_FLOAT_EQ(f.origin_x, c.origin_x);
         EXPECT_FLOAT_EQ(f.baseline, c.baseline);
+    }
+}
+
+// ---- The options bar in generative mode ----
+
+// The options bar alone, frame by frame, on a display wide enough for all its controls; the
+// preview computation only moves when a test says so.
+struct Bar {
+    Bench& b;
+    test::HeadlessUi ui;
+    explicit Bar(Bench& bench) : b(bench) { ImGui::GetIO().DisplaySize = ImVec2(1600.f, 200.f); }
+    void frame() {
+        ui.frame([&] { ui::lab::options_bar(b.app); });
+    }
+    const ui::common::Element* find(ui::common::Role role, std::string_view label) {
+        frame();
+        return ui.element(role, label);
+    }
+    bool shows(ui::common::Role role, std::string_view label) { return find(role, label) != nullptr; }
+    void click(ui::common::Role role, std::string_view label) {
+        const ui::common::Element* e = find(role, label);
+        ASSERT_NE(e, nullptr) << label;
+        ui.click(test::HeadlessUi::centre(*e), [&] { ui::lab::options_bar(b.app); });
+        ImGui::GetIO().MousePos = ImVec2(-1.f, -1.f);
+    }
+};
+using Role = ui::common::Role;
+
+// "Apply to all" while the previews are still to compute waits for them and says so; the bar
+// then offers "Cancel apply" and "applying when done", and cancelling drops the wait without a
+// word; with nothing computing, the same button applies at once in one step.
+TEST(LabOptionsBar, ApplyToAllWaitsForTheComputationAndCancelDropsIt) {
+    Bench b(family(1));
+    b.app.lab.generative = true;
+    Bar bar(b);
+    gen::update_previews(b.app);  // the parameters are new: the computation waits 140 ms
+    ASSERT_TRUE(gen::computing(b.app));
+    const model::Font before = b.app.doc().font;
+    EXPECT_TRUE(bar.shows(Role::Label, "\u2026")) << "no jobs yet: no count";
+    EXPECT_FALSE(bar.shows(Role::Button, "Cancel apply"));
+
+    bar.click(Role::Button, "Apply to all 2 drawn");
+    EXPECT_EQ(b.state().apply_pending, std::optional<std::uint64_t>(gen::params_key(b.app)));
+    EXPECT_EQ(b.app.status, "Applying as soon as the computation ends");
+    EXPECT_TRUE(b.app.doc().undo.empty());
+    EXPECT_EQ(drawings(b.app.doc().font), drawings(before));
+    EXPECT_TRUE(bar.shows(Role::Button, "Cancel apply"));
+    EXPECT_TRUE(bar.shows(Role::Label, "applying when done"));
+    EXPECT_FALSE(bar.shows(Role::Button, "Apply to all 2 drawn"));
+
+    b.app.status = "kept";
+    bar.click(Role::Button, "Cancel apply");
+    EXPECT_FALSE(b.state().apply_pending);
+    EXPECT_EQ(b.app.status, "kept") << "cancelling says nothing";
+    EXPECT_TRUE(bar.shows(Role::Button, "Apply to all 2 drawn"));
+    EXPECT_FALSE(bar.shows(Role::Label, "applying when done"));
+
+    // Once the previews are all computed, nothing runs or waits: it applies in the click's frame.
+    run_to_completion(b);
+    ASSERT_FALSE(gen::computing(b.app));
+    EXPECT_FALSE(bar.shows(Role::Label, "\u2026")) << "no progress while nothing computes";
+    bar.click(Role::Button, "Apply to all 2 drawn");
+    EXPECT_FALSE(b.state().apply_pending);
+    EXPECT_EQ(b.app.status, "2 glyph(s) in Stripes");
+    EXPECT_EQ(b.app.doc().undo.size(), 1u);
+    EXPECT_NE(drawings(b.app.doc().font), drawings(before));
+}
+
+// A waiting apply that the bar set is carried out by the view once the previews are complete.
+TEST(LabOptionsBar, AWaitingApplyRunsWhenThePreviewsAreComplete) {
+    Bench b(family(2));
+    b.app.lab.generative = true;
+    Bar bar(b);
+    gen::update_previews(b.app);
+    bar.click(Role::Toggle, "All masters");
+    EXPECT_FALSE(b.state().all_masters);
+    bar.click(Role::Button, "Apply to all 2 drawn");
+    ASSERT_TRUE(b.state().apply_pending);
+    run_to_completion(b);
+    EXPECT_FALSE(b.state().apply_pending);
+    EXPECT_EQ(b.app.status, "2 glyph(s) in Stripes") << "the other master left alone";
+    EXPECT_EQ(b.app.doc().undo.size(), 1u);
+}
+
+// What each mode's bar offers: "All masters" only in generative mode and with two masters or
+// more; the seed, "Shuffle" and "Apply to glyph" in generative mode; the grid's steppers only in
+// module mode.
+TEST(LabOptionsBar, EachModeShowsItsOwnControls) {
+    struct Case {
+        std::size_t masters;
+        bool generative;
+        bool all_masters, seed, steppers;
+    };
+    const Case cases[] = {
+        {1, true, false, true, false},
+        {2, true, true, true, false},
+        {1, false, false, false, true},
+        {2, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        Bench b(family(c.masters));
+        b.app.lab.generative = c.generative;
+        Bar bar(b);
+        const std::string where = std::to_string(c.masters) + (c.generative ? " generative" : " modules");
+        EXPECT_EQ(bar.shows(Role::Toggle, "All masters"), c.all_masters) << where;
+        EXPECT_EQ(bar.shows(Role::TextField, "Seed"), c.seed) << where;
+        EXPECT_EQ(bar.shows(Role::Button, "Shuffle"), c.seed) << where;
+        EXPECT_EQ(bar.shows(Role::Label, "Columns"), c.steppers) << where;
+        EXPECT_TRUE(bar.shows(Role::Button, "Apply to glyph")) << where;
+    }
+}
+
+// "Apply to glyph" in generative mode restyles the Lab glyph in one step; "Shuffle" draws a new
+// seed below 10,000.
+TEST(LabOptionsBar, ApplyToGlyphAndShuffle) {
+    Bench b(family(1));
+    b.app.lab.generative = true;
+    b.app.lab.glyph = "b";
+    Bar bar(b);
+    bar.click(Role::Button, "Apply to glyph");
+    EXPECT_EQ(b.app.status, "b : Stripes applied, the original is in the background");
+    EXPECT_EQ(b.app.doc().undo.size(), 1u);
+    EXPECT_FALSE(b.app.doc().font.glyphs[1].layers.at("m01").background.empty());
+    EXPECT_TRUE(b.app.doc().font.glyphs[0].layers.at("m01").background.empty());
+
+    for (int i = 0; i < 3; ++i) {
+        b.state().params.seed = 123456789;
+        bar.click(Role::Button, "Shuffle");
+        EXPECT_LT(b.state().params.seed, 10'000u);
+    }
+}
+
+TEST(LabOptionsBar, ShuffleSeedAndProgress) {
+    using namespace std::chrono;
+    const system_clock::time_point epoch{};
+    const std::vector<std::pair<system_clock::time_point, std::uint64_t>> seeds = {
+        {epoch, 0},
+        {epoch + seconds(1) + nanoseconds(5), 5},
+        {epoch + nanoseconds(12'345), 2'345},
+        {epoch + seconds(1'765'000'000) + nanoseconds(987'654'321), 4'321},
+        {epoch - seconds(1), 1},
+    };
+    for (const auto& [at, seed] : seeds)
+        EXPECT_EQ(gen::shuffle_seed(at), seed) << duration_cast<nanoseconds>(at.time_since_epoch()).count();
+
+    struct Progress {
+        std::size_t done, total;
+        float fraction;
+        const char* label;
+    };
+    for (const Progress& p : std::vector<Progress>{{0, 0, 0.f, "\u2026"}, {3, 0, 0.f, "\u2026"}, {3, 12, 0.25f, "3 / 12"},
+                                                   {12, 12, 1.f, "12 / 12"}, {15, 12, 1.f, "12 / 12"}}) {
+        EXPECT_FLOAT_EQ(ui::lab::progress_fraction(p.done, p.total), p.fraction) << p.done << "/" << p.total;
+        EXPECT_EQ(ui::lab::progress_label(p.done, p.total), p.label) << p.done << "/" << p.total;
+    }
+}
+
+// ---- One Lab glyph for both modes ----
+
+// The glyph chosen in one mode is the glyph of the other; the generative mode moves it to the
+// first drawn glyph when it has no drawing, and the module mode then works on that one too.
+TEST(LabGlyph, BothModesWorkOnOneGlyph) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string glyph;
+    };
+    const std::vector<Case> cases = {
+        {{"lab glyph b", "lab mode gen"}, "b"},
+        {{"lab mode gen", "lab glyph b", "lab mode modules"}, "b"},
+        {{"lab glyph c", "lab mode gen", "frame"}, "a"},
+        {{"lab glyph c", "lab mode gen", "frame", "lab mode modules"}, "a"},
+        {{"lab glyph b", "lab mode gen", "frame", "lab mode modules", "lab cells ##"}, "b"},
+    };
+    for (const Case& c : cases) {
+        Bench b(family(1));
+        for (const std::string& line : c.lines) {
+            if (line == "frame") gen::update_previews(b.app);
+            else b.lab(line);
+        }
+        const std::string where = c.lines.back() + " after " + c.lines.front();
+        ASSERT_EQ(gen::lab_glyph(b.app), b.app.doc().font.glyph_index(c.glyph)) << where;
+        EXPECT_EQ(ui::lab::ensure_lab_glyph(b.app), b.app.doc().font.glyph_index(c.glyph)) << where;
+        if (c.lines.back() == "lab cells ##") EXPECT_EQ(b.app.doc().font.glyph(c.glyph)->modules.size(), 2u) << where;
+        gen::lab_state(b.app).stop();
     }
 }
 

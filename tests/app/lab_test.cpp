@@ -9,6 +9,7 @@
 #include "app/app/lab.h"
 #include "app_test_util.h"
 #include "core/modules/modules.h"
+#include "support/headless_ui.h"
 
 namespace quillery {
 namespace {
@@ -312,6 +313,58 @@ TEST(LabPreview, BuildsOnceAndRebuildsOnEveryInput) {
     EXPECT_FALSE(lab::module_preview(b.app, 0));
     EXPECT_FALSE(b.app.lab.previews.contains(0));
     EXPECT_FALSE(lab::module_preview(b.app, 99));
+}
+
+// The style panel's sliders, dragged on the Lab view frame by frame: a drag is one step
+// whatever the number of frames it changes the font in, and undoing it brings back the font as
+// it was before the press; a second drag is a second step.
+TEST(LabStylePanel, ASliderDragIsOneStep) {
+    struct Case {
+        const char* slider;
+        std::function<double(const model::Font&)> value;
+        double before;
+    };
+    const Case cases[] = {
+        {"Everywhere", [](const model::Font& f) { return f.modules ? f.modules->style.size[0] : 1.0; }, 1.0},
+        {"Fillet", [](const model::Font& f) { return f.modules ? f.modules->fillet : 0.0; }, 0.0},
+    };
+    for (const Case& c : cases) {
+        Bench b(letters());
+        b.run("lab glyph A");
+        b.run("lab cells #.#|###");
+        const std::size_t start = b.steps();
+        test::HeadlessUi ui;
+        const auto frame = [&] { ui.frame([&] { lab::view(b.app); }); };
+        ImGuiIO& io = ImGui::GetIO();
+        auto drag = [&](float from_share, std::vector<float> moves) {
+            frame();
+            const ui::common::Element* slider = ui.element(ui::common::Role::TextField, c.slider);
+            ASSERT_NE(slider, nullptr) << c.slider;
+            const float y = (slider->min.y + slider->max.y) / 2.f;
+            io.MousePos = ImVec2(slider->min.x + (slider->max.x - slider->min.x) * from_share, y);
+            frame();
+            io.MouseDown[0] = true;
+            frame();
+            for (float dx : moves) {
+                io.MousePos.x += dx;
+                frame();
+            }
+            io.MouseDown[0] = false;
+            frame();
+            frame();
+        };
+        drag(0.8f, {6.f, 6.f, 6.f, -20.f, 9.f});
+        const double dragged = c.value(b.font());
+        EXPECT_NE(dragged, c.before) << c.slider;
+        EXPECT_EQ(b.steps(), start + 1) << c.slider << ": one step for the whole drag";
+        drag(0.3f, {5.f, 5.f});
+        EXPECT_NE(c.value(b.font()), dragged) << c.slider;
+        EXPECT_EQ(b.steps(), start + 2) << c.slider << ": a second drag is a second step";
+        ASSERT_TRUE(b.app.undo_step());
+        EXPECT_EQ(c.value(b.font()), dragged) << c.slider << ": undo brings back the end of the first drag";
+        ASSERT_TRUE(b.app.undo_step());
+        EXPECT_EQ(c.value(b.font()), c.before) << c.slider << ": and then the font before it";
+    }
 }
 
 }  // namespace

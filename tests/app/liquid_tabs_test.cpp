@@ -1,8 +1,9 @@
-// The Liquid view's inspector tabs and strip, opening the Liquid tool, and the Lab's liquid
-// script lines, through the application, headless.
+// The Liquid view's inspector tabs and strip, opening the Liquid tool, the Lab's liquid
+// script lines and the ghost behind the canvas, through the application, headless.
 #include <gtest/gtest.h>
 
 #include "app/app/liquid.h"
+#include "app/ui/lab/gen.h"
 #include "app_test_util.h"
 #include "core/edit/edit.h"
 #include "support/headless_ui.h"
@@ -240,6 +241,46 @@ TEST(LiquidOpen, LabLinesReachTheLiquidView) {
         app.scenario_step(line);
     EXPECT_EQ(app.doc().undo.size(), steps);
     EXPECT_EQ(app.doc().edit_view.tool, ui::editview::Tool::Liquid);
+}
+
+// The ghost behind the canvas: the proposal of the shown glyph, painted with the ghost's fill
+// when the View menu's switches ask for it. Mulish's "d" is emptied (its ghost mirrors "b");
+// its "n" stays drawn (its ghost, when forced, turns "u" around).
+TEST(LiquidCanvas, PaintsTheGhostOfTheShownGlyphAsTheSwitchesSay) {
+    const std::filesystem::path file = test::corpus_dir() / "mulish/Mulish.glyphs";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "corpus absent";
+    auto opened = app::load_font_file(file.string());
+    ASSERT_TRUE(opened) << opened.error();
+    for (auto& [id, layer] : opened->glyph("d")->layers) {
+        layer.contours.clear();
+        layer.components.clear();
+    }
+    struct Case {
+        const char* glyph;
+        bool ghost, while_drawing;
+        bool painted;
+    };
+    const Case cases[] = {
+        {"d", true, false, true},   {"d", false, true, false}, {"n", true, false, false},
+        {"n", true, true, true},    {"n", false, true, false},
+    };
+    for (const Case& c : cases) {
+        Bench b(*opened);
+        b.app.doc().master_id = b.app.doc().font.masters.front().id;
+        b.app.settings.show_ghost = c.ghost;
+        b.app.settings.ghost_always = c.while_drawing;
+        b.app.doc().liquid_view.glyph = c.glyph;
+        const ImU32 ghost_fill = ui::lab::scaled_components(b.app.palette[theme::StrongText], 0.1).u32();
+        test::HeadlessUi ui;
+        ui.frame([&] { lq::canvas_frame(b.app); });
+        std::size_t fill_vertices = 0;
+        const ImDrawData* data = ImGui::GetDrawData();
+        ASSERT_NE(data, nullptr);
+        for (int i = 0; i < data->CmdListsCount; ++i)
+            for (const ImDrawVert& v : data->CmdLists[i]->VtxBuffer) fill_vertices += v.col == ghost_fill ? 1 : 0;
+        EXPECT_EQ(fill_vertices > 0, c.painted)
+            << c.glyph << " ghost " << c.ghost << " while drawing " << c.while_drawing << ": " << fill_vertices;
+    }
 }
 
 }  // namespace

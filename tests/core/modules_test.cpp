@@ -460,6 +460,33 @@ TEST(ModuleAlphabet, EveryLetterFitsItsUnionWithinTolerance) {
     }
 }
 
+// Module outlines are in whole units, also where the nodes at the extremes, the rounded
+// corners and the merged nodes were added after the fit, at cells whose side is not whole.
+TEST(ModuleAlphabet, EveryNodeLiesOnWholeUnits) {
+    struct Case {
+        double shape, size, fillet, cell;
+    };
+    const Case cases[] = {
+        {2.0, 0.9, 0.0, 87.5}, {4.0, 1.0, 0.0, 100.0}, {12.0, 0.8, 0.3, 87.5}, {1.5, 0.7, 0.15, 93.3}, {1.0, 1.0, 0.2, 71.0},
+    };
+    for (const Case& c : cases) {
+        ModuleGrid g;
+        g.rows = 7;
+        g.fillet = c.fillet;
+        g.style.shape = {c.shape, c.shape, c.shape, c.shape};
+        g.style.size = {c.size, c.size, c.size, c.size};
+        for (const auto& [ch, pattern] : alphabet()) {
+            const auto b = modules::build(g, g.style, modules::cells_from_pattern(pattern), c.cell);
+            ASSERT_TRUE(b) << ch;
+            for (const auto& contour : b->contours)
+                for (const auto& nd : contour.nodes) {
+                    ASSERT_EQ(nd.x, std::round(nd.x)) << ch << " shape " << c.shape << " fillet " << c.fillet;
+                    ASSERT_EQ(nd.y, std::round(nd.y)) << ch << " shape " << c.shape << " fillet " << c.fillet;
+                }
+        }
+    }
+}
+
 // A two-master module font, exported as UFO sources and a designspace.
 const char* INTERPOLATABLE = R"(
 import sys, os, io, json, contextlib

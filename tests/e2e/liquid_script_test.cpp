@@ -1,10 +1,12 @@
 // The Liquid view in the real window: a stroke drawn on the canvas, written into the master
-// by Apply, saved; the screenshots in English and French.
+// by Apply, saved; the ghost behind an empty glyph; the screenshots in English and French.
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "app/app/app.h"
 #include "core/files/files.h"
 #include "app/selftest/selftest.h"
 #include "core/project/project.h"
@@ -123,6 +125,67 @@ TEST(LiquidScript, FrenchGlyphsTab) {
                                    std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(run.has_widget("button \"Ajouter\"")) << run.widgets;
     EXPECT_TRUE(run.has_widget("label \"1 glyphe(s) liquides\"")) << run.widgets;
+}
+
+// Mulish's single letters with "d" emptied in every master: its ghost mirrors "b".
+bool save_letters_without_d(const std::filesystem::path& file) {
+    auto whole = app::load_font_file((test::corpus_dir() / "mulish/Mulish.glyphs").string());
+    if (!whole) return false;
+    model::Font font = std::move(*whole);
+    std::erase_if(font.glyphs, [](const model::Glyph& g) {
+        return g.name.size() != 1 || !std::isalpha(static_cast<unsigned char>(g.name[0]));
+    });
+    font.reindex();
+    for (auto& [id, layer] : font.glyph("d")->layers) layer = model::Layer{.width = layer.width};
+    return static_cast<bool>(project::save(font, file));
+}
+
+// The empty "d" on the Liquid canvas shows its ghost and the ghost's caption; with the View
+// menu's ghost switch off the same frame differs only by them.
+TEST(LiquidScript, TheGhostBehindAnEmptyGlyph) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!std::filesystem::exists(test::corpus_dir() / "mulish/Mulish.glyphs")) GTEST_SKIP() << "corpus absent";
+    test::TempDir dir;
+    const std::filesystem::path start = dir / "start.quillery";
+    ASSERT_TRUE(save_letters_without_d(start));
+    const std::string script = "action text d\nwaitfor \"Glyph canvas\"\nwait 3\nclick \"Liquid (Shift+L)\"\n"
+                               "waitfor \"Liquid canvas\"\nwait 5\n";
+    const test::GuiRun shown = test::run_interface_script(dir, script, {start.string()});
+    ASSERT_EQ(shown.run.status, 0) << shown.run.err;
+    ASSERT_TRUE(shown.screenshot) << shown.run.err;
+    if (const char* keep = std::getenv("QUILLERY_SHOTS"))
+        std::filesystem::copy_file(dir / "screenshot.png", std::filesystem::path(keep) / "liquid-ghost-en.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(shown.has_widget("canvas \"Liquid canvas\"")) << shown.widgets;
+    test::TempDir other;
+    const test::GuiRun hidden = test::run_interface_script(other, "action show ghost off\n" + script, {start.string()});
+    ASSERT_TRUE(hidden.screenshot) << hidden.run.err;
+    ASSERT_EQ(hidden.screenshot->width, shown.screenshot->width);
+    ASSERT_EQ(hidden.screenshot->height, shown.screenshot->height);
+    std::size_t different = 0;
+    for (int y = 0; y < shown.screenshot->height; ++y)
+        for (int x = 0; x < shown.screenshot->width; ++x)
+            different += test::pixel(*shown.screenshot, x, y) != test::pixel(*hidden.screenshot, x, y);
+    EXPECT_GT(different, 400u);
+}
+
+TEST(LiquidScript, FrenchGhost) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!std::filesystem::exists(test::corpus_dir() / "mulish/Mulish.glyphs")) GTEST_SKIP() << "corpus absent";
+    test::TempDir dir;
+    const std::filesystem::path start = dir / "start.quillery";
+    ASSERT_TRUE(save_letters_without_d(start));
+    const test::GuiRun run = test::run_interface_script(
+        dir,
+        "action text d\nwaitfor \"Canevas du glyphe\"\nwait 3\nclick \"Liquide (Shift+L)\"\n"
+        "waitfor \"Zone de dessin Liquide\"\nwait 5\n",
+        {start.string()}, {"LANG=fr_FR.UTF-8"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    ASSERT_TRUE(run.screenshot) << run.run.err;
+    if (const char* keep = std::getenv("QUILLERY_SHOTS"))
+        std::filesystem::copy_file(dir / "screenshot.png", std::filesystem::path(keep) / "liquid-ghost-fr.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(run.has_widget("canvas \"Zone de dessin Liquide\"")) << run.widgets;
 }
 
 }  // namespace

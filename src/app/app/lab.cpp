@@ -18,6 +18,7 @@
 #include "app/app/liquid.h"
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
+#include "app/ui/lab/gen.h"
 #include "core/modules/modules.h"
 #include "core/project/records.h"
 
@@ -514,8 +515,43 @@ void view(app::App& app) {
     grid_editor_frame(app, ImVec2(min.x + column, min.y), ImVec2(min.x + size.x, min.y + size.y));
 }
 
+namespace {
+
+// The options bar in generative mode.
+void generative_options_bar(app::App& app, std::optional<std::size_t> g) {
+    const generative::LabGenState& state = generative::lab_state(app);
+    GenBarInput in;
+    in.palette = &app.palette;
+    for (const model::Master& m : app.doc().font.masters) in.masters.emplace_back(m.id, m.name);
+    in.master = app.doc().master_id;
+    in.drawn = generative::drawn_glyphs(app).size();
+    in.seed = state.params.seed;
+    in.all_masters = state.all_masters;
+    in.computing = generative::computing(app);
+    if (state.worker) {
+        in.done = state.worker->done();
+        in.total = state.worker->total();
+    }
+    in.apply_waiting = state.apply_pending.has_value();
+    const GenBarActions a = generative_bar(in);
+    if (a.generative) app.lab.generative = *a.generative;
+    if (a.master) app.doc().master_id = *a.master;
+    if (a.apply_glyph && g) generative::apply_to_glyph(app, *g);
+    if (a.apply_all) generative::request_apply_to_all(app);
+    if (a.cancel_apply) generative::cancel_apply(app);
+    if (a.seed) generative::lab_state(app).params.seed = *a.seed;
+    if (a.shuffle) generative::lab_state(app).params.seed = generative::shuffle_seed(std::chrono::system_clock::now());
+    if (a.all_masters) generative::lab_state(app).all_masters = *a.all_masters;
+}
+
+}  // namespace
+
 void options_bar(app::App& app) {
     const std::optional<std::size_t> g = ensure_lab_glyph(app);
+    if (app.lab.generative) {
+        generative_options_bar(app, g);
+        return;
+    }
     const model::Font& font = app.doc().font;
     const modules::ModuleGrid grid = shown_grid(app);
     BarInput in;

@@ -205,12 +205,15 @@ std::size_t Worker::done() const { return shared_->finished.load(); }
 bool Worker::ended() const { return shared_->ended.load(); }
 void Worker::cancel() { shared_->cancel.store(true); }
 
-LabGenState::~LabGenState() {
+LabGenState::~LabGenState() { stop(); }
+
+void LabGenState::stop() {
     // Every computation is told to stop first, so that they wind down together.
     if (worker) worker->cancel();
     for (auto& w : retired) w->cancel();
     worker.reset();
     retired.clear();
+    pending_since.reset();
 }
 
 // ---- On the application ----
@@ -272,22 +275,8 @@ void release_lab_state(const app::App& app) {
 }
 
 std::optional<std::size_t> lab_glyph(const app::App& app) {
-    if (!lab_state(app).glyph) return std::nullopt;
-    return app.doc().font.glyph_index(*lab_state(app).glyph);
-}
-
-std::optional<std::size_t> ensure_lab_glyph(app::App& app) {
-    const model::Font& font = app.doc().font;
-    if (const auto g = lab_glyph(app)) return g;
-    std::optional<std::size_t> pick;
-    const auto& selection = app.doc().fontview_state.grid_selection;
-    if (!selection.empty() && *selection.begin() < font.glyphs.size()) pick = *selection.begin();
-    for (std::size_t i = 0; !pick && i < font.glyphs.size(); ++i)
-        if (!font.glyphs[i].modules.empty() || !font.glyphs[i].liquid.empty()) pick = i;
-    if (!pick && !font.glyphs.empty()) pick = 0;
-    if (pick) lab_state(app).glyph = font.glyphs[*pick].name;
-    else lab_state(app).glyph.reset();
-    return pick;
+    if (!app.lab.glyph) return std::nullopt;
+    return app.doc().font.glyph_index(*app.lab.glyph);
 }
 
 bool is_drawn(const app::App& app, std::size_t g) {
@@ -383,10 +372,10 @@ std::optional<std::chrono::milliseconds> update_previews(app::App& app) {
     LabGenState& lab = lab_state(app);
     std::erase_if(lab.retired, [](const std::unique_ptr<Worker>& w) { return w->ended(); });
 
-    ensure_lab_glyph(app);
+    ui::lab::ensure_lab_glyph(app);
     std::vector<std::size_t> drawn = drawn_glyphs(app);
     if (const auto g = lab_glyph(app); !drawn.empty() && (!g || !std::ranges::binary_search(drawn, *g)))
-        lab.glyph = app.doc().font.glyphs[drawn.front()].name;
+        app.lab.glyph = app.doc().font.glyphs[drawn.front()].name;
 
     const bool finished = !lab.worker || lab.worker->finished();
     if (lab.worker)
@@ -515,6 +504,29 @@ void apply_to_all(app::App& app) {
         text += fmt::format(" · {} {} {}\u00a0{}", m, tr("dessin(s) dans", "drawing(s) in"), others.size(),
                             others.size() == 1 ? tr("autre master", "other master") : tr("autres masters", "other masters"));
     app.status = text;
+}
+
+bool computing(const app::App& app) { return lab_state(app).worker || lab_state(app).pending_since; }
+
+void request_apply_to_all(app::App& app) {
+    if (!computing(app)) {
+        apply_to_all(app);
+        return;
+    }
+    lab_state(app).apply_pending = params_key(app);
+    app.status = std::string(tr("Application dès que le calcul est fini", "Applying as soon as the computation ends"));
+}
+
+void cancel_apply(app::App& app) { lab_state(app).apply_pending.reset(); }
+
+std::uint64_t shuffle_seed(std::chrono::system_clock::time_point now) {
+    const auto since = now.time_since_epoch();
+    if (since.count() < 0) return 1;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
+    const std::uint64_t total = static_cast<std::uint64_t>(seconds.count()) * 1'000'000'000ULL +
+                                static_cast<std::uint64_t>(nanos.count());
+    return total % 10'000;
 }
 
 // ---- Presets and numbers ----
@@ -664,7 +676,7 @@ void run_gen(app::App& app, const std::vector<std::string>& words) {
             return;
         }
     } else if (sub == "apply") {
-        if (const auto g = gen::ensure_lab_glyph(app)) gen::apply_to_glyph(app, *g);
+        if (const auto g = ensure_lab_glyph(app)) gen::apply_to_glyph(app, *g);
     } else if (sub == "apply-all") {
         gen::apply_to_all(app);
     } else if (sub == "inflate") {
@@ -682,7 +694,7 @@ void run_gen(app::App& app, const std::vector<std::string>& words) {
 
 void run_gen_command(app::App& app, const std::vector<std::string>& words) {
     if (words.empty()) return;
-    gen::ensure_lab_glyph(app);
+    ensure_lab_glyph(app);
     if (words[0] == "gen") {
         run_gen(app, words);
     }

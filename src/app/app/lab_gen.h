@@ -127,10 +127,10 @@ private:
     std::thread thread_;
 };
 
-// The Lab's generative state, held by the application. Destroying it stops and joins every
-// preview thread it started.
+// The Lab's generative state, held by the application; the Lab glyph is the application's Lab
+// glyph, which both modes share. Stopping or destroying it stops and joins every preview thread
+// it started.
 struct LabGenState {
-    std::optional<std::string> glyph;       // the Lab glyph, by name
     GenParams params = [] {
         GenParams p = GenParams::defaults(GenStyle::Stripes);
         p.seed = 7;
@@ -156,23 +156,22 @@ struct LabGenState {
     LabGenState(const LabGenState&) = delete;
     LabGenState& operator=(const LabGenState&) = delete;
     ~LabGenState();
+    // Cancels every computation, then joins them; the previews already received stay.
+    void stop();
 };
 
 // ---- On the application ----
 
-// The application's Lab state, made when first asked for; a reader of an application that
-// has none sees the state a new one starts with. The application releases it first thing when
-// it goes, which stops and joins every preview thread.
+// The application's generative state, made when first asked for; a reader of an application
+// that has none sees the state a new one starts with. The application releases it first thing
+// when it goes, which stops and joins every preview thread.
 LabGenState& lab_state(app::App& app);
 const LabGenState& lab_state(const app::App& app);
 bool has_lab_state(const app::App& app);
 void release_lab_state(const app::App& app);
 
-// Makes the Lab glyph valid: kept when it names a glyph, else the lowest selected glyph of the
-// overview, else the first with module cells or liquid strokes, else the first glyph. Its
-// index; none in a font without glyphs.
-std::optional<std::size_t> ensure_lab_glyph(app::App& app);
-// The Lab glyph's index when it names a glyph of the font.
+// The Lab glyph's index when it names a glyph of the font: the glyph of the Lab's state in the
+// application, which both modes share (`ui::lab::ensure_lab_glyph` makes it valid).
 std::optional<std::size_t> lab_glyph(const app::App& app);
 // Glyphs whose layer in the current master holds a contour, a component or a background contour.
 std::vector<std::size_t> drawn_glyphs(const app::App& app);
@@ -206,6 +205,17 @@ void apply_to_glyph(app::App& app, std::size_t glyph_index);
 // Apply to all drawn glyphs of the current master (and every glyph of the other masters when
 // `all_masters` is set), in one step, with the counts on the status line.
 void apply_to_all(app::App& app);
+
+// Whether a preview computation runs or waits for its parameters to stay still.
+bool computing(const app::App& app);
+// The options bar's "Apply to all": at once when nothing is computing, else it waits for the
+// previews of the current parameters and the status line says so.
+void request_apply_to_all(app::App& app);
+// The options bar's "Cancel apply": the waiting Apply to all is dropped, silently.
+void cancel_apply(app::App& app);
+// The seed "Shuffle" draws from the system clock: its nanoseconds since the epoch modulo
+// 10,000 (wrapping), 1 before the epoch.
+std::uint64_t shuffle_seed(std::chrono::system_clock::time_point now);
 
 // "Inflate" presets, by identifier.
 struct InflatePreset {

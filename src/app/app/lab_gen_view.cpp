@@ -79,11 +79,11 @@ void generative_view(app::App& app) {
     gen::lab_state(app).params = out.params;
     gen::lab_state(app).from_background = out.from_background;
     if (out.clicked_cell && *out.clicked_cell < drawn.size())
-        gen::lab_state(app).glyph = app.doc().font.glyphs[drawn[*out.clicked_cell]].name;
+        app.lab.glyph = app.doc().font.glyphs[drawn[*out.clicked_cell]].name;
 }
 
 void generative_before_after(app::App& app) {
-    const std::optional<std::size_t> lab = gen::ensure_lab_glyph(app);
+    const std::optional<std::size_t> lab = ensure_lab_glyph(app);
     if (!lab) return;
     std::vector<std::unique_ptr<geom::BezPath>> keep;
     const std::uint64_t drawing = gen::drawing_key(app);

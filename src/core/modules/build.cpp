@@ -305,7 +305,17 @@ std::optional<std::vector<model::Contour>> fit_outline(const std::vector<model::
         const double radius = std::round(fillet * s);
         if (radius > 0) edit::round_corners(layer, {}, radius);
     }
-    for (model::Contour& c : layer.contours) edit::merge_close_nodes(c, 1.5);
+    // The nodes at the extremes, the rounded corners and the merged nodes fall between units:
+    // the outline is brought back to whole units, as the fit left it. Nodes kept 1.5 units
+    // apart by the merge stay distinct after rounding (each coordinate moves by half a unit at
+    // most), and a node at an extreme keeps its handles level with it.
+    for (model::Contour& c : layer.contours) {
+        edit::merge_close_nodes(c, 1.5);
+        for (model::Node& nd : c.nodes) {
+            nd.x = std::round(nd.x);
+            nd.y = std::round(nd.y);
+        }
+    }
     std::vector<model::Contour> out;
     for (model::Contour& c : layer.contours) {
         const auto on_count = std::count_if(c.nodes.begin(), c.nodes.end(),

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <imgui.h>
@@ -66,6 +68,37 @@ struct GenViewActions {
 // The generative mode of the Lab in the current window region: the models panel in a left
 // column of 300 points, the cell grid in the rest.
 GenViewActions draw_generative(const GenViewInput& in);
+
+// The options bar in generative mode: on the right "Apply to glyph", "Apply to all" (or
+// "Cancel apply" while an Apply to all waits for the previews) and "All masters" with two
+// masters or more; on the left the mode chips, the master, the seed with "Shuffle" and, while
+// the previews compute, their progress.
+struct GenBarInput {
+    const theme::Palette* palette = nullptr;
+    std::vector<std::pair<std::string, std::string>> masters;  // (identifier, name)
+    std::string master;
+    std::size_t drawn = 0;  // glyphs drawn in the current master
+    std::uint64_t seed = 7;
+    bool all_masters = true;
+    bool computing = false;           // a preview computation runs or waits
+    std::size_t done = 0, total = 0;  // its finished jobs and its jobs
+    bool apply_waiting = false;       // an Apply to all waits for the previews
+};
+struct GenBarActions {
+    std::optional<bool> generative;
+    std::optional<std::string> master;
+    bool apply_glyph = false;
+    bool apply_all = false;
+    bool cancel_apply = false;
+    std::optional<std::uint64_t> seed;  // dragged
+    bool shuffle = false;
+    std::optional<bool> all_masters;
+};
+GenBarActions generative_bar(const GenBarInput& in);
+// The progress as the bar shows it: done over total, done capped at total, 0 without jobs; its
+// label "done / total", or "…" without jobs.
+float progress_fraction(std::size_t done, std::size_t total);
+std::string progress_label(std::size_t done, std::size_t total);
 
 // The panel reset of a style: its defaults, the seed kept.
 GenParams reset_style(const GenParams& params, GenStyle style);

@@ -9,6 +9,7 @@
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
+#include "app/ui/lab/gen.h"
 #include "app/ui/lab/lab.h"
 #include "core/modules/modules.h"
 
@@ -218,6 +219,45 @@ StyleActions module_style_panel(const StyleInput& in) {
     return act;
 }
 
+namespace {
+
+// The bar's first settings in both modes: the two mode chips, the master the Lab works in, a
+// divider.
+void mode_and_master(const theme::Palette& p, bool generative, const std::vector<std::pair<std::string, std::string>>& masters,
+                     const std::string& master, std::optional<bool>& chosen_mode, std::optional<std::string>& chosen_master) {
+    if (common::accent_chip(p, "Modules", !generative).clicked) chosen_mode = false;
+    ImGui::SameLine();
+    const bool gen_now = chosen_mode.value_or(generative);
+    if (common::accent_chip(p, tr("Génératif", "Generative"), gen_now).clicked) chosen_mode = true;
+    ImGui::SameLine();
+    common::divider(p);
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    common::tinted_label(p, "Master");
+    ImGui::SameLine();
+    std::string shown;
+    for (const auto& [id, name] : masters)
+        if (id == master) shown = name;
+    ImGui::SetNextItemWidth(110.f);
+    if (ImGui::BeginCombo("##lab-master", shown.c_str())) {
+        for (const auto& [id, name] : masters) {
+            ImGui::PushID(id.c_str());
+            if (ImGui::Selectable(name.c_str(), id == master)) chosen_master = id;
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    common::record_last_item(common::Role::Button, "Master", true, false, true);
+    ImGui::SameLine();
+    common::divider(p);
+}
+
+std::string apply_all_text(std::size_t n) {
+    return fmt::format("{} {} {}", tr("Appliquer aux", "Apply to all"), n, tr("dessinés", "drawn"));
+}
+
+}  // namespace
+
 BarActions apply_bar(const BarInput& in) {
     const theme::Palette& p = *in.palette;
     BarActions act;
@@ -232,8 +272,7 @@ BarActions apply_bar(const BarInput& in) {
         right -= 8.f;
     };
     if (!in.generative) {
-        const std::string all = fmt::format("{} {} {}", tr("Appliquer aux", "Apply to all"), in.with_cells,
-                                            tr("dessinés", "drawn"));
+        const std::string all = apply_all_text(in.with_cells);
         place_right(all);
         ImGui::BeginDisabled(in.with_cells == 0);
         if (common::palette_button(p, all).clicked) act.apply_all = true;
@@ -250,31 +289,7 @@ BarActions apply_bar(const BarInput& in) {
     ImGui::SetCursorPos(start);
     ImGui::PushClipRect(ImGui::GetCursorScreenPos(),
                         ImVec2(ImGui::GetWindowPos().x + settings_right, ImGui::GetWindowPos().y + 1e4f), true);
-    if (common::accent_chip(p, "Modules", !in.generative).clicked) act.generative = false;
-    ImGui::SameLine();
-    const bool gen_now = act.generative.value_or(in.generative);
-    if (common::accent_chip(p, tr("Génératif", "Generative"), gen_now).clicked) act.generative = true;
-    ImGui::SameLine();
-    common::divider(p);
-    ImGui::SameLine();
-    ImGui::AlignTextToFramePadding();
-    common::tinted_label(p, "Master");
-    ImGui::SameLine();
-    std::string shown;
-    for (const auto& [id, name] : in.masters)
-        if (id == in.master) shown = name;
-    ImGui::SetNextItemWidth(110.f);
-    if (ImGui::BeginCombo("##lab-master", shown.c_str())) {
-        for (const auto& [id, name] : in.masters) {
-            ImGui::PushID(id.c_str());
-            if (ImGui::Selectable(name.c_str(), id == in.master)) act.master = id;
-            ImGui::PopID();
-        }
-        ImGui::EndCombo();
-    }
-    common::record_last_item(common::Role::Button, "Master", true, false, true);
-    ImGui::SameLine();
-    common::divider(p);
+    mode_and_master(p, in.generative, in.masters, in.master, act.generative, act.master);
     if (!in.generative) {
         ImGui::SameLine();
         act.cols = stepper(p, tr("Colonnes", "Columns"), in.cols, 1, modules::MAX_COLS);
@@ -299,6 +314,102 @@ BarActions apply_bar(const BarInput& in) {
     }
     ImGui::PopClipRect();
     return act;
+}
+
+GenBarActions generative_bar(const GenBarInput& in) {
+    const theme::Palette& p = *in.palette;
+    GenBarActions act;
+    const ImVec2 start = ImGui::GetCursorPos();
+    const float avail = ImGui::GetContentRegionAvail().x;
+    // Apply controls on the right, placed right to left.
+    float right = start.x + avail;
+    auto place_right = [&](float w) {
+        right -= w;
+        ImGui::SetCursorPos(ImVec2(right, start.y));
+        right -= 8.f;
+    };
+    auto button_width = [](std::string_view text) {
+        return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x + 24.f;
+    };
+    if (in.apply_waiting) {
+        const std::string_view cancel = tr("Annuler l'application", "Cancel apply");
+        place_right(button_width(cancel));
+        if (common::palette_button(p, cancel).clicked) act.cancel_apply = true;
+    } else {
+        const std::string all = apply_all_text(in.drawn);
+        place_right(button_width(all));
+        ImGui::BeginDisabled(in.drawn == 0);
+        if (common::palette_button(p, all).clicked) act.apply_all = true;
+        hover_text(tr("Si le calcul n'est pas fini, l'application part dès qu'il l'est, sans bloquer l'interface",
+                      "If the computation is still running, applying starts as soon as it ends, without blocking the "
+                      "interface"));
+        ImGui::EndDisabled();
+    }
+    const std::string_view one = tr("Appliquer au glyphe", "Apply to glyph");
+    place_right(button_width(one));
+    if (common::accent_button(p, one).clicked) act.apply_glyph = true;
+    hover_text(tr("Le résultat devient le dessin du master ; l'original passe en arrière-plan",
+                  "The result becomes the master drawing; the original goes to the background"));
+    if (in.masters.size() > 1) {
+        const std::string label(tr("Tous les masters", "All masters"));
+        place_right(ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + ImGui::CalcTextSize(label.c_str()).x);
+        bool all_masters = in.all_masters;
+        if (ImGui::Checkbox(label.c_str(), &all_masters)) act.all_masters = all_masters;
+        common::record_last_item(common::Role::Toggle, label, true, false, true);
+        if (common::Element* e = common::registry().latest()) e->selected = in.all_masters;
+        hover_text(tr("Appliquer aux dessinés traite aussi les autres masters avec le même modèle et les mêmes réglages, "
+                      "pour que la fonte reste interpolable",
+                      "Apply to all also treats the other masters with the same model and settings, so the font stays "
+                      "interpolable"));
+    }
+
+    const float settings_right = std::max(start.x, right - 16.f);
+    ImGui::SetCursorPos(start);
+    ImGui::PushClipRect(ImGui::GetCursorScreenPos(),
+                        ImVec2(ImGui::GetWindowPos().x + settings_right, ImGui::GetWindowPos().y + 1e4f), true);
+    mode_and_master(p, true, in.masters, in.master, act.generative, act.master);
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    const std::string_view seed_label = tr("Graine", "Seed");
+    common::tinted_label(p, seed_label);
+    ImGui::SameLine();
+    std::uint64_t seed = in.seed;
+    ImGui::SetNextItemWidth(90.f);
+    if (common::drag_scalar("##lab-seed", ImGuiDataType_U64, &seed, 0.2f, nullptr, nullptr, "%llu")) act.seed = seed;
+    common::record_last_item(common::Role::TextField, seed_label, true, true, true);
+    ImGui::SameLine();
+    if (common::palette_button(p, tr("Au hasard", "Shuffle")).clicked) act.shuffle = true;
+    hover_text(tr("Nouvelle graine : même modèle, autre tirage", "New seed: same model, another draw"));
+    if (in.computing) {
+        ImGui::SameLine();
+        common::divider(p);
+        ImGui::SameLine();
+        common::spinner(14.f, p[theme::Accent]);
+        ImGui::SameLine();
+        const float row_y = ImGui::GetCursorPosY();
+        ImGui::SetCursorPosY(row_y + (ImGui::GetFrameHeight() - 6.f) / 2.f);
+        common::progress_bar(p, progress_fraction(in.done, in.total), ImVec2(120.f, 6.f), p[theme::Accent]);
+        ImGui::SameLine();
+        ImGui::SetCursorPosY(row_y);
+        ImGui::AlignTextToFramePadding();
+        common::mono_label(p, progress_label(in.done, in.total));
+        if (in.apply_waiting) {
+            ImGui::SameLine();
+            common::tinted_label(p, tr("application à la fin du calcul", "applying when done"));
+        }
+    }
+    ImGui::PopClipRect();
+    return act;
+}
+
+float progress_fraction(std::size_t done, std::size_t total) {
+    if (total == 0) return 0.f;
+    return static_cast<float>(std::min(done, total)) / static_cast<float>(total);
+}
+
+std::string progress_label(std::size_t done, std::size_t total) {
+    if (total == 0) return "\u2026";
+    return fmt::format("{} / {}", std::min(done, total), total);
 }
 
 std::optional<std::size_t> module_glyph_grid(const TilesInput& in) {
