@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,10 @@
 namespace quillery::app {
 class App;
 }
+
+namespace quillery::ui::generative {
+struct LabGenState;
+}  // namespace quillery::ui::generative
 
 namespace quillery::ui::lab {
 
@@ -41,6 +46,9 @@ struct PreviewEntry {
 // Per window, not saved.
 struct LabState {
     bool generative = false;
+    // The generative mode's parameters, previews and workers (app/app/lab_gen.h), made on
+    // first use; ending it stops and joins the workers.
+    std::shared_ptr<generative::LabGenState> gen;
     // The glyph the Lab works on, by name, so that a deletion or a reordering never makes it
     // point at another glyph.
     std::optional<std::string> glyph;

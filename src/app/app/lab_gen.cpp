@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <map>
 
 #include <fmt/format.h>
 
@@ -234,43 +233,20 @@ std::string glyph_name(const app::App& app, std::size_t g) {
 
 }  // namespace
 
-namespace {
-
-// The Lab state of each application by its address: made at first use, released with its
-// threads joined when the application goes.
-std::mutex states_mutex;
-std::map<const app::App*, std::unique_ptr<LabGenState>> states;
-
-}  // namespace
-
 LabGenState& lab_state(app::App& app) {
-    const std::lock_guard lock(states_mutex);
-    std::unique_ptr<LabGenState>& state = states[&app];
-    if (!state) state = std::make_unique<LabGenState>();
-    return *state;
+    if (!app.lab.gen) app.lab.gen = std::make_shared<LabGenState>();
+    return *app.lab.gen;
 }
 
 const LabGenState& lab_state(const app::App& app) {
     static const LabGenState fresh;
-    const std::lock_guard lock(states_mutex);
-    const auto it = states.find(&app);
-    return it != states.end() ? *it->second : fresh;
+    return app.lab.gen ? *app.lab.gen : fresh;
 }
 
-bool has_lab_state(const app::App& app) {
-    const std::lock_guard lock(states_mutex);
-    return states.contains(&app);
-}
+bool has_lab_state(const app::App& app) { return app.lab.gen != nullptr; }
 
-void release_lab_state(const app::App& app) {
-    std::unique_ptr<LabGenState> state;
-    {
-        const std::lock_guard lock(states_mutex);
-        const auto it = states.find(&app);
-        if (it == states.end()) return;
-        state = std::move(it->second);
-        states.erase(it);
-    }
+void release_lab_state(app::App& app) {
+    std::shared_ptr<LabGenState> state = std::move(app.lab.gen);
     state.reset();  // cancels and joins its computations
 }
 

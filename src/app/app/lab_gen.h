@@ -168,7 +168,7 @@ struct LabGenState {
 LabGenState& lab_state(app::App& app);
 const LabGenState& lab_state(const app::App& app);
 bool has_lab_state(const app::App& app);
-void release_lab_state(const app::App& app);
+void release_lab_state(app::App& app);
 
 // The Lab glyph's index when it names a glyph of the font: the glyph of the Lab's state in the
 // application, which both modes share (`ui::lab::ensure_lab_glyph` makes it valid).
