@@ -243,10 +243,7 @@ TEST(SkeletonizeGraph, SpursArePrunedUnlessTheyPointAway) {
     EXPECT_FALSE(strokes[0].dot);
 }
 
-// Disabled: the thinning's parallel sub-passes remove a pixel with two neighbours, so both rows
-// of a run two pixels thick along a diagonal go at once and the run shrinks to a dot (the
-// multiply sign of Mulish Bold loses its / bar this way).
-TEST(SkeletonizeGraph, DISABLED_DiagonalRunsTwoPixelsThickStayALine) {
+TEST(SkeletonizeGraph, DiagonalRunsTwoPixelsThickStayALine) {
     // Along a diagonal two pixels thick each pixel has only the two of the other row beside
     // it; thinning must keep one of the rows, not both or neither.
     for (const bool rising : {true, false}) {
@@ -349,8 +346,7 @@ TEST(SkeletonizeStrokes, OutlineStrokesRefuseEmptyAndHugeRasters) {
     EXPECT_NEAR(k.points[k.points.size() / 2].y, 10.0, 1.0);
 }
 
-// Disabled: the same thinning fault as DiagonalRunsTwoPixelsThickStayALine drops a bar.
-TEST(SkeletonizeStrokes, DISABLED_BothBarsOfAnXBecomeStrokes) {
+TEST(SkeletonizeStrokes, BothBarsOfAnXBecomeStrokes) {
     // A bold × (two bars about 88 units wide crossing at the middle of a 470-unit square) at
     // the scales and pixel phases where one bar thinned away to nothing.
     const std::vector<Point> corners = {{300, 223}, {473, 51},  {535, 113}, {362, 286}, {535, 458}, {473, 520},

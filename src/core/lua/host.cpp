@@ -274,7 +274,7 @@ ScriptRun run_hosted(const model::Font& font, std::string_view script, std::stri
             } else if (run.fired) {
                 result = ScriptFailure{describe_error(ScriptError::external(run.fired_text)), {}};
             } else {
-                ScriptSuccess success{run.working_font, {}, run.changed};
+                ScriptSuccess success{std::move(run.working_font), {}, run.changed};
                 if (success.changed) align::resolve_all(success.font);
                 result = std::move(success);
             }

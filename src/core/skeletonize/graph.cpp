@@ -3,6 +3,7 @@
 // that continue each other at a junction. The scan orders fix which branch is pruned first
 // and which edges pair.
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -24,6 +25,9 @@ constexpr int RING_DY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 struct ThinTables {
     std::array<bool, 256> first{};
     std::array<bool, 256> second{};
+    // For a pixel with two neighbours side by side: the ring position (0 … 7) of the one
+    // beside it in its row or column; -1 for every other pattern.
+    std::array<std::int8_t, 256> pair_side{};
     std::array<bool, 256> single_group{};
 };
 
@@ -36,6 +40,10 @@ const ThinTables& thin_tables() {
             for (int k = 2; k <= 9; ++k) b += p(k);
             for (int k = 2; k <= 9; ++k) a += (p(k) == 0 && p(k == 9 ? 2 : k + 1) == 1);
             const bool common = b >= 2 && b <= 6 && a == 1;
+            t.pair_side[m] = -1;
+            if (b == 2 && a == 1)
+                for (int k = 0; k < 8; k += 2)
+                    if (m >> k & 1) t.pair_side[m] = static_cast<std::int8_t>(k);
             t.first[m] = common && p(2) * p(4) * p(6) == 0 && p(4) * p(6) * p(8) == 0;
             t.second[m] = common && p(2) * p(4) * p(8) == 0 && p(2) * p(6) * p(8) == 0;
             // Groups of set neighbours, two being together when at most one column and one row apart.
@@ -60,10 +68,8 @@ const ThinTables& thin_tables() {
     return tables;
 }
 
-inline unsigned pattern(const Mask& m, std::size_t x, std::size_t y) {
-    const std::size_t w = m.width;
-    const std::uint8_t* d = m.data.data();
-    const std::size_t i = x + w * y;
+// The neighbour pattern of pixel `i` of an image `w` wide (bit k = P(k + 2)).
+inline unsigned pattern_at(const std::uint8_t* d, std::size_t i, std::size_t w) {
     return (d[i - w] ? 1u : 0u) | (d[i - w + 1] ? 2u : 0u) | (d[i + 1] ? 4u : 0u) | (d[i + w + 1] ? 8u : 0u) |
            (d[i + w] ? 16u : 0u) | (d[i + w - 1] ? 32u : 0u) | (d[i - 1] ? 64u : 0u) | (d[i - w - 1] ? 128u : 0u);
 }
@@ -159,29 +165,79 @@ void thin(Mask& mask) {
     if (mask.width < 3 || mask.height < 3) return;
     const ThinTables& t = thin_tables();
     const std::size_t w = mask.width, h = mask.height;
-    std::vector<std::size_t> doomed;
+    std::uint8_t* d = mask.data.data();
+    // Only a pixel beside the background can go, so each sub-pass looks at the border alone: the
+    // inner pixels with a clear neighbour, and the inner neighbours of each pixel removed.
+    auto inner = [&](std::size_t i) {
+        const std::size_t x = i % w, y = i / w;
+        return x >= 1 && x + 1 < w && y >= 1 && y + 1 < h;
+    };
+    const std::ptrdiff_t around[8] = {-static_cast<std::ptrdiff_t>(w) - 1, -static_cast<std::ptrdiff_t>(w),
+                                      -static_cast<std::ptrdiff_t>(w) + 1, -1, 1, static_cast<std::ptrdiff_t>(w) - 1,
+                                      static_cast<std::ptrdiff_t>(w), static_cast<std::ptrdiff_t>(w) + 1};
+    std::ptrdiff_t ring[8];
+    for (int k = 0; k < 8; ++k) ring[k] = RING_DX[k] + RING_DY[k] * static_cast<std::ptrdiff_t>(w);
+    std::vector<std::uint8_t> listed(w * h, 0);
+    std::vector<std::size_t> border, doomed;
+    for (std::size_t y = 1; y + 1 < h; ++y)
+        for (std::size_t x = 1; x + 1 < w; ++x) {
+            const std::size_t i = x + w * y;
+            if (d[i] && pattern_at(d, i, w) != 255u) {
+                border.push_back(i);
+                listed[i] = 1;
+            }
+        }
     // Phase one: two sub-passes on the image as it was at their start.
     for (bool removed = true; removed;) {
         removed = false;
         for (int sub = 0; sub < 2; ++sub) {
             const auto& table = sub == 0 ? t.first : t.second;
             doomed.clear();
-            for (std::size_t y = 1; y + 1 < h; ++y)
-                for (std::size_t x = 1; x + 1 < w; ++x)
-                    if (mask.data[x + w * y] && table[pattern(mask, x, y)]) doomed.push_back(x + w * y);
-            for (auto i : doomed) mask.data[i] = 0;
-            removed = removed || !doomed.empty();
+            for (const std::size_t i : border) {
+                const unsigned m = pattern_at(d, i, w);
+                if (!table[m]) continue;
+                // A pixel with two neighbours side by side stays at the end of a staircase line
+                // (a diagonal run two pixels thick is one), where the neighbour beside it has
+                // three neighbours itself: removing such ends in each pass would eat the line
+                // from both ends down to a dot. It goes from the corner of thicker ink, and from
+                // a lone three-pixel corner.
+                if (const int k = t.pair_side[m]; k >= 0) {
+                    const std::size_t side = i + ring[k];
+                    const int count = inner(side) ? std::popcount(pattern_at(d, side, w))
+                                                  : degree(mask, static_cast<std::int64_t>(side % w),
+                                                           static_cast<std::int64_t>(side / w));
+                    if (count == 3) continue;
+                }
+                doomed.push_back(i);
+            }
+            if (doomed.empty()) continue;
+            removed = true;
+            for (const std::size_t i : doomed) d[i] = 0;
+            for (const std::size_t i : doomed)
+                for (const std::ptrdiff_t k : around) {
+                    const std::size_t n = i + k;
+                    if (d[n] && !listed[n] && inner(n)) {
+                        listed[n] = 1;
+                        border.push_back(n);
+                    }
+                }
+            std::erase_if(border, [&](std::size_t i) { return !d[i]; });
         }
     }
-    // Phase two: removals are seen at once by the pixels scanned after them.
+    // Phase two: removals are seen at once by the pixels scanned after them. What is left is
+    // thin, so the scan walks its pixels in raster order rather than the whole image.
+    std::vector<std::size_t> left;
+    for (std::size_t y = 1; y + 1 < h; ++y)
+        for (std::size_t x = 1; x + 1 < w; ++x)
+            if (d[x + w * y]) left.push_back(x + w * y);
     for (bool removed = true; removed;) {
         removed = false;
-        for (std::size_t y = 1; y + 1 < h; ++y)
-            for (std::size_t x = 1; x + 1 < w; ++x)
-                if (mask.data[x + w * y] && t.single_group[pattern(mask, x, y)]) {
-                    mask.data[x + w * y] = 0;
-                    removed = true;
-                }
+        for (const std::size_t i : left)
+            if (d[i] && t.single_group[pattern_at(d, i, w)]) {
+                d[i] = 0;
+                removed = true;
+            }
+        std::erase_if(left, [&](std::size_t i) { return !d[i]; });
     }
 }
 
