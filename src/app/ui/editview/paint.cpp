@@ -486,8 +486,8 @@ void outline(const Frame& f) {
     }
 }
 
-// The joints of the edited layer's seams: a bridge as orange dashes between two rings, a
-// tangent seam as a ring with a short dashed line along its direction.
+// The joints of the edited layer's seams: a bridge as orange dashes along all its pieces
+// between two rings, a tangent seam as a ring with a short dashed line along its direction.
 void seams(const Frame& f) {
     const ImU32 orange = f.P(theme::Warning);
     for (const model::Seam& s : f.layer->seams) {
@@ -496,11 +496,14 @@ void seams(const Frame& f) {
             const auto& p = shape.p;
             std::vector<ImVec2> points;
             constexpr int steps = 24;
-            for (int i = 0; i <= steps; ++i) {
-                const double t = static_cast<double>(i) / steps, u = 1.0 - t;
-                const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-                points.push_back(f.g(a * p[0].x + b * p[1].x + c * p[2].x + d * p[3].x,
-                                     a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y));
+            points.push_back(f.g(p[0]));
+            for (std::size_t k = 0; k + 3 < p.size(); k += 3) {
+                for (int i = 1; i <= steps; ++i) {
+                    const double t = static_cast<double>(i) / steps, u = 1.0 - t;
+                    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+                    points.push_back(f.g(a * p[k].x + b * p[k + 1].x + c * p[k + 2].x + d * p[k + 3].x,
+                                         a * p[k].y + b * p[k + 1].y + c * p[k + 2].y + d * p[k + 3].y));
+                }
             }
             draw::dashed_polyline(f.painter, points, false, orange, 3.f, 6.f, 4.f);
             f.painter->AddCircle(points.front(), 4.5f, orange, 0, 1.5f);
