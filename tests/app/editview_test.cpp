@@ -636,6 +636,49 @@ TEST_F(CanvasDrawing, ATwoPieceBridgeIsDashedAlongBothPieces) {
     });
 }
 
+TEST_F(CanvasDrawing, SpiroPointsTakeTheAccentWhenSelectedOrUnderThePointer) {
+    const std::string id = font.masters.front().id;
+    model::Layer& layer = font.glyphs[0].layers[id];
+    model::Contour c;
+    c.closed = true;
+    c.nodes = {{0, 0, model::NodeKind::Curve, true}, {40, -60, model::NodeKind::Off}, {160, -60, model::NodeKind::Off},
+               {200, 0, model::NodeKind::Curve, true}, {200, 200, model::NodeKind::Line},
+               {100, 260, model::NodeKind::Off}, {0, 260, model::NodeKind::Off}};
+    layer.contours = {c};
+    ASSERT_TRUE(seam::make_spiro(layer, 0, 1));
+    settings.show_rulers = false;
+    settings.show_metrics = false;
+    settings.show_fill = false;
+    editview::CanvasContext ctx{&font, id, id, 1, &settings, &palette, &meshes};
+    const ImU32 accent = palette.u32(theme::Accent);
+    struct Case {
+        const char* what;
+        std::size_t node;        // a smooth point (diamond) or the corner (square)
+        bool selected;
+        std::optional<editview::Vec2d> pointer;
+        bool live;
+        bool accent;
+    };
+    const Case cases[] = {
+        {"smooth, alone", 3, false, std::nullopt, true, false},
+        {"smooth, under the pointer", 3, false, editview::Vec2d{202, 1}, true, true},
+        {"smooth, selected", 3, true, std::nullopt, true, true},
+        {"corner, under the pointer", 4, false, editview::Vec2d{199, 198}, true, true},
+        {"corner, the pointer on another point", 4, false, editview::Vec2d{0, 0}, true, false},
+        {"corner, the pointer over a canvas that is not live", 4, false, editview::Vec2d{200, 200}, false, false},
+        {"smooth, the pointer on its hidden handle", 3, false, editview::Vec2d{160, -60}, true, false},
+    };
+    for (const Case& k : cases) {
+        EditView view;
+        if (k.selected) view.selected_nodes = {{0, k.node}};
+        paint_frame(ui, view, ctx, k.pointer, k.live, [&](const ImDrawList& dl, int from) {
+            const model::Node& n = layer.contours[0].nodes[k.node];
+            const auto near = colours_near(dl, from, ImVec2(static_cast<float>(300 + n.x), static_cast<float>(600 - n.y)), 7.f);
+            EXPECT_EQ(std::ranges::find(near, accent) != near.end(), k.accent) << k.what;
+        });
+    }
+}
+
 TEST_F(CanvasDrawing, TheCanvasRecordsItsCameraAndZoomsAboutThePointer) {
     const std::string id = font.masters.front().id;
     font.glyphs[0].layers[id].contours.push_back(edit::rect(0, 0, 600, 700));

@@ -109,6 +109,9 @@ struct Frame {
     const model::Glyph* glyph = nullptr;
     const model::Layer* layer = nullptr;  // the edited layer; the empty layer when missing
     model::Layer empty_layer;
+    // Where the hit-test looks for what the pointer is over (font units from the line origin):
+    // none when the canvas is not live or the solid preview is shown.
+    std::optional<Vec2d> hover_pointer;
 
     ImU32 P(std::size_t i) const { return palette.u32(i); }
     // The edited glyph's place on screen.
@@ -638,6 +641,13 @@ void nodes(const Frame& f) {
     const ImU32 p1 = f.P(theme::WorkArea), p10 = f.P(theme::StrongText), p12 = f.P(theme::SecondaryText),
                 p13 = f.P(theme::FaintMark), p14 = f.P(theme::Accent), p20 = f.P(theme::Warning);
     const std::set<std::size_t> spiro = spiro_contours(*f.layer);
+    // A spiro point under the pointer is outlined in the accent, as a selected one is.
+    std::optional<NodeRef> hovered;
+    if (!spiro.empty() && f.hover_pointer) {
+        const Vec2d p = *f.hover_pointer;
+        const Hit hit = hit_test(f.ctx, *f.layer, f.items, Vec2d{p.x - f.gx, p.y - f.gy}, p, f.zoom);
+        if (hit.kind == HitKind::Node) hovered = NodeRef{hit.first, hit.second};
+    }
     for (std::size_t ci = 0; ci < f.layer->contours.size(); ++ci) {
         const model::Contour& c = f.layer->contours[ci];
         const std::size_t n = c.nodes.size();
@@ -700,7 +710,7 @@ void nodes(const Frame& f) {
             if (is_spiro) {
                 if (!model::is_on_curve(node.kind)) continue;
                 const float sz = sel ? 6.f : 5.f;
-                const ImU32 edge = sel ? p14 : p10;
+                const ImU32 edge = sel || hovered == NodeRef{ci, i} ? p14 : p10;
                 if (node.smooth) {
                     const ImVec2 diamond[4] = {ImVec2(at.x, at.y - sz), ImVec2(at.x + sz, at.y), ImVec2(at.x, at.y + sz),
                                                ImVec2(at.x - sz, at.y)};
@@ -996,6 +1006,7 @@ void paint(ImDrawList* painter, const PaintInput& input) {
         f.glyph = &f.font.glyphs[f.current->glyph];
         auto it = f.glyph->layers.find(ctx.layer_id);
         f.layer = it != f.glyph->layers.end() ? &it->second : &f.empty_layer;
+        if (input.live && !input.solid) f.hover_pointer = input.pointer;
     }
     const Tool tool = input.tool_in_effect;
 
