@@ -16,7 +16,8 @@
 // a filled sheet; a board of 300 items; the Scanned-specimen window over a sheet 2,400 pixels
 // wide holding 2,000 marks, its texture made once; the Lab on Mulish in its generative mode
 // while the previews of every drawn glyph are computed, and the Lab's module editor on a 64 × 64
-// grid.
+// grid; a brush stroke drawn on the demonstration font's O, its capture already holding 100,
+// 1,000 or 5,000 samples.
 // A node dragged in a glyph of 20 live bridges, and a touch every frame on the demonstration
 // font with a live bridge in every glyph.
 // Needs a display: `make bench` runs it under xvfb-run when there is none.
@@ -25,9 +26,11 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -758,6 +761,58 @@ void BM_SpecimenWindow_2400pxSheet(benchmark::State& state) {
     std::remove(path.c_str());
 }
 BENCHMARK(BM_SpecimenWindow_2400pxSheet)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A brush stroke being drawn across the demonstration font's O: the pointer held down and
+// swept right and back every frame, the capture holding the argument's number of samples
+// (a zigzag over the glyph) from its first frame, so that each frame adds one to a long
+// stroke and the canvas draws its preview again.
+void BM_BrushStrokeFrame_Demo(benchmark::State& state) {
+    const auto seeded = static_cast<std::size_t>(state.range(0));
+    std::size_t captured = 0;
+    run_frames(
+        state,
+        [](app::App& a) {
+            a.doc().edit_view.set_glyphs({"O"});
+            ui::editview::ensure_glyph_open(a);
+            a.doc().edit_view.tool = ui::editview::Tool::Brush;
+            a.automation.hooks.raw_input = [start = std::optional<ImVec2>(), n = 0](app::App&, platform::Frame&) mutable {
+                ImGuiIO& io = ImGui::GetIO();
+                ++n;
+                if (!start) {
+                    const auto camera = script::canvas_camera(ui::common::registry().last_frame());
+                    if (!camera || n < 8) return;
+                    start = ImVec2(camera->x + 100.f * camera->zoom, camera->y - 300.f * camera->zoom);
+                    io.MousePos = *start;
+                    io.MouseDown[0] = false;
+                    return;
+                }
+                const int k = n % 200;
+                const float dx = static_cast<float>(k < 100 ? k : 200 - k);
+                io.MousePos = ImVec2(start->x + 2.f * dx, start->y + static_cast<float>(k % 7));
+                io.MouseDown[0] = true;
+            };
+        },
+        [&, seeded_once = false](app::App& a, std::size_t) mutable {
+            ui::editview::EditView& view = a.doc().edit_view;
+            if (view.drag != ui::editview::DragKind::BrushStroke) return;
+            if (!seeded_once) {
+                // The samples drawn before the press, 3 units apart on a zigzag over the O.
+                std::vector<ui::editview::BrushSample> before;
+                before.reserve(seeded);
+                for (std::size_t i = 0; i < seeded; ++i) {
+                    const double along = 3.0 * static_cast<double>(i);
+                    const double row = std::floor(along / 500.0);
+                    const double x = std::fmod(along, 500.0);
+                    before.push_back({std::nullopt, 50.0 + (static_cast<int>(row) % 2 == 0 ? x : 500.0 - x),
+                                      std::fmod(40.0 * row, 700.0), 0.5 + 0.5 * std::sin(along / 40.0)});
+                }
+                view.stroke_samples.insert(view.stroke_samples.begin(), before.begin(), before.end());
+                seeded_once = true;
+            }
+            captured = view.stroke_samples.size();
+        });
+    state.counters["samples_at_end"] = static_cast<double>(captured);
+}
+BENCHMARK(BM_BrushStrokeFrame_Demo)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Two strokes leaning towards each other at (x, y), their tops joined by a live bridge of
 // curvature continuity: one contour, one seam of id `id`, appended to `layer`.

@@ -51,6 +51,7 @@ public:
     void scale_selection(double) override {}
     void checkpoint_last_action() override {}
     void align_nodes(std::uint8_t) override {}
+    void sew(const ev::SeamRequest&) override {}
 };
 
 // The demo's "O" at zoom 1, its origin 200, 1000 points from the canvas corner.

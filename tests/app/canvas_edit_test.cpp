@@ -25,7 +25,7 @@ using ev::Tool;
 using ev::Vec2d;
 
 // The application as the canvas sees it: steps are recorded with the layer they hold.
-class FakeHost final : public ev::CanvasHost, public ev::SeamHost {
+class FakeHost final : public ev::CanvasHost {
 public:
     model::Font font_;
     std::vector<std::string> steps;

@@ -150,5 +150,30 @@ TEST_F(DisplayLayer, AGlyphOrLayerThatIsMissingGivesNoneAndKeepsTheCache) {
     EXPECT_FALSE(app().layer_bounds(index("plain.square")));
 }
 
+TEST_F(DisplayLayer, EachApplicationKeepsItsOwnAnswer) {
+    // A second application showing the same glyph, asked in turn with the first: each inks
+    // its layer once and keeps it, whatever the other asked in between.
+    test::HeadlessEnv::Made other = env.make();
+    other.app->doc().font = app().doc().font;
+    other.app->touch();
+    inkings = 0;
+    const auto mine = app::display_layer(app(), index("inked.strokes"));
+    const auto theirs = app::display_layer(*other.app, index("inked.strokes"));
+    ASSERT_TRUE(mine);
+    ASSERT_TRUE(theirs);
+    EXPECT_NE(mine, theirs);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(app::display_layer(app(), index("inked.strokes")), mine);
+        EXPECT_EQ(app::display_layer(*other.app, index("inked.strokes")), theirs);
+    }
+    EXPECT_EQ(inkings.load(), 2);
+    // A change in one application inks its layer again and leaves the other's answer alone.
+    other.app->doc().font.glyphs[index("inked.strokes")].layers.begin()->second.contours.pop_back();
+    other.app->touch();
+    EXPECT_EQ(app::display_layer(*other.app, index("inked.strokes"))->contours.size(), 39u);
+    EXPECT_EQ(app::display_layer(app(), index("inked.strokes")), mine);
+    EXPECT_EQ(inkings.load(), 3);
+}
+
 }  // namespace
 }  // namespace quillery

@@ -3,6 +3,8 @@
 // toolkit's draw list.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -13,6 +15,7 @@
 #include "core/lang/lang.h"
 #include "core/edit/edit.h"
 #include "core/model/model.h"
+#include "core/seam/seam.h"
 #include "support/headless_ui.h"
 
 namespace quillery {
@@ -558,6 +561,120 @@ TEST_F(CanvasDrawing, NodeShapesByKindAndState) {
                                              : palette.u32(theme::StrongText);
             const auto near = colours_near(*dl, from, at, 9.f);
             EXPECT_NE(std::ranges::find(near, ring), near.end()) << "node " << k.node;
+        });
+    }
+}
+
+// One frame of `paint` at zoom 1 with the line origin at (300, 600) on the canvas; `check`
+// reads the draw list from the first vertex the frame added.
+void paint_frame(test::HeadlessUi& ui, EditView& view, const editview::CanvasContext& ctx,
+                 std::optional<editview::Vec2d> pointer, bool live,
+                 const std::function<void(const ImDrawList&, int)>& check) {
+    view.edit_line = {"A"};
+    view.fit_pending = false;
+    view.zoom = 1.f;
+    view.pan = ImVec2(300.f, 600.f);
+    std::vector<LineItem> items = editview::layout_edit_line(view, *ctx.font, {ctx.master_id});
+    ui.frame([&] {
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        dl->Flags &= ~(ImDrawListFlags_AntiAliasedFill | ImDrawListFlags_AntiAliasedLines);
+        const int from = dl->VtxBuffer.Size;
+        editview::PaintInput in;
+        in.view = &view;
+        in.context = &ctx;
+        in.min = ImVec2(0, 0);
+        in.max = ImVec2(900, 900);
+        in.items = &items;
+        in.live = live;
+        in.pointer = pointer;
+        if (pointer) in.pointer_screen = ImVec2(static_cast<float>(300 + pointer->x), static_cast<float>(600 - pointer->y));
+        editview::paint(dl, in);
+        check(*dl, from);
+    });
+}
+
+TEST_F(CanvasDrawing, ATwoPieceBridgeIsDashedAlongBothPieces) {
+    const std::string id = font.masters.front().id;
+    model::Layer& layer = font.glyphs[0].layers[id];
+    // One curve in two strokes, its middle sewn back in two pieces.
+    model::Contour a, b;
+    a.nodes = {{200, -200, model::NodeKind::Move}, {310, -200, model::NodeKind::Off}, {400, -110, model::NodeKind::Off},
+               {400, 0, model::NodeKind::Curve}};
+    b.nodes = {{0, 400, model::NodeKind::Move}, {-110, 400, model::NodeKind::Off}, {-200, 310, model::NodeKind::Off},
+               {-200, 200, model::NodeKind::Curve}};
+    layer.contours = {a, b};
+    const seam::Params curvature{seam::Continuity::Curvature, 0.5, 0.0, true};
+    const auto sewn = seam::sew_bridge_parts(layer, 0, 3, 1, 0, 1, curvature, std::uint8_t{2});
+    ASSERT_TRUE(sewn.has_value());
+    ASSERT_EQ(sewn->parts, 2);
+    const auto& nodes = layer.contours[0].nodes;
+    const std::size_t at = sewn->at.node;
+    settings.show_rulers = false;
+    settings.show_metrics = false;
+    settings.show_fill = false;
+    EditView view;
+    editview::CanvasContext ctx{&font, id, id, 1, &settings, &palette, &meshes};
+    const ImU32 orange = palette.u32(theme::Warning);
+    const auto screen = [](geom::Point p) { return ImVec2(static_cast<float>(300 + p.x), static_cast<float>(600 - p.y)); };
+    paint_frame(ui, view, ctx, std::nullopt, false, [&](const ImDrawList& dl, int from) {
+        // Along each piece, most of nine points lie on a dash (6 points on, 4 off).
+        for (std::size_t piece = 0; piece < 2; ++piece) {
+            const geom::CubicBez c{nodes[at + 3 * piece].pos(), nodes[at + 3 * piece + 1].pos(),
+                                   nodes[at + 3 * piece + 2].pos(), nodes[at + 3 * piece + 3].pos()};
+            int dashed = 0;
+            for (int k = 1; k <= 9; ++k) {
+                const auto near = colours_near(dl, from, screen(geom::eval(c, k / 10.0)), 3.f);
+                dashed += std::ranges::find(near, orange) != near.end();
+            }
+            EXPECT_GE(dashed, 5) << "piece " << piece;
+        }
+        // The rings stand at the seam node and at the far end, not on the middle node.
+        for (std::size_t k : {at, at + 6}) {
+            const auto ring = colours_near(dl, from, screen(nodes[k].pos()), 6.f);
+            EXPECT_NE(std::ranges::find(ring, orange), ring.end()) << "node " << k;
+        }
+    });
+}
+
+TEST_F(CanvasDrawing, SpiroPointsTakeTheAccentWhenSelectedOrUnderThePointer) {
+    const std::string id = font.masters.front().id;
+    model::Layer& layer = font.glyphs[0].layers[id];
+    model::Contour c;
+    c.closed = true;
+    c.nodes = {{0, 0, model::NodeKind::Curve, true}, {40, -60, model::NodeKind::Off}, {160, -60, model::NodeKind::Off},
+               {200, 0, model::NodeKind::Curve, true}, {200, 200, model::NodeKind::Line},
+               {100, 260, model::NodeKind::Off}, {0, 260, model::NodeKind::Off}};
+    layer.contours = {c};
+    ASSERT_TRUE(seam::make_spiro(layer, 0, 1));
+    settings.show_rulers = false;
+    settings.show_metrics = false;
+    settings.show_fill = false;
+    editview::CanvasContext ctx{&font, id, id, 1, &settings, &palette, &meshes};
+    const ImU32 accent = palette.u32(theme::Accent);
+    struct Case {
+        const char* what;
+        std::size_t node;        // a smooth point (diamond) or the corner (square)
+        bool selected;
+        std::optional<editview::Vec2d> pointer;
+        bool live;
+        bool accent;
+    };
+    const Case cases[] = {
+        {"smooth, alone", 3, false, std::nullopt, true, false},
+        {"smooth, under the pointer", 3, false, editview::Vec2d{202, 1}, true, true},
+        {"smooth, selected", 3, true, std::nullopt, true, true},
+        {"corner, under the pointer", 4, false, editview::Vec2d{199, 198}, true, true},
+        {"corner, the pointer on another point", 4, false, editview::Vec2d{0, 0}, true, false},
+        {"corner, the pointer over a canvas that is not live", 4, false, editview::Vec2d{200, 200}, false, false},
+        {"smooth, the pointer on its hidden handle", 3, false, editview::Vec2d{160, -60}, true, false},
+    };
+    for (const Case& k : cases) {
+        EditView view;
+        if (k.selected) view.selected_nodes = {{0, k.node}};
+        paint_frame(ui, view, ctx, k.pointer, k.live, [&](const ImDrawList& dl, int from) {
+            const model::Node& n = layer.contours[0].nodes[k.node];
+            const auto near = colours_near(dl, from, ImVec2(static_cast<float>(300 + n.x), static_cast<float>(600 - n.y)), 7.f);
+            EXPECT_EQ(std::ranges::find(near, accent) != near.end(), k.accent) << k.what;
         });
     }
 }

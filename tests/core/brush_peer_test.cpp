@@ -143,8 +143,12 @@ TEST(BrushPeer, RoundStrokesFillWhatShapelysBufferFills) {
             double area = 0;
             for (const auto& c : inked.contours) area += c.area();
             // The structural outline offsets the curves themselves. The sampled one unites
-            // 20-gon stamps a third of the width apart: on curves its outer side follows chords
-            // (about a unit inside at this width and these radii), so it is held to 0.96.
+            // the hulls of 20-gon stamps a third of the width apart, placed along the chords
+            // between the centre line's samples: on curves the hulls' sides cut the outer bend
+            // and overhang the inner one. The hulls alone fill what the buffer fills to 0.975
+            // (S curve) … 0.995 (line); the fit, to a quarter of the stamp spacing, loses up
+            // to another 0.01 (ring). So it is held to 0.96, the peer's buffer (64 segments a
+            // quarter turn) being within 0.00001 of a round one.
             const double iou = raster_iou(ours, *buffer);
             EXPECT_GE(iou, std::string(how) == "structural" ? 0.99 : 0.96) << shape.name << " " << how;
             EXPECT_NEAR(area, std::fabs(geom::signed_area(*buffer)), 0.02 * std::fabs(area)) << shape.name << " " << how;

@@ -319,5 +319,70 @@ TEST(SeamShape, WhatTheEditorDraws) {
     EXPECT_EQ(seam::shape(l, spiro).kind, seam::SeamShape::Kind::None);
 }
 
+TEST(SeamShape, ABridgeIsDrawnAlongEveryPiece) {
+    const seam::Params curvature{Continuity::Curvature, 0.5, 0.0, true};
+    // One curve in two strokes bending the same way, its middle cut out and sewn in two pieces.
+    Layer sewn;
+    sewn.contours = {path({on(200, -200), off(310, -200), off(400, -110), on(400, 0)}),
+                     path({on(0, 400), off(-110, 400), off(-200, 310), on(-200, 200)})};
+    const auto got = seam::sew_bridge_parts(sewn, 0, 3, 1, 0, 1, curvature, std::uint8_t{2});
+    ASSERT_TRUE(got.has_value());
+    ASSERT_EQ(got->parts, 2);
+    ASSERT_EQ(sewn.contours.size(), 1u);
+
+    // A closed contour whose two-piece bridge wraps past its last node onto its first.
+    Layer ring;
+    Contour c;
+    c.closed = true;
+    c.nodes = {on(0, 0, NodeKind::Curve), on(100, 0), off(140, 0), off(180, 40), on(200, 100, NodeKind::Curve),
+               off(180, 160), off(60, 60)};
+    c.nodes[1].seam = 5;
+    ring.contours = {c};
+    Seam wrap;
+    wrap.id = 5;
+    wrap.parts = 2;
+    ring.seams = {wrap};
+
+    const auto nodes_from = [](const Layer& l, std::size_t first, std::size_t count) {
+        const auto& ns = l.contours[0].nodes;
+        std::vector<geom::Point> out;
+        for (std::size_t k = 0; k < count; ++k) out.push_back(ns[(first + k) % ns.size()].pos());
+        return out;
+    };
+    const std::size_t at = got->at.node;
+    struct Case {
+        const char* what;
+        std::function<void(Layer&)> change;
+        const Layer& layer;
+        std::vector<geom::Point> want;  // empty: no shape
+    };
+    const Case cases[] = {
+        {"two pieces sewn: seam node, middle node, far end", [](Layer&) {}, sewn, nodes_from(sewn, at, 7)},
+        {"a stored count that is not 2 draws one piece", [](Layer& l) { l.seams[0].parts = 255; }, sewn,
+         nodes_from(sewn, at, 4)},
+        {"a second piece cut short by the open end is left out",
+         [&](Layer& l) { l.contours[0].nodes.resize(at + 5); }, sewn, nodes_from(sewn, at, 4)},
+        {"not even one whole piece", [&](Layer& l) { l.contours[0].nodes.resize(at + 3); }, sewn, {}},
+        {"wrapping round a closed contour", [](Layer&) {}, ring, nodes_from(ring, 1, 7)},
+    };
+    for (const Case& k : cases) {
+        Layer l = k.layer;
+        k.change(l);
+        const seam::SeamShape shape = seam::shape(l, l.seams[0]);
+        if (k.want.empty()) {
+            EXPECT_EQ(shape.kind, seam::SeamShape::Kind::None) << k.what;
+            continue;
+        }
+        ASSERT_EQ(shape.kind, seam::SeamShape::Kind::Bridge) << k.what;
+        EXPECT_EQ(shape.p, k.want) << k.what;
+    }
+    // The pieces meet on an on-curve node and the last ends on the second stroke's first node.
+    const seam::SeamShape both = seam::shape(sewn, sewn.seams[0]);
+    ASSERT_EQ(both.p.size(), 7u);
+    EXPECT_EQ(both.p.front(), (geom::Point{400, 0}));
+    EXPECT_EQ(both.p.back(), (geom::Point{0, 400}));
+    EXPECT_NE(sewn.contours[0].nodes[at + 3].kind, NodeKind::Off);
+}
+
 }  // namespace
 }  // namespace quillery

@@ -1,9 +1,13 @@
 // Seams in the real window: a bridge sewn between two strokes follows a dragged end and is
 // saved with the file, Ctrl+Z takes the drag back; a Spiro drawn by clicks closes without a
 // kink; an Ease drag in the Seam section is one step; the Seam tool and its section in
-// English and French (screenshots kept under $QUILLERY_SHOTS).
+// English and French; the Seam tool's two clicks sewing through the application; a two-piece
+// bridge following a drag; a spiro point outlined under the pointer (screenshots kept under
+// $QUILLERY_SHOTS).
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -11,6 +15,7 @@
 #include "core/curvature/curvature.h"
 #include "core/geom/geom.h"
 #include "core/project/project.h"
+#include "app/theme/theme.h"
 #include "core/seam/seam.h"
 #include "support/gui_support.h"
 
@@ -186,6 +191,124 @@ TEST(SeamScript, TheSeamToolAndItsSectionInEnglishAndFrench) {
         EXPECT_TRUE(run.has_widget(std::string("label \"") + c.hint + "\"")) << run.widgets;
         EXPECT_TRUE(run.has_widget(std::string("label \"") + c.title + "\"")) << run.widgets;
     }
+}
+
+TEST(SeamScript, TheSeamToolSewsTwoEndsThroughTheApplication) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir dir;
+    const fs::path file = two_strokes(dir);
+    const fs::path saved = dir / "sewn.quillery";
+    // Key J, then the first stroke's top and the second stroke's top: a bridge between two ends.
+    const test::GuiRun run = test::run_interface_script(
+        dir,
+        "action text a\nwait 3\nkey J\nwait 3\ngclick 250 500\nwait 3\ngclick 400 500\nwait 3\naction savefont " +
+            saved.string() + "\nwait 3\naction history\n",
+        {file.string()}, {"LANG=en_US.UTF-8"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    const model::Font font = load(saved);
+    const model::Layer& layer = layer_a(font);
+    ASSERT_EQ(layer.contours.size(), 1u);
+    ASSERT_EQ(layer.seams.size(), 1u);
+    EXPECT_EQ(layer.seams[0].kind, seam::SeamKind::Bridge);
+    const std::string both = run.run.out + run.run.err;
+    EXPECT_NE(both.find("historique 1 (courant) : Sew (Bridge)"), std::string::npos) << both;
+}
+
+TEST(SeamScript, ATwoPieceBridgeFollowsADraggedEndAndIsDashedAlongBothPieces) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir dir;
+    // One curve in two strokes, its middle sewn back in two pieces, live.
+    model::Font font;
+    font.info.family = "Arc";
+    model::Layer layer;
+    layer.width = 800;
+    model::Contour a, b;
+    a.nodes = {{500, 50, model::NodeKind::Move}, {610, 50, model::NodeKind::Off}, {700, 140, model::NodeKind::Off},
+               {700, 250, model::NodeKind::Curve}};
+    b.nodes = {{300, 650, model::NodeKind::Move}, {190, 650, model::NodeKind::Off}, {100, 560, model::NodeKind::Off},
+               {100, 450, model::NodeKind::Curve}};
+    layer.contours = {a, b};
+    const auto sewn = seam::sew_bridge_parts(layer, 0, 3, 1, 0, 1, {seam::Continuity::Curvature, 0.5, 0.0, true},
+                                             std::uint8_t{2});
+    ASSERT_TRUE(sewn.has_value());
+    ASSERT_EQ(sewn->parts, 2);
+    auto glyph = model::Glyph::make("a", 'a');
+    glyph.layers.emplace(font.masters.front().id, layer);
+    font.add_glyph(std::move(glyph));
+    font.reindex();
+    const fs::path file = dir / "arc.quillery", moved = dir / "moved.quillery";
+    ASSERT_TRUE(project::save(font, file));
+
+    // The last node dragged down and left: the bridge's far end keeps its place, its
+    // neighbour turns, and both pieces are solved again.
+    const test::GuiRun run = test::run_interface_script(
+        dir, "action text a\nwait 3\ngclick 100 450\nwait 60\ngdrag 100 450 60 380 10\nwait 3\naction savefont " +
+                 moved.string() + "\nwait 3\n",
+        {file.string()}, {"LANG=en_US.UTF-8"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    ASSERT_TRUE(run.screenshot) << run.run.err;
+    keep_shot(dir, "seam-two-pieces.png");
+    const model::Font after_font = load(moved);
+    const model::Layer& after = layer_a(after_font);
+    ASSERT_EQ(after.contours.size(), 1u);
+    ASSERT_EQ(after.seams.size(), 1u);
+    EXPECT_EQ(after.seams[0].parts, 2);
+    const auto& before_nodes = layer.contours[0].nodes;
+    const auto& nodes = after.contours[0].nodes;
+    ASSERT_EQ(nodes.size(), before_nodes.size());
+    EXPECT_NEAR(nodes.back().x, 60.0, 4.0);
+    EXPECT_NE(nodes[8].pos(), before_nodes[8].pos()) << "the second piece's last handle followed";
+    for (std::size_t i : {std::size_t{3}, std::size_t{9}})
+        EXPECT_EQ(nodes[i].pos(), before_nodes[i].pos()) << "the bridge's ends stay where they were, node " << i;
+    EXPECT_NE(nodes[6].kind, model::NodeKind::Off) << "the pieces still meet on an on-curve node";
+}
+
+// The canvas camera of the screenshot's frame: the zoom and the current glyph's origin.
+struct Camera {
+    double zoom = 0, x = 0, y = 0;
+};
+std::optional<Camera> camera_of(const std::string& widgets) {
+    const auto at = widgets.find("zoom=");
+    const auto glyph = widgets.find("glyph=", at);
+    if (at == std::string::npos || glyph == std::string::npos) return std::nullopt;
+    Camera c;
+    if (std::sscanf(widgets.c_str() + at, "zoom=%lf", &c.zoom) != 1) return std::nullopt;
+    if (std::sscanf(widgets.c_str() + glyph, "glyph=%lf,%lf", &c.x, &c.y) != 2) return std::nullopt;
+    return c;
+}
+
+TEST(SeamScript, TheSpiroPointUnderThePointerIsOutlinedInTheAccent) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir dir;
+    const fs::path file = two_strokes(dir);
+    // A closed spiro of four points, then the pointer rests on its right-hand point.
+    const test::GuiRun run = test::run_interface_script(
+        dir,
+        "action text a\nwait 3\nkey O\nwait 2\ngclick 150 650\nwait 40\ngclick 350 850\nwait 40\ngclick 550 650\nwait 40\n"
+        "gclick 350 450\nwait 40\ngclick 150 650\nwait 3\nkey V\nwait 3\ngmove 550 650\nwait 6\n",
+        {file.string()}, {"LANG=en_US.UTF-8"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    ASSERT_TRUE(run.screenshot) << run.run.err;
+    keep_shot(dir, "spiro-hover.png");
+    const auto camera = camera_of(run.widgets);
+    ASSERT_TRUE(camera) << run.widgets;
+    // Accent pixels in the 13 × 13 box around a point: its outline's colour.
+    const auto accent_near = [&](double x, double y) {
+        const std::uint32_t a = theme::palette(false).u32(theme::Accent);
+        const int r = static_cast<int>(a & 0xFF), g = static_cast<int>((a >> 8) & 0xFF), b = static_cast<int>((a >> 16) & 0xFF);
+        const int cx = static_cast<int>(std::lround(camera->x + x * camera->zoom));
+        const int cy = static_cast<int>(std::lround(camera->y - y * camera->zoom));
+        int count = 0;
+        for (int py = cy - 6; py <= cy + 6; ++py)
+            for (int px = cx - 6; px <= cx + 6; ++px) {
+                if (px < 0 || py < 0 || px >= run.screenshot->width || py >= run.screenshot->height) continue;
+                const auto p = test::pixel(*run.screenshot, px, py);
+                count += std::abs(p[0] - r) < 24 && std::abs(p[1] - g) < 24 && std::abs(p[2] - b) < 24;
+            }
+        return count;
+    };
+    EXPECT_GT(accent_near(550, 650), 4) << "the hovered point";
+    EXPECT_EQ(accent_near(350, 850), 0) << "a point away from the pointer";
 }
 
 }  // namespace

@@ -542,6 +542,16 @@ public:
         ui::fontview::GlyphSuggestions value;
     };
     std::optional<SuggestionCache> suggestion_cache;
+    // The last layer `display_layer` (brush_tool.h) prepared, with what it was prepared for: the
+    // edited layer id, the revision, the glyph and the source layer as it then stood.
+    struct DisplayLayerCache {
+        std::string layer_id;
+        std::uint64_t revision = 0;
+        std::size_t glyph = 0;
+        model::Layer source;
+        std::shared_ptr<const model::Layer> shown;
+    };
+    mutable DisplayLayerCache display_layer_cache;
     // The words after `language` in an interface script: coverage, or `add NAME`.
     void language_command(const std::vector<std::string>& words);
 

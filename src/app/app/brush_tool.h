@@ -13,9 +13,9 @@ namespace quillery::app {
 class App;
 
 // The glyph's edited layer as drawn: a copy of it, or, when it carries an ink brush, its strokes
-// inked into outlines by the installed inker. The last answer is kept with the layer id, the
-// font's revision and the glyph it was made for, and given again while they hold. None when the
-// glyph lacks the edited layer.
+// inked into outlines by the installed inker. The last answer is kept in the application with
+// the layer id, the font's revision and the glyph it was made for, and given again while they
+// hold. None when the glyph lacks the edited layer.
 std::shared_ptr<const model::Layer> display_layer(const App& app, std::size_t glyph_index);
 // Bake: the inked strokes of every target glyph's edited layer (of every master's layer with
 // `every_master`) become ordinary outlines and the layers lose their brush, in one step; when

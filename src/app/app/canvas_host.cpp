@@ -22,7 +22,7 @@ namespace quillery::app {
 
 namespace {
 
-class Host final : public ui::editview::CanvasHost, public ui::editview::SeamHost {
+class Host final : public ui::editview::CanvasHost {
 public:
     explicit Host(App& app) : app_(app) {}
 

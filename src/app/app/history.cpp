@@ -57,26 +57,6 @@ std::string App::edit_layer_id() const {
     return d.master_id;
 }
 
-namespace {
-
-// The last layer `display_layer` prepared, with what it was prepared for. It is kept beside
-// the application rather than in it; the source layer kept with it makes sure that another
-// application (in a test) at the same address never gets an answer made for the first.
-struct DisplayCache {
-    const App* app = nullptr;
-    std::string layer_id;
-    std::uint64_t revision = 0;
-    std::size_t glyph = 0;
-    model::Layer source;
-    std::shared_ptr<const model::Layer> shown;
-};
-DisplayCache& display_cache() {
-    static DisplayCache cache;
-    return cache;
-}
-
-}  // namespace
-
 std::shared_ptr<const model::Layer> display_layer(const App& app, std::size_t glyph_index) {
     std::string id = app.edit_layer_id();
     const model::Font& font = app.doc().font;
@@ -84,16 +64,16 @@ std::shared_ptr<const model::Layer> display_layer(const App& app, std::size_t gl
     const auto it = font.glyphs[glyph_index].layers.find(id);
     if (it == font.glyphs[glyph_index].layers.end()) return nullptr;
     const model::Layer& layer = it->second;
-    DisplayCache& cache = display_cache();
-    if (cache.shown && cache.app == &app && cache.layer_id == id && cache.revision == app.revision &&
-        cache.glyph == glyph_index && cache.source == layer) {
+    App::DisplayLayerCache& cache = app.display_layer_cache;
+    if (cache.shown && cache.layer_id == id && cache.revision == app.revision && cache.glyph == glyph_index &&
+        cache.source == layer) {
         return cache.shown;
     }
     // The inker the program installed turns the strokes into their outline (structural when
     // the brush allows it, sampled otherwise); without one the skeleton is drawn as it is.
     const model::Inker inker = model::inker();
     auto shown = std::make_shared<const model::Layer>(layer.ink && inker ? inker(layer) : layer);
-    cache = DisplayCache{&app, std::move(id), app.revision, glyph_index, layer, shown};
+    cache = App::DisplayLayerCache{std::move(id), app.revision, glyph_index, layer, shown};
     return shown;
 }
 

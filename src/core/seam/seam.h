@@ -108,13 +108,15 @@ std::size_t solve_all(model::Layer& layer, bool live_only);
 
 // ---- Drawing ----
 
-// What the editor draws of a seam: a bridge's (first) cubic, or a tangent seam's point and
-// unit direction.
+// What the editor draws of a seam: a bridge's cubic pieces end to end, or a tangent seam's
+// point and unit direction.
 struct SeamShape {
     enum class Kind : std::uint8_t { None, Bridge, Tangent };
     Kind kind = Kind::None;
-    Point p[4] = {};  // Bridge: seam node, two handles, next on-curve node; Tangent: p[0]
-    Vec2 direction;   // Tangent
+    // Bridge: the seam node, then for each piece (one, or two for a two-piece bridge) its two
+    // handles and the on-curve node it ends on: 4 or 7 points. Tangent: the joint point alone.
+    std::vector<Point> p;
+    Vec2 direction;  // Tangent
 };
 SeamShape shape(const model::Layer& layer, const Seam& seam);
 

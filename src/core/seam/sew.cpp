@@ -368,10 +368,14 @@ SeamShape shape(const model::Layer& layer, const Seam& seam) {
     const std::size_t n = c.nodes.size();
     switch (seam.kind) {
         case SeamKind::Bridge: {
-            if (!c.closed || n < 2) {
-                if (at->node + 3 >= n) return out;
-            }
-            for (std::size_t k = 0; k < 4; ++k) out.p[k] = c.nodes[(at->node + k) % n].pos();
+            // Whole pieces only: a piece that would run past the end of an open contour is
+            // left out, and a bridge without one has no shape.
+            const bool wraps = c.closed && n >= 2;
+            const std::size_t pieces = static_cast<std::size_t>(detail::pieces(seam.parts));
+            std::size_t whole = 0;
+            while (whole < pieces && (wraps || at->node + 3 * (whole + 1) < n)) ++whole;
+            if (whole == 0) return out;
+            for (std::size_t k = 0; k <= 3 * whole; ++k) out.p.push_back(c.nodes[(at->node + k) % n].pos());
             out.kind = SeamShape::Kind::Bridge;
             return out;
         }
@@ -391,7 +395,7 @@ SeamShape shape(const model::Layer& layer, const Seam& seam) {
             else if (prev && c.nodes[*prev].kind == model::NodeKind::Off) d = p - c.nodes[*prev].pos();
             const double len = geom::length(d);
             out.kind = SeamShape::Kind::Tangent;
-            out.p[0] = p;
+            out.p = {p};
             out.direction = len > 1e-6 ? d * (1.0 / len) : Vec2{1, 0};
             return out;
         }

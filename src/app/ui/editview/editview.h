@@ -318,9 +318,22 @@ std::array<ImVec2, 4> quad_to_screen(const ViewMapping& mapping, const std::arra
 
 struct CanvasContext;
 
+// A seam the Seam tool asks for, in the edited layer's indices.
+struct SeamRequest {
+    enum class Kind : std::uint8_t {
+        Bridge,      // the end `first` to the end `second`
+        Tangent,     // the node `first` onto the contour `second.first`
+        EdgeToEdge,  // the closed contour `first.first` with the closed contour `second.first`
+    };
+    Kind kind = Kind::Bridge;
+    NodeRef first;
+    NodeRef second;
+    friend bool operator==(const SeamRequest&, const SeamRequest&) = default;
+};
+
 // What the canvas asks of the application to change the font: undo steps, the touch that
-// follows a change, the status line, the system clipboard. The font reached here is the
-// one the context shows.
+// follows a change, the status line, the system clipboard, sewing. The font reached here is
+// the one the context shows.
 class CanvasHost {
 public:
     virtual ~CanvasHost() = default;
@@ -357,6 +370,8 @@ public:
     virtual void checkpoint_last_action() = 0;
     // Aligns (modes 0 to 5) or spreads (6, 7) the selected nodes of the open glyph.
     virtual void align_nodes(std::uint8_t mode) = 0;
+    // Sews on the open glyph with its own undo step and status message (none when refused).
+    virtual void sew(const SeamRequest& request) = 0;
 };
 
 // ---- Tools ----

@@ -664,26 +664,23 @@ void seam_press(EditView& view, const CanvasContext& ctx, const Hit& hit, const 
         return;
     }
 
-    const auto sew = [&](const SeamRequest& request) {
-        if (auto* host = dynamic_cast<SeamHost*>(ctx.host)) host->sew(request);
-    };
     const NodeRef pick = *std::exchange(view.seam_pick, std::nullopt);
     const bool on_other = (on_node || on_segment) && hit.first != pick.first;
     if (pick.second == seam_pick_outline) {
         if (!on_other) return second_hint();
         const SeamRequest::Kind kind =
             layer.contours[hit.first].closed ? SeamRequest::Kind::EdgeToEdge : SeamRequest::Kind::Tangent;
-        sew(SeamRequest{kind, pick, NodeRef{hit.first, 0}});
+        ctx.host->sew(SeamRequest{kind, pick, NodeRef{hit.first, 0}});
         return;
     }
     if (on_node && hit.first == pick.first && hit.second == pick.second) return;  // the pick is cancelled
     if (on_node && on_curve(hit.first, hit.second) && open_end(pick.first, pick.second) &&
         open_end(hit.first, hit.second)) {
-        sew(SeamRequest{SeamRequest::Kind::Bridge, pick, NodeRef{hit.first, hit.second}});
+        ctx.host->sew(SeamRequest{SeamRequest::Kind::Bridge, pick, NodeRef{hit.first, hit.second}});
         return;
     }
     if (on_other) {
-        sew(SeamRequest{SeamRequest::Kind::Tangent, pick, NodeRef{hit.first, 0}});
+        ctx.host->sew(SeamRequest{SeamRequest::Kind::Tangent, pick, NodeRef{hit.first, 0}});
         return;
     }
     second_hint();

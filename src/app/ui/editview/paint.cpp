@@ -109,6 +109,9 @@ struct Frame {
     const model::Glyph* glyph = nullptr;
     const model::Layer* layer = nullptr;  // the edited layer; the empty layer when missing
     model::Layer empty_layer;
+    // Where the hit-test looks for what the pointer is over (font units from the line origin):
+    // none when the canvas is not live or the solid preview is shown.
+    std::optional<Vec2d> hover_pointer;
 
     ImU32 P(std::size_t i) const { return palette.u32(i); }
     // The edited glyph's place on screen.
@@ -486,8 +489,8 @@ void outline(const Frame& f) {
     }
 }
 
-// The joints of the edited layer's seams: a bridge as orange dashes between two rings, a
-// tangent seam as a ring with a short dashed line along its direction.
+// The joints of the edited layer's seams: a bridge as orange dashes along all its pieces
+// between two rings, a tangent seam as a ring with a short dashed line along its direction.
 void seams(const Frame& f) {
     const ImU32 orange = f.P(theme::Warning);
     for (const model::Seam& s : f.layer->seams) {
@@ -496,11 +499,14 @@ void seams(const Frame& f) {
             const auto& p = shape.p;
             std::vector<ImVec2> points;
             constexpr int steps = 24;
-            for (int i = 0; i <= steps; ++i) {
-                const double t = static_cast<double>(i) / steps, u = 1.0 - t;
-                const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-                points.push_back(f.g(a * p[0].x + b * p[1].x + c * p[2].x + d * p[3].x,
-                                     a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y));
+            points.push_back(f.g(p[0]));
+            for (std::size_t k = 0; k + 3 < p.size(); k += 3) {
+                for (int i = 1; i <= steps; ++i) {
+                    const double t = static_cast<double>(i) / steps, u = 1.0 - t;
+                    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+                    points.push_back(f.g(a * p[k].x + b * p[k + 1].x + c * p[k + 2].x + d * p[k + 3].x,
+                                         a * p[k].y + b * p[k + 1].y + c * p[k + 2].y + d * p[k + 3].y));
+                }
             }
             draw::dashed_polyline(f.painter, points, false, orange, 3.f, 6.f, 4.f);
             f.painter->AddCircle(points.front(), 4.5f, orange, 0, 1.5f);
@@ -635,6 +641,13 @@ void nodes(const Frame& f) {
     const ImU32 p1 = f.P(theme::WorkArea), p10 = f.P(theme::StrongText), p12 = f.P(theme::SecondaryText),
                 p13 = f.P(theme::FaintMark), p14 = f.P(theme::Accent), p20 = f.P(theme::Warning);
     const std::set<std::size_t> spiro = spiro_contours(*f.layer);
+    // A spiro point under the pointer is outlined in the accent, as a selected one is.
+    std::optional<NodeRef> hovered;
+    if (!spiro.empty() && f.hover_pointer) {
+        const Vec2d p = *f.hover_pointer;
+        const Hit hit = hit_test(f.ctx, *f.layer, f.items, Vec2d{p.x - f.gx, p.y - f.gy}, p, f.zoom);
+        if (hit.kind == HitKind::Node) hovered = NodeRef{hit.first, hit.second};
+    }
     for (std::size_t ci = 0; ci < f.layer->contours.size(); ++ci) {
         const model::Contour& c = f.layer->contours[ci];
         const std::size_t n = c.nodes.size();
@@ -697,7 +710,7 @@ void nodes(const Frame& f) {
             if (is_spiro) {
                 if (!model::is_on_curve(node.kind)) continue;
                 const float sz = sel ? 6.f : 5.f;
-                const ImU32 edge = sel ? p14 : p10;
+                const ImU32 edge = sel || hovered == NodeRef{ci, i} ? p14 : p10;
                 if (node.smooth) {
                     const ImVec2 diamond[4] = {ImVec2(at.x, at.y - sz), ImVec2(at.x + sz, at.y), ImVec2(at.x, at.y + sz),
                                                ImVec2(at.x - sz, at.y)};
@@ -993,6 +1006,7 @@ void paint(ImDrawList* painter, const PaintInput& input) {
         f.glyph = &f.font.glyphs[f.current->glyph];
         auto it = f.glyph->layers.find(ctx.layer_id);
         f.layer = it != f.glyph->layers.end() ? &it->second : &f.empty_layer;
+        if (input.live && !input.solid) f.hover_pointer = input.pointer;
     }
     const Tool tool = input.tool_in_effect;
 

@@ -1,5 +1,5 @@
-// The Seam and Spiro tools of the glyph canvas: what their presses do to the edited layer,
-// and the seam the Seam tool asks the application to sew.
+// The Seam and Spiro tools of the glyph canvas: what their presses do to the edited layer.
+// The Seam tool hands the seam its two clicks name to the canvas host (`CanvasHost::sew`).
 #pragma once
 
 #include <cstddef>
@@ -11,30 +11,8 @@
 
 namespace quillery::ui::editview {
 
-// A seam the Seam tool asks for, in the edited layer's indices.
-struct SeamRequest {
-    enum class Kind : std::uint8_t {
-        Bridge,      // the end `first` to the end `second`
-        Tangent,     // the node `first` onto the contour `second.first`
-        EdgeToEdge,  // the closed contour `first.first` with the closed contour `second.first`
-    };
-    Kind kind = Kind::Bridge;
-    NodeRef first;
-    NodeRef second;
-    friend bool operator==(const SeamRequest&, const SeamRequest&) = default;
-};
-
 // The node index of a Seam tool pick made on the outline of a closed contour.
 inline constexpr std::size_t seam_pick_outline = static_cast<std::size_t>(-1);
-
-// What a canvas host offers besides `CanvasHost` when it can sew: the application's host
-// does; a host without it leaves the Seam tool's second click without effect.
-class SeamHost {
-public:
-    virtual ~SeamHost() = default;
-    // Sews on the open glyph with its own undo step and status message (none when refused).
-    virtual void sew(const SeamRequest& request) = 0;
-};
 
 // The contours holding a node tied to a spiro seam: their handles are solved, never shown.
 std::set<std::size_t> spiro_contours(const model::Layer& layer);
