@@ -118,13 +118,12 @@ void start_drawing_in_app(app::App& app) {
     app.doc().view = app::View::Edit;
     app.grid_window.open = false;
     const std::string keys = common::mac_shortcut("Shift+Tab");
-    app.status = app.english
-                     ? fmt::format("Writing grid: zoom where you like and draw in any cell; Tab, {} or the arrows move "
-                                   "to the next cell, the view follows.",
-                                   keys)
-                     : fmt::format("Grille d\u2019écriture\u00a0: zoomez où vous voulez et dessinez dans n\u2019importe "
-                                   "quelle case\u00a0; Tab, {} ou les flèches passent à la case voisine, la vue suit.",
-                                   keys);
+    app.status = fmt::format(fmt::runtime(lang::tr("Grille d\u2019écriture\u00a0: zoomez où vous voulez et dessinez dans "
+                                                   "n\u2019importe quelle case\u00a0; Tab, {} ou les flèches passent à "
+                                                   "la case voisine, la vue suit.",
+                                                   "Writing grid: zoom where you like and draw in any cell; Tab, {} or "
+                                                   "the arrows move to the next cell, the view follows.")),
+                             keys);
 }
 
 std::size_t apply_drawn_sheet(app::App& app) {
