@@ -280,6 +280,18 @@ TEST(LiquidCanvas, PaintsTheGhostOfTheShownGlyphAsTheSwitchesSay) {
             for (const ImDrawVert& v : data->CmdLists[i]->VtxBuffer) fill_vertices += v.col == ghost_fill ? 1 : 0;
         EXPECT_EQ(fill_vertices > 0, c.painted)
             << c.glyph << " ghost " << c.ghost << " while drawing " << c.while_drawing << ": " << fill_vertices;
+        // Painted over the metric lines (the advance lines' colour), under the drawing.
+        if (!c.painted) continue;
+        const ImU32 metric = b.app.palette.u32(theme::StrongLine);
+        for (int i = 0; i < data->CmdListsCount; ++i) {
+            const auto& vertices = data->CmdLists[i]->VtxBuffer;
+            std::optional<int> first_ghost, last_metric;
+            for (int k = 0; k < vertices.Size; ++k) {
+                if (vertices[k].col == ghost_fill && !first_ghost) first_ghost = k;
+                if (vertices[k].col == metric) last_metric = k;
+            }
+            if (first_ghost && last_metric) EXPECT_GT(*first_ghost, *last_metric) << c.glyph;
+        }
     }
 }
 

@@ -769,16 +769,15 @@ void canvas_frame(app::App& app) {
             else if (auto p = app::tablet_pressure(app.services.clock->now())) pressure = *p;
         }
     }
-    // The ghost proposal of the shown glyph behind everything the canvas draws, in the placement
-    // the canvas fits the glyph into (the canvas takes the rest of the window, from the cursor);
-    // its caption under the canvas's header lines.
+    // The ghost proposal of the shown glyph, painted by the canvas over its metric lines and
+    // background images and under the drawing, in the placement it fits the glyph into; its
+    // caption under the canvas's header lines.
     if (gi) {
         const ImVec2 min = ImGui::GetCursorScreenPos();
-        const ImVec2 avail = ImGui::GetContentRegionAvail();
-        const Placement pl = place(min.x, min.y, min.x + std::max(avail.x, 1.f), min.y + std::max(avail.y, 160.f),
-                                   in.ascender, in.descender, in.width);
-        ui::lab::paint_ghost(app, ImGui::GetWindowDrawList(), *gi, static_cast<float>(pl.ox), static_cast<float>(pl.oy),
-                             static_cast<float>(pl.s), min.x + 20.f, min.y + 68.f);
+        const std::size_t glyph = *gi;
+        in.ghost = [&app, glyph, min](ImDrawList* dl, float ox, float oy, float s) {
+            ui::lab::paint_ghost(app, dl, glyph, ox, oy, s, min.x + 20.f, min.y + 68.f);
+        };
     }
     const CanvasGesture g = canvas(in);
     apply_gesture(app, g, pressure);

@@ -191,6 +191,8 @@ CanvasGesture canvas(const CanvasInput& in) {
         const std::array<ImVec2, 4> corners = editview::quad_to_screen(mapping, b.corners);
         draw::image_quad(dl, b.texture, corners.data(), IM_COL32(255, 255, 255, b.alpha));
     }
+    // The ghost proposal over them, under the drawing.
+    if (in.ghost) in.ghost(dl, static_cast<float>(ox), static_cast<float>(oy), static_cast<float>(s));
 
     // The current drawing, the liquid outline, the strokes.
     if (!in.drawing.empty()) {

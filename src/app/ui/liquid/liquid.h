@@ -20,6 +20,8 @@
 #include "app/theme/theme.h"
 #include "core/model/model.h"
 
+struct ImDrawList;
+
 namespace quillery::ui::liquid {
 
 enum class Mode : std::uint8_t { Draw = 0, Move = 1 };
@@ -100,6 +102,9 @@ struct CanvasInput {
     std::vector<Backdrop> backdrops;  // the layer's image, then the scan piece
     std::vector<StripCell> strip;     // the glyphs with strokes and the shown one
     std::optional<std::size_t> shown;  // the shown glyph's index
+    // Paints the shown glyph's ghost proposal for the placement (origin x, baseline y, scale),
+    // over the metric lines and background images and under the drawing; empty: no ghost.
+    std::function<void(ImDrawList*, float, float, float)> ghost;
 };
 
 // The fitted placement: (x, y) in font units is drawn at (ox + x·s, oy − y·s).
