@@ -8,8 +8,6 @@
 #include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <GL/gl.h>
-#include <GLFW/glfw3.h>
 
 #include "app/app/app.h"
 #include "app/app/cross.h"
@@ -24,6 +22,7 @@
 #include "app/app/specimen.h"
 #include "core/assets/assets.h"
 #include "app/platform/platform.h"
+#include "app/platform/textures.h"
 #include "app/ui/common/common.h"
 #include "app/ui/fontview/fontview.h"
 #include "app/ui/statusbar/statusbar.h"
@@ -91,22 +90,12 @@ std::unique_ptr<ui::draw::ImageCache> gl_image_cache() {
             rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = image.pixels[i];
             rgba[4 * i + 3] = 255;
         }
-        GLuint texture = 0;
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image.w), static_cast<GLsizei>(image.h), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, rgba.data());
+        const std::uint32_t texture = platform::upload_rgba_texture(rgba, static_cast<unsigned>(image.w),
+                                                                    static_cast<unsigned>(image.h), platform::Sampling::linear);
         return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
     };
     auto free = [](ImTextureID id) {
-        if (glfwGetCurrentContext() == nullptr) return;  // the window and its textures are gone
-        const auto texture = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
-        glDeleteTextures(1, &texture);
+        platform::free_texture(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(id)));
     };
     return std::make_unique<ui::draw::ImageCache>(make, free);
 }

@@ -6,12 +6,11 @@
 #include <filesystem>
 
 #include <fmt/format.h>
-#include <GL/gl.h>
-#include <GLFW/glfw3.h>
 
 #include "app/app/app.h"
 #include "app/lang/lang.h"
 #include "app/platform/platform.h"
+#include "app/platform/textures.h"
 #include "app/ui/common/common.h"
 #include "core/files/files.h"
 
@@ -45,21 +44,8 @@ void make_texture(GridWindowState& w) {
     if (shown.width == 0 || shown.height == 0) return;
     std::vector<std::uint8_t> rgba(shown.width * shown.height * 4, 255);
     for (std::size_t i = 0; i < shown.grey.size(); ++i) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = shown.grey[i];
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(shown.width), static_cast<GLsizei>(shown.height), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    w.texture = std::shared_ptr<const std::uint64_t>(new std::uint64_t(id), [](const std::uint64_t* handle) {
-        if (glfwGetCurrentContext() != nullptr) {
-            const auto texture = static_cast<GLuint>(*handle);
-            glDeleteTextures(1, &texture);
-        }
-        delete handle;
-    });
+    w.texture = platform::shared_texture(platform::upload_rgba_texture(
+        rgba, static_cast<unsigned>(shown.width), static_cast<unsigned>(shown.height), platform::Sampling::linear));
     w.display_step = shown.step;
 }
 

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include <GL/gl.h>
 #include <imgui.h>
 
 #include "app/app/app.h"
 #include "app/app/commands/commands.h"
 #include "app/app/preview.h"
 #include "app/platform/platform.h"
+#include "app/platform/textures.h"
 #include "app/ui/preview/sentences.h"
 #include "app/ui/raster/raster.h"
 
@@ -26,25 +26,14 @@ void save_sample(App& app) {
 // A texture of premultiplied RGBA bytes, sampled nearest-neighbour.
 std::shared_ptr<ui::preview::Texture> raster_texture(const std::vector<std::uint8_t>& rgba, unsigned w, unsigned h,
                                                      const std::string&) {
-    if (w == 0 || h == 0 || rgba.size() < static_cast<std::size_t>(w) * h * 4) return nullptr;
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
+    const std::uint32_t texture = platform::upload_rgba_texture(rgba, w, h, platform::Sampling::nearest);
     if (texture == 0) return nullptr;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 rgba.data());
     auto out = std::make_shared<ui::preview::Texture>();
     out->id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
     out->width = w;
     out->height = h;
     out->release = [](ImTextureID id) {
-        const auto name = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
-        glDeleteTextures(1, &name);
+        platform::free_texture(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(id)));
     };
     return out;
 }

@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include <fmt/format.h>
-#include <GL/gl.h>
-#include <GLFW/glfw3.h>
 
 #include "app/app/app.h"
 #include "app/app/specimen.h"
 #include "app/platform/platform.h"
+#include "app/platform/textures.h"
 #include "app/ui/specimen/view.h"
 
 namespace quillery::app {
@@ -33,21 +32,8 @@ void make_texture(sp::SpecimenWindow& w) {
             std::uint8_t* px = &rgba[(y * tw + x) * 4];
             px[0] = px[1] = px[2] = v;
         }
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(tw), static_cast<GLsizei>(th), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, rgba.data());
-    w.texture = std::shared_ptr<const std::uint64_t>(new std::uint64_t(id), [](const std::uint64_t* handle) {
-        if (glfwGetCurrentContext() != nullptr) {
-            const auto texture = static_cast<GLuint>(*handle);
-            glDeleteTextures(1, &texture);
-        }
-        delete handle;
-    });
+    w.texture = platform::shared_texture(platform::upload_rgba_texture(
+        rgba, static_cast<unsigned>(tw), static_cast<unsigned>(th), platform::Sampling::linear));
     w.display_step = step;
 }
 
