@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
-#include <sstream>
 #include <string>
 
 #include "app/app/skeletonise.h"
@@ -17,18 +15,13 @@
 #include "core/files/files.h"
 #include "core/glyphs/glyphs.h"
 #include "core/ufo/ufo.h"
-#include "core/vmetrics/vmetrics.h"
+#include "support/source_peers.h"
 #include "support/test_support.h"
 
 namespace quillery {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool peers_present() {
-    return fs::exists("/usr/bin/ots-sanitize") &&
-           test::run_program({"/usr/bin/python3", "-c", "import fontmake, fontTools"}).status == 0;
-}
 
 const std::vector<std::string> subset = {"l", "c", "o", "n", "v"};
 
@@ -105,38 +98,17 @@ TEST(SkeletonPeers, TheSkeletonisedSubsetIsInkedInEveryMaster) {
 }
 
 TEST(SkeletonPeers, FontmakeBuildsAVariableFontThatInterpolates) {
-    if (!peers_present()) GTEST_SKIP() << "fontmake or ots-sanitize is not installed";
+    if (!test::source_peers_present()) GTEST_SKIP() << "fontmake or ots-sanitize is not installed";
     const auto font = skeletonised();
     ASSERT_TRUE(font) << "no Mulish in the corpus";
     test::TempDir dir;
     const auto written = ufo::export_sources(*font, (dir / "sources").string(), false);
     ASSERT_TRUE(written) << written.error();
-    const auto interpolatable =
-        test::run_program({"/usr/bin/python3", "-m", "fontTools.varLib.interpolatable", *written});
-    EXPECT_EQ(interpolatable.status, 0) << interpolatable.out << interpolatable.err;
-    EXPECT_EQ(interpolatable.out.find("Glyph"), std::string::npos) << interpolatable.out;
-    const fs::path ttf = dir / "MulishSkeleton-VF.ttf";
-    const auto built = test::run_program({"/usr/bin/python3", "-m", "fontmake", "-m", *written, "-o", "variable",
-                                          "--output-path", ttf.string()});
-    ASSERT_EQ(built.status, 0) << built.out << built.err;
-    const auto ots = test::run_program({"/usr/bin/ots-sanitize", ttf.string(), (dir / "ots.ttf").string()});
-    EXPECT_EQ(ots.status, 0) << ots.out << ots.err;
+    test::expect_builds_variable_with_peers(*written, dir / "MulishSkeleton-VF.ttf");
 }
 
-const char* BOUNDS_SCRIPT = R"(
-import sys
-from fontTools.ttLib import TTFont
-from fontTools.pens.boundsPen import BoundsPen
-f = TTFont(sys.argv[1])
-gs = f.getGlyphSet()
-for name in sys.argv[2:]:
-    pen = BoundsPen(gs)
-    gs[name].draw(pen)
-    print(name, *[round(v) for v in pen.bounds])
-)";
-
 TEST(SkeletonPeers, StaticBoxesAreTheExactBoxesInEveryMaster) {
-    if (!peers_present()) GTEST_SKIP() << "fontTools is not installed";
+    if (!test::source_peers_present()) GTEST_SKIP() << "fontTools is not installed";
     const auto font = skeletonised();
     ASSERT_TRUE(font) << "no Mulish in the corpus";
     for (const model::Master& m : font->masters) {
@@ -147,25 +119,7 @@ TEST(SkeletonPeers, StaticBoxesAreTheExactBoxesInEveryMaster) {
         const fs::path ttf = dir / "static.ttf";
         ASSERT_TRUE(
             files::write_atomic(ttf, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
-        std::vector<std::string> command = {"/usr/bin/python3", "-c", BOUNDS_SCRIPT, ttf.string()};
-        command.insert(command.end(), subset.begin(), subset.end());
-        const auto measured = test::run_program(command);
-        ASSERT_EQ(measured.status, 0) << measured.err;
-        std::istringstream lines(measured.out);
-        std::set<std::string> seen;
-        for (std::string name; lines >> name;) {
-            SCOPED_TRACE(name);
-            seen.insert(name);
-            double x0, y0, x1, y1;
-            lines >> x0 >> y0 >> x1 >> y1;
-            const auto box = vmetrics::inked_bounds(*font, font->glyph(name)->layers.at(m.id), m.id);
-            ASSERT_TRUE(box);
-            EXPECT_NEAR(box->x0, x0, 1);
-            EXPECT_NEAR(box->y0, y0, 1);
-            EXPECT_NEAR(box->x1, x1, 1);
-            EXPECT_NEAR(box->y1, y1, 1);
-        }
-        EXPECT_EQ(seen.size(), subset.size());
+        test::expect_peer_boxes_exact(*font, m.id, ttf, subset);
     }
 }
 

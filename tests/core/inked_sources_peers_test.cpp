@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 
 #include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "core/ufo/ufo.h"
-#include "core/vmetrics/vmetrics.h"
 #include "model_test_util.h"
+#include "support/source_peers.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -20,11 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::on;
-
-bool peers_present() {
-    return fs::exists("/usr/bin/ots-sanitize") &&
-           test::run_program({"/usr/bin/python3", "-c", "import fontmake, fontTools"}).status == 0;
-}
 
 model::Contour stroke(std::initializer_list<model::Node> nodes) {
     model::Contour c = test::contour(nodes, false);
@@ -72,36 +66,15 @@ model::Font two_inked_masters() {
 }
 
 TEST(InkedSourcesPeers, FontmakeBuildsAVariableFontThatInterpolates) {
-    if (!peers_present()) GTEST_SKIP() << "fontmake or ots-sanitize is not installed";
+    if (!test::source_peers_present()) GTEST_SKIP() << "fontmake or ots-sanitize is not installed";
     test::TempDir dir;
     const auto written = ufo::export_sources(two_inked_masters(), (dir / "sources").string(), false);
     ASSERT_TRUE(written) << written.error();
-    const auto interpolatable =
-        test::run_program({"/usr/bin/python3", "-m", "fontTools.varLib.interpolatable", *written});
-    EXPECT_EQ(interpolatable.status, 0) << interpolatable.out << interpolatable.err;
-    EXPECT_EQ(interpolatable.out.find("Glyph"), std::string::npos) << interpolatable.out;
-    const fs::path ttf = dir / "Inked-VF.ttf";
-    const auto built = test::run_program({"/usr/bin/python3", "-m", "fontmake", "-m", *written, "-o", "variable",
-                                          "--output-path", ttf.string()});
-    ASSERT_EQ(built.status, 0) << built.out << built.err;
-    const auto ots = test::run_program({"/usr/bin/ots-sanitize", ttf.string(), (dir / "ots.ttf").string()});
-    EXPECT_EQ(ots.status, 0) << ots.out << ots.err;
+    test::expect_builds_variable_with_peers(*written, dir / "Inked-VF.ttf");
 }
 
-const char* BOUNDS_SCRIPT = R"(
-import sys
-from fontTools.ttLib import TTFont
-from fontTools.pens.boundsPen import BoundsPen
-f = TTFont(sys.argv[1])
-gs = f.getGlyphSet()
-for name in sys.argv[2:]:
-    pen = BoundsPen(gs)
-    gs[name].draw(pen)
-    print(name, *[round(v) for v in pen.bounds])
-)";
-
 TEST(InkedSourcesPeers, StaticBoxesAreTheExactBoxes) {
-    if (!peers_present()) GTEST_SKIP() << "fontTools is not installed";
+    if (!test::source_peers_present()) GTEST_SKIP() << "fontTools is not installed";
     model::Font font = two_inked_masters();
     const std::string m = font.masters[0].id;
     auto& ll = test::add(font, "l.l", std::nullopt);
@@ -112,20 +85,7 @@ TEST(InkedSourcesPeers, StaticBoxesAreTheExactBoxes) {
     test::TempDir dir;
     const fs::path ttf = dir / "static.ttf";
     ASSERT_TRUE(files::write_atomic(ttf, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
-    const auto measured = test::run_program({"/usr/bin/python3", "-c", BOUNDS_SCRIPT, ttf.string(), "l", "L", "v", "o", "l.l"});
-    ASSERT_EQ(measured.status, 0) << measured.err;
-    std::istringstream lines(measured.out);
-    for (std::string name; lines >> name;) {
-        SCOPED_TRACE(name);
-        double x0, y0, x1, y1;
-        lines >> x0 >> y0 >> x1 >> y1;
-        const auto box = vmetrics::inked_bounds(font, font.glyph(name)->layers.at(m), m);
-        ASSERT_TRUE(box);
-        EXPECT_NEAR(box->x0, x0, 1);
-        EXPECT_NEAR(box->y0, y0, 1);
-        EXPECT_NEAR(box->x1, x1, 1);
-        EXPECT_NEAR(box->y1, y1, 1);
-    }
+    test::expect_peer_boxes_exact(font, m, ttf, {"l", "L", "v", "o", "l.l"});
 }
 
 }  // namespace
