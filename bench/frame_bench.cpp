@@ -231,6 +231,28 @@ void BM_ScriptsWindowWhileRunning(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptsWindowWhileRunning)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A pointer that waits until the canvas has shown its camera (from the eighth frame), rests
+// one frame on the glyph point (x, y), then is held down from that very place and sweeps right
+// and back: `step` points a frame over `period` frames, rising `wobble`-wise by up to 6 points.
+std::function<void(app::App&, platform::Frame&)> canvas_sweep(float x, float y, int period, float step, bool wobble) {
+    return [=, start = std::optional<ImVec2>(), n = 0](app::App&, platform::Frame&) mutable {
+        ImGuiIO& io = ImGui::GetIO();
+        if (!start) {
+            const auto camera = script::canvas_camera(ui::common::registry().last_frame());
+            if (!camera || ++n < 8) return;
+            start = ImVec2(camera->x + x * camera->zoom, camera->y - y * camera->zoom);
+            io.MousePos = *start;
+            io.MouseDown[0] = false;
+            n = 0;
+            return;
+        }
+        const int k = n++ % period;
+        const float dx = step * static_cast<float>(k < period / 2 ? k : period - k);
+        io.MousePos = ImVec2(start->x + dx, start->y + (wobble ? static_cast<float>(k % 7) : 0.f));
+        io.MouseDown[0] = true;
+    };
+}
+
 // The same glyph with one of its nodes dragged every frame: hit-test, move with snapping,
 // touch and redraw. The pointer is written before each frame as the script player writes
 // it, at the node's place on the canvas the frame before showed.
@@ -251,24 +273,8 @@ void BM_DragNodeFrame_Edit1000Nodes(benchmark::State& state) {
             a.doc().edit_view.set_glyphs({"many"});
             a.doc().view = app::View::Edit;
             ++a.revision;
-            a.automation.hooks.raw_input = [start = std::optional<ImVec2>(), n = 0](app::App&, platform::Frame&) mutable {
-                ImGuiIO& io = ImGui::GetIO();
-                ++n;
-                if (!start) {
-                    // The node (520, 300) of the 13th square, once the canvas has shown its camera.
-                    const auto camera = script::canvas_camera(ui::common::registry().last_frame());
-                    if (!camera || n < 8) return;
-                    start = ImVec2(camera->x + 520.f * camera->zoom, camera->y - 300.f * camera->zoom);
-                    io.MousePos = *start;
-                    io.MouseDown[0] = false;
-                    return;
-                }
-                // Down from here on; the pointer sweeps 40 points to the right and back.
-                const int k = n % 80;
-                const float dx = static_cast<float>(k < 40 ? k : 80 - k);
-                io.MousePos = ImVec2(start->x + dx, start->y);
-                io.MouseDown[0] = true;
-            };
+            // The node (520, 300) of the 13th square, swept 40 points right and back.
+            a.automation.hooks.raw_input = canvas_sweep(520.f, 300.f, 80, 1.f, false);
         },
         [](app::App&, std::size_t) {});
 }
@@ -492,22 +498,7 @@ void BM_LiquidStrokeFrame_Demo(benchmark::State& state) {
         [](app::App& app) {
             app.doc().edit_view.set_glyphs({"O"});
             ui::editview::ensure_glyph_open(app);
-            app.automation.hooks.raw_input = [start = std::optional<ImVec2>(), n = 0](app::App&, platform::Frame&) mutable {
-                ImGuiIO& io = ImGui::GetIO();
-                ++n;
-                if (!start) {
-                    const auto camera = script::canvas_camera(ui::common::registry().last_frame());
-                    if (!camera || n < 8) return;
-                    start = ImVec2(camera->x + 100.f * camera->zoom, camera->y - 200.f * camera->zoom);
-                    io.MousePos = *start;
-                    io.MouseDown[0] = false;
-                    return;
-                }
-                const int k = n % 200;
-                const float dx = static_cast<float>(k < 100 ? k : 200 - k);
-                io.MousePos = ImVec2(start->x + 2.f * dx, start->y + static_cast<float>(k % 7));
-                io.MouseDown[0] = true;
-            };
+            app.automation.hooks.raw_input = canvas_sweep(100.f, 200.f, 200, 2.f, true);
         },
         [](app::App&, std::size_t) {});
 }
@@ -774,22 +765,7 @@ void BM_BrushStrokeFrame_Demo(benchmark::State& state) {
             a.doc().edit_view.set_glyphs({"O"});
             ui::editview::ensure_glyph_open(a);
             a.doc().edit_view.tool = ui::editview::Tool::Brush;
-            a.automation.hooks.raw_input = [start = std::optional<ImVec2>(), n = 0](app::App&, platform::Frame&) mutable {
-                ImGuiIO& io = ImGui::GetIO();
-                ++n;
-                if (!start) {
-                    const auto camera = script::canvas_camera(ui::common::registry().last_frame());
-                    if (!camera || n < 8) return;
-                    start = ImVec2(camera->x + 100.f * camera->zoom, camera->y - 300.f * camera->zoom);
-                    io.MousePos = *start;
-                    io.MouseDown[0] = false;
-                    return;
-                }
-                const int k = n % 200;
-                const float dx = static_cast<float>(k < 100 ? k : 200 - k);
-                io.MousePos = ImVec2(start->x + 2.f * dx, start->y + static_cast<float>(k % 7));
-                io.MouseDown[0] = true;
-            };
+            a.automation.hooks.raw_input = canvas_sweep(100.f, 300.f, 200, 2.f, true);
         },
         [&, seeded_once = false](app::App& a, std::size_t) mutable {
             ui::editview::EditView& view = a.doc().edit_view;
@@ -846,23 +822,8 @@ void BM_DragNodeFrame_TwentyLiveSeams(benchmark::State& state) {
             a.doc().edit_view.set_glyphs({"seams"});
             a.doc().view = app::View::Edit;
             ++a.revision;
-            a.automation.hooks.raw_input = [start = std::optional<ImVec2>(), n = 0](app::App&, platform::Frame&) mutable {
-                ImGuiIO& io = ImGui::GetIO();
-                if (!start) {
-                    const auto camera = script::canvas_camera(ui::common::registry().last_frame());
-                    if (!camera || ++n < 8) return;
-                    start = ImVec2(camera->x + 300.f * camera->zoom, camera->y - 200.f * camera->zoom);
-                    io.MousePos = *start;
-                    io.MouseDown[0] = false;
-                    n = 0;
-                    return;
-                }
-                // Pressed on the node itself, then the pointer sweeps 40 points right and back.
-                const int k = n++ % 80;
-                const float dx = static_cast<float>(k < 40 ? k : 80 - k);
-                io.MousePos = ImVec2(start->x + dx, start->y);
-                io.MouseDown[0] = true;
-            };
+            // Pressed on the node itself, then swept 40 points right and back.
+            a.automation.hooks.raw_input = canvas_sweep(300.f, 200.f, 80, 1.f, false);
         },
         [&](app::App& a, std::size_t) {
             // Frames in which the dragged node stood away from its place: the drag took hold.
