@@ -600,6 +600,20 @@ TEST(LabOptionsBar, EachModeShowsItsOwnControls) {
         EXPECT_EQ(bar.shows(Role::Button, "Shuffle"), c.seed) << where;
         EXPECT_EQ(bar.shows(Role::Label, "Columns"), c.steppers) << where;
         EXPECT_TRUE(bar.shows(Role::Button, "Apply to glyph")) << where;
+        // The apply controls fill the bar from its right edge: "Apply to glyph" last on the
+        // right, "Apply to all" on its left, then "All masters".
+        const std::string all = c.generative ? "Apply to all 2 drawn" : "Apply to all 0 drawn";
+        const ui::common::Element* glyph = bar.find(Role::Button, "Apply to glyph");
+        const float glyph_x = glyph ? glyph->min.x : 0.f;
+        const ui::common::Element* all_button = bar.find(Role::Button, all);
+        ASSERT_NE(all_button, nullptr) << where;
+        EXPECT_LT(all_button->max.x, glyph_x) << where;
+        if (c.all_masters) {
+            const float all_x = all_button->min.x;
+            const ui::common::Element* masters = bar.find(Role::Toggle, "All masters");
+            ASSERT_NE(masters, nullptr) << where;
+            EXPECT_LT(masters->max.x, all_x) << where;
+        }
     }
 }
 

@@ -272,17 +272,18 @@ BarActions apply_bar(const BarInput& in) {
         right -= 8.f;
     };
     if (!in.generative) {
-        const std::string all = apply_all_text(in.with_cells);
-        place_right(all);
-        ImGui::BeginDisabled(in.with_cells == 0);
-        if (common::palette_button(p, all).clicked) act.apply_all = true;
-        ImGui::EndDisabled();
+        // Apply to glyph at the right edge, Apply to all on its left.
         const std::string_view one = tr("Appliquer au glyphe", "Apply to glyph");
         place_right(one);
         ImGui::BeginDisabled(!in.can_apply_glyph);
         if (common::accent_button(p, one).clicked) act.apply_glyph = true;
         hover_text(tr("Pose le contour dans le calque du master ; les cellules restent",
                       "Writes the outline into the master layer; the cells stay"));
+        ImGui::EndDisabled();
+        const std::string all = apply_all_text(in.with_cells);
+        place_right(all);
+        ImGui::BeginDisabled(in.with_cells == 0);
+        if (common::palette_button(p, all).clicked) act.apply_all = true;
         ImGui::EndDisabled();
     }
     const float settings_right = std::max(start.x, right - 16.f);
@@ -331,6 +332,12 @@ GenBarActions generative_bar(const GenBarInput& in) {
     auto button_width = [](std::string_view text) {
         return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x + 24.f;
     };
+    // Apply to glyph at the right edge, then Apply to all (or Cancel apply), then All masters.
+    const std::string_view one = tr("Appliquer au glyphe", "Apply to glyph");
+    place_right(button_width(one));
+    if (common::accent_button(p, one).clicked) act.apply_glyph = true;
+    hover_text(tr("Le résultat devient le dessin du master ; l'original passe en arrière-plan",
+                  "The result becomes the master drawing; the original goes to the background"));
     if (in.apply_waiting) {
         const std::string_view cancel = tr("Annuler l'application", "Cancel apply");
         place_right(button_width(cancel));
@@ -345,11 +352,6 @@ GenBarActions generative_bar(const GenBarInput& in) {
                       "interface"));
         ImGui::EndDisabled();
     }
-    const std::string_view one = tr("Appliquer au glyphe", "Apply to glyph");
-    place_right(button_width(one));
-    if (common::accent_button(p, one).clicked) act.apply_glyph = true;
-    hover_text(tr("Le résultat devient le dessin du master ; l'original passe en arrière-plan",
-                  "The result becomes the master drawing; the original goes to the background"));
     if (in.masters.size() > 1) {
         const std::string label(tr("Tous les masters", "All masters"));
         place_right(ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + ImGui::CalcTextSize(label.c_str()).x);
