@@ -104,6 +104,45 @@ TEST(CrossViewScript, StripAndAutomaticChoiceSavedAndUndone) {
     EXPECT_EQ(files::read_text(dir / "undone.quillery"), files::read_text(dir / "before.quillery"));
 }
 
+// The options bar on the real window: the "Swapped" chip leaves only the swapped glyphs in the
+// view, and a drag of the swap-point slider moves the rule's start in one step.
+TEST(CrossViewScript, OptionsBarFilterAndSwapPointDrag) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir dir;
+    auto [a, b] = sources();
+    const fs::path file = dir / "crossed.quillery";
+    ASSERT_TRUE(project::save(morph::cross_fonts(a, b).font, file));
+    auto save = [&](const char* name) { return "action savefont " + (dir / name).string() + "\nwait 3\n"; };
+    // An unnumbered target is the last element of that name: the slider, drawn after its label.
+    const test::GuiRun run = test::run_interface_script(
+        dir,
+        "waitfor \"H swap\"\nwait 3\nclick \"Swap above threshold\"\nwait 3\n" + save("auto.quillery") +
+            "click \"Swapped 1\"\nwait 3\nglide \"Swap point\" 6\nwait 2\ndown\nwait 2\n"
+            "glide \"Swap point\" @20 6\nglide \"Swap point\" @40 6\nup\nwait 3\n" +
+            save("dragged.quillery") + "key Z cmd\nwait 3\n" + save("undone.quillery"),
+        {file.string(), "--view=cross"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    ASSERT_TRUE(run.screenshot) << run.run.err;
+    keep_shot(dir.path(), "cross-options-en.png");
+    EXPECT_NE(run.widget_line("chip \"Swapped 1\"").find(" selected"), std::string::npos) << run.widgets;
+    EXPECT_TRUE(run.has_widget("toggle \"o swap\"")) << run.widgets;
+    EXPECT_FALSE(run.has_widget("toggle \"H swap\"")) << "the filter keeps only swapped glyphs\n" << run.widgets;
+
+    auto rule_start = [&](const char* name) {
+        auto f = project::load(dir / name);
+        EXPECT_TRUE(f) << name;
+        if (f)
+            for (const auto& r : f->rules)
+                if (r.name == "morph") return r.min;
+        return -1.0;
+    };
+    const double before = rule_start("auto.quillery");
+    EXPECT_EQ(before, 50.0);
+    EXPECT_GT(rule_start("dragged.quillery"), before + 5.0) << "dragged right, the swap comes later";
+    EXPECT_EQ(files::read_text(dir / "undone.quillery"), files::read_text(dir / "auto.quillery"))
+        << "the whole drag is one step";
+}
+
 TEST(CrossViewScript, FrenchViewAndSection) {
     if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
     test::TempDir dir;

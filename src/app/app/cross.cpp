@@ -194,6 +194,7 @@ void options_bar(app::App& app) {
     ImGui::BeginDisabled(counts.swapped == 0);
     ImGui::SetNextItemWidth(140.f);
     const bool changed = ImGui::SliderFloat("##cross-swap-point", &value, 5.f, 95.f, "%.0f");
+    common::record_last_item(common::Role::TextField, swap_label, true, true, true);
     const ImGuiID field = ImGui::GetItemID();
     const bool active = ImGui::IsItemActive();
     ImGui::EndDisabled();
