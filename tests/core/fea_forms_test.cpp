@@ -164,6 +164,9 @@ const std::map<std::string, std::string> departures = {
                               "them by glyph identifier"},
     {"syntax_chain_sub_classes", "as gsub_chain_format_measure: four format 3 subtables sharing their coverages "
                                  "are smaller than the one of format 2 the installed peer keeps"},
+    {"variable_chain_inline_conflicts", "an inline variable value equal to one the chain's lookup already holds "
+                                        "for the glyph shares it, as plain values do; the installed peer stores each "
+                                        "variable value afresh, so that equal values never match"},
     {"variable_markclass_glyphs", "as variable_markclass_reused: the installed peer keeps the variation for the "
                                   "first glyph of the mark class only"},
 };

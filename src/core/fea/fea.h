@@ -34,7 +34,10 @@
 //   contextual subtables).
 // - A variable value that is the same at every master is written as a plain value; the
 //   installed peer adds a device pointing at no variation. A mark class's variable anchor keeps
-//   its variation in every lookup; the installed peer loses it after the first one.
+//   its variation in every lookup; the installed peer loses it after the first one. An inline
+//   variable value equal to one a contextual lookup already holds for the glyph shares its
+//   lookup, as plain values do; the installed peer stores each variable value afresh, so that
+//   equal values never match.
 // One behaviour of the newer peer is not followed: the regions of variable values stop at the
 // outermost master of each axis, as the outlines' variation model does, where the newer peer
 // stretches them to the axis ends; fonts whose masters sit at the axis ends get the same tables.
