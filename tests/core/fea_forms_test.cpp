@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "core/fea/fea.h"
@@ -138,7 +139,47 @@ const std::map<std::string, std::string> departures = {
                               "left alone; the installed peer fails on it with an internal error"},
     {"table_os2", "the minimal test font has no OS/2 table for the overrides to reach; the values are checked "
                   "whole by FeaCompile.MetricTableOverridesComeBackComplete until the font builder writes them"},
+    {"gpos_cursive_subtable_named", "as gpos_cursive_subtable, in named lookups with their own flags, one of them "
+                                    "also reached from contextual rules"},
+    {"gpos_cursive_null_ends", "as gpos_cursive_subtable: a glyph given again after the break keeps its place in "
+                               "the first subtable with the later anchors"},
+    {"feature_shared_lookup_blocks", "as feature_duplicate_lookup_refs, over several blocks of one feature, with "
+                                     "include_dflt, exclude_dflt and a required feature"},
+    {"feature_shared_lookups_gpos", "as feature_duplicate_lookup_refs, in positioning features"},
+    {"aalt_shared_lookups", "as feature_duplicate_lookup_refs: a feature naming its lookup twice; the alternates "
+                            "gathered from the features are the installed peer's"},
+    {"gsub_chain_inline_multiple_named", "as gsub_chain_inline_multiple, in a named lookup with ignore rules; rules "
+                                         "after it, or under another lookup flag, start a lookup of their own"},
+    {"gsub_chain_inline_multiple_null", "as gsub_chain_inline_multiple, for deletions; a class deleted in context is "
+                                        "one rule, as the newer peer does (shared case "
+                                        "chain_context_multi_subst_class); the installed one makes a rule per glyph"},
+    {"gsub_chain_inline_single_agree", "inline single substitutions that give a glyph the same replacement share a "
+                                       "lookup, as the newer peer does; the installed one shares only when the "
+                                       "glyphs differ"},
+    {"gsub_chain_inline_mixed_kinds", "as gsub_chain_inline_multiple and gsub_chain_inline_single_agree: one lookup "
+                                      "per kind of inline substitution in the chain"},
+    {"gsub_ignore_merged_inline_multiple", "as gsub_chain_inline_multiple, between ignore rules of the same lookup"},
+    {"aalt_alternates_order", "the alternates of aalt come in the order written, its own rules first, then the "
+                              "features in the order it names them, as the newer peer does; the installed one sorts "
+                              "them by glyph identifier"},
+    {"syntax_chain_sub_classes", "as gsub_chain_format_measure: four format 3 subtables sharing their coverages "
+                                 "are smaller than the one of format 2 the installed peer keeps"},
+    {"variable_chain_inline_conflicts", "an inline variable value equal to one the chain's lookup already holds "
+                                        "for the glyph shares it, as plain values do; the installed peer stores each "
+                                        "variable value afresh, so that equal values never match"},
+    {"variable_markclass_glyphs", "as variable_markclass_reused: the installed peer keeps the variation for the "
+                                  "first glyph of the mark class only"},
 };
+
+// Departures in how features list their lookups only: through the tables, every language system
+// must still reach the same set of lookups per feature as with the installed peer.
+const std::set<std::string> listing_departures = {"feature_duplicate_lookup_refs", "feature_shared_lookups_reordered",
+                                                  "feature_shared_lookup_blocks", "feature_shared_lookups_gpos",
+                                                  "aalt_shared_lookups"};
+// Departures in how a lookup is written, not in what it holds: none of our lookups may come out
+// bigger than the installed peer's.
+const std::set<std::string> no_bigger_departures = {"gsub_chain_format_measure", "syntax_chain_sub_classes", "gpos_chain",
+                                                    "variable_scalar_constant"};
 
 // One test over every snippet, so that the peer runs once (each test of a parameterised suite is
 // a process of its own under CTest).
@@ -159,6 +200,14 @@ TEST(FeaForms, EverySnippetCompilesAsThePeerDoes) {
             // A departure snippet that the installed peer compiles alike no longer shows what
             // its reason says: ours has fallen back to the installed peer's behaviour.
             EXPECT_NE(o.status, "equal") << "the departure is no longer seen: " << d->second;
+            if (listing_departures.contains(name)) {
+                EXPECT_NE(o.details.find("same lookups for every language system and feature"), std::string::npos)
+                    << "a language system reaches other lookups than with the peer:\n" << o.details;
+            }
+            if (no_bigger_departures.contains(name)) {
+                EXPECT_NE(o.details.find("no lookup bigger than the peer's"), std::string::npos)
+                    << "a lookup is bigger than the peer's:\n" << o.details;
+            }
             continue;
         }
         // Snippets named bad_* are refused by both compilers.

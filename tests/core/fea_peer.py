@@ -6,6 +6,10 @@
 # case on standard output: "@@ NAME equal|differ|peer-refused|both-refused|ours-refused", then
 # the details, each line starting with "  ". Cases named variable_* or bad_variable_* are compiled
 # for a font with two axes, weight 200..1000 and width 100..200, both at their minimum by default.
+# When the tables differ but every language system reaches the same set of lookups per feature
+# through them (the lookups themselves equal), the details end with the line SAME_LOOKUPS. When
+# both tables hold as many lookups of the same types and none of ours is bigger compiled alone,
+# they end with the line NO_BIGGER.
 import difflib
 import io
 import os
@@ -13,6 +17,7 @@ import sys
 
 from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
 from fontTools.ttLib import TTFont, newTable
+from fontTools.ttLib.tables.otBase import OTTableWriter
 from fontTools.ttLib.tables._f_v_a_r import Axis
 
 SKIP = {"GlyphOrder", "maxp", "post", "fvar"}
@@ -42,6 +47,68 @@ def dump(font, tag):
             continue
         lines.append(line.rstrip())
     return lines
+
+
+SAME_LOOKUPS = "same lookups for every language system and feature"
+NO_BIGGER = "no lookup bigger than the peer's"
+
+
+def lookup_sizes(font, tag):
+    """(type, compiled size) of each lookup of the table, its shared parts counted once."""
+    out = []
+    for lookup in font[tag].table.LookupList.Lookup if font[tag].table.LookupList else []:
+        w = OTTableWriter(tableTag=tag)
+        lookup.compile(w, font)
+        out.append((lookup.LookupType, len(w.getAllData())))
+    return out
+
+
+def no_bigger(peer, ours, tags):
+    for tag in tags:
+        if tag not in ("GSUB", "GPOS") or tag not in peer or tag not in ours:
+            continue
+        a, b = lookup_sizes(peer, tag), lookup_sizes(ours, tag)
+        if len(a) != len(b) or any(x[0] != y[0] or y[1] > x[1] for x, y in zip(a, b)):
+            return False
+    return True
+
+
+def lookups_by_language(font, tag):
+    """The table's dump with its script and feature lists replaced by one line per language
+    system and feature: the feature's tag and the set of lookups it holds there."""
+    table = font[tag].table
+    records = table.FeatureList.FeatureRecord if table.FeatureList else []
+    listing = []
+    for sr in table.ScriptList.ScriptRecord if table.ScriptList else []:
+        systems = [("dflt", sr.Script.DefaultLangSys)]
+        systems += [(lr.LangSysTag, lr.LangSys) for lr in sr.Script.LangSysRecord]
+        for lang, ls in systems:
+            if ls is None:
+                continue
+            wanted = [("", i) for i in ls.FeatureIndex]
+            if ls.ReqFeatureIndex != 0xFFFF:
+                wanted.append(("required ", ls.ReqFeatureIndex))
+            for kind, i in wanted:
+                lookups = sorted(set(records[i].Feature.LookupListIndex))
+                listing.append("%s/%s %s%s %s" % (sr.ScriptTag, lang, kind, records[i].FeatureTag, lookups))
+    lines = dump(font, tag)
+    start = next((k for k, l in enumerate(lines) if l.strip() == "<ScriptList>"), None)
+    end = next((k for k, l in enumerate(lines) if l.strip() == "</FeatureList>"), None)
+    if start is None or end is None:
+        return lines
+    return lines[:start] + sorted(listing) + lines[end + 1 :]
+
+
+def same_lookups(peer, ours, tags):
+    for tag in tags:
+        if (tag in peer) != (tag in ours):
+            return False
+        if tag in ("GSUB", "GPOS"):
+            if lookups_by_language(peer, tag) != lookups_by_language(ours, tag):
+                return False
+        elif dump(peer, tag) != dump(ours, tag):
+            return False
+    return True
 
 
 def report(name, status, details=()):
@@ -86,6 +153,10 @@ def main():
                 details.extend(diff[:DIFF_LINES])
                 if len(diff) > DIFF_LINES:
                     details.append("... %d more lines" % (len(diff) - DIFF_LINES))
+        if details and same_lookups(peer, ours, tags):
+            details.append(SAME_LOOKUPS)
+        if details and no_bigger(peer, ours, tags):
+            details.append(NO_BIGGER)
         report(name, "differ" if details else "equal", details)
     sys.stdout.flush()
 

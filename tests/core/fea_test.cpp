@@ -33,6 +33,8 @@ TEST(FeaParse, ErrorsCarryTheirBytePosition) {
         {"unterminated string", "table name { nameid 9 \"abc; } name;", "\"abc", "terminate"},
         {"empty ignore context", "feature calt { ignore sub c a', ; } calt;", "; }", "expected a glyph"},
         {"empty positioning", "feature kern { pos ; } kern;", "; }", "expected a glyph"},
+        {"glyph without a value", "feature kern { pos a 10 b c <0 0 5 0>; } kern;", "b c", "a value is expected after each glyph"},
+        {"lone glyph without a value", "feature kern { pos [a b]; } kern;", "[a b]", "a value is expected after each glyph"},
         {"include without resolver", "include(other.fea);", "(other.fea)", "absent"},
         {"byte that is no character alone", "table name { nameid 256 1 1 11 \"\\81\"; } name;", "\"\\81\"", "not a character in this encoding"},
         {"unknown Macintosh encoding", "table name { nameid 256 1 4 77 \"x\"; } name;", "77", "unsupported encoding"},

@@ -23,15 +23,21 @@
 //   lookup per kind when they agree on every glyph they both replace, looking back to the last
 //   subtable break (inline alternates only with the rule just before, when its context is the
 //   same); consecutive rules that differ only in their single input glyph become one rule over
-//   a class.
+//   a class. A class of glyphs deleted in context (`by NULL`) is one rule over the class; the
+//   installed peer makes a rule, and a subtable, per glyph.
 // - The format of a contextual subtable (1, 2 or 3) is chosen by the size of the whole lookup,
 //   parts shared between its subtables counted once, the lower format winning a tie; the
 //   installed peer measures each subtable alone.
+// - The alternates of `aalt` come in the order written: its own rules first, then the features
+//   in the order it names them; the installed peer sorts them by glyph identifier.
 // - Classes of equal size are numbered by ascending glyph names (class definitions of pair and
 //   contextual subtables).
 // - A variable value that is the same at every master is written as a plain value; the
 //   installed peer adds a device pointing at no variation. A mark class's variable anchor keeps
-//   its variation in every lookup; the installed peer loses it after the first one.
+//   its variation in every lookup; the installed peer loses it after the first one. An inline
+//   variable value equal to one a contextual lookup already holds for the glyph shares its
+//   lookup, as plain values do; the installed peer stores each variable value afresh, so that
+//   equal values never match.
 // One behaviour of the newer peer is not followed: the regions of variable values stop at the
 // outermost master of each axis, as the outlines' variation model does, where the newer peer
 // stretches them to the axis ends; fonts whose masters sit at the axis ends get the same tables.

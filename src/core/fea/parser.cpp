@@ -873,6 +873,13 @@ private:
                                                      "\"enumerate\" is only allowed with pair positionings"));
         st.pos_kind = PosKind::single;
         if (p.values.size() < p.glyphs.size()) p.values.resize(p.glyphs.size());
+        // Without marked glyphs every glyph is positioned: one without a value would be
+        // dropped without a word.
+        if (!p.has_marks)
+            for (std::size_t i = 0; i < p.glyphs.size(); ++i)
+                if (!p.values[i])
+                    return fail(p.glyphs[i].span, lang::tr("une valeur est attendue après chaque glyphe d’un positionnement simple",
+                                                           "a value is expected after each glyph of a single positioning"));
         st.prefix = std::move(p.prefix);
         st.input = std::move(p.glyphs);
         st.suffix = std::move(p.suffix);
