@@ -12,6 +12,7 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/loaded/loaded.h"
 #include "core/sfntimport/internal.h"
+#include "core/threads/threads.h"
 
 namespace quillery::sfntimport {
 
@@ -277,7 +278,7 @@ std::expected<model::Font, std::string> import(Span bytes) {
     report->instances = font.instances.size();
 
     // Names and code points first: outlines and components refer to glyphs by name.
-    NameDeduper names;
+    NameDeduper deduper;
     font.glyphs.reserve(glyph_count);
     for (std::size_t g = 0; g < glyph_count; ++g) {
         auto& cps = code_points[g];
@@ -288,21 +289,49 @@ std::expected<model::Font, std::string> import(Span bytes) {
             else if (g == 0) name = ".notdef";
             else name = fmt::format("glyph{:05}", g);
         }
-        model::Glyph glyph = model::Glyph::make(names.take(std::move(name)));
+        model::Glyph glyph = model::Glyph::make(deduper.take(std::move(name)));
         glyph.unicodes.assign(cps.begin(), cps.end());
         font.glyphs.push_back(std::move(glyph));
     }
-    const std::size_t incompatible = import_outlines(reader, font, set.masters, set.default_index);
-    if (incompatible > 0)
-        report->push_note(
-            fmt::format("{} glyphe(s) aux contours incompatibles entre masters, gardés tels qu’au défaut", incompatible),
-            fmt::format("{} glyph(s) with outlines incompatible between masters, kept as at the default", incompatible));
-    report->glyphs = font.glyphs.size();
+    std::vector<std::string> names;
+    names.reserve(font.glyphs.size());
+    for (const auto& g : font.glyphs) names.push_back(g.name);
     font.reindex();
-    measure_heights(font, set.default_index);
-    import_components(reader, font, set.masters, set.default_index);
 
-    import_positioning(reader, font, set.masters, set.default_index, *report);
+    // Three stages that touch different parts of the font run side by side: the outlines,
+    // components and anchors (the glyphs' layers and the masters' heights), the kerning (the
+    // groups and the masters' kerning), and the substitutions (feature code, made apart). Each
+    // writes its own notes; they are joined afterwards in the order of a stage-by-stage import.
+    const GposSurvey survey = survey_positioning(reader);
+    ImportReport outline_notes, pair_notes, table_notes, anchor_notes, substitution_notes;
+    model::Font substituted;
+    threads::parallel_for(3, [&](std::size_t stage) {
+        switch (stage) {
+        case 0: {
+            const std::size_t incompatible = import_outlines(reader, font, set.masters, set.default_index);
+            if (incompatible > 0)
+                outline_notes.push_note(
+                    fmt::format("{} glyphe(s) aux contours incompatibles entre masters, gardés tels qu’au défaut", incompatible),
+                    fmt::format("{} glyph(s) with outlines incompatible between masters, kept as at the default", incompatible));
+            measure_heights(font, set.default_index);
+            import_components(reader, font, set.masters, set.default_index);
+            import_anchors(survey, font, set.masters, set.default_index, anchor_notes);
+            break;
+        }
+        case 1: import_kerning(reader, survey, font, names, set.masters, pair_notes, table_notes); break;
+        default: import_substitutions(reader, substituted, names, survey.systems, substitution_notes); break;
+        }
+    });
+    report->glyphs = font.glyphs.size();
+    for (const ImportReport* part : {&outline_notes, &pair_notes, &anchor_notes, &table_notes, &substitution_notes})
+        report->lost.insert(report->lost.end(), part->lost.begin(), part->lost.end());
+    report->kern_pairs = pair_notes.kern_pairs + table_notes.kern_pairs;
+    report->kern_groups = pair_notes.kern_groups;
+    report->anchors = anchor_notes.anchors;
+    report->gsub_lookups = substitution_notes.gsub_lookups;
+    report->feature_tags = std::move(substitution_notes.feature_tags);
+    font.features = std::move(substituted.features);
+    font.auto_features = substituted.auto_features;
 
     font.palettes = color::read_palettes(bytes);
     for (std::size_t g = 0; g < glyph_count; ++g) {
@@ -320,7 +349,7 @@ std::expected<model::Font, std::string> import(Span bytes) {
         font.features = has_code ? line + "\n" + font.features : line;
     }
     font.import_report = std::move(report);
-    loaded::finish(font);
+    loaded::finish(font, 0);
     return font;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/sfntimport/internal.h"
+#include "core/threads/threads.h"
 
 namespace quillery::sfntimport {
 
@@ -171,36 +172,33 @@ std::size_t import_outlines(const sfnt::Reader& reader, model::Font& font, const
     std::vector<sfnt::Reader> located;
     located.reserve(masters.size());
     for (const auto& m : masters) located.push_back(reader.located(sfnt::Coords(m.coords.begin(), m.coords.end())));
-    auto draw_range = [&](std::size_t begin, std::size_t end) {
-        std::size_t incompatible = 0;
+    // Glyphs are drawn on every thread, each writing only its own layers; the count of
+    // incompatible glyphs is summed from a flag per glyph.
+    std::vector<std::uint8_t> incompatible(font.glyphs.size(), 0);
+    threads::parallel_for(font.glyphs.size(), [&](std::size_t g) {
+        const auto glyph = static_cast<std::uint32_t>(g);
         std::vector<sfnt::Path> paths(masters.size());
-        for (std::size_t g = begin; g < end; ++g) {
-            const auto glyph = static_cast<std::uint32_t>(g);
-            for (std::size_t m = 0; m < masters.size(); ++m) paths[m] = located[m].outline(glyph);
-            const sfnt::Path& base = paths[default_index];
-            const PathContours defaults = contours_from_path(base);
-            bool any_incompatible = false;
-            model::Glyph& out = font.glyphs[g];
-            for (std::size_t m = 0; m < masters.size(); ++m) {
-                model::Layer layer;
-                layer.width = located[m].advance(glyph);
-                if (m == default_index) {
-                    layer.contours = defaults.contours;
-                } else if (paths[m].empty() || !same_kinds(paths[m], base)) {
-                    layer.contours = defaults.contours;
-                    any_incompatible = true;
-                } else {
-                    layer.contours = contours_from_path(paths[m], &defaults.decisions).contours;
-                }
-                if (truetype)
-                    for (auto& c : layer.contours) c.reverse();
-                out.layers[masters[m].id] = std::move(layer);
+        for (std::size_t m = 0; m < masters.size(); ++m) paths[m] = located[m].outline(glyph);
+        const sfnt::Path& base = paths[default_index];
+        PathContours defaults = contours_from_path(base);
+        bool any_incompatible = false;
+        model::Glyph& out = font.glyphs[g];
+        for (std::size_t m = 0; m < masters.size(); ++m) {
+            model::Layer layer;
+            layer.width = located[m].advance(glyph);
+            if (m == default_index || paths[m].empty() || !same_kinds(paths[m], base)) {
+                any_incompatible = any_incompatible || m != default_index;
+                layer.contours = defaults.contours;
+            } else {
+                layer.contours = contours_from_path(paths[m], &defaults.decisions).contours;
             }
-            if (!base.empty() && any_incompatible) ++incompatible;
+            if (truetype)
+                for (auto& c : layer.contours) c.reverse();
+            out.layers[masters[m].id] = std::move(layer);
         }
-        return incompatible;
-    };
-    return draw_range(0, font.glyphs.size());
+        if (!base.empty() && any_incompatible) incompatible[g] = 1;
+    }, {.per_thread = 64, .chunk = 16});
+    return static_cast<std::size_t>(std::count(incompatible.begin(), incompatible.end(), std::uint8_t{1}));
 }
 
 void measure_heights(model::Font& font, std::size_t default_index) {
@@ -238,13 +236,15 @@ void import_components(const sfnt::Reader& reader, model::Font& font, const std:
     std::vector<sfnt::Reader> located;
     for (const auto& m : masters) located.push_back(reader.located(sfnt::Coords(m.coords.begin(), m.coords.end())));
 
-    for (std::size_t g = 0; g + 1 < entries && g < glyph_count; ++g) {
+    // Each composite writes only its own layers; the glyphs are shared out between threads.
+    const std::size_t composites = std::min(entries == 0 ? 0 : entries - 1, glyph_count);
+    threads::parallel_for(composites, [&](std::size_t g) {
         const std::size_t start = entry(g), end = entry(g + 1);
-        if (end > glyf->size() || end < start || end - start < 2) continue;
+        if (end > glyf->size() || end < start || end - start < 2) return;
         const Span record = glyf->subspan(start, end - start);
-        if (i16(record, 0) >= 0 || record.size() < 10) continue;
+        if (i16(record, 0) >= 0 || record.size() < 10) return;
         const auto read = component_parts(record, glyph_count);
-        if (!read || read->empty()) continue;
+        if (!read || read->empty()) return;
         const std::vector<Part>& parts = *read;
 
         model::Glyph& glyph = font.glyphs[g];
@@ -283,7 +283,7 @@ void import_components(const sfnt::Reader& reader, model::Font& font, const std:
                 layer->second.components.push_back(std::move(component));
             }
         }
-    }
+    }, {.per_thread = 64, .chunk = 16});
 }
 
 }  // namespace detail
