@@ -181,14 +181,20 @@ std::size_t import_outlines(const sfnt::Reader& reader, model::Font& font, const
         for (std::size_t m = 0; m < masters.size(); ++m) paths[m] = located[m].outline(glyph);
         const sfnt::Path& base = paths[default_index];
         PathContours defaults = contours_from_path(base);
+        // Masters drawn like the default take its contours: copies, the last one taking them over.
+        std::vector<char> as_default(masters.size());
+        std::size_t last_default = 0;
+        for (std::size_t m = 0; m < masters.size(); ++m)
+            if ((as_default[m] = m == default_index || paths[m].empty() || !same_kinds(paths[m], base))) last_default = m;
         bool any_incompatible = false;
         model::Glyph& out = font.glyphs[g];
         for (std::size_t m = 0; m < masters.size(); ++m) {
             model::Layer layer;
             layer.width = located[m].advance(glyph);
-            if (m == default_index || paths[m].empty() || !same_kinds(paths[m], base)) {
+            if (as_default[m]) {
                 any_incompatible = any_incompatible || m != default_index;
-                layer.contours = defaults.contours;
+                if (m == last_default) layer.contours = std::move(defaults.contours);
+                else layer.contours = defaults.contours;
             } else {
                 layer.contours = contours_from_path(paths[m], &defaults.decisions).contours;
             }
