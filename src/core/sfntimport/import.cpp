@@ -2,6 +2,8 @@
 // on what the font holds that the model does not take over.
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -10,6 +12,7 @@
 #include "core/color/color.h"
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/lang/lang.h"
 #include "core/loaded/loaded.h"
 #include "core/sfntimport/internal.h"
 #include "core/threads/threads.h"
@@ -302,26 +305,37 @@ std::expected<model::Font, std::string> import(Span bytes) {
     // components and anchors (the glyphs' layers and the masters' heights), the kerning (the
     // groups and the masters' kerning), and the substitutions (feature code, made apart). Each
     // writes its own notes; they are joined afterwards in the order of a stage-by-stage import.
+    // The substitutions, which allocate the most, stay on the calling thread, whose memory is
+    // already warm; the other two go to a side thread and the one it starts.
     const GposSurvey survey = survey_positioning(reader);
     ImportReport outline_notes, pair_notes, table_notes, anchor_notes, substitution_notes;
     model::Font substituted;
-    threads::parallel_for(3, [&](std::size_t stage) {
-        switch (stage) {
-        case 0: {
-            const std::size_t incompatible = import_outlines(reader, font, set.masters, set.default_index);
-            if (incompatible > 0)
-                outline_notes.push_note(
-                    fmt::format("{} glyphe(s) aux contours incompatibles entre masters, gardés tels qu’au défaut", incompatible),
-                    fmt::format("{} glyph(s) with outlines incompatible between masters, kept as at the default", incompatible));
-            measure_heights(font, set.default_index);
-            import_components(reader, font, set.masters, set.default_index);
-            import_anchors(survey, font, set.masters, set.default_index, anchor_notes);
-            break;
-        }
-        case 1: import_kerning(reader, survey, font, names, set.masters, pair_notes, table_notes); break;
-        default: import_substitutions(reader, substituted, names, survey.systems, substitution_notes); break;
-        }
-    });
+    std::exception_ptr side_failure;
+    {
+        std::jthread side([&, english = lang::english()] {
+            const lang::LanguageGuard language(english);
+            try {
+                threads::parallel_for(2, [&](std::size_t stage) {
+                    if (stage == 1) {
+                        import_kerning(reader, survey, font, names, set.masters, pair_notes, table_notes);
+                        return;
+                    }
+                    const std::size_t incompatible = import_outlines(reader, font, set.masters, set.default_index);
+                    if (incompatible > 0)
+                        outline_notes.push_note(
+                            fmt::format("{} glyphe(s) aux contours incompatibles entre masters, gardés tels qu’au défaut", incompatible),
+                            fmt::format("{} glyph(s) with outlines incompatible between masters, kept as at the default", incompatible));
+                    measure_heights(font, set.default_index);
+                    import_components(reader, font, set.masters, set.default_index);
+                    import_anchors(survey, font, set.masters, set.default_index, anchor_notes);
+                });
+            } catch (...) {
+                side_failure = std::current_exception();
+            }
+        });
+        import_substitutions(reader, substituted, names, survey.systems, substitution_notes);
+    }
+    if (side_failure) std::rethrow_exception(side_failure);
     report->glyphs = font.glyphs.size();
     for (const ImportReport* part : {&outline_notes, &pair_notes, &anchor_notes, &table_notes, &substitution_notes})
         report->lost.insert(report->lost.end(), part->lost.begin(), part->lost.end());
@@ -349,7 +363,7 @@ std::expected<model::Font, std::string> import(Span bytes) {
         font.features = has_code ? line + "\n" + font.features : line;
     }
     font.import_report = std::move(report);
-    loaded::finish(font, 0);
+    loaded::finish(font);
     return font;
 }
 

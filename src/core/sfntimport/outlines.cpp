@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "core/sfntimport/internal.h"
-#include "core/threads/threads.h"
 
 namespace quillery::sfntimport {
 
@@ -172,39 +171,40 @@ std::size_t import_outlines(const sfnt::Reader& reader, model::Font& font, const
     std::vector<sfnt::Reader> located;
     located.reserve(masters.size());
     for (const auto& m : masters) located.push_back(reader.located(sfnt::Coords(m.coords.begin(), m.coords.end())));
-    // Glyphs are drawn on every thread, each writing only its own layers; the count of
-    // incompatible glyphs is summed from a flag per glyph.
-    std::vector<std::uint8_t> incompatible(font.glyphs.size(), 0);
-    threads::parallel_for(font.glyphs.size(), [&](std::size_t g) {
-        const auto glyph = static_cast<std::uint32_t>(g);
+    auto draw_range = [&](std::size_t begin, std::size_t end) {
+        std::size_t incompatible = 0;
         std::vector<sfnt::Path> paths(masters.size());
-        for (std::size_t m = 0; m < masters.size(); ++m) paths[m] = located[m].outline(glyph);
-        const sfnt::Path& base = paths[default_index];
-        PathContours defaults = contours_from_path(base);
-        // Masters drawn like the default take its contours: copies, the last one taking them over.
-        std::vector<char> as_default(masters.size());
-        std::size_t last_default = 0;
-        for (std::size_t m = 0; m < masters.size(); ++m)
-            if ((as_default[m] = m == default_index || paths[m].empty() || !same_kinds(paths[m], base))) last_default = m;
-        bool any_incompatible = false;
-        model::Glyph& out = font.glyphs[g];
-        for (std::size_t m = 0; m < masters.size(); ++m) {
-            model::Layer layer;
-            layer.width = located[m].advance(glyph);
-            if (as_default[m]) {
-                any_incompatible = any_incompatible || m != default_index;
-                if (m == last_default) layer.contours = std::move(defaults.contours);
-                else layer.contours = defaults.contours;
-            } else {
-                layer.contours = contours_from_path(paths[m], &defaults.decisions).contours;
+        for (std::size_t g = begin; g < end; ++g) {
+            const auto glyph = static_cast<std::uint32_t>(g);
+            for (std::size_t m = 0; m < masters.size(); ++m) paths[m] = located[m].outline(glyph);
+            const sfnt::Path& base = paths[default_index];
+            PathContours defaults = contours_from_path(base);
+            // Masters drawn like the default take its contours: copies, the last one taking them over.
+            std::size_t last_default = default_index;
+            for (std::size_t m = default_index + 1; m < masters.size(); ++m)
+                if (paths[m].empty() || !same_kinds(paths[m], base)) last_default = m;
+            bool any_incompatible = false;
+            model::Glyph& out = font.glyphs[g];
+            for (std::size_t m = 0; m < masters.size(); ++m) {
+                model::Layer layer;
+                layer.width = located[m].advance(glyph);
+                const bool incompatible_here = m != default_index && (paths[m].empty() || !same_kinds(paths[m], base));
+                if (m == default_index || incompatible_here) {
+                    any_incompatible = any_incompatible || incompatible_here;
+                    if (m == last_default) layer.contours = std::move(defaults.contours);
+                    else layer.contours = defaults.contours;
+                } else {
+                    layer.contours = contours_from_path(paths[m], &defaults.decisions).contours;
+                }
+                if (truetype)
+                    for (auto& c : layer.contours) c.reverse();
+                out.layers[masters[m].id] = std::move(layer);
             }
-            if (truetype)
-                for (auto& c : layer.contours) c.reverse();
-            out.layers[masters[m].id] = std::move(layer);
+            if (!base.empty() && any_incompatible) ++incompatible;
         }
-        if (!base.empty() && any_incompatible) incompatible[g] = 1;
-    }, {.per_thread = 64, .chunk = 16});
-    return static_cast<std::size_t>(std::count(incompatible.begin(), incompatible.end(), std::uint8_t{1}));
+        return incompatible;
+    };
+    return draw_range(0, font.glyphs.size());
 }
 
 void measure_heights(model::Font& font, std::size_t default_index) {
@@ -242,15 +242,13 @@ void import_components(const sfnt::Reader& reader, model::Font& font, const std:
     std::vector<sfnt::Reader> located;
     for (const auto& m : masters) located.push_back(reader.located(sfnt::Coords(m.coords.begin(), m.coords.end())));
 
-    // Each composite writes only its own layers; the glyphs are shared out between threads.
-    const std::size_t composites = std::min(entries == 0 ? 0 : entries - 1, glyph_count);
-    threads::parallel_for(composites, [&](std::size_t g) {
+    for (std::size_t g = 0; g + 1 < entries && g < glyph_count; ++g) {
         const std::size_t start = entry(g), end = entry(g + 1);
-        if (end > glyf->size() || end < start || end - start < 2) return;
+        if (end > glyf->size() || end < start || end - start < 2) continue;
         const Span record = glyf->subspan(start, end - start);
-        if (i16(record, 0) >= 0 || record.size() < 10) return;
+        if (i16(record, 0) >= 0 || record.size() < 10) continue;
         const auto read = component_parts(record, glyph_count);
-        if (!read || read->empty()) return;
+        if (!read || read->empty()) continue;
         const std::vector<Part>& parts = *read;
 
         model::Glyph& glyph = font.glyphs[g];
@@ -289,7 +287,7 @@ void import_components(const sfnt::Reader& reader, model::Font& font, const std:
                 layer->second.components.push_back(std::move(component));
             }
         }
-    }, {.per_thread = 64, .chunk = 16});
+    }
 }
 
 }  // namespace detail
