@@ -320,13 +320,21 @@ std::expected<model::Font, std::string> import(Span bytes) {
                         import_kerning(reader, survey, font, names, set.masters, pair_notes, table_notes);
                         return;
                     }
-                    const std::size_t incompatible = import_outlines(reader, font, set.masters, set.default_index);
+                    // Each half of the glyphs is drawn, then rebuilt from its components, on a thread of its own.
+                    const std::size_t count = font.glyphs.size(), half = count / 2;
+                    std::size_t halves[2] = {0, 0};
+                    threads::parallel_for(2, [&](std::size_t h) {
+                        halves[h] = import_outlines(reader, font, set.masters, set.default_index, h == 0 ? 0 : half, h == 0 ? half : count);
+                    });
+                    const std::size_t incompatible = halves[0] + halves[1];
                     if (incompatible > 0)
                         outline_notes.push_note(
                             fmt::format("{} glyphe(s) aux contours incompatibles entre masters, gardés tels qu’au défaut", incompatible),
                             fmt::format("{} glyph(s) with outlines incompatible between masters, kept as at the default", incompatible));
                     measure_heights(font, set.default_index);
-                    import_components(reader, font, set.masters, set.default_index);
+                    threads::parallel_for(2, [&](std::size_t h) {
+                        import_components(reader, font, set.masters, set.default_index, h == 0 ? 0 : half, h == 0 ? half : count);
+                    });
                     import_anchors(survey, font, set.masters, set.default_index, anchor_notes);
                 });
             } catch (...) {

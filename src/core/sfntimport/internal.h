@@ -78,15 +78,17 @@ struct MasterSet {
 MasterSet import_masters(const sfnt::Reader& reader, model::Font& font, const std::string& subfamily,
                          ImportReport& report);
 
-// Layers of every glyph in every master; returns the number of incompatible glyphs. The font's
-// glyphs must exist, in glyph order.
+// Layers in every master of the glyphs from `begin` to `end`; returns the number of incompatible
+// glyphs among them. The font's glyphs must exist, in glyph order. Ranges that do not overlap
+// may be read on different threads.
 std::size_t import_outlines(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
-                            std::size_t default_index);
+                            std::size_t default_index, std::size_t begin, std::size_t end);
 // Missing x-heights and cap heights measured on "x" and "H".
 void measure_heights(model::Font& font, std::size_t default_index);
-// TrueType composites get their components back.
+// TrueType composites from `begin` to `end` get their components back; ranges that do not
+// overlap may be read on different threads.
 void import_components(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
-                       std::size_t default_index);
+                       std::size_t default_index, std::size_t begin, std::size_t end);
 
 // What the GPOS survey finds: the language systems its features use, the kern feature's
 // lookups, the mark attachment lookups, and notes on the lookups the model does not take over.
