@@ -2,8 +2,6 @@
 // on what the font holds that the model does not take over.
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -12,10 +10,8 @@
 #include "core/color/color.h"
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
-#include "core/lang/lang.h"
 #include "core/loaded/loaded.h"
 #include "core/sfntimport/internal.h"
-#include "core/threads/threads.h"
 
 namespace quillery::sfntimport {
 
@@ -281,7 +277,7 @@ std::expected<model::Font, std::string> import(Span bytes) {
     report->instances = font.instances.size();
 
     // Names and code points first: outlines and components refer to glyphs by name.
-    NameDeduper deduper;
+    NameDeduper names;
     font.glyphs.reserve(glyph_count);
     for (std::size_t g = 0; g < glyph_count; ++g) {
         auto& cps = code_points[g];
@@ -292,68 +288,21 @@ std::expected<model::Font, std::string> import(Span bytes) {
             else if (g == 0) name = ".notdef";
             else name = fmt::format("glyph{:05}", g);
         }
-        model::Glyph glyph = model::Glyph::make(deduper.take(std::move(name)));
+        model::Glyph glyph = model::Glyph::make(names.take(std::move(name)));
         glyph.unicodes.assign(cps.begin(), cps.end());
         font.glyphs.push_back(std::move(glyph));
     }
-    std::vector<std::string> names;
-    names.reserve(font.glyphs.size());
-    for (const auto& g : font.glyphs) names.push_back(g.name);
-    font.reindex();
-
-    // Three stages that touch different parts of the font run side by side: the outlines,
-    // components and anchors (the glyphs' layers and the masters' heights), the kerning (the
-    // groups and the masters' kerning), and the substitutions (feature code, made apart). Each
-    // writes its own notes; they are joined afterwards in the order of a stage-by-stage import.
-    // The substitutions, which allocate the most, stay on the calling thread, whose memory is
-    // already warm; the other two go to a side thread and the one it starts.
-    const GposSurvey survey = survey_positioning(reader);
-    ImportReport outline_notes, pair_notes, table_notes, anchor_notes, substitution_notes;
-    model::Font substituted;
-    std::exception_ptr side_failure;
-    {
-        std::jthread side([&, english = lang::english()] {
-            const lang::LanguageGuard language(english);
-            try {
-                threads::parallel_for(2, [&](std::size_t stage) {
-                    if (stage == 1) {
-                        import_kerning(reader, survey, font, names, set.masters, pair_notes, table_notes);
-                        return;
-                    }
-                    // Each half of the glyphs is drawn, then rebuilt from its components, on a thread of its own.
-                    const std::size_t count = font.glyphs.size(), half = count / 2;
-                    std::size_t halves[2] = {0, 0};
-                    threads::parallel_for(2, [&](std::size_t h) {
-                        halves[h] = import_outlines(reader, font, set.masters, set.default_index, h == 0 ? 0 : half, h == 0 ? half : count);
-                    });
-                    const std::size_t incompatible = halves[0] + halves[1];
-                    if (incompatible > 0)
-                        outline_notes.push_note(
-                            fmt::format("{} glyphe(s) aux contours incompatibles entre masters, gardés tels qu’au défaut", incompatible),
-                            fmt::format("{} glyph(s) with outlines incompatible between masters, kept as at the default", incompatible));
-                    measure_heights(font, set.default_index);
-                    threads::parallel_for(2, [&](std::size_t h) {
-                        import_components(reader, font, set.masters, set.default_index, h == 0 ? 0 : half, h == 0 ? half : count);
-                    });
-                    import_anchors(survey, font, set.masters, set.default_index, anchor_notes);
-                });
-            } catch (...) {
-                side_failure = std::current_exception();
-            }
-        });
-        import_substitutions(reader, substituted, names, survey.systems, substitution_notes);
-    }
-    if (side_failure) std::rethrow_exception(side_failure);
+    const std::size_t incompatible = import_outlines(reader, font, set.masters, set.default_index);
+    if (incompatible > 0)
+        report->push_note(
+            fmt::format("{} glyphe(s) aux contours incompatibles entre masters, gardés tels qu’au défaut", incompatible),
+            fmt::format("{} glyph(s) with outlines incompatible between masters, kept as at the default", incompatible));
     report->glyphs = font.glyphs.size();
-    for (const ImportReport* part : {&outline_notes, &pair_notes, &anchor_notes, &table_notes, &substitution_notes})
-        report->lost.insert(report->lost.end(), part->lost.begin(), part->lost.end());
-    report->kern_pairs = pair_notes.kern_pairs + table_notes.kern_pairs;
-    report->kern_groups = pair_notes.kern_groups;
-    report->anchors = anchor_notes.anchors;
-    report->gsub_lookups = substitution_notes.gsub_lookups;
-    report->feature_tags = std::move(substitution_notes.feature_tags);
-    font.features = std::move(substituted.features);
-    font.auto_features = substituted.auto_features;
+    font.reindex();
+    measure_heights(font, set.default_index);
+    import_components(reader, font, set.masters, set.default_index);
+
+    import_positioning(reader, font, set.masters, set.default_index, *report);
 
     font.palettes = color::read_palettes(bytes);
     for (std::size_t g = 0; g < glyph_count; ++g) {

@@ -78,40 +78,19 @@ struct MasterSet {
 MasterSet import_masters(const sfnt::Reader& reader, model::Font& font, const std::string& subfamily,
                          ImportReport& report);
 
-// Layers in every master of the glyphs from `begin` to `end`; returns the number of incompatible
-// glyphs among them. The font's glyphs must exist, in glyph order. Ranges that do not overlap
-// may be read on different threads.
+// Layers of every glyph in every master; returns the number of incompatible glyphs. The font's
+// glyphs must exist, in glyph order.
 std::size_t import_outlines(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
-                            std::size_t default_index, std::size_t begin, std::size_t end);
+                            std::size_t default_index);
 // Missing x-heights and cap heights measured on "x" and "H".
 void measure_heights(model::Font& font, std::size_t default_index);
-// TrueType composites from `begin` to `end` get their components back; ranges that do not
-// overlap may be read on different threads.
+// TrueType composites get their components back.
 void import_components(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
-                       std::size_t default_index, std::size_t begin, std::size_t end);
+                       std::size_t default_index);
 
-// What the GPOS survey finds: the language systems its features use, the kern feature's
-// lookups, the mark attachment lookups, and notes on the lookups the model does not take over.
-struct GposSurvey {
-    bool usable = false;  // the feature and lookup lists can be read
-    std::optional<Span> lookup_list;
-    std::optional<VarStore> store;  // GDEF's
-    std::set<LangSys> systems;
-    std::vector<std::uint16_t> kern_lookups;  // sorted, no repeats
-    std::vector<std::uint16_t> mark_lookups;
-    std::vector<std::pair<std::string, std::string>> notes;  // (French, English)
-};
-GposSurvey survey_positioning(const sfnt::Reader& reader);
-// Kerning from the kern feature's pair lookups, or from the legacy kern table when the lookups
-// give none; the two report their notes apart. Touches the font's groups and the masters'
-// kerning only.
-void import_kerning(const sfnt::Reader& reader, const GposSurvey& survey, model::Font& font,
-                    const std::vector<std::string>& glyph_names, const std::vector<ImportMaster>& masters,
-                    ImportReport& pairs_report, ImportReport& table_report);
-// Anchors from mark attachment placed on the glyphs' layers (which must exist), then the notes
-// of the survey.
-void import_anchors(const GposSurvey& survey, model::Font& font, const std::vector<ImportMaster>& masters,
-                    std::size_t default_index, ImportReport& report);
+// The layout stage: kerning, anchors, the kern table, then substitutions.
+void import_positioning(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
+                        std::size_t default_index, ImportReport& report);
 // Kerning from the kern feature's pair lookups; false when no pair data was found.
 bool import_pair_kerning(Span lookup_list, const std::vector<std::uint16_t>& kern_lookups, model::Font& font,
                          const std::vector<std::string>& glyph_names, const std::vector<ImportMaster>& masters,

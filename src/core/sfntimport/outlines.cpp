@@ -165,7 +165,7 @@ std::optional<std::vector<Part>> component_parts(Span record, std::size_t glyph_
 namespace detail {
 
 std::size_t import_outlines(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
-                            std::size_t default_index, std::size_t begin, std::size_t end) {
+                            std::size_t default_index) {
     const bool truetype = reader.directory().table(make_tag("glyf")).has_value();
     // One located font per master: the location is set up once, not once per glyph.
     std::vector<sfnt::Reader> located;
@@ -204,7 +204,7 @@ std::size_t import_outlines(const sfnt::Reader& reader, model::Font& font, const
         }
         return incompatible;
     };
-    return draw_range(begin, std::min(end, font.glyphs.size()));
+    return draw_range(0, font.glyphs.size());
 }
 
 void measure_heights(model::Font& font, std::size_t default_index) {
@@ -228,7 +228,7 @@ void measure_heights(model::Font& font, std::size_t default_index) {
 }
 
 void import_components(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
-                       std::size_t default_index, std::size_t begin, std::size_t end) {
+                       std::size_t default_index) {
     const sfnt::FontRef& file = reader.directory();
     const auto head = file.table(make_tag("head"));
     const auto loca = file.table(make_tag("loca"));
@@ -242,7 +242,7 @@ void import_components(const sfnt::Reader& reader, model::Font& font, const std:
     std::vector<sfnt::Reader> located;
     for (const auto& m : masters) located.push_back(reader.located(sfnt::Coords(m.coords.begin(), m.coords.end())));
 
-    for (std::size_t g = begin; g < end && g + 1 < entries && g < glyph_count; ++g) {
+    for (std::size_t g = 0; g + 1 < entries && g < glyph_count; ++g) {
         const std::size_t start = entry(g), end = entry(g + 1);
         if (end > glyf->size() || end < start || end - start < 2) continue;
         const Span record = glyf->subspan(start, end - start);
