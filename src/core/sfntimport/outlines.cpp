@@ -178,17 +178,21 @@ std::size_t import_outlines(const sfnt::Reader& reader, model::Font& font, const
             const auto glyph = static_cast<std::uint32_t>(g);
             for (std::size_t m = 0; m < masters.size(); ++m) paths[m] = located[m].outline(glyph);
             const sfnt::Path& base = paths[default_index];
-            const PathContours defaults = contours_from_path(base);
+            PathContours defaults = contours_from_path(base);
+            // Masters drawn like the default take its contours: copies, the last one taking them over.
+            std::size_t last_default = default_index;
+            for (std::size_t m = default_index + 1; m < masters.size(); ++m)
+                if (paths[m].empty() || !same_kinds(paths[m], base)) last_default = m;
             bool any_incompatible = false;
             model::Glyph& out = font.glyphs[g];
             for (std::size_t m = 0; m < masters.size(); ++m) {
                 model::Layer layer;
                 layer.width = located[m].advance(glyph);
-                if (m == default_index) {
-                    layer.contours = defaults.contours;
-                } else if (paths[m].empty() || !same_kinds(paths[m], base)) {
-                    layer.contours = defaults.contours;
-                    any_incompatible = true;
+                const bool incompatible_here = m != default_index && (paths[m].empty() || !same_kinds(paths[m], base));
+                if (m == default_index || incompatible_here) {
+                    any_incompatible = any_incompatible || incompatible_here;
+                    if (m == last_default) layer.contours = std::move(defaults.contours);
+                    else layer.contours = defaults.contours;
                 } else {
                     layer.contours = contours_from_path(paths[m], &defaults.decisions).contours;
                 }
