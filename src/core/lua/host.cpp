@@ -7,6 +7,7 @@
 
 #include "core/align/align.h"
 #include "core/lang/lang.h"
+#include "core/lua/handover.h"
 #include "core/lua/internal.h"
 
 namespace quillery::lua {
@@ -223,10 +224,20 @@ public:
 
 ScriptRun run_hosted(const model::Font& font, std::string_view script, std::string_view language,
                      std::chrono::nanoseconds time_limit, ScriptHost host) {
-    return run_hosted(font, script, language, time_limit, std::move(host), Limits{});
+    return run_hosted(model::Font(font), script, language, time_limit, std::move(host), Limits{});
 }
 
 ScriptRun run_hosted(const model::Font& font, std::string_view script, std::string_view language,
+                     std::chrono::nanoseconds time_limit, ScriptHost host, const Limits& limits) {
+    return run_hosted(model::Font(font), script, language, time_limit, std::move(host), limits);
+}
+
+ScriptRun run_hosted(model::Font&& font, std::string_view script, std::string_view language,
+                     std::chrono::nanoseconds time_limit, ScriptHost host) {
+    return run_hosted(std::move(font), script, language, time_limit, std::move(host), Limits{});
+}
+
+ScriptRun run_hosted(model::Font&& font, std::string_view script, std::string_view language,
                      std::chrono::nanoseconds time_limit, ScriptHost host, const Limits& limits) {
     lang::LanguageGuard language_guard(lang::is_english_code(language));
     MemoryTextGuard memory_guard(limits.memory);
@@ -251,14 +262,14 @@ ScriptRun run_hosted(const model::Font& font, std::string_view script, std::stri
         run.stop_flag = host.stop_flag;
         lua_sethook(L, detail::watchdog_hook, LUA_MASKCOUNT, std::max(1, limits.watchdog_period));
 
-        run.current_master_id = choose_current_master(font, host.current_master);
+        run.working_font = std::move(font);
+        run.current_master_id = choose_current_master(run.working_font, host.current_master);
         run.selected_names = std::move(host.selection);
         run.ui_callback = std::move(host.ui_callback);
-        run.working_font = font;
         run.folders = std::move(host.folders);
 
         lua_pushcfunction(L, set_up);
-        lua_pushlightuserdata(L, const_cast<model::Font*>(&font));
+        lua_pushlightuserdata(L, &run.working_font);
         int status = lua_pcall(L, 1, 0, 0);
         if (status != LUA_OK) {
             result = ScriptFailure{describe_error(detail::pop_error(L, status)), {}};
