@@ -33,8 +33,9 @@ const Layer* layer_of(const Font& font, std::string_view glyph_name, std::string
 // An anchor name that attaches a mark: "_" and at least one more byte.
 bool is_attaching(std::string_view name) { return name.size() >= 2 && name.front() == '_'; }
 
+// The name points into an anchor of the font, which a resolution only reads.
 struct Target {
-    std::string name;
+    std::string_view name;
     model::Point at;
 };
 
