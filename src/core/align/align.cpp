@@ -139,6 +139,8 @@ bool resolve_layer(const Font& font, Layer& layer, std::string_view master_id) {
 
 Resolution resolve_glyphs(Font& font, const std::vector<std::size_t>& glyphs, std::vector<Rewritten>* rewritten) {
     Resolution out;
+    // The components of the layer being tried, reused from one layer to the next.
+    std::vector<Component> components;
     for (int pass = 0; pass < 8; ++pass) {
         std::size_t this_pass = 0;
         for (std::size_t gi : glyphs) {
@@ -147,7 +149,7 @@ Resolution resolve_glyphs(Font& font, const std::vector<std::size_t>& glyphs, st
             for (const auto& key : font.glyphs[gi].layer_ids()) {
                 auto it = font.glyphs[gi].layers.find(key);
                 if (it == font.glyphs[gi].layers.end()) continue;
-                std::vector<Component> components = it->second.components;
+                components = it->second.components;
                 double width = it->second.width;
                 if (resolve_parts(font, it->second, components, width, key)) {
                     Layer& now = it->second;
@@ -155,7 +157,7 @@ Resolution resolve_glyphs(Font& font, const std::vector<std::size_t>& glyphs, st
                             return r.glyph == gi && r.layer_id == key;
                         }))
                         rewritten->push_back(Rewritten{gi, key, now});
-                    now.components = std::move(components);
+                    now.components = components;
                     now.width = width;
                     ++this_pass;
                     if (out.glyphs.empty() || out.glyphs.back() != gi) out.glyphs.push_back(gi);
