@@ -1,13 +1,15 @@
 // Scripts over a whole font against ufoLib2 doing the same on the same glyphs, measured in the
 // same run: the Scripts window's API help example (the layer of every glyph in the first
 // master) and a width set on every glyph of every master, on Signika. The peer holds the
-// exported UFOs in memory and times only its loops.
+// exported UFOs in memory and times only its loops. Each script runs on a copy of a font the
+// caller keeps (the copy is timed) and on a font the run takes over; the empty script
+// measures the set-up alone.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 
 #include "app/ui/scripts/scripts.h"
-#include "core/lua/lua.h"
+#include "core/lua/handover.h"
 #include "core/open/open.h"
 #include "core/ufo/ufo.h"
 #include "peer.h"
@@ -78,11 +80,44 @@ void hosted(benchmark::State& state, const std::string& script) {
     }
 }
 
-void BM_HelpExample(benchmark::State& state) { hosted(state, test::speaking(true, [] { return ui::scripts::api_help_text(); })); }
+// The same on a font the run takes over, as the Scripts window's worker and `--lua` hand
+// theirs: the font comes back from each run and goes into the next one, as the peer keeps
+// its fonts in memory from one loop to the next.
+void hosted_owned(benchmark::State& state, const std::string& script) {
+    model::Font font = signika();
+    if (font.glyphs.empty()) {
+        state.SkipWithError("Signika is missing from the corpus");
+        return;
+    }
+    for (auto _ : state) {
+        auto run = lua::run_hosted(std::move(font), script, "en", std::chrono::seconds(120), {});
+        if (auto* f = std::get_if<lua::ScriptFailure>(&run)) {
+            state.SkipWithError(f->message.c_str());
+            return;
+        }
+        font = std::move(std::get<lua::ScriptSuccess>(run).font);
+    }
+}
+
+std::string help_example() { return test::speaking(true, [] { return ui::scripts::api_help_text(); }); }
+
+void BM_HelpExample(benchmark::State& state) { hosted(state, help_example()); }
 BENCHMARK(BM_HelpExample)->Unit(benchmark::kMillisecond);
 
 void BM_SetWidthEveryGlyph(benchmark::State& state) { hosted(state, set_width_script); }
 BENCHMARK(BM_SetWidthEveryGlyph)->Unit(benchmark::kMillisecond);
+
+void BM_EmptyScript(benchmark::State& state) { hosted(state, ""); }
+BENCHMARK(BM_EmptyScript)->Unit(benchmark::kMillisecond);
+
+void BM_HelpExampleOwnFont(benchmark::State& state) { hosted_owned(state, help_example()); }
+BENCHMARK(BM_HelpExampleOwnFont)->Unit(benchmark::kMillisecond);
+
+void BM_SetWidthEveryGlyphOwnFont(benchmark::State& state) { hosted_owned(state, set_width_script); }
+BENCHMARK(BM_SetWidthEveryGlyphOwnFont)->Unit(benchmark::kMillisecond);
+
+void BM_EmptyScriptOwnFont(benchmark::State& state) { hosted_owned(state, ""); }
+BENCHMARK(BM_EmptyScriptOwnFont)->Unit(benchmark::kMillisecond);
 
 // The peer's two loops, each the fastest of its three runs.
 void peer(benchmark::State& state, std::size_t which) {

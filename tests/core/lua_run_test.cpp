@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/lang/lang.h"
-#include "core/lua/lua.h"
+#include "core/lua/handover.h"
 #include "core/project/project.h"
 #include "support/test_support.h"
 
@@ -506,6 +506,24 @@ TEST(LuaRun, ResolveScriptPath) {
     EXPECT_EQ(lua::resolve_script_path(a.string() + "/../b/x.lua", folders, false), std::nullopt);
     EXPECT_EQ(lua::resolve_script_path(a.string() + "2/x.lua", folders, false), std::nullopt);
     EXPECT_EQ(lua::resolve_script_path("missing.lua", folders, true), std::nullopt);
+}
+
+// A font handed over to the run comes back as a run on a copy leaves it, with the same
+// output and `changed`, whether the script reads it, edits it or renames in it.
+TEST(LuaRun, HandedOverFontComesBackAsACopyWould) {
+    const model::Font font = two_master_font();
+    for (const char* script : {"print(#font.glyphs, font.glyphs[2], font.masters[2].id)",
+                               "set_note('a', 'x') print(add_glyph('c', 0x63), #font.glyphs)",
+                               "print(rename_glyph('a', 'a.alt'), glyph('a.alt').unicode)"}) {
+        auto copied = lua::run_hosted(font, script, "en", 5s, {});
+        auto handed = lua::run_hosted(model::Font(font), script, "en", 5s, {});
+        auto* c = std::get_if<lua::ScriptSuccess>(&copied);
+        auto* h = std::get_if<lua::ScriptSuccess>(&handed);
+        ASSERT_TRUE(c && h) << script;
+        EXPECT_EQ(h->output, c->output) << script;
+        EXPECT_EQ(h->changed, c->changed) << script;
+        EXPECT_EQ(project::to_json(h->font), project::to_json(c->font)) << script;
+    }
 }
 
 TEST(LuaRun, ChangedFontComesBackOnlyOnSuccess) {

@@ -13,7 +13,7 @@
 #include "core/brush/brush.h"
 #include "core/edit/edit.h"
 #include "core/files/files.h"
-#include "core/lua/lua.h"
+#include "core/lua/handover.h"
 #include "core/project/project.h"
 
 namespace quillery::app {
@@ -70,8 +70,11 @@ int run_lua(const std::vector<std::string>& args) {
     host.folders.push_back(support / "scripts");
     host.folders.push_back(support / "plugins");
 
-    lua::ScriptRun result =
-        lua::run_hosted(*font, *script, selftest::language_code(), std::chrono::seconds(120), std::move(host));
+    // The file's own font is judged before the script takes it over.
+    const bool in_place = args.size() < 5;
+    const std::optional<std::string> refusal = in_place ? in_place_refusal(*font, font_path) : std::nullopt;
+    lua::ScriptRun result = lua::run_hosted(std::move(*font), *script, selftest::language_code(),
+                                            std::chrono::seconds(120), std::move(host));
     if (auto* failure = std::get_if<lua::ScriptFailure>(&result)) {
         std::fwrite(failure->output.data(), 1, failure->output.size(), stdout);
         std::fflush(stdout);
@@ -82,13 +85,10 @@ int run_lua(const std::vector<std::string>& args) {
     std::fwrite(success.output.data(), 1, success.output.size(), stdout);
     std::fflush(stdout);
     if (!success.changed) return 0;
-    const bool in_place = args.size() < 5;
     const std::string& target = in_place ? font_path : args[4];
-    if (in_place) {
-        if (auto refusal = in_place_refusal(*font, font_path)) {
-            print_err_line(fmt::format("{} : {}", font_path, *refusal));
-            return 1;
-        }
+    if (refusal) {
+        print_err_line(fmt::format("{} : {}", font_path, *refusal));
+        return 1;
     }
     // Saved as the window would hold it once it took the script's font back.
     settle_font(success.font);

@@ -33,8 +33,9 @@ const Layer* layer_of(const Font& font, std::string_view glyph_name, std::string
 // An anchor name that attaches a mark: "_" and at least one more byte.
 bool is_attaching(std::string_view name) { return name.size() >= 2 && name.front() == '_'; }
 
+// The name points into an anchor of the font, which a resolution only reads.
 struct Target {
-    std::string name;
+    std::string_view name;
     model::Point at;
 };
 
@@ -59,12 +60,18 @@ bool has_aligned(const Font& font) {
     return std::any_of(font.glyphs.begin(), font.glyphs.end(), glyph_has_aligned);
 }
 
-bool resolve_layer(const Font& font, Layer& layer, std::string_view master_id) {
-    if (!layer_has_aligned(layer)) return false;
+namespace {
+
+// `resolve_layer` on the components and width of `layer` held apart: the rest of the layer
+// (its outline, its metric keys) is only read, so a resolution that moves nothing copies
+// nothing else.
+bool resolve_parts(const Font& font, const Layer& layer, std::vector<Component>& components, double& width,
+                   std::string_view master_id) {
+    if (!std::any_of(components.begin(), components.end(), [](const Component& c) { return c.aligned; })) return false;
     const std::string_view m = master_id;
     bool changed = false;
 
-    Component& c0 = layer.components.front();
+    Component& c0 = components.front();
     // The base of a composite always sits at the origin.
     if (c0.aligned && (c0.xform.e != 0.0 || c0.xform.f != 0.0)) {
         c0.xform.e = 0.0;
@@ -77,8 +84,8 @@ bool resolve_layer(const Font& font, Layer& layer, std::string_view master_id) {
     std::vector<Target> table;
     enter_targets(table, *base, c0.xform);
 
-    for (std::size_t k = 1; k < layer.components.size(); ++k) {
-        Component& ck = layer.components[k];
+    for (std::size_t k = 1; k < components.size(); ++k) {
+        Component& ck = components[k];
         const Layer* mark = layer_of(font, ck.base, m);
         if (!mark) continue;
         if (ck.aligned) {
@@ -104,8 +111,8 @@ bool resolve_layer(const Font& font, Layer& layer, std::string_view master_id) {
 
     // Width rule: an aligned, unscaled composite of a base and marks takes the base's width.
     bool width_rule = layer.contours.empty() && !layer.lsb_key && !layer.rsb_key && !layer.width_key;
-    for (std::size_t k = 0; width_rule && k < layer.components.size(); ++k) {
-        const Component& c = layer.components[k];
+    for (std::size_t k = 0; width_rule && k < components.size(); ++k) {
+        const Component& c = components[k];
         if (!c.aligned || !is_unscaled(c.xform)) {
             width_rule = false;
             break;
@@ -117,15 +124,23 @@ bool resolve_layer(const Font& font, Layer& layer, std::string_view master_id) {
                                                   [](const Anchor& a) { return is_attaching(a.name); }));
         if (!is_mark) width_rule = false;
     }
-    if (width_rule && layer.width != base->width) {
-        layer.width = base->width;
+    if (width_rule && width != base->width) {
+        width = base->width;
         changed = true;
     }
     return changed;
 }
 
+}  // namespace
+
+bool resolve_layer(const Font& font, Layer& layer, std::string_view master_id) {
+    return resolve_parts(font, layer, layer.components, layer.width, master_id);
+}
+
 Resolution resolve_glyphs(Font& font, const std::vector<std::size_t>& glyphs, std::vector<Rewritten>* rewritten) {
     Resolution out;
+    // The components of the layer being tried, reused from one layer to the next.
+    std::vector<Component> components;
     for (int pass = 0; pass < 8; ++pass) {
         std::size_t this_pass = 0;
         for (std::size_t gi : glyphs) {
@@ -134,14 +149,16 @@ Resolution resolve_glyphs(Font& font, const std::vector<std::size_t>& glyphs, st
             for (const auto& key : font.glyphs[gi].layer_ids()) {
                 auto it = font.glyphs[gi].layers.find(key);
                 if (it == font.glyphs[gi].layers.end()) continue;
-                Layer copy = it->second;
-                if (resolve_layer(font, copy, key)) {
-                    Layer& now = font.glyphs[gi].layers.find(key)->second;
+                components = it->second.components;
+                double width = it->second.width;
+                if (resolve_parts(font, it->second, components, width, key)) {
+                    Layer& now = it->second;
                     if (rewritten && std::none_of(rewritten->begin(), rewritten->end(), [&](const Rewritten& r) {
                             return r.glyph == gi && r.layer_id == key;
                         }))
-                        rewritten->push_back(Rewritten{gi, key, std::move(now)});
-                    now = std::move(copy);
+                        rewritten->push_back(Rewritten{gi, key, now});
+                    now.components = components;
+                    now.width = width;
                     ++this_pass;
                     if (out.glyphs.empty() || out.glyphs.back() != gi) out.glyphs.push_back(gi);
                 }

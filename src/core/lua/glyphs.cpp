@@ -1,6 +1,8 @@
 // Script functions over glyphs and the font's records: the queries (glyph, layer, naming,
 // feature code) and the edits of widths, outlines, the glyph set, names, code points,
 // notes, marks, export flags, the naming record and the feature code.
+#include <cmath>
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -158,13 +160,15 @@ int set_width_body(lua_State* L) {
     const std::string name = arg_text(L, 1);
     const std::string master = arg_text(L, 2);
     const double width = arg_number(L, 3);
-    const std::string label = vfmt(en() ? "advance width of {}" : "chasse de {}", name);
-    must(check_finite(label, width));
-    if (width < 0)
-        throw failure(vfmt(en() ? "{}: {} is negative" : "{} : {} est négative", label, plain_number(width)));
-    if (width > 65535)
+    // The label is written only for a width that is refused.
+    if (!std::isfinite(width) || width < 0 || width > 65535) {
+        const std::string label = vfmt(en() ? "advance width of {}" : "chasse de {}", name);
+        must(check_finite(label, width));
+        if (width < 0)
+            throw failure(vfmt(en() ? "{}: {} is negative" : "{} : {} est négative", label, plain_number(width)));
         throw failure(vfmt(en() ? "{}: {} exceeds {} (TrueType limit)" : "{} : {} dépasse {} (limite TrueType)", label,
                            plain_number(width), 65535));
+    }
     Run& run = run_of(L);
     const std::size_t g = must(find_glyph(run.working_font, name));
     must(find_master(run.working_font, master));

@@ -1,12 +1,17 @@
 // One script run: the state and its allocator, the watchdog, the error objects that carry
 // host failures through Lua, and the end of the run.
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "core/align/align.h"
 #include "core/lang/lang.h"
+#include "core/lua/handover.h"
 #include "core/lua/internal.h"
 
 namespace quillery::lua {
@@ -17,23 +22,165 @@ namespace {
 
 std::atomic<std::size_t> live_bytes{0};
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool pooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool pooled = false;
+#else
+constexpr bool pooled = true;
+#endif
+#else
+constexpr bool pooled = true;
+#endif
+
+// The small blocks of a state (its tables, strings and closures, a script's bulk) come from
+// free lists by size class, carved out of large chunks that go back all at once when the
+// state closes; larger blocks go to the C allocator. Lua gives the size of every block it
+// frees or resizes, so that size alone tells a pooled block from another and its class.
+// The memory limit still counts the bytes Lua asked for; freed small blocks stay in their
+// lists until the state closes. Under AddressSanitizer every block goes to the C allocator,
+// where it is watched.
+class Pool {
+public:
+    static constexpr std::size_t grain = 16;
+    static constexpr std::size_t largest = 512;
+
+    Pool() = default;
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+    ~Pool() {
+        for (void* chunk : chunks_) give_back(chunk);
+    }
+
+    static bool small(std::size_t size) { return pooled && size <= largest; }
+    static std::size_t size_class(std::size_t size) { return (size + grain - 1) / grain - 1; }
+
+    void* take(std::size_t size) {
+        const std::size_t c = size_class(size);
+        if (Free* block = free_[c]) {
+            free_[c] = block->next;
+            return block;
+        }
+        const std::size_t bytes = (c + 1) * grain;
+        if (static_cast<std::size_t>(end_ - cursor_) < bytes && !new_chunk()) return nullptr;
+        void* block = cursor_;
+        cursor_ += bytes;
+        return block;
+    }
+
+    void give(void* block, std::size_t size) {
+        Free* f = static_cast<Free*>(block);
+        const std::size_t c = size_class(size);
+        f->next = free_[c];
+        free_[c] = f;
+    }
+
+private:
+    struct Free {
+        Free* next;
+    };
+    static constexpr std::size_t chunk_bytes = std::size_t{256} << 10;
+    // Chunks left by closed states, kept for the next ones (up to a few megabytes): a fresh
+    // chunk's pages cost a fault each on first touch.
+    static constexpr std::size_t spare_limit = 32;
+    static std::mutex& spare_mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<void*>& spares() {
+        static std::vector<void*> v;
+        return v;
+    }
+
+    bool new_chunk() {
+        void* chunk = nullptr;
+        {
+            std::lock_guard lock(spare_mutex());
+            if (!spares().empty()) {
+                chunk = spares().back();
+                spares().pop_back();
+            }
+        }
+        if (!chunk) chunk = std::malloc(chunk_bytes);
+        if (!chunk) return false;
+        try {
+            chunks_.push_back(chunk);
+        } catch (const std::bad_alloc&) {
+            give_back(chunk);
+            return false;
+        }
+        // The rest of the old chunk is dropped: at most one block's worth.
+        cursor_ = static_cast<char*>(chunk);
+        end_ = cursor_ + chunk_bytes;
+        return true;
+    }
+
+    static void give_back(void* chunk) {
+        {
+            std::lock_guard lock(spare_mutex());
+            if (spares().size() < spare_limit) {
+                try {
+                    spares().push_back(chunk);
+                    return;
+                } catch (const std::bad_alloc&) {
+                }
+            }
+        }
+        std::free(chunk);
+    }
+
+    Free* free_[largest / grain] = {};
+    std::vector<void*> chunks_;
+    char* cursor_ = nullptr;
+    char* end_ = nullptr;
+};
+
+// What the allocator of one state reaches through its user data.
+struct Memory {
+    Budget* budget = nullptr;
+    Pool pool;
+};
+
 // Every allocation of a state goes through here. For a new block Lua passes the kind of
-// object in `osize`, not a size: only a block that exists has an old size.
+// object in `osize`, not a size: only a block that exists has an old size. The budget counts
+// the sizes Lua asked for.
 void* allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
-    Budget& budget = *static_cast<Budget*>(ud);
+    Memory& memory = *static_cast<Memory*>(ud);
+    Budget& budget = *memory.budget;
     const std::size_t old = ptr ? osize : 0;
     if (nsize == 0) {
-        std::free(ptr);
+        if (!ptr) return nullptr;
+        if (Pool::small(old))
+            memory.pool.give(ptr, old);
+        else
+            std::free(ptr);
         budget.used -= old;
-        live_bytes -= old;
+        live_bytes.fetch_sub(old, std::memory_order_relaxed);
         return nullptr;
     }
     if (nsize > old && !budget.fits(nsize - old)) return nullptr;
-    void* block = std::realloc(ptr, nsize);
+    void* block = nullptr;
+    if (ptr && !Pool::small(old) && !Pool::small(nsize)) {
+        block = std::realloc(ptr, nsize);
+    } else if (ptr && Pool::small(old) && Pool::small(nsize) && Pool::size_class(old) == Pool::size_class(nsize)) {
+        block = ptr;
+    } else {
+        block = Pool::small(nsize) ? memory.pool.take(nsize) : std::malloc(nsize);
+        if (block && ptr) {
+            std::memcpy(block, ptr, std::min(old, nsize));
+            if (Pool::small(old))
+                memory.pool.give(ptr, old);
+            else
+                std::free(ptr);
+        }
+    }
     if (!block) return nullptr;
     budget.used = budget.used - old + nsize;
-    live_bytes += nsize;
-    live_bytes -= old;
+    if (nsize >= old)
+        live_bytes.fetch_add(nsize - old, std::memory_order_relaxed);
+    else
+        live_bytes.fetch_sub(old - nsize, std::memory_order_relaxed);
     return block;
 }
 
@@ -223,10 +370,20 @@ public:
 
 ScriptRun run_hosted(const model::Font& font, std::string_view script, std::string_view language,
                      std::chrono::nanoseconds time_limit, ScriptHost host) {
-    return run_hosted(font, script, language, time_limit, std::move(host), Limits{});
+    return run_hosted(model::Font(font), script, language, time_limit, std::move(host), Limits{});
 }
 
 ScriptRun run_hosted(const model::Font& font, std::string_view script, std::string_view language,
+                     std::chrono::nanoseconds time_limit, ScriptHost host, const Limits& limits) {
+    return run_hosted(model::Font(font), script, language, time_limit, std::move(host), limits);
+}
+
+ScriptRun run_hosted(model::Font&& font, std::string_view script, std::string_view language,
+                     std::chrono::nanoseconds time_limit, ScriptHost host) {
+    return run_hosted(std::move(font), script, language, time_limit, std::move(host), Limits{});
+}
+
+ScriptRun run_hosted(model::Font&& font, std::string_view script, std::string_view language,
                      std::chrono::nanoseconds time_limit, ScriptHost host, const Limits& limits) {
     lang::LanguageGuard language_guard(lang::is_english_code(language));
     MemoryTextGuard memory_guard(limits.memory);
@@ -238,7 +395,10 @@ ScriptRun run_hosted(const model::Font& font, std::string_view script, std::stri
     run.budget = &budget;
     run.language = std::string(language);
 
-    lua_State* L = lua_newstate(detail::allocate, &budget);
+    // Outlives the state, whose blocks it holds.
+    detail::Memory memory;
+    memory.budget = &budget;
+    lua_State* L = lua_newstate(detail::allocate, &memory);
     if (!L)
         return ScriptFailure{lang::english() ? "cannot create the Lua state" : "impossible de créer l'état Lua", {}};
     lua_atpanic(L, detail::panic);
@@ -251,14 +411,14 @@ ScriptRun run_hosted(const model::Font& font, std::string_view script, std::stri
         run.stop_flag = host.stop_flag;
         lua_sethook(L, detail::watchdog_hook, LUA_MASKCOUNT, std::max(1, limits.watchdog_period));
 
-        run.current_master_id = choose_current_master(font, host.current_master);
+        run.working_font = std::move(font);
+        run.current_master_id = choose_current_master(run.working_font, host.current_master);
         run.selected_names = std::move(host.selection);
         run.ui_callback = std::move(host.ui_callback);
-        run.working_font = font;
         run.folders = std::move(host.folders);
 
         lua_pushcfunction(L, set_up);
-        lua_pushlightuserdata(L, const_cast<model::Font*>(&font));
+        lua_pushlightuserdata(L, &run.working_font);
         int status = lua_pcall(L, 1, 0, 0);
         if (status != LUA_OK) {
             result = ScriptFailure{describe_error(detail::pop_error(L, status)), {}};

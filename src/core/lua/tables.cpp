@@ -21,30 +21,78 @@ void set_bool(lua_State* L, const char* key, bool value) {
     lua_setfield(L, -2, key);
 }
 
-const char* kind_word(model::NodeKind kind) {
-    switch (kind) {
-    case model::NodeKind::Move: return "move";
-    case model::NodeKind::Line: return "line";
-    case model::NodeKind::Curve: return "curve";
-    case model::NodeKind::Off: return "off";
+// The field names and kind words of contour and node tables, pushed once per
+// `contours_table` call and then reused from the stack: a raw set with a key already on the
+// stack spares the lookup of a C string for every field of every node.
+enum Key : int { X, Y, KIND, SMOOTH, STAR, W, CAP, SEAM, A, CLOSED, NODES, MOVE, LINE, CURVE, OFF, KEY_COUNT };
+constexpr std::string_view key_texts[KEY_COUNT] = {"x",  "y",      "kind",  "smooth", "star",  "w",     "cap", "seam",
+                                                   "a",  "closed", "nodes", "move",   "line",  "curve", "off"};
+
+class Keys {
+public:
+    // Pushes the keys above the top of the stack, making room for them and for the tables
+    // built over them.
+    explicit Keys(lua_State* L) : L_(L) {
+        if (!lua_checkstack(L, KEY_COUNT + 8)) detail::raise(L, ScriptError::memory());
+        base_ = lua_gettop(L) + 1;
+        for (std::string_view text : key_texts) lua_pushlstring(L, text.data(), text.size());
     }
-    return "line";
+    // Sets field `key` of the table under the value at the top of the stack.
+    void set(Key key) const {
+        lua_pushvalue(L_, base_ + key);
+        lua_insert(L_, -2);
+        lua_rawset(L_, -3);
+    }
+    void number(Key key, double value) const {
+        lua_pushvalue(L_, base_ + key);
+        lua_pushnumber(L_, value);
+        lua_rawset(L_, -3);
+    }
+    void boolean(Key key, bool value) const {
+        lua_pushvalue(L_, base_ + key);
+        lua_pushboolean(L_, value);
+        lua_rawset(L_, -3);
+    }
+    void word(Key key, Key value) const {
+        lua_pushvalue(L_, base_ + key);
+        lua_pushvalue(L_, base_ + value);
+        lua_rawset(L_, -3);
+    }
+    // Moves the value at the top of the stack down to where the keys start and drops them.
+    void finish() const {
+        lua_replace(L_, base_);
+        lua_settop(L_, base_);
+    }
+
+private:
+    lua_State* L_;
+    int base_ = 0;
+};
+
+Key kind_word(model::NodeKind kind) {
+    switch (kind) {
+    case model::NodeKind::Move: return MOVE;
+    case model::NodeKind::Line: return LINE;
+    case model::NodeKind::Curve: return CURVE;
+    case model::NodeKind::Off: return OFF;
+    }
+    return LINE;
 }
 
-void node_table(lua_State* L, const model::Node& node) {
+void node_table(lua_State* L, const Keys& keys, const model::Node& node) {
     lua_createtable(L, 0, 5);
-    set_number(L, "x", node.x);
-    set_number(L, "y", node.y);
-    set_text(L, "kind", kind_word(node.kind));
-    set_bool(L, "smooth", node.smooth);
-    set_bool(L, "star", node.star);
-    if (node.w) set_number(L, "w", *node.w);
-    if (node.cap) set_number(L, "cap", *node.cap);
+    keys.number(X, node.x);
+    keys.number(Y, node.y);
+    keys.word(KIND, kind_word(node.kind));
+    keys.boolean(SMOOTH, node.smooth);
+    keys.boolean(STAR, node.star);
+    if (node.w) keys.number(W, *node.w);
+    if (node.cap) keys.number(CAP, *node.cap);
     if (node.seam) {
         lua_pushinteger(L, *node.seam);
-        lua_setfield(L, -2, "seam");
+        keys.set(SEAM);
     }
-    if (node.a) set_number(L, "a", *node.a);
+    if (node.a) keys.number(A, *node.a);
 }
 
 }  // namespace
@@ -107,24 +155,26 @@ void guide_table(lua_State* L, const std::vector<model::Guide>& guides) {
 }
 
 void contours_table(lua_State* L, const std::vector<model::Contour>& contours) {
+    const Keys keys(L);
     lua_createtable(L, static_cast<int>(contours.size()), 0);
     lua_Integer i = 0;
     for (const auto& contour : contours) {
         lua_createtable(L, 0, 3);
-        set_bool(L, "closed", contour.closed);
+        keys.boolean(CLOSED, contour.closed);
         lua_createtable(L, static_cast<int>(contour.nodes.size()), 0);
         lua_Integer j = 0;
         for (const auto& node : contour.nodes) {
-            node_table(L, node);
+            node_table(L, keys, node);
             lua_rawseti(L, -2, ++j);
         }
-        lua_setfield(L, -2, "nodes");
+        keys.set(NODES);
         if (contour.ink) {
             brush_table(L, *contour.ink);
             lua_setfield(L, -2, "ink");
         }
         lua_rawseti(L, -2, ++i);
     }
+    keys.finish();
 }
 
 void zones_table(lua_State* L, const redraw::ZoneMeasure& zone) {

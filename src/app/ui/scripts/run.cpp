@@ -9,6 +9,7 @@
 #include "app/lang/lang.h"
 #include "app/ui/scripts/scripts.h"
 #include "core/files/files.h"
+#include "core/lua/handover.h"
 
 namespace quillery::ui::scripts {
 
@@ -189,7 +190,7 @@ lua::UiAnswer ui_callback(const RunSender& sender, const lua::UiRequest& request
 
 void run_script_thread(model::Font font, std::string source, std::string language, lua::ScriptHost host,
                        RunSender sender) {
-    lua::ScriptRun result = lua::run_hosted(font, source, language, run_time_limit, std::move(host));
+    lua::ScriptRun result = lua::run_hosted(std::move(font), source, language, run_time_limit, std::move(host));
     (void)sender.send(Done{std::move(result)});
 }
 
