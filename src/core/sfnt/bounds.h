@@ -33,8 +33,9 @@ std::string table_bounds_text(const TableBounds& failure, bool french);
 // Every table the readers decode (cmap, hhea and hmtx, name, OS/2, post, loca and glyf, CFF
 // and CFF2, GSUB, GPOS and GDEF, fvar, gvar, avar and STAT, kern, COLR and CPAL) walked
 // structure by structure: for each table, the first structure that does not fit, in the
-// order of the tables' bytes in the file. Tables the font does not have are passed over. The work grows with the
-// tables' sizes; no structure is visited twice.
+// order of the tables' bytes in the file. Tables the font does not have are passed over.
+// Records that share an offset are walked once, and each table's walk stops after a multiple
+// of its size in steps: the work grows with the tables' sizes whatever their offsets say.
 std::vector<TableBounds> check_tables(const FontRef& font);
 
 }  // namespace quillery::sfnt
