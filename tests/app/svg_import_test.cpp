@@ -8,6 +8,7 @@
 
 #include "app/ui/svgimport/svgimport.h"
 #include "app_test_util.h"
+#include "support/headless_ui.h"
 #include "support/language.h"
 
 namespace quillery {
@@ -136,6 +137,53 @@ TEST(SvgImportApp, FitTargetsFromTheReferenceMaster) {
     f.app.doc().font.masters.clear();
     EXPECT_EQ(si::fit_for(f.app, 1).value, 700.0);
     EXPECT_EQ(si::fit_for(f.app, 2).value, 500.0);
+}
+
+// The window fits its drawing once for each drawing, scale and target height it shows, not on
+// every frame it stays open: a drawing of a hundred thousand elements was fitted anew on each.
+TEST(SvgImportApp, TheWindowFitsOnceForEachDrawingScaleAndHeight) {
+    Fixture f;
+    test::HeadlessUi ui;
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) ui.frame([&] { si::dialog(f.app); });
+    };
+    const auto shows = [&](std::string_view label) {
+        for (const auto& e : ui::common::registry().last_frame())
+            if (e.label == label) return true;
+        return false;
+    };
+    const char* const three_squares =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='90' height='30'><rect x='0' y='0' width='30' height='30'/>"
+        "<rect x='40' y='0' width='10' height='10'/><rect x='60' y='0' width='30' height='30'/></svg>";
+    model::Master& master = f.app.doc().font.masters.front();
+    f.app.settings.svg_scale = 1;
+    si::open(f.app, two_squares, "clipboard");
+    frames(6);
+    ASSERT_TRUE(f.app.svg_paste.open);
+    EXPECT_EQ(f.app.svg_paste.fits, 1u);
+    EXPECT_TRUE(shows("clipboard: 2\u00a0contours · 70 × 70")) << ui::common::dump(ui::common::registry().last_frame());
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::uint64_t fits;  // after the change and a few frames
+    } steps[] = {
+        {"nothing changes", [] {}, 1},
+        {"another scale", [&] { f.app.settings.svg_scale = 2; }, 2},
+        {"the same scale again", [&] { f.app.settings.svg_scale = 2; }, 2},
+        {"the x-height the drawing is fitted to", [&] { master.x_height = 480; }, 3},
+        {"the cap height, not used at this scale", [&] { master.cap_height = 650; }, 3},
+        {"back to cap height", [&] { f.app.settings.svg_scale = 1; }, 4},
+        {"another drawing at the same scale", [&] { si::open(f.app, three_squares, "x.svg"); }, 5},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        frames(4);
+        EXPECT_TRUE(f.app.svg_paste.open);
+        EXPECT_EQ(f.app.svg_paste.fits, step.fits);
+    }
+    EXPECT_TRUE(shows("x.svg: 3\u00a0contours · 90 × 30")) << ui::common::dump(ui::common::registry().last_frame());
 }
 
 std::string captured_stderr(const std::function<void()>& work) {

@@ -215,6 +215,7 @@ void open(app::App& app, std::string_view text, std::string source) {
     app.svg_paste.drawing = std::move(*drawing);
     app.svg_paste.source = std::move(source);
     app.svg_paste.open = true;
+    app.svg_paste.preview.reset();
 }
 
 std::size_t apply(app::App& app, const svg::ParsedSvg& drawing, std::uint8_t scale, std::string_view source) {
@@ -266,14 +267,22 @@ void dialog(app::App& app) {
     std::string source = std::move(app.svg_paste.source);
     const std::uint8_t scale = app.settings.svg_scale;
 
-    const svg::Fitted preview = svg::fit_counted(drawing, fit_for(app, scale));
+    // A drawing of many elements takes a while to fit: it is fitted again only when the scale
+    // or the target height changed, not on every frame the window stays open.
+    const svg::Fit fit = fit_for(app, scale);
+    std::optional<Preview>& preview = app.svg_paste.preview;
+    if (!preview || preview->kind != fit.kind || preview->value != fit.value) {
+        const svg::Fitted fitted = svg::fit_counted(drawing, fit);
+        preview = Preview{fit.kind, fit.value, fitted.contours.size(), fitted.dropped};
+        ++app.svg_paste.fits;
+    }
     Content content;
     content.source = source;
-    content.contours = preview.contours.size();
+    content.contours = preview->contours;
     content.width = drawing.bounds.width();
     content.height = drawing.bounds.height();
     content.ignored = drawing.ignored;
-    for (std::size_t i = 0; i < preview.dropped; ++i) content.ignored.push_back(svg::Ignored::degenerate_contour());
+    for (std::size_t i = 0; i < preview->dropped; ++i) content.ignored.push_back(svg::Ignored::degenerate_contour());
     content.scale = scale;
     const Actions actions = draw(content, app.palette);
 

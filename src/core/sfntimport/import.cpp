@@ -11,6 +11,7 @@
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/loaded/loaded.h"
+#include "core/sfnt/bounds.h"
 #include "core/sfntimport/internal.h"
 
 namespace quillery::sfntimport {
@@ -313,6 +314,9 @@ std::expected<model::Font, std::string> import(Span bytes) {
             if (layer < glyph_count) out.push_back({font.glyphs[layer].name, palette});
     }
     push_table_notes(file, *report);
+    // A damaged table is read as far as it fits; the report says where it stops fitting.
+    for (const sfnt::TableBounds& damaged : sfnt::check_tables(file))
+        report->push_note(sfnt::table_bounds_text(damaged, true), sfnt::table_bounds_text(damaged, false));
 
     if (!report->lost.empty()) {
         const std::string line = "# Import : non relu — " + report->lost_text(true);

@@ -61,7 +61,8 @@ void localize_import_notes(model::Font& font, bool french);
 
 // The editable font of a font binary's bytes (borrowed). Fails only when the bytes are not a
 // readable font, or lack a usable head or maxp table; everything else degrades to defaults
-// or to a note in the report.
+// or to a note in the report (a damaged table's note names the table, the structure in it and
+// the byte of the file at which it stops fitting).
 std::expected<model::Font, std::string> import(Span bytes);
 
 // A tidy four-character vendor identifier: "{0x..}" escapes removed, printable ASCII only,

@@ -53,12 +53,23 @@ struct Actions {
 // Escape cancels (Cancel wins when both come in one frame).
 Actions draw(const Content& content, const theme::Palette& p);
 
+// What the window shows of the drawing fitted at a scale: made once for each drawing, scale
+// and target height, and kept while none of them changes.
+struct Preview {
+    svg::Fit::Kind kind = svg::Fit::Kind::Units;
+    double value = 0.0;         // the fit's target height or factor
+    std::size_t contours = 0;   // after the fit
+    std::size_t dropped = 0;    // degenerate contours the fit dropped
+};
+
 // The Paste an SVG window: the drawing waiting in it, its source name ("clipboard" or the
-// file name) and whether the window is shown.
+// file name), whether the window is shown, and its preview of the drawing.
 struct Paste {
     std::optional<svg::ParsedSvg> drawing;
     std::string source;
     bool open = false;
+    std::optional<Preview> preview;  // cleared when another drawing comes in
+    std::uint64_t fits = 0;          // preview fits made, one per change of what the window shows
 };
 
 }  // namespace quillery::ui::svgimport
