@@ -70,13 +70,14 @@ std::optional<Vec2> flat_cut(const model::Node& node, Vec2 t) {
     return m;
 }
 
-std::vector<model::Contour> piece_outline(const model::Contour& piece, const Brush& b) {
-    const auto segs = piece.segments();
-    if (segs.empty()) return {};
+// The two sides of the piece offset by the brush's half width, one entry per line segment and
+// three per curve segment; with soft pressure the widths follow the pressure profile along the
+// curves.
+void offset_sides(const model::Contour& piece, const std::vector<model::Segment>& segs, const Brush& b,
+                  std::vector<SideEntry>& left, std::vector<SideEntry>& right) {
     std::vector<PressureSegment> profile;
     if (b.soft_pressure) profile = pressure_profile(piece);
     Vec2 carried{0, 1};
-    std::vector<SideEntry> left, right;
     for (std::size_t k = 0; k < segs.size(); ++k) {
         const auto& seg = segs[k];
         const bool line = seg.kind == model::Segment::Kind::Line;
@@ -122,6 +123,69 @@ std::vector<model::Contour> piece_outline(const model::Contour& piece, const Bru
             right.push_back({{R0, R1, R2, R3}, line});
         }
     }
+}
+
+// A round cap from the side end `from` round the tip of the node, `t` pointing outwards, to the
+// other side end `to`.
+void round_cap(BezPath& path, const Brush& b, const model::Node& node, Vec2 t, Point from, Point to) {
+    const double hw = half_width(b, node.w), k = 0.5523 * hw, h = std::max(hw, 1e-9);
+    const Point P = node.pos(), tip = P + t * hw;
+    path.curve_to(from + t * k, tip + (from - P) * (k / h), tip);
+    path.curve_to(tip + (to - P) * (k / h), to + t * k, to);
+}
+
+// The outline of an open piece: along the left side, round the end (cut flat when its node has
+// a cap angle that allows it, else round), back along the right side and round the start. A
+// flat cut shortens the side entries it crosses.
+void capped_outline(BezPath& path, const model::Contour& piece, const std::vector<model::Segment>& segs,
+                    const Brush& b, std::vector<SideEntry>& left, std::vector<SideEntry>& right) {
+    const Vec2 a = right.back().c.p3 - left.back().c.p3;
+    const double la = geom::length(a);
+    const Vec2 t_end = la > 1e-9 ? Vec2{-a.y, a.x} * (1.0 / la) : Vec2{1, 0};
+    const Vec2 bb = right.front().c.p0 - left.front().c.p0;
+    const double lb = geom::length(bb);
+    const Vec2 t_start = lb > 1e-9 ? Vec2{bb.y, -bb.x} * (1.0 / lb) : Vec2{-1, 0};
+    const model::Node& end_node = piece.nodes[segs.back().end];
+    const model::Node& start_node = piece.nodes[segs.front().start];
+    const auto end_cut = flat_cut(end_node, t_end);
+    const auto start_cut = flat_cut(start_node, t_start);
+    Point end_l{}, end_r{}, start_l{}, start_r{};
+    if (end_cut) {
+        end_l = cut_side_at_cap(left.back().c, true, end_node.pos(), *end_cut, t_end);
+        end_r = cut_side_at_cap(right.back().c, true, end_node.pos(), *end_cut, t_end);
+    }
+    if (start_cut) {
+        start_l = cut_side_at_cap(left.front().c, false, start_node.pos(), *start_cut, t_start);
+        start_r = cut_side_at_cap(right.front().c, false, start_node.pos(), *start_cut, t_start);
+    }
+    const Point first_left = left.front().c.p0;
+    path.move_to(first_left);
+    for (const auto& e : left) push_entry(path, e);
+    const Point Lend = left.back().c.p3, Rend = right.back().c.p3;
+    if (end_cut) {
+        path.line_to(end_l);
+        path.line_to(end_r);
+        path.line_to(Rend);
+    } else {
+        round_cap(path, b, end_node, t_end, Lend, Rend);
+    }
+    for (std::size_t i = right.size(); i-- > 0;) push_reversed(path, right[i]);
+    const Point Rst = right.front().c.p0, Lst = left.front().c.p0;
+    if (start_cut) {
+        path.line_to(start_r);
+        path.line_to(start_l);
+        path.line_to(first_left);
+    } else {
+        round_cap(path, b, start_node, t_start, Rst, Lst);
+    }
+    path.close_path();
+}
+
+std::vector<model::Contour> piece_outline(const model::Contour& piece, const Brush& b) {
+    const auto segs = piece.segments();
+    if (segs.empty()) return {};
+    std::vector<SideEntry> left, right;
+    offset_sides(piece, segs, b, left, right);
     std::optional<std::size_t> last_on;
     for (std::size_t i = piece.nodes.size(); i-- > 0;)
         if (model::is_on_curve(piece.nodes[i].kind)) {
@@ -145,53 +209,9 @@ std::vector<model::Contour> piece_outline(const model::Contour& piece, const Bru
             path.close_path();
         }
     } else {
-        const Vec2 a = right.back().c.p3 - left.back().c.p3;
-        const double la = geom::length(a);
-        const Vec2 t_end = la > 1e-9 ? Vec2{-a.y, a.x} * (1.0 / la) : Vec2{1, 0};
-        const Vec2 bb = right.front().c.p0 - left.front().c.p0;
-        const double lb = geom::length(bb);
-        const Vec2 t_start = lb > 1e-9 ? Vec2{bb.y, -bb.x} * (1.0 / lb) : Vec2{-1, 0};
-        const model::Node& end_node = piece.nodes[segs.back().end];
-        const model::Node& start_node = piece.nodes[segs.front().start];
-        const auto end_cut = flat_cut(end_node, t_end);
-        const auto start_cut = flat_cut(start_node, t_start);
-        Point end_l{}, end_r{}, start_l{}, start_r{};
-        if (end_cut) {
-            end_l = cut_side_at_cap(left.back().c, true, end_node.pos(), *end_cut, t_end);
-            end_r = cut_side_at_cap(right.back().c, true, end_node.pos(), *end_cut, t_end);
-        }
-        if (start_cut) {
-            start_l = cut_side_at_cap(left.front().c, false, start_node.pos(), *start_cut, t_start);
-            start_r = cut_side_at_cap(right.front().c, false, start_node.pos(), *start_cut, t_start);
-        }
-        const Point first_left = left.front().c.p0;
-        path.move_to(first_left);
-        for (const auto& e : left) push_entry(path, e);
-        const Point Lend = left.back().c.p3, Rend = right.back().c.p3;
-        if (end_cut) {
-            path.line_to(end_l);
-            path.line_to(end_r);
-            path.line_to(Rend);
-        } else {
-            const double hw = half_width(b, end_node.w), k = 0.5523 * hw, h = std::max(hw, 1e-9);
-            const Point P = end_node.pos(), tip = P + t_end * hw;
-            path.curve_to(Lend + t_end * k, tip + (Lend - P) * (k / h), tip);
-            path.curve_to(tip + (Rend - P) * (k / h), Rend + t_end * k, Rend);
-        }
-        for (std::size_t i = right.size(); i-- > 0;) push_reversed(path, right[i]);
-        const Point Rst = right.front().c.p0, Lst = left.front().c.p0;
-        if (start_cut) {
-            path.line_to(start_r);
-            path.line_to(start_l);
-            path.line_to(first_left);
-        } else {
-            const double hw = half_width(b, start_node.w), k = 0.5523 * hw, h = std::max(hw, 1e-9);
-            const Point P = start_node.pos(), tip = P + t_start * hw;
-            path.curve_to(Rst + t_start * k, tip + (Rst - P) * (k / h), tip);
-            path.curve_to(tip + (Lst - P) * (k / h), Lst + t_start * k, Lst);
-        }
-        path.close_path();
+        capped_outline(path, piece, segs, b, left, right);
     }
+    // Closed contours, outer ones counter-clockwise.
     auto contours = model::Contour::from_path_elements(path.elements);
     for (auto& c : contours) {
         c.closed = true;

@@ -220,21 +220,21 @@ unsigned worker_count(std::size_t batches, unsigned wanted) {
     return static_cast<unsigned>(std::min<std::size_t>(n, batches));
 }
 
-std::expected<ScanResult, std::string> scan_with(const model::Font& font, std::string_view master,
-                                                 progress::Progress& progress, const OnBatch& on_batch,
-                                                 double tolerance, const Workers& workers) {
-    ScanResult result;
-    result.master = std::string(master);
-    result.tolerance = tolerance;
+namespace {
 
+// The workers of one scan and what they share: the first failure stops them all.
+struct Crew {
+    progress::Progress& progress;
+    const Workers& workers;
     std::atomic<bool> failed{false};
-    std::mutex mutex;  // guards `done` and `error`
+    std::mutex mutex;  // guards the batches done and `error`
     std::string error;
 
     // Runs `task(0 .. tasks-1)` on the workers, each taking the next task number until none is
     // left, the scan is cancelled or a worker failed. A worker that could not start leaves its
     // share to the others; with none started, or one missing, the calling thread takes part too.
-    const auto spread = [&](std::size_t tasks, unsigned wanted, const auto& task) {
+    template <class Task>
+    void spread(std::size_t tasks, unsigned wanted, const Task& task) {
         std::atomic<std::size_t> next{0};
         const auto work = [&] {
             try {
@@ -264,10 +264,11 @@ std::expected<ScanResult, std::string> scan_with(const model::Font& font, std::s
         if (short_of_workers || threads.empty()) work();
         for (auto& t : threads)
             if (t.joinable()) t.join();
-    };
+    }
+};
 
-    // The eligible glyphs, then their drawn paths and boxes, built on the workers: resolving
-    // components and measuring profiles is as much work as the pairs on a large font.
+// The eligible glyphs that have a layer in the master, in font order, paths not yet drawn.
+std::vector<Entry> eligible_entries(const model::Font& font, std::string_view master) {
     std::vector<Entry> entries;
     for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
         const auto& g = font.glyphs[gi];
@@ -276,10 +277,16 @@ std::expected<ScanResult, std::string> scan_with(const model::Font& font, std::s
         if (layer == g.layers.end()) continue;
         entries.push_back(Entry{gi, layer->second.width, {}});
     }
+    return entries;
+}
+
+// Draws the entries' paths on the workers (resolving components is as much work as the pairs on
+// a large font), then drops those that draw nothing; bottom and top span the boxes of the rest.
+void draw_entries(const model::Font& font, std::string_view master, std::vector<Entry>& entries, Crew& crew,
+                  unsigned prep_workers, double& bottom, double& top) {
     const std::size_t prep_tasks = (entries.size() + BATCH - 1) / BATCH;
-    const unsigned prep_workers = worker_count(prep_tasks, workers.count);
     std::vector<geom::Rect> boxes(entries.size());
-    spread(prep_tasks, prep_workers, [&](std::size_t number) {
+    crew.spread(prep_tasks, prep_workers, [&](std::size_t number) {
         const std::size_t end = std::min(entries.size(), (number + 1) * BATCH);
         for (std::size_t i = number * BATCH; i < end; ++i) {
             Entry& e = entries[i];
@@ -288,73 +295,53 @@ std::expected<ScanResult, std::string> scan_with(const model::Font& font, std::s
             if (!e.path.empty()) boxes[i] = geom::bbox(e.path);
         }
     });
-    if (failed.load()) return std::unexpected(failure_text(error));
-    double bottom = INF;
-    double top = -INF;
-    {
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].path.empty()) continue;
-            bottom = std::min(bottom, boxes[i].y0);
-            top = std::max(top, boxes[i].y1);
-            if (kept != i) entries[kept] = std::move(entries[i]);
-            ++kept;
-        }
-        entries.resize(kept);
+    if (crew.failed.load()) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].path.empty()) continue;
+        bottom = std::min(bottom, boxes[i].y0);
+        top = std::max(top, boxes[i].y1);
+        if (kept != i) entries[kept] = std::move(entries[i]);
+        ++kept;
     }
-    progress.total.store(entries.size(), std::memory_order_relaxed);
-    if (entries.empty() || progress.cancelled()) return result;
-    const Bands bands = bands_between(bottom, top, band_height(font.info.upm));
-    std::vector<Scanned> scanned(entries.size());
-    spread((entries.size() + BATCH - 1) / BATCH, prep_workers, [&](std::size_t number) {
-        const std::size_t end = std::min(entries.size(), (number + 1) * BATCH);
-        for (std::size_t i = number * BATCH; i < end; ++i)
-            scanned[i] = {&font.glyphs[entries[i].glyph].name, entries[i].width, profile(entries[i].path, bands)};
-    });
-    if (failed.load()) return std::unexpected(failure_text(error));
-    if (progress.cancelled()) return result;
-    entries.clear();
+    entries.resize(kept);
+}
 
-    const model::KernLookup kerning = font.kern_lookup(master);
+// One batch of first glyphs against every second glyph: the pairs too close with the kerning,
+// closest first, and those too close only without it. The box test and the kerned box test pass
+// over most pairs before their bands are compared.
+Batch scan_batch(std::size_t number, const std::vector<Scanned>& scanned, const model::KernLookup& kerning,
+                 const PairTest& test, double tolerance, Crew& crew) {
     const double m = kerning.lowest;
-    const PairTest test{bands, tolerance};
-    const std::size_t batch_count = (scanned.size() + BATCH - 1) / BATCH;
-    std::vector<Batch> done;
-
-    const auto run_batch = [&](std::size_t number) {
-        Batch batch{number, {}};
-        const std::size_t end = std::min(scanned.size(), (number + 1) * BATCH);
-        for (std::size_t i = number * BATCH; i < end; ++i) {
-            if (progress.cancelled() || failed.load(std::memory_order_relaxed)) break;
-            progress.step();
-            const Scanned& a = scanned[i];
-            if (!a.profile) continue;
-            for (const Scanned& b : scanned) {
-                if (!b.profile) continue;
-                ++batch.report.scanned;
-                if (a.profile->max_right - (m + b.profile->min_left + a.width) <= tolerance) continue;
-                const double k = kerning.value(*a.name, *b.name);
-                if (a.profile->max_right - (a.width + b.profile->min_left + std::min(k, 0.0)) <= tolerance) continue;
-                auto found = test(a, b, k);
-                if (!found) continue;
-                if (found->kerned > tolerance)
-                    batch.report.pairs.push_back(std::move(found->pair));
-                else if (found->bare > tolerance)
-                    batch.report.cleared.push_back(std::move(found->pair));
-            }
+    Batch batch{number, {}};
+    const std::size_t end = std::min(scanned.size(), (number + 1) * BATCH);
+    for (std::size_t i = number * BATCH; i < end; ++i) {
+        if (crew.progress.cancelled() || crew.failed.load(std::memory_order_relaxed)) break;
+        crew.progress.step();
+        const Scanned& a = scanned[i];
+        if (!a.profile) continue;
+        for (const Scanned& b : scanned) {
+            if (!b.profile) continue;
+            ++batch.report.scanned;
+            if (a.profile->max_right - (m + b.profile->min_left + a.width) <= tolerance) continue;
+            const double k = kerning.value(*a.name, *b.name);
+            if (a.profile->max_right - (a.width + b.profile->min_left + std::min(k, 0.0)) <= tolerance) continue;
+            auto found = test(a, b, k);
+            if (!found) continue;
+            if (found->kerned > tolerance)
+                batch.report.pairs.push_back(std::move(found->pair));
+            else if (found->bare > tolerance)
+                batch.report.cleared.push_back(std::move(found->pair));
         }
-        std::ranges::sort(batch.report.pairs, by_overlap);
-        std::ranges::stable_sort(batch.report.cleared, by_bare_overlap);
-        on_batch(batch.report);
-        const std::scoped_lock lock(mutex);
-        done.push_back(std::move(batch));
-    };
-    spread(batch_count, worker_count(batch_count, workers.count), run_batch);
+    }
+    std::ranges::sort(batch.report.pairs, by_overlap);
+    std::ranges::stable_sort(batch.report.cleared, by_bare_overlap);
+    return batch;
+}
 
-    if (failed.load()) return std::unexpected(failure_text(error));
-
-    // Each batch sorted its own lists; merging them in batch order keeps the cleared pairs' ties
-    // in scan order, as one stable sort of the whole list would.
+// Each batch sorted its own lists; merging them in batch order keeps the cleared pairs' ties in
+// scan order, as one stable sort of the whole list would.
+void merge_batches(std::vector<Batch>& done, ScanResult& result) {
     std::ranges::sort(done, {}, &Batch::number);
     std::vector<std::vector<ScanPair>> pairs, cleared;
     pairs.reserve(done.size());
@@ -367,6 +354,50 @@ std::expected<ScanResult, std::string> scan_with(const model::Font& font, std::s
     done.clear();
     result.pairs = merge_runs(std::move(pairs), by_overlap);
     result.cleared = merge_runs(std::move(cleared), by_bare_overlap);
+}
+
+}  // namespace
+
+std::expected<ScanResult, std::string> scan_with(const model::Font& font, std::string_view master,
+                                                 progress::Progress& progress, const OnBatch& on_batch,
+                                                 double tolerance, const Workers& workers) {
+    ScanResult result;
+    result.master = std::string(master);
+    result.tolerance = tolerance;
+    Crew crew{progress, workers};
+
+    // The eligible glyphs, then their drawn paths and boxes, built on the workers.
+    std::vector<Entry> entries = eligible_entries(font, master);
+    const unsigned prep_workers = worker_count((entries.size() + BATCH - 1) / BATCH, workers.count);
+    double bottom = INF;
+    double top = -INF;
+    draw_entries(font, master, entries, crew, prep_workers, bottom, top);
+    if (crew.failed.load()) return std::unexpected(failure_text(crew.error));
+    progress.total.store(entries.size(), std::memory_order_relaxed);
+    if (entries.empty() || progress.cancelled()) return result;
+    const Bands bands = bands_between(bottom, top, band_height(font.info.upm));
+    std::vector<Scanned> scanned(entries.size());
+    crew.spread((entries.size() + BATCH - 1) / BATCH, prep_workers, [&](std::size_t number) {
+        const std::size_t end = std::min(entries.size(), (number + 1) * BATCH);
+        for (std::size_t i = number * BATCH; i < end; ++i)
+            scanned[i] = {&font.glyphs[entries[i].glyph].name, entries[i].width, profile(entries[i].path, bands)};
+    });
+    if (crew.failed.load()) return std::unexpected(failure_text(crew.error));
+    if (progress.cancelled()) return result;
+    entries.clear();
+
+    const model::KernLookup kerning = font.kern_lookup(master);
+    const PairTest test{bands, tolerance};
+    const std::size_t batch_count = (scanned.size() + BATCH - 1) / BATCH;
+    std::vector<Batch> done;
+    crew.spread(batch_count, worker_count(batch_count, workers.count), [&](std::size_t number) {
+        Batch batch = scan_batch(number, scanned, kerning, test, tolerance, crew);
+        on_batch(batch.report);
+        const std::scoped_lock lock(crew.mutex);
+        done.push_back(std::move(batch));
+    });
+    if (crew.failed.load()) return std::unexpected(failure_text(crew.error));
+    merge_batches(done, result);
     return result;
 }
 

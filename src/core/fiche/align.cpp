@@ -165,113 +165,132 @@ bool stacked_pieces(std::span<const std::pair<double, double>> ys, std::span<con
     return true;
 }
 
-Alignment align_line(const LineMeasure& measure, const std::vector<std::string>& units) {
-    const std::size_t n = measure.widths.size(), m = units.size();
-    Alignment out;
-    if (n == 0 || m == 0) {
-        out.steps.assign(n, AlignStep{StepKind::SkipSign, 1});
-        out.steps.insert(out.steps.end(), m, AlignStep{StepKind::SkipChar, 1});
-        out.cost = m > 0 ? 1.5 : 0.0;
-        return out;
-    }
+namespace {
 
+// The pairing of one measured line with its units by dynamic programming: D holds the cheapest
+// cost of pairing the first i signs with the first j units, `from` the step that reached it.
+// The scale s (sign width per unit of prior width) is re-estimated between passes.
+struct Aligner {
+    const LineMeasure& measure;
+    const std::vector<std::string>& units;
+    std::size_t n, m, cols;
     std::vector<UnitTraits> traits;
     std::vector<Expectation> expect;
-    std::size_t lower_units = 0;
-    for (const std::string& u : units) {
-        traits.push_back(traits_of(u));
-        expect.push_back(expectation_of(u));
-        lower_units += traits.back().lower;
-    }
-    const auto& W = measure.widths;
-    const auto& gaps = measure.gaps;
-    const auto& ys = measure.ys;
     std::vector<double> heights;
-    for (const auto& [top, bottom] : ys) heights.push_back(bottom - top);
-    const double H = median(heights);
-    const auto is_short = [&](std::size_t i) { return heights[i] < H / 2.0; };
-    const double G = median(gaps);
-    const bool mostly_lower = measure.reach.size() == n && 2 * lower_units > m;
-    std::vector<double> ratios;
-    for (std::size_t k = 0; k < std::min(n, m); ++k) ratios.push_back(W[k] / traits[k].prior);
-    double s = median(ratios);
+    double H = 0.0, G = 0.0, s = 0.0;
+    bool mostly_lower = false;
+    std::vector<double> D;
+    std::vector<Cell> from;
 
-    const auto shape = [&](std::size_t s0, std::size_t s1, std::size_t u0, std::size_t u1) {
+    Aligner(const LineMeasure& lm, const std::vector<std::string>& us)
+        : measure(lm), units(us), n(lm.widths.size()), m(us.size()), cols(us.size() + 1) {
+        std::size_t lower_units = 0;
+        for (const std::string& u : units) {
+            traits.push_back(traits_of(u));
+            expect.push_back(expectation_of(u));
+            lower_units += traits.back().lower;
+        }
+        for (const auto& [top, bottom] : measure.ys) heights.push_back(bottom - top);
+        H = median(heights);
+        G = median(measure.gaps);
+        mostly_lower = measure.reach.size() == n && 2 * lower_units > m;
+        std::vector<double> ratios;
+        for (std::size_t k = 0; k < std::min(n, m); ++k) ratios.push_back(measure.widths[k] / traits[k].prior);
+        s = median(ratios);
+        D.resize((n + 1) * cols);
+        from.resize((n + 1) * cols);
+    }
+
+    bool is_short(std::size_t i) const { return heights[i] < H / 2.0; }
+    double shape(std::size_t s0, std::size_t s1, std::size_t u0, std::size_t u1) const {
         return shape_cost(measure.reach, expect, mostly_lower, s0, s1, u0, u1);
-    };
+    }
     // Two pieces that look like one letter: little vertical overlap and close together.
-    const auto small_overlap = [&](std::size_t i) {
+    bool small_overlap(std::size_t i) const {
+        const auto& ys = measure.ys;
         const double overlap =
             std::max(0.0, std::min(ys[i].second, ys[i + 1].second) - std::max(ys[i].first, ys[i + 1].first));
         return overlap < 0.15 * std::min(heights[i], heights[i + 1]) &&
-               gaps[i] < 0.6 * std::max(heights[i], heights[i + 1]);
-    };
+               measure.gaps[i] < 0.6 * std::max(heights[i], heights[i + 1]);
+    }
+    void relax(std::size_t i, std::size_t j, double cost, StepKind kind, unsigned count) {
+        double& d = D[i * cols + j];
+        if (cost < d) {
+            d = cost;
+            from[i * cols + j] = Cell{kind, count};
+        }
+    }
 
-    const std::size_t cols = m + 1;
-    std::vector<double> D((n + 1) * cols);
-    std::vector<Cell> from((n + 1) * cols);
-    double best = INF;
-    for (int pass = 0; pass < 3; ++pass) {
+    // The costs of k pieces (2 or 3) from sign i read as unit j, the size left aside: the base
+    // cost of breaking and the penalty of a capital made of doubtful pieces.
+    std::pair<double, double> broken_cost(std::size_t i, std::size_t j, unsigned k) const {
+        const auto& ys = measure.ys;
+        const bool stacked = stacked_pieces(ys, measure.xs, i, k);
+        const bool one_letter = (k == 2 && small_overlap(i)) || stacked;
+        double base = 0.0;
+        if (one_letter) base = 0.02;
+        else if (is_quote_like(units[j])) base = k == 2 ? 0.0 : units[j] == "%" ? 0.0 : 0.8;
+        else base = (k - 1) * 0.7;
+        double p = 0.0;
+        if (traits[j].capital) {
+            double top = INF, bottom = -INF;
+            bool suspect = false, short_piece = false;
+            for (std::size_t a = i; a < i + k; ++a) {
+                top = std::min(top, ys[a].first);
+                bottom = std::max(bottom, ys[a].second);
+                suspect |= measure.suspect[a];
+                short_piece |= is_short(a);
+            }
+            if (bottom - top < H / 2.0 || suspect || (short_piece && !one_letter)) p = 1.5;
+        }
+        return {base, p};
+    }
+
+    // Every step out of the cell (i, j) of cost c: one sign for one unit, two or three pieces for
+    // one unit, one sign for two fused units, a sign or a unit skipped.
+    void steps_from(std::size_t i, std::size_t j, double c) {
+        const auto& W = measure.widths;
+        if (i < n && j < m) {
+            double p = 0.0;
+            if (measure.suspect[i] && traits[j].named) p = 1.5;
+            else if (is_short(i) && traits[j].capital) p = 1.5;
+            relax(i + 1, j + 1, c + size_cost(W[i], traits[j].prior * s) + shape(i, i + 1, j, j + 1) + p, StepKind::One, 1);
+        }
+        for (unsigned k = 2; k <= 3; ++k) {
+            if (!(j < m && i + k <= n)) continue;
+            double width = 0.0;
+            for (std::size_t a = i; a < i + k; ++a) width += W[a];
+            for (std::size_t a = i; a + 1 < i + k; ++a) width += measure.gaps[a];
+            const auto [base, p] = broken_cost(i, j, k);
+            relax(i + k, j + 1, c + size_cost(width, traits[j].prior * s) + base + p + shape(i, i + k, j, j + 1),
+                  StepKind::Broken, k);
+        }
+        if (i < n && j + 1 < m) {
+            relax(i + 1, j + 2,
+                  c + size_cost(W[i], (traits[j].prior + traits[j + 1].prior) * s + G) + 0.7 + shape(i, i + 1, j, j + 2),
+                  StepKind::Fused, 1);
+        }
+        if (i < n) relax(i + 1, j, c + (measure.suspect[i] ? 0.03 : 1.2), StepKind::SkipSign, 1);
+        if (j < m) relax(i, j + 1, c + 1.5, StepKind::SkipChar, 1);
+    }
+
+    // One pass over the table.
+    void fill() {
         std::fill(D.begin(), D.end(), INF);
         D[0] = 0.0;
-        const auto relax = [&](std::size_t i, std::size_t j, double cost, StepKind kind, unsigned count) {
-            double& d = D[i * cols + j];
-            if (cost < d) {
-                d = cost;
-                from[i * cols + j] = Cell{kind, count};
-            }
-        };
-        for (std::size_t i = 0; i <= n; ++i) {
+        for (std::size_t i = 0; i <= n; ++i)
             for (std::size_t j = 0; j <= m; ++j) {
                 const double c = D[i * cols + j];
                 if (c == INF) continue;
-                if (i < n && j < m) {
-                    double p = 0.0;
-                    if (measure.suspect[i] && traits[j].named) p = 1.5;
-                    else if (is_short(i) && traits[j].capital) p = 1.5;
-                    relax(i + 1, j + 1, c + size_cost(W[i], traits[j].prior * s) + shape(i, i + 1, j, j + 1) + p,
-                          StepKind::One, 1);
-                }
-                for (unsigned k = 2; k <= 3; ++k) {
-                    if (!(j < m && i + k <= n)) continue;
-                    double width = 0.0;
-                    for (std::size_t a = i; a < i + k; ++a) width += W[a];
-                    for (std::size_t a = i; a + 1 < i + k; ++a) width += gaps[a];
-                    const bool stacked = stacked_pieces(ys, measure.xs, i, k);
-                    const bool one_letter = (k == 2 && small_overlap(i)) || stacked;
-                    double base = 0.0;
-                    if (one_letter) base = 0.02;
-                    else if (is_quote_like(units[j])) base = k == 2 ? 0.0 : units[j] == "%" ? 0.0 : 0.8;
-                    else base = (k - 1) * 0.7;
-                    double p = 0.0;
-                    if (traits[j].capital) {
-                        double top = INF, bottom = -INF;
-                        bool suspect = false, short_piece = false;
-                        for (std::size_t a = i; a < i + k; ++a) {
-                            top = std::min(top, ys[a].first);
-                            bottom = std::max(bottom, ys[a].second);
-                            suspect |= measure.suspect[a];
-                            short_piece |= is_short(a);
-                        }
-                        if (bottom - top < H / 2.0 || suspect || (short_piece && !one_letter)) p = 1.5;
-                    }
-                    relax(i + k, j + 1,
-                          c + size_cost(width, traits[j].prior * s) + base + p + shape(i, i + k, j, j + 1),
-                          StepKind::Broken, k);
-                }
-                if (i < n && j + 1 < m) {
-                    relax(i + 1, j + 2,
-                          c + size_cost(W[i], (traits[j].prior + traits[j + 1].prior) * s + G) + 0.7 +
-                              shape(i, i + 1, j, j + 2),
-                          StepKind::Fused, 1);
-                }
-                if (i < n) relax(i + 1, j, c + (measure.suspect[i] ? 0.03 : 1.2), StepKind::SkipSign, 1);
-                if (j < m) relax(i, j + 1, c + 1.5, StepKind::SkipChar, 1);
+                steps_from(i, j, c);
             }
-        }
+    }
 
+    // The steps of the cheapest pairing in reading order, and the width ratios of its one-for-one
+    // steps.
+    std::vector<AlignStep> trace_back(std::vector<double>& one_ratios) const {
+        const auto& W = measure.widths;
         std::vector<AlignStep> steps;
-        std::vector<double> one_ratios;
         for (std::size_t i = n, j = m; i > 0 || j > 0;) {
             const Cell cell = from[i * cols + j];
             steps.push_back(AlignStep{cell.kind, cell.kind == StepKind::Broken ? cell.count : 1});
@@ -288,14 +307,36 @@ Alignment align_line(const LineMeasure& measure, const std::vector<std::string>&
         }
         std::reverse(steps.begin(), steps.end());
         std::reverse(one_ratios.begin(), one_ratios.end());
-        const double cost = D[n * cols + m] / static_cast<double>(m);
+        return steps;
+    }
+};
+
+}  // namespace
+
+Alignment align_line(const LineMeasure& measure, const std::vector<std::string>& units) {
+    const std::size_t n = measure.widths.size(), m = units.size();
+    Alignment out;
+    if (n == 0 || m == 0) {
+        out.steps.assign(n, AlignStep{StepKind::SkipSign, 1});
+        out.steps.insert(out.steps.end(), m, AlignStep{StepKind::SkipChar, 1});
+        out.cost = m > 0 ? 1.5 : 0.0;
+        return out;
+    }
+    Aligner a(measure, units);
+    double best = INF;
+    // Up to three passes, each with the scale of the previous one's one-for-one steps.
+    for (int pass = 0; pass < 3; ++pass) {
+        a.fill();
+        std::vector<double> one_ratios;
+        std::vector<AlignStep> steps = a.trace_back(one_ratios);
+        const double cost = a.D[n * a.cols + m] / static_cast<double>(m);
         if (cost < best) {
             best = cost;
             out.steps = std::move(steps);
             out.cost = cost;
         }
         if (one_ratios.empty()) break;
-        s = median(std::move(one_ratios));
+        a.s = median(std::move(one_ratios));
     }
     return out;
 }

@@ -240,96 +240,79 @@ std::pair<double, double> fit_base(const std::vector<std::pair<double, double>>&
     return fit(kept);
 }
 
-std::optional<Built> build_with(const CardReading& reading, const Specimen* card, const scan::VecParams& params,
-                                bool named_only, std::uint64_t limit, const Progress& progress) {
-    const Measures m = measure_card(reading);
-    Built out;
-    out.class_scales = m.class_scales;
-    for (const LineMeasures& lm : m.lines) out.line_classes.push_back(lm.size_class);
+namespace {
 
-    u64 total = 0, done = 0;
-    for (const CardLine& line : reading.lines) total += line.signs.size();
-    std::set<std::string, std::less<>> used;
-    double A = 0.0, D = 0.0;
+// The spacing of one line's signs: the word each sign belongs to and the typical gap between
+// the signs of a word.
+struct LineSpacing {
+    std::vector<std::size_t> run_of;
+    double gtyp = 0.0;
+};
 
-    for (std::size_t l = 0; l < reading.lines.size(); ++l) {
-        const CardLine& line = reading.lines[l];
-        const Baseline& base = m.lines[l].base;
-        const double c = m.class_scales[m.lines[l].size_class];
-        const std::vector<Sign>& signs = line.signs;
-
-        std::vector<double> heights;
-        for (const Sign& g : signs) heights.push_back(f(g.height()));
-        const double mh = median(heights);
-        const auto ranges = word_ranges(signs, 0.6 * mh);
-        std::vector<std::size_t> run_of(signs.size(), 0);
-        for (std::size_t r = 0; r < ranges.size(); ++r)
-            for (std::size_t i = ranges[r].first; i < ranges[r].second; ++i) run_of[i] = r;
-        std::vector<double> small_gaps;
-        for (std::size_t j = 1; j < signs.size(); ++j) {
-            const double gap = f(signs[j].x0) - f(signs[j - 1].x1);
-            if (gap > 0.0 && gap < 0.6 * mh) small_gaps.push_back(gap);
-        }
-        const double gtyp = median(std::move(small_gaps));
-
-        for (std::size_t i = 0; i < signs.size(); ++i) {
-            ++done;
-            if (!progress(done, total)) return std::nullopt;
-            const Sign& g = signs[i];
-            const NamedSign* name = nullptr;
-            for (const NamedSign& n : line.named)
-                if (n.sign == i) {
-                    name = &n;
-                    break;
-                }
-            if (name != nullptr && used.contains(name->glyph)) name = nullptr;
-            if (named_only) {
-                if (out.glyphs.size() >= limit) break;
-                if (name == nullptr) continue;
-            }
-            const double yb = base.under(g.x0, g.x1);
-            double left_gap = gtyp / 2.0, right_gap = gtyp;
-            if (i > 0 && run_of[i - 1] == run_of[i]) left_gap = std::max(f(g.x0) - f(signs[i - 1].x1), 0.0) / 2.0;
-            if (i + 1 < signs.size() && run_of[i + 1] == run_of[i])
-                right_gap = std::max(f(signs[i + 1].x0) - f(g.x1), 0.0);
-            const double lsb = std::max(std::round(left_gap * c), 5.0);
-
-            model::Layer layer;
-            for (std::size_t bi : g.blobs) {
-                const Blob& mark = reading.blobs[bi];
-                const double dx = f(mark.x0) - f(g.x0), top = f(mark.y0);
-                auto contours = scan::vectorize_with(
-                    mark, params, [&](geom::Point p) { return geom::Point{(dx + p.x) * c + lsb, (yb - (top + p.y)) * c}; },
-                    c);
-                for (model::Contour& k : contours) layer.contours.push_back(std::move(k));
-            }
-            if (layer.contours.empty()) continue;
-            const double rsb = std::max(std::round(right_gap * 0.5 * c), 5.0);
-            layer.width = std::round(f(g.width()) * c + lsb + rsb);
-            edit::correct_directions(layer);
-            for (model::Contour& k : layer.contours)
-                for (model::Node& node : k.nodes) node.x = std::round(node.x), node.y = std::round(node.y);
-            layer.width = std::round(layer.width);
-
-            if (name != nullptr) {
-                used.insert(name->glyph);
-                A = std::max(A, c * (yb - f(g.y0)));
-                D = std::max(D, c * (f(g.y1) - yb));
-                BuiltGlyph bg;
-                bg.name = name->glyph;
-                bg.ch = name->ch;
-                if (card != nullptr) bg.image = crop_of(*card, g, c, lsb, yb);
-                bg.layer = std::move(layer);
-                out.glyphs.push_back(std::move(bg));
-            } else {
-                const double dx = f(g.x0) * c - lsb, dy = c * yb;
-                for (model::Contour& k : layer.contours)
-                    for (model::Node& node : k.nodes) node.x += dx, node.y -= dy;
-                out.loose.emplace_back(board::Drawing{fmt::format("ligne {} · signe {}", l + 1, i + 1), std::move(layer), false});
-            }
-        }
+LineSpacing line_spacing(const std::vector<Sign>& signs) {
+    std::vector<double> heights;
+    for (const Sign& g : signs) heights.push_back(f(g.height()));
+    const double mh = median(heights);
+    const auto ranges = word_ranges(signs, 0.6 * mh);
+    LineSpacing sp;
+    sp.run_of.assign(signs.size(), 0);
+    for (std::size_t r = 0; r < ranges.size(); ++r)
+        for (std::size_t i = ranges[r].first; i < ranges[r].second; ++i) sp.run_of[i] = r;
+    std::vector<double> small_gaps;
+    for (std::size_t j = 1; j < signs.size(); ++j) {
+        const double gap = f(signs[j].x0) - f(signs[j - 1].x1);
+        if (gap > 0.0 && gap < 0.6 * mh) small_gaps.push_back(gap);
     }
+    sp.gtyp = median(std::move(small_gaps));
+    return sp;
+}
 
+// The name of sign i of the line, unless its glyph was already built.
+const NamedSign* name_of(const CardLine& line, std::size_t i, const std::set<std::string, std::less<>>& used) {
+    const NamedSign* name = nullptr;
+    for (const NamedSign& n : line.named)
+        if (n.sign == i) {
+            name = &n;
+            break;
+        }
+    if (name != nullptr && used.contains(name->glyph)) name = nullptr;
+    return name;
+}
+
+// The layer of sign i: its marks vectorised at c font units per pixel, its left edge at the
+// left side bearing (half the gap before it within a word) and its baseline at 0, the width
+// taking half the gap after it; none when nothing was traced.
+std::optional<model::Layer> sign_layer(const CardReading& reading, const std::vector<Sign>& signs, std::size_t i,
+                                       const LineSpacing& sp, const scan::VecParams& params, double c, double yb,
+                                       double& lsb) {
+    const Sign& g = signs[i];
+    double left_gap = sp.gtyp / 2.0, right_gap = sp.gtyp;
+    if (i > 0 && sp.run_of[i - 1] == sp.run_of[i]) left_gap = std::max(f(g.x0) - f(signs[i - 1].x1), 0.0) / 2.0;
+    if (i + 1 < signs.size() && sp.run_of[i + 1] == sp.run_of[i]) right_gap = std::max(f(signs[i + 1].x0) - f(g.x1), 0.0);
+    lsb = std::max(std::round(left_gap * c), 5.0);
+    model::Layer layer;
+    for (std::size_t bi : g.blobs) {
+        const Blob& mark = reading.blobs[bi];
+        const double dx = f(mark.x0) - f(g.x0), top = f(mark.y0);
+        const double left = lsb;
+        auto contours = scan::vectorize_with(
+            mark, params, [&](geom::Point p) { return geom::Point{(dx + p.x) * c + left, (yb - (top + p.y)) * c}; }, c);
+        for (model::Contour& k : contours) layer.contours.push_back(std::move(k));
+    }
+    if (layer.contours.empty()) return std::nullopt;
+    const double rsb = std::max(std::round(right_gap * 0.5 * c), 5.0);
+    layer.width = std::round(f(g.width()) * c + lsb + rsb);
+    edit::correct_directions(layer);
+    for (model::Contour& k : layer.contours)
+        for (model::Node& node : k.nodes) node.x = std::round(node.x), node.y = std::round(node.y);
+    layer.width = std::round(layer.width);
+    return layer;
+}
+
+// The vertical metrics of the font: cap and x-heights of the main size class, ascender and
+// descender covering the named glyphs (A above, D below the baseline), opened up to a line of
+// about 1300 units.
+void vertical_metrics(Built& out, const Measures& m, double A, double D) {
     const SizeClass& main = m.classes[m.main];
     const double s = m.scale;
     const double a1 = std::ceil(A) + 10.0, d1 = std::ceil(D) + 10.0;
@@ -348,6 +331,63 @@ std::optional<Built> build_with(const CardReading& reading, const Specimen* card
     out.descender = -down;
     out.line_gap = 0.0;
     out.scale = s;
+}
+
+}  // namespace
+
+std::optional<Built> build_with(const CardReading& reading, const Specimen* card, const scan::VecParams& params,
+                                bool named_only, std::uint64_t limit, const Progress& progress) {
+    const Measures m = measure_card(reading);
+    Built out;
+    out.class_scales = m.class_scales;
+    for (const LineMeasures& lm : m.lines) out.line_classes.push_back(lm.size_class);
+
+    u64 total = 0, done = 0;
+    for (const CardLine& line : reading.lines) total += line.signs.size();
+    std::set<std::string, std::less<>> used;
+    double A = 0.0, D = 0.0;
+
+    for (std::size_t l = 0; l < reading.lines.size(); ++l) {
+        const CardLine& line = reading.lines[l];
+        const Baseline& base = m.lines[l].base;
+        const double c = m.class_scales[m.lines[l].size_class];
+        const std::vector<Sign>& signs = line.signs;
+        const LineSpacing sp = line_spacing(signs);
+
+        for (std::size_t i = 0; i < signs.size(); ++i) {
+            ++done;
+            if (!progress(done, total)) return std::nullopt;
+            const Sign& g = signs[i];
+            const NamedSign* name = name_of(line, i, used);
+            if (named_only) {
+                if (out.glyphs.size() >= limit) break;
+                if (name == nullptr) continue;
+            }
+            const double yb = base.under(g.x0, g.x1);
+            double lsb = 0.0;
+            std::optional<model::Layer> layer = sign_layer(reading, signs, i, sp, params, c, yb, lsb);
+            if (!layer) continue;
+            if (name != nullptr) {
+                // A named sign becomes a glyph.
+                used.insert(name->glyph);
+                A = std::max(A, c * (yb - f(g.y0)));
+                D = std::max(D, c * (f(g.y1) - yb));
+                BuiltGlyph bg;
+                bg.name = name->glyph;
+                bg.ch = name->ch;
+                if (card != nullptr) bg.image = crop_of(*card, g, c, lsb, yb);
+                bg.layer = std::move(*layer);
+                out.glyphs.push_back(std::move(bg));
+            } else {
+                // Any other is a loose drawing placed as on the card.
+                const double dx = f(g.x0) * c - lsb, dy = c * yb;
+                for (model::Contour& k : layer->contours)
+                    for (model::Node& node : k.nodes) node.x += dx, node.y -= dy;
+                out.loose.emplace_back(board::Drawing{fmt::format("ligne {} · signe {}", l + 1, i + 1), std::move(*layer), false});
+            }
+        }
+    }
+    vertical_metrics(out, m, A, D);
     return out;
 }
 

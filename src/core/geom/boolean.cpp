@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 #include <2geom/bezier-curve.h>
 #include <2geom/intersection-graph.h>
@@ -375,23 +376,9 @@ double side_offset(const std::vector<Piece>& pieces, const Piece& self, Point m,
     return e;
 }
 
-// The sweep: split every segment of the operands at every crossing, keep the pieces that have
-// the result's inside on exactly one side (turned so that it lies on their left), and chain them
-// into loops. `operands` is 1 (resolve one path under `rule`) or 2 (combine by `op`).
-std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int operands, FillRule rule, BoolOp op) {
-    std::vector<Source> src;
-    for (int k = 0; k < operands; ++k) collect(paths[k], k, src);
-    std::vector<BezPath> result;
-    if (src.empty()) return result;
-    Rect all;
-    for (const Source& s : src) all = all.union_with(s.box);
-    double extent = std::fmax(std::fmax(all.width(), all.height()), 1.0);
-    double tol = extent * VERTEX_MERGE_RELATIVE;
-
-    std::vector<std::vector<Split>> splits(src.size());
-    find_crossings(src, splits, tol);
-
-    // Pieces between consecutive crossings.
+// Pieces between consecutive crossings of every source segment, splits closer than
+// END_PARAM_EPSILON to the previous one skipped.
+std::vector<Piece> split_pieces(const std::vector<Source>& src, std::vector<std::vector<Split>>& splits) {
     std::vector<Piece> pieces;
     for (size_t i = 0; i < src.size(); ++i) {
         auto& sp = splits[i];
@@ -410,8 +397,12 @@ std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int
             if (s.t - t_prev > END_PARAM_EPSILON) emit(s.t, s.p);
         emit(1.0, src[i].seg.end());
     }
+    return pieces;
+}
 
-    // Merge end points into vertices.
+// Merges the pieces' end points closer than tol into vertices: each piece gets its vertex
+// numbers and its ends moved onto them. Returns the points the numbers refer to.
+std::vector<Point> merge_vertices(std::vector<Piece>& pieces, double tol) {
     std::vector<Point> pts;
     pts.reserve(pieces.size() * 2);
     for (const Piece& p : pieces) {
@@ -432,16 +423,33 @@ std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int
         set_start(pieces[k].seg, pts[r0]);
         set_end(pieces[k].seg, pts[r1]);
     }
+    return pts;
+}
 
-    // Classify each piece by the result's inside on its two sides. The sides of an edge change
-    // only where another edge meets it, so a piece that follows the previous one through a
-    // vertex that no other piece touches takes the previous one's answer without sampling.
-    std::vector<int> degree(pts.size(), 0);
+// How the operands are read: one path under `rule`, or two combined by `op`.
+struct Reading {
+    int operands;
+    FillRule rule;
+    BoolOp op;
+};
+
+// Whether the result's inside lies at p.
+bool inside_result(const std::vector<Source>& src, const Reading& r, Point p) {
+    if (r.operands == 1) return inside(winding_of(src, 0, p), r.rule);
+    return combine(inside(winding_of(src, 0, p), r.rule), inside(winding_of(src, 1, p), r.rule), r.op);
+}
+
+// Classify each piece by the result's inside on its two sides, keeping those with it on exactly
+// one side, turned so that it lies on their left. The sides of an edge change only where another
+// edge meets it, so a piece that follows the previous one through a vertex that no other piece
+// touches takes the previous one's answer without sampling.
+std::vector<Piece> keep_boundary(std::vector<Piece>& pieces, const std::vector<Source>& src, std::size_t vertices,
+                                 const Reading& reading, double eps, double tol) {
+    std::vector<int> degree(vertices, 0);
     for (const Piece& p : pieces) {
         ++degree[p.v0];
         ++degree[p.v1];
     }
-    double eps = extent * SIDE_SAMPLE_RELATIVE;
     std::vector<Piece> kept;
     bool have_prev = false, prev_left = false, prev_right = false;
     int prev_end = -1;
@@ -467,13 +475,8 @@ std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int
             Vec2 n{-d.y, d.x};
             double e = side_offset(pieces, p, m, eps, tol);
             Point left = m + n * e, right = m - n * e;
-            if (operands == 1) {
-                in_left = inside(winding_of(src, 0, left), rule);
-                in_right = inside(winding_of(src, 0, right), rule);
-            } else {
-                in_left = combine(inside(winding_of(src, 0, left), rule), inside(winding_of(src, 1, left), rule), op);
-                in_right = combine(inside(winding_of(src, 0, right), rule), inside(winding_of(src, 1, right), rule), op);
-            }
+            in_left = inside_result(src, reading, left);
+            in_right = inside_result(src, reading, right);
         }
         have_prev = true;
         prev_left = in_left;
@@ -487,8 +490,12 @@ std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int
         }
         kept.push_back(p);
     }
+    return kept;
+}
 
-    // Coincident edges of the operands give the same piece twice: keep one.
+// Coincident edges of the operands give the same piece twice: keep one. The edges come out
+// sorted by start vertex.
+std::vector<Piece> without_duplicates(std::vector<Piece> kept, double tol) {
     std::sort(kept.begin(), kept.end(), [](const Piece& a, const Piece& b) { return a.v0 != b.v0 ? a.v0 < b.v0 : a.v1 < b.v1; });
     std::vector<Piece> edges;
     for (size_t k = 0; k < kept.size(); ++k) {
@@ -501,64 +508,95 @@ std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int
         }
         if (!dup) edges.push_back(kept[k]);
     }
+    return edges;
+}
 
-    // Chain into loops, turning as far left as possible at each vertex.
-    // The edges are sorted by start vertex: those leaving v are edges[out_of[v] .. out_of[v + 1]).
+// The loop starting with edge `first`, turning as far left as possible at each vertex; none
+// when it does not come back to its start. out_of[v] .. out_of[v + 1] are the edges leaving v.
+std::optional<std::vector<int>> follow_loop(const std::vector<Piece>& edges, const std::vector<int>& out_of,
+                                            std::vector<bool>& used, size_t first) {
+    std::vector<int> loop{int(first)};
+    used[first] = true;
+    int start_v = edges[first].v0;
+    int cur = int(first);
+    for (size_t guard = 0; guard <= edges.size(); ++guard) {
+        int v = edges[cur].v1;
+        if (v == start_v) return loop;
+        Vec2 din = end_dir(edges[cur].seg);
+        int best = -1;
+        double best_turn = -10;
+        for (int e = out_of[v]; e < out_of[v + 1]; ++e) {
+            if (used[e]) continue;
+            Vec2 dout = start_dir(edges[e].seg);
+            double turn = std::atan2(cross(din, dout), dot(din, dout));
+            if (turn > best_turn) {
+                best_turn = turn;
+                best = e;
+            }
+        }
+        if (best < 0) break;
+        used[best] = true;
+        loop.push_back(best);
+        cur = best;
+    }
+    return std::nullopt;
+}
+
+// The closed path of a loop, consecutive pieces of one source segment made one segment again.
+BezPath loop_path(const std::vector<Piece>& edges, const std::vector<int>& loop, const std::vector<Source>& src) {
+    BezPath path;
+    path.move_to(edges[loop[0]].seg.start());
+    size_t k = 0;
+    while (k < loop.size()) {
+        const Piece& a = edges[loop[k]];
+        size_t e = k;
+        while (e + 1 < loop.size() && edges[loop[e + 1]].src == a.src && edges[loop[e + 1]].t0 == edges[loop[e]].t1) ++e;
+        if (e == k) {
+            path.push_seg(a.seg);
+        } else {
+            PathSeg whole = subsegment(src[a.src].seg, a.t0, edges[loop[e]].t1);
+            set_start(whole, a.seg.start());
+            set_end(whole, edges[loop[e]].seg.end());
+            path.push_seg(whole);
+        }
+        k = e + 1;
+    }
+    path.close_path();
+    return path;
+}
+
+// The sweep: split every segment of the operands at every crossing, keep the pieces that have
+// the result's inside on exactly one side (turned so that it lies on their left), and chain them
+// into loops. `operands` is 1 (resolve one path under `rule`) or 2 (combine by `op`).
+std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int operands, FillRule rule, BoolOp op) {
+    std::vector<Source> src;
+    for (int k = 0; k < operands; ++k) collect(paths[k], k, src);
+    std::vector<BezPath> result;
+    if (src.empty()) return result;
+    Rect all;
+    for (const Source& s : src) all = all.union_with(s.box);
+    double extent = std::fmax(std::fmax(all.width(), all.height()), 1.0);
+    double tol = extent * VERTEX_MERGE_RELATIVE;
+
+    std::vector<std::vector<Split>> splits(src.size());
+    find_crossings(src, splits, tol);
+    std::vector<Piece> pieces = split_pieces(src, splits);
+    const std::vector<Point> pts = merge_vertices(pieces, tol);
+    double eps = extent * SIDE_SAMPLE_RELATIVE;
+    const std::vector<Piece> edges =
+        without_duplicates(keep_boundary(pieces, src, pts.size(), Reading{operands, rule, op}, eps, tol), tol);
+
+    // Chain into loops. The edges are sorted by start vertex: those leaving v are
+    // edges[out_of[v] .. out_of[v + 1]).
     std::vector<int> out_of(pts.size() + 1, 0);
     for (const Piece& e : edges) ++out_of[e.v0 + 1];
     for (size_t v = 0; v < pts.size(); ++v) out_of[v + 1] += out_of[v];
     std::vector<bool> used(edges.size(), false);
     for (size_t first = 0; first < edges.size(); ++first) {
         if (used[first]) continue;
-        std::vector<int> loop{int(first)};
-        used[first] = true;
-        int start_v = edges[first].v0;
-        int cur = int(first);
-        bool closed = false;
-        for (size_t guard = 0; guard <= edges.size(); ++guard) {
-            int v = edges[cur].v1;
-            if (v == start_v) {
-                closed = true;
-                break;
-            }
-            Vec2 din = end_dir(edges[cur].seg);
-            int best = -1;
-            double best_turn = -10;
-            for (int e = out_of[v]; e < out_of[v + 1]; ++e) {
-                if (used[e]) continue;
-                Vec2 dout = start_dir(edges[e].seg);
-                double turn = std::atan2(cross(din, dout), dot(din, dout));
-                if (turn > best_turn) {
-                    best_turn = turn;
-                    best = e;
-                }
-            }
-            if (best < 0) break;
-            used[best] = true;
-            loop.push_back(best);
-            cur = best;
-        }
-        if (!closed) return std::unexpected(lang::tr("contour du résultat non fermé", "result contour left open"));
-        // Consecutive pieces of one source segment become one segment again.
-        BezPath path;
-        path.move_to(edges[loop[0]].seg.start());
-        size_t k = 0;
-        while (k < loop.size()) {
-            const Piece& a = edges[loop[k]];
-            size_t e = k;
-            while (e + 1 < loop.size() && edges[loop[e + 1]].src == a.src && edges[loop[e + 1]].t0 == edges[loop[e]].t1) ++e;
-            if (e == k) {
-                path.push_seg(a.seg);
-            } else {
-                PathSeg whole = subsegment(src[a.src].seg, a.t0, edges[loop[e]].t1);
-                set_start(whole, a.seg.start());
-                set_end(whole, edges[loop[e]].seg.end());
-                path.push_seg(whole);
-            }
-            k = e + 1;
-        }
-        path.close_path();
-        result.push_back(std::move(path));
+        const auto loop = follow_loop(edges, out_of, used, first);
+        if (!loop) return std::unexpected(lang::tr("contour du résultat non fermé", "result contour left open"));
+        result.push_back(loop_path(edges, *loop, src));
     }
     return result;
 }

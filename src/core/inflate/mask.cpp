@@ -120,36 +120,31 @@ double pixel_distance(const Grid& g, std::size_t p, std::size_t q) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-}  // namespace
+// The model's amounts, halved where they act as radii, clamped where they act as fractions.
+struct Amounts {
+    double r, tau, tip, mouth, flare, fusion, soft, pressure, elastic, smooth, round_amount, entry;
+};
 
-std::vector<std::uint8_t> inflate_mask(std::size_t width, std::size_t height, const std::vector<std::uint8_t>& mask,
-                                       const InflateModel& model) {
-    const Grid g{width, height};
-    const std::size_t total = width * height;
-    if (total == 0 || mask.size() < total) return Mask(mask.begin(), mask.begin() + static_cast<std::ptrdiff_t>(std::min(mask.size(), total)));
-    Mask M(total);
-    for (std::size_t i = 0; i < total; ++i) M[i] = mask[i] ? 1 : 0;
+Amounts amounts_of(const InflateModel& model) {
+    Amounts a;
+    a.r = non_negative(model.amount) * 0.5;
+    a.tau = non_negative(model.tension) * 0.5;
+    a.tip = non_negative(model.tip) * 0.5;
+    a.mouth = non_negative(model.lip) * 0.5;
+    a.flare = non_negative(model.flare) * 0.5;
+    a.fusion = non_negative(model.fusion) * 0.5;
+    a.soft = non_negative(model.softness) * 0.5;
+    a.pressure = non_negative(model.pressure);
+    a.elastic = non_negative(model.elasticity);
+    a.smooth = clamp01(model.calm);
+    a.round_amount = clamp01(model.round_ends);
+    a.entry = non_negative(model.entry);
+    return a;
+}
 
-    const double r = non_negative(model.amount) * 0.5;
-    const double tau = non_negative(model.tension) * 0.5;
-    const double tip = non_negative(model.tip) * 0.5;
-    const double mouth = non_negative(model.lip) * 0.5;
-    const double flare = non_negative(model.flare) * 0.5;
-    const double fusion = non_negative(model.fusion) * 0.5;
-    const double soft = non_negative(model.softness) * 0.5;
-    const double pressure = non_negative(model.pressure);
-    const double elastic = non_negative(model.elasticity);
-    const double smooth = clamp01(model.calm);
-    const double round_amount = clamp01(model.round_ends);
-    const double entry = non_negative(model.entry);
-
-    // 1. Distances.
-    const DistanceField inside = distance_transform(width, height, inverted(M));
-    const DistanceField outside = distance_transform(width, height, M);
-    const auto& d_in = inside.distance;
-    const auto& d_out = outside.distance;
-
-    // 2. Thickness field from the ridge pixels.
+// The thickness field: every ridge pixel paints its inner distance over the disc it spans.
+std::vector<double> ridge_thickness(const Grid& g, const Mask& M, const std::vector<double>& d_in) {
+    const std::size_t total = M.size(), width = g.w;
     std::vector<double> R(total, 0.0);
     for (std::size_t p = 0; p < total; ++p) {
         if (!M[p] || !g.interior(p)) continue;
@@ -159,306 +154,371 @@ std::vector<std::uint8_t> inflate_mask(std::size_t width, std::size_t height, co
         g.disc(static_cast<std::int64_t>(p % width), static_cast<std::int64_t>(p / width), v,
                [&](std::size_t q) { R[q] = std::max(R[q], v); });
     }
+    return R;
+}
 
-    // 3. Outline points.
+// The ink pixels on the edge of the drawing, with their pixel and local thickness.
+struct Outline {
     std::vector<OutlinePoint> points;
-    std::vector<std::size_t> point_pixel;
+    std::vector<std::size_t> pixel;
     std::vector<double> thickness;
+};
+
+Outline outline_of(const Grid& g, const Mask& M, const std::vector<double>& R) {
+    const std::size_t total = M.size(), width = g.w;
+    Outline o;
     for (std::size_t p = 0; p < total; ++p) {
         if (!M[p] || !g.interior(p)) continue;
         if (M[p - 1] && M[p + 1] && M[p - width] && M[p + width]) continue;
-        points.push_back({static_cast<std::uint32_t>(p % width), static_cast<std::uint32_t>(p / width)});
-        point_pixel.push_back(p);
-        thickness.push_back(std::max(R[p], 1.0));
+        o.points.push_back({static_cast<std::uint32_t>(p % width), static_cast<std::uint32_t>(p / width)});
+        o.pixel.push_back(p);
+        o.thickness.push_back(std::max(R[p], 1.0));
     }
-    const std::size_t n = points.size();
+    return o;
+}
 
-    Mask G(total, 0);
-    std::vector<std::int64_t> owner(total, -1);
+// What the swelling leaves for the later steps: the grown pixels, the outline point owning each
+// background pixel, and the thickness along the outline smoothed once (T1) and as the model asks (T2).
+struct Swelling {
+    Mask G;
+    std::vector<std::int64_t> owner;
     std::vector<double> T1, T2;
-    if (n > 0) {
-        // 4. Thickness along the outline.
-        T1 = smooth_on_outline(width, height, points, smooth_on_outline(width, height, points, thickness, 15), 15);
-        T2 = smooth > 0 ? smooth_on_outline(width, height, points, smooth_on_outline(width, height, points, T1, 40), 40)
-                        : T1;
-        std::vector<double> sorted = T2;
-        std::sort(sorted.begin(), sorted.end());
-        const double median = std::max(sorted[n / 2], 1e-6);
+};
 
-        // 5. Ownership of the background near the outline.
-        const double kf = elastic > 0 ? 1.8 : 1.0;
-        const double reach = (1 + pressure) * r * kf + 2;
-        const auto span = static_cast<std::int64_t>(std::min(std::ceil(reach), static_cast<double>(width + height))) + 2;
-        std::vector<double> best(total, std::numeric_limits<double>::infinity());
-        for (std::size_t k = 0; k < n; ++k) {
-            const auto px = static_cast<std::int64_t>(points[k].x), py = static_cast<std::int64_t>(points[k].y);
-            for (std::int64_t dy = -span; dy <= span; ++dy)
-                for (std::int64_t dx = -span; dx <= span; ++dx) {
-                    if (!g.inside(px + dx, py + dy)) continue;
-                    const std::size_t q = g.index(px + dx, py + dy);
-                    if (M[q] || !(d_out[q] <= reach)) continue;
-                    const double d = std::sqrt(static_cast<double>(dx * dx + dy * dy));
-                    if (d < best[q]) {
-                        best[q] = d;
-                        owner[q] = static_cast<std::int64_t>(k);
-                    }
+// Gives each background pixel within reach of the outline to its nearest outline point; best holds
+// that distance.
+void own_background(const Grid& g, const Mask& M, const std::vector<double>& d_out, const Outline& o, double reach,
+                    std::vector<double>& best, std::vector<std::int64_t>& owner) {
+    const std::size_t n = o.points.size();
+    const auto span = static_cast<std::int64_t>(std::min(std::ceil(reach), static_cast<double>(g.w + g.h))) + 2;
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto px = static_cast<std::int64_t>(o.points[k].x), py = static_cast<std::int64_t>(o.points[k].y);
+        for (std::int64_t dy = -span; dy <= span; ++dy)
+            for (std::int64_t dx = -span; dx <= span; ++dx) {
+                if (!g.inside(px + dx, py + dy)) continue;
+                const std::size_t q = g.index(px + dx, py + dy);
+                if (M[q] || !(d_out[q] <= reach)) continue;
+                const double d = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+                if (d < best[q]) {
+                    best[q] = d;
+                    owner[q] = static_cast<std::int64_t>(k);
                 }
-        }
+            }
+    }
+}
 
-        // 6. Room of each outline point.
-        std::vector<double> room(n, 0.0);
-        for (std::size_t q = 0; q < total; ++q) {
-            if (M[q] || owner[q] < 0 || !(d_out[q] <= r)) continue;
-            const auto k = static_cast<std::size_t>(owner[q]);
-            room[k] = std::max(room[k], std::min(r, best[q]));
-        }
+// The crowding of each outline point: how much less room than r its neighbourhood has, smoothed
+// along the outline.
+std::vector<double> crowding(const Grid& g, const Mask& M, const std::vector<double>& d_out, const Outline& o,
+                             const std::vector<double>& best, const std::vector<std::int64_t>& owner,
+                             const Amounts& a) {
+    const std::size_t total = M.size(), n = o.points.size();
+    const double r = a.r;
+    std::vector<double> room(n, 0.0);
+    for (std::size_t q = 0; q < total; ++q) {
+        if (M[q] || owner[q] < 0 || !(d_out[q] <= r)) continue;
+        const auto k = static_cast<std::size_t>(owner[q]);
+        room[k] = std::max(room[k], std::min(r, best[q]));
+    }
+    std::vector<std::int64_t> point_at(total, -1);
+    for (std::size_t k = 0; k < n; ++k) point_at[o.pixel[k]] = static_cast<std::int64_t>(k);
+    std::vector<double> crowd(n, 0.0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto px = static_cast<std::int64_t>(o.points[k].x), py = static_cast<std::int64_t>(o.points[k].y);
+        double e = 0.0;
+        for (std::int64_t dy = -2; dy <= 2; ++dy)
+            for (std::int64_t dx = -2; dx <= 2; ++dx) {
+                if (!g.inside(px + dx, py + dy)) continue;
+                const auto other = point_at[g.index(px + dx, py + dy)];
+                if (other >= 0) e = std::max(e, room[static_cast<std::size_t>(other)]);
+            }
+        crowd[k] = std::max(r - e - 1, 0.0);
+    }
+    const auto half = static_cast<std::size_t>(std::max(2.0, std::round((45 + 25 * a.smooth) * 0.5)));
+    return smooth_on_outline(g.w, g.h, o.points, smooth_on_outline(g.w, g.h, o.points, crowd, half), half);
+}
 
-        // 7. Crowding.
-        std::vector<std::int64_t> point_at(total, -1);
-        for (std::size_t k = 0; k < n; ++k) point_at[point_pixel[k]] = static_cast<std::int64_t>(k);
-        std::vector<double> crowd(n, 0.0);
-        for (std::size_t k = 0; k < n; ++k) {
-            const auto px = static_cast<std::int64_t>(points[k].x), py = static_cast<std::int64_t>(points[k].y);
-            double e = 0.0;
-            for (std::int64_t dy = -2; dy <= 2; ++dy)
-                for (std::int64_t dx = -2; dx <= 2; ++dx) {
-                    if (!g.inside(px + dx, py + dy)) continue;
-                    const auto other = point_at[g.index(px + dx, py + dy)];
-                    if (other >= 0) e = std::max(e, room[static_cast<std::size_t>(other)]);
-                }
-            crowd[k] = std::max(r - e - 1, 0.0);
-        }
-        const auto half = static_cast<std::size_t>(std::max(2.0, std::round((45 + 25 * smooth) * 0.5)));
-        const auto A = smooth_on_outline(width, height, points, smooth_on_outline(width, height, points, crowd, half), half);
+// Grows a disc at every outline point, sized by its thickness against the median and by its crowding.
+Swelling swell(const Grid& g, const Mask& M, const std::vector<double>& d_out, const Outline& o, const Amounts& a) {
+    const std::size_t total = M.size(), n = o.points.size();
+    const std::size_t width = g.w, height = g.h;
+    Swelling sw{Mask(total, 0), std::vector<std::int64_t>(total, -1), {}, {}};
+    if (n == 0) return sw;
+    // Thickness along the outline.
+    sw.T1 = smooth_on_outline(width, height, o.points, smooth_on_outline(width, height, o.points, o.thickness, 15), 15);
+    sw.T2 = a.smooth > 0
+                ? smooth_on_outline(width, height, o.points, smooth_on_outline(width, height, o.points, sw.T1, 40), 40)
+                : sw.T1;
+    std::vector<double> sorted = sw.T2;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = std::max(sorted[n / 2], 1e-6);
 
-        // 8. Growth.
-        for (std::size_t k = 0; k < n; ++k) {
-            const double ratio = (T1[k] + (T2[k] - T1[k]) * smooth) / median;
-            const double grow = clamp(std::pow(ratio, elastic), 0.45, 1.8);
-            const double rho = grow * (A[k] * pressure + r);
-            g.disc(points[k].x, points[k].y, rho, [&](std::size_t q) {
-                if (!M[q]) G[q] = 1;
-            });
+    const double kf = a.elastic > 0 ? 1.8 : 1.0;
+    const double reach = (1 + a.pressure) * a.r * kf + 2;
+    std::vector<double> best(total, std::numeric_limits<double>::infinity());
+    own_background(g, M, d_out, o, reach, best, sw.owner);
+    const auto A = crowding(g, M, d_out, o, best, sw.owner, a);
+
+    for (std::size_t k = 0; k < n; ++k) {
+        const double ratio = (sw.T1[k] + (sw.T2[k] - sw.T1[k]) * a.smooth) / median;
+        const double grow = clamp(std::pow(ratio, a.elastic), 0.45, 1.8);
+        const double rho = grow * (A[k] * a.pressure + a.r);
+        g.disc(o.points[k].x, o.points[k].y, rho, [&](std::size_t q) {
+            if (!M[q]) sw.G[q] = 1;
+        });
+    }
+    return sw;
+}
+
+// Softness: a blur that rounds the swollen shape, accepted only in the outside region.
+void soften(const Grid& g, const Mask& M, Mask& G, double soft) {
+    const std::size_t total = M.size();
+    Mask U(total);
+    std::vector<double> F(total);
+    for (std::size_t i = 0; i < total; ++i) {
+        U[i] = (M[i] || G[i]) ? 1 : 0;
+        F[i] = U[i];
+    }
+    F = box_blur(g, std::move(F), static_cast<std::size_t>(std::round(soft)));
+    const Labels background = label_background(g.w, g.h, U);
+    const std::uint32_t outside_label = background.labels[0];
+    for (std::size_t i = 0; i < total; ++i) {
+        if (M[i]) {
+            G[i] = 0;
+        } else if (F[i] > 0.5) {
+            if (!G[i]) G[i] = (outside_label != 0 && background.labels[i] == outside_label) ? 1 : 0;
+        } else {
+            G[i] = 0;
         }
     }
+}
 
-    // 9. Softness: a blur that rounds the swollen shape, accepted only in the outside region.
-    if (soft >= 1) {
-        Mask U(total);
-        std::vector<double> F(total);
-        for (std::size_t i = 0; i < total; ++i) {
-            U[i] = (M[i] || G[i]) ? 1 : 0;
-            F[i] = U[i];
-        }
-        F = box_blur(g, std::move(F), static_cast<std::size_t>(std::round(soft)));
-        const Labels background = label_background(width, height, U);
-        const std::uint32_t outside_label = background.labels[0];
-        for (std::size_t i = 0; i < total; ++i) {
-            if (M[i]) {
-                G[i] = 0;
-            } else if (F[i] > 0.5) {
-                if (!G[i]) G[i] = (outside_label != 0 && background.labels[i] == outside_label) ? 1 : 0;
-            } else {
-                G[i] = 0;
-            }
-        }
-    }
-
-    // 10. Round ends.
-    if (round_amount > 0) {
-        Mask S = M;
-        thin(g, S);
-        SkeletonGraph graph = skeleton_graph(width, height, S);
-        for (int round = 0; round < 4; ++round) {
-            bool cleared = false;
-            for (const auto& branch : graph.branches) {
-                if (!branch.second) continue;
-                const std::uint8_t d1 = graph.degree[branch.first], d2 = graph.degree[*branch.second];
-                std::uint32_t junction;
-                if (d1 == 1 && d2 >= 3) junction = *branch.second;
-                else if (d2 == 1 && d1 >= 3) junction = branch.first;
-                else continue;
-                if (!(static_cast<double>(branch.pixels.size()) < 1.5 * d_in[junction])) continue;
-                for (std::uint32_t p : branch.pixels) S[p] = 0;
-                cleared = true;
-            }
-            if (!cleared) break;
-            graph = skeleton_graph(width, height, S);
-        }
-        const DistanceField to_skeleton = distance_transform(width, height, S);
-
-        struct End {
-            std::uint32_t pixel;
-            double dx, dy;
-            double extent = 0.0;
-        };
-        std::vector<End> ends;
-        std::map<std::uint32_t, std::size_t> end_at;
+// Clears, in up to four rounds, the short spurs that run from a free end into a junction; returns
+// the graph of what stays of the skeleton S.
+SkeletonGraph prune_spurs(const Grid& g, Mask& S, const std::vector<double>& d_in) {
+    SkeletonGraph graph = skeleton_graph(g.w, g.h, S);
+    for (int round = 0; round < 4; ++round) {
+        bool cleared = false;
         for (const auto& branch : graph.branches) {
-            const std::size_t len = branch.pixels.size();
-            if (len < 8) continue;
-            for (int side = 0; side < 2; ++side) {
-                const std::uint32_t end = side == 0 ? branch.pixels.front() : branch.pixels.back();
-                if (graph.degree[end] != 1 || end_at.count(end)) continue;
-                double j = std::floor(d_in[end]);
-                if (j < 7) j = 6;
-                const auto steps = static_cast<std::size_t>(std::min(j, static_cast<double>(len - 1)));
-                const std::uint32_t inner = side == 0 ? branch.pixels[steps] : branch.pixels[len - 1 - steps];
-                double dx = static_cast<double>(end % width) - static_cast<double>(inner % width);
-                double dy = static_cast<double>(end / width) - static_cast<double>(inner / width);
-                const double l = std::max(std::sqrt(dx * dx + dy * dy), 1e-6);
-                end_at[end] = ends.size();
-                ends.push_back({end, dx / l, dy / l});
-            }
+            if (!branch.second) continue;
+            const std::uint8_t d1 = graph.degree[branch.first], d2 = graph.degree[*branch.second];
+            std::uint32_t junction;
+            if (d1 == 1 && d2 >= 3) junction = *branch.second;
+            else if (d2 == 1 && d1 >= 3) junction = branch.first;
+            else continue;
+            if (!(static_cast<double>(branch.pixels.size()) < 1.5 * d_in[junction])) continue;
+            for (std::uint32_t p : branch.pixels) S[p] = 0;
+            cleared = true;
         }
-        if (!ends.empty()) {
-            auto projection = [&](const End& e, std::size_t p) {
-                return (static_cast<double>(p % width) - static_cast<double>(e.pixel % width)) * e.dx +
-                       (static_cast<double>(p / width) - static_cast<double>(e.pixel / width)) * e.dy;
-            };
-            auto end_of = [&](std::size_t p) -> End* {
-                if (!std::isfinite(to_skeleton.distance[p])) return nullptr;
-                const auto it = end_at.find(to_skeleton.nearest[p]);
-                return it == end_at.end() ? nullptr : &ends[it->second];
-            };
-            for (std::size_t p = 0; p < total; ++p) {
-                if (!M[p] && !G[p]) continue;
-                if (End* e = end_of(p)) e->extent = std::max(e->extent, projection(*e, p));
-            }
-            const double factor = 1 + 0.414 * (1 - round_amount);
-            for (std::size_t p = 0; p < total; ++p) {
-                if (!G[p]) continue;
-                const End* e = end_of(p);
-                if (!e) continue;
-                if (projection(*e, p) > 0 && pixel_distance(g, p, e->pixel) > e->extent * factor) G[p] = 0;
-            }
+        if (!cleared) break;
+        graph = skeleton_graph(g.w, g.h, S);
+    }
+    return graph;
+}
+
+// A free end of the skeleton with its outward direction and how far the shape reaches past it.
+struct End {
+    std::uint32_t pixel;
+    double dx, dy;
+    double extent = 0.0;
+};
+
+// The free ends of the branches long enough to have a direction, keyed by their pixel.
+void stroke_ends(const Grid& g, const SkeletonGraph& graph, const std::vector<double>& d_in, std::vector<End>& ends,
+                 std::map<std::uint32_t, std::size_t>& end_at) {
+    const std::size_t width = g.w;
+    for (const auto& branch : graph.branches) {
+        const std::size_t len = branch.pixels.size();
+        if (len < 8) continue;
+        for (int side = 0; side < 2; ++side) {
+            const std::uint32_t end = side == 0 ? branch.pixels.front() : branch.pixels.back();
+            if (graph.degree[end] != 1 || end_at.count(end)) continue;
+            double j = std::floor(d_in[end]);
+            if (j < 7) j = 6;
+            const auto steps = static_cast<std::size_t>(std::min(j, static_cast<double>(len - 1)));
+            const std::uint32_t inner = side == 0 ? branch.pixels[steps] : branch.pixels[len - 1 - steps];
+            double dx = static_cast<double>(end % width) - static_cast<double>(inner % width);
+            double dy = static_cast<double>(end / width) - static_cast<double>(inner / width);
+            const double l = std::max(std::sqrt(dx * dx + dy * dy), 1e-6);
+            end_at[end] = ends.size();
+            ends.push_back({end, dx / l, dy / l});
         }
     }
+}
 
-    // 11. Creases where two swellings meet.
-    Mask C(total, 0), C1(total, 0);
-    struct Crease {
-        double mean;
-        std::size_t pixel;
-        double thickness;
+// Round ends: the swelling past a stroke end is cut to a round cap around the end.
+void round_ends(const Grid& g, const Mask& M, Mask& G, const std::vector<double>& d_in, double round_amount) {
+    const std::size_t total = M.size(), width = g.w;
+    Mask S = M;
+    thin(g, S);
+    const SkeletonGraph graph = prune_spurs(g, S, d_in);
+    const DistanceField to_skeleton = distance_transform(g.w, g.h, S);
+    std::vector<End> ends;
+    std::map<std::uint32_t, std::size_t> end_at;
+    stroke_ends(g, graph, d_in, ends, end_at);
+    if (ends.empty()) return;
+    auto projection = [&](const End& e, std::size_t p) {
+        return (static_cast<double>(p % width) - static_cast<double>(e.pixel % width)) * e.dx +
+               (static_cast<double>(p / width) - static_cast<double>(e.pixel / width)) * e.dy;
     };
+    auto end_of = [&](std::size_t p) -> End* {
+        if (!std::isfinite(to_skeleton.distance[p])) return nullptr;
+        const auto it = end_at.find(to_skeleton.nearest[p]);
+        return it == end_at.end() ? nullptr : &ends[it->second];
+    };
+    for (std::size_t p = 0; p < total; ++p) {
+        if (!M[p] && !G[p]) continue;
+        if (End* e = end_of(p)) e->extent = std::max(e->extent, projection(*e, p));
+    }
+    const double factor = 1 + 0.414 * (1 - round_amount);
+    for (std::size_t p = 0; p < total; ++p) {
+        if (!G[p]) continue;
+        const End* e = end_of(p);
+        if (!e) continue;
+        if (projection(*e, p) > 0 && pixel_distance(g, p, e->pixel) > e->extent * factor) G[p] = 0;
+    }
+}
+
+// A crease pixel: the mean distance of the two swellings that meet there, and the thinner thickness.
+struct Crease {
+    double mean;
+    std::size_t pixel;
+    double thickness;
+};
+
+// Creases where two swellings meet: marks them in C and returns them.
+std::vector<Crease> find_creases(const Grid& g, const Mask& M, const Mask& G, const Outline& o, const Swelling& sw,
+                                 const Amounts& a, Mask& C) {
+    const std::size_t total = M.size(), width = g.w;
+    const double r = a.r, fusion = a.fusion, flare = a.flare;
     std::vector<Crease> creases;
-    if (n > 0) {
-        Mask free_mask(total);
-        for (std::size_t i = 0; i < total; ++i) free_mask[i] = (!M[i] && !G[i]) ? 1 : 0;
-        const DistanceField d_free = distance_transform(width, height, free_mask);
-        const double flare_reach = std::max(flare + r / 2, 1.0);
-        const double span = std::max(r - fusion, 1.0);
-        for (std::size_t p = 0; p < total; ++p) {
-            if (!g.interior(p) || M[p] || !G[p] || owner[p] < 0) continue;
-            const auto k = static_cast<std::size_t>(owner[p]);
-            const double a = std::max(pixel_distance(g, p, point_pixel[k]), 1e-6);
-            const double ux = (static_cast<double>(p % width) - points[k].x) / a;
-            const double uy = (static_cast<double>(p / width) - points[k].y) / a;
-            for (std::size_t q : {p + 1, p + width}) {
-                if (M[q] || !G[q] || owner[q] < 0) continue;
-                const auto k2 = static_cast<std::size_t>(owner[q]);
-                const double b = std::max(pixel_distance(g, q, point_pixel[k2]), 1e-6);
-                const double vx = (static_cast<double>(q % width) - points[k2].x) / b;
-                const double vy = (static_cast<double>(q / width) - points[k2].y) / b;
-                if (!(ux * vx + uy * vy < 0.5)) continue;
-                const double mean = (a + b) / 2;
-                if (fusion > mean) continue;
-                if (pixel_distance(g, point_pixel[k], point_pixel[k2]) < std::max(0.45 * (a + b), 2.5)) continue;
-                const double t = clamp((mean - fusion) / span, 0.0, 1.0);
-                const double f = std::max(1 - d_free.distance[p] / flare_reach, 0.0);
-                const double rho = (tip + t * (mouth - tip)) / 2 + flare * f * f;
-                if (!(rho >= 0.6)) continue;
-                creases.push_back({mean, p, std::min(T1[k], T1[k2])});
-                g.disc(static_cast<std::int64_t>(p % width), static_cast<std::int64_t>(p / width), rho,
-                       [&](std::size_t c) { C[c] = 1; });
-            }
+    Mask free_mask(total);
+    for (std::size_t i = 0; i < total; ++i) free_mask[i] = (!M[i] && !G[i]) ? 1 : 0;
+    const DistanceField d_free = distance_transform(g.w, g.h, free_mask);
+    const double flare_reach = std::max(flare + r / 2, 1.0);
+    const double span = std::max(r - fusion, 1.0);
+    const auto& owner = sw.owner;
+    const auto& points = o.points;
+    const auto& point_pixel = o.pixel;
+    for (std::size_t p = 0; p < total; ++p) {
+        if (!g.interior(p) || M[p] || !G[p] || owner[p] < 0) continue;
+        const auto k = static_cast<std::size_t>(owner[p]);
+        const double da = std::max(pixel_distance(g, p, point_pixel[k]), 1e-6);
+        const double ux = (static_cast<double>(p % width) - points[k].x) / da;
+        const double uy = (static_cast<double>(p / width) - points[k].y) / da;
+        for (std::size_t q : {p + 1, p + width}) {
+            if (M[q] || !G[q] || owner[q] < 0) continue;
+            const auto k2 = static_cast<std::size_t>(owner[q]);
+            const double b = std::max(pixel_distance(g, q, point_pixel[k2]), 1e-6);
+            const double vx = (static_cast<double>(q % width) - points[k2].x) / b;
+            const double vy = (static_cast<double>(q / width) - points[k2].y) / b;
+            if (!(ux * vx + uy * vy < 0.5)) continue;
+            const double mean = (da + b) / 2;
+            if (fusion > mean) continue;
+            if (pixel_distance(g, point_pixel[k], point_pixel[k2]) < std::max(0.45 * (da + b), 2.5)) continue;
+            const double t = clamp((mean - fusion) / span, 0.0, 1.0);
+            const double f = std::max(1 - d_free.distance[p] / flare_reach, 0.0);
+            const double rho = (a.tip + t * (a.mouth - a.tip)) / 2 + flare * f * f;
+            if (!(rho >= 0.6)) continue;
+            creases.push_back({mean, p, std::min(sw.T1[k], sw.T1[k2])});
+            g.disc(static_cast<std::int64_t>(p % width), static_cast<std::int64_t>(p / width), rho,
+                   [&](std::size_t c) { C[c] = 1; });
         }
     }
+    return creases;
+}
 
-    // 12. Crease entries: small cuts into the drawing at the tips of the creases.
-    if (entry > 0 && !creases.empty()) {
-        std::vector<Crease> sorted = creases;
-        std::stable_sort(sorted.begin(), sorted.end(), [](const Crease& a, const Crease& b) { return a.mean < b.mean; });
-        std::vector<std::size_t> used;
-        for (const auto& rec : sorted) {
-            if (rec.mean > 4) break;
-            bool near_used = false;
-            for (std::size_t u : used)
-                if (pixel_distance(g, u, rec.pixel) < 12.5) near_used = true;
-            if (near_used) continue;
-            used.push_back(rec.pixel);
-            double sx = 0, sy = 0;
-            std::size_t count = 0;
-            for (const auto& other : creases) {
-                const double d = pixel_distance(g, other.pixel, rec.pixel);
-                if (d > 4 && d < 15) {
-                    sx += static_cast<double>(other.pixel % width);
-                    sy += static_cast<double>(other.pixel / width);
-                    ++count;
-                }
+// Cuts one tapering entry from the crease tip (tx, ty) along (wx, wy) into the drawing, marking it
+// in C and C1; it stops where the ink grows thinner again.
+void cut_entry(const Grid& g, const std::vector<double>& d_in, double tx, double ty, double wx, double wy, double L,
+               double r_start, Mask& C, Mask& C1) {
+    const auto width = static_cast<double>(g.w), height = static_cast<double>(g.h);
+    double deepest = -std::numeric_limits<double>::infinity();
+    for (double s = -3; s <= L; s += 0.5) {
+        const double cx = tx + s * wx, cy = ty + s * wy;
+        if (!(cx >= 1 && cx < width - 1 && cy >= 1 && cy < height - 1)) break;
+        if (s > 0) {
+            const double read =
+                d_in[g.index(static_cast<std::int64_t>(std::round(cx)), static_cast<std::int64_t>(std::round(cy)))];
+            if (read < deepest - 1) break;
+            deepest = std::max(deepest, read);
+        }
+        const double radius = std::max(s, 0.0) / L * (0.8 - r_start) + r_start;
+        const auto rx = static_cast<std::int64_t>(std::round(cx)), ry = static_cast<std::int64_t>(std::round(cy));
+        const auto reach = static_cast<std::int64_t>(std::ceil(radius)) + 1;
+        for (std::int64_t dy = -reach; dy <= reach; ++dy)
+            for (std::int64_t dx = -reach; dx <= reach; ++dx) {
+                if (!g.inside(rx + dx, ry + dy)) continue;
+                const double ex = static_cast<double>(rx + dx) - cx, ey = static_cast<double>(ry + dy) - cy;
+                if (ex * ex + ey * ey > radius * radius) continue;
+                const std::size_t q = g.index(rx + dx, ry + dy);
+                C1[q] = 1;
+                C[q] = 1;
             }
-            if (count < 3) continue;
-            const double tx = static_cast<double>(rec.pixel % width), ty = static_cast<double>(rec.pixel / width);
-            double wx = tx - sx / static_cast<double>(count), wy = ty - sy / static_cast<double>(count);
-            const double wl = std::max(std::sqrt(wx * wx + wy * wy), 1e-6);
-            wx /= wl;
-            wy /= wl;
-            const double L = 3 + rec.thickness * entry * 1.4;
-            const double r_start = std::max(2.5, tip) / 2;
-            double deepest = -std::numeric_limits<double>::infinity();
-            for (double s = -3; s <= L; s += 0.5) {
-                const double cx = tx + s * wx, cy = ty + s * wy;
-                if (!(cx >= 1 && cx < static_cast<double>(width) - 1 && cy >= 1 && cy < static_cast<double>(height) - 1))
-                    break;
-                if (s > 0) {
-                    const double read = d_in[g.index(static_cast<std::int64_t>(std::round(cx)),
-                                                     static_cast<std::int64_t>(std::round(cy)))];
-                    if (read < deepest - 1) break;
-                    deepest = std::max(deepest, read);
-                }
-                const double radius = std::max(s, 0.0) / L * (0.8 - r_start) + r_start;
-                const auto rx = static_cast<std::int64_t>(std::round(cx)), ry = static_cast<std::int64_t>(std::round(cy));
-                const auto reach = static_cast<std::int64_t>(std::ceil(radius)) + 1;
-                for (std::int64_t dy = -reach; dy <= reach; ++dy)
-                    for (std::int64_t dx = -reach; dx <= reach; ++dx) {
-                        if (!g.inside(rx + dx, ry + dy)) continue;
-                        const double ex = static_cast<double>(rx + dx) - cx, ey = static_cast<double>(ry + dy) - cy;
-                        if (ex * ex + ey * ey > radius * radius) continue;
-                        const std::size_t q = g.index(rx + dx, ry + dy);
-                        C1[q] = 1;
-                        C[q] = 1;
-                    }
+    }
+}
+
+// Crease entries: small cuts into the drawing at the tips of the creases, pointing away from the
+// creases around each tip.
+void crease_entries(const Grid& g, const std::vector<double>& d_in, const std::vector<Crease>& creases,
+                    const Amounts& a, Mask& C, Mask& C1) {
+    const std::size_t width = g.w;
+    std::vector<Crease> sorted = creases;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Crease& x, const Crease& y) { return x.mean < y.mean; });
+    std::vector<std::size_t> used;
+    for (const auto& rec : sorted) {
+        if (rec.mean > 4) break;
+        bool near_used = false;
+        for (std::size_t u : used)
+            if (pixel_distance(g, u, rec.pixel) < 12.5) near_used = true;
+        if (near_used) continue;
+        used.push_back(rec.pixel);
+        double sx = 0, sy = 0;
+        std::size_t count = 0;
+        for (const auto& other : creases) {
+            const double d = pixel_distance(g, other.pixel, rec.pixel);
+            if (d > 4 && d < 15) {
+                sx += static_cast<double>(other.pixel % width);
+                sy += static_cast<double>(other.pixel / width);
+                ++count;
             }
         }
+        if (count < 3) continue;
+        const double tx = static_cast<double>(rec.pixel % width), ty = static_cast<double>(rec.pixel / width);
+        double wx = tx - sx / static_cast<double>(count), wy = ty - sy / static_cast<double>(count);
+        const double wl = std::max(std::sqrt(wx * wx + wy * wy), 1e-6);
+        wx /= wl;
+        wy /= wl;
+        const double L = 3 + rec.thickness * a.entry * 1.4;
+        const double r_start = std::max(2.5, a.tip) / 2;
+        cut_entry(g, d_in, tx, ty, wx, wy, L, r_start, C, C1);
     }
+}
 
-    // 13. Composition.
-    Mask O(total);
-    for (std::size_t i = 0; i < total; ++i) O[i] = ((M[i] && !C1[i]) || (G[i] && !C[i])) ? 1 : 0;
-
-    // 14. Tension: an opening that removes swellings thinner than tau.
-    if (tau > 0) {
-        const DistanceField to_outside = distance_transform(width, height, inverted(O));
-        Mask K(total, 0);
-        bool any = false;
-        for (std::size_t i = 0; i < total; ++i)
-            if (O[i] && to_outside.distance[i] > tau) {
-                K[i] = 1;
-                any = true;
-            }
-        if (any) {
-            const DistanceField to_core = distance_transform(width, height, K);
-            for (std::size_t i = 0; i < total; ++i) {
-                if (M[i] && !C1[i]) continue;
-                O[i] = (O[i] && to_core.distance[i] <= tau) ? 1 : 0;
-            }
+// Tension: an opening that removes swellings thinner than tau, leaving the uncut drawing alone.
+void apply_tension(const Grid& g, const Mask& M, const Mask& C1, Mask& O, double tau) {
+    const std::size_t total = M.size();
+    const DistanceField to_outside = distance_transform(g.w, g.h, inverted(O));
+    Mask K(total, 0);
+    bool any = false;
+    for (std::size_t i = 0; i < total; ++i)
+        if (O[i] && to_outside.distance[i] > tau) {
+            K[i] = 1;
+            any = true;
         }
+    if (!any) return;
+    const DistanceField to_core = distance_transform(g.w, g.h, K);
+    for (std::size_t i = 0; i < total; ++i) {
+        if (M[i] && !C1[i]) continue;
+        O[i] = (O[i] && to_core.distance[i] <= tau) ? 1 : 0;
     }
+}
 
-    // 15. No new holes: each hole of the drawing, and its outside, keeps its largest piece.
-    const Labels m_labels = label_background(width, height, M);
-    const Labels o_labels = label_background(width, height, O);
+// No new holes: each hole of the drawing, and its outside, keeps its largest piece; the others fill.
+void keep_holes(const Grid& g, const Mask& M, Mask& O) {
+    const std::size_t total = M.size();
+    const Labels m_labels = label_background(g.w, g.h, M);
+    const Labels o_labels = label_background(g.w, g.h, O);
     std::vector<std::size_t> size(o_labels.count + 1, 0);
     std::vector<std::uint32_t> noted(o_labels.count + 1, 0);
     for (std::size_t i = 0; i < total; ++i) {
@@ -478,6 +538,39 @@ std::vector<std::uint8_t> inflate_mask(std::size_t width, std::size_t height, co
         if (!l) continue;
         if (!noted[l] || kept[noted[l]] != l) O[i] = 1;
     }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> inflate_mask(std::size_t width, std::size_t height, const std::vector<std::uint8_t>& mask,
+                                       const InflateModel& model) {
+    const Grid g{width, height};
+    const std::size_t total = width * height;
+    if (total == 0 || mask.size() < total) return Mask(mask.begin(), mask.begin() + static_cast<std::ptrdiff_t>(std::min(mask.size(), total)));
+    Mask M(total);
+    for (std::size_t i = 0; i < total; ++i) M[i] = mask[i] ? 1 : 0;
+    const Amounts a = amounts_of(model);
+
+    const DistanceField inside = distance_transform(width, height, inverted(M));
+    const DistanceField outside = distance_transform(width, height, M);
+    const auto& d_in = inside.distance;
+    const auto& d_out = outside.distance;
+
+    const Outline outline = outline_of(g, M, ridge_thickness(g, M, d_in));
+    Swelling sw = swell(g, M, d_out, outline, a);
+    if (a.soft >= 1) soften(g, M, sw.G, a.soft);
+    if (a.round_amount > 0) round_ends(g, M, sw.G, d_in, a.round_amount);
+
+    Mask C(total, 0), C1(total, 0);
+    std::vector<Crease> creases;
+    if (!outline.points.empty()) creases = find_creases(g, M, sw.G, outline, sw, a, C);
+    if (a.entry > 0 && !creases.empty()) crease_entries(g, d_in, creases, a, C, C1);
+
+    // The drawing less its entries, with the swelling less its creases.
+    Mask O(total);
+    for (std::size_t i = 0; i < total; ++i) O[i] = ((M[i] && !C1[i]) || (sw.G[i] && !C[i])) ? 1 : 0;
+    if (a.tau > 0) apply_tension(g, M, C1, O, a.tau);
+    keep_holes(g, M, O);
     return O;
 }
 

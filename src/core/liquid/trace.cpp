@@ -95,6 +95,92 @@ std::vector<std::vector<Point>> march(const FieldGrid& grid) {
     return loops;
 }
 
+namespace {
+
+Point cubic_at(const Cubic& q, double t) {
+    const double s = 1 - t;
+    return q[0] * (s * s * s) + q[1] * (3 * t * s * s) + q[2] * (3 * t * t * s) + q[3] * (t * t * t);
+}
+
+Point cubic_deriv(const Cubic& q, double t) {
+    const double s = 1 - t;
+    return (q[1] - q[0]) * (3 * s * s) + (q[2] - q[1]) * (6 * s * t) + (q[3] - q[2]) * (3 * t * t);
+}
+
+Point cubic_deriv2(const Cubic& q, double t) {
+    return (q[2] - q[1] * 2.0 + q[0]) * (6 * (1 - t)) + (q[3] - q[2] * 2.0 + q[1]) * (6 * t);
+}
+
+// The ends of a span and their tangents, with the chord between them.
+struct SpanEnds {
+    Point p0, p3, t0, t3;
+    double chord;
+};
+
+// The cubic through the span's ends along their tangents whose handle lengths fit the points at
+// the parameters u best in the least-squares sense; a third of the chord when that fails.
+Cubic least_squares_cubic(const std::vector<Point>& points, const std::vector<std::size_t>& idx,
+                          const std::vector<double>& u, const SpanEnds& e) {
+    const Point p0 = e.p0, p3 = e.p3, t0 = e.t0, t3 = e.t3;
+    const double chord = e.chord;
+    double c11 = 0, c12 = 0, c22 = 0, x1 = 0, x2 = 0;
+    for (std::size_t k = 0; k < idx.size(); ++k) {
+        const double t = u[k], s = 1 - t;
+        const double b0 = s * s * s, b1 = 3 * t * s * s, b2 = 3 * t * t * s, b3 = t * t * t;
+        const Point a1 = t0 * b1, a2 = (-t3) * b2;
+        const Point r = points[idx[k]] - p0 * (b0 + b1) - p3 * (b2 + b3);
+        c11 += geom::dot(a1, a1);
+        c12 += geom::dot(a1, a2);
+        c22 += geom::dot(a2, a2);
+        x1 += geom::dot(a1, r);
+        x2 += geom::dot(a2, r);
+    }
+    const double det = c11 * c22 - c12 * c12;
+    double alpha1 = 0, alpha2 = 0;
+    if (std::fabs(det) > 1e-12) {
+        alpha1 = (c22 * x1 - c12 * x2) / det;
+        alpha2 = (c11 * x2 - c12 * x1) / det;
+    }
+    if (!(alpha1 >= 1e-6 * chord) || !(alpha2 >= 1e-6 * chord) || alpha1 > 2 * chord || alpha2 > 2 * chord)
+        alpha1 = alpha2 = chord / 3.0;
+    return {p0, p0 + t0 * alpha1, p3 - t3 * alpha2, p3};
+}
+
+// The largest distance of a point from the curve at its parameter, and where (the middle when
+// every point lies on it).
+std::pair<double, std::size_t> worst_point(const Cubic& curve, const std::vector<Point>& points,
+                                           const std::vector<std::size_t>& idx, const std::vector<double>& u) {
+    const std::size_t count = idx.size();
+    double error = 0.0;
+    std::size_t worst = count / 2;
+    bool any = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double dist = geom::distance(cubic_at(curve, u[k]), points[idx[k]]);
+        if (dist > error) {
+            error = dist;
+            worst = k;
+            any = true;
+        }
+    }
+    if (!any) worst = count / 2;
+    return {error, worst};
+}
+
+// One Newton step towards each inner point's nearest parameter on the curve.
+void reparametrize(const Cubic& curve, const std::vector<Point>& points, const std::vector<std::size_t>& idx,
+                   std::vector<double>& u) {
+    for (std::size_t k = 1; k + 1 < idx.size(); ++k) {
+        const Point q = cubic_at(curve, u[k]) - points[idx[k]];
+        const Point d1 = cubic_deriv(curve, u[k]);
+        const Point d2 = cubic_deriv2(curve, u[k]);
+        const double denominator = geom::dot(d1, d1) + geom::dot(q, d2);
+        if (!(std::fabs(denominator) > 1e-12)) continue;
+        u[k] = detail::clamp(u[k] - geom::dot(q, d1) / denominator, 0.0, 1.0);
+    }
+}
+
+}  // namespace
+
 void fit_span(const std::vector<Point>& points, const std::vector<Point>& tangents, std::size_t start,
               std::size_t end, double tolerance, std::vector<Cubic>& out) {
     const std::size_t n = points.size();
@@ -104,71 +190,28 @@ void fit_span(const std::vector<Point>& points, const std::vector<Point>& tangen
         idx.push_back(k);
         if (k == end) break;
     }
-    const Point p0 = points[start], p3 = points[end];
-    const Point t0 = tangents[start], t3 = tangents[end];
-    const double chord = geom::distance(p0, p3);
+    const SpanEnds e{points[start], points[end], tangents[start], tangents[end],
+                     geom::distance(points[start], points[end])};
     if (idx.size() == 2) {
-        out.push_back({p0, p0 + t0 * (chord / 3.0), p3 - t3 * (chord / 3.0), p3});
+        out.push_back({e.p0, e.p0 + e.t0 * (e.chord / 3.0), e.p3 - e.t3 * (e.chord / 3.0), e.p3});
         return;
     }
 
+    // Parameters by chord length.
     const std::size_t count = idx.size();
     std::vector<double> u(count, 0.0);
     for (std::size_t k = 1; k < count; ++k) u[k] = u[k - 1] + geom::distance(points[idx[k - 1]], points[idx[k]]);
     const double total = std::max(u.back(), 1e-9);
     for (double& v : u) v /= total;
 
-    auto eval = [](const Cubic& q, double t) {
-        const double s = 1 - t;
-        return q[0] * (s * s * s) + q[1] * (3 * t * s * s) + q[2] * (3 * t * t * s) + q[3] * (t * t * t);
-    };
-    auto deriv = [](const Cubic& q, double t) {
-        const double s = 1 - t;
-        return (q[1] - q[0]) * (3 * s * s) + (q[2] - q[1]) * (6 * s * t) + (q[3] - q[2]) * (3 * t * t);
-    };
-    auto deriv2 = [](const Cubic& q, double t) {
-        return (q[2] - q[1] * 2.0 + q[0]) * (6 * (1 - t)) + (q[3] - q[2] * 2.0 + q[1]) * (6 * t);
-    };
-
+    // Up to five fits, the parameters refined between them, the best one kept.
     Cubic best{};
     double best_error = 0.0;
     std::size_t best_index = count / 2;
     bool have_best = false;
     for (int iteration = 0; iteration < 5; ++iteration) {
-        double c11 = 0, c12 = 0, c22 = 0, x1 = 0, x2 = 0;
-        for (std::size_t k = 0; k < count; ++k) {
-            const double t = u[k], s = 1 - t;
-            const double b0 = s * s * s, b1 = 3 * t * s * s, b2 = 3 * t * t * s, b3 = t * t * t;
-            const Point a1 = t0 * b1, a2 = (-t3) * b2;
-            const Point r = points[idx[k]] - p0 * (b0 + b1) - p3 * (b2 + b3);
-            c11 += geom::dot(a1, a1);
-            c12 += geom::dot(a1, a2);
-            c22 += geom::dot(a2, a2);
-            x1 += geom::dot(a1, r);
-            x2 += geom::dot(a2, r);
-        }
-        const double det = c11 * c22 - c12 * c12;
-        double alpha1 = 0, alpha2 = 0;
-        if (std::fabs(det) > 1e-12) {
-            alpha1 = (c22 * x1 - c12 * x2) / det;
-            alpha2 = (c11 * x2 - c12 * x1) / det;
-        }
-        if (!(alpha1 >= 1e-6 * chord) || !(alpha2 >= 1e-6 * chord) || alpha1 > 2 * chord || alpha2 > 2 * chord)
-            alpha1 = alpha2 = chord / 3.0;
-        const Cubic curve{p0, p0 + t0 * alpha1, p3 - t3 * alpha2, p3};
-
-        double error = 0.0;
-        std::size_t worst = count / 2;
-        bool any = false;
-        for (std::size_t k = 0; k < count; ++k) {
-            const double dist = geom::distance(eval(curve, u[k]), points[idx[k]]);
-            if (dist > error) {
-                error = dist;
-                worst = k;
-                any = true;
-            }
-        }
-        if (!any) worst = count / 2;
+        const Cubic curve = least_squares_cubic(points, idx, u, e);
+        const auto [error, worst] = worst_point(curve, points, idx, u);
         if (!have_best || error < best_error) {
             best = curve;
             best_error = error;
@@ -176,16 +219,10 @@ void fit_span(const std::vector<Point>& points, const std::vector<Point>& tangen
             have_best = true;
         }
         if (error <= tolerance || error > 4 * tolerance) break;
-        for (std::size_t k = 1; k + 1 < count; ++k) {
-            const Point q = eval(curve, u[k]) - points[idx[k]];
-            const Point d1 = deriv(curve, u[k]);
-            const Point d2 = deriv2(curve, u[k]);
-            const double denominator = geom::dot(d1, d1) + geom::dot(q, d2);
-            if (!(std::fabs(denominator) > 1e-12)) continue;
-            u[k] = detail::clamp(u[k] - geom::dot(q, d1) / denominator, 0.0, 1.0);
-        }
+        reparametrize(curve, points, idx, u);
     }
 
+    // Split at the worst point when the best fit is not close enough.
     if (count < 4 || best_error <= tolerance) {
         out.push_back(best);
         return;

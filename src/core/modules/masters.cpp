@@ -207,57 +207,53 @@ std::vector<std::vector<Point>> ring_segments(const Ring& ring, std::span<const 
     return out;
 }
 
-std::optional<std::vector<Built>> build_compatible(const ModuleGrid& grid_in, std::span<const MasterStyle> masters,
-                                                   std::span<const Cell> cells) {
-    if (masters.size() < 2) return std::nullopt;
-    const ModuleGrid grid = usable(grid_in);
-    std::vector<FirstPass> pass;
-    std::vector<Anchor> anchors;
-    for (const MasterStyle& ms : masters) {
-        auto shapes = build_shapes(grid, ms.style, cells, ms.cell);
-        if (!shapes) return std::nullopt;
-        auto fitted = fit_outline(shapes->layer.contours, grid.fillet, ms.cell);
-        if (!fitted) return std::nullopt;
-        for (const model::Contour& c : *fitted)
-            for (const model::Node& nd : c.nodes) {
-                if (!model::is_on_curve(nd.kind)) continue;
-                std::size_t best = 0;
-                double bd = std::numeric_limits<double>::infinity();
-                for (std::size_t i = 0; i < shapes->centres.size(); ++i) {
-                    const double d2 = geom::length_sq(nd.pos() - shapes->centres[i]);
-                    if (d2 < bd) {
-                        bd = d2;
-                        best = i;
-                    }
-                }
-                if (std::sqrt(bd) > 1e-6) {
-                    const Point off = nd.pos() - shapes->centres[best];
-                    anchors.push_back({best, std::atan2(off.y, off.x)});
+namespace {
+
+// Per master, per group of anchors, the ring's pieces between consecutive anchors: [m][group][k].
+using GroupSegments = std::vector<std::vector<std::vector<std::vector<Point>>>>;
+
+// One master's union of shapes as rings, with its module centres, its width and its tolerance;
+// adds to `anchors` the direction from its nearest centre of every on-curve node of its fitted
+// outline.
+std::optional<FirstPass> first_pass(const ModuleGrid& grid, const MasterStyle& ms, std::span<const Cell> cells,
+                                    std::vector<Anchor>& anchors) {
+    auto shapes = build_shapes(grid, ms.style, cells, ms.cell);
+    if (!shapes) return std::nullopt;
+    auto fitted = fit_outline(shapes->layer.contours, grid.fillet, ms.cell);
+    if (!fitted) return std::nullopt;
+    for (const model::Contour& c : *fitted)
+        for (const model::Node& nd : c.nodes) {
+            if (!model::is_on_curve(nd.kind)) continue;
+            std::size_t best = 0;
+            double bd = std::numeric_limits<double>::infinity();
+            for (std::size_t i = 0; i < shapes->centres.size(); ++i) {
+                const double d2 = geom::length_sq(nd.pos() - shapes->centres[i]);
+                if (d2 < bd) {
+                    bd = d2;
+                    best = i;
                 }
             }
-        FirstPass fp;
-        for (const model::Contour& c : shapes->layer.contours) {
-            if (!c.closed) continue;
-            if (auto r = ring_from_contour(c)) fp.rings.push_back(std::move(*r));
+            if (std::sqrt(bd) > 1e-6) {
+                const Point off = nd.pos() - shapes->centres[best];
+                anchors.push_back({best, std::atan2(off.y, off.x)});
+            }
         }
-        fp.centres = std::move(shapes->centres);
-        fp.width = shapes->width;
-        fp.tol = std::max(0.025 * ms.cell, 0.8);
-        pass.push_back(std::move(fp));
+    FirstPass fp;
+    for (const model::Contour& c : shapes->layer.contours) {
+        if (!c.closed) continue;
+        if (auto r = ring_from_contour(c)) fp.rings.push_back(std::move(*r));
     }
-    const std::size_t nm = pass.size();
-    for (const FirstPass& fp : pass)
-        if (fp.rings.size() != pass[0].rings.size()) return std::nullopt;
-    // hits[a][m]
-    std::vector<std::vector<Hit>> hits(anchors.size(), std::vector<Hit>(nm));
-    for (std::size_t a = 0; a < anchors.size(); ++a)
-        for (std::size_t m = 0; m < nm; ++m) {
-            auto h = ray_hit(anchors[a], pass[m].centres, pass[m].rings);
-            if (!h) return std::nullopt;
-            hits[a][m] = *h;
-        }
+    fp.centres = std::move(shapes->centres);
+    fp.width = shapes->width;
+    fp.tol = std::max(0.025 * ms.cell, 0.8);
+    return fp;
+}
+
+// The anchors kept: those whose hits lie at least 1.5 from the hits of every anchor kept before
+// them in some master.
+std::vector<std::size_t> distinct_anchors(const std::vector<std::vector<Hit>>& hits, std::size_t nm) {
     std::vector<std::size_t> kept;
-    for (std::size_t a = 0; a < anchors.size(); ++a) {
+    for (std::size_t a = 0; a < hits.size(); ++a) {
         bool drop = false;
         for (std::size_t k : kept) {
             for (std::size_t m = 0; m < nm && !drop; ++m)
@@ -266,6 +262,97 @@ std::optional<std::vector<Built>> build_compatible(const ModuleGrid& grid_in, st
         }
         if (!drop) kept.push_back(a);
     }
+    return kept;
+}
+
+// Cuts master m's rings at the anchors of each group: every group takes the ring most of its
+// anchors hit, no ring twice, and its positions must go once round the ring.
+bool cut_master_rings(std::size_t m, const std::vector<FirstPass>& pass, const std::vector<std::vector<Hit>>& hits,
+                      const std::vector<std::vector<std::size_t>>& groups, GroupSegments& segs) {
+    const std::size_t nr = groups.size();
+    std::vector<bool> taken(pass[m].rings.size(), false);
+    for (std::size_t gi = 0; gi < nr; ++gi) {
+        const auto& g = groups[gi];
+        std::vector<std::size_t> count(pass[m].rings.size(), 0);
+        for (std::size_t a : g) ++count[hits[a][m].ring];
+        std::size_t ring = 0;
+        for (std::size_t r = 0; r < count.size(); ++r)
+            if (count[r] >= count[ring]) ring = r;
+        if (taken[ring]) return false;
+        taken[ring] = true;
+        const Ring& R = pass[m].rings[ring];
+        std::vector<double> pos;
+        for (std::size_t a : g)
+            pos.push_back(hits[a][m].ring == ring ? hits[a][m].position : nearest_position(R, hits[a][m].point));
+        for (std::size_t k = 1; k < pos.size(); ++k)
+            if (wrap(pos[k] - pos[k - 1], R.length) > 0.75 * R.length) pos[k] = pos[k - 1];
+        double sum = 0.0;
+        for (std::size_t k = 0; k < pos.size(); ++k) sum += wrap(pos[(k + 1) % pos.size()] - pos[k], R.length);
+        if (std::abs(sum / R.length - 1) > 0.01) return false;
+        segs[m][gi] = ring_segments(R, pos);
+    }
+    return true;
+}
+
+// Master m's contour of group gi: a node at every cut, a piece a line when it is straight (or
+// very short) in some master, else a fitted cubic; coordinates rounded.
+model::Contour group_contour(std::size_t m, std::size_t gi, const std::vector<FirstPass>& pass, const GroupSegments& segs) {
+    const std::size_t nm = pass.size();
+    const std::size_t ns = segs[m][gi].size();
+    std::vector<edit::Knot> knots(ns);
+    for (std::size_t k = 0; k < ns; ++k) {
+        knots[k].x = segs[m][gi][k].front().x;
+        knots[k].y = segs[m][gi][k].front().y;
+    }
+    for (std::size_t k = 0; k < ns; ++k) {
+        bool line = true;
+        for (std::size_t l = 0; l < nm && line; ++l) line = straight_within(segs[l][gi][k], pass[l].tol);
+        if (!line)
+            for (std::size_t l = 0; l < nm; ++l)
+                if (polyline_length(segs[l][gi][k]) < std::min(pass[l].tol, pass[m].tol)) {
+                    line = true;
+                    break;
+                }
+        if (line) continue;
+        auto [h1, h2] = fit_cubic(segs[m][gi][k]);
+        knots[k].handle_out = h1;
+        knots[(k + 1) % ns].handle_in = h2;
+    }
+    model::Contour c = edit::from_knots(knots, true);
+    for (model::Node& nd : c.nodes) {
+        nd.x = std::round(nd.x);
+        nd.y = std::round(nd.y);
+    }
+    c.detect_smooth();
+    return c;
+}
+
+}  // namespace
+
+std::optional<std::vector<Built>> build_compatible(const ModuleGrid& grid_in, std::span<const MasterStyle> masters,
+                                                   std::span<const Cell> cells) {
+    if (masters.size() < 2) return std::nullopt;
+    const ModuleGrid grid = usable(grid_in);
+    std::vector<FirstPass> pass;
+    std::vector<Anchor> anchors;
+    for (const MasterStyle& ms : masters) {
+        auto fp = first_pass(grid, ms, cells, anchors);
+        if (!fp) return std::nullopt;
+        pass.push_back(std::move(*fp));
+    }
+    const std::size_t nm = pass.size();
+    for (const FirstPass& fp : pass)
+        if (fp.rings.size() != pass[0].rings.size()) return std::nullopt;
+    // Where every anchor's ray meets each master's rings: hits[a][m].
+    std::vector<std::vector<Hit>> hits(anchors.size(), std::vector<Hit>(nm));
+    for (std::size_t a = 0; a < anchors.size(); ++a)
+        for (std::size_t m = 0; m < nm; ++m) {
+            auto h = ray_hit(anchors[a], pass[m].centres, pass[m].rings);
+            if (!h) return std::nullopt;
+            hits[a][m] = *h;
+        }
+    const std::vector<std::size_t> kept = distinct_anchors(hits, nm);
+    // The kept anchors grouped by the first master's ring they hit, in order round it.
     const std::size_t nr = pass[0].rings.size();
     std::vector<std::vector<std::size_t>> groups(nr);
     for (std::size_t a : kept) groups[hits[a][0].ring].push_back(a);
@@ -274,62 +361,12 @@ std::optional<std::vector<Built>> build_compatible(const ModuleGrid& grid_in, st
                          [&](std::size_t x, std::size_t y) { return hits[x][0].position < hits[y][0].position; });
         if (g.size() < 3) return std::nullopt;
     }
-    // segs[m][group][k]
-    std::vector<std::vector<std::vector<std::vector<Point>>>> segs(nm, std::vector<std::vector<std::vector<Point>>>(nr));
-    for (std::size_t m = 0; m < nm; ++m) {
-        std::vector<bool> taken(pass[m].rings.size(), false);
-        for (std::size_t gi = 0; gi < nr; ++gi) {
-            const auto& g = groups[gi];
-            std::vector<std::size_t> count(pass[m].rings.size(), 0);
-            for (std::size_t a : g) ++count[hits[a][m].ring];
-            std::size_t ring = 0;
-            for (std::size_t r = 0; r < count.size(); ++r)
-                if (count[r] >= count[ring]) ring = r;
-            if (taken[ring]) return std::nullopt;
-            taken[ring] = true;
-            const Ring& R = pass[m].rings[ring];
-            std::vector<double> pos;
-            for (std::size_t a : g)
-                pos.push_back(hits[a][m].ring == ring ? hits[a][m].position : nearest_position(R, hits[a][m].point));
-            for (std::size_t k = 1; k < pos.size(); ++k)
-                if (wrap(pos[k] - pos[k - 1], R.length) > 0.75 * R.length) pos[k] = pos[k - 1];
-            double sum = 0.0;
-            for (std::size_t k = 0; k < pos.size(); ++k) sum += wrap(pos[(k + 1) % pos.size()] - pos[k], R.length);
-            if (std::abs(sum / R.length - 1) > 0.01) return std::nullopt;
-            segs[m][gi] = ring_segments(R, pos);
-        }
-    }
+    GroupSegments segs(nm, std::vector<std::vector<std::vector<Point>>>(nr));
+    for (std::size_t m = 0; m < nm; ++m)
+        if (!cut_master_rings(m, pass, hits, groups, segs)) return std::nullopt;
     std::vector<Built> out(nm);
     for (std::size_t m = 0; m < nm; ++m) {
-        for (std::size_t gi = 0; gi < nr; ++gi) {
-            const std::size_t ns = segs[m][gi].size();
-            std::vector<edit::Knot> knots(ns);
-            for (std::size_t k = 0; k < ns; ++k) {
-                knots[k].x = segs[m][gi][k].front().x;
-                knots[k].y = segs[m][gi][k].front().y;
-            }
-            for (std::size_t k = 0; k < ns; ++k) {
-                bool line = true;
-                for (std::size_t l = 0; l < nm && line; ++l) line = straight_within(segs[l][gi][k], pass[l].tol);
-                if (!line)
-                    for (std::size_t l = 0; l < nm; ++l)
-                        if (polyline_length(segs[l][gi][k]) < std::min(pass[l].tol, pass[m].tol)) {
-                            line = true;
-                            break;
-                        }
-                if (line) continue;
-                auto [h1, h2] = fit_cubic(segs[m][gi][k]);
-                knots[k].handle_out = h1;
-                knots[(k + 1) % ns].handle_in = h2;
-            }
-            model::Contour c = edit::from_knots(knots, true);
-            for (model::Node& nd : c.nodes) {
-                nd.x = std::round(nd.x);
-                nd.y = std::round(nd.y);
-            }
-            c.detect_smooth();
-            out[m].contours.push_back(std::move(c));
-        }
+        for (std::size_t gi = 0; gi < nr; ++gi) out[m].contours.push_back(group_contour(m, gi, pass, segs));
         out[m].width = pass[m].width;
     }
     return out;

@@ -55,16 +55,12 @@ std::optional<double> top_of_char(const Cross& cross, std::uint32_t code_point) 
     return std::round(cross.scale * box.y1);
 }
 
-CrossResult cross_fonts(const model::Font& a, const model::Font& b) {
-    const Cross cross = Cross::make(a, b);
+namespace {
+
+// The two masters of the crossing: a's as it is at Morph 0, b's at Morph 100 with its vertical
+// metrics scaled to a's units (and its cap and x-heights measured on H and x when it has them).
+std::pair<model::Master, model::Master> crossed_masters(const Cross& cross, const model::Font& a, const model::Font& b) {
     const double scale = cross.scale;
-    CrossResult result;
-    model::Font& f = result.font;
-
-    f.info = a.info;
-    f.info.family = fmt::format("{} x {}", a.info.family, b.info.family);
-    f.axes = {model::Axis{.tag = "MRPH", .name = "Morph", .min = 0.0, .default_ = 0.0, .max = 100.0, .map = {}}};
-
     model::Master m01 = *cross.master_a;
     m01.id = "m01";
     m01.name = a.info.family;
@@ -78,7 +74,14 @@ CrossResult cross_fonts(const model::Font& a, const model::Font& b) {
     }
     if (auto h = top_of_char(cross, 0x48)) m02.cap_height = *h;
     if (auto x = top_of_char(cross, 0x78)) m02.x_height = *x;
+    return {std::move(m01), std::move(m02)};
+}
 
+// The kerning of both masters over the pairs of either font, b's sides translated to a's names:
+// each pair's value read on a representative glyph of its sides, b's scaled.
+void crossed_kerning(const Cross& cross, const model::Font& a, const model::Font& b, model::Master& m01,
+                     model::Master& m02) {
+    const double scale = cross.scale;
     // Names of b translated to a's; the latest glyph of a wins a shared twin.
     NameMapBA names;
     for (const auto& g : a.glyphs) {
@@ -117,19 +120,13 @@ CrossResult cross_fonts(const model::Font& a, const model::Font& b) {
         if (va != 0.0) m01.kerning[l][r] = va;
         if (vb != 0.0) m02.kerning[l][r] = vb;
     }
-    f.masters = {std::move(m01), std::move(m02)};
+}
 
-    f.instances.clear();
-    for (int pos : {0, 25, 50, 75, 100}) {
-        model::Instance inst;
-        inst.name = fmt::format("Morph {}", pos);
-        inst.location = {{"MRPH", static_cast<double>(pos)}};
-        f.instances.push_back(std::move(inst));
-    }
-    f.groups = a.groups;
-
-    // The alternatives only read the two fonts: they are prepared on every core, then written
-    // in glyph order.
+// The glyphs of the crossing: every exported glyph of a that has a counterpart in b, its two
+// masters made compatible. The alternatives only read the two fonts: they are prepared on every
+// core, then written in glyph order.
+void cross_glyphs(const Cross& cross, const model::Font& a, CrossResult& result) {
+    model::Font& f = result.font;
     std::vector<const model::Glyph*> exported;
     for (const auto& g : a.glyphs) {
         if (g.export_) exported.push_back(&g);
@@ -151,7 +148,33 @@ CrossResult cross_fonts(const model::Font& a, const model::Font& b) {
         result.crossed += 1;
         result.added_nodes += alts[i]->added_nodes;
     }
+}
 
+}  // namespace
+
+CrossResult cross_fonts(const model::Font& a, const model::Font& b) {
+    const Cross cross = Cross::make(a, b);
+    CrossResult result;
+    model::Font& f = result.font;
+
+    f.info = a.info;
+    f.info.family = fmt::format("{} x {}", a.info.family, b.info.family);
+    f.axes = {model::Axis{.tag = "MRPH", .name = "Morph", .min = 0.0, .default_ = 0.0, .max = 100.0, .map = {}}};
+    auto [m01, m02] = crossed_masters(cross, a, b);
+    crossed_kerning(cross, a, b, m01, m02);
+    f.masters = {std::move(m01), std::move(m02)};
+
+    f.instances.clear();
+    for (int pos : {0, 25, 50, 75, 100}) {
+        model::Instance inst;
+        inst.name = fmt::format("Morph {}", pos);
+        inst.location = {{"MRPH", static_cast<double>(pos)}};
+        f.instances.push_back(std::move(inst));
+    }
+    f.groups = a.groups;
+    cross_glyphs(cross, a, result);
+
+    // Groups keep the glyphs that were crossed.
     for (auto& [group, members] : f.groups) {
         std::erase_if(members, [&](const std::string& m) { return !f.glyph_index(m); });
     }

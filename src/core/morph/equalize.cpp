@@ -111,30 +111,29 @@ std::vector<edit::Knot> segments_to_knots(const Segments& segments, const std::v
     return out;
 }
 
-std::optional<std::pair<model::Contour, model::Contour>> equalize(const model::Contour& a, const model::Contour& b,
-                                                                  const geom::Rect& box_a, const geom::Rect& box_b) {
-    if (!a.closed || !b.closed) return std::nullopt;
-    const auto ka_in = edit::to_knots(a), kb_in = edit::to_knots(b);
-    if (ka_in.size() < 2 || kb_in.size() < 2) return std::nullopt;
-    const std::size_t nA = ka_in.size(), nB = kb_in.size();
+namespace {
 
-    // The start of the first contour: the knot with the best match anywhere in the second.
-    auto da = knot_descriptors(ka_in, box_a);
-    const auto db = knot_descriptors(kb_in, box_b);
+// The start of the first contour: the knot with the best match anywhere in the second (the
+// first such knot on ties).
+std::size_t start_knot(const std::vector<KnotDescriptor>& da, const std::vector<KnotDescriptor>& db) {
     std::size_t u = 0;
     double u_best = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < nA; ++i) {
+    for (std::size_t i = 0; i < da.size(); ++i) {
         double best = std::numeric_limits<double>::infinity();
-        for (std::size_t j = 0; j < nB; ++j) best = std::min(best, cost(da[i], db[j]));
+        for (std::size_t j = 0; j < db.size(); ++j) best = std::min(best, cost(da[i], db[j]));
         if (i == 0 || best < u_best) {
             u_best = best;
             u = i;
         }
     }
-    const auto ka = rotated(ka_in, u);
-    da = knot_descriptors(ka, box_a);
+    return u;
+}
 
-    // Alignment under every rotation of the second contour.
+// The alignment of the knots under every rotation of the second contour: the rotation of the
+// cheapest one and its table of moves (nA × nB, row-major).
+std::pair<std::size_t, std::vector<Move>> best_rotation(const std::vector<KnotDescriptor>& da,
+                                                        const std::vector<KnotDescriptor>& db) {
+    const std::size_t nA = da.size(), nB = db.size();
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> D(nA * nB);
     std::vector<Move> M(nA * nB);
@@ -175,11 +174,15 @@ std::optional<std::pair<model::Contour, model::Contour>> equalize(const model::C
             best_moves = M;
         }
     }
-    const auto kb = rotated(kb_in, best_r);
+    return {best_r, std::move(best_moves)};
+}
 
+// The matched knot pairs of the moves, from (0, 0), in order.
+std::vector<std::pair<std::size_t, std::size_t>> matched_pairs(const std::vector<Move>& moves, std::size_t nA,
+                                                               std::size_t nB) {
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
     for (std::size_t i = nA - 1, j = nB - 1; i > 0 || j > 0;) {
-        const Move m = best_moves[at(i, j)];
+        const Move m = moves[i * nB + j];
         if (m == Move::Match) {
             pairs.emplace_back(i, j);
             --i;
@@ -192,7 +195,25 @@ std::optional<std::pair<model::Contour, model::Contour>> equalize(const model::C
     }
     pairs.emplace_back(0, 0);
     std::reverse(pairs.begin(), pairs.end());
+    return pairs;
+}
 
+}  // namespace
+
+std::optional<std::pair<model::Contour, model::Contour>> equalize(const model::Contour& a, const model::Contour& b,
+                                                                  const geom::Rect& box_a, const geom::Rect& box_b) {
+    if (!a.closed || !b.closed) return std::nullopt;
+    const auto ka_in = edit::to_knots(a), kb_in = edit::to_knots(b);
+    if (ka_in.size() < 2 || kb_in.size() < 2) return std::nullopt;
+    const std::size_t nA = ka_in.size(), nB = kb_in.size();
+
+    const auto db = knot_descriptors(kb_in, box_b);
+    const auto ka = rotated(ka_in, start_knot(knot_descriptors(ka_in, box_a), db));
+    const auto [best_r, best_moves] = best_rotation(knot_descriptors(ka, box_a), db);
+    const auto kb = rotated(kb_in, best_r);
+    const auto pairs = matched_pairs(best_moves, nA, nB);
+
+    // The runs between matched knots, equalised.
     Segments outA, outB;
     for (std::size_t p = 0; p < pairs.size(); ++p) {
         const auto [i, j] = pairs[p];

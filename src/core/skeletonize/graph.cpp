@@ -270,6 +270,246 @@ Mask prepared(const scan::Blob& blob, const SkeletonParams& params, std::size_t&
     return solid;
 }
 
+// Builds the graph of a thinned skeleton, step by step: nodes, the edges between them, the
+// loops without node, spur pruning and the pairing at junctions.
+struct GraphBuilder {
+    Graph& g;
+    const Mask& sk;
+    std::int64_t W, H;
+    std::vector<std::uint8_t> visited;
+
+    explicit GraphBuilder(Graph& graph)
+        : g(graph), sk(graph.skeleton), W(static_cast<std::int64_t>(sk.width)),
+          H(static_cast<std::int64_t>(sk.height)), visited(sk.data.size(), 0) {
+        g.labels.assign(sk.data.size(), -1);
+    }
+
+    std::size_t idx(std::int64_t x, std::int64_t y) const { return static_cast<std::size_t>(x + W * y); }
+    std::int64_t& label(std::int64_t x, std::int64_t y) { return g.labels[idx(x, y)]; }
+
+    // Nodes at ends, junction clusters and lone pixels.
+    void find_nodes() {
+        for (std::int64_t y = 0; y < H; ++y)
+            for (std::int64_t x = 0; x < W; ++x) {
+                if (!sk.at(x, y)) continue;
+                const int deg = degree(sk, x, y);
+                if (deg == 0) g.isolated.push_back({x, y});
+                if (label(x, y) >= 0 || deg == 2) continue;
+                const auto id = static_cast<std::int64_t>(g.nodes.size());
+                SkelNode node;
+                node.pixels.push_back({x, y});
+                node.is_end = deg == 1;
+                node.is_junction = deg >= 3;
+                label(x, y) = id;
+                if (node.is_junction) gather_junction(node, x, y, id);
+                g.nodes.push_back(std::move(node));
+            }
+    }
+
+    // Adds to the junction node every junction pixel connected to (x, y).
+    void gather_junction(SkelNode& node, std::int64_t x, std::int64_t y, std::int64_t id) {
+        std::vector<Pixel> stack{{x, y}};
+        while (!stack.empty()) {
+            const Pixel p = stack.back();
+            stack.pop_back();
+            for (int k = 0; k < 8; ++k) {
+                const std::int64_t nx = p.first + detail::SCAN_DX[k], ny = p.second + detail::SCAN_DY[k];
+                if (!sk.at(nx, ny) || label(nx, ny) >= 0 || degree(sk, nx, ny) < 3) continue;
+                label(nx, ny) = id;
+                node.pixels.push_back({nx, ny});
+                stack.push_back({nx, ny});
+            }
+        }
+    }
+
+    // Edges traced from every node along the lines.
+    void trace_edges() {
+        const std::size_t first_nodes = g.nodes.size();
+        for (std::size_t n = 0; n < first_nodes; ++n) {
+            const std::vector<Pixel> pixels = g.nodes[n].pixels;
+            for (const Pixel& P : pixels)
+                for (int k = 0; k < 8; ++k) {
+                    const std::int64_t qx = P.first + detail::SCAN_DX[k], qy = P.second + detail::SCAN_DY[k];
+                    if (!sk.at(qx, qy)) continue;
+                    const std::int64_t ql = label(qx, qy);
+                    if (ql < 0 && !visited[idx(qx, qy)]) {
+                        g.edges.push_back(trace_edge(n, P, {qx, qy}));
+                    } else if (ql >= 0 && static_cast<std::size_t>(ql) > n) {
+                        const auto other = static_cast<std::size_t>(ql);
+                        bool exists = false;
+                        for (const auto& e : g.edges)
+                            if (e.path.size() == 2 && ((e.a == n && e.b == other) || (e.a == other && e.b == n)))
+                                exists = true;
+                        if (!exists) g.edges.push_back({{P, {qx, qy}}, n, other, true});
+                    }
+                }
+        }
+    }
+
+    // The edge leaving node n's pixel P through the line pixel `first`, followed to the node it
+    // reaches; a dead end becomes an end node of its own.
+    SkelEdge trace_edge(std::size_t n, const Pixel& P, Pixel first) {
+        SkelEdge e;
+        e.a = n;
+        e.path.push_back(P);
+        Pixel cur = first;
+        for (;;) {
+            visited[idx(cur.first, cur.second)] = 1;
+            e.path.push_back(cur);
+            const Pixel prev = e.path[e.path.size() - 2];
+            std::optional<Pixel> end, step;
+            for (int c = 0; c < 8 && !end; ++c) {
+                const Pixel q{cur.first + detail::SCAN_DX[c], cur.second + detail::SCAN_DY[c]};
+                if (!sk.at(q.first, q.second) || q == prev) continue;
+                const std::int64_t l = label(q.first, q.second);
+                if (l < 0 && visited[idx(q.first, q.second)]) continue;
+                if (l >= 0 && (q != P || e.path.size() >= 3)) end = q;
+                else if (l < 0 && !step) step = q;
+            }
+            if (end) {
+                e.path.push_back(*end);
+                e.b = static_cast<std::size_t>(label(end->first, end->second));
+                return e;
+            }
+            if (step) {
+                cur = *step;
+                continue;
+            }
+            SkelNode dead;
+            dead.pixels.push_back(cur);
+            dead.is_end = true;
+            label(cur.first, cur.second) = static_cast<std::int64_t>(g.nodes.size());
+            e.b = g.nodes.size();
+            g.nodes.push_back(std::move(dead));
+            return e;
+        }
+    }
+
+    // Closed loops without any node: each gets a node at its first pixel in scan order.
+    void trace_loops() {
+        for (std::int64_t y = 0; y < H; ++y)
+            for (std::int64_t x = 0; x < W; ++x) {
+                if (!sk.at(x, y) || visited[idx(x, y)] || label(x, y) >= 0) continue;
+                const std::size_t id = g.nodes.size();
+                g.nodes.push_back(SkelNode{{{x, y}}, false, false});
+                label(x, y) = static_cast<std::int64_t>(id);
+                SkelEdge e{{{x, y}}, id, id, true};
+                Pixel cur{x, y};
+                for (;;) {
+                    visited[idx(cur.first, cur.second)] = 1;
+                    std::optional<Pixel> step;
+                    for (int c = 0; c < 8 && !step; ++c) {
+                        const Pixel q{cur.first + detail::SCAN_DX[c], cur.second + detail::SCAN_DY[c]};
+                        if (sk.at(q.first, q.second) && !visited[idx(q.first, q.second)] && label(q.first, q.second) < 0)
+                            step = q;
+                    }
+                    if (!step) break;
+                    e.path.push_back(*step);
+                    cur = *step;
+                }
+                e.path.push_back({x, y});
+                g.edges.push_back(std::move(e));
+            }
+    }
+
+    // Spur pruning: up to three passes deactivating the edges from a free end into a junction
+    // that are short against the junction's radius and do not continue another edge there.
+    void prune_spurs(double spur, std::size_t maxr) {
+        std::vector<std::size_t> deg(g.nodes.size(), 0);
+        for (const auto& e : g.edges) {
+            ++deg[e.a];
+            if (e.b != e.a) ++deg[e.b];
+        }
+        for (int pass = 0; pass < 3; ++pass) {
+            bool pruned = false;
+            for (std::size_t i = 0; i < g.edges.size(); ++i) {
+                SkelEdge& e = g.edges[i];
+                if (!e.active || e.a == e.b) continue;
+                std::size_t junction;
+                bool junction_is_a;
+                if (deg[e.a] == 1 && deg[e.b] >= 2) {
+                    junction = e.b;
+                    junction_is_a = false;
+                } else if (deg[e.a] >= 2 && deg[e.b] == 1) {
+                    junction = e.a;
+                    junction_is_a = true;
+                } else {
+                    continue;
+                }
+                if (!is_spur(i, junction, junction_is_a, spur, maxr)) continue;
+                e.active = false;
+                --deg[e.a];
+                --deg[e.b];
+                pruned = true;
+            }
+            if (!pruned) break;
+        }
+    }
+
+    // Whether edge i, whose free end is away from `junction`, is a spur there.
+    bool is_spur(std::size_t i, std::size_t junction, bool junction_is_a, double spur, std::size_t maxr) const {
+        const SkelEdge& e = g.edges[i];
+        double R = 0.0;
+        for (const Pixel& p : g.nodes[junction].pixels) R = std::max(R, radius_at(g.solid, p.first, p.second, maxr));
+        if (R < 1.0) R = 1.0;
+        if (!(R * spur + 1.0 > static_cast<double>(e.path.size()))) return false;
+        const Point dir = direction_from(e, junction_is_a);
+        std::vector<Point> others;
+        for (std::size_t j = 0; j < g.edges.size(); ++j) {
+            const SkelEdge& o = g.edges[j];
+            if (j == i || !o.active || (o.a != junction && o.b != junction)) continue;
+            others.push_back(direction_from(o, o.a == junction));
+        }
+        bool prune = others.size() < 2;
+        for (const Point& d : others)
+            if (geom::dot(dir, d) >= -0.15) prune = true;
+        return prune;
+    }
+
+    // Pairing at junctions: at each node, the two most opposite edge ends continue each other,
+    // then the next two, while they are opposite enough.
+    void pair_junctions() {
+        g.next.assign(2 * g.edges.size(), std::nullopt);
+        struct Entry {
+            std::size_t edge;
+            bool a_end;
+            Point dir;
+        };
+        for (std::size_t n = 0; n < g.nodes.size(); ++n) {
+            std::vector<Entry> entries;
+            for (std::size_t i = 0; i < g.edges.size(); ++i) {
+                const SkelEdge& e = g.edges[i];
+                if (!e.active) continue;
+                if (e.a == n) entries.push_back({i, true, direction_from(e, true)});
+                if (e.b == n) entries.push_back({i, false, direction_from(e, false)});
+            }
+            if (entries.size() < 2) continue;
+            std::vector<bool> used(entries.size(), false);
+            for (;;) {
+                std::optional<std::pair<std::size_t, std::size_t>> best;
+                double best_dot = -0.25;
+                for (std::size_t i = 0; i < entries.size(); ++i) {
+                    if (used[i]) continue;
+                    for (std::size_t j = i + 1; j < entries.size(); ++j) {
+                        if (used[j]) continue;
+                        const double d = geom::dot(entries[i].dir, entries[j].dir);
+                        if (d < best_dot) {
+                            best_dot = d;
+                            best = {i, j};
+                        }
+                    }
+                }
+                if (!best) break;
+                const Entry& ei = entries[best->first];
+                const Entry& ej = entries[best->second];
+                used[best->first] = used[best->second] = true;
+                g.next[2 * ei.edge + (ei.a_end ? 0 : 1)] = Continuation{ej.edge, ej.a_end};
+                g.next[2 * ej.edge + (ej.a_end ? 0 : 1)] = Continuation{ei.edge, ei.a_end};
+            }
+        }
+    }
+};
+
 }  // namespace
 
 Graph build_graph(const scan::Blob& blob, const SkeletonParams& params) {
@@ -277,211 +517,15 @@ Graph build_graph(const scan::Blob& blob, const SkeletonParams& params) {
     g.solid = prepared(blob, params, g.margin);
     g.skeleton = g.solid;
     thin(g.skeleton);
-    const Mask& sk = g.skeleton;
-    const auto W = static_cast<std::int64_t>(sk.width), H = static_cast<std::int64_t>(sk.height);
+    const auto W = static_cast<std::int64_t>(g.skeleton.width), H = static_cast<std::int64_t>(g.skeleton.height);
     g.maxr = static_cast<double>(std::max<std::int64_t>(std::max(W, H) / 2, 2));
     const auto maxr = static_cast<std::size_t>(g.maxr);
-    g.labels.assign(sk.data.size(), -1);
-    std::vector<std::uint8_t> visited(sk.data.size(), 0);
-    auto idx = [&](std::int64_t x, std::int64_t y) { return static_cast<std::size_t>(x + W * y); };
-    auto label = [&](std::int64_t x, std::int64_t y) -> std::int64_t& { return g.labels[idx(x, y)]; };
-
-    // Nodes at ends, junction clusters and lone pixels.
-    for (std::int64_t y = 0; y < H; ++y)
-        for (std::int64_t x = 0; x < W; ++x) {
-            if (!sk.at(x, y)) continue;
-            const int deg = degree(sk, x, y);
-            if (deg == 0) g.isolated.push_back({x, y});
-            if (label(x, y) >= 0 || deg == 2) continue;
-            const auto id = static_cast<std::int64_t>(g.nodes.size());
-            SkelNode node;
-            node.pixels.push_back({x, y});
-            node.is_end = deg == 1;
-            node.is_junction = deg >= 3;
-            label(x, y) = id;
-            if (node.is_junction) {
-                std::vector<Pixel> stack{{x, y}};
-                while (!stack.empty()) {
-                    const Pixel p = stack.back();
-                    stack.pop_back();
-                    for (int k = 0; k < 8; ++k) {
-                        const std::int64_t nx = p.first + detail::SCAN_DX[k], ny = p.second + detail::SCAN_DY[k];
-                        if (!sk.at(nx, ny) || label(nx, ny) >= 0 || degree(sk, nx, ny) < 3) continue;
-                        label(nx, ny) = id;
-                        node.pixels.push_back({nx, ny});
-                        stack.push_back({nx, ny});
-                    }
-                }
-            }
-            g.nodes.push_back(std::move(node));
-        }
-
-    // Edges traced from every node along the lines.
-    const std::size_t first_nodes = g.nodes.size();
-    for (std::size_t n = 0; n < first_nodes; ++n) {
-        const std::vector<Pixel> pixels = g.nodes[n].pixels;
-        for (const Pixel& P : pixels)
-            for (int k = 0; k < 8; ++k) {
-                const std::int64_t qx = P.first + detail::SCAN_DX[k], qy = P.second + detail::SCAN_DY[k];
-                if (!sk.at(qx, qy)) continue;
-                const std::int64_t ql = label(qx, qy);
-                if (ql < 0 && !visited[idx(qx, qy)]) {
-                    SkelEdge e;
-                    e.a = n;
-                    e.path.push_back(P);
-                    Pixel cur{qx, qy};
-                    for (;;) {
-                        visited[idx(cur.first, cur.second)] = 1;
-                        e.path.push_back(cur);
-                        const Pixel prev = e.path[e.path.size() - 2];
-                        std::optional<Pixel> end, step;
-                        for (int c = 0; c < 8 && !end; ++c) {
-                            const Pixel q{cur.first + detail::SCAN_DX[c], cur.second + detail::SCAN_DY[c]};
-                            if (!sk.at(q.first, q.second) || q == prev) continue;
-                            const std::int64_t l = label(q.first, q.second);
-                            if (l < 0 && visited[idx(q.first, q.second)]) continue;
-                            if (l >= 0 && (q != P || e.path.size() >= 3)) end = q;
-                            else if (l < 0 && !step) step = q;
-                        }
-                        if (end) {
-                            e.path.push_back(*end);
-                            e.b = static_cast<std::size_t>(label(end->first, end->second));
-                            break;
-                        }
-                        if (step) {
-                            cur = *step;
-                            continue;
-                        }
-                        // A dead end: it becomes an end node of its own.
-                        SkelNode dead;
-                        dead.pixels.push_back(cur);
-                        dead.is_end = true;
-                        label(cur.first, cur.second) = static_cast<std::int64_t>(g.nodes.size());
-                        e.b = g.nodes.size();
-                        g.nodes.push_back(std::move(dead));
-                        break;
-                    }
-                    g.edges.push_back(std::move(e));
-                } else if (ql >= 0 && static_cast<std::size_t>(ql) > n) {
-                    const auto other = static_cast<std::size_t>(ql);
-                    bool exists = false;
-                    for (const auto& e : g.edges)
-                        if (e.path.size() == 2 && ((e.a == n && e.b == other) || (e.a == other && e.b == n))) exists = true;
-                    if (!exists) g.edges.push_back({{P, {qx, qy}}, n, other, true});
-                }
-            }
-    }
-
-    // Closed loops without any node.
-    for (std::int64_t y = 0; y < H; ++y)
-        for (std::int64_t x = 0; x < W; ++x) {
-            if (!sk.at(x, y) || visited[idx(x, y)] || label(x, y) >= 0) continue;
-            const std::size_t id = g.nodes.size();
-            g.nodes.push_back(SkelNode{{{x, y}}, false, false});
-            label(x, y) = static_cast<std::int64_t>(id);
-            SkelEdge e{{{x, y}}, id, id, true};
-            Pixel cur{x, y};
-            for (;;) {
-                visited[idx(cur.first, cur.second)] = 1;
-                std::optional<Pixel> step;
-                for (int c = 0; c < 8 && !step; ++c) {
-                    const Pixel q{cur.first + detail::SCAN_DX[c], cur.second + detail::SCAN_DY[c]};
-                    if (sk.at(q.first, q.second) && !visited[idx(q.first, q.second)] && label(q.first, q.second) < 0)
-                        step = q;
-                }
-                if (!step) break;
-                e.path.push_back(*step);
-                cur = *step;
-            }
-            e.path.push_back({x, y});
-            g.edges.push_back(std::move(e));
-        }
-
-    // Spur pruning.
-    std::vector<std::size_t> deg(g.nodes.size(), 0);
-    for (const auto& e : g.edges) {
-        ++deg[e.a];
-        if (e.b != e.a) ++deg[e.b];
-    }
-    for (int pass = 0; pass < 3; ++pass) {
-        bool pruned = false;
-        for (std::size_t i = 0; i < g.edges.size(); ++i) {
-            SkelEdge& e = g.edges[i];
-            if (!e.active || e.a == e.b) continue;
-            std::size_t junction;
-            bool junction_is_a;
-            if (deg[e.a] == 1 && deg[e.b] >= 2) {
-                junction = e.b;
-                junction_is_a = false;
-            } else if (deg[e.a] >= 2 && deg[e.b] == 1) {
-                junction = e.a;
-                junction_is_a = true;
-            } else {
-                continue;
-            }
-            double R = 0.0;
-            for (const Pixel& p : g.nodes[junction].pixels) R = std::max(R, radius_at(g.solid, p.first, p.second, maxr));
-            if (R < 1.0) R = 1.0;
-            if (!(R * params.spur + 1.0 > static_cast<double>(e.path.size()))) continue;
-            const Point dir = direction_from(e, junction_is_a);
-            std::vector<Point> others;
-            for (std::size_t j = 0; j < g.edges.size(); ++j) {
-                const SkelEdge& o = g.edges[j];
-                if (j == i || !o.active || (o.a != junction && o.b != junction)) continue;
-                others.push_back(direction_from(o, o.a == junction));
-            }
-            bool prune = others.size() < 2;
-            for (const Point& d : others)
-                if (geom::dot(dir, d) >= -0.15) prune = true;
-            if (prune) {
-                e.active = false;
-                --deg[e.a];
-                --deg[e.b];
-                pruned = true;
-            }
-        }
-        if (!pruned) break;
-    }
-
-    // Pairing at junctions.
-    g.next.assign(2 * g.edges.size(), std::nullopt);
-    struct Entry {
-        std::size_t edge;
-        bool a_end;
-        Point dir;
-    };
-    for (std::size_t n = 0; n < g.nodes.size(); ++n) {
-        std::vector<Entry> entries;
-        for (std::size_t i = 0; i < g.edges.size(); ++i) {
-            const SkelEdge& e = g.edges[i];
-            if (!e.active) continue;
-            if (e.a == n) entries.push_back({i, true, direction_from(e, true)});
-            if (e.b == n) entries.push_back({i, false, direction_from(e, false)});
-        }
-        if (entries.size() < 2) continue;
-        std::vector<bool> used(entries.size(), false);
-        for (;;) {
-            std::optional<std::pair<std::size_t, std::size_t>> best;
-            double best_dot = -0.25;
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                if (used[i]) continue;
-                for (std::size_t j = i + 1; j < entries.size(); ++j) {
-                    if (used[j]) continue;
-                    const double d = geom::dot(entries[i].dir, entries[j].dir);
-                    if (d < best_dot) {
-                        best_dot = d;
-                        best = {i, j};
-                    }
-                }
-            }
-            if (!best) break;
-            const Entry& ei = entries[best->first];
-            const Entry& ej = entries[best->second];
-            used[best->first] = used[best->second] = true;
-            g.next[2 * ei.edge + (ei.a_end ? 0 : 1)] = Continuation{ej.edge, ej.a_end};
-            g.next[2 * ej.edge + (ej.a_end ? 0 : 1)] = Continuation{ei.edge, ei.a_end};
-        }
-    }
+    GraphBuilder b(g);
+    b.find_nodes();
+    b.trace_edges();
+    b.trace_loops();
+    b.prune_spurs(params.spur, maxr);
+    b.pair_junctions();
     return g;
 }
 

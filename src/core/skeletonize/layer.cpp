@@ -96,131 +96,128 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Moves the points of one extracted stroke to the middle between the facing sides of the
-// outline, fills the gaps between measured points and lays loose ends out straight.
-void recentre(SkeletonStroke& s, const std::vector<geom::PathSeg>& segs, bool trace) {
-    const std::size_t n = s.points.size();
-    const double W = s.pixel;
-    const std::vector<double> w0 = s.widths;
-    std::vector<bool> moved(n, false);
-    for (int pass = 0; pass < 2; ++pass) {
-        const std::vector<Point> P = s.points;
-        struct Cand {
-            Point pos;
-            double width;
-        };
-        std::vector<std::optional<Cand>> cand(n);
-        for (std::size_t j = 0; j < n && !segs.empty(); ++j) {
-            const Point prev = s.closed ? P[(j + n - 1) % n] : P[j == 0 ? 0 : j - 1];
-            const Point next = s.closed ? P[(j + 1) % n] : P[std::min(j + 1, n - 1)];
-            const Point d = next - prev;
-            const double dl = geom::length(d);
-            if (!(dl >= 1e-9)) continue;
-            const Point nu{-d.y / dl, d.x / dl};
-            const double R = 1.25 * s.widths[j] + 2 * W;
-            std::optional<std::pair<double, Point>> pos_side, neg_side;
-            for (const auto& sg : segs) {
-                Point Q;
-                if (sg.kind == geom::PathSeg::Kind::Line) {
-                    const Point a = sg.p[0], b = sg.p[1];
-                    const double ll = geom::length_sq(b - a);
-                    const double t = ll > 0 ? detail::clamp(geom::dot(P[j] - a, b - a) / ll, 0.0, 1.0) : 0.0;
-                    Q = geom::lerp(a, b, t);
-                } else {
-                    Q = geom::eval(sg, geom::nearest(sg, P[j], 0.05).t);
-                }
-                const double dist = geom::distance(Q, P[j]);
-                if (dist > R + 2) continue;
-                const Point v = Q - P[j];
-                const double sigma = geom::dot(nu, v);
-                if (std::fabs(sigma) < 0.5 * dist) continue;
-                auto& side = sigma > 0 ? pos_side : neg_side;
-                if (!side || dist < side->first) side = {dist, v};
-            }
-            if (!pos_side || !neg_side) continue;
-            const double dp = pos_side->first, dn = neg_side->first;
-            const Point vp = pos_side->second, vn = neg_side->second;
-            const double h = w0[j] / 2, mid = (dp + dn) / 2;
-            if (dp <= 1e-9 || dn <= 1e-9) continue;
-            if (geom::dot(vp, vn) / (dp * dn) > -0.6) continue;
-            if (std::min(dp, dn) > h + 1.5 * W) continue;
-            if (mid > R || mid < h - W) continue;
-            cand[j] = Cand{P[j] + (vp + vn) * 0.5, 2 * mid};
+// A proposed place for a stroke point: the middle between the facing sides, and their distance.
+struct Cand {
+    Point pos;
+    double width;
+};
+
+// The middle between the nearest outline points on either side of point j across the stroke
+// (P: the stroke's points, w0: its widths as extracted, W: a pixel); none when the sides are not
+// found facing each other at about the width.
+std::optional<Cand> facing_sides(const SkeletonStroke& s, const std::vector<Point>& P, std::size_t j,
+                                 const std::vector<geom::PathSeg>& segs, const std::vector<double>& w0, double W) {
+    const std::size_t n = P.size();
+    const Point prev = s.closed ? P[(j + n - 1) % n] : P[j == 0 ? 0 : j - 1];
+    const Point next = s.closed ? P[(j + 1) % n] : P[std::min(j + 1, n - 1)];
+    const Point d = next - prev;
+    const double dl = geom::length(d);
+    if (!(dl >= 1e-9)) return std::nullopt;
+    const Point nu{-d.y / dl, d.x / dl};
+    const double R = 1.25 * s.widths[j] + 2 * W;
+    std::optional<std::pair<double, Point>> pos_side, neg_side;
+    for (const auto& sg : segs) {
+        Point Q;
+        if (sg.kind == geom::PathSeg::Kind::Line) {
+            const Point a = sg.p[0], b = sg.p[1];
+            const double ll = geom::length_sq(b - a);
+            const double t = ll > 0 ? detail::clamp(geom::dot(P[j] - a, b - a) / ll, 0.0, 1.0) : 0.0;
+            Q = geom::lerp(a, b, t);
+        } else {
+            Q = geom::eval(sg, geom::nearest(sg, P[j], 0.05).t);
         }
-        for (std::size_t j = 0; j < n; ++j) {
-            if (!cand[j]) continue;
-            const double c = cand[j]->width;
-            const double rr = std::floor(c / W);
-            const auto r = static_cast<std::size_t>(std::isnan(rr) ? 8.0 : detail::clamp(rr, 8.0, 24.0));
-            std::vector<double> left, right;
-            for (std::size_t k = 1; k <= r; ++k) {
-                if (s.closed) {
-                    const auto& l = cand[(j + n - k % n) % n];
-                    const auto& g = cand[(j + k) % n];
-                    if (l) left.push_back(l->width);
-                    if (g) right.push_back(g->width);
-                } else {
-                    if (j >= k && cand[j - k]) left.push_back(cand[j - k]->width);
-                    if (j + k < n && cand[j + k]) right.push_back(cand[j + k]->width);
-                }
-            }
-            double lo = c, hi = c;
-            if (!left.empty() && !right.empty()) {
-                const double a = median(left), b = median(right);
-                lo = std::min(a, b);
-                hi = std::max(a, b);
-            } else if (!left.empty() || !right.empty()) {
-                lo = hi = median(left.empty() ? right : left);
-            }
-            const double tol = 0.15 * hi + 0.5 * W;
-            if (lo - tol <= c && c <= hi + tol) {
-                s.points[j] = cand[j]->pos;
-                s.widths[j] = c;
-                moved[j] = true;
-            }
-        }
-        if (trace && pass == 1)
-            for (std::size_t j = 0; j < n; ++j) {
-                char cbuf[32];
-                if (cand[j]) std::snprintf(cbuf, sizeof cbuf, "%6.1f", cand[j]->width);
-                else std::snprintf(cbuf, sizeof cbuf, "%6s", "-");
-                std::fprintf(stderr, "rc %4zu brut %6.1f cand %s ok %d (%.1f, %.1f)\n", j, w0[j], cbuf, moved[j] ? 1 : 0,
-                             s.points[j].x, s.points[j].y);
-            }
+        const double dist = geom::distance(Q, P[j]);
+        if (dist > R + 2) continue;
+        const Point v = Q - P[j];
+        const double sigma = geom::dot(nu, v);
+        if (std::fabs(sigma) < 0.5 * dist) continue;
+        auto& side = sigma > 0 ? pos_side : neg_side;
+        if (!side || dist < side->first) side = {dist, v};
     }
-    std::vector<std::size_t> anchors;
-    for (std::size_t j = 0; j < n; ++j)
-        if (moved[j]) anchors.push_back(j);
-    if (anchors.size() < 2) return;
-    const std::vector<Point> C = s.points;
-    auto fill = [&](std::size_t a, std::size_t b) {
-        const std::size_t g = (b + n - a) % n == 0 ? 0 : (b + n - a) % n;
-        if (g <= 1) return;
-        const double L = polyline_length(C, a, b, n, true);
-        const double wa = s.widths[a], wb = s.widths[b];
-        const Point pa = s.points[a], pb = s.points[b];
-        const bool straight = L <= 1.5 * std::max(wa, wb) + 2 * W;
-        for (std::size_t i = 1; i < g; ++i) {
-            const double u = static_cast<double>(i) / static_cast<double>(g);
-            const std::size_t at = (a + i) % n;
-            if (straight) {
-                s.points[at] = pa + (pb - pa) * u;
+    if (!pos_side || !neg_side) return std::nullopt;
+    const double dp = pos_side->first, dn = neg_side->first;
+    const Point vp = pos_side->second, vn = neg_side->second;
+    const double h = w0[j] / 2, mid = (dp + dn) / 2;
+    if (dp <= 1e-9 || dn <= 1e-9) return std::nullopt;
+    if (geom::dot(vp, vn) / (dp * dn) > -0.6) return std::nullopt;
+    if (std::min(dp, dn) > h + 1.5 * W) return std::nullopt;
+    if (mid > R || mid < h - W) return std::nullopt;
+    return Cand{P[j] + (vp + vn) * 0.5, 2 * mid};
+}
+
+// Moves each point to its candidate when the candidate's width agrees with the medians of the
+// candidates on either side of it.
+void accept_candidates(SkeletonStroke& s, const std::vector<std::optional<Cand>>& cand, std::vector<bool>& moved,
+                       double W) {
+    const std::size_t n = cand.size();
+    for (std::size_t j = 0; j < n; ++j) {
+        if (!cand[j]) continue;
+        const double c = cand[j]->width;
+        const double rr = std::floor(c / W);
+        const auto r = static_cast<std::size_t>(std::isnan(rr) ? 8.0 : detail::clamp(rr, 8.0, 24.0));
+        std::vector<double> left, right;
+        for (std::size_t k = 1; k <= r; ++k) {
+            if (s.closed) {
+                const auto& l = cand[(j + n - k % n) % n];
+                const auto& g = cand[(j + k) % n];
+                if (l) left.push_back(l->width);
+                if (g) right.push_back(g->width);
             } else {
-                Point sum{0, 0};
-                for (std::int64_t off = static_cast<std::int64_t>(i) - 2; off <= static_cast<std::int64_t>(i) + 2; ++off) {
-                    if (off <= 0) sum = sum + pa;
-                    else if (off >= static_cast<std::int64_t>(g)) sum = sum + pb;
-                    else sum = sum + C[(a + static_cast<std::size_t>(off)) % n];
-                }
-                s.points[at] = sum * 0.2;
+                if (j >= k && cand[j - k]) left.push_back(cand[j - k]->width);
+                if (j + k < n && cand[j + k]) right.push_back(cand[j + k]->width);
             }
-            s.widths[at] = wa + (wb - wa) * u;
         }
-    };
-    for (std::size_t k = 0; k + 1 < anchors.size(); ++k) fill(anchors[k], anchors[k + 1]);
-    if (s.closed) fill(anchors.back(), anchors.front());
-    if (s.closed) return;
-    // Loose ends, laid out straight in the direction of the last measured stretch.
+        double lo = c, hi = c;
+        if (!left.empty() && !right.empty()) {
+            const double a = median(left), b = median(right);
+            lo = std::min(a, b);
+            hi = std::max(a, b);
+        } else if (!left.empty() || !right.empty()) {
+            lo = hi = median(left.empty() ? right : left);
+        }
+        const double tol = 0.15 * hi + 0.5 * W;
+        if (lo - tol <= c && c <= hi + tol) {
+            s.points[j] = cand[j]->pos;
+            s.widths[j] = c;
+            moved[j] = true;
+        }
+    }
+}
+
+// Fills the points strictly between the moved points a and b (C: the points before filling):
+// on a line when the stretch is short, else by a five-point average; widths in between.
+void fill_between(SkeletonStroke& s, const std::vector<Point>& C, std::size_t a, std::size_t b) {
+    const std::size_t n = C.size();
+    const double W = s.pixel;
+    const std::size_t g = (b + n - a) % n == 0 ? 0 : (b + n - a) % n;
+    if (g <= 1) return;
+    const double L = polyline_length(C, a, b, n, true);
+    const double wa = s.widths[a], wb = s.widths[b];
+    const Point pa = s.points[a], pb = s.points[b];
+    const bool straight = L <= 1.5 * std::max(wa, wb) + 2 * W;
+    for (std::size_t i = 1; i < g; ++i) {
+        const double u = static_cast<double>(i) / static_cast<double>(g);
+        const std::size_t at = (a + i) % n;
+        if (straight) {
+            s.points[at] = pa + (pb - pa) * u;
+        } else {
+            Point sum{0, 0};
+            for (std::int64_t off = static_cast<std::int64_t>(i) - 2; off <= static_cast<std::int64_t>(i) + 2; ++off) {
+                if (off <= 0) sum = sum + pa;
+                else if (off >= static_cast<std::int64_t>(g)) sum = sum + pb;
+                else sum = sum + C[(a + static_cast<std::size_t>(off)) % n];
+            }
+            s.points[at] = sum * 0.2;
+        }
+        s.widths[at] = wa + (wb - wa) * u;
+    }
+}
+
+// Loose ends of an open stroke, laid out straight in the direction of the last measured stretch
+// when short, their widths capped by the last measured one.
+void straighten_ends(SkeletonStroke& s, const std::vector<std::size_t>& anchors, const std::vector<Point>& C) {
+    const std::size_t n = C.size();
+    const double W = s.pixel;
     const std::size_t f = anchors.front();
     if (f > 0) {
         const std::size_t ref = anchors[std::min<std::size_t>(5, anchors.size()) - 1];
@@ -253,6 +250,38 @@ void recentre(SkeletonStroke& s, const std::vector<geom::PathSeg>& segs, bool tr
             }
         }
     }
+}
+
+// Moves the points of one extracted stroke to the middle between the facing sides of the
+// outline, fills the gaps between measured points and lays loose ends out straight.
+void recentre(SkeletonStroke& s, const std::vector<geom::PathSeg>& segs, bool trace) {
+    const std::size_t n = s.points.size();
+    const double W = s.pixel;
+    const std::vector<double> w0 = s.widths;
+    std::vector<bool> moved(n, false);
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::vector<Point> P = s.points;
+        std::vector<std::optional<Cand>> cand(n);
+        for (std::size_t j = 0; j < n && !segs.empty(); ++j) cand[j] = facing_sides(s, P, j, segs, w0, W);
+        accept_candidates(s, cand, moved, W);
+        if (trace && pass == 1)
+            for (std::size_t j = 0; j < n; ++j) {
+                char cbuf[32];
+                if (cand[j]) std::snprintf(cbuf, sizeof cbuf, "%6.1f", cand[j]->width);
+                else std::snprintf(cbuf, sizeof cbuf, "%6s", "-");
+                std::fprintf(stderr, "rc %4zu brut %6.1f cand %s ok %d (%.1f, %.1f)\n", j, w0[j], cbuf, moved[j] ? 1 : 0,
+                             s.points[j].x, s.points[j].y);
+            }
+    }
+    std::vector<std::size_t> anchors;
+    for (std::size_t j = 0; j < n; ++j)
+        if (moved[j]) anchors.push_back(j);
+    if (anchors.size() < 2) return;
+    const std::vector<Point> C = s.points;
+    for (std::size_t k = 0; k + 1 < anchors.size(); ++k) fill_between(s, C, anchors[k], anchors[k + 1]);
+    if (s.closed) fill_between(s, C, anchors.back(), anchors.front());
+    if (s.closed) return;
+    straighten_ends(s, anchors, C);
 }
 
 }  // namespace

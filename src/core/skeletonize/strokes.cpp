@@ -151,11 +151,8 @@ void adjust_start(PixelStroke& s, const Graph& g) {
     }
 }
 
-}  // namespace
-
-std::vector<PixelStroke> strokes(const scan::Blob& blob, const SkeletonParams& params) {
-    const Graph g = build_graph(blob, params);
-    const double m = static_cast<double>(g.margin);
+// The chains of edges: first those with a free end, walked from it, then the closed ones.
+std::vector<PixelStroke> walk_chains(const Graph& g) {
     std::vector<bool> walked(g.edges.size(), false);
     std::vector<PixelStroke> out;
     for (std::size_t i = 0; i < g.edges.size(); ++i) {
@@ -166,7 +163,102 @@ std::vector<PixelStroke> strokes(const scan::Blob& blob, const SkeletonParams& p
     }
     for (std::size_t i = 0; i < g.edges.size(); ++i)
         if (g.edges[i].active && !walked[i]) out.push_back(walk_chain(g, i, true, walked, true));
+    return out;
+}
 
+// A moving average of 2h + 1 points along each stroke; an open stroke keeps its ends and
+// averages over what it has near them.
+void smooth_points(std::vector<PixelStroke>& out, std::int64_t h) {
+    for (auto& s : out) {
+        if (s.dot || s.points.size() < 3) continue;
+        const std::vector<Point> src = s.points;
+        const auto n = static_cast<std::int64_t>(src.size());
+        if (!s.closed) {
+            for (std::int64_t k = 1; k + 1 < n; ++k) {
+                const std::int64_t a = std::max<std::int64_t>(0, k - h), b = std::min(n - 1, k + h);
+                Point sum{0, 0};
+                for (std::int64_t j = a; j <= b; ++j) sum = sum + src[static_cast<std::size_t>(j)];
+                s.points[static_cast<std::size_t>(k)] = sum * (1.0 / static_cast<double>(b - a + 1));
+            }
+        } else {
+            for (std::int64_t k = 0; k < n; ++k) {
+                Point sum{0, 0};
+                for (std::int64_t j = k - h; j <= k + h; ++j) sum = sum + src[static_cast<std::size_t>(((j % n) + n) % n)];
+                s.points[static_cast<std::size_t>(k)] = sum * (1.0 / static_cast<double>(2 * h + 1));
+            }
+            s.points.back() = s.points.front();
+        }
+    }
+}
+
+// Ink that thinning removed altogether: one dot per 4-connected piece without skeleton, at its
+// centre with the radius of a disc of its area (m: the margin taken off).
+void lost_ink_dots(const Graph& g, double m, std::vector<PixelStroke>& out) {
+    const Mask& solid = g.solid;
+    const std::size_t W = solid.width, H = solid.height;
+    std::vector<std::uint8_t> seen(solid.data.size(), 0);
+    std::vector<std::size_t> stack;
+    for (std::size_t start = 0; start < solid.data.size(); ++start) {
+        if (!solid.data[start] || seen[start]) continue;
+        seen[start] = 1;
+        stack.assign(1, start);
+        double sx = 0, sy = 0, area = 0;
+        bool has_skeleton = false;
+        while (!stack.empty()) {
+            const std::size_t i = stack.back();
+            stack.pop_back();
+            const std::size_t x = i % W, y = i / W;
+            sx += static_cast<double>(x);
+            sy += static_cast<double>(y);
+            area += 1;
+            has_skeleton = has_skeleton || g.skeleton.data[i];
+            auto visit = [&](std::size_t j) {
+                if (solid.data[j] && !seen[j]) {
+                    seen[j] = 1;
+                    stack.push_back(j);
+                }
+            };
+            if (x > 0) visit(i - 1);
+            if (x + 1 < W) visit(i + 1);
+            if (y > 0) visit(i - W);
+            if (y + 1 < H) visit(i + W);
+        }
+        if (has_skeleton) continue;
+        const Point c{sx / area - m, sy / area - m};
+        const double r = std::max(std::sqrt(area / 3.141592653589793), 0.5);
+        out.push_back({{c, c + Point{0.5, 0}}, {r, r}, false, true});
+    }
+}
+
+// Drops the strokes of fewer than two points, and the stubs (shorter than one and a half of
+// their mean radius, dots aside) when some stroke is not one.
+void drop_stubs(std::vector<PixelStroke>& out) {
+    std::erase_if(out, [](const PixelStroke& s) { return s.points.size() < 2; });
+    if (out.size() < 2) return;
+    std::vector<bool> stub(out.size(), false);
+    bool any_real = false;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto& s = out[i];
+        double sum = 0.0;
+        for (double r : s.radii) sum += r;
+        const double mean = sum / static_cast<double>(std::max<std::size_t>(s.radii.size(), 1));
+        stub[i] = !s.dot && polyline_length(s.points) < 1.5 * mean;
+        any_real = any_real || !stub[i];
+    }
+    if (!any_real) return;
+    std::vector<PixelStroke> kept;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (!stub[i]) kept.push_back(std::move(out[i]));
+    out = std::move(kept);
+}
+
+}  // namespace
+
+std::vector<PixelStroke> strokes(const scan::Blob& blob, const SkeletonParams& params) {
+    const Graph g = build_graph(blob, params);
+    const double m = static_cast<double>(g.margin);
+    std::vector<PixelStroke> out = walk_chains(g);
+    // Both ends of the open strokes adjusted, the far one with the stroke reversed.
     for (auto& s : out) {
         if (s.closed || s.dot || s.points.size() < 3) continue;
         adjust_start(s, g);
@@ -178,30 +270,7 @@ std::vector<PixelStroke> strokes(const scan::Blob& blob, const SkeletonParams& p
     }
     for (auto& s : out)
         for (auto& p : s.points) p = p - Point{m, m};
-
-    if (params.smooth > 0) {
-        const auto h = static_cast<std::int64_t>(params.smooth);
-        for (auto& s : out) {
-            if (s.dot || s.points.size() < 3) continue;
-            const std::vector<Point> src = s.points;
-            const auto n = static_cast<std::int64_t>(src.size());
-            if (!s.closed) {
-                for (std::int64_t k = 1; k + 1 < n; ++k) {
-                    const std::int64_t a = std::max<std::int64_t>(0, k - h), b = std::min(n - 1, k + h);
-                    Point sum{0, 0};
-                    for (std::int64_t j = a; j <= b; ++j) sum = sum + src[static_cast<std::size_t>(j)];
-                    s.points[static_cast<std::size_t>(k)] = sum * (1.0 / static_cast<double>(b - a + 1));
-                }
-            } else {
-                for (std::int64_t k = 0; k < n; ++k) {
-                    Point sum{0, 0};
-                    for (std::int64_t j = k - h; j <= k + h; ++j) sum = sum + src[static_cast<std::size_t>(((j % n) + n) % n)];
-                    s.points[static_cast<std::size_t>(k)] = sum * (1.0 / static_cast<double>(2 * h + 1));
-                }
-                s.points.back() = s.points.front();
-            }
-        }
-    }
+    if (params.smooth > 0) smooth_points(out, static_cast<std::int64_t>(params.smooth));
 
     const auto maxr = static_cast<std::size_t>(g.maxr);
     for (const Pixel& p : g.isolated) {
@@ -209,64 +278,8 @@ std::vector<PixelStroke> strokes(const scan::Blob& blob, const SkeletonParams& p
         const Point c{static_cast<double>(p.first) - m, static_cast<double>(p.second) - m};
         out.push_back({{c, c + Point{0.5, 0}}, {r, r}, false, true});
     }
-
-    // Ink that thinning removed altogether: one dot per 4-connected piece without skeleton.
-    {
-        const Mask& solid = g.solid;
-        const std::size_t W = solid.width, H = solid.height;
-        std::vector<std::uint8_t> seen(solid.data.size(), 0);
-        std::vector<std::size_t> stack;
-        for (std::size_t start = 0; start < solid.data.size(); ++start) {
-            if (!solid.data[start] || seen[start]) continue;
-            seen[start] = 1;
-            stack.assign(1, start);
-            double sx = 0, sy = 0, area = 0;
-            bool has_skeleton = false;
-            while (!stack.empty()) {
-                const std::size_t i = stack.back();
-                stack.pop_back();
-                const std::size_t x = i % W, y = i / W;
-                sx += static_cast<double>(x);
-                sy += static_cast<double>(y);
-                area += 1;
-                has_skeleton = has_skeleton || g.skeleton.data[i];
-                auto visit = [&](std::size_t j) {
-                    if (solid.data[j] && !seen[j]) {
-                        seen[j] = 1;
-                        stack.push_back(j);
-                    }
-                };
-                if (x > 0) visit(i - 1);
-                if (x + 1 < W) visit(i + 1);
-                if (y > 0) visit(i - W);
-                if (y + 1 < H) visit(i + W);
-            }
-            if (has_skeleton) continue;
-            const Point c{sx / area - m, sy / area - m};
-            const double r = std::max(std::sqrt(area / 3.141592653589793), 0.5);
-            out.push_back({{c, c + Point{0.5, 0}}, {r, r}, false, true});
-        }
-    }
-
-    std::erase_if(out, [](const PixelStroke& s) { return s.points.size() < 2; });
-    if (out.size() >= 2) {
-        std::vector<bool> stub(out.size(), false);
-        bool any_real = false;
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            const auto& s = out[i];
-            double sum = 0.0;
-            for (double r : s.radii) sum += r;
-            const double mean = sum / static_cast<double>(std::max<std::size_t>(s.radii.size(), 1));
-            stub[i] = !s.dot && polyline_length(s.points) < 1.5 * mean;
-            any_real = any_real || !stub[i];
-        }
-        if (any_real) {
-            std::vector<PixelStroke> kept;
-            for (std::size_t i = 0; i < out.size(); ++i)
-                if (!stub[i]) kept.push_back(std::move(out[i]));
-            out = std::move(kept);
-        }
-    }
+    lost_ink_dots(g, m, out);
+    drop_stubs(out);
     return out;
 }
 

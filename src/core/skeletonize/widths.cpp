@@ -172,184 +172,225 @@ void refine_widths(model::Contour& contour, const std::vector<Point>& points, co
     edit::repair_handles(contour);
 }
 
+namespace {
+
+// The points of the target's outline within reach of the stroke end E whose tangent runs across
+// the stroke's direction T (W: the width there).
+std::vector<Point> across_points(const std::vector<geom::PathSeg>& segs, Point E, Point T, double W, int trace) {
+    const double R = 1.2 * W + 4.0, step = nmax(W / 16.0, 2.0);
+    std::vector<Point> cand;
+    for (const auto& sg : segs) {
+        const double len = sg.kind == geom::PathSeg::Kind::Line ? geom::distance(sg.start(), sg.end())
+                                                                 : geom::arc_length(sg, 0.1);
+        const double N = detail::clamp(std::ceil(len / step), 2.0, 400.0);
+        const int Ni = static_cast<int>(N);
+        for (int i = 0; i <= Ni; ++i) {
+            const double t = i / N;
+            const Point S = geom::eval(sg, t);
+            if (!(geom::distance(S, E) <= R)) continue;
+            const Point D = geom::eval(sg, std::min(t + 0.02, 1.0)) - geom::eval(sg, std::max(t - 0.02, 0.0));
+            const double dl = geom::length(D);
+            const double across = dl < 1e-9 ? 0.0 : std::fabs(geom::dot(D, T)) / dl;
+            if (trace == 2) std::fprintf(stderr, "   candidat (%.1f, %.1f) tangente·t %.2f\n", S.x, S.y, across);
+            if (dl >= 1e-9 && across <= 0.7) cand.push_back(S);
+        }
+    }
+    return cand;
+}
+
+// A straight line through its centre c at the angle theta.
+struct EdgeLine {
+    Point c{0, 0};
+    double theta = 0.0;
+};
+
+// The least-squares line of the candidates, refitted while the farthest one lies off it by more
+// than 0.04 W + 1, dropping it, down to 60 % of them (at least 4).
+EdgeLine fit_edge(std::vector<Point>& cand, double W) {
+    EdgeLine line;
+    auto fit_line = [&] {
+        line.c = {0, 0};
+        for (const auto& p : cand) line.c = line.c + p;
+        line.c = line.c * (1.0 / static_cast<double>(cand.size()));
+        double sxx = 0, sxy = 0, syy = 0;
+        for (const auto& p : cand) {
+            const Point d = p - line.c;
+            sxx += d.x * d.x;
+            sxy += d.x * d.y;
+            syy += d.y * d.y;
+        }
+        line.theta = 0.5 * std::atan2(2 * sxy, sxx - syy);
+    };
+    auto residual = [&](const Point& p) {
+        return std::fabs((p.y - line.c.y) * std::cos(line.theta) - (p.x - line.c.x) * std::sin(line.theta));
+    };
+    fit_line();
+    const std::size_t keep = std::max<std::size_t>(4, cand.size() * 6 / 10);
+    for (;;) {
+        std::size_t worst = 0;
+        double worst_r = -1.0;
+        for (std::size_t i = 0; i < cand.size(); ++i)
+            if (residual(cand[i]) > worst_r) {
+                worst_r = residual(cand[i]);
+                worst = i;
+            }
+        if (!(worst_r > 0.04 * W + 1.0) || cand.size() <= keep) break;
+        cand.erase(cand.begin() + static_cast<std::ptrdiff_t>(worst));
+        fit_line();
+    }
+    return line;
+}
+
+// The fitted edge seen from the stroke: along it (dir), its normal facing the stroke's way (nu),
+// its span and largest deviation, and whether ink lies just beyond it.
+struct EdgeShape {
+    Point dir, nu;
+    double span = 0, dev = 0;
+    bool beyond = false;
+};
+
+EdgeShape edge_shape(const std::vector<Point>& cand, const EdgeLine& line, Point T, double W, const BezPath& target) {
+    const Point c = line.c;
+    const double theta = line.theta;
+    EdgeShape e;
+    e.dir = {std::cos(theta), std::sin(theta)};
+    e.nu = std::sin(theta) * T.x <= std::cos(theta) * T.y ? Point{-std::sin(theta), std::cos(theta)}
+                                                          : Point{std::sin(theta), -std::cos(theta)};
+    double lo = 0, hi = 0;
+    bool first = true;
+    for (const auto& p : cand) {
+        const double a = geom::dot(p - c, e.dir);
+        lo = first ? a : std::min(lo, a);
+        hi = first ? a : std::max(hi, a);
+        first = false;
+        e.dev = std::max(e.dev, std::fabs(geom::dot(p - c, e.nu)));
+    }
+    e.span = hi - lo;
+    for (double f : {-0.3, 0.0, 0.3}) {
+        const Point probe = c + e.nu * (0.35 * W + 3.0) + e.dir * (f * e.span);
+        if (geom::winding(target, probe) != 0) e.beyond = true;
+    }
+    return e;
+}
+
+// Cuts the end back onto the edge: the last knot behind the edge is kept and the segment after
+// it ends where it crosses the edge, with the cap. False when there is no such knot close enough.
+bool cut_at_edge(std::vector<edit::Knot>& knots, Point c, Point nu, Point E, double W, double deg, double rel) {
+    const std::size_t n = knots.size();
+    std::optional<std::size_t> K;
+    for (std::size_t i = n; i-- > 0;)
+        if (geom::dot(knots[i].pos() - c, nu) < -0.5) {
+            K = i;
+            break;
+        }
+    if (!K || *K + 1 >= n || geom::distance(knots[*K].pos(), E) > 1.5 * W) return false;
+    const edit::Knot kk = knots[*K], kn = knots[*K + 1];
+    const geom::CubicBez seg = knot_segment(kk, kn);
+    double a = 0.0, b = 1.0;
+    for (int it = 0; it < 40; ++it) {
+        const double mid = 0.5 * (a + b);
+        if (geom::dot(geom::eval(seg, mid) - c, nu) < 0) a = mid;
+        else b = mid;
+    }
+    const geom::CubicBez part = geom::subsegment(seg, 0.0, b);
+    knots.resize(*K + 1);
+    edit::Knot end;
+    end.x = detail::round_half(part.p3.x);
+    end.y = detail::round_half(part.p3.y);
+    if (kk.handle_out || kn.handle_in) {
+        knots.back().handle_out = part.p1;
+        end.handle_in = part.p2;
+    } else {
+        knots.back().handle_out.reset();
+    }
+    end.w = rel;
+    end.cap = deg;
+    knots.push_back(end);
+    return true;
+}
+
+// Caps the last knot's end of the stroke when the target ends there on a straight edge across
+// it: the end is moved or cut onto the edge and takes the edge's angle and width. True when the
+// knots changed.
+bool cap_end(std::vector<edit::Knot>& knots, const std::vector<geom::PathSeg>& segs, const BezPath& target,
+             const Brush& brush, int trace, const char* name) {
+    const std::size_t n = knots.size();
+    if (n < 2 || geom::distance(knots.front().pos(), knots.back().pos()) < 2.0) return false;
+    const Point E = knots.back().pos();
+    double wend = -1.0;
+    for (std::size_t i = n > 6 ? n - 6 : 0; i < n; ++i) wend = nmax(wend, node_width(brush, knots[i].w));
+    const double W = nmax(wend, 0.4 * brush.max);
+    std::size_t from = 0;
+    for (std::size_t i = n - 1; i-- > 0;)
+        if (geom::distance(knots[i].pos(), E) >= 1.6 * W) {
+            from = i;
+            break;
+        }
+    const double tl = geom::distance(knots[from].pos(), E);
+    if (!(tl >= 1e-9)) return false;
+    const Point T = (E - knots[from].pos()) * (1.0 / tl);
+    std::vector<Point> cand = across_points(segs, E, T, W, trace);
+    if (cand.size() < 4) {
+        if (trace) std::fprintf(stderr, "bout %s (%.1f, %.1f) : %zu points seulement\n", name, E.x, E.y, cand.size());
+        return false;
+    }
+    const EdgeLine line = fit_edge(cand, W);
+    const Point c = line.c;
+    const double theta = line.theta;
+    const EdgeShape edge = edge_shape(cand, line, T, W, target);
+    const Point nu = edge.nu;
+    const double span = edge.span;
+    const double d = geom::dot(E - c, nu);
+    std::size_t kloc = 0;
+    for (std::size_t i = n; i-- > 0;)
+        if (geom::dot(knots[i].pos() - c, nu) < -0.5) {
+            kloc = i;
+            break;
+        }
+    const double wloc = node_width(brush, knots[kloc].w);
+    if (trace) {
+        std::fprintf(stderr,
+                     "bout %s (%.1f, %.1f) largeur %.1f points %zu étendue %.2f résidu %.1f angle %.1f° au-delà "
+                     "encré %s\n",
+                     name, E.x, E.y, W, cand.size(), span / nmax(W, 1.0), edge.dev, theta * 57.29577951308232,
+                     edge.beyond ? "true" : "false");
+        std::fprintf(stderr, "   largeur locale %.1f pointe à %.1f de la ligne\n", wloc, d);
+    }
+    const double nt = geom::dot(nu, T);
+    if (nt < 0.2 || span < 0.75 * wloc || span < 0.3 * W || edge.dev > 0.08 * span + 1.0 || edge.beyond ||
+        d < -0.6 * W || d > W)
+        return false;
+    double deg = std::fmod(theta * 57.29577951308232, 180.0);
+    if (deg < 0) deg += 180.0;
+    deg = deg > 179.5 ? 0.0 : detail::round_to(deg, 10.0);
+    const double rel = brush.max - brush.min < 1e-9
+                           ? 1.0
+                           : detail::round_to(relative_width(brush, std::fabs(geom::dot(T, nu)) * span), 100.0);
+    if (d < -0.5) {
+        const Point moved = E + T * (-d / nt);
+        knots.back().x = detail::round_half(moved.x);
+        knots.back().y = detail::round_half(moved.y);
+        knots.back().cap = deg;
+        knots.back().w = rel;
+        return true;
+    }
+    return cut_at_edge(knots, c, nu, E, W, deg, rel);
+}
+
+}  // namespace
+
 void measure_caps(model::Contour& contour, const BezPath& target, const Brush& brush) {
     if (contour.closed) return;
     const std::vector<geom::PathSeg> segs = path_segments(target);
     const int trace = switches().trace_caps;
     bool changed = false;
     std::vector<edit::Knot> knots = edit::to_knots(contour);
+    // The far end first, then the start, the knots reversed so that it comes last.
     for (int pass = 0; pass < 2; ++pass) {
         const bool start = pass == 1;
-        const char* name = start ? "début" : "fin";
         if (start) reverse_knots(knots);
-        auto finish_end = [&] {
-            if (start) reverse_knots(knots);
-        };
-        const std::size_t n = knots.size();
-        if (n < 2 || geom::distance(knots.front().pos(), knots.back().pos()) < 2.0) {
-            finish_end();
-            continue;
-        }
-        const Point E = knots.back().pos();
-        double wend = -1.0;
-        for (std::size_t i = n > 6 ? n - 6 : 0; i < n; ++i) wend = nmax(wend, node_width(brush, knots[i].w));
-        const double W = nmax(wend, 0.4 * brush.max);
-        std::size_t from = 0;
-        for (std::size_t i = n - 1; i-- > 0;)
-            if (geom::distance(knots[i].pos(), E) >= 1.6 * W) {
-                from = i;
-                break;
-            }
-        const double tl = geom::distance(knots[from].pos(), E);
-        if (!(tl >= 1e-9)) {
-            finish_end();
-            continue;
-        }
-        const Point T = (E - knots[from].pos()) * (1.0 / tl);
-        const double R = 1.2 * W + 4.0, step = nmax(W / 16.0, 2.0);
-        std::vector<Point> cand;
-        for (const auto& sg : segs) {
-            const double len = sg.kind == geom::PathSeg::Kind::Line ? geom::distance(sg.start(), sg.end())
-                                                                     : geom::arc_length(sg, 0.1);
-            const double N = detail::clamp(std::ceil(len / step), 2.0, 400.0);
-            const int Ni = static_cast<int>(N);
-            for (int i = 0; i <= Ni; ++i) {
-                const double t = i / N;
-                const Point S = geom::eval(sg, t);
-                if (!(geom::distance(S, E) <= R)) continue;
-                const Point D = geom::eval(sg, std::min(t + 0.02, 1.0)) - geom::eval(sg, std::max(t - 0.02, 0.0));
-                const double dl = geom::length(D);
-                const double across = dl < 1e-9 ? 0.0 : std::fabs(geom::dot(D, T)) / dl;
-                if (trace == 2)
-                    std::fprintf(stderr, "   candidat (%.1f, %.1f) tangente·t %.2f\n", S.x, S.y, across);
-                if (dl >= 1e-9 && across <= 0.7) cand.push_back(S);
-            }
-        }
-        if (cand.size() < 4) {
-            if (trace) std::fprintf(stderr, "bout %s (%.1f, %.1f) : %zu points seulement\n", name, E.x, E.y, cand.size());
-            finish_end();
-            continue;
-        }
-        Point c{0, 0};
-        double theta = 0.0;
-        auto fit_line = [&] {
-            c = {0, 0};
-            for (const auto& p : cand) c = c + p;
-            c = c * (1.0 / static_cast<double>(cand.size()));
-            double sxx = 0, sxy = 0, syy = 0;
-            for (const auto& p : cand) {
-                const Point d = p - c;
-                sxx += d.x * d.x;
-                sxy += d.x * d.y;
-                syy += d.y * d.y;
-            }
-            theta = 0.5 * std::atan2(2 * sxy, sxx - syy);
-        };
-        auto residual = [&](const Point& p) {
-            return std::fabs((p.y - c.y) * std::cos(theta) - (p.x - c.x) * std::sin(theta));
-        };
-        fit_line();
-        const std::size_t keep = std::max<std::size_t>(4, cand.size() * 6 / 10);
-        for (;;) {
-            std::size_t worst = 0;
-            double worst_r = -1.0;
-            for (std::size_t i = 0; i < cand.size(); ++i)
-                if (residual(cand[i]) > worst_r) {
-                    worst_r = residual(cand[i]);
-                    worst = i;
-                }
-            if (!(worst_r > 0.04 * W + 1.0) || cand.size() <= keep) break;
-            cand.erase(cand.begin() + static_cast<std::ptrdiff_t>(worst));
-            fit_line();
-        }
-        const Point dir{std::cos(theta), std::sin(theta)};
-        const Point nu = std::sin(theta) * T.x <= std::cos(theta) * T.y ? Point{-std::sin(theta), std::cos(theta)}
-                                                                          : Point{std::sin(theta), -std::cos(theta)};
-        double lo = 0, hi = 0, dev = 0;
-        bool first = true;
-        for (const auto& p : cand) {
-            const double a = geom::dot(p - c, dir);
-            lo = first ? a : std::min(lo, a);
-            hi = first ? a : std::max(hi, a);
-            first = false;
-            dev = std::max(dev, std::fabs(geom::dot(p - c, nu)));
-        }
-        const double span = hi - lo;
-        bool beyond = false;
-        for (double f : {-0.3, 0.0, 0.3}) {
-            const Point probe = c + nu * (0.35 * W + 3.0) + dir * (f * span);
-            if (geom::winding(target, probe) != 0) beyond = true;
-        }
-        const double d = geom::dot(E - c, nu);
-        std::size_t kloc = 0;
-        for (std::size_t i = n; i-- > 0;)
-            if (geom::dot(knots[i].pos() - c, nu) < -0.5) {
-                kloc = i;
-                break;
-            }
-        const double wloc = node_width(brush, knots[kloc].w);
-        if (trace) {
-            std::fprintf(stderr,
-                         "bout %s (%.1f, %.1f) largeur %.1f points %zu étendue %.2f résidu %.1f angle %.1f° au-delà "
-                         "encré %s\n",
-                         name, E.x, E.y, W, cand.size(), span / nmax(W, 1.0), dev, theta * 57.29577951308232,
-                         beyond ? "true" : "false");
-            std::fprintf(stderr, "   largeur locale %.1f pointe à %.1f de la ligne\n", wloc, d);
-        }
-        const double nt = geom::dot(nu, T);
-        if (nt < 0.2 || span < 0.75 * wloc || span < 0.3 * W || dev > 0.08 * span + 1.0 || beyond || d < -0.6 * W ||
-            d > W) {
-            finish_end();
-            continue;
-        }
-        double deg = std::fmod(theta * 57.29577951308232, 180.0);
-        if (deg < 0) deg += 180.0;
-        deg = deg > 179.5 ? 0.0 : detail::round_to(deg, 10.0);
-        const double rel = brush.max - brush.min < 1e-9 ? 1.0
-                                                        : detail::round_to(relative_width(brush, std::fabs(geom::dot(T, nu)) * span), 100.0);
-        if (d < -0.5) {
-            const Point moved = E + T * (-d / nt);
-            knots.back().x = detail::round_half(moved.x);
-            knots.back().y = detail::round_half(moved.y);
-            knots.back().cap = deg;
-            knots.back().w = rel;
-            changed = true;
-        } else {
-            std::optional<std::size_t> K;
-            for (std::size_t i = n; i-- > 0;)
-                if (geom::dot(knots[i].pos() - c, nu) < -0.5) {
-                    K = i;
-                    break;
-                }
-            if (!K || *K + 1 >= n || geom::distance(knots[*K].pos(), E) > 1.5 * W) {
-                finish_end();
-                continue;
-            }
-            const edit::Knot kk = knots[*K], kn = knots[*K + 1];
-            const geom::CubicBez seg = knot_segment(kk, kn);
-            double a = 0.0, b = 1.0;
-            for (int it = 0; it < 40; ++it) {
-                const double mid = 0.5 * (a + b);
-                if (geom::dot(geom::eval(seg, mid) - c, nu) < 0) a = mid;
-                else b = mid;
-            }
-            const geom::CubicBez part = geom::subsegment(seg, 0.0, b);
-            knots.resize(*K + 1);
-            edit::Knot end;
-            end.x = detail::round_half(part.p3.x);
-            end.y = detail::round_half(part.p3.y);
-            if (kk.handle_out || kn.handle_in) {
-                knots.back().handle_out = part.p1;
-                end.handle_in = part.p2;
-            } else {
-                knots.back().handle_out.reset();
-            }
-            end.w = rel;
-            end.cap = deg;
-            knots.push_back(end);
-            changed = true;
-        }
-        finish_end();
+        if (cap_end(knots, segs, target, brush, trace, start ? "début" : "fin")) changed = true;
+        if (start) reverse_knots(knots);
     }
     if (!changed) return;
     const auto ink = contour.ink;

@@ -239,21 +239,122 @@ void append_arc(std::vector<PathEl>& out, Point from, double rx, double ry, doub
     }
 }
 
+// Reading path data: the elements so far, the current point, the start of the subpath and the
+// last control points, which the smooth commands (S, T) reflect.
+struct PathReader {
+    std::string_view data;
+    NumberCursor cursor;
+    std::vector<PathEl> out;
+    Point current{}, start{};
+    Point cubic_control{}, quad_control{};
+    bool cubic_flag = false, quad_flag = false;
+
+    explicit PathReader(std::string_view d) : data(d), cursor(d) {}
+
+    std::optional<Point> pair(Point base) {
+        auto x = cursor.next();
+        if (!x) return std::nullopt;
+        auto y = cursor.next();
+        if (!y) return std::nullopt;
+        return Point{*x + base.x, *y + base.y};
+    }
+
+    // The straight commands M, L, H and V (upper case, `base` the origin of their numbers);
+    // false when a number is missing.
+    bool straight(char command, Point base) {
+        if (command == 'H' || command == 'V') {
+            auto v = cursor.next();
+            if (!v) return false;
+            if (command == 'H') current.x = *v + base.x;
+            else current.y = *v + base.y;
+            out.push_back(PathEl::line_to(current));
+        } else {
+            auto p = pair(base);
+            if (!p) return false;
+            if (command == 'M') {
+                out.push_back(PathEl::move_to(*p));
+                current = start = *p;
+            } else {
+                out.push_back(PathEl::line_to(*p));
+                current = *p;
+            }
+        }
+        cubic_flag = quad_flag = false;
+        return true;
+    }
+
+    // The cubic commands C and S; false when a number is missing.
+    bool cubic(char command, Point base) {
+        std::optional<Point> c1;
+        if (command == 'C') {
+            c1 = pair(base);
+            if (!c1) return false;
+        }
+        auto c2 = pair(base);
+        auto p = c2 ? pair(base) : std::nullopt;
+        if (!p) return false;
+        if (command == 'S') c1 = cubic_flag ? current * 2.0 - cubic_control : current;
+        out.push_back(PathEl::cubic_to(*c1, *c2, *p));
+        cubic_control = *c2;
+        cubic_flag = true;
+        quad_flag = false;
+        current = *p;
+        return true;
+    }
+
+    // The quadratic commands Q and T; false when a number is missing.
+    bool quadratic(char command, Point base) {
+        std::optional<Point> c1;
+        if (command == 'Q') {
+            c1 = pair(base);
+            if (!c1) return false;
+        }
+        auto p = pair(base);
+        if (!p) return false;
+        if (command == 'T') c1 = quad_flag ? current * 2.0 - quad_control : current;
+        out.push_back(PathEl::quad_to(*c1, *p));
+        quad_control = *c1;
+        quad_flag = true;
+        cubic_flag = false;
+        current = *p;
+        return true;
+    }
+
+    // The arc command A; the error text when a number or a flag is missing.
+    std::optional<std::string> arc(Point base, const std::string& expected_number) {
+        auto rx = cursor.next();
+        auto ry = rx ? cursor.next() : std::nullopt;
+        auto rotation = ry ? cursor.next() : std::nullopt;
+        if (!rotation) return expected_number;
+        bool flags[2] = {false, false};
+        for (bool& flag : flags) {
+            cursor.skip_separators();
+            if (cursor.pos >= data.size() || (data[cursor.pos] != '0' && data[cursor.pos] != '1'))
+                return std::string("drapeau attendu");
+            flag = data[cursor.pos] == '1';
+            ++cursor.pos;
+        }
+        auto p = pair(base);
+        if (!p) return expected_number;
+        append_arc(out, current, *rx, *ry, *rotation, flags[0], flags[1], *p);
+        current = *p;
+        cubic_flag = quad_flag = false;
+        return std::nullopt;
+    }
+};
+
 }  // namespace
 
 std::expected<std::vector<PathEl>, std::string> parse_path_data(std::string_view data, std::size_t max_elements) {
-    std::vector<PathEl> out;
-    NumberCursor cursor(data);
-    Point current{}, start{};
+    PathReader r(data);
+    NumberCursor& cursor = r.cursor;
     char command = 0;
-    Point cubic_control{}, quad_control{};
-    bool cubic_flag = false, quad_flag = false;
-    auto number = [&]() -> std::optional<double> { return cursor.next(); };
     const std::string expected_number = "nombre attendu";
     for (;;) {
-        if (out.size() > max_elements) return out;
+        if (r.out.size() > max_elements) return r.out;
         cursor.skip_separators();
-        if (cursor.pos >= data.size()) return out;
+        if (cursor.pos >= data.size()) return r.out;
+        // A command letter, or more numbers for the current command (a moveto's go on as lines).
         const char c = data[cursor.pos];
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
             ++cursor.pos;
@@ -261,124 +362,37 @@ std::expected<std::vector<PathEl>, std::string> parse_path_data(std::string_view
             command = c;
         } else if (is_digit(c) || c == '+' || c == '-' || c == '.') {
             if (command == 0) return std::unexpected(std::string("le chemin ne commence pas par une commande"));
-            if (command == 'Z' || command == 'z') return out;
+            if (command == 'Z' || command == 'z') return r.out;
             if (command == 'M') command = 'L';
             if (command == 'm') command = 'l';
         } else {
-            return out;
+            return r.out;
         }
         const bool relative = command >= 'a' && command <= 'z';
-        const Point base = relative ? current : Point{};
-        auto pair = [&]() -> std::optional<Point> {
-            auto x = number();
-            if (!x) return std::nullopt;
-            auto y = number();
-            if (!y) return std::nullopt;
-            return Point{*x + base.x, *y + base.y};
-        };
-        switch (relative ? static_cast<char>(command - 'a' + 'A') : command) {
-            case 'M': {
-                auto p = pair();
-                if (!p) return std::unexpected(expected_number);
-                out.push_back(PathEl::move_to(*p));
-                current = start = *p;
-                cubic_flag = quad_flag = false;
+        const Point base = relative ? r.current : Point{};
+        const char upper = relative ? static_cast<char>(command - 'a' + 'A') : command;
+        switch (upper) {
+            case 'M':
+            case 'L':
+            case 'H':
+            case 'V':
+                if (!r.straight(upper, base)) return std::unexpected(expected_number);
                 break;
-            }
-            case 'L': {
-                auto p = pair();
-                if (!p) return std::unexpected(expected_number);
-                out.push_back(PathEl::line_to(*p));
-                current = *p;
-                cubic_flag = quad_flag = false;
+            case 'C':
+            case 'S':
+                if (!r.cubic(upper, base)) return std::unexpected(expected_number);
                 break;
-            }
-            case 'H': {
-                auto x = number();
-                if (!x) return std::unexpected(expected_number);
-                current.x = *x + base.x;
-                out.push_back(PathEl::line_to(current));
-                cubic_flag = quad_flag = false;
+            case 'Q':
+            case 'T':
+                if (!r.quadratic(upper, base)) return std::unexpected(expected_number);
                 break;
-            }
-            case 'V': {
-                auto y = number();
-                if (!y) return std::unexpected(expected_number);
-                current.y = *y + base.y;
-                out.push_back(PathEl::line_to(current));
-                cubic_flag = quad_flag = false;
+            case 'A':
+                if (auto error = r.arc(base, expected_number)) return std::unexpected(*error);
                 break;
-            }
-            case 'C': {
-                auto c1 = pair();
-                auto c2 = c1 ? pair() : std::nullopt;
-                auto p = c2 ? pair() : std::nullopt;
-                if (!p) return std::unexpected(expected_number);
-                out.push_back(PathEl::cubic_to(*c1, *c2, *p));
-                cubic_control = *c2;
-                cubic_flag = true;
-                quad_flag = false;
-                current = *p;
-                break;
-            }
-            case 'S': {
-                auto c2 = pair();
-                auto p = c2 ? pair() : std::nullopt;
-                if (!p) return std::unexpected(expected_number);
-                const Point c1 = cubic_flag ? current * 2.0 - cubic_control : current;
-                out.push_back(PathEl::cubic_to(c1, *c2, *p));
-                cubic_control = *c2;
-                cubic_flag = true;
-                quad_flag = false;
-                current = *p;
-                break;
-            }
-            case 'Q': {
-                auto c1 = pair();
-                auto p = c1 ? pair() : std::nullopt;
-                if (!p) return std::unexpected(expected_number);
-                out.push_back(PathEl::quad_to(*c1, *p));
-                quad_control = *c1;
-                quad_flag = true;
-                cubic_flag = false;
-                current = *p;
-                break;
-            }
-            case 'T': {
-                auto p = pair();
-                if (!p) return std::unexpected(expected_number);
-                const Point c1 = quad_flag ? current * 2.0 - quad_control : current;
-                out.push_back(PathEl::quad_to(c1, *p));
-                quad_control = c1;
-                quad_flag = true;
-                cubic_flag = false;
-                current = *p;
-                break;
-            }
-            case 'A': {
-                auto rx = number();
-                auto ry = rx ? number() : std::nullopt;
-                auto rotation = ry ? number() : std::nullopt;
-                if (!rotation) return std::unexpected(expected_number);
-                bool flags[2] = {false, false};
-                for (bool& flag : flags) {
-                    cursor.skip_separators();
-                    if (cursor.pos >= data.size() || (data[cursor.pos] != '0' && data[cursor.pos] != '1'))
-                        return std::unexpected(std::string("drapeau attendu"));
-                    flag = data[cursor.pos] == '1';
-                    ++cursor.pos;
-                }
-                auto p = pair();
-                if (!p) return std::unexpected(expected_number);
-                append_arc(out, current, *rx, *ry, *rotation, flags[0], flags[1], *p);
-                current = *p;
-                cubic_flag = quad_flag = false;
-                break;
-            }
             case 'Z':
-                out.push_back(PathEl::close_path());
-                current = start;
-                cubic_flag = quad_flag = false;
+                r.out.push_back(PathEl::close_path());
+                r.current = r.start;
+                r.cubic_flag = r.quad_flag = false;
                 break;
             default:
                 return std::unexpected("commande inconnue " + std::string(1, command));

@@ -36,28 +36,34 @@ std::vector<std::string> variants(const Coverage& cov, std::span<const std::stri
     return out;
 }
 
-}  // namespace
+// The places of the back, from the card's columns: the margin m, the text column (x00, width
+// M), the display column (xD, width D), the right column (xR to x11, width R), and k, the rise
+// of a caption above its text.
+struct BackFrame {
+    double s, m, x00, M, xD, D, xR, x11, R, k;
+};
 
-Poster back(const CardContext& ctx, bool a4) {
-    const CardInfo& info = ctx.info;
+BackFrame back_frame(const CardContext& ctx) {
     const double s = ctx.scale;
-    const double m = 10 * s;
     const double c = card_column(ctx, 0).x1 - card_column(ctx, 0).x0;
-    const double x00 = card_column(ctx, 0).x0;
-    const double M = card_column(ctx, 3).x1 - x00;
-    const double xD = card_column(ctx, 4).x0 + c / 2;
-    const double D = card_column(ctx, 9).x1 - xD - 2 * s;
-    const double xR = card_column(ctx, 10).x0;
-    const double x11 = card_column(ctx, 11).x1;
-    const double R = x11 - xR;
-    const double k = LABEL_FACTOR * 6 * s * MM_PER_PT * 0.73;
+    BackFrame f;
+    f.s = s;
+    f.m = 10 * s;
+    f.x00 = card_column(ctx, 0).x0;
+    f.M = card_column(ctx, 3).x1 - f.x00;
+    f.xD = card_column(ctx, 4).x0 + c / 2;
+    f.D = card_column(ctx, 9).x1 - f.xD - 2 * s;
+    f.xR = card_column(ctx, 10).x0;
+    f.x11 = card_column(ctx, 11).x1;
+    f.R = f.x11 - f.xR;
+    f.k = LABEL_FACTOR * 6 * s * MM_PER_PT * 0.73;
+    return f;
+}
 
-    Poster page = card_page(ctx, info.family + " " + info.style + " \u2014 " + tr(info, "fiche verso", "card back"));
-    auto add = [&](Item item) { page.items.push_back(std::move(item)); };
-    const auto [text_sizes, display_sizes] = size_ladder(a4);
-
-    // Running text.
-    const std::vector<TextBlock> blocks = text_blocks(ctx, text_sizes, M);
+// Running text: one captioned block per text size, spread over the height of the column.
+void running_text(const CardContext& ctx, const BackFrame& f, const std::vector<TextSize>& text_sizes, Poster& page) {
+    const double s = f.s, k = f.k;
+    const std::vector<TextBlock> blocks = text_blocks(ctx, text_sizes, f.M);
     std::vector<std::pair<double, double>> extents;
     double total = 0;
     for (const TextBlock& b : blocks) {
@@ -67,15 +73,21 @@ Poster back(const CardContext& ctx, bool a4) {
     const double n = static_cast<double>(blocks.size());
     const double needed = total + n * k + std::max(n - 1, 0.0) * 4 * s;
     const double extra = std::max(0.0, 126 * s - needed) / std::max(n - 1, 1.0);
-    double y = m + k;
+    double y = f.m + k;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const TextBlock& b = blocks[i];
-        add(text_frame(ctx, Face::LabelBold, 1, b.caption, x00, y, M, 6 * s, 0, Align::Left));
-        add(text_frame(ctx, Face::Font, b.lines, b.text, x00, y + extents[i].first, M, b.size, b.leading, b.align));
+        page.items.push_back(text_frame(ctx, Face::LabelBold, 1, b.caption, f.x00, y, f.M, 6 * s, 0, Align::Left));
+        page.items.push_back(
+            text_frame(ctx, Face::Font, b.lines, b.text, f.x00, y + extents[i].first, f.M, b.size, b.leading, b.align));
         y = y + 4 * s + extents[i].second + extra + k;
     }
+}
 
-    // Display lines.
+// The text of each display size: the German phrase of its rank when it fits, else the widest
+// unused phrase that fits, German first, else as many capitals (or lowercase letters) as fit.
+std::vector<std::pair<double, std::string>> display_lines(const CardContext& ctx, const std::vector<double>& display_sizes,
+                                                          double D) {
+    const CardInfo& info = ctx.info;
     const std::vector<std::string> german_at = variants(ctx.coverage, detail::german_phrases(), true);
     const std::vector<std::string> german = variants(ctx.coverage, detail::german_phrases(), false);
     const std::vector<std::string> other =
@@ -108,6 +120,13 @@ Poster back(const CardContext& ctx, bool a4) {
         }
         lines.emplace_back(d, std::move(text));
     }
+    return lines;
+}
+
+// The display lines with their size captions, spread over the height of the column.
+void place_display_lines(const CardContext& ctx, const BackFrame& f,
+                         const std::vector<std::pair<double, std::string>>& lines, Poster& page) {
+    const double s = f.s, k = f.k;
     std::vector<std::pair<double, double>> metrics;
     double display_needed = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -117,23 +136,22 @@ Poster back(const CardContext& ctx, bool a4) {
     }
     const double N = static_cast<double>(lines.size());
     const double gap = std::max(0.0, 126 * s - display_needed) / std::max(N - 1, 1.0);
-    y = m + k;
+    double y = f.m + k;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto [a, e] = metrics[i];
-        add(text_frame(ctx, Face::LabelBold, 1, number_text(ctx, lines[i].first) + " pt", xD, y, D, 6 * s, 0, Align::Left));
-        add(text_frame(ctx, Face::Font, 1, lines[i].second, xD, y + 1.2 * s + a, D, lines[i].first, 0, Align::Left));
+        page.items.push_back(text_frame(ctx, Face::LabelBold, 1, number_text(ctx, lines[i].first) + " pt", f.xD, y, f.D,
+                                        6 * s, 0, Align::Left));
+        page.items.push_back(
+            text_frame(ctx, Face::Font, 1, lines[i].second, f.xD, y + 1.2 * s + a, f.D, lines[i].first, 0, Align::Left));
         y = y + 1.2 * s + a + e + 2 * s + gap + k;
     }
+}
 
-    // Name.
-    const std::string name = info.family + " " + info.style;
-    const Face nf = ctx.coverage.has_all(name) ? Face::Font : Face::LabelBold;
-    const double w1 = text_width(ctx, nf, name, 1);
-    const double z = w1 > 0 ? std::min(9 * s, R / w1) : 9 * s;
-    const double r = nf == Face::Font && info.cap_height > 0 ? info.cap_height / std::max(info.upm, 1.0) : 0.73;
-    add(text_frame(ctx, nf, 1, name, xR, m + z * (nf == Face::Font ? 1.0 : LABEL_FACTOR) * MM_PER_PT * r, R + s, z, 0, Align::Left));
-
-    // The table of measures.
+// The table of measures of the right column, ruled, labels left and values right.
+void measures_table(const CardContext& ctx, const BackFrame& f, Poster& page) {
+    const CardInfo& info = ctx.info;
+    const double s = f.s, xR = f.xR, R = f.R;
+    auto add = [&](Item item) { page.items.push_back(std::move(item)); };
     add(detail::stroked(ShapeKind::Rect, xR, 14.5 * s, R, 56 * s, 0.3 * s));
     for (int j = 1; j <= 9; ++j) add(detail::stroked(ShapeKind::Line, xR, 14.5 * s + j * 5.6 * s, R, 0, 0.25 * s));
     add(detail::stroked(ShapeKind::Line, xR + 0.62 * R, 14.5 * s, 0, 56 * s, 0.25 * s));
@@ -154,13 +172,27 @@ Poster back(const CardContext& ctx, bool a4) {
         number_text(ctx, info.italic_angle) + "\u00B0",
         std::to_string(info.master_count),
         info.version};
-    const double b = 14.5 * s + 2.8 * s + k / 2;
+    const double b = 14.5 * s + 2.8 * s + f.k / 2;
     const double row = 5.6 * s / MM_PER_PT;
     add(text_frame(ctx, Face::Label, 10, detail::join(labels, "\n"), xR + 1.2 * s, b, 0.62 * R - 1.6 * s, 6 * s, row, Align::Left));
-    add(text_frame(ctx, Face::Label, 10, detail::join(values, "\n"), xR + 0.62 * R + 0.4 * s, b, x11 - (xR + 0.62 * R) - 1.6 * s, 6 * s,
+    add(text_frame(ctx, Face::Label, 10, detail::join(values, "\n"), xR + 0.62 * R + 0.4 * s, b, f.x11 - (xR + 0.62 * R) - 1.6 * s, 6 * s,
                    row, Align::Right));
+}
 
-    // Features.
+// The right column: the font's name, its measures, its features and the units note.
+void right_column(const CardContext& ctx, const BackFrame& f, Poster& page) {
+    const CardInfo& info = ctx.info;
+    const double s = f.s, xR = f.xR, R = f.R;
+    auto add = [&](Item item) { page.items.push_back(std::move(item)); };
+    const std::string name = info.family + " " + info.style;
+    const Face nf = ctx.coverage.has_all(name) ? Face::Font : Face::LabelBold;
+    const double w1 = text_width(ctx, nf, name, 1);
+    const double z = w1 > 0 ? std::min(9 * s, R / w1) : 9 * s;
+    const double r = nf == Face::Font && info.cap_height > 0 ? info.cap_height / std::max(info.upm, 1.0) : 0.73;
+    add(text_frame(ctx, nf, 1, name, xR, f.m + z * (nf == Face::Font ? 1.0 : LABEL_FACTOR) * MM_PER_PT * r, R + s, z, 0, Align::Left));
+
+    measures_table(ctx, f, page);
+
     if (!info.features.empty()) {
         add(text_frame(ctx, Face::LabelBold, 1, tr(info, "Fonctions OpenType", "OpenType features"), xR, 70.5 * s + 5 * s, R, 6.5 * s,
                        9 * s, Align::Left));
@@ -174,7 +206,19 @@ Poster back(const CardContext& ctx, bool a4) {
                              with_minus(number_text(ctx, info.upm)) + ".";
     const std::size_t L = line_count(ctx, Face::Label, note, R, 6 * s);
     add(text_frame(ctx, Face::Label, L, note, xR, 131 * s - static_cast<double>(L - 1) * 2.9 * s, R, 6 * s, 8 * s, Align::Left));
-    add(version_stamp(ctx, x11));
+}
+
+}  // namespace
+
+Poster back(const CardContext& ctx, bool a4) {
+    const CardInfo& info = ctx.info;
+    const BackFrame f = back_frame(ctx);
+    Poster page = card_page(ctx, info.family + " " + info.style + " \u2014 " + tr(info, "fiche verso", "card back"));
+    const auto [text_sizes, display_sizes] = size_ladder(a4);
+    running_text(ctx, f, text_sizes, page);
+    place_display_lines(ctx, f, display_lines(ctx, display_sizes, f.D), page);
+    right_column(ctx, f, page);
+    page.items.push_back(version_stamp(ctx, f.x11));
     return page;
 }
 

@@ -211,20 +211,12 @@ std::size_t non_spaces(std::u32string_view text) {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char32_t c) { return c != U' '; }));
 }
 
-}  // namespace
-
-Poster front(const CardContext& ctx, bool a4) {
-    const CardInfo& info = ctx.info;
-    const double s = ctx.scale;
-    Page p{ctx, info, s, 10 * s, 0, detail::cap_ratio(info),
-           card_page(ctx, info.family + " " + info.style + " \u2014 " + tr(info, "fiche recto", "card front"))};
-    p.Wc = p.R(11) - p.m;
-    const double m = p.m, Wc = p.Wc;
-
-    identity(p);
-
-    // Sizes line.
-    const auto [text_sizes, display_sizes] = size_ladder(a4);
+// The top right blocks: the sizes of the back, the other styles, the facts, the figure height
+// and the classification box, with the rule under them.
+void top_blocks(Page& p, const std::vector<TextSize>& text_sizes, const std::vector<double>& display_sizes) {
+    const CardContext& ctx = p.ctx;
+    const CardInfo& info = p.info;
+    const double s = p.s, m = p.m, Wc = p.Wc;
     std::vector<std::string> sizes;
     for (const TextSize& t : text_sizes) sizes.push_back(number_text(ctx, t.size));
     for (double d : display_sizes) sizes.push_back(number_text(ctx, d));
@@ -261,13 +253,15 @@ Poster front(const CardContext& ctx, bool a4) {
                                      5.5 * s, 0, Align::Left),
                           80));
     p.add(detail::stroked(ShapeKind::Line, m, 43.2 * s, Wc, 0, 0.25 * s));
+}
 
-    // Character set.
-    p.add(p.label(Face::LabelBold, tr(info, "Jeu de caractères", "Character set"), m, 48.7 * s, 80 * s));
-    const auto [charset, z] = character_set(ctx, s, Wc);
-    p.add(text_frame(ctx, Face::Font, 3, charset, m, 48.7 * s + 3.9 * s + z * MM * p.capratio, Wc, z, 1.2 * z, Align::Left));
-
-    // Accents and signs.
+// Accents and signs: the covered characters outside the basic sets, lowercase, uppercase and
+// others, at the largest size that keeps them on one line (or two at a smaller size), cut to
+// fit with the count of those left out. Returns the baseline of the last line, if any.
+std::optional<double> accents_block(Page& p) {
+    const CardContext& ctx = p.ctx;
+    const CardInfo& info = p.info;
+    const double s = p.s, m = p.m, Wc = p.Wc;
     std::u32string base = detail::decode(std::string(LOWERCASE) + std::string(UPPERCASE) + std::string(FIGURES));
     base += PUNCTUATION;
     base += U"ß ";
@@ -277,78 +271,87 @@ Poster front(const CardContext& ctx, bool a4) {
         if (base.find(c) != std::u32string::npos || is_control(c) || !ctx.coverage.has(c)) continue;
         groups[detail::is_lowercase(c) ? 0 : detail::is_uppercase(c) ? 1 : 2] += c;
     }
-    std::optional<double> last_accent_baseline;
     std::vector<std::string> group_texts;
     for (const auto& g : groups)
         if (!g.empty()) group_texts.push_back(detail::encode(g));
-    if (!group_texts.empty()) {
-        const std::string text = detail::join(group_texts, " ");
-        auto lines_at = [&](std::string_view t, double a) { return line_count(ctx, Face::Font, t, Wc, a); };
-        double a = 16 * s;
-        while (a > 12 * s) {
-            if (lines_at(text, a) < 2) break;
+    if (group_texts.empty()) return std::nullopt;
+    const std::string text = detail::join(group_texts, " ");
+    auto lines_at = [&](std::string_view t, double a) { return line_count(ctx, Face::Font, t, Wc, a); };
+    double a = 16 * s;
+    while (a > 12 * s) {
+        if (lines_at(text, a) < 2) break;
+        a -= 0.5;
+    }
+    std::size_t allowed = 1;
+    if (lines_at(text, a) >= 2) {
+        a = std::min(10.5 * s, a);
+        allowed = 2;
+        while (a > 6.5 * s) {
+            if (lines_at(text, a) < 3) break;
             a -= 0.5;
         }
-        std::size_t allowed = 1;
-        if (lines_at(text, a) >= 2) {
-            a = std::min(10.5 * s, a);
-            allowed = 2;
-            while (a > 6.5 * s) {
-                if (lines_at(text, a) < 3) break;
-                a -= 0.5;
-            }
-        }
-        std::u32string kept = detail::decode(text);
-        const std::size_t all = non_spaces(kept);
-        while (!kept.empty() && lines_at(detail::encode(kept), a) > allowed) kept.pop_back();
-        const std::size_t dropped = all - non_spaces(kept);
-        std::string heading = tr(info, "Accents et signes", "Accents and signs");
-        if (dropped > 0) heading += " (+ " + std::to_string(dropped) + ")";
-        p.add(p.label(Face::LabelBold, heading, m, 94.2 * s, 80 * s));
-        const double yA = 94.2 * s + 2 * s + a * MM * p.capratio;
-        p.add(text_frame(ctx, Face::Font, allowed, detail::encode(kept), m, yA, Wc, a, 1.15 * a, Align::Left));
-        last_accent_baseline = yA + static_cast<double>(allowed - 1) * 1.15 * a * MM;
     }
+    std::u32string kept = detail::decode(text);
+    const std::size_t all = non_spaces(kept);
+    while (!kept.empty() && lines_at(detail::encode(kept), a) > allowed) kept.pop_back();
+    const std::size_t dropped = all - non_spaces(kept);
+    std::string heading = tr(info, "Accents et signes", "Accents and signs");
+    if (dropped > 0) heading += " (+ " + std::to_string(dropped) + ")";
+    p.add(p.label(Face::LabelBold, heading, m, 94.2 * s, 80 * s));
+    const double yA = 94.2 * s + 2 * s + a * MM * p.capratio;
+    p.add(text_frame(ctx, Face::Font, allowed, detail::encode(kept), m, yA, Wc, a, 1.15 * a, Align::Left));
+    return yA + static_cast<double>(allowed - 1) * 1.15 * a * MM;
+}
 
-    // Characters per line.
+// Characters per line: for each text size, how many lowercase letters of the mean width fill
+// each of the line lengths; placed under the accents.
+void per_line_table(Page& p, const std::vector<TextSize>& text_sizes, std::optional<double> last_accent_baseline) {
+    const CardContext& ctx = p.ctx;
+    const CardInfo& info = p.info;
+    const double s = p.s, m = p.m;
     const std::vector<double> lower_widths = char_widths(ctx, LOWERCASE);
-    if (!lower_widths.empty()) {
-        double e = 0;
-        for (double w : lower_widths) e += w;
-        e /= static_cast<double>(lower_widths.size());
-        const double yt = last_accent_baseline ? std::max(108.4 * s, *last_accent_baseline + 8 * s) : 108.4 * s;
-        const double xR = p.R(6) + 4 * s;
-        auto pk = [&](int k) { return m + 34 * s + k * 11.33 * s; };
-        auto bold = [&](std::string text, double x, double y, double w, Align align) {
-            p.add(text_frame(ctx, Face::LabelBold, 1, std::move(text), x, y, w, 6.5 * s, 0, align));
-        };
-        bold(tr(info, "Signes par ligne de :", "Characters per line:"), m, yt, 26 * s, Align::Left);
-        std::get<TextFrame>(p.poster.items.back()).leading = 9 * s;
-        for (int k = 0; k < 7; ++k) bold(number_text(ctx, LINE_LENGTHS[k]), pk(k) - 10 * s, yt, 10 * s, Align::Right);
-        bold("mm", xR - 7 * s, yt, 8 * s, Align::Left);
-        p.add(detail::stroked(ShapeKind::Line, m, yt + 1.9 * s, xR - m, 0, 0.25 * s));
-        bold("pt", m, yt + 4.4 * s, 14.6 * s, Align::Center);
-        bold(tr(info, "Nombre de bas-de-casse", "Number of lowercase letters"), m + 14.6 * s, yt + 4.4 * s, xR - m - 14.6 * s, Align::Center);
-        p.add(detail::stroked(ShapeKind::Line, m, yt + 6.8 * s, xR - m, 0, 0.25 * s));
-        const std::size_t N = text_sizes.size();
-        const double row_leading = 9.439370078740158 * s;
-        std::vector<std::string> size_rows;
-        for (const TextSize& t : text_sizes) size_rows.push_back(number_text(ctx, t.size));
-        p.add(text_frame(ctx, Face::Label, N, detail::join(size_rows, "\n"), m, yt + 11.9 * s, 14.6 * s, 6.5 * s, row_leading, Align::Center));
-        for (int k = 0; k < 7; ++k) {
-            std::vector<std::string> counts;
-            for (const TextSize& t : text_sizes) {
-                const double v = std::floor(LINE_LENGTHS[k] * s / (t.size * e));
-                counts.push_back(std::isnan(v) || std::isinf(v) ? "0" : std::to_string(static_cast<long long>(v)));
-            }
-            p.add(text_frame(ctx, Face::Label, N, detail::join(counts, "\n"), pk(k) - 10 * s, yt + 11.9 * s, 10 * s, 6.5 * s, row_leading,
-                             Align::Right));
+    if (lower_widths.empty()) return;
+    double e = 0;
+    for (double w : lower_widths) e += w;
+    e /= static_cast<double>(lower_widths.size());
+    const double yt = last_accent_baseline ? std::max(108.4 * s, *last_accent_baseline + 8 * s) : 108.4 * s;
+    const double xR = p.R(6) + 4 * s;
+    auto pk = [&](int k) { return m + 34 * s + k * 11.33 * s; };
+    auto bold = [&](std::string text, double x, double y, double w, Align align) {
+        p.add(text_frame(ctx, Face::LabelBold, 1, std::move(text), x, y, w, 6.5 * s, 0, align));
+    };
+    bold(tr(info, "Signes par ligne de :", "Characters per line:"), m, yt, 26 * s, Align::Left);
+    std::get<TextFrame>(p.poster.items.back()).leading = 9 * s;
+    for (int k = 0; k < 7; ++k) bold(number_text(ctx, LINE_LENGTHS[k]), pk(k) - 10 * s, yt, 10 * s, Align::Right);
+    bold("mm", xR - 7 * s, yt, 8 * s, Align::Left);
+    p.add(detail::stroked(ShapeKind::Line, m, yt + 1.9 * s, xR - m, 0, 0.25 * s));
+    bold("pt", m, yt + 4.4 * s, 14.6 * s, Align::Center);
+    bold(tr(info, "Nombre de bas-de-casse", "Number of lowercase letters"), m + 14.6 * s, yt + 4.4 * s, xR - m - 14.6 * s, Align::Center);
+    p.add(detail::stroked(ShapeKind::Line, m, yt + 6.8 * s, xR - m, 0, 0.25 * s));
+    const std::size_t N = text_sizes.size();
+    const double row_leading = 9.439370078740158 * s;
+    std::vector<std::string> size_rows;
+    for (const TextSize& t : text_sizes) size_rows.push_back(number_text(ctx, t.size));
+    p.add(text_frame(ctx, Face::Label, N, detail::join(size_rows, "\n"), m, yt + 11.9 * s, 14.6 * s, 6.5 * s, row_leading, Align::Center));
+    for (int k = 0; k < 7; ++k) {
+        std::vector<std::string> counts;
+        for (const TextSize& t : text_sizes) {
+            const double v = std::floor(LINE_LENGTHS[k] * s / (t.size * e));
+            counts.push_back(std::isnan(v) || std::isinf(v) ? "0" : std::to_string(static_cast<long long>(v)));
         }
-        const double top = yt + 1.9 * s, bottom = yt + 11.9 * s + static_cast<double>(N - 1) * 3.33 * s + 4 * s;
-        p.add(detail::stroked(ShapeKind::Line, m + 14.6 * s, top, 0, bottom - top, 0.25 * s));
+        p.add(text_frame(ctx, Face::Label, N, detail::join(counts, "\n"), pk(k) - 10 * s, yt + 11.9 * s, 10 * s, 6.5 * s, row_leading,
+                         Align::Right));
     }
+    const double top = yt + 1.9 * s, bottom = yt + 11.9 * s + static_cast<double>(N - 1) * 3.33 * s + 4 * s;
+    p.add(detail::stroked(ShapeKind::Line, m + 14.6 * s, top, 0, bottom - top, 0.25 * s));
+}
 
-    // Footer and stamp.
+// The footer: the copyright and licence, the card's origin and the program's name, cut to the
+// lines that end above the bottom margin.
+void footer(Page& p) {
+    const CardContext& ctx = p.ctx;
+    const CardInfo& info = p.info;
+    const double s = p.s, m = p.m;
     std::vector<std::string> legal_parts;
     for (const std::string& t : {detail::trim(info.copyright), detail::trim(info.license)})
         if (!t.empty()) legal_parts.push_back(t);
@@ -360,13 +363,35 @@ Poster front(const CardContext& ctx, bool a4) {
                               "Specimen card after the German Schriftmuster-Karteikarte, standard DIN 16517 (1958)."));
     footer_parts.push_back(tr(info, "Composée avec Quillery.", "Set with Quillery."));
     const std::string footer = detail::join(footer_parts, " ");
-    // A long licence would run the footer off the card: it keeps the lines that end above the
-    // bottom margin.
     const double footer_depth = face_metrics(ctx, Face::Label, 6.5 * s).second;
     const double room = (p.poster.height - m - 118 * s - footer_depth - 0.05) / (8.5 * s * MM);
     const std::size_t fit = room >= 0 ? static_cast<std::size_t>(std::floor(room)) + 1 : 1;
     const std::size_t footer_lines = std::min(fit, line_count(ctx, Face::Label, footer, p.R(11) - p.L(8), 6.5 * s));
     p.add(text_frame(ctx, Face::Label, footer_lines, footer, p.L(8), 118 * s, p.R(11) - p.L(8), 6.5 * s, 8.5 * s, Align::Left));
+}
+
+}  // namespace
+
+Poster front(const CardContext& ctx, bool a4) {
+    const CardInfo& info = ctx.info;
+    const double s = ctx.scale;
+    Page p{ctx, info, s, 10 * s, 0, detail::cap_ratio(info),
+           card_page(ctx, info.family + " " + info.style + " \u2014 " + tr(info, "fiche recto", "card front"))};
+    p.Wc = p.R(11) - p.m;
+    const double m = p.m, Wc = p.Wc;
+
+    identity(p);
+    const auto [text_sizes, display_sizes] = size_ladder(a4);
+    top_blocks(p, text_sizes, display_sizes);
+
+    // Character set.
+    p.add(p.label(Face::LabelBold, tr(info, "Jeu de caractères", "Character set"), m, 48.7 * s, 80 * s));
+    const auto [charset, z] = character_set(ctx, s, Wc);
+    p.add(text_frame(ctx, Face::Font, 3, charset, m, 48.7 * s + 3.9 * s + z * MM * p.capratio, Wc, z, 1.2 * z, Align::Left));
+
+    const std::optional<double> last_accent_baseline = accents_block(p);
+    per_line_table(p, text_sizes, last_accent_baseline);
+    footer(p);
     p.add(version_stamp(ctx, p.R(11)));
     return std::move(p.poster);
 }
