@@ -1,9 +1,12 @@
 // Solving seams. The joints are measured independently of the solvers, with the curvature
 // module's derivatives: an Angle bridge only joins, a Tangent one keeps the direction across
 // both ends, a matched Curvature one the curvature too; a solved spiro has no curvature jump;
-// and a second solve of unchanged inputs changes nothing.
+// and a second solve of unchanged inputs changes nothing, nor does a solve from the record
+// alone (its memo cleared, as after reading the project file).
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -12,6 +15,7 @@
 
 #include "core/curvature/curvature.h"
 #include "core/model/model.h"
+#include "core/project/project.h"
 #include "core/seam/internal.h"
 #include "core/seam/seam.h"
 
@@ -252,6 +256,157 @@ TEST(SeamBridgeSolve, SecondSolveHitsTheFingerprint) {
         ASSERT_TRUE(seam::solve_seam(l, 1, false));
         EXPECT_NE(l.seams[0].cache, cache);
         (void)first;
+    }
+}
+
+// The largest distance a node moved between two layers; infinite when the nodes differ in
+// number or kind.
+double largest_move(const Layer& a, const Layer& b) {
+    if (a.contours.size() != b.contours.size()) return std::numeric_limits<double>::infinity();
+    double most = 0.0;
+    for (std::size_t c = 0; c < a.contours.size(); ++c) {
+        const auto& x = a.contours[c].nodes;
+        const auto& y = b.contours[c].nodes;
+        if (x.size() != y.size()) return std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            if (x[i].kind != y[i].kind || x[i].smooth != y[i].smooth) return std::numeric_limits<double>::infinity();
+            most = std::fmax(most, geom::distance(x[i].pos(), y[i].pos()));
+        }
+    }
+    return most;
+}
+
+Contour open_path(std::vector<Node> nodes) {
+    nodes.front().kind = NodeKind::Move;
+    Contour c;
+    c.nodes = std::move(nodes);
+    return c;
+}
+
+// Two open strokes, the first one's last node sewn to the second one's first node as seam 1.
+Layer sewn_strokes(Contour a, Contour b, Continuity c, std::uint8_t parts) {
+    Layer l;
+    l.contours = {std::move(a), std::move(b)};
+    const std::size_t last = l.contours[0].nodes.size() - 1;
+    const auto got = seam::sew_bridge_parts(l, 0, last, 1, 0, 1, {c, 0.5, 0.0, true}, parts);
+    EXPECT_EQ(got.has_value() ? got->parts : 0, parts);
+    return l;
+}
+
+// A bridge is solved from its record and the curves around it: solving it again once its
+// memo is gone (after reading the file, in another session) must find the same nodes, or
+// every opening of a font would reshape its bridges a little more.
+TEST(SeamBridgeSolve, SolvingAgainFromTheRecordAloneChangesNothing) {
+    struct Case {
+        const char* what;
+        std::function<Layer()> make;
+        bool matched;  // the continuity reached, or the fallback shape
+    };
+    const auto round_arc = [](Continuity c) {
+        return sewn_strokes(open_path({on(200, -200), off(310, -200), off(400, -110), on(400, 0)}),
+                            open_path({on(0, 400), off(-110, 400), off(-200, 310), on(-200, 200)}), c, 2);
+    };
+    const std::vector<Case> cases{
+        {"one piece, Tangent, between opposite bends",
+         [] { return bridge_layer(unmatchable(), Continuity::Tangent); }, true},
+        {"one piece, Curvature, a gentle arch",
+         [] {
+             return bridge_layer({std::array<Point, 3>{Point{-150, -120}, Point{-100, -60}, Point{-40, -20}},
+                                  std::array<Point, 3>{Point{340, -20}, Point{400, -60}, Point{450, -120}}},
+                                 Continuity::Curvature);
+         },
+         true},
+        {"one piece, Curvature, unmatched", [] { return bridge_layer(unmatchable(), Continuity::Curvature); }, false},
+        {"two pieces, Tangent, a round arc", [&] { return round_arc(Continuity::Tangent); }, true},
+        {"two pieces, Curvature, a round arc", [&] { return round_arc(Continuity::Curvature); }, true},
+        {"two pieces, Curvature, an arc opening from radius 100 to 200",
+         [] {
+             return sewn_strokes(open_path({on(0, -100), off(55, -100), off(100, -55), on(100, 0)}),
+                                 open_path({on(-60, 160), off(-170, 160), off(-260, 70), on(-260, -40)}),
+                                 Continuity::Curvature, 2);
+         },
+         true},
+        {"two pieces, Curvature, an arc from radius 100 to 300 too short to open that far",
+         [] {
+             return sewn_strokes(open_path({on(0, -100), off(55, -100), off(100, -55), on(100, 0)}),
+                                 open_path({on(-50, 350), off(-215, 350), off(-350, 215), on(-350, 50)}),
+                                 Continuity::Curvature, 2);
+         },
+         false},
+        {"two pieces, Curvature, an S between opposite bends",
+         [] {
+             return sewn_strokes(open_path({on(-200, -100), off(-120, -100), off(-50, -60), on(0, 0)}),
+                                 open_path({on(300, 100), off(350, 160), off(420, 200), on(500, 200)}),
+                                 Continuity::Curvature, 2);
+         },
+         false},
+        {"two pieces, Curvature, three quarters round a closed contour",
+         [] {
+             Contour c;
+             c.closed = true;
+             // A line into the seam node, the bridge over the top, a curve out of its end.
+             c.nodes = {on(-100, 100), off(-100, 40), off(-60, 0), on(0, 0), on(100, 0),
+                        off(140, 0),   off(180, 40), on(200, 100), off(180, 160), off(60, 160)};
+             c.nodes[4].seam = 1;
+             Layer l;
+             l.contours = {c};
+             l.seams = {bridge_seam(1, Continuity::Curvature, 0.5, 0.0, 2)};
+             return l;
+         },
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Layer solved = k.make();
+        ASSERT_EQ(solved.seams.size(), 1u);
+        const std::uint32_t id = solved.seams[0].id;
+        // As the side panel does after an edit of the parameters: a forced solve.
+        ASSERT_TRUE(seam::solve_seam(solved, id, true));
+        ASSERT_TRUE(solved.seams[0].cache.has_value());
+        EXPECT_EQ(solved.seams[0].cache->second, k.matched);
+
+        // The memo cleared, then solved again, unforced and forced, twice over.
+        Layer again = solved;
+        for (bool force : {false, true, false}) {
+            again.seams[0].cache.reset();
+            ASSERT_TRUE(seam::solve_seam(again, id, force));
+            EXPECT_EQ(largest_move(again, solved), 0.0) << (force ? "forced" : "unforced");
+        }
+
+        // The end node dragged away and back: the bridge it had, not one shaped by the detour.
+        const auto mark = seam::detail::find_mark(solved, id);
+        ASSERT_TRUE(mark.has_value());
+        const auto& nodes = solved.contours[mark->contour].nodes;
+        const std::size_t pieces = seam::detail::pieces(solved.seams[0].parts);
+        const std::size_t end = (mark->node + 3 * pieces) % nodes.size();
+        Layer detour = solved;
+        detour.contours[mark->contour].nodes[end].x += 40;
+        detour.contours[mark->contour].nodes[end].y -= 25;
+        ASSERT_TRUE(seam::solve_seam(detour, id, false));
+        EXPECT_GT(largest_move(detour, solved), 0.0) << "the bridge followed its end";
+        detour.contours[mark->contour].nodes[end] = nodes[end];
+        ASSERT_TRUE(seam::solve_seam(detour, id, false));
+        EXPECT_EQ(largest_move(detour, solved), 0.0) << "back where it was";
+
+        // Saved, read back (no memo) and every live seam solved, as the first edit after
+        // opening does: the file the font would be saved to is the same text.
+        model::Font font;
+        auto glyph = model::Glyph::make("a", 'a');
+        glyph.layers.emplace(font.masters.front().id, solved);
+        font.add_glyph(std::move(glyph));
+        font.reindex();
+        const auto text = project::to_json(font);
+        ASSERT_TRUE(text.has_value());
+        auto back = project::from_json(*text);
+        ASSERT_TRUE(back.has_value()) << back.error();
+        model::Layer& read = back->glyph("a")->layers.at(font.masters.front().id);
+        ASSERT_EQ(read.seams.size(), 1u);
+        EXPECT_FALSE(read.seams[0].cache.has_value());
+        EXPECT_EQ(seam::solve_all(read, true), 1u);
+        EXPECT_EQ(largest_move(read, solved), 0.0);
+        const auto resaved = project::to_json(*back);
+        ASSERT_TRUE(resaved.has_value());
+        EXPECT_TRUE(*resaved == *text) << "the saved text changed";
     }
 }
 

@@ -2,8 +2,8 @@
 // saved with the file, Ctrl+Z takes the drag back; a Spiro drawn by clicks closes without a
 // kink; an Ease drag in the Seam section is one step; the Seam tool and its section in
 // English and French; the Seam tool's two clicks sewing through the application; a two-piece
-// bridge following a drag; a spiro point outlined under the pointer (screenshots kept under
-// $QUILLERY_SHOTS).
+// bridge following a drag, saved as solved; a spiro point outlined under the pointer
+// (screenshots kept under $QUILLERY_SHOTS).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -261,6 +261,15 @@ TEST(SeamScript, ATwoPieceBridgeFollowsADraggedEndAndIsDashedAlongBothPieces) {
     for (std::size_t i : {std::size_t{3}, std::size_t{9}})
         EXPECT_EQ(nodes[i].pos(), before_nodes[i].pos()) << "the bridge's ends stay where they were, node " << i;
     EXPECT_NE(nodes[6].kind, model::NodeKind::Off) << "the pieces still meet on an on-curve node";
+    // Read back without the solver's memo, the bridge solved again keeps every node: the
+    // saved pieces are the solved ones, middle node included.
+    model::Layer again = after;
+    EXPECT_EQ(seam::solve_all(again, true), 1u);
+    ASSERT_EQ(again.contours[0].nodes.size(), nodes.size());
+    double moved_again = 0.0;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        moved_again = std::max(moved_again, geom::distance(again.contours[0].nodes[i].pos(), nodes[i].pos()));
+    EXPECT_LT(moved_again, 0.01) << "the saved bridge is the solved one";
 }
 
 // The canvas camera of the screenshot's frame: the zoom and the current glyph's origin.

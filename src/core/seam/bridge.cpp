@@ -212,7 +212,12 @@ std::optional<Cache> solve_bridge(model::Layer& layer, std::size_t ci, std::size
         place(c.nodes[h1], p0 + t0 * a);
         place(c.nodes[h2], p3 - t1 * b);
     } else {
-        // 9. Two pieces.
+        // 9. Two pieces. The fit always starts from Hobby's curve split at its middle, never
+        // from where the middle node and its handles stand now: the fit pulls towards its
+        // start, so starting from the last result would carry every solve a little further
+        // (a bridge read back from the file without its memo, or an end dragged away and
+        // back, would not find its shape again), and the fingerprint, which leaves those
+        // nodes out, would stand for more than one shape.
         const auto [q, r] = geom::split(geom::CubicBez{p0, p0 + t0 * alpha, p3 - t1 * beta, p3}, 0.5);
         const FitStart split{q.p3,
                              q.p3 - q.p2,
@@ -222,20 +227,7 @@ std::optional<Cache> solve_bridge(model::Layer& layer, std::size_t ci, std::size
                              geom::distance(r.p3, r.p2)};
         FitStart chosen = split;
         if (curvature_wanted) {
-            const Point pm = c.nodes[m].pos();
-            const FitStart current{pm,
-                                   c.nodes[h3].pos() - c.nodes[h2].pos(),
-                                   geom::distance(c.nodes[h1].pos(), p0),
-                                   geom::distance(pm, c.nodes[h2].pos()),
-                                   geom::distance(c.nodes[h3].pos(), pm),
-                                   geom::distance(p3, c.nodes[h4].pos())};
-            const double least = 0.001 * L;
-            const bool usable = geom::length(current.d) > 1e-6 && current.a1 > least && current.b1 > least &&
-                                current.a2 > least && current.b2 > least;
-            std::optional<FitResult> fit;
-            if (usable) fit = fit_two_pieces(ctx, current);
-            if (!fit) fit = fit_two_pieces(ctx, split);
-            if (fit) {
+            if (const auto fit = fit_two_pieces(ctx, split)) {
                 chosen = FitStart{fit->m, fit->b, fit->a1, fit->b1, fit->a2, fit->b2};
             } else {
                 matched = false;
