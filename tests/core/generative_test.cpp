@@ -616,6 +616,10 @@ std::vector<Slice> every_glyph_slices() {
     return out;
 }
 
+void PrintTo(const Slice& s, std::ostream* os) {
+    *os << generative::style_name(static_cast<std::uint8_t>(s.style), true) << " " << s.part << "/" << s.parts;
+}
+
 class EveryMulishGlyph : public testing::TestWithParam<Slice> {};
 
 TEST_P(EveryMulishGlyph, Style) { styles_on_mulish({GetParam().style}, GetParam().part, GetParam().parts); }
