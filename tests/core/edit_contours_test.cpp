@@ -191,6 +191,31 @@ TEST(EditTidy, DirectionsFollowNesting) {
     EXPECT_DOUBLE_EQ(apart.contours[1].area(), 100);
 }
 
+// Whole units can leave a counter crossing the outline that holds it by a fraction of a unit:
+// its reading must not depend on where the counter starts or which way it runs, or every
+// correction turns it again. Here one corner of a diamond counter pokes 0.26 below the outline.
+TEST(EditTidy, DirectionsOfACounterPokingOutByAFraction) {
+    const std::vector<Point> corners{{150, -0.26}, {180, 30}, {150, 60}, {120, 30}};
+    for (std::size_t start = 0; start < corners.size(); ++start) {
+        for (const bool reversed : {false, true}) {
+            model::Contour hole;
+            hole.closed = true;
+            for (std::size_t k = 0; k < corners.size(); ++k) {
+                const Point p = corners[(start + k) % corners.size()];
+                hole.nodes.push_back(on(p.x, p.y));
+            }
+            if (reversed) hole.reverse();
+            auto l = layer_of({square(0, 0, 300), hole});
+            edit::correct_directions(l);
+            ASSERT_EQ(l.contours.size(), 2u);
+            EXPECT_LT(l.contours[1].area(), 0) << start << " " << reversed;
+            const auto once = l.contours;
+            edit::correct_directions(l);
+            EXPECT_EQ(l.contours, once) << start << " " << reversed;
+        }
+    }
+}
+
 TEST(EditTidy, TidyStraightensAndRemoves) {
     struct Case {
         double off_chord;

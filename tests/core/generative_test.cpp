@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/edit/edit.h"
 #include "core/generative/generative.h"
@@ -475,48 +478,98 @@ std::vector<std::array<double, 5>> facing(const std::vector<Contour>& cs) {
     return out;
 }
 
-// Every style on the glyphs of a real master whose index is a multiple of `step` (which divides
+// Shards and Cross-hatch on small drawings where their pieces meet: a ring whose counter the
+// cuts share out among the pieces, and an outline whose edge passes a fraction of a unit from a
+// window of the hatching. The result's directions are settled (correcting again turns nothing)
+// and no ink lies under two contours (the union of the result covers what its areas add up to,
+// but for what rounding to whole units overlaps).
+TEST(GenerativeStyles, PiecesThatMeetKeepSettledDirections) {
+    std::vector<Contour> ring = square(0, 0, 400, 400);
+    ring.push_back(edit::rect(100, 100, 300, 300));
+    ring.back().reverse();
+    GenParams shards = style(GenStyle::Shards);
+    GenParams hatch = style(GenStyle::Hatch);
+    struct Case {
+        std::vector<Contour> drawing;
+        GenParams params;
+    };
+    std::vector<Case> cases;
+    for (const double cuts : {1.0, 3.0, 7.0, 24.0}) {
+        for (const std::uint64_t seed : {1u, 7u, 12u}) {
+            shards.amount = cuts;
+            shards.seed = seed;
+            cases.push_back({ring, shards});
+        }
+    }
+    for (const double angle : {0.0, 45.0, 30.0}) {
+        hatch.angle = angle;
+        cases.push_back({ring, hatch});
+        cases.push_back({square(3.4, 2.6, 297.8, 301.3), hatch});
+    }
+    for (const auto& [drawing, params] : cases) {
+        const auto r = generative::generate(drawing, params);
+        ASSERT_FALSE(r.empty());
+        model::Layer again;
+        again.contours = r;
+        edit::correct_directions(again);
+        EXPECT_EQ(facing(again.contours), facing(r)) << generative::style_name(static_cast<std::uint8_t>(params.kind), true)
+                                                      << " " << params.amount << " " << params.seed << " " << params.angle;
+        const auto joined = edit::boolean_contours(r, {}, geom::BoolOp::Union);
+        ASSERT_TRUE(joined);
+        // Pieces parted by less than a unit may meet along an edge once moved to whole units.
+        EXPECT_NEAR(total_area(*joined), total_area(r), 1e-3 * total_area(r)) << params.amount << " " << params.seed << " " << params.angle;
+    }
+}
+
+// Shards on these glyphs of Mulish cuts a bar or a stem into long thin pieces that fly into
+// each other at grazing angles; the union that joins colliding pieces cannot close its
+// outlines there and leaves them over one another, so their directions stay unsettled.
+const std::vector<std::string> SHARDS_UNJOINED{"idotless", "lacute", "i-cy.loclBSH", "fraction",
+                                               "emdash", "horizontalbar", "circumflexcomb_tildecomb.case"};
+
+// The styles of a real master on the glyphs whose index is `part` modulo `parts` (which divides
 // 32): whole units, directions as the correction leaves them (correcting the result again turns
-// no contour), no contour of 4 u² or less, the same outcome twice on 8 threads, and on every 32nd
-// glyph the same on the calling thread alone.
-void every_style_on_mulish(std::size_t step) {
-    auto opened = open::open_font(test::corpus_dir() / "mulish" / "Mulish.glyphs");
+// no contour), no contour of 4 u² or less, the same outcome twice on 8 threads, and on the
+// glyphs whose index is `part` modulo 32 the same on the calling thread alone.
+void styles_on_mulish(const std::vector<GenStyle>& styles, std::size_t part, std::size_t parts) {
+    static const auto opened = open::open_font(test::corpus_dir() / "mulish" / "Mulish.glyphs");
     ASSERT_TRUE(opened) << opened.error();
     const model::Font& font = *opened;
     const std::string master = font.default_master().id;
     const std::size_t count = font.glyphs.size();
+    const auto chosen = [&](std::size_t i) { return i % parts == part; };
     std::vector<std::vector<Contour>> sources(count);
     threads::parallel_for(count, [&](std::size_t i) {
-        if (i % step == 0) sources[i] = generative::source_contours(font, i, master, false);
+        if (chosen(i)) sources[i] = generative::source_contours(font, i, master, false);
     });
     std::size_t drawable = 0;
     for (const auto& s : sources) drawable += s.empty() ? 0 : 1;
-    ASSERT_GT(drawable, count / step / 2);
-    for (std::uint8_t s = 0; s < generative::STYLE_COUNT; ++s) {
-        const GenParams shared = GenParams::defaults(static_cast<GenStyle>(s));
-        const std::string style_name(generative::style_name(s, true));
+    ASSERT_GT(drawable, count / parts / 2);
+    for (const GenStyle s : styles) {
+        const GenParams shared = GenParams::defaults(s);
+        const std::string style_name(generative::style_name(static_cast<std::uint8_t>(s), true));
         const auto run = [&](unsigned workers, std::size_t every) {
             std::vector<std::vector<Contour>> out(count);
             threads::parallel_for(
                 count,
                 [&](std::size_t i) {
-                    if (i % every == 0 && !sources[i].empty())
+                    if (i % every == part && !sources[i].empty())
                         out[i] = generative::generate(sources[i], GenParams::for_glyph(shared, font.glyphs[i].name));
                 },
                 {.workers = workers});
             return out;
         };
-        const auto parallel = run(8, step);
-        const auto again = run(8, step);
+        const auto parallel = run(8, parts);
+        const auto again = run(8, parts);
         const auto serial = run(1, 32);
         std::size_t drawn = 0;
         std::vector<std::string> turned;
-        for (std::size_t i = 0; i < count; i += step) {
+        for (std::size_t i = part; i < count; i += parts) {
             const auto& r = parallel[i];
             const std::string& name = font.glyphs[i].name;
             drawn += r.empty() ? 0 : 1;
             EXPECT_TRUE(r == again[i]) << style_name << " " << name;
-            if (i % 32 == 0) EXPECT_TRUE(r == serial[i]) << style_name << " " << name;
+            if (i % 32 == part) EXPECT_TRUE(r == serial[i]) << style_name << " " << name;
             for (const auto& c : r) {
                 EXPECT_GT(std::abs(geom::signed_area(c.path())), 4.0) << style_name << " " << name;
                 for (const auto& n : c.nodes) {
@@ -524,12 +577,7 @@ void every_style_on_mulish(std::size_t step) {
                     ASSERT_EQ(n.y, std::round(n.y)) << style_name << " " << name;
                 }
             }
-            // Shards and Cross-hatch still leave contours that a second correction turns: Shards
-            // pushes its pieces apart, counters included, so that a counter crosses the piece that
-            // held it and its direction depends on the node the correction tests; Cross-hatch does
-            // so on a few glyphs whose components overlap (Ohornacute, hbar). Both stay out of
-            // this check until that is mended.
-            if (static_cast<GenStyle>(s) == GenStyle::Shards || static_cast<GenStyle>(s) == GenStyle::Hatch) continue;
+            if (s == GenStyle::Shards && std::ranges::find(SHARDS_UNJOINED, name) != SHARDS_UNJOINED.end()) continue;
             model::Layer corrected;
             corrected.contours = r;
             edit::correct_directions(corrected);
@@ -540,12 +588,49 @@ void every_style_on_mulish(std::size_t step) {
     }
 }
 
-// A spread sixteenth of the glyphs (Extrude, Truchet and Cross-hatch cost about a tenth of a
-// second a glyph).
-TEST(GenerativeCorpus, EveryStyleOnASixteenthOfMulish) { every_style_on_mulish(16); }
+std::vector<GenStyle> all_styles() {
+    std::vector<GenStyle> out;
+    for (std::uint8_t s = 0; s < generative::STYLE_COUNT; ++s) out.push_back(static_cast<GenStyle>(s));
+    return out;
+}
 
-// Every glyph: far longer than the suite allows (run it with --gtest_also_run_disabled_tests).
-TEST(GenerativeCorpus, DISABLED_EveryStyleOnEveryMulishGlyph) { every_style_on_mulish(1); }
+// A spread sixteenth of the glyphs, every style.
+TEST(GenerativeCorpus, EveryStyleOnASixteenthOfMulish) { styles_on_mulish(all_styles(), 0, 16); }
+
+// Every glyph, in parts that each fit the suite's time per test: one part per style, more for
+// the styles that cost most a glyph (Inflate works on a raster of the glyph and takes seconds on
+// the largest ones; Truchet and Extrude a tenth of a second).
+struct Slice {
+    GenStyle style;
+    std::size_t part;
+    std::size_t parts;
+};
+
+std::vector<Slice> every_glyph_slices() {
+    std::vector<Slice> out;
+    for (std::uint8_t b = 0; b < generative::STYLE_COUNT; ++b) {
+        const auto s = static_cast<GenStyle>(b);
+        const std::size_t parts = s == GenStyle::Inflate ? 32 : s == GenStyle::Truchet || s == GenStyle::Extrude ? 4 : 1;
+        for (std::size_t p = 0; p < parts; ++p) out.push_back({s, p, parts});
+    }
+    return out;
+}
+
+void PrintTo(const Slice& s, std::ostream* os) {
+    *os << generative::style_name(static_cast<std::uint8_t>(s.style), true) << " " << s.part << "/" << s.parts;
+}
+
+class EveryMulishGlyph : public testing::TestWithParam<Slice> {};
+
+TEST_P(EveryMulishGlyph, Style) { styles_on_mulish({GetParam().style}, GetParam().part, GetParam().parts); }
+
+INSTANTIATE_TEST_SUITE_P(GenerativeCorpus, EveryMulishGlyph, testing::ValuesIn(every_glyph_slices()),
+                         [](const testing::TestParamInfo<Slice>& info) {
+                             std::string name(generative::style_name(static_cast<std::uint8_t>(info.param.style), true));
+                             std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+                             if (info.param.parts > 1) name += "_" + std::to_string(info.param.part) + "of" + std::to_string(info.param.parts);
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace quillery

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 #include "core/edit/internal.h"
 #include "core/model/model.h"
@@ -164,7 +165,20 @@ void correct_directions(model::Layer& layer) {
         });
         return off;
     };
-    // Contours are turned in place: the tests below read only the paths taken first and the
+    auto depth_at = [&](std::size_t i, Point test) {
+        std::size_t depth = 0;
+        grid.visit(test, [&](std::size_t j) {
+            if (j != i && near_box(outlines[j], test) && geom::winding(paths[j], test) != 0) ++depth;
+            return true;
+        });
+        return depth;
+    };
+    // Every on-curve node off the other outlines tells whether the contour lies inside an odd
+    // or an even number of others; the larger side wins, and a tie goes to the lowest of those
+    // nodes, then the leftmost. Whole-unit coordinates can leave a contour crossing another by
+    // a fraction of a unit (a counter's corner just outside the outline that holds it): a
+    // reading that depends on which node comes first would turn it again on every correction.
+    // Contours are turned in place: the tests read only the paths taken first and the
     // contours' closed flags, which turning leaves alone.
     for (std::size_t i = 0; i < cs.size(); ++i) {
         auto& c = cs[i];
@@ -173,21 +187,24 @@ void correct_directions(model::Layer& layer) {
                                         [](const model::Node& n) { return model::is_on_curve(n.kind); });
         // A ring of handles only has no point to test: it is left as it is.
         if (first == c.nodes.end()) continue;
-        Point test = first->pos();
+        std::size_t odd = 0, even = 0;
+        std::optional<Point> lowest;
+        bool lowest_odd = false;
         for (auto it = first; it != c.nodes.end(); ++it) {
             if (!model::is_on_curve(it->kind)) continue;
-            if (off_others(i, it->pos())) {
-                test = it->pos();
-                break;
+            const Point p = it->pos();
+            if (!off_others(i, p)) continue;
+            const bool is_odd = depth_at(i, p) % 2 == 1;
+            ++(is_odd ? odd : even);
+            if (!lowest || p.y < lowest->y || (p.y == lowest->y && p.x < lowest->x)) {
+                lowest = p;
+                lowest_odd = is_odd;
             }
         }
-        std::size_t depth = 0;
-        grid.visit(test, [&](std::size_t j) {
-            if (j != i && near_box(outlines[j], test) && geom::winding(paths[j], test) != 0) ++depth;
-            return true;
-        });
+        // Every node on another outline: the first one is read.
+        const bool inside_odd = !lowest ? depth_at(i, first->pos()) % 2 == 1 : odd != even ? odd > even : lowest_odd;
         const double area = geom::signed_area(paths[i]);
-        const bool want_positive = depth % 2 == 0;
+        const bool want_positive = !inside_odd;
         if ((area > 0) != want_positive) c.reverse();
     }
     std::vector<double> areas(cs.size());

@@ -1,6 +1,8 @@
 // Outline distortion styles: Rough, Teeth and Shards.
 #include <cmath>
 #include <numbers>
+#include <numeric>
+#include <optional>
 
 #include "core/generative/internal.h"
 
@@ -168,6 +170,29 @@ C rough_or_teeth(const Prepared& s, const GenParams& q, bool rough) {
     return unite(outputs);
 }
 
+// A point strictly inside the region a contour encloses: a little way off the middle of its
+// longest segment, on the side its direction keeps inside. None for a contour too thin to hold one.
+std::optional<Point> inside_point(const geom::BezPath& path) {
+    const auto segs = geom::segments(path);
+    std::vector<std::size_t> order(segs.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::vector<double> lengths(segs.size());
+    for (std::size_t i = 0; i < segs.size(); ++i) lengths[i] = geom::distance(segs[i].start(), segs[i].end());
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lengths[a] > lengths[b]; });
+    const double side = geom::signed_area(path) > 0.0 ? 1.0 : -1.0;
+    for (std::size_t i : order) {
+        const Point m = geom::eval(segs[i], 0.5);
+        const Point d = geom::deriv(segs[i], 0.5);
+        const double l = geom::length(d);
+        if (!(l > 1e-9)) continue;
+        for (double e : {0.25, 0.05}) {
+            const Point p = m + Point{-d.y, d.x} * (side * e / l);
+            if (geom::winding(path, p) != 0) return p;
+        }
+    }
+    return std::nullopt;
+}
+
 C shards(const Prepared& s, const GenParams& q) {
     const double gap = s.t;
     const std::uint64_t cuts = static_cast<std::uint64_t>(clamp_lo_hi(std::round(q.amount), 1.0, 24.0));
@@ -183,18 +208,68 @@ C shards(const Prepared& s, const GenParams& q) {
         const Point r{D * std::cos(th), D * std::sin(th)};
         edit::knife(layer, Q.x - r.x, Q.y - r.y, Q.x + r.x, Q.y + r.y);
     }
-    if (gap > 0.0) {
-        for (auto& c : layer.contours) {
-            const geom::Point mid = geom::bbox(c.path()).center();
-            const Point d = mid - s.centre;
-            const Point u = d * (1.0 / nan_max(geom::length(d), 1e-9));
-            for (auto& node : c.nodes) {
-                node.x += gap * u.x;
-                node.y += gap * u.y;
-            }
+    // The knife cuts a counter along with the contour that holds it and leaves each counter
+    // piece inside its outer piece, touching it along the cut; the directions it leaves on
+    // thin pieces along a cut are not to be trusted. Each piece's nesting is read again from a
+    // point inside it: the larger contours around that point.
+    auto& cs = layer.contours;
+    const std::size_t n = cs.size();
+    std::vector<geom::BezPath> paths(n);
+    std::vector<double> sizes(n);
+    std::vector<std::optional<Point>> inner(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        paths[i] = cs[i].path();
+        sizes[i] = std::abs(geom::signed_area(paths[i]));
+        inner[i] = inside_point(paths[i]);
+    }
+    // owner: the smallest contour around a piece, or the piece itself when none holds it.
+    std::vector<std::size_t> owner(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        owner[k] = k;
+        if (!inner[k]) continue;
+        std::size_t depth = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j == k || !(sizes[j] > sizes[k]) || geom::winding(paths[j], *inner[k]) == 0) continue;
+            ++depth;
+            if (owner[k] == k || sizes[j] < sizes[owner[k]]) owner[k] = j;
+        }
+        if ((geom::signed_area(paths[k]) > 0.0) != (depth % 2 == 0)) cs[k].reverse();
+        // A piece inside a counter is a piece of its own.
+        if (depth % 2 == 0) owner[k] = k;
+    }
+    if (!(gap > 0.0)) return std::move(cs);
+    // A piece and its counters fly away together, by the centre of the outer piece, so that
+    // no counter crosses the outline that holds it.
+    std::vector<Point> push(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        if (owner[j] != j) continue;
+        const Point d = geom::bbox(paths[j]).center() - s.centre;
+        push[j] = d * (gap / nan_max(geom::length(d), 1e-9));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point d = push[owner[i]];
+        for (auto& node : cs[i].nodes) {
+            node.x += d.x;
+            node.y += d.y;
         }
     }
-    return std::move(layer.contours);
+    // Pieces flying away from the centre along different lines can still run into each other:
+    // where they overlap they are joined into one outline, so that the result never holds two
+    // contours over one another. Pieces that part stay as they are.
+    // Crumbs of 4 u² or less, which the result would not keep, go first.
+    drop_small(cs);
+    if (auto joined = edit::boolean_contours(cs, {}, geom::BoolOp::Union)) return std::move(*joined);
+    // Where the one union cannot close its outlines (thin pieces crossing at grazing angles),
+    // the pieces are joined one at a time; a piece that still cannot be joined stays apart.
+    std::vector<model::Contour> joined;
+    for (auto& c : cs) {
+        auto next = edit::boolean_contours(joined, {c}, geom::BoolOp::Union);
+        if (next)
+            joined = std::move(*next);
+        else
+            joined.push_back(std::move(c));
+    }
+    return joined;
 }
 
 }  // namespace
