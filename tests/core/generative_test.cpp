@@ -606,10 +606,20 @@ struct Slice {
     std::size_t parts;
 };
 
-std::vector<Slice> every_glyph_slices() {
+// The styles whose every-glyph run costs minutes: Inflate alone is about an hour of work in
+// its 32 parts, Truchet, Extrude, Cross-hatch and Neon a few minutes each. The suite runs the
+// others on every glyph and these on the spread sixteenth above; the whole run is
+// `core_tests --gtest_also_run_disabled_tests --gtest_filter='GenerativeCorpus/*EveryMulishGlyph*'`.
+bool costly(GenStyle s) {
+    return s == GenStyle::Inflate || s == GenStyle::Truchet || s == GenStyle::Extrude || s == GenStyle::Hatch ||
+           s == GenStyle::Neon;
+}
+
+std::vector<Slice> every_glyph_slices(bool costly_ones) {
     std::vector<Slice> out;
     for (std::uint8_t b = 0; b < generative::STYLE_COUNT; ++b) {
         const auto s = static_cast<GenStyle>(b);
+        if (costly(s) != costly_ones) continue;
         const std::size_t parts = s == GenStyle::Inflate ? 32 : s == GenStyle::Truchet || s == GenStyle::Extrude ? 4 : 1;
         for (std::size_t p = 0; p < parts; ++p) out.push_back({s, p, parts});
     }
@@ -620,17 +630,21 @@ void PrintTo(const Slice& s, std::ostream* os) {
     *os << generative::style_name(static_cast<std::uint8_t>(s.style), true) << " " << s.part << "/" << s.parts;
 }
 
+std::string slice_name(const testing::TestParamInfo<Slice>& info) {
+    std::string name(generative::style_name(static_cast<std::uint8_t>(info.param.style), true));
+    std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+    if (info.param.parts > 1) name += "_" + std::to_string(info.param.part) + "of" + std::to_string(info.param.parts);
+    return name;
+}
+
 class EveryMulishGlyph : public testing::TestWithParam<Slice> {};
+class CostlyEveryMulishGlyph : public EveryMulishGlyph {};
 
 TEST_P(EveryMulishGlyph, Style) { styles_on_mulish({GetParam().style}, GetParam().part, GetParam().parts); }
+TEST_P(CostlyEveryMulishGlyph, DISABLED_Style) { styles_on_mulish({GetParam().style}, GetParam().part, GetParam().parts); }
 
-INSTANTIATE_TEST_SUITE_P(GenerativeCorpus, EveryMulishGlyph, testing::ValuesIn(every_glyph_slices()),
-                         [](const testing::TestParamInfo<Slice>& info) {
-                             std::string name(generative::style_name(static_cast<std::uint8_t>(info.param.style), true));
-                             std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
-                             if (info.param.parts > 1) name += "_" + std::to_string(info.param.part) + "of" + std::to_string(info.param.parts);
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(GenerativeCorpus, EveryMulishGlyph, testing::ValuesIn(every_glyph_slices(false)), slice_name);
+INSTANTIATE_TEST_SUITE_P(GenerativeCorpus, CostlyEveryMulishGlyph, testing::ValuesIn(every_glyph_slices(true)), slice_name);
 
 }  // namespace
 }  // namespace quillery
