@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app/liquid.h"
+#include "app/ui/common/common.h"
 #include "app/ui/lab/gen.h"
 #include "app_test_util.h"
 #include "core/edit/edit.h"
@@ -72,7 +73,7 @@ TEST(LiquidSection, RowWrapsAndCentresItsItems) {
          {{10, 100}, {38, 110}, {10, 139}}, 154.f},
     };
     for (const Case& c : cases) {
-        lq::WrapRow row(ImVec2(10.f, 100.f), c.right, 20.f, ImVec2(8.f, 4.f));
+        ui::common::WrapRow row(ImVec2(10.f, 100.f), c.right, 20.f, ImVec2(8.f, 4.f));
         for (std::size_t i = 0; i < c.sizes.size(); ++i) {
             const ImVec2 at = row.place(c.sizes[i]);
             EXPECT_FLOAT_EQ(at.x, c.at[i].x) << c.what << ", item " << i;
@@ -93,7 +94,7 @@ TEST(LiquidSection, SideSectionKeepsItsMarginsAndTwelveBelow) {
             ImGui::BeginChild("column", ImVec2(150.f + 2.f * static_cast<float>(margin), 300.f));
             start = ImGui::GetCursorScreenPos();
             outer = ImGui::GetContentRegionAvail().x;
-            lq::side_section(static_cast<std::int8_t>(margin), [&](lq::WrapRow& row) {
+            ui::common::side_section(static_cast<std::int8_t>(margin), [&](ui::common::WrapRow& row) {
                 ++calls;
                 inner_start = ImGui::GetCursorScreenPos();
                 inner = ImGui::GetContentRegionAvail().x;

@@ -12,7 +12,6 @@
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/common/measure.h"
-#include "app/ui/liquid/liquid.h"
 #include "app/ui/icons/icons.h"
 
 namespace quillery::ui::poster {
@@ -490,7 +489,7 @@ std::optional<qp::Align> alignment_row(const theme::Palette& palette, bool title
     std::optional<qp::Align> clicked;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImVec2 spacing = ImGui::GetStyle().ItemSpacing;
-    liquid::WrapRow row(origin, origin.x + ImGui::GetContentRegionAvail().x, ImGui::GetFrameHeight(), spacing);
+    ui::common::WrapRow row(origin, origin.x + ImGui::GetContentRegionAvail().x, ImGui::GetFrameHeight(), spacing);
     row.next(ImVec2(84.f, theme::interact_height));
     common::field_label(palette, titled ? lang::tr("Alignement", "Alignment") : "", 84.f);
     for (const AlignChoice& c : choices) {
@@ -508,7 +507,7 @@ void side_section(app::App& app, std::int8_t margin, std::size_t item, const qp:
     const theme::Palette& p = app.palette;
     std::optional<qp::Align> clicked;
     ImGui::PushID("poster-align");
-    liquid::side_section(margin, [&](liquid::WrapRow&) {
+    ui::common::side_section(margin, [&](ui::common::WrapRow&) {
         if (auto a = alignment_row(p, true, ALIGN_FIRST_ROW, frame.align)) clicked = a;
         if (auto a = alignment_row(p, false, ALIGN_SECOND_ROW, frame.align)) clicked = a;
     });
@@ -523,7 +522,7 @@ void features_row(app::App& app, std::size_t item, const qp::TextFrame& frame) {
     const std::vector<std::string> tags = compiled->features();
     std::optional<std::pair<std::string, bool>> clicked;
     ImGui::PushID("poster-features");
-    liquid::side_section(0, [&](liquid::WrapRow& row) {
+    ui::common::side_section(0, [&](ui::common::WrapRow& row) {
         row.next(ImVec2(84.f, theme::interact_height));
         common::field_label(p, "Features", 84.f);
         for (const std::string& tag : tags) {

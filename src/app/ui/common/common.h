@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -277,5 +278,31 @@ inline std::string mac_shortcut(std::string_view shortcut) { return std::string(
 // The caption of a font palette entry: "Text"/"Texte" for 65535, "{i} · ?" past the end,
 // else "{i} · #rrggbb" with "aa" added when alpha is below 255.
 std::string palette_entry_label(std::span<const Rgba> colours, std::uint16_t index);
+
+// Places the items of one row left to right from `origin`, going on to a new line when an item
+// would pass `right` (a line's first item stays even when it is wider). A line starts `height`
+// high and grows to its tallest item; each item is centred vertically on its line as it stands
+// when the item is placed.
+class WrapRow {
+public:
+    WrapRow(ImVec2 origin, float right, float height, ImVec2 spacing);
+    // The top-left corner of the next item of `size`.
+    ImVec2 place(ImVec2 size);
+    // Moves the toolkit's cursor to that corner, for the item drawn next.
+    void next(ImVec2 size);
+    // The bottom edge of the last line.
+    float bottom() const { return line_top_ + line_height_; }
+
+private:
+    float left_, right_, height_;
+    ImVec2 spacing_;
+    float x_, line_top_, line_height_;
+    bool line_empty_ = true;
+};
+
+// Draws `content` once, in one wrapping row as wide as the available width less `margin` on the
+// left and on the right, with 12 points below it; the frame around it draws nothing. Its lines
+// start at the height of a button.
+void side_section(std::int8_t margin, const std::function<void(WrapRow&)>& content);
 
 }  // namespace quillery::ui::common

@@ -5,9 +5,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/ui/liquid/liquid.h"
+#include "app/ui/common/common.h"
 
-namespace quillery::ui::liquid {
+namespace quillery::ui::common {
 
 WrapRow::WrapRow(ImVec2 origin, float right, float height, ImVec2 spacing)
     : left_(origin.x), right_(right), height_(height), spacing_(spacing), x_(origin.x), line_top_(origin.y),
@@ -51,4 +51,4 @@ void side_section(std::int8_t margin, const std::function<void(WrapRow&)>& conte
     ImGui::Dummy(ImVec2(0.f, 12.f));
 }
 
-}  // namespace quillery::ui::liquid
+}  // namespace quillery::ui::common
