@@ -207,8 +207,22 @@ void script_command(app::App& app, const std::vector<std::string>& words) {
     } else if (first == "import") {
         const bool contours = words.size() > 1 && words.back() == "contours";
         const std::string path = joined(1, contours ? words.size() - 1 : words.size());
-        w.params.skeletonize = !contours;
-        if (auto error = import_filled_sheet(app, path)) app.report_error(*error);
+        if (!contours) {
+            w.params.skeletonize = true;
+            if (auto error = import_filled_sheet(app, path)) app.report_error(*error);
+        } else {
+            // "contours" reads this import as outlines and leaves the window's own choice as it
+            // was: the readings stand for the window's settings until one of them changes.
+            const bool strokes = w.params.skeletonize;
+            w.params.skeletonize = false;
+            const auto error = import_filled_sheet(app, path);
+            w.params.skeletonize = strokes;
+            if (error) {
+                app.report_error(*error);
+            } else {
+                w.read_key = read_key(w.threshold, w.params, app.revision, app.doc().master_id);
+            }
+        }
     } else if (first == "pdf") {
         if (auto error = save_sheet_pdf(app, joined(1, words.size()))) app.report_error(*error);
     } else {
