@@ -114,6 +114,40 @@ TEST(GridWindow, ImportsThatFail) {
     EXPECT_EQ(b.steps(), 0u);
 }
 
+// The Import button's file dialog: titled in the interface language, with one "Image" filter; a
+// chosen file that cannot be read is reported with its path; a cancelled dialog does nothing.
+TEST(GridWindow, ImportDialog) {
+    struct Case {
+        bool english;
+        const char* title;
+    };
+    for (const Case c : {Case{true, "Photo or scan of the filled grid"}, Case{false, "Photo ou scan de la grille remplie"}}) {
+        SCOPED_TRACE(c.title);
+        Bench b;
+        b.app.english = c.english;
+        test::FakeDialogs& dialogs = *b.made.dialogs;
+        test::TempDir dir;
+        const std::string path = (dir / "gone.png").string();
+        dialogs.files.push_back(std::optional<std::string>(path));
+        ug::pick_filled_sheet(b.app);
+        EXPECT_EQ(dialogs.last_title, c.title);
+        ASSERT_EQ(dialogs.last_filters.size(), 1u);
+        EXPECT_EQ(dialogs.last_filters[0].name, "Image");
+        EXPECT_EQ(dialogs.last_filters[0].extensions,
+                  (std::vector<std::string>{"png", "jpg", "jpeg", "tif", "tiff", "bmp"}));
+        EXPECT_EQ(dialogs.errors.size(), 1u);
+        EXPECT_TRUE(b.app.status.starts_with(path + " : ")) << b.app.status;
+        EXPECT_FALSE(b.app.grid_window.open);
+
+        dialogs.last_title.clear();
+        b.app.status.clear();
+        ug::pick_filled_sheet(b.app);
+        EXPECT_EQ(dialogs.last_title, c.title);
+        EXPECT_EQ(dialogs.errors.size(), 1u);
+        EXPECT_TRUE(b.app.status.empty());
+    }
+}
+
 // A sheet seen straight at 6 px/mm with a bar in the cell of D.
 std::shared_ptr<const scan::Specimen> bar_in_d(const grid::Grid& g) {
     const grid::GridCell& d = g.cells[3];

@@ -75,13 +75,16 @@ void save_dialog(app::App& app) {
     app.status = fmt::format("{} {}", lang::tr("Grille enregistrée :", "Grid saved:"), path);
 }
 
-void import_dialog(app::App& app) {
-    auto chosen = app.services.dialogs->open_file({app::FileFilter{"Image", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}});
+}  // namespace
+
+void pick_filled_sheet(app::App& app) {
+    const lang::LanguageGuard language(app.english);
+    auto chosen = app.services.dialogs->open_file({app::FileFilter{"Image", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}},
+                                                  {},
+                                                  lang::tr("Photo ou scan de la grille remplie", "Photo or scan of the filled grid"));
     if (!chosen || !*chosen) return;
     if (auto error = import_filled_sheet(app, **chosen)) app.report_error(fmt::format("{} : {}", **chosen, *error));
 }
-
-}  // namespace
 
 std::string today() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -264,7 +267,7 @@ void window(app::App& app, platform::Frame&) {
         start_drawing_in_app(app);
         open = w.open;
     }
-    if (out.import) import_dialog(app);
+    if (out.import) pick_filled_sheet(app);
     if (out.create) {
         apply_drawn_sheet(app);
         open = w.open;
