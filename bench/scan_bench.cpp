@@ -8,6 +8,14 @@
 //   BM_TraceSheet              9888 ms real, 1722 ms CPU, 328 contours on 2433 px
 //   BM_PotraceSheet             249 ms real (a process: its CPU is not ours to count)
 //     → 6.9× potrace on CPU against real; the goal of 3× is not met on this machine.
+// The same day, later, the tracer before and after its fitted runs remembered their points and
+// curve lengths (same outlines, same run, medians of 3):
+//   BM_TraceSheet   before     3630 ms real, 1209 ms CPU
+//                   after      1978 ms real,  863 ms CPU
+//   BM_PotraceSheet             133 ms real
+//     → 6.5× potrace on CPU against real (9.0× before); potrace's own CPU time is about 50 ms.
+//     The fitting's nearest-point roots are now over half of the time: the goal of 3× is still
+//     not met.
 //   BM_DetectSheet300dpi        107 ms real,   18 ms CPU
 //   BM_ReadSheet300dpi         1940 ms real,  372 ms CPU, 135 cells as outlines
 //   BM_ReadSheetStrokes300dpi  2792 ms real,  396 ms CPU, 135 cells, 288 strokes

@@ -23,13 +23,18 @@ struct FakeDialogs final : app::Dialogs {
     std::vector<std::string> errors;
     std::vector<std::string> asked;
     bool ask = true;  // false: a system without dialogs, where the window asks itself
-    // What the last file dialog was given: its starting folder and proposed name.
+    // What the last file dialog was given: its starting folder, proposed name, title and filters.
     std::string last_folder;
     std::string last_proposed;
+    std::string last_title;
+    std::vector<app::FileFilter> last_filters;
 
-    std::expected<std::optional<std::string>, std::string> open_file(const std::vector<app::FileFilter>&,
-                                                                  const std::string& start_folder) override {
+    std::expected<std::optional<std::string>, std::string> open_file(const std::vector<app::FileFilter>& filters,
+                                                                  const std::string& start_folder,
+                                                                  std::string_view title) override {
         last_folder = start_folder;
+        last_title = title;
+        last_filters = filters;
         return next_file();
     }
     std::expected<std::optional<std::string>, std::string> save_file(const std::vector<app::FileFilter>&,

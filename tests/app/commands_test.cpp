@@ -248,8 +248,8 @@ struct FolderDialogs final : app::Dialogs {
         title = asked;
         return folder;
     }
-    std::expected<std::optional<std::string>, std::string> open_file(const std::vector<app::FileFilter>&,
-                                                                  const std::string&) override {
+    std::expected<std::optional<std::string>, std::string> open_file(const std::vector<app::FileFilter>&, const std::string&,
+                                                                  std::string_view) override {
         return std::optional<std::string>{};
     }
     std::expected<std::optional<std::string>, std::string> save_file(const std::vector<app::FileFilter>&,

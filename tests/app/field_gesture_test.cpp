@@ -29,7 +29,7 @@ protected:
         const theme::Palette& p = app().palette;
         for (auto [label, factor] : {std::pair{"Width", 1.0}, {"Half", 2.0}}) {
             double value = layer().width / factor;
-            const ui::common::Response r = ui::common::drag_value_row(p, label, value, 1.f);
+            const ui::common::Response r = ui::common::drag_value_row(p, label, value, 1.f).field;
             if (r.changed) {
                 ui::side::checkpoint_field(app(), r, g, label);
                 layer().width = std::round(std::max(value * factor, 0.0));

@@ -114,6 +114,40 @@ TEST(GridWindow, ImportsThatFail) {
     EXPECT_EQ(b.steps(), 0u);
 }
 
+// The Import button's file dialog: titled in the interface language, with one "Image" filter; a
+// chosen file that cannot be read is reported with its path; a cancelled dialog does nothing.
+TEST(GridWindow, ImportDialog) {
+    struct Case {
+        bool english;
+        const char* title;
+    };
+    for (const Case c : {Case{true, "Photo or scan of the filled grid"}, Case{false, "Photo ou scan de la grille remplie"}}) {
+        SCOPED_TRACE(c.title);
+        Bench b;
+        b.app.english = c.english;
+        test::FakeDialogs& dialogs = *b.made.dialogs;
+        test::TempDir dir;
+        const std::string path = (dir / "gone.png").string();
+        dialogs.files.push_back(std::optional<std::string>(path));
+        ug::pick_filled_sheet(b.app);
+        EXPECT_EQ(dialogs.last_title, c.title);
+        ASSERT_EQ(dialogs.last_filters.size(), 1u);
+        EXPECT_EQ(dialogs.last_filters[0].name, "Image");
+        EXPECT_EQ(dialogs.last_filters[0].extensions,
+                  (std::vector<std::string>{"png", "jpg", "jpeg", "tif", "tiff", "bmp"}));
+        EXPECT_EQ(dialogs.errors.size(), 1u);
+        EXPECT_TRUE(b.app.status.starts_with(path + " : ")) << b.app.status;
+        EXPECT_FALSE(b.app.grid_window.open);
+
+        dialogs.last_title.clear();
+        b.app.status.clear();
+        ug::pick_filled_sheet(b.app);
+        EXPECT_EQ(dialogs.last_title, c.title);
+        EXPECT_EQ(dialogs.errors.size(), 1u);
+        EXPECT_TRUE(b.app.status.empty());
+    }
+}
+
 // A sheet seen straight at 6 px/mm with a bar in the cell of D.
 std::shared_ptr<const scan::Specimen> bar_in_d(const grid::Grid& g) {
     const grid::GridCell& d = g.cells[3];
@@ -182,6 +216,66 @@ TEST(GridWindow, ReadAgainOnlyWhenNeededThenApplied) {
     w.readings.clear();
     EXPECT_EQ(ug::apply_drawn_sheet(b.app), 0u);
     EXPECT_EQ(b.steps(), 2u);
+}
+
+// The same sheet as a file the importer finds on its own: the corner squares and the code strip
+// of `g` printed too.
+std::filesystem::path sheet_file(const grid::Grid& g, const test::TempDir& dir) {
+    const auto photo = bar_in_d(g);
+    scan::GreyImage grey{static_cast<std::uint32_t>(photo->w), static_cast<std::uint32_t>(photo->h), photo->pixels};
+    std::vector<geom::Rect> black = g.code_modules();
+    for (const double x : {10.0, 193.0})
+        for (const double y : {10.0, 280.0}) black.push_back(geom::Rect{x, y, x + 7, y + 7});
+    for (std::uint32_t y = 0; y < grey.height; ++y)
+        for (std::uint32_t x = 0; x < grey.width; ++x) {
+            const double X = (x + 0.5) / 6, Y = (y + 0.5) / 6;
+            for (const geom::Rect& r : black)
+                if (X >= r.x0 && X < r.x1 && Y >= r.y0 && Y < r.y1) grey.pixels[y * grey.width + x] = 0;
+        }
+    const auto png = scan::encode_grey_png(grey);
+    EXPECT_TRUE(png);
+    const auto path = dir / "filled sheet.png";
+    test::write_file(path, png ? std::string(png->begin(), png->end()) : std::string());
+    return path;
+}
+
+// The script line "grid import PATH contours" reads that import as outlines and leaves the
+// window's choice of strokes as it was, also through the frames that follow, and when the file
+// cannot be read; without the word the import reads strokes. A path with a space is taken whole.
+TEST(GridWindow, ScriptImportAsContoursLeavesTheStrokeChoice) {
+    Bench b;
+    test::TempDir dir;
+    const std::string path = sheet_file(grid::Grid::make(b.app.doc().font, "m01"), dir).string();
+    ug::GridWindowState& w = b.app.grid_window;
+    for (const bool strokes : {true, false}) {
+        SCOPED_TRACE(strokes);
+        w.params.skeletonize = strokes;
+        // A file that cannot be read changes nothing.
+        const std::size_t errors = b.made.dialogs->errors.size();
+        ug::script_command(b.app, {"import", (dir / "missing").string(), "sheet.png", "contours"});
+        EXPECT_EQ(b.made.dialogs->errors.size(), errors + 1);
+        EXPECT_EQ(w.params.skeletonize, strokes);
+        ug::script_command(b.app, {"import", (dir / "filled").string(), "sheet.png", "contours"});
+        ASSERT_TRUE(w.detection) << w.error.value_or("");
+        EXPECT_EQ(w.sheet_name, "filled sheet.png");
+        EXPECT_EQ(w.params.skeletonize, strokes);
+        // The window reads again only when asked: the outlines stay.
+        ug::refresh_reading(b.app);
+        ASSERT_EQ(w.readings.size(), 1u);
+        EXPECT_EQ(w.readings[0].glyph.name, "D");
+        EXPECT_FALSE(w.readings[0].glyph.layer.ink);
+        EXPECT_FALSE(w.readings[0].glyph.layer.contours.empty());
+        // A setting that changes brings the window's choice back.
+        w.threshold = static_cast<std::uint8_t>(w.threshold + 10);  // at most 150 as detected
+        ug::refresh_reading(b.app);
+        ASSERT_EQ(w.readings.size(), 1u);
+        EXPECT_EQ(static_cast<bool>(w.readings[0].glyph.layer.ink), strokes);
+    }
+    ug::script_command(b.app, {"import", (dir / "filled").string(), "sheet.png"});
+    EXPECT_TRUE(w.params.skeletonize);
+    ASSERT_EQ(w.readings.size(), 1u);
+    EXPECT_TRUE(w.readings[0].glyph.layer.ink);
+    EXPECT_EQ(b.steps(), 0u);
 }
 
 }  // namespace

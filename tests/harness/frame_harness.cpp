@@ -44,8 +44,8 @@ class ScriptedDialogs final : public app::Dialogs {
 public:
     ScriptedDialogs(std::deque<Answer> answers, bool can_ask) : answers_(std::move(answers)), can_ask_(can_ask) {}
     bool can_ask() const override { return can_ask_; }
-    std::expected<std::optional<std::string>, std::string> open_file(const std::vector<app::FileFilter>&,
-                                                                  const std::string&) override {
+    std::expected<std::optional<std::string>, std::string> open_file(const std::vector<app::FileFilter>&, const std::string&,
+                                                                  std::string_view) override {
         return std::optional<std::string>{};
     }
     std::expected<std::optional<std::string>, std::string> save_file(const std::vector<app::FileFilter>&,

@@ -148,13 +148,14 @@ struct FileFilter {
 
 // Native file and message dialogs. A chosen path, none when the user cancelled, or an
 // error when the dialog could not appear. File dialogs start in `start_folder` when one is
-// given.
+// given; an open-file dialog shows `title` when one is given.
 class Dialogs {
 public:
     enum class Answer { Save, DontSave, Cancel };
     virtual ~Dialogs() = default;
     virtual std::expected<std::optional<std::string>, std::string> open_file(const std::vector<FileFilter>& filters,
-                                                                          const std::string& start_folder = {}) = 0;
+                                                                          const std::string& start_folder = {},
+                                                                          std::string_view title = {}) = 0;
     virtual std::expected<std::optional<std::string>, std::string> save_file(const std::vector<FileFilter>& filters,
                                                                           std::string_view proposed_name,
                                                                           const std::string& start_folder = {}) = 0;

@@ -47,9 +47,9 @@ void field_released(app::App& app) {
 }
 
 bool number_row(app::App& app, std::string_view label, double& value, float speed) {
-    const bool changed = common::drag_value_row(app.palette, label, value, speed).changed;
-    if (ImGui::IsItemDeactivated()) field_released(app);
-    return changed;
+    const common::ValueRow row = common::drag_value_row(app.palette, label, value, speed);
+    if (row.field.released) field_released(app);
+    return row.field.changed;
 }
 
 template <class T, class F>

@@ -70,8 +70,10 @@ public:
     explicit ZenityDialogs(std::string program) : zenity(std::move(program)) {}
 
     std::expected<std::optional<std::string>, std::string> open_file(const std::vector<FileFilter>& filters,
-                                                                  const std::string& start_folder) override {
+                                                                  const std::string& start_folder,
+                                                                  std::string_view title) override {
         std::vector<std::string> args = {"--file-selection"};
+        if (!title.empty()) args.push_back(fmt::format("--title={}", title));
         // A folder given with its final slash opens the dialog inside it.
         if (!start_folder.empty()) args.push_back(fmt::format("--filename={}", (std::filesystem::path(start_folder) / "").string()));
         for (auto& f : filter_args(filters)) args.push_back(std::move(f));
@@ -132,8 +134,8 @@ private:
 // that cannot appear says so and unsaved work is never dropped silently.
 class NoDialogs final : public Dialogs {
 public:
-    std::expected<std::optional<std::string>, std::string> open_file(const std::vector<FileFilter>&,
-                                                                  const std::string&) override {
+    std::expected<std::optional<std::string>, std::string> open_file(const std::vector<FileFilter>&, const std::string&,
+                                                                  std::string_view) override {
         return std::unexpected(std::string("no dialog"));
     }
     std::expected<std::optional<std::string>, std::string> save_file(const std::vector<FileFilter>&, std::string_view,

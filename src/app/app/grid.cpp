@@ -61,13 +61,16 @@ void save_dialog(app::App& app) {
     app.status = fmt::format("{} {}", lang::tr("Grille enregistrée :", "Grid saved:"), path);
 }
 
-void import_dialog(app::App& app) {
-    auto chosen = app.services.dialogs->open_file({app::FileFilter{"Image", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}});
+}  // namespace
+
+void pick_filled_sheet(app::App& app) {
+    const lang::LanguageGuard language(app.english);
+    auto chosen = app.services.dialogs->open_file({app::FileFilter{"Image", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}},
+                                                  {},
+                                                  lang::tr("Photo ou scan de la grille remplie", "Photo or scan of the filled grid"));
     if (!chosen || !*chosen) return;
     if (auto error = import_filled_sheet(app, **chosen)) app.report_error(fmt::format("{} : {}", **chosen, *error));
 }
-
-}  // namespace
 
 std::string today() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -193,8 +196,22 @@ void script_command(app::App& app, const std::vector<std::string>& words) {
     } else if (first == "import") {
         const bool contours = words.size() > 1 && words.back() == "contours";
         const std::string path = joined(1, contours ? words.size() - 1 : words.size());
-        w.params.skeletonize = !contours;
-        if (auto error = import_filled_sheet(app, path)) app.report_error(*error);
+        if (!contours) {
+            w.params.skeletonize = true;
+            if (auto error = import_filled_sheet(app, path)) app.report_error(*error);
+        } else {
+            // "contours" reads this import as outlines and leaves the window's own choice as it
+            // was: the readings stand for the window's settings until one of them changes.
+            const bool strokes = w.params.skeletonize;
+            w.params.skeletonize = false;
+            const auto error = import_filled_sheet(app, path);
+            w.params.skeletonize = strokes;
+            if (error) {
+                app.report_error(*error);
+            } else {
+                w.read_key = read_key(w.threshold, w.params, app.revision, app.doc().master_id);
+            }
+        }
     } else if (first == "pdf") {
         if (auto error = save_sheet_pdf(app, joined(1, words.size()))) app.report_error(*error);
     } else {
@@ -236,7 +253,7 @@ void window(app::App& app, platform::Frame&) {
         start_drawing_in_app(app);
         open = w.open;
     }
-    if (out.import) import_dialog(app);
+    if (out.import) pick_filled_sheet(app);
     if (out.create) {
         apply_drawn_sheet(app);
         open = w.open;

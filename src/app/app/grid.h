@@ -57,6 +57,9 @@ std::size_t apply_drawn_sheet(app::App& app);
 // the file cannot be read or decoded (nothing has changed then). With the dump flag, prints the
 // report of what was found.
 std::optional<std::string> import_filled_sheet(app::App& app, const std::string& path);
+// The window's Import button: a file dialog for the photo of a filled sheet, which is imported;
+// an error is reported with the chosen path. Cancelling does nothing.
+void pick_filled_sheet(app::App& app);
 // Reads the cells again when a setting of the reading, the font or the master changed.
 void refresh_reading(app::App& app);
 // The words of a `grid` script line after its first.

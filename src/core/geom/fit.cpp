@@ -1,6 +1,11 @@
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
+#include "core/geom/arc.h"
 #include "core/geom/geom.h"
 #include "core/geom/subpath.h"
 
@@ -113,11 +118,18 @@ public:
         CubicBez best{p0, p0, p3, p3};
         for (int round = 0; round <= FIT_ROUNDS; ++round) {
             CubicBez c = fit_handles(p0, p3, d0, d1, samples_);
+            // The same cubic as the last round's projects the samples to the same parameters:
+            // every further round would repeat it.
+            if (round > 0 && c.p1 == last_.p1 && c.p2 == last_.p2) break;
+            last_ = c;
             double err = 0;
             for (Sample& s : samples_) {
                 Nearest n = nearest(c, s.p, 1e-9);
                 s.u = n.t;
                 err = std::fmax(err, n.distance_sq);
+                // The last round's parameters serve no further round: once it cannot beat the
+                // best cubic, the rest of its samples need not be measured.
+                if (round == FIT_ROUNDS && std::sqrt(err) >= best_err) break;
             }
             err = std::sqrt(err);
             if (err < best_err) {
@@ -196,6 +208,7 @@ private:
     bool failed_ = false;
     std::vector<Sample> samples_;
     std::vector<double> extra_;
+    CubicBez last_{};  // the cubic of the previous round of a fit
 };
 
 }  // namespace
@@ -244,15 +257,17 @@ public:
         if (segs_.empty()) return {};
         if (t <= 0.0) return segs_.front().start();
         if (t >= 1.0) return segs_.back().end();
-        double s = t * total_;
-        size_t i = std::upper_bound(ends_.begin(), ends_.end(), s) - ends_.begin();
-        i = i == 0 ? 0 : i - 1;
-        if (i >= segs_.size()) return segs_.back().end();
-        double len = ends_[i + 1] - ends_[i];
-        double local = len > 0.0 ? (s - ends_[i]) / len : 0.0;
-        const PathSeg& seg = segs_[i];
-        if (seg.kind == PathSeg::Kind::Line) return lerp(seg.p[0], seg.p[1], local);
-        return eval(seg, inv_arc_length(seg, s - ends_[i], 1e-9 * (1 + len)));
+        // A fit asks for the same parameters again and again (a range's start and its tangents
+        // while its end is sought, the length check at the samples' parameters): they are
+        // remembered, as the inverse arc length of a curve is the costly part.
+        // Parameters inside (0, 1) are never all zero bits, which marks a free slot.
+        const auto bits = std::bit_cast<std::uint64_t>(t);
+        const std::size_t slot = (bits * 0x9E3779B97F4A7C15ull) >> (64 - REMEMBERED_BITS);
+        if (remembered_[slot] == bits) return remembered_points_[slot];
+        const Point p = measure(t);
+        remembered_[slot] = bits;
+        remembered_points_[slot] = p;
+        return p;
     }
 
     Vec2 deriv(double t) const override {
@@ -293,11 +308,36 @@ public:
     }
 
 private:
+    static constexpr int REMEMBERED_BITS = 8;
+
+    Point measure(double t) const {
+        double s = t * total_;
+        size_t i = std::upper_bound(ends_.begin(), ends_.end(), s) - ends_.begin();
+        i = i == 0 ? 0 : i - 1;
+        if (i >= segs_.size()) return segs_.back().end();
+        double len = ends_[i + 1] - ends_[i];
+        double local = len > 0.0 ? (s - ends_[i]) / len : 0.0;
+        const PathSeg& seg = segs_[i];
+        if (seg.kind == PathSeg::Kind::Line) return lerp(seg.p[0], seg.p[1], local);
+        // inv_arc_length(seg, s − ends_[i], 1e-9 · (1 + len)), with the curve's whole length
+        // measured once per segment.
+        const double target = s - ends_[i];
+        const double accuracy = detail::arc_accuracy(1e-9 * (1 + len));
+        if (!(target > 0.0)) return eval(seg, 0.0);
+        if (curve_lengths_.empty()) curve_lengths_.assign(segs_.size(), std::numeric_limits<double>::quiet_NaN());
+        const CubicBez cubic = seg.to_cubic();
+        if (std::isnan(curve_lengths_[i])) curve_lengths_[i] = arc_length(cubic, accuracy * 0.25);
+        return eval(seg, detail::inv_arc_length_of(cubic, target, accuracy, curve_lengths_[i]));
+    }
+
     std::vector<PathSeg> segs_;
     std::vector<double> ends_;
     double total_ = 0;
     double window_ = 0.01;
     bool cyclic_;
+    mutable std::vector<double> curve_lengths_;  // per curved segment, NaN until measured
+    mutable std::array<std::uint64_t, (1u << REMEMBERED_BITS)> remembered_{};  // parameter bits, 0 when free
+    mutable std::array<Point, (1u << REMEMBERED_BITS)> remembered_points_;
 };
 
 bool is_corner(Vec2 in, Vec2 out, double threshold) {

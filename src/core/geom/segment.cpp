@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/geom/geom.h"
+#include "core/geom/arc.h"
 #include "core/geom/poly.h"
 
 namespace quillery::geom {
@@ -381,10 +382,16 @@ double arc_length(const PathSeg& s, double accuracy) {
     return arc_length(s.to_cubic(), accuracy);
 }
 
+double detail::arc_accuracy(double accuracy) { return sanitize_accuracy(accuracy); }
+
 double inv_arc_length(const CubicBez& c, double target, double accuracy) {
     accuracy = sanitize_accuracy(accuracy);
     if (!(target > 0.0)) return 0.0;
-    double total = arc_length(c, accuracy * 0.25);
+    return detail::inv_arc_length_of(c, target, accuracy, arc_length(c, accuracy * 0.25));
+}
+
+double detail::inv_arc_length_of(const CubicBez& c, double target, double accuracy, double total) {
+    if (!(target > 0.0)) return 0.0;
     if (target >= total) return 1.0;
     // Newton on L(t) − target, bracketed by [lo, hi]; each step measures only the piece between
     // the last parameter and the next, so the work stays proportional to the steps taken.

@@ -44,9 +44,11 @@ std::vector<std::size_t> straight_runs(const std::vector<Point>& p) {
         bool has_cone = false;
         Point c0, c1;
         std::size_t last = 0;
-        for (std::size_t k = 1; k <= n - 2; ++k) {
-            const Point cur = p[(i + k) % n] - p[i];
-            seen[step_class(p[(i + k - 1) % n], p[(i + k) % n])] = true;
+        // `before` and `at` are (i + k − 1) mod n and (i + k) mod n.
+        std::size_t before = i, at = i + 1 == n ? 0 : i + 1;
+        for (std::size_t k = 1; k <= n - 2; ++k, before = at, at = at + 1 == n ? 0 : at + 1) {
+            const Point cur = p[at] - p[i];
+            seen[step_class(p[before], p[at])] = true;
             if (seen[0] && seen[1] && seen[2] && seen[3]) break;
             if (has_cone && (geom::cross(c0, cur) < -CONE_EPS || geom::cross(c1, cur) > CONE_EPS)) break;
             last = k;
@@ -99,6 +101,29 @@ double turning_angle(const std::vector<Point>& p, const Polygon& poly, std::size
     return std::fabs(std::atan2(geom::cross(a, b), geom::dot(a, b)));
 }
 
+// The penalties of the segments from outline point i (modulo n) over `len` points, measured
+// once for the several starts the polygon is sought from: they depend on nothing else.
+class Penalties {
+public:
+    explicit Penalties(std::span<const std::size_t> lon) : first_(lon.size() + 1, 0) {
+        for (std::size_t i = 0; i < lon.size(); ++i) first_[i + 1] = first_[i] + lon[i];
+        values_.assign(first_.back(), std::numeric_limits<double>::quiet_NaN());
+    }
+    // segment_penalty(sums, j, m), for m − j within the straight run from j.
+    double at(const PrefixSums& sums, std::size_t j, std::size_t m) {
+        double& v = values_[first_[j % sums.n] + (m - j - 1)];
+        if (std::isnan(v)) v = segment_penalty(sums, j, m);
+        return v;
+    }
+
+private:
+    std::vector<std::size_t> first_;
+    std::vector<double> values_;
+};
+
+std::optional<Polygon> best_polygon_from(std::span<const std::size_t> lon, const PrefixSums& sums, std::size_t s,
+                                         Penalties* penalties);
+
 bool better(const Polygon& a, const Polygon& b) {
     return a.segments < b.segments || (a.segments == b.segments && a.penalty < b.penalty);
 }
@@ -145,6 +170,13 @@ RangeSums range_sums(const PrefixSums& s, std::size_t a, std::size_t b) {
 }
 
 std::optional<Polygon> best_polygon(std::span<const std::size_t> lon, const PrefixSums& sums, std::size_t s) {
+    return best_polygon_from(lon, sums, s, nullptr);
+}
+
+namespace {
+
+std::optional<Polygon> best_polygon_from(std::span<const std::size_t> lon, const PrefixSums& sums, std::size_t s,
+                                         Penalties* penalties) {
     const std::size_t n = sums.n;
     if (n == 0 || lon.size() != n) return std::nullopt;
     const std::size_t L = *std::max_element(lon.begin(), lon.end());
@@ -157,7 +189,8 @@ std::optional<Polygon> best_polygon(std::span<const std::size_t> lon, const Pref
         for (std::size_t j = m; j-- > lowest;) {
             if (count[j - s] != UNREACHED && lon[j % n] >= m - j && !(j == s && m == s + n)) {
                 const std::size_t c = count[j - s] + 1;
-                const double p = pen[j - s] + segment_penalty(sums, j, m);
+                const double p =
+                    pen[j - s] + (penalties ? penalties->at(sums, j, m) : segment_penalty(sums, j, m));
                 if (c < count[m - s] || (c == count[m - s] && p < pen[m - s])) {
                     count[m - s] = c;
                     pen[m - s] = p;
@@ -178,6 +211,8 @@ std::optional<Polygon> best_polygon(std::span<const std::size_t> lon, const Pref
     std::reverse(poly.vertices.begin(), poly.vertices.end());
     return poly;
 }
+
+}  // namespace
 
 Point adjust_vertex(const EdgeLine& l1, const EdgeLine& l2, Point v) {
     auto F = [&](Point p) {
@@ -241,7 +276,8 @@ std::optional<geom::BezPath> fit_loop(std::span<const Point> input, double alpha
     const std::vector<std::size_t> lon = straight_runs(p);
     const PrefixSums sums = prefix_sums(p);
     const std::size_t s0 = static_cast<std::size_t>(std::min_element(lon.begin(), lon.end()) - lon.begin());
-    std::optional<Polygon> best = best_polygon(lon, sums, s0);
+    Penalties penalties(lon);
+    std::optional<Polygon> best = best_polygon_from(lon, sums, s0, &penalties);
     if (!best) return std::nullopt;
 
     std::vector<std::size_t> order(best->vertices.size());
@@ -257,7 +293,7 @@ std::optional<geom::BezPath> fit_loop(std::span<const Point> input, double alpha
         return v;
     }();
     for (std::size_t s : starts)
-        if (auto poly = best_polygon(lon, sums, s); poly && better(*poly, *best)) best = std::move(poly);
+        if (auto poly = best_polygon_from(lon, sums, s, &penalties); poly && better(*poly, *best)) best = std::move(poly);
     const std::vector<std::size_t>& vx = best->vertices;
     const std::size_t m = vx.size();
     if (m < 3) return std::nullopt;

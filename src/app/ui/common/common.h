@@ -116,6 +116,7 @@ struct Response {
     bool held = false;
     bool focused = false;  // has keyboard focus
     bool changed = false;  // the value the widget edits changed
+    bool released = false;  // a drag or a spell of typing ended this frame
 };
 
 // ---- Labels ----
@@ -155,10 +156,18 @@ ImGuiID field_label(const Palette& p, std::string_view text, float width);
 
 Response text_row(const Palette& p, std::string_view label, std::string& text);
 Response mono_text_row(const Palette& p, std::string_view label, std::string& text);
-// The label in the 56-point column, then a drag field on `value` moving `speed` per point
-// dragged, without range, shown without decimals and applied while typing. `held` is set
-// while it is dragged or typed into, `focused` while it is typed into.
-Response drag_value_row(const Palette& p, std::string_view label, double& value, float speed);
+// A number row: the row's own area and the field in it. The value's change is read from
+// `field`; `row` covers the whole row, label included.
+struct ValueRow {
+    Response row;
+    Response field;
+};
+// One area of its own in the layout, as wide as the space left on the line and one control
+// high, its items centred vertically: the label in the 56-point column, then a drag field on
+// `value` moving `speed` per point dragged, without range, shown without decimals and applied
+// while typing, named by the label. The field's `held` is set while it is dragged or typed
+// into, `focused` while it is typed into.
+ValueRow drag_value_row(const Palette& p, std::string_view label, double& value, float speed);
 // The toolkit's drag field that also takes typing after a single click: a press released
 // without dragging puts the caret in the field on the next frame (a drag still changes the
 // value, a double click still types). Every number field of the interface goes through it.

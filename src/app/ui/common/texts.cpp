@@ -115,15 +115,31 @@ Response drag_value(std::string_view label, const char* id_text, double& value, 
     r.held = ImGui::IsItemActive();
     r.focused = ImGui::TempInputIsActive(r.id);
     r.clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
+    r.released = ImGui::IsItemDeactivated();
     ImGui::PopStyleVar();
     record_last_item(Role::TextField, label, true, true, true);
     return r;
 }
 
-Response drag_value_row(const Palette& p, std::string_view label, double& value, float speed) {
+ValueRow drag_value_row(const Palette& p, std::string_view label, double& value, float speed) {
+    ValueRow out;
+    // The row is an area of its own in the panel's layout (not a window of its own, so that the
+    // keyboard and the wheel go on through it): the width left on the line, one control high,
+    // the label and the field, both one control high, centred on it.
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.f);
+    ImGui::BeginGroup();
+    const ImVec2 start = ImGui::GetCursorScreenPos();
     field_label(p, label, label_column);
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    return drag_value(label, field_id(label).c_str(), value, speed, "%.0f");
+    out.field = drag_value(label, field_id(label).c_str(), value, speed, "%.0f",
+                           0.0, 0.0, std::max(start.x + width - ImGui::GetCursorScreenPos().x, 1.f));
+    ImGui::EndGroup();
+    out.row.min = ImGui::GetItemRectMin();
+    out.row.max = ImGui::GetItemRectMax();
+    out.row.id = ImGui::GetID(fmt::format("##value-row#{}", label).c_str());
+    // Over the label or over the field alike.
+    out.row.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenOverlapped);
+    return out;
 }
 
 Response hinted_text_row(const Palette& p, std::string_view label, std::uint32_t selector, std::string& first,
