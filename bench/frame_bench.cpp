@@ -870,11 +870,6 @@ BENCHMARK(BM_TouchFrame_LiveSeamInEveryGlyph)->Iterations(1)->UseManualTime()->U
 // glyphs in turn), 99 text lines and one picture, fitted into the canvas.
 void BM_IdleFrame_Board300Items_Mulish(benchmark::State& state) {
     auto font = app::load_font_file(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
-// The Lab's generative mode on Mulish: every drawn glyph and the seventeen style tiles are
-// computed on the workers while the frames are drawn; a new seed every 100 frames cancels the
-// running computation and starts another, so the workers never rest.
-void BM_LabPreviewsComputing_Mulish(benchmark::State& state) {
-    auto font = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
     if (!font) {
         state.SkipWithError("no Mulish in the corpus");
         return;
@@ -914,6 +909,21 @@ void BM_LabPreviewsComputing_Mulish(benchmark::State& state) {
     state.counters["items"] = 300;
 }
 BENCHMARK(BM_IdleFrame_Board300Items_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Lab's generative mode on Mulish: every drawn glyph and the seventeen style tiles are
+// computed on the workers while the frames are drawn; a new seed every 100 frames cancels the
+// running computation and starts another, so the workers never rest.
+void BM_LabPreviewsComputing_Mulish(benchmark::State& state) {
+    auto font = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
+    if (!font) {
+        state.SkipWithError("no Mulish in the corpus");
+        return;
+    }
+    run_frames(
+        state,
+        [&](app::App& a) {
+            a.install_font(std::move(*font), std::nullopt);
+            a.show_welcome = false;
             a.doc().view = app::View::Lab;
             a.lab.generative = true;
         },
