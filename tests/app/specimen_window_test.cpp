@@ -318,6 +318,26 @@ TEST(SpecimenWindow, ScriptWordsOnADrawnSheet) {
     EXPECT_EQ(w.name, "feuille.png");
 }
 
+// The image dialog is titled in the interface language and offers the image files; cancelling
+// it opens nothing.
+TEST(SpecimenWindow, ImageDialogTitleAndFilter) {
+    for (const bool english : {true, false}) {
+        HeadlessEnv env;
+        auto made = env.make();
+        app::App& app = *made.app;
+        app.english = english;
+        made.dialogs->files.push_back(std::optional<std::string>{});
+        app::pick_specimen_image(app);
+        EXPECT_EQ(made.dialogs->last_title, english ? "Image of a specimen, a sheet or a stamp"
+                                                    : "Image d'un spécimen, d'une planche ou d'un tampon");
+        ASSERT_EQ(made.dialogs->last_filters.size(), 1u);
+        EXPECT_EQ(made.dialogs->last_filters[0].name, "Image");
+        EXPECT_EQ(made.dialogs->last_filters[0].extensions,
+                  (std::vector<std::string>{"png", "jpg", "jpeg", "tif", "tiff", "bmp"}));
+        EXPECT_FALSE(app.specimen.open);
+    }
+}
+
 TEST(SpecimenWindow, JobMessagesAndAClosedWindow) {
     HeadlessEnv env;
     auto made = env.make();

@@ -94,8 +94,10 @@ std::optional<std::string> open_specimen(App& app, const std::string& path) {
 }
 
 void pick_specimen_image(App& app) {
+    const lang::LanguageGuard language(app.english);
     const std::vector<FileFilter> filters{{"Image", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}};
-    auto chosen = app.services.dialogs->open_file(filters);
+    auto chosen = app.services.dialogs->open_file(
+        filters, {}, lang::tr("Image d'un spécimen, d'une planche ou d'un tampon", "Image of a specimen, a sheet or a stamp"));
     if (!chosen || !*chosen) return;
     if (auto error = open_specimen(app, **chosen)) app.report_error(fmt::format("{} : {}", **chosen, *error));
 }
