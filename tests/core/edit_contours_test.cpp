@@ -191,27 +191,56 @@ TEST(EditTidy, DirectionsFollowNesting) {
     EXPECT_DOUBLE_EQ(apart.contours[1].area(), 100);
 }
 
-// Whole units can leave a counter crossing the outline that holds it by a fraction of a unit:
-// its reading must not depend on where the counter starts or which way it runs, or every
-// correction turns it again. Here one corner of a diamond counter pokes 0.26 below the outline.
-TEST(EditTidy, DirectionsOfACounterPokingOutByAFraction) {
-    const std::vector<Point> corners{{150, -0.26}, {180, 30}, {150, 60}, {120, 30}};
-    for (std::size_t start = 0; start < corners.size(); ++start) {
-        for (const bool reversed : {false, true}) {
-            model::Contour hole;
-            hole.closed = true;
-            for (std::size_t k = 0; k < corners.size(); ++k) {
-                const Point p = corners[(start + k) % corners.size()];
-                hole.nodes.push_back(on(p.x, p.y));
+// Whole units can leave a contour's nodes where its nesting is hard to read, and that reading
+// must not depend on where the contour starts or which way it runs, or every correction turns it
+// again. A diamond counter whose corner pokes 0.26 below the outline that holds it; a triangle
+// outside everything whose three corners lie on the edges of three pieces pressed against it
+// (shards cut along one line and moved apart by less than a unit).
+TEST(EditTidy, DirectionsReadTheSameFromEveryStart) {
+    struct Case {
+        const char* what;
+        std::vector<model::Contour> around;
+        std::vector<Point> corners;
+        bool hole;
+    };
+    const std::vector<Case> cases{
+        {"counter poking out", {square(0, 0, 300)}, {{150, -0.26}, {180, 30}, {150, 60}, {120, 30}}, true},
+        {"pressed triangle",
+         {edit::rect(-50, -40, 50, 0), edit::rect(50, -40, 150, 0), edit::rect(0, 80, 100, 120)},
+         {{0, 0}, {100, 0}, {50, 80}},
+         false},
+    };
+    for (const auto& tc : cases) {
+        const auto& corners = tc.corners;
+        for (std::size_t start = 0; start < corners.size(); ++start) {
+            for (const bool reversed : {false, true}) {
+                model::Contour piece;
+                piece.closed = true;
+                for (std::size_t k = 0; k < corners.size(); ++k) {
+                    const Point p = corners[(start + k) % corners.size()];
+                    piece.nodes.push_back(on(p.x, p.y));
+                }
+                if (reversed) piece.reverse();
+                auto contours = tc.around;
+                contours.push_back(piece);
+                model::Layer l;
+                l.contours = contours;
+                edit::correct_directions(l);
+                ASSERT_EQ(l.contours.size(), contours.size());
+                const auto at = std::ranges::find_if(l.contours, [&](const model::Contour& c) {
+                    return c.nodes.size() == corners.size() && std::ranges::find(corners, c.nodes[0].pos()) != corners.end();
+                });
+                ASSERT_NE(at, l.contours.end()) << tc.what;
+                EXPECT_EQ(at->area() < 0, tc.hole) << tc.what << " " << start << " " << reversed;
+                for (const auto& c : l.contours) {
+                    if (&c != &*at) {
+                        EXPECT_GT(c.area(), 0) << tc.what << " " << start << " " << reversed;
+                    }
+                }
+                const auto once = l.contours;
+                edit::correct_directions(l);
+                EXPECT_EQ(l.contours, once) << tc.what << " " << start << " " << reversed;
             }
-            if (reversed) hole.reverse();
-            auto l = layer_of({square(0, 0, 300), hole});
-            edit::correct_directions(l);
-            ASSERT_EQ(l.contours.size(), 2u);
-            EXPECT_LT(l.contours[1].area(), 0) << start << " " << reversed;
-            const auto once = l.contours;
-            edit::correct_directions(l);
-            EXPECT_EQ(l.contours, once) << start << " " << reversed;
         }
     }
 }

@@ -521,12 +521,6 @@ TEST(GenerativeStyles, PiecesThatMeetKeepSettledDirections) {
     }
 }
 
-// Shards on these glyphs of Mulish cuts a bar or a stem into long thin pieces that fly into
-// each other at grazing angles; the union that joins colliding pieces cannot close its
-// outlines there and leaves them over one another, so their directions stay unsettled.
-const std::vector<std::string> SHARDS_UNJOINED{"idotless", "lacute", "i-cy.loclBSH", "fraction",
-                                               "emdash", "horizontalbar", "circumflexcomb_tildecomb.case"};
-
 // The styles of a real master on the glyphs whose index is `part` modulo `parts` (which divides
 // 32): whole units, directions as the correction leaves them (correcting the result again turns
 // no contour), no contour of 4 u² or less, the same outcome twice on 8 threads, and on the
@@ -577,7 +571,6 @@ void styles_on_mulish(const std::vector<GenStyle>& styles, std::size_t part, std
                     ASSERT_EQ(n.y, std::round(n.y)) << style_name << " " << name;
                 }
             }
-            if (s == GenStyle::Shards && std::ranges::find(SHARDS_UNJOINED, name) != SHARDS_UNJOINED.end()) continue;
             model::Layer corrected;
             corrected.contours = r;
             edit::correct_directions(corrected);

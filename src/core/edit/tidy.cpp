@@ -190,19 +190,33 @@ void correct_directions(model::Layer& layer) {
         std::size_t odd = 0, even = 0;
         std::optional<Point> lowest;
         bool lowest_odd = false;
-        for (auto it = first; it != c.nodes.end(); ++it) {
-            if (!model::is_on_curve(it->kind)) continue;
-            const Point p = it->pos();
-            if (!off_others(i, p)) continue;
+        auto read = [&](Point p) {
+            if (!off_others(i, p)) return;
             const bool is_odd = depth_at(i, p) % 2 == 1;
             ++(is_odd ? odd : even);
             if (!lowest || p.y < lowest->y || (p.y == lowest->y && p.x < lowest->x)) {
                 lowest = p;
                 lowest_odd = is_odd;
             }
+        };
+        for (auto it = first; it != c.nodes.end(); ++it)
+            if (model::is_on_curve(it->kind)) read(it->pos());
+        // Every node on another outline (a piece pressed against others on all its sides, as
+        // whole units leave pieces that were a fraction of a unit apart): the middles of its
+        // segments are read instead. When they too lie on other outlines, its lowest node, then
+        // the leftmost, is read. None of these readings depends on where the contour starts or
+        // which way it runs, so a second correction turns nothing.
+        if (!lowest)
+            for (const auto& s : outlines[i].segs) read(geom::eval(s, 0.5));
+        bool inside_odd;
+        if (lowest) {
+            inside_odd = odd != even ? odd > even : lowest_odd;
+        } else {
+            Point low = first->pos();
+            for (const auto& n : c.nodes)
+                if (model::is_on_curve(n.kind) && (n.y < low.y || (n.y == low.y && n.x < low.x))) low = n.pos();
+            inside_odd = depth_at(i, low) % 2 == 1;
         }
-        // Every node on another outline: the first one is read.
-        const bool inside_odd = !lowest ? depth_at(i, first->pos()) % 2 == 1 : odd != even ? odd > even : lowest_odd;
         const double area = geom::signed_area(paths[i]);
         const bool want_positive = !inside_odd;
         if ((area > 0) != want_positive) c.reverse();
