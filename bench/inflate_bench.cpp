@@ -1,6 +1,6 @@
 // The exact distance transform of the Inflate model on a 2,000 × 2,000 mask against SciPy's
-// `ndimage.distance_transform_edt` on the same mask (the goal: at most 1.5 times its time), and
-// a liquid outline of a drawn glyph. The peer times itself inside Python; the counter
+// `ndimage.distance_transform_edt` on the same mask (the goal: at most 1.5 times its time), the
+// Inflate model on drawn glyphs of Mulish, and a liquid outline of a drawn glyph. The peer times itself inside Python; the counter
 // "times_slower_than_scipy" is our time over the peer's.
 #include <algorithm>
 #include <chrono>
@@ -11,8 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "core/edit/edit.h"
+#include "core/generative/generative.h"
 #include "core/inflate/inflate.h"
 #include "core/liquid/liquid.h"
+#include "core/open/open.h"
 #include "peer.h"
 
 namespace quillery {
@@ -86,6 +89,27 @@ void BM_DistanceTransformScipy(benchmark::State& state) {
     if (ours_seconds > 0 && best > 0) state.counters["times_slower_than_scipy"] = ours_seconds / best;
 }
 BENCHMARK(BM_DistanceTransformScipy)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Every 32nd glyph of Mulish's default master, united as the Inflate style receives it: the
+// default model on each, one after the other, on one thread.
+void BM_InflateMulishGlyphs(benchmark::State& state) {
+    const auto font = open::open_font(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
+    if (!font) {
+        state.SkipWithError("Mulish is missing from the corpus");
+        return;
+    }
+    const std::string master = font->default_master().id;
+    std::vector<std::vector<model::Contour>> outlines;
+    for (std::size_t i = 0; i < font->glyphs.size(); i += 32) {
+        auto united = edit::boolean_contours(generative::source_contours(*font, i, master, false), {}, geom::BoolOp::Union);
+        if (united && !united->empty()) outlines.push_back(std::move(*united));
+    }
+    const inflate::InflateModel model;
+    for (auto _ : state)
+        for (const auto& outline : outlines) benchmark::DoNotOptimize(inflate::inflate(outline, model));
+    state.counters["glyphs"] = static_cast<double>(outlines.size());
+}
+BENCHMARK(BM_InflateMulishGlyphs)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // A drawn glyph: three strokes of 40 nodes each, as the Liquid canvas lays them.
 void BM_LiquidOutline(benchmark::State& state) {

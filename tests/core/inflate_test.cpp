@@ -106,6 +106,69 @@ TEST(InflateTools, BackgroundLabelsAreFourConnected) {
     auto open = diagonal;
     open.mask[5] = 0;
     EXPECT_EQ(inflate::label_background(4, 4, open.mask).count, 1u);
+    // The two outer columns meet only on the last row, below the closed middle one: they are one
+    // component, labelled first, and the middle one comes second.
+    const auto cup = picture({".#.#.", ".#.#.", ".###.", "....."});
+    const auto c = inflate::label_background(5, 4, cup.mask);
+    EXPECT_EQ(c.count, 2u);
+    EXPECT_EQ(c.labels[0], 1u);
+    EXPECT_EQ(c.labels[4], 1u);
+    EXPECT_EQ(c.labels[2], 2u);
+    EXPECT_EQ(c.labels[5 + 2], 2u);
+}
+
+// On random masks the labels agree with a plain flood fill from each unlabelled pixel in
+// row-major order, and the distances with the nearest set pixel found by looking at them all.
+TEST(InflateTools, LabelsAndDistancesOnRandomMasks) {
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xffff;
+    };
+    for (int round = 0; round < 40; ++round) {
+        const std::size_t w = 1 + next() % 23, h = 1 + next() % 19;
+        const unsigned density = 5 + next() % 90;
+        Mask m(w * h);
+        for (auto& v : m) v = next() % 100 < density ? 1 : 0;
+
+        std::vector<std::uint32_t> expected(w * h, 0);
+        std::uint32_t count = 0;
+        for (std::size_t start = 0; start < w * h; ++start) {
+            if (m[start] || expected[start]) continue;
+            expected[start] = ++count;
+            std::vector<std::size_t> stack{start};
+            while (!stack.empty()) {
+                const std::size_t p = stack.back();
+                stack.pop_back();
+                const std::size_t x = p % w, y = p / w;
+                for (const std::size_t q : {x > 0 ? p - 1 : p, x + 1 < w ? p + 1 : p, y > 0 ? p - w : p, y + 1 < h ? p + w : p})
+                    if (!m[q] && !expected[q]) {
+                        expected[q] = count;
+                        stack.push_back(q);
+                    }
+            }
+        }
+        const auto labels = inflate::label_background(w, h, m);
+        EXPECT_EQ(labels.count, count) << round;
+        EXPECT_EQ(labels.labels, expected) << round;
+
+        const auto field = inflate::distance_transform(w, h, m);
+        auto apart = [w](std::size_t a, std::size_t b) {
+            const double dx = double(a % w) - double(b % w), dy = double(a / w) - double(b / w);
+            return std::sqrt(dx * dx + dy * dy);
+        };
+        for (std::size_t p = 0; p < w * h; ++p) {
+            double best = std::numeric_limits<double>::infinity();
+            for (std::size_t q = 0; q < w * h; ++q)
+                if (m[q]) best = std::min(best, apart(p, q));
+            ASSERT_EQ(field.distance[p], best) << round << " " << p;
+            if (std::isfinite(best)) {
+                const std::size_t n = field.nearest[p];
+                ASSERT_TRUE(m[n]) << round << " " << p;
+                EXPECT_EQ(apart(p, n), best) << round << " " << p;
+            }
+        }
+    }
 }
 
 TEST(InflateTools, SkeletonGraphBranches) {

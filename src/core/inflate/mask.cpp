@@ -1,5 +1,6 @@
 // The Inflate model on an ink mask.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -29,19 +30,26 @@ struct Grid {
         const std::size_t x = p % w, y = p / w;
         return x >= 1 && y >= 1 && x + 2 <= w && y + 2 <= h;
     }
-    // Calls visit(q) for every pixel of the disc of radius rho around (cx, cy) inside the grid.
+    // Calls row(first, count) for every row of the disc of radius rho around (cx, cy) inside the
+    // grid: the pixels first .. first + count − 1, those at (dx, dy) from the centre with
+    // dx² + dy² ≤ rho² and |dx|, |dy| ≤ ⌈rho⌉.
     template <class F>
-    void disc(std::int64_t cx, std::int64_t cy, double rho, F&& visit) const {
+    void disc_rows(std::int64_t cx, std::int64_t cy, double rho, F&& row) const {
         if (!(rho >= 0)) return;
         const double r2 = rho * rho;
         const auto reach = static_cast<std::int64_t>(std::min(std::ceil(rho), static_cast<double>(w + h)));
+        auto within = [&](std::int64_t dx, std::int64_t dy) { return !(static_cast<double>(dx * dx + dy * dy) > r2); };
         for (std::int64_t dy = -reach; dy <= reach; ++dy) {
-            if (cy + dy < 0 || cy + dy >= static_cast<std::int64_t>(h)) continue;
-            for (std::int64_t dx = -reach; dx <= reach; ++dx) {
-                if (static_cast<double>(dx * dx + dy * dy) > r2) continue;
-                if (cx + dx < 0 || cx + dx >= static_cast<std::int64_t>(w)) continue;
-                visit(index(cx + dx, cy + dy));
-            }
+            if (cy + dy < 0 || cy + dy >= static_cast<std::int64_t>(h) || !within(0, dy)) continue;
+            // The widest half-row: a first guess from the square root, then settled by the test itself.
+            auto m = static_cast<std::int64_t>(std::sqrt(std::max(r2 - static_cast<double>(dy * dy), 0.0)));
+            m = std::min(m, reach);
+            while (m > 0 && !within(m, dy)) --m;
+            while (m < reach && within(m + 1, dy)) ++m;
+            const std::int64_t x0 = std::max<std::int64_t>(cx - m, 0);
+            const std::int64_t x1 = std::min<std::int64_t>(cx + m, static_cast<std::int64_t>(w) - 1);
+            if (x0 > x1) continue;
+            row(index(x0, cy + dy), static_cast<std::size_t>(x1 - x0 + 1));
         }
     }
 };
@@ -151,8 +159,11 @@ std::vector<double> ridge_thickness(const Grid& g, const Mask& M, const std::vec
         const double around = std::max({d_in[p - 1], d_in[p + 1], d_in[p - width], d_in[p + width]});
         if (!(d_in[p] >= around - 0.5)) continue;
         const double v = d_in[p];
-        g.disc(static_cast<std::int64_t>(p % width), static_cast<std::int64_t>(p / width), v,
-               [&](std::size_t q) { R[q] = std::max(R[q], v); });
+        g.disc_rows(static_cast<std::int64_t>(p % width), static_cast<std::int64_t>(p / width), v,
+                    [&](std::size_t first, std::size_t count) {
+                        double* r = R.data() + first;
+                        for (std::size_t k = 0; k < count; ++k) r[k] = std::max(r[k], v);
+                    });
     }
     return R;
 }
@@ -185,33 +196,74 @@ struct Swelling {
     std::vector<double> T1, T2;
 };
 
-// Gives each background pixel within reach of the outline to its nearest outline point; best holds
-// that distance.
-void own_background(const Grid& g, const Mask& M, const std::vector<double>& d_out, const Outline& o, double reach,
-                    std::vector<double>& best, std::vector<std::int64_t>& owner) {
-    const std::size_t n = o.points.size();
+// Gives each background pixel within reach of the outline to its nearest outline point (the
+// first in outline order among equally near ones, only points within `span` pixels on both axes
+// counting); best holds that distance. The nearest ink pixel, which the distance transform gives,
+// lies on the outline unless it lies on the grid's rim: its distance is the least, and the
+// pixels at exactly that distance are the only candidates. A pixel whose nearest ink is not an
+// outline point is searched through every outline point.
+void own_background(const Grid& g, const Mask& M, const DistanceField& outside, const Outline& o,
+                    const std::vector<std::int32_t>& point_at, double reach, std::vector<double>& best,
+                    std::vector<std::int64_t>& owner) {
+    const std::size_t total = M.size(), width = g.w, n = o.points.size();
     const auto span = static_cast<std::int64_t>(std::min(std::ceil(reach), static_cast<double>(g.w + g.h))) + 2;
-    for (std::size_t k = 0; k < n; ++k) {
-        const auto px = static_cast<std::int64_t>(o.points[k].x), py = static_cast<std::int64_t>(o.points[k].y);
+    const auto& d_out = outside.distance;
+    // The offsets of each squared length up to span², shortest first: those of length² D are
+    // offsets[first[D]] .. offsets[first[D + 1]].
+    const std::int64_t longest = span * span;
+    std::vector<std::uint32_t> first(static_cast<std::size_t>(longest) + 2, 0);
+    for (std::int64_t dy = -span; dy <= span; ++dy)
+        for (std::int64_t dx = -span; dx <= span; ++dx)
+            if (dx * dx + dy * dy <= longest) ++first[static_cast<std::size_t>(dx * dx + dy * dy) + 1];
+    for (std::size_t d = 1; d < first.size(); ++d) first[d] += first[d - 1];
+    std::vector<std::array<std::int32_t, 2>> offsets(first.back());
+    {
+        std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
         for (std::int64_t dy = -span; dy <= span; ++dy)
-            for (std::int64_t dx = -span; dx <= span; ++dx) {
-                if (!g.inside(px + dx, py + dy)) continue;
-                const std::size_t q = g.index(px + dx, py + dy);
-                if (M[q] || !(d_out[q] <= reach)) continue;
-                const double d = std::sqrt(static_cast<double>(dx * dx + dy * dy));
-                if (d < best[q]) {
-                    best[q] = d;
-                    owner[q] = static_cast<std::int64_t>(k);
-                }
+            for (std::int64_t dx = -span; dx <= span; ++dx)
+                if (dx * dx + dy * dy <= longest)
+                    offsets[fill[static_cast<std::size_t>(dx * dx + dy * dy)]++] = {static_cast<std::int32_t>(dx),
+                                                                                     static_cast<std::int32_t>(dy)};
+    }
+    for (std::size_t q = 0; q < total; ++q) {
+        if (M[q] || !(d_out[q] <= reach)) continue;
+        const auto qx = static_cast<std::int64_t>(q % width), qy = static_cast<std::int64_t>(q / width);
+        const std::size_t ink = outside.nearest[q];
+        const std::int64_t ix = static_cast<std::int64_t>(ink % width) - qx, iy = static_cast<std::int64_t>(ink / width) - qy;
+        const std::int64_t least = ix * ix + iy * iy;
+        std::int64_t chosen = -1;
+        if (least <= longest && std::sqrt(static_cast<double>(least)) == d_out[q]) {
+            const auto d = static_cast<std::size_t>(least);
+            for (std::uint32_t e = first[d]; e < first[d + 1]; ++e) {
+                const std::int64_t x = qx + offsets[e][0], y = qy + offsets[e][1];
+                if (!g.inside(x, y) || !M[g.index(x, y)]) continue;
+                const std::int64_t k = point_at[g.index(x, y)];
+                if (k >= 0 && (chosen < 0 || k < chosen)) chosen = k;
             }
+        }
+        if (chosen >= 0) {
+            best[q] = std::sqrt(static_cast<double>(least));
+            owner[q] = chosen;
+            continue;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::int64_t dx = qx - static_cast<std::int64_t>(o.points[k].x);
+            const std::int64_t dy = qy - static_cast<std::int64_t>(o.points[k].y);
+            if (dx < -span || dx > span || dy < -span || dy > span) continue;
+            const double dist = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+            if (dist < best[q]) {
+                best[q] = dist;
+                owner[q] = static_cast<std::int64_t>(k);
+            }
+        }
     }
 }
 
 // The crowding of each outline point: how much less room than r its neighbourhood has, smoothed
 // along the outline.
 std::vector<double> crowding(const Grid& g, const Mask& M, const std::vector<double>& d_out, const Outline& o,
-                             const std::vector<double>& best, const std::vector<std::int64_t>& owner,
-                             const Amounts& a) {
+                             const std::vector<std::int32_t>& point_at, const std::vector<double>& best,
+                             const std::vector<std::int64_t>& owner, const Amounts& a) {
     const std::size_t total = M.size(), n = o.points.size();
     const double r = a.r;
     std::vector<double> room(n, 0.0);
@@ -220,8 +272,6 @@ std::vector<double> crowding(const Grid& g, const Mask& M, const std::vector<dou
         const auto k = static_cast<std::size_t>(owner[q]);
         room[k] = std::max(room[k], std::min(r, best[q]));
     }
-    std::vector<std::int64_t> point_at(total, -1);
-    for (std::size_t k = 0; k < n; ++k) point_at[o.pixel[k]] = static_cast<std::int64_t>(k);
     std::vector<double> crowd(n, 0.0);
     for (std::size_t k = 0; k < n; ++k) {
         const auto px = static_cast<std::int64_t>(o.points[k].x), py = static_cast<std::int64_t>(o.points[k].y);
@@ -239,7 +289,8 @@ std::vector<double> crowding(const Grid& g, const Mask& M, const std::vector<dou
 }
 
 // Grows a disc at every outline point, sized by its thickness against the median and by its crowding.
-Swelling swell(const Grid& g, const Mask& M, const std::vector<double>& d_out, const Outline& o, const Amounts& a) {
+Swelling swell(const Grid& g, const Mask& M, const DistanceField& outside, const Outline& o, const Amounts& a) {
+    const auto& d_out = outside.distance;
     const std::size_t total = M.size(), n = o.points.size();
     const std::size_t width = g.w, height = g.h;
     Swelling sw{Mask(total, 0), std::vector<std::int64_t>(total, -1), {}, {}};
@@ -256,15 +307,19 @@ Swelling swell(const Grid& g, const Mask& M, const std::vector<double>& d_out, c
     const double kf = a.elastic > 0 ? 1.8 : 1.0;
     const double reach = (1 + a.pressure) * a.r * kf + 2;
     std::vector<double> best(total, std::numeric_limits<double>::infinity());
-    own_background(g, M, d_out, o, reach, best, sw.owner);
-    const auto A = crowding(g, M, d_out, o, best, sw.owner, a);
+    std::vector<std::int32_t> point_at(total, -1);
+    for (std::size_t k = 0; k < n; ++k) point_at[o.pixel[k]] = static_cast<std::int32_t>(k);
+    own_background(g, M, outside, o, point_at, reach, best, sw.owner);
+    const auto A = crowding(g, M, d_out, o, point_at, best, sw.owner, a);
 
     for (std::size_t k = 0; k < n; ++k) {
         const double ratio = (sw.T1[k] + (sw.T2[k] - sw.T1[k]) * a.smooth) / median;
         const double grow = clamp(std::pow(ratio, a.elastic), 0.45, 1.8);
         const double rho = grow * (A[k] * a.pressure + a.r);
-        g.disc(o.points[k].x, o.points[k].y, rho, [&](std::size_t q) {
-            if (!M[q]) sw.G[q] = 1;
+        g.disc_rows(o.points[k].x, o.points[k].y, rho, [&](std::size_t first, std::size_t count) {
+            const std::uint8_t* m = M.data() + first;
+            std::uint8_t* grown = sw.G.data() + first;
+            for (std::size_t j = 0; j < count; ++j) grown[j] |= m[j] == 0 ? 1 : 0;
         });
     }
     return sw;
@@ -421,8 +476,8 @@ std::vector<Crease> find_creases(const Grid& g, const Mask& M, const Mask& G, co
             const double rho = (a.tip + t * (a.mouth - a.tip)) / 2 + flare * f * f;
             if (!(rho >= 0.6)) continue;
             creases.push_back({mean, p, std::min(sw.T1[k], sw.T1[k2])});
-            g.disc(static_cast<std::int64_t>(p % width), static_cast<std::int64_t>(p / width), rho,
-                   [&](std::size_t c) { C[c] = 1; });
+            g.disc_rows(static_cast<std::int64_t>(p % width), static_cast<std::int64_t>(p / width), rho,
+                        [&](std::size_t first, std::size_t count) { std::fill_n(C.begin() + static_cast<std::ptrdiff_t>(first), count, 1); });
         }
     }
     return creases;
@@ -557,7 +612,7 @@ std::vector<std::uint8_t> inflate_mask(std::size_t width, std::size_t height, co
     const auto& d_out = outside.distance;
 
     const Outline outline = outline_of(g, M, ridge_thickness(g, M, d_in));
-    Swelling sw = swell(g, M, d_out, outline, a);
+    Swelling sw = swell(g, M, outside, outline, a);
     if (a.soft >= 1) soften(g, M, sw.G, a.soft);
     if (a.round_amount > 0) round_ends(g, M, sw.G, d_in, a.round_amount);
 

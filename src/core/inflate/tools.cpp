@@ -1,5 +1,6 @@
 // The raster tools of the Inflate model: distance transform, background labels, skeleton graph
 // and averaging along an outline.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -15,38 +16,54 @@ DistanceField distance_transform(std::size_t width, std::size_t height, const st
     if (total == 0 || mask.size() < total) return out;
     constexpr double sentinel = 1099511627776.0;  // 2^40
 
-    // Column pass: squared vertical distance to the nearer set pixel of the column and its row;
-    // on a tie the one above (found scanning down) wins.
-    std::vector<double> f(total, sentinel);
-    std::vector<std::uint32_t> from_row(total, 0);
-    for (std::size_t x = 0; x < width; ++x) {
-        std::int64_t last = -1;
+    // Column pass, row by row for every column at once: squared vertical distance to the nearer
+    // set pixel of the column and its row; on a tie the one above (found scanning down) wins.
+    // The result is kept in the output's own arrays until the row pass reads it.
+    std::vector<double>& f = out.distance;
+    std::vector<std::uint32_t>& from_row = out.nearest;
+    std::fill(f.begin(), f.end(), sentinel);
+    {
+        std::vector<std::int64_t> last(width, -1);
         for (std::size_t y = 0; y < height; ++y) {
-            if (mask[y * width + x]) last = static_cast<std::int64_t>(y);
-            if (last >= 0) {
-                const double d = static_cast<double>(static_cast<std::int64_t>(y) - last);
-                f[y * width + x] = d * d;
-                from_row[y * width + x] = static_cast<std::uint32_t>(last);
+            const std::uint8_t* m = &mask[y * width];
+            double* fr = &f[y * width];
+            std::uint32_t* rows = &from_row[y * width];
+            for (std::size_t x = 0; x < width; ++x) {
+                if (m[x]) last[x] = static_cast<std::int64_t>(y);
+                if (last[x] >= 0) {
+                    const double d = static_cast<double>(static_cast<std::int64_t>(y) - last[x]);
+                    fr[x] = d * d;
+                    rows[x] = static_cast<std::uint32_t>(last[x]);
+                }
             }
         }
-        last = -1;
+        std::fill(last.begin(), last.end(), -1);
         for (std::size_t y = height; y-- > 0;) {
-            if (mask[y * width + x]) last = static_cast<std::int64_t>(y);
-            if (last >= 0) {
-                const double d = static_cast<double>(last - static_cast<std::int64_t>(y));
-                if (d * d < f[y * width + x]) {
-                    f[y * width + x] = d * d;
-                    from_row[y * width + x] = static_cast<std::uint32_t>(last);
+            const std::uint8_t* m = &mask[y * width];
+            double* fr = &f[y * width];
+            std::uint32_t* rows = &from_row[y * width];
+            for (std::size_t x = 0; x < width; ++x) {
+                if (m[x]) last[x] = static_cast<std::int64_t>(y);
+                if (last[x] >= 0) {
+                    const double d = static_cast<double>(last[x] - static_cast<std::int64_t>(y));
+                    if (d * d < fr[x]) {
+                        fr[x] = d * d;
+                        rows[x] = static_cast<std::uint32_t>(last[x]);
+                    }
                 }
             }
         }
     }
 
-    // Row pass: the lower envelope of the parabolas of the candidate columns.
+    // Row pass: the lower envelope of the parabolas of the candidate columns, read from a copy
+    // of the row so that the row can be written over.
     std::vector<std::size_t> v(width);
     std::vector<double> z(width + 1);
+    std::vector<double> fr(width);
+    std::vector<std::uint32_t> rows(width);
     for (std::size_t y = 0; y < height; ++y) {
-        const double* fr = &f[y * width];
+        std::copy_n(&f[y * width], width, fr.begin());
+        std::copy_n(&from_row[y * width], width, rows.begin());
         std::size_t k = 0;
         bool any = false;
         for (std::size_t q = 0; q < width; ++q) {
@@ -74,13 +91,17 @@ DistanceField distance_transform(std::size_t width, std::size_t height, const st
             z[k] = s;
             z[k + 1] = std::numeric_limits<double>::infinity();
         }
-        if (!any) continue;
+        if (!any) {
+            std::fill_n(&f[y * width], width, std::numeric_limits<double>::infinity());
+            std::fill_n(&from_row[y * width], width, 0u);
+            continue;
+        }
         std::size_t j = 0;
         for (std::size_t x = 0; x < width; ++x) {
             while (z[j + 1] < static_cast<double>(x)) ++j;
             const double dx = static_cast<double>(x) - static_cast<double>(v[j]);
             out.distance[y * width + x] = std::sqrt(dx * dx + fr[v[j]]);
-            out.nearest[y * width + x] = static_cast<std::uint32_t>(from_row[y * width + v[j]] * width + v[j]);
+            out.nearest[y * width + x] = static_cast<std::uint32_t>(rows[v[j]] * width + v[j]);
         }
     }
     return out;
@@ -90,28 +111,48 @@ Labels label_background(std::size_t width, std::size_t height, const std::vector
     const std::size_t total = width * height;
     Labels out;
     out.labels.assign(total, 0);
-    if (mask.size() < total) return out;
-    std::vector<std::size_t> stack;
-    for (std::size_t start = 0; start < total; ++start) {
-        if (mask[start] || out.labels[start]) continue;
-        const std::uint32_t label = ++out.count;
-        out.labels[start] = label;
-        stack.push_back(start);
-        while (!stack.empty()) {
-            const std::size_t p = stack.back();
-            stack.pop_back();
-            const std::size_t x = p % width, y = p / width;
-            auto visit = [&](std::size_t q) {
-                if (!mask[q] && !out.labels[q]) {
-                    out.labels[q] = label;
-                    stack.push_back(q);
-                }
-            };
-            if (x > 0) visit(p - 1);
-            if (x + 1 < width) visit(p + 1);
-            if (y > 0) visit(p - width);
-            if (y + 1 < height) visit(p + width);
+    if (mask.size() < total || total == 0) return out;
+    // The runs of unset pixels of each row; a run joins every run of the row above that shares a
+    // column with it. Labels then go to the components in the order of their first run, which
+    // holds their first pixel in row-major order.
+    struct Run {
+        std::uint32_t y, x0, x1;  // pixels x0 .. x1 − 1 of row y
+    };
+    std::vector<Run> runs;
+    std::vector<std::uint32_t> parent;
+    auto find = [&](std::uint32_t a) {
+        while (parent[a] != a) a = parent[a] = parent[parent[a]];
+        return a;
+    };
+    std::size_t above = 0, above_end = 0;  // the runs of the previous row
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::uint8_t* m = &mask[y * width];
+        const std::size_t row_start = runs.size();
+        for (std::size_t x = 0; x < width;) {
+            if (m[x]) {
+                ++x;
+                continue;
+            }
+            const std::size_t x0 = x;
+            while (x < width && !m[x]) ++x;
+            const auto id = static_cast<std::uint32_t>(runs.size());
+            runs.push_back({static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(x)});
+            parent.push_back(id);
+            while (above < above_end && runs[above].x1 <= x0) ++above;
+            for (std::size_t a = above; a < above_end && runs[a].x0 < x; ++a) {
+                const std::uint32_t ra = find(static_cast<std::uint32_t>(a)), rb = find(id);
+                if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+            }
         }
+        above = row_start;
+        above_end = runs.size();
+    }
+    std::vector<std::uint32_t> label_of(runs.size(), 0);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const std::uint32_t root = find(static_cast<std::uint32_t>(r));
+        if (!label_of[root]) label_of[root] = ++out.count;
+        const std::uint32_t label = label_of[root];
+        std::fill_n(&out.labels[runs[r].y * width + runs[r].x0], runs[r].x1 - runs[r].x0, label);
     }
     return out;
 }
