@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/inflate/inflate.h"
+#include "core/inflate/internal.h"
 
 namespace quillery::inflate {
 
@@ -54,10 +55,37 @@ struct Grid {
     }
 };
 
-Mask inverted(const Mask& m) {
-    Mask out(m.size());
-    for (std::size_t i = 0; i < m.size(); ++i) out[i] = m[i] ? 0 : 1;
-    return out;
+// The columns x0 .. x1 − 1 and rows y0 .. y1 − 1 holding every pixel where `set` holds, grown by
+// `grow` pixels on each side within the grid; empty when there is none.
+struct Window {
+    std::size_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+template <class F>
+Window window_of(const Grid& g, std::size_t grow, F&& set) {
+    Window b{g.w, g.h, 0, 0};
+    for (std::size_t y = 0; y < g.h; ++y)
+        for (std::size_t x = 0; x < g.w; ++x)
+            if (set(y * g.w + x)) {
+                b.x0 = std::min(b.x0, x);
+                b.x1 = std::max(b.x1, x + 1);
+                b.y0 = std::min(b.y0, y);
+                b.y1 = std::max(b.y1, y + 1);
+            }
+    if (b.x0 >= b.x1) return {};
+    b.x0 = b.x0 > grow ? b.x0 - grow : 0;
+    b.y0 = b.y0 > grow ? b.y0 - grow : 0;
+    b.x1 = std::min(b.x1 + grow, g.w);
+    b.y1 = std::min(b.y1 + grow, g.h);
+    return b;
+}
+
+// The distance of every pixel to the nearest one where `set` is false. Past one pixel around
+// the pixels where it is true every pixel is such a one, at distance 0, and the nearest such
+// pixel of any pixel within lies within too: only that window is transformed.
+void distances_to_unset(const Grid& g, const Mask& set, std::vector<double>& out) {
+    const Window b = window_of(g, 1, [&](std::size_t i) { return set[i] != 0; });
+    detail::distances_in(g.w, g.h, set, true, b.x0, b.y0, b.x1, b.y1, 0.0, out);
 }
 
 // Three horizontal-then-vertical box blurs of half-width k, zero outside, always divided by 2k + 1.
@@ -73,12 +101,22 @@ std::vector<double> box_blur(const Grid& g, std::vector<double> f, std::size_t k
                 tmp[y * g.w + x] = (prefix[hi] - prefix[lo]) / window;
             }
         }
-        prefix.assign(g.h + 1, 0.0);
-        for (std::size_t x = 0; x < g.w; ++x) {
-            for (std::size_t y = 0; y < g.h; ++y) prefix[y + 1] = prefix[y] + tmp[y * g.w + x];
-            for (std::size_t y = 0; y < g.h; ++y) {
-                const std::size_t lo = y > k ? y - k : 0, hi = std::min(y + k + 1, g.h);
-                f[y * g.w + x] = (prefix[hi] - prefix[lo]) / window;
+        // Down the columns, all of them a row at a time: row y of tmp becomes the sum of the
+        // rows 0 .. y, and row y of f the sums of its window, as a column at a time would make them.
+        for (std::size_t y = 1; y < g.h; ++y) {
+            const double* above = &tmp[(y - 1) * g.w];
+            double* here = &tmp[y * g.w];
+            for (std::size_t x = 0; x < g.w; ++x) here[x] = above[x] + here[x];
+        }
+        for (std::size_t y = 0; y < g.h; ++y) {
+            const std::size_t lo = y > k ? y - k : 0, hi = std::min(y + k + 1, g.h);
+            const double* upper = &tmp[(hi - 1) * g.w];
+            double* out = &f[y * g.w];
+            if (lo == 0) {
+                for (std::size_t x = 0; x < g.w; ++x) out[x] = (upper[x] - 0.0) / window;
+            } else {
+                const double* lower = &tmp[(lo - 1) * g.w];
+                for (std::size_t x = 0; x < g.w; ++x) out[x] = (upper[x] - lower[x]) / window;
             }
         }
     }
@@ -234,11 +272,16 @@ void own_background(const Grid& g, const Mask& M, const DistanceField& outside, 
         std::int64_t chosen = -1;
         if (least <= longest && std::sqrt(static_cast<double>(least)) == d_out[q]) {
             const auto d = static_cast<std::size_t>(least);
+            // The offsets of one length run in row-major order, as the outline points do: the
+            // first outline point met is the first of them.
             for (std::uint32_t e = first[d]; e < first[d + 1]; ++e) {
                 const std::int64_t x = qx + offsets[e][0], y = qy + offsets[e][1];
                 if (!g.inside(x, y) || !M[g.index(x, y)]) continue;
                 const std::int64_t k = point_at[g.index(x, y)];
-                if (k >= 0 && (chosen < 0 || k < chosen)) chosen = k;
+                if (k >= 0) {
+                    chosen = k;
+                    break;
+                }
             }
         }
         if (chosen >= 0) {
@@ -263,7 +306,8 @@ void own_background(const Grid& g, const Mask& M, const DistanceField& outside, 
 // along the outline.
 std::vector<double> crowding(const Grid& g, const Mask& M, const std::vector<double>& d_out, const Outline& o,
                              const std::vector<std::int32_t>& point_at, const std::vector<double>& best,
-                             const std::vector<std::int64_t>& owner, const Amounts& a) {
+                             const std::vector<std::int64_t>& owner, const Amounts& a,
+                             detail::OutlineWindows& windows) {
     const std::size_t total = M.size(), n = o.points.size();
     const double r = a.r;
     std::vector<double> room(n, 0.0);
@@ -285,7 +329,7 @@ std::vector<double> crowding(const Grid& g, const Mask& M, const std::vector<dou
         crowd[k] = std::max(r - e - 1, 0.0);
     }
     const auto half = static_cast<std::size_t>(std::max(2.0, std::round((45 + 25 * a.smooth) * 0.5)));
-    return smooth_on_outline(g.w, g.h, o.points, smooth_on_outline(g.w, g.h, o.points, crowd, half), half);
+    return windows.smooth(windows.smooth(crowd, half), half);
 }
 
 // Grows a disc at every outline point, sized by its thickness against the median and by its crowding.
@@ -296,10 +340,10 @@ Swelling swell(const Grid& g, const Mask& M, const DistanceField& outside, const
     Swelling sw{Mask(total, 0), std::vector<std::int64_t>(total, -1), {}, {}};
     if (n == 0) return sw;
     // Thickness along the outline.
-    sw.T1 = smooth_on_outline(width, height, o.points, smooth_on_outline(width, height, o.points, o.thickness, 15), 15);
-    sw.T2 = a.smooth > 0
-                ? smooth_on_outline(width, height, o.points, smooth_on_outline(width, height, o.points, sw.T1, 40), 40)
-                : sw.T1;
+    detail::OutlineWindows windows;
+    windows.prepare(width, height, o.points, n);
+    sw.T1 = windows.smooth(windows.smooth(o.thickness, 15), 15);
+    sw.T2 = a.smooth > 0 ? windows.smooth(windows.smooth(sw.T1, 40), 40) : sw.T1;
     std::vector<double> sorted = sw.T2;
     std::sort(sorted.begin(), sorted.end());
     const double median = std::max(sorted[n / 2], 1e-6);
@@ -310,17 +354,30 @@ Swelling swell(const Grid& g, const Mask& M, const DistanceField& outside, const
     std::vector<std::int32_t> point_at(total, -1);
     for (std::size_t k = 0; k < n; ++k) point_at[o.pixel[k]] = static_cast<std::int32_t>(k);
     own_background(g, M, outside, o, point_at, reach, best, sw.owner);
-    const auto A = crowding(g, M, d_out, o, point_at, best, sw.owner, a);
+    const auto A = crowding(g, M, d_out, o, point_at, best, sw.owner, a, windows);
+    std::vector<std::int32_t> cover((width + 1) * height, 0);  // rows of width + 1
 
     for (std::size_t k = 0; k < n; ++k) {
         const double ratio = (sw.T1[k] + (sw.T2[k] - sw.T1[k]) * a.smooth) / median;
         const double grow = clamp(std::pow(ratio, a.elastic), 0.45, 1.8);
         const double rho = grow * (A[k] * a.pressure + a.r);
+        // Each row of the disc is marked where it begins and past where it ends; the rows are
+        // summed up below.
         g.disc_rows(o.points[k].x, o.points[k].y, rho, [&](std::size_t first, std::size_t count) {
-            const std::uint8_t* m = M.data() + first;
-            std::uint8_t* grown = sw.G.data() + first;
-            for (std::size_t j = 0; j < count; ++j) grown[j] |= m[j] == 0 ? 1 : 0;
+            const std::size_t y = first / width;
+            ++cover[first + y];
+            --cover[first + y + count];
         });
+    }
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::int32_t* c = &cover[y * (width + 1)];
+        const std::uint8_t* m = &M[y * width];
+        std::uint8_t* grown = &sw.G[y * width];
+        std::int32_t discs = 0;
+        for (std::size_t x = 0; x < width; ++x) {
+            discs += c[x];
+            grown[x] = discs > 0 && !m[x] ? 1 : 0;
+        }
     }
     return sw;
 }
@@ -447,9 +504,13 @@ std::vector<Crease> find_creases(const Grid& g, const Mask& M, const Mask& G, co
     const std::size_t total = M.size(), width = g.w;
     const double r = a.r, fusion = a.fusion, flare = a.flare;
     std::vector<Crease> creases;
-    Mask free_mask(total);
-    for (std::size_t i = 0; i < total; ++i) free_mask[i] = (!M[i] && !G[i]) ? 1 : 0;
-    const DistanceField d_free = distance_transform(g.w, g.h, free_mask);
+    // The distance to the free pixels, neither drawing nor swelling.
+    DistanceField d_free;
+    {
+        Mask taken(total);
+        for (std::size_t i = 0; i < total; ++i) taken[i] = (M[i] || G[i]) ? 1 : 0;
+        distances_to_unset(g, taken, d_free.distance);
+    }
     const double flare_reach = std::max(flare + r / 2, 1.0);
     const double span = std::max(r - fusion, 1.0);
     const auto& owner = sw.owner;
@@ -553,19 +614,23 @@ void crease_entries(const Grid& g, const std::vector<double>& d_in, const std::v
 // Tension: an opening that removes swellings thinner than tau, leaving the uncut drawing alone.
 void apply_tension(const Grid& g, const Mask& M, const Mask& C1, Mask& O, double tau) {
     const std::size_t total = M.size();
-    const DistanceField to_outside = distance_transform(g.w, g.h, inverted(O));
+    std::vector<double> d;
+    distances_to_unset(g, O, d);
     Mask K(total, 0);
     bool any = false;
     for (std::size_t i = 0; i < total; ++i)
-        if (O[i] && to_outside.distance[i] > tau) {
+        if (O[i] && d[i] > tau) {
             K[i] = 1;
             any = true;
         }
     if (!any) return;
-    const DistanceField to_core = distance_transform(g.w, g.h, K);
+    // To the core K, which lies inside O: only the pixels of O are read, and the nearest core
+    // pixel of each lies within O's window.
+    const Window b = window_of(g, 0, [&](std::size_t i) { return O[i] != 0; });
+    detail::distances_in(g.w, g.h, K, false, b.x0, b.y0, b.x1, b.y1, std::numeric_limits<double>::infinity(), d);
     for (std::size_t i = 0; i < total; ++i) {
         if (M[i] && !C1[i]) continue;
-        O[i] = (O[i] && to_core.distance[i] <= tau) ? 1 : 0;
+        O[i] = (O[i] && d[i] <= tau) ? 1 : 0;
     }
 }
 
@@ -606,10 +671,9 @@ std::vector<std::uint8_t> inflate_mask(std::size_t width, std::size_t height, co
     for (std::size_t i = 0; i < total; ++i) M[i] = mask[i] ? 1 : 0;
     const Amounts a = amounts_of(model);
 
-    const DistanceField inside = distance_transform(width, height, inverted(M));
+    std::vector<double> d_in;
+    distances_to_unset(g, M, d_in);
     const DistanceField outside = distance_transform(width, height, M);
-    const auto& d_in = inside.distance;
-    const auto& d_out = outside.distance;
 
     const Outline outline = outline_of(g, M, ridge_thickness(g, M, d_in));
     Swelling sw = swell(g, M, outside, outline, a);

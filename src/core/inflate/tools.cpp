@@ -5,35 +5,37 @@
 #include <limits>
 
 #include "core/inflate/inflate.h"
+#include "core/inflate/internal.h"
 
 namespace quillery::inflate {
 
-DistanceField distance_transform(std::size_t width, std::size_t height, const std::vector<std::uint8_t>& mask) {
+void detail::distances(std::size_t width, std::size_t height, const std::vector<std::uint8_t>& mask, bool unset,
+                       std::vector<double>& distance, std::vector<std::uint32_t>* nearest) {
     const std::size_t total = width * height;
-    DistanceField out;
-    out.distance.assign(total, std::numeric_limits<double>::infinity());
-    out.nearest.assign(total, 0);
-    if (total == 0 || mask.size() < total) return out;
+    distance.assign(total, std::numeric_limits<double>::infinity());
+    if (nearest) nearest->assign(total, 0);
+    if (total == 0 || mask.size() < total) return;
     constexpr double sentinel = 1099511627776.0;  // 2^40
+    const std::uint8_t off = unset ? 1 : 0;  // set pixels are those whose truth differs from `unset`
+    auto is_set = [&](std::uint8_t v) { return (v != 0 ? 1 : 0) != off; };
 
     // Column pass, row by row for every column at once: squared vertical distance to the nearer
     // set pixel of the column and its row; on a tie the one above (found scanning down) wins.
     // The result is kept in the output's own arrays until the row pass reads it.
-    std::vector<double>& f = out.distance;
-    std::vector<std::uint32_t>& from_row = out.nearest;
+    std::vector<double>& f = distance;
+    std::uint32_t* from_row = nearest ? nearest->data() : nullptr;
     std::fill(f.begin(), f.end(), sentinel);
     {
         std::vector<std::int64_t> last(width, -1);
         for (std::size_t y = 0; y < height; ++y) {
             const std::uint8_t* m = &mask[y * width];
             double* fr = &f[y * width];
-            std::uint32_t* rows = &from_row[y * width];
             for (std::size_t x = 0; x < width; ++x) {
-                if (m[x]) last[x] = static_cast<std::int64_t>(y);
+                if (is_set(m[x])) last[x] = static_cast<std::int64_t>(y);
                 if (last[x] >= 0) {
                     const double d = static_cast<double>(static_cast<std::int64_t>(y) - last[x]);
                     fr[x] = d * d;
-                    rows[x] = static_cast<std::uint32_t>(last[x]);
+                    if (from_row) from_row[y * width + x] = static_cast<std::uint32_t>(last[x]);
                 }
             }
         }
@@ -41,14 +43,13 @@ DistanceField distance_transform(std::size_t width, std::size_t height, const st
         for (std::size_t y = height; y-- > 0;) {
             const std::uint8_t* m = &mask[y * width];
             double* fr = &f[y * width];
-            std::uint32_t* rows = &from_row[y * width];
             for (std::size_t x = 0; x < width; ++x) {
-                if (m[x]) last[x] = static_cast<std::int64_t>(y);
+                if (is_set(m[x])) last[x] = static_cast<std::int64_t>(y);
                 if (last[x] >= 0) {
                     const double d = static_cast<double>(last[x] - static_cast<std::int64_t>(y));
                     if (d * d < fr[x]) {
                         fr[x] = d * d;
-                        rows[x] = static_cast<std::uint32_t>(last[x]);
+                        if (from_row) from_row[y * width + x] = static_cast<std::uint32_t>(last[x]);
                     }
                 }
             }
@@ -60,10 +61,10 @@ DistanceField distance_transform(std::size_t width, std::size_t height, const st
     std::vector<std::size_t> v(width);
     std::vector<double> z(width + 1);
     std::vector<double> fr(width);
-    std::vector<std::uint32_t> rows(width);
+    std::vector<std::uint32_t> rows(from_row ? width : 0);
     for (std::size_t y = 0; y < height; ++y) {
         std::copy_n(&f[y * width], width, fr.begin());
-        std::copy_n(&from_row[y * width], width, rows.begin());
+        if (from_row) std::copy_n(&from_row[y * width], width, rows.begin());
         std::size_t k = 0;
         bool any = false;
         for (std::size_t q = 0; q < width; ++q) {
@@ -93,17 +94,42 @@ DistanceField distance_transform(std::size_t width, std::size_t height, const st
         }
         if (!any) {
             std::fill_n(&f[y * width], width, std::numeric_limits<double>::infinity());
-            std::fill_n(&from_row[y * width], width, 0u);
+            if (from_row) std::fill_n(&from_row[y * width], width, 0u);
             continue;
         }
         std::size_t j = 0;
+        double* out = &f[y * width];
         for (std::size_t x = 0; x < width; ++x) {
             while (z[j + 1] < static_cast<double>(x)) ++j;
             const double dx = static_cast<double>(x) - static_cast<double>(v[j]);
-            out.distance[y * width + x] = std::sqrt(dx * dx + fr[v[j]]);
-            out.nearest[y * width + x] = static_cast<std::uint32_t>(rows[v[j]] * width + v[j]);
+            out[x] = std::sqrt(dx * dx + fr[v[j]]);
+            if (from_row) from_row[y * width + x] = static_cast<std::uint32_t>(rows[v[j]] * width + v[j]);
         }
     }
+}
+
+void detail::distances_in(std::size_t width, std::size_t height, const std::vector<std::uint8_t>& mask, bool unset,
+                          std::size_t x0, std::size_t y0, std::size_t x1, std::size_t y1, double outside,
+                          std::vector<double>& distance) {
+    x1 = std::min(x1, width);
+    y1 = std::min(y1, height);
+    if (x0 == 0 && y0 == 0 && x1 == width && y1 == height) {
+        distances(width, height, mask, unset, distance, nullptr);
+        return;
+    }
+    distance.assign(width * height, outside);
+    if (x0 >= x1 || y0 >= y1 || mask.size() < width * height) return;
+    const std::size_t w = x1 - x0, h = y1 - y0;
+    std::vector<std::uint8_t> part(w * h);
+    for (std::size_t y = 0; y < h; ++y) std::copy_n(&mask[(y0 + y) * width + x0], w, &part[y * w]);
+    std::vector<double> inner;
+    distances(w, h, part, unset, inner, nullptr);
+    for (std::size_t y = 0; y < h; ++y) std::copy_n(&inner[y * w], w, &distance[(y0 + y) * width + x0]);
+}
+
+DistanceField distance_transform(std::size_t width, std::size_t height, const std::vector<std::uint8_t>& mask) {
+    DistanceField out;
+    detail::distances(width, height, mask, false, out.distance, &out.nearest);
     return out;
 }
 
@@ -230,32 +256,50 @@ SkeletonGraph skeleton_graph(std::size_t width, std::size_t height, const std::v
     return g;
 }
 
-std::vector<double> smooth_on_outline(std::size_t width, std::size_t height, const std::vector<OutlinePoint>& points,
-                                      const std::vector<double>& values, std::size_t half) {
+void detail::OutlineWindows::prepare(std::size_t w, std::size_t h, const std::vector<OutlinePoint>& pts,
+                                     std::size_t counted) {
+    width = w;
+    height = h;
+    points = &pts;
     const std::size_t row = width + 1;
-    std::vector<double> sum(row * (height + 1), 0.0), count(row * (height + 1), 0.0);
-    for (std::size_t i = 0; i < points.size() && i < values.size(); ++i) {
-        const std::size_t at = (points[i].y + 1) * row + points[i].x + 1;
-        sum[at] += values[i];
-        count[at] += 1.0;
-    }
+    // Counts are whole numbers: summed as integers they are what sums of doubles would be.
+    count.assign(row * (height + 1), 0);
+    for (std::size_t i = 0; i < pts.size() && i < counted; ++i) ++count[(pts[i].y + 1) * row + pts[i].x + 1];
+    for (std::size_t y = 1; y <= height; ++y)
+        for (std::size_t x = 1; x <= width; ++x) {
+            const std::size_t at = y * row + x;
+            count[at] += count[at - 1] + count[at - row] - count[at - row - 1];
+        }
+}
+
+std::vector<double> detail::OutlineWindows::smooth(const std::vector<double>& values, std::size_t half) {
+    const std::vector<OutlinePoint>& pts = *points;
+    const std::size_t row = width + 1;
+    sum.assign(row * (height + 1), 0.0);
+    for (std::size_t i = 0; i < pts.size() && i < values.size(); ++i) sum[(pts[i].y + 1) * row + pts[i].x + 1] += values[i];
     for (std::size_t y = 1; y <= height; ++y)
         for (std::size_t x = 1; x <= width; ++x) {
             const std::size_t at = y * row + x;
             sum[at] += sum[at - 1] + sum[at - row] - sum[at - row - 1];
-            count[at] += count[at - 1] + count[at - row] - count[at - row - 1];
         }
-    std::vector<double> out(points.size(), 0.0);
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const std::size_t x = points[i].x, y = points[i].y;
+    std::vector<double> out(pts.size(), 0.0);
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const std::size_t x = pts[i].x, y = pts[i].y;
         const std::size_t x0 = x > half ? x - half : 0, x1 = std::min(x + half + 1, width);
         const std::size_t y0 = y > half ? y - half : 0, y1 = std::min(y + half + 1, height);
-        auto box = [&](const std::vector<double>& t) {
-            return t[y1 * row + x1] - t[y0 * row + x1] - t[y1 * row + x0] + t[y0 * row + x0];
-        };
-        out[i] = box(sum) / std::max(box(count), 1.0);
+        const double total = sum[y1 * row + x1] - sum[y0 * row + x1] - sum[y1 * row + x0] + sum[y0 * row + x0];
+        const std::int64_t n = static_cast<std::int64_t>(count[y1 * row + x1]) - count[y0 * row + x1] -
+                               count[y1 * row + x0] + count[y0 * row + x0];
+        out[i] = total / std::max(static_cast<double>(n), 1.0);
     }
     return out;
+}
+
+std::vector<double> smooth_on_outline(std::size_t width, std::size_t height, const std::vector<OutlinePoint>& points,
+                                      const std::vector<double>& values, std::size_t half) {
+    detail::OutlineWindows windows;
+    windows.prepare(width, height, points, values.size());
+    return windows.smooth(values, half);
 }
 
 }  // namespace quillery::inflate
