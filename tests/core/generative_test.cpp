@@ -599,9 +599,10 @@ struct Slice {
     std::size_t parts;
 };
 
-// The styles whose every-glyph run costs minutes: Inflate alone is about an hour of work in
-// its 32 parts, Truchet, Extrude, Cross-hatch and Neon a few minutes each. The suite runs the
-// others on every glyph and these on the spread sixteenth above; the whole run is
+// The styles whose every-glyph run costs minutes: Inflate about four and a half minutes of
+// processor time in its 32 parts, Truchet, Extrude, Cross-hatch and Neon together about as
+// much. The suite runs the others on every glyph and these on the spread sixteenth above; the
+// whole run is
 // `core_tests --gtest_also_run_disabled_tests --gtest_filter='GenerativeCorpus/*EveryMulishGlyph*'`.
 bool costly(GenStyle s) {
     return s == GenStyle::Inflate || s == GenStyle::Truchet || s == GenStyle::Extrude || s == GenStyle::Hatch ||
