@@ -563,7 +563,9 @@ void styles_on_mulish(const std::vector<GenStyle>& styles, std::size_t part, std
             const std::string& name = font.glyphs[i].name;
             drawn += r.empty() ? 0 : 1;
             EXPECT_TRUE(r == again[i]) << style_name << " " << name;
-            if (i % 32 == part) EXPECT_TRUE(r == serial[i]) << style_name << " " << name;
+            if (i % 32 == part) {
+                EXPECT_TRUE(r == serial[i]) << style_name << " " << name;
+            }
             for (const auto& c : r) {
                 EXPECT_GT(std::abs(geom::signed_area(c.path())), 4.0) << style_name << " " << name;
                 for (const auto& n : c.nodes) {
