@@ -1,6 +1,8 @@
 // The geometry kernel checked against independent answers: closed forms where they exist,
 // dense sampling of the curves otherwise.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -397,4 +399,50 @@ TEST(GeomPath, SegmentsTransformReverse) {
 }
 
 }  // namespace
+// The grid may hand more boxes than hold a point, never fewer: every box grown by the margin
+// that holds the point is handed, once, in index order; empty boxes never are. Boxes of every
+// size (tiny, wide, degenerate, not finite) over an area that holds some of them only.
+TEST(GeomBoxGrid, HandsEveryBoxHoldingThePointInOrder) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> pos(-50.0, 1050.0), size(0.0, 40.0), wide(0.0, 900.0);
+    std::vector<Rect> boxes;
+    for (int k = 0; k < 400; ++k) {
+        const double x = pos(rng), y = pos(rng);
+        const double w = k % 17 == 0 ? wide(rng) : size(rng), h = k % 23 == 0 ? wide(rng) : size(rng);
+        boxes.push_back({x, y, x + w, y + h});
+    }
+    boxes.push_back({});                                        // empty
+    boxes.push_back({500, 500, 500, 500});                       // a point
+    boxes.push_back({NAN, 0, 10, 10});                           // not finite
+    boxes.push_back({0, 0, std::numeric_limits<double>::infinity(), 10});
+    const double margin = 2.5;
+    const BoxGrid grid(boxes, {0, 0, 1000, 1000}, margin);
+    std::uniform_real_distribution<double> probe(-100.0, 1100.0);
+    std::vector<Point> points{{500, 500}, {500 + margin, 500}, {0, 0}, {1000, 1000}, {-1, 1001}};
+    for (int i = 0; i < 3000; ++i) points.push_back({probe(rng), probe(rng)});
+    for (const Point p : points) {
+        std::vector<std::size_t> handed;
+        grid.visit(p, [&](std::size_t k) {
+            handed.push_back(k);
+            return true;
+        });
+        ASSERT_TRUE(std::is_sorted(handed.begin(), handed.end()));
+        ASSERT_EQ(std::adjacent_find(handed.begin(), handed.end()), handed.end());
+        for (std::size_t k = 0; k < boxes.size(); ++k) {
+            const Rect& b = boxes[k];
+            const bool finite = std::isfinite(b.x0 + b.x1 + b.y0 + b.y1);
+            const bool listed = std::binary_search(handed.begin(), handed.end(), k);
+            if (!finite) EXPECT_TRUE(listed) << k;
+            else if (b.is_empty()) EXPECT_FALSE(listed) << k;
+            else if (p.x >= b.x0 - margin && p.x <= b.x1 + margin && p.y >= b.y0 - margin && p.y <= b.y1 + margin &&
+                     p.x >= 0 && p.x <= 1000 && p.y >= 0 && p.y <= 1000)
+                EXPECT_TRUE(listed) << "box " << k << " at (" << p.x << ", " << p.y << ")";
+        }
+    }
+    // A visit stops as soon as its callable says so.
+    int calls = 0;
+    grid.visit({500, 500}, [&](std::size_t) { return ++calls < 2; });
+    EXPECT_EQ(calls, 2);
+}
+
 }  // namespace quillery::geom

@@ -75,70 +75,6 @@ bool on_outline(const Outline& o, Point p) {
     return false;
 }
 
-// The outlines' boxes in a grid of cells, so that a point is tested against the few contours
-// whose box may hold it rather than against every contour of the layer. A box covering many
-// cells is listed once, apart, and read for every point.
-class BoxGrid {
-public:
-    explicit BoxGrid(const std::vector<Outline>& outlines) {
-        std::size_t count = 0;
-        for (const Outline& o : outlines) {
-            if (o.segs.empty()) continue;
-            box_ = box_.union_with(o.box);
-            ++count;
-        }
-        if (count == 0) return;
-        const auto side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(count))));
-        cols_ = rows_ = std::clamp<std::size_t>(side, 1, 1024);
-        cell_w_ = (box_.x1 - box_.x0) / static_cast<double>(cols_);
-        cell_h_ = (box_.y1 - box_.y0) / static_cast<double>(rows_);
-        if (!(cell_w_ > 0.0) || !std::isfinite(cell_w_)) cols_ = 1;
-        if (!(cell_h_ > 0.0) || !std::isfinite(cell_h_)) rows_ = 1;
-        cells_.assign(cols_ * rows_, {});
-        constexpr std::size_t max_cells = 64;
-        for (std::size_t j = 0; j < outlines.size(); ++j) {
-            const Outline& o = outlines[j];
-            if (o.segs.empty()) continue;
-            const std::size_t c0 = col(o.box.x0 - ON_OUTLINE), c1 = col(o.box.x1 + ON_OUTLINE);
-            const std::size_t r0 = row(o.box.y0 - ON_OUTLINE), r1 = row(o.box.y1 + ON_OUTLINE);
-            if (c1 < c0 || r1 < r0 || (c1 - c0 + 1) * (r1 - r0 + 1) > max_cells) {
-                wide_.push_back(j);
-                continue;
-            }
-            for (std::size_t r = r0; r <= r1; ++r)
-                for (std::size_t c = c0; c <= c1; ++c) cells_[r * cols_ + c].push_back(j);
-        }
-    }
-
-    // Calls `f` with every outline whose box may hold `p`; stops when `f` returns false.
-    template <typename F>
-    void visit(Point p, F&& f) const {
-        if (cells_.empty() || !(p.x >= box_.x0 - ON_OUTLINE && p.x <= box_.x1 + ON_OUTLINE && p.y >= box_.y0 - ON_OUTLINE &&
-                                p.y <= box_.y1 + ON_OUTLINE))
-            return;
-        for (std::size_t j : cells_[row(p.y) * cols_ + col(p.x)])
-            if (!f(j)) return;
-        for (std::size_t j : wide_)
-            if (!f(j)) return;
-    }
-
-private:
-    geom::Rect box_;
-    std::size_t cols_ = 1, rows_ = 1;
-    double cell_w_ = 0.0, cell_h_ = 0.0;
-    std::vector<std::vector<std::size_t>> cells_;
-    std::vector<std::size_t> wide_;
-
-    static std::size_t slot(double v, double origin, double size, std::size_t count) {
-        if (count <= 1) return 0;
-        const double k = std::floor((v - origin) / size);
-        if (!(k > 0.0)) return 0;
-        return static_cast<std::size_t>(std::min(k, static_cast<double>(count - 1)));
-    }
-    std::size_t col(double x) const { return slot(x, box_.x0, cell_w_, cols_); }
-    std::size_t row(double y) const { return slot(y, box_.y0, cell_h_, rows_); }
-};
-
 }  // namespace
 
 void correct_directions(model::Layer& layer) {
@@ -156,7 +92,17 @@ void correct_directions(model::Layer& layer) {
         for (const auto& s : outlines[j].segs) outlines[j].boxes.push_back(geom::bbox(s));
         outlines[j].index();
     }
-    const BoxGrid grid(outlines);
+    // A point is tested against the few contours whose box may hold it rather than against
+    // every contour of the layer.
+    std::vector<geom::Rect> boxes;
+    boxes.reserve(outlines.size());
+    geom::Rect area;
+    for (const Outline& o : outlines) {
+        boxes.push_back(o.segs.empty() ? geom::Rect{} : o.box);
+        area = area.union_with(boxes.back());
+    }
+    area = {area.x0 - ON_OUTLINE, area.y0 - ON_OUTLINE, area.x1 + ON_OUTLINE, area.y1 + ON_OUTLINE};
+    const geom::BoxGrid grid(boxes, area, ON_OUTLINE);
     auto off_others = [&](std::size_t i, Point p) {
         bool off = true;
         grid.visit(p, [&](std::size_t j) {

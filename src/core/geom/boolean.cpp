@@ -366,85 +366,21 @@ Rect hull_box(const PathSeg& s) {
     return {x0, y0, x1, y1};
 }
 
-// The pieces' hulls, grown by the largest side offset, in a grid of cells: a point is then
-// tested against the pieces whose grown hull holds it rather than against every piece. Each
-// cell lists its pieces in their order; a hull covering many cells is listed once, apart.
-class PieceGrid {
-public:
-    PieceGrid(const std::vector<Piece>& pieces, const Rect& all, double grow) : grow_(grow) {
-        hulls_.reserve(pieces.size());
-        for (const Piece& q : pieces) hulls_.push_back(hull_box(q.seg));
-        box_ = {all.x0 - grow, all.y0 - grow, all.x1 + grow, all.y1 + grow};
-        const auto side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(pieces.size()))));
-        cols_ = rows_ = std::clamp<std::size_t>(side, 1, 1024);
-        cell_w_ = (box_.x1 - box_.x0) / static_cast<double>(cols_);
-        cell_h_ = (box_.y1 - box_.y0) / static_cast<double>(rows_);
-        if (!(cell_w_ > 0.0) || !std::isfinite(cell_w_)) cols_ = 1;
-        if (!(cell_h_ > 0.0) || !std::isfinite(cell_h_)) rows_ = 1;
-        cells_.assign(cols_ * rows_, {});
-        constexpr std::size_t max_cells = 64;
-        for (std::size_t k = 0; k < hulls_.size(); ++k) {
-            const Rect& h = hulls_[k];
-            const std::size_t c0 = col(h.x0 - grow), c1 = col(h.x1 + grow);
-            const std::size_t r0 = row(h.y0 - grow), r1 = row(h.y1 + grow);
-            if (!std::isfinite(h.x0 + h.x1 + h.y0 + h.y1) || (c1 - c0 + 1) * (r1 - r0 + 1) > max_cells) {
-                wide_.push_back(static_cast<std::uint32_t>(k));
-                continue;
-            }
-            for (std::size_t r = r0; r <= r1; ++r)
-                for (std::size_t c = c0; c <= c1; ++c) cells_[r * cols_ + c].push_back(static_cast<std::uint32_t>(k));
-        }
-    }
-
-    const Rect& hull(std::size_t k) const { return hulls_[k]; }
-
-    // The pieces whose hull, grown, may hold p, in the pieces' order.
-    void candidates(Point p, std::vector<std::uint32_t>& out) const {
-        out.clear();
-        const std::vector<std::uint32_t>* cell = nullptr;
-        if (p.x >= box_.x0 && p.x <= box_.x1 && p.y >= box_.y0 && p.y <= box_.y1) cell = &cells_[row(p.y) * cols_ + col(p.x)];
-        if (!cell || cell->empty()) {
-            out = wide_;
-            return;
-        }
-        out.resize(cell->size() + wide_.size());
-        std::merge(cell->begin(), cell->end(), wide_.begin(), wide_.end(), out.begin());
-    }
-
-private:
-    double grow_;
-    std::vector<Rect> hulls_;
-    Rect box_;
-    std::size_t cols_ = 1, rows_ = 1;
-    double cell_w_ = 0.0, cell_h_ = 0.0;
-    std::vector<std::vector<std::uint32_t>> cells_;
-    std::vector<std::uint32_t> wide_;
-
-    static std::size_t slot(double v, double origin, double size, std::size_t count) {
-        if (count <= 1) return 0;
-        const double k = std::floor((v - origin) / size);
-        if (!(k > 0.0)) return 0;
-        return static_cast<std::size_t>(std::min(k, static_cast<double>(count - 1)));
-    }
-    std::size_t col(double x) const { return slot(x, box_.x0, cell_w_, cols_); }
-    std::size_t row(double y) const { return slot(y, box_.y0, cell_h_, rows_); }
-};
-
 // How far from a piece its sides are sampled: closer than any other piece that runs beside it,
 // so that a sliver between two nearly coincident edges is seen from inside. Pieces on top of it
 // (closer than the vertex tolerance) are its duplicates and do not count. The offset only
 // shrinks from eps, so the pieces whose hull grown by eps holds m are the only ones to read.
-double side_offset(const std::vector<Piece>& pieces, const PieceGrid& grid, std::size_t self, Point m, double eps,
-                   double tol, std::vector<std::uint32_t>& near) {
+double side_offset(const std::vector<Piece>& pieces, const std::vector<Rect>& hulls, const BoxGrid& grid,
+                   std::size_t self, Point m, double eps, double tol) {
     double e = eps;
-    grid.candidates(m, near);
-    for (std::uint32_t k : near) {
-        if (k == self) continue;
-        const Rect& h = grid.hull(k);
-        if (m.x < h.x0 - e || m.x > h.x1 + e || m.y < h.y0 - e || m.y > h.y1 + e) continue;
+    grid.visit(m, [&](std::size_t k) {
+        if (k == self) return true;
+        const Rect& h = hulls[k];
+        if (m.x < h.x0 - e || m.x > h.x1 + e || m.y < h.y0 - e || m.y > h.y1 + e) return true;
         double d = std::sqrt(nearest(pieces[k].seg, m, 1e-12).distance_sq);
         if (d > tol && d < 4 * e) e = d / 4;
-    }
+        return true;
+    });
     return e;
 }
 
@@ -522,8 +458,12 @@ std::vector<Piece> keep_boundary(std::vector<Piece>& pieces, const std::vector<S
         ++degree[p.v0];
         ++degree[p.v1];
     }
-    const PieceGrid grid(pieces, all, eps);
-    std::vector<std::uint32_t> near;
+    // The pieces' hulls, grown by the largest side offset, in a grid: a side is read against the
+    // pieces whose grown hull holds it rather than against every piece.
+    std::vector<Rect> hulls;
+    hulls.reserve(pieces.size());
+    for (const Piece& q : pieces) hulls.push_back(hull_box(q.seg));
+    const BoxGrid grid(hulls, {all.x0 - eps, all.y0 - eps, all.x1 + eps, all.y1 + eps}, eps);
     std::vector<Piece> kept;
     bool have_prev = false, prev_left = false, prev_right = false;
     int prev_end = -1;
@@ -548,7 +488,7 @@ std::vector<Piece> keep_boundary(std::vector<Piece>& pieces, const std::vector<S
             if (d.x == 0 && d.y == 0) d = unit_dir(p.seg.end() - p.seg.start());
             if (d.x == 0 && d.y == 0) continue;
             Vec2 n{-d.y, d.x};
-            double e = side_offset(pieces, grid, pi, m, eps, tol, near);
+            double e = side_offset(pieces, hulls, grid, pi, m, eps, tol);
             Point left = m + n * e, right = m - n * e;
             in_left = inside_result(src, reading, left);
             in_right = inside_result(src, reading, right);

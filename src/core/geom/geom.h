@@ -88,6 +88,45 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// Boxes in a grid of cells, so that a point is tested against the few items whose box, grown by
+// `margin`, may hold it rather than against every item. Cells are sized for about one item
+// each over `area`; a box covering more than 64 cells, or with a coordinate that is not finite,
+// is listed once, apart, and handed for every point. A finite empty box is never handed.
+// `visit` hands the candidates in their index order and stops when its callable returns false;
+// a point outside `area` gets only the boxes listed apart.
+class BoxGrid {
+public:
+    BoxGrid(const std::vector<Rect>& boxes, const Rect& area, double margin);
+
+    template <typename F>
+    void visit(Point p, F&& f) const {
+        const std::vector<std::uint32_t>* cell = nullptr;
+        if (!cells_.empty() && area_.contains(p)) cell = &cells_[row(p.y) * cols_ + col(p.x)];
+        std::size_t a = 0, b = 0;
+        const std::size_t na = cell ? cell->size() : 0, nb = wide_.size();
+        while (a < na || b < nb) {
+            const bool from_cell = b == nb || (a < na && (*cell)[a] < wide_[b]);
+            if (!f(static_cast<std::size_t>(from_cell ? (*cell)[a++] : wide_[b++]))) return;
+        }
+    }
+
+private:
+    Rect area_;
+    std::size_t cols_ = 1, rows_ = 1;
+    double cell_w_ = 0.0, cell_h_ = 0.0;
+    std::vector<std::vector<std::uint32_t>> cells_;
+    std::vector<std::uint32_t> wide_;
+
+    static std::size_t slot(double v, double origin, double size, std::size_t count) {
+        if (count <= 1) return 0;
+        const double k = (v - origin) / size;
+        if (!(k >= 1.0)) return 0;
+        return static_cast<std::size_t>(k < static_cast<double>(count - 1) ? k : static_cast<double>(count - 1));
+    }
+    std::size_t col(double x) const { return slot(x, area_.x0, cell_w_, cols_); }
+    std::size_t row(double y) const { return slot(y, area_.y0, cell_h_, rows_); }
+};
+
 // ---------------------------------------------------------------------------------------------
 // Segments
 

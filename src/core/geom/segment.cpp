@@ -45,6 +45,38 @@ Rect Rect::union_point(Point p) const {
     return {std::fmin(x0, p.x), std::fmin(y0, p.y), std::fmax(x1, p.x), std::fmax(y1, p.y)};
 }
 
+BoxGrid::BoxGrid(const std::vector<Rect>& boxes, const Rect& area, double margin) : area_(area) {
+    auto finite = [](const Rect& b) { return std::isfinite(b.x0 + b.x1 + b.y0 + b.y1); };
+    const auto count = static_cast<std::size_t>(
+        std::count_if(boxes.begin(), boxes.end(), [&](const Rect& b) { return !finite(b) || !b.is_empty(); }));
+    if (count == 0) return;
+    const auto side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(count))));
+    cols_ = rows_ = std::clamp<std::size_t>(side, 1, 1024);
+    cell_w_ = (area.x1 - area.x0) / static_cast<double>(cols_);
+    cell_h_ = (area.y1 - area.y0) / static_cast<double>(rows_);
+    if (!(cell_w_ > 0.0) || !std::isfinite(cell_w_)) cols_ = 1;
+    if (!(cell_h_ > 0.0) || !std::isfinite(cell_h_)) rows_ = 1;
+    cells_.assign(cols_ * rows_, {});
+    constexpr std::size_t max_cells = 64;
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        const Rect& b = boxes[k];
+        const auto index = static_cast<std::uint32_t>(k);
+        if (!finite(b)) {
+            wide_.push_back(index);
+            continue;
+        }
+        if (b.is_empty()) continue;
+        const std::size_t c0 = col(b.x0 - margin), c1 = col(b.x1 + margin);
+        const std::size_t r0 = row(b.y0 - margin), r1 = row(b.y1 + margin);
+        if ((c1 - c0 + 1) * (r1 - r0 + 1) > max_cells) {
+            wide_.push_back(index);
+            continue;
+        }
+        for (std::size_t r = r0; r <= r1; ++r)
+            for (std::size_t c = c0; c <= c1; ++c) cells_[r * cols_ + c].push_back(index);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 CubicBez PathSeg::to_cubic() const {
