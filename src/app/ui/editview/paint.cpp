@@ -436,45 +436,30 @@ struct ScreenBox {
     }
 };
 
-// `draw::stroke_path` within the frame's budget: a path of more elements than the budget
-// strokes only its subpaths that reach the canvas, each distinct one once (a stack of copies
-// of one contour is one outline on screen), leaving out those smaller than a pixel (the fill
-// shows them), and stops once the budget is spent.
-void stroke_within(const Frame& f, const geom::BezPath& path, ImU32 colour, float width) {
+// The outline of a layer of more nodes than the budget, read from its contours without
+// building its whole path: only the contours that reach the canvas, each distinct one once (a
+// stack of copies of one contour is one outline on screen), leaving out those smaller than a
+// pixel (the fill shows them), until the budget is spent.
+void stroke_within(const Frame& f, const std::vector<model::Contour>& contours, ImU32 colour, float width) {
     const float ox = f.glyph_ox(), oy = f.glyph_oy();
-    if (path.elements.size() <= stroke_element_budget) {
-        draw::stroke_path(f.painter, path, colour, width, ox, oy, f.zoom);
-        return;
-    }
-    auto screen = [&](geom::Point p) { return ImVec2(ox + static_cast<float>(p.x) * f.zoom, oy - static_cast<float>(p.y) * f.zoom); };
-    auto points_of = [](const geom::PathEl& el) {
-        return el.kind == geom::PathEl::Kind::ClosePath ? 0 : el.kind == geom::PathEl::Kind::QuadTo ? 2
-                                                          : el.kind == geom::PathEl::Kind::CubicTo ? 3 : 1;
-    };
     std::unordered_set<std::size_t> seen;
     geom::BezPath kept;
-    const std::size_t n = path.elements.size();
-    for (std::size_t first = 0; first < n && kept.elements.size() < stroke_element_budget;) {
-        std::size_t last = first + 1;
-        while (last < n && path.elements[last].kind != geom::PathEl::Kind::MoveTo) ++last;
+    for (const model::Contour& c : contours) {
+        if (kept.elements.size() >= stroke_element_budget) break;
+        if (c.nodes.empty()) continue;
+        // Every node, handles included, lies within the box of its contour's control points.
         ScreenBox box;
-        std::size_t h = last - first;
-        for (std::size_t i = first; i < last; ++i) {
-            const geom::PathEl& el = path.elements[i];
-            h = h * 1000003u ^ static_cast<std::size_t>(el.kind);
-            for (int k = 0; k < points_of(el); ++k) {
-                box.add(screen(el.p[k]));
-                h = h * 1000003u ^ std::hash<double>()(el.p[k].x);
-                h = h * 1000003u ^ std::hash<double>()(el.p[k].y);
-            }
+        std::size_t h = c.nodes.size() * 2 + (c.closed ? 1 : 0);
+        for (const model::Node& n : c.nodes) {
+            box.add(ImVec2(ox + static_cast<float>(n.x) * f.zoom, oy - static_cast<float>(n.y) * f.zoom));
+            h = h * 1000003u ^ static_cast<std::size_t>(n.kind);
+            h = h * 1000003u ^ std::hash<double>()(n.x);
+            h = h * 1000003u ^ std::hash<double>()(n.y);
         }
         const bool visible = box.meets(f.min, f.max, width + 1.f) && (box.x1 - box.x0 >= 1.f || box.y1 - box.y0 >= 1.f);
-        // Distinct by their hash: two different subpaths of one hash (all but impossible)
+        // Distinct by their hash: two different contours of one hash (all but impossible)
         // leave one of them unstroked for a frame, while the fill still shows it.
-        if (visible && seen.insert(h).second)
-            kept.elements.insert(kept.elements.end(), path.elements.begin() + static_cast<std::ptrdiff_t>(first),
-                                 path.elements.begin() + static_cast<std::ptrdiff_t>(last));
-        first = last;
+        if (visible && seen.insert(h).second) c.append_to(kept);
     }
     // On screen, a point within half a pixel of the last one kept adds nothing: a contour of
     // a million nodes is stroked as the few thousand points its outline covers.
@@ -514,8 +499,24 @@ std::optional<ImU32> font_colour(const model::Font& font, std::uint16_t index) {
 }
 
 void outline(const Frame& f) {
-    // Inked strokes show as their outline, prepared once per revision by the host.
-    const geom::BezPath display = f.current != nullptr ? display_outline(f.ctx, f.current->glyph, *f.layer) : f.layer->outline();
+    // Inked strokes show as their outline, prepared once per revision by the host. A big
+    // drawing is read from that layer's contours, never copied into one path per frame.
+    std::shared_ptr<const model::Layer> held;
+    const model::Layer* shown = f.layer;
+    if (const BrushServices* lent = brush_services(); f.current != nullptr && lent != nullptr && lent->display_layer) {
+        held = lent->display_layer(f.current->glyph, f.ctx.layer_id);
+        if (held) shown = held.get();
+    }
+    std::size_t nodes_shown = 0;
+    for (const model::Contour& c : shown->contours) nodes_shown += c.nodes.size();
+    const bool big = nodes_shown > stroke_element_budget && (held || !f.layer->ink);
+    // Filled from the glyph's mesh the other views share (its thinned stand-in), made once
+    // per revision, instead of being thinned and tessellated again on every frame.
+    const bool shared_fill = big && f.ctx.meshes != nullptr && f.current != nullptr && f.layer->components.empty();
+    const bool path_needed = !big || (f.settings.show_fill && !shared_fill);
+    const geom::BezPath display = !path_needed          ? geom::BezPath{}
+                                  : f.current != nullptr ? display_outline(f.ctx, f.current->glyph, *f.layer)
+                                                         : f.layer->outline();
     bool colour_mode = false;
     const model::Glyph* legend = nullptr;
     if (f.settings.show_color && f.glyph) {
@@ -545,18 +546,18 @@ void outline(const Frame& f) {
     }
     if (f.settings.show_fill && !colour_mode) {
         const ImU32 fill = draw::faded(f.P(theme::StrongText), 0.1f);
-        // A big drawing is filled from the glyph's mesh the other views share (its thinned
-        // stand-in), made once per revision, instead of being thinned and tessellated again
-        // on every frame.
-        if (display.elements.size() > stroke_element_budget && f.ctx.meshes != nullptr && f.current != nullptr &&
-            f.layer->components.empty()) {
+        if (shared_fill) {
             draw::place_mesh(f.painter, *f.ctx.meshes->plain(f.font, f.ctx.revision, f.current->glyph, f.ctx.layer_id), fill,
                              f.glyph_ox(), f.glyph_oy(), f.zoom);
         } else {
             draw::fill_path(f.painter, display, fill, f.glyph_ox(), f.glyph_oy(), f.zoom);
         }
     }
-    stroke_within(f, display, f.P(theme::StrongText), 1.2f);
+    if (big) {
+        stroke_within(f, shown->contours, f.P(theme::StrongText), 1.2f);
+    } else {
+        draw::stroke_path(f.painter, display, f.P(theme::StrongText), 1.2f, f.glyph_ox(), f.glyph_oy(), f.zoom);
+    }
     if (colour_mode && legend) {
         float widest = 0.f;
         for (const model::ColorLayer& cl : legend->color_layers) widest = std::max(widest, text_size(Family::Monospace, 10.f, cl.glyph).x);
