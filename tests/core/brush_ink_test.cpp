@@ -182,6 +182,38 @@ TEST(BrushInkLayer, DotsCapsAndSamples) {
     EXPECT_EQ(samples[1].pressure, 0.5);
 }
 
+// Strokes far longer than any drawing (a file holding absurd coordinates, as the fuzzer's
+// seed does): the stamps along the whole stroke stay within a thousand, so inking ends in
+// a bounded time whatever the length or the number of segments.
+TEST(BrushInkLayer, AbsurdlyLongStrokesAreStampedWithinTheBound) {
+    Brush plume = round_brush(130);
+    plume.nib = brush::Nib::Broad;
+    plume.min = 8;
+    plume.soft_pressure = true;
+    struct Case {
+        std::vector<Point> points;
+        std::size_t most;  // samples, the two cap extensions included
+        bool drawn;        // at 10^17 units doubles no longer tell the stamps' sides apart
+    };
+    const Case cases[] = {
+        {{{0, 0}, {1e-7, 1e6}}, 1000 + 3, true},
+        {{{0, 0}, {1e-7, 1e17}}, 1000 + 3, false},
+        {{{0, 0}, {0, 1e6}, {1e6, 1e6}, {1e6, 0}}, 1000 + 5, true},
+        {{{0, 0}, {0, 300}}, 9, true},  // an ordinary stroke keeps its step (about 43 units)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points.back().y);
+        model::Contour stroke = open_line(c.points);
+        std::vector<brush::CapCut> cuts;
+        EXPECT_LE(brush::stroke_samples(stroke, plume, &cuts).size(), c.most);
+        model::Layer layer;
+        layer.ink = plume;
+        layer.contours = {stroke};
+        const model::Layer inked = brush::inked(layer);
+        if (c.drawn) EXPECT_FALSE(inked.contours.empty());
+    }
+}
+
 TEST(BrushInkLayer, MeltRadiusAndAFailedMeltStep) {
     test::EnvGuard env{"QUILLERY_PROFILE"};
     ::setenv("QUILLERY_PROFILE", "", 1);

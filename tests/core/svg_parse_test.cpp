@@ -302,6 +302,45 @@ TEST(SvgParse, DepthLimitAndUseBomb) {
     EXPECT_EQ(r.error().message(true), "SVG trop complexe");
 }
 
+// Nested "use" levels that multiply one square into stacks of copies, each far under the
+// outline bound: past the contour bound the drawing is refused (its fit would weigh every
+// contour against every other), at the bound it reads and fits.
+TEST(SvgParse, ContoursBounded) {
+    auto stack = [](std::initializer_list<int> fans) {
+        std::string s = "<defs><rect id='l0' width='1' height='1'/>";
+        int level = 0;
+        for (int fan : fans) {
+            ++level;
+            s += "<g id='l" + std::to_string(level) + "'>";
+            for (int k = 0; k < fan; ++k) s += "<use href='#l" + std::to_string(level - 1) + "'/>";
+            s += "</g>";
+        }
+        return s + "</defs><use href='#l" + std::to_string(level) + "'/>";
+    };
+    static_assert(svg::max_drawn_contours == 2000);
+    struct Case {
+        std::string body;
+        std::size_t contours;  // 0: refused
+    };
+    const Case cases[] = {
+        {stack({10, 10, 10, 2}), 2000},
+        {stack({10, 10, 10, 2}) + "<rect width='2' height='2'/>", 0},
+        {stack({10, 10, 10, 10}), 0},  // 10,000 copies: 50,000 outline elements
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contours);
+        auto r = svg::parse(wrap(c.body));
+        if (c.contours == 0) {
+            ASSERT_FALSE(r.has_value());
+            EXPECT_EQ(r.error().message(false), "SVG too complex");
+            continue;
+        }
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->contours.size(), c.contours);
+        EXPECT_EQ(svg::fit_counted(*r, svg::Fit::units()).contours.size(), c.contours);
+    }
+}
+
 // A closed path of `segments` straight segments on a circle of radius 20000: one move, the
 // segments, one close.
 std::string long_path(std::size_t segments) {

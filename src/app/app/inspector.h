@@ -116,7 +116,12 @@ void masters_list(app::App& app);
 void category_filter(app::App& app);
 
 // The sections of the properties stack, for the glyph and its edited layer `layer_id`.
-void metrics_section(app::App& app, std::size_t glyph_index, const std::string& layer_id, const model::Layer& shown);
+// `bearings` are the shown layer's side bearings (none without a drawing).
+void metrics_section(app::App& app, std::size_t glyph_index, const std::string& layer_id, const model::Layer& shown,
+                     const std::optional<std::pair<double, double>>& bearings);
+// How many times the properties stack measured side bearings (they are kept while the shown
+// layer and the revision stay as they are).
+std::uint64_t sidebearings_measured();
 void transform_section(app::App& app, std::size_t glyph_index, const model::Layer& layer, const std::string& layer_id);
 void background_image_section(app::App& app, std::size_t glyph_index, const std::string& layer_id,
                               const scan::ScanImage& image);

@@ -169,7 +169,36 @@ geom::Affine button_affine(const App& app, std::uint8_t button, geom::Point c) {
     }
 }
 
+// The side bearings last measured for the metrics section: measuring builds the whole
+// outline with its components, far too much for every frame of a big drawing. The shown
+// layer is the one `display_layer` keeps while the edited layer and the revision stay as
+// they are, so the same shared layer (held here, never a stale address) with the same
+// revision and layer id has the same bearings.
+struct BearingsMemo {
+    std::shared_ptr<const model::Layer> shown;
+    std::uint64_t revision = 0;
+    std::string layer_id;
+    std::optional<std::pair<double, double>> value;
+};
+BearingsMemo bearings_memo;
+std::uint64_t bearings_measured = 0;
+
+std::optional<std::pair<double, double>> memo_sidebearings(const App& app, const std::shared_ptr<const model::Layer>& shown,
+                                                           const model::Layer& fallback, const std::string& layer_id) {
+    if (!shown) {
+        ++bearings_measured;
+        return edit::sidebearings(app.doc().font, fallback, layer_id);
+    }
+    BearingsMemo& memo = bearings_memo;
+    if (memo.shown == shown && memo.revision == app.revision && memo.layer_id == layer_id) return memo.value;
+    ++bearings_measured;
+    memo = BearingsMemo{shown, app.revision, layer_id, edit::sidebearings(app.doc().font, *shown, layer_id)};
+    return memo.value;
+}
+
 }  // namespace
+
+std::uint64_t sidebearings_measured() { return bearings_measured; }
 
 common::Response last_item_response(bool changed) {
     common::Response r;
@@ -297,8 +326,9 @@ void properties_stack(App& app) {
 
     // Side bearings are measured on the layer as drawn, its inked strokes as their outline.
     const std::shared_ptr<const model::Layer> drawn = display_layer(app, glyph_index);
-    header_section(app, lang::tr("Métriques", "Metrics"), app.inspector_layout.metrics_open,
-                   [&] { metrics_section(app, glyph_index, layer_id, drawn ? *drawn : layer); });
+    header_section(app, lang::tr("Métriques", "Metrics"), app.inspector_layout.metrics_open, [&] {
+        metrics_section(app, glyph_index, layer_id, drawn ? *drawn : layer, memo_sidebearings(app, drawn, layer, layer_id));
+    });
     header_section(app, lang::tr("Transformation", "Transform"), app.inspector_layout.transform_open,
                    [&] { transform_section(app, glyph_index, layer, layer_id); });
     if (layer.image) section_frame([&] { background_image_section(app, glyph_index, layer_id, *layer.image); });
@@ -341,9 +371,9 @@ void properties_stack(App& app) {
 // Metrics
 // ---------------------------------------------------------------------------------
 
-void metrics_section(App& app, std::size_t glyph_index, const std::string& layer_id, const model::Layer& shown) {
+void metrics_section(App& app, std::size_t glyph_index, const std::string& layer_id, const model::Layer& shown,
+                     const std::optional<std::pair<double, double>>& bearings) {
     const theme::Palette& p = app.palette;
-    const auto bearings = edit::sidebearings(app.doc().font, shown, layer_id);
     const float row = ImGui::GetContentRegionAvail().x;
     const float half = std::floor((row - theme::item_spacing.x) / 2.f);
 

@@ -157,11 +157,21 @@ std::vector<StrokeSample> stroke_samples(const model::Contour& stroke, const Bru
             }
         return out;
     }
+    // The stamps of the whole stroke stay within MAX_STAMPS: a stroke of many long segments
+    // is stamped more sparsely, as one long segment is.
+    std::vector<double> lengths;
+    lengths.reserve(segs.size());
+    double total = 0.0;
+    for (const auto& seg : segs) {
+        lengths.push_back(detail::segment_length(seg, 0.1));
+        if (std::isfinite(lengths.back())) total += lengths.back();
+    }
+    const double spacing = std::isfinite(total) ? detail::bounded_step(step, total) : step;
     for (std::size_t k = 0; k < segs.size(); ++k) {
         const auto& seg = segs[k];
         const geom::PathSeg ps = detail::to_pathseg(seg);
-        const double L = detail::segment_length(seg, 0.1);
-        const double q = std::ceil(L / step);
+        const double L = lengths[k];
+        const double q = std::ceil(L / spacing);
         const std::size_t n =
             std::max<std::size_t>(2, std::isnan(q) ? 0 : q >= detail::MAX_STAMPS ? std::size_t(detail::MAX_STAMPS) : static_cast<std::size_t>(q));
         const model::Node& a = stroke.nodes[seg.start];

@@ -34,7 +34,10 @@ inline double axial_norm(double a) {
 
 // Stamps along one stroke at most: a stroke longer than this many steps (a file holding
 // absurd coordinates) is stamped more sparsely instead of taking unbounded time and memory.
-constexpr double MAX_STAMPS = 10000.0;
+// The union of the stamps' hulls grows faster than their number when they line up across
+// the sweep (a straight upright stroke a million units long took 34 s at 10,000 stamps, a
+// third of a second at 1,000); 1,000 steps are 5 to 50 em of stroke, as the brush's width.
+constexpr double MAX_STAMPS = 1000.0;
 // The step for a polyline `length` long: `step`, raised so that it gives at most MAX_STAMPS.
 inline double bounded_step(double step, double length) {
     return length / step > MAX_STAMPS ? length / MAX_STAMPS : step;

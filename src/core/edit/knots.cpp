@@ -120,6 +120,24 @@ std::optional<model::Contour> close_run(const std::vector<Knot>& knots, std::siz
 }
 
 std::optional<geom::Rect> selection_bounds(const model::Layer& layer, const NodeSelection& sel) {
+    if (sel.empty() && !layer.ink) {
+        // Contour by contour through one path kept between calls: the panels measure the
+        // edited layer on every frame, and a layer of a million nodes copied whole into a
+        // fresh path each time cost more than the rest of the frame. The box is the same.
+        thread_local geom::BezPath one;
+        geom::Rect r;
+        bool any = false;
+        for (const model::Contour& c : layer.contours) {
+            one.elements.clear();
+            c.append_to(one);
+            if (one.elements.empty()) continue;
+            any = true;
+            r = r.union_with(geom::bbox(one));
+        }
+        if (one.elements.capacity() > 4096) one = geom::BezPath{};
+        if (!any || r.is_empty()) return std::nullopt;
+        return r;
+    }
     if (sel.empty()) {
         const auto path = layer.outline();
         if (path.elements.empty()) return std::nullopt;

@@ -91,6 +91,10 @@ void walk_shape(WalkContext& context, const Element& e, const Affine& transform,
         for (int i = 0; i < points; ++i) el.p[i] = transform.apply(el.p[i]);
     }
     for (model::Contour& c : model::Contour::from_path_elements(outline)) {
+        if (context.contours.size() >= max_drawn_contours) {
+            context.too_complex = true;
+            return;
+        }
         if (c.closed) {
             std::size_t on = 0;
             for (const model::Node& n : c.nodes) on += model::is_on_curve(n.kind) ? 1 : 0;

@@ -180,11 +180,19 @@ struct ParsedSvg {
 // it is then refused as too complex.
 inline constexpr std::size_t max_emitted_shapes = 100000;
 // Elements walked, "use" expansions included, before the drawing is refused as too complex.
-inline constexpr std::size_t max_walked_elements = 2000000;
+// Far above any drawing a glyph is pasted from (an icon walks a few hundred); a nested "use"
+// bomb is refused after a tenth of a second, three seconds under the sanitizers at 2,000,000.
+inline constexpr std::size_t max_walked_elements = 200000;
 // Outline elements (moves, lines, curves, closes; an arc counts as the curves it becomes) of
 // every shape drawn, "use" expansions included, before the drawing is refused as too complex.
 // Far above a traced glyph; it keeps a paste within a second or so.
 inline constexpr std::size_t max_outline_elements = 100000;
+// Contours of the whole drawing, "use" copies included, before it is refused as too complex:
+// the fit sets each contour's direction from its nesting among all the others, work that grows
+// with the square of their number (10,000 stacked copies of one square, 800 bytes of nested
+// "use", took 3 s; under the sanitizers, minutes). A traced glyph holds a few dozen contours;
+// at the bound the fit takes a fifth of a second.
+inline constexpr std::size_t max_drawn_contours = 2000;
 
 struct WalkContext {
     std::vector<model::Contour> contours;

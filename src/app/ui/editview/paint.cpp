@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 #include <unicode/utf8.h>
@@ -415,6 +417,80 @@ void ghost(const Frame& f) {
     }
 }
 
+
+// ---- Budgets of a big drawing ----
+// A glyph may hold hundreds of thousands of contours or nodes (a file received, a trace gone
+// wrong). What one frame hands the toolkit for the edited layer stays within these budgets,
+// whatever the drawing's size; a drawing under them is drawn exactly as always.
+constexpr std::size_t stroke_element_budget = 30000;  // outline elements stroked a frame
+constexpr std::size_t marker_budget = 4000;           // node markers drawn a frame
+
+// The screen box of the points of `path`'s elements [first, last).
+struct ScreenBox {
+    float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+    void add(ImVec2 p) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    bool meets(ImVec2 min, ImVec2 max, float margin) const {
+        return x1 >= min.x - margin && x0 <= max.x + margin && y1 >= min.y - margin && y0 <= max.y + margin;
+    }
+};
+
+// The outline of a layer of more nodes than the budget, read from its contours without
+// building its whole path: only the contours that reach the canvas, each distinct one once (a
+// stack of copies of one contour is one outline on screen), leaving out those smaller than a
+// pixel (the fill shows them), until the budget is spent.
+void stroke_within(const Frame& f, const std::vector<model::Contour>& contours, ImU32 colour, float width) {
+    const float ox = f.glyph_ox(), oy = f.glyph_oy();
+    std::unordered_set<std::size_t> seen;
+    geom::BezPath kept;
+    for (const model::Contour& c : contours) {
+        if (kept.elements.size() >= stroke_element_budget) break;
+        if (c.nodes.empty()) continue;
+        // Every node, handles included, lies within the box of its contour's control points.
+        ScreenBox box;
+        std::size_t h = c.nodes.size() * 2 + (c.closed ? 1 : 0);
+        for (const model::Node& n : c.nodes) {
+            box.add(ImVec2(ox + static_cast<float>(n.x) * f.zoom, oy - static_cast<float>(n.y) * f.zoom));
+            h = h * 1000003u ^ static_cast<std::size_t>(n.kind);
+            h = h * 1000003u ^ std::hash<double>()(n.x);
+            h = h * 1000003u ^ std::hash<double>()(n.y);
+        }
+        const bool visible = box.meets(f.min, f.max, width + 1.f) && (box.x1 - box.x0 >= 1.f || box.y1 - box.y0 >= 1.f);
+        // Distinct by their hash: two different contours of one hash (all but impossible)
+        // leave one of them unstroked for a frame, while the fill still shows it.
+        if (visible && seen.insert(h).second) c.append_to(kept);
+    }
+    // On screen, a point within half a pixel of the last one kept adds nothing: a contour of
+    // a million nodes is stroked as the few thousand points its outline covers.
+    if (!(width > 0.f) || (colour >> IM_COL32_A_SHIFT) == 0) return;
+    std::size_t points = 0;
+    for (draw::Polyline& line : draw::stroke_polylines(kept, ox, oy, f.zoom)) {
+        std::vector<ImVec2> thin;
+        thin.reserve(std::min<std::size_t>(line.points.size(), 4096));
+        for (const ImVec2& p : line.points) {
+            if (!thin.empty() && std::fabs(p.x - thin.back().x) < 0.5f && std::fabs(p.y - thin.back().y) < 0.5f) continue;
+            thin.push_back(p);
+        }
+        if (thin.size() < 2) continue;
+        points += thin.size();
+        if (points > 2 * stroke_element_budget) break;
+        // The toolkit's indices are 16 bits and a thick line takes four vertices a point: a
+        // long line goes in pieces that each fit, the last one back to the start when closed.
+        constexpr std::size_t piece = 8000;
+        if (thin.size() <= piece) {
+            f.painter->AddPolyline(thin.data(), static_cast<int>(thin.size()), colour,
+                                   line.closed ? ImDrawFlags_Closed : ImDrawFlags_None, width);
+            continue;
+        }
+        if (line.closed) thin.push_back(thin.front());
+        for (std::size_t start = 0; start + 1 < thin.size(); start += piece - 1) {
+            const std::size_t count = std::min(piece, thin.size() - start);
+            f.painter->AddPolyline(thin.data() + start, static_cast<int>(count), colour, ImDrawFlags_None, width);
+        }
+    }
+}
+
 // The font palette entry as a toolkit colour: none for the text colour, black past the end.
 std::optional<ImU32> font_colour(const model::Font& font, std::uint16_t index) {
     if (index == 0xFFFF) return std::nullopt;
@@ -423,8 +499,24 @@ std::optional<ImU32> font_colour(const model::Font& font, std::uint16_t index) {
 }
 
 void outline(const Frame& f) {
-    // Inked strokes show as their outline, prepared once per revision by the host.
-    const geom::BezPath display = f.current != nullptr ? display_outline(f.ctx, f.current->glyph, *f.layer) : f.layer->outline();
+    // Inked strokes show as their outline, prepared once per revision by the host. A big
+    // drawing is read from that layer's contours, never copied into one path per frame.
+    std::shared_ptr<const model::Layer> held;
+    const model::Layer* shown = f.layer;
+    if (const BrushServices* lent = brush_services(); f.current != nullptr && lent != nullptr && lent->display_layer) {
+        held = lent->display_layer(f.current->glyph, f.ctx.layer_id);
+        if (held) shown = held.get();
+    }
+    std::size_t nodes_shown = 0;
+    for (const model::Contour& c : shown->contours) nodes_shown += c.nodes.size();
+    const bool big = nodes_shown > stroke_element_budget && (held || !f.layer->ink);
+    // Filled from the glyph's mesh the other views share (its thinned stand-in), made once
+    // per revision, instead of being thinned and tessellated again on every frame.
+    const bool shared_fill = big && f.ctx.meshes != nullptr && f.current != nullptr && f.layer->components.empty();
+    const bool path_needed = !big || (f.settings.show_fill && !shared_fill);
+    const geom::BezPath display = !path_needed          ? geom::BezPath{}
+                                  : f.current != nullptr ? display_outline(f.ctx, f.current->glyph, *f.layer)
+                                                         : f.layer->outline();
     bool colour_mode = false;
     const model::Glyph* legend = nullptr;
     if (f.settings.show_color && f.glyph) {
@@ -453,9 +545,19 @@ void outline(const Frame& f) {
         }
     }
     if (f.settings.show_fill && !colour_mode) {
-        draw::fill_path(f.painter, display, draw::faded(f.P(theme::StrongText), 0.1f), f.glyph_ox(), f.glyph_oy(), f.zoom);
+        const ImU32 fill = draw::faded(f.P(theme::StrongText), 0.1f);
+        if (shared_fill) {
+            draw::place_mesh(f.painter, *f.ctx.meshes->plain(f.font, f.ctx.revision, f.current->glyph, f.ctx.layer_id), fill,
+                             f.glyph_ox(), f.glyph_oy(), f.zoom);
+        } else {
+            draw::fill_path(f.painter, display, fill, f.glyph_ox(), f.glyph_oy(), f.zoom);
+        }
     }
-    draw::stroke_path(f.painter, display, f.P(theme::StrongText), 1.2f, f.glyph_ox(), f.glyph_oy(), f.zoom);
+    if (big) {
+        stroke_within(f, shown->contours, f.P(theme::StrongText), 1.2f);
+    } else {
+        draw::stroke_path(f.painter, display, f.P(theme::StrongText), 1.2f, f.glyph_ox(), f.glyph_oy(), f.zoom);
+    }
     if (colour_mode && legend) {
         float widest = 0.f;
         for (const model::ColorLayer& cl : legend->color_layers) widest = std::max(widest, text_size(Family::Monospace, 10.f, cl.glyph).x);
@@ -637,8 +739,97 @@ void star_points(ImVec2 c, float r, ImVec2 out[8]) {
     out[7] = ImVec2(c.x - k, c.y - k);
 }
 
-void nodes(const Frame& f) {
+// The marker of a node that is not a spiro point: a circle off the curve, a star, a circle
+// for a smooth node, a square for a corner.
+void node_marker(const Frame& f, ImVec2 at, const model::Node& node, bool sel) {
     const ImU32 p1 = f.P(theme::WorkArea), p10 = f.P(theme::StrongText), p12 = f.P(theme::SecondaryText),
+                p14 = f.P(theme::Accent);
+    const ImU32 fill = sel ? p14 : p1;
+    if (!model::is_on_curve(node.kind)) {
+        const float r = sel ? 4.f : 3.f;
+        f.painter->AddCircleFilled(at, r, fill, 12);
+        f.painter->AddCircle(at, r, sel ? p14 : p12, 12, 1.f);
+    } else if (node.star) {
+        const float r = sel ? 7.5f : 6.5f;
+        ImVec2 pts[8];
+        star_points(at, r, pts);
+        // The star is not convex: its inner square and its four points.
+        const ImVec2 inner[4] = {pts[1], pts[3], pts[5], pts[7]};
+        f.painter->AddConvexPolyFilled(inner, 4, fill);
+        for (int k = 0; k < 8; k += 2) f.painter->AddTriangleFilled(pts[k], pts[(k + 1) % 8], pts[(k + 7) % 8], fill);
+        f.painter->AddPolyline(pts, 8, sel ? p14 : p10, ImDrawFlags_Closed, 1.5f);
+    } else if (node.smooth) {
+        const float r = sel ? 5.f : 4.f;
+        f.painter->AddCircleFilled(at, r, fill, 16);
+        f.painter->AddCircle(at, r, sel ? p14 : p10, 16, 1.5f);
+    } else {
+        const float h = sel ? 4.5f : 3.5f;
+        f.painter->AddRectFilled(ImVec2(at.x - h, at.y - h), ImVec2(at.x + h, at.y + h), fill);
+        f.painter->AddRect(ImVec2(at.x - h + 0.75f, at.y - h + 0.75f), ImVec2(at.x + h - 0.75f, at.y + h - 0.75f),
+                           sel ? p14 : p10, 0.f, 0, 1.5f);
+    }
+}
+
+// The nodes of a layer of more nodes than the marker budget: only those on the canvas, one
+// marker per screen pixel (a stack of copies shows each corner once, a selected node's
+// marker winning its pixel), without handle lines or start arrows; when even the distinct
+// places pass the budget, the selected nodes alone (up to the budget), as the fill and the
+// outline already show the drawing. False, drawing nothing, for a layer within the budget.
+bool dense_nodes(const Frame& f) {
+    std::size_t total = 0;
+    for (const model::Contour& c : f.layer->contours) total += c.nodes.size();
+    if (total <= marker_budget) return false;
+    constexpr float margin = 8.f;
+    auto on_canvas = [&](ImVec2 at) {
+        return at.x >= f.min.x - margin && at.x <= f.max.x + margin && at.y >= f.min.y - margin && at.y <= f.max.y + margin;
+    };
+    struct Marker {
+        ImVec2 at;
+        const model::Node* node;
+        bool sel;
+    };
+    std::vector<Marker> markers;
+    std::unordered_map<std::uint64_t, std::size_t> by_pixel;
+    bool over = false;
+    for (std::size_t ci = 0; ci < f.layer->contours.size() && !over; ++ci) {
+        const model::Contour& c = f.layer->contours[ci];
+        for (std::size_t i = 0; i < c.nodes.size(); ++i) {
+            const ImVec2 at = f.g(c.nodes[i].x, c.nodes[i].y);
+            if (!on_canvas(at)) continue;
+            const bool sel = !f.view.selected_nodes.empty() && f.view.selected_nodes.contains(NodeRef{ci, i});
+            const auto px = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(at.x)));
+            const auto py = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(at.y)));
+            const auto [it, fresh] = by_pixel.try_emplace((std::uint64_t{px} << 32) | py, markers.size());
+            if (fresh) {
+                if (markers.size() >= marker_budget) {
+                    over = true;
+                    break;
+                }
+                markers.push_back({at, &c.nodes[i], sel});
+            } else if (sel && !markers[it->second].sel) {
+                markers[it->second] = {at, &c.nodes[i], true};
+            }
+        }
+    }
+    if (over) {
+        std::size_t drawn = 0;
+        for (const NodeRef& r : f.view.selected_nodes) {
+            if (drawn >= marker_budget) break;
+            if (r.first >= f.layer->contours.size() || r.second >= f.layer->contours[r.first].nodes.size()) continue;
+            const model::Node& node = f.layer->contours[r.first].nodes[r.second];
+            const ImVec2 at = f.g(node.x, node.y);
+            if (!on_canvas(at)) continue;
+            node_marker(f, at, node, true);
+            ++drawn;
+        }
+        return true;
+    }
+    for (const Marker& m : markers) node_marker(f, m.at, *m.node, m.sel);
+    return true;
+}
+
+void nodes(const Frame& f) {
+    const ImU32 p1 = f.P(theme::WorkArea), p10 = f.P(theme::StrongText),
                 p13 = f.P(theme::FaintMark), p14 = f.P(theme::Accent), p20 = f.P(theme::Warning);
     const std::set<std::size_t> spiro = spiro_contours(*f.layer);
     // A spiro point under the pointer is outlined in the accent, as a selected one is.
@@ -648,7 +839,8 @@ void nodes(const Frame& f) {
         const Hit hit = hit_test(f.ctx, *f.layer, f.items, Vec2d{p.x - f.gx, p.y - f.gy}, p, f.zoom);
         if (hit.kind == HitKind::Node) hovered = NodeRef{hit.first, hit.second};
     }
-    for (std::size_t ci = 0; ci < f.layer->contours.size(); ++ci) {
+    const bool dense = dense_nodes(f);
+    for (std::size_t ci = 0; ci < f.layer->contours.size() && !dense; ++ci) {
         const model::Contour& c = f.layer->contours[ci];
         const std::size_t n = c.nodes.size();
         if (n == 0) continue;
@@ -722,28 +914,8 @@ void nodes(const Frame& f) {
                     f.painter->AddRect(ImVec2(at.x - h + 0.75f, at.y - h + 0.75f),
                                        ImVec2(at.x + h - 0.75f, at.y + h - 0.75f), edge, 0.f, 0, 1.5f);
                 }
-            } else if (!model::is_on_curve(node.kind)) {
-                const float r = sel ? 4.f : 3.f;
-                f.painter->AddCircleFilled(at, r, fill, 12);
-                f.painter->AddCircle(at, r, sel ? p14 : p12, 12, 1.f);
-            } else if (node.star) {
-                const float r = sel ? 7.5f : 6.5f;
-                ImVec2 pts[8];
-                star_points(at, r, pts);
-                // The star is not convex: its inner square and its four points.
-                const ImVec2 inner[4] = {pts[1], pts[3], pts[5], pts[7]};
-                f.painter->AddConvexPolyFilled(inner, 4, fill);
-                for (int k = 0; k < 8; k += 2) f.painter->AddTriangleFilled(pts[k], pts[(k + 1) % 8], pts[(k + 7) % 8], fill);
-                f.painter->AddPolyline(pts, 8, sel ? p14 : p10, ImDrawFlags_Closed, 1.5f);
-            } else if (node.smooth) {
-                const float r = sel ? 5.f : 4.f;
-                f.painter->AddCircleFilled(at, r, fill, 16);
-                f.painter->AddCircle(at, r, sel ? p14 : p10, 16, 1.5f);
             } else {
-                const float h = sel ? 4.5f : 3.5f;
-                f.painter->AddRectFilled(ImVec2(at.x - h, at.y - h), ImVec2(at.x + h, at.y + h), fill);
-                f.painter->AddRect(ImVec2(at.x - h + 0.75f, at.y - h + 0.75f), ImVec2(at.x + h - 0.75f, at.y + h - 0.75f),
-                                   sel ? p14 : p10, 0.f, 0, 1.5f);
+                node_marker(f, at, node, sel);
             }
         }
     }

@@ -229,9 +229,11 @@ void snap_control(const CanvasContext& ctx) {
 }
 
 std::optional<geom::Rect> drawn_bounds(const model::Layer& layer) {
-    const geom::BezPath path = layer.outline();
-    if (path.elements.empty()) return std::nullopt;
-    const geom::Rect r = geom::bbox(path);
+    // The box of the drawing as the path of its outline gives it, measured without building
+    // that path for a layer without ink (a big drawing is measured on every frame).
+    const std::optional<geom::Rect> box = edit::selection_bounds(layer, {});
+    if (!box) return std::nullopt;
+    const geom::Rect r = *box;
     if (r.is_empty() || !std::isfinite(r.x0) || !std::isfinite(r.x1) || !std::isfinite(r.y0) || !std::isfinite(r.y1)) {
         return std::nullopt;
     }
