@@ -39,6 +39,7 @@
 #include "app/ui/cross/cross.h"
 #include "app/ui/dock/dock.h"
 #include "app/ui/draw/draw.h"
+#include "app/ui/draw/logo.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/export/export.h"
 #include "app/ui/filters/filters.h"
@@ -745,6 +746,8 @@ public:
 
     // --- the window ---
     theme::Palette palette = theme::palette(false);
+    // The wordmark of the top bar and the welcome screen, filled when the state is created.
+    std::vector<ui::draw::LogoLetter> logo;
     // The tessellated glyphs every view draws, for the active font's revision.
     ui::draw::GlyphMeshCache glyph_meshes;
     // The textures of placed images; made with the window's first Edit view.
@@ -1130,6 +1133,8 @@ void install_automation(App& app, const std::vector<std::string>& args);
 
 // ---- top bar ----
 
+// The wordmark's eight letters filled once, the second in the accent.
+std::vector<ui::draw::LogoLetter> logo_meshes();
 // The view tabs of the top bar, in order; Crossing only when the font has a crossing.
 std::vector<View> view_tabs(const model::Font& font);
 

@@ -462,6 +462,7 @@ namespace quillery::ui::welcome {
 void show(app::App& app) {
     Context cx;
     cx.palette = &app.palette;
+    cx.wordmark = &app.logo;
     cx.recent = &app.settings.recent;
     const Actions actions = show(cx);
     if (actions.card) {

@@ -65,6 +65,7 @@ std::unique_ptr<App> App::create(Services services, const std::vector<std::strin
     app->background.last_input = now;
     app->background.last_backup_tick = now;
     app->frame_start = now;
+    app->logo = logo_meshes();
     app->english = app->settings.lang == settings::Lang::En;
     app->documents.emplace_back();
     app->install_font(untitled_font(), std::nullopt);
