@@ -3,6 +3,7 @@
 // application fills them once and hands them to the top bar and the welcome screen.
 #include <gtest/gtest.h>
 
+#include "app/app/frame_parts.h"
 #include "app/ui/draw/logo.h"
 #include "app/ui/topbar/topbar.h"
 #include "app/ui/welcome/welcome.h"

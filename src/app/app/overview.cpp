@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/app/font_edit.h"
 #include "core/compile/compile.h"
 #include "app/app/panels.h"
 #include "app/app/specimen.h"

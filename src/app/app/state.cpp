@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/fonts.h"
+#include "app/app/frame_parts.h"
 #include "app/app/lab_gen.h"
 #include "app/app/panels.h"
 #include "app/app/specimen.h"

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/fonts.h"
 #include "app/app/panels.h"
 #include "app/app/frame_parts.h"
 #include "app/lang/lang.h"
