@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/app/filters.h"
 #include "app/app_test_util.h"
 #include "core/glyphs/glyphs.h"
 #include "support/language.h"

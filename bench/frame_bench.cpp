@@ -38,6 +38,8 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/app/dock.h"
+#include "app/app/fonts.h"
 #include "app/app/grid.h"
 #include "app/app/board.h"
 #include "app/app/lab.h"

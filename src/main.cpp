@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app/app.h"
+#include "app/app/entry.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);

@@ -2,6 +2,7 @@
 // services.
 #include <gtest/gtest.h>
 
+#include "app/app/fonts.h"
 #include "app_test_util.h"
 
 namespace quillery {

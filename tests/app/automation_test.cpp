@@ -3,6 +3,7 @@
 // through the toolkit's input.
 #include <gtest/gtest.h>
 
+#include "app/app/fonts.h"
 #include "app/platform/platform.h"
 #include "app/ui/common/common.h"
 #include "app_test_util.h"

@@ -2,6 +2,7 @@
 // runner and the intermediate layers, on a headless application.
 #include <gtest/gtest.h>
 
+#include "app/app/dock.h"
 #include "app_test_util.h"
 #include "app/ui/side/side.h"
 #include "core/align/align.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app/app.h"
+#include "app/app/entry.h"
 #include "app/settings/settings.h"
 #include "support/env_guard.h"
 #include "support/test_support.h"

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "app/app/filters.h"
 #include "app_test_util.h"
 #include "core/edit/edit.h"
 #include "core/open/open.h"

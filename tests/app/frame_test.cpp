@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/app/frame_parts.h"
 #include "app/plantage/plantage.h"
 #include "app/ui/statusbar/statusbar.h"
 #include "app_test_util.h"

@@ -12,6 +12,7 @@
 #include <limits>
 #include <thread>
 
+#include "app/app/fonts.h"
 #include "app_test_util.h"
 #include "app/app/lookups.h"
 #include <fmt/format.h>

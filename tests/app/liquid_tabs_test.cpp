@@ -2,6 +2,7 @@
 // script lines and the ghost behind the canvas, through the application, headless.
 #include <gtest/gtest.h>
 
+#include "app/app/fonts.h"
 #include "app/app/liquid.h"
 #include "app/ui/common/common.h"
 #include "app/ui/lab/gen.h"

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app/app.h"
+#include "app/app/update_check.h"
 #include "app/platform/platform.h"
 #include "app/tache/tache.h"
 #include "app_test_util.h"

@@ -8,6 +8,7 @@
 
 #include "app/ui/svgimport/svgimport.h"
 #include "app_test_util.h"
+#include "core/svg/svg.h"
 #include "support/headless_ui.h"
 #include "support/language.h"
 

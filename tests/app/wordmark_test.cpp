@@ -1,8 +1,14 @@
 // The wordmark: eight filled letters in logo units, the second in the accent, spanning the
-// width the top bar places them in; data that does not read gives an empty letter.
+// width the top bar places them in; data that does not read gives an empty letter. The
+// application fills them once and hands them to the top bar and the welcome screen.
 #include <gtest/gtest.h>
 
+#include "app/app/frame_parts.h"
 #include "app/ui/draw/logo.h"
+#include "app/ui/topbar/topbar.h"
+#include "app/ui/welcome/welcome.h"
+#include "app_test_util.h"
+#include "support/headless_ui.h"
 
 namespace quillery {
 namespace {
@@ -10,7 +16,9 @@ namespace {
 namespace draw = ui::draw;
 
 TEST(Wordmark, EightFilledLettersLeftToRightTheSecondInTheAccent) {
-    const std::vector<draw::LogoLetter>& letters = draw::wordmark();
+    test::HeadlessEnv env;
+    auto made = env.make();
+    const std::vector<draw::LogoLetter>& letters = made.app->logo;
     ASSERT_EQ(letters.size(), 8u);
     float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
     float previous_left = -1e9f;
@@ -34,8 +42,41 @@ TEST(Wordmark, EightFilledLettersLeftToRightTheSecondInTheAccent) {
     EXPECT_NEAR((right - left) * 0.11645962f, 100.f, 0.1f);
     EXPECT_NEAR(top, 132.5f, 0.05f);
     EXPECT_LT(bottom, 0.f);  // the tail of the Q
-    // The same letters each time: filled once for the whole run.
-    EXPECT_EQ(&draw::wordmark(), &letters);
+}
+
+// The vertices the last rendered frame holds.
+std::size_t drawn_vertices() {
+    std::size_t n = 0;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int i = 0; i < data->CmdListsCount; ++i) n += static_cast<std::size_t>(data->CmdLists[i]->VtxBuffer.Size);
+    return n;
+}
+
+TEST(Wordmark, TheTopBarAndTheWelcomeScreenDrawTheLettersTheyAreHanded) {
+    const std::vector<draw::LogoLetter> letters = app::logo_meshes();
+    std::size_t letter_vertices = 0;
+    for (const draw::LogoLetter& letter : letters) letter_vertices += letter.mesh.vertex_count();
+    ASSERT_GT(letter_vertices, 0u);
+    test::HeadlessUi ui;
+    const theme::Palette p = theme::palette(false);
+    const settings::Settings settings;
+    const std::vector<std::string> recent;
+    const auto top_bar = [&](const std::vector<draw::LogoLetter>* wordmark) {
+        ui::topbar::Context cx{.palette = &p,
+                               .wordmark = wordmark,
+                               .settings = &settings,
+                               .menu_bar = [] {},
+                               .menu_titles = [] { return std::vector<std::string>{}; },
+                               .tabs = [] { return ui::topbar::Tabs{}; }};
+        ui.frame([&] { ui::topbar::draw(cx); });
+        return drawn_vertices();
+    };
+    const auto welcome = [&](const std::vector<draw::LogoLetter>* wordmark) {
+        ui.frame([&] { ui::welcome::show({.palette = &p, .wordmark = wordmark, .recent = &recent}); });
+        return drawn_vertices();
+    };
+    EXPECT_GE(top_bar(&letters), top_bar(nullptr) + letter_vertices);
+    EXPECT_GE(welcome(&letters), welcome(nullptr) + letter_vertices);
 }
 
 TEST(Wordmark, DataThatDoesNotReadGivesAnEmptyLetter) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/app/app.h"
+#include "app/app/fonts.h"
 #include "core/project/project.h"
 #include "core/propose/propose.h"
 #include "support/gui_support.h"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app/app.h"
+#include "app/app/fonts.h"
 #include "core/files/files.h"
 #include "app/selftest/selftest.h"
 #include "core/project/project.h"

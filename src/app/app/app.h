@@ -22,14 +22,15 @@
 
 #include "app/app/board.h"
 #include "app/app/collide.h"
+#include "app/app/document.h"
+#include "app/app/frame_hooks.h"
 #include "app/app/grid.h"
 #include "app/app/lab.h"
+#include "app/app/outside.h"
+#include "app/app/tasks.h"
 #include "app/app/witness.h"
 #include "app/automation/automation.h"
-#include "app/record/record.h"
 #include "core/passerelle/passerelle.h"
-#include "core/update/update.h"
-#include "app/script/script.h"
 #include "app/secours/secours.h"
 #include "app/settings/settings.h"
 #include "app/tache/tache.h"
@@ -39,6 +40,7 @@
 #include "app/ui/cross/cross.h"
 #include "app/ui/dock/dock.h"
 #include "app/ui/draw/draw.h"
+#include "app/ui/draw/logo.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/export/export.h"
 #include "app/ui/filters/filters.h"
@@ -51,16 +53,12 @@
 #include "app/ui/side/side.h"
 #include "app/ui/specimen/specimen.h"
 #include "app/ui/svgimport/svgimport.h"
-#include "app/ui/topbar/topbar.h"
 #include "app/ui/info/info.h"
 #include "core/align/align.h"
-#include "core/batch/batch.h"
 #include "core/cursive/cursive.h"
-#include "core/references/references.h"
 #include "core/edit/edit.h"
 #include "core/lang/lang.h"
 #include "core/model/model.h"
-#include "core/svg/svg.h"
 
 struct ImGuiIO;
 struct ImGuiContext;
@@ -101,309 +99,8 @@ private:
     bool english_ = true;
 };
 
-// The program entry: `args` are the process arguments, argument 0 being the program path.
-// Returns the process status: 0 success, 1 failure, 2 usage error.
-int main(const std::vector<std::string>& args);
-
-// Whether any argument of the whole command line equals "--auto-swap".
-bool has_auto_swap(const std::vector<std::string>& args);
-
-// What `--cross` was asked: argument 5 is the output font unless it begins with "--";
-// auto swap is on when "--auto-swap" stands anywhere on the command line.
-struct CrossRequest {
-    std::string font_a;
-    std::string font_b;
-    std::string output;
-    std::optional<std::string> output_font;
-    bool auto_swap = false;
-};
-// Needs at least five arguments (argument 0 included).
-CrossRequest cross_request(const std::vector<std::string>& args);
-
-// A new folder "{prefix}-XXXXXX" (access 0700) in the system temporary folder, made for
-// this run alone; the system's reason when it cannot be made.
-std::expected<std::filesystem::path, std::string> make_private_folder(std::string_view prefix);
-
-// The parent folder of a path as text; absent when the path has no parent.
-std::optional<std::string> parent_folder(std::string_view path);
-
-// Whether an argument list asks for interface automation (--script=, --record=, --screenshot=).
-bool is_automation_argument(std::string_view arg);
-
-// The help text, ending with one line break.
-std::string usage_text(settings::Language language);
-
-// Logging from the environment: QUILLERY_LOG sets the level (trace, debug, info, warn,
-// error, critical, off; default warn), QUILLERY_LOG_STYLE the colours (auto, always, never).
-void init_logging();
-
-// ---------------------------------------------------------------------------------
-// The outside world of the application, behind interfaces that tests replace
-// ---------------------------------------------------------------------------------
-
-struct FileFilter {
-    std::string name;
-    std::vector<std::string> extensions;
-};
-
-// Native file and message dialogs. A chosen path, none when the user cancelled, or an
-// error when the dialog could not appear. File dialogs start in `start_folder` when one is
-// given; an open-file dialog shows `title` when one is given.
-class Dialogs {
-public:
-    enum class Answer { Save, DontSave, Cancel };
-    virtual ~Dialogs() = default;
-    virtual std::expected<std::optional<std::string>, std::string> open_file(const std::vector<FileFilter>& filters,
-                                                                          const std::string& start_folder = {},
-                                                                          std::string_view title = {}) = 0;
-    virtual std::expected<std::optional<std::string>, std::string> save_file(const std::vector<FileFilter>& filters,
-                                                                          std::string_view proposed_name,
-                                                                          const std::string& start_folder = {}) = 0;
-    virtual void error(std::string_view title, std::string_view text) = 0;
-    // A message of level Info with a single OK button; where none can appear, standard error.
-    virtual void info(std::string_view title, std::string_view text);
-    // A folder chosen by the user, under that window title (none when cancelled); an error
-    // when no folder picker can appear.
-    virtual std::expected<std::optional<std::string>, std::string> pick_folder(std::string_view) {
-        return std::unexpected(std::string("no dialog"));
-    }
-    // Save changes to the named document before it closes?
-    virtual Answer confirm_unsaved(std::string_view document_name) = 0;
-    // Whether `confirm_unsaved` can show a question at all; when it cannot, the window asks
-    // in a window of its own.
-    virtual bool can_ask() const { return true; }
-};
-
-// zenity when it is installed; otherwise dialogs that report that they cannot appear
-// (the window layer replaces them with its in-window dialogs).
-std::unique_ptr<Dialogs> system_dialogs();
-
-class Clock {
-public:
-    virtual ~Clock() = default;
-    virtual std::chrono::steady_clock::time_point now() const { return std::chrono::steady_clock::now(); }
-};
-
-class Environment {
-public:
-    virtual ~Environment() = default;
-    virtual std::optional<std::string> get(const char* name) const;
-};
-
-// ---------------------------------------------------------------------------------
-// Documents and history
-// ---------------------------------------------------------------------------------
-
-enum class View : std::uint8_t { Font, Edit, Preview, Cross, Collisions, Lab, Poster, Board };
-inline constexpr int view_count = 8;
-
-// The variant name written in diagnostics ("Font", "Edit", ..., "Board").
-std::string_view view_name(View view);
-// The view's tab label in the interface language ("Croisement" / "Crossing" for Cross).
-std::string_view view_label(View view);
-// A `--view=` name: "font", "edit", "preview", "cross", "collisions", "lab", "poster",
-// "planche" or "board", compared exactly.
-std::optional<View> view_from_option(std::string_view name);
-
-struct FontSnapshot {
-    std::unique_ptr<model::Font> font;
-};
-struct LayerSnapshot {
-    model::Layer layer;
-    std::string glyph;
-    std::string layer_id;
-};
-using Snapshot = std::variant<FontSnapshot, LayerSnapshot>;
-
-// What a command reached of the font while it ran: the originals of the layers and glyphs
-// it asked for, or the whole font. "Did it change anything" compares only these, with
-// the equality saving uses, and a failed command puts only these back.
-class FontEdit {
-public:
-    explicit FontEdit(model::Font& font) : font_(font) {}
-    const model::Font& font() const { return font_; }
-    // The layer under that id of the glyph at that index; none when there is no such
-    // glyph or layer. Its first reach keeps a copy of it as it was.
-    model::Layer* layer(std::size_t glyph_index, std::string_view layer_id);
-    // The whole glyph: its name, code points and every layer may change, not its place.
-    model::Glyph* glyph(std::size_t glyph_index);
-    // Anything at all, glyph order and font-wide fields too: kept whole and compared whole.
-    model::Font& whole();
-
-    bool changed() const;
-    // Puts back everything reached, as it was.
-    void revert();
-    // The font as it was before the command: the current font with the originals put back.
-    std::unique_ptr<model::Font> before() const;
-    // The glyphs reached, in ascending order; none when the whole font was reached or a
-    // glyph changed name.
-    std::optional<std::vector<std::size_t>> reached() const;
-    // Whether a glyph reached whole changed what the generated feature code reads of it.
-    bool features_follow() const;
-    // The glyph index and layer id when the edit reached one layer of one glyph (not a
-    // mounted board) and nothing else.
-    std::optional<std::pair<std::size_t, std::string>> one_layer() const;
-    // That one layer as it was, as an undo step; the edit keeps nothing after it.
-    LayerSnapshot layer_step();
-
-private:
-    struct LayerOriginal {
-        std::size_t glyph;
-        std::string layer_id;
-        model::Layer layer;
-    };
-    struct GlyphOriginal {
-        std::size_t glyph;
-        model::Glyph value;
-    };
-    model::Font& font_;
-    std::vector<LayerOriginal> layers_;
-    std::vector<GlyphOriginal> glyphs_;
-    std::unique_ptr<model::Font> whole_;
-};
-
-struct UndoEntry {
-    Snapshot snapshot;
-    std::string label;
-    std::chrono::steady_clock::time_point time;
-};
-
-inline constexpr std::size_t undo_limit = 200;
-
-// An open document. The application holds each once, in its list; the active one is
-// reached through `App::doc`.
-struct Document {
-    model::Font font;
-    ui::editview::EditView edit_view;
-    ui::fontview::State fontview_state;
-    ui::liquid::LiquidViewState liquid_view;
-    ui::side::InspectorState inspector;
-    // The Preview view: the compiled font, its build and the preview's settings.
-    ui::preview::PreviewState preview;
-    std::string master_id;
-    std::vector<UndoEntry> undo;
-    std::vector<UndoEntry> redo;
-    std::optional<std::string> path;
-    std::optional<std::string> layer_override;
-    // The document id: names its backup copy, tells the document apart from every other
-    // open one, and changes when another font is installed in it.
-    std::uint64_t backup_id = 0;
-    bool modified = false;
-    View view = View::Font;
-    // Component alignment as the last touch left it: the revision at which it settled over
-    // the whole font (0: not known to be), and who uses whom.
-    std::uint64_t align_settled = 0;
-    align::Users align_users;
-    // Metric keys and the generated feature code as the last touch left them: the revision
-    // at which no key drifted over the whole font (0: not known to be), the glyphs component
-    // alignment rewrote after that (their keys may drift again), who names whom in keys, and
-    // the revision at which the feature code was last rebuilt from the font as it is.
-    std::uint64_t keys_settled = 0;
-    std::vector<std::size_t> keys_unsettled;
-    edit::KeyUsers key_users;
-    std::uint64_t features_settled = 0;
-};
-
-// What the opening task hands back.
-using LoadResult = std::expected<model::Font, std::string>;
-
-// The extension of a path's last component in lower case ("" when it has none).
-std::string extension_of(std::string_view path);
-// The bytes read as UTF-8, each invalid sequence replaced by U+FFFD (paths of dropped or
-// opened files).
-std::string lossy_string(std::string_view bytes);
-// A family name reduced to its letters and digits, in lower case: two names of one family
-// written differently meet on it.
-std::string family_key(std::string_view family);
-// Reads a font by extension; the error is French, as the readers give it.
-LoadResult load_font_file(const std::string& path);
-// The editable font of a TrueType or OpenType font's bytes; the bytes are released on return.
-LoadResult import_binary_font(std::vector<std::uint8_t> bytes);
-std::string file_name_of(const model::Font& font, const std::optional<std::string>& path);
-model::Font untitled_font();
-// What a change in the window brings along, run over a whole font that no window holds: the
-// generated feature code, the metric keys of every master, component alignment, star nodes
-// and live seams. The `--lua` mode settles a script's font so before saving it, as the
-// window does when it takes a script's font back.
-void settle_font(model::Font& font);
-std::optional<std::string> localized_untitled(std::string_view family, const std::optional<std::string>& path,
-                                              bool english);
-// The font list's sort key of a glyph for a column.
-std::string glyph_sort_key(const model::Font& font, int column, std::size_t glyph_index);
-// Progress callbacks of the import threads.
-struct StoreProgress {
-    std::shared_ptr<std::atomic<std::uint64_t>> count;
-    std::shared_ptr<std::atomic<bool>> cancel;
-    bool operator()(std::uint64_t n) const;
-};
-inline bool ignore_progress(std::uint64_t) { return true; }
-
-// The font computed by an automation, or its error.
-struct AutomationResult {
-    model::Font font;
-    bool failed = false;
-    std::string message;
-    bool unchanged = false;  // the job changed nothing: no step, "nothing changed"
-};
-struct CurrentTask {
-    tache::Tache<AutomationResult> tache;
-    std::string undo_label;
-};
-
-// ---- The path filters (filters.cpp) ----
-
-// One filter with `params` on one layer, in place. `selection` is the editor's node
-// selection for the glyph shown in the editor, none for the other targets; `upm` is the
-// font's units per em (1 when 0). Kinds without an operation in this build (redraw,
-// trace) change nothing; a kind above 9 rounds corners.
-void apply_filter(ui::filters::FilterKind kind, const ui::filters::Params& params, model::Layer& layer,
-                  const std::optional<std::set<std::pair<std::size_t, std::size_t>>>& selection, double upm);
-// Apply goes through the background task from this many target glyphs on.
-inline constexpr std::size_t filter_task_threshold = 150;
 // Two stroke ends this close (font units) touch: the join commands and the canvas's hint.
 inline constexpr double touching_tolerance = 4.0;
-
-// ---------------------------------------------------------------------------------
-// The right dock and the command console
-// ---------------------------------------------------------------------------------
-
-// Every view keeps its own dock tabs in one of the dock's slots (slot 7 is unused).
-std::size_t dock_slot(View view);
-
-// The tab labels of a view's two dock regions, in the interface language. `liquid` is the
-// Edit view's Liquid tool outside board mode, which has upper tabs of its own.
-struct DockTabs {
-    std::size_t slot = 0;
-    std::vector<std::string> upper;
-    std::vector<std::string> lower;
-};
-DockTabs dock_tabs(View view, bool liquid);
-// The dock's heights for a view: its upper region is the taller in Preview and Cross.
-ui::dock::Heights dock_heights(View view, float h);
-
-
-// The position of a new intermediate layer, axis by axis in the font's order (the axis
-// default where `position` has none), keyed by axis tag as locations are.
-model::Location new_layer_location(const std::vector<model::Axis>& axes, const std::map<std::string, double>& position);
-// Whether an intermediate layer of the glyph or a master of the font sits at `location`.
-bool layer_position_occupied(const model::Font& font, const model::Glyph& glyph, const model::Location& location);
-
-class App;
-
-// The places where interface automation (scripts, recordings, screenshots, surveys) joins
-// the frame. Each is empty in an ordinary run; `install_automation` fills them.
-struct FrameHooks {
-    // Before the toolkit's new frame, while its raw input (pointer, buttons, keys, typed
-    // text) may still be changed.
-    std::function<void(App&, platform::Frame&)> raw_input;
-    // First step of the frame, before anything is drawn.
-    std::function<void(App&, platform::Frame&)> frame_start;
-    // After every panel and window of the frame is drawn, before the focus ring: the
-    // frame's widget registry is complete here.
-    std::function<void(App&, platform::Frame&)> after_widgets;
-    // At the end of the update, after the recovery and internal-error windows.
-    std::function<void(App&, platform::Frame&)> after_update;
-};
 
 }  // namespace quillery::app
 
@@ -413,48 +110,6 @@ using namespace ui::menus;
 }  // namespace quillery::menus
 
 namespace quillery::app {
-
-// Interface automation: the options that ask for it, the scripted player and what the
-// frame hooks of automated runs keep between frames.
-struct Automation {
-    std::optional<std::string> script_path;
-    std::optional<std::string> record_path;
-    std::optional<std::string> screenshot;            // the file "--screenshot=" names
-    std::optional<script::Player> script_player;      // from the last "--script=" that could be read
-    std::vector<script::ScreenText> script_elements;  // the labelled texts of the last frame
-    bool dump_state = false;                          // "--dump": the state dump after the screenshot
-    std::uint32_t frame_count = 0;                    // frames drawn in screenshot mode
-    float slowest_scenario_frame_ms = 0.f;
-    float slowest_command_ms = 0.f;
-    std::uint8_t a11y_survey = 0;  // 0 idle, 1 asked by the script, 2 armed: the next update prints
-    FrameHooks hooks;
-    // The film of "--record=", from start-up to the end of the run.
-    std::optional<record::Recorder> recorder;
-
-    // Whether any automation option is in use.
-    bool run() const { return screenshot.has_value() || script_path.has_value() || record_path.has_value(); }
-};
-
-// Work that outlives a frame: the current computation, the opening of files and the
-// backup cycle with what an earlier crash left.
-struct Background {
-    std::optional<CurrentTask> task;
-
-    std::optional<tache::Tache<LoadResult>> opening_task;
-    std::string open_task_path;
-    std::size_t open_start_document = 0;  // the active document's position when the opening began
-    View open_start_view = View::Font;
-    std::deque<std::string> pending_opens;
-    // The start options, kept until the file named on the command line is open.
-    std::optional<std::vector<std::string>> pending_args;
-
-    std::chrono::steady_clock::time_point last_input;
-    std::chrono::steady_clock::time_point last_backup_tick;
-    std::optional<secours::BackupWriter> backup_writer;
-    std::vector<secours::RecoveryEntry> recovered;
-    bool internal_error_pending = false;
-    bool crash_reported = false;
-};
 
 // The application state: the open documents, the settings, the status line, the
 // automation and the background work. Runs without a window: the frame of the window
@@ -745,6 +400,8 @@ public:
 
     // --- the window ---
     theme::Palette palette = theme::palette(false);
+    // The wordmark of the top bar and the welcome screen, filled when the state is created.
+    std::vector<ui::draw::LogoLetter> logo;
     // The tessellated glyphs every view draws, for the active font's revision.
     ui::draw::GlyphMeshCache glyph_meshes;
     // The textures of placed images; made with the window's first Edit view.
@@ -1076,64 +733,5 @@ private:
     // Makes the document at `index` active; the revision moves on.
     void activate(std::size_t index);
 };
-
-}  // namespace quillery::app
-
-// The per-frame pieces of the services that act on the application state.
-namespace quillery::update {
-// The endpoint a check uses: `QUILLERY_UPDATE_URL` when it is set and not blank, but only
-// in automation runs or when `QUILLERY_SECOURS_DIR` is set; else the built-in one.
-std::string choose_endpoint();
-// Starts a check on a detached thread "quillery-update" unless one is pending. `repaint`
-// (may be empty) is called by the worker once its answer is there. When the thread cannot
-// start, the pending state is cleared again and the failure goes to the next poll, so a
-// later request can start a fresh check.
-void start_check(std::function<void()> repaint, bool manual);
-// The answer of the pending check once it has arrived (the check is then no longer
-// pending, and a newer release is remembered as `available`); none otherwise.
-std::optional<Finished> take_finished();
-// The newest release seen in this run, for the Help menu.
-std::optional<Dispo> available();
-// Turns a finished check into the status line.
-void poll_message(app::App& app);
-// Clears the process-wide state (tests).
-void reset_for_tests();
-}  // namespace quillery::update
-
-namespace quillery::app {
-
-// The free collection of reference fonts: open-licence families of the public font
-// repository, downloaded when first chosen (View › Ghost reference font › Free collection).
-extern const std::array<references::CollectionEntry, 14> FREE_COLLECTION;
-// A reference's licence text as the status line shows it: "OFL" for the Open Font License,
-// else the text, cut to 59 characters and "…" past 60.
-std::string reference_licence_caption(std::string_view licence);
-
-// ---------------------------------------------------------------------------------
-// The window
-// ---------------------------------------------------------------------------------
-
-// Opens the main window on a new application state built from `args` and runs it until
-// it closes. Returns the process status: 1 after the display-failure message when no
-// window could be opened.
-int run_window(const std::vector<std::string>& args);
-// A start with documents or links only, while another instance runs on this display:
-// hands them over and gives the process status (0); none when nothing took them.
-std::optional<int> hand_over_to_running(const std::vector<std::string>& args);
-// `run_window` listening for documents and links handed over by later starts; links given
-// to this start wait in the link queue for the first frames.
-int run_window_from_desktop(const std::vector<std::string>& args);
-
-// Fills the application's frame hooks for the automation options of `args`
-// (`--screenshot=`, `--script=`, `--record=`); leaves them empty otherwise.
-void install_automation(App& app, const std::vector<std::string>& args);
-
-// ---- top bar ----
-
-// The view tabs of the top bar, in order; Crossing only when the font has a crossing.
-std::vector<View> view_tabs(const model::Font& font);
-
-// The document tabs: each document's label and whether it has unsaved changes.
-std::vector<ui::topbar::DocumentTab> document_tabs(const App& app);
 
 }  // namespace quillery::app

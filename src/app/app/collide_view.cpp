@@ -10,6 +10,7 @@
 
 #include "app/app/app.h"
 #include "app/app/collide.h"
+#include "app/app/font_edit.h"
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/side/side.h"

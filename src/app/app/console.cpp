@@ -4,7 +4,9 @@
 
 #include "app/app/app.h"
 #include "app/app/commands/commands.h"
+#include "app/app/font_edit.h"
 #include "app/app/frame_parts.h"
+#include "core/batch/batch.h"
 
 namespace quillery::app {
 

@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include "app/app/app.h"
+#include "app/app/dock.h"
 #include "app/app/poster.h"
 #include "app/app/preview.h"
 #include "app/app/frame_parts.h"

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/entry.h"
+#include "app/app/fonts.h"
 #include "app/lang/lang.h"
 #include "app/selftest/selftest.h"
 #include "app/settings/settings.h"

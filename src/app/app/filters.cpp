@@ -13,6 +13,8 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/filters.h"
+#include "app/app/font_edit.h"
 #include "app/app/panels.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"

@@ -11,6 +11,7 @@
 
 #include "app/app/app.h"
 #include "app/app/cross.h"
+#include "app/app/entry.h"
 #include "app/app/fontbrush.h"
 #include "app/app/panels.h"
 #include "app/app/frame_parts.h"

@@ -10,11 +10,20 @@
 #include "app/app/app.h"
 #include "app/app/panels.h"
 #include "app/theme/theme.h"
+#include "app/ui/draw/logo.h"
+#include "app/ui/topbar/topbar.h"
 
 namespace quillery::app {
 
 // The 50-point strip across the top: wordmark, document tabs, "+" popup, view tabs.
 void top_bar(App& app, const theme::Palette& p);
+// The wordmark's eight letters filled once, the second in the accent.
+std::vector<ui::draw::LogoLetter> logo_meshes();
+// The view tabs of the top bar, in order; Crossing only when the font has a crossing.
+std::vector<View> view_tabs(const model::Font& font);
+
+// The document tabs: each document's label and whether it has unsaved changes.
+std::vector<ui::topbar::DocumentTab> document_tabs(const App& app);
 // The Edit view's area: the tool rail, then the glyph canvas editing the active font.
 void edit_view_area(App& app, ui::editview::CanvasContext context);
 // The glyph editor's tool options for its current state, with the application behind them.

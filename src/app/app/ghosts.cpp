@@ -6,6 +6,9 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/font_edit.h"
+#include "app/app/fonts.h"
+#include "app/app/ghosts.h"
 #include "app/lang/lang.h"
 #include "core/assets/assets.h"
 #include "core/files/files.h"

@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include "app/app/font_edit.h"
 #include "app/app/inspector.h"
 #include "core/compile/compile.h"
 #include "app/lang/lang.h"

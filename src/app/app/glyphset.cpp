@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/font_edit.h"
 #include "app/lang/lang.h"
 #include "core/align/align.h"
 #include "core/glyphdata/glyphdata.h"

@@ -1,4 +1,5 @@
 // The Writing grid window's operations on the application, and the window in the frame.
+#include "app/app/fonts.h"
 #include "app/app/grid.h"
 
 #include <chrono>

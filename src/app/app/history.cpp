@@ -7,6 +7,8 @@
 
 #include "app/app/app.h"
 #include "app/app/brush_tool.h"
+#include "app/app/font_edit.h"
+#include "app/app/fonts.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "core/align/align.h"

@@ -8,6 +8,7 @@
 
 #include "app/app/app.h"
 #include "app/app/brush_tool.h"
+#include "app/app/font_edit.h"
 #include "app/app/lookups.h"
 #include "app/app/panels.h"
 #include "app/lang/lang.h"

@@ -11,6 +11,7 @@
 #include "app/app/board_panels.h"
 #include "app/app/brush_tool.h"
 #include "app/app/cross.h"
+#include "app/app/font_edit.h"
 #include "app/app/inspector.h"
 #include "app/app/lab_gen.h"
 #include "app/app/liquid.h"

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/font_edit.h"
 #include "app/lang/lang.h"
 #include "core/cursive/cursive.h"
 #include "core/edit/edit.h"

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/app/app.h"
+#include "app/app/entry.h"
 
 namespace quillery::app {
 

@@ -8,6 +8,7 @@
 #include "app/app/app.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
+#include "app/app/update_check.h"
 #include "app/ui/common/common.h"
 #include "core/lang/lang.h"
 #include "core/update/update.h"

@@ -10,6 +10,8 @@
 
 #include "app/app/app.h"
 #include "app/app/brush_tool.h"
+#include "app/app/font_edit.h"
+#include "app/app/fonts.h"
 #include "app/app/panels.h"
 #include "app/ui/common/common.h"
 #include "core/morph/morph.h"

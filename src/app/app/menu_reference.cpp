@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/app/ghosts.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "app/ui/common/common.h"

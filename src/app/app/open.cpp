@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/fonts.h"
 #include "app/lang/lang.h"
 #include "app/selftest/selftest.h"
 #include "core/files/files.h"

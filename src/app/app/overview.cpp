@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/app/font_edit.h"
 #include "core/compile/compile.h"
 #include "app/app/panels.h"
 #include "app/app/specimen.h"
@@ -462,6 +463,7 @@ namespace quillery::ui::welcome {
 void show(app::App& app) {
     Context cx;
     cx.palette = &app.palette;
+    cx.wordmark = &app.logo;
     cx.recent = &app.settings.recent;
     const Actions actions = show(cx);
     if (actions.card) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app/app.h"
+#include "core/svg/svg.h"
 
 namespace quillery::plantage {
 // The crash reports window, drawn while `REPORTS_OPEN` is set.

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/app/app.h"
+#include "app/app/fonts.h"
 #include "app/app/frame_parts.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/fonts.h"
 #include "app/lang/lang.h"
 #include "core/passerelle/passerelle.h"
 #include "core/update/update.h"

@@ -8,7 +8,9 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/app/fonts.h"
 #include "app/app/panels.h"
+#include "app/app/update_check.h"
 #include "app/lang/lang.h"
 #include "core/macopen/macopen.h"
 #include "app/plantage/plantage.h"

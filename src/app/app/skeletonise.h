@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app/app.h"
+#include "app/app/filters.h"
 #include "core/skeletonize/skeletonize.h"
 
 namespace quillery::app {

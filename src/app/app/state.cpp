@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/fonts.h"
+#include "app/app/frame_parts.h"
 #include "app/app/lab_gen.h"
 #include "app/app/panels.h"
 #include "app/app/specimen.h"
@@ -65,6 +67,7 @@ std::unique_ptr<App> App::create(Services services, const std::vector<std::strin
     app->background.last_input = now;
     app->background.last_backup_tick = now;
     app->frame_start = now;
+    app->logo = logo_meshes();
     app->english = app->settings.lang == settings::Lang::En;
     app->documents.emplace_back();
     app->install_font(untitled_font(), std::nullopt);

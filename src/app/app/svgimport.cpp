@@ -18,6 +18,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/svgimport/svgimport.h"
 #include "core/files/files.h"
+#include "core/svg/svg.h"
 
 extern char** environ;
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/entry.h"
 #include "core/macopen/macopen.h"
 #include "app/platform/platform.h"
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/fonts.h"
 #include "app/app/panels.h"
 #include "app/app/frame_parts.h"
 #include "app/lang/lang.h"
@@ -58,6 +59,8 @@ std::optional<View> view_from_option(std::string_view name) {
     return std::nullopt;
 }
 
+std::vector<ui::draw::LogoLetter> logo_meshes() { return ui::draw::logo_meshes(ui::draw::wordmark_letters()); }
+
 std::vector<View> view_tabs(const model::Font& font) {
     std::vector<View> tabs;
     for (const ViewEntry& e : view_table)
@@ -84,6 +87,7 @@ std::vector<ui::topbar::DocumentTab> document_tabs(const App& app) {
 void top_bar(App& app, const theme::Palette& p) {
     std::vector<View> views;
     ui::topbar::Context context{.palette = &p,
+                                .wordmark = &app.logo,
                                 .settings = &app.settings,
                                 .menu_bar =
                                     [&app] {

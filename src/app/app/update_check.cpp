@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/update_check.h"
 #include "app/automation/automation.h"
 #include "core/update/update.h"
 #include "core/files/files.h"

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/fonts.h"
 
 namespace quillery::app {
 

@@ -1,6 +1,7 @@
 // The Help family: the welcome screen, the demonstration font, crash reports and updates.
 #include "app/app/app.h"
 #include "app/app/commands/commands.h"
+#include "app/app/update_check.h"
 #include "app/plantage/plantage.h"
 #include "app/platform/platform.h"
 #include "core/demo/demo.h"

@@ -10,10 +10,13 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/dock.h"
+#include "app/app/ghosts.h"
 #include "app/app/lab.h"
 #include "app/app/liquid.h"
 #include "app/app/seams.h"
 #include "app/app/poster.h"
+#include "app/app/update_check.h"
 #include "core/compile/compile.h"
 #include "app/app/panels.h"
 #include "app/app/specimen.h"

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/app/fonts.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "app/ui/preview/sentences.h"

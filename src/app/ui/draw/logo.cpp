@@ -66,15 +66,11 @@ std::vector<LogoLetter> logo_meshes(std::span<const std::string_view> data) {
     return out;
 }
 
-const std::vector<LogoLetter>& wordmark() {
-    static const std::vector<LogoLetter> meshes = logo_meshes(wordmark_letters());
-    return meshes;
-}
-
-void place_wordmark(ImDrawList* painter, float left, float baseline, float scale, ImU32 ink, ImU32 accent) {
+void place_wordmark(ImDrawList* painter, std::span<const LogoLetter> letters, float left, float baseline, float scale,
+                    ImU32 ink, ImU32 accent) {
     // The leftmost point of the letters stands at 10.1 units.
     const float ox = left - 10.1f * scale;
-    for (const LogoLetter& letter : wordmark()) {
+    for (const LogoLetter& letter : letters) {
         place_mesh_smooth(painter, letter.mesh, letter.role == 1 ? accent : ink, ox, baseline, scale);
     }
 }

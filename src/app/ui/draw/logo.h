@@ -25,10 +25,9 @@ std::span<const std::string_view> wordmark_letters();
 // Each letter's data filled at a tolerance of 0.3 units, the second letter's role the accent.
 // Data that does not read gives an empty mesh.
 std::vector<LogoLetter> logo_meshes(std::span<const std::string_view> letters);
-// The wordmark's letters, filled on first use and kept for the whole run.
-const std::vector<LogoLetter>& wordmark();
-// Paints the wordmark with its leftmost point at `left`, its baseline at `baseline`, at
-// `scale` points per logo unit.
-void place_wordmark(ImDrawList* painter, float left, float baseline, float scale, ImU32 ink, ImU32 accent);
+// Paints the letters with the wordmark's leftmost point at `left`, its baseline at
+// `baseline`, at `scale` points per logo unit.
+void place_wordmark(ImDrawList* painter, std::span<const LogoLetter> letters, float left, float baseline, float scale,
+                    ImU32 ink, ImU32 accent);
 
 }  // namespace quillery::ui::draw

@@ -196,11 +196,11 @@ ImVec2 text_size(ImFont* font, float size, std::string_view text) {
 
 // The wordmark, about 100 points wide from the area's left edge, its baseline 7.5 points
 // below the bar's middle: the second letter in the accent.
-void logo(const Palette& p) {
+void logo(const Palette& p, const std::vector<draw::LogoLetter>* letters) {
     const Hit h = clickable(ImGui::GetID("logo"), ImVec2(110.027176f, 50.f));
-    if (!h.visible) return;
-    draw::place_wordmark(ImGui::GetWindowDrawList(), h.bb.Min.x, h.bb.GetCenter().y + 7.5f, 0.11645962f,
-                         p.u32(theme::StrongText), p.u32(theme::Accent));
+    if (!h.visible || letters == nullptr) return;
+    draw::place_wordmark(ImGui::GetWindowDrawList(), *letters, h.bb.Min.x, h.bb.GetCenter().y + 7.5f,
+                         0.11645962f, p.u32(theme::StrongText), p.u32(theme::Accent));
 }
 
 std::string close_tooltip(std::string_view label) {
@@ -453,7 +453,7 @@ Actions draw(const Context& context) {
     // The window manager draws the title bar and its buttons on Linux, so the bar starts
     // with one gap rather than the room a hidden title bar's buttons would need.
     space(gap);
-    logo(p);
+    logo(p, context.wordmark);
     ImGui::SameLine(0.f, 0.f);
     space(0.6f * gap);
     {

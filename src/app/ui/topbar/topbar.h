@@ -13,6 +13,10 @@
 #include "app/settings/settings.h"
 #include "app/theme/theme.h"
 
+namespace quillery::ui::draw {
+struct LogoLetter;
+}
+
 namespace quillery::ui::topbar {
 
 // ---- Document tabs ----
@@ -80,6 +84,8 @@ struct Tabs {
 // What the bar is handed for one frame.
 struct Context {
     const theme::Palette* palette = nullptr;
+    // The wordmark's letters, filled once for the run (none: no wordmark).
+    const std::vector<draw::LogoLetter>* wordmark = nullptr;
     const settings::Settings* settings = nullptr;  // the recent files
     // The menus, drawn inside the bar's menu strip: an entry chosen there runs at once.
     std::function<void()> menu_bar;

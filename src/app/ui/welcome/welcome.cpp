@@ -139,7 +139,9 @@ Actions show(const Context& cx) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
 
     // The wordmark, its capitals about 34 points tall, drawn from its outlines at this size.
-    draw::place_wordmark(dl, l.x0, l.y0 + 40.f, 0.26f, p.u32(theme::StrongText), p.u32(theme::Accent));
+    if (cx.wordmark != nullptr)
+        draw::place_wordmark(dl, *cx.wordmark, l.x0, l.y0 + 40.f, 0.26f, p.u32(theme::StrongText),
+                             p.u32(theme::Accent));
     dl->AddText(theme::font(Family::Proportional, 15.f), 15.f, ImVec2(l.x0, l.y0 + 60.f), p.u32(theme::SecondaryText),
                 lang::tr("Dessiner, espacer, créner et exporter des fontes.", "Draw, space, kern and export fonts."));
 

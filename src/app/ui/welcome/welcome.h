@@ -12,6 +12,10 @@
 
 #include "app/theme/theme.h"
 
+namespace quillery::ui::draw {
+struct LogoLetter;
+}
+
 namespace quillery::ui::welcome {
 
 // The column and cards of a central rectangle.
@@ -35,6 +39,8 @@ std::string recent_folder(std::string_view path);
 
 struct Context {
     const theme::Palette* palette = nullptr;
+    // The wordmark's letters, filled once for the run (none: no wordmark).
+    const std::vector<draw::LogoLetter>* wordmark = nullptr;
     const std::vector<std::string>* recent = nullptr;
 };
 
