@@ -62,31 +62,45 @@ bool has_aligned(const Font& font) {
 
 namespace {
 
-// `resolve_layer` on the components and width of `layer` held apart: the rest of the layer
-// (its outline, its metric keys) is only read, so a resolution that moves nothing copies
-// nothing else.
-bool resolve_parts(const Font& font, const Layer& layer, std::vector<Component>& components, double& width,
-                   std::string_view master_id) {
+// `resolve_layer` with the transforms of the components and the width held apart: the
+// layer itself (its components' names and flags, its outline, its metric keys) is only
+// read, so a resolution that moves nothing copies nothing. `xforms` starts as the
+// components' transforms; `scratch` is room reused from one layer to the next.
+struct Scratch {
+    std::vector<Target> table;
+    // The layer of each component's glyph under the master, found once per layer.
+    std::vector<const Layer*> marks;
+};
+
+bool resolve_parts(const Font& font, const Layer& layer, std::vector<model::Affine>& xforms, double& width,
+                   std::string_view master_id, Scratch& scratch) {
+    const std::vector<Component>& components = layer.components;
     if (!std::any_of(components.begin(), components.end(), [](const Component& c) { return c.aligned; })) return false;
     const std::string_view m = master_id;
     bool changed = false;
 
-    Component& c0 = components.front();
+    const Component& c0 = components.front();
+    model::Affine& x0 = xforms.front();
     // The base of a composite always sits at the origin.
-    if (c0.aligned && (c0.xform.e != 0.0 || c0.xform.f != 0.0)) {
-        c0.xform.e = 0.0;
-        c0.xform.f = 0.0;
+    if (c0.aligned && (x0.e != 0.0 || x0.f != 0.0)) {
+        x0.e = 0.0;
+        x0.f = 0.0;
         changed = true;
     }
     const Layer* base = layer_of(font, c0.base, m);
     if (!base) return changed;
 
-    std::vector<Target> table;
-    enter_targets(table, *base, c0.xform);
+    std::vector<Target>& table = scratch.table;
+    table.clear();
+    enter_targets(table, *base, x0);
+    std::vector<const Layer*>& marks = scratch.marks;
+    marks.assign(components.size(), nullptr);
 
     for (std::size_t k = 1; k < components.size(); ++k) {
-        Component& ck = components[k];
+        const Component& ck = components[k];
+        model::Affine& xk = xforms[k];
         const Layer* mark = layer_of(font, ck.base, m);
+        marks[k] = mark;
         if (!mark) continue;
         if (ck.aligned) {
             for (const Anchor& a : mark->anchors) {
@@ -95,30 +109,30 @@ bool resolve_parts(const Font& font, const Layer& layer, std::vector<Component>&
                 auto target =
                     std::find_if(table.begin(), table.end(), [&](const Target& e) { return e.name == wanted; });
                 if (target == table.end()) continue;
-                const double e = target->at.x - (ck.xform.a * a.x + ck.xform.c * a.y);
-                const double f = target->at.y - (ck.xform.b * a.x + ck.xform.d * a.y);
-                if (std::fabs(e - ck.xform.e) > 1e-9 || std::fabs(f - ck.xform.f) > 1e-9) {
-                    ck.xform.e = e;
-                    ck.xform.f = f;
+                const double e = target->at.x - (xk.a * a.x + xk.c * a.y);
+                const double f = target->at.y - (xk.b * a.x + xk.d * a.y);
+                if (std::fabs(e - xk.e) > 1e-9 || std::fabs(f - xk.f) > 1e-9) {
+                    xk.e = e;
+                    xk.f = f;
                     changed = true;
                 }
                 break;
             }
         }
         // Aligned or not, a mark's own anchors become targets for the marks after it.
-        enter_targets(table, *mark, ck.xform);
+        enter_targets(table, *mark, xk);
     }
 
     // Width rule: an aligned, unscaled composite of a base and marks takes the base's width.
     bool width_rule = layer.contours.empty() && !layer.lsb_key && !layer.rsb_key && !layer.width_key;
     for (std::size_t k = 0; width_rule && k < components.size(); ++k) {
         const Component& c = components[k];
-        if (!c.aligned || !is_unscaled(c.xform)) {
+        if (!c.aligned || !is_unscaled(xforms[k])) {
             width_rule = false;
             break;
         }
         if (k == 0) continue;
-        const Layer* mark = layer_of(font, c.base, m);
+        const Layer* mark = marks[k];
         const bool is_mark = mark && (mark->width == 0.0 ||
                                       std::any_of(mark->anchors.begin(), mark->anchors.end(),
                                                   [](const Anchor& a) { return is_attaching(a.name); }));
@@ -131,33 +145,49 @@ bool resolve_parts(const Font& font, const Layer& layer, std::vector<Component>&
     return changed;
 }
 
+void take_xforms(const Layer& layer, std::vector<model::Affine>& xforms) {
+    xforms.clear();
+    for (const Component& c : layer.components) xforms.push_back(c.xform);
+}
+
+void put_xforms(Layer& layer, const std::vector<model::Affine>& xforms) {
+    for (std::size_t k = 0; k < layer.components.size(); ++k) layer.components[k].xform = xforms[k];
+}
+
 }  // namespace
 
 bool resolve_layer(const Font& font, Layer& layer, std::string_view master_id) {
-    return resolve_parts(font, layer, layer.components, layer.width, master_id);
+    std::vector<model::Affine> xforms;
+    Scratch scratch;
+    take_xforms(layer, xforms);
+    double width = layer.width;
+    if (!resolve_parts(font, layer, xforms, width, master_id, scratch)) return false;
+    put_xforms(layer, xforms);
+    layer.width = width;
+    return true;
 }
 
 Resolution resolve_glyphs(Font& font, const std::vector<std::size_t>& glyphs, std::vector<Rewritten>* rewritten) {
     Resolution out;
-    // The components of the layer being tried, reused from one layer to the next.
-    std::vector<Component> components;
+    // The transforms of the layer being tried and the anchor table, reused from one layer to
+    // the next.
+    std::vector<model::Affine> xforms;
+    Scratch scratch;
     for (int pass = 0; pass < 8; ++pass) {
         std::size_t this_pass = 0;
         for (std::size_t gi : glyphs) {
             if (gi >= font.glyphs.size() || !glyph_has_aligned(font.glyphs[gi])) continue;
-            // The key list is taken first so that rewriting cannot disturb the walk.
-            for (const auto& key : font.glyphs[gi].layer_ids()) {
-                auto it = font.glyphs[gi].layers.find(key);
-                if (it == font.glyphs[gi].layers.end()) continue;
-                components = it->second.components;
-                double width = it->second.width;
-                if (resolve_parts(font, it->second, components, width, key)) {
-                    Layer& now = it->second;
+            // A rewrite changes a layer's components and width in place, never the map of
+            // layers, so the walk goes on over the map itself.
+            for (auto& [key, now] : font.glyphs[gi].layers) {
+                take_xforms(now, xforms);
+                double width = now.width;
+                if (resolve_parts(font, now, xforms, width, key, scratch)) {
                     if (rewritten && std::none_of(rewritten->begin(), rewritten->end(), [&](const Rewritten& r) {
                             return r.glyph == gi && r.layer_id == key;
                         }))
                         rewritten->push_back(Rewritten{gi, key, now});
-                    now.components = components;
+                    put_xforms(now, xforms);
                     now.width = width;
                     ++this_pass;
                     if (out.glyphs.empty() || out.glyphs.back() != gi) out.glyphs.push_back(gi);

@@ -112,8 +112,9 @@ int glyph_body(lua_State* L) {
 }
 
 int layer_body(lua_State* L) {
-    const std::string name = arg_text(L, 1);
-    const std::string master = arg_text(L, 2);
+    std::string name_storage, master_storage;
+    const std::string_view name = arg_view(L, 1, name_storage);
+    const std::string_view master = arg_view(L, 2, master_storage);
     Run& run = run_of(L);
     settle_alignments(run);
     const model::Glyph* glyph = run.working_font.glyph(name);
@@ -157,8 +158,9 @@ int features_body(lua_State* L) {
 // ---------------------------------------------------------------------------------
 
 int set_width_body(lua_State* L) {
-    const std::string name = arg_text(L, 1);
-    const std::string master = arg_text(L, 2);
+    std::string name_storage, master_storage;
+    const std::string_view name = arg_view(L, 1, name_storage);
+    const std::string_view master = arg_view(L, 2, master_storage);
     const double width = arg_number(L, 3);
     // The label is written only for a width that is refused.
     if (!std::isfinite(width) || width < 0 || width > 65535) {

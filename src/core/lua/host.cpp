@@ -136,10 +136,32 @@ private:
     char* end_ = nullptr;
 };
 
-// What the allocator of one state reaches through its user data.
+// What the allocator of one state reaches through its user data. The bytes of the state
+// reach the process-wide count in steps of at most `publish_step`, and all of them when the
+// state closes: an atomic update for every block would cost more than taking the block.
 struct Memory {
+    static constexpr std::ptrdiff_t publish_step = std::ptrdiff_t{64} << 10;
+
     Budget* budget = nullptr;
     Pool pool;
+    std::ptrdiff_t unpublished = 0;
+
+    Memory() = default;
+    Memory(const Memory&) = delete;
+    Memory& operator=(const Memory&) = delete;
+    ~Memory() { publish(); }
+
+    void count(std::ptrdiff_t delta) {
+        unpublished += delta;
+        if (unpublished > publish_step || unpublished < -publish_step) publish();
+    }
+    void publish() {
+        if (unpublished >= 0)
+            live_bytes.fetch_add(static_cast<std::size_t>(unpublished), std::memory_order_relaxed);
+        else
+            live_bytes.fetch_sub(static_cast<std::size_t>(-unpublished), std::memory_order_relaxed);
+        unpublished = 0;
+    }
 };
 
 // Every allocation of a state goes through here. For a new block Lua passes the kind of
@@ -156,7 +178,7 @@ void* allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
         else
             std::free(ptr);
         budget.used -= old;
-        live_bytes.fetch_sub(old, std::memory_order_relaxed);
+        memory.count(-static_cast<std::ptrdiff_t>(old));
         return nullptr;
     }
     if (nsize > old && !budget.fits(nsize - old)) return nullptr;
@@ -177,10 +199,7 @@ void* allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     }
     if (!block) return nullptr;
     budget.used = budget.used - old + nsize;
-    if (nsize >= old)
-        live_bytes.fetch_add(nsize - old, std::memory_order_relaxed);
-    else
-        live_bytes.fetch_sub(old - nsize, std::memory_order_relaxed);
+    memory.count(static_cast<std::ptrdiff_t>(nsize) - static_cast<std::ptrdiff_t>(old));
     return block;
 }
 
@@ -402,6 +421,11 @@ ScriptRun run_hosted(model::Font&& font, std::string_view script, std::string_vi
     if (!L)
         return ScriptFailure{lang::english() ? "cannot create the Lua state" : "impossible de créer l'état Lua", {}};
     lua_atpanic(L, detail::panic);
+    // Scripts make many short-lived tables (a layer's contours and nodes, read once and
+    // dropped): the generational collector frees them young, from blocks still in cache,
+    // without walking the long-lived globals (the font table, the functions) on every cycle.
+    // The memory limit is the allocator's and holds in either mode.
+    lua_gc(L, LUA_GCGEN, 0, 0);
     detail::set_run(L, &run);
 
     ScriptRun result = ScriptFailure{};

@@ -116,6 +116,10 @@ int host(lua_State* L) {
 
 // Argument reading with the errors of the calling frame.
 std::string arg_text(lua_State* L, int position);
+// `arg_text` without a copy for a string argument: the view points into the Lua string,
+// which the call's stack holds until the function returns. A number is written into
+// `storage`, which the view then points into.
+std::string_view arg_view(lua_State* L, int position, std::string& storage);
 std::optional<std::string> opt_text(lua_State* L, int position);
 void arg_table(lua_State* L, int position);
 

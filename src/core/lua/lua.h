@@ -157,7 +157,8 @@ ScriptRun run_hosted(const model::Font& font, std::string_view script, std::stri
 ScriptRun run_hosted(const model::Font& font, std::string_view script, std::string_view language,
                      std::chrono::nanoseconds time_limit, ScriptHost host, const Limits& limits);
 
-// The bytes held by every Lua state of the process: zero once every run has closed its state.
+// The bytes held by every Lua state of the process, each running state's counted in steps
+// of up to 64 KB: zero once every run has closed its state.
 std::size_t live_state_bytes();
 
 // ---------------------------------------------------------------------------------

@@ -631,6 +631,23 @@ std::string arg_text(lua_State* L, int position) {
                                 ScriptError::conversion(kind_name(L, position), "String"));
 }
 
+std::string_view arg_view(lua_State* L, int position, std::string& storage) {
+    if (lua_type(L, position) != LUA_TSTRING) {
+        storage = arg_text(L, position);
+        return storage;
+    }
+    std::size_t n = 0;
+    const char* s = lua_tolstring(L, position, &n);
+    const std::string_view text(s, n);
+    // Glyph names and master identifiers are ASCII: one pass over the bytes settles them.
+    unsigned char high = 0;
+    for (const char c : text) high |= static_cast<unsigned char>(c);
+    if (high >= 0x80 && !files::is_valid_utf8(text))
+        throw ScriptError::argument(std::nullopt, position, std::nullopt,
+                                    ScriptError::conversion("string", "String", "invalid UTF-8"));
+    return text;
+}
+
 std::optional<std::string> opt_text(lua_State* L, int position) {
     if (lua_isnoneornil(L, position)) return std::nullopt;
     return arg_text(L, position);

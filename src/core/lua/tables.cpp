@@ -23,19 +23,31 @@ void set_bool(lua_State* L, const char* key, bool value) {
 
 // The field names and kind words of contour and node tables, pushed once per
 // `contours_table` call and then reused from the stack: a raw set with a key already on the
-// stack spares the lookup of a C string for every field of every node.
+// stack spares the lookup of a C string for every field of every node. The texts are made
+// once per state and kept in a list in the registry, from which each call copies them.
 enum Key : int { X, Y, KIND, SMOOTH, STAR, W, CAP, SEAM, A, CLOSED, NODES, MOVE, LINE, CURVE, OFF, KEY_COUNT };
 constexpr std::string_view key_texts[KEY_COUNT] = {"x",  "y",      "kind",  "smooth", "star",  "w",     "cap", "seam",
                                                    "a",  "closed", "nodes", "move",   "line",  "curve", "off"};
 
 class Keys {
 public:
-    // Pushes the keys above the top of the stack, making room for them and for the tables
-    // built over them.
+    // Pushes the list of keys and the keys above the top of the stack, making room for them
+    // and for the tables built over them.
     explicit Keys(lua_State* L) : L_(L) {
-        if (!lua_checkstack(L, KEY_COUNT + 8)) detail::raise(L, ScriptError::memory());
+        if (!lua_checkstack(L, KEY_COUNT + 9)) detail::raise(L, ScriptError::memory());
         base_ = lua_gettop(L) + 1;
-        for (std::string_view text : key_texts) lua_pushlstring(L, text.data(), text.size());
+        if (lua_rawgetp(L, LUA_REGISTRYINDEX, key_texts) != LUA_TTABLE) {
+            lua_pop(L, 1);
+            lua_createtable(L, KEY_COUNT, 0);
+            for (int k = 0; k < KEY_COUNT; ++k) {
+                lua_pushlstring(L, key_texts[k].data(), key_texts[k].size());
+                lua_rawseti(L, -2, k + 1);
+            }
+            lua_pushvalue(L, -1);
+            lua_rawsetp(L, LUA_REGISTRYINDEX, key_texts);
+        }
+        for (int k = 0; k < KEY_COUNT; ++k) lua_rawgeti(L, base_, k + 1);
+        ++base_;
     }
     // Sets field `key` of the table under the value at the top of the stack.
     void set(Key key) const {
@@ -60,8 +72,8 @@ public:
     }
     // Moves the value at the top of the stack down to where the keys start and drops them.
     void finish() const {
-        lua_replace(L_, base_);
-        lua_settop(L_, base_);
+        lua_replace(L_, base_ - 1);
+        lua_settop(L_, base_ - 1);
     }
 
 private:
