@@ -421,11 +421,6 @@ ScriptRun run_hosted(model::Font&& font, std::string_view script, std::string_vi
     if (!L)
         return ScriptFailure{lang::english() ? "cannot create the Lua state" : "impossible de créer l'état Lua", {}};
     lua_atpanic(L, detail::panic);
-    // Scripts make many short-lived tables (a layer's contours and nodes, read once and
-    // dropped): the generational collector frees them young, from blocks still in cache,
-    // without walking the long-lived globals (the font table, the functions) on every cycle.
-    // The memory limit is the allocator's and holds in either mode.
-    lua_gc(L, LUA_GCGEN, 0, 0);
     detail::set_run(L, &run);
 
     ScriptRun result = ScriptFailure{};
