@@ -91,6 +91,22 @@ void BM_TraceSheet(benchmark::State& state) {
 }
 BENCHMARK(BM_TraceSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same marks traced on the threads of `vectorize_marks` (as the tracing command does): real
+// time is the measure here, CPU time counts the calling thread only.
+void BM_TraceSheetThreads(benchmark::State& state) {
+    const auto& sheet = text_sheet();
+    if (!sheet) return state.SkipWithError("hb-view or the corpus font is missing");
+    std::size_t contours = 0;
+    for (auto _ : state) {
+        const auto marks = sheet->blobs(sheet->otsu());
+        contours = scan::vectorize_marks(marks, scan::VecParams{}, [](const scan::Blob&, geom::Point p) { return p; }, 1.0)
+                       .size();
+        benchmark::DoNotOptimize(contours);
+    }
+    state.counters["contours"] = static_cast<double>(contours);
+}
+BENCHMARK(BM_TraceSheetThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // potrace on the same ink, started as a program: its start-up (a few milliseconds) is counted.
 void BM_PotraceSheet(benchmark::State& state) {
     if (!text_sheet() || !fs::exists("/usr/bin/potrace")) return state.SkipWithError("potrace or the sheet is missing");
