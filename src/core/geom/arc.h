@@ -23,6 +23,7 @@ struct ArcTable {
     // Steps on which one 16-point rule already measures the whole step to the accuracy (it agrees
     // with the rules of the two halves): a smooth speed, measured by one rule in any part.
     std::array<bool, ARC_STEPS> smooth{};
+    std::array<double, ARC_STEPS + 1> speeds{};  // at the ends of the steps
 };
 ArcTable arc_table(const CubicBez& c, double accuracy);
 // The parameter where the length from t = 0 reaches `target`, to within `accuracy` as

@@ -423,6 +423,7 @@ detail::ArcTable detail::arc_table(const CubicBez& c, double accuracy) {
         const double length = table.smooth[j] ? left + right : arc_length_rec(c, t0, t1, whole, step_accuracy, 0);
         table.lengths[j + 1] = table.lengths[j] + length;
     }
+    for (int j = 0; j <= ARC_STEPS; ++j) table.speeds[j] = speed(c, double(j) / ARC_STEPS);
     return table;
 }
 
@@ -434,7 +435,16 @@ double detail::inv_arc_length_in(const CubicBez& c, double target, double accura
     // Newton on L(t) − target, bracketed by the step; its start interpolated within the step.
     double lo = double(j) / ARC_STEPS, hi = double(j + 1) / ARC_STEPS;
     const double span = table.lengths[j + 1] - table.lengths[j];
-    double t = span > 0.0 ? lo + (hi - lo) * std::clamp((target - table.lengths[j]) / span, 0.0, 1.0) : lo;
+    const double u = span > 0.0 ? std::clamp((target - table.lengths[j]) / span, 0.0, 1.0) : 0.0;
+    double t = lo + (hi - lo) * u;
+    if (table.smooth[j] && table.speeds[j] > 0.0 && table.speeds[j + 1] > 0.0) {
+        // On a smooth step the parameter as a function of the length is close to the cubic that
+        // meets the step's ends with the slopes 1 / speed there.
+        const double m0 = span / table.speeds[j], m1 = span / table.speeds[j + 1];
+        const double u2 = u * u, u3 = u2 * u;
+        const double guess = (2 * u3 - 3 * u2 + 1) * lo + (u3 - 2 * u2 + u) * m0 + (-2 * u3 + 3 * u2) * hi + (u3 - u2) * m1;
+        if (guess > lo && guess < hi) t = guess;
+    }
     const auto measure = [&](double a, double b) {
         return table.smooth[j] ? gauss16(c, a, b) : arc_length_between(c, a, b, accuracy * 0.25);
     };
