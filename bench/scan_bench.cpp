@@ -16,6 +16,15 @@
 //     → 6.5× potrace on CPU against real (9.0× before); potrace's own CPU time is about 50 ms.
 //     The fitting's nearest-point roots are now over half of the time: the goal of 3× is still
 //     not met.
+// On 2026-12-19 (load average about 100 on 15 cores), medians of 3 with the range, the tracer
+// before and after the fitted samples' nearest points were sought from their last parameter, the
+// curved pieces' lengths tabled and the polygon search run forward (outlines within 1e-6 unit but
+// for rare pieces):
+//   BM_TraceSheet   before     1125 ms real (1049–1441),  983 ms CPU (945–1017)
+//                   after       279 ms real (242–347),    244 ms CPU (234–274)
+//   BM_TraceSheetThreads        251 ms real (250–275) on one core, 190 ms (168–210) on two
+//   BM_PotraceSheet              26 ms real (25–31)
+//     → 9.4× potrace on CPU against real, 7× on two cores: the goal of 3× is still not met.
 //   BM_DetectSheet300dpi        107 ms real,   18 ms CPU
 //   BM_ReadSheet300dpi         1940 ms real,  372 ms CPU, 135 cells as outlines
 //   BM_ReadSheetStrokes300dpi  2792 ms real,  396 ms CPU, 135 cells, 288 strokes
@@ -90,6 +99,22 @@ void BM_TraceSheet(benchmark::State& state) {
     state.counters["contours"] = static_cast<double>(contours);
 }
 BENCHMARK(BM_TraceSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same marks traced on the threads of `vectorize_marks` (as the tracing command does): real
+// time is the measure here, CPU time counts the calling thread only.
+void BM_TraceSheetThreads(benchmark::State& state) {
+    const auto& sheet = text_sheet();
+    if (!sheet) return state.SkipWithError("hb-view or the corpus font is missing");
+    std::size_t contours = 0;
+    for (auto _ : state) {
+        const auto marks = sheet->blobs(sheet->otsu());
+        contours = scan::vectorize_marks(marks, scan::VecParams{}, [](const scan::Blob&, geom::Point p) { return p; }, 1.0)
+                       .size();
+        benchmark::DoNotOptimize(contours);
+    }
+    state.counters["contours"] = static_cast<double>(contours);
+}
+BENCHMARK(BM_TraceSheetThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // potrace on the same ink, started as a program: its start-up (a few milliseconds) is counted.
 void BM_PotraceSheet(benchmark::State& state) {

@@ -133,6 +133,42 @@ TEST(ScanVectorize, SquareAndEngines) {
     EXPECT_TRUE(vectorize_with(mask_of(3, 3, {}), VecParams{}, identity, 1.0).empty());
 }
 
+// Many marks of different shapes and places traced on threads give, mark after mark, exactly the
+// contours of tracing each alone, each mapped from its own box.
+TEST(ScanVectorize, MarksOnThreadsAsOneByOne) {
+    std::vector<Blob> marks;
+    for (std::uint64_t k = 0; k < 24; ++k) {
+        const std::uint64_t w = 6 + 3 * (k % 5), h = 5 + 2 * (k % 7);
+        Blob b = mask_of(w, h, {});
+        const double cx = (static_cast<double>(w) - 1) / 2, cy = (static_cast<double>(h) - 1) / 2;
+        for (std::uint64_t y = 0; y < h; ++y) {
+            for (std::uint64_t x = 0; x < w; ++x) {
+                const double u = (static_cast<double>(x) - cx) / (cx + 0.5), v = (static_cast<double>(y) - cy) / (cy + 0.5);
+                const double r = u * u + v * v;
+                // Discs, rings with a counter, and discs with a notch cut into them.
+                const bool ink = k % 3 == 0 ? r <= 1 : k % 3 == 1 ? r <= 1 && r >= 0.3 : r <= 1 && !(x > w / 2 && y == h / 2);
+                if (ink) b.mask[y * w + x] = 1, ++b.count;
+            }
+        }
+        b.x0 = 40 * k, b.x1 = b.x0 + w, b.y0 = 7 * k, b.y1 = b.y0 + h, b.line = k / 6;
+        marks.push_back(std::move(b));
+    }
+    const MarkToFont to_font = [](const Blob& m, Point p) {
+        return Point{(static_cast<double>(m.x0) + p.x) * 2.5, 800 - (static_cast<double>(m.y0) + p.y) * 2.5};
+    };
+    for (VecEngine e : {VecEngine::Precise, VecEngine::Classic}) {
+        VecParams p;
+        p.engine = e;
+        std::vector<model::Contour> alone;
+        for (const Blob& m : marks)
+            for (model::Contour& c : vectorize_with(m, p, [&](Point q) { return to_font(m, q); }, 2.5))
+                alone.push_back(std::move(c));
+        ASSERT_GT(alone.size(), marks.size());  // the rings' counters
+        EXPECT_EQ(vectorize_marks(marks, p, to_font, 2.5), alone);
+    }
+    EXPECT_TRUE(vectorize_marks({}, VecParams{}, to_font, 1.0).empty());
+}
+
 std::vector<sfnt::PathElement> elements(const std::vector<model::Contour>& cs) {
     std::vector<sfnt::PathElement> out;
     for (const model::Contour& c : cs) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "core/geom/arc.h"
 #include "core/geom/geom.h"
@@ -82,6 +83,41 @@ CubicBez fit_handles(Point p0, Point p3, Vec2 d0, Vec2 d1, const std::vector<Sam
     return {p0, p0 + d0 * alpha, p3 - d1 * beta, p3};
 }
 
+// The point of `c` nearest to `p`, searched by Newton's method on the derivative of the squared
+// distance from the parameter `u`, where the sample lay on the last cubic: a fitted cubic moves
+// little from round to round, so a few steps settle. When they do not (the distance is not convex
+// along the way, or the steps wander), the full root search answers. The ends are candidates as
+// in the full search.
+Nearest nearest_from(const CubicBez& c, Point p, double u) {
+    // Power basis: B(t) = ((a·t + b)·t + e)·t + p0.
+    const Vec2 a = c.p3 - c.p0 + (c.p1 - c.p2) * 3.0, b = (c.p0 - c.p1 * 2.0 + c.p2) * 3.0, e = (c.p1 - c.p0) * 3.0;
+    const Vec2 r0 = c.p0 - p;
+    double t = u < 0.0 ? 0.0 : u > 1.0 ? 1.0 : u;
+    bool settled = false;
+    for (int step = 0; step < 8; ++step) {
+        const Vec2 r = r0 + ((a * t + b) * t + e) * t;
+        const Vec2 d1 = (a * (3.0 * t) + b * 2.0) * t + e;
+        const Vec2 d2 = a * (6.0 * t) + b * 2.0;
+        const double f = dot(r, d1), df = dot(d1, d1) + dot(r, d2);
+        if (!(df > 0.0)) break;
+        double next = t - f / df;
+        next = next < 0.0 ? 0.0 : next > 1.0 ? 1.0 : next;
+        if (std::fabs(next - t) <= 1e-12) {
+            t = next;
+            settled = true;
+            break;
+        }
+        t = next;
+    }
+    if (!settled) return nearest(c, p, 1e-9);
+    Nearest best{0.0, length_sq(c.p0 - p)};
+    const double d1 = length_sq(c.p3 - p);
+    if (d1 < best.distance_sq) best = {1.0, d1};
+    const double dd = length_sq(eval(c, t) - p);
+    if (dd < best.distance_sq) best = {t, dd};
+    return best;
+}
+
 class Fitter {
 public:
     Fitter(const CurveSource& source, double accuracy, const std::atomic<bool>* cancel)
@@ -124,7 +160,7 @@ public:
             last_ = c;
             double err = 0;
             for (Sample& s : samples_) {
-                Nearest n = nearest(c, s.p, 1e-9);
+                Nearest n = nearest_from(c, s.p, s.u);
                 s.u = n.t;
                 err = std::fmax(err, n.distance_sq);
                 // The last round's parameters serve no further round: once it cannot beat the
@@ -319,15 +355,15 @@ private:
         double local = len > 0.0 ? (s - ends_[i]) / len : 0.0;
         const PathSeg& seg = segs_[i];
         if (seg.kind == PathSeg::Kind::Line) return lerp(seg.p[0], seg.p[1], local);
-        // inv_arc_length(seg, s − ends_[i], 1e-9 · (1 + len)), with the curve's whole length
-        // measured once per segment.
+        // inv_arc_length(seg, s − ends_[i], 1e-9 · (1 + len)), searched from the segment's
+        // table of lengths, measured once.
         const double target = s - ends_[i];
         const double accuracy = detail::arc_accuracy(1e-9 * (1 + len));
         if (!(target > 0.0)) return eval(seg, 0.0);
-        if (curve_lengths_.empty()) curve_lengths_.assign(segs_.size(), std::numeric_limits<double>::quiet_NaN());
+        if (tables_.empty()) tables_.resize(segs_.size());
         const CubicBez cubic = seg.to_cubic();
-        if (std::isnan(curve_lengths_[i])) curve_lengths_[i] = arc_length(cubic, accuracy * 0.25);
-        return eval(seg, detail::inv_arc_length_of(cubic, target, accuracy, curve_lengths_[i]));
+        if (!tables_[i]) tables_[i] = detail::arc_table(cubic, accuracy);
+        return eval(seg, detail::inv_arc_length_in(cubic, target, accuracy, *tables_[i]));
     }
 
     std::vector<PathSeg> segs_;
@@ -335,7 +371,7 @@ private:
     double total_ = 0;
     double window_ = 0.01;
     bool cyclic_;
-    mutable std::vector<double> curve_lengths_;  // per curved segment, NaN until measured
+    mutable std::vector<std::optional<detail::ArcTable>> tables_;  // per curved segment, once measured
     mutable std::array<std::uint64_t, (1u << REMEMBERED_BITS)> remembered_{};  // parameter bits, 0 when free
     mutable std::array<Point, (1u << REMEMBERED_BITS)> remembered_points_;
 };

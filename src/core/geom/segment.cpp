@@ -445,6 +445,57 @@ double detail::inv_arc_length_of(const CubicBez& c, double target, double accura
     return t;
 }
 
+detail::ArcTable detail::arc_table(const CubicBez& c, double accuracy) {
+    ArcTable table;
+    const double step_accuracy = accuracy * 0.25 / ARC_STEPS;
+    for (int j = 0; j < ARC_STEPS; ++j) {
+        const double t0 = double(j) / ARC_STEPS, t1 = double(j + 1) / ARC_STEPS, m = 0.5 * (t0 + t1);
+        const double whole = gauss16(c, t0, t1), left = gauss16(c, t0, m), right = gauss16(c, m, t1);
+        table.smooth[j] = std::fabs(left + right - whole) <= step_accuracy;
+        const double length = table.smooth[j] ? left + right : arc_length_rec(c, t0, t1, whole, step_accuracy, 0);
+        table.lengths[j + 1] = table.lengths[j] + length;
+    }
+    for (int j = 0; j <= ARC_STEPS; ++j) table.speeds[j] = speed(c, double(j) / ARC_STEPS);
+    return table;
+}
+
+double detail::inv_arc_length_in(const CubicBez& c, double target, double accuracy, const ArcTable& table) {
+    if (!(target > 0.0)) return 0.0;
+    if (target >= table.lengths[ARC_STEPS]) return 1.0;
+    int j = static_cast<int>(std::upper_bound(table.lengths.begin(), table.lengths.end(), target) - table.lengths.begin()) - 1;
+    j = std::clamp(j, 0, ARC_STEPS - 1);
+    // Newton on L(t) − target, bracketed by the step; its start interpolated within the step.
+    double lo = double(j) / ARC_STEPS, hi = double(j + 1) / ARC_STEPS;
+    const double span = table.lengths[j + 1] - table.lengths[j];
+    const double u = span > 0.0 ? std::clamp((target - table.lengths[j]) / span, 0.0, 1.0) : 0.0;
+    double t = lo + (hi - lo) * u;
+    if (table.smooth[j] && table.speeds[j] > 0.0 && table.speeds[j + 1] > 0.0) {
+        // On a smooth step the parameter as a function of the length is close to the cubic that
+        // meets the step's ends with the slopes 1 / speed there.
+        const double m0 = span / table.speeds[j], m1 = span / table.speeds[j + 1];
+        const double u2 = u * u, u3 = u2 * u;
+        const double guess = (2 * u3 - 3 * u2 + 1) * lo + (u3 - 2 * u2 + u) * m0 + (-2 * u3 + 3 * u2) * hi + (u3 - u2) * m1;
+        if (guess > lo && guess < hi) t = guess;
+    }
+    const auto measure = [&](double a, double b) {
+        return table.smooth[j] ? gauss16(c, a, b) : arc_length_between(c, a, b, accuracy * 0.25);
+    };
+    double len_t = table.lengths[j] + measure(lo, t);
+    for (int iter = 0; iter < 64; ++iter) {
+        double err = len_t - target;
+        if (std::fabs(err) <= accuracy * 0.5) return t;
+        if (err > 0) hi = t;
+        else lo = t;
+        double sp = speed(c, t);
+        double next = sp > 0.0 ? t - err / sp : 0.5 * (lo + hi);
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        len_t += next > t ? measure(t, next) : -measure(next, t);
+        t = next;
+        if (hi - lo < 1e-15) break;
+    }
+    return t;
+}
+
 double inv_arc_length(const PathSeg& s, double target, double accuracy) {
     if (s.kind == PathSeg::Kind::Line) {
         double len = distance(s.p[0], s.p[1]);

@@ -179,23 +179,24 @@ std::optional<Polygon> best_polygon_from(std::span<const std::size_t> lon, const
                                          Penalties* penalties) {
     const std::size_t n = sums.n;
     if (n == 0 || lon.size() != n) return std::nullopt;
-    const std::size_t L = *std::max_element(lon.begin(), lon.end());
     std::vector<std::size_t> count(n + 1, UNREACHED);
     std::vector<double> pen(n + 1, 0.0);
     std::vector<std::size_t> pred(n + 1, UNREACHED);
     count[0] = 0;
-    for (std::size_t m = s + 1; m <= s + n; ++m) {
-        const std::size_t lowest = m - s > L ? m - L : s;
-        for (std::size_t j = m; j-- > lowest;) {
-            if (count[j - s] != UNREACHED && lon[j % n] >= m - j && !(j == s && m == s + n)) {
-                const std::size_t c = count[j - s] + 1;
-                const double p =
-                    pen[j - s] + (penalties ? penalties->at(sums, j, m) : segment_penalty(sums, j, m));
-                if (c < count[m - s] || (c == count[m - s] && p < pen[m - s])) {
-                    count[m - s] = c;
-                    pen[m - s] = p;
-                    pred[m - s] = j;
-                }
+    // Each reached vertex j offers a segment to every point its straight run reaches, in
+    // increasing order of j: a point keeps the fewest segments, then the least penalty, and on a
+    // tie the latest j (the vertex nearest to it).
+    for (std::size_t j = s; j < s + n; ++j) {
+        if (count[j - s] == UNREACHED) continue;
+        const std::size_t last = std::min(j + lon[j % n], s + n);
+        const std::size_t c = count[j - s] + 1;
+        for (std::size_t m = j + 1; m <= last; ++m) {
+            if (j == s && m == s + n) continue;
+            const double p = pen[j - s] + (penalties ? penalties->at(sums, j, m) : segment_penalty(sums, j, m));
+            if (c < count[m - s] || (c == count[m - s] && p <= pen[m - s])) {
+                count[m - s] = c;
+                pen[m - s] = p;
+                pred[m - s] = j;
             }
         }
     }

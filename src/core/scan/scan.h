@@ -132,6 +132,13 @@ using ToFont = std::function<Point(Point)>;
 // The closed contours of one mark, in font units.
 std::vector<model::Contour> vectorize_with(const Blob& mark, const VecParams& params, const ToFont& to_font,
                                            double scale);
+// Maps a pixel position of a mark (as ToFont does) to font units.
+using MarkToFont = std::function<Point(const Blob&, Point)>;
+// The contours of every mark, mark after mark, each traced by `vectorize_with` with `to_font`
+// bound to it: the very same list as tracing them one by one, the marks traced on several
+// threads (`to_font` is called from them). Simplifier failures count on the calling thread.
+std::vector<model::Contour> vectorize_marks(std::span<const Blob> marks, const VecParams& params,
+                                            const MarkToFont& to_font, double scale);
 // The contours of every mark of a placed image, in font units before the image's `xform`. No
 // threshold computes Otsu's; `light_ink` reads light ink on a dark ground.
 std::vector<model::Contour> vectorize_image(const ScanImage& image, std::optional<std::uint8_t> threshold,

@@ -10,6 +10,7 @@
 #include "core/edit/edit.h"
 #include "core/precise/precise.h"
 #include "core/scan/scan.h"
+#include "core/threads/threads.h"
 
 namespace quillery::scan {
 
@@ -348,11 +349,27 @@ std::vector<model::Contour> vectorize_image(const ScanImage& image, std::optiona
     Specimen sheet = Specimen::from_grey(std::move(*grey));
     sheet.dark = light_ink;
     const std::uint8_t t = threshold ? *threshold : sheet.otsu();
+    return vectorize_marks(
+        sheet.blobs(t), params, [&](const Blob& mark, Point p) { return image_point(image, mark, p); }, image.scale);
+}
+
+std::vector<model::Contour> vectorize_marks(std::span<const Blob> marks, const VecParams& params,
+                                            const MarkToFont& to_font, double scale) {
+    // Each mark writes only its own slot. A failed simplification counts on the thread that
+    // traced the mark; it is taken back there and counted once on the calling thread instead.
+    std::vector<std::vector<model::Contour>> traced(marks.size());
+    std::vector<std::uint64_t> failures(marks.size(), 0);
+    threads::parallel_for(marks.size(), [&](std::size_t i) {
+        const Blob& mark = marks[i];
+        const std::uint64_t before = edit::SIMPLIFY_FAILURES;
+        traced[i] = vectorize_with(mark, params, [&](Point p) { return to_font(mark, p); }, scale);
+        failures[i] = edit::SIMPLIFY_FAILURES - before;
+        edit::SIMPLIFY_FAILURES = before;
+    });
     std::vector<model::Contour> out;
-    for (const Blob& mark : sheet.blobs(t)) {
-        auto contours = vectorize_with(
-            mark, params, [&](Point p) { return image_point(image, mark, p); }, image.scale);
-        for (auto& c : contours) out.push_back(std::move(c));
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        edit::SIMPLIFY_FAILURES += failures[i];
+        for (model::Contour& c : traced[i]) out.push_back(std::move(c));
     }
     return out;
 }
