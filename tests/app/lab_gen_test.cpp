@@ -178,6 +178,7 @@ TEST(LabKeys, KeptKeysDrawnGlyphsAndSourcesFollowEveryChange) {
     for (const Case& c : cases) {
         Bench b(family(2));
         b.app.lab.glyph = "b";
+        b.state();  // made by the view's first frame; what it keeps lives there
         c.setup(b);
         auto snapshot = [&b] {
             std::vector<std::uint64_t> keys;
