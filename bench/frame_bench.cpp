@@ -28,10 +28,12 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -75,6 +77,25 @@ double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+// How a benchmark reads its corpus font: the .glyphs importer, the window's opening by
+// extension, or the command line's opening.
+enum class Reader { Import, Load, Open };
+
+// The corpus font at `relative` (to the corpus folder), or none when it cannot be read: the
+// benchmark is then skipped with "no <family> in the corpus".
+std::optional<model::Font> corpus_font(benchmark::State& state, std::string_view family, std::string_view relative,
+                                       Reader reader) {
+    const std::string path = std::string(QUILLERY_CORPUS_DIR) + "/" + std::string(relative);
+    std::expected<model::Font, std::string> font = reader == Reader::Import ? glyphs::import(path)
+                                                   : reader == Reader::Load ? app::load_font_file(path)
+                                                                            : open::open_font(path);
+    if (!font) {
+        state.SkipWithError(("no " + std::string(family) + " in the corpus").c_str());
+        return std::nullopt;
+    }
+    return std::move(*font);
 }
 
 // Runs the window for 300 measured frames: `setup` prepares the application once it exists,
@@ -284,11 +305,8 @@ BENCHMARK(BM_DragNodeFrame_Edit1000Nodes)->Iterations(1)->UseManualTime()->Unit(
 
 // Signika's glyph with the most nodes, zoomed and panned every frame.
 void BM_ZoomPanFrame_SignikaBusiestGlyph(benchmark::State& state) {
-    auto font = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/signika/Signika.glyphs");
-    if (!font) {
-        state.SkipWithError("no Signika in the corpus");
-        return;
-    }
+    auto font = corpus_font(state, "Signika", "signika/Signika.glyphs", Reader::Import);
+    if (!font) return;
     run_frames(
         state,
         [&](app::App& a) {
@@ -323,11 +341,8 @@ BENCHMARK(BM_ZoomPanFrame_SignikaBusiestGlyph)->Iterations(1)->UseManualTime()->
 // Signika's 1,415 glyphs in the overview: the grid's cursor moves one row down every frame
 // (the grid follows it), or the list sorted by name.
 void overview_frames(benchmark::State& state, bool list) {
-    auto font = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/signika/Signika.glyphs");
-    if (!font) {
-        state.SkipWithError("no Signika in the corpus");
-        return;
-    }
+    auto font = corpus_font(state, "Signika", "signika/Signika.glyphs", Reader::Import);
+    if (!font) return;
     run_frames(
         state,
         [&](app::App& a) {
@@ -357,11 +372,8 @@ BENCHMARK(BM_OverviewListByName_Signika)->Iterations(1)->UseManualTime()->Unit(b
 // frame. Idle, and while a run goes on (a run of the three masters' TrueType files, started
 // again whenever one ends).
 void export_frames(benchmark::State& state, bool running) {
-    auto font = app::load_font_file(std::string(QUILLERY_CORPUS_DIR) + "/mulish/ufo/Mulish.designspace");
-    if (!font) {
-        state.SkipWithError("no Mulish in the corpus");
-        return;
-    }
+    auto font = corpus_font(state, "Mulish", "mulish/ufo/Mulish.designspace", Reader::Load);
+    if (!font) return;
     char out[] = "/tmp/quillery-bench-export-XXXXXX";
     if (::mkdtemp(out) == nullptr) {
         state.SkipWithError("no temporary folder");
@@ -397,11 +409,8 @@ BENCHMARK(BM_ExportWindowRunning_Mulish)->Iterations(1)->UseManualTime()->Unit(b
 // The font-info window open on Mulish's KERNING tab (1,865 pairs in its first master, 400
 // rows laid out) and on MASTERS & AXES (axes, three masters, the cached vertical metrics).
 void info_frames(benchmark::State& state, ui::info::InfoTab tab) {
-    auto font = open::open_font(std::string(QUILLERY_CORPUS_DIR) + "/mulish/ufo/Mulish.designspace");
-    if (!font) {
-        state.SkipWithError("no Mulish in the corpus");
-        return;
-    }
+    auto font = corpus_font(state, "Mulish", "mulish/ufo/Mulish.designspace", Reader::Open);
+    if (!font) return;
     run_frames(
         state,
         [&](app::App& a) {
@@ -419,11 +428,8 @@ BENCHMARK(BM_InfoWindow_MulishMastersAndAxes)->Iterations(1)->UseManualTime()->U
 // The Collisions view over the whole scan of Mulish's first master, made before the frames
 // and installed as the shown result, so no scan runs while they are measured.
 void BM_CollisionsView_Mulish(benchmark::State& state) {
-    auto font = app::load_font_file(std::string(QUILLERY_CORPUS_DIR) + "/mulish/ufo/Mulish.designspace");
-    if (!font) {
-        state.SkipWithError("no Mulish in the corpus");
-        return;
-    }
+    auto font = corpus_font(state, "Mulish", "mulish/ufo/Mulish.designspace", Reader::Load);
+    if (!font) return;
     run_frames(
         state,
         [&](app::App& a) {
@@ -446,11 +452,8 @@ BENCHMARK(BM_CollisionsView_Mulish)->Iterations(1)->UseManualTime()->Unit(benchm
 
 // Signika's "n" in the Edit view with the proofs above the canvas.
 void BM_ProofsAboveCanvas_Signika(benchmark::State& state) {
-    auto font = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/signika/Signika.glyphs");
-    if (!font) {
-        state.SkipWithError("no Signika in the corpus");
-        return;
-    }
+    auto font = corpus_font(state, "Signika", "signika/Signika.glyphs", Reader::Import);
+    if (!font) return;
     run_frames(
         state,
         [&](app::App& a) {
@@ -468,12 +471,10 @@ BENCHMARK(BM_ProofsAboveCanvas_Signika)->Iterations(1)->UseManualTime()->Unit(be
 // The Crossing view of Mulish × Signika scrolled by the wheel every frame: only the visible
 // rows are built, their thumbnails made once and reused.
 void BM_ScrolledFrame_CrossingMulishSignika(benchmark::State& state) {
-    auto a = open::open_font(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
-    auto b = open::open_font(std::string(QUILLERY_CORPUS_DIR) + "/signika/Signika.glyphs");
-    if (!a || !b) {
-        state.SkipWithError("no Mulish or Signika in the corpus");
-        return;
-    }
+    auto a = corpus_font(state, "Mulish", "mulish/Mulish.glyphs", Reader::Open);
+    if (!a) return;
+    auto b = corpus_font(state, "Signika", "signika/Signika.glyphs", Reader::Open);
+    if (!b) return;
     model::Font crossed = morph::cross_fonts(*a, *b).font;
     run_frames(
         state,
@@ -545,11 +546,8 @@ BENCHMARK(BM_FontViewGhosts_Handwritten)->Iterations(1)->UseManualTime()->Unit(b
 // every cell draws an inked outline. The slowest of the first frames' builds, where the cells
 // are inked for the first time, is reported apart as first_update_ms.
 void BM_FontView_FullyInked(benchmark::State& state) {
-    auto mulish = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
-    if (!mulish) {
-        state.SkipWithError("no Mulish in the corpus");
-        return;
-    }
+    auto mulish = corpus_font(state, "Mulish", "mulish/Mulish.glyphs", Reader::Import);
+    if (!mulish) return;
     model::Font font;
     font.info = mulish->info;
     font.masters = {mulish->masters.front()};
@@ -594,11 +592,8 @@ BENCHMARK(BM_FontView_FullyInked)->Iterations(1)->UseManualTime()->Unit(benchmar
 enum class PreviewMode { Text, Waterfall, Sheet };
 
 void preview_frames(benchmark::State& state, PreviewMode mode) {
-    auto font = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
-    if (!font) {
-        state.SkipWithError("no Mulish in the corpus");
-        return;
-    }
+    auto font = corpus_font(state, "Mulish", "mulish/Mulish.glyphs", Reader::Import);
+    if (!font) return;
     auto bytes = compile::compile(*font);
     if (!bytes) {
         state.SkipWithError(bytes.error().c_str());
@@ -637,11 +632,8 @@ BENCHMARK(BM_PreviewSheet_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmar
 
 // The front of Mulish's A5 type card in the Poster view, the font built before the first frame.
 void BM_PosterView_Mulish(benchmark::State& state) {
-    auto font = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
-    if (!font) {
-        state.SkipWithError("no Mulish in the corpus");
-        return;
-    }
+    auto font = corpus_font(state, "Mulish", "mulish/Mulish.glyphs", Reader::Import);
+    if (!font) return;
     auto bytes = compile::compile(*font);
     if (!bytes) {
         state.SkipWithError(bytes.error().c_str());
@@ -871,11 +863,8 @@ BENCHMARK(BM_TouchFrame_LiveSeamInEveryGlyph)->Iterations(1)->UseManualTime()->U
 // The Board view idle over a board of 300 items on Mulish: 200 glyph copies (the font's
 // glyphs in turn), 99 text lines and one picture, fitted into the canvas.
 void BM_IdleFrame_Board300Items_Mulish(benchmark::State& state) {
-    auto font = app::load_font_file(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
-    if (!font) {
-        state.SkipWithError("no Mulish in the corpus");
-        return;
-    }
+    auto font = corpus_font(state, "Mulish", "mulish/Mulish.glyphs", Reader::Load);
+    if (!font) return;
     const std::string picture = "/tmp/quillery-bench-board-picture.png";
     platform::Image image{200, 120, {}};
     for (int y = 0; y < image.height; ++y)
@@ -916,11 +905,8 @@ BENCHMARK(BM_IdleFrame_Board300Items_Mulish)->Iterations(1)->UseManualTime()->Un
 // computed on the workers while the frames are drawn; a new seed every 100 frames cancels the
 // running computation and starts another, so the workers never rest.
 void BM_LabPreviewsComputing_Mulish(benchmark::State& state) {
-    auto font = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
-    if (!font) {
-        state.SkipWithError("no Mulish in the corpus");
-        return;
-    }
+    auto font = corpus_font(state, "Mulish", "mulish/Mulish.glyphs", Reader::Import);
+    if (!font) return;
     run_frames(
         state,
         [&](app::App& a) {

@@ -14,6 +14,7 @@
 #include "core/board/board.h"
 #include "core/files/files.h"
 #include "core/planche/planche.h"
+#include "support/headless_ui.h"
 #include "support/language.h"
 #include "support/test_support.h"
 
@@ -177,6 +178,58 @@ TEST(BoardView, FreeDrawingIsMountedForOneFrameOnly) {
     ub::mount_for_frame(f.app);
     EXPECT_FALSE(f.app.board_mounted);
     EXPECT_EQ(f.app.doc().font.glyphs.size(), glyphs);
+}
+
+// The canvas keeps each text line's placed glyphs between frames: an edit of the line itself
+// (no new revision) and a kerning change (a new revision) must both reach the painting, which
+// must equal the painting made with nothing kept.
+TEST(BoardView, KeptTextLinesFollowTheLineAndTheFont) {
+    Fixture f;
+    model::Font font;
+    for (auto [name, code] : {std::pair{"A", 0x41u}, {"V", 0x56u}}) {
+        model::Glyph g = model::Glyph::make(name, code);
+        model::Layer& layer = g.layers[font.masters.front().id];
+        layer.width = 600;
+        layer.contours = {edit::rect(50, 0, 500, 700)};
+        font.add_glyph(std::move(g));
+    }
+    font.reindex();
+    f.app.install_font(std::move(font), std::nullopt);
+    f.app.doc().view = app::View::Board;
+    ub::ensure_board(f.app);
+    const std::string master = f.app.doc().master_id;
+    f.board().items = {TextLine{"AV", master, 1000.0, 0.0, 0.0, false}};
+    test::HeadlessUi ui;
+    // The vertices of one painting of the canvas, at zoom 0.1 with the origin at (100, 300).
+    auto painted = [&] {
+        std::vector<std::pair<float, float>> out;
+        f.app.board.zoom = 0.1f;
+        ui.frame([&] {
+            ImDrawList* dl = ImGui::GetWindowDrawList();
+            const int first = dl->VtxBuffer.Size;
+            ub::paint(f.app, dl, ub::Mapping{ImVec2(100.f, 300.f), 0.1f}, ImVec2(0.f, 0.f), ImVec2(800.f, 600.f));
+            for (int i = first; i < dl->VtxBuffer.Size; ++i) out.emplace_back(dl->VtxBuffer[i].pos.x, dl->VtxBuffer[i].pos.y);
+        });
+        return out;
+    };
+    auto unkept = [&] {
+        f.app.board.placed_lines.reset();
+        return painted();
+    };
+    const auto first = painted();
+    ASSERT_EQ(painted(), first);
+    std::get<TextLine>(f.board().items[0]).text = "AVA";
+    const auto longer = painted();
+    EXPECT_NE(longer, first);
+    EXPECT_EQ(longer, unkept());
+    f.app.doc().font.masters.front().kerning["A"]["V"] = -200.0;
+    f.app.touch();
+    const auto kerned = painted();
+    EXPECT_NE(kerned, longer);
+    EXPECT_EQ(kerned, unkept());
+    // Fewer items than kept lines: nothing kept is painted for an item that is gone.
+    f.board().items.clear();
+    EXPECT_EQ(painted(), unkept());
 }
 
 TEST(BoardView, ScenarioLines) {

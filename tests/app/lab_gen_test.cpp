@@ -137,6 +137,77 @@ TEST(LabKeys, EachChangeMakesStaleExactlyThePreviewsItAffects) {
     }
 }
 
+// The state keeps the cells' keys, the drawn glyphs and each source outline's fill between
+// frames: after every change, what it keeps equals what it makes with nothing kept.
+TEST(LabKeys, KeptKeysDrawnGlyphsAndSourcesFollowEveryChange) {
+    struct Case {
+        const char* change;
+        std::function<void(Bench&)> setup;  // before anything is kept
+        std::function<void(Bench&)> apply;
+    };
+    const auto nothing = [](Bench&) {};
+    const auto draw_c = [](Bench& b) {
+        b.app.doc().font.glyph("c")->layers[b.app.doc().master_id].contours = {square(0, 0, 300)};
+        b.app.touch();
+    };
+    const std::vector<Case> cases = {
+        {"seed", nothing, [](Bench& b) { b.lab("lab gen seed 8"); }},
+        {"spacing", nothing, [](Bench& b) { b.lab("lab gen set spacing 33"); }},
+        {"Inflate model", [](Bench& b) { b.lab("lab gen model inflate"); },
+         [](Bench& b) { b.lab("lab gen inflate set pressure 0.3"); }},
+        {"negative zero", [](Bench& b) { b.state().params.angle = 0.0; },
+         [](Bench& b) { b.state().params.angle = -0.0; }},
+        {"Lab glyph", nothing, [](Bench& b) { b.app.lab.glyph = "a"; }},
+        {"glyph drawn", nothing, draw_c},
+        {"glyph emptied", nothing,
+         [](Bench& b) {
+             b.app.doc().font.glyph("a")->layers[b.app.doc().master_id].contours.clear();
+             b.app.touch();
+         }},
+        {"glyph added", nothing,
+         [](Bench& b) {
+             auto g = model::Glyph::make("d", 'd');
+             g.layers[b.app.doc().master_id].contours = {square(0, 0, 200)};
+             b.app.doc().font.add_glyph(std::move(g));
+             b.app.doc().font.reindex();
+             b.app.touch();
+         }},
+        {"source switch", nothing, [](Bench& b) { b.state().from_background = false; }},
+        {"master", draw_c, [](Bench& b) { b.app.doc().master_id = "m02"; }},
+    };
+    for (const Case& c : cases) {
+        Bench b(family(2));
+        b.app.lab.glyph = "b";
+        b.state();  // made by the view's first frame; what it keeps lives there
+        c.setup(b);
+        auto snapshot = [&b] {
+            std::vector<std::uint64_t> keys;
+            for (std::size_t g = 0; g < b.app.doc().font.glyphs.size(); ++g)
+                keys.push_back(gen::thumb_key(b.app, gen::drawing_key(b.app), gen::CellKey::glyph(g)));
+            for (GenStyle s : gen::STYLE_ORDER)
+                keys.push_back(gen::thumb_key(b.app, gen::drawing_key(b.app), gen::CellKey::of_style(s)));
+            return std::pair{keys, gen::drawn_glyphs(b.app)};
+        };
+        const auto before = snapshot();
+        // The source of "b" with a fill the view made for it.
+        gen::source_entry(b.app, 1).fill.meshes.emplace_back(1.f, ui::draw::FillMesh{});
+        const std::uint64_t drawing_before = gen::drawing_key(b.app);
+        c.apply(b);
+        const auto kept = snapshot();
+        b.state().memo = {};
+        EXPECT_EQ(kept, snapshot()) << c.change;
+        EXPECT_NE(kept, before) << c.change;
+        const gen::LabGenState::Source& source = gen::source_entry(b.app, 1);
+        geom::BezPath b_now;
+        for (const model::Contour& contour :
+             generative::source_contours(b.app.doc().font, 1, b.app.doc().master_id, b.state().from_background))
+            contour.append_to(b_now);
+        EXPECT_EQ(source.path.elements, b_now.elements) << c.change;
+        // A source made again for another drawing comes without the old one's fill.
+        EXPECT_EQ(source.fill.meshes.size(), gen::drawing_key(b.app) == drawing_before ? 1u : 0u) << c.change;
+    }
+}
+
 // ---- Script words ----
 
 TEST(LabScript, GenWordsSetTheWorkingStyleAndRefuseWhatTheyCannotRead) {

@@ -42,6 +42,33 @@ geom::BezPath contour_path(const model::Contour& c) {
 
 }  // namespace
 
+// One entry per item index; an entry holds the line and the font revision it was placed for.
+struct PlacedLines {
+    struct Entry {
+        std::uint64_t revision = 0;
+        TextLine line;
+        std::vector<quillery::board::PlacedGlyph> glyphs;
+    };
+    std::vector<std::optional<Entry>> entries;
+};
+
+namespace {
+
+// The line's glyphs as `layout` places them, placed again only when the font's revision or
+// the line changed (kerning lookups make `layout` far too slow for every line every frame).
+const std::vector<quillery::board::PlacedGlyph>& placed_line(BoardView& view, std::size_t index, const TextLine& line,
+                                                             const model::Font& font, std::uint64_t revision) {
+    if (!view.placed_lines) view.placed_lines = std::make_shared<PlacedLines>();
+    auto& entries = view.placed_lines->entries;
+    if (entries.size() <= index) entries.resize(index + 1);
+    std::optional<PlacedLines::Entry>& entry = entries[index];
+    if (!entry || entry->revision != revision || entry->line != line)
+        entry = PlacedLines::Entry{revision, line, quillery::board::layout(line, font)};
+    return entry->glyphs;
+}
+
+}  // namespace
+
 void paint_node_markers(ImDrawList* dl, const theme::Palette& p, const std::vector<model::Contour>& contours,
                         const Mapping& m, const std::set<NodePair>& selection) {
     for (std::size_t c = 0; c < contours.size(); ++c) {
@@ -74,10 +101,12 @@ void paint_node_markers(ImDrawList* dl, const theme::Palette& p, const std::vect
 
 void paint(app::App& app, ImDrawList* dl, const Mapping& m, ImVec2 canvas_min, ImVec2 canvas_size) {
     const theme::Palette& p = app.palette;
-    const BoardView& view = app.board;
+    BoardView& view = app.board;
     const model::Font& font = app.doc().font;
     const Board& board = current_board(app);
-    const std::vector<BoardItem> items = board.items;
+    const std::vector<BoardItem>& items = board.items;
+    if (view.placed_lines && view.placed_lines->entries.size() > items.size())
+        view.placed_lines->entries.resize(items.size());
     const settings::Settings& s = app.settings;
     const ImVec2 canvas_max(canvas_min.x + canvas_size.x, canvas_min.y + canvas_size.y);
     const geom::Point low = m.to_board(ImVec2(canvas_min.x, canvas_max.y));
@@ -138,7 +167,7 @@ void paint(app::App& app, ImDrawList* dl, const Mapping& m, ImVec2 canvas_min, I
                     if (target) paint_node_markers(dl, p, it.layer.contours, m, view.node_selection);
                 } else if constexpr (std::same_as<T, TextLine>) {
                     const std::string master = master_or_current(font, it.master, current_master);
-                    for (const quillery::board::PlacedGlyph& g : quillery::board::layout(it, font)) {
+                    for (const quillery::board::PlacedGlyph& g : placed_line(view, index, it, font, app.revision)) {
                         auto mesh = app.glyph_meshes.plain(font, app.revision, g.glyph, master);
                         if (!mesh || mesh->empty()) continue;
                         const ImVec2 at = m.to_screen({g.x, g.y});

@@ -4,6 +4,7 @@
 #include "app/app/lab_gen.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -262,9 +263,20 @@ bool is_drawn(const app::App& app, std::size_t g) {
 }
 
 std::vector<std::size_t> drawn_glyphs(const app::App& app) {
+    const model::Font& font = app.doc().font;
+    LabGenState::Memo* memo = has_lab_state(app) ? &lab_state(app).memo : nullptr;
+    if (memo && memo->drawn && memo->drawn_revision == app.revision && memo->drawn_glyphs == font.glyphs.size() &&
+        memo->drawn_master == app.doc().master_id)
+        return *memo->drawn;
     std::vector<std::size_t> out;
-    for (std::size_t g = 0; g < app.doc().font.glyphs.size(); ++g)
+    for (std::size_t g = 0; g < font.glyphs.size(); ++g)
         if (is_drawn(app, g)) out.push_back(g);
+    if (memo) {
+        memo->drawn = out;
+        memo->drawn_revision = app.revision;
+        memo->drawn_glyphs = font.glyphs.size();
+        memo->drawn_master = app.doc().master_id;
+    }
     return out;
 }
 
@@ -295,7 +307,28 @@ GenParams style_params(const GenParams& params, GenStyle style) {
     return p;
 }
 
-std::uint64_t thumb_key(const app::App& app, std::uint64_t drawing, CellKey key) {
+namespace {
+
+// Equal down to the bits of every value the keys hash (0 and -0 differ there).
+bool same_params(const GenParams& a, const GenParams& b) {
+    if (!(a == b)) return false;
+    const auto bits = [](const GenParams& p) {
+        const auto& m = p.model;
+        return std::array<std::uint64_t, 17>{
+            std::bit_cast<std::uint64_t>(p.spacing),   std::bit_cast<std::uint64_t>(p.thickness),
+            std::bit_cast<std::uint64_t>(p.angle),     std::bit_cast<std::uint64_t>(p.amount),
+            std::bit_cast<std::uint64_t>(p.variation), std::bit_cast<std::uint64_t>(m.amount),
+            std::bit_cast<std::uint64_t>(m.tip),       std::bit_cast<std::uint64_t>(m.lip),
+            std::bit_cast<std::uint64_t>(m.fusion),    std::bit_cast<std::uint64_t>(m.pressure),
+            std::bit_cast<std::uint64_t>(m.tension),   std::bit_cast<std::uint64_t>(m.flare),
+            std::bit_cast<std::uint64_t>(m.elasticity), std::bit_cast<std::uint64_t>(m.softness),
+            std::bit_cast<std::uint64_t>(m.round_ends), std::bit_cast<std::uint64_t>(m.entry),
+            std::bit_cast<std::uint64_t>(m.calm)};
+    };
+    return bits(a) == bits(b);
+}
+
+std::uint64_t make_thumb_key(const app::App& app, std::uint64_t drawing, CellKey key) {
     KeyBytes k;
     k.word(drawing);
     if (!key.style) {
@@ -308,6 +341,29 @@ std::uint64_t thumb_key(const app::App& app, std::uint64_t drawing, CellKey key)
                                             lab ? glyph_name(app, *lab) : std::string()));
     }
     return k.hash();
+}
+
+}  // namespace
+
+std::uint64_t thumb_key(const app::App& app, std::uint64_t drawing, CellKey key) {
+    if (!has_lab_state(app)) return make_thumb_key(app, drawing, key);
+    // Kept for the drawing key (the font's revision, the master, the source), the parameters,
+    // the Lab glyph and the glyph count they were made for.
+    LabGenState::Memo& memo = lab_state(app).memo;
+    const LabGenState& lab = lab_state(app);
+    const std::optional<std::size_t> lab_g = lab_glyph(app);
+    if (!memo.keys_params || memo.keys_drawing != drawing || memo.keys_lab != lab_g ||
+        memo.keys_glyphs != app.doc().font.glyphs.size() || !same_params(*memo.keys_params, lab.params)) {
+        memo.thumb_keys.clear();
+        memo.keys_params = lab.params;
+        memo.keys_drawing = drawing;
+        memo.keys_lab = lab_g;
+        memo.keys_glyphs = app.doc().font.glyphs.size();
+    }
+    if (const auto it = memo.thumb_keys.find(key); it != memo.thumb_keys.end()) return it->second;
+    const std::uint64_t made = make_thumb_key(app, drawing, key);
+    memo.thumb_keys.emplace(key, made);
+    return made;
 }
 
 std::optional<Job> cell_params(const app::App& app, CellKey key) {
@@ -332,17 +388,20 @@ bool is_current(const app::App& app, std::uint64_t drawing, CellKey key) {
     return it != lab_state(app).thumbs.end() && it->second.thumb == thumb_key(app, drawing, key);
 }
 
-geom::BezPath source_path(app::App& app, std::size_t g) {
+LabGenState::Source& source_entry(app::App& app, std::size_t g) {
     const std::uint64_t drawing = drawing_key(app);
     auto& sources = lab_state(app).sources;
-    if (const auto it = sources.find(g); it != sources.end() && it->second.drawing == drawing) return it->second.path;
+    if (const auto it = sources.find(g); it != sources.end() && it->second.drawing == drawing) return it->second;
     geom::BezPath path;
     for (const model::Contour& c :
          core::source_contours(app.doc().font, g, app.doc().master_id, lab_state(app).from_background))
         c.append_to(path);
-    sources[g] = LabGenState::Source{drawing, path};
-    return path;
+    LabGenState::Source& entry = sources[g];
+    entry = LabGenState::Source{drawing, std::move(path), {}};
+    return entry;
 }
+
+geom::BezPath source_path(app::App& app, std::size_t g) { return source_entry(app, g).path; }
 
 std::optional<std::chrono::milliseconds> update_previews(app::App& app) {
     using std::chrono::milliseconds;

@@ -23,6 +23,7 @@
 #include "core/generative/generative.h"
 #include "core/geom/geom.h"
 #include "core/model/model.h"
+#include "app/ui/draw/draw.h"
 
 struct ImDrawList;
 
@@ -91,6 +92,7 @@ struct Result {
     std::vector<model::Contour> contours;
     std::vector<model::Contour> source;
     std::uint64_t thumb = 0;
+    ui::draw::KeptFill fill;  // of `path`, made by the view
 };
 
 // Preview threads alive in this process (each computation's own thread and its workers).
@@ -146,11 +148,27 @@ struct LabGenState {
     struct Source {
         std::uint64_t drawing = 0;
         geom::BezPath path;
+        ui::draw::KeptFill fill;  // of `path`, made by the view
     };
     std::unordered_map<std::size_t, Source> sources;
     std::optional<std::uint64_t> apply_pending;
     // When the view wants its next frame, as the last frame of the view asked.
     std::optional<std::chrono::milliseconds> repaint_after;
+    // What every frame would work out again, kept while what it comes from stays the same: the
+    // drawn glyphs for the font's revision, its glyph count and the master; the cells' keys for
+    // the drawing key, the parameters, the Lab glyph and the glyph count.
+    struct Memo {
+        std::optional<std::vector<std::size_t>> drawn;
+        std::uint64_t drawn_revision = 0;
+        std::size_t drawn_glyphs = 0;
+        std::string drawn_master;
+        std::optional<GenParams> keys_params;
+        std::uint64_t keys_drawing = 0;
+        std::optional<std::size_t> keys_lab;
+        std::size_t keys_glyphs = 0;
+        std::unordered_map<CellKey, std::uint64_t, CellKeyHash> thumb_keys;
+    };
+    mutable Memo memo;
 
     LabGenState() = default;
     LabGenState(const LabGenState&) = delete;
@@ -196,6 +214,8 @@ bool is_current(const app::App& app, std::uint64_t drawing, CellKey key);
 std::optional<std::chrono::milliseconds> update_previews(app::App& app);
 // The source outline of a glyph in the current master, cached by drawing key.
 geom::BezPath source_path(app::App& app, std::size_t glyph_index);
+// The cached source outline itself (with its kept fill): valid until the state's sources change.
+LabGenState::Source& source_entry(app::App& app, std::size_t glyph_index);
 
 // Restyles one glyph in the current master, from its stored preview when current; true when
 // its layer was written.

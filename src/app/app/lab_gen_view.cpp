@@ -27,19 +27,21 @@ double advance(const app::App& app, std::size_t g) {
     return it == font.glyphs[g].layers.end() ? 500.0 : it->second.width;
 }
 
-// The thumbnail of a cell: its stored result (busy when stale), else the faded source.
-Thumb cell_thumb(app::App& app, std::uint64_t drawing, gen::CellKey key, std::size_t glyph,
-                 std::vector<std::unique_ptr<geom::BezPath>>& keep) {
+// The thumbnail of a cell: its stored result (busy when stale), else the faded source. Both
+// outlines stay in the generative state for the frame, with the fills kept between frames.
+Thumb cell_thumb(app::App& app, std::uint64_t drawing, gen::CellKey key, std::size_t glyph) {
     Thumb t;
     t.width = advance(app, glyph);
     const auto it = gen::lab_state(app).thumbs.find(key);
     if (it != gen::lab_state(app).thumbs.end()) {
         t.path = &it->second.path;
+        t.fill = &it->second.fill;
         t.busy = it->second.thumb != gen::thumb_key(app, drawing, key);
         return t;
     }
-    keep.push_back(std::make_unique<geom::BezPath>(gen::source_path(app, glyph)));
-    t.path = keep.back().get();
+    gen::LabGenState::Source& source = gen::source_entry(app, glyph);
+    t.path = &source.path;
+    t.fill = &source.fill;
     t.faded = true;
     t.busy = true;
     return t;
@@ -52,7 +54,6 @@ void generative_view(app::App& app) {
     const std::uint64_t drawing = gen::drawing_key(app);
     const std::optional<std::size_t> lab = gen::lab_glyph(app);
     const std::vector<std::size_t> drawn = gen::drawn_glyphs(app);
-    std::vector<std::unique_ptr<geom::BezPath>> keep;
     GenViewInput in;
     in.palette = &app.palette;
     in.english = lang::english();
@@ -63,13 +64,13 @@ void generative_view(app::App& app) {
         GenCell c;
         c.name = app.doc().font.glyphs[g].name;
         c.selected = lab == g;
-        c.thumb = cell_thumb(app, drawing, gen::CellKey::glyph(g), g, keep);
+        c.thumb = cell_thumb(app, drawing, gen::CellKey::glyph(g), g);
         in.cells.push_back(std::move(c));
     }
     for (gen::GenStyle s : gen::STYLE_ORDER) {
         GenTile t;
         t.style = s;
-        if (lab) t.thumb = cell_thumb(app, drawing, gen::CellKey::of_style(s), *lab, keep);
+        if (lab) t.thumb = cell_thumb(app, drawing, gen::CellKey::of_style(s), *lab);
         in.tiles.push_back(t);
     }
     for (const gen::InflatePreset& p : gen::inflate_presets())
@@ -85,7 +86,6 @@ void generative_view(app::App& app) {
 void generative_before_after(app::App& app) {
     const std::optional<std::size_t> lab = ensure_lab_glyph(app);
     if (!lab) return;
-    std::vector<std::unique_ptr<geom::BezPath>> keep;
     const std::uint64_t drawing = gen::drawing_key(app);
     BeforeAfterInput in;
     in.palette = &app.palette;
@@ -93,11 +93,12 @@ void generative_before_after(app::App& app) {
     in.glyph = app.doc().font.glyphs[*lab].name;
     in.style = gen::lab_state(app).params.kind;
     std::tie(in.ascender, in.descender) = vertical_metrics(app);
-    keep.push_back(std::make_unique<geom::BezPath>(gen::source_path(app, *lab)));
-    in.before.path = keep.back().get();
+    gen::LabGenState::Source& before = gen::source_entry(app, *lab);
+    in.before.path = &before.path;
+    in.before.fill = &before.fill;
     in.before.width = advance(app, *lab);
     in.has_result = gen::lab_state(app).thumbs.contains(gen::CellKey::glyph(*lab));
-    in.after = cell_thumb(app, drawing, gen::CellKey::glyph(*lab), *lab, keep);
+    in.after = cell_thumb(app, drawing, gen::CellKey::glyph(*lab), *lab);
     before_after(in);
 }
 

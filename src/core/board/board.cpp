@@ -96,6 +96,9 @@ std::optional<std::string> mount(model::Font& font, std::size_t position, std::s
 }
 
 bool unmount_all(model::Font& font) {
+    // Called twice a frame: a font with nothing mounted is left as it is, glyphs unmoved.
+    if (std::ranges::none_of(font.glyphs, [](const model::Glyph& g) { return mounted_index(g.name).has_value(); }))
+        return false;
     bool any = false;
     std::vector<model::Glyph> kept;
     kept.reserve(font.glyphs.size());

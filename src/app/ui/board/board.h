@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -52,6 +53,9 @@ using BoardDrag = std::variant<DragNone, DragPan, DragMarquee, DragMove, DragMov
 
 using NodePair = std::pair<std::size_t, std::size_t>;  // (contour, node)
 
+// The text lines' glyphs as the canvas last placed them (defined where the canvas is painted).
+struct PlacedLines;
+
 // Never saved; starts as a fresh view of the first board.
 struct BoardView {
     std::size_t board_index = 0;
@@ -75,6 +79,8 @@ struct BoardView {
     double speed_pressure = 0.6;
     // Picture textures by item index, with a hash of the picture's bytes.
     std::map<std::size_t, std::pair<std::uint64_t, ImTextureID>> image_cache;
+    // Placed again when the font's revision or the line itself changed.
+    std::shared_ptr<PlacedLines> placed_lines;
     std::string board_message;
     std::string export_message;
     // The board windows.

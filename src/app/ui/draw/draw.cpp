@@ -381,13 +381,38 @@ void place_mesh(ImDrawList* painter, const FillMesh& mesh, ImU32 colour, float o
     flush();
 }
 
-void fill_path(ImDrawList* painter, const geom::BezPath& path, ImU32 colour, float ox, float oy, float scale) {
+namespace {
+
+float fill_tolerance(float scale) {
     const float tol = std::min(std::max(0.2f / scale, 0.002f), 2.0f);
-    // Filled again on every frame: a drawing of many thousand contours or nodes gets the
-    // thinned stand-in of the cells, within a budget that keeps the frame short.
+    return std::isfinite(tol) ? tol : 2.0f;
+}
+
+// A drawing of many thousand contours or nodes gets the thinned stand-in of the cells, within
+// a budget that keeps the frame short.
+FillMesh frame_fill(const geom::BezPath& path, float tolerance) {
     bool reduced = false;
-    const FillMesh mesh = tessellate_fill_within(path, std::isfinite(tol) ? tol : 2.0f, frame_fill_point_budget, reduced);
+    return tessellate_fill_within(path, tolerance, frame_fill_point_budget, reduced);
+}
+
+}  // namespace
+
+void fill_path(ImDrawList* painter, const geom::BezPath& path, ImU32 colour, float ox, float oy, float scale) {
+    // Filled again on every frame.
+    const FillMesh mesh = frame_fill(path, fill_tolerance(scale));
     if (!mesh.indices.empty()) place_mesh(painter, mesh, colour, ox, oy, scale);
+}
+
+void fill_path(ImDrawList* painter, const geom::BezPath& path, KeptFill& kept, ImU32 colour, float ox, float oy,
+               float scale) {
+    const float tol = fill_tolerance(scale);
+    auto it = std::ranges::find(kept.meshes, tol, &std::pair<float, FillMesh>::first);
+    if (it == kept.meshes.end()) {
+        if (kept.meshes.size() >= KeptFill::kept) kept.meshes.erase(kept.meshes.begin());
+        kept.meshes.emplace_back(tol, frame_fill(path, tol));
+        it = kept.meshes.end() - 1;
+    }
+    if (!it->second.indices.empty()) place_mesh(painter, it->second, colour, ox, oy, scale);
 }
 
 std::vector<Polyline> stroke_polylines(const geom::BezPath& path, float ox, float oy, float scale) {

@@ -78,6 +78,17 @@ void place_mesh_smooth(ImDrawList* painter, const FillMesh& mesh, ImU32 colour, 
 // a drawing past 12,000 points is filled by its thinned stand-in.
 void fill_path(ImDrawList* painter, const geom::BezPath& path, ImU32 colour, float ox, float oy, float scale);
 
+// The fills of one outline kept between frames, by the tolerance each was made at (the last
+// few). Its owner keeps it beside the outline and drops it whenever the outline changes.
+struct KeptFill {
+    static constexpr std::size_t kept = 3;
+    std::vector<std::pair<float, FillMesh>> meshes;  // the most recently made last
+};
+// `fill_path` of an outline whose fill at this scale's tolerance may be kept in `kept`: the same
+// picture, tessellated only when no kept fill has that tolerance.
+void fill_path(ImDrawList* painter, const geom::BezPath& path, KeptFill& kept, ImU32 colour, float ox, float oy,
+               float scale);
+
 // One polyline per subpath, curves cut into ceil(0.8·sqrt(L / tol)) steps (1 to 64) with
 // tol about 0.15 point; non-finite points are skipped. Width ≤ 0 or a transparent colour
 // draws nothing.

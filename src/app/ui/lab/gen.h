@@ -16,6 +16,10 @@
 #include "core/generative/generative.h"
 #include "core/geom/geom.h"
 
+namespace quillery::ui::draw {
+struct KeptFill;
+}
+
 namespace quillery::ui::lab {
 
 using quillery::generative::GenParams;
@@ -25,6 +29,7 @@ using quillery::generative::GenStyle;
 // none; `busy` while it is missing or stale.
 struct Thumb {
     const geom::BezPath* path = nullptr;
+    draw::KeptFill* fill = nullptr;  // where the fill of `path` is kept between frames; none: filled anew
     bool faded = false;
     bool busy = false;
     double width = 500.0;  // advance of the glyph's layer

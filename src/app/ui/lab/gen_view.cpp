@@ -51,8 +51,9 @@ void thumb(ImDrawList* painter, const theme::Palette& P, const Thumb& t, ImVec2 
            double desc, theme::Rgba fill) {
     if (t.path != nullptr) {
         const Fit f = thumbnail_fit(min, max.x - min.x, max.y - min.y, asc, desc, t.width);
-        draw::fill_path(painter, *t.path, t.faded ? half(P[theme::FaintMark]) : fill.u32(), f.origin_x, f.baseline,
-                        f.scale);
+        const ImU32 colour = t.faded ? half(P[theme::FaintMark]) : fill.u32();
+        if (t.fill != nullptr) draw::fill_path(painter, *t.path, *t.fill, colour, f.origin_x, f.baseline, f.scale);
+        else draw::fill_path(painter, *t.path, colour, f.origin_x, f.baseline, f.scale);
     }
 }
 
