@@ -175,6 +175,20 @@ TEST(Contours, ReverseClosedAndOpen) {
     EXPECT_EQ(open.nodes[3].pos(), (Point{1, 0}));
     EXPECT_EQ(open.nodes[3].w, 12) << "other fields travel with the node";
 
+    // Handles after the last on-curve node: the turned contour starts at that node, the nodes
+    // before it follow backwards, then the handles.
+    const Contour trailing = contour({curve(0, 0), on(4, 0), off(5, 2), off(1, 3)});
+    Contour t = trailing;
+    t.reverse();
+    EXPECT_EQ(node_kinds(t), (std::vector<NodeKind>{NodeKind::Curve, NodeKind::Line, NodeKind::Off, NodeKind::Off}));
+    EXPECT_EQ(t.nodes[0].pos(), (Point{4, 0}));
+    EXPECT_EQ(t.nodes[1].pos(), (Point{0, 0}));
+    EXPECT_EQ(t.nodes[2].pos(), (Point{1, 3}));
+    EXPECT_EQ(t.nodes[3].pos(), (Point{5, 2}));
+    EXPECT_NEAR(t.area(), -trailing.area(), 1e-9);
+    t.reverse();
+    EXPECT_EQ(t, trailing);
+
     Contour handles_only = contour({off(0, 0), off(1, 1)});
     handles_only.reverse();
     EXPECT_EQ(handles_only.nodes[0].pos(), (Point{1, 1}));

@@ -875,16 +875,13 @@ FeaturePlan plan_features(bool gpos, const std::map<FeatureKey, std::vector<Look
         if (indices.empty() && !size_feature && !varied(key)) continue;
         std::vector<unsigned> set = indices;
         std::sort(set.begin(), set.end());
-        auto fk = std::make_pair(key.feature, std::move(set));
-        auto it = feature_index.find(fk);
-        unsigned fi;
-        if (it == feature_index.end()) {
-            fi = static_cast<unsigned>(plan.records.size());
+        // One look-up of the map, which keeps the key only when it is new.
+        const auto [it, fresh] = feature_index.try_emplace(std::make_pair(key.feature, std::move(set)),
+                                                           static_cast<unsigned>(plan.records.size()));
+        const unsigned fi = it->second;
+        if (fresh) {
             plan.records.emplace_back(key.feature, std::move(indices));
-            feature_index[fk] = fi;
             plan.record_keys.emplace_back();
-        } else {
-            fi = it->second;
         }
         plan.record_keys[fi].push_back(&key);
         plan.scripts[key.script][key.lang].push_back(fi);

@@ -17,11 +17,37 @@ namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
+// Without O_NONBLOCK a FIFO put in a file's place holds open() until a writer comes, for ever.
+constexpr int read_flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+// The whole of a file just opened (`fd` < 0: the open failed, errno says why); closes it.
+std::expected<std::string, std::error_code> read_opened(int fd);
+
 }  // namespace
 
 std::expected<std::string, std::error_code> read_bytes(const std::filesystem::path& path) {
-    // Without O_NONBLOCK a FIFO put in a file's place holds open() until a writer comes, for ever.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    return read_opened(::open(path.c_str(), read_flags));
+}
+
+Folder::Folder(const std::filesystem::path& path) {
+    // O_PATH: opening the files by name needs the same search right on the folder as opening
+    // them by their whole path, and no right to list it.
+    fd_ = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) open_error_ = errno;
+}
+
+Folder::~Folder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::expected<std::string, std::error_code> Folder::read_bytes(const std::string& name) const {
+    if (fd_ < 0) return std::unexpected(std::error_code(open_error_, std::system_category()));
+    return read_opened(::openat(fd_, name.c_str(), read_flags));
+}
+
+namespace {
+
+std::expected<std::string, std::error_code> read_opened(int fd) {
     if (fd < 0) return std::unexpected(last_error());
     auto fail = [fd](std::error_code error) -> std::expected<std::string, std::error_code> {
         ::close(fd);
@@ -51,6 +77,8 @@ std::expected<std::string, std::error_code> read_bytes(const std::filesystem::pa
     ::close(fd);
     return data;
 }
+
+}  // namespace
 
 std::expected<std::string, std::error_code> read_text(const std::filesystem::path& path) {
     auto bytes = read_bytes(path);

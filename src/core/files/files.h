@@ -16,6 +16,24 @@ namespace quillery::files {
 // a folder with `is_a_directory`, and no more is read than the size the file had when opened.
 std::expected<std::string, std::error_code> read_bytes(const std::filesystem::path& path);
 
+// A folder held open, so that each of many files in it is opened by its name alone, without
+// walking the whole path again (reading the thousands of glyph files of a font).
+class Folder {
+public:
+    // Not open when the folder cannot be opened (read_bytes then fails with that reason).
+    explicit Folder(const std::filesystem::path& path);
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder();
+    bool is_open() const { return fd_ >= 0; }
+    // As the free read_bytes of the folder's path / `name`, for a plain file name (no '/').
+    std::expected<std::string, std::error_code> read_bytes(const std::string& name) const;
+
+private:
+    int fd_ = -1;
+    int open_error_ = 0;
+};
+
 // The whole file as UTF-8 text; content that is not valid UTF-8 fails with
 // `lang::IoError::invalid_data`.
 std::expected<std::string, std::error_code> read_text(const std::filesystem::path& path);

@@ -98,22 +98,31 @@ BezPath Contour::path() const {
 double Contour::area() const { return geom::signed_area(path()); }
 
 void Contour::reverse() {
-    std::vector<std::size_t> on;
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (is_on_curve(nodes[i].kind)) on.push_back(i);
-    }
     // Each on-curve node takes the kind of the next one, so that it keeps describing
     // the segment that arrives at it once the direction is turned.
-    if (!on.empty()) {
-        const NodeKind first_kind = nodes[on.front()].kind;
-        for (std::size_t k = 0; k + 1 < on.size(); ++k) nodes[on[k]].kind = nodes[on[k + 1]].kind;
-        nodes[on.back()].kind = closed ? first_kind : NodeKind::Move;
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::size_t last_on = none;
+    NodeKind first_kind = NodeKind::Move;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!is_on_curve(nodes[i].kind)) continue;
+        if (last_on == none) first_kind = nodes[i].kind;
+        else nodes[last_on].kind = nodes[i].kind;
+        last_on = i;
     }
-    std::reverse(nodes.begin(), nodes.end());
-    if (closed) {
-        auto first_on = std::find_if(nodes.begin(), nodes.end(), [](const Node& n) { return is_on_curve(n.kind); });
-        if (first_on != nodes.end()) std::rotate(nodes.begin(), first_on, nodes.end());
+    if (last_on == none) {
+        std::reverse(nodes.begin(), nodes.end());
+        return;
     }
+    nodes[last_on].kind = closed ? first_kind : NodeKind::Move;
+    if (!closed) {
+        std::reverse(nodes.begin(), nodes.end());
+        return;
+    }
+    // Turned and started again at an on-curve node: the last one comes first, then the nodes
+    // before it backwards, then those after it backwards (both halves turned in place).
+    const auto split = nodes.begin() + static_cast<std::ptrdiff_t>(last_on) + 1;
+    std::reverse(nodes.begin(), split);
+    std::reverse(split, nodes.end());
 }
 
 void Contour::detect_smooth() {

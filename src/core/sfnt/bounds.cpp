@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -69,6 +70,19 @@ Where where(fmt::format_string<A...> french, fmt::format_string<A...> english, A
     return {fmt::format(french, args...), fmt::format(english, args...)};
 }
 bool need(Walk& w, std::uint64_t at, std::uint64_t n, const Where& what) { return w.need(at, n, what.french, what.english); }
+// The same with the place made only when the structure does not fit: per glyph, formatting
+// its name in both languages costs more than the check itself.
+template <typename MakeWhere>
+    requires std::is_invocable_r_v<Where, MakeWhere>
+bool need(Walk& w, std::uint64_t at, std::uint64_t n, MakeWhere&& what) {
+    if (w.failed()) return false;
+    if (w.fits(at, n)) {
+        w.spend(1);
+        return true;
+    }
+    const Where place = what();
+    return w.need(at, n, place.french, place.english);
+}
 
 // ---- cmap ----
 
@@ -194,7 +208,7 @@ void check_post(Walk& w, std::uint16_t glyphs) {
 
 // One glyph description within [0, length) of `w` from `at`.
 void check_glyph(Walk& w, std::uint64_t at, std::uint64_t length, std::size_t glyph) {
-    const Where here = where("glyphe {}", "glyph {}", glyph);
+    const auto here = [glyph] { return where("glyphe {}", "glyph {}", glyph); };
     // The glyph's own bytes: what its description reads must stay inside them.
     const std::uint64_t end = at + length;
     auto inside = [&](std::uint64_t from, std::uint64_t n) {
@@ -259,7 +273,7 @@ std::optional<std::vector<std::uint32_t>> check_loca(Walk& loca, bool long_offse
 void check_glyf(Walk& w, const std::vector<std::uint32_t>& offsets) {
     for (std::size_t g = 0; g + 1 < offsets.size() && w.going(); ++g) {
         const std::uint64_t start = offsets[g], end = offsets[g + 1];
-        const Where here = where("glyphe {}", "glyph {}", g);
+        const auto here = [g] { return where("glyphe {}", "glyph {}", g); };
         if (end < start) {
             need(w, start, w.size() + 1, here);  // a negative length: the glyph cannot fit
             return;

@@ -19,6 +19,8 @@ namespace {
 using Values = std::vector<double>;
 using Triple = std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>;  // lookup, subtable, class
 using Signature = std::vector<Triple>;
+// Kerning by (first side, second side), in the names' order.
+using SideMap = std::map<std::pair<std::string_view, std::string_view>, std::vector<double>>;
 
 std::uint32_t pair_key(std::uint16_t a, std::uint16_t b) { return (std::uint32_t{a} << 16) | b; }
 
@@ -190,19 +192,36 @@ PairTables read_pair_tables(Span list, const std::vector<std::uint16_t>& kern_lo
 
 // The pairs in the masters' kerning; a pair whose value is 0 is stored only where it overrides
 // its groups' value.
-void store_kerning(model::Font& font, const std::vector<ImportMaster>& masters,
-                   const std::map<std::pair<std::string, std::string>, Values>& result,
-                   const std::map<std::pair<std::string, std::string>, Values>& group_values) {
+void store_kerning(model::Font& font, const std::vector<ImportMaster>& masters, const SideMap& result,
+                   const SideMap& group_values) {
+    // Per imported master, its master of the font and the row of the first side last written:
+    // the pairs come ordered by first side, then second side.
+    struct Target {
+        model::Master* master = nullptr;
+        std::string_view first;
+        model::NameMap<double>* row = nullptr;
+    };
+    std::vector<Target> targets(masters.size());
+    for (std::size_t m = 0; m < masters.size(); ++m) {
+        auto master = std::find_if(font.masters.begin(), font.masters.end(),
+                                   [&](const model::Master& x) { return x.id == masters[m].id; });
+        if (master != font.masters.end()) targets[m].master = &*master;
+    }
     for (const auto& [sides, values] : result) {
         const auto groups = group_values.find(sides);
         for (std::size_t m = 0; m < masters.size() && m < values.size(); ++m) {
-            auto master = std::find_if(font.masters.begin(), font.masters.end(),
-                                       [&](const model::Master& x) { return x.id == masters[m].id; });
-            if (master == font.masters.end()) continue;
+            Target& target = targets[m];
+            if (!target.master) continue;
             // A pair whose 0 overrides its groups' value is stored as an explicit 0: left out, the
             // groups' value would apply to it in the model.
             const bool exception = groups != group_values.end() && groups->second[m] != 0;
-            if (values[m] != 0 || exception) master->kerning[sides.first][sides.second] = values[m];
+            if (values[m] == 0 && !exception) continue;
+            if (!target.row || target.first != sides.first) {
+                target.row = &target.master->kerning[std::string(sides.first)];
+                target.first = sides.first;
+            }
+            // Ascending second sides: the end is the place of each new one.
+            target.row->insert_or_assign(target.row->end(), std::string(sides.second), values[m]);
         }
     }
 }
@@ -253,8 +272,10 @@ bool import_pair_kerning(Span list, const std::vector<std::uint16_t>& kern_looku
         for (const auto& [p, s, c1] : firsts[g1].signature) {
             const auto values = class_values.find({p, s});
             if (values == class_values.end()) continue;
-            for (const auto& [classes, v] : values->second) {
-                if (classes.first != c1) continue;
+            // The map is ordered by first class: the values of c1 are one run of it.
+            for (auto it = values->second.lower_bound({c1, std::uint16_t{0}});
+                 it != values->second.end() && it->first.first == c1; ++it) {
+                const auto& [classes, v] = *it;
                 const auto listed = seconds_by_triple.find({p, s, classes.second});
                 if (listed == seconds_by_triple.end()) continue;
                 for (std::size_t g2 : listed->second) {
@@ -263,10 +284,11 @@ bool import_pair_kerning(Span list, const std::vector<std::uint16_t>& kern_looku
                 }
             }
         }
-    std::map<std::pair<std::string, std::string>, Values> result;
+    // The sides are views of first_names, second_names and names, which outlive both maps.
+    SideMap result;
     for (const auto& [groups, total] : totals) result[{first_names[groups.first], second_names[groups.second]}] = total;
 
-    std::map<std::pair<std::string, std::string>, Values> group_values;  // of the glyph-pair entries
+    SideMap group_values;  // of the glyph-pair entries
     std::vector<std::uint32_t> glyph_pairs;
     for (const auto& table : pairs)
         for (const auto& [key, v] : table) glyph_pairs.push_back(key);

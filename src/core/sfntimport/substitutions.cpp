@@ -50,7 +50,20 @@ std::string rule_key(const std::string& rule) {
     std::string s = trim(rule);
     if (const auto by = s.find(" by "); by != std::string::npos) s.resize(by);
     if (const auto from = s.find(" from "); from != std::string::npos) s.resize(from);
-    return join(words(s), " ");
+    // The words joined by single spaces, in place.
+    std::size_t kept = 0;
+    bool space = false;
+    for (const char c : s) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            space = kept > 0;
+            continue;
+        }
+        if (space) s[kept++] = ' ';
+        space = false;
+        s[kept++] = c;
+    }
+    s.resize(kept);
+    return s;
 }
 
 struct Translated {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "core/fea/fea.h"
@@ -157,14 +158,19 @@ std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
 
     struct Job {
         std::size_t layer;
-        fs::path file;
+        std::string name;  // the file's name in its layer folder
     };
     std::vector<Job> jobs;
+    // Each layer folder is opened once; its files are then opened by name.
+    std::vector<fs::path> dirs;
+    std::vector<std::unique_ptr<files::Folder>> opened;
     for (std::size_t li = 0; li < layer_dirs.size(); ++li) {
         UfoLayer layer;
         layer.name = layer_dirs[li].first;
         ufo.layers.push_back(std::move(layer));
         fs::path dir = root / layer_dirs[li].second;
+        dirs.push_back(dir);
+        opened.push_back(nullptr);
         // A layer folder must be one we can list: a link to itself would otherwise read as
         // a font without glyphs.
         const fs::file_status status = fs::status(dir, ec);
@@ -182,18 +188,22 @@ std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
         for (const auto& [name, file] : (*contents)->dict) {
             if (!file.is_string() || !plain_file_name(file.text))
                 return std::unexpected(not_list(dir / "contents.plist", "nom de fichier invalide", "invalid file name"));
-            jobs.push_back({li, dir / file.text});
+            jobs.push_back({li, file.text});
         }
+        opened.back() = std::make_unique<files::Folder>(dir);
     }
     std::vector<std::expected<UfoGlyph, std::string>> results(jobs.size(), std::unexpected(std::string()));
     threads::parallel_for(jobs.size(), [&](std::size_t i) {
-        auto text = detail::read_file(jobs[i].file.string());
+        const Job& job = jobs[i];
+        const files::Folder& folder = *opened[job.layer];
+        auto text = folder.is_open() ? folder.read_bytes(job.name) : files::read_bytes(dirs[job.layer] / job.name);
         if (!text) {
-            results[i] = std::unexpected(text.error());
+            // The error as read_file gives it, the file named by its whole path.
+            results[i] = std::unexpected(error_in((dirs[job.layer] / job.name).string(), lang::io_reason(text.error())));
             return;
         }
         auto g = parse_glif(*text);
-        if (!g) results[i] = std::unexpected(error_in(jobs[i].file.string(), g.error()));
+        if (!g) results[i] = std::unexpected(error_in((dirs[job.layer] / job.name).string(), g.error()));
         else results[i] = std::move(*g);
     }, {.per_thread = 64});
     for (std::size_t i = 0; i < jobs.size(); ++i) {
