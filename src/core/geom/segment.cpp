@@ -422,27 +422,37 @@ double inv_arc_length(const CubicBez& c, double target, double accuracy) {
     return detail::inv_arc_length_of(c, target, accuracy, arc_length(c, accuracy * 0.25));
 }
 
-double detail::inv_arc_length_of(const CubicBez& c, double target, double accuracy, double total) {
-    if (!(target > 0.0)) return 0.0;
-    if (target >= total) return 1.0;
-    // Newton on L(t) − target, bracketed by [lo, hi]; each step measures only the piece between
-    // the last parameter and the next, so the work stays proportional to the steps taken.
-    double lo = 0.0, hi = 1.0, t = target / total, len_t = arc_length_between(c, 0.0, t, accuracy * 0.25);
+namespace {
+
+// Newton on L(t) − target from t, whose length from the start is len_t, bracketed by [lo, hi]:
+// each step measures only the piece between the last parameter and the next (`measure(a, b)`),
+// so the work stays proportional to the steps taken.
+template <typename Measure>
+double newton_inv_arc(const CubicBez& c, double target, double accuracy, double lo, double hi, double t, double len_t,
+                      Measure&& measure) {
     for (int iter = 0; iter < 64; ++iter) {
-        double err = len_t - target;
+        const double err = len_t - target;
         if (std::fabs(err) <= accuracy * 0.5) return t;
         if (err > 0) hi = t;
         else lo = t;
-        double sp = speed(c, t);
+        const double sp = speed(c, t);
         double next = sp > 0.0 ? t - err / sp : 0.5 * (lo + hi);
         if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-        double piece = next > t ? arc_length_between(c, t, next, accuracy * 0.25)
-                                : -arc_length_between(c, next, t, accuracy * 0.25);
-        len_t += piece;
+        len_t += next > t ? measure(t, next) : -measure(next, t);
         t = next;
         if (hi - lo < 1e-15) break;
     }
     return t;
+}
+
+}  // namespace
+
+double detail::inv_arc_length_of(const CubicBez& c, double target, double accuracy, double total) {
+    if (!(target > 0.0)) return 0.0;
+    if (target >= total) return 1.0;
+    const double t = target / total;
+    return newton_inv_arc(c, target, accuracy, 0.0, 1.0, t, arc_length_between(c, 0.0, t, accuracy * 0.25),
+                          [&](double a, double b) { return arc_length_between(c, a, b, accuracy * 0.25); });
 }
 
 detail::ArcTable detail::arc_table(const CubicBez& c, double accuracy) {
@@ -480,20 +490,7 @@ double detail::inv_arc_length_in(const CubicBez& c, double target, double accura
     const auto measure = [&](double a, double b) {
         return table.smooth[j] ? gauss16(c, a, b) : arc_length_between(c, a, b, accuracy * 0.25);
     };
-    double len_t = table.lengths[j] + measure(lo, t);
-    for (int iter = 0; iter < 64; ++iter) {
-        double err = len_t - target;
-        if (std::fabs(err) <= accuracy * 0.5) return t;
-        if (err > 0) hi = t;
-        else lo = t;
-        double sp = speed(c, t);
-        double next = sp > 0.0 ? t - err / sp : 0.5 * (lo + hi);
-        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-        len_t += next > t ? measure(t, next) : -measure(next, t);
-        t = next;
-        if (hi - lo < 1e-15) break;
-    }
-    return t;
+    return newton_inv_arc(c, target, accuracy, lo, hi, t, table.lengths[j] + measure(lo, t), measure);
 }
 
 double inv_arc_length(const PathSeg& s, double target, double accuracy) {
