@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "core/brush/brush.h"
 #include "core/open/open.h"
 #include "core/skeletonize/skeletonize.h"
 #include "core/threads/threads.h"
@@ -139,20 +140,23 @@ void BM_ThinSkimage(benchmark::State& state) {
 }
 BENCHMARK(BM_ThinSkimage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The whole Bold master in Editable mode: both passes, spread over `workers` threads.
+// The whole Bold master: both passes, spread over `workers` threads (the first argument), in
+// Editable, Faithful or Exact mode (the second, 0 to 2), as the corpus test skeletonises it.
 void BM_WholeMaster(benchmark::State& state) {
     const model::Font* font = mulish();
     if (!font || !bold(*font)) {
         state.SkipWithError("Mulish is not in the corpus");
         return;
     }
+    // Inked layers are outlined through the brush's inking, as in the program.
+    brush::install_inker();
     const model::Master& m = *bold(*font);
     const double s = skeletonize::raster_scale(m.ascender, m.descender);
     std::vector<model::Layer> layers;
     for (const auto& g : font->glyphs)
         if (auto it = g.layers.find(m.id); it != g.layers.end() && !it->second.contours.empty())
             layers.push_back(it->second);
-    const auto params = skeletonize::preset(skeletonize::Mode::Editable);
+    const auto params = skeletonize::preset(static_cast<skeletonize::Mode>(state.range(1)));
     const threads::Spread spread{static_cast<unsigned>(state.range(0)), 1, 1};
     for (auto _ : state) {
         std::vector<std::vector<skeletonize::SkeletonStroke>> strokes(layers.size());
@@ -164,7 +168,12 @@ void BM_WholeMaster(benchmark::State& state) {
     }
     state.counters["layers"] = static_cast<double>(layers.size());
 }
-BENCHMARK(BM_WholeMaster)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeMaster)
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillery

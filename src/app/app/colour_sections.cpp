@@ -435,23 +435,11 @@ void palette_hex_field(App& app, std::size_t palette, std::size_t index, const m
     colour_step(app, "Palette", [&](model::Font& f) { f.palettes[palette][index] = *parsed; });
 }
 
-}  // namespace
-
-void palette_section(App& app) {
+// The chooser row: a chip per palette, a new palette, and the current one deleted (never the first).
+void palette_chooser(App& app) {
     const theme::Palette& p = app.palette;
     ColourState& state = app.colour;
     const model::Font& font = app.doc().font;
-    if (font.palettes.empty()) {
-        common::tinted_label(p, lang::tr("Aucune couleur\u00a0: la fonte est monochrome.",
-                                         "No colour: the font is monochrome."));
-        ImGui::Dummy(ImVec2(0.f, 4.f));
-        if (common::palette_button(p, lang::tr("+ Couleur", "+ Colour")).clicked)
-            colour_step(app, colour_label(), [](model::Font& f) { color::ensure_palette(f); });
-        return;
-    }
-    state.current_palette = std::min(state.current_palette, font.palettes.size() - 1);
-
-    // The chooser row.
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4.f, 4.f));
     for (std::size_t i = 0; i < font.palettes.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
@@ -483,6 +471,48 @@ void palette_section(App& app) {
             }))
             state.current_palette = doomed - 1;
     }
+}
+
+// A colour added to every palette, and the colour glyphs shown in the Font view.
+void palette_actions(App& app) {
+    const theme::Palette& p = app.palette;
+    ImGui::Dummy(ImVec2(0.f, 6.f));
+    if (common::palette_button(p, lang::tr("+ Couleur", "+ Colour")).clicked)
+        colour_step(app, "Palette", [](model::Font& f) { color::add_colour(f); });
+    const bool any_colour_glyph = std::ranges::any_of(app.doc().font.glyphs, [](const model::Glyph& g) {
+        return !g.color_layers.empty();
+    });
+    if (any_colour_glyph) {
+        ImGui::SameLine();
+        if (common::palette_button(p, lang::tr("Voir les glyphes couleur", "Show the colour glyphs")).clicked) {
+            app.doc().fontview_state.glyph_filter = 8;
+            app.doc().view = app::View::Font;
+        }
+    }
+    ImGui::Dummy(ImVec2(0.f, 4.f));
+    common::paragraph(p, lang::tr("«\u00a0Texte\u00a0» suit la couleur du texte de la page ou du logiciel\u00a0; il n’est pas "
+                                  "dans la palette. Les autres palettes ont autant de couleurs que la première.",
+                                  "“Text” follows the text colour of the page or app; it is not in the palette. Other "
+                                  "palettes have as many colours as the first."));
+}
+
+}  // namespace
+
+void palette_section(App& app) {
+    const theme::Palette& p = app.palette;
+    ColourState& state = app.colour;
+    const model::Font& font = app.doc().font;
+    if (font.palettes.empty()) {
+        common::tinted_label(p, lang::tr("Aucune couleur\u00a0: la fonte est monochrome.",
+                                         "No colour: the font is monochrome."));
+        ImGui::Dummy(ImVec2(0.f, 4.f));
+        if (common::palette_button(p, lang::tr("+ Couleur", "+ Colour")).clicked)
+            colour_step(app, colour_label(), [](model::Font& f) { color::ensure_palette(f); });
+        return;
+    }
+    state.current_palette = std::min(state.current_palette, font.palettes.size() - 1);
+
+    palette_chooser(app);
 
     // The colours of the current palette, then the text colour.
     ImGui::Dummy(ImVec2(0.f, 4.f));
@@ -549,25 +579,7 @@ void palette_section(App& app) {
         state.hex_edit.reset();
     }
 
-    // The actions.
-    ImGui::Dummy(ImVec2(0.f, 6.f));
-    if (common::palette_button(p, lang::tr("+ Couleur", "+ Colour")).clicked)
-        colour_step(app, "Palette", [](model::Font& f) { color::add_colour(f); });
-    const bool any_colour_glyph = std::ranges::any_of(app.doc().font.glyphs, [](const model::Glyph& g) {
-        return !g.color_layers.empty();
-    });
-    if (any_colour_glyph) {
-        ImGui::SameLine();
-        if (common::palette_button(p, lang::tr("Voir les glyphes couleur", "Show the colour glyphs")).clicked) {
-            app.doc().fontview_state.glyph_filter = 8;
-            app.doc().view = app::View::Font;
-        }
-    }
-    ImGui::Dummy(ImVec2(0.f, 4.f));
-    common::paragraph(p, lang::tr("«\u00a0Texte\u00a0» suit la couleur du texte de la page ou du logiciel\u00a0; il n’est pas "
-                                  "dans la palette. Les autres palettes ont autant de couleurs que la première.",
-                                  "“Text” follows the text colour of the page or app; it is not in the palette. Other "
-                                  "palettes have as many colours as the first."));
+    palette_actions(app);
 }
 
 }  // namespace quillery::ui::side

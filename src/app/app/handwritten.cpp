@@ -63,6 +63,55 @@ void create_handwritten_font(app::App& app) {
                           "Handwritten font created: draw the skeletons, the brush makes the stroke.");
 }
 
+namespace {
+
+// The metrics of the new font, one row each.
+void metrics_table(const theme::Palette& p, cursive::Setup& s) {
+    const std::pair<std::string_view, double*> metrics[] = {
+        {lang::tr("Ascendante", "Ascender"), &s.ascender},      {lang::tr("Capitales", "Cap height"), &s.cap_height},
+        {lang::tr("Hauteur d'x", "x-height"), &s.x_height},     {lang::tr("Descendante", "Descender"), &s.descender},
+        {lang::tr("Liaison", "Connection"), &s.connect_height}, {lang::tr("Pente (°)", "Slant (°)"), &s.italic_angle},
+    };
+    if (ImGui::BeginTable("##metrics", 2)) {
+        for (const auto& [label, value] : metrics) {
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            field_label(p[theme::SecondaryText], label);
+            ImGui::TableNextColumn();
+            ImGui::SetNextItemWidth(-1.f);
+            ImGui::DragScalar(fmt::format("##{}", label).c_str(), ImGuiDataType_Double, value, 1.f, nullptr, nullptr, "%.0f");
+            common::record_last_item(common::Role::TextField, label, true, false, true);
+        }
+        ImGui::EndTable();
+    }
+}
+
+// The inking brush (or none) and the character set.
+void brush_and_charset(app::App& app, cursive::Setup& s, const std::vector<brush::Brush>& presets) {
+    const theme::Palette& p = app.palette;
+    field_label(p[theme::SecondaryText], lang::tr("Pinceau d'encrage", "Inking brush"));
+    const std::string none(lang::tr("aucun (contours fermés)", "none (closed outlines)"));
+    const bool no_brush = app.handwritten_brush >= presets.size();
+    ImGui::SetNextItemWidth(220.f);
+    if (ImGui::BeginCombo("##cursive-brush", no_brush ? none.c_str() : presets[app.handwritten_brush].name.c_str())) {
+        for (std::size_t i = 0; i < presets.size(); ++i)
+            if (ImGui::Selectable(presets[i].name.c_str(), i == app.handwritten_brush)) app.handwritten_brush = i;
+        if (ImGui::Selectable(none.c_str(), no_brush)) app.handwritten_brush = presets.size();
+        ImGui::EndCombo();
+    }
+    if (app.handwritten_brush < presets.size()) s.brush = presets[app.handwritten_brush];
+    else s.brush.reset();
+    field_label(p[theme::SecondaryText], lang::tr("Jeu de caractères", "Character set"));
+    ImGui::SetNextItemWidth(220.f);
+    if (ImGui::BeginCombo("##cursive-charset", std::string(charset_label(s.charset)).c_str())) {
+        for (std::string_view key : {"ascii", "latin1", "latin-plus"})
+            if (ImGui::Selectable(std::string(charset_label(key)).c_str(), s.charset == key)) s.charset = key;
+        ImGui::EndCombo();
+    }
+}
+
+}  // namespace
+
 void handwritten_font_window(app::App& app) {
     if (!app.show_handwritten_assistant) return;
     const theme::Palette& p = app.palette;
@@ -80,43 +129,9 @@ void handwritten_font_window(app::App& app) {
         ImGui::PushTextWrapPos(ImGui::GetCursorPos().x + 340.f);
         common::text_row(p, lang::tr("Famille", "Family"), s.family);
         ImGui::Dummy(ImVec2(0.f, 4.f));
-        const std::pair<std::string_view, double*> metrics[] = {
-            {lang::tr("Ascendante", "Ascender"), &s.ascender},      {lang::tr("Capitales", "Cap height"), &s.cap_height},
-            {lang::tr("Hauteur d'x", "x-height"), &s.x_height},     {lang::tr("Descendante", "Descender"), &s.descender},
-            {lang::tr("Liaison", "Connection"), &s.connect_height}, {lang::tr("Pente (°)", "Slant (°)"), &s.italic_angle},
-        };
-        if (ImGui::BeginTable("##metrics", 2)) {
-            for (const auto& [label, value] : metrics) {
-                ImGui::TableNextRow();
-                ImGui::TableNextColumn();
-                field_label(p[theme::SecondaryText], label);
-                ImGui::TableNextColumn();
-                ImGui::SetNextItemWidth(-1.f);
-                ImGui::DragScalar(fmt::format("##{}", label).c_str(), ImGuiDataType_Double, value, 1.f, nullptr, nullptr, "%.0f");
-                common::record_last_item(common::Role::TextField, label, true, false, true);
-            }
-            ImGui::EndTable();
-        }
+        metrics_table(p, s);
         ImGui::Dummy(ImVec2(0.f, 4.f));
-        field_label(p[theme::SecondaryText], lang::tr("Pinceau d'encrage", "Inking brush"));
-        const std::string none(lang::tr("aucun (contours fermés)", "none (closed outlines)"));
-        const bool no_brush = app.handwritten_brush >= presets.size();
-        ImGui::SetNextItemWidth(220.f);
-        if (ImGui::BeginCombo("##cursive-brush", no_brush ? none.c_str() : presets[app.handwritten_brush].name.c_str())) {
-            for (std::size_t i = 0; i < presets.size(); ++i)
-                if (ImGui::Selectable(presets[i].name.c_str(), i == app.handwritten_brush)) app.handwritten_brush = i;
-            if (ImGui::Selectable(none.c_str(), no_brush)) app.handwritten_brush = presets.size();
-            ImGui::EndCombo();
-        }
-        if (app.handwritten_brush < presets.size()) s.brush = presets[app.handwritten_brush];
-        else s.brush.reset();
-        field_label(p[theme::SecondaryText], lang::tr("Jeu de caractères", "Character set"));
-        ImGui::SetNextItemWidth(220.f);
-        if (ImGui::BeginCombo("##cursive-charset", std::string(charset_label(s.charset)).c_str())) {
-            for (std::string_view key : {"ascii", "latin1", "latin-plus"})
-                if (ImGui::Selectable(std::string(charset_label(key)).c_str(), s.charset == key)) s.charset = key;
-            ImGui::EndCombo();
-        }
+        brush_and_charset(app, s, presets);
         ImGui::Dummy(ImVec2(0.f, 4.f));
         field_label(p[theme::SecondaryText], lang::tr("Fantômes de référence (gris, derrière le dessin, à tracer par-dessus)",
                                                       "Reference ghosts (grey, behind the drawing, to trace over)"));

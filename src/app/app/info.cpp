@@ -616,6 +616,61 @@ void features_tab(App& app) {
 
 // ---- KERNING ----
 
+// The proposed groups, ticked before they are applied.
+void kern_groups_panel(App& app, bool running) {
+    const auto& p = app.palette;
+    using Mode = ui::info::KernPanelMode;
+    common::small_mono_label(p, fmt::format("{} {}", app.info.kern_proposals.size(), lang::tr("GROUPES PROPOSÉS",
+                                                                                         "PROPOSED GROUPS")));
+    ImGui::PushTextWrapPos(0.f);
+    label_in(p[theme::SecondaryText],
+             lang::tr("D : côté droit du glyphe (premier de la paire, kern1) ; G : côté gauche (second, kern2). Les groupes "
+                      "existants gardent leurs membres ; seuls les glyphes encore sans groupe sont proposés.",
+                      "R: right side of the glyph (first of the pair, kern1); L: left side (second, kern2). Existing groups "
+                      "keep their members; only glyphs without a group yet are proposed."));
+    ImGui::PopTextWrapPos();
+    common::colored_label(p[theme::Text], lang::tr("seuil de ressemblance (0 à 1)",
+                                                   "similarity threshold (0 to 1)"));
+    ImGui::SameLine();
+    double s = app.info.kern_similarity;
+    ImGui::SetNextItemWidth(90.f);
+    if (common::drag_scalar("##similarity", ImGuiDataType_Double, &s, 0.005f, nullptr, nullptr, "%.2f")) {
+        app.info.kern_similarity = std::clamp(s, 0.0, 1.0);
+        app.info.kern_panel_restart = true;
+    }
+    common::record_last_item(Role::TextField, lang::tr("seuil de ressemblance (0 à 1)",
+                                                       "similarity threshold (0 to 1)"), true,
+                             true, true);
+    ImGui::SameLine();
+    if (button(lang::tr("Tout", "All")))
+        for (auto& k : app.info.kern_proposals) k.ticked = true;
+    ImGui::SameLine();
+    if (button(lang::tr("Rien", "None")))
+        for (auto& k : app.info.kern_proposals) k.ticked = false;
+    const std::size_t n = static_cast<std::size_t>(std::ranges::count_if(app.info.kern_proposals, [](const auto& k) { return k.ticked; }));
+    if (button(fmt::format("{} ({})", lang::tr("Appliquer",
+                                               "Apply"), n), n > 0 && !running)) app.apply_kern_proposals();
+    ImGui::SameLine();
+    if (button(lang::tr("Fermer", "Close"))) app.info.kern_panel_mode = Mode::None;
+    if (app.info.kern_proposals.empty() && !running)
+        label_in(p[theme::SecondaryText], lang::tr("Rien à proposer : chaque glyphe a déjà ses groupes, ou aucun côté ne "
+                                                   "ressemble à un autre à ce seuil.",
+                                                   "Nothing to propose: every glyph already has its groups, or no side resembles "
+                                                   "another at this threshold."));
+    ImGui::PushFont(theme::font(theme::Family::Monospace, 11.f));
+    for (std::size_t i = 0; i < app.info.kern_proposals.size() && i < 300; ++i) {
+        auto& k = app.info.kern_proposals[i];
+        const std::string text = proposal_row_text(k.group) + "##proposal" + std::to_string(i);
+        ImGui::Checkbox(text.c_str(), &k.ticked);
+        common::record_last_item(Role::Toggle, fmt::format("{} {}", lang::tr("Groupe",
+                                                                             "Group"), display_name(k.group.name)),
+                                 true, false, true);
+    }
+    ImGui::PopFont();
+    if (std::ranges::any_of(app.info.kern_proposals, [](const auto& k) { return !k.group.existing.empty(); }))
+        label_in(p[theme::Text], lang::tr("* membre déjà dans le groupe", "* member already in the group"));
+}
+
 void kern_panel(App& app) {
     const auto& p = app.palette;
     using Mode = ui::info::KernPanelMode;
@@ -623,55 +678,7 @@ void kern_panel(App& app) {
     const bool running = task_progress(app);
     if (app.info.kern_panel_mode == Mode::None) return;
     if (app.info.kern_panel_mode == Mode::Groups) {
-        common::small_mono_label(p, fmt::format("{} {}", app.info.kern_proposals.size(), lang::tr("GROUPES PROPOSÉS",
-                                                                                             "PROPOSED GROUPS")));
-        ImGui::PushTextWrapPos(0.f);
-        label_in(p[theme::SecondaryText],
-                 lang::tr("D : côté droit du glyphe (premier de la paire, kern1) ; G : côté gauche (second, kern2). Les groupes "
-                          "existants gardent leurs membres ; seuls les glyphes encore sans groupe sont proposés.",
-                          "R: right side of the glyph (first of the pair, kern1); L: left side (second, kern2). Existing groups "
-                          "keep their members; only glyphs without a group yet are proposed."));
-        ImGui::PopTextWrapPos();
-        common::colored_label(p[theme::Text], lang::tr("seuil de ressemblance (0 à 1)",
-                                                       "similarity threshold (0 to 1)"));
-        ImGui::SameLine();
-        double s = app.info.kern_similarity;
-        ImGui::SetNextItemWidth(90.f);
-        if (common::drag_scalar("##similarity", ImGuiDataType_Double, &s, 0.005f, nullptr, nullptr, "%.2f")) {
-            app.info.kern_similarity = std::clamp(s, 0.0, 1.0);
-            app.info.kern_panel_restart = true;
-        }
-        common::record_last_item(Role::TextField, lang::tr("seuil de ressemblance (0 à 1)",
-                                                           "similarity threshold (0 to 1)"), true,
-                                 true, true);
-        ImGui::SameLine();
-        if (button(lang::tr("Tout", "All")))
-            for (auto& k : app.info.kern_proposals) k.ticked = true;
-        ImGui::SameLine();
-        if (button(lang::tr("Rien", "None")))
-            for (auto& k : app.info.kern_proposals) k.ticked = false;
-        const std::size_t n = static_cast<std::size_t>(std::ranges::count_if(app.info.kern_proposals, [](const auto& k) { return k.ticked; }));
-        if (button(fmt::format("{} ({})", lang::tr("Appliquer",
-                                                   "Apply"), n), n > 0 && !running)) app.apply_kern_proposals();
-        ImGui::SameLine();
-        if (button(lang::tr("Fermer", "Close"))) app.info.kern_panel_mode = Mode::None;
-        if (app.info.kern_proposals.empty() && !running)
-            label_in(p[theme::SecondaryText], lang::tr("Rien à proposer : chaque glyphe a déjà ses groupes, ou aucun côté ne "
-                                                       "ressemble à un autre à ce seuil.",
-                                                       "Nothing to propose: every glyph already has its groups, or no side resembles "
-                                                       "another at this threshold."));
-        ImGui::PushFont(theme::font(theme::Family::Monospace, 11.f));
-        for (std::size_t i = 0; i < app.info.kern_proposals.size() && i < 300; ++i) {
-            auto& k = app.info.kern_proposals[i];
-            const std::string text = proposal_row_text(k.group) + "##proposal" + std::to_string(i);
-            ImGui::Checkbox(text.c_str(), &k.ticked);
-            common::record_last_item(Role::Toggle, fmt::format("{} {}", lang::tr("Groupe",
-                                                                                 "Group"), display_name(k.group.name)),
-                                     true, false, true);
-        }
-        ImGui::PopFont();
-        if (std::ranges::any_of(app.info.kern_proposals, [](const auto& k) { return !k.group.existing.empty(); }))
-            label_in(p[theme::Text], lang::tr("* membre déjà dans le groupe", "* member already in the group"));
+        kern_groups_panel(app, running);
         return;
     }
     common::small_mono_label(p, lang::tr("COMPRESSION EN CLASSES", "COMPRESSION INTO CLASSES"));
@@ -718,6 +725,48 @@ void kern_panel(App& app) {
         if (plan.exception_pairs.size() > 200) ImGui::Text("… %zu", plan.exception_pairs.size() - 200);
     }
     ImGui::PopFont();
+}
+
+// The master's pairs that pass the filter, each with its value and its delete button.
+void kern_pairs(App& app, const std::string& master) {
+    const auto& p = app.palette;
+    const std::string filter = lower_filter(app.info.kern_filter);
+    const auto pairs = master_pairs(app.doc().font, master);
+    common::small_mono_label(p, fmt::format("{} {}", pairs.size(), lang::tr("PAIRES", "PAIRS")));
+    std::optional<std::pair<std::string, std::string>> pending;
+    std::size_t shown = 0;
+    ImGui::PushFont(theme::font(theme::Family::Monospace, 11.f));
+    for (const PairRow& row : pairs) {
+        if (shown >= 400) break;
+        if (!pair_matches_filter(filter, row.first, row.second)) continue;
+        ++shown;
+        ImGui::PushID(static_cast<int>(shown));
+        const std::string a = display_name(row.first), b = display_name(row.second);
+        ImGui::TextUnformatted(a.c_str());
+        ImGui::SameLine(150.f);
+        ImGui::TextUnformatted(b.c_str());
+        ImGui::SameLine(300.f);
+        double v = row.value;
+        ImGui::SetNextItemWidth(80.f);
+        const bool changed = common::drag_scalar("##value", ImGuiDataType_Double, &v, 1.f, nullptr, nullptr, "%.0f");
+        const Field f = finish(app, changed, fmt::format("{} {} {}", lang::tr("Crénage", "Kerning"), a, b));
+        if (f.changed && v != 0) {
+            app.info_checkpoint(f.id, true);
+            app.doc().font.set_kern(master, row.first, row.second, v);
+            ui::side::field_edited(app);
+        }
+        ImGui::SameLine();
+        bool del = false;
+        small_button_tip("×", fmt::format("{} {} {}", lang::tr("Supprimer la paire", "Delete the pair"), a, b), del);
+        if (del) pending = std::make_pair(row.first, row.second);
+        ImGui::PopID();
+    }
+    ImGui::PopFont();
+    if (pending) {
+        app.checkpoint();
+        app.doc().font.set_kern(master, pending->first, pending->second, 0);
+        app.touch();
+    }
 }
 
 void kerning_tab(App& app) {
@@ -783,44 +832,7 @@ void kerning_tab(App& app) {
                      "as exceptions."));
     kern_panel(app);
     ImGui::Dummy(ImVec2(1.f, 4.f));
-
-    const std::string filter = lower_filter(app.info.kern_filter);
-    const auto pairs = master_pairs(app.doc().font, master);
-    common::small_mono_label(p, fmt::format("{} {}", pairs.size(), lang::tr("PAIRES", "PAIRS")));
-    std::optional<std::pair<std::string, std::string>> pending;
-    std::size_t shown = 0;
-    ImGui::PushFont(theme::font(theme::Family::Monospace, 11.f));
-    for (const PairRow& row : pairs) {
-        if (shown >= 400) break;
-        if (!pair_matches_filter(filter, row.first, row.second)) continue;
-        ++shown;
-        ImGui::PushID(static_cast<int>(shown));
-        const std::string a = display_name(row.first), b = display_name(row.second);
-        ImGui::TextUnformatted(a.c_str());
-        ImGui::SameLine(150.f);
-        ImGui::TextUnformatted(b.c_str());
-        ImGui::SameLine(300.f);
-        double v = row.value;
-        ImGui::SetNextItemWidth(80.f);
-        const bool changed = common::drag_scalar("##value", ImGuiDataType_Double, &v, 1.f, nullptr, nullptr, "%.0f");
-        const Field f = finish(app, changed, fmt::format("{} {} {}", lang::tr("Crénage", "Kerning"), a, b));
-        if (f.changed && v != 0) {
-            app.info_checkpoint(f.id, true);
-            app.doc().font.set_kern(master, row.first, row.second, v);
-            ui::side::field_edited(app);
-        }
-        ImGui::SameLine();
-        bool del = false;
-        small_button_tip("×", fmt::format("{} {} {}", lang::tr("Supprimer la paire", "Delete the pair"), a, b), del);
-        if (del) pending = std::make_pair(row.first, row.second);
-        ImGui::PopID();
-    }
-    ImGui::PopFont();
-    if (pending) {
-        app.checkpoint();
-        app.doc().font.set_kern(master, pending->first, pending->second, 0);
-        app.touch();
-    }
+    kern_pairs(app, master);
 }
 
 void colours_tab(App& app) {

@@ -376,6 +376,65 @@ void append_item(app::App& app, Item item, std::string_view french, std::string_
     poster_view(app).selection = app.doc().font.posters[poster_view(app).poster_index].items.size() - 1;
 }
 
+// "grid columns gutter baseline".
+void script_grid(app::App& app, const std::vector<std::string>& words) {
+    const auto columns = number_arg(words, 1);
+    const auto gutter = number_arg(words, 2);
+    const auto baseline = number_arg(words, 3);
+    // The panel's ranges: 1 to 24 columns (fewer than one counts as one), a gutter of 0 to
+    // 30 mm, a baseline of 0 to 72 pt; anything else leaves the grid alone.
+    if (columns && !(std::isfinite(*columns) && *columns < 25)) return;
+    if (gutter && !within(*gutter, 0, 30)) return;
+    if (baseline && !within(*baseline, 0, 72)) return;
+    poster_change(app, "Grille", "Grid", [&](qp::Poster& p) {
+        if (columns) p.grid.columns = std::max<std::size_t>(as_index(*columns), 1);
+        if (gutter) p.grid.gutter = *gutter;
+        if (baseline) p.grid.baseline = *baseline;
+    });
+}
+
+// "text x y width height size words…": a text frame.
+void script_text(app::App& app, const std::vector<std::string>& words) {
+    std::array<double, 5> v{};
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const auto n = number_arg(words, i + 1);
+        if (!n) return;
+        v[i] = *n;
+    }
+    // Finite positions, sizes within the element panel's ranges.
+    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !within(v[2], 0.5, 2000) || !within(v[3], 0, 2000) ||
+        !within(v[4], 2, 600))
+        return;
+    std::string text;
+    for (std::size_t i = 6; i < words.size(); ++i) {
+        if (!text.empty()) text += ' ';
+        text += words[i];
+    }
+    append_item(app, new_text_frame(app, v[0], v[1], v[2], v[3], v[4], std::move(text)), "Cadre de texte",
+                "Text frame");
+}
+
+// "rect x y width height": a black rectangle.
+void script_rect(app::App& app, const std::vector<std::string>& words) {
+    std::array<double, 4> v{};
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const auto n = number_arg(words, i + 1);
+        if (!n) return;
+        v[i] = *n;
+    }
+    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !within(v[2], 0.5, 2000) || !within(v[3], 0, 2000)) return;
+    qp::ShapeItem shape;
+    shape.kind = qp::ShapeKind::Rect;
+    shape.x = v[0];
+    shape.y = v[1];
+    shape.w = v[2];
+    shape.h = v[3];
+    shape.fill = qp::Rgb{17, 17, 17};
+    shape.stroke.reset();
+    shape.stroke_width = 0.3;
+    append_item(app, Item{std::move(shape)}, "Rectangle", "Rectangle");
+}
+
 }  // namespace
 
 void script_command(app::App& app, const std::vector<std::string>& words) {
@@ -423,59 +482,15 @@ void script_command(app::App& app, const std::vector<std::string>& words) {
         view.selection.reset();
         if (n && as_index(*n) < count) view.selection = as_index(*n);
     } else if (keyword == "grid") {
-        const auto columns = number_arg(words, 1);
-        const auto gutter = number_arg(words, 2);
-        const auto baseline = number_arg(words, 3);
-        // The panel's ranges: 1 to 24 columns (fewer than one counts as one), a gutter of 0 to
-        // 30 mm, a baseline of 0 to 72 pt; anything else leaves the grid alone.
-        if (columns && !(std::isfinite(*columns) && *columns < 25)) return;
-        if (gutter && !within(*gutter, 0, 30)) return;
-        if (baseline && !within(*baseline, 0, 72)) return;
-        poster_change(app, "Grille", "Grid", [&](qp::Poster& p) {
-            if (columns) p.grid.columns = std::max<std::size_t>(as_index(*columns), 1);
-            if (gutter) p.grid.gutter = *gutter;
-            if (baseline) p.grid.baseline = *baseline;
-        });
+        script_grid(app, words);
     } else if (keyword == "face") {
         if (!view.selection) return;
         const qp::Face face = first == "bold" ? qp::Face::LabelBold : first == "label" ? qp::Face::Label : qp::Face::Font;
         set_item_face(app, *view.selection, face);
     } else if (keyword == "text") {
-        std::array<double, 5> v{};
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            const auto n = number_arg(words, i + 1);
-            if (!n) return;
-            v[i] = *n;
-        }
-        // Finite positions, sizes within the element panel's ranges.
-        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !within(v[2], 0.5, 2000) || !within(v[3], 0, 2000) ||
-            !within(v[4], 2, 600))
-            return;
-        std::string text;
-        for (std::size_t i = 6; i < words.size(); ++i) {
-            if (!text.empty()) text += ' ';
-            text += words[i];
-        }
-        append_item(app, new_text_frame(app, v[0], v[1], v[2], v[3], v[4], std::move(text)), "Cadre de texte",
-                    "Text frame");
+        script_text(app, words);
     } else if (keyword == "rect") {
-        std::array<double, 4> v{};
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            const auto n = number_arg(words, i + 1);
-            if (!n) return;
-            v[i] = *n;
-        }
-        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !within(v[2], 0.5, 2000) || !within(v[3], 0, 2000)) return;
-        qp::ShapeItem shape;
-        shape.kind = qp::ShapeKind::Rect;
-        shape.x = v[0];
-        shape.y = v[1];
-        shape.w = v[2];
-        shape.h = v[3];
-        shape.fill = qp::Rgb{17, 17, 17};
-        shape.stroke.reset();
-        shape.stroke_width = 0.3;
-        append_item(app, Item{std::move(shape)}, "Rectangle", "Rectangle");
+        script_rect(app, words);
     } else if (keyword == "export") {
         if (words.size() < 3) return;
         std::string path;

@@ -445,6 +445,57 @@ void export_window(app::App& app) {
     if (chosen && *chosen) export_poster(app, kind, **chosen);
 }
 
+namespace {
+
+// The mouse and keys of this frame over the canvas, in page millimetres.
+CanvasInput canvas_state(const PosterView& view, bool hovered, ImVec2 area_min) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool pointer_known = ImGui::IsMousePosValid();
+    CanvasInput in;
+    in.hovered = hovered;
+    in.pressed = hovered && ImGui::IsMouseClicked(0);
+    in.held = ImGui::IsMouseDown(0);
+    in.released = ImGui::IsMouseReleased(0);
+    in.double_clicked = hovered && ImGui::IsMouseDoubleClicked(0);
+    in.ctrl = io.KeyCtrl;
+    in.alt = io.KeyAlt;
+    in.shift = io.KeyShift;
+    in.area_x = area_min.x;
+    in.area_y = area_min.y;
+    in.sx = pointer_known ? io.MousePos.x : 0.f;
+    in.sy = pointer_known ? io.MousePos.y : 0.f;
+    in.dx = io.MouseDelta.x;
+    in.dy = io.MouseDelta.y;
+    in.px = (in.sx - area_min.x - view.pan_x) / view.zoom;
+    in.py = (in.sy - area_min.y - view.pan_y) / view.zoom;
+    return in;
+}
+
+// The cursor of the tool over the canvas; over a handle of the selection, the resizing one.
+void ask_tool_cursor(const PosterView& view, const qp::Poster& edited, ImVec2 area_min) {
+    const ImGuiIO& io = ImGui::GetIO();
+    switch (view.tool) {
+        case PosterTool::Zoom: platform::ask_cursor(platform::Cursor::ZoomIn); break;
+        case PosterTool::Hand: platform::ask_cursor(platform::Cursor::OpenHand); break;
+        case PosterTool::TextFrame:
+        case PosterTool::Rectangle:
+        case PosterTool::Ellipse:
+        case PosterTool::Rule: platform::ask_cursor(platform::Cursor::Crosshair); break;
+        case PosterTool::Select:
+            if (view.selection && *view.selection < edited.items.size()) {
+                const PageRect r = item_rect(edited.items[*view.selection]);
+                const float ox = area_min.x + view.pan_x, oy = area_min.y + view.pan_y;
+                const PageRect screen{ox + r.x0 * view.zoom, oy + r.y0 * view.zoom, ox + r.x1 * view.zoom,
+                                      oy + r.y1 * view.zoom};
+                if (handle_at(screen, io.MousePos.x, io.MousePos.y))
+                    platform::ask_cursor(platform::Cursor::ResizeNWSE);
+            }
+            break;
+    }
+}
+
+}  // namespace
+
 void view(app::App& app) {
     const theme::Palette& p = app.palette;
     specimen_poster(app);
@@ -484,24 +535,7 @@ void view(app::App& app) {
             view.pan_y += io.MouseWheel * 40.f;
         }
     }
-    CanvasInput in;
-    in.hovered = hovered;
-    in.pressed = hovered && ImGui::IsMouseClicked(0);
-    in.held = ImGui::IsMouseDown(0);
-    in.released = ImGui::IsMouseReleased(0);
-    in.double_clicked = hovered && ImGui::IsMouseDoubleClicked(0);
-    in.ctrl = io.KeyCtrl;
-    in.alt = io.KeyAlt;
-    in.shift = io.KeyShift;
-    in.area_x = area_min.x;
-    in.area_y = area_min.y;
-    in.sx = pointer_known ? io.MousePos.x : 0.f;
-    in.sy = pointer_known ? io.MousePos.y : 0.f;
-    in.dx = io.MouseDelta.x;
-    in.dy = io.MouseDelta.y;
-    in.px = (in.sx - area_min.x - view.pan_x) / view.zoom;
-    in.py = (in.sy - area_min.y - view.pan_y) / view.zoom;
-    canvas_input(app, in);
+    canvas_input(app, canvas_state(view, hovered, area_min));
     const bool keyboard_free = !io.WantTextInput && !app.text_input_focused;
     if (keyboard_free) {
         if (io.KeyCtrl && ImGui::IsKeyPressed(GLFW_KEY_0, false)) view.fitted = false;
@@ -522,26 +556,7 @@ void view(app::App& app) {
     dl->AddText(hint_font, 11.f, ImVec2(area_max.x - 14.f - hint_w, area_min.y + 10.f), p.u32(theme::FaintMark),
                 hint.c_str());
     dl->PopClipRect();
-    if (hovered) {
-        switch (view.tool) {
-            case PosterTool::Zoom: platform::ask_cursor(platform::Cursor::ZoomIn); break;
-            case PosterTool::Hand: platform::ask_cursor(platform::Cursor::OpenHand); break;
-            case PosterTool::TextFrame:
-            case PosterTool::Rectangle:
-            case PosterTool::Ellipse:
-            case PosterTool::Rule: platform::ask_cursor(platform::Cursor::Crosshair); break;
-            case PosterTool::Select:
-                if (view.selection && *view.selection < edited.items.size()) {
-                    const PageRect r = item_rect(edited.items[*view.selection]);
-                    const float ox = area_min.x + view.pan_x, oy = area_min.y + view.pan_y;
-                    const PageRect screen{ox + r.x0 * view.zoom, oy + r.y0 * view.zoom, ox + r.x1 * view.zoom,
-                                          oy + r.y1 * view.zoom};
-                    if (handle_at(screen, io.MousePos.x, io.MousePos.y))
-                        platform::ask_cursor(platform::Cursor::ResizeNWSE);
-                }
-                break;
-        }
-    }
+    if (hovered) ask_tool_cursor(view, edited, area_min);
     if (view.export_open) {
         ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x - 380.f, 72.f), ImGuiCond_FirstUseEver);
         ImGui::SetNextWindowSize(ImVec2(340.f, 0.f), ImGuiCond_FirstUseEver);

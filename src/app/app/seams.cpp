@@ -87,6 +87,54 @@ std::expected<std::optional<edit::NodeRef>, seam::SewError> sew_step(const SewRe
         request.kind);
 }
 
+namespace {
+
+// The other masters whose layers hold the same contours where the operation looks.
+std::vector<std::string> same_contours_elsewhere(const model::Font& font, const model::Glyph& glyph,
+                                                 const std::string& layer_id, const model::Layer& before,
+                                                 const std::vector<std::size_t>& contours) {
+    std::vector<std::string> others;
+    for (const model::Master& m : font.masters) {
+        if (m.id == layer_id) continue;
+        auto other = glyph.layers.find(m.id);
+        if (other == glyph.layers.end() || other->second.contours.size() != before.contours.size()) continue;
+        const bool same = std::all_of(contours.begin(), contours.end(), [&](std::size_t c) {
+            return c < before.contours.size() && other->second.contours[c].nodes.size() == before.contours[c].nodes.size() &&
+                   other->second.contours[c].closed == before.contours[c].closed;
+        });
+        if (same) others.push_back(m.id);
+    }
+    return others;
+}
+
+// The undo step's label and the status text of a sewing.
+std::pair<const char*, const char*> sew_words(const SewRequest& request) {
+    const char* kind_label = nullptr;
+    const char* kind_text = nullptr;
+    switch (request.kind.index()) {
+        case 0:
+            kind_label = tr("Coudre (Pont)", "Sew (Bridge)");
+            kind_text = tr("Pont cousu", "Bridge sewn");
+            break;
+        case 1:
+            kind_label = tr("Coudre (Tangence)", "Sew (Tangent)");
+            kind_text = tr("Tangence cousue", "Tangent sewn");
+            break;
+        case 2:
+            kind_label = tr("Coudre (Bord à bord)", "Sew (Edge to edge)");
+            kind_text = tr("Contours réunis, jonction en congés", "Contours joined, filleted junction");
+            break;
+        default:
+            kind_label = tr("Convertir en Spiro", "Convert to Spiro");
+            kind_text = tr("Contour converti en Spiro\u00a0: déplacez ses points, les poignées suivent",
+                           "Contour converted to Spiro: move its points, the handles follow");
+            break;
+    }
+    return {kind_label, kind_text};
+}
+
+}  // namespace
+
 bool apply_sew_request(App& app, const SewRequest& request) {
     const lang::LanguageGuard language(app.english);
     const auto glyph_index = app.open_glyph();
@@ -138,39 +186,9 @@ bool apply_sew_request(App& app, const SewRequest& request) {
     // The other masters that hold the same contours where the operation looks.
     const std::vector<std::size_t> contours = involved(request);
     const Signature result = signature(trial);
-    std::vector<std::string> others;
-    for (const model::Master& m : font.masters) {
-        if (m.id == layer_id) continue;
-        auto other = glyph.layers.find(m.id);
-        if (other == glyph.layers.end() || other->second.contours.size() != before.contours.size()) continue;
-        const bool same = std::all_of(contours.begin(), contours.end(), [&](std::size_t c) {
-            return c < before.contours.size() && other->second.contours[c].nodes.size() == before.contours[c].nodes.size() &&
-                   other->second.contours[c].closed == before.contours[c].closed;
-        });
-        if (same) others.push_back(m.id);
-    }
+    const std::vector<std::string> others = same_contours_elsewhere(font, glyph, layer_id, before, contours);
 
-    const char* kind_label = nullptr;
-    const char* kind_text = nullptr;
-    switch (request.kind.index()) {
-        case 0:
-            kind_label = tr("Coudre (Pont)", "Sew (Bridge)");
-            kind_text = tr("Pont cousu", "Bridge sewn");
-            break;
-        case 1:
-            kind_label = tr("Coudre (Tangence)", "Sew (Tangent)");
-            kind_text = tr("Tangence cousue", "Tangent sewn");
-            break;
-        case 2:
-            kind_label = tr("Coudre (Bord à bord)", "Sew (Edge to edge)");
-            kind_text = tr("Contours réunis, jonction en congés", "Contours joined, filleted junction");
-            break;
-        default:
-            kind_label = tr("Convertir en Spiro", "Convert to Spiro");
-            kind_text = tr("Contour converti en Spiro\u00a0: déplacez ses points, les poignées suivent",
-                           "Contour converted to Spiro: move its points, the handles follow");
-            break;
-    }
+    const auto [kind_label, kind_text] = sew_words(request);
     if (others.empty()) app.checkpoint_layer(*glyph_index, layer_id, kind_label);
     else app.checkpoint_font(kind_label);
 

@@ -60,6 +60,59 @@ bool proof_field(const Palette& p, const char* id, std::string_view name, std::s
     return ImGui::IsItemDeactivated();
 }
 
+// The proof lines around the current glyph, each fitted to its share of the strip's height.
+void draw_proof_lines(app::App& app, std::size_t current, std::optional<char32_t> c, ImVec2 area_min,
+                      ImVec2 area_max, ImDrawList* dl) {
+    const Palette& p = app.palette;
+    const settings::Settings& s = app.settings;
+    const model::Font& font = app.doc().font;
+    const std::string& master_id = app.doc().master_id;
+    const std::string edited = app.edit_layer_id();
+    std::vector<ProofLine> lines;
+    double widest = 1.0;
+    for (const auto& tokens : shown_lines(font, s.witness, s.witness_word, current)) {
+        lines.push_back(layout(font, tokens, master_id, edited));
+        widest = std::max(widest, lines.back().width);
+    }
+    double top = 875.0, descender = -200.0;
+    if (const model::Master* m = font.master(master_id)) {
+        descender = m->descender;
+        top = 1.25 * (std::isnan(m->cap_height) ? m->x_height : std::max(m->x_height, m->cap_height));
+    }
+    const double extent = top + std::max(-descender, 0.0);
+    const ImVec2 box_min(area_min.x + 20.f, area_min.y + 4.f), box_max(area_max.x - 20.f, area_max.y - 4.f);
+    const double box_w = box_max.x - box_min.x, box_h = box_max.y - box_min.y;
+    if (!lines.empty() && box_w > 0 && box_h > 0) {
+        const double line_h = box_h / static_cast<double>(lines.size());
+        const double scale = std::min(box_w / widest, line_h / std::max(extent, 1.0));
+        const bool rtl = right_to_left(c);
+        dl->PushClipRect(area_min, area_max, true);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const ProofLine& line = lines[i];
+            const double baseline =
+                box_min.y + static_cast<double>(i) * line_h + (line_h - extent * scale) / 2.0 + top * scale;
+            const double start = rtl ? box_max.x - line.width * scale : box_min.x;
+            for (std::size_t t = 0; t < line.tokens.size(); ++t) {
+                const ProofToken& token = line.tokens[t];
+                if (token.kind != ProofToken::Kind::GlyphRef) continue;
+                const model::Glyph& g = font.glyphs[token.glyph];
+                const std::string& layer = token.current && g.layers.contains(edited) ? edited : master_id;
+                const float x = static_cast<float>(start + line.positions[t] * scale);
+                const float y = static_cast<float>(baseline);
+                const float k = static_cast<float>(scale);
+                if (auto coloured = app.glyph_meshes.coloured(font, app.revision, token.glyph, layer)) {
+                    for (const draw::ColouredMesh& m : **coloured)
+                        if (m.mesh.vertex_count() > 0)
+                            draw::place_mesh(dl, m.mesh, m.colour.value_or(p.u32(theme::StrongText)), x, y, k);
+                } else if (auto mesh = app.glyph_meshes.plain(font, app.revision, token.glyph, layer)) {
+                    draw::place_mesh(dl, *mesh, p.u32(theme::StrongText), x, y, k);
+                }
+            }
+        }
+        dl->PopClipRect();
+    }
+}
+
 void strip_contents(app::App& app) {
     const Palette& p = app.palette;
     settings::Settings& s = app.settings;
@@ -120,53 +173,7 @@ void strip_contents(app::App& app) {
     const ImVec2 area_min(window->Pos.x, ImGui::GetCursorScreenPos().y);
     const ImVec2 area_max(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y);
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    if (current && area_max.y > area_min.y) {
-        const std::string& master_id = app.doc().master_id;
-        const std::string edited = app.edit_layer_id();
-        std::vector<ProofLine> lines;
-        double widest = 1.0;
-        for (const auto& tokens : shown_lines(font, s.witness, s.witness_word, current)) {
-            lines.push_back(layout(font, tokens, master_id, edited));
-            widest = std::max(widest, lines.back().width);
-        }
-        double top = 875.0, descender = -200.0;
-        if (const model::Master* m = font.master(master_id)) {
-            descender = m->descender;
-            top = 1.25 * (std::isnan(m->cap_height) ? m->x_height : std::max(m->x_height, m->cap_height));
-        }
-        const double extent = top + std::max(-descender, 0.0);
-        const ImVec2 box_min(area_min.x + 20.f, area_min.y + 4.f), box_max(area_max.x - 20.f, area_max.y - 4.f);
-        const double box_w = box_max.x - box_min.x, box_h = box_max.y - box_min.y;
-        if (!lines.empty() && box_w > 0 && box_h > 0) {
-            const double line_h = box_h / static_cast<double>(lines.size());
-            const double scale = std::min(box_w / widest, line_h / std::max(extent, 1.0));
-            const bool rtl = right_to_left(c);
-            dl->PushClipRect(area_min, area_max, true);
-            for (std::size_t i = 0; i < lines.size(); ++i) {
-                const ProofLine& line = lines[i];
-                const double baseline =
-                    box_min.y + static_cast<double>(i) * line_h + (line_h - extent * scale) / 2.0 + top * scale;
-                const double start = rtl ? box_max.x - line.width * scale : box_min.x;
-                for (std::size_t t = 0; t < line.tokens.size(); ++t) {
-                    const ProofToken& token = line.tokens[t];
-                    if (token.kind != ProofToken::Kind::GlyphRef) continue;
-                    const model::Glyph& g = font.glyphs[token.glyph];
-                    const std::string& layer = token.current && g.layers.contains(edited) ? edited : master_id;
-                    const float x = static_cast<float>(start + line.positions[t] * scale);
-                    const float y = static_cast<float>(baseline);
-                    const float k = static_cast<float>(scale);
-                    if (auto coloured = app.glyph_meshes.coloured(font, app.revision, token.glyph, layer)) {
-                        for (const draw::ColouredMesh& m : **coloured)
-                            if (m.mesh.vertex_count() > 0)
-                                draw::place_mesh(dl, m.mesh, m.colour.value_or(p.u32(theme::StrongText)), x, y, k);
-                    } else if (auto mesh = app.glyph_meshes.plain(font, app.revision, token.glyph, layer)) {
-                        draw::place_mesh(dl, *mesh, p.u32(theme::StrongText), x, y, k);
-                    }
-                }
-            }
-            dl->PopClipRect();
-        }
-    }
+    if (current && area_max.y > area_min.y) draw_proof_lines(app, *current, c, area_min, area_max, dl);
     dl->AddLine(ImVec2(area_min.x, area_max.y - 0.5f), ImVec2(area_max.x, area_max.y - 0.5f), p.u32(theme::Border));
 }
 

@@ -178,6 +178,14 @@ CheckGrid check_grid(const std::vector<Point>& reference);
 // origin_x + (i + 0.5) / scale.
 std::vector<std::uint8_t> scanline_mask(const BezPath& path, std::size_t width, const std::vector<double>& row_ys,
                                         double origin_x, double scale);
+// The same pixels as runs: row r's ink is [ends[k], ends[k + 1]) for the even k from rows[r] to
+// rows[r + 1], sorted, apart from one another and within 0..width.
+struct Runs {
+    std::vector<std::uint32_t> ends;
+    std::vector<std::uint32_t> rows;  // one more than the rows
+};
+Runs scanline_runs(const BezPath& path, std::size_t width, const std::vector<double>& row_ys, double origin_x,
+                   double scale);
 
 // ---- Inking a layer ----
 

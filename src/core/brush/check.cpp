@@ -128,10 +128,30 @@ CheckGrid check_grid(const std::vector<Point>& reference) {
     return g;
 }
 
-std::vector<std::uint8_t> scanline_mask(const BezPath& path, std::size_t width, const std::vector<double>& row_ys,
-                                        double origin_x, double scale) {
-    std::vector<std::uint8_t> mask(width * row_ys.size(), 0);
-    if (mask.empty()) return mask;
+namespace {
+
+// The crossings of a row by abscissa, equal ones in the order they came: a few as a rule, sorted
+// by insertion.
+void sort_crossings(std::vector<std::pair<double, int>>& xs) {
+    if (xs.size() > 32) {
+        std::stable_sort(xs.begin(), xs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return;
+    }
+    for (std::size_t i = 1; i < xs.size(); ++i) {
+        const auto v = xs[i];
+        std::size_t j = i;
+        for (; j > 0 && v.first < xs[j - 1].first; --j) xs[j] = xs[j - 1];
+        xs[j] = v;
+    }
+}
+
+}  // namespace
+
+Runs scanline_runs(const BezPath& path, std::size_t width, const std::vector<double>& row_ys, double origin_x,
+                   double scale) {
+    Runs runs;
+    runs.rows.assign(row_ys.size() + 1, 0);
+    if (width == 0 || row_ys.empty()) return runs;
     struct Edge {
         double x0, y0, x1, y1;
     };
@@ -159,17 +179,46 @@ std::vector<std::uint8_t> scanline_mask(const BezPath& path, std::size_t width, 
         }
     }
     close_sub();
+    // A row at ordinate y crosses the edges from min(y0, y1) up to, not including, max(y0, y1):
+    // the rows are swept upwards, each edge active from its low end to its high end (an edge with
+    // no ordinate to sort by is tried on every row). The order of crossings with the same abscissa
+    // does not change the runs: the fills between them are empty and the winding after them is
+    // their sum.
+    auto low = [&](std::size_t i) { return std::min(edges[i].y0, edges[i].y1); };
+    auto high = [&](std::size_t i) { return std::max(edges[i].y0, edges[i].y1); };
+    std::vector<std::size_t> by_low, always;
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        (std::isnan(edges[i].y0) || std::isnan(edges[i].y1) ? always : by_low).push_back(i);
+    std::sort(by_low.begin(), by_low.end(), [&](std::size_t a, std::size_t b) { return low(a) < low(b); });
+    std::vector<std::size_t> upward;
+    for (std::size_t r = 0; r < row_ys.size(); ++r)
+        if (!std::isnan(row_ys[r])) upward.push_back(r);
+    // Rows come upwards or downwards as a rule; rows at the same ordinate may come in any order.
+    auto below = [&](std::size_t a, std::size_t b) { return row_ys[a] < row_ys[b]; };
+    if (std::is_sorted(upward.rbegin(), upward.rend(), below)) std::reverse(upward.begin(), upward.end());
+    else if (!std::is_sorted(upward.begin(), upward.end(), below)) std::stable_sort(upward.begin(), upward.end(), below);
+    // Runs of each row in the order of the sweep, put in the order of the rows at the end.
+    std::vector<std::uint32_t> swept;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> row_runs(row_ys.size(), {0, 0});
+    std::vector<std::size_t> active;
     std::vector<std::pair<double, int>> xs;
-    for (std::size_t r = 0; r < row_ys.size(); ++r) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> fills;
+    std::size_t next = 0;
+    for (std::size_t r : upward) {
         const double y = row_ys[r];
+        while (next < by_low.size() && low(by_low[next]) <= y) active.push_back(by_low[next++]);
+        std::erase_if(active, [&](std::size_t i) { return high(i) <= y; });
         xs.clear();
-        for (const Edge& e : edges) {
-            if ((y >= e.y0) == (y >= e.y1)) continue;
+        auto cross = [&](const Edge& e) {
             xs.push_back({e.x0 + (e.x1 - e.x0) * (y - e.y0) / (e.y1 - e.y0), e.y0 < e.y1 ? 1 : -1});
-        }
-        std::stable_sort(xs.begin(), xs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        };
+        for (std::size_t i : active) cross(edges[i]);
+        for (std::size_t i : always)
+            if ((y >= edges[i].y0) != (y >= edges[i].y1)) cross(edges[i]);
+        if (xs.empty()) continue;
+        sort_crossings(xs);
         int sum = 0;
-        std::uint8_t* row = mask.data() + r * width;
+        fills.clear();
         for (std::size_t k = 0; k < xs.size(); ++k) {
             sum += xs[k].second;
             if (sum == 0 || k + 1 >= xs.size()) continue;
@@ -178,8 +227,39 @@ std::vector<std::uint8_t> scanline_mask(const BezPath& path, std::size_t width, 
             a = std::max(a, 0.0);
             b = std::min(b, static_cast<double>(width));
             if (!(a < b)) continue;
-            std::fill(row + static_cast<std::size_t>(a), row + static_cast<std::size_t>(b), std::uint8_t{1});
+            fills.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)});
         }
+        // The fills may touch or overlap (a winding that changes without reaching zero): merged.
+        std::sort(fills.begin(), fills.end());
+        const auto first = static_cast<std::uint32_t>(swept.size());
+        for (const auto& [a, b] : fills) {
+            if (swept.size() > first && a <= swept.back()) {
+                swept.back() = std::max(swept.back(), b);
+                continue;
+            }
+            swept.push_back(a);
+            swept.push_back(b);
+        }
+        row_runs[r] = {first, static_cast<std::uint32_t>(swept.size())};
+    }
+    runs.ends.reserve(swept.size());
+    for (std::size_t r = 0; r < row_ys.size(); ++r) {
+        runs.rows[r] = static_cast<std::uint32_t>(runs.ends.size());
+        runs.ends.insert(runs.ends.end(), swept.begin() + row_runs[r].first, swept.begin() + row_runs[r].second);
+    }
+    runs.rows.back() = static_cast<std::uint32_t>(runs.ends.size());
+    return runs;
+}
+
+std::vector<std::uint8_t> scanline_mask(const BezPath& path, std::size_t width, const std::vector<double>& row_ys,
+                                        double origin_x, double scale) {
+    std::vector<std::uint8_t> mask(width * row_ys.size(), 0);
+    if (mask.empty()) return mask;
+    const Runs runs = scanline_runs(path, width, row_ys, origin_x, scale);
+    for (std::size_t r = 0; r < row_ys.size(); ++r) {
+        std::uint8_t* row = mask.data() + r * width;
+        for (std::uint32_t k = runs.rows[r]; k < runs.rows[r + 1]; k += 2)
+            std::fill(row + runs.ends[k], row + runs.ends[k + 1], std::uint8_t{1});
     }
     return mask;
 }

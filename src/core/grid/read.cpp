@@ -158,77 +158,119 @@ void stroke_layer(model::Layer& layer, const Written& cell, const model::Brush& 
     if (!layer.contours.empty()) layer.ink = brush;
 }
 
+// What stays the same from cell to cell of one sheet.
+struct SheetScale {
+    double s = 4.0;       // pixels per millimetre
+    double u = 1.0;       // font units per pixel
+    double lsb = 0.0;     // side bearing, font units
+    std::uint8_t T = 0;   // ink threshold
+    double dust = 0.0;    // marks below this many pixels are dust
+};
+
+// The ghost of a written cell: its ink's box with a margin, placed under the glyph.
+std::optional<scan::ScanImage> cell_ghost(const scan::GreyImage& image, const scan::Blob& merged, double b,
+                                          const SheetScale& k) {
+    const u64 w = image.width, h = image.height, bh = merged.height();
+    const u64 m = std::max<u64>(3, bh / 6);
+    const u64 cx0 = merged.x0 > m ? merged.x0 - m : 0, cy0 = merged.y0 > m ? merged.y0 - m : 0;
+    const u64 cx1 = std::min(w, merged.x1 + m), cy1 = std::min(h, merged.y1 + m);
+    scan::GreyImage crop{static_cast<std::uint32_t>(cx1 - cx0), static_cast<std::uint32_t>(cy1 - cy0), {}};
+    crop.pixels.reserve((cx1 - cx0) * (cy1 - cy0));
+    for (u64 y = cy0; y < cy1; ++y)
+        crop.pixels.insert(crop.pixels.end(), image.pixels.begin() + static_cast<std::ptrdiff_t>(y * w + cx0),
+                           image.pixels.begin() + static_cast<std::ptrdiff_t>(y * w + cx1));
+    auto png = scan::encode_grey_png(crop);
+    if (!png) return std::nullopt;
+    return scan::ScanImage{crop.width, crop.height, std::move(*png),
+                           k.lsb - static_cast<double>(merged.x0 - cx0) * k.u, (b - static_cast<double>(cy0)) * k.u,
+                           k.u, std::nullopt};
+}
+
+// The traces SKEL_ASCII and SKEL_TRACE ask for.
+void trace_cell(std::size_t i, const GridCell& cell, const Written& cellw, std::size_t marks,
+                const ReadParams& params) {
+    if (traced_in_ascii(cell.ch))
+        std::fprintf(stderr, "%s\n", skeletonize::debug_ascii(cellw.merged, params.skeleton).c_str());
+    if (std::getenv("SKEL_TRACE") == nullptr) return;
+    std::string summaries;
+    for (const skeletonize::PixelStroke& st : cellw.strokes) {
+        if (!summaries.empty()) summaries += " ; ";
+        summaries += stroke_summary(st);
+    }
+    std::fprintf(stderr, "case %zu %s : %zu tache(s), boîte %llu×%llu px, %zu trait(s) : %s\n", i,
+                 utf8(cell.ch).c_str(), marks, static_cast<unsigned long long>(cellw.merged.width()),
+                 static_cast<unsigned long long>(cellw.merged.height()), cellw.strokes.size(), summaries.c_str());
+}
+
+// Cell i's ink, merged into one mark with its ghost and strokes; none when it holds too little.
+std::optional<Written> read_cell(const model::Font& font, const scan::Specimen& photo, const Detection& detection,
+                                 const Grid& grid, std::size_t i, const ReadParams& params, const SheetScale& k) {
+    const GridCell& cell = grid.cells[i];
+    scan::GreyImage image = cell_image(photo, detection.homography, cell, k.s);
+    const u64 w = image.width, h = image.height;
+    scan::Specimen sheet{image.pixels, w, h, false};
+    std::vector<scan::Blob> marks = sheet.blobs(k.T);
+    std::erase_if(marks, [&](const scan::Blob& b) { return static_cast<double>(b.count) < k.dust; });
+    u64 ink = 0;
+    for (const scan::Blob& b : marks) ink += b.count;
+    if (marks.empty() || static_cast<double>(ink) < k.s * k.s * params.min_ink) return std::nullopt;
+
+    scan::Blob merged = marks[0];
+    for (std::size_t j = 1; j < marks.size(); ++j) merged = scan::Blob::merge(merged, marks[j]);
+    merged.count = ink;
+    merged.line = 0;
+
+    Written cellw;
+    cellw.index = i;
+    if (auto at = font.glyph_for_char(cell.ch)) cellw.name = font.glyphs[*at].name;
+    else cellw.name = glyphdata::name_for_char(cell.ch);
+    const double b = (cell.baseline_y - cell.inner.y0) * k.s;
+    cellw.ghost = cell_ghost(image, merged, b, k);
+    if (params.skeletonize) cellw.strokes = skeletonize::strokes(merged, params.skeleton);
+    cellw.baseline_row = b;
+    cellw.width = static_cast<double>(merged.width()) * k.u + 2 * k.lsb;
+    cellw.ink = w * h == 0 ? 0.0 : static_cast<double>(ink) / static_cast<double>(w * h);
+    cellw.merged = std::move(merged);
+    trace_cell(i, cell, cellw, marks.size(), params);
+    return cellw;
+}
+
+// The glyph layer of a written cell: its strokes inked by the sheet's brush, or its ink traced.
+model::Layer cell_layer(Written& cellw, const std::optional<model::Brush>& brush, const ReadParams& params,
+                        const SheetScale& k) {
+    model::Layer layer;
+    layer.width = cellw.width;
+    const double top = static_cast<double>(cellw.merged.y0);
+    if (brush) {
+        stroke_layer(layer, cellw, *brush, params, k.lsb, k.u);
+    } else {
+        layer.contours = scan::vectorize_with(
+            cellw.merged, params.vector,
+            [&](Point p) { return cell_to_font(p, k.lsb, cellw.baseline_row, top, k.u); }, k.u);
+        edit::correct_directions(layer);
+    }
+    for (model::Contour& c : layer.contours)
+        for (model::Node& node : c.nodes) node.x = std::round(node.x), node.y = std::round(node.y);
+    layer.width = std::round(layer.width);
+    return layer;
+}
+
 }  // namespace
 
 std::vector<CellReading> read(const model::Font& font, const scan::Specimen& photo, const Detection& detection,
                               const Grid& grid, const ReadParams& params) {
     std::vector<CellReading> out;
     if (grid.cells.empty()) return out;
-    const double s = std::clamp(std::isnan(detection.px_per_mm) ? 4.0 : detection.px_per_mm, 4.0, 12.0);
-    const double u = (grid.ascender - grid.descender) / ((grid.cells[0].descender_y - grid.cells[0].ascender_y) * s);
-    const double lsb = std::round(0.06 * grid.upm);
-    const std::uint8_t T = params.threshold ? *params.threshold : detection.threshold;
-    const double dust = (0.3 * s) * (0.3 * s);
+    SheetScale k;
+    k.s = std::clamp(std::isnan(detection.px_per_mm) ? 4.0 : detection.px_per_mm, 4.0, 12.0);
+    k.u = (grid.ascender - grid.descender) / ((grid.cells[0].descender_y - grid.cells[0].ascender_y) * k.s);
+    k.lsb = std::round(0.06 * grid.upm);
+    k.T = params.threshold ? *params.threshold : detection.threshold;
+    k.dust = (0.3 * k.s) * (0.3 * k.s);
 
     std::vector<Written> written;
-    for (std::size_t i = 0; i < grid.cells.size(); ++i) {
-        const GridCell& cell = grid.cells[i];
-        scan::GreyImage image = cell_image(photo, detection.homography, cell, s);
-        const u64 w = image.width, h = image.height;
-        scan::Specimen sheet{image.pixels, w, h, false};
-        std::vector<scan::Blob> marks = sheet.blobs(T);
-        std::erase_if(marks, [&](const scan::Blob& b) { return static_cast<double>(b.count) < dust; });
-        u64 ink = 0;
-        for (const scan::Blob& b : marks) ink += b.count;
-        if (marks.empty() || static_cast<double>(ink) < s * s * params.min_ink) continue;
-
-        scan::Blob merged = marks[0];
-        for (std::size_t k = 1; k < marks.size(); ++k) merged = scan::Blob::merge(merged, marks[k]);
-        merged.count = ink;
-        merged.line = 0;
-        const u64 bw = merged.width(), bh = merged.height();
-
-        Written cellw;
-        cellw.index = i;
-        if (auto at = font.glyph_for_char(cell.ch)) cellw.name = font.glyphs[*at].name;
-        else cellw.name = glyphdata::name_for_char(cell.ch);
-
-        const double b = (cell.baseline_y - cell.inner.y0) * s;
-        const u64 m = std::max<u64>(3, bh / 6);
-        const u64 cx0 = merged.x0 > m ? merged.x0 - m : 0, cy0 = merged.y0 > m ? merged.y0 - m : 0;
-        const u64 cx1 = std::min(w, merged.x1 + m), cy1 = std::min(h, merged.y1 + m);
-        scan::GreyImage crop{static_cast<std::uint32_t>(cx1 - cx0), static_cast<std::uint32_t>(cy1 - cy0), {}};
-        crop.pixels.reserve((cx1 - cx0) * (cy1 - cy0));
-        for (u64 y = cy0; y < cy1; ++y)
-            crop.pixels.insert(crop.pixels.end(), image.pixels.begin() + static_cast<std::ptrdiff_t>(y * w + cx0),
-                               image.pixels.begin() + static_cast<std::ptrdiff_t>(y * w + cx1));
-        if (auto png = scan::encode_grey_png(crop)) {
-            cellw.ghost = scan::ScanImage{crop.width, crop.height, std::move(*png),
-                                          lsb - static_cast<double>(merged.x0 - cx0) * u,
-                                          (b - static_cast<double>(cy0)) * u, u, std::nullopt};
-        }
-
-        if (params.skeletonize) cellw.strokes = skeletonize::strokes(merged, params.skeleton);
-
-        if (traced_in_ascii(cell.ch))
-            std::fprintf(stderr, "%s\n", skeletonize::debug_ascii(merged, params.skeleton).c_str());
-        if (std::getenv("SKEL_TRACE") != nullptr) {
-            std::string summaries;
-            for (const skeletonize::PixelStroke& st : cellw.strokes) {
-                if (!summaries.empty()) summaries += " ; ";
-                summaries += stroke_summary(st);
-            }
-            std::fprintf(stderr, "case %zu %s : %zu tache(s), boîte %llu×%llu px, %zu trait(s) : %s\n", i,
-                         utf8(cell.ch).c_str(), marks.size(), static_cast<unsigned long long>(bw),
-                         static_cast<unsigned long long>(bh), cellw.strokes.size(), summaries.c_str());
-        }
-
-        cellw.baseline_row = b;
-        cellw.width = static_cast<double>(bw) * u + 2 * lsb;
-        cellw.ink = w * h == 0 ? 0.0 : static_cast<double>(ink) / static_cast<double>(w * h);
-        cellw.merged = std::move(merged);
-        written.push_back(std::move(cellw));
-    }
+    for (std::size_t i = 0; i < grid.cells.size(); ++i)
+        if (auto cellw = read_cell(font, photo, detection, grid, i, params, k)) written.push_back(std::move(*cellw));
 
     // One brush for the whole sheet, from every stroke width of every cell.
     std::optional<model::Brush> brush;
@@ -236,27 +278,13 @@ std::vector<CellReading> read(const model::Font& font, const scan::Specimen& pho
         std::vector<double> widths;
         for (const Written& cellw : written)
             for (const skeletonize::PixelStroke& st : cellw.strokes)
-                for (double r : st.radii) widths.push_back(2 * r * u);
+                for (double r : st.radii) widths.push_back(2 * r * k.u);
         brush = sheet_brush(std::move(widths));
     }
 
     for (Written& cellw : written) {
-        model::Layer layer;
-        layer.width = cellw.width;
-        const double top = static_cast<double>(cellw.merged.y0);
-        if (brush) {
-            stroke_layer(layer, cellw, *brush, params, lsb, u);
-        } else {
-            layer.contours = scan::vectorize_with(
-                cellw.merged, params.vector,
-                [&](Point p) { return cell_to_font(p, lsb, cellw.baseline_row, top, u); }, u);
-            edit::correct_directions(layer);
-        }
-        for (model::Contour& c : layer.contours)
-            for (model::Node& node : c.nodes) node.x = std::round(node.x), node.y = std::round(node.y);
-        layer.width = std::round(layer.width);
-
         CellReading reading;
+        model::Layer layer = cell_layer(cellw, brush, params, k);
         reading.glyph = scan::ScanGlyph{std::move(cellw.name), std::move(layer), std::move(cellw.ghost)};
         reading.index = cellw.index;
         reading.ink = cellw.ink;

@@ -113,14 +113,15 @@ std::pair<double, double> hobby_lengths(Vec2 u, Vec2 t0, Vec2 t1, double L, doub
     return {alpha, beta};
 }
 
-std::optional<Cache> solve_bridge(model::Layer& layer, std::size_t ci, std::size_t si, const Params& params,
-                                  int pieces, bool force, std::optional<Cache> cache) {
-    if (ci >= layer.contours.size()) return std::nullopt;
-    model::Contour& c = layer.contours[ci];
-    if (si >= c.nodes.size()) return std::nullopt;
-    const bool two = pieces == 2;
+namespace {
 
-    // 1. Structure.
+// The nodes a bridge owns after its start `si`: two handles and its end for one piece; for two,
+// two handles, the middle node, two handles and the end.
+struct BridgeNodes {
+    std::size_t h1 = 0, h2 = 0, m = 0, h3 = 0, h4 = 0, e = 0;
+};
+
+std::optional<BridgeNodes> bridge_nodes(const model::Contour& c, std::size_t si, bool two) {
     const std::size_t count = two ? 6 : 3;
     std::vector<std::size_t> at;
     for (std::size_t k = 1; k <= count; ++k) {
@@ -129,18 +130,115 @@ std::optional<Cache> solve_bridge(model::Layer& layer, std::size_t ci, std::size
         at.push_back(*i);
     }
     auto off = [&](std::size_t i) { return c.nodes[i].kind == model::NodeKind::Off; };
-    const std::size_t h1 = at[0], h2 = at[1];
-    const std::size_t e = at[count - 1];
-    if (!off(h1) || !off(h2) || e == si || off(e)) return std::nullopt;
-    std::size_t m = 0, h3 = 0, h4 = 0;
+    BridgeNodes b;
+    b.h1 = at[0];
+    b.h2 = at[1];
+    b.e = at[count - 1];
+    if (!off(b.h1) || !off(b.h2) || b.e == si || off(b.e)) return std::nullopt;
     if (two) {
-        m = at[2];
-        h3 = at[3];
-        h4 = at[4];
-        if (off(m) || !off(h3) || !off(h4)) return std::nullopt;
+        b.m = at[2];
+        b.h3 = at[3];
+        b.h4 = at[4];
+        if (off(b.m) || !off(b.h3) || !off(b.h4)) return std::nullopt;
     }
+    return b;
+}
 
-    // 2. Neighbours.
+// The fingerprint of what shapes a bridge: an unchanged neighbourhood keeps the handles as they are.
+std::uint64_t bridge_print(const FitContext& ctx, const Params& params, int pieces, std::size_t e) {
+    Fingerprint fp;
+    for (double v : {ctx.p0.x, ctx.p0.y, ctx.p3.x, ctx.p3.y, ctx.t0.x, ctx.t0.y, ctx.t1.x, ctx.t1.y, ctx.k0, ctx.k1,
+                     params.tension, params.ease})
+        fp.add_quantised(v, 1e9);
+    fp.add(static_cast<std::uint64_t>(params.continuity));
+    fp.add(params.live ? 1 : 0);
+    fp.add(static_cast<std::uint64_t>(pieces));
+    fp.add(e);
+    return fp.value();
+}
+
+// Angle continuity: straight thirds (sixths) on the chord.
+void place_on_chord(model::Contour& c, const BridgeNodes& b, bool two, Point p0, Vec2 chord) {
+    if (!two) {
+        place(c.nodes[b.h1], p0 + chord * (1.0 / 3.0));
+        place(c.nodes[b.h2], p0 + chord * (2.0 / 3.0));
+        return;
+    }
+    place(c.nodes[b.h1], p0 + chord * (1.0 / 6.0));
+    place(c.nodes[b.h2], p0 + chord * (1.0 / 3.0));
+    place(c.nodes[b.m], p0 + chord * 0.5);
+    place(c.nodes[b.h3], p0 + chord * (2.0 / 3.0));
+    place(c.nodes[b.h4], p0 + chord * (5.0 / 6.0));
+}
+
+// One piece: Hobby's lengths, or the lengths that match the ends' curvature when asked for and
+// found; false when they were asked for and not found.
+bool place_one_piece(model::Contour& c, const BridgeNodes& b, const FitContext& ctx, double alpha, double beta,
+                     bool curvature_wanted) {
+    double a = alpha, l = beta;
+    bool matched = true;
+    if (curvature_wanted) {
+        const auto got = end_curvature(ctx, alpha, beta);
+        if (got && curvature_check(ctx, got->first, got->second)) {
+            a = got->first;
+            l = got->second;
+        } else {
+            matched = false;
+        }
+    }
+    place(c.nodes[b.h1], ctx.p0 + ctx.t0 * a);
+    place(c.nodes[b.h2], ctx.p3 - ctx.t1 * l);
+    return matched;
+}
+
+// Two pieces. The fit always starts from Hobby's curve split at its middle, never from where
+// the middle node and its handles stand now: the fit pulls towards its start, so starting from
+// the last result would carry every solve a little further (a bridge read back from the file
+// without its memo, or an end dragged away and back, would not find its shape again), and the
+// fingerprint, which leaves those nodes out, would stand for more than one shape. False when a
+// curvature match was asked for and not found.
+bool place_two_pieces(model::Contour& c, const BridgeNodes& b, const FitContext& ctx, Vec2 u, double alpha,
+                      double beta, bool curvature_wanted) {
+    const Point p0 = ctx.p0, p3 = ctx.p3;
+    const auto [q, r] = geom::split(geom::CubicBez{p0, p0 + ctx.t0 * alpha, p3 - ctx.t1 * beta, p3}, 0.5);
+    const FitStart split{q.p3,
+                         q.p3 - q.p2,
+                         geom::distance(q.p1, q.p0),
+                         geom::distance(q.p3, q.p2),
+                         geom::distance(r.p1, r.p0),
+                         geom::distance(r.p3, r.p2)};
+    FitStart chosen = split;
+    bool matched = true;
+    if (curvature_wanted) {
+        if (const auto fit = fit_two_pieces(ctx, split)) {
+            chosen = FitStart{fit->m, fit->b, fit->a1, fit->b1, fit->a2, fit->b2};
+        } else {
+            matched = false;
+        }
+    }
+    const Vec2 d = unit_or(chosen.d, u);
+    place(c.nodes[b.h1], p0 + ctx.t0 * chosen.a1);
+    place(c.nodes[b.h2], chosen.m - d * chosen.b1);
+    place(c.nodes[b.m], chosen.m);
+    place(c.nodes[b.h3], chosen.m + d * chosen.a2);
+    place(c.nodes[b.h4], p3 - ctx.t1 * chosen.b2);
+    c.nodes[b.m].smooth = true;
+    return matched;
+}
+
+}  // namespace
+
+std::optional<Cache> solve_bridge(model::Layer& layer, std::size_t ci, std::size_t si, const Params& params,
+                                  int pieces, bool force, std::optional<Cache> cache) {
+    if (ci >= layer.contours.size()) return std::nullopt;
+    model::Contour& c = layer.contours[ci];
+    if (si >= c.nodes.size()) return std::nullopt;
+    const bool two = pieces == 2;
+    const auto nodes = bridge_nodes(c, si, two);
+    if (!nodes) return std::nullopt;
+    const std::size_t e = nodes->e;
+
+    // The neighbours the bridge leaves and enters.
     const std::vector<model::Segment> segs = c.segments();
     const model::Segment* in = nullptr;
     const model::Segment* out = nullptr;
@@ -149,7 +247,7 @@ std::optional<Cache> solve_bridge(model::Layer& layer, std::size_t ci, std::size
     for (const auto& s : segs)
         if (!out && s.start == e && s.end != si) out = &s;
 
-    // 3. A bridge of no length has nothing to shape.
+    // A bridge of no length has nothing to shape.
     const Point p0 = c.nodes[si].pos();
     const Point p3 = c.nodes[e].pos();
     const Vec2 chord = p3 - p0;
@@ -157,96 +255,33 @@ std::optional<Cache> solve_bridge(model::Layer& layer, std::size_t ci, std::size
     if (!(L >= 1e-6)) return Cache{0, true};
     const Vec2 u = chord * (1.0 / L);
 
-    // 4. End conditions.
+    // End conditions.
     const Vec2 t0 = in ? curvature::tangent(*in, 1.0) : u;
     const Vec2 t1 = out ? curvature::tangent(*out, 0.0) : u;
     const double k0 = in ? curvature::curvature(*in, 1.0) : 0.0;
     const double k1 = out ? curvature::curvature(*out, 0.0) : 0.0;
+    const FitContext ctx{p0, p3, t0, t1, k0, k1, L};
 
-    // 5. Fingerprint: an unchanged neighbourhood keeps the handles as they are.
-    Fingerprint fp;
-    for (double v : {p0.x, p0.y, p3.x, p3.y, t0.x, t0.y, t1.x, t1.y, k0, k1, params.tension, params.ease})
-        fp.add_quantised(v, 1e9);
-    fp.add(static_cast<std::uint64_t>(params.continuity));
-    fp.add(params.live ? 1 : 0);
-    fp.add(static_cast<std::uint64_t>(pieces));
-    fp.add(e);
-    const std::uint64_t print = fp.value();
+    const std::uint64_t print = bridge_print(ctx, params, pieces, e);
     if (cache && !force && cache->first == print) return cache;
 
-    // 6. Angle: straight thirds (sixths) on the chord.
     if (params.continuity == Continuity::Angle) {
-        if (!two) {
-            place(c.nodes[h1], p0 + chord * (1.0 / 3.0));
-            place(c.nodes[h2], p0 + chord * (2.0 / 3.0));
-        } else {
-            place(c.nodes[h1], p0 + chord * (1.0 / 6.0));
-            place(c.nodes[h2], p0 + chord * (1.0 / 3.0));
-            place(c.nodes[m], p0 + chord * 0.5);
-            place(c.nodes[h3], p0 + chord * (2.0 / 3.0));
-            place(c.nodes[h4], p0 + chord * (5.0 / 6.0));
-        }
+        place_on_chord(c, *nodes, two, p0, chord);
         c.nodes[si].smooth = false;
         c.nodes[e].smooth = false;
         return Cache{print, true};
     }
 
-    // 7. Hobby's lengths.
     const auto [alpha, beta] = hobby_lengths(u, t0, t1, L, params.tension);
-    const FitContext ctx{p0, p3, t0, t1, k0, k1, L};
     const bool curvature_wanted = params.continuity == Continuity::Curvature;
-    bool matched = true;
+    const bool matched = two ? place_two_pieces(c, *nodes, ctx, u, alpha, beta, curvature_wanted)
+                             : place_one_piece(c, *nodes, ctx, alpha, beta, curvature_wanted);
 
-    if (!two) {
-        // 8. One piece.
-        double a = alpha, b = beta;
-        if (curvature_wanted) {
-            const auto got = end_curvature(ctx, alpha, beta);
-            if (got && curvature_check(ctx, got->first, got->second)) {
-                a = got->first;
-                b = got->second;
-            } else {
-                matched = false;
-            }
-        }
-        place(c.nodes[h1], p0 + t0 * a);
-        place(c.nodes[h2], p3 - t1 * b);
-    } else {
-        // 9. Two pieces. The fit always starts from Hobby's curve split at its middle, never
-        // from where the middle node and its handles stand now: the fit pulls towards its
-        // start, so starting from the last result would carry every solve a little further
-        // (a bridge read back from the file without its memo, or an end dragged away and
-        // back, would not find its shape again), and the fingerprint, which leaves those
-        // nodes out, would stand for more than one shape.
-        const auto [q, r] = geom::split(geom::CubicBez{p0, p0 + t0 * alpha, p3 - t1 * beta, p3}, 0.5);
-        const FitStart split{q.p3,
-                             q.p3 - q.p2,
-                             geom::distance(q.p1, q.p0),
-                             geom::distance(q.p3, q.p2),
-                             geom::distance(r.p1, r.p0),
-                             geom::distance(r.p3, r.p2)};
-        FitStart chosen = split;
-        if (curvature_wanted) {
-            if (const auto fit = fit_two_pieces(ctx, split)) {
-                chosen = FitStart{fit->m, fit->b, fit->a1, fit->b1, fit->a2, fit->b2};
-            } else {
-                matched = false;
-            }
-        }
-        const Vec2 d = unit_or(chosen.d, u);
-        place(c.nodes[h1], p0 + t0 * chosen.a1);
-        place(c.nodes[h2], chosen.m - d * chosen.b1);
-        place(c.nodes[m], chosen.m);
-        place(c.nodes[h3], chosen.m + d * chosen.a2);
-        place(c.nodes[h4], p3 - t1 * chosen.b2);
-        c.nodes[m].smooth = true;
-    }
-
-    // 10. Smooth where a neighbour continues the bridge.
+    // Smooth where a neighbour continues the bridge.
     c.nodes[si].smooth = in != nullptr;
     c.nodes[e].smooth = out != nullptr;
 
-    // 11. Fallback: bring the two ends' curvature closer by harmonising them.
+    // Fallback: bring the two ends' curvature closer by harmonising them.
     if (force && params.ease > 0 && curvature_wanted && !matched) {
         const double fidelity = 1 - std::fmin(params.ease, 1.0);
         curvature::harmonize(layer.contours, {{ci, si}, {ci, e}}, true, fidelity);

@@ -224,6 +224,79 @@ std::vector<std::string> head_strings(const std::vector<model::Axis>& axes) {
     return out;
 }
 
+namespace {
+
+// The font's names, version and vendor from its name, head and OS/2 tables.
+void import_info(const sfnt::FontRef& file, Span head, model::Font& font) {
+    font.info.upm = u16(head, 18);
+    font.info.family = first_non_empty(file, 16, 1);
+    if (font.info.family.empty()) font.info.family = "Sans titre";
+    font.info.copyright = sfnt::name_text(file, 0);
+    font.info.designer = sfnt::name_text(file, 9);
+    font.info.designer_url = sfnt::name_text(file, 12);
+    font.info.manufacturer = sfnt::name_text(file, 8);
+    font.info.manufacturer_url = sfnt::name_text(file, 11);
+    font.info.license = sfnt::name_text(file, 13);
+    font.info.license_url = sfnt::name_text(file, 14);
+    font.info.description = sfnt::name_text(file, 10);
+
+    const double revision = static_cast<std::int16_t>(u16(head, 4)) + u16(head, 6) / 65536.0;
+    if (std::isfinite(revision) && revision >= 0 && revision < 65535) {
+        font.info.version_major = static_cast<std::uint16_t>(revision);
+        font.info.version_minor =
+            static_cast<std::uint16_t>(std::min(999.0, round_half_away((revision - std::trunc(revision)) * 1000)));
+    }
+    if (const auto os2 = file.table(make_tag("OS/2")); os2 && os2->size() >= 78)
+        font.info.vendor_id = clean_vendor_id(lossy_utf8({reinterpret_cast<const char*>(os2->data() + 58), 4}));
+}
+
+// One glyph per glyph index, named from the file, else from its first code point, else by index.
+void import_glyph_names(const sfnt::Reader& reader, model::Font& font,
+                        std::vector<std::vector<char32_t>>& code_points) {
+    NameDeduper names;
+    font.glyphs.reserve(code_points.size());
+    for (std::size_t g = 0; g < code_points.size(); ++g) {
+        auto& cps = code_points[g];
+        std::sort(cps.begin(), cps.end());
+        std::string name = reader.glyph_name(static_cast<std::uint32_t>(g));
+        if (name.empty() || !files::is_valid_utf8(name)) {
+            if (!cps.empty()) name = glyphdata::name_for_char(cps.front());
+            else if (g == 0) name = ".notdef";
+            else name = fmt::format("glyph{:05}", g);
+        }
+        model::Glyph glyph = model::Glyph::make(names.take(std::move(name)));
+        glyph.unicodes.assign(cps.begin(), cps.end());
+        font.glyphs.push_back(std::move(glyph));
+    }
+}
+
+// The colour layers of version 0 and the palettes.
+void import_colour(Span bytes, model::Font& font, std::size_t glyph_count) {
+    font.palettes = color::read_palettes(bytes);
+    for (std::size_t g = 0; g < glyph_count; ++g) {
+        const auto layers = color::read_layers_v0(bytes, static_cast<std::uint32_t>(g));
+        if (!layers) continue;
+        auto& out = font.glyphs[g].color_layers;
+        for (const auto& [layer, palette] : *layers)
+            if (layer < glyph_count) out.push_back({font.glyphs[layer].name, palette});
+    }
+}
+
+// The notes on what was not read, and the features' first line that says so.
+void finish_report(const sfnt::FontRef& file, model::Font& font, ImportReport& report) {
+    push_table_notes(file, report);
+    // A damaged table is read as far as it fits; the report says where it stops fitting.
+    for (const sfnt::TableBounds& damaged : sfnt::check_tables(file))
+        report.push_note(sfnt::table_bounds_text(damaged, true), sfnt::table_bounds_text(damaged, false));
+    if (!report.lost.empty()) {
+        const std::string line = "# Import : non relu — " + report.lost_text(true);
+        const bool has_code = font.features.find_first_not_of(" \t\n\r\f\v") != std::string::npos;
+        font.features = has_code ? line + "\n" + font.features : line;
+    }
+}
+
+}  // namespace
+
 std::expected<model::Font, std::string> import(Span bytes) {
     const bool collection = bytes.size() >= 12 && u32(bytes, 0) == 0x74746366;
     auto opened = sfnt::Reader::open(bytes);
@@ -243,27 +316,7 @@ std::expected<model::Font, std::string> import(Span bytes) {
         if (g < glyph_count) code_points[g].push_back(c);
 
     model::Font font;
-    font.info.upm = u16(*head, 18);
-    font.info.family = first_non_empty(file, 16, 1);
-    if (font.info.family.empty()) font.info.family = "Sans titre";
-    font.info.copyright = sfnt::name_text(file, 0);
-    font.info.designer = sfnt::name_text(file, 9);
-    font.info.designer_url = sfnt::name_text(file, 12);
-    font.info.manufacturer = sfnt::name_text(file, 8);
-    font.info.manufacturer_url = sfnt::name_text(file, 11);
-    font.info.license = sfnt::name_text(file, 13);
-    font.info.license_url = sfnt::name_text(file, 14);
-    font.info.description = sfnt::name_text(file, 10);
-
-    const double revision = static_cast<std::int16_t>(u16(*head, 4)) + u16(*head, 6) / 65536.0;
-    if (std::isfinite(revision) && revision >= 0 && revision < 65535) {
-        font.info.version_major = static_cast<std::uint16_t>(revision);
-        font.info.version_minor =
-            static_cast<std::uint16_t>(std::min(999.0, round_half_away((revision - std::trunc(revision)) * 1000)));
-    }
-    if (const auto os2 = file.table(make_tag("OS/2")); os2 && os2->size() >= 78)
-        font.info.vendor_id = clean_vendor_id(lossy_utf8({reinterpret_cast<const char*>(os2->data() + 58), 4}));
-
+    import_info(file, *head, font);
     report->licence = propose::licence_kind_of(font.info.license, font.info.license_url, font.info.copyright);
     if (collection) {
         const std::uint32_t fonts = u32(bytes, 8);
@@ -278,21 +331,7 @@ std::expected<model::Font, std::string> import(Span bytes) {
     report->instances = font.instances.size();
 
     // Names and code points first: outlines and components refer to glyphs by name.
-    NameDeduper names;
-    font.glyphs.reserve(glyph_count);
-    for (std::size_t g = 0; g < glyph_count; ++g) {
-        auto& cps = code_points[g];
-        std::sort(cps.begin(), cps.end());
-        std::string name = reader.glyph_name(static_cast<std::uint32_t>(g));
-        if (name.empty() || !files::is_valid_utf8(name)) {
-            if (!cps.empty()) name = glyphdata::name_for_char(cps.front());
-            else if (g == 0) name = ".notdef";
-            else name = fmt::format("glyph{:05}", g);
-        }
-        model::Glyph glyph = model::Glyph::make(names.take(std::move(name)));
-        glyph.unicodes.assign(cps.begin(), cps.end());
-        font.glyphs.push_back(std::move(glyph));
-    }
+    import_glyph_names(reader, font, code_points);
     const std::size_t incompatible = import_outlines(reader, font, set.masters, set.default_index);
     if (incompatible > 0)
         report->push_note(
@@ -302,27 +341,9 @@ std::expected<model::Font, std::string> import(Span bytes) {
     font.reindex();
     measure_heights(font, set.default_index);
     import_components(reader, font, set.masters, set.default_index);
-
     import_positioning(reader, font, set.masters, set.default_index, *report);
-
-    font.palettes = color::read_palettes(bytes);
-    for (std::size_t g = 0; g < glyph_count; ++g) {
-        const auto layers = color::read_layers_v0(bytes, static_cast<std::uint32_t>(g));
-        if (!layers) continue;
-        auto& out = font.glyphs[g].color_layers;
-        for (const auto& [layer, palette] : *layers)
-            if (layer < glyph_count) out.push_back({font.glyphs[layer].name, palette});
-    }
-    push_table_notes(file, *report);
-    // A damaged table is read as far as it fits; the report says where it stops fitting.
-    for (const sfnt::TableBounds& damaged : sfnt::check_tables(file))
-        report->push_note(sfnt::table_bounds_text(damaged, true), sfnt::table_bounds_text(damaged, false));
-
-    if (!report->lost.empty()) {
-        const std::string line = "# Import : non relu — " + report->lost_text(true);
-        const bool has_code = font.features.find_first_not_of(" \t\n\r\f\v") != std::string::npos;
-        font.features = has_code ? line + "\n" + font.features : line;
-    }
+    import_colour(bytes, font, glyph_count);
+    finish_report(file, font, *report);
     font.import_report = std::move(report);
     loaded::finish(font);
     return font;

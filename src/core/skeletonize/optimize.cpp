@@ -1,7 +1,7 @@
 // Greedy nudging of a skeleton: each on-curve node tries a wider and a narrower width, a step
 // to either side and, at free ends, a step along the stroke; a trial stays when the raster
 // overlap of the inked layer with the drawing grows. Per-pixel coverage counters make a trial
-// cost one stroke mask instead of re-inking the layer.
+// cost one stroke's runs and the pixels where they change instead of re-inking the layer.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -19,24 +19,84 @@ struct Grid {
     double res = 0.5;
 };
 
+// Calls f(row, x0, x1, +1) for each stretch of a row inked by `now` only and f(…, −1) for each
+// inked by `was` only.
+template <class F>
+void each_difference(const brush::Runs& was, const brush::Runs& now, F&& f) {
+    const std::size_t rows = was.rows.size() - 1;
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::uint32_t i = was.rows[r], j = now.rows[r];
+        const std::uint32_t ie = was.rows[r + 1], je = now.rows[r + 1];
+        // The ends toggle each side in and out: walked in order, both sides at once.
+        bool in_was = false, in_now = false;
+        std::uint32_t prev = 0;
+        while (i < ie || j < je) {
+            const std::uint32_t x = j >= je || (i < ie && was.ends[i] <= now.ends[j]) ? was.ends[i] : now.ends[j];
+            if (in_was != in_now && x > prev) f(r, prev, x, in_now ? 1 : -1);
+            while (i < ie && was.ends[i] == x) {
+                in_was = !in_was;
+                ++i;
+            }
+            while (j < je && now.ends[j] == x) {
+                in_now = !in_now;
+                ++j;
+            }
+            prev = x;
+        }
+    }
+}
+
+// The overlap of the target with the pixels any stroke covers, kept as two counts that follow
+// the coverage as strokes come and go, so that a trial costs the pixels where the two masks it
+// swaps differ instead of the whole grid.
 struct Scorer {
     const std::vector<std::uint8_t>& target;
+    std::size_t columns;
     std::vector<std::uint16_t> coverage;
+    std::size_t both = 0;    // target pixels covered
+    std::size_t either = 0;  // target or covered pixels
 
-    double score() const {
-        std::size_t both = 0, either = 0;
-        for (std::size_t i = 0; i < target.size(); ++i) {
-            const bool t = target[i] != 0, c = coverage[i] != 0;
-            both += t && c;
-            either += t || c;
-        }
+    Scorer(const std::vector<std::uint8_t>& t, std::size_t cols) : target(t), columns(cols), coverage(t.size(), 0) {
+        for (std::uint8_t v : t) either += v != 0;
+    }
+    static double ratio(std::size_t both, std::size_t either) {
         return either == 0 ? 1.0 : static_cast<double>(both) / static_cast<double>(either);
     }
-    void add(const std::vector<std::uint8_t>& m) {
-        for (std::size_t i = 0; i < m.size(); ++i) coverage[i] = static_cast<std::uint16_t>(coverage[i] + m[i]);
+    double score() const { return ratio(both, either); }
+    void add(const brush::Runs& m) {
+        for (std::size_t r = 0; r + 1 < m.rows.size(); ++r)
+            for (std::uint32_t k = m.rows[r]; k < m.rows[r + 1]; k += 2)
+                for (std::size_t i = r * columns + m.ends[k]; i < r * columns + m.ends[k + 1]; ++i)
+                    if (coverage[i]++ == 0) count(i, +1);
     }
-    void remove(const std::vector<std::uint8_t>& m) {
-        for (std::size_t i = 0; i < m.size(); ++i) coverage[i] = static_cast<std::uint16_t>(coverage[i] - m[i]);
+    // The score with `now` in place of `was`, the coverage unchanged.
+    double score_swapped(const brush::Runs& was, const brush::Runs& now) const {
+        std::ptrdiff_t d_both = 0, d_either = 0;
+        each_difference(was, now, [&](std::size_t r, std::uint32_t x0, std::uint32_t x1, int sign) {
+            // A pixel gained turns covered from 0; a pixel lost turns uncovered from 1.
+            const std::uint16_t turning = sign > 0 ? 0 : 1;
+            for (std::size_t i = r * columns + x0; i < r * columns + x1; ++i) {
+                if (coverage[i] != turning) continue;
+                if (target[i] != 0) d_both += sign;
+                else d_either += sign;
+            }
+        });
+        return ratio(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(both) + d_both),
+                     static_cast<std::size_t>(static_cast<std::ptrdiff_t>(either) + d_either));
+    }
+    void swap(const brush::Runs& was, const brush::Runs& now) {
+        each_difference(was, now, [&](std::size_t r, std::uint32_t x0, std::uint32_t x1, int sign) {
+            for (std::size_t i = r * columns + x0; i < r * columns + x1; ++i) {
+                if (sign > 0 ? coverage[i]++ == 0 : --coverage[i] == 0) count(i, sign);
+            }
+        });
+    }
+
+private:
+    // A pixel's coverage turns from none to some (+1) or back (−1).
+    void count(std::size_t i, int sign) {
+        if (target[i] != 0) both = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(both) + sign);
+        else either = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(either) + sign);
     }
 };
 
@@ -129,15 +189,25 @@ void optimize_layer(model::Layer& layer, const BezPath& target, unsigned rounds,
     const Grid& g = *grid;
 
     const auto tmask = scanline_mask(target, g.columns, g.ys, g.x0, g.res);
-    Scorer sc{tmask, std::vector<std::uint16_t>(tmask.size(), 0)};
-    auto mask_of = [&](const model::Contour& c) { return stroke_mask(brush, c, g.columns, g.ys, g.x0, g.res); };
-    std::vector<std::vector<std::uint8_t>> masks;
+    Scorer sc(tmask, g.columns);
+    auto mask_of = [&](const model::Contour& c) {
+        return brush::scanline_runs(detail::contours_outline({c}, brush), g.columns, g.ys, g.x0, g.res);
+    };
+    std::vector<brush::Runs> masks;
     for (const auto& c : layer.contours) {
         masks.push_back(mask_of(c));
         sc.add(masks.back());
     }
     double score = sc.score();
 
+    // The contour each accepted trial replaced, with its mask: the opposite trial that follows
+    // (wider after narrower, one side after the other) often brings it back, and is then not
+    // inked again.
+    struct Replaced {
+        model::Contour contour;
+        brush::Runs mask;
+    };
+    std::vector<std::optional<Replaced>> replaced(layer.contours.size());
     for (unsigned r = 0; r < rounds; ++r) {
         const double delta = 0.04 / std::pow(2.0, r);
         bool improved = false;
@@ -150,19 +220,17 @@ void optimize_layer(model::Layer& layer, const BezPath& target, unsigned rounds,
                 for (const Trial& trial : trials_at(layer.contours[ci], on, k, delta)) {
                     model::Contour copy = layer.contours[ci];
                     if (!apply_trial(copy, on[k], trial)) continue;
-                    // The trial stays when the overlap grows, else the coverage is put back.
-                    auto m2 = mask_of(copy);
-                    sc.remove(masks[ci]);
-                    sc.add(m2);
-                    const double s2 = sc.score();
+                    // The trial stays when the overlap grows.
+                    const bool again = replaced[ci] && replaced[ci]->contour == copy;
+                    brush::Runs m2 = again ? replaced[ci]->mask : mask_of(copy);
+                    const double s2 = sc.score_swapped(masks[ci], m2);
                     if (s2 > score + 1e-7) {
+                        sc.swap(masks[ci], m2);
+                        replaced[ci] = Replaced{std::move(layer.contours[ci]), std::move(masks[ci])};
                         layer.contours[ci] = std::move(copy);
                         masks[ci] = std::move(m2);
                         score = s2;
                         improved = true;
-                    } else {
-                        sc.remove(m2);
-                        sc.add(masks[ci]);
                     }
                 }
             }

@@ -6,7 +6,10 @@
 
 namespace quillery::app::commands {
 
-void add_glyph(std::vector<Command>& out) {
+namespace {
+
+// Adding, duplicating and composing glyphs, anchors, components and the background.
+void add_glyph_and_background(std::vector<Command>& out) {
     out.push_back({.id = "glyph.add_glyphs", .english = "Add glyphs…", .french = "Ajouter des glyphes…",
                    .shortcut = "Ctrl+Shift+G", .run = [](App& app, const Params&) {
                        app.add_glyphs.open = true;
@@ -79,7 +82,10 @@ void add_glyph(std::vector<Command>& out) {
                             p);
                    },
                    .word = "background"});
+}
 
+// The background image, SVG drawings, guides and metric keys.
+void add_glyph_image_and_guides(std::vector<Command>& out) {
     out.push_back({.id = "glyph.image.place", .english = "Place an image…", .french = "Placer une image…",
                    .run = [](App& app, const Params&) { app.place_background_image(); },
                    .tip_english = "PNG, JPEG, TIFF or BMP, shown behind the drawing to trace over or vectorise; never "
@@ -149,6 +155,13 @@ void add_glyph(std::vector<Command>& out) {
     out.push_back({.id = "glyph.update_metrics", .english = "Update metrics (keys)",
                    .french = "Mettre à jour les métriques (clés)", .shortcut = "Ctrl+Alt+M",
                    .run = [](App& app, const Params&) { app.update_metric_keys(true); }});
+}
+
+}  // namespace
+
+void add_glyph(std::vector<Command>& out) {
+    add_glyph_and_background(out);
+    add_glyph_image_and_guides(out);
 }
 
 }  // namespace quillery::app::commands

@@ -142,6 +142,39 @@ std::vector<RequestEntry> charset_entries(std::string_view key) {
     return out;
 }
 
+namespace {
+
+// One row per language: its name, what it still lacks, and a button that adds what is absent.
+void language_rows(const model::Font& font, const theme::Palette& p, Actions& actions) {
+    for (const Coverage& c : sorted_status(font)) {
+        ImGui::PushID(c.language->key.data(), c.language->key.data() + c.language->key.size());
+        common::field_label(p, language_name(*c.language), 92.f);
+        ImGui::SameLine(0.f, 0.f);
+        const bool complete = c.absent.empty() && c.undrawn.empty();
+        const float w = std::max(ImGui::GetContentRegionAvail().x - 76.f, 40.f);
+        const ImVec2 at = ImGui::GetCursorPos();
+        ImGui::Dummy(ImVec2(w, 22.f));
+        const bool hovered = ImGui::IsItemHovered();
+        ImGui::SetCursorPos(ImVec2(at.x, at.y + 3.f));
+        ImGui::PushClipRect(ImGui::GetCursorScreenPos(),
+                            ImVec2(ImGui::GetCursorScreenPos().x + w, ImGui::GetCursorScreenPos().y + 22.f), true);
+        common::colored_label(p[complete ? theme::SecondaryText : theme::Text], language_status_text(c));
+        ImGui::PopClipRect();
+        const auto& list = c.absent.empty() ? c.undrawn : c.absent;
+        if (hovered && list.size() > 10) ImGui::SetTooltip("%s", all_chars(list).c_str());
+        ImGui::SetCursorPos(ImVec2(at.x + w, at.y));
+        ImGui::BeginDisabled(c.absent.empty());
+        const common::Response r =
+            common::with_tooltip(common::palette_button(p, lang::tr("Ajouter",
+                                                                    "Add")), false, language_button_tip(c));
+        ImGui::EndDisabled();
+        if (r.clicked) actions.language = c.language;
+        ImGui::PopID();
+    }
+}
+
+}  // namespace
+
 Actions window(const model::Font& font, std::string& request, const theme::Palette& p) {
     Actions actions;
     ImGui::SetNextWindowSize(ImVec2(460.f, 0.f), ImGuiCond_FirstUseEver);
@@ -212,33 +245,7 @@ Actions window(const model::Font& font, std::string& request, const theme::Palet
                                   "row. Accented letters are built as composites as soon as the base letter and the mark exist."));
 
     common::section_title(p, lang::tr("Langues", "Languages"));
-    if (ImGui::BeginChild("##languages", ImVec2(0.f, 210.f))) {
-        for (const Coverage& c : sorted_status(font)) {
-            ImGui::PushID(c.language->key.data(), c.language->key.data() + c.language->key.size());
-            common::field_label(p, language_name(*c.language), 92.f);
-            ImGui::SameLine(0.f, 0.f);
-            const bool complete = c.absent.empty() && c.undrawn.empty();
-            const float w = std::max(ImGui::GetContentRegionAvail().x - 76.f, 40.f);
-            const ImVec2 at = ImGui::GetCursorPos();
-            ImGui::Dummy(ImVec2(w, 22.f));
-            const bool hovered = ImGui::IsItemHovered();
-            ImGui::SetCursorPos(ImVec2(at.x, at.y + 3.f));
-            ImGui::PushClipRect(ImGui::GetCursorScreenPos(),
-                                ImVec2(ImGui::GetCursorScreenPos().x + w, ImGui::GetCursorScreenPos().y + 22.f), true);
-            common::colored_label(p[complete ? theme::SecondaryText : theme::Text], language_status_text(c));
-            ImGui::PopClipRect();
-            const auto& list = c.absent.empty() ? c.undrawn : c.absent;
-            if (hovered && list.size() > 10) ImGui::SetTooltip("%s", all_chars(list).c_str());
-            ImGui::SetCursorPos(ImVec2(at.x + w, at.y));
-            ImGui::BeginDisabled(c.absent.empty());
-            const common::Response r =
-                common::with_tooltip(common::palette_button(p, lang::tr("Ajouter",
-                                                                        "Add")), false, language_button_tip(c));
-            ImGui::EndDisabled();
-            if (r.clicked) actions.language = c.language;
-            ImGui::PopID();
-        }
-    }
+    if (ImGui::BeginChild("##languages", ImVec2(0.f, 210.f))) language_rows(font, p, actions);
     ImGui::EndChild();
     ImGui::Dummy(ImVec2(1.f, 4.f));
     common::paragraph(p, lang::tr("Lettres requises par chaque langue, capitales comprises. Les lettres accentuées deviennent des "

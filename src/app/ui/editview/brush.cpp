@@ -326,6 +326,43 @@ void brush_tool_options(EditView& view, const CanvasContext& ctx) {
     }
 }
 
+namespace {
+
+// The eight numbers of a brush that inking reads.
+bool same_eight(const brush::Brush& a, const brush::Brush& b) {
+    return a.min == b.min && a.max == b.max && a.gamma == b.gamma && a.taper == b.taper && a.angle == b.angle &&
+           a.edge == b.edge && a.nib == b.nib && a.soft_pressure == b.soft_pressure;
+}
+
+// What the brush setting changes: the selected strokes, or the whole layer when strokes carry
+// their own brush.
+void ink_scope_label(const theme::Palette& p, const model::Layer& layer, const std::vector<std::size_t>& strokes) {
+    const char* scope_tip = lang::tr("Le réglage ne change que les traits sélectionnés\u00a0; chaque trait garde le pinceau "
+                                     "avec lequel il a été tracé.",
+                                     "The setting changes only the selected strokes; each stroke keeps the brush it was "
+                                     "drawn with.");
+    auto scope_label = [&](const std::string& text, const char* tip) {
+        ImGui::SameLine();
+        common::row_tinted_label(p, text);
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tip);
+    };
+    if (strokes.size() == 1) {
+        scope_label(lang::tr("trait sélectionné", "selected stroke"), scope_tip);
+    } else if (strokes.size() >= 2) {
+        scope_label(fmt::format("{}\u00a0{}", strokes.size(), lang::tr("traits sélectionnés", "selected strokes")), scope_tip);
+    } else if (std::ranges::any_of(layer.contours, [&](const model::Contour& c) {
+                   return !c.closed && c.ink && !same_eight(*c.ink, *layer.ink);
+               })) {
+        scope_label(lang::tr("tout le calque", "whole layer"),
+                    lang::tr("Des traits de ce calque portent leur propre pinceau\u00a0: un réglage ici les ramène tous à "
+                             "celui du calque. Sélectionnez un nœud d’un trait pour ne régler que lui.",
+                             "Some strokes of this layer carry their own brush: a change here brings them all back to "
+                             "the layer brush. Select a node of a stroke to adjust only that one."));
+    }
+}
+
+}  // namespace
+
 void pen_ink_options(EditView& view, const CanvasContext& ctx) {
     if (ctx.host == nullptr) return;
     const theme::Palette& p = *ctx.palette;
@@ -359,10 +396,6 @@ void pen_ink_options(EditView& view, const CanvasContext& ctx) {
             strokes.push_back(r.first);
         }
     }
-    auto same_eight = [](const brush::Brush& a, const brush::Brush& b) {
-        return a.min == b.min && a.max == b.max && a.gamma == b.gamma && a.taper == b.taper && a.angle == b.angle &&
-               a.edge == b.edge && a.nib == b.nib && a.soft_pressure == b.soft_pressure;
-    };
     brush::Brush shown = *layer->ink;
     if (!strokes.empty() && layer->contours[strokes.front()].ink) shown = *layer->contours[strokes.front()].ink;
 
@@ -379,28 +412,7 @@ void pen_ink_options(EditView& view, const CanvasContext& ctx) {
         shown = presets[*i];
         picked = true;
     }
-    const char* scope_tip = lang::tr("Le réglage ne change que les traits sélectionnés\u00a0; chaque trait garde le pinceau "
-                                     "avec lequel il a été tracé.",
-                                     "The setting changes only the selected strokes; each stroke keeps the brush it was "
-                                     "drawn with.");
-    auto scope_label = [&](const std::string& text, const char* tip) {
-        ImGui::SameLine();
-        common::row_tinted_label(p, text);
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tip);
-    };
-    if (strokes.size() == 1) {
-        scope_label(lang::tr("trait sélectionné", "selected stroke"), scope_tip);
-    } else if (strokes.size() >= 2) {
-        scope_label(fmt::format("{}\u00a0{}", strokes.size(), lang::tr("traits sélectionnés", "selected strokes")), scope_tip);
-    } else if (std::ranges::any_of(layer->contours, [&](const model::Contour& c) {
-                   return !c.closed && c.ink && !same_eight(*c.ink, *layer->ink);
-               })) {
-        scope_label(lang::tr("tout le calque", "whole layer"),
-                    lang::tr("Des traits de ce calque portent leur propre pinceau\u00a0: un réglage ici les ramène tous à "
-                             "celui du calque. Sélectionnez un nœud d’un trait pour ne régler que lui.",
-                             "Some strokes of this layer carry their own brush: a change here brings them all back to "
-                             "the layer brush. Select a node of a stroke to adjust only that one."));
-    }
+    ink_scope_label(p, *layer, strokes);
     ImGui::SameLine();
     const BrushPanelResult edit = brush_params_panel(p, shown, false);
     ImGui::SameLine();

@@ -49,6 +49,56 @@ std::string source_name(const SnapSource& s) {
     return {};
 }
 
+// The nearest oblique guide so far.
+struct Oblique {
+    double distance;
+    Vec2d foot;
+    Vec2d direction;
+    SnapSource source;
+};
+
+// Horizontal guides pull y, vertical ones x; an oblique guide pulls the point onto itself.
+void offer_guides(const std::vector<model::Guide>& list, std::uint8_t kind, std::optional<GuideRef> dragged, Vec2d p,
+                  double d, Best& bx, Best& by, std::optional<Oblique>& oblique) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (dragged && *dragged == GuideRef{kind, i}) continue;
+        const model::Guide& g = list[i];
+        const SnapSource source{SnapKind::Guide, kind, i, {}};
+        if (std::fabs(g.angle) < 1e-6) {
+            by.offer(source, std::fabs(g.y - p.y), g.y, false, d);
+        } else if (std::fabs(g.angle - 90.0) < 1e-6) {
+            bx.offer(source, std::fabs(g.x - p.x), g.x, false, d);
+        } else {
+            const double a = g.angle * std::numbers::pi / 180.0;
+            const Vec2d u{std::cos(a), std::sin(a)};
+            const double t = (p.x - g.x) * u.x + (p.y - g.y) * u.y;
+            const Vec2d foot{g.x + t * u.x, g.y + t * u.y};
+            const double dist = std::hypot(p.x - foot.x, p.y - foot.y);
+            if (dist <= d && (!oblique || dist < oblique->distance)) oblique = Oblique{dist, foot, u, source};
+        }
+    }
+}
+
+// The metric lines pull y; the side bearings pull the deslanted x.
+void offer_metrics(const model::Font& font, std::string_view master_id, const model::Layer& layer, Vec2d p,
+                   double deslanted, double d, Best& bx, Best& by) {
+    auto metric = [&](const char* en, const char* fr, double v) {
+        by.offer({SnapKind::Metric, 0, 0, lang::tr(fr, en)}, std::fabs(v - p.y), v, false, d);
+    };
+    metric("baseline", "ligne de base", 0.0);
+    if (const model::Master* m = font.master(master_id)) {
+        metric("x-height", "hauteur d'x", m->x_height);
+        metric("cap height", "capitales", m->cap_height);
+        metric("ascender", "ascendante", m->ascender);
+        metric("descender", "descendante", m->descender);
+    }
+    bx.offer({SnapKind::Metric, 0, 0, lang::tr("approche gauche",
+                                               "left sidebearing")}, std::fabs(0.0 - deslanted), 0.0,
+             true, d);
+    bx.offer({SnapKind::Metric, 0, 0, lang::tr("chasse", "advance width")}, std::fabs(layer.width - deslanted),
+             layer.width, true, d);
+}
+
 }  // namespace
 
 double italic_slope(const model::Font& font, const settings::Settings& settings, std::string_view master_id) {
@@ -85,54 +135,13 @@ SnapResult snap_point(const model::Font& font, const settings::Settings& setting
         }
     }
 
-    struct Oblique {
-        double distance;
-        Vec2d foot;
-        Vec2d direction;
-        SnapSource source;
-    };
     std::optional<Oblique> oblique;
     if (settings.snap_guides && settings.show_guides) {
-        auto guides = [&](const std::vector<model::Guide>& list, std::uint8_t kind) {
-            for (std::size_t i = 0; i < list.size(); ++i) {
-                if (dragged && *dragged == GuideRef{kind, i}) continue;
-                const model::Guide& g = list[i];
-                const SnapSource source{SnapKind::Guide, kind, i, {}};
-                if (std::fabs(g.angle) < 1e-6) {
-                    by.offer(source, std::fabs(g.y - p.y), g.y, false, d);
-                } else if (std::fabs(g.angle - 90.0) < 1e-6) {
-                    bx.offer(source, std::fabs(g.x - p.x), g.x, false, d);
-                } else {
-                    const double a = g.angle * std::numbers::pi / 180.0;
-                    const Vec2d u{std::cos(a), std::sin(a)};
-                    const double t = (p.x - g.x) * u.x + (p.y - g.y) * u.y;
-                    const Vec2d foot{g.x + t * u.x, g.y + t * u.y};
-                    const double dist = std::hypot(p.x - foot.x, p.y - foot.y);
-                    if (dist <= d && (!oblique || dist < oblique->distance)) oblique = Oblique{dist, foot, u, source};
-                }
-            }
-        };
-        guides(layer.guides, 0);
-        if (const model::Master* master = font.master(master_id)) guides(master->guides, 1);
+        offer_guides(layer.guides, 0, dragged, p, d, bx, by, oblique);
+        if (const model::Master* master = font.master(master_id)) offer_guides(master->guides, 1, dragged, p, d, bx, by, oblique);
     }
 
-    if (settings.snap_metrics) {
-        auto metric = [&](const char* en, const char* fr, double v) {
-            by.offer({SnapKind::Metric, 0, 0, lang::tr(fr, en)}, std::fabs(v - p.y), v, false, d);
-        };
-        metric("baseline", "ligne de base", 0.0);
-        if (const model::Master* m = font.master(master_id)) {
-            metric("x-height", "hauteur d'x", m->x_height);
-            metric("cap height", "capitales", m->cap_height);
-            metric("ascender", "ascendante", m->ascender);
-            metric("descender", "descendante", m->descender);
-        }
-        bx.offer({SnapKind::Metric, 0, 0, lang::tr("approche gauche",
-                                                   "left sidebearing")}, std::fabs(0.0 - deslanted), 0.0,
-                 true, d);
-        bx.offer({SnapKind::Metric, 0, 0, lang::tr("chasse", "advance width")}, std::fabs(layer.width - deslanted),
-                 layer.width, true, d);
-    }
+    if (settings.snap_metrics) offer_metrics(font, master_id, layer, p, deslanted, d, bx, by);
 
     if (settings.snap_grid && settings.grid_step >= 1.0) {
         const double gx = round_half_away(p.x, settings.grid_step);

@@ -26,6 +26,56 @@ std::string counted(std::size_t n, std::string_view english, std::string_view fr
     return fmt::format("{} {}", n, lang::tr(french, english));
 }
 
+// A master at another weight; an inked master keeps its skeletons and widens its brush.
+void weight_master(model::Font& font, const AutomationRequest& request, progress::Progress& progress,
+                   AutomationOutcome& out) {
+    const AutomationForm& f = request.form;
+    std::size_t inked = 0;
+    for (const auto& g : font.glyphs) {
+        auto it = g.layers.find(request.master);
+        inked += it != g.layers.end() && it->second.ink ? 1 : 0;
+    }
+    const automate::EmboldenParams params{f.dx, f.dy, f.keep_height, f.round_corners, f.keep_structure};
+    auto id = automate::weight_master_p(font, request.master, f.name, f.wght, params, progress);
+    if (!id) {
+        out.failed = true;
+        out.message = id.error();
+        return;
+    }
+    const model::Master* source = font.master(request.master);
+    std::string message = fmt::format("Master {} {} wght {} ({} {}) {}", in_quotes(f.name),
+                                      lang::tr("créé à", "created at"), batch::shortest_text(f.wght),
+                                      lang::tr("depuis", "from"), in_quotes(source ? source->name : ""), note());
+    if (inked > 0) {
+        message += fmt::format(" · {} {}", inked,
+                               lang::tr("calque(s) encré(s) : pinceau élargi, squelette inchangé",
+                                        "inked layer(s): brush widened, skeleton unchanged"));
+    }
+    if (auto warning = automate::weight_warning(font, *id)) {
+        message = fmt::format("! {} · {} {}", message, lang::tr("Attention\u00a0:", "Warning:"), *warning);
+    }
+    out.message = std::move(message);
+}
+
+// Automatic kerning of the master; the message counts the pairs.
+std::string kern_font(model::Font& font, const AutomationRequest& request, progress::Progress& progress) {
+    const AutomationForm& f = request.form;
+    autokern::AutoKernParams params;
+    params.depth = 15;
+    params.strength = f.strength_percent / 100.0;
+    params.min_gap = 25;
+    params.min_kern = f.min_kern;
+    params.max_kern = 200;
+    params.upper_upper = f.upper_upper;
+    params.lower_lower = f.lower_lower;
+    params.upper_lower = f.upper_lower;
+    params.all_letters = f.all_letters;
+    params.replace = f.replace;
+    const auto r = autokern::auto_kern_p(font, request.master, params, progress);
+    return lang::tr(fmt::format("{} paires mesurées · {} écrites · {} laissées", r.measured, r.written, r.kept),
+                    fmt::format("{} pairs measured · {} written · {} kept", r.measured, r.written, r.kept));
+}
+
 }  // namespace
 
 AutomationOutcome automation_thread(model::Font font, const AutomationRequest& request, progress::Progress& progress) {
@@ -37,33 +87,7 @@ AutomationOutcome automation_thread(model::Font font, const AutomationRequest& r
         out.message = std::move(text);
     };
     switch (request.kind) {
-    case AutomationKind::Weight: {
-        std::size_t inked = 0;
-        for (const auto& g : font.glyphs) {
-            auto it = g.layers.find(request.master);
-            inked += it != g.layers.end() && it->second.ink ? 1 : 0;
-        }
-        const automate::EmboldenParams params{f.dx, f.dy, f.keep_height, f.round_corners, f.keep_structure};
-        auto id = automate::weight_master_p(font, request.master, f.name, f.wght, params, progress);
-        if (!id) {
-            fail(id.error());
-            break;
-        }
-        const model::Master* source = font.master(request.master);
-        std::string message = fmt::format("Master {} {} wght {} ({} {}) {}", in_quotes(f.name),
-                                          lang::tr("créé à", "created at"), batch::shortest_text(f.wght),
-                                          lang::tr("depuis", "from"), in_quotes(source ? source->name : ""), note());
-        if (inked > 0) {
-            message += fmt::format(" · {} {}", inked,
-                                   lang::tr("calque(s) encré(s) : pinceau élargi, squelette inchangé",
-                                            "inked layer(s): brush widened, skeleton unchanged"));
-        }
-        if (auto warning = automate::weight_warning(font, *id)) {
-            message = fmt::format("! {} · {} {}", message, lang::tr("Attention\u00a0:", "Warning:"), *warning);
-        }
-        out.message = std::move(message);
-        break;
-    }
+    case AutomationKind::Weight: weight_master(font, request, progress, out); break;
     case AutomationKind::Italic: {
         auto id = automate::italic_master_p(font, request.master, f.name, f.slant, progress);
         if (!id) {
@@ -117,23 +141,7 @@ AutomationOutcome automation_thread(model::Font font, const AutomationRequest& r
         out.message = counted(n, "glyph(s) spaced", "glyphe(s) espacé(s)");
         break;
     }
-    case AutomationKind::Kerning: {
-        autokern::AutoKernParams params;
-        params.depth = 15;
-        params.strength = f.strength_percent / 100.0;
-        params.min_gap = 25;
-        params.min_kern = f.min_kern;
-        params.max_kern = 200;
-        params.upper_upper = f.upper_upper;
-        params.lower_lower = f.lower_lower;
-        params.upper_lower = f.upper_lower;
-        params.all_letters = f.all_letters;
-        params.replace = f.replace;
-        const auto r = autokern::auto_kern_p(font, request.master, params, progress);
-        out.message = lang::tr(fmt::format("{} paires mesurées · {} écrites · {} laissées", r.measured, r.written, r.kept),
-                               fmt::format("{} pairs measured · {} written · {} kept", r.measured, r.written, r.kept));
-        break;
-    }
+    case AutomationKind::Kerning: out.message = kern_font(font, request, progress); break;
     case AutomationKind::Closed: break;
     }
     out.font = std::move(font);

@@ -67,6 +67,41 @@ void offset_mode_row(OffsetMode& mode) {
     }
 }
 
+// The background vectorisation: its engine and the tracer's numbers.
+void vectorize_widgets(Params& params, const Palette& p) {
+    small_label(p[theme::SecondaryText], lang::tr("Moteur", "Engine"));
+    engine_row(params.v_engine);
+    number_slider(p, lang::tr("Seuil d'encre (0\u00a0: automatique)",
+                              "Ink threshold (0: automatic)"), params.threshold, 0,
+                  250, 1);
+    number_slider(p, lang::tr("Lissage", "Smoothing"), params.v_smooth, 0.3, 6, 0.1);
+    number_slider(p, lang::tr("Angle vif à partir de (°)",
+                              "Sharp corner from (°)"), params.v_corner, 10, 120, 1);
+    number_slider(p, lang::tr("Poussières (fraction de la hauteur)", "Speckles (fraction of the height)"),
+                  params.v_speckle, 0, 0.2, 0.005);
+    number_slider(p, lang::tr("Bouchage des fentes (px)", "Gap closing (px)"), params.v_close, 0, 8, 0.5);
+    check_box(lang::tr("Encre claire sur fond sombre", "Light ink on a dark background"), params.invert);
+    check_box(lang::tr("Remplacer les contours existants", "Replace the existing outlines"), params.replace);
+    hint(p, lang::tr("L'image de fond se place par Glyphe › Image de fond\u00a0; sa position et son échelle se règlent "
+                     "dans le panneau latéral. Les contours obtenus sont des courbes à retoucher.",
+                     "The background image is placed via Glyph › Background image; its position and scale are set "
+                     "in the side panel. The outlines are curves to touch up."));
+}
+
+// The envelope: how far each corner of the selection box moves.
+void envelope_widgets(Params& params, const Palette& p) {
+    const theme::Rgba label_colour = p[theme::SecondaryText];
+    envelope_corner_row("Haut gauche", "Top left", 3, params.env, label_colour);
+    envelope_corner_row("Haut droite", "Top right", 2, params.env, label_colour);
+    envelope_corner_row("Bas gauche", "Bottom left", 0, params.env, label_colour);
+    envelope_corner_row("Bas droite", "Bottom right", 1, params.env, label_colour);
+    if (common::palette_button(p, lang::tr("Remettre à zéro", "Reset")).clicked) params.env.fill(0.0);
+    hint(p, lang::tr("Chaque coin de la boîte de la sélection est déplacé de ces valeurs\u00a0; le dessin suit par "
+                     "interpolation bilinéaire.",
+                     "Each corner of the selection box moves by these values; the drawing follows by bilinear "
+                     "interpolation."));
+}
+
 void kind_widgets(Params& params, const Palette& p, FilterKind kind) {
     switch (kind) {
         case FilterKind::RoundCorners:
@@ -134,23 +169,7 @@ void kind_widgets(Params& params, const Palette& p, FilterKind kind) {
                              "same rank, same node count (Glyph › Copy to background, then edit the drawing)."));
             return;
         case FilterKind::BgVectorize:
-            small_label(p[theme::SecondaryText], lang::tr("Moteur", "Engine"));
-            engine_row(params.v_engine);
-            number_slider(p, lang::tr("Seuil d'encre (0\u00a0: automatique)",
-                                      "Ink threshold (0: automatic)"), params.threshold, 0,
-                          250, 1);
-            number_slider(p, lang::tr("Lissage", "Smoothing"), params.v_smooth, 0.3, 6, 0.1);
-            number_slider(p, lang::tr("Angle vif à partir de (°)",
-                                      "Sharp corner from (°)"), params.v_corner, 10, 120, 1);
-            number_slider(p, lang::tr("Poussières (fraction de la hauteur)", "Speckles (fraction of the height)"),
-                          params.v_speckle, 0, 0.2, 0.005);
-            number_slider(p, lang::tr("Bouchage des fentes (px)", "Gap closing (px)"), params.v_close, 0, 8, 0.5);
-            check_box(lang::tr("Encre claire sur fond sombre", "Light ink on a dark background"), params.invert);
-            check_box(lang::tr("Remplacer les contours existants", "Replace the existing outlines"), params.replace);
-            hint(p, lang::tr("L'image de fond se place par Glyphe › Image de fond\u00a0; sa position et son échelle se règlent "
-                             "dans le panneau latéral. Les contours obtenus sont des courbes à retoucher.",
-                             "The background image is placed via Glyph › Background image; its position and scale are set "
-                             "in the side panel. The outlines are curves to touch up."));
+            vectorize_widgets(params, p);
             return;
         case FilterKind::Warp:
             warp_kind_row(params.warp_kind);
@@ -160,19 +179,9 @@ void kind_widgets(Params& params, const Palette& p, FilterKind kind) {
                              "Nodes and handles move within the selection box; long segments follow better after Path › "
                              "Add extremes or a midpoint."));
             return;
-        case FilterKind::Envelope: {
-            const theme::Rgba label_colour = p[theme::SecondaryText];
-            envelope_corner_row("Haut gauche", "Top left", 3, params.env, label_colour);
-            envelope_corner_row("Haut droite", "Top right", 2, params.env, label_colour);
-            envelope_corner_row("Bas gauche", "Bottom left", 0, params.env, label_colour);
-            envelope_corner_row("Bas droite", "Bottom right", 1, params.env, label_colour);
-            if (common::palette_button(p, lang::tr("Remettre à zéro", "Reset")).clicked) params.env.fill(0.0);
-            hint(p, lang::tr("Chaque coin de la boîte de la sélection est déplacé de ces valeurs\u00a0; le dessin suit par "
-                             "interpolation bilinéaire.",
-                             "Each corner of the selection box moves by these values; the drawing follows by bilinear "
-                             "interpolation."));
+        case FilterKind::Envelope:
+            envelope_widgets(params, p);
             return;
-        }
         case FilterKind::None: return;
     }
 }

@@ -97,6 +97,39 @@ std::optional<model::Brush> preset_named(std::string_view name) {
     return std::nullopt;
 }
 
+namespace {
+
+// The sample text set with the trial brush, 120 points high.
+void preview(const View& view, const theme::Palette& p) {
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 400.f);
+    const ImVec2 top = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(width, 120));
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    const ImVec2 bottom(top.x + width, top.y + 120);
+    painter->AddRectFilled(top, bottom, p.u32(theme::Field), 3.f);
+    painter->AddRect(top, bottom, p.u32(theme::Border), 3.f, 0, 1.f);
+    if (view.preview.empty()) {
+        const char* message = lang::tr("Aucun glyphe dessiné dans le texte d'essai", "No drawn glyph in the sample text");
+        ImFont* font = ImGui::GetFont();
+        const ImVec2 size = font->CalcTextSizeA(11.5f, FLT_MAX, 0.f, message);
+        painter->AddText(font, 11.5f, ImVec2(top.x + (width - size.x) / 2, top.y + (120 - size.y) / 2),
+                         p.u32(theme::FaintMark), message);
+    } else {
+        double advance = 0;
+        for (const model::Layer& l : view.preview) advance += l.width;
+        const double em = view.ascender - view.descender;
+        const double scale = std::min((120.0 - 16.0) / (em > 0 ? em : 1000.0), (width - 20.0) / std::max(advance, 1.0));
+        float x = top.x + 10.f;
+        const float baseline = top.y + 8.f + static_cast<float>(view.ascender * scale);
+        for (const model::Layer& l : view.preview) {
+            draw::fill_path(painter, l.outline(), p.u32(theme::StrongText), x, baseline, static_cast<float>(scale));
+            x += static_cast<float>(l.width * scale);
+        }
+    }
+}
+
+}  // namespace
+
 Action window(State& state, const View& view, const theme::Palette& p) {
     Action action;
     if (!state.open) return action;
@@ -161,32 +194,7 @@ Action window(State& state, const View& view, const theme::Palette& p) {
     if (ImGui::InputText("##fontbrush-sample", buffer, sizeof buffer)) state.sample = buffer;
     common::record_last_item(common::Role::TextField, lang::tr("Essai", "Sample"), true, false, true);
 
-    // The preview.
-    const float width = std::max(ImGui::GetContentRegionAvail().x, 400.f);
-    const ImVec2 top = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(width, 120));
-    ImDrawList* painter = ImGui::GetWindowDrawList();
-    const ImVec2 bottom(top.x + width, top.y + 120);
-    painter->AddRectFilled(top, bottom, p.u32(theme::Field), 3.f);
-    painter->AddRect(top, bottom, p.u32(theme::Border), 3.f, 0, 1.f);
-    if (view.preview.empty()) {
-        const char* message = lang::tr("Aucun glyphe dessiné dans le texte d'essai", "No drawn glyph in the sample text");
-        ImFont* font = ImGui::GetFont();
-        const ImVec2 size = font->CalcTextSizeA(11.5f, FLT_MAX, 0.f, message);
-        painter->AddText(font, 11.5f, ImVec2(top.x + (width - size.x) / 2, top.y + (120 - size.y) / 2),
-                         p.u32(theme::FaintMark), message);
-    } else {
-        double advance = 0;
-        for (const model::Layer& l : view.preview) advance += l.width;
-        const double em = view.ascender - view.descender;
-        const double scale = std::min((120.0 - 16.0) / (em > 0 ? em : 1000.0), (width - 20.0) / std::max(advance, 1.0));
-        float x = top.x + 10.f;
-        const float baseline = top.y + 8.f + static_cast<float>(view.ascender * scale);
-        for (const model::Layer& l : view.preview) {
-            draw::fill_path(painter, l.outline(), p.u32(theme::StrongText), x, baseline, static_cast<float>(scale));
-            x += static_cast<float>(l.width * scale);
-        }
-    }
+    preview(view, p);
     ImGui::Dummy(ImVec2(0, 6));
 
     const theme::Rgba accent = p[theme::Accent];

@@ -130,6 +130,50 @@ std::string utf8_of(std::span<const char32_t> chars) {
     return out;
 }
 
+// The first `count` words of a text, one space between them.
+std::string first_words(const std::string& t, std::size_t count) {
+    std::string title;
+    std::size_t words = 0;
+    std::size_t at = 0;
+    while (at < t.size() && words < count) {
+        while (at < t.size() && std::isspace(static_cast<unsigned char>(t[at]))) ++at;
+        if (at >= t.size()) break;
+        std::size_t end = at;
+        while (end < t.size() && !std::isspace(static_cast<unsigned char>(t[end]))) ++end;
+        if (!title.empty()) title += ' ';
+        title += t.substr(at, end - at);
+        at = end;
+        ++words;
+    }
+    return title;
+}
+
+// The alphabet lines: the script's letters 24 a line (three lines at most) and the figures, or
+// the Latin lines.
+std::vector<std::string> alphabet_lines(const std::optional<ScriptSample>& sample) {
+    std::vector<std::string> alphabet;
+    if (sample) {
+        for (std::size_t i = 0; i < sample->letters.size() && alphabet.size() < 3; i += 24) {
+            const std::size_t n = std::min<std::size_t>(24, sample->letters.size() - i);
+            alphabet.push_back(utf8_of(std::span(sample->letters).subspan(i, n)));
+        }
+        alphabet.emplace_back(figures_line);
+    } else {
+        for (std::string_view line : latin_lines) alphabet.emplace_back(line);
+    }
+    return alphabet;
+}
+
+// The line with only the characters the font has a glyph for, and its spaces.
+std::string drawn_only(const model::Font& font, const std::string& line) {
+    std::string kept;
+    for (char32_t ch : detail::decode(line)) {
+        if (ch == ' ') kept += ' ';
+        else if (font.glyph_for_char(ch)) detail::append_utf8(kept, ch);
+    }
+    return kept;
+}
+
 }  // namespace
 
 Sheet compose_sheet(const SheetInput& input) {
@@ -156,24 +200,7 @@ Sheet compose_sheet(const SheetInput& input) {
     auto& items = sheet.items;
     float y = 60.f;
     // Title.
-    std::string title;
-    if (sample) {
-        std::size_t words = 0;
-        std::size_t at = 0;
-        const std::string& t = sample->text;
-        while (at < t.size() && words < 3) {
-            while (at < t.size() && std::isspace(static_cast<unsigned char>(t[at]))) ++at;
-            if (at >= t.size()) break;
-            std::size_t end = at;
-            while (end < t.size() && !std::isspace(static_cast<unsigned char>(t[end]))) ++end;
-            if (!title.empty()) title += ' ';
-            title += t.substr(at, end - at);
-            at = end;
-            ++words;
-        }
-    } else {
-        title = font.info.family;
-    }
+    const std::string title = sample ? first_words(sample->text, 3) : font.info.family;
     set_block(block, title, items, y, true, 112.f);
     y += 6.f;
     // Facts.
@@ -192,27 +219,10 @@ Sheet compose_sheet(const SheetInput& input) {
     items.push_back(rule_item(y));
     y += 28.f;
     // Alphabets.
-    std::vector<std::string> alphabet;
-    if (sample) {
-        for (std::size_t i = 0; i < sample->letters.size() && alphabet.size() < 3; i += 24) {
-            const std::size_t n = std::min<std::size_t>(24, sample->letters.size() - i);
-            alphabet.push_back(utf8_of(std::span(sample->letters).subspan(i, n)));
-        }
-        alphabet.emplace_back(figures_line);
-    } else {
-        for (std::string_view line : latin_lines) alphabet.emplace_back(line);
-    }
+    const std::vector<std::string> alphabet = alphabet_lines(sample);
     for (const std::string& line : alphabet) {
-        std::string kept;
-        bool any = false;
-        for (char32_t ch : detail::decode(line)) {
-            if (ch == ' ') {
-                kept += ' ';
-            } else if (font.glyph_for_char(ch)) {
-                detail::append_utf8(kept, ch);
-                any = true;
-            }
-        }
+        const std::string kept = drawn_only(font, line);
+        const bool any = kept.find_first_not_of(' ') != std::string::npos;
         if (!any) continue;
         set_block(block, kept, items, y, true, 42.f);
         y += 6.f;

@@ -207,6 +207,40 @@ void image_at_width(const preview::Texture& texture, float scale, float ppp, ImU
                                          ImVec2(1, 1), tint);
 }
 
+// One raster line: its label, the raster in black and in grey at one font pixel per screen
+// pixel, and four times larger on a screen of more than one pixel per point.
+void show_raster(const preview::Texture& texture, const std::string& label, float ppp) {
+    label_cell(label);
+    ImGui::SameLine();
+    image_at_width(texture, 1.f, ppp, IM_COL32(0, 0, 0, 255));
+    ImGui::SameLine();
+    image_at_width(texture, 1.f, ppp, IM_COL32(0x80, 0x80, 0x80, 255));
+    if (ppp > 1.f) {
+        ImGui::Dummy(ImVec2(150.f, 1.f));
+        ImGui::SameLine();
+        image_at_width(texture, 4.f, ppp, IM_COL32(0, 0, 0, 255));
+        ImGui::SameLine();
+        image_at_width(texture, 4.f, ppp, IM_COL32(0x80, 0x80, 0x80, 255));
+    }
+    ImGui::Dummy(ImVec2(1.f, 6.f));
+}
+
+// Whether the lines hold any glyph, and any glyph with an outline.
+std::pair<bool, bool> sample_glyphs(const sfnt::Compiled& compiled, const std::vector<preview::Line>& lines,
+                                    std::span<const sfnt::FeatureSetting> features,
+                                    std::span<const sfnt::VariationSetting> location) {
+    bool outlined = false;
+    bool any_glyph = false;
+    for (const auto& text_line : lines) {
+        const sfnt::ShapedLine line = compiled.shape_line(text_line.text, features, location, std::nullopt, text_line.dir);
+        for (const auto& g : line.glyphs) {
+            any_glyph = true;
+            if (!outlined && g.glyph != 0 && !compiled.outline(g.glyph, location).empty()) outlined = true;
+        }
+    }
+    return {any_glyph, outlined};
+}
+
 }  // namespace
 
 Actions raster_panel(const Context& context, PreviewState& state, std::span<const sfnt::FeatureSetting> features,
@@ -231,24 +265,11 @@ Actions raster_panel(const Context& context, PreviewState& state, std::span<cons
             text, state.direction, [&](std::string_view run) { return preview::shape_sample(measure, run); },
             wrap_width(width, context.ppp, n, upm), space));
     }
-    auto shape = [&](const std::vector<preview::Line>& lines) {
-        std::vector<sfnt::ShapedLine> out;
-        for (const auto& line : lines) out.push_back(compiled.shape_line(line.text, features, location, std::nullopt, line.dir));
-        return out;
-    };
-    const std::vector<sfnt::ShapedLine> first = shape(lines_by_size.front());
     const bool found = context.hinter.value_or(hinter_found());
     const std::string key = raster_key(state.compiled_revision, location, features, state.tracking, state.direction, width, text);
     if (state.raster_cache.size() > 64) state.raster_cache.clear();
 
-    bool outlined = false;
-    bool any_glyph = false;
-    for (const auto& line : first) {
-        for (const auto& g : line.glyphs) {
-            any_glyph = true;
-            if (!outlined && g.glyph != 0 && !compiled.outline(g.glyph, location).empty()) outlined = true;
-        }
-    }
+    const auto [any_glyph, outlined] = sample_glyphs(compiled, lines_by_size.front(), features, location);
 
     // A white frame with its own margins.
     ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0xFF, 0xFF, 0xFF, 0xFF));
@@ -306,20 +327,7 @@ Actions raster_panel(const Context& context, PreviewState& state, std::span<cons
                     it = state.raster_cache.insert_or_assign(texture_key, std::move(texture)).first;
                 }
                 if (it == state.raster_cache.end()) continue;
-                const preview::Texture& texture = *it->second;
-                label_cell(label);
-                ImGui::SameLine();
-                image_at_width(texture, 1.f, context.ppp, IM_COL32(0, 0, 0, 255));
-                ImGui::SameLine();
-                image_at_width(texture, 1.f, context.ppp, IM_COL32(0x80, 0x80, 0x80, 255));
-                if (context.ppp > 1.f) {
-                    ImGui::Dummy(ImVec2(150.f, 1.f));
-                    ImGui::SameLine();
-                    image_at_width(texture, 4.f, context.ppp, IM_COL32(0, 0, 0, 255));
-                    ImGui::SameLine();
-                    image_at_width(texture, 4.f, context.ppp, IM_COL32(0x80, 0x80, 0x80, 255));
-                }
-                ImGui::Dummy(ImVec2(1.f, 6.f));
+                show_raster(*it->second, label, context.ppp);
             }
         }
         small_text(grey_status, context.ppp > 1.f
