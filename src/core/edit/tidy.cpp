@@ -33,6 +33,18 @@ struct Outline {
         return static_cast<std::size_t>(std::min(b, static_cast<double>(bands.size() - 1)));
     }
 
+    // The winding number of the outline around p: a ray from p crosses only segments that reach
+    // p's height, and every one of them is listed in p's band or among the tall ones, so the
+    // others need not be read (an outline of many nodes is otherwise read whole at every point).
+    int winding(Point p) const {
+        int w = 0;
+        for (std::uint32_t k : bands[band_of(p.y)]) w += geom::winding(segs[k], p);
+        for (std::uint32_t k : tall) w += geom::winding(segs[k], p);
+        const Point end = segs.back().end(), start = segs.front().start();
+        if (!(end == start)) w += geom::winding(geom::PathSeg(geom::Line{end, start}), p);
+        return w;
+    }
+
     void index() {
         if (segs.empty()) return;
         box = boxes.front();
@@ -114,7 +126,7 @@ void correct_directions(model::Layer& layer) {
     auto depth_at = [&](std::size_t i, Point test) {
         std::size_t depth = 0;
         grid.visit(test, [&](std::size_t j) {
-            if (j != i && near_box(outlines[j], test) && geom::winding(paths[j], test) != 0) ++depth;
+            if (j != i && near_box(outlines[j], test) && outlines[j].winding(test) != 0) ++depth;
             return true;
         });
         return depth;
