@@ -393,14 +393,23 @@ void script_grid(app::App& app, const std::vector<std::string>& words) {
     });
 }
 
-// "text x y width height size words…": a text frame.
-void script_text(app::App& app, const std::vector<std::string>& words) {
-    std::array<double, 5> v{};
-    for (std::size_t i = 0; i < v.size(); ++i) {
+// The first N numbers after a script word, or nothing when one is missing or not a number.
+template <std::size_t N>
+std::optional<std::array<double, N>> leading_numbers(const std::vector<std::string>& words) {
+    std::array<double, N> v{};
+    for (std::size_t i = 0; i < N; ++i) {
         const auto n = number_arg(words, i + 1);
-        if (!n) return;
+        if (!n) return std::nullopt;
         v[i] = *n;
     }
+    return v;
+}
+
+// "text x y width height size words…": a text frame.
+void script_text(app::App& app, const std::vector<std::string>& words) {
+    const auto numbers = leading_numbers<5>(words);
+    if (!numbers) return;
+    const auto& v = *numbers;
     // Finite positions, sizes within the element panel's ranges.
     if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !within(v[2], 0.5, 2000) || !within(v[3], 0, 2000) ||
         !within(v[4], 2, 600))
@@ -416,12 +425,9 @@ void script_text(app::App& app, const std::vector<std::string>& words) {
 
 // "rect x y width height": a black rectangle.
 void script_rect(app::App& app, const std::vector<std::string>& words) {
-    std::array<double, 4> v{};
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        const auto n = number_arg(words, i + 1);
-        if (!n) return;
-        v[i] = *n;
-    }
+    const auto numbers = leading_numbers<4>(words);
+    if (!numbers) return;
+    const auto& v = *numbers;
     if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !within(v[2], 0.5, 2000) || !within(v[3], 0, 2000)) return;
     qp::ShapeItem shape;
     shape.kind = qp::ShapeKind::Rect;
