@@ -12,7 +12,9 @@
 // a race for its number is tried again.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -42,8 +44,14 @@ protected:
     }
 };
 
-// Runs `argv` (the program first) under `xvfb-run` on a 1400 × 900 screen.
-inline RunResult run_under_xvfb(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
+// Runs `argv` (the program first) under `xvfb-run` on a 1400 × 900 screen. The tests read
+// the window only through its screenshots, so frames that take none are not painted (the
+// software renderer's time is most of a run's), unless `env` or the test's own environment
+// says otherwise (QUILLERY_PAINT_ONLY_SHOTS=0 paints every frame).
+inline RunResult run_under_xvfb(const std::vector<std::string>& argv, std::vector<std::string> env = {}) {
+    if (std::getenv("QUILLERY_PAINT_ONLY_SHOTS") == nullptr &&
+        std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.starts_with("QUILLERY_PAINT_ONLY_SHOTS="); }))
+        env.insert(env.begin(), "QUILLERY_PAINT_ONLY_SHOTS=1");
     RunResult run;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int first_server = 100 + static_cast<int>((::getpid() * 7 + attempt * 131) % 800);

@@ -557,6 +557,9 @@ int run_window(const std::vector<std::string>& args) {
     options.height = static_cast<int>(std::lround(std::clamp(loaded.window_h, 1.f, 16384.f)));
     options.icon_png = assets::icon_png();
     options.unattended = automation_mode.load();
+    // The test suite's interface scripts look at the window only through its screenshots.
+    if (const char* only_shots = std::getenv("QUILLERY_PAINT_ONLY_SHOTS"))
+        options.paint_only_shots = options.unattended && std::string_view(only_shots) == "1";
 
     std::unique_ptr<App> app;
     platform::LoopCallbacks callbacks;

@@ -39,6 +39,9 @@ struct WindowOptions {
     std::span<const unsigned char> icon_png;
     // Automated runs: the window is neither focused at creation nor when shown.
     bool unattended = false;
+    // Automated runs whose pixels are only ever read through screenshots: a frame that
+    // takes none is laid out and run as any other, but not painted.
+    bool paint_only_shots = false;
 };
 
 // What the per-frame callback can ask of the window. One exists for the life of the loop.

@@ -138,6 +138,32 @@ struct Loop {
         if (due(frame)) frame.repaint_at_.reset();
     }
 
+    // Paints the frame's draw data, reads back the screenshots it was asked for and shows it.
+    static void paint(GLFWwindow* window, Frame& frame) {
+        int fb_w = 0;
+        int fb_h = 0;
+        glfwGetFramebufferSize(window, &fb_w, &fb_h);
+        glViewport(0, 0, fb_w, fb_h);
+        const ImVec4 clear = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+        glClearColor(clear.x, clear.y, clear.z, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        if (frame.screenshot_requested_) {
+            frame.screenshot_ = read_back(window);
+            frame.screenshot_requested_ = false;
+            frame.request_repaint();  // hand it over in the next frame
+        }
+        if (!frame.shot_numbers_.empty()) {
+            if (auto image = read_back(window)) {
+                auto shared = std::make_shared<const Image>(std::move(*image));
+                for (std::uint64_t n : frame.shot_numbers_) frame.numbered_shots_.emplace_back(n, shared);
+            }
+            frame.shot_numbers_.clear();
+            frame.request_repaint();
+        }
+        glfwSwapBuffers(window);
+    }
+
     static std::expected<void, std::string> run(const WindowOptions& options, const LoopCallbacks& callbacks) {
         last_glfw_error.clear();
         glfwSetErrorCallback(on_glfw_error);
@@ -219,6 +245,10 @@ struct Loop {
             }
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
+            // A frame that is not painted takes a fraction of a painted one; for the toolkit's
+            // clock (double clicks, key repeat, hover delays) it still lasts as long as a
+            // frame shown at 60 Hz, so that scripts timed in frames behave as on a display.
+            if (options.paint_only_shots) ImGui::GetIO().DeltaTime = std::max(ImGui::GetIO().DeltaTime, 1.f / 60.f);
             apply_zoom(frame.zoom_);
             if (callbacks.on_raw_input) callbacks.on_raw_input(frame);
             ImGui::NewFrame();
@@ -226,28 +256,8 @@ struct Loop {
             ImGui::Render();
             show_asked_cursor(window, static_cast<int>(std::lround(frame.content_scale() * frame.zoom_)));
 
-            int fb_w = 0;
-            int fb_h = 0;
-            glfwGetFramebufferSize(window, &fb_w, &fb_h);
-            glViewport(0, 0, fb_w, fb_h);
-            const ImVec4 clear = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
-            glClearColor(clear.x, clear.y, clear.z, 1.f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            if (frame.screenshot_requested_) {
-                frame.screenshot_ = read_back(window);
-                frame.screenshot_requested_ = false;
-                frame.request_repaint();  // hand it over in the next frame
-            }
-            if (!frame.shot_numbers_.empty()) {
-                if (auto image = read_back(window)) {
-                    auto shared = std::make_shared<const Image>(std::move(*image));
-                    for (std::uint64_t n : frame.shot_numbers_) frame.numbered_shots_.emplace_back(n, shared);
-                }
-                frame.shot_numbers_.clear();
-                frame.request_repaint();
-            }
-            glfwSwapBuffers(window);
+            if (!options.paint_only_shots || frame.screenshot_requested_ || !frame.shot_numbers_.empty())
+                paint(window, frame);
             ++frame.frame_number_;
 
             if (frame.close_ || (frame.close_requested_ && !frame.close_cancelled_)) running = false;
