@@ -8,7 +8,7 @@
 namespace quillery::align {
 namespace {
 
-const model::Layer* layer_of(const model::Font& font, std::string_view glyph_name, std::string_view master_id) {
+const model::Layer* mark_layer_of(const model::Font& font, std::string_view glyph_name, std::string_view master_id) {
     const model::Glyph* glyph = font.glyph(glyph_name);
     if (glyph == nullptr) return nullptr;
     auto it = glyph->layers.find(std::string(master_id));
@@ -20,7 +20,7 @@ const model::Layer* layer_of(const model::Font& font, std::string_view glyph_nam
 void place_marks(const model::Font& font, model::Layer& layer, std::string_view master_id) {
     if (layer.components.size() < 2) return;
     const model::Component& base = layer.components[0];
-    const model::Layer* base_layer = layer_of(font, base.base, master_id);
+    const model::Layer* base_layer = mark_layer_of(font, base.base, master_id);
     if (base_layer == nullptr) return;
 
     // Anchors available so far, by name; the first entry of a name is the one used.
@@ -34,7 +34,7 @@ void place_marks(const model::Font& font, model::Layer& layer, std::string_view 
 
     for (std::size_t k = 1; k < layer.components.size(); ++k) {
         model::Component& mark = layer.components[k];
-        const model::Layer* mark_layer = layer_of(font, mark.base, master_id);
+        const model::Layer* mark_layer = mark_layer_of(font, mark.base, master_id);
         if (mark_layer == nullptr) continue;
         for (const model::Anchor& attach : mark_layer->anchors) {
             if (!attach.name.starts_with('_')) continue;

@@ -30,7 +30,7 @@ std::optional<std::string> cycle_message(const model::Font& font) {
                        join(*cycle, " → "));
 }
 
-std::string no_master_message() {
+std::string no_master_text() {
     return lang::tr("la fonte n’a aucun master à compiler", "the font has no master to compile");
 }
 
@@ -65,7 +65,7 @@ Result build_in_memory(const model::Font& font) {
 
 Result compile(const model::Font& font) {
     if (auto m = cycle_message(font)) return std::unexpected(*m);
-    if (font.masters.empty()) return std::unexpected(no_master_message());
+    if (font.masters.empty()) return std::unexpected(no_master_text());
     if (!font.axes.empty() && font.masters.size() >= 2) {
         auto issues = interp::glyph_issues(font);
         if (!issues.empty()) {
@@ -156,12 +156,12 @@ model::Font aligned_master(const model::Font& font, std::string_view master_id) 
 }
 
 Result compile_master(const model::Font& font, std::string_view master_id) {
-    if (font.masters.empty()) return std::unexpected(no_master_message());
+    if (font.masters.empty()) return std::unexpected(no_master_text());
     return build_aligned_ttf(aligned_master(font, master_id));
 }
 
 Result compile_instance(const model::Font& font, const model::Location& location, std::string_view name) {
-    if (font.masters.empty()) return std::unexpected(no_master_message());
+    if (font.masters.empty()) return std::unexpected(no_master_text());
     auto made = interp::checked_instance(font, location, name);
     if (!made) return std::unexpected(made.error());
     align::resolve_all(*made);
@@ -169,7 +169,7 @@ Result compile_instance(const model::Font& font, const model::Location& location
 }
 
 std::expected<model::Font, std::string> instance_font(const model::Font& font, const model::Instance& instance) {
-    if (font.masters.empty()) return std::unexpected(no_master_message());
+    if (font.masters.empty()) return std::unexpected(no_master_text());
     auto made = interp::checked_instance(font, instance.location, instance.name);
     if (!made) return std::unexpected(made.error());
     if (!instance.family.empty()) made->info.family = instance.family;
@@ -240,7 +240,7 @@ std::size_t cmap4_words(const model::Font& font) {
 
 Result build_from_sources(const model::Font& font) {
     if (auto m = cycle_message(font)) return std::unexpected(*m);
-    if (font.masters.empty()) return std::unexpected(no_master_message());
+    if (font.masters.empty()) return std::unexpected(no_master_text());
     if (std::none_of(font.glyphs.begin(), font.glyphs.end(), [](const model::Glyph& g) { return g.export_; }))
         return std::unexpected(std::string("la fonte ne contient aucun glyphe à exporter"));
     if (cmap4_words(font) > 32000)

@@ -8,11 +8,11 @@ namespace quillery::curvature {
 
 namespace {
 
-constexpr double MIN_LENGTH = 1e-6;
+constexpr double MIN_JOIN_LENGTH = 1e-6;
 constexpr double CORNER_SIN = 0.035;
 constexpr double ON_LINE = 0.001;
 constexpr double FLAT_CURVATURE = 4e-4;
-constexpr double PARALLEL = 1e-9;
+constexpr double PARALLEL_JOIN = 1e-9;
 constexpr double MIN_REACH = 0.001;
 constexpr double MAX_GROWTH = 3.0;
 constexpr double BALANCED = 0.005;
@@ -21,7 +21,7 @@ constexpr double ARC_ACCURACY = 0.001;
 constexpr int SLIDE_SAMPLES = 12;
 constexpr double DUPLICATE = 1e-9;
 
-void set_pos(model::Node& n, Point p) {
+void put_node(model::Node& n, Point p) {
     n.x = p.x;
     n.y = p.y;
 }
@@ -72,28 +72,28 @@ int smooth_join(model::Contour& c, std::size_t ci, std::size_t j) {
     const Point H2 = c.nodes[*h2].pos();
     const Point Q = c.nodes[*q].pos();
     const double line_len = geom::distance(J, A);
-    if (!(line_len >= MIN_LENGTH)) return 0;
+    if (!(line_len >= MIN_JOIN_LENGTH)) return 0;
     const Vec2 g = (J - A) * (1.0 / line_len);
     const double near_len = geom::distance(H1, J);
-    if (near_len > MIN_LENGTH) {
+    if (near_len > MIN_JOIN_LENGTH) {
         const Vec2 h = (H1 - J) * (1.0 / near_len);
         if (geom::dot(g, h) < 0 || std::fabs(geom::cross(g, h)) > CORNER_SIN) return 0;
     }
     if (std::fabs(geom::cross(g, H2 - J)) < ON_LINE) return 0;
-    const Point P1 = near_len > MIN_LENGTH ? H1 : J + g;
+    const Point P1 = near_len > MIN_JOIN_LENGTH ? H1 : J + g;
     if (!(std::fabs(curvature(as_segment({J, P1, H2, Q}), 0.0)) >= FLAT_CURVATURE)) return 0;
 
     const Vec2 w = H2 - Q;
     const double gw = geom::cross(g, w);
-    if (std::fabs(gw) < PARALLEL || geom::length(w) < MIN_LENGTH) return -1;
+    if (std::fabs(gw) < PARALLEL_JOIN || geom::length(w) < MIN_JOIN_LENGTH) return -1;
     const Vec2 d = Q - J;
     const double s = geom::cross(d, w) / gw;
     const double r = geom::cross(d, g) / gw;
     if (!(s > MIN_REACH) || !(r > 0) || r > MAX_GROWTH) return -1;
 
-    set_pos(c.nodes[*h2], J + s * g);
+    put_node(c.nodes[*h2], J + s * g);
     const double near = near_len >= s ? 0.6 * s : near_len < 0.05 * s ? 0.4 * s : near_len;
-    set_pos(c.nodes[h1], J + near * g);
+    put_node(c.nodes[h1], J + near * g);
     harmonize_contour(c, ci, NodeSelection{{ci, *q}}, false, 0.0);
     return 1;
 }
@@ -182,11 +182,11 @@ bool slide_node(model::Contour& c, std::size_t a, double d0) {
         second = fit_cubic_tangents(pts, tangent(as_segment(c1), t), tangent(as_segment(c2), 1.0));
         node = geom::eval(c1, t);
     }
-    set_pos(c.nodes[nb->before2], first.p1);
-    set_pos(c.nodes[nb->before], first.p2);
-    set_pos(c.nodes[a], node);
-    set_pos(c.nodes[nb->after], second.p1);
-    set_pos(c.nodes[nb->after2], second.p2);
+    put_node(c.nodes[nb->before2], first.p1);
+    put_node(c.nodes[nb->before], first.p2);
+    put_node(c.nodes[a], node);
+    put_node(c.nodes[nb->after], second.p1);
+    put_node(c.nodes[nb->after2], second.p2);
     return true;
 }
 

@@ -11,11 +11,11 @@ namespace {
 constexpr double MIN_SPEED = 1e-6;
 constexpr double NUDGE = 0.001;
 constexpr int NUDGES = 3;
-constexpr double MIN_CHORD = 1e-9;
+constexpr double MEASURE_MIN_CHORD = 1e-9;
 // |sin| of the angle between the two tangents above which a join is a corner.
-constexpr double CORNER_SIN = 0.035;
+constexpr double MEASURE_CORNER_SIN = 0.035;
 // Below this curvature (1/units) both sides count as straight.
-constexpr double FLAT_CURVATURE = 4e-4;
+constexpr double MEASURE_FLAT_CURVATURE = 4e-4;
 constexpr double JUMP_RATIO = 0.25;
 
 // The first derivative evaluation that moves, from t clamped and nudged towards the middle.
@@ -57,7 +57,7 @@ Vec2 tangent(const model::Segment& seg, double t) {
     if (const auto d = moving_derivatives(seg, t)) return d->first * (1.0 / geom::length(d->first));
     const Vec2 chord = seg.end_point() - seg.p0;
     const double len = geom::length(chord);
-    return len > MIN_CHORD ? chord * (1.0 / len) : Vec2{1, 0};
+    return len > MEASURE_MIN_CHORD ? chord * (1.0 / len) : Vec2{1, 0};
 }
 
 double curvature(const model::Segment& seg, double t) {
@@ -103,11 +103,11 @@ std::vector<CurvatureJump> contour_jumps(const model::Contour& contour, std::siz
         if (in_line && out_line) continue;
         const Vec2 u = tangent(*in, 1.0);
         const Vec2 v = tangent(*out_seg, 0.0);
-        if (geom::dot(u, v) < 0 || std::fabs(geom::cross(u, v)) > CORNER_SIN) continue;
+        if (geom::dot(u, v) < 0 || std::fabs(geom::cross(u, v)) > MEASURE_CORNER_SIN) continue;
         const double k_in = curvature(*in, 1.0);
         const double k_out = curvature(*out_seg, 0.0);
         const double m = std::fmax(std::fabs(k_in), std::fabs(k_out));
-        if (!(m >= FLAT_CURVATURE)) continue;
+        if (!(m >= MEASURE_FLAT_CURVATURE)) continue;
         if (std::fabs(k_in - k_out) / m > JUMP_RATIO)
             out.push_back({contour_index, i, node.x, node.y, k_in, k_out, in_line || out_line});
     }

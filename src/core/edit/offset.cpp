@@ -49,7 +49,7 @@ void append_closed(const BezPath& stroke, BezPath& out) {
     if (open) out.close_path();
 }
 
-BezPath joined(const std::vector<BezPath>& contours) {
+BezPath joined_paths(const std::vector<BezPath>& contours) {
     BezPath out;
     for (const BezPath& c : contours) out.append(c);
     return out;
@@ -96,7 +96,7 @@ bool offset(model::Layer& layer, const std::set<std::size_t>& chosen, OffsetMode
 
     const auto ring_union = safe_binary_op(rings, BezPath{}, geom::FillRule::NonZero, geom::BoolOp::Union);
     if (!ring_union) return false;
-    const BezPath band = joined(*ring_union);
+    const BezPath band = joined_paths(*ring_union);
     std::optional<std::vector<BezPath>> out;
     if (mode == OffsetMode::Outward)
         out = safe_binary_op(bodies, band, geom::FillRule::NonZero, geom::BoolOp::Union);

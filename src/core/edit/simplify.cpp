@@ -12,7 +12,7 @@ namespace {
 constexpr double FLATTEN_TOLERANCE = 0.1;
 constexpr double CORNER_ANGLE = 40.0;
 
-std::size_t on_curve_count(const model::Contour& c) {
+std::size_t on_curve_nodes(const model::Contour& c) {
     std::size_t n = 0;
     for (const auto& node : c.nodes) n += model::is_on_curve(node.kind) ? 1 : 0;
     return n;
@@ -53,7 +53,7 @@ SimplifyCounts simplify_with(model::Layer& layer, const std::set<std::size_t>& c
     for (std::size_t ci = 0; ci < layer.contours.size(); ++ci) {
         if (!contours.empty() && !contours.contains(ci)) continue;
         model::Contour& c = layer.contours[ci];
-        if (on_curve_count(c) < 2) continue;
+        if (on_curve_nodes(c) < 2) continue;
         const std::uint64_t failures = SIMPLIFY_FAILURES;
         const auto next = candidate(c, keep_curves, tolerance);
         if (!next) {
@@ -64,7 +64,7 @@ SimplifyCounts simplify_with(model::Layer& layer, const std::set<std::size_t>& c
         bool has_off = false;
         for (const auto& node : c.nodes) has_off = has_off || !model::is_on_curve(node.kind);
         const bool leaner =
-            next->nodes.size() < c.nodes.size() || (!has_off && on_curve_count(*next) < c.nodes.size());
+            next->nodes.size() < c.nodes.size() || (!has_off && on_curve_nodes(*next) < c.nodes.size());
         if (!leaner) {
             ++counts.unchanged;
             continue;

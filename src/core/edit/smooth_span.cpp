@@ -10,7 +10,7 @@ namespace quillery::edit {
 namespace {
 
 constexpr int SEGMENT_PROBES = 12;  // 13 points at t = 0, 1/12 … 1
-constexpr double CORNER_ANGLE = 40.0;
+constexpr double SPAN_CORNER_ANGLE = 40.0;
 
 double distance_to_stroke(Point p, const std::vector<Point>& stroke) {
     if (stroke.size() == 1) return geom::distance(p, stroke[0]);
@@ -69,7 +69,7 @@ bool smooth_span(model::Contour& contour, const std::vector<Point>& stroke, doub
     const auto [start, len] = longest_run(touched, contour.closed);
     const double s = std::max(strength * radius * 1.5, 0.5);
     const double d = std::min(6.0, std::max(0.5, 0.3 * s));
-    const auto faired = fair::refit_run(knots, contour.closed, start, len, s, d, CORNER_ANGLE);
+    const auto faired = fair::refit_run(knots, contour.closed, start, len, s, d, SPAN_CORNER_ANGLE);
     if (!faired) return false;
     detail::rebuild(contour, *faired);
     repair_handles(contour);

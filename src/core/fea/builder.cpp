@@ -13,11 +13,6 @@
 
 namespace quillery::fea {
 
-template <typename... Args>
-static std::string msg(const char* fr, const char* en, Args&&... args) {
-    return fmt::format(fmt::runtime(lang::tr(fr, en)), message_arg(args)...);
-}
-
 std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB>>& lookups, bool gpos,
                                        const std::map<FeatureKey, std::vector<LookupB*>>& features,
                                        const std::map<std::pair<std::string, std::string>, std::string>& required,

@@ -16,11 +16,6 @@
 namespace quillery::fea {
 
 
-template <typename... Args>
-static std::string msg(const char* fr, const char* en, Args&&... args) {
-    return fmt::format(fmt::runtime(lang::tr(fr, en)), message_arg(args)...);
-}
-
 Diagnostic make_diagnostic(const Document& doc, Span span, std::string text, Level level) {
     Diagnostic d;
     d.level = level;
@@ -160,7 +155,7 @@ bool is_vertical_feature(std::string_view tag) {
     return tag == "vkrn" || tag == "vpal" || tag == "vhal" || tag == "valt";
 }
 
-std::string pad_tag(std::string_view t) {
+std::string padded_tag(std::string_view t) {
     std::string s(t);
     while (s.size() < 4) s.push_back(' ');
     return s;
@@ -244,7 +239,7 @@ private:
         std::string t(cur_.text);
         if (!t.empty() && t[0] == '\\') t.erase(0, 1);
         if (t.size() > 4) return fail(cur_.span, lang::tr("une étiquette a au plus 4 caractères", "tags cannot be longer than 4 characters"));
-        out = pad_tag(t);
+        out = padded_tag(t);
         return true;
     }
     bool expect_number(int& out) {
@@ -1091,7 +1086,7 @@ private:
         advance();
         std::string got(cur_.text);
         if (!got.empty() && got[0] == '\\') got.erase(0, 1);
-        if (is_tag) got = pad_tag(got);
+        if (is_tag) got = padded_tag(got);
         if (got != name) return fail(cur_.span, msg("« {} » attendu après « }} »", "expected \"{}\" after \"}}\"", name));
         return expect_symbol(";");
     }

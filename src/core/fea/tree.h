@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "core/fea/fea.h"
 #include "core/lang/lang.h"
 
@@ -23,6 +25,12 @@ inline std::string message_arg(const std::string& s) { return lang::quote(s); }
 inline std::string message_arg(const char* s) { return lang::quote(s); }
 template <class T>
 const T& message_arg(const T& v) { return v; }
+
+// A message in the interface language, its arguments passed through `message_arg`.
+template <typename... Args>
+std::string msg(const char* fr, const char* en, Args&&... args) {
+    return fmt::format(fmt::runtime(lang::tr(fr, en)), message_arg(args)...);
+}
 
 struct Span {
     uint32_t begin = 0;

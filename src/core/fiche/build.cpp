@@ -18,13 +18,13 @@ namespace {
 
 using u64 = std::uint64_t;
 
-double f(u64 v) { return static_cast<double>(v); }
+double as_double(u64 v) { return static_cast<double>(v); }
 
 struct Baseline {
     double alpha = 0.0;
     double beta = 0.0;
     // The baseline under the centre of a box running from `left` to `right`.
-    double under(u64 left, u64 right) const { return f(left + right) * beta * 0.5 + alpha; }
+    double under(u64 left, u64 right) const { return as_double(left + right) * beta * 0.5 + alpha; }
 };
 
 struct LineMeasures {
@@ -51,11 +51,11 @@ Baseline line_baseline(const CardLine& line) {
     for (const NamedSign& n : line.named) {
         if (!baseline_letter(n.glyph)) continue;
         const Sign& g = line.signs[n.sign];
-        points.emplace_back(f(g.x0 + g.x1) / 2.0, f(g.y1));
+        points.emplace_back(as_double(g.x0 + g.x1) / 2.0, as_double(g.y1));
     }
     if (points.size() <= 2) {
         points.clear();
-        for (const Sign& g : line.signs) points.emplace_back(f(g.x0 + g.x1) / 2.0, f(g.y1));
+        for (const Sign& g : line.signs) points.emplace_back(as_double(g.x0 + g.x1) / 2.0, as_double(g.y1));
     }
     const auto [a, b] = fit_base(points);
     return {a, b};
@@ -64,7 +64,7 @@ Baseline line_baseline(const CardLine& line) {
 double line_height(const CardLine& line, const Baseline& base) {
     if (line.signs.empty()) return 1.0;
     std::vector<double> v;
-    for (const Sign& g : line.signs) v.push_back(base.under(g.x0, g.x1) - f(g.y0));
+    for (const Sign& g : line.signs) v.push_back(base.under(g.x0, g.x1) - as_double(g.y0));
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return std::max(v[9 * (std::max<std::size_t>(n, 1) - 1) / 10], 1.0);
@@ -72,10 +72,10 @@ double line_height(const CardLine& line, const Baseline& base) {
 
 double line_weight(const CardLine& line, const std::vector<Blob>& blobs) {
     double tallest = 0.0;
-    for (const Sign& g : line.signs) tallest = std::max(tallest, f(g.height()));
+    for (const Sign& g : line.signs) tallest = std::max(tallest, as_double(g.height()));
     std::vector<double> weights;
     for (const Sign& g : line.signs) {
-        if (!(f(g.height()) >= 0.5 * tallest)) continue;
+        if (!(as_double(g.height()) >= 0.5 * tallest)) continue;
         double w = 0.0;
         for (std::size_t b : g.blobs) w = std::max(w, blobs[b].thickness());
         weights.push_back(w);
@@ -105,7 +105,7 @@ std::optional<double> class_measure(const CardReading& reading, const Measures& 
                 if (n.glyph != name) continue;
                 const Sign& g = reading.lines[l].signs[n.sign];
                 const double base = m.lines[l].base.under(g.x0, g.x1);
-                values.push_back(below ? f(g.y1) - base : base - f(g.y0));
+                values.push_back(below ? as_double(g.y1) - base : base - as_double(g.y0));
                 found = true;
                 break;
             }
@@ -174,7 +174,7 @@ Measures measure_card(const CardReading& reading) {
     } else {
         std::vector<double> heights;
         for (const CardLine& line : reading.lines)
-            for (const Sign& g : line.signs) heights.push_back(f(g.height()));
+            for (const Sign& g : line.signs) heights.push_back(as_double(g.height()));
         m.scale = 700.0 / std::max(median(std::move(heights)), 1.0);
     }
     for (std::size_t c = 0; c < m.classes.size(); ++c) {
@@ -210,8 +210,8 @@ std::optional<scan::ScanImage> crop_of(const Specimen& card, const Sign& g, doub
     scan::ScanImage image;
     image.w = grey.width, image.h = grey.height;
     image.png = std::move(*png);
-    image.x = lsb - f(g.x0 - bx0) * c;
-    image.y = (yb - f(by0)) * c;
+    image.x = lsb - as_double(g.x0 - bx0) * c;
+    image.y = (yb - as_double(by0)) * c;
     image.scale = c;
     return image;
 }
@@ -251,7 +251,7 @@ struct LineSpacing {
 
 LineSpacing line_spacing(const std::vector<Sign>& signs) {
     std::vector<double> heights;
-    for (const Sign& g : signs) heights.push_back(f(g.height()));
+    for (const Sign& g : signs) heights.push_back(as_double(g.height()));
     const double mh = median(heights);
     const auto ranges = word_ranges(signs, 0.6 * mh);
     LineSpacing sp;
@@ -260,7 +260,7 @@ LineSpacing line_spacing(const std::vector<Sign>& signs) {
         for (std::size_t i = ranges[r].first; i < ranges[r].second; ++i) sp.run_of[i] = r;
     std::vector<double> small_gaps;
     for (std::size_t j = 1; j < signs.size(); ++j) {
-        const double gap = f(signs[j].x0) - f(signs[j - 1].x1);
+        const double gap = as_double(signs[j].x0) - as_double(signs[j - 1].x1);
         if (gap > 0.0 && gap < 0.6 * mh) small_gaps.push_back(gap);
     }
     sp.gtyp = median(std::move(small_gaps));
@@ -287,13 +287,13 @@ std::optional<model::Layer> sign_layer(const CardReading& reading, const std::ve
                                        double& lsb) {
     const Sign& g = signs[i];
     double left_gap = sp.gtyp / 2.0, right_gap = sp.gtyp;
-    if (i > 0 && sp.run_of[i - 1] == sp.run_of[i]) left_gap = std::max(f(g.x0) - f(signs[i - 1].x1), 0.0) / 2.0;
-    if (i + 1 < signs.size() && sp.run_of[i + 1] == sp.run_of[i]) right_gap = std::max(f(signs[i + 1].x0) - f(g.x1), 0.0);
+    if (i > 0 && sp.run_of[i - 1] == sp.run_of[i]) left_gap = std::max(as_double(g.x0) - as_double(signs[i - 1].x1), 0.0) / 2.0;
+    if (i + 1 < signs.size() && sp.run_of[i + 1] == sp.run_of[i]) right_gap = std::max(as_double(signs[i + 1].x0) - as_double(g.x1), 0.0);
     lsb = std::max(std::round(left_gap * c), 5.0);
     model::Layer layer;
     for (std::size_t bi : g.blobs) {
         const Blob& mark = reading.blobs[bi];
-        const double dx = f(mark.x0) - f(g.x0), top = f(mark.y0);
+        const double dx = as_double(mark.x0) - as_double(g.x0), top = as_double(mark.y0);
         const double left = lsb;
         auto contours = scan::vectorize_with(
             mark, params, [&](geom::Point p) { return geom::Point{(dx + p.x) * c + left, (yb - (top + p.y)) * c}; }, c);
@@ -301,7 +301,7 @@ std::optional<model::Layer> sign_layer(const CardReading& reading, const std::ve
     }
     if (layer.contours.empty()) return std::nullopt;
     const double rsb = std::max(std::round(right_gap * 0.5 * c), 5.0);
-    layer.width = std::round(f(g.width()) * c + lsb + rsb);
+    layer.width = std::round(as_double(g.width()) * c + lsb + rsb);
     edit::correct_directions(layer);
     for (model::Contour& k : layer.contours)
         for (model::Node& node : k.nodes) node.x = std::round(node.x), node.y = std::round(node.y);
@@ -370,8 +370,8 @@ std::optional<Built> build_with(const CardReading& reading, const Specimen* card
             if (name != nullptr) {
                 // A named sign becomes a glyph.
                 used.insert(name->glyph);
-                A = std::max(A, c * (yb - f(g.y0)));
-                D = std::max(D, c * (f(g.y1) - yb));
+                A = std::max(A, c * (yb - as_double(g.y0)));
+                D = std::max(D, c * (as_double(g.y1) - yb));
                 BuiltGlyph bg;
                 bg.name = name->glyph;
                 bg.ch = name->ch;
@@ -380,7 +380,7 @@ std::optional<Built> build_with(const CardReading& reading, const Specimen* card
                 out.glyphs.push_back(std::move(bg));
             } else {
                 // Any other is a loose drawing placed as on the card.
-                const double dx = f(g.x0) * c - lsb, dy = c * yb;
+                const double dx = as_double(g.x0) * c - lsb, dy = c * yb;
                 for (model::Contour& k : layer->contours)
                     for (model::Node& node : k.nodes) node.x += dx, node.y -= dy;
                 out.loose.emplace_back(board::Drawing{fmt::format("ligne {} · signe {}", l + 1, i + 1), std::move(*layer), false});

@@ -17,9 +17,9 @@ namespace quillery::fiche {
 namespace {
 
 using u64 = std::uint64_t;
-constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double READ_INF = std::numeric_limits<double>::infinity();
 
-double f(u64 v) { return static_cast<double>(v); }
+double to_real(u64 v) { return static_cast<double>(v); }
 
 std::vector<std::size_t> blobs_of_line(const std::vector<Blob>& blobs, u64 line) {
     std::vector<std::size_t> out;
@@ -30,7 +30,7 @@ std::vector<std::size_t> blobs_of_line(const std::vector<Blob>& blobs, u64 line)
 
 std::vector<double> sign_heights(const std::vector<Sign>& signs) {
     std::vector<double> hs;
-    for (const Sign& g : signs) hs.push_back(f(g.height()));
+    for (const Sign& g : signs) hs.push_back(to_real(g.height()));
     return hs;
 }
 
@@ -130,7 +130,7 @@ std::vector<Band> find_bands(const std::vector<Blob>& blobs, u64 line_count, dou
         const std::vector<Sign> signs = signs_of(blobs, blobs_of_line(blobs, L));
         if (signs.size() < 4) continue;
         std::size_t tall = 0;
-        for (const Sign& g : signs) tall += f(g.height()) >= 0.6 * size && f(g.height()) <= 1.6 * size;
+        for (const Sign& g : signs) tall += to_real(g.height()) >= 0.6 * size && to_real(g.height()) <= 1.6 * size;
         const double m = median(sign_heights(signs));
         if (!(tall > 2 || m >= 0.45 * size)) continue;
         Band b;
@@ -177,7 +177,7 @@ Pairing pair_lines(const std::vector<Band>& bands, const std::vector<std::string
 
     enum Move : std::uint8_t { None, Pair, TextOnly, BandOnly };
     const std::size_t cols = N + 1;
-    std::vector<double> D((T + 1) * cols, INF);
+    std::vector<double> D((T + 1) * cols, READ_INF);
     std::vector<Move> from((T + 1) * cols, None);
     D[0] = 0.0;
     const auto relax = [&](std::size_t t, std::size_t b, double c, Move mv) {
@@ -186,7 +186,7 @@ Pairing pair_lines(const std::vector<Band>& bands, const std::vector<std::string
     for (std::size_t t = 0; t <= T; ++t)
         for (std::size_t b = 0; b <= N; ++b) {
             const double d = D[t * cols + b];
-            if (d == INF) continue;
+            if (d == READ_INF) continue;
             if (t < T && b < N) relax(t + 1, b + 1, d + cost[t][b], Pair);
             if (t < T) relax(t + 1, b, d + 1.2, TextOnly);
             if (b < N) relax(t, b + 1, d + 0.05, BandOnly);
@@ -261,7 +261,7 @@ std::optional<PairedLine> read_paired(const std::vector<Sign>& signs, std::vecto
     if (al.cost > 0.4 && skips > used) {
         BandReport r;
         r.signs = signs.size();
-        for (const Sign& g : signs) r.tall += f(g.height()) >= 0.6 * size;
+        for (const Sign& g : signs) r.tall += to_real(g.height()) >= 0.6 * size;
         bounding_box(signs, r.x0, r.y0, r.x1, r.y1);
         out.untranscribed.push_back(r);
         out.unplaced_text.emplace_back(t, text);
@@ -326,9 +326,9 @@ std::vector<Sign> regularise(std::vector<Sign> signs, std::vector<Blob>& blobs, 
     if (k < 22 || k > 30 || k == 26) return signs;
     std::vector<double> w, g;
     for (std::size_t i = 0; i < k; ++i) {
-        w.push_back(f(signs[a + i].width()));
+        w.push_back(to_real(signs[a + i].width()));
         g.push_back(a + i + 1 < signs.size()
-                        ? std::max(0.0, f(signs[a + i + 1].x0) - f(signs[a + i].x1))
+                        ? std::max(0.0, to_real(signs[a + i + 1].x0) - to_real(signs[a + i].x1))
                         : 0.0);
     }
     const auto lower = align_alphabet(w, g, LOWER_WIDTHS);
@@ -389,13 +389,13 @@ void classify(CardLine& line, const std::vector<Blob>& blobs, AlphabetFlags& fla
     if (e - a == 26) {
         // Bottoms are measured from a line through the bottoms of the baseline letters, so that a
         // card photographed a little turned does not make its capitals look like lower case.
-        const auto centre = [&](std::size_t p) { return f(line.signs[a + p].x0 + line.signs[a + p].x1) / 2.0; };
+        const auto centre = [&](std::size_t p) { return to_real(line.signs[a + p].x0 + line.signs[a + p].x1) / 2.0; };
         std::vector<std::pair<double, double>> feet;
-        for (std::size_t p : {0, 1, 2, 3, 7, 11, 12, 13, 20, 23}) feet.emplace_back(centre(p), f(line.signs[a + p].y1));
+        for (std::size_t p : {0, 1, 2, 3, 7, 11, 12, 13, 20, 23}) feet.emplace_back(centre(p), to_real(line.signs[a + p].y1));
         const auto [alpha, beta] = fit_base(feet);
         std::vector<double> base, desc;
         for (const auto& [x, y] : feet) base.push_back(y - (alpha + beta * x));
-        for (std::size_t p : {6, 15, 16, 24}) desc.push_back(f(line.signs[a + p].y1) - (alpha + beta * centre(p)));
+        for (std::size_t p : {6, 15, 16, 24}) desc.push_back(to_real(line.signs[a + p].y1) - (alpha + beta * centre(p)));
         const bool lower = median(desc) - median(base) > 0.12 * m;
         if (lower ? flags.lower : flags.capitals) return;
         (lower ? flags.lower : flags.capitals) = true;
@@ -427,7 +427,7 @@ std::optional<AlphabetAlignment> align_alphabet(const std::vector<double>& w, co
     const double v = median(ratios);
     const double G = median(g) / v;
     constexpr std::size_t cols = 27;
-    std::vector<double> D((n + 1) * cols, INF);
+    std::vector<double> D((n + 1) * cols, READ_INF);
     std::vector<std::uint8_t> from((n + 1) * cols, 0);
     D[0] = 0.0;
     const auto sq = [](double x) { return x * x; };
@@ -437,12 +437,12 @@ std::optional<AlphabetAlignment> align_alphabet(const std::vector<double>& w, co
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < 26; ++j) {
             const double d = D[i * cols + j];
-            if (d == INF) continue;
+            if (d == READ_INF) continue;
             relax(i + 1, j + 1, d + sq(std::log(w[i] / (v * e[j]))), 0);
             if (j <= 24) relax(i + 1, j + 2, d + sq(std::log(w[i] / ((e[j] + e[j + 1] + G) * v))) + 0.35, 1);
             if (i + 1 < n) relax(i + 2, j + 1, d + sq(std::log((w[i] + w[i + 1] + g[i]) / (v * e[j]))) + 0.35, 2);
         }
-    if (!(D[n * cols + 26] < INF)) return std::nullopt;
+    if (!(D[n * cols + 26] < READ_INF)) return std::nullopt;
     AlphabetAlignment out;
     out.table = &e;
     for (std::size_t i = n, j = 26; i > 0 || j > 0;) {
@@ -473,15 +473,15 @@ CardReading read(std::vector<Blob> blobs, std::string_view text, std::optional<d
     for (u64 L = 0; L < line_count; ++L) {
         if (per_line[L] <= 14) continue;
         std::vector<double> y0s, y1s;
-        double least = INF;
+        double least = READ_INF;
         for (const Blob& b : blobs)
-            if (b.line == L) y0s.push_back(f(b.y0)), y1s.push_back(f(b.y1)), least = std::min(least, f(b.y0));
+            if (b.line == L) y0s.push_back(to_real(b.y0)), y1s.push_back(to_real(b.y1)), least = std::min(least, to_real(b.y0));
         const double my0 = median(y0s), my1 = median(y1s), h = my1 - my0;
         spans.push_back(Span{L, std::min(least, my0 - 0.6 * h), my1 + 0.45 * h});
     }
     for (Blob& b : blobs) {
         if (per_line[b.line] >= 15) continue;
-        const double cy = (f(b.y0) + f(b.y1)) * 0.5;
+        const double cy = (to_real(b.y0) + to_real(b.y1)) * 0.5;
         for (const Span& sp : spans)
             if (sp.top <= cy && cy <= sp.bottom) {
                 b.line = sp.line;

@@ -15,7 +15,7 @@ namespace {
 using Mask = std::vector<std::uint8_t>;
 
 // A length that counts as 0 when negative or not a number.
-double non_negative(double v) { return v > 0 ? v : 0.0; }
+double at_least_zero(double v) { return v > 0 ? v : 0.0; }
 double clamp01(double v) { return v > 0 ? (v < 1 ? v : 1.0) : 0.0; }
 double clamp(double v, double lo, double hi) { return v > lo ? (v < hi ? v : hi) : lo; }
 
@@ -173,18 +173,18 @@ struct Amounts {
 
 Amounts amounts_of(const InflateModel& model) {
     Amounts a;
-    a.r = non_negative(model.amount) * 0.5;
-    a.tau = non_negative(model.tension) * 0.5;
-    a.tip = non_negative(model.tip) * 0.5;
-    a.mouth = non_negative(model.lip) * 0.5;
-    a.flare = non_negative(model.flare) * 0.5;
-    a.fusion = non_negative(model.fusion) * 0.5;
-    a.soft = non_negative(model.softness) * 0.5;
-    a.pressure = non_negative(model.pressure);
-    a.elastic = non_negative(model.elasticity);
+    a.r = at_least_zero(model.amount) * 0.5;
+    a.tau = at_least_zero(model.tension) * 0.5;
+    a.tip = at_least_zero(model.tip) * 0.5;
+    a.mouth = at_least_zero(model.lip) * 0.5;
+    a.flare = at_least_zero(model.flare) * 0.5;
+    a.fusion = at_least_zero(model.fusion) * 0.5;
+    a.soft = at_least_zero(model.softness) * 0.5;
+    a.pressure = at_least_zero(model.pressure);
+    a.elastic = at_least_zero(model.elasticity);
     a.smooth = clamp01(model.calm);
     a.round_amount = clamp01(model.round_ends);
-    a.entry = non_negative(model.entry);
+    a.entry = at_least_zero(model.entry);
     return a;
 }
 

@@ -12,7 +12,7 @@ namespace {
 constexpr double FLATTEN_TOLERANCE = 0.1;
 // Two points closer than 0.000001 are one point.
 constexpr double SAME_POINT_SQ = 1e-12;
-constexpr double RESAMPLE_STEP = 3.0;
+constexpr double POLYGON_RESAMPLE_STEP = 3.0;
 constexpr double SHORT_EDGE = 1e-9;
 
 void push_distinct(Polygon& poly, Point p) {
@@ -67,7 +67,7 @@ std::vector<Point> resample_polygon(const std::vector<Point>& points) {
     std::vector<Point> out;
     if (points.empty()) return out;
     out.push_back(points.front());
-    double need = RESAMPLE_STEP;
+    double need = POLYGON_RESAMPLE_STEP;
     const std::size_t n = points.size();
     for (std::size_t i = 0; i < n; ++i) {
         const Point a = points[i];
@@ -78,11 +78,11 @@ std::vector<Point> resample_polygon(const std::vector<Point>& points) {
         while (len - along >= need) {
             along += need;
             out.push_back(geom::lerp(a, b, along / len));
-            need = RESAMPLE_STEP;
+            need = POLYGON_RESAMPLE_STEP;
         }
         need -= len - along;
     }
-    if (out.size() > 1 && geom::distance(out.back(), out.front()) < RESAMPLE_STEP * 0.5) out.pop_back();
+    if (out.size() > 1 && geom::distance(out.back(), out.front()) < POLYGON_RESAMPLE_STEP * 0.5) out.pop_back();
     return out;
 }
 

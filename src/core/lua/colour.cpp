@@ -12,10 +12,6 @@ namespace quillery::lua::detail {
 
 namespace {
 
-bool en() { return lang::english(); }
-
-ScriptError failure(std::string text) { return ScriptError::external(std::move(text)); }
-
 constexpr std::uint16_t TEXT_COLOUR = 0xFFFF;
 
 std::string utf8_of(std::uint32_t c) {

@@ -12,16 +12,6 @@ namespace quillery::lua::detail {
 
 namespace {
 
-void set_text(lua_State* L, const char* key, std::string_view value) {
-    lua_pushlstring(L, value.data(), value.size());
-    lua_setfield(L, -2, key);
-}
-
-void set_number(lua_State* L, const char* key, double value) {
-    lua_pushnumber(L, value);
-    lua_setfield(L, -2, key);
-}
-
 double units_per_em(const model::Font& font) { return font.info.upm == 0 ? 1.0 : static_cast<double>(font.info.upm); }
 
 // The options table at 2, when given: its keys checked; none when absent.

@@ -19,21 +19,6 @@ namespace {
 using lang::tr;
 namespace fs = std::filesystem;
 
-bool en() { return lang::english(); }
-
-ScriptError failure(std::string text) { return ScriptError::external(std::move(text)); }
-
-bool blank(std::string_view text) {
-    std::int32_t i = 0;
-    const auto n = static_cast<std::int32_t>(text.size());
-    while (i < n) {
-        UChar32 c = 0;
-        U8_NEXT(text.data(), i, n, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) return false;
-    }
-    return true;
-}
-
 // The field `key`, else its alias, as text; none when both are absent.
 std::optional<std::string> text_or_alias(lua_State* L, int table, const char* key, const char* alias) {
     if (auto text = text_field(L, table, key)) return text;
@@ -55,12 +40,18 @@ int position_table(lua_State* L, int table) {
     return lua_gettop(L);
 }
 
-void set_text(lua_State* L, const char* key, std::string_view value) {
-    lua_pushlstring(L, value.data(), value.size());
-    lua_setfield(L, -2, key);
-}
-
 }  // namespace
+
+bool blank(std::string_view text) {
+    std::int32_t i = 0;
+    const auto n = static_cast<std::int32_t>(text.size());
+    while (i < n) {
+        UChar32 c = 0;
+        U8_NEXT(text.data(), i, n, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) return false;
+    }
+    return true;
+}
 
 // ---------------------------------------------------------------------------------
 // Folder listing

@@ -17,20 +17,6 @@ namespace {
 
 using lang::tr;
 
-bool en() { return lang::english(); }
-
-ScriptError failure(std::string text) { return ScriptError::external(std::move(text)); }
-
-void set_text(lua_State* L, const char* key, std::string_view value) {
-    lua_pushlstring(L, value.data(), value.size());
-    lua_setfield(L, -2, key);
-}
-
-void set_integer(lua_State* L, const char* key, lua_Integer value) {
-    lua_pushinteger(L, value);
-    lua_setfield(L, -2, key);
-}
-
 void glyph_table(lua_State* L, const model::Glyph& glyph) {
     lua_createtable(L, 0, 7);
     set_text(L, "name", glyph.name);
@@ -77,17 +63,6 @@ void layer_table(lua_State* L, const model::Layer& layer) {
 }
 
 // True when the text is empty or only Unicode white space.
-bool blank(std::string_view text) {
-    std::int32_t i = 0;
-    const auto n = static_cast<std::int32_t>(text.size());
-    while (i < n) {
-        UChar32 c = 0;
-        U8_NEXT(text.data(), i, n, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void settle_alignments(Run& run) {

@@ -13,6 +13,7 @@
 #include <lua.hpp>
 
 #include "core/batch/batch.h"
+#include "core/lang/lang.h"
 #include "core/lua/lua.h"
 
 namespace quillery::lua {
@@ -28,6 +29,26 @@ std::string vfmt(std::string_view format, const Args&... args) {
 namespace quillery::lua::detail {
 
 using Clock = std::chrono::steady_clock;
+
+// The language of the run's messages.
+inline bool en() { return lang::english(); }
+// A host function's failure that the script may catch.
+inline ScriptError failure(std::string text) { return ScriptError::external(std::move(text)); }
+// Fields of the table on top of the stack.
+inline void set_text(lua_State* L, const char* key, std::string_view value) {
+    lua_pushlstring(L, value.data(), value.size());
+    lua_setfield(L, -2, key);
+}
+inline void set_number(lua_State* L, const char* key, double value) {
+    lua_pushnumber(L, value);
+    lua_setfield(L, -2, key);
+}
+inline void set_integer(lua_State* L, const char* key, lua_Integer value) {
+    lua_pushinteger(L, value);
+    lua_setfield(L, -2, key);
+}
+// Whether the text holds nothing but white space (an empty text does).
+bool blank(std::string_view text);
 
 // The bytes one state holds, with its ceiling; the printed output counts against it too, by
 // the room its buffer takes (which grows ahead of its length).

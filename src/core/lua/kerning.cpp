@@ -16,22 +16,8 @@ namespace {
 
 using lang::tr;
 
-bool en() { return lang::english(); }
-
-ScriptError failure(std::string text) { return ScriptError::external(std::move(text)); }
-
 constexpr std::string_view KERN1 = model::KERN1_PREFIX;
 constexpr std::string_view KERN2 = model::KERN2_PREFIX;
-
-void set_text(lua_State* L, const char* key, std::string_view value) {
-    lua_pushlstring(L, value.data(), value.size());
-    lua_setfield(L, -2, key);
-}
-
-void set_number(lua_State* L, const char* key, double value) {
-    lua_pushnumber(L, value);
-    lua_setfield(L, -2, key);
-}
 
 void push_list(lua_State* L, const std::vector<std::string>& names) {
     lua_createtable(L, static_cast<int>(names.size()), 0);

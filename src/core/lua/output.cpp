@@ -17,10 +17,6 @@ namespace {
 using lang::tr;
 namespace fs = std::filesystem;
 
-bool en() { return lang::english(); }
-
-ScriptError failure(std::string text) { return ScriptError::external(std::move(text)); }
-
 #ifdef QUILLERY_SCRIPT_NO_IO_WRITES
 // The fuzzing build runs random scripts: they never write a file.
 constexpr bool writes_refused = true;

@@ -12,20 +12,6 @@ namespace quillery::lua::detail {
 
 namespace {
 
-bool en() { return lang::english(); }
-
-ScriptError failure(std::string text) { return ScriptError::external(std::move(text)); }
-
-void set_number(lua_State* L, const char* key, double value) {
-    lua_pushnumber(L, value);
-    lua_setfield(L, -2, key);
-}
-
-void set_text(lua_State* L, const char* key, std::string_view value) {
-    lua_pushlstring(L, value.data(), value.size());
-    lua_setfield(L, -2, key);
-}
-
 // The layer under `key` of the named glyph, or none; no lookup error.
 const model::Layer* find_layer(const model::Font& font, std::string_view name, std::string_view key) {
     const model::Glyph* glyph = font.glyph(name);

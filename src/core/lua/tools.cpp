@@ -30,20 +30,6 @@ namespace {
 
 using lang::tr;
 
-bool en() { return lang::english(); }
-
-ScriptError failure(std::string text) { return ScriptError::external(std::move(text)); }
-
-void set_number(lua_State* L, const char* key, double value) {
-    lua_pushnumber(L, value);
-    lua_setfield(L, -2, key);
-}
-
-void set_integer(lua_State* L, const char* key, lua_Integer value) {
-    lua_pushinteger(L, value);
-    lua_setfield(L, -2, key);
-}
-
 void set_point(lua_State* L, const char* key, geom::Point p) {
     point_table(L, p.x, p.y);
     lua_setfield(L, -2, key);

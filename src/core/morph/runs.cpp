@@ -16,7 +16,7 @@ namespace {
 constexpr double LENGTH_ACCURACY = 0.05;
 constexpr std::size_t SAMPLES = 72;
 
-enum class Move : std::uint8_t { None, Match, SkipA, SkipB };
+enum class RunMove : std::uint8_t { None, Match, SkipA, SkipB };
 
 }  // namespace
 
@@ -134,11 +134,11 @@ std::pair<Segments, Segments> equalize_run(const Segments& a, const Segments& b,
     const auto fb = length_fractions(b, b.size());
     const std::size_t rows = fa.size() + 1, cols = fb.size() + 1;
     std::vector<double> E(rows * cols, 0.0);
-    std::vector<Move> M(rows * cols, Move::None);
+    std::vector<RunMove> M(rows * cols, RunMove::None);
     auto at = [&](std::size_t k, std::size_t j) -> std::size_t { return k * cols + j; };
     for (std::size_t j = 1; j < cols; ++j) {
         E[at(0, j)] = E[at(0, j - 1)] + gap;
-        M[at(0, j)] = Move::SkipB;
+        M[at(0, j)] = RunMove::SkipB;
     }
     const double inf = std::numeric_limits<double>::infinity();
     for (std::size_t k = 1; k < rows; ++k) {
@@ -146,14 +146,14 @@ std::pair<Segments, Segments> equalize_run(const Segments& a, const Segments& b,
             const double diag = j >= 1 ? std::abs(fa[k - 1] - fb[j - 1]) + E[at(k - 1, j - 1)] : inf;
             const double up = E[at(k - 1, j)] + gap;
             double v = diag;
-            Move m = Move::Match;
+            RunMove m = RunMove::Match;
             if (diag > up) {
                 v = up;
-                m = Move::SkipA;
+                m = RunMove::SkipA;
             }
             if (j >= 1 && E[at(k, j - 1)] + gap < v) {
                 v = E[at(k, j - 1)] + gap;
-                m = Move::SkipB;
+                m = RunMove::SkipB;
             }
             E[at(k, j)] = v;
             M[at(k, j)] = m;
@@ -161,12 +161,12 @@ std::pair<Segments, Segments> equalize_run(const Segments& a, const Segments& b,
     }
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
     for (std::size_t k = fa.size(), j = fb.size(); k > 0 || j > 0;) {
-        const Move m = M[at(k, j)];
-        if (m == Move::Match) {
+        const RunMove m = M[at(k, j)];
+        if (m == RunMove::Match) {
             pairs.emplace_back(k - 1, j - 1);
             --k;
             --j;
-        } else if (m == Move::SkipA) {
+        } else if (m == RunMove::SkipA) {
             --k;
         } else {
             --j;

@@ -27,9 +27,6 @@ using json::U64;
 
 namespace {
 
-constexpr Presence req = Presence::required;
-constexpr Presence def = Presence::defaulted;
-
 constexpr std::string_view kFixKinds[] = {"Ligature", "Alternate"};
 using FixKindC = json::Enum<collide::FixKind, kFixKinds>;
 

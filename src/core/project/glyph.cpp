@@ -19,9 +19,6 @@ using json::U8;
 
 namespace {
 
-constexpr Presence req = Presence::required;
-constexpr Presence def = Presence::defaulted;
-
 const Record<model::Layer>& layer_record() {
     using model::Layer;
     static const Record<Layer> rec{

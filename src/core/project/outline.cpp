@@ -24,9 +24,6 @@ using json::U8;
 
 namespace {
 
-constexpr Presence req = Presence::required;
-constexpr Presence def = Presence::defaulted;
-
 constexpr std::string_view kNodeKinds[] = {"Move", "Line", "Curve", "Off"};
 constexpr std::string_view kSeamKinds[] = {"bridge", "tangent", "spiro"};
 constexpr std::string_view kContinuities[] = {"angle", "tangent", "curvature"};

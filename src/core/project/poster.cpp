@@ -19,9 +19,6 @@ using json::U64;
 
 namespace {
 
-constexpr Presence req = Presence::required;
-constexpr Presence def = Presence::defaulted;
-
 constexpr std::string_view kAligns[] = {"Left", "Center", "Right", "Justify", "JustifyAll"};
 constexpr std::string_view kFaces[] = {"Font", "Label", "LabelBold"};
 constexpr std::string_view kShapeKinds[] = {"Rect", "Ellipse", "Line", "Path"};

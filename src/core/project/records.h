@@ -12,6 +12,10 @@
 
 namespace quillery::project::rec {
 
+// How a record's key is read: it must be there, or its absence gives the default.
+inline constexpr json::Presence req = json::Presence::required;
+inline constexpr json::Presence def = json::Presence::defaulted;
+
 using json::Reader;
 
 // A list read into one the thread keeps, then moved into place at its final size: most

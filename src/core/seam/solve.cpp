@@ -85,7 +85,7 @@ std::optional<std::size_t> handle(const model::Contour& c, std::size_t i, bool f
     return std::nullopt;
 }
 
-void place(model::Node& n, Point p) {
+void place_node(model::Node& n, Point p) {
     n.x = p.x;
     n.y = p.y;
 }
@@ -128,9 +128,9 @@ bool solve_tangent(model::Layer& layer, std::size_t ci, std::size_t ni, std::siz
     const auto next = handle(c, ni, true);
     const auto prev = handle(c, ni, false);
     const Vec2 shift = p - c.nodes[ni].pos();
-    place(c.nodes[ni], p);
-    if (prev) place(c.nodes[*prev], c.nodes[*prev].pos() + shift);
-    if (next) place(c.nodes[*next], c.nodes[*next].pos() + shift);
+    place_node(c.nodes[ni], p);
+    if (prev) place_node(c.nodes[*prev], c.nodes[*prev].pos() + shift);
+    if (next) place_node(c.nodes[*next], c.nodes[*next].pos() + shift);
     if (continuity == Continuity::Angle) return true;
 
     const Point node = c.nodes[ni].pos();
@@ -154,8 +154,8 @@ bool solve_tangent(model::Layer& layer, std::size_t ci, std::size_t ni, std::siz
         if (!(d > 0)) return l0;
         return std::fmin(std::fmax(std::sqrt(d), l0 / 4), 4 * l0);
     };
-    if (next) place(c.nodes[*next], node + dir * length(*next, true));
-    if (prev) place(c.nodes[*prev], node - dir * length(*prev, false));
+    if (next) place_node(c.nodes[*next], node + dir * length(*next, true));
+    if (prev) place_node(c.nodes[*prev], node - dir * length(*prev, false));
     if (next && prev) c.nodes[ni].smooth = true;
     return true;
 }

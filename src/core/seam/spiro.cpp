@@ -43,7 +43,7 @@ bool solve(std::vector<std::vector<double>> A, std::vector<Vec2> rhs, std::vecto
     return true;
 }
 
-void place(model::Node& n, Point p) {
+void set_node_at(model::Node& n, Point p) {
     n.x = p.x;
     n.y = p.y;
 }
@@ -180,8 +180,8 @@ std::optional<std::uint64_t> solve_spiro(model::Contour& contour, std::optional<
 
         for (std::size_t i = 0; i < k; ++i) {
             const model::Segment& s = segs[run.segs[i]];
-            place(contour.nodes[s.offs.front()], P[i] + D[i] * (h[i] / 3));
-            place(contour.nodes[s.offs.back()], P[(i + 1) % m] - D[(i + 1) % m] * (h[i] / 3));
+            set_node_at(contour.nodes[s.offs.front()], P[i] + D[i] * (h[i] / 3));
+            set_node_at(contour.nodes[s.offs.back()], P[(i + 1) % m] - D[(i + 1) % m] * (h[i] / 3));
         }
     }
     return print;

@@ -22,7 +22,7 @@ bool known_version(std::uint32_t v) {
     return v == 0x00010000 || v == 0x4F54544F /* OTTO */ || v == 0x74727565 /* true */;
 }
 
-hb_font_t* hb(void* font) { return static_cast<hb_font_t*>(font); }
+hb_font_t* hb_of(void* font) { return static_cast<hb_font_t*>(font); }
 
 hb_tag_t hb_tag(const Tag& t) { return HB_TAG(t[0], t[1], t[2], t[3]); }
 
@@ -194,11 +194,11 @@ std::expected<Reader, std::string> Reader::open(std::span<const std::uint8_t> by
     return reader;
 }
 
-Reader::Reader(const Reader& other) : directory_(other.directory_), font_(hb_font_reference(hb(other.font_))) {}
+Reader::Reader(const Reader& other) : directory_(other.directory_), font_(hb_font_reference(hb_of(other.font_))) {}
 Reader& Reader::operator=(const Reader& other) {
     if (this != &other) {
-        hb_font_t* keep = hb_font_reference(hb(other.font_));
-        if (font_) hb_font_destroy(hb(font_));
+        hb_font_t* keep = hb_font_reference(hb_of(other.font_));
+        if (font_) hb_font_destroy(hb_of(font_));
         font_ = keep;
         directory_ = other.directory_;
     }
@@ -207,19 +207,19 @@ Reader& Reader::operator=(const Reader& other) {
 Reader::Reader(Reader&& other) noexcept : directory_(other.directory_), font_(std::exchange(other.font_, nullptr)) {}
 Reader& Reader::operator=(Reader&& other) noexcept {
     if (this != &other) {
-        if (font_) hb_font_destroy(hb(font_));
+        if (font_) hb_font_destroy(hb_of(font_));
         font_ = std::exchange(other.font_, nullptr);
         directory_ = other.directory_;
     }
     return *this;
 }
 Reader::~Reader() {
-    if (font_) hb_font_destroy(hb(font_));
+    if (font_) hb_font_destroy(hb_of(font_));
 }
 
 Reader Reader::located(const Coords& coords) const {
     if (coords.empty()) return *this;
-    hb_font_t* font = hb_font_create_sub_font(hb(font_));
+    hb_font_t* font = hb_font_create_sub_font(hb_of(font_));
     hb_ot_font_set_funcs(font);
     hb_font_set_var_coords_normalized(font, coords.data(), static_cast<unsigned>(coords.size()));
     hb_font_make_immutable(font);
@@ -229,21 +229,21 @@ Reader Reader::located(const Coords& coords) const {
     return reader;
 }
 
-unsigned Reader::glyph_count() const { return hb_face_get_glyph_count(hb_font_get_face(hb(font_))); }
+unsigned Reader::glyph_count() const { return hb_face_get_glyph_count(hb_font_get_face(hb_of(font_))); }
 
 std::string Reader::glyph_name(std::uint32_t glyph) const {
     char name[256];
-    if (!hb_font_get_glyph_name(hb(font_), glyph, name, sizeof name)) return {};
+    if (!hb_font_get_glyph_name(hb_of(font_), glyph, name, sizeof name)) return {};
     return name;
 }
 
 std::uint32_t Reader::glyph_of(char32_t c) const {
     hb_codepoint_t glyph = 0;
-    return hb_font_get_nominal_glyph(hb(font_), c, &glyph) ? glyph : 0;
+    return hb_font_get_nominal_glyph(hb_of(font_), c, &glyph) ? glyph : 0;
 }
 
 std::vector<CompiledAxis> Reader::axes() const {
-    hb_face_t* face = hb_font_get_face(hb(font_));
+    hb_face_t* face = hb_font_get_face(hb_of(font_));
     unsigned count = hb_ot_var_get_axis_count(face);
     std::vector<hb_ot_var_axis_info_t> infos(count);
     hb_ot_var_get_axis_infos(face, 0, &count, infos.data());
@@ -258,7 +258,7 @@ std::vector<CompiledAxis> Reader::axes() const {
 }
 
 Coords Reader::normalize(std::span<const VariationSetting> variations) const {
-    hb_face_t* face = hb_font_get_face(hb(font_));
+    hb_face_t* face = hb_font_get_face(hb_of(font_));
     const unsigned count = hb_ot_var_get_axis_count(face);
     if (variations.empty() || count == 0) return {};
     std::vector<hb_variation_t> settings;
@@ -272,19 +272,19 @@ Coords Reader::normalize(std::span<const VariationSetting> variations) const {
 
 Path Reader::outline(std::uint32_t glyph, const Coords& coords) const {
     if (glyph >= glyph_count()) return {};
-    LocatedFont at(hb(font_), coords);
+    LocatedFont at(hb_of(font_), coords);
     PathPen pen;
     hb_font_get_glyph_shape(at.font, glyph, path_pen_funcs(), &pen);
     return pen.take();
 }
 
 double Reader::advance(std::uint32_t glyph, const Coords& coords) const {
-    LocatedFont at(hb(font_), coords);
+    LocatedFont at(hb_of(font_), coords);
     return hb_font_get_glyph_h_advance(at.font, glyph);
 }
 
 std::optional<double> Reader::metric(Metric which, const Coords& coords) const {
-    LocatedFont at(hb(font_), coords);
+    LocatedFont at(hb_of(font_), coords);
     hb_position_t value = 0;
     if (which >= Metric::typo_ascender && which <= Metric::typo_line_gap) {
         // HarfBuzz answers the hhea tags from OS/2 when USE_TYPO_METRICS is set; read OS/2 itself.
@@ -302,7 +302,7 @@ std::optional<double> Reader::metric(Metric which, const Coords& coords) const {
 }
 
 float Reader::style_value(std::string_view tag, const Coords& coords) const {
-    LocatedFont at(hb(font_), coords);
+    LocatedFont at(hb_of(font_), coords);
     return hb_style_get_value(at.font, static_cast<hb_style_tag_t>(hb_tag_from_string(tag.data(), static_cast<int>(tag.size()))));
 }
 

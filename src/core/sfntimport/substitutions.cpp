@@ -36,7 +36,7 @@ std::vector<std::string> words(std::string_view s) {
     return out;
 }
 
-std::string join(const std::vector<std::string>& list, std::string_view sep) {
+std::string joined_names(const std::vector<std::string>& list, std::string_view sep) {
     std::string out;
     for (const auto& s : list) {
         if (!out.empty()) out += sep;
@@ -145,9 +145,9 @@ Translated translate(const Lookup& lookup, Namer& name, std::size_t& budget) {
                 if (lookup.type == 3 && n == 0) ok = false;
                 if (!ok) ++out.unwritable;
                 else if (lookup.type == 2)
-                    emit(fmt::format("    sub {} by {};", *input, outs.empty() ? "NULL" : join(outs, " ")));
+                    emit(fmt::format("    sub {} by {};", *input, outs.empty() ? "NULL" : joined_names(outs, " ")));
                 else
-                    emit(fmt::format("    sub {} from [{}];", *input, join(outs, " ")));
+                    emit(fmt::format("    sub {} from [{}];", *input, joined_names(outs, " ")));
                 break;
             }
             case 4: {
@@ -173,7 +173,7 @@ Translated translate(const Lookup& lookup, Namer& name, std::size_t& budget) {
                     }
                     const auto& ligature = name(u16(*lig, 0));
                     if (!ok || !ligature) ++out.unwritable;
-                    else if (!emit(fmt::format("    sub {} by {};", join(ins, " "), *ligature))) return out;
+                    else if (!emit(fmt::format("    sub {} by {};", joined_names(ins, " "), *ligature))) return out;
                 }
                 break;
             }
@@ -255,7 +255,7 @@ void note_unread(ImportReport& report, const FeatureMap& map, const std::map<std
             for (const auto& [s, lookups] : by_system)
                 for (auto l : lookups)
                     if (not_read.contains(l)) affected.insert(tag);
-        const std::string features = join(std::vector<std::string>(affected.begin(), affected.end()), ", ");
+        const std::string features = joined_names(std::vector<std::string>(affected.begin(), affected.end()), ", ");
         for (const char* kind : {"contextuel", "contextuel chaîné", "inverse"}) {
             const auto n = std::count_if(not_read.begin(), not_read.end(), [&](const auto& e) { return e.second == kind; });
             if (n == 0) continue;
@@ -267,8 +267,8 @@ void note_unread(ImportReport& report, const FeatureMap& map, const std::map<std
         report.push_note(fmt::format("{} substitution(s) aux noms de glyphes hors syntaxe FEA", unwritable),
                          fmt::format("{} substitution(s) with glyph names outside FEA syntax", unwritable));
     if (!filtered.empty())
-        report.push_note(fmt::format("GSUB : filtrage des marques ignoré (lookups {})", join(filtered, ", ")),
-                         fmt::format("GSUB: mark filtering ignored (lookups {})", join(filtered, ", ")));
+        report.push_note(fmt::format("GSUB : filtrage des marques ignoré (lookups {})", joined_names(filtered, ", ")),
+                         fmt::format("GSUB: mark filtering ignored (lookups {})", joined_names(filtered, ", ")));
 }
 
 }  // namespace
@@ -292,9 +292,9 @@ void write_imported_features(model::Font& font, const std::vector<std::string>& 
         std::vector<std::string> sections = {
             "# Substitutions reprises de la fonte importée (simples, multiples, alternatives et ligatures ; les "
             "règles contextuelles ne sont pas reprises)"};
-        if (!header.empty()) sections.push_back(join(header, "\n"));
+        if (!header.empty()) sections.push_back(joined_names(header, "\n"));
         for (const auto& b : list) sections.push_back(b.text);
-        const std::string text = join(sections, "\n\n");
+        const std::string text = joined_names(sections, "\n\n");
         font.features = has_code ? previous + "\n\n" + text : text;
         font.auto_features = false;
         report.gsub_lookups = static_cast<std::uint64_t>(std::count_if(list.begin(), list.end(), [](const Block& b) { return b.is_lookup; }));
@@ -306,7 +306,7 @@ void write_imported_features(model::Font& font, const std::vector<std::string>& 
             }
     } else if (!header.empty() && !header_refused) {
         const std::string text =
-            "# Systèmes d’écriture de la fonte importée : le crénage et les ancres jouent pour chacun\n" + join(header, "\n");
+            "# Systèmes d’écriture de la fonte importée : le crénage et les ancres jouent pour chacun\n" + joined_names(header, "\n");
         font.features = has_code ? text + "\n\n" + previous : text;
     }
 }
@@ -355,8 +355,8 @@ void import_substitutions(const sfnt::Reader& reader, model::Font& font, const s
         if (lookup->flag & 0x0004) flags.push_back("IgnoreLigatures");
         if (lookup->flag & 0x0008) flags.push_back("IgnoreMarks");
         if (lookup->flag & 0xFF10) filtered.push_back(std::to_string(index));
-        const std::string flag_line = flags.empty() ? "" : fmt::format("    lookupflag {};\n", join(flags, " "));
-        blocks[index] = fmt::format("lookup import{0} {{\n{1}{2}\n}} import{0};", index, flag_line, join(rules, "\n"));
+        const std::string flag_line = flags.empty() ? "" : fmt::format("    lookupflag {};\n", joined_names(flags, " "));
+        blocks[index] = fmt::format("lookup import{0} {{\n{1}{2}\n}} import{0};", index, flag_line, joined_names(rules, "\n"));
         kinds[index] = lookup->type;
     }
     if (budget == 0)
@@ -394,7 +394,7 @@ void import_substitutions(const sfnt::Reader& reader, model::Font& font, const s
     for (const auto& [tag, by_system] : map) {
         const auto lines = feature_lines(tag, by_system, map, pairs, gsub_systems, gsub_scripts, blocks, kinds);
         if (lines.empty()) continue;
-        list.push_back({false, 0, fmt::format("feature {0} {{\n{1}\n}} {0};", tag, join(lines, "\n"))});
+        list.push_back({false, 0, fmt::format("feature {0} {{\n{1}\n}} {0};", tag, joined_names(lines, "\n"))});
     }
     const bool any_feature = std::any_of(list.begin(), list.end(), [](const Block& b) { return !b.is_lookup; });
 
@@ -410,7 +410,7 @@ std::vector<std::string> validate_import_blocks(const std::vector<std::string>& 
     std::vector<std::string> rejected;
     std::string first_error;
     for (int round = 0; round < 8; ++round) {
-        auto text = std::make_shared<std::string>(join(header_lines, "\n"));
+        auto text = std::make_shared<std::string>(joined_names(header_lines, "\n"));
         std::vector<std::pair<std::size_t, std::size_t>> spans;
         for (const auto& b : blocks) {
             if (!text->empty()) *text += "\n\n";
@@ -466,7 +466,7 @@ std::vector<std::string> validate_import_blocks(const std::vector<std::string>& 
                 if (end == std::string_view::npos) break;
                 rest.remove_prefix(end + 1);
             }
-            b.text = join(kept, "\n");
+            b.text = joined_names(kept, "\n");
         }
         std::erase_if(blocks, [](const Block& b) {
             return !b.is_lookup && b.text.find("lookup import") == std::string::npos &&
@@ -486,7 +486,7 @@ std::vector<std::string> validate_import_blocks(const std::vector<std::string>& 
             cut += first_error.substr(i, len);
             i += len;
         }
-        const std::string names = join(rejected, ", ");
+        const std::string names = joined_names(rejected, ", ");
         report.push_note(fmt::format("GSUB : {} bloc(s) refusé(s) par l’analyseur de features ({}) : « {} »", rejected.size(), names, cut),
                          fmt::format("GSUB: {} block(s) rejected by the feature parser ({}): “{}”", rejected.size(), names, cut));
     }

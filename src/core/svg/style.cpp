@@ -10,11 +10,11 @@ namespace quillery::svg {
 
 namespace {
 
-bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '\v'; }
+bool is_style_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '\v'; }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_ascii_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_ascii_space(s.back())) s.remove_suffix(1);
+std::string_view trim_style(std::string_view s) {
+    while (!s.empty() && is_style_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_style_space(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -50,7 +50,7 @@ std::vector<std::string_view> split_classes(std::string_view s) {
     std::size_t i = 0;
     auto space_at = [&](std::size_t k) -> std::size_t {
         const auto b = static_cast<unsigned char>(s[k]);
-        if (is_ascii_space(s[k]) || b == 0x1C || b == 0x1D || b == 0x1E || b == 0x1F) return 1;
+        if (is_style_space(s[k]) || b == 0x1C || b == 0x1D || b == 0x1E || b == 0x1F) return 1;
         if (b == 0xC2 && k + 1 < s.size() && (static_cast<unsigned char>(s[k + 1]) == 0x85 || static_cast<unsigned char>(s[k + 1]) == 0xA0)) return 2;
         if (b == 0xE1 && s.substr(k, 3) == "\xE1\x9A\x80") return 3;
         if (b == 0xE2 && k + 2 < s.size()) {
@@ -86,9 +86,9 @@ std::vector<Declaration> parse_declarations(std::string_view block) {
         const std::string_view piece = block.substr(start, end - start);
         const std::size_t colon = piece.find(':');
         if (colon != std::string_view::npos) {
-            std::string property(trim(piece.substr(0, colon)));
+            std::string property(trim_style(piece.substr(0, colon)));
             for (char& c : property) c = lower(c);
-            out.push_back({std::move(property), std::string(trim(piece.substr(colon + 1)))});
+            out.push_back({std::move(property), std::string(trim_style(piece.substr(colon + 1)))});
         }
         start = end + 1;
     }
@@ -126,11 +126,11 @@ void StyleRules::add_sheet(std::string_view sheet) {
         while (s <= selectors.size()) {
             std::size_t comma = selectors.find(',', s);
             if (comma == std::string_view::npos) comma = selectors.size();
-            const std::string_view selector = trim(selectors.substr(s, comma - s));
+            const std::string_view selector = trim_style(selectors.substr(s, comma - s));
             s = comma + 1;
             if (selector.empty() || selector.find(':') != std::string_view::npos) continue;
             bool spaced = false;
-            for (char c : selector) spaced = spaced || is_ascii_space(c);
+            for (char c : selector) spaced = spaced || is_style_space(c);
             if (spaced) continue;
             auto& list = rules[std::string(selector)];
             list.insert(list.end(), declarations.begin(), declarations.end());
@@ -145,8 +145,8 @@ const std::vector<Declaration>* StyleRules::find(std::string_view key) const {
 }
 
 void apply_property(PaintState& state, std::string_view property, std::string_view value) {
-    value = trim(value);
-    while (value.ends_with("!important")) value = trim(value.substr(0, value.size() - 10));
+    value = trim_style(value);
+    while (value.ends_with("!important")) value = trim_style(value.substr(0, value.size() - 10));
     if (property == "fill") {
         state.fill = !is_none(value);
     } else if (property == "stroke") {
@@ -190,9 +190,9 @@ geom::Affine parse_transform(std::string_view value) {
     while (pos < value.size()) {
         const std::size_t open = value.find('(', pos);
         if (open == std::string_view::npos) break;
-        std::string_view name = trim(value.substr(pos, open - pos));
+        std::string_view name = trim_style(value.substr(pos, open - pos));
         while (name.starts_with(',')) name.remove_prefix(1);
-        name = trim(name);
+        name = trim_style(name);
         const std::size_t close = value.find(')', open + 1);
         if (close == std::string_view::npos) break;
         const std::vector<double> a = number_list(value.substr(open + 1, close - open - 1));

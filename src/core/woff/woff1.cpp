@@ -8,7 +8,7 @@ namespace quillery::woff {
 
 namespace {
 
-constexpr std::size_t header_size = 44;
+constexpr std::size_t woff1_header_size = 44;
 constexpr std::size_t entry_size = 20;
 constexpr std::size_t inflate_chunk = 64 * 1024;
 
@@ -96,7 +96,7 @@ std::expected<Bytes, Error> woff1(std::span<const std::uint8_t> font) {
         if (compressed->size() < bytes.size()) stored[i] = {std::move(*compressed), true};
     }
 
-    std::uint32_t offset = static_cast<std::uint32_t>(header_size + entry_size * tables.size());
+    std::uint32_t offset = static_cast<std::uint32_t>(woff1_header_size + entry_size * tables.size());
     Bytes directory;
     for (std::size_t i = 0; i < tables.size(); ++i) {
         const Bytes& bytes = tables[i].bytes;
@@ -128,18 +128,18 @@ std::expected<Bytes, Error> woff1(std::span<const std::uint8_t> font) {
 }
 
 std::expected<Bytes, Error> unwoff1(std::span<const std::uint8_t> file) {
-    if (file.size() < header_size || !std::equal(file.begin(), file.begin() + 4, "wOFF"))
+    if (file.size() < woff1_header_size || !std::equal(file.begin(), file.begin() + 4, "wOFF"))
         return std::unexpected(Error{Fault::not_woff});
     const std::uint32_t flavor = cff::get_u32(file, 4);
     const std::size_t num_tables = cff::get_u16(file, 12);
-    const std::size_t entries_that_fit = (file.size() - header_size) / entry_size;
+    const std::size_t entries_that_fit = (file.size() - woff1_header_size) / entry_size;
 
     std::vector<cff::SfntTable> tables;
     tables.reserve(std::min(num_tables, entries_that_fit));
     std::uint64_t unpacked = 12 + 16 * static_cast<std::uint64_t>(num_tables);
     for (std::size_t i = 0; i < num_tables; ++i) {
         if (i == entries_that_fit) return std::unexpected(Error{Fault::woff_directory_truncated});
-        const std::size_t entry = header_size + entry_size * i;
+        const std::size_t entry = woff1_header_size + entry_size * i;
         cff::SfntTable table;
         std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(entry), 4, table.tag.begin());
         const std::uint64_t offset = cff::get_u32(file, entry + 4);

@@ -12,7 +12,7 @@ namespace {
 using cff::make_tag;
 using cff::Tag;
 
-constexpr std::size_t header_size = 48;
+constexpr std::size_t woff2_header_size = 48;
 constexpr std::uint8_t tag_written_out = 63;
 constexpr std::size_t decode_chunk = 256 * 1024;
 
@@ -76,7 +76,7 @@ std::expected<Bytes, Error> pack(std::uint32_t flavor, const std::vector<Entry>&
         write_entry(directory, e);
         total_sfnt_size += (std::uint64_t{e.orig_length} + 3) / 4 * 4;
     }
-    const std::uint64_t length = (header_size + directory.size() + compressed->size() + 3) / 4 * 4;
+    const std::uint64_t length = (woff2_header_size + directory.size() + compressed->size() + 3) / 4 * 4;
     Bytes out{'w', 'O', 'F', '2'};
     out.reserve(static_cast<std::size_t>(length));
     cff::put_u32(out, flavor);
@@ -301,7 +301,7 @@ std::expected<Bytes, Error> woff2(std::span<const std::uint8_t> font) {
 }
 
 std::expected<Bytes, Error> unwoff2(std::span<const std::uint8_t> file) {
-    if (file.size() < header_size || !std::equal(file.begin(), file.begin() + 4, "wOF2"))
+    if (file.size() < woff2_header_size || !std::equal(file.begin(), file.begin() + 4, "wOF2"))
         return std::unexpected(Error{Fault::not_woff2});
     const std::uint32_t flavor = cff::get_u32(file, 4);
     if (flavor == cff::tag_number(make_tag("ttcf"))) return std::unexpected(Error{Fault::woff2_collection});
@@ -309,7 +309,7 @@ std::expected<Bytes, Error> unwoff2(std::span<const std::uint8_t> file) {
     const std::uint64_t total_sfnt_size = cff::get_u32(file, 16);
     const std::uint64_t total_compressed_size = cff::get_u32(file, 20);
 
-    Stream s{file, header_size};
+    Stream s{file, woff2_header_size};
     auto entries = read_directory(s, num_tables);
     if (!entries) return std::unexpected(entries.error());
     if (total_compressed_size > s.left()) return std::unexpected(Error{Fault::woff2_data_outside});

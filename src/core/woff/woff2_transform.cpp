@@ -56,12 +56,6 @@ void write_triplet(bool on_curve, std::int64_t dx, std::int64_t dy, Bytes& flags
     }
 }
 
-struct Point {
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-    bool on_curve = false;
-};
-
 // Reads one coordinate list of a simple glyph from its flags.
 bool read_coordinates(Stream& st, const std::vector<std::uint8_t>& flags, std::uint8_t short_bit, std::uint8_t same_bit,
                       std::vector<std::int64_t>& deltas) {

@@ -12,7 +12,7 @@ namespace {
 
 using detail::tr;
 
-std::string no_spaces(std::string text) {
+std::string without_spaces(std::string text) {
     std::erase(text, ' ');
     return text;
 }
@@ -70,7 +70,7 @@ Poster specimen(const CardInfo& info, const Typesetter& font) {
     std::vector<std::string> rows;
     for (std::string row : {cov.chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), cov.chars("abcdefghijklmnopqrstuvwxyz")})
         if (!row.empty()) rows.push_back(std::move(row));
-    const std::u32string special = detail::decode(no_spaces(cov.chars("&?!\u00AB\u00BB\u201C\u201D@\u20AC$%\u00A7*")));
+    const std::u32string special = detail::decode(without_spaces(cov.chars("&?!\u00AB\u00BB\u201C\u201D@\u20AC$%\u00A7*")));
     const std::string last = detail::trim(cov.chars("1234567890") + " " + detail::encode(std::u32string_view(special).substr(0, 8)));
     if (!last.empty()) rows.push_back(last);
     frame(Face::Font, detail::join(rows, "\n"), left, top + 62, P, 32, 21, 23);
@@ -95,7 +95,7 @@ Poster specimen(const CardInfo& info, const Typesetter& font) {
     // Pairs and figures.
     const std::vector<std::string> pairs = covered_pairs(cov, {"Aa", "Gg", "Rr", "Ee", "Hh", "Nn", "Oo", "Ss"}, 3);
     frame(Face::Font, pairs.empty() ? cov.chars("A G R") : detail::join(pairs, " "), left, top + 146, P, 44, 92, 84);
-    if (const std::string figures = no_spaces(cov.chars("1234567890")); !figures.empty())
+    if (const std::string figures = without_spaces(cov.chars("1234567890")); !figures.empty())
         frame(Face::Font, figures, left, top + 196, P, 24, 44, 44);
 
     page.items.push_back(detail::stroked(ShapeKind::Line, left, foot - 12, P, 0, 0.3));
