@@ -276,6 +276,24 @@ TEST(PosterHandles, DraggingPastTheOppositeCornerFlipsTheFrame) {
     }
 }
 
+
+TEST(PosterZoom, ThePagePointUnderThePointerStaysWithinTheRange) {
+    struct Case {
+        float zoom, factor, want_zoom;
+    };
+    // Work area at (100, 50), page origin 30 and 20 points into it, pointer at (400, 300).
+    for (const Case& c : {Case{2.f, 1.6f, 3.2f}, Case{2.f, 0.625f, 1.25f}, Case{30.f, 1.6f, up::MAX_ZOOM},
+                          Case{0.25f, 0.625f, up::MIN_ZOOM}}) {
+        up::ViewState v;
+        v.zoom = c.zoom;
+        v.pan_x = 30.f, v.pan_y = 20.f;
+        const float px = (400.f - 100.f - v.pan_x) / v.zoom, py = (300.f - 50.f - v.pan_y) / v.zoom;
+        up::zoom_about(v, 100.f, 50.f, 400.f, 300.f, c.factor);
+        EXPECT_FLOAT_EQ(v.zoom, c.want_zoom) << c.zoom << " × " << c.factor;
+        EXPECT_NEAR((400.f - 100.f - v.pan_x) / v.zoom, px, 1e-3) << c.zoom << " × " << c.factor;
+        EXPECT_NEAR((300.f - 50.f - v.pan_y) / v.zoom, py, 1e-3) << c.zoom << " × " << c.factor;
+    }
+}
 // ---- Canvas gestures ----
 
 // A pointer at page point (x, y) with the view at 2 points per millimetre and no pan: the

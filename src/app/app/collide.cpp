@@ -7,7 +7,6 @@
 
 #include "app/app/app.h"
 #include "app/platform/platform.h"
-#include "app/ui/common/common.h"
 #include "core/lang/lang.h"
 
 namespace quillery::ui::collide {
@@ -17,7 +16,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto sort_interval = std::chrono::milliseconds(250);
-constexpr auto repaint_interval = std::chrono::milliseconds(100);
 
 // The shown result, ready to change: copied first when a reader holds it.
 ScanResult& result_for_change(CollideState& st) {
@@ -134,15 +132,15 @@ void cancel_scan(app::App& app) {
     app.status = std::string(cancel_status());
 }
 
+std::optional<Running> running(const CollideState& st) {
+    if (!st.task) return std::nullopt;
+    return Running{st.task->label, st.task->progress.get(), st.task->started};
+}
+
 void scan_status(app::App& app, platform::Frame& frame, const theme::Palette& palette, std::uint64_t scanned) {
-    CollideState& st = app.collide;
-    if (!st.task) {
-        common::mono_label(palette, scan_line(scanned, st.last_ms));
-        return;
-    }
-    frame.request_repaint_after(repaint_interval);
-    const tache::Tache<ScanResult>& task = *st.task;
-    if (tache::progress_ui(palette, task.label, *task.progress, task.started)) cancel_scan(app);
+    const std::optional<Running> task = running(app.collide);
+    if (task) frame.request_repaint_after(repaint_interval);
+    if (draw_status(palette, task, scanned, app.collide.last_ms)) cancel_scan(app);
 }
 
 }  // namespace quillery::ui::collide

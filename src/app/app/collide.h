@@ -24,6 +24,9 @@ class Frame;
 
 namespace quillery::ui::collide {
 
+// How often the frame is drawn again while a scan runs.
+inline constexpr auto repaint_interval = std::chrono::milliseconds(100);
+
 // The body run on the scan thread: `scan_pairs_thread` unless a test puts a scripted one here.
 using Scanner = std::function<std::expected<ScanResult, std::string>(
     model::Font, std::string, double, progress::Progress&, std::shared_ptr<BatchChannel>)>;
@@ -63,12 +66,15 @@ struct CollideState {
 void scan_task(app::App& app);
 // (scanned, found, settled) of the shown result.
 Summary summary(const app::App& app);
-// The control bar's scan line, or the running scan's progress with its Cancel button.
+// The running scan as the drawings show it; none when no scan runs.
+std::optional<Running> running(const CollideState& st);
+// The control bar's scan line, or the running scan's progress with its Cancel button: asks the
+// frame to come back soon while the scan runs, and cancels it when asked.
 void scan_status(app::App& app, platform::Frame& frame, const theme::Palette& palette, std::uint64_t scanned);
 // What Cancel does: ends the task and keeps the pairs found so far, sorted, under the same key.
 void cancel_scan(app::App& app);
 
-// ---- The view (app/app/collide_view.cpp) ----
+// ---- The view's glue (app/app/collide_view.cpp; the drawing is ui/collide) ----
 
 // Draws the Collisions view into the central area and applies what its rows asked for.
 void view(app::App& app);
@@ -79,7 +85,8 @@ void apply_fix(app::App& app, std::string_view first, std::string_view second, s
 void open_pair(app::App& app, std::string_view first, std::string_view second);
 // A copy of the selected pair of the shown result; none when it is not there.
 std::optional<ScanPair> selected_pair(const app::App& app);
-// The inspector's Pair and Languages tabs, the bottom dock's Features and Log tabs.
+// The inspector's Pair and Languages tabs, the bottom dock's Features and Log tabs, with what
+// they ask for applied.
 void pair_section(app::App& app);
 void languages_section(app::App& app);
 void features_section(app::App& app);

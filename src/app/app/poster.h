@@ -2,7 +2,8 @@
 // the specimen and type-card posters made from the compiled font (asked for while the font
 // builds, they wait in a queue with the exports and run in order once it is built), the
 // export of posters, the editing operations of the canvas and the `poster` words of the
-// interface scripts. The drawing is in poster_view.cpp and app/ui/poster.
+// interface scripts. The drawing is app/ui/poster; poster_view.cpp and poster_panels.cpp hand
+// it its figures and apply what it asks.
 #pragma once
 
 #include <cstddef>
@@ -29,15 +30,6 @@ class App;
 namespace quillery::ui::poster {
 
 using quillery::poster::Item;
-
-// A request for posters made from the compiled font.
-struct NewPoster {
-    enum class Kind : std::uint8_t { Specimen, SpecimenSized, TypeCard };
-    Kind kind = Kind::Specimen;
-    double width = 0, height = 0;  // SpecimenSized, mm
-    bool a4 = false;               // TypeCard: A4, else A5
-    friend bool operator==(const NewPoster&, const NewPoster&) = default;
-};
 
 // An export asked for: "pdf", "pdf-all", "svg", anything else writes a PNG.
 struct ExportRequest {
@@ -75,22 +67,14 @@ struct MeshKeyHash {
 };
 using GlyphMeshCache = std::unordered_map<MeshKey, draw::SharedMesh, MeshKeyHash>;
 
-struct PosterView {
-    std::size_t poster_index = 0;
-    PosterTool tool = PosterTool::Select;
-    float zoom = 0.f;  // points per mm
-    float pan_x = 0.f, pan_y = 0.f;
-    bool fitted = false;
-    std::optional<std::size_t> selection;
+// The Poster view's state of the application: what its drawings keep (`ViewState`), the
+// gesture of the canvas, the waiting requests, the meshes of the compiled font and the step of
+// the change under way.
+struct PosterView : ViewState {
     bool pressed = false;
     double press_x = 0, press_y = 0;
     PosterDrag drag = DragNone{};
     bool drag_moved = false;
-    std::optional<PageRect> creation_rect;
-    bool export_open = false;
-    bool export_all = false;
-    quillery::poster::PrintOptions export_options;
-    double png_dpi = 300;
     std::string export_message;
     bool specimen_pending = false;
     std::vector<Waiting> waiting;
@@ -103,45 +87,6 @@ struct PosterView {
     std::uint64_t step_document = 0;
     // The side panel field whose typing or dragging makes the held step.
     std::uint64_t step_field = 0;
-    // A double-click asked the side panel's text editor to take the keyboard.
-    bool focus_text = false;
-};
-
-// The pointer over the work area in one frame: page position (mm), screen position and
-// movement (points), the work area's top-left corner.
-struct CanvasInput {
-    bool hovered = false, pressed = false, held = false, released = false, double_clicked = false;
-    bool ctrl = false, alt = false, shift = false;
-    double px = 0, py = 0;
-    float sx = 0, sy = 0, dx = 0, dy = 0;
-    float area_x = 0, area_y = 0;
-};
-
-// The keys of the canvas pressed in one frame.
-struct CanvasKeys {
-    bool remove = false;
-    int dx = 0, dy = 0;  // arrows: -1, 0 or 1
-    bool shift = false;
-    std::optional<PosterTool> tool;
-};
-
-struct PlacedMesh {
-    draw::SharedMesh mesh;
-    double x = 0, y = 0;  // page mm
-    double scale = 0;     // mm per font unit
-};
-
-// What painting an item needs: placed glyph meshes for a text frame, an outline with its
-// paint for a shape.
-struct DisplayRecord {
-    bool shape = false;
-    std::vector<PlacedMesh> glyphs;
-    std::uint32_t colour = 0;
-    bool overflow = false;
-    geom::BezPath path;  // y up: page y negated
-    std::optional<std::uint32_t> fill;
-    std::optional<std::uint32_t> stroke;
-    double stroke_width = 0;
 };
 
 // The Poster view's state of the application, made on first use.
@@ -203,38 +148,20 @@ void canvas_keys(app::App& app, const CanvasKeys& keys);
 // are made once per compiled font and reused.
 std::vector<DisplayRecord> display_list(app::App& app, const quillery::poster::Poster& poster);
 
-// ---- Drawing ----
+// ---- The view's glue (poster_view.cpp, poster_panels.cpp; the drawing is app/ui/poster) ----
 
 // The Poster view in the central area.
 void view(app::App& app);
-// The body of the export window.
-void export_window(app::App& app);
-// The posters panel of the options bar, and the menu of its "+" button: the request chosen.
+// The posters panel of the options bar.
 void posters_panel(app::App& app);
-std::optional<NewPoster> new_poster_menu(app::App& app);
 // The side panel's tabs: Element and Page above, Layers and Export below.
 void element_tab(app::App& app);
-// Parts of the Element tab for the text frame at `item` (a copy as the frame began): the
-// alignment section within `margin` of both sides, the chips of the compiled font's features
-// (nothing without a compiled font or when it has no features), and the master and instance
-// rows with their menus.
-void side_section(app::App& app, std::int8_t margin, std::size_t item, const quillery::poster::TextFrame& frame);
-void features_row(app::App& app, std::size_t item, const quillery::poster::TextFrame& frame);
-// One line of the alignment section from the cursor: the 84-point label column ("Alignment"
-// when `titled`, empty otherwise), then a chip per choice, selected when it is `current`,
-// wrapping within the available width. The cursor goes to the start of the next line. The
-// choice clicked, if any.
-std::optional<quillery::poster::Align> alignment_row(const theme::Palette& palette, bool titled,
-                                                     std::span<const AlignChoice> choices,
-                                                     quillery::poster::Align current);
-
-void master_rows(app::App& app, std::size_t item, const quillery::poster::TextFrame& frame);
-// The menu of the instance row: one row per named instance of the font, the one the frame
-// uses selected; a click sets it (`set_item_instance`).
-void instance_popup(app::App& app, std::size_t item, const quillery::poster::TextFrame& frame);
 void page_tab(app::App& app);
 void layers_tab(app::App& app);
 void export_tab(app::App& app);
+// Applies a panel's changes of the current poster: a field's first change holds its step,
+// letting the field go settles it; a click is one step.
+void apply_changes(app::App& app, const Changes& changes);
 
 // ---- Interface scripts ----
 

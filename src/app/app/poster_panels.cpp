@@ -1,18 +1,13 @@
-// The Poster view's panels: the posters row of the options bar, and the Element, Page,
-// Layers and Export tabs of the side panel. A field's typing or dragging makes one step.
+// The Poster view's panels beside the application: the posters row of the options bar, and
+// the Element, Page, Layers and Export tabs of the side panel. They are handed the current
+// poster; what they change joins the history here, a field's typing or dragging as one step.
 #include <algorithm>
-#include <cmath>
 
 #include <fmt/format.h>
-#include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include "app/app/app.h"
 #include "app/app/poster.h"
 #include "app/lang/lang.h"
-#include "app/ui/common/common.h"
-#include "app/ui/common/measure.h"
-#include "app/ui/icons/icons.h"
 
 namespace quillery::ui::poster {
 
@@ -24,274 +19,56 @@ void save_settings(app::App& app) {
     if (!app.automation.run() && !app::automation_mode.load()) (void)app.settings.save();
 }
 
-// A change of a field of the current poster: the step is held at the field's first change
-// and settled once the field is let go, so a drag or a typed word is one step.
-template <class F>
-void field_step(app::App& app, const common::Response& r, std::string_view french, std::string_view english, F&& write) {
-    PosterView& view = poster_view(app);
-    if (r.changed) {
-        if (!view.step_before || view.step_field != r.id) {
-            hold_step(app, french, english);
-            view.step_field = r.id;
-        }
-        write(app.doc().font.posters[view.poster_index]);
-    }
-    if (!r.held && !r.changed && view.step_before && view.step_field == r.id) settle_step(app);
+// The current poster takes the panel's copy.
+void write(app::App& app, const Changes& changes) {
+    if (changes.poster) app.doc().font.posters[poster_view(app).poster_index] = *changes.poster;
 }
-
-// One click's change of the current poster: one step.
-template <class F>
-void click_step(app::App& app, std::string_view french, std::string_view english, F&& write) {
-    hold_step(app, french, english);
-    write(app.doc().font.posters[poster_view(app).poster_index]);
-    settle_step(app);
-}
-
-void divider(const theme::Palette& p) {
-    ImGui::SameLine();
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(1.f, 18.f));
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x, at.y + 2.f), ImVec2(at.x, at.y + 20.f), p.u32(theme::Border));
-}
-
-common::Response drag_field(std::string_view label, const char* id, double& value, float speed, const char* format,
-                            double min, double max, float width) {
-    return common::drag_value(label, id, value, speed, format, min, max, width);
-}
-
-std::string hidden_id(std::string_view name) { return fmt::format("##{}", name); }
 
 }  // namespace
 
-std::optional<NewPoster> new_poster_menu(app::App& app) {
-    std::optional<NewPoster> chosen;
-    const theme::Palette& p = app.palette;
-    const std::string card_tip =
-        lang::tr("Deux affiches en paysage, d'après les fiches de spécimen allemandes (norme DIN 16517) : jeu de "
-                 "caractères, fiche technique, cascade de corps au verso",
-                 "Two landscape posters after the German type specimen cards (DIN 16517 standard): character set, "
-                 "technical data, a waterfall of sizes on the back");
-    if (common::with_tooltip(common::palette_button(p, lang::tr("Spécimen", "Specimen")), false,
-                             lang::tr("Une page A4 : le nom, les alphabets et un texte d'essai, avec les seuls signes que "
-                                      "la fonte dessine",
-                                      "One A4 page: the name, the alphabets and a sample text, with only the characters "
-                                      "the font draws"))
-            .clicked) {
-        chosen = NewPoster{};
-        ImGui::CloseCurrentPopup();
+void apply_changes(app::App& app, const Changes& changes) {
+    PosterView& view = poster_view(app);
+    for (const Change& c : changes.list) {
+        if (c.kind == Change::Kind::Click) {
+            hold_step(app, c.french, c.english);
+            write(app, changes);
+            settle_step(app);
+            continue;
+        }
+        if (c.changed) {
+            if (!view.step_before || view.step_field != c.field) {
+                hold_step(app, c.french, c.english);
+                view.step_field = c.field;
+            }
+            write(app, changes);
+        }
+        if (!c.held && !c.changed && view.step_before && view.step_field == c.field) settle_step(app);
     }
-    if (common::with_tooltip(common::palette_button(p, lang::tr("Fiche recto verso A5", "Type card, front and back, A5")),
-                             false, card_tip)
-            .clicked) {
-        chosen = NewPoster{NewPoster::Kind::TypeCard, 0, 0, false};
-        ImGui::CloseCurrentPopup();
-    }
-    if (common::with_tooltip(common::palette_button(p, lang::tr("Fiche recto verso A4", "Type card, front and back, A4")),
-                             false, card_tip)
-            .clicked) {
-        chosen = NewPoster{NewPoster::Kind::TypeCard, 0, 0, true};
-        ImGui::CloseCurrentPopup();
-    }
-    if (!app.doc().preview.compiled) {
-        ImGui::Dummy(ImVec2(1.f, 6.f));
-        common::tinted_label(p, lang::tr("La fonte compile : l'affiche viendra dès qu'elle sera prête.",
-                                         "The font is building: the poster will follow as soon as it is ready."));
-    }
-    return chosen;
 }
 
 void posters_panel(app::App& app) {
-    const theme::Palette& p = app.palette;
     specimen_poster(app);
     PosterView& view = poster_view(app);
-    std::vector<qp::Poster>& posters = app.doc().font.posters;
-    const float y = ImGui::GetCursorPosY();
-    auto next = [&] {
-        ImGui::SameLine();
-        ImGui::SetCursorPosY(y);
-    };
-    ImGui::SetCursorPosY(y + 5.f);
-    common::strong_label(p, lang::tr("Affiche", "Poster"));
-    if (posters.size() > 1) {
-        next();
-        ImGui::SetNextItemWidth(150.f);
-        if (ImGui::BeginCombo("##poster-pick", posters[view.poster_index].name.c_str())) {
-            for (std::size_t i = 0; i < posters.size(); ++i) {
-                ImGui::PushID(static_cast<int>(i));
-                if (common::selectable_button(i == view.poster_index, posters[i].name).clicked) {
-                    view.poster_index = i;
-                    view.selection.reset();
-                    view.fitted = false;
-                    ImGui::CloseCurrentPopup();
-                }
-                ImGui::PopID();
-            }
-            ImGui::EndCombo();
-        }
-        common::record_last_item(common::Role::Button,
-                                 fmt::format("{}{}: {}", lang::tr("Affiche", "Poster"), lang::tr("\u00a0", ""),
-                                             posters[view.poster_index].name),
-                                 true, false, true);
-    }
-    next();
-    if (common::with_tooltip(common::palette_button(p, "+"), false, lang::tr("Nouvelle affiche", "New poster")).clicked)
-        ImGui::OpenPopup("##poster-new");
-    std::optional<NewPoster> chosen;
-    ImGui::SetNextWindowSize(ImVec2(220.f, 0.f));
-    if (ImGui::BeginPopup("##poster-new")) {
-        chosen = new_poster_menu(app);
-        ImGui::EndPopup();
-    }
-    if (chosen) add_card_posters(app, *chosen);
-    divider(p);
-
-    qp::Poster& poster = app.doc().font.posters[view.poster_index];
-    const bool wide = landscape(poster);
-    next();
-    ImGui::SetCursorPosY(y + 5.f);
-    common::tinted_label(p, "Format");
-    next();
-    ImGui::SetNextItemWidth(96.f);
-    const std::string face = paper_label(poster.width, poster.height);
-    if (ImGui::BeginCombo("##poster-paper", face.c_str())) {
-        for (std::size_t i = 0; i < PAPER_FORMATS.size(); ++i) {
-            if (common::selectable_button(false, PAPER_FORMATS[i].label).clicked) {
-                click_step(app, "Format", "Format", [&](qp::Poster& q) { set_paper(q, i, wide); });
-                view.fitted = false;
-                ImGui::CloseCurrentPopup();
-            }
-        }
-        ImGui::EndCombo();
-    }
-    common::record_last_item(common::Role::Button, "Format", true, false, true);
-    next();
-    if (common::icon_toggle(p, icons::Icon::Rectangle, !wide, "Portrait", 30.f).clicked && wide) {
-        click_step(app, "Orientation", "Orientation", [](qp::Poster& q) {
-            if (landscape(q)) std::swap(q.width, q.height);
-        });
-        view.fitted = false;
-    }
-    next();
-    if (common::icon_toggle(p, icons::Icon::Picture, wide, lang::tr("Paysage", "Landscape"), 30.f).clicked) {
-        click_step(app, "Orientation", "Orientation", [](qp::Poster& q) {
-            if (!landscape(q)) std::swap(q.width, q.height);
-        });
-        view.fitted = false;
-    }
-    next();
-    ImGui::SetCursorPosY(y + 5.f);
-    common::tinted_label(p, lang::tr("Marges", "Margins"));
-    next();
-    {
-        double margin = app.doc().font.posters[view.poster_index].margins[0];
-        const auto r = drag_field(lang::tr("Marges", "Margins"), "##poster-margins", margin, 0.5f, "%.1f mm", 0, 80, 70.f);
-        field_step(app, r, "Marges", "Margins", [&](qp::Poster& q) { q.margins = {margin, margin, margin, margin}; });
-    }
-    divider(p);
-    next();
-    ImGui::SetCursorPosY(y + 5.f);
-    common::tinted_label(p, lang::tr("Grille", "Grid"));
-    {
-        const qp::PageGrid& g = app.doc().font.posters[view.poster_index].grid;
-        double columns = static_cast<double>(g.columns), gutter = g.gutter, rows = static_cast<double>(g.rows),
-               baseline = g.baseline;
-        next();
-        auto r = drag_field(lang::tr("Colonnes", "Columns"), "##poster-columns", columns, 0.1f, "%.0f col.", 1, 24, 64.f);
-        field_step(app, r, "Grille", "Grid", [&](qp::Poster& q) {
-            q.grid.columns = static_cast<std::uint64_t>(std::max(std::round(columns), 1.0));
-        });
-        next();
-        r = drag_field(lang::tr("Gouttière", "Gutter"), "##poster-gutter", gutter, 0.2f,
-                       lang::tr("gouttière %.1f mm", "gutter %.1f mm"), 0, 30, 110.f);
-        field_step(app, r, "Grille", "Grid", [&](qp::Poster& q) { q.grid.gutter = gutter; });
-        next();
-        r = drag_field(lang::tr("Rangées", "Rows"), "##poster-rows", rows, 0.1f, lang::tr("rangées %.0f", "rows %.0f"),
-                       0, 24, 74.f);
-        field_step(app, r, "Grille", "Grid", [&](qp::Poster& q) {
-            q.grid.rows = static_cast<std::uint64_t>(std::max(std::round(rows), 0.0));
-        });
-        next();
-        r = drag_field(lang::tr("Grille de base", "Baseline grid"), "##poster-baseline", baseline, 0.25f,
-                       lang::tr("base %.2f pt", "baseline %.2f pt"), 0, 72, 110.f);
-        field_step(app, r, "Grille", "Grid", [&](qp::Poster& q) { q.grid.baseline = baseline; });
-    }
-    next();
-    if (common::chip(p, lang::tr("Afficher la grille", "Show grid"), app.doc().font.posters[view.poster_index].grid.show)
-            .clicked)
-        click_step(app, "Grille", "Grid", [](qp::Poster& q) { q.grid.show = !q.grid.show; });
-    next();
-    if (common::with_tooltip(common::accent_chip(p, lang::tr("Aimant", "Snap"), app.settings.snap), app.settings.snap,
-                             lang::tr("Les cadres s'aimantent aux colonnes, aux rangées, aux lignes de base et aux marges "
-                                      "· Ctrl tenu : non",
-                                      "Frames snap to columns, rows, baselines and margins · hold Ctrl: no"))
-            .clicked) {
+    const std::vector<qp::Poster>& posters = app.doc().font.posters;
+    const PostersContext cx{&app.palette, &posters, static_cast<bool>(app.doc().preview.compiled), app.settings.snap};
+    const PostersActions out = draw_posters_panel(cx, view);
+    if (out.add) add_card_posters(app, *out.add);
+    apply_changes(app, out.changes);
+    if (out.toggle_snap) {
         app.settings.snap = !app.settings.snap;
         save_settings(app);
     }
-    next();
-    const float group = 260.f;
-    const float right = ImGui::GetWindowContentRegionMax().x;
-    if (ImGui::GetCursorPosX() < right - group) ImGui::SetCursorPosX(right - group);
-    zoom_group(lang::english(), p, view.zoom, view.fitted, view.export_open);
 }
 
 // ---- Side panel ----
 
 void page_tab(app::App& app) {
-    const theme::Palette& p = app.palette;
     specimen_poster(app);
     PosterView& view = poster_view(app);
     const qp::Poster poster = app.doc().font.posters[view.poster_index];
-    ImGui::Dummy(ImVec2(1.f, 8.f));
-    {
-        std::string name = poster.name;
-        const auto r = common::text_row(p, lang::tr("Nom", "Name"), name);
-        field_step(app, r, "Nom de l'affiche", "Poster name", [&](qp::Poster& q) { q.name = name; });
-    }
-    ImGui::Dummy(ImVec2(1.f, 10.f));
-    common::field_label(p, "Page", 84.f);
-    ImGui::SameLine();
-    double w = poster.width, h = poster.height;
-    auto r = drag_field(lang::tr("Largeur de page", "Page width"), "##page-w", w, 1.f, "%.1f mm", 20, 2000, 80.f);
-    field_step(app, r, "Page", "Page", [&](qp::Poster& q) { q.width = w; });
-    if (r.changed) view.fitted = false;
-    ImGui::SameLine();
-    common::tinted_label(p, "×");
-    ImGui::SameLine();
-    r = drag_field(lang::tr("Hauteur de page", "Page height"), "##page-h", h, 1.f, "%.1f mm", 20, 2000, 80.f);
-    field_step(app, r, "Page", "Page", [&](qp::Poster& q) { q.height = h; });
-    if (r.changed) view.fitted = false;
-
-    ImGui::Dummy(ImVec2(1.f, 10.f));
-    common::field_label(p, lang::tr("Marges", "Margins"), 84.f);
-    static constexpr std::array<const char*, 4> prefixes{"h %.1f", "d %.1f", "b %.1f", "g %.1f"};
-    static constexpr std::array<std::pair<const char*, const char*>, 4> names{
-        {{"Marge haute", "Top margin"}, {"Marge droite", "Right margin"}, {"Marge basse", "Bottom margin"},
-         {"Marge gauche", "Left margin"}}};
-    for (std::size_t i = 0; i < 4; ++i) {
-        ImGui::SameLine();
-        double m = poster.margins[i];
-        r = drag_field(lang::tr(names[i].first, names[i].second), fmt::format("##margin{}", i).c_str(), m, 0.5f,
-                       prefixes[i], 0, 200, 44.f);
-        field_step(app, r, "Marges", "Margins", [&](qp::Poster& q) { q.margins[i] = m; });
-    }
-    ImGui::Dummy(ImVec2(1.f, 10.f));
-    if (common::with_tooltip(common::palette_button(p, lang::tr("Canon de Van de Graaf", "Van de Graaf canon")), false,
-                             lang::tr("Marges classiques : 1/9 et 2/9 de la page", "Classic margins: 1/9 and 2/9 of the page"))
-            .clicked)
-        click_step(app, "Marges", "Margins", [](qp::Poster& q) {
-            q.margins = {q.height / 9, 2 * q.width / 9, 2 * q.height / 9, q.width / 9};
-        });
-    ImGui::Dummy(ImVec2(1.f, 10.f));
-    common::field_label(p, lang::tr("Fond", "Background"), 84.f);
-    ImGui::SameLine();
-    float colour[3] = {poster.background[0] / 255.f, poster.background[1] / 255.f, poster.background[2] / 255.f};
-    if (ImGui::ColorEdit3("##poster-background", colour, ImGuiColorEditFlags_NoInputs))
-        click_step(app, "Fond", "Background", [&](qp::Poster& q) {
-            for (int k = 0; k < 3; ++k) q.background[k] = static_cast<std::uint8_t>(std::lround(colour[k] * 255.f));
-        });
-    ImGui::Dummy(ImVec2(1.f, 16.f));
-    if (common::palette_button(p, lang::tr("Dupliquer l'affiche", "Duplicate poster")).clicked) {
+    const PageActions out = draw_page_tab(app.palette, poster, app.doc().font.posters.size(), view);
+    apply_changes(app, out.changes);
+    if (out.duplicate) {
         hold_step(app, "Dupliquer l'affiche", "Duplicate poster");
         qp::Poster copy = poster;
         copy.name = fmt::format("{} ({})", poster.name, lang::tr("copie", "copy"));
@@ -300,342 +77,50 @@ void page_tab(app::App& app) {
         view.poster_index = app.doc().font.posters.size() - 1;
         view.selection.reset();
     }
-    if (app.doc().font.posters.size() >= 2) {
-        ImGui::SameLine();
-        ImGui::PushStyleColor(ImGuiCol_Text, p[19].vec4());
-        const bool remove = common::palette_button(p, lang::tr("Supprimer l'affiche", "Delete poster")).clicked;
-        ImGui::PopStyleColor();
-        if (remove) {
-            hold_step(app, "Supprimer l'affiche", "Delete poster");
-            auto& list = app.doc().font.posters;
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(view.poster_index));
-            settle_step(app);
-            if (view.poster_index > 0) --view.poster_index;
-            view.selection.reset();
-            view.fitted = false;
-        }
+    if (out.remove) {
+        hold_step(app, "Supprimer l'affiche", "Delete poster");
+        auto& list = app.doc().font.posters;
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(view.poster_index));
+        settle_step(app);
+        if (view.poster_index > 0) --view.poster_index;
+        view.selection.reset();
+        view.fitted = false;
     }
-    ImGui::Dummy(ImVec2(1.f, 10.f));
-    ImGui::PushTextWrapPos(0.f);
-    common::tinted_label(p, lang::tr("Les affiches sont enregistrées dans le fichier .quillery avec la fonte.",
-                                     "Posters are saved in the .quillery file with the font."));
-    ImGui::PopTextWrapPos();
 }
 
 void element_tab(app::App& app) {
-    const theme::Palette& p = app.palette;
     specimen_poster(app);
     PosterView& view = poster_view(app);
-    ImGui::Dummy(ImVec2(1.f, 8.f));
-    const qp::Poster& poster = app.doc().font.posters[view.poster_index];
-    if (!view.selection || *view.selection >= poster.items.size()) {
-        ImGui::PushTextWrapPos(0.f);
-        common::tinted_label(p, lang::tr("Aucun élément sélectionné. Cliquez un cadre sur la page, ou tirez-en un avec "
-                                         "l'outil Cadre de texte, Rectangle, Ellipse ou Filet.",
-                                         "Nothing selected. Click a frame on the page, or drag one with the Text frame, "
-                                         "Rectangle, Ellipse or Rule tool."));
-        ImGui::PopTextWrapPos();
-        return;
-    }
-    const std::size_t index = *view.selection;
-    const qp::Item item = poster.items[index];
-    // Writes into the stored item only while it is still of the kind the row belongs to.
-    auto write_text = [&](auto&& change) {
-        return [&, change](qp::Poster& q) {
-            if (index < q.items.size())
-                if (auto* f = std::get_if<qp::TextFrame>(&q.items[index])) change(*f);
-        };
-    };
-    auto write_shape = [&](auto&& change) {
-        return [&, change](qp::Poster& q) {
-            if (index < q.items.size())
-                if (auto* s = std::get_if<qp::ShapeItem>(&q.items[index])) change(*s);
-        };
-    };
-    if (const auto* frame = std::get_if<qp::TextFrame>(&item)) {
-        common::strong_label(p, lang::tr("Cadre de texte", "Text frame"));
-        std::string text = frame->text;
-        if (view.focus_text) {
-            ImGui::SetKeyboardFocusHere();
-            view.focus_text = false;
-        }
-        const bool typed = ImGui::InputTextMultiline("##poster-text", &text, ImVec2(-1.f, 80.f));
-        common::Response r;
-        r.id = ImGui::GetID("##poster-text");
-        r.changed = typed;
-        r.held = ImGui::IsItemActive();
-        common::record_last_item(common::Role::TextField, lang::tr("Texte du cadre", "Frame text"), true, false, true);
-        field_step(app, r, "Texte", "Text", write_text([text](qp::TextFrame& f) { f.text = text; }));
-        master_rows(app, index, *frame);
-
-        ImGui::Dummy(ImVec2(1.f, 10.f));
-        common::field_label(p, lang::tr("Fonte", "Typeface"), 84.f);
-        ImGui::SameLine();
-        static constexpr std::array<std::pair<const char*, const char*>, 3> faces{
-            {{"Fonte ouverte", "Open font"}, {"Légende", "Label"}, {"Légende grasse", "Bold label"}}};
-        const auto fi = static_cast<std::size_t>(frame->face);
-        ImGui::SetNextItemWidth(130.f);
-        if (ImGui::BeginCombo("##poster-face", lang::tr(faces[fi].first, faces[fi].second))) {
-            for (std::size_t k = 0; k < faces.size(); ++k)
-                if (common::selectable_button(k == fi, lang::tr(faces[k].first, faces[k].second)).clicked)
-                    set_item_face(app, index, static_cast<qp::Face>(k));
-            ImGui::EndCombo();
-        }
-        struct Row {
-            const char* fr;
-            const char* en;
-            const char* id;
-            double value;
-            float speed;
-            const char* format;
-            double min, max;
-            int field;
-        };
-        for (const Row& row : {Row{"Corps", "Size", "##poster-size", frame->size, 0.5f, "%.1f pt", 2, 600, 0},
-                               Row{"Interligne", "Leading", "##poster-leading", frame->leading, 0.5f, "%.1f pt", 0, 600, 1},
-                               Row{"Interlettrage", "Tracking", "##poster-tracking", frame->tracking, 1.f, "%.0f ‰", -200,
-                                   500, 2}}) {
-            ImGui::Dummy(ImVec2(1.f, 10.f));
-            common::field_label(p, lang::tr(row.fr, row.en), 84.f);
-            ImGui::SameLine();
-            double v = row.value;
-            const auto rr = drag_field(lang::tr(row.fr, row.en), row.id, v, row.speed, row.format, row.min, row.max, 100.f);
-            field_step(app, rr, row.fr, row.en, write_text([v, field = row.field](qp::TextFrame& f) {
-                           (field == 0 ? f.size : field == 1 ? f.leading : f.tracking) = v;
-                       }));
-            if (row.field == 1) {
-                ImGui::SameLine();
-                common::tinted_label(p, v <= 0 ? lang::tr("= grille de base", "= baseline grid") : "");
-            }
-        }
-        ImGui::Dummy(ImVec2(1.f, 10.f));
-        side_section(app, 0, index, *frame);
-        features_row(app, index, *frame);
-        ImGui::Dummy(ImVec2(1.f, 10.f));
-        common::field_label(p, lang::tr("Couleur", "Color"), 84.f);
-        ImGui::SameLine();
-        float colour[3] = {frame->color[0] / 255.f, frame->color[1] / 255.f, frame->color[2] / 255.f};
-        if (ImGui::ColorEdit3("##poster-colour", colour, ImGuiColorEditFlags_NoInputs))
-            click_step(app, "Couleur", "Color", write_text([colour](qp::TextFrame& f) {
-                           for (int k = 0; k < 3; ++k) f.color[k] = static_cast<std::uint8_t>(std::lround(colour[k] * 255.f));
-                       }));
-    } else if (const auto* shape = std::get_if<qp::ShapeItem>(&item)) {
-        common::strong_label(p, qp::label(item));
-        if (shape->kind != qp::ShapeKind::Line) {
-            ImGui::Dummy(ImVec2(1.f, 10.f));
-            bool fill = shape->fill.has_value();
-            if (ImGui::Checkbox(lang::tr("Remplissage", "Fill"), &fill))
-                click_step(app, "Remplissage", "Fill", write_shape([fill](qp::ShapeItem& s) {
-                               s.fill = fill ? std::optional<qp::Rgb>(s.fill.value_or(qp::Rgb{17, 17, 17})) : std::nullopt;
-                           }));
-        }
-        ImGui::Dummy(ImVec2(1.f, 10.f));
-        bool stroke = shape->stroke.has_value();
-        if (ImGui::Checkbox(lang::tr("Contour", "Stroke"), &stroke))
-            click_step(app, "Contour", "Stroke", write_shape([stroke](qp::ShapeItem& s) {
-                           s.stroke = stroke ? std::optional<qp::Rgb>(s.stroke.value_or(qp::Rgb{17, 17, 17})) : std::nullopt;
-                       }));
-        ImGui::SameLine();
-        double width = shape->stroke_width;
-        const auto rr = drag_field(lang::tr("Épaisseur du contour", "Stroke width"), "##poster-stroke", width, 0.05f,
-                                   "%.2f mm", 0.05, 20, 90.f);
-        field_step(app, rr, "Contour", "Stroke", write_shape([width](qp::ShapeItem& s) { s.stroke_width = width; }));
-    }
-    // Position and size of every element.
-    const PageRect rect = std::visit([](const auto& it) { return PageRect{it.x, it.y, it.x + it.w, it.y + it.h}; }, item);
-    double x = rect.x0, y = rect.y0, w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
-    ImGui::Dummy(ImVec2(1.f, 14.f));
-    common::field_label(p, "Position", 84.f);
-    ImGui::SameLine();
-    auto set_rect = [&](double nx, double ny, double nw, double nh) {
-        return [=, &index](qp::Poster& q) {
-            if (index < q.items.size()) qp::set_rect(q.items[index], {nx, ny, nx + nw, ny + nh});
-        };
-    };
-    auto r = drag_field("Position x", "##poster-x", x, 0.5f, "x %.1f mm", 0, 0, 80.f);
-    field_step(app, r, "Position", "Position", set_rect(x, y, w, h));
-    ImGui::SameLine();
-    r = drag_field("Position y", "##poster-y", y, 0.5f, "y %.1f mm", 0, 0, 80.f);
-    field_step(app, r, "Position", "Position", set_rect(x, y, w, h));
-    ImGui::Dummy(ImVec2(1.f, 10.f));
-    common::field_label(p, lang::tr("Taille", "Size"), 84.f);
-    ImGui::SameLine();
-    r = drag_field(lang::tr("Largeur", "Width"), "##poster-w", w, 0.5f, "l %.1f mm", 0.5, 2000, 80.f);
-    field_step(app, r, "Taille", "Size", set_rect(x, y, w, h));
-    ImGui::SameLine();
-    r = drag_field(lang::tr("Hauteur", "Height"), "##poster-h", h, 0.5f, "h %.1f mm", 0, 2000, 80.f);
-    field_step(app, r, "Taille", "Size", set_rect(x, y, w, h));
-    ImGui::Dummy(ImVec2(1.f, 10.f));
-    if (common::palette_button(p, lang::tr("Dupliquer", "Duplicate")).clicked) {
-        qp::Item copy = item;
-        qp::set_rect(copy, {rect.x0 + 5, rect.y0 + 5, rect.x1 + 5, rect.y1 + 5});
-        click_step(app, "Dupliquer", "Duplicate", [&](qp::Poster& q) { q.items.push_back(copy); });
-        view.selection = app.doc().font.posters[view.poster_index].items.size() - 1;
-    }
-    ImGui::SameLine();
-    ImGui::PushStyleColor(ImGuiCol_Text, p[19].vec4());
-    const bool remove = common::palette_button(p, lang::tr("Supprimer", "Delete")).clicked;
-    ImGui::PopStyleColor();
-    if (remove) {
-        click_step(app, "Supprimer", "Delete", [&](qp::Poster& q) {
-            if (index < q.items.size()) q.items.erase(q.items.begin() + static_cast<std::ptrdiff_t>(index));
-        });
-        view.selection.reset();
-    }
-}
-
-std::optional<qp::Align> alignment_row(const theme::Palette& palette, bool titled, std::span<const AlignChoice> choices,
-                                       qp::Align current) {
-    std::optional<qp::Align> clicked;
-    const ImVec2 origin = ImGui::GetCursorScreenPos();
-    const ImVec2 spacing = ImGui::GetStyle().ItemSpacing;
-    ui::common::WrapRow row(origin, origin.x + ImGui::GetContentRegionAvail().x, ImGui::GetFrameHeight(), spacing);
-    row.next(ImVec2(84.f, theme::interact_height));
-    common::field_label(palette, titled ? lang::tr("Alignement", "Alignment") : "", 84.f);
-    for (const AlignChoice& c : choices) {
-        const std::string_view text = lang::tr(c.french, c.english);
-        row.next(common::chip_size(text));
-        common::Response r = common::chip(palette, text, c.align == current);
-        if (!c.english_tip.empty()) r = common::with_tooltip(r, c.align == current, lang::tr(c.french_tip, c.english_tip));
-        if (r.clicked) clicked = c.align;
-    }
-    ImGui::SetCursorScreenPos(ImVec2(origin.x, row.bottom() + spacing.y));
-    return clicked;
-}
-
-void side_section(app::App& app, std::int8_t margin, std::size_t item, const qp::TextFrame& frame) {
-    const theme::Palette& p = app.palette;
-    std::optional<qp::Align> clicked;
-    ImGui::PushID("poster-align");
-    ui::common::side_section(margin, [&](ui::common::WrapRow&) {
-        if (auto a = alignment_row(p, true, ALIGN_FIRST_ROW, frame.align)) clicked = a;
-        if (auto a = alignment_row(p, false, ALIGN_SECOND_ROW, frame.align)) clicked = a;
-    });
-    ImGui::PopID();
-    if (clicked) set_item_align(app, item, *clicked);
-}
-
-void features_row(app::App& app, std::size_t item, const qp::TextFrame& frame) {
-    const theme::Palette& p = app.palette;
+    const std::optional<std::size_t> selected = view.selection;
     const auto& compiled = app.doc().preview.compiled;
-    if (!compiled || compiled->features().empty()) return;
-    const std::vector<std::string> tags = compiled->features();
-    std::optional<std::pair<std::string, bool>> clicked;
-    ImGui::PushID("poster-features");
-    ui::common::side_section(0, [&](ui::common::WrapRow& row) {
-        row.next(ImVec2(84.f, theme::interact_height));
-        common::field_label(p, "Features", 84.f);
-        for (const std::string& tag : tags) {
-            const bool on = std::ranges::find(frame.features, tag) != frame.features.end();
-            row.next(common::chip_size(tag));
-            if (common::chip(p, tag, on).clicked) clicked = std::pair(tag, on);
-        }
-    });
-    ImGui::PopID();
-    if (clicked) toggle_feature(app, item, clicked->second, clicked->first);
-}
-
-void master_rows(app::App& app, std::size_t item, const qp::TextFrame& frame) {
-    const theme::Palette& p = app.palette;
-    const model::Font& font = app.doc().font;
-    ImGui::Dummy(ImVec2(1.f, 10.f));
-    common::field_label(p, "Master", 84.f);
-    ImGui::SameLine();
-    const model::Master* current = font.master(frame.master);
-    std::optional<std::string> chosen;
-    ImGui::SetNextItemWidth(130.f);
-    if (ImGui::BeginCombo("##poster-master", current ? current->name.c_str() : "Master")) {
-        for (const model::Master& m : font.masters) {
-            ImGui::PushID(m.id.c_str());
-            if (common::selectable_button(m.id == frame.master, m.name).clicked) {
-                chosen = m.id;
-                ImGui::CloseCurrentPopup();
-            }
-            ImGui::PopID();
-        }
-        ImGui::EndCombo();
-    }
-    common::record_last_item(common::Role::Button, "Master", true, false, true);
-    if (chosen) set_item_master(app, item, *chosen);
-    if (font.instances.empty()) return;
-
-    ImGui::Dummy(ImVec2(1.f, 10.f));
-    common::field_label(p, "Instance", 84.f);
-    ImGui::SameLine();
-    const auto named = std::ranges::find(font.instances, frame.master, &model::Instance::name);
-    const std::string closed =
-        named != font.instances.end() ? named->name : std::string(lang::tr("position libre", "free position"));
-    ImGui::SetNextItemWidth(130.f);
-    if (ImGui::BeginCombo("##poster-instance", closed.c_str())) {
-        instance_popup(app, item, frame);
-        ImGui::EndCombo();
-    }
-    common::record_last_item(common::Role::Button, "Instance", true, false, true);
-}
-
-void instance_popup(app::App& app, std::size_t item, const qp::TextFrame& frame) {
-    std::optional<std::string> chosen;
-    const std::vector<model::Instance>& instances = app.doc().font.instances;
-    for (std::size_t k = 0; k < instances.size(); ++k) {
-        ImGui::PushID(static_cast<int>(k));
-        if (common::selectable_button(instances[k].name == frame.master, instances[k].name).clicked) {
-            chosen = instances[k].name;
-            ImGui::CloseCurrentPopup();
-        }
-        ImGui::PopID();
-    }
-    if (chosen) set_item_instance(app, item, *chosen);
+    const std::vector<std::string> features = compiled ? compiled->features() : std::vector<std::string>{};
+    ElementContext cx;
+    cx.palette = &app.palette;
+    cx.poster = &app.doc().font.posters[view.poster_index];
+    cx.font = &app.doc().font;
+    cx.features = compiled ? &features : nullptr;
+    const ElementActions out = draw_element_tab(cx, view);
+    if (!selected) return;
+    const std::size_t index = *selected;
+    if (out.face) set_item_face(app, index, *out.face);
+    if (out.master) set_item_master(app, index, *out.master);
+    if (out.align) set_item_align(app, index, *out.align);
+    if (out.feature) toggle_feature(app, index, out.feature->second, out.feature->first);
+    if (out.instance) set_item_instance(app, index, *out.instance);
+    apply_changes(app, out.changes);
 }
 
 void layers_tab(app::App& app) {
-    const theme::Palette& p = app.palette;
     specimen_poster(app);
     PosterView& view = poster_view(app);
-    const std::vector<qp::Item> items = app.doc().font.posters[view.poster_index].items;
-    ImGui::Dummy(ImVec2(1.f, 6.f));
-    std::optional<std::pair<std::size_t, std::size_t>> move;
-    for (std::size_t k = items.size(); k-- > 0;) {
-        const qp::Item& item = items[k];
-        const PageRect r = std::visit([](const auto& it) { return PageRect{it.x, it.y, it.x + it.w, it.y + it.h}; }, item);
-        const std::string detail =
-            fmt::format("{} · {:.0f} × {:.0f}",
-                        std::holds_alternative<qp::TextFrame>(item) ? lang::tr("texte", "text") : lang::tr("forme", "shape"),
-                        r.x1 - r.x0, r.y1 - r.y0);
-        ImGui::PushID(static_cast<int>(k));
-        if (common::list_row(p, view.selection == k, qp::label(item), detail).clicked) view.selection = k;
-        if (view.selection == k) {
-            ImGui::Dummy(ImVec2(10.f, 1.f));
-            if (k + 1 < items.size()) {
-                ImGui::SameLine();
-                if (common::with_tooltip(common::palette_button(p, "▲"), false, lang::tr("Passer au-dessus", "Bring forward"))
-                        .clicked)
-                    move = std::pair(k, k + 1);
-            }
-            if (k > 0) {
-                ImGui::SameLine();
-                if (common::with_tooltip(common::palette_button(p, "▼"), false, lang::tr("Passer dessous", "Send backward"))
-                        .clicked)
-                    move = std::pair(k, k - 1);
-            }
-        }
-        ImGui::PopID();
-    }
-    if (move) move_item(app, move->first, move->second);
+    const qp::Poster poster = app.doc().font.posters[view.poster_index];
+    if (const auto move = draw_layers_tab(app.palette, poster, view)) move_item(app, move->first, move->second);
 }
 
 void export_tab(app::App& app) {
-    const theme::Palette& p = app.palette;
     specimen_poster(app);
-    ImGui::Dummy(ImVec2(1.f, 8.f));
-    if (common::accent_button(p, lang::tr("Exporter l'affiche…", "Export poster…")).clicked)
-        poster_view(app).export_open = true;
-    ImGui::Dummy(ImVec2(1.f, 6.f));
-    ImGui::PushTextWrapPos(0.f);
-    common::tinted_label(p, lang::tr("PDF pour l'impression (texte en contours), SVG pour les logiciels de mise en page, "
-                                     "PNG pour l'écran.",
-                                     "PDF for print (text as outlines), SVG for layout software, PNG for the screen."));
-    ImGui::PopTextWrapPos();
-    if (!poster_view(app).export_message.empty()) common::mono_label(p, poster_view(app).export_message);
+    PosterView& view = poster_view(app);
+    draw_export_tab(app.palette, view.export_message, view);
 }
 
 }  // namespace quillery::ui::poster

@@ -1,8 +1,10 @@
-// The pair scan of the Collisions view, without the application: the scan thread's body, the
-// batch channel it streams through, how streamed batches join the shown result, the summary
-// counts and the texts. The task that runs the scan in the application is app/app/collide.h.
+// The Collisions view, without the application: the scan thread's body, the batch channel it
+// streams through, how streamed batches join the shown result, the summary counts, the texts,
+// and the drawing of the view, its options bar and its dock sections. The task that runs the
+// scan in the application, and the glue that hands these their figures, is app/app/collide.h.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -14,10 +16,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/theme/theme.h"
 #include "core/collide/collide.h"
 
 namespace quillery::progress {
 struct Progress;
+}
+namespace quillery::ui::draw {
+class GlyphMeshCache;
 }
 
 namespace quillery::ui::collide {
@@ -116,5 +122,92 @@ std::string failure_status(std::string_view label, std::string_view error);
 std::string_view cancel_status();
 // The control bar's line when no scan runs: "1200 pairs scanned · kerning applied · 85 ms".
 std::string scan_line(std::uint64_t scanned, std::uint64_t last_ms);
+
+// ---- Drawing (view.cpp, sections.cpp) ----
+
+using NamePair = std::pair<std::string, std::string>;
+
+// A scan that runs: its label, its progress and when it started.
+struct Running {
+    std::string_view label;
+    const progress::Progress* progress = nullptr;
+    std::chrono::steady_clock::time_point started;
+};
+
+// What the view is handed for one frame.
+struct ViewContext {
+    const theme::Palette* palette = nullptr;
+    const model::Font* font = nullptr;
+    std::string_view master_id;  // the current master
+    std::uint64_t revision = 0;  // of the font, for the glyph meshes
+    draw::GlyphMeshCache* meshes = nullptr;
+    const ScanResult* result = nullptr;                 // the shown result (never none)
+    const std::vector<std::size_t>* visible = nullptr;  // the pairs the filter keeps
+    const std::optional<NamePair>* selected = nullptr;
+    Summary counts;
+    std::optional<Running> task;  // the running scan
+};
+// What the user asked of the pair list.
+struct ViewActions {
+    std::optional<NamePair> select;
+    std::optional<std::pair<NamePair, std::optional<FixKind>>> answer;  // no kind: withdrawn
+    std::optional<NamePair> open;
+};
+// Draws the view (header, the virtualised list, the footer) into the central area.
+ViewActions draw_view(const ViewContext& context);
+
+// The selected pair as the inspector's tabs show it.
+struct PairContext {
+    const theme::Palette* palette = nullptr;
+    const model::Font* font = nullptr;
+    std::optional<ScanPair> pair;  // none: no collision
+    std::optional<double> x_height;  // of the current master
+};
+struct PairActions {
+    std::optional<std::optional<FixKind>> answer;  // an answer button clicked (inner none: withdrawn)
+    bool open = false;
+};
+PairActions draw_pair(const PairContext& context);
+void draw_languages(const PairContext& context);
+// The bottom dock's Features tab: the generated block of feature code (empty: none yet).
+void draw_features(const theme::Palette& palette, std::string_view code);
+struct LogContext {
+    const theme::Palette* palette = nullptr;
+    const model::Font* font = nullptr;
+    const ScanResult* result = nullptr;  // none: no result yet
+    Summary counts;
+    std::uint64_t last_ms = 0;
+};
+void draw_log(const LogContext& context);
+
+// The options bar's master and tolerance fields.
+struct OptionsContext {
+    const theme::Palette* palette = nullptr;
+    const model::Font* font = nullptr;
+    std::string_view master_id;
+    double tolerance = 0.0;
+};
+struct OptionsActions {
+    std::optional<std::string> master;  // another master chosen
+    std::optional<double> tolerance;
+};
+OptionsActions draw_options(const OptionsContext& context);
+// The options bar's filter chips and the scan status after them.
+struct FiltersContext {
+    const theme::Palette* palette = nullptr;
+    Summary counts;
+    CollideFilter filter = CollideFilter::All;
+    std::uint64_t last_ms = 0;
+    std::optional<Running> task;
+};
+struct FiltersActions {
+    std::optional<CollideFilter> filter;
+    bool cancel = false;
+};
+FiltersActions draw_filters(const FiltersContext& context);
+// The scan line, or the running scan's progress with its Cancel button: true when Cancel was
+// clicked.
+bool draw_status(const theme::Palette& palette, const std::optional<Running>& task, std::uint64_t scanned,
+                 std::uint64_t last_ms);
 
 }  // namespace quillery::ui::collide

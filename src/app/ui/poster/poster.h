@@ -1,22 +1,34 @@
 // The Poster view's pieces that need no application state: the paper formats and their
 // detection, the snapping of a frame's rectangle to the page grid, the handles of a
 // selected frame, the rail of tools, the page ↔ screen mapping and the zoom group of the
-// posters panel.
+// posters panel; and the drawing of the view, its posters panel, its side-panel tabs and its
+// export window, which read what they are handed, change their `ViewState` and return what
+// the user asked of the posters (app/app/poster.h applies it with its undo steps).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/theme/theme.h"
+#include "app/ui/draw/draw.h"
 #include "app/ui/icons/icons.h"
+#include "core/geom/geom.h"
 #include "core/poster/poster.h"
+
+namespace quillery::model {
+struct Font;
+}
 
 namespace quillery::ui::poster {
 
 using quillery::poster::PageRect;
+using quillery::poster::Item;
 using quillery::poster::Poster;
 
 // ---- Paper ----
@@ -127,5 +139,185 @@ std::string zoom_percent(float zoom);
 // The right-hand group of the posters panel: the export button (sets `export_open`), zoom
 // in and out by 1.25 within 0.2 … 40, the percentage, and Fit (clears `fitted`).
 void zoom_group(bool english, const theme::Palette& palette, float& zoom, bool& fitted, bool& export_open);
+
+// ---- The view's state and its input ----
+
+// What the drawings of the view remember and change between frames; the application's
+// poster state (app/app/poster.h) is made of it.
+struct ViewState {
+    std::size_t poster_index = 0;
+    PosterTool tool = PosterTool::Select;
+    float zoom = 0.f;  // points per mm
+    float pan_x = 0.f, pan_y = 0.f;
+    bool fitted = false;
+    std::optional<std::size_t> selection;
+    std::optional<PageRect> creation_rect;  // the frame being drawn
+    bool export_open = false;
+    bool export_all = false;
+    quillery::poster::PrintOptions export_options;
+    double png_dpi = 300;
+    // A double-click asked the side panel's text editor to take the keyboard.
+    bool focus_text = false;
+};
+
+// A request for posters made from the compiled font.
+struct NewPoster {
+    enum class Kind : std::uint8_t { Specimen, SpecimenSized, TypeCard };
+    Kind kind = Kind::Specimen;
+    double width = 0, height = 0;  // SpecimenSized, mm
+    bool a4 = false;               // TypeCard: A4, else A5
+    friend bool operator==(const NewPoster&, const NewPoster&) = default;
+};
+
+// The pointer over the work area in one frame: page position (mm), screen position and
+// movement (points), the work area's top-left corner.
+struct CanvasInput {
+    bool hovered = false, pressed = false, held = false, released = false, double_clicked = false;
+    bool ctrl = false, alt = false, shift = false;
+    double px = 0, py = 0;
+    float sx = 0, sy = 0, dx = 0, dy = 0;
+    float area_x = 0, area_y = 0;
+};
+
+// The keys of the canvas pressed in one frame.
+struct CanvasKeys {
+    bool remove = false;
+    int dx = 0, dy = 0;  // arrows: -1, 0 or 1
+    bool shift = false;
+    std::optional<PosterTool> tool;
+};
+
+struct PlacedMesh {
+    draw::SharedMesh mesh;
+    double x = 0, y = 0;  // page mm
+    double scale = 0;     // mm per font unit
+};
+
+// What painting an item needs: placed glyph meshes for a text frame, an outline with its
+// paint for a shape.
+struct DisplayRecord {
+    bool shape = false;
+    std::vector<PlacedMesh> glyphs;
+    std::uint32_t colour = 0;
+    bool overflow = false;
+    geom::BezPath path;  // y up: page y negated
+    std::optional<std::uint32_t> fill;
+    std::optional<std::uint32_t> stroke;
+    double stroke_width = 0;
+};
+
+// Zooms by `factor` (within 0.2 … 40) about the screen point (sx, sy) of a work area whose
+// top-left corner is (area_x, area_y): the page point under it stays under it.
+void zoom_about(ViewState& view, float area_x, float area_y, float sx, float sy, float factor);
+
+// ---- Changes of the current poster ----
+
+// One field or button of a panel in this frame. A field's typing or dragging makes one step:
+// held at its first change, settled once the field is let go; a click is one step.
+struct Change {
+    enum class Kind : std::uint8_t { Field, Click };
+    Kind kind = Kind::Field;
+    std::uint32_t field = 0;  // the field's identity in the interface
+    bool changed = false;
+    bool held = false;
+    std::string_view french, english;  // the step's label
+};
+// The fields and clicks of a panel in order, and the current poster as they left it (none when
+// nothing changed it).
+struct Changes {
+    std::vector<Change> list;
+    std::optional<Poster> poster;
+};
+
+// ---- The view (view.cpp) ----
+
+struct CanvasContext {
+    const theme::Palette* palette = nullptr;
+    const Poster* poster = nullptr;  // the current poster
+    bool keyboard_free = false;      // no field takes the keys
+};
+// The work area laid out in this frame, and what the pointer and the keys did over it.
+struct CanvasFrame {
+    float area_x = 0, area_y = 0, area_w = 0, area_h = 0;
+    bool hovered = false;
+    CanvasInput input;
+    std::optional<CanvasKeys> keys;  // none while a field takes the keys
+};
+// The rail of tools and the work area: fits the page the first time, zooms and pans with the
+// wheel, reads the pointer and the keys. Paints nothing of the page.
+CanvasFrame draw_canvas(const CanvasContext& context, ViewState& state);
+
+struct PageContext {
+    const theme::Palette* palette = nullptr;
+    const Poster* poster = nullptr;  // the current poster, as the frame's input left it
+    const std::vector<DisplayRecord>* records = nullptr;
+    bool built = false;  // a compiled font exists
+};
+// The page on the work area with its grid, items and overlays, the status and the hint.
+void draw_page(const PageContext& context, const ViewState& state, const CanvasFrame& canvas);
+
+struct ExportContext {
+    const theme::Palette* palette = nullptr;
+    const std::vector<Poster>* posters = nullptr;
+    bool built = false;
+    std::string_view message;  // the last export's message
+};
+// The export window (its own Begin and End); a format button clicked: "pdf", "svg" or "png".
+std::optional<std::string_view> draw_export_window(const ExportContext& context, ViewState& state);
+
+// ---- The posters panel of the options bar (panels.cpp) ----
+
+struct PostersContext {
+    const theme::Palette* palette = nullptr;
+    const std::vector<Poster>* posters = nullptr;
+    bool built = false;
+    bool snap = false;
+};
+struct PostersActions {
+    Changes changes;
+    std::optional<NewPoster> add;  // the "+" menu's choice
+    bool toggle_snap = false;
+};
+PostersActions draw_posters_panel(const PostersContext& context, ViewState& state);
+
+// ---- The side panel's tabs (tabs.cpp) ----
+
+struct PageActions {
+    Changes changes;
+    bool duplicate = false;
+    bool remove = false;
+};
+PageActions draw_page_tab(const theme::Palette& palette, const Poster& poster, std::size_t poster_count,
+                          ViewState& state);
+
+struct ElementContext {
+    const theme::Palette* palette = nullptr;
+    const Poster* poster = nullptr;
+    const model::Font* font = nullptr;              // its masters and instances
+    const std::vector<std::string>* features = nullptr;  // of the compiled font; none without one
+};
+// What the Element tab asks for the selected item beside the changes of its fields.
+struct ElementActions {
+    Changes changes;
+    std::optional<quillery::poster::Face> face;
+    std::optional<quillery::poster::Align> align;
+    std::optional<std::string> master;
+    std::optional<std::string> instance;
+    std::optional<std::pair<std::string, bool>> feature;  // the tag and whether it was on
+};
+ElementActions draw_element_tab(const ElementContext& context, ViewState& state);
+
+// The layers of the current poster, top first; the exchange asked (from, to).
+std::optional<std::pair<std::size_t, std::size_t>> draw_layers_tab(const theme::Palette& palette, const Poster& poster,
+                                                                   ViewState& state);
+void draw_export_tab(const theme::Palette& palette, std::string_view message, ViewState& state);
+
+// One line of the alignment section from the cursor: the 84-point label column ("Alignment"
+// when `titled`, empty otherwise), then a chip per choice, selected when it is `current`,
+// wrapping within the available width. The cursor goes to the start of the next line. The
+// choice clicked, if any.
+std::optional<quillery::poster::Align> alignment_row(const theme::Palette& palette, bool titled,
+                                                     std::span<const AlignChoice> choices,
+                                                     quillery::poster::Align current);
 
 }  // namespace quillery::ui::poster

@@ -1,7 +1,7 @@
 // The proofs of the glyph editor: which proof text applies to the glyph being drawn, the small
 // syntax of proof texts, their glyph tokens, the layout of a line in font units, and the glyphs
-// the spacing table lists. Draws nothing and changes nothing; the proof strip and the spacing
-// table draw from it.
+// the spacing table lists; and the drawing of the proof strip and the spacing table, which
+// read what they are handed and return what the user asked (app/app/witness.h applies it).
 #pragma once
 
 #include <array>
@@ -14,10 +14,15 @@
 #include <utility>
 #include <vector>
 
+#include "app/theme/theme.h"
+
 namespace quillery::model {
 struct Font;
 struct Layer;
 }  // namespace quillery::model
+namespace quillery::ui::draw {
+class GlyphMeshCache;
+}
 
 namespace quillery::ui::witness {
 
@@ -113,6 +118,9 @@ struct CellEdit {
     std::string text;
     double base_value = 0.0;
     bool undo_taken = false;
+    // A text the field takes on the next frame although it has the focus (the value a step
+    // gave when it differs from the one the table foresaw).
+    std::optional<std::string> pending;
 };
 // What the table keeps between frames: the edits by the cell's identity in the interface, and
 // the cell that takes the focus next (after Enter), by glyph name and side.
@@ -120,5 +128,50 @@ struct TableState {
     std::unordered_map<std::uint32_t, CellEdit> edits;
     std::optional<std::pair<std::string, SpacingSide>> focus_next;
 };
+
+// ---- Drawing (strip.cpp, table.cpp) ----
+
+// What the strip and the table are handed for one frame.
+struct Context {
+    const theme::Palette* palette = nullptr;
+    const model::Font* font = nullptr;
+    std::string_view master_id;
+    std::string_view edited_layer_id;
+    std::optional<std::size_t> current;  // the glyph being edited
+    std::uint64_t revision = 0;          // of the font, for the glyph meshes
+    draw::GlyphMeshCache* meshes = nullptr;
+    const std::array<std::string, 4>* witness = nullptr;  // the proof text of each class
+    std::string_view word;
+    bool table_shown = false;  // the spacing table's switch
+    float stored_height = 150.f;  // the strip's height as the settings hold it
+};
+
+// What the user asked of the strip.
+struct StripActions {
+    std::optional<std::pair<ProofClass, std::string>> text;  // the class's proof text, as typed
+    std::optional<std::string> word;
+    bool toggle_table = false;
+    bool close = false;
+    bool save = false;  // a field was left, or a switch clicked
+    std::optional<float> height;  // the lower edge dragged to a new height
+};
+// The strip, docked at the top of the current window, resizable by its lower edge (90 to 420).
+StripActions draw_strip(const Context& context);
+
+// One side of a glyph's layer set to a value.
+struct SetSide {
+    std::uint32_t cell = 0;  // the cell's identity in the interface (the key of its edit)
+    std::size_t glyph = 0;
+    std::string layer_id;
+    SpacingSide side = SpacingSide::Left;
+    double value = 0.0;
+    bool undo_taken = false;  // the cell's edit already took its undo step
+    bool step = false;        // an arrow's step: the edit goes on with the value the layer then holds
+};
+struct TableActions {
+    std::vector<SetSide> sets;  // in the order they were asked
+};
+// The table, 90 high, under the strip.
+TableActions draw_table(const Context& context, TableState& state);
 
 }  // namespace quillery::ui::witness
