@@ -66,6 +66,36 @@ void set_loop_running(bool on) {
     loop_running = on;
 }
 
+// The window with an OpenGL 3.3 core context, no smaller than its minimum, with its icon;
+// GLFW is taken down when it cannot be made.
+std::expected<GLFWwindow*, std::string> open_window(const WindowOptions& options) {
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHint(GLFW_SAMPLES, options.samples);
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_id.c_str());
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
+    if (options.unattended) {
+        glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
+        glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
+    }
+    const int width = std::max(options.width, options.min_width);
+    const int height = std::max(options.height, options.min_height);
+    GLFWwindow* window = glfwCreateWindow(width, height, options.title.c_str(), nullptr, nullptr);
+    if (window == nullptr) {
+        std::string error = glfw_failure("the OpenGL 3.3 window could not be created");
+        glfwTerminate();
+        return std::unexpected(error);
+    }
+    glfwSetWindowSizeLimits(window, options.min_width, options.min_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    if (auto icon = decode_png(options.icon_png)) {
+        GLFWimage image{icon->width, icon->height, icon->rgba.data()};
+        glfwSetWindowIcon(window, 1, &image);
+    }
+    return window;
+}
+
 }  // namespace
 
 void wake() {
@@ -169,30 +199,9 @@ struct Loop {
         glfwSetErrorCallback(on_glfw_error);
         if (glfwInit() != GLFW_TRUE) return std::unexpected(glfw_failure("GLFW could not start"));
 
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-        glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-        glfwWindowHint(GLFW_SAMPLES, options.samples);
-        glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_id.c_str());
-        glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
-        if (options.unattended) {
-            glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
-            glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
-        }
-        const int width = std::max(options.width, options.min_width);
-        const int height = std::max(options.height, options.min_height);
-        GLFWwindow* window = glfwCreateWindow(width, height, options.title.c_str(), nullptr, nullptr);
-        if (window == nullptr) {
-            std::string error = glfw_failure("the OpenGL 3.3 window could not be created");
-            glfwTerminate();
-            return std::unexpected(error);
-        }
-        glfwSetWindowSizeLimits(window, options.min_width, options.min_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
-        if (auto icon = decode_png(options.icon_png)) {
-            GLFWimage image{icon->width, icon->height, icon->rgba.data()};
-            glfwSetWindowIcon(window, 1, &image);
-        }
+        auto opened = open_window(options);
+        if (!opened) return std::unexpected(opened.error());
+        GLFWwindow* window = *opened;
         glfwMakeContextCurrent(window);
         glfwSwapInterval(options.vsync ? 1 : 0);
 

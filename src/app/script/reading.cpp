@@ -124,6 +124,60 @@ Modifiers modifier_words(const std::vector<std::string_view>& w) {
     return m;
 }
 
+// "glide", "click" or "dbl": on a target, or at a point (reached in a number of frames when
+// one is given).
+void read_click(std::string_view command, std::string_view rest, const std::vector<std::string_view>& w,
+                std::deque<Step>& steps) {
+    const std::uint32_t clicks = command == "glide" ? 0 : command == "click" ? 1 : 2;
+    std::string_view after;
+    if (auto target = parse_target(rest, &after)) {
+        steps.push_back(pointer_step(std::move(*target), after, clicks, clicks == 0 ? 20 : 0));
+        return;
+    }
+    const float x = number_at(w, 1), y = number_at(w, 2);
+    const bool has_n = w.size() > 3;
+    const std::uint32_t n = count_of(number_at(w, 3));
+    if (clicks == 0) {
+        steps.push_back(step::Glide{x, y, std::max<std::uint32_t>(n, 1)});
+        return;
+    }
+    if (has_n && n >= 1) {
+        steps.push_back(step::Glide{x, y, n});
+        steps.push_back(step::Wait{4});
+    } else {
+        steps.push_back(step::Move{x, y});
+    }
+    push_clicks(steps, clicks);
+}
+
+// "key" (pressed and released, with its modifier words), "keydown" or "keyup".
+void read_key(std::string_view command, const std::vector<std::string_view>& w, std::deque<Step>& steps) {
+    if (w.size() < 2) return;
+    const auto key = key_named(w[1]);
+    if (!key) return;
+    if (command == "key") {
+        const Modifiers m = modifier_words(w);
+        steps.push_back(step::Key{*key, true, m});
+        steps.push_back(step::Key{*key, false, m});
+    } else {
+        steps.push_back(step::Key{*key, command == "keydown", {}});
+    }
+}
+
+// "waitfor" or "waitgone": a target, and the frames to wait at most.
+void read_wait_for(std::string_view command, std::string_view rest, std::deque<Step>& steps) {
+    std::string_view after;
+    auto target = parse_target(rest, &after);
+    if (!target) return;
+    step::WaitFor wait{std::move(target->text)};
+    wait.gone = command == "waitgone";
+    const auto after_words = words(after);
+    if (!after_words.empty()) {
+        if (auto limit = unsigned_word(after_words[0])) wait.limit = *limit;
+    }
+    steps.push_back(std::move(wait));
+}
+
 void read_line(std::string_view line, bool french, std::deque<Step>& steps) {
     const std::vector<std::string_view> w = words(line);
     if (w.empty()) return;
@@ -143,26 +197,7 @@ void read_line(std::string_view line, bool french, std::deque<Step>& steps) {
         steps.push_back(step::Move{x2, y2});
         steps.push_back(step::Button{false});
     } else if (command == "glide" || command == "click" || command == "dbl") {
-        const std::uint32_t clicks = command == "glide" ? 0 : command == "click" ? 1 : 2;
-        std::string_view after;
-        if (auto target = parse_target(rest, &after)) {
-            steps.push_back(pointer_step(std::move(*target), after, clicks, clicks == 0 ? 20 : 0));
-            return;
-        }
-        const float x = number_at(w, 1), y = number_at(w, 2);
-        const bool has_n = w.size() > 3;
-        const std::uint32_t n = count_of(number_at(w, 3));
-        if (clicks == 0) {
-            steps.push_back(step::Glide{x, y, std::max<std::uint32_t>(n, 1)});
-            return;
-        }
-        if (has_n && n >= 1) {
-            steps.push_back(step::Glide{x, y, n});
-            steps.push_back(step::Wait{4});
-        } else {
-            steps.push_back(step::Move{x, y});
-        }
-        push_clicks(steps, clicks);
+        read_click(command, rest, w, steps);
     } else if (command == "rclick") {
         // A right click on a target (a row's context menu, say).
         std::string_view after;
@@ -183,16 +218,7 @@ void read_line(std::string_view line, bool french, std::deque<Step>& steps) {
     } else if (command == "nudge") {
         steps.push_back(step::Nudge{number_at(w, 1), number_at(w, 2), std::max<std::uint32_t>(count_of(number_at(w, 3)), 1)});
     } else if (command == "key" || command == "keydown" || command == "keyup") {
-        if (w.size() < 2) return;
-        const auto key = key_named(w[1]);
-        if (!key) return;
-        if (command == "key") {
-            const Modifiers m = modifier_words(w);
-            steps.push_back(step::Key{*key, true, m});
-            steps.push_back(step::Key{*key, false, m});
-        } else {
-            steps.push_back(step::Key{*key, command == "keydown", {}});
-        }
+        read_key(command, w, steps);
     } else if (command == "type") {
         const std::string chosen = pick_language(rest, french);
         for (std::string_view c : detail::utf8_characters(chosen)) {
@@ -210,16 +236,7 @@ void read_line(std::string_view line, bool french, std::deque<Step>& steps) {
         const std::uint32_t n = count_of(number(w[1]));
         if (n > 0) steps.push_back(step::Wait{n});
     } else if (command == "waitfor" || command == "waitgone") {
-        std::string_view after;
-        auto target = parse_target(rest, &after);
-        if (!target) return;
-        step::WaitFor wait{std::move(target->text)};
-        wait.gone = command == "waitgone";
-        const auto after_words = words(after);
-        if (!after_words.empty()) {
-            if (auto limit = unsigned_word(after_words[0])) wait.limit = *limit;
-        }
-        steps.push_back(std::move(wait));
+        read_wait_for(command, rest, steps);
     } else if (command == "caption") {
         std::string_view text = trim(rest);
         std::string mark;

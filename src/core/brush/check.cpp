@@ -145,16 +145,13 @@ void sort_crossings(std::vector<std::pair<double, int>>& xs) {
     }
 }
 
-}  // namespace
+// A straight edge of a flattened outline, from (x0, y0) to (x1, y1).
+struct Edge {
+    double x0, y0, x1, y1;
+};
 
-Runs scanline_runs(const BezPath& path, std::size_t width, const std::vector<double>& row_ys, double origin_x,
-                   double scale) {
-    Runs runs;
-    runs.rows.assign(row_ys.size() + 1, 0);
-    if (width == 0 || row_ys.empty()) return runs;
-    struct Edge {
-        double x0, y0, x1, y1;
-    };
+// The edges of the outline flattened finely enough for the scale, each subpath closed.
+std::vector<Edge> path_edges(const BezPath& path, double scale) {
     std::vector<Edge> edges;
     const BezPath flat = geom::flatten(path, 0.2 / std::max(scale, 1e-9));
     Point start{}, cur{};
@@ -179,6 +176,47 @@ Runs scanline_runs(const BezPath& path, std::size_t width, const std::vector<dou
         }
     }
     close_sub();
+    return edges;
+}
+
+// The rows with an ordinate, in the order of an upward sweep. Rows come upwards or downwards
+// as a rule; rows at the same ordinate may come in any order.
+std::vector<std::size_t> sweep_order(const std::vector<double>& row_ys) {
+    std::vector<std::size_t> upward;
+    for (std::size_t r = 0; r < row_ys.size(); ++r)
+        if (!std::isnan(row_ys[r])) upward.push_back(r);
+    auto below = [&](std::size_t a, std::size_t b) { return row_ys[a] < row_ys[b]; };
+    if (std::is_sorted(upward.rbegin(), upward.rend(), below)) std::reverse(upward.begin(), upward.end());
+    else if (!std::is_sorted(upward.begin(), upward.end(), below)) std::stable_sort(upward.begin(), upward.end(), below);
+    return upward;
+}
+
+// The columns a row fills between its crossings (sorted by abscissa) where the winding is not
+// zero, clipped to the width.
+void row_fills(const std::vector<std::pair<double, int>>& xs, double origin_x, double scale, std::size_t width,
+               std::vector<std::pair<std::uint32_t, std::uint32_t>>& fills) {
+    int sum = 0;
+    fills.clear();
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        sum += xs[k].second;
+        if (sum == 0 || k + 1 >= xs.size()) continue;
+        double a = std::ceil((xs[k].first - origin_x) * scale - 0.5);
+        double b = std::ceil((xs[k + 1].first - origin_x) * scale - 0.5);
+        a = std::max(a, 0.0);
+        b = std::min(b, static_cast<double>(width));
+        if (!(a < b)) continue;
+        fills.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)});
+    }
+}
+
+}  // namespace
+
+Runs scanline_runs(const BezPath& path, std::size_t width, const std::vector<double>& row_ys, double origin_x,
+                   double scale) {
+    Runs runs;
+    runs.rows.assign(row_ys.size() + 1, 0);
+    if (width == 0 || row_ys.empty()) return runs;
+    const std::vector<Edge> edges = path_edges(path, scale);
     // A row at ordinate y crosses the edges from min(y0, y1) up to, not including, max(y0, y1):
     // the rows are swept upwards, each edge active from its low end to its high end (an edge with
     // no ordinate to sort by is tried on every row). The order of crossings with the same abscissa
@@ -190,13 +228,7 @@ Runs scanline_runs(const BezPath& path, std::size_t width, const std::vector<dou
     for (std::size_t i = 0; i < edges.size(); ++i)
         (std::isnan(edges[i].y0) || std::isnan(edges[i].y1) ? always : by_low).push_back(i);
     std::sort(by_low.begin(), by_low.end(), [&](std::size_t a, std::size_t b) { return low(a) < low(b); });
-    std::vector<std::size_t> upward;
-    for (std::size_t r = 0; r < row_ys.size(); ++r)
-        if (!std::isnan(row_ys[r])) upward.push_back(r);
-    // Rows come upwards or downwards as a rule; rows at the same ordinate may come in any order.
-    auto below = [&](std::size_t a, std::size_t b) { return row_ys[a] < row_ys[b]; };
-    if (std::is_sorted(upward.rbegin(), upward.rend(), below)) std::reverse(upward.begin(), upward.end());
-    else if (!std::is_sorted(upward.begin(), upward.end(), below)) std::stable_sort(upward.begin(), upward.end(), below);
+    const std::vector<std::size_t> upward = sweep_order(row_ys);
     // Runs of each row in the order of the sweep, put in the order of the rows at the end.
     std::vector<std::uint32_t> swept;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> row_runs(row_ys.size(), {0, 0});
@@ -217,18 +249,7 @@ Runs scanline_runs(const BezPath& path, std::size_t width, const std::vector<dou
             if ((y >= edges[i].y0) != (y >= edges[i].y1)) cross(edges[i]);
         if (xs.empty()) continue;
         sort_crossings(xs);
-        int sum = 0;
-        fills.clear();
-        for (std::size_t k = 0; k < xs.size(); ++k) {
-            sum += xs[k].second;
-            if (sum == 0 || k + 1 >= xs.size()) continue;
-            double a = std::ceil((xs[k].first - origin_x) * scale - 0.5);
-            double b = std::ceil((xs[k + 1].first - origin_x) * scale - 0.5);
-            a = std::max(a, 0.0);
-            b = std::min(b, static_cast<double>(width));
-            if (!(a < b)) continue;
-            fills.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)});
-        }
+        row_fills(xs, origin_x, scale, width, fills);
         // The fills may touch or overlap (a winding that changes without reaching zero): merged.
         std::sort(fills.begin(), fills.end());
         const auto first = static_cast<std::uint32_t>(swept.size());

@@ -112,21 +112,8 @@ std::expected<std::vector<std::pair<std::string, std::string>>, std::string> lay
     return layer_dirs;
 }
 
-}  // namespace
-
-std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
-    fs::path root(path);
-    std::error_code ec;
-    if (!fs::is_directory(root, ec))
-        return std::unexpected(error_in(path, lang::tr("pas un dossier UFO", "not a UFO folder")));
-    auto meta = optional_plist(root / "metainfo.plist");
-    if (!meta) return std::unexpected(meta.error());
-    if (!*meta) return std::unexpected(error_in(path, lang::tr("metainfo.plist manquant", "missing metainfo.plist")));
-    const Plist* version = (*meta)->find("formatVersion");
-    if (!version || !version->is_number() || version->number < 2 || version->number > 3)
-        return std::unexpected(error_in(path, lang::tr("version de format UFO non prise en charge", "unsupported UFO format version")));
-
-    UfoFont ufo;
+// The font's info, lib, groups, kerning and features, each where the folder has it.
+std::expected<void, std::string> read_font_files(const fs::path& root, UfoFont& ufo) {
     auto info = optional_plist(root / "fontinfo.plist");
     if (!info) return std::unexpected(info.error());
     if (*info) {
@@ -151,11 +138,15 @@ std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
     } else if (text.error() != std::errc::no_such_file_or_directory) {
         return std::unexpected(error_in((root / "features.fea").string(), lang::io_reason(text.error())));
     }
+    return {};
+}
 
-    auto folders = layer_folders(root, path);
-    if (!folders) return std::unexpected(folders.error());
-    const std::vector<std::pair<std::string, std::string>>& layer_dirs = *folders;
-
+// The layers and their glyphs: each layer's contents listed, its glyph files read side by
+// side, then each layer's glyphs in name order, a name twice refused.
+std::expected<void, std::string> read_layers(const fs::path& root, const std::string& path,
+                                             const std::vector<std::pair<std::string, std::string>>& layer_dirs,
+                                             UfoFont& ufo) {
+    std::error_code ec;
     struct Job {
         std::size_t layer;
         std::string name;  // the file's name in its layer folder
@@ -217,6 +208,29 @@ std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
         if (dup != layer.glyphs.end())
             return std::unexpected(error_in(path, lang::tr("glyphe en double : ", "duplicate glyph: ") + dup->name));
     }
+    return {};
+}
+
+}  // namespace
+
+std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
+    fs::path root(path);
+    std::error_code ec;
+    if (!fs::is_directory(root, ec))
+        return std::unexpected(error_in(path, lang::tr("pas un dossier UFO", "not a UFO folder")));
+    auto meta = optional_plist(root / "metainfo.plist");
+    if (!meta) return std::unexpected(meta.error());
+    if (!*meta) return std::unexpected(error_in(path, lang::tr("metainfo.plist manquant", "missing metainfo.plist")));
+    const Plist* version = (*meta)->find("formatVersion");
+    if (!version || !version->is_number() || version->number < 2 || version->number > 3)
+        return std::unexpected(error_in(path, lang::tr("version de format UFO non prise en charge", "unsupported UFO format version")));
+
+    UfoFont ufo;
+    if (auto read = read_font_files(root, ufo); !read) return std::unexpected(read.error());
+
+    auto folders = layer_folders(root, path);
+    if (!folders) return std::unexpected(folders.error());
+    if (auto read = read_layers(root, path, *folders, ufo); !read) return std::unexpected(read.error());
     return ufo;
 }
 

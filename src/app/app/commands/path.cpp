@@ -96,9 +96,9 @@ constexpr AlignContours align_contours[] = {
     {"path.align_contours.bottom", "Bottom", "En bas"},
 };
 
-}  // namespace
-
-void add_path(std::vector<Command>& out) {
+// Contour directions, overlaps and the chosen contours, extremes, rounding and smoothing;
+// sewing, Spiro and the Seam tool.
+void add_path_contours_and_seams(std::vector<Command>& out) {
     out.push_back({.id = "path.star_node", .english = "Star node (continuous curvature)",
                    .french = "Nœud étoile (courbure continue)",
                    .run = [](App& app, const Params&) { app.toggle_star_node(); }, .word = "star"});
@@ -147,7 +147,10 @@ void add_path(std::vector<Command>& out) {
                    .run = [](App& app, const Params&) { choose_edit_tool(app, ui::editview::Tool::Seam); },
                    .tip_english = "Click a point, then another end (Bridge) or another path (Tangent).",
                    .tip_french = "Clic sur un point, puis sur un autre bout (Pont) ou sur un autre tracé (Tangence)."});
+}
 
+// Curvature and Tunni, their displays, and the edits of the selected nodes and contours.
+void add_path_curvature_and_nodes(std::vector<Command>& out) {
     out.push_back({.id = "path.harmonize", .english = "Harmonize", .french = "Harmoniser",
                    .run = [](App& app, const Params&) { app.harmonize_nodes(); }, .word = "harmonize_nodes",
                    .tip_english = "Same curvature on both sides of the smooth nodes between two curves (selection, else "
@@ -209,7 +212,11 @@ void add_path(std::vector<Command>& out) {
     out.push_back({.id = "path.duplicate_contours", .english = "Duplicate the selected contours",
                    .french = "Dupliquer les contours sélectionnés", .shortcut = "Ctrl+Alt+D",
                    .run = [](App& app, const Params&) { app.duplicate_contours(); }, .word = "duplicate_contours"});
+}
 
+// Aligning and distributing contours, tidying, skeletonising and inking, flips, and the
+// transforms of the canvas's handles and keys.
+void add_path_arrangement_and_ink(std::vector<Command>& out) {
     for (std::uint8_t kind = 0; kind < std::size(align_contours); ++kind) {
         const AlignContours& a = align_contours[kind];
         out.push_back({.id = a.id, .english = a.english, .french = a.french,
@@ -276,6 +283,14 @@ void add_path(std::vector<Command>& out) {
                    .word = "join"});
     out.push_back({.id = "path.join_selected_ends",
                    .run = [](App& app, const Params&) { app.join_selected_ends(); }, .word = "join_selected_ends"});
+}
+
+}  // namespace
+
+void add_path(std::vector<Command>& out) {
+    add_path_contours_and_seams(out);
+    add_path_curvature_and_nodes(out);
+    add_path_arrangement_and_ink(out);
 }
 
 }  // namespace quillery::app::commands

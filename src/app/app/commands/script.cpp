@@ -365,9 +365,9 @@ Command word_command(std::string_view id, std::string_view word, Run run) {
     return {.id = id, .run = std::move(run), .word = word};
 }
 
-}  // namespace
-
-void add_script(std::vector<Command>& out) {
+// Views, text and comparisons, exports and imports, saving, and the views that read their
+// own words.
+void add_script_views_and_files(std::vector<Command>& out) {
     out.push_back(word_command("script.view", "view", [](App& app, const Params& p) {
         app.doc().view = view_named(arg(p, 0));
     }));
@@ -416,6 +416,10 @@ void add_script(std::vector<Command>& out) {
     out.push_back(word_command("script.note", "note", [](App& app, const Params& p) {
         app.doc().edit_view.note_text = joined_words(p.words);
     }));
+}
+
+// Display switches, the sample, inks and brushes, tabs, references, the family and new glyphs.
+void add_script_settings_and_fonts(std::vector<Command>& out) {
     out.push_back(word_command("script.show", "show", [](App& app, const Params& p) {
         const bool on = switched_on(p, 1);
         const std::string what = arg(p, 0);
@@ -485,6 +489,11 @@ void add_script(std::vector<Command>& out) {
     out.push_back(word_command("script.add_glyph", "addglyph", [](App& app, const Params& p) {
         add_one_glyph(app, arg(p, 0));
     }));
+}
+
+// The guard of the frame, font lists, languages, kerning and metrics, components and the
+// selection, seams and caps, tasks, the dock, the palette and the history.
+void add_script_font_and_window_words(std::vector<Command>& out) {
     // Tries the guard of the frame from a script; only where backups go to a test folder.
     out.push_back(word_command("script.panic", "panic", [](App& app, const Params&) {
         if (app.services.environment->get("QUILLERY_SECOURS_DIR"))
@@ -546,6 +555,14 @@ void add_script(std::vector<Command>& out) {
         app.info.info_tab = ui::info::InfoTab::Colours;
     }));
     out.push_back(word_command("script.history", "history", history));
+}
+
+}  // namespace
+
+void add_script(std::vector<Command>& out) {
+    add_script_views_and_files(out);
+    add_script_settings_and_fonts(out);
+    add_script_font_and_window_words(out);
 }
 
 }  // namespace quillery::app::commands

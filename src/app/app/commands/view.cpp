@@ -35,9 +35,9 @@ Command setting_switch(std::string_view id, std::string_view english, std::strin
             .state = [field](App& app) { return &(app.settings.*field); }};
 }
 
-}  // namespace
-
-void add_view(std::vector<Command>& out) {
+// The reference font, and what the Edit view shows: metrics, fill, masters, ghosts, rulers,
+// proofs, solid black, the background, guides and the grid.
+void add_view_reference_and_displays(std::vector<Command>& out) {
     using S = settings::Settings;
     out.push_back({.id = "view.reference.choose", .english = "Choose a font (TTF, OTF, WOFF)…",
                    .french = "Choisir une fonte (TTF, OTF, WOFF)…",
@@ -84,7 +84,12 @@ void add_view(std::vector<Command>& out) {
     // A switch shows its state in its menu, not its key.
     out.push_back(setting_switch("view.guides", "Guides", "Repères", &S::show_guides, "Ctrl+;"));
     out.push_back(setting_switch("view.grid", "Grid", "Grille", &S::show_grid, "Ctrl+'"));
+}
 
+// Side by side and comparing, the interface's zoom, snapping, the test sentences, the theme
+// and the language.
+void add_view_cells_zoom_and_snap(std::vector<Command>& out) {
+    using S = settings::Settings;
     out.push_back({.id = "view.side_by_side", .english = "Side by side", .french = "Côte à côte",
                    .run = [](App& app, const Params&) {
                        ui::editview::EditView& edit_view = app.doc().edit_view;
@@ -172,6 +177,13 @@ void add_view(std::vector<Command>& out) {
                        }
                        save_settings(app);
                    }});
+}
+
+}  // namespace
+
+void add_view(std::vector<Command>& out) {
+    add_view_reference_and_displays(out);
+    add_view_cells_zoom_and_snap(out);
 }
 
 }  // namespace quillery::app::commands

@@ -84,41 +84,68 @@ KeyInput read_keys(bool text_tool) {
     return keys;
 }
 
-}  // namespace
+// The laid-out edit line, the edited layer and the current entry of one frame.
+struct LaidOutLine {
+    std::vector<LineItem> items;
+    Metrics metrics;
+    const model::Layer* edited = nullptr;
+    std::optional<std::size_t> glyph;
+    const LineItem* current_item = nullptr;
 
-CanvasActions canvas(EditView& view, const CanvasContext& ctx) {
-    CanvasActions actions;
-    // Whether a widget held the keyboard focus as the frame began (Enter belongs to it then).
-    const bool focus_free = ImGui::GetActiveID() == 0;
+    double gx() const { return current_item ? current_item->x : 0.0; }
+    double gy() const { return current_item ? current_item->y : 0.0; }
+};
+
+// The line, the edited layer and the current entry; again after keys and presses changed them.
+void lay_out(LaidOutLine& line, const EditView& view, const CanvasContext& ctx) {
     const model::Font& font = *ctx.font;
-    ImGuiIO& io = ImGui::GetIO();
-
-    // Liquid hands the area to its own panel, which is not built yet.
-    if (view.tool == Tool::Liquid && !view.board_mode) {
-        common::empty_view(*ctx.palette, lang::tr("Liquide", "Liquid"));
-        if (!ctx.keyboard_taken && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) view.tool = Tool::Select;
-        return actions;
+    line.items = layout_edit_line(view, font, {ctx.master_id, ctx.shared_direction});
+    line.metrics = master_metrics(font, ctx.master_id);
+    line.edited = nullptr;
+    line.glyph = view.current_glyph_index(font);
+    if (line.glyph) {
+        auto it = font.glyphs[*line.glyph].layers.find(ctx.layer_id);
+        if (it != font.glyphs[*line.glyph].layers.end()) line.edited = &it->second;
     }
+    line.current_item = nullptr;
+    for (const LineItem& it : line.items) {
+        if (it.entry == view.current) line.current_item = &it;
+    }
+}
 
-    // Canvas rectangle: a strip below is kept for the reading line outside board mode.
-    const ImVec2 min = ImGui::GetCursorScreenPos();
-    const ImVec2 avail = ImGui::GetContentRegionAvail();
-    float bottom = min.y + avail.y;
+// The canvas's rectangle on screen and the item that takes its presses.
+struct CanvasRect {
+    ImVec2 min, max, size, avail;
+    bool hovered = false;
+    common::Element* element = nullptr;
+};
+
+// Canvas rectangle: a strip below is kept for the reading line outside board mode.
+CanvasRect canvas_rect(EditView& view) {
+    CanvasRect r;
+    r.min = ImGui::GetCursorScreenPos();
+    r.avail = ImGui::GetContentRegionAvail();
+    const ImVec2 min = r.min;
+    float bottom = min.y + r.avail.y;
     bottom = view.board_mode ? std::max(min.y + 100.f, bottom) : std::max(min.y + 100.f, bottom - 64.f);
-    const ImVec2 max(min.x + std::max(avail.x, 1.f), bottom);
-    const ImVec2 size(max.x - min.x, max.y - min.y);
+    r.max = ImVec2(min.x + std::max(r.avail.x, 1.f), bottom);
+    r.size = ImVec2(r.max.x - min.x, r.max.y - min.y);
     if (!view.board_mode) {
         if (view.last_top && *view.last_top != min.y) view.pan.y -= min.y - *view.last_top;
         view.last_top = min.y;
     }
-    ImGui::InvisibleButton("##glyph-canvas", size, ImGuiButtonFlags_MouseButtonLeft);
-    const bool hovered = ImGui::IsItemHovered();
+    ImGui::InvisibleButton("##glyph-canvas", r.size, ImGuiButtonFlags_MouseButtonLeft);
+    r.hovered = ImGui::IsItemHovered();
     common::record_last_item(common::Role::Canvas, lang::tr("Canevas du glyphe", "Glyph canvas"), true, true,
                              false);
-    common::Element* element = common::registry().latest();
-    view.half_size = ImVec2(size.x / 2.f, size.y / 2.f);
+    r.element = common::registry().latest();
+    view.half_size = ImVec2(r.size.x / 2.f, r.size.y / 2.f);
+    return r;
+}
 
-    // Edit line upkeep and layout.
+// Edit line upkeep: the current entry and the cursor within the line, the pen contour still open.
+void tidy_edit_line(EditView& view, const CanvasContext& ctx) {
+    const model::Font& font = *ctx.font;
     view.current = view.edit_line.empty() ? 0 : std::min(view.current, view.edit_line.size() - 1);
     view.cursor = std::min(view.cursor, view.edit_line.size());
     if (view.pen_contour) {
@@ -132,47 +159,28 @@ CanvasActions canvas(EditView& view, const CanvasContext& ctx) {
             view.pen_contour.reset();
         }
     }
-    std::vector<LineItem> items;
-    Metrics metrics;
-    const model::Layer* edited = nullptr;
-    std::optional<std::size_t> glyph;
-    const LineItem* current_item = nullptr;
-    // The line, the edited layer and the current entry; again after keys and presses changed them.
-    auto lay_out = [&] {
-        items = layout_edit_line(view, font, {ctx.master_id, ctx.shared_direction});
-        metrics = master_metrics(font, ctx.master_id);
-        edited = nullptr;
-        glyph = view.current_glyph_index(font);
-        if (glyph) {
-            auto it = font.glyphs[*glyph].layers.find(ctx.layer_id);
-            if (it != font.glyphs[*glyph].layers.end()) edited = &it->second;
-        }
-        current_item = nullptr;
-        for (const LineItem& it : items) {
-            if (it.entry == view.current) current_item = &it;
-        }
-    };
-    lay_out();
-    double gx = current_item ? current_item->x : 0.0;
-    double gy = current_item ? current_item->y : 0.0;
+}
 
-    // Fit, or keep the current cell in view after stepping.
+// Fit, or keep the current cell in view after stepping.
+void fit_or_follow(EditView& view, ImVec2 size, const LaidOutLine& line) {
     if (view.fit_pending) {
-        fit(view, size, items, metrics, glyph ? std::optional<double>(edited ? edited->width : 600.0) : std::nullopt);
-    } else if (view.follow_current && current_item != nullptr && view.side_by_side) {
-        const ImVec2 a = font_to_screen(view, ImVec2(0, 0), current_item->x0, current_item->y1);
-        const ImVec2 b = font_to_screen(view, ImVec2(0, 0), current_item->x1, current_item->y0);
+        fit(view, size, line.items, line.metrics,
+            line.glyph ? std::optional<double>(line.edited ? line.edited->width : 600.0) : std::nullopt);
+    } else if (view.follow_current && line.current_item != nullptr && view.side_by_side) {
+        const ImVec2 a = font_to_screen(view, ImVec2(0, 0), line.current_item->x0, line.current_item->y1);
+        const ImVec2 b = font_to_screen(view, ImVec2(0, 0), line.current_item->x1, line.current_item->y0);
         if (a.x < 0.f) view.pan.x -= a.x - 12.f;
         if (b.x > size.x) view.pan.x -= b.x - size.x + 12.f;
         if (a.y < 0.f) view.pan.y -= a.y - 12.f;
         if (b.y > size.y) view.pan.y -= b.y - size.y + 12.f;
     }
     view.follow_current = false;
+}
 
-    // Input: Ctrl + wheel zooms about the pointer (a fixed factor per notch), the wheel pans.
-    const bool live = hovered && !ctx.filter_pending;
-    const ImVec2 mouse = io.MousePos;
-    const ImVec2 local(mouse.x - min.x, mouse.y - min.y);
+// Input: Ctrl + wheel zooms about the pointer (a fixed factor per notch), the wheel pans;
+// Ctrl + 0 fits.
+void wheel_and_fit_key(EditView& view, const CanvasContext& ctx, bool live, ImVec2 local) {
+    const ImGuiIO& io = ImGui::GetIO();
     if (live) {
         if (io.KeyCtrl && io.MouseWheel != 0.f) {
             zoom_about(view, std::pow(wheel_zoom_step, io.MouseWheel), local);
@@ -186,6 +194,163 @@ CanvasActions canvas(EditView& view, const CanvasContext& ctx) {
     if (!ctx.keyboard_taken && io.KeyCtrl && ImGui::IsKeyPressed(GLFW_KEY_0, false)) {
         view.fit_pending = true;
     }
+}
+
+// A press in another cell makes it current.
+void press_in_other_cell(EditView& view, const std::vector<LineItem>& items) {
+    for (const LineItem& it : items) {
+        if (it.entry == view.current) continue;
+        if (view.pointer->x >= it.x0 && view.pointer->x <= it.x1 && view.pointer->y >= it.y0 &&
+            view.pointer->y <= it.y1) {
+            view.set_current(it.entry);
+            break;
+        }
+    }
+}
+
+// Hand and Zoom: a Hand press starts a pan that follows the button, a Zoom press zooms in
+// (out with Alt) about the pointer.
+void hand_and_zoom(EditView& view, bool pressed, Tool in_effect, ImVec2 mouse, ImVec2 local) {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (pressed && in_effect == Tool::Hand) {
+        view.drag = DragKind::Pan;
+        view.press_screen = mouse;
+    } else if (pressed && in_effect == Tool::Zoom) {
+        zoom_about(view, io.KeyAlt ? 0.625f : 1.6f, local);
+    }
+    if (view.drag == DragKind::Pan) {
+        if (ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+            view.pan.x += io.MouseDelta.x;
+            view.pan.y += io.MouseDelta.y;
+        } else {
+            view.drag = DragKind::None;
+            view.press_screen.reset();
+        }
+    }
+}
+
+// Keys and the clipboard while no text field wants the keyboard.
+void keys_and_clipboard(EditView& view, const CanvasContext& ctx, bool focus_free) {
+    KeyInput keys = read_keys(view.tool == Tool::Text);
+    keys.focus_free = focus_free;
+    if (view.tool == Tool::Text && keys.paste) {
+        if (auto text = ctx.host->clipboard()) keys.typed += *text;
+    }
+    canvas_keys(view, ctx, keys);
+    canvas_clipboard(view, ctx, keys.copy, keys.cut, keys.paste);
+}
+
+// The pointer's state of this frame, for the tool in effect.
+PointerInput pointer_input(const EditView& view, const CanvasRect& r, bool live, bool solid, bool pressed,
+                           Tool in_effect) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 mouse = io.MousePos;
+    PointerInput input;
+    input.live = live;
+    input.solid = solid;
+    input.pressed = pressed;
+    input.released = ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+    input.down = ImGui::IsMouseDown(ImGuiMouseButton_Left);
+    input.double_clicked = live && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+    input.mods = {io.KeyAlt, io.KeyShift, io.KeyCtrl, io.KeySuper};
+    // A drag follows the pointer beyond the canvas's edge.
+    if (ImGui::IsMousePosValid()) {
+        input.pointer_screen = mouse;
+        if (live || (view.drag != DragKind::None && view.press_screen)) input.pointer = screen_to_font(view, r.min, mouse);
+    }
+    input.min = r.min;
+    input.max = r.max;
+    input.tool = in_effect;
+    return input;
+}
+
+// The pointer's shape: a hand, a text bar, or over the Select tool's box and outline the
+// shape of what a press there would do.
+void pointer_shape(const EditView& view, const CanvasContext& ctx, const LaidOutLine& line, ImVec2 min, Tool in_effect,
+                   bool solid) {
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    const double gx = line.gx(), gy = line.gy();
+    if (in_effect == Tool::Hand) {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    } else if (in_effect == Tool::Text) {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
+    } else if (in_effect == Tool::Select && line.edited != nullptr && view.pointer && !solid) {
+        const auto box = transform_box_hit(mouse, view.selected_nodes, *line.edited, {gx, gy},
+                                           ImVec2(min.x + view.pan.x, min.y + view.pan.y), view.zoom);
+        if (box) {
+            static constexpr ImGuiMouseCursor shapes[] = {
+                ImGuiMouseCursor_ResizeNWSE, ImGuiMouseCursor_ResizeNS, ImGuiMouseCursor_ResizeNESW, ImGuiMouseCursor_ResizeEW,
+                ImGuiMouseCursor_ResizeNWSE, ImGuiMouseCursor_ResizeNS, ImGuiMouseCursor_ResizeNESW, ImGuiMouseCursor_ResizeEW,
+                ImGuiMouseCursor_ResizeAll,  // the rotation ring: the toolkit has no alias shape
+            };
+            ImGui::SetMouseCursor(shapes[*box]);
+        } else {
+            const Vec2d p{view.pointer->x - gx, view.pointer->y - gy};
+            const Hit hit = hit_test(ctx, *line.edited, line.items, p, *view.pointer, view.zoom);
+            if (hit.kind == HitKind::Segment) {
+                ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+            } else if (hit.kind != HitKind::Cell && hit.kind != HitKind::Nothing) {
+                ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll);
+            }
+        }
+    }
+}
+
+// The camera in the registry: zoom, the line's origin and the current glyph's origin on screen.
+void record_camera(const EditView& view, const CanvasRect& r, double gx, double gy) {
+    const ImVec2 origin(r.min.x + view.pan.x, r.min.y + view.pan.y);
+    const ImVec2 g = font_to_screen(view, r.min, gx, gy);
+    r.element->values = fmt::format("zoom={:.6g} origin={:.3f},{:.3f} glyph={:.3f},{:.3f}", view.zoom, origin.x,
+                                    origin.y, g.x, g.y);
+    r.element->max = r.max;
+}
+
+// The drawing, clipped to the canvas.
+void paint_canvas(EditView& view, const CanvasContext& ctx, const CanvasRect& r, const LaidOutLine& line, bool live,
+                  bool solid, Tool in_effect) {
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    painter->PushClipRect(r.min, r.max, true);
+    PaintInput input;
+    input.view = &view;
+    input.context = &ctx;
+    input.min = r.min;
+    input.max = r.max;
+    input.items = &line.items;
+    input.pointer = view.pointer;
+    if (live) input.pointer_screen = ImGui::GetIO().MousePos;
+    input.tool_in_effect = in_effect;
+    input.solid = solid;
+    input.live = live;
+    paint(painter, input);
+    painter->PopClipRect();
+}
+
+}  // namespace
+
+CanvasActions canvas(EditView& view, const CanvasContext& ctx) {
+    CanvasActions actions;
+    // Whether a widget held the keyboard focus as the frame began (Enter belongs to it then).
+    const bool focus_free = ImGui::GetActiveID() == 0;
+    ImGuiIO& io = ImGui::GetIO();
+
+    // Liquid hands the area to its own panel, which is not built yet.
+    if (view.tool == Tool::Liquid && !view.board_mode) {
+        common::empty_view(*ctx.palette, lang::tr("Liquide", "Liquid"));
+        if (!ctx.keyboard_taken && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) view.tool = Tool::Select;
+        return actions;
+    }
+
+    const CanvasRect r = canvas_rect(view);
+    const ImVec2 min = r.min, max = r.max;
+    tidy_edit_line(view, ctx);
+    LaidOutLine line;
+    lay_out(line, view, ctx);
+    fit_or_follow(view, r.size, line);
+
+    const bool live = r.hovered && !ctx.filter_pending;
+    const ImVec2 mouse = io.MousePos;
+    const ImVec2 local(mouse.x - min.x, mouse.y - min.y);
+    wheel_and_fit_key(view, ctx, live, local);
 
     // Pointer in font units; the rounding step is a tenth while Super is held.
     if (live) {
@@ -204,132 +369,39 @@ CanvasActions canvas(EditView& view, const CanvasContext& ctx) {
     if (pressed && in_effect != Tool::Hand && in_effect != Tool::Zoom) view.solid_black = false;
     if (!ctx.keyboard_taken && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) view.solid_black = false;
 
-    // A press in another cell makes it current.
     if (pressed && view.side_by_side && in_effect != Tool::Text && in_effect != Tool::Hand && in_effect != Tool::Zoom &&
         view.pointer) {
-        for (const LineItem& it : items) {
-            if (it.entry == view.current) continue;
-            if (view.pointer->x >= it.x0 && view.pointer->x <= it.x1 && view.pointer->y >= it.y0 &&
-                view.pointer->y <= it.y1) {
-                view.set_current(it.entry);
-                break;
-            }
-        }
+        press_in_other_cell(view, line.items);
     }
-
-    // Hand and Zoom.
-    if (pressed && in_effect == Tool::Hand) {
-        view.drag = DragKind::Pan;
-        view.press_screen = mouse;
-    } else if (pressed && in_effect == Tool::Zoom) {
-        zoom_about(view, io.KeyAlt ? 0.625f : 1.6f, local);
-    }
-    if (view.drag == DragKind::Pan) {
-        if (ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
-            view.pan.x += io.MouseDelta.x;
-            view.pan.y += io.MouseDelta.y;
-        } else {
-            view.drag = DragKind::None;
-            view.press_screen.reset();
-        }
-    }
+    hand_and_zoom(view, pressed, in_effect, mouse, local);
     // Keys and the clipboard while no text field wants the keyboard, then the pointer.
     if (ctx.host != nullptr) {
-        if (!ctx.keyboard_taken) {
-            KeyInput keys = read_keys(view.tool == Tool::Text);
-            keys.focus_free = focus_free;
-            if (view.tool == Tool::Text && keys.paste) {
-                if (auto text = ctx.host->clipboard()) keys.typed += *text;
-            }
-            canvas_keys(view, ctx, keys);
-            canvas_clipboard(view, ctx, keys.copy, keys.cut, keys.paste);
-        }
-        PointerInput input;
-        input.live = live;
-        input.solid = solid;
-        input.pressed = pressed;
-        input.released = ImGui::IsMouseReleased(ImGuiMouseButton_Left);
-        input.down = ImGui::IsMouseDown(ImGuiMouseButton_Left);
-        input.double_clicked = live && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
-        input.mods = {io.KeyAlt, io.KeyShift, io.KeyCtrl, io.KeySuper};
-        // A drag follows the pointer beyond the canvas's edge.
-        if (ImGui::IsMousePosValid()) {
-            input.pointer_screen = mouse;
-            if (live || (view.drag != DragKind::None && view.press_screen)) input.pointer = screen_to_font(view, min, mouse);
-        }
-        input.min = min;
-        input.max = max;
-        input.tool = in_effect;
-        lay_out();
-        interact(view, ctx, items, input);
-        lay_out();
-        gx = current_item ? current_item->x : 0.0;
-        gy = current_item ? current_item->y : 0.0;
+        if (!ctx.keyboard_taken) keys_and_clipboard(view, ctx, focus_free);
+        const PointerInput input = pointer_input(view, r, live, solid, pressed, in_effect);
+        lay_out(line, view, ctx);
+        interact(view, ctx, line.items, input);
+        lay_out(line, view, ctx);
     }
+    const double gx = line.gx(), gy = line.gy();
 
-    if (live) {
-        if (in_effect == Tool::Hand) {
-            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-        } else if (in_effect == Tool::Text) {
-            ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
-        } else if (in_effect == Tool::Select && edited != nullptr && view.pointer && !solid) {
-            const auto box = transform_box_hit(mouse, view.selected_nodes, *edited, {gx, gy},
-                                               ImVec2(min.x + view.pan.x, min.y + view.pan.y), view.zoom);
-            if (box) {
-                static constexpr ImGuiMouseCursor shapes[] = {
-                    ImGuiMouseCursor_ResizeNWSE, ImGuiMouseCursor_ResizeNS, ImGuiMouseCursor_ResizeNESW, ImGuiMouseCursor_ResizeEW,
-                    ImGuiMouseCursor_ResizeNWSE, ImGuiMouseCursor_ResizeNS, ImGuiMouseCursor_ResizeNESW, ImGuiMouseCursor_ResizeEW,
-                    ImGuiMouseCursor_ResizeAll,  // the rotation ring: the toolkit has no alias shape
-                };
-                ImGui::SetMouseCursor(shapes[*box]);
-            } else {
-                const Vec2d p{view.pointer->x - gx, view.pointer->y - gy};
-                const Hit hit = hit_test(ctx, *edited, items, p, *view.pointer, view.zoom);
-                if (hit.kind == HitKind::Segment) {
-                    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-                } else if (hit.kind != HitKind::Cell && hit.kind != HitKind::Nothing) {
-                    ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll);
-                }
-            }
-        }
-    }
-
-    // The camera in the registry: zoom, the line's origin and the current glyph's origin on screen.
-    if (element != nullptr) {
-        const ImVec2 origin(min.x + view.pan.x, min.y + view.pan.y);
-        const ImVec2 g = font_to_screen(view, min, gx, gy);
-        element->values = fmt::format("zoom={:.6g} origin={:.3f},{:.3f} glyph={:.3f},{:.3f}", view.zoom, origin.x,
-                                      origin.y, g.x, g.y);
-        element->max = max;
-    }
+    if (live) pointer_shape(view, ctx, line, min, in_effect, solid);
+    if (r.element != nullptr) record_camera(view, r, gx, gy);
 
     // The live outline of the edited glyph goes to the cache the other views draw from.
     // Its outline is built only when the cache lacks it: a drawing of a million nodes is not
     // walked again on every frame.
+    const model::Layer* edited = line.edited;
+    const std::optional<std::size_t> glyph = line.glyph;
     if (edited != nullptr && glyph && ctx.layer_id == ctx.master_id && edited->components.empty() && ctx.meshes &&
         !ctx.meshes->holds(ctx.revision, *glyph, ctx.layer_id)) {
         ctx.meshes->store_path(ctx.revision, *glyph, ctx.layer_id, display_outline(ctx, *glyph, *edited));
     }
 
-    ImDrawList* painter = ImGui::GetWindowDrawList();
-    painter->PushClipRect(min, max, true);
-    PaintInput input;
-    input.view = &view;
-    input.context = &ctx;
-    input.min = min;
-    input.max = max;
-    input.items = &items;
-    input.pointer = view.pointer;
-    if (live) input.pointer_screen = mouse;
-    input.tool_in_effect = in_effect;
-    input.solid = solid;
-    input.live = live;
-    paint(painter, input);
-    painter->PopClipRect();
+    paint_canvas(view, ctx, r, line, live, solid, in_effect);
 
     // The guide being edited has its popup beside it; the reading line closes the editor.
     if (glyph) guide_editor(view, ctx, *glyph, min, max, {gx, gy});
-    if (!view.board_mode) reading_line(view, ctx, ImVec2(min.x, max.y), ImVec2(max.x, std::max(max.y + 1.f, min.y + avail.y)));
+    if (!view.board_mode) reading_line(view, ctx, ImVec2(min.x, max.y), ImVec2(max.x, std::max(max.y + 1.f, min.y + r.avail.y)));
     return actions;
 }
 

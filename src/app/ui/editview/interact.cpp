@@ -257,120 +257,91 @@ std::vector<std::string> move_selection(model::Layer& layer, const EditView& vie
 
 // ---- Select press ----
 
-void select_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, const Hit& hit, Modifiers mods,
-                  const model::Layer& layer, Vec2d press) {
-    view.grab.reset();
-    switch (hit.kind) {
-        case HitKind::Node: {
-            const NodeRef ref{hit.first, hit.second};
-            if (mods.shift) {
-                if (!view.selected_nodes.erase(ref)) view.selected_nodes.insert(ref);
-            } else if (!view.selected_nodes.contains(ref)) {
-                clear_sets(view);
-                view.selected_nodes.insert(ref);
-            }
-            if (node_exists(layer, ref.first, ref.second)) {
-                const model::Node& n = layer.contours[ref.first].nodes[ref.second];
-                view.grab = EditView::Grab{ref.first, ref.second, {n.x, n.y}};
-            }
-            start_move(view, press);
-            return;
-        }
-        case HitKind::Anchor:
-        case HitKind::Component: {
-            auto& set = hit.kind == HitKind::Anchor ? view.selected_anchors : view.selected_components;
-            if (mods.shift) {
-                set.insert(hit.first);
-            } else if (!set.contains(hit.first)) {
-                clear_sets(view);
-                (hit.kind == HitKind::Anchor ? view.selected_anchors : view.selected_components).insert(hit.first);
-            }
-            start_move(view, press);
-            return;
-        }
-        case HitKind::Segment: {
-            if (hit.first >= layer.contours.size()) return;
-            if (mods.alt) {
-                edit_layer(ctx, glyph, "Segment", [&](model::Layer& l) {
-                    if (hit.first < l.contours.size()) edit::toggle_segment(l.contours[hit.first], hit.second);
-                });
-                view.selected_nodes.clear();
-                return;
-            }
-            const model::Contour& c = layer.contours[hit.first];
-            const auto segments = c.segments();
-            if (hit.second >= segments.size()) return;
-            const std::size_t n = c.nodes.size();
-            // The segment's end node, and its start: the on-curve node before it.
-            std::size_t j = 0;
-            {
-                std::size_t count = 0;
-                for (std::size_t k = 0; k < n; ++k) {
-                    if (!model::is_on_curve(c.nodes[k].kind)) continue;
-                    if (k == 0 && !c.closed) continue;
-                    if (count == hit.second) {
-                        j = k;
-                        break;
-                    }
-                    ++count;
-                }
-            }
-            std::size_t i = j;
-            for (std::size_t step = 1; step <= n; ++step) {
-                const std::size_t k = (j + n - step) % n;
-                if (model::is_on_curve(c.nodes[k].kind)) {
-                    i = k;
-                    break;
-                }
-            }
-            const NodeRef a{hit.first, i}, b{hit.first, j};
-            if (!(view.selected_nodes.contains(a) && view.selected_nodes.contains(b))) {
-                if (!mods.shift) clear_sets(view);
-                view.selected_nodes.insert(a);
-                view.selected_nodes.insert(b);
-            }
-            view.grab = EditView::Grab{a.first, a.second, {c.nodes[i].x, c.nodes[i].y}};
-            start_move(view, press);
-            return;
-        }
-        case HitKind::Guide: {
-            clear_sets(view);
-            const bool master = hit.guide_kind == 1;
-            const model::Guide* g = guide_of(*ctx.font, ctx.master_id, layer, {hit.guide_kind, hit.first});
-            if (g == nullptr) return;
-            if (mods.alt && !g->locked) {
-                model::Guide copy = *g;
-                copy.locked = false;
-                checkpoint_guide(ctx, master, glyph);
-                auto* list = guide_list(ctx.host->font(), ctx.master_id, edited_layer(ctx, glyph), hit.guide_kind);
-                if (list == nullptr) return;
-                list->push_back(copy);
-                view.drag_recorded = true;
-                if (master) ctx.host->touch();
-                else ctx.host->touch_glyph(glyph);
-                view.selected_guide = GuideRef{hit.guide_kind, list->size() - 1};
-                view.drag = DragKind::Guide;
-                return;
-            }
-            view.selected_guide = GuideRef{hit.guide_kind, hit.first};
-            if (!g->locked) view.drag = DragKind::Guide;
-            return;
-        }
-        case HitKind::Note:
-            clear_sets(view);
-            view.selected_note = hit.first;
-            view.drag = DragKind::Note;
-            return;
-        case HitKind::Tunni:
-            view.tunni_target = NodeRef{hit.first, hit.second};
-            view.drag_recorded = false;
-            view.drag = DragKind::Tunni;
-            return;
-        case HitKind::Cell:
-        case HitKind::Nothing: break;
-    }
+namespace {
 
-    // A glyph box or nothing: pick the contour under the press, with its counters.
+// The on-curve nodes that start and end a contour's segment: its end node and the on-curve
+// node before it.
+std::pair<std::size_t, std::size_t> segment_ends(const model::Contour& c, std::size_t segment) {
+    const std::size_t n = c.nodes.size();
+    std::size_t j = 0;
+    {
+        std::size_t count = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (!model::is_on_curve(c.nodes[k].kind)) continue;
+            if (k == 0 && !c.closed) continue;
+            if (count == segment) {
+                j = k;
+                break;
+            }
+            ++count;
+        }
+    }
+    std::size_t i = j;
+    for (std::size_t step = 1; step <= n; ++step) {
+        const std::size_t k = (j + n - step) % n;
+        if (model::is_on_curve(c.nodes[k].kind)) {
+            i = k;
+            break;
+        }
+    }
+    return {i, j};
+}
+
+// A press on a segment: Alt turns it between line and curve, otherwise its two ends are
+// selected and move with the pointer.
+void segment_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, const Hit& hit, Modifiers mods,
+                   const model::Layer& layer, Vec2d press) {
+    if (hit.first >= layer.contours.size()) return;
+    if (mods.alt) {
+        edit_layer(ctx, glyph, "Segment", [&](model::Layer& l) {
+            if (hit.first < l.contours.size()) edit::toggle_segment(l.contours[hit.first], hit.second);
+        });
+        view.selected_nodes.clear();
+        return;
+    }
+    const model::Contour& c = layer.contours[hit.first];
+    const auto segments = c.segments();
+    if (hit.second >= segments.size()) return;
+    const auto [i, j] = segment_ends(c, hit.second);
+    const NodeRef a{hit.first, i}, b{hit.first, j};
+    if (!(view.selected_nodes.contains(a) && view.selected_nodes.contains(b))) {
+        if (!mods.shift) clear_sets(view);
+        view.selected_nodes.insert(a);
+        view.selected_nodes.insert(b);
+    }
+    view.grab = EditView::Grab{a.first, a.second, {c.nodes[i].x, c.nodes[i].y}};
+    start_move(view, press);
+}
+
+// A press on a guide selects it; Alt on an unlocked guide drags a copy of it away.
+void guide_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, const Hit& hit, Modifiers mods,
+                 const model::Layer& layer) {
+    clear_sets(view);
+    const bool master = hit.guide_kind == 1;
+    const model::Guide* g = guide_of(*ctx.font, ctx.master_id, layer, {hit.guide_kind, hit.first});
+    if (g == nullptr) return;
+    if (mods.alt && !g->locked) {
+        model::Guide copy = *g;
+        copy.locked = false;
+        checkpoint_guide(ctx, master, glyph);
+        auto* list = guide_list(ctx.host->font(), ctx.master_id, edited_layer(ctx, glyph), hit.guide_kind);
+        if (list == nullptr) return;
+        list->push_back(copy);
+        view.drag_recorded = true;
+        if (master) ctx.host->touch();
+        else ctx.host->touch_glyph(glyph);
+        view.selected_guide = GuideRef{hit.guide_kind, list->size() - 1};
+        view.drag = DragKind::Guide;
+        return;
+    }
+    view.selected_guide = GuideRef{hit.guide_kind, hit.first};
+    if (!g->locked) view.drag = DragKind::Guide;
+}
+
+// In the current glyph's box, the smallest closed contour around the press, or else an inked
+// open contour whose stroke covers it.
+std::optional<std::size_t> contour_under_press(const EditView& view, const Hit& hit, const model::Layer& layer,
+                                               Vec2d press) {
     std::optional<std::size_t> picked;
     if (hit.kind == HitKind::Cell && hit.first == view.current) {
         double best_area = 0.0;
@@ -392,18 +363,17 @@ void select_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, c
             }
         }
     }
-    if (!picked) {
-        if (!mods.shift) clear_sets(view);
-        view.drag = DragKind::Marquee;
-        view.press_point = press;
-        return;
-    }
-    std::vector<std::size_t> group{*picked};
-    if (layer.contours[*picked].closed) {
-        const geom::BezPath outline = layer.contours[*picked].path();
+    return picked;
+}
+
+// The picked contour and, when it is closed, the closed contours wholly inside it, in order.
+std::vector<std::size_t> contour_and_counters(const model::Layer& layer, std::size_t picked) {
+    std::vector<std::size_t> group{picked};
+    if (layer.contours[picked].closed) {
+        const geom::BezPath outline = layer.contours[picked].path();
         for (std::size_t ci = 0; ci < layer.contours.size(); ++ci) {
             const model::Contour& c = layer.contours[ci];
-            if (ci == *picked || !c.closed || c.nodes.size() < 3) continue;
+            if (ci == picked || !c.closed || c.nodes.size() < 3) continue;
             bool inside = true;
             for (const model::Node& n : c.nodes) {
                 if (model::is_on_curve(n.kind) && geom::winding(outline, {n.x, n.y}) == 0) {
@@ -415,6 +385,13 @@ void select_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, c
         }
         std::ranges::sort(group);
     }
+    return group;
+}
+
+// The on-curve nodes of the contours join the selection (Shift takes them out again when all
+// were selected); the node nearest the press is grabbed.
+void select_contours(EditView& view, const model::Layer& layer, const std::vector<std::size_t>& group, Modifiers mods,
+                     Vec2d press) {
     std::vector<NodeRef> pairs;
     for (std::size_t ci : group) {
         const auto& nodes = layer.contours[ci].nodes;
@@ -446,6 +423,66 @@ void select_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, c
         const model::Node& n = layer.contours[best.first].nodes[best.second];
         view.grab = EditView::Grab{best.first, best.second, {n.x, n.y}};
     }
+}
+
+}  // namespace
+
+void select_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, const Hit& hit, Modifiers mods,
+                  const model::Layer& layer, Vec2d press) {
+    view.grab.reset();
+    switch (hit.kind) {
+        case HitKind::Node: {
+            const NodeRef ref{hit.first, hit.second};
+            if (mods.shift) {
+                if (!view.selected_nodes.erase(ref)) view.selected_nodes.insert(ref);
+            } else if (!view.selected_nodes.contains(ref)) {
+                clear_sets(view);
+                view.selected_nodes.insert(ref);
+            }
+            if (node_exists(layer, ref.first, ref.second)) {
+                const model::Node& n = layer.contours[ref.first].nodes[ref.second];
+                view.grab = EditView::Grab{ref.first, ref.second, {n.x, n.y}};
+            }
+            start_move(view, press);
+            return;
+        }
+        case HitKind::Anchor:
+        case HitKind::Component: {
+            auto& set = hit.kind == HitKind::Anchor ? view.selected_anchors : view.selected_components;
+            if (mods.shift) {
+                set.insert(hit.first);
+            } else if (!set.contains(hit.first)) {
+                clear_sets(view);
+                (hit.kind == HitKind::Anchor ? view.selected_anchors : view.selected_components).insert(hit.first);
+            }
+            start_move(view, press);
+            return;
+        }
+        case HitKind::Segment: segment_press(view, ctx, glyph, hit, mods, layer, press); return;
+        case HitKind::Guide: guide_press(view, ctx, glyph, hit, mods, layer); return;
+        case HitKind::Note:
+            clear_sets(view);
+            view.selected_note = hit.first;
+            view.drag = DragKind::Note;
+            return;
+        case HitKind::Tunni:
+            view.tunni_target = NodeRef{hit.first, hit.second};
+            view.drag_recorded = false;
+            view.drag = DragKind::Tunni;
+            return;
+        case HitKind::Cell:
+        case HitKind::Nothing: break;
+    }
+
+    // A glyph box or nothing: pick the contour under the press, with its counters.
+    const std::optional<std::size_t> picked = contour_under_press(view, hit, layer, press);
+    if (!picked) {
+        if (!mods.shift) clear_sets(view);
+        view.drag = DragKind::Marquee;
+        view.press_point = press;
+        return;
+    }
+    select_contours(view, layer, contour_and_counters(layer, *picked), mods, press);
     start_move(view, press);
 }
 
@@ -1103,6 +1140,120 @@ void shape_release(Frame& f) {
     for (std::size_t k = 0; k < contour->nodes.size(); ++k) view.selected_nodes.insert({index, k});
 }
 
+// The nodes and anchors inside the marquee join the selection.
+void marquee_release(Frame& f, const model::Layer& layer) {
+    EditView& view = f.view;
+    const ImVec2 canvas_origin(f.in.min.x + view.pan.x, f.in.min.y + view.pan.y);
+    auto to_font = [&](ImVec2 s) {
+        return Vec2d{(s.x - canvas_origin.x) / view.zoom - f.origin.x, (canvas_origin.y - s.y) / view.zoom - f.origin.y};
+    };
+    const Vec2d a = to_font(*view.press_screen), b = to_font(*f.in.pointer_screen);
+    const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    for (std::size_t ci = 0; ci < layer.contours.size(); ++ci) {
+        const auto& nodes = layer.contours[ci].nodes;
+        for (std::size_t ni = 0; ni < nodes.size(); ++ni) {
+            if (nodes[ni].x >= x0 && nodes[ni].x < x1 && nodes[ni].y >= y0 && nodes[ni].y < y1) view.selected_nodes.insert({ci, ni});
+        }
+    }
+    for (std::size_t i = 0; i < layer.anchors.size(); ++i) {
+        const model::Anchor& an = layer.anchors[i];
+        if (an.x >= x0 && an.x < x1 && an.y >= y0 && an.y < y1) view.selected_anchors.insert(i);
+    }
+}
+
+// The nodes and anchors inside the lasso's trace join the selection.
+void lasso_release(EditView& view, const model::Layer& layer) {
+    for (std::size_t ci = 0; ci < layer.contours.size(); ++ci) {
+        const auto& nodes = layer.contours[ci].nodes;
+        for (std::size_t ni = 0; ni < nodes.size(); ++ni) {
+            if (point_in_polygon(view.trace, nodes[ni].x, nodes[ni].y)) view.selected_nodes.insert({ci, ni});
+        }
+    }
+    for (std::size_t i = 0; i < layer.anchors.size(); ++i) {
+        if (point_in_polygon(view.trace, layer.anchors[i].x, layer.anchors[i].y)) view.selected_anchors.insert(i);
+    }
+}
+
+// The knife's line cuts the contours it crosses.
+void knife_release(Frame& f) {
+    EditView& view = f.view;
+    const auto line = std::exchange(view.tool_line, std::nullopt);
+    if (!line || std::hypot(line->second.x - line->first.x, line->second.y - line->first.y) <= 1.0) return;
+    std::size_t n = 0;
+    if (edit_layer(f.ctx, f.glyph, lang::tr("Couteau", "Knife"), [&](model::Layer& l) {
+            n = edit::knife(l, line->first.x, line->first.y, line->second.x, line->second.y);
+        })) {
+        view.clear_selection();
+    }
+    f.ctx.host->set_status(count_noun(n, "contour coupé", "contours coupés", "contour cut", "contours cut"));
+}
+
+// The eraser's trace wipes what it went over.
+void eraser_release(Frame& f) {
+    EditView& view = f.view;
+    std::vector<Vec2d> trace = std::exchange(view.trace, {});
+    if (trace.empty()) return;
+    std::vector<geom::Point> points;
+    for (const Vec2d& p : trace) points.push_back({p.x, p.y});
+    if (edit_layer(f.ctx, f.glyph, lang::tr("Gomme", "Eraser"),
+                   [&](model::Layer& l) { edit::erase(l, points, view.eraser_radius); })) {
+        view.clear_selection();
+    }
+}
+
+// The angle or the scale a rotation or scaling ended at, in the status line.
+void transform_status(Frame& f) {
+    const EditView& view = f.view;
+    if (view.drag == DragKind::Rotate || view.drag == DragKind::BoxRotate) {
+        f.ctx.host->set_status(fmt::format("{} {}{}\u00b0", lang::tr("Rotation", "Rotated"),
+                                           view.transform_angle >= 0.0 ? "+" : "", one_decimal(view.transform_angle)));
+    } else {
+        const char* pct = lang::tr("\u00a0%", "%");
+        f.ctx.host->set_status(fmt::format("{} {}{} \u00d7 {}{}", lang::tr("Échelle", "Scaled"),
+                                           one_decimal(100.0 * view.transform_scale.x), pct,
+                                           one_decimal(100.0 * view.transform_scale.y), pct));
+    }
+}
+
+// A guide dropped outside the canvas (or on a ruler) is removed.
+void guide_release(Frame& f, model::Layer* layer) {
+    EditView& view = f.view;
+    if (!f.in.pointer_screen || view.selected_guide.kind > 1) return;
+    const float inset = f.ctx.settings->show_rulers ? 16.f : 0.f;
+    const ImVec2 p = *f.in.pointer_screen;
+    const bool inside = p.x >= f.in.min.x + inset && p.x <= f.in.max.x && p.y >= f.in.min.y + inset && p.y <= f.in.max.y;
+    if (inside) return;
+    auto* list = guide_list(f.ctx.host->font(), f.ctx.master_id, layer, view.selected_guide.kind);
+    if (list == nullptr || view.selected_guide.index >= list->size()) return;
+    if (!view.drag_recorded) checkpoint_guide(f.ctx, view.selected_guide.kind == 1, f.glyph);
+    const bool master = view.selected_guide.kind == 1;
+    list->erase(list->begin() + static_cast<std::ptrdiff_t>(view.selected_guide.index));
+    view.selected_guide = GuideRef{};
+    f.ctx.host->set_status(lang::tr("Repère retiré", "Guide removed"));
+    if (master) f.ctx.host->touch();
+    else f.ctx.host->touch_glyph(f.glyph);
+}
+
+// After a move or a brush stroke: moved nodes dropped on a neighbour merge with it, and two
+// stroke ends that touch are pointed out.
+void dropped_nodes(Frame& f, model::Layer& layer) {
+    EditView& view = f.view;
+    const std::size_t merged = view.drag == DragKind::Move ? edit::merge_dropped(layer, view.selected_nodes, 1.0) : 0;
+    if (merged > 0) {
+        view.selected_nodes.clear();
+        f.ctx.host->set_status(count_noun(merged, "nœud fusionné avec son voisin", "nœuds fusionnés avec leurs voisins",
+                                          "node merged with its neighbour", "nodes merged with their neighbours"));
+        f.ctx.host->touch_glyph(f.glyph);
+    }
+    if (!edit::touching_ends(layer, 4.0).empty()) {
+        view.join_hint = true;
+        f.ctx.host->set_status(fmt::format("{} ({})",
+                                           lang::tr("Deux bouts se touchent\u00a0: Tracé \u203a Fusionner les traits",
+                                                    "Two ends touch: Path \u203a Join strokes"),
+                                           common::mac_shortcut("Ctrl+J")));
+    }
+}
+
 void release(Frame& f) {
     EditView& view = f.view;
     view.grab_target.reset();
@@ -1111,120 +1262,158 @@ void release(Frame& f) {
     model::Layer* layer = edited_layer(f.ctx, f.glyph);
     switch (view.drag) {
         case DragKind::Marquee:
-            if (view.moved && f.in.pointer_screen && view.press_screen && layer != nullptr) {
-                const ImVec2 canvas_origin(f.in.min.x + view.pan.x, f.in.min.y + view.pan.y);
-                auto to_font = [&](ImVec2 s) {
-                    return Vec2d{(s.x - canvas_origin.x) / view.zoom - f.origin.x, (canvas_origin.y - s.y) / view.zoom - f.origin.y};
-                };
-                const Vec2d a = to_font(*view.press_screen), b = to_font(*f.in.pointer_screen);
-                const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
-                for (std::size_t ci = 0; ci < layer->contours.size(); ++ci) {
-                    const auto& nodes = layer->contours[ci].nodes;
-                    for (std::size_t ni = 0; ni < nodes.size(); ++ni) {
-                        if (nodes[ni].x >= x0 && nodes[ni].x < x1 && nodes[ni].y >= y0 && nodes[ni].y < y1) view.selected_nodes.insert({ci, ni});
-                    }
-                }
-                for (std::size_t i = 0; i < layer->anchors.size(); ++i) {
-                    const model::Anchor& an = layer->anchors[i];
-                    if (an.x >= x0 && an.x < x1 && an.y >= y0 && an.y < y1) view.selected_anchors.insert(i);
-                }
-            }
+            if (view.moved && f.in.pointer_screen && view.press_screen && layer != nullptr) marquee_release(f, *layer);
             break;
         case DragKind::Lasso:
-            if (view.moved && view.trace.size() >= 3 && layer != nullptr) {
-                for (std::size_t ci = 0; ci < layer->contours.size(); ++ci) {
-                    const auto& nodes = layer->contours[ci].nodes;
-                    for (std::size_t ni = 0; ni < nodes.size(); ++ni) {
-                        if (point_in_polygon(view.trace, nodes[ni].x, nodes[ni].y)) view.selected_nodes.insert({ci, ni});
-                    }
-                }
-                for (std::size_t i = 0; i < layer->anchors.size(); ++i) {
-                    if (point_in_polygon(view.trace, layer->anchors[i].x, layer->anchors[i].y)) view.selected_anchors.insert(i);
-                }
-            }
+            if (view.moved && view.trace.size() >= 3 && layer != nullptr) lasso_release(view, *layer);
             view.trace.clear();
             break;
         case DragKind::Shape: shape_release(f); break;
         case DragKind::BrushStroke: finish_brush_stroke(view, f.ctx, f.glyph, view.zoom); break;
         case DragKind::Pencil: finish_pencil_trace(view, f.ctx, f.glyph, view.zoom); break;
         case DragKind::Smooth: finish_smooth_trace(view, f.ctx, f.glyph, view.zoom); break;
-        case DragKind::Knife: {
-            const auto line = std::exchange(view.tool_line, std::nullopt);
-            if (!line || std::hypot(line->second.x - line->first.x, line->second.y - line->first.y) <= 1.0) break;
-            std::size_t n = 0;
-            if (edit_layer(f.ctx, f.glyph, lang::tr("Couteau", "Knife"), [&](model::Layer& l) {
-                    n = edit::knife(l, line->first.x, line->first.y, line->second.x, line->second.y);
-                })) {
-                view.clear_selection();
-            }
-            f.ctx.host->set_status(count_noun(n, "contour coupé", "contours coupés", "contour cut", "contours cut"));
-            break;
-        }
-        case DragKind::Eraser: {
-            std::vector<Vec2d> trace = std::exchange(view.trace, {});
-            if (trace.empty()) break;
-            std::vector<geom::Point> points;
-            for (const Vec2d& p : trace) points.push_back({p.x, p.y});
-            if (edit_layer(f.ctx, f.glyph, lang::tr("Gomme", "Eraser"),
-                           [&](model::Layer& l) { edit::erase(l, points, view.eraser_radius); })) {
-                view.clear_selection();
-            }
-            break;
-        }
+        case DragKind::Knife: knife_release(f); break;
+        case DragKind::Eraser: eraser_release(f); break;
         case DragKind::Rotate:
         case DragKind::Scale:
         case DragKind::BoxRotate:
         case DragKind::BoxScale:
             view.drag_snapshot.reset();
-            if (view.drag_recorded) {
-                if (view.drag == DragKind::Rotate || view.drag == DragKind::BoxRotate) {
-                    f.ctx.host->set_status(fmt::format("{} {}{}\u00b0", lang::tr("Rotation", "Rotated"),
-                                                       view.transform_angle >= 0.0 ? "+" : "", one_decimal(view.transform_angle)));
-                } else {
-                    const char* pct = lang::tr("\u00a0%", "%");
-                    f.ctx.host->set_status(fmt::format("{} {}{} \u00d7 {}{}", lang::tr("Échelle", "Scaled"),
-                                                       one_decimal(100.0 * view.transform_scale.x), pct,
-                                                       one_decimal(100.0 * view.transform_scale.y), pct));
-                }
-            }
+            if (view.drag_recorded) transform_status(f);
             break;
-        case DragKind::Guide: {
-            if (!f.in.pointer_screen || view.selected_guide.kind > 1) break;
-            const float inset = f.ctx.settings->show_rulers ? 16.f : 0.f;
-            const ImVec2 p = *f.in.pointer_screen;
-            const bool inside = p.x >= f.in.min.x + inset && p.x <= f.in.max.x && p.y >= f.in.min.y + inset && p.y <= f.in.max.y;
-            if (inside) break;
-            auto* list = guide_list(f.ctx.host->font(), f.ctx.master_id, layer, view.selected_guide.kind);
-            if (list == nullptr || view.selected_guide.index >= list->size()) break;
-            if (!view.drag_recorded) checkpoint_guide(f.ctx, view.selected_guide.kind == 1, f.glyph);
-            const bool master = view.selected_guide.kind == 1;
-            list->erase(list->begin() + static_cast<std::ptrdiff_t>(view.selected_guide.index));
-            view.selected_guide = GuideRef{};
-            f.ctx.host->set_status(lang::tr("Repère retiré", "Guide removed"));
-            if (master) f.ctx.host->touch();
-            else f.ctx.host->touch_glyph(f.glyph);
-            break;
-        }
+        case DragKind::Guide: guide_release(f, layer); break;
         default: break;
     }
     if ((view.drag == DragKind::Move || view.drag == DragKind::BrushStroke) && view.moved && layer != nullptr) {
-        const std::size_t merged = view.drag == DragKind::Move ? edit::merge_dropped(*layer, view.selected_nodes, 1.0) : 0;
-        if (merged > 0) {
-            view.selected_nodes.clear();
-            f.ctx.host->set_status(count_noun(merged, "nœud fusionné avec son voisin", "nœuds fusionnés avec leurs voisins",
-                                              "node merged with its neighbour", "nodes merged with their neighbours"));
-            f.ctx.host->touch_glyph(f.glyph);
-        }
-        if (!edit::touching_ends(*layer, 4.0).empty()) {
-            view.join_hint = true;
-            f.ctx.host->set_status(fmt::format("{} ({})",
-                                               lang::tr("Deux bouts se touchent\u00a0: Tracé \u203a Fusionner les traits",
-                                                        "Two ends touch: Path \u203a Join strokes"),
-                                               common::mac_shortcut("Ctrl+J")));
-        }
+        dropped_nodes(f, *layer);
     }
     view.drag = DragKind::None;
     view.press_screen.reset();
+}
+
+// A press in a ruler band creates a guide there (an Alt press, a guide of the master), slanted
+// with the italic angle on the left ruler when snapping follows it. False outside the bands.
+bool ruler_press(Frame& f) {
+    EditView& view = f.view;
+    const PointerInput& in = f.in;
+    const ImVec2 p = *in.pointer_screen;
+    const bool top = p.y < in.min.y + 16.f && p.x >= in.min.x + 16.f;
+    const bool left = p.x < in.min.x + 16.f && p.y >= in.min.y + 16.f;
+    if (!(top || left)) return false;
+    model::Font& font = f.ctx.host->font();
+    double angle = 0.0;
+    if (left) {
+        angle = 90.0;
+        if (const model::Master* m = font.master(f.ctx.master_id); m && f.ctx.settings->snap_italic) {
+            const double a = std::fabs(m->italic_angle);
+            if (a >= 0.05 && a <= 60.0) angle = 90.0 - a;
+        }
+    }
+    view.clear_selection();
+    const std::uint8_t kind = in.mods.alt ? 1 : 0;
+    model::Layer* layer = edited_layer(f.ctx, f.glyph);
+    auto* list = guide_list(font, f.ctx.master_id, layer, kind);
+    if (list != nullptr) {
+        checkpoint_guide(f.ctx, kind == 1, f.glyph);
+        // A whole-font step copies the font; the list pointer stays valid.
+        list->push_back(model::Guide{f.R->x, f.R->y, angle, false});
+        view.selected_guide = GuideRef{kind, list->size() - 1};
+        f.ctx.host->show_guides();
+        view.drag_recorded = true;
+        view.drag = DragKind::Guide;
+        if (kind == 1) f.ctx.host->touch();
+        else f.ctx.host->touch_glyph(f.glyph);
+    }
+    return true;
+}
+
+// A Select press on a handle of the selection's box starts scaling it (about the opposite
+// handle, or the centre with Alt), on its rotation ring rotating it. False elsewhere.
+bool box_press(Frame& f, const model::Layer& copy) {
+    EditView& view = f.view;
+    const PointerInput& in = f.in;
+    const ImVec2 canvas_origin(in.min.x + view.pan.x, in.min.y + view.pan.y);
+    const auto box = transform_box_hit(in.pointer_screen, view.selected_nodes, copy, f.origin, canvas_origin, view.zoom);
+    if (!box) return false;
+    const auto bounds = edit::selection_bounds(copy, view.selected_nodes);
+    Vec2d centre{};
+    geom::Rect b{};
+    if (bounds) {
+        b = *bounds;
+        centre = {(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
+    }
+    view.pivot = centre;
+    view.drag_snapshot = copy;
+    view.transform_angle = 0.0;
+    view.transform_scale = {1.0, 1.0};
+    if (*box == box_rotate) {
+        view.drag = DragKind::BoxRotate;
+    } else {
+        view.handle_start = box_handle_point(b.x0, b.y0, b.x1, b.y1, *box);
+        view.scale_anchor = in.mods.alt ? centre : box_handle_point(b.x0, b.y0, b.x1, b.y1, *box + 4);
+        view.drag = DragKind::BoxScale;
+        view.drag_handle = static_cast<std::uint8_t>(*box);
+    }
+    return true;
+}
+
+// A press of the Pen or Spiro on the glyph's box or on nothing snaps, unless Ctrl is held.
+Vec2d snapped_press(const Frame& f, const Hit& hit, const model::Layer& copy, Vec2d point) {
+    if (!f.in.mods.control && (hit.kind == HitKind::Cell || hit.kind == HitKind::Nothing)) {
+        const SnapResult s = snap_point(f.ctx.host->font(), *f.ctx.settings, f.ctx.master_id, copy, {}, std::nullopt, point,
+                                        tolerance(f.view));
+        point = round_snapped(s, f.step);
+    }
+    return point;
+}
+
+// Where a Pen press puts its node: with Shift, in a constrained direction from the last
+// on-curve node of the contour in progress; then snapped.
+Vec2d pen_point(const Frame& f, const Hit& hit, const model::Layer& copy) {
+    const EditView& view = f.view;
+    const model::Font& font = f.ctx.host->font();
+    Vec2d point = *f.R;
+    if (f.in.mods.shift && view.pen_contour && *view.pen_contour < copy.contours.size()) {
+        const auto& nodes = copy.contours[*view.pen_contour].nodes;
+        for (std::size_t k = nodes.size(); k-- > 0;) {
+            if (model::is_on_curve(nodes[k].kind)) {
+                point = round_point(constrain_direction({nodes[k].x, nodes[k].y}, point,
+                                                        italic_slope(font, *f.ctx.settings, f.ctx.master_id)),
+                                    f.step);
+                break;
+            }
+        }
+    }
+    return snapped_press(f, hit, copy, point);
+}
+
+// A Brush press starts a stroke with its first sample.
+void brush_press(Frame& f) {
+    EditView& view = f.view;
+    view.stroke_samples.clear();
+    view.speed_pressure = 1.0;
+    view.last_pointer = f.in.pointer_screen;
+    const auto now = std::chrono::steady_clock::now();
+    const double pressure = stroke_pressure(view, *f.ctx.settings, {}, f.in.pointer_screen, frame_seconds(), now);
+    const std::optional<double> angle = sample_nib_angle(view, *f.ctx.settings, now);
+    view.stroke_samples.push_back(BrushSample{angle, f.P->x, f.P->y, pressure});
+    view.drag = DragKind::BrushStroke;
+}
+
+// A Shape builder press merges the overlapping closed contours under it (Alt: carves the
+// area out); a press where none overlap says how the tool works.
+void shape_builder_press(Frame& f) {
+    const bool carve = f.in.mods.alt;
+    if (edit_layer(f.ctx, f.glyph, lang::tr("Constructeur de formes", "Shape builder"),
+                   [&](model::Layer& l) { edit::shape_builder(l, carve, f.P->x, f.P->y); })) {
+        f.view.clear_selection();
+        f.ctx.host->set_status(carve ? lang::tr("Zone retirée.", "Area removed.")
+                                     : lang::tr("Contours fusionnés.", "Contours merged."));
+    } else {
+        f.ctx.host->set_status(expand_key_placeholders(
+            lang::tr("Cliquez là où des contours fermés se chevauchent ({alt}\u00a0: zone à retirer).",
+                     "Click where closed contours overlap ({alt}: area to remove).")));
+    }
 }
 
 void press(Frame& f, const Hit& hit) {
@@ -1240,69 +1429,16 @@ void press(Frame& f, const Hit& hit) {
     const Tool tool = in.tool;
 
     // A press in a ruler band creates a guide there.
-    if (f.ctx.settings->show_rulers && tool != Tool::Hand && tool != Tool::Zoom && in.pointer_screen) {
-        const ImVec2 p = *in.pointer_screen;
-        const bool top = p.y < in.min.y + 16.f && p.x >= in.min.x + 16.f;
-        const bool left = p.x < in.min.x + 16.f && p.y >= in.min.y + 16.f;
-        if (top || left) {
-            model::Font& font = f.ctx.host->font();
-            double angle = 0.0;
-            if (left) {
-                angle = 90.0;
-                if (const model::Master* m = font.master(f.ctx.master_id); m && f.ctx.settings->snap_italic) {
-                    const double a = std::fabs(m->italic_angle);
-                    if (a >= 0.05 && a <= 60.0) angle = 90.0 - a;
-                }
-            }
-            view.clear_selection();
-            const std::uint8_t kind = in.mods.alt ? 1 : 0;
-            model::Layer* layer = edited_layer(f.ctx, f.glyph);
-            auto* list = guide_list(font, f.ctx.master_id, layer, kind);
-            if (list != nullptr) {
-                checkpoint_guide(f.ctx, kind == 1, f.glyph);
-                // A whole-font step copies the font; the list pointer stays valid.
-                list->push_back(model::Guide{f.R->x, f.R->y, angle, false});
-                view.selected_guide = GuideRef{kind, list->size() - 1};
-                f.ctx.host->show_guides();
-                view.drag_recorded = true;
-                view.drag = DragKind::Guide;
-                if (kind == 1) f.ctx.host->touch();
-                else f.ctx.host->touch_glyph(f.glyph);
-            }
-            return;
-        }
+    if (f.ctx.settings->show_rulers && tool != Tool::Hand && tool != Tool::Zoom && in.pointer_screen && ruler_press(f)) {
+        return;
     }
 
     model::Layer* layer = edited_layer(f.ctx, f.glyph);
     static const model::Layer empty;
     const model::Layer copy = layer != nullptr ? *layer : empty;
-    const model::Font& font = f.ctx.host->font();
     switch (tool) {
         case Tool::Select: {
-            const ImVec2 canvas_origin(in.min.x + view.pan.x, in.min.y + view.pan.y);
-            const auto box = transform_box_hit(in.pointer_screen, view.selected_nodes, copy, f.origin, canvas_origin, view.zoom);
-            if (box) {
-                const auto bounds = edit::selection_bounds(copy, view.selected_nodes);
-                Vec2d centre{};
-                geom::Rect b{};
-                if (bounds) {
-                    b = *bounds;
-                    centre = {(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
-                }
-                view.pivot = centre;
-                view.drag_snapshot = copy;
-                view.transform_angle = 0.0;
-                view.transform_scale = {1.0, 1.0};
-                if (*box == box_rotate) {
-                    view.drag = DragKind::BoxRotate;
-                } else {
-                    view.handle_start = box_handle_point(b.x0, b.y0, b.x1, b.y1, *box);
-                    view.scale_anchor = in.mods.alt ? centre : box_handle_point(b.x0, b.y0, b.x1, b.y1, *box + 4);
-                    view.drag = DragKind::BoxScale;
-                    view.drag_handle = static_cast<std::uint8_t>(*box);
-                }
-                return;
-            }
+            if (box_press(f, copy)) return;
             select_press(view, f.ctx, f.glyph, hit, in.mods, copy, *f.R);
             return;
         }
@@ -1312,33 +1448,12 @@ void press(Frame& f, const Hit& hit) {
             view.drag = DragKind::Lasso;
             return;
         case Tool::Pen: {
-            Vec2d point = *f.R;
-            if (in.mods.shift && view.pen_contour && *view.pen_contour < copy.contours.size()) {
-                const auto& nodes = copy.contours[*view.pen_contour].nodes;
-                for (std::size_t k = nodes.size(); k-- > 0;) {
-                    if (model::is_on_curve(nodes[k].kind)) {
-                        point = round_point(constrain_direction({nodes[k].x, nodes[k].y}, point,
-                                                                italic_slope(font, *f.ctx.settings, f.ctx.master_id)),
-                                            f.step);
-                        break;
-                    }
-                }
-            }
-            if (!in.mods.control && (hit.kind == HitKind::Cell || hit.kind == HitKind::Nothing)) {
-                const SnapResult s = snap_point(font, *f.ctx.settings, f.ctx.master_id, copy, {}, std::nullopt, point,
-                                                tolerance(view));
-                point = round_snapped(s, f.step);
-            }
+            const Vec2d point = pen_point(f, hit, copy);
             pen_press(view, f.ctx, f.glyph, hit, point);
             return;
         }
         case Tool::Spiro: {
-            Vec2d point = *f.R;
-            if (!in.mods.control && (hit.kind == HitKind::Cell || hit.kind == HitKind::Nothing)) {
-                const SnapResult s = snap_point(font, *f.ctx.settings, f.ctx.master_id, copy, {}, std::nullopt, point,
-                                                tolerance(view));
-                point = round_snapped(s, f.step);
-            }
+            const Vec2d point = snapped_press(f, hit, copy, *f.R);
             spiro_press(view, f.ctx, f.glyph, hit, in.mods.alt, point);
             return;
         }
@@ -1353,37 +1468,14 @@ void press(Frame& f, const Hit& hit) {
             view.trace = {*f.P};
             view.drag = DragKind::Eraser;
             return;
-        case Tool::Brush: {
-            view.stroke_samples.clear();
-            view.speed_pressure = 1.0;
-            view.last_pointer = in.pointer_screen;
-            const auto now = std::chrono::steady_clock::now();
-            const double pressure = stroke_pressure(view, *f.ctx.settings, {}, in.pointer_screen, frame_seconds(), now);
-            const std::optional<double> angle = sample_nib_angle(view, *f.ctx.settings, now);
-            view.stroke_samples.push_back(BrushSample{angle, f.P->x, f.P->y, pressure});
-            view.drag = DragKind::BrushStroke;
-            return;
-        }
+        case Tool::Brush: brush_press(f); return;
         case Tool::Pencil:
         case Tool::Smooth:
             view.trace = {*f.P};
             view.drag = tool == Tool::Pencil ? DragKind::Pencil : DragKind::Smooth;
             return;
         case Tool::Note: annotation_press(view, f.ctx, f.glyph, hit, *f.R); return;
-        case Tool::ShapeBuilder: {
-            const bool carve = in.mods.alt;
-            if (edit_layer(f.ctx, f.glyph, lang::tr("Constructeur de formes", "Shape builder"),
-                           [&](model::Layer& l) { edit::shape_builder(l, carve, f.P->x, f.P->y); })) {
-                view.clear_selection();
-                f.ctx.host->set_status(carve ? lang::tr("Zone retirée.", "Area removed.")
-                                             : lang::tr("Contours fusionnés.", "Contours merged."));
-            } else {
-                f.ctx.host->set_status(expand_key_placeholders(
-                    lang::tr("Cliquez là où des contours fermés se chevauchent ({alt}\u00a0: zone à retirer).",
-                             "Click where closed contours overlap ({alt}: area to remove).")));
-            }
-            return;
-        }
+        case Tool::ShapeBuilder: shape_builder_press(f); return;
         case Tool::Rotate:
         case Tool::Scale: {
             Vec2d centre{};

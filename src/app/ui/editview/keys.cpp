@@ -142,6 +142,99 @@ bool text_keys(EditView& view, const CanvasContext& ctx, const KeyInput& keys) {
     return false;
 }
 
+// Enter turns the selected nodes between smooth and corner.
+void toggle_smooth(EditView& view, const CanvasContext& ctx, std::size_t glyph) {
+    const auto nodes = view.selected_nodes;
+    edit_layer(ctx, glyph, lang::tr("Lisse ou angle", "Smooth or corner"),
+               [&](model::Layer& l) { edit::toggle_smooth(l, nodes); });
+}
+
+// The arrows move the selection; with Alt they nudge the selected nodes.
+void nudge_selection(EditView& view, const CanvasContext& ctx, std::size_t glyph, bool alt, double dx, double dy) {
+    std::vector<std::string> unaligned;
+    edit_layer(ctx, glyph, lang::tr("Déplacer", "Move"), [&](model::Layer& l) {
+        if (alt) {
+            edit::nudge(l, view.selected_nodes, dx, dy);
+        } else {
+            unaligned = move_selection(l, view, dx, dy);
+        }
+    });
+    if (auto message = unaligned_components_message(unaligned)) ctx.host->set_status(*message);
+}
+
+// Delete or Backspace removes the selected guide, the selected note, or else the selected
+// nodes, anchors and components. True when a guide or a note went, which ends the keys.
+bool delete_key(EditView& view, const CanvasContext& ctx, std::size_t glyph) {
+    model::Font& font = ctx.host->font();
+    model::Layer* layer = edited_layer(ctx, glyph);
+    if (view.selected_guide.kind == 0) {
+        if (layer != nullptr && view.selected_guide.index < layer->guides.size()) {
+            const std::size_t index = view.selected_guide.index;
+            edit_layer(ctx, glyph, lang::tr("Supprimer un repère", "Delete guide"),
+                       [&](model::Layer& l) { l.guides.erase(l.guides.begin() + static_cast<std::ptrdiff_t>(index)); });
+        }
+        view.selected_guide = GuideRef{};
+        return true;
+    }
+    if (view.selected_guide.kind == 1) {
+        for (model::Master& master : font.masters) {
+            if (master.id != ctx.master_id || view.selected_guide.index >= master.guides.size()) continue;
+            ctx.host->checkpoint_font(lang::tr("Supprimer un repère de master", "Delete master guide"));
+            master.guides.erase(master.guides.begin() + static_cast<std::ptrdiff_t>(view.selected_guide.index));
+            ctx.host->touch();
+        }
+        view.selected_guide = GuideRef{};
+        return true;
+    }
+    if (view.selected_note) {
+        const std::size_t index = *view.selected_note;
+        if (layer != nullptr && index < layer->notes.size()) {
+            edit_layer(ctx, glyph, lang::tr("Supprimer une note", "Delete note"),
+                       [&](model::Layer& l) { l.notes.erase(l.notes.begin() + static_cast<std::ptrdiff_t>(index)); });
+        }
+        view.selected_note.reset();
+        return true;
+    }
+    if (!view.selected_nodes.empty() || !view.selected_anchors.empty() || !view.selected_components.empty()) {
+        delete_selection(view, ctx, glyph);
+    }
+    return false;
+}
+
+// Select all: every node, anchor and component of the edited layer.
+void select_all(EditView& view, const CanvasContext& ctx, std::size_t glyph) {
+    if (const model::Layer* layer = edited_layer(ctx, glyph)) {
+        for (std::size_t ci = 0; ci < layer->contours.size(); ++ci) {
+            for (std::size_t ni = 0; ni < layer->contours[ci].nodes.size(); ++ni) view.selected_nodes.insert({ci, ni});
+        }
+        for (std::size_t i = 0; i < layer->anchors.size(); ++i) view.selected_anchors.insert(i);
+        for (std::size_t i = 0; i < layer->components.size(); ++i) view.selected_components.insert(i);
+    }
+}
+
+// Tab selects the next on-curve node (Shift: the previous one) after the first selected.
+void tab_key(EditView& view, const CanvasContext& ctx, std::size_t glyph, bool shift) {
+    if (const model::Layer* layer = edited_layer(ctx, glyph)) {
+        std::vector<NodeRef> on;
+        for (std::size_t ci = 0; ci < layer->contours.size(); ++ci) {
+            for (std::size_t ni = 0; ni < layer->contours[ci].nodes.size(); ++ni) {
+                if (model::is_on_curve(layer->contours[ci].nodes[ni].kind)) on.emplace_back(ci, ni);
+            }
+        }
+        if (!on.empty()) {
+            std::size_t next = 0;
+            if (!view.selected_nodes.empty()) {
+                auto it = std::ranges::find(on, *view.selected_nodes.begin());
+                if (it != on.end()) {
+                    const auto i = static_cast<std::size_t>(it - on.begin());
+                    next = shift ? (i + on.size() - 1) % on.size() : (i + 1) % on.size();
+                }
+            }
+            view.selected_nodes = {on[next]};
+        }
+    }
+}
+
 }  // namespace
 
 void canvas_keys(EditView& view, const CanvasContext& ctx, const KeyInput& keys) {
@@ -171,9 +264,7 @@ void canvas_keys(EditView& view, const CanvasContext& ctx, const KeyInput& keys)
         if (view.pen_contour) {
             finish_pen(view, ctx, glyph);
         } else if (!view.selected_nodes.empty()) {
-            const auto nodes = view.selected_nodes;
-            edit_layer(ctx, *glyph, lang::tr("Lisse ou angle", "Smooth or corner"),
-                       [&](model::Layer& l) { edit::toggle_smooth(l, nodes); });
+            toggle_smooth(view, ctx, *glyph);
         }
     }
 
@@ -187,62 +278,11 @@ void canvas_keys(EditView& view, const CanvasContext& ctx, const KeyInput& keys)
         return;
     }
     const bool walking_font = m.alt && m.command;
-    if ((dx != 0.0 || dy != 0.0) && anything_selected(view) && !walking_font) {
-        std::vector<std::string> unaligned;
-        edit_layer(ctx, *glyph, lang::tr("Déplacer", "Move"), [&](model::Layer& l) {
-            if (m.alt) {
-                edit::nudge(l, view.selected_nodes, dx, dy);
-            } else {
-                unaligned = move_selection(l, view, dx, dy);
-            }
-        });
-        if (auto message = unaligned_components_message(unaligned)) ctx.host->set_status(*message);
-    }
+    if ((dx != 0.0 || dy != 0.0) && anything_selected(view) && !walking_font) nudge_selection(view, ctx, *glyph, m.alt, dx, dy);
 
-    if (has(keys, GLFW_KEY_DELETE) || has(keys, GLFW_KEY_BACKSPACE)) {
-        model::Layer* layer = edited_layer(ctx, *glyph);
-        if (view.selected_guide.kind == 0) {
-            if (layer != nullptr && view.selected_guide.index < layer->guides.size()) {
-                const std::size_t index = view.selected_guide.index;
-                edit_layer(ctx, *glyph, lang::tr("Supprimer un repère", "Delete guide"),
-                           [&](model::Layer& l) { l.guides.erase(l.guides.begin() + static_cast<std::ptrdiff_t>(index)); });
-            }
-            view.selected_guide = GuideRef{};
-            return;
-        }
-        if (view.selected_guide.kind == 1) {
-            for (model::Master& master : font.masters) {
-                if (master.id != ctx.master_id || view.selected_guide.index >= master.guides.size()) continue;
-                ctx.host->checkpoint_font(lang::tr("Supprimer un repère de master", "Delete master guide"));
-                master.guides.erase(master.guides.begin() + static_cast<std::ptrdiff_t>(view.selected_guide.index));
-                ctx.host->touch();
-            }
-            view.selected_guide = GuideRef{};
-            return;
-        }
-        if (view.selected_note) {
-            const std::size_t index = *view.selected_note;
-            if (layer != nullptr && index < layer->notes.size()) {
-                edit_layer(ctx, *glyph, lang::tr("Supprimer une note", "Delete note"),
-                           [&](model::Layer& l) { l.notes.erase(l.notes.begin() + static_cast<std::ptrdiff_t>(index)); });
-            }
-            view.selected_note.reset();
-            return;
-        }
-        if (!view.selected_nodes.empty() || !view.selected_anchors.empty() || !view.selected_components.empty()) {
-            delete_selection(view, ctx, *glyph);
-        }
-    }
+    if ((has(keys, GLFW_KEY_DELETE) || has(keys, GLFW_KEY_BACKSPACE)) && delete_key(view, ctx, *glyph)) return;
 
-    if (m.command && has(keys, GLFW_KEY_A)) {
-        if (const model::Layer* layer = edited_layer(ctx, *glyph)) {
-            for (std::size_t ci = 0; ci < layer->contours.size(); ++ci) {
-                for (std::size_t ni = 0; ni < layer->contours[ci].nodes.size(); ++ni) view.selected_nodes.insert({ci, ni});
-            }
-            for (std::size_t i = 0; i < layer->anchors.size(); ++i) view.selected_anchors.insert(i);
-            for (std::size_t i = 0; i < layer->components.size(); ++i) view.selected_components.insert(i);
-        }
-    }
+    if (m.command && has(keys, GLFW_KEY_A)) select_all(view, ctx, *glyph);
 
     const bool home = has(keys, GLFW_KEY_HOME), end = has(keys, GLFW_KEY_END);
     if (view.side_by_side) {
@@ -263,27 +303,7 @@ void canvas_keys(EditView& view, const CanvasContext& ctx, const KeyInput& keys)
         }
     }
 
-    if (has(keys, GLFW_KEY_TAB)) {
-        if (const model::Layer* layer = edited_layer(ctx, *glyph)) {
-            std::vector<NodeRef> on;
-            for (std::size_t ci = 0; ci < layer->contours.size(); ++ci) {
-                for (std::size_t ni = 0; ni < layer->contours[ci].nodes.size(); ++ni) {
-                    if (model::is_on_curve(layer->contours[ci].nodes[ni].kind)) on.emplace_back(ci, ni);
-                }
-            }
-            if (!on.empty()) {
-                std::size_t next = 0;
-                if (!view.selected_nodes.empty()) {
-                    auto it = std::ranges::find(on, *view.selected_nodes.begin());
-                    if (it != on.end()) {
-                        const auto i = static_cast<std::size_t>(it - on.begin());
-                        next = m.shift ? (i + on.size() - 1) % on.size() : (i + 1) % on.size();
-                    }
-                }
-                view.selected_nodes = {on[next]};
-            }
-        }
-    }
+    if (has(keys, GLFW_KEY_TAB)) tab_key(view, ctx, *glyph, m.shift);
 
     if (!view.board_mode && !font.glyphs.empty()) {
         int direction = 0;

@@ -193,7 +193,8 @@ void kerning_labels(const Frame& f) {
 
 float label_column(const Frame& f) { return f.min.x + (f.settings.show_rulers ? 24.f : 8.f); }
 
-void metrics_and_guides(const Frame& f) {
+// The unit grid when zoomed in far enough, and the grid of the settings.
+void grids(const Frame& f) {
     const float left = f.min.x, right = f.max.x, top = f.min.y, bottom = f.max.y;
     // Unit grid.
     if (unit_grid_shown(f.zoom, f.settings.int_coords)) {
@@ -221,47 +222,93 @@ void metrics_and_guides(const Frame& f) {
             }
         }
     }
+}
+
+// The metric lines with their names, the sidebearings and the width label.
+void metric_lines(const Frame& f) {
+    const float left = f.min.x, right = f.max.x;
     const double width = f.layer->width;
-    if (f.settings.show_metrics && !f.view.board_mode) {
-        struct Row {
-            double v;
-            const char* en;
-            const char* fr;
-        };
-        const Row rows[] = {{f.metrics.ascender, "ascender", "ascendante"},
-                            {f.metrics.cap_height, "cap height", "capitales"},
-                            {f.metrics.x_height, "x-height", "hauteur d\u2019x"},
-                            {0.0, "baseline", "ligne de base"},
-                            {f.metrics.descender, "descender", "descendante"}};
-        for (const Row& row : rows) {
-            const float y = crisp(f.oy - (row.v + f.gy) * f.zoom);
-            if (!f.view.side_by_side) f.painter->AddLine(ImVec2(left, y), ImVec2(right, y), f.P(theme::Rule), 1.f);
-            f.painter->AddLine(ImVec2(f.glyph_ox(), y), ImVec2(static_cast<float>(f.ox + (f.gx + width) * f.zoom), y),
-                               f.P(theme::StrongLine), 1.f);
-            if (!f.view.side_by_side) {
-                const std::string name = lang::tr(row.fr, row.en);
-                const std::string label = row.v != 0.0 ? name + " " + whole(row.v) : name;
-                text_at(f.painter, Family::Proportional, 11.5f, ImVec2(label_column(f), y - 2.f), Anchor::BottomLeft,
-                        f.P(theme::SecondaryText), label);
-            }
+    struct Row {
+        double v;
+        const char* en;
+        const char* fr;
+    };
+    const Row rows[] = {{f.metrics.ascender, "ascender", "ascendante"},
+                        {f.metrics.cap_height, "cap height", "capitales"},
+                        {f.metrics.x_height, "x-height", "hauteur d\u2019x"},
+                        {0.0, "baseline", "ligne de base"},
+                        {f.metrics.descender, "descender", "descendante"}};
+    for (const Row& row : rows) {
+        const float y = crisp(f.oy - (row.v + f.gy) * f.zoom);
+        if (!f.view.side_by_side) f.painter->AddLine(ImVec2(left, y), ImVec2(right, y), f.P(theme::Rule), 1.f);
+        f.painter->AddLine(ImVec2(f.glyph_ox(), y), ImVec2(static_cast<float>(f.ox + (f.gx + width) * f.zoom), y),
+                           f.P(theme::StrongLine), 1.f);
+        if (!f.view.side_by_side) {
+            const std::string name = lang::tr(row.fr, row.en);
+            const std::string label = row.v != 0.0 ? name + " " + whole(row.v) : name;
+            text_at(f.painter, Family::Proportional, 11.5f, ImVec2(label_column(f), y - 2.f), Anchor::BottomLeft,
+                    f.P(theme::SecondaryText), label);
         }
-        // Sidebearing lines, slanted by the italic angle while italic snapping is on.
-        double t = 0.0;
-        const double a = std::fabs(f.metrics.italic_angle);
-        if (f.settings.snap_italic && f.font.master(f.ctx.master_id) && a >= 0.05 && a <= 60.0) {
-            t = std::tan(a * std::numbers::pi / 180.0);
-        }
-        for (double x : {0.0, width}) {
-            const double y0 = f.metrics.descender - 120.0, y1 = f.metrics.ascender + 120.0;
-            draw::dashed_polyline(f.painter, {f.g(x + t * y0, y0), f.g(x + t * y1, y1)}, false, f.P(theme::Outline), 1.f, 6.f, 5.f);
-        }
-        // Width label.
-        const std::string label = fmt::format("{}  \u00b7  {}", f.glyph ? f.glyph->name : std::string(), whole(width));
-        text_at(f.painter, Family::Monospace, 10.f,
-                ImVec2(static_cast<float>(f.ox + (f.gx + width / 2.0) * f.zoom),
-                       static_cast<float>(f.oy - (f.gy + f.metrics.descender) * f.zoom + 18.0)),
-                Anchor::TopCentre, f.P(theme::SecondaryText), label);
     }
+    // Sidebearing lines, slanted by the italic angle while italic snapping is on.
+    double t = 0.0;
+    const double a = std::fabs(f.metrics.italic_angle);
+    if (f.settings.snap_italic && f.font.master(f.ctx.master_id) && a >= 0.05 && a <= 60.0) {
+        t = std::tan(a * std::numbers::pi / 180.0);
+    }
+    for (double x : {0.0, width}) {
+        const double y0 = f.metrics.descender - 120.0, y1 = f.metrics.ascender + 120.0;
+        draw::dashed_polyline(f.painter, {f.g(x + t * y0, y0), f.g(x + t * y1, y1)}, false, f.P(theme::Outline), 1.f, 6.f, 5.f);
+    }
+    // Width label.
+    const std::string label = fmt::format("{}  \u00b7  {}", f.glyph ? f.glyph->name : std::string(), whole(width));
+    text_at(f.painter, Family::Monospace, 10.f,
+            ImVec2(static_cast<float>(f.ox + (f.gx + width / 2.0) * f.zoom),
+                   static_cast<float>(f.oy - (f.gy + f.metrics.descender) * f.zoom + 18.0)),
+            Anchor::TopCentre, f.P(theme::SecondaryText), label);
+}
+
+// One guide across the canvas with its label (`kind` 1: the master's, 0: the layer's).
+void guide_line(const Frame& f, const model::Guide& gd, std::uint8_t kind, std::size_t index) {
+    const double width = f.layer->width;
+    const bool selected = f.view.selected_guide == GuideRef{kind, index};
+    ImVec2 a, b;
+    std::string value;
+    bool horizontal = false;
+    if (std::fabs(gd.angle) < 1e-6) {
+        horizontal = true;
+        a = f.g(-3000.0, gd.y);
+        b = f.g(width + 3000.0, gd.y);
+        value = whole(gd.y);
+    } else if (std::fabs(gd.angle - 90.0) < 1e-6) {
+        a = f.g(gd.x, -3000.0);
+        b = f.g(gd.x, 3000.0);
+        value = whole(gd.x);
+    } else {
+        const double r = gd.angle * std::numbers::pi / 180.0;
+        a = f.g(gd.x - 3000.0 * std::cos(r), gd.y - 3000.0 * std::sin(r));
+        b = f.g(gd.x + 3000.0 * std::cos(r), gd.y + 3000.0 * std::sin(r));
+        value = whole(gd.angle) + "\u00b0";
+    }
+    const ImU32 stroke = selected ? f.P(theme::Accent)
+                         : kind == 1 ? draw::faded(f.P(theme::Accent), 0.55f)
+                                     : draw::faded(f.P(theme::Warning), 0.7f);
+    f.painter->AddLine(a, b, stroke, selected ? 2.f : 1.f);
+    const std::string prefix = kind == 1 ? lang::tr("rep\u00e8re", "guide")
+                                         : lang::tr("rep\u00e8re local", "local guide");
+    const std::string label = prefix + " " + value;
+    const ImU32 colour = selected ? f.P(theme::Accent) : f.P(theme::SecondaryText);
+    if (horizontal) {
+        text_at(f.painter, Family::Proportional, 10.f, ImVec2(label_column(f), a.y + 2.f), Anchor::TopLeft, colour, label);
+    } else {
+        const ImVec2 at = f.g(gd.x, gd.y);
+        text_at(f.painter, Family::Proportional, 10.f, ImVec2(at.x + 4.f, at.y - 4.f), Anchor::BottomLeft, colour, label);
+    }
+}
+
+void metrics_and_guides(const Frame& f) {
+    grids(f);
+    if (f.settings.show_metrics && !f.view.board_mode) metric_lines(f);
     // Other masters.
     if (f.settings.show_masters && !f.view.board_mode && f.glyph) {
         for (const model::Master& m : f.font.masters) {
@@ -281,47 +328,12 @@ void metrics_and_guides(const Frame& f) {
     }
     // Guides: the master's, then the layer's.
     if (f.settings.show_guides) {
-        auto guide = [&](const model::Guide& gd, std::uint8_t kind, std::size_t index) {
-            const bool selected = f.view.selected_guide == GuideRef{kind, index};
-            ImVec2 a, b;
-            std::string value;
-            bool horizontal = false;
-            if (std::fabs(gd.angle) < 1e-6) {
-                horizontal = true;
-                a = f.g(-3000.0, gd.y);
-                b = f.g(width + 3000.0, gd.y);
-                value = whole(gd.y);
-            } else if (std::fabs(gd.angle - 90.0) < 1e-6) {
-                a = f.g(gd.x, -3000.0);
-                b = f.g(gd.x, 3000.0);
-                value = whole(gd.x);
-            } else {
-                const double r = gd.angle * std::numbers::pi / 180.0;
-                a = f.g(gd.x - 3000.0 * std::cos(r), gd.y - 3000.0 * std::sin(r));
-                b = f.g(gd.x + 3000.0 * std::cos(r), gd.y + 3000.0 * std::sin(r));
-                value = whole(gd.angle) + "\u00b0";
-            }
-            const ImU32 stroke = selected ? f.P(theme::Accent)
-                                 : kind == 1 ? draw::faded(f.P(theme::Accent), 0.55f)
-                                             : draw::faded(f.P(theme::Warning), 0.7f);
-            f.painter->AddLine(a, b, stroke, selected ? 2.f : 1.f);
-            const std::string prefix = kind == 1 ? lang::tr("rep\u00e8re", "guide")
-                                                 : lang::tr("rep\u00e8re local", "local guide");
-            const std::string label = prefix + " " + value;
-            const ImU32 colour = selected ? f.P(theme::Accent) : f.P(theme::SecondaryText);
-            if (horizontal) {
-                text_at(f.painter, Family::Proportional, 10.f, ImVec2(label_column(f), a.y + 2.f), Anchor::TopLeft, colour, label);
-            } else {
-                const ImVec2 at = f.g(gd.x, gd.y);
-                text_at(f.painter, Family::Proportional, 10.f, ImVec2(at.x + 4.f, at.y - 4.f), Anchor::BottomLeft, colour, label);
-            }
-        };
         if (!f.view.board_mode) {
             if (const model::Master* m = f.font.master(f.ctx.master_id)) {
-                for (std::size_t i = 0; i < m->guides.size(); ++i) guide(m->guides[i], 1, i);
+                for (std::size_t i = 0; i < m->guides.size(); ++i) guide_line(f, m->guides[i], 1, i);
             }
         }
-        for (std::size_t i = 0; i < f.layer->guides.size(); ++i) guide(f.layer->guides[i], 0, i);
+        for (std::size_t i = 0; i < f.layer->guides.size(); ++i) guide_line(f, f.layer->guides[i], 0, i);
     }
 }
 
@@ -828,98 +840,83 @@ bool dense_nodes(const Frame& f) {
     return true;
 }
 
-void nodes(const Frame& f) {
-    const ImU32 p1 = f.P(theme::WorkArea), p10 = f.P(theme::StrongText),
-                p13 = f.P(theme::FaintMark), p14 = f.P(theme::Accent), p20 = f.P(theme::Warning);
-    const std::set<std::size_t> spiro = spiro_contours(*f.layer);
-    // A spiro point under the pointer is outlined in the accent, as a selected one is.
-    std::optional<NodeRef> hovered;
-    if (!spiro.empty() && f.hover_pointer) {
-        const Vec2d p = *f.hover_pointer;
-        const Hit hit = hit_test(f.ctx, *f.layer, f.items, Vec2d{p.x - f.gx, p.y - f.gy}, p, f.zoom);
-        if (hit.kind == HitKind::Node) hovered = NodeRef{hit.first, hit.second};
-    }
-    const bool dense = dense_nodes(f);
-    for (std::size_t ci = 0; ci < f.layer->contours.size() && !dense; ++ci) {
-        const model::Contour& c = f.layer->contours[ci];
-        const std::size_t n = c.nodes.size();
-        if (n == 0) continue;
-        const bool is_spiro = spiro.contains(ci);
-        auto on = [&](std::size_t i) { return model::is_on_curve(c.nodes[i].kind); };
-        auto pos = [&](std::size_t i) { return f.g(c.nodes[i].x, c.nodes[i].y); };
-        // Handle lines (a spiro's handles are the solver's, not the designer's).
-        if (is_spiro) {
-        } else if (!on(0)) {
-            if (c.closed && n > 1 && on(n - 1)) {
-                f.painter->AddLine(pos(n - 1), pos(0), p13, 1.f);
-            } else if (n > 1 && on(1)) {
-                f.painter->AddLine(pos(1), pos(0), p13, 1.f);
-            }
-        }
-        for (std::size_t i = 0; i + 1 < n && !is_spiro; ++i) {
-            if (on(i + 1)) continue;
-            if (on(i)) {
-                f.painter->AddLine(pos(i), pos(i + 1), p13, 1.f);
-            } else {
-                std::optional<std::size_t> j;
-                if (i + 2 < n) j = i + 2;
-                else if (i + 2 == n && c.closed) j = 0;
-                if (j && on(*j)) f.painter->AddLine(pos(*j), pos(i + 1), p13, 1.f);
-            }
-        }
-        // Start arrow.
-        const auto segs = c.segments();
-        if (!segs.empty()) {
-            const model::Segment& s = segs.front();
-            geom::Point d{};
-            if (s.kind == model::Segment::Kind::Line) {
-                d = {s.p1.x - s.p0.x, s.p1.y - s.p0.y};
-            } else if (s.kind == model::Segment::Kind::Cubic) {
-                d = {3.0 * (s.p1.x - s.p0.x), 3.0 * (s.p1.y - s.p0.y)};
-                if (std::hypot(d.x, d.y) < 1e-6) d = {s.p3.x - s.p0.x, s.p3.y - s.p0.y};
-            } else {
-                d = {s.p2.x - s.p0.x, s.p2.y - s.p0.y};
-            }
-            const double len = std::hypot(d.x, d.y);
-            if (len > 1e-6) {
-                const ImVec2 S = f.g(s.p0);
-                const ImVec2 E = f.g(s.p0.x + d.x / len, s.p0.y + d.y / len);
-                ImVec2 u(E.x - S.x, E.y - S.y);
-                const float ul = std::hypot(u.x, u.y);
-                if (ul > 0.f) u = ImVec2(u.x / ul, u.y / ul);
-                const ImVec2 tip(S.x + 16.f * u.x, S.y + 16.f * u.y);
-                const ImVec2 base(S.x + 9.f * u.x, S.y + 9.f * u.y);
-                const ImVec2 side(-u.y * 4.f, u.x * 4.f);
-                f.painter->AddTriangleFilled(tip, ImVec2(base.x + side.x, base.y + side.y), ImVec2(base.x - side.x, base.y - side.y), p13);
-            }
-        }
-        // Nodes.
-        for (std::size_t i = 0; i < n; ++i) {
-            const model::Node& node = c.nodes[i];
-            const bool sel = f.view.selected_nodes.contains(NodeRef{ci, i});
-            const ImVec2 at = pos(i);
-            const ImU32 fill = sel ? p14 : p1;
-            if (is_spiro) {
-                if (!model::is_on_curve(node.kind)) continue;
-                const float sz = sel ? 6.f : 5.f;
-                const ImU32 edge = sel || hovered == NodeRef{ci, i} ? p14 : p10;
-                if (node.smooth) {
-                    const ImVec2 diamond[4] = {ImVec2(at.x, at.y - sz), ImVec2(at.x + sz, at.y), ImVec2(at.x, at.y + sz),
-                                               ImVec2(at.x - sz, at.y)};
-                    f.painter->AddConvexPolyFilled(diamond, 4, fill);
-                    f.painter->AddPolyline(diamond, 4, edge, ImDrawFlags_Closed, 1.5f);
-                } else {
-                    const float h = 0.8f * sz;
-                    f.painter->AddRectFilled(ImVec2(at.x - h, at.y - h), ImVec2(at.x + h, at.y + h), fill);
-                    f.painter->AddRect(ImVec2(at.x - h + 0.75f, at.y - h + 0.75f),
-                                       ImVec2(at.x + h - 0.75f, at.y + h - 0.75f), edge, 0.f, 0, 1.5f);
-                }
-            } else {
-                node_marker(f, at, node, sel);
-            }
+// The lines from the on-curve nodes of a contour to their off-curve handles.
+void handle_lines(const Frame& f, const model::Contour& c, ImU32 colour) {
+    const std::size_t n = c.nodes.size();
+    auto on = [&](std::size_t i) { return model::is_on_curve(c.nodes[i].kind); };
+    auto pos = [&](std::size_t i) { return f.g(c.nodes[i].x, c.nodes[i].y); };
+    if (!on(0)) {
+        if (c.closed && n > 1 && on(n - 1)) {
+            f.painter->AddLine(pos(n - 1), pos(0), colour, 1.f);
+        } else if (n > 1 && on(1)) {
+            f.painter->AddLine(pos(1), pos(0), colour, 1.f);
         }
     }
-    // Selection box.
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (on(i + 1)) continue;
+        if (on(i)) {
+            f.painter->AddLine(pos(i), pos(i + 1), colour, 1.f);
+        } else {
+            std::optional<std::size_t> j;
+            if (i + 2 < n) j = i + 2;
+            else if (i + 2 == n && c.closed) j = 0;
+            if (j && on(*j)) f.painter->AddLine(pos(*j), pos(i + 1), colour, 1.f);
+        }
+    }
+}
+
+// The arrow at a contour's start, along its first segment.
+void start_arrow(const Frame& f, const model::Contour& c, ImU32 colour) {
+    const auto segs = c.segments();
+    if (!segs.empty()) {
+        const model::Segment& s = segs.front();
+        geom::Point d{};
+        if (s.kind == model::Segment::Kind::Line) {
+            d = {s.p1.x - s.p0.x, s.p1.y - s.p0.y};
+        } else if (s.kind == model::Segment::Kind::Cubic) {
+            d = {3.0 * (s.p1.x - s.p0.x), 3.0 * (s.p1.y - s.p0.y)};
+            if (std::hypot(d.x, d.y) < 1e-6) d = {s.p3.x - s.p0.x, s.p3.y - s.p0.y};
+        } else {
+            d = {s.p2.x - s.p0.x, s.p2.y - s.p0.y};
+        }
+        const double len = std::hypot(d.x, d.y);
+        if (len > 1e-6) {
+            const ImVec2 S = f.g(s.p0);
+            const ImVec2 E = f.g(s.p0.x + d.x / len, s.p0.y + d.y / len);
+            ImVec2 u(E.x - S.x, E.y - S.y);
+            const float ul = std::hypot(u.x, u.y);
+            if (ul > 0.f) u = ImVec2(u.x / ul, u.y / ul);
+            const ImVec2 tip(S.x + 16.f * u.x, S.y + 16.f * u.y);
+            const ImVec2 base(S.x + 9.f * u.x, S.y + 9.f * u.y);
+            const ImVec2 side(-u.y * 4.f, u.x * 4.f);
+            f.painter->AddTriangleFilled(tip, ImVec2(base.x + side.x, base.y + side.y), ImVec2(base.x - side.x, base.y - side.y), colour);
+        }
+    }
+}
+
+// A spiro point: a diamond where it is smooth, a square at a corner; outlined in the accent
+// while selected or under the pointer.
+void spiro_marker(const Frame& f, ImVec2 at, const model::Node& node, bool sel, bool hovered) {
+    const ImU32 p1 = f.P(theme::WorkArea), p10 = f.P(theme::StrongText), p14 = f.P(theme::Accent);
+    const ImU32 fill = sel ? p14 : p1;
+    const float sz = sel ? 6.f : 5.f;
+    const ImU32 edge = sel || hovered ? p14 : p10;
+    if (node.smooth) {
+        const ImVec2 diamond[4] = {ImVec2(at.x, at.y - sz), ImVec2(at.x + sz, at.y), ImVec2(at.x, at.y + sz),
+                                   ImVec2(at.x - sz, at.y)};
+        f.painter->AddConvexPolyFilled(diamond, 4, fill);
+        f.painter->AddPolyline(diamond, 4, edge, ImDrawFlags_Closed, 1.5f);
+    } else {
+        const float h = 0.8f * sz;
+        f.painter->AddRectFilled(ImVec2(at.x - h, at.y - h), ImVec2(at.x + h, at.y + h), fill);
+        f.painter->AddRect(ImVec2(at.x - h + 0.75f, at.y - h + 0.75f),
+                           ImVec2(at.x + h - 0.75f, at.y + h - 0.75f), edge, 0.f, 0, 1.5f);
+    }
+}
+
+// The dashed box around two or more selected nodes, with its handles under the Select tool.
+void selection_box(const Frame& f) {
+    const ImU32 p1 = f.P(theme::WorkArea), p14 = f.P(theme::Accent);
     if (f.view.selected_nodes.size() >= 2) {
         if (auto box = edit::selection_bounds(*f.layer, f.view.selected_nodes)) {
             ImVec2 a = f.g(box->x0, box->y1), b = f.g(box->x1, box->y0);
@@ -935,7 +932,11 @@ void nodes(const Frame& f) {
             }
         }
     }
-    // Anchors, their labels stacked where anchors lie close together (bottom and ogonek).
+}
+
+// Anchors, their labels stacked where anchors lie close together (bottom and ogonek).
+void anchors(const Frame& f) {
+    const ImU32 p1 = f.P(theme::WorkArea), p20 = f.P(theme::Warning);
     std::vector<ImVec2> label_at;
     std::vector<ImVec2> label_size;
     for (const model::Anchor& a : f.layer->anchors) {
@@ -957,7 +958,11 @@ void nodes(const Frame& f) {
         f.painter->AddRectFilled(box, ImVec2(box.x + label_size[i].x, box.y + label_size[i].y), p1, 2.f);
         text_at(f.painter, Family::Monospace, 10.f, ImVec2(box.x + 2.f, box.y + 1.f), Anchor::TopLeft, p20, a.name);
     }
-    // Notes.
+}
+
+// The notes, each a dot with its text in a box.
+void notes(const Frame& f) {
+    const ImU32 p10 = f.P(theme::StrongText), p14 = f.P(theme::Accent), p20 = f.P(theme::Warning);
     for (std::size_t i = 0; i < f.layer->notes.size(); ++i) {
         const model::Note& note = f.layer->notes[i];
         const ImU32 colour = f.view.selected_note == i ? p14 : p20;
@@ -970,6 +975,43 @@ void nodes(const Frame& f) {
         f.painter->AddRect(box, end, colour, 3.f, 0, 1.f);
         text_at(f.painter, Family::Proportional, 11.5f, ImVec2(box.x + 5.f, box.y + 3.f), Anchor::TopLeft, p10, note.text);
     }
+}
+
+void nodes(const Frame& f) {
+    const ImU32 p13 = f.P(theme::FaintMark);
+    const std::set<std::size_t> spiro = spiro_contours(*f.layer);
+    // A spiro point under the pointer is outlined in the accent, as a selected one is.
+    std::optional<NodeRef> hovered;
+    if (!spiro.empty() && f.hover_pointer) {
+        const Vec2d p = *f.hover_pointer;
+        const Hit hit = hit_test(f.ctx, *f.layer, f.items, Vec2d{p.x - f.gx, p.y - f.gy}, p, f.zoom);
+        if (hit.kind == HitKind::Node) hovered = NodeRef{hit.first, hit.second};
+    }
+    const bool dense = dense_nodes(f);
+    for (std::size_t ci = 0; ci < f.layer->contours.size() && !dense; ++ci) {
+        const model::Contour& c = f.layer->contours[ci];
+        const std::size_t n = c.nodes.size();
+        if (n == 0) continue;
+        const bool is_spiro = spiro.contains(ci);
+        // Handle lines (a spiro's handles are the solver's, not the designer's).
+        if (!is_spiro) handle_lines(f, c, p13);
+        start_arrow(f, c, p13);
+        // Nodes.
+        for (std::size_t i = 0; i < n; ++i) {
+            const model::Node& node = c.nodes[i];
+            const bool sel = f.view.selected_nodes.contains(NodeRef{ci, i});
+            const ImVec2 at = f.g(node.x, node.y);
+            if (is_spiro) {
+                if (!model::is_on_curve(node.kind)) continue;
+                spiro_marker(f, at, node, sel, hovered == NodeRef{ci, i});
+            } else {
+                node_marker(f, at, node, sel);
+            }
+        }
+    }
+    selection_box(f);
+    anchors(f);
+    notes(f);
 }
 
 void coordinates(const Frame& f) {

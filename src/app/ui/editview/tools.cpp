@@ -620,6 +620,121 @@ void text_options(EditView& view, const CanvasContext& ctx) {
     common::record_last_item(common::Role::Button, lang::tr("Phrase d’essai", "Test sentence"), true, false, true);
 }
 
+// A divider between two options of the bar.
+void spaced_divider(const theme::Palette& p) {
+    ImGui::SameLine();
+    common::divider(p);
+    ImGui::SameLine();
+}
+
+// The Smooth tool: the radius and the strength of its brush, kept in the settings.
+void smooth_options(const CanvasContext& ctx) {
+    const theme::Palette& p = *ctx.palette;
+    settings::Settings& s = ctx.host->settings();
+    bool changed = false;
+    common::tinted_label(p, lang::tr("Rayon", "Radius"));
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(theme::slider_width);
+    changed |= ImGui::SliderFloat("##smooth-radius", &s.smooth_radius, 4.f, 40.f, "");
+    common::record_last_item(common::Role::TextField, lang::tr("Rayon", "Radius"), true, true, true);
+    ImGui::SameLine();
+    common::mono_label(p, fmt::format("{:.0f} px", s.smooth_radius));
+    ImGui::SameLine();
+    common::tinted_label(p, lang::tr("Force", "Strength"));
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(theme::slider_width);
+    float strength = static_cast<float>(s.smooth_strength);
+    if (ImGui::SliderFloat("##smooth-strength", &strength, 0.2f, 1.5f, "")) {
+        s.smooth_strength = strength;
+        changed = true;
+    }
+    common::record_last_item(common::Role::TextField, lang::tr("Force", "Strength"), true, true, true);
+    ImGui::SameLine();
+    common::mono_label(p, fmt::format("{:.1f}", s.smooth_strength));
+    if (changed) ctx.host->save_settings();
+}
+
+// The Note tool: the text of the note to place.
+void note_options(EditView& view, const theme::Palette& p) {
+    common::tinted_label(p, lang::tr("Texte", "Text"));
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(220.f);
+    ImGui::InputTextWithHint("##note-text", lang::tr("note à poser", "note to place"), &view.note_text);
+    common::record_last_item(common::Role::TextField, lang::tr("Texte de la note",
+                                                               "Note text"), true, false, true);
+}
+
+// The Eraser: its radius in font units.
+void eraser_options(EditView& view, const theme::Palette& p) {
+    common::tinted_label(p, lang::tr("Rayon", "Radius"));
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(80.f);
+    common::drag_scalar("##eraser-radius", ImGuiDataType_Double, &view.eraser_radius, 1.f, nullptr, nullptr, "%.0f u");
+    view.eraser_radius = std::clamp(view.eraser_radius, 2.0, 300.0);
+}
+
+// The Polygon tool: the number of sides and how deep the star's points go.
+void polygon_options(EditView& view, const theme::Palette& p) {
+    common::tinted_label(p, lang::tr("Côtés", "Sides"));
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(60.f);
+    int sides = static_cast<int>(view.polygon_sides);
+    ImGui::DragInt("##polygon-sides", &sides, 0.1f, 3, 64);
+    view.polygon_sides = static_cast<unsigned>(std::clamp(sides, 3, 64));
+    ImGui::SameLine();
+    common::tinted_label(p, lang::tr("Étoile", "Star"));
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(120.f);
+    float ratio = static_cast<float>(view.star_ratio);
+    if (ImGui::SliderFloat("##star-ratio", &ratio, 0.f, 0.95f, "")) view.star_ratio = ratio;
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("%s", lang::tr("0\u00a0: polygone plein\u00a0; sinon rayon des creux en fraction du rayon",
+                                         "0: plain polygon; else the inner radius as a fraction of the radius"));
+    }
+    ImGui::SameLine();
+    common::mono_label(p, view.star_ratio > 0.0 ? fmt::format("{:.0f}{}", view.star_ratio * 100.0, lang::tr("\u00a0%",
+                                                                                                            "%"))
+                                                : std::string(lang::tr("non", "off")));
+}
+
+// The Rotate tool: the angle of the drag in progress, and a step to apply to the selection.
+void rotate_options(EditView& view, const CanvasContext& ctx) {
+    const theme::Palette& p = *ctx.palette;
+    if (view.drag == DragKind::Rotate) {
+        common::mono_label(p, fmt::format("{:+.1f}°", view.transform_angle));
+        spaced_divider(p);
+    }
+    common::tinted_label(p, "Angle");
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(80.f);
+    common::drag_scalar("##rotate-step", ImGuiDataType_Double, &view.rotate_step, 0.5f, nullptr, nullptr, "%.1f°");
+    ImGui::SameLine();
+    if (common::palette_button(p, lang::tr("Appliquer", "Apply")).clicked && ctx.host != nullptr) {
+        ctx.host->rotate_selection(view.rotate_step * 3.14159265358979323846 / 180.0);
+    }
+}
+
+// The Scale tool: the scale of the drag in progress, and a step to apply to the selection.
+void scale_options(EditView& view, const CanvasContext& ctx) {
+    const theme::Palette& p = *ctx.palette;
+    const char* pct = lang::tr("\u00a0%", "%");
+    if (view.drag == DragKind::Scale) {
+        common::mono_label(p, fmt::format("{:.1f}{} × {:.1f}{}", view.transform_scale.x * 100.0, pct,
+                                          view.transform_scale.y * 100.0, pct));
+        spaced_divider(p);
+    }
+    common::tinted_label(p, lang::tr("Échelle", "Scale"));
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(80.f);
+    common::drag_scalar("##scale-step", ImGuiDataType_Double, &view.scale_step, 0.5f, nullptr, nullptr,
+                      lang::tr("%.1f\u00a0%%", "%.1f%%"));
+    view.scale_step = std::clamp(view.scale_step, 1.0, 1000.0);
+    ImGui::SameLine();
+    if (common::palette_button(p, lang::tr("Appliquer", "Apply")).clicked && ctx.host != nullptr) {
+        ctx.host->scale_selection(view.scale_step / 100.0);
+    }
+}
+
 }  // namespace
 
 void tool_options(EditView& view, const CanvasContext& ctx) {
@@ -659,109 +774,25 @@ void tool_options(EditView& view, const CanvasContext& ctx) {
             }
             return;
         case Tool::Brush: detail::brush_tool_options(view, ctx); return;
-        case Tool::Smooth: {
+        case Tool::Smooth:
             if (ctx.host == nullptr) break;
-            settings::Settings& s = ctx.host->settings();
-            bool changed = false;
-            common::tinted_label(p, lang::tr("Rayon", "Radius"));
-            next();
-            ImGui::SetNextItemWidth(theme::slider_width);
-            changed |= ImGui::SliderFloat("##smooth-radius", &s.smooth_radius, 4.f, 40.f, "");
-            common::record_last_item(common::Role::TextField, lang::tr("Rayon", "Radius"), true, true, true);
-            next();
-            common::mono_label(p, fmt::format("{:.0f} px", s.smooth_radius));
-            next();
-            common::tinted_label(p, lang::tr("Force", "Strength"));
-            next();
-            ImGui::SetNextItemWidth(theme::slider_width);
-            float strength = static_cast<float>(s.smooth_strength);
-            if (ImGui::SliderFloat("##smooth-strength", &strength, 0.2f, 1.5f, "")) {
-                s.smooth_strength = strength;
-                changed = true;
-            }
-            common::record_last_item(common::Role::TextField, lang::tr("Force", "Strength"), true, true, true);
-            next();
-            common::mono_label(p, fmt::format("{:.1f}", s.smooth_strength));
-            if (changed) ctx.host->save_settings();
+            smooth_options(ctx);
             divider();
             break;
-        }
-        case Tool::Note: {
-            common::tinted_label(p, lang::tr("Texte", "Text"));
-            next();
-            ImGui::SetNextItemWidth(220.f);
-            ImGui::InputTextWithHint("##note-text", lang::tr("note à poser", "note to place"), &view.note_text);
-            common::record_last_item(common::Role::TextField, lang::tr("Texte de la note",
-                                                                       "Note text"), true, false, true);
+        case Tool::Note:
+            note_options(view, p);
             divider();
             break;
-        }
-        case Tool::Eraser: {
-            common::tinted_label(p, lang::tr("Rayon", "Radius"));
-            next();
-            ImGui::SetNextItemWidth(80.f);
-            common::drag_scalar("##eraser-radius", ImGuiDataType_Double, &view.eraser_radius, 1.f, nullptr, nullptr, "%.0f u");
-            view.eraser_radius = std::clamp(view.eraser_radius, 2.0, 300.0);
-            break;
-        }
-        case Tool::Polygon: {
-            common::tinted_label(p, lang::tr("Côtés", "Sides"));
-            next();
-            ImGui::SetNextItemWidth(60.f);
-            int sides = static_cast<int>(view.polygon_sides);
-            ImGui::DragInt("##polygon-sides", &sides, 0.1f, 3, 64);
-            view.polygon_sides = static_cast<unsigned>(std::clamp(sides, 3, 64));
-            next();
-            common::tinted_label(p, lang::tr("Étoile", "Star"));
-            next();
-            ImGui::SetNextItemWidth(120.f);
-            float ratio = static_cast<float>(view.star_ratio);
-            if (ImGui::SliderFloat("##star-ratio", &ratio, 0.f, 0.95f, "")) view.star_ratio = ratio;
-            if (ImGui::IsItemHovered()) {
-                ImGui::SetTooltip("%s", lang::tr("0\u00a0: polygone plein\u00a0; sinon rayon des creux en fraction du rayon",
-                                                 "0: plain polygon; else the inner radius as a fraction of the radius"));
-            }
-            next();
-            common::mono_label(p, view.star_ratio > 0.0 ? fmt::format("{:.0f}{}", view.star_ratio * 100.0, lang::tr("\u00a0%",
-                                                                                                                    "%"))
-                                                        : std::string(lang::tr("non", "off")));
-            break;
-        }
+        case Tool::Eraser: eraser_options(view, p); break;
+        case Tool::Polygon: polygon_options(view, p); break;
         case Tool::Rotate:
-            if (view.drag == DragKind::Rotate) {
-                common::mono_label(p, fmt::format("{:+.1f}°", view.transform_angle));
-                divider();
-            }
-            common::tinted_label(p, "Angle");
-            next();
-            ImGui::SetNextItemWidth(80.f);
-            common::drag_scalar("##rotate-step", ImGuiDataType_Double, &view.rotate_step, 0.5f, nullptr, nullptr, "%.1f°");
-            next();
-            if (common::palette_button(p, lang::tr("Appliquer", "Apply")).clicked && ctx.host != nullptr) {
-                ctx.host->rotate_selection(view.rotate_step * 3.14159265358979323846 / 180.0);
-            }
+            rotate_options(view, ctx);
             divider();
             break;
-        case Tool::Scale: {
-            const char* pct = lang::tr("\u00a0%", "%");
-            if (view.drag == DragKind::Scale) {
-                common::mono_label(p, fmt::format("{:.1f}{} × {:.1f}{}", view.transform_scale.x * 100.0, pct,
-                                                  view.transform_scale.y * 100.0, pct));
-                divider();
-            }
-            common::tinted_label(p, lang::tr("Échelle", "Scale"));
-            next();
-            ImGui::SetNextItemWidth(80.f);
-            common::drag_scalar("##scale-step", ImGuiDataType_Double, &view.scale_step, 0.5f, nullptr, nullptr,
-                              lang::tr("%.1f\u00a0%%", "%.1f%%"));
-            view.scale_step = std::clamp(view.scale_step, 1.0, 1000.0);
-            next();
-            if (common::palette_button(p, lang::tr("Appliquer", "Apply")).clicked && ctx.host != nullptr) {
-                ctx.host->scale_selection(view.scale_step / 100.0);
-            }
+        case Tool::Scale:
+            scale_options(view, ctx);
             divider();
             break;
-        }
         case Tool::Text:
             text_options(view, ctx);
             divider();

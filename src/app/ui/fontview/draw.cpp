@@ -249,6 +249,147 @@ void cell_editor(const Context& cx, State& state, ImVec2 min, float w, const mod
     }
 }
 
+// A list row's background: the selected row's colour and its accent bar, or alternating
+// stripes with an outline under the pointer.
+void row_background(const theme::Palette& p, ImDrawList* dl, ImVec2 pos, ImVec2 max, bool selected, bool hovered,
+                    std::size_t row) {
+    if (selected) {
+        dl->AddRectFilled(pos, max, p.u32(theme::SelectedRow));
+        dl->AddRectFilled(pos, ImVec2(pos.x + 3.f, max.y), p.u32(theme::Accent));
+    } else {
+        dl->AddRectFilled(pos, max, p.u32(row % 2 == 1 ? theme::Faint : theme::Panel));
+        if (hovered) dl->AddRect(pos, max, p.u32(theme::Outline));
+    }
+}
+
+// One cell of a list row: where it stands and the ink of its text.
+struct ListCell {
+    ImDrawList* dl;
+    float x, w, top, centre;
+    ImU32 ink;
+};
+
+// The Export cell: a tick box of its own.
+void export_cell(const Context& cx, const ListCell& cell, const model::Glyph& glyph, std::size_t g, Reports& reports) {
+    const theme::Palette& p = *cx.palette;
+    ImDrawList* dl = cell.dl;
+    const float x = cell.x, w = cell.w, centre = cell.centre;
+    ImGui::SetCursorScreenPos(ImVec2(x + w / 2.f - 10.f, centre - 10.f));
+    const ImGuiID eid = ImGui::GetID("fv-export");
+    const Hit box = interactive(eid, ImVec2(20.f, 20.f), false);
+    const std::string label = fmt::format("Export · {}", glyph.name);
+    common::record_last_item(common::Role::Toggle, label, true, false, true);
+    if (common::Element* e = common::registry().latest(); e && e->id == eid) e->selected = glyph.export_;
+    const ImVec2 a(x + w / 2.f - 7.f, centre - 7.f), b(x + w / 2.f + 7.f, centre + 7.f);
+    if (glyph.export_) {
+        dl->AddRectFilled(a, b, p.u32(theme::Accent), 2.f);
+        const ImVec2 s = text_size(prop(11.f), 11.f, "\u2713");
+        text_at(dl, prop(11.f), 11.f, ImVec2(x + w / 2.f - s.x / 2.f, centre - s.y / 2.f),
+                p.u32(theme::OnAccent), "\u2713");
+    } else {
+        dl->AddRectFilled(a, b, p.u32(theme::Field), 2.f);
+        dl->AddRect(a, b, p.u32(box.hovered ? theme::Outline : theme::Border), 2.f);
+    }
+    if (box.hovered) ImGui::SetTooltip("%s", label.c_str());
+    if (box.clicked) reports.export_toggle = g;
+}
+
+// What one cell of a list row shows, by its column.
+void cell_contents(const Context& cx, PreviewContext& preview, const ListCell& cell, ListColumn c, std::size_t g,
+                   const GlyphRowInfo& info, Reports& reports) {
+    const model::Glyph& glyph = cx.font->glyphs[g];
+    const theme::Palette& p = *cx.palette;
+    const model::Layer* layer = layer_of(glyph, cx.master_id);
+    ImDrawList* dl = cell.dl;
+    const float x = cell.x, w = cell.w, centre = cell.centre;
+    const ImU32 ink = cell.ink;
+    auto right_text = [&](ImFont* f, float size, const std::string& t, ImU32 colour) {
+        const ImVec2 s = text_size(f, size, t);
+        text_at(dl, f, size, ImVec2(x + w - 6.f - s.x, centre - s.y / 2.f), colour, t);
+    };
+    switch (c) {
+        case ListColumn::Preview: {
+            if (paint_preview(preview, dl, x + 4.f, cell.top + 1.f, x + w - 4.f, cell.top + 29.f, g, 2.f))
+                dl->AddCircleFilled(ImVec2(x + w - 7.f, cell.top + 5.f), 2.5f, p.u32(theme::Warning));
+            break;
+        }
+        case ListColumn::Name: {
+            const auto [t, cut] = single_line(prop(12.5f), 12.5f, glyph.name, w - 12.f);
+            const ImVec2 s = text_size(prop(12.5f), 12.5f, t);
+            text_at(dl, prop(12.5f), 12.5f, ImVec2(x + 6.f, centre - s.y / 2.f), ink, t);
+            break;
+        }
+        case ListColumn::Unicode:
+            if (!glyph.unicodes.empty()) {
+                const std::string t = code_point_text(glyph.unicodes.front());
+                const ImVec2 s = text_size(mono(11.f), 11.f, t);
+                text_at(dl, mono(11.f), 11.f, ImVec2(x + 6.f, centre - s.y / 2.f), p.u32(theme::SecondaryText), t);
+            }
+            break;
+        case ListColumn::Width:
+        case ListColumn::Lsb:
+        case ListColumn::Rsb: {
+            std::optional<double> v = c == ListColumn::Width ? std::optional<double>(info.width)
+                                      : c == ListColumn::Lsb ? info.lsb
+                                                             : info.rsb;
+            if (v) right_text(mono(11.f), 11.f, number_text(*v), ink);
+            const std::optional<std::string>* key = nullptr;
+            if (layer) key = c == ListColumn::Width ? &layer->width_key : c == ListColumn::Lsb ? &layer->lsb_key : &layer->rsb_key;
+            if (key && *key) {
+                const auto [t, cut] = single_line(mono(10.f), 10.f, **key, w - 36.f);
+                const ImVec2 s = text_size(mono(10.f), 10.f, t);
+                text_at(dl, mono(10.f), 10.f, ImVec2(x + 4.f, centre - s.y / 2.f), p.u32(theme::Warning), t);
+            }
+            break;
+        }
+        case ListColumn::Nodes:
+        case ListColumn::Contours:
+        case ListColumn::Components: {
+            const std::uint64_t n = c == ListColumn::Nodes ? info.nodes : c == ListColumn::Contours ? info.contours : info.components;
+            right_text(mono(11.f), 11.f, std::to_string(n), n == 0 ? p.u32(theme::FaintMark) : ink);
+            break;
+        }
+        case ListColumn::Mark:
+            if (glyph.mark) {
+                dl->AddCircleFilled(ImVec2(x + 11.f, centre), 4.f, mark_colour(*glyph.mark).u32());
+                const auto [t, cut] = single_line(prop(11.5f), 11.5f, mark_name(*glyph.mark), w - 24.f);
+                const ImVec2 s = text_size(prop(11.5f), 11.5f, t);
+                text_at(dl, prop(11.5f), 11.5f, ImVec2(x + 20.f, centre - s.y / 2.f), ink, t);
+            }
+            break;
+        case ListColumn::Note: {
+            std::string note = glyph.note;
+            std::ranges::replace(note, '\n', ' ');
+            const auto [t, cut] = single_line(prop(11.5f), 11.5f, note, w - 12.f);
+            const ImVec2 s = text_size(prop(11.5f), 11.5f, t);
+            text_at(dl, prop(11.5f), 11.5f, ImVec2(x + 6.f, centre - s.y / 2.f), p.u32(theme::SecondaryText), t);
+            break;
+        }
+        case ListColumn::Export: export_cell(cx, cell, glyph, g, reports); break;
+    }
+}
+
+// A double click on an editable cell starts editing it instead of opening the glyph; a
+// metric bound to a key is not edited, and the glyph does not open either.
+void start_cell_edit(State& state, Reports& reports, ListColumn c, std::size_t g, const model::Glyph& glyph,
+                     const model::Layer* layer, const GlyphRowInfo& info) {
+    std::optional<double> v = c == ListColumn::Width ? std::optional<double>(info.width)
+                              : c == ListColumn::Lsb ? info.lsb
+                                                     : info.rsb;
+    const std::optional<std::string>* key = nullptr;
+    if (layer && c != ListColumn::Note)
+        key = c == ListColumn::Width ? &layer->width_key : c == ListColumn::Lsb ? &layer->lsb_key : &layer->rsb_key;
+    if (c == ListColumn::Note) {
+        state.list_edit = ListEdit{glyph.note, g, true, c};
+        reports.open.reset();
+    } else if (key && *key) {
+        reports.open.reset();
+    } else if (v) {
+        state.list_edit = ListEdit{number_text(*v), g, true, c};
+        reports.open.reset();
+    }
+}
+
 void list_row(const Context& cx, State& state, PreviewContext& preview, std::size_t row, std::size_t g,
               const std::vector<ListColumn>& columns, const std::vector<float>& widths, float row_width,
               bool take_focus, Reports& reports) {
@@ -267,13 +408,7 @@ void list_row(const Context& cx, State& state, PreviewContext& preview, std::siz
     if (hit.visible) {
         ImDrawList* dl = ImGui::GetWindowDrawList();
         const ImVec2 max(pos.x + row_width, pos.y + 30.f);
-        if (selected) {
-            dl->AddRectFilled(pos, max, p.u32(theme::SelectedRow));
-            dl->AddRectFilled(pos, ImVec2(pos.x + 3.f, max.y), p.u32(theme::Accent));
-        } else {
-            dl->AddRectFilled(pos, max, p.u32(row % 2 == 1 ? theme::Faint : theme::Panel));
-            if (hit.hovered) dl->AddRect(pos, max, p.u32(theme::Outline));
-        }
+        row_background(p, dl, pos, max, selected, hit.hovered, row);
         const ImU32 ink = p.u32(selected ? theme::StrongText : theme::Text);
         const model::Layer* layer = layer_of(glyph, cx.master_id);
         float x = pos.x + 10.f;
@@ -287,109 +422,13 @@ void list_row(const Context& cx, State& state, PreviewContext& preview, std::siz
                 x += w;
                 continue;
             }
-            auto right_text = [&](ImFont* f, float size, const std::string& t, ImU32 colour) {
-                const ImVec2 s = text_size(f, size, t);
-                text_at(dl, f, size, ImVec2(x + w - 6.f - s.x, centre - s.y / 2.f), colour, t);
-            };
-            switch (c) {
-                case ListColumn::Preview: {
-                    if (paint_preview(preview, dl, x + 4.f, pos.y + 1.f, x + w - 4.f, pos.y + 29.f, g, 2.f))
-                        dl->AddCircleFilled(ImVec2(x + w - 7.f, pos.y + 5.f), 2.5f, p.u32(theme::Warning));
-                    break;
-                }
-                case ListColumn::Name: {
-                    const auto [t, cut] = single_line(prop(12.5f), 12.5f, glyph.name, w - 12.f);
-                    const ImVec2 s = text_size(prop(12.5f), 12.5f, t);
-                    text_at(dl, prop(12.5f), 12.5f, ImVec2(x + 6.f, centre - s.y / 2.f), ink, t);
-                    break;
-                }
-                case ListColumn::Unicode:
-                    if (!glyph.unicodes.empty()) {
-                        const std::string t = code_point_text(glyph.unicodes.front());
-                        const ImVec2 s = text_size(mono(11.f), 11.f, t);
-                        text_at(dl, mono(11.f), 11.f, ImVec2(x + 6.f, centre - s.y / 2.f), p.u32(theme::SecondaryText), t);
-                    }
-                    break;
-                case ListColumn::Width:
-                case ListColumn::Lsb:
-                case ListColumn::Rsb: {
-                    std::optional<double> v = c == ListColumn::Width ? std::optional<double>(info.width)
-                                              : c == ListColumn::Lsb ? info.lsb
-                                                                     : info.rsb;
-                    if (v) right_text(mono(11.f), 11.f, number_text(*v), ink);
-                    const std::optional<std::string>* key = nullptr;
-                    if (layer) key = c == ListColumn::Width ? &layer->width_key : c == ListColumn::Lsb ? &layer->lsb_key : &layer->rsb_key;
-                    if (key && *key) {
-                        const auto [t, cut] = single_line(mono(10.f), 10.f, **key, w - 36.f);
-                        const ImVec2 s = text_size(mono(10.f), 10.f, t);
-                        text_at(dl, mono(10.f), 10.f, ImVec2(x + 4.f, centre - s.y / 2.f), p.u32(theme::Warning), t);
-                    }
-                    break;
-                }
-                case ListColumn::Nodes:
-                case ListColumn::Contours:
-                case ListColumn::Components: {
-                    const std::uint64_t n = c == ListColumn::Nodes ? info.nodes : c == ListColumn::Contours ? info.contours : info.components;
-                    right_text(mono(11.f), 11.f, std::to_string(n), n == 0 ? p.u32(theme::FaintMark) : ink);
-                    break;
-                }
-                case ListColumn::Mark:
-                    if (glyph.mark) {
-                        dl->AddCircleFilled(ImVec2(x + 11.f, centre), 4.f, mark_colour(*glyph.mark).u32());
-                        const auto [t, cut] = single_line(prop(11.5f), 11.5f, mark_name(*glyph.mark), w - 24.f);
-                        const ImVec2 s = text_size(prop(11.5f), 11.5f, t);
-                        text_at(dl, prop(11.5f), 11.5f, ImVec2(x + 20.f, centre - s.y / 2.f), ink, t);
-                    }
-                    break;
-                case ListColumn::Note: {
-                    std::string note = glyph.note;
-                    std::ranges::replace(note, '\n', ' ');
-                    const auto [t, cut] = single_line(prop(11.5f), 11.5f, note, w - 12.f);
-                    const ImVec2 s = text_size(prop(11.5f), 11.5f, t);
-                    text_at(dl, prop(11.5f), 11.5f, ImVec2(x + 6.f, centre - s.y / 2.f), p.u32(theme::SecondaryText), t);
-                    break;
-                }
-                case ListColumn::Export: {
-                    ImGui::SetCursorScreenPos(ImVec2(x + w / 2.f - 10.f, centre - 10.f));
-                    const ImGuiID eid = ImGui::GetID("fv-export");
-                    const Hit box = interactive(eid, ImVec2(20.f, 20.f), false);
-                    const std::string label = fmt::format("Export · {}", glyph.name);
-                    common::record_last_item(common::Role::Toggle, label, true, false, true);
-                    if (common::Element* e = common::registry().latest(); e && e->id == eid) e->selected = glyph.export_;
-                    const ImVec2 a(x + w / 2.f - 7.f, centre - 7.f), b(x + w / 2.f + 7.f, centre + 7.f);
-                    if (glyph.export_) {
-                        dl->AddRectFilled(a, b, p.u32(theme::Accent), 2.f);
-                        const ImVec2 s = text_size(prop(11.f), 11.f, "\u2713");
-                        text_at(dl, prop(11.f), 11.f, ImVec2(x + w / 2.f - s.x / 2.f, centre - s.y / 2.f),
-                                p.u32(theme::OnAccent), "\u2713");
-                    } else {
-                        dl->AddRectFilled(a, b, p.u32(theme::Field), 2.f);
-                        dl->AddRect(a, b, p.u32(box.hovered ? theme::Outline : theme::Border), 2.f);
-                    }
-                    if (box.hovered) ImGui::SetTooltip("%s", label.c_str());
-                    if (box.clicked) reports.export_toggle = g;
-                    break;
-                }
-            }
+            const ListCell cell{dl, x, w, pos.y, centre, ink};
+            cell_contents(cx, preview, cell, c, g, info, reports);
             // The editable cells: a double click starts editing.
             if ((c == ListColumn::Width || c == ListColumn::Lsb || c == ListColumn::Rsb || c == ListColumn::Note) &&
                 ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) &&
                 ImGui::IsMouseHoveringRect(ImVec2(x, pos.y), ImVec2(x + w, pos.y + 30.f))) {
-                std::optional<double> v = c == ListColumn::Width ? std::optional<double>(info.width)
-                                          : c == ListColumn::Lsb ? info.lsb
-                                                                 : info.rsb;
-                const std::optional<std::string>* key = nullptr;
-                if (layer && c != ListColumn::Note)
-                    key = c == ListColumn::Width ? &layer->width_key : c == ListColumn::Lsb ? &layer->lsb_key : &layer->rsb_key;
-                if (c == ListColumn::Note) {
-                    state.list_edit = ListEdit{glyph.note, g, true, c};
-                    reports.open.reset();
-                } else if (key && *key) {
-                    reports.open.reset();
-                } else if (v) {
-                    state.list_edit = ListEdit{number_text(*v), g, true, c};
-                    reports.open.reset();
-                }
+                start_cell_edit(state, reports, c, g, glyph, layer, info);
             }
             x += w;
         }
@@ -633,6 +672,122 @@ void mark_colour_row(std::optional<std::uint8_t> mark, const theme::Palette& pal
     }
 }
 
+namespace {
+
+// The keys of the grid and the list: the arrows move the cursor, select-all, Enter and Delete.
+struct GridKeys {
+    bool moved = false, enter = false, remove = false;
+};
+
+GridKeys grid_keys(State& state, const std::vector<std::size_t>& visible, std::size_t columns) {
+    ImGuiIO& io = ImGui::GetIO();
+    GridKeys out;
+    const long n = static_cast<long>(columns);
+    long d = 0;
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_LeftArrow))) d = -1;
+    else if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_RightArrow))) d = 1;
+    else if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow))) d = -n;
+    else if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow))) d = n;
+    if (d != 0) {
+        move_cursor(state, visible, d, io.KeyShift);
+        out.moved = true;
+        // The arrows are the view's: the toolkit's own move between widgets is dropped.
+        ImGui::NavMoveRequestCancel();
+    }
+    if ((io.KeyCtrl || io.KeySuper) && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_A), false))
+        state.grid_selection = std::set<std::size_t>(visible.begin(), visible.end());
+    out.enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+    out.remove = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Delete), false) ||
+                 ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Backspace), false);
+    return out;
+}
+
+// The filter's bar while one is chosen, and the suggestion cards it allows.
+void filter_and_suggestions(const Context& cx, State& state, Actions& actions) {
+    if (state.glyph_filter != 0) {
+        filter_bar(cx, state, actions);
+        ImGui::Dummy(ImVec2(1.f, 6.f));
+    }
+    if (cx.suggestions && !state.suggestions_hidden &&
+        filter_allows_suggestions(state.glyph_filter, state.glyph_filter_arg)) {
+        for (const SuggestionCard& card : suggestion_cards(*cx.suggestions, state.glyph_filter)) {
+            const CardClicks clicks = suggestion_card(*cx.palette, card);
+            if (clicks.action) actions.suggestion = card.kind;
+            if (clicks.hide) actions.hide_suggestions = true;
+        }
+    }
+}
+
+// What the cells draw their glyphs from.
+PreviewContext preview_context(const Context& cx) {
+    PreviewContext preview;
+    preview.font = cx.font;
+    preview.master_id = cx.master_id;
+    preview.revision = cx.revision;
+    preview.meshes = cx.meshes;
+    preview.palette = cx.palette;
+    preview.ghost = cx.ghost;
+    preview.clock = cx.clock;
+    if (const model::Master* m = cx.font->master(cx.master_id)) {
+        preview.ascender = m->ascender;
+        preview.descender = m->descender;
+    }
+    return preview;
+}
+
+// One row of the grid, its cells side by side.
+void grid_row(const Context& cx, State& state, PreviewContext& preview, const std::vector<std::size_t>& visible,
+              std::size_t r, const GridGeometry& geo, bool focus_moves, Reports& reports) {
+    ImGui::Dummy(ImVec2(10.f, 1.f));
+    ImGui::SameLine(0.f, 0.f);
+    for (std::size_t k = 0; k < geo.columns; ++k) {
+        const std::size_t at = r * geo.columns + k;
+        if (at >= visible.size()) break;
+        if (k > 0) ImGui::SameLine(0.f, 0.f);
+        const std::size_t gi = visible[at];
+        grid_cell(cx, state, preview, gi, cx.cell, geo.cell_height, focus_moves && state.focused_glyph == gi,
+                  reports);
+    }
+}
+
+// The list's columns, their widths and the row's, with the header row drawn.
+struct ListLayout {
+    std::vector<ListColumn> columns;
+    std::vector<float> widths;
+    float row_width = 0.f;
+};
+
+ListLayout list_layout(const Context& cx, State& state, float width) {
+    ListLayout out;
+    out.columns = visible_columns(cx.list_hidden ? *cx.list_hidden : std::vector<std::string>{});
+    // The body's vertical scroll bar takes its share of the width.
+    out.widths = column_widths(out.columns, width - 20.f - ImGui::GetStyle().ScrollbarSize);
+    for (float w : out.widths) out.row_width += w;
+    out.row_width += 20.f;
+    header_row(cx, state, out.columns, out.widths);
+    return out;
+}
+
+// What the cells and the keys reported, as the state and the actions of the frame.
+void apply_reports(State& state, const std::vector<std::size_t>& visible, const Reports& reports, const GridKeys& pressed,
+                   Actions& actions) {
+    // The focus record.
+    if (reports.focus) {
+        state.cell_focus = reports.focus;
+        state.cell_focus_id = GImGui->NavId;
+    }
+    if (reports.click) apply_click(state, visible, reports.click->glyph, reports.click->shift, reports.click->command);
+    actions.click = reports.click;
+    actions.commit = reports.commit;
+    actions.export_toggle = reports.export_toggle;
+    if (reports.open) actions.open = open_targets(state, *reports.open);
+    if (pressed.enter && actions.open.empty()) actions.open = enter_targets(state, visible);
+    else if (pressed.remove && !pressed.enter) actions.delete_selection = true;
+}
+
+}  // namespace
+
 Actions draw(const Context& cx, State& state) {
     Actions actions;
     const model::Font& font = *cx.font;
@@ -661,74 +816,24 @@ Actions draw(const Context& cx, State& state) {
     if (state.cell_focus && g.NavId != state.cell_focus_id) state.cell_focus.reset();
 
     // Keys: when no other widget has the keyboard and no list cell is being edited.
-    bool moved = false;
-    bool enter = false;
-    bool remove = false;
     const bool cell_had_focus = state.cell_focus.has_value();
     const bool keys = !cx.add_glyphs_open && !state.list_edit && !io.WantTextInput &&
                       (g.NavId == 0 || !g.NavIdIsAlive || cell_had_focus) && ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
-    if (keys) {
-        const long n = static_cast<long>(geo.columns);
-        long d = 0;
-        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_LeftArrow))) d = -1;
-        else if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_RightArrow))) d = 1;
-        else if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow))) d = -n;
-        else if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow))) d = n;
-        if (d != 0) {
-            move_cursor(state, visible, d, io.KeyShift);
-            moved = true;
-            // The arrows are the view's: the toolkit's own move between widgets is dropped.
-            ImGui::NavMoveRequestCancel();
-        }
-        if ((io.KeyCtrl || io.KeySuper) && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_A), false))
-            state.grid_selection = std::set<std::size_t>(visible.begin(), visible.end());
-        enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-                ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
-        remove = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Delete), false) ||
-                 ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Backspace), false);
-    }
+    const GridKeys pressed = keys ? grid_keys(state, visible, geo.columns) : GridKeys{};
 
     ImGui::Dummy(ImVec2(1.f, 8.f));
-    if (state.glyph_filter != 0) {
-        filter_bar(cx, state, actions);
-        ImGui::Dummy(ImVec2(1.f, 6.f));
-    }
-    if (cx.suggestions && !state.suggestions_hidden &&
-        filter_allows_suggestions(state.glyph_filter, state.glyph_filter_arg)) {
-        for (const SuggestionCard& card : suggestion_cards(*cx.suggestions, state.glyph_filter)) {
-            const CardClicks clicks = suggestion_card(*cx.palette, card);
-            if (clicks.action) actions.suggestion = card.kind;
-            if (clicks.hide) actions.hide_suggestions = true;
-        }
-    }
+    filter_and_suggestions(cx, state, actions);
 
-    PreviewContext preview;
-    preview.font = &font;
-    preview.master_id = cx.master_id;
-    preview.revision = cx.revision;
-    preview.meshes = cx.meshes;
-    preview.palette = cx.palette;
-    preview.ghost = cx.ghost;
-    preview.clock = cx.clock;
-    if (const model::Master* m = font.master(cx.master_id)) {
-        preview.ascender = m->ascender;
-        preview.descender = m->descender;
-    }
+    PreviewContext preview = preview_context(cx);
     if (cx.meshes) cx.meshes->begin_budget(budget_now(preview));
 
     Reports reports;
-    const bool focus_moves = moved && cell_had_focus;
-    std::vector<ListColumn> columns;
-    std::vector<float> widths;
-    float row_width = 0.f;
-    if (cx.list) {
-        columns = visible_columns(cx.list_hidden ? *cx.list_hidden : std::vector<std::string>{});
-        // The body's vertical scroll bar takes its share of the width.
-        widths = column_widths(columns, width - 20.f - ImGui::GetStyle().ScrollbarSize);
-        for (float w : widths) row_width += w;
-        row_width += 20.f;
-        header_row(cx, state, columns, widths);
-    }
+    const bool focus_moves = pressed.moved && cell_had_focus;
+    ListLayout list;
+    if (cx.list) list = list_layout(cx, state, width);
+    const std::vector<ListColumn>& columns = list.columns;
+    const std::vector<float>& widths = list.widths;
+    const float row_width = list.row_width;
 
     const float pitch = geo.pitch;
     if (state.scroll_to_focus) {
@@ -749,16 +854,7 @@ Actions draw(const Context& cx, State& state) {
                 list_row(cx, state, preview, r, gi, columns, widths, row_width,
                          focus_moves && state.focused_glyph == gi, reports);
             } else {
-                ImGui::Dummy(ImVec2(10.f, 1.f));
-                ImGui::SameLine(0.f, 0.f);
-                for (std::size_t k = 0; k < geo.columns; ++k) {
-                    const std::size_t at = r * geo.columns + k;
-                    if (at >= visible.size()) break;
-                    if (k > 0) ImGui::SameLine(0.f, 0.f);
-                    const std::size_t gi = visible[at];
-                    grid_cell(cx, state, preview, gi, cx.cell, geo.cell_height, focus_moves && state.focused_glyph == gi,
-                              reports);
-                }
+                grid_row(cx, state, preview, visible, r, geo, focus_moves, reports);
             }
             ImGui::Dummy(ImVec2(1.f, pitch - spacing - (cx.list ? 30.f : geo.cell_height + 4.f)));
         }
@@ -773,18 +869,7 @@ Actions draw(const Context& cx, State& state) {
     }
     ImGui::EndChild();
 
-    // The focus record.
-    if (reports.focus) {
-        state.cell_focus = reports.focus;
-        state.cell_focus_id = g.NavId;
-    }
-    if (reports.click) apply_click(state, visible, reports.click->glyph, reports.click->shift, reports.click->command);
-    actions.click = reports.click;
-    actions.commit = reports.commit;
-    actions.export_toggle = reports.export_toggle;
-    if (reports.open) actions.open = open_targets(state, *reports.open);
-    if (enter && actions.open.empty()) actions.open = enter_targets(state, visible);
-    else if (remove && !enter) actions.delete_selection = true;
+    apply_reports(state, visible, reports, pressed, actions);
     actions.repaint = preview.missing_mesh || state.measure_pending;
     return actions;
 }

@@ -158,6 +158,74 @@ void label(float size, theme::Rgba colour, std::string_view text) {
     common::wrapped_label(theme::Family::Proportional, size, colour, text);
 }
 
+// How the sheet is read: the ink threshold, skeletons inked by the sheet's brush or fixed
+// outlines, the strip of read cells and the stroke's preset.
+void reading_settings(const WindowInputs& in, const WindowEdits& edits) {
+    const Palette& p = *in.palette;
+    common::row_tinted_label(p, tr("Seuil d'encre", "Ink threshold"));
+    ImGui::SameLine();
+    int t = *edits.threshold_edit;
+    ImGui::SetNextItemWidth(-1.f);
+    if (ImGui::SliderInt("##grid-threshold", &t, 0, 255)) *edits.threshold_edit = static_cast<std::uint8_t>(std::clamp(t, 0, 255));
+    common::record_last_item(common::Role::TextField, tr("Seuil d'encre", "Ink threshold"), false, true, true);
+    if (ImGui::IsItemDeactivated() && *edits.threshold != *edits.threshold_edit) *edits.threshold = *edits.threshold_edit;
+    ImGui::Checkbox(std::string(tr("Squelettes encrés au pinceau", "Skeletons inked by the brush")).c_str(),
+                    &edits.params->skeletonize);
+    common::record_last_item(common::Role::Toggle, tr("Squelettes encrés au pinceau", "Skeletons inked by the brush"),
+                             true, false, true);
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", std::string(tr(
+            "Chaque lettre devient la ligne médiane de ses traits, avec la largeur locale en pression, encrée par un "
+            "pinceau commun à toute la feuille : changer le pinceau change la lettre, la graisse devient un axe. "
+            "Décoché : des contours figés, comme un spécimen scanné.",
+            "Each letter becomes the centreline of its strokes, with the local width as pressure, inked by one brush "
+            "shared by the whole sheet: change the brush and the letter changes, weight becomes an axis. Unchecked: "
+            "fixed outlines, like a scanned specimen.")).c_str());
+    if (edits.params->skeletonize) {
+        for (const qg::CellReading& r : *in.readings)
+            if (r.glyph.layer.ink) {
+                common::tinted_label(p, fmt::format("{} {:.0f} – {:.0f} {}", tr("Pinceau de la feuille : largeur", "Sheet brush: width"),
+                                                    r.glyph.layer.ink->min, r.glyph.layer.ink->max, tr("unités", "units")));
+                break;
+            }
+    }
+    read_strip(in, edits.params->skeletonize);
+    common::row_tinted_label(p, tr("Trait", "Stroke"));
+    for (const StrokePreset& preset : stroke_presets()) {
+        ImGui::SameLine();
+        if (common::chip(p, tr(preset.french, preset.english), edits.params->vector == preset.vector).clicked)
+            edits.params->vector = preset.vector;
+    }
+}
+
+// Where the read cells go (into the master's glyphs or as ghosts), and the button that
+// creates them.
+void placement_section(const WindowInputs& in, const WindowEdits& edits, WindowActions& out) {
+    const Palette& p = *in.palette;
+    common::section_title(p, tr("Pose", "Placement"));
+    if (ImGui::RadioButton(std::string(tr("Dessiner dans les glyphes du master courant", "Draw into the glyphs of the current master")).c_str(),
+                           *edits.draw_direct))
+        *edits.draw_direct = true;
+    common::record_last_item(common::Role::Toggle, tr("Dessiner dans les glyphes du master courant", "Draw into the glyphs of the current master"),
+                             true, false, true);
+    if (ImGui::RadioButton(std::string(tr("Poser en fantômes scan, à adopter", "Lay as scan ghosts, to adopt")).c_str(),
+                           !*edits.draw_direct))
+        *edits.draw_direct = false;
+    common::record_last_item(common::Role::Toggle, tr("Poser en fantômes scan, à adopter", "Lay as scan ghosts, to adopt"),
+                             true, false, true);
+    common::paragraph(
+        p, tr("En dessin direct, la case remplace les contours du glyphe, sa chasse est prise sur le dessin (approches "
+              "6 % du corps), et le morceau d'image reste en fond pour retoucher. Les cases vides ne touchent à rien.",
+              "Drawn directly, the cell replaces the glyph's outlines, its width is taken from the drawing "
+              "(sidebearings 6 % of the em), and the image piece stays behind for retouching. Empty cells change "
+              "nothing."));
+    ImGui::Dummy(ImVec2(0.f, 6.f));
+    const std::string create = fmt::format("{} ({})", tr("Créer les glyphes", "Create the glyphs"), in.readings->size());
+    ImGui::BeginDisabled(in.readings->empty());
+    if (common::accent_button(p, create).clicked && !in.readings->empty()) out.create = true;
+    ImGui::EndDisabled();
+}
+
 void control_panel(const WindowInputs& in, const WindowEdits& edits, WindowActions& out, float avail_h) {
     const Palette& p = *in.palette;
     ImGui::BeginChild("##grid-panel", ImVec2(PANEL_W, avail_h), false, ImGuiWindowFlags_None);
@@ -213,62 +281,8 @@ void control_panel(const WindowInputs& in, const WindowEdits& edits, WindowActio
         }
         label(11.5f, p[theme::Text], fmt::format("{} {} {}", in.readings->size(),
                                                  tr("cases écrites sur", "written cells out of"), in.sheet->cells.size()));
-        common::row_tinted_label(p, tr("Seuil d'encre", "Ink threshold"));
-        ImGui::SameLine();
-        int t = *edits.threshold_edit;
-        ImGui::SetNextItemWidth(-1.f);
-        if (ImGui::SliderInt("##grid-threshold", &t, 0, 255)) *edits.threshold_edit = static_cast<std::uint8_t>(std::clamp(t, 0, 255));
-        common::record_last_item(common::Role::TextField, tr("Seuil d'encre", "Ink threshold"), false, true, true);
-        if (ImGui::IsItemDeactivated() && *edits.threshold != *edits.threshold_edit) *edits.threshold = *edits.threshold_edit;
-        ImGui::Checkbox(std::string(tr("Squelettes encrés au pinceau", "Skeletons inked by the brush")).c_str(),
-                        &edits.params->skeletonize);
-        common::record_last_item(common::Role::Toggle, tr("Squelettes encrés au pinceau", "Skeletons inked by the brush"),
-                                 true, false, true);
-        if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s", std::string(tr(
-                "Chaque lettre devient la ligne médiane de ses traits, avec la largeur locale en pression, encrée par un "
-                "pinceau commun à toute la feuille : changer le pinceau change la lettre, la graisse devient un axe. "
-                "Décoché : des contours figés, comme un spécimen scanné.",
-                "Each letter becomes the centreline of its strokes, with the local width as pressure, inked by one brush "
-                "shared by the whole sheet: change the brush and the letter changes, weight becomes an axis. Unchecked: "
-                "fixed outlines, like a scanned specimen.")).c_str());
-        if (edits.params->skeletonize) {
-            for (const qg::CellReading& r : *in.readings)
-                if (r.glyph.layer.ink) {
-                    common::tinted_label(p, fmt::format("{} {:.0f} – {:.0f} {}", tr("Pinceau de la feuille : largeur", "Sheet brush: width"),
-                                                        r.glyph.layer.ink->min, r.glyph.layer.ink->max, tr("unités", "units")));
-                    break;
-                }
-        }
-        read_strip(in, edits.params->skeletonize);
-        common::row_tinted_label(p, tr("Trait", "Stroke"));
-        for (const StrokePreset& preset : stroke_presets()) {
-            ImGui::SameLine();
-            if (common::chip(p, tr(preset.french, preset.english), edits.params->vector == preset.vector).clicked)
-                edits.params->vector = preset.vector;
-        }
-        common::section_title(p, tr("Pose", "Placement"));
-        if (ImGui::RadioButton(std::string(tr("Dessiner dans les glyphes du master courant", "Draw into the glyphs of the current master")).c_str(),
-                               *edits.draw_direct))
-            *edits.draw_direct = true;
-        common::record_last_item(common::Role::Toggle, tr("Dessiner dans les glyphes du master courant", "Draw into the glyphs of the current master"),
-                                 true, false, true);
-        if (ImGui::RadioButton(std::string(tr("Poser en fantômes scan, à adopter", "Lay as scan ghosts, to adopt")).c_str(),
-                               !*edits.draw_direct))
-            *edits.draw_direct = false;
-        common::record_last_item(common::Role::Toggle, tr("Poser en fantômes scan, à adopter", "Lay as scan ghosts, to adopt"),
-                                 true, false, true);
-        common::paragraph(
-            p, tr("En dessin direct, la case remplace les contours du glyphe, sa chasse est prise sur le dessin (approches "
-                  "6 % du corps), et le morceau d'image reste en fond pour retoucher. Les cases vides ne touchent à rien.",
-                  "Drawn directly, the cell replaces the glyph's outlines, its width is taken from the drawing "
-                  "(sidebearings 6 % of the em), and the image piece stays behind for retouching. Empty cells change "
-                  "nothing."));
-        ImGui::Dummy(ImVec2(0.f, 6.f));
-        const std::string create = fmt::format("{} ({})", tr("Créer les glyphes", "Create the glyphs"), in.readings->size());
-        ImGui::BeginDisabled(in.readings->empty());
-        if (common::accent_button(p, create).clicked && !in.readings->empty()) out.create = true;
-        ImGui::EndDisabled();
+        reading_settings(in, edits);
+        placement_section(in, edits, out);
     }
     ImGui::EndChild();
 }

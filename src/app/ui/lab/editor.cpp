@@ -118,6 +118,39 @@ std::optional<Cell> cell_at(float x, float y, float x0, float y0, float p, std::
     return Cell{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(r)};
 }
 
+namespace {
+
+// The strip of glyphs along the bottom, all at one scale; a click picks one.
+void glyph_strip(const EditorInput& in, ImDrawList* dl, ImVec2 rmin, ImVec2 rmax, EditorActions& act) {
+    const theme::Palette& P = *in.palette;
+    const double grid_units = static_cast<double>(in.rows + in.below) * in.cell;
+    const double s = grid_units > 0 ? 50.0 / grid_units : 0.0;
+    const float base = rmax.y - 18.f - static_cast<float>(static_cast<double>(in.below) * in.cell * s);
+    float x = rmin.x + 20.f;
+    for (const StripItem& item : in.strip) {
+        const float w = item.preview ? std::max(static_cast<float>(item.preview->width * s), 14.f) : 30.f;
+        if (x + w > rmax.x - 20.f) break;
+        ImGui::SetCursorScreenPos(ImVec2(x, rmax.y - 68.f));
+        ImGui::PushID(static_cast<int>(item.index));
+        if (ImGui::InvisibleButton("lab-strip", ImVec2(w, 50.f))) act.strip_pick = item.index;
+        ImGui::PopID();
+        common::record_last_item(common::Role::Button, item.name, true, false, true);
+        const bool cur = in.current == item.index;
+        if (common::Element* e = common::registry().latest()) e->selected = cur;
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", item.name.c_str());
+        if (item.preview)
+            draw::fill_path(dl, item.preview->path, P.u32(cur ? theme::StrongText : theme::SecondaryText), x, base,
+                            static_cast<float>(s));
+        else
+            text(dl, 14.f, ImVec2(x + w / 2 - text_width(14.f, item.name) / 2, rmax.y - 50.f), P.u32(theme::FaintMark),
+                 item.name);
+        if (cur) dl->AddLine(ImVec2(x, rmax.y - 12.f), ImVec2(x + w, rmax.y - 12.f), P.u32(theme::Accent), 2.f);
+        x += w + 12.f;
+    }
+}
+
+}  // namespace
+
 EditorActions grid_editor(const EditorInput& in, ImVec2 rmin, ImVec2 rmax) {
     const theme::Palette& P = *in.palette;
     EditorActions act;
@@ -203,30 +236,7 @@ EditorActions grid_editor(const EditorInput& in, ImVec2 rmin, ImVec2 rmax) {
     text(dl, 11.f, ImVec2(x0 + gw / 2 - text_width(11.f, under) / 2, y0 + gh + 10), P.u32(theme::FaintMark), under);
 
     // The strip.
-    const double grid_units = static_cast<double>(n) * in.cell;
-    const double s = grid_units > 0 ? 50.0 / grid_units : 0.0;
-    const float base = rmax.y - 18.f - static_cast<float>(static_cast<double>(in.below) * in.cell * s);
-    float x = rmin.x + 20.f;
-    for (const StripItem& item : in.strip) {
-        const float w = item.preview ? std::max(static_cast<float>(item.preview->width * s), 14.f) : 30.f;
-        if (x + w > rmax.x - 20.f) break;
-        ImGui::SetCursorScreenPos(ImVec2(x, rmax.y - 68.f));
-        ImGui::PushID(static_cast<int>(item.index));
-        if (ImGui::InvisibleButton("lab-strip", ImVec2(w, 50.f))) act.strip_pick = item.index;
-        ImGui::PopID();
-        common::record_last_item(common::Role::Button, item.name, true, false, true);
-        const bool cur = in.current == item.index;
-        if (common::Element* e = common::registry().latest()) e->selected = cur;
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", item.name.c_str());
-        if (item.preview)
-            draw::fill_path(dl, item.preview->path, P.u32(cur ? theme::StrongText : theme::SecondaryText), x, base,
-                            static_cast<float>(s));
-        else
-            text(dl, 14.f, ImVec2(x + w / 2 - text_width(14.f, item.name) / 2, rmax.y - 50.f), P.u32(theme::FaintMark),
-                 item.name);
-        if (cur) dl->AddLine(ImVec2(x, rmax.y - 12.f), ImVec2(x + w, rmax.y - 12.f), P.u32(theme::Accent), 2.f);
-        x += w + 12.f;
-    }
+    glyph_strip(in, dl, rmin, rmax, act);
     ImGui::SetCursorScreenPos(rmin);
     ImGui::Dummy(ImVec2(0, 0));
     return act;

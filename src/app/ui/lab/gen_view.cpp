@@ -111,6 +111,49 @@ bool slider_row(const theme::Palette& P, const char* id, std::string_view label,
     return changed;
 }
 
+// The Inflate model: its presets, one lit while the settings are its own, and its twelve
+// settings.
+void inflate_settings(const theme::Palette& P, const GenViewInput& in, GenParams& p) {
+    for (std::size_t i = 0; i < in.presets.size(); ++i) {
+        const PresetChip& chip = in.presets[i];
+        const auto& a = p.model;
+        const auto& b = chip.model;
+        const double av[12] = {a.amount, a.tip, a.lip, a.fusion, a.pressure, a.tension, a.flare, a.elasticity,
+                               a.softness, a.round_ends, a.entry, a.calm};
+        const double bv[12] = {b.amount, b.tip, b.lip, b.fusion, b.pressure, b.tension, b.flare, b.elasticity,
+                               b.softness, b.round_ends, b.entry, b.calm};
+        bool same = true;
+        for (int k = 0; k < 12; ++k) same = same && std::abs(av[k] - bv[k]) <= 1e-6;
+        if (i != 0 && i != 4) ImGui::SameLine();
+        if (common::accent_chip(P, chip.name, same).clicked) p.model = chip.model;
+    }
+    struct ModelRow {
+        const char* id;
+        std::string_view fr, en;
+        double* value;
+        double lo, hi;
+        bool units;
+    };
+    auto& m = p.model;
+    const ModelRow model_rows[12] = {
+        {"##gen-amount", "Gonflement", "Inflation", &m.amount, 0, 120, true},
+        {"##gen-tip", "Fond du pli", "Crease tip", &m.tip, 0, 20, true},
+        {"##gen-lip", "Bouche du pli", "Crease mouth", &m.lip, 0, 30, true},
+        {"##gen-flare", "Évasement", "Flare", &m.flare, 0, 30, true},
+        {"##gen-fusion", "Fusion", "Fusion", &m.fusion, 0, 60, true},
+        {"##gen-pressure", "Pression", "Pressure", &m.pressure, 0, 2, false},
+        {"##gen-tension", "Tension", "Tension", &m.tension, 0, 40, true},
+        {"##gen-elasticity", "Élasticité", "Elasticity", &m.elasticity, 0, 1.5, false},
+        {"##gen-softness", "Souplesse", "Softness", &m.softness, 0, 40, true},
+        {"##gen-round", "Bouts ronds", "Round ends", &m.round_ends, 0, 1, false},
+        {"##gen-entry", "Entrée du pli", "Crease entry", &m.entry, 0, 1.2, false},
+        {"##gen-calm", "Lissage", "Smoothing", &m.calm, 0, 1, false},
+    };
+    for (const ModelRow& r : model_rows)
+        slider_row(P, r.id, tr(r.fr, r.en), *r.value, r.lo, r.hi, r.hi - r.lo > 2 ? 1.0 : 0.05,
+                   r.units ? " u" : "");
+}
+
 void models_panel(const GenViewInput& in, GenViewActions& out) {
     const theme::Palette& P = *in.palette;
     GenParams& p = out.params;
@@ -151,46 +194,7 @@ void models_panel(const GenViewInput& in, GenViewActions& out) {
         slider_row(P, id.c_str(), tr(labels[i]->fr, labels[i]->en), *slots[i], r.lo, r.hi, step, suffix);
     }
 
-    if (p.kind == GenStyle::Inflate) {
-        for (std::size_t i = 0; i < in.presets.size(); ++i) {
-            const PresetChip& chip = in.presets[i];
-            const auto& a = p.model;
-            const auto& b = chip.model;
-            const double av[12] = {a.amount, a.tip, a.lip, a.fusion, a.pressure, a.tension, a.flare, a.elasticity,
-                                   a.softness, a.round_ends, a.entry, a.calm};
-            const double bv[12] = {b.amount, b.tip, b.lip, b.fusion, b.pressure, b.tension, b.flare, b.elasticity,
-                                   b.softness, b.round_ends, b.entry, b.calm};
-            bool same = true;
-            for (int k = 0; k < 12; ++k) same = same && std::abs(av[k] - bv[k]) <= 1e-6;
-            if (i != 0 && i != 4) ImGui::SameLine();
-            if (common::accent_chip(P, chip.name, same).clicked) p.model = chip.model;
-        }
-        struct ModelRow {
-            const char* id;
-            std::string_view fr, en;
-            double* value;
-            double lo, hi;
-            bool units;
-        };
-        auto& m = p.model;
-        const ModelRow model_rows[12] = {
-            {"##gen-amount", "Gonflement", "Inflation", &m.amount, 0, 120, true},
-            {"##gen-tip", "Fond du pli", "Crease tip", &m.tip, 0, 20, true},
-            {"##gen-lip", "Bouche du pli", "Crease mouth", &m.lip, 0, 30, true},
-            {"##gen-flare", "Évasement", "Flare", &m.flare, 0, 30, true},
-            {"##gen-fusion", "Fusion", "Fusion", &m.fusion, 0, 60, true},
-            {"##gen-pressure", "Pression", "Pressure", &m.pressure, 0, 2, false},
-            {"##gen-tension", "Tension", "Tension", &m.tension, 0, 40, true},
-            {"##gen-elasticity", "Élasticité", "Elasticity", &m.elasticity, 0, 1.5, false},
-            {"##gen-softness", "Souplesse", "Softness", &m.softness, 0, 40, true},
-            {"##gen-round", "Bouts ronds", "Round ends", &m.round_ends, 0, 1, false},
-            {"##gen-entry", "Entrée du pli", "Crease entry", &m.entry, 0, 1.2, false},
-            {"##gen-calm", "Lissage", "Smoothing", &m.calm, 0, 1, false},
-        };
-        for (const ModelRow& r : model_rows)
-            slider_row(P, r.id, tr(r.fr, r.en), *r.value, r.lo, r.hi, r.hi - r.lo > 2 ? 1.0 : 0.05,
-                       r.units ? " u" : "");
-    }
+    if (p.kind == GenStyle::Inflate) inflate_settings(P, in, p);
 
     double percent = std::round(p.variation * 100.0);
     if (slider_row(P, "##gen-variation", "Variation", percent, 0, 100, 1, " %")) p.variation = percent / 100.0;

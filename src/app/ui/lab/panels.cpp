@@ -110,6 +110,39 @@ std::optional<double> shape_tiles(const theme::Palette& p, double current, std::
     return picked;
 }
 
+namespace {
+
+// Each master's shapes and size, and the switch between the shared style and the current
+// master's own.
+void masters_section(const StyleInput& in, StyleActions& act) {
+    const theme::Palette& p = *in.palette;
+    common::section_title(p, "Masters");
+    advance(4);
+    for (const MasterRow& m : in.masters) {
+        const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
+        if (m.current) common::strong_label(p, m.name);
+        else common::tinted_label(p, m.name);
+        ImGui::SameLine();
+        std::string value = fmt::format("{} \u2192 {} · {} %", shape_name(m.shape_from), shape_name(m.shape_to),
+                                        fmt::format("{}", m.size * 100));
+        if (!m.own) value += " · commun";
+        const float w = ImGui::CalcTextSize(value.c_str()).x;
+        ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - w - 4.f));
+        common::mono_label(p, value);
+    }
+    if (in.masters.size() > 1) {
+        const std::string_view label = in.current_own ? tr("Revenir au style commun", "Back to the shared style")
+                                                      : tr("Style propre à ce master", "Own style for this master");
+        if (common::palette_button(p, label).clicked) act.toggle_own = true;
+    }
+    common::paragraph(p, tr("Mêmes cellules dans chaque master, forme et taille propres à chacun : la fonte variable "
+                            "passe du rond au carré.",
+                            "Same cells in every master, each with its own shape and size: the variable font goes "
+                            "from round to square."));
+}
+
+}  // namespace
+
 StyleActions module_style_panel(const StyleInput& in) {
     const theme::Palette& p = *in.palette;
     StyleActions act;
@@ -187,29 +220,7 @@ StyleActions module_style_panel(const StyleInput& in) {
                             "bridges blend smoothly."));
     advance(8);
 
-    common::section_title(p, "Masters");
-    advance(4);
-    for (const MasterRow& m : in.masters) {
-        const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
-        if (m.current) common::strong_label(p, m.name);
-        else common::tinted_label(p, m.name);
-        ImGui::SameLine();
-        std::string value = fmt::format("{} \u2192 {} · {} %", shape_name(m.shape_from), shape_name(m.shape_to),
-                                        fmt::format("{}", m.size * 100));
-        if (!m.own) value += " · commun";
-        const float w = ImGui::CalcTextSize(value.c_str()).x;
-        ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - w - 4.f));
-        common::mono_label(p, value);
-    }
-    if (in.masters.size() > 1) {
-        const std::string_view label = in.current_own ? tr("Revenir au style commun", "Back to the shared style")
-                                                      : tr("Style propre à ce master", "Own style for this master");
-        if (common::palette_button(p, label).clicked) act.toggle_own = true;
-    }
-    common::paragraph(p, tr("Mêmes cellules dans chaque master, forme et taille propres à chacun : la fonte variable "
-                            "passe du rond au carré.",
-                            "Same cells in every master, each with its own shape and size: the variable font goes "
-                            "from round to square."));
+    masters_section(in, act);
     advance(10);
     ImGui::PopStyleVar();
     if (write) {

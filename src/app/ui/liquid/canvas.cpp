@@ -111,43 +111,12 @@ std::optional<NodeRef> node_at(const std::vector<model::LiquidStroke>& strokes, 
     return best;
 }
 
-CanvasGesture canvas(const CanvasInput& in) {
-    CanvasGesture g;
+namespace {
+
+// The header (glyph, code point, strokes and nodes), the hint of the mode, and the line
+// saying the outline is not in the font yet.
+void header_and_hint(const CanvasInput& in, ImDrawList* dl, float left, float top) {
     const theme::Palette& P = *in.palette;
-    if (!in.glyph) {
-        ImGui::BeginChild("##liquid-empty");
-        ImGui::PushTextWrapPos(0.f);
-        ImGui::TextUnformatted(no_glyph_placeholder().c_str());
-        ImGui::PopTextWrapPos();
-        ImGui::EndChild();
-        return g;
-    }
-    const ImVec2 min = ImGui::GetCursorScreenPos();
-    const ImVec2 avail = ImGui::GetContentRegionAvail();
-    const float left = min.x, top = min.y, right = min.x + std::max(avail.x, 1.f), bottom = min.y + std::max(avail.y, 160.f);
-    const Placement pl = place(left, top, right, bottom, in.ascender, in.descender, in.width);
-    g.scale = pl.s;
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    const float ox = static_cast<float>(pl.ox), oy = static_cast<float>(pl.oy), s = static_cast<float>(pl.s);
-    // The glyph editor's mapping, the glyph at the origin of the fitted placement.
-    const editview::ViewMapping mapping{pl.ox, pl.oy, pl.s, 0.0, 0.0};
-    auto at = [&](double x, double y) { return editview::glyph_to_screen(mapping, x, y); };
-    auto sx = [&](double x) { return at(x, 0.0).x; };
-    auto sy = [&](double y) { return at(0.0, y).y; };
-
-    // The interaction widget over the drawing area.
-    ImGui::SetCursorScreenPos(ImVec2(left, top + 50));
-    ImGui::InvisibleButton("liquid-canvas", ImVec2(std::max(right - left, 1.f), std::max(bottom - 100 - (top + 50), 1.f)),
-                           ImGuiButtonFlags_MouseButtonLeft);
-    common::record_last_item(common::Role::Canvas, tr("Zone de dessin Liquide", "Liquid canvas"), true, true, false);
-    // The placement in the registry, as the glyph canvas records its camera: scale, origin.
-    if (common::Element* element = common::registry().latest())
-        element->values = fmt::format("zoom={:.6g} origin={:.3f},{:.3f} glyph={:.3f},{:.3f}", pl.s, pl.ox, pl.oy, pl.ox, pl.oy);
-    const bool hovered = ImGui::IsItemHovered();
-    const bool active = ImGui::IsItemActive();
-    ImGuiIO& io = ImGui::GetIO();
-
-    // Header, hint and the "not in the font yet" line.
     std::size_t nodes = 0;
     for (const auto& st : in.strokes) nodes += st.nodes.size();
     std::string header = *in.glyph;
@@ -166,8 +135,15 @@ CanvasGesture canvas(const CanvasInput& in) {
         text(dl, 12.5f, ImVec2(left + 20, top + 50), P.u32(theme::Warning),
              tr("Pas encore dans la fonte : « Appliquer au glyphe » écrit cette silhouette dans le calque.",
                 "Not in the font yet: “Apply to glyph” writes this outline into the layer."));
+}
 
-    // Metric lines and the width.
+// The metric lines with their names and values, the sidebearings and the width.
+void metric_lines(const CanvasInput& in, ImDrawList* dl, const editview::ViewMapping& mapping, float left, float right,
+                  float top, float bottom) {
+    const theme::Palette& P = *in.palette;
+    auto sx = [&](double x) { return editview::glyph_to_screen(mapping, x, 0.0).x; };
+    auto sy = [&](double y) { return editview::glyph_to_screen(mapping, 0.0, y).y; };
+    const float oy = static_cast<float>(mapping.oy);
     struct Metric {
         double value;
         std::string_view name;
@@ -185,21 +161,12 @@ CanvasGesture canvas(const CanvasInput& in) {
         dl->AddLine(ImVec2(sx(x), top + 50), ImVec2(sx(x), bottom - 100), P.u32(theme::StrongLine));
     text(dl, 11.f, ImVec2(sx(in.width) + 4, oy + 4), P.u32(theme::FaintMark),
          fmt::format("{} {:.0f}", tr("chasse", "width"), in.width));
+}
 
-    // The placed image and the scan piece behind everything drawn.
-    for (const Backdrop& b : in.backdrops) {
-        const std::array<ImVec2, 4> corners = editview::quad_to_screen(mapping, b.corners);
-        draw::image_quad(dl, b.texture, corners.data(), IM_COL32(255, 255, 255, b.alpha));
-    }
-    // The ghost proposal over them, under the drawing.
-    if (in.ghost) in.ghost(dl, static_cast<float>(ox), static_cast<float>(oy), static_cast<float>(s));
-
-    // The current drawing, the liquid outline, the strokes.
-    if (!in.drawing.empty()) {
-        draw::fill_path(dl, in.drawing, faded(P[theme::StrongText], 0.16f), ox, oy, s);
-        draw::stroke_path(dl, in.drawing, P.u32(theme::SecondaryText), 1.f, ox, oy, s);
-    }
-    if (in.preview) draw::fill_path(dl, in.preview->path, P.u32(theme::StrongText), ox, oy, s);
+// The strokes as chains of circles, one a node at its radius, the picked ones in the accent.
+void strokes(const CanvasInput& in, ImDrawList* dl, const editview::ViewMapping& mapping) {
+    const theme::Palette& P = *in.palette;
+    auto at = [&](double x, double y) { return editview::glyph_to_screen(mapping, x, y); };
     for (std::size_t si = 0; si < in.strokes.size(); ++si) {
         const auto& st = in.strokes[si];
         for (std::size_t n = 0; n + 1 < st.nodes.size(); ++n)
@@ -208,25 +175,17 @@ CanvasGesture canvas(const CanvasInput& in) {
             const auto& node = st.nodes[n];
             const bool picked = in.selected.contains(NodeRef{si, n});
             const ImVec2 c = at(node.x, node.y);
-            dl->AddCircle(c, static_cast<float>(std::max(node.r * in.mass * pl.s, 0.0)), P.u32(picked ? theme::Accent : theme::Outline),
+            dl->AddCircle(c, static_cast<float>(std::max(node.r * in.mass * mapping.s, 0.0)), P.u32(picked ? theme::Accent : theme::Outline),
                           0, picked ? 1.6f : 1.f);
             dl->AddCircleFilled(c, 3.f, P.u32(picked ? theme::Accent : theme::SecondaryText));
         }
     }
-    if (in.preview) {
-        const std::string caption = fmt::format("{} · {:.0f}", *in.glyph, in.preview->width);
-        const ImVec2 size = theme::font(theme::Family::Proportional, 11.f)->CalcTextSizeA(11.f, 1e9f, 0.f, caption.c_str());
-        text(dl, 11.f, ImVec2(sx(in.preview->width / 2) - size.x / 2, oy + 22), P.u32(theme::FaintMark), caption);
-    }
-    if (in.marquee) {
-        const auto& m = *in.marquee;
-        const ImVec2 a(std::min(sx(m[0]), sx(m[2])), std::min(sy(m[1]), sy(m[3])));
-        const ImVec2 b(std::max(sx(m[0]), sx(m[2])), std::max(sy(m[1]), sy(m[3])));
-        dl->AddRectFilled(a, b, faded(P[theme::Accent], 0.08f));
-        dl->AddRect(a, b, P.u32(theme::Accent));
-    }
+}
 
-    // Pointer and gestures.
+// The pointer in font units, the node under it, the press becoming a drag, clicks, the wheel
+// and the keys, read into the gesture.
+void pointer_and_keys(const CanvasInput& in, const Placement& pl, bool hovered, bool active, CanvasGesture& g) {
+    ImGuiIO& io = ImGui::GetIO();
     if (active) g.pointer = pl.to_font(io.MousePos.x, io.MousePos.y);
     else if (hovered) g.pointer = pl.to_font(io.MousePos.x, io.MousePos.y);
     if (g.pointer) g.hovered = node_at(in.strokes, *g.pointer, pl.s, in.mass);
@@ -269,6 +228,81 @@ CanvasGesture canvas(const CanvasInput& in) {
             if (key('V')) g.mode = Mode::Move;
         }
     }
+}
+
+}  // namespace
+
+CanvasGesture canvas(const CanvasInput& in) {
+    CanvasGesture g;
+    const theme::Palette& P = *in.palette;
+    if (!in.glyph) {
+        ImGui::BeginChild("##liquid-empty");
+        ImGui::PushTextWrapPos(0.f);
+        ImGui::TextUnformatted(no_glyph_placeholder().c_str());
+        ImGui::PopTextWrapPos();
+        ImGui::EndChild();
+        return g;
+    }
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const float left = min.x, top = min.y, right = min.x + std::max(avail.x, 1.f), bottom = min.y + std::max(avail.y, 160.f);
+    const Placement pl = place(left, top, right, bottom, in.ascender, in.descender, in.width);
+    g.scale = pl.s;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const float ox = static_cast<float>(pl.ox), oy = static_cast<float>(pl.oy), s = static_cast<float>(pl.s);
+    // The glyph editor's mapping, the glyph at the origin of the fitted placement.
+    const editview::ViewMapping mapping{pl.ox, pl.oy, pl.s, 0.0, 0.0};
+    auto at = [&](double x, double y) { return editview::glyph_to_screen(mapping, x, y); };
+    auto sx = [&](double x) { return at(x, 0.0).x; };
+    auto sy = [&](double y) { return at(0.0, y).y; };
+
+    // The interaction widget over the drawing area.
+    ImGui::SetCursorScreenPos(ImVec2(left, top + 50));
+    ImGui::InvisibleButton("liquid-canvas", ImVec2(std::max(right - left, 1.f), std::max(bottom - 100 - (top + 50), 1.f)),
+                           ImGuiButtonFlags_MouseButtonLeft);
+    common::record_last_item(common::Role::Canvas, tr("Zone de dessin Liquide", "Liquid canvas"), true, true, false);
+    // The placement in the registry, as the glyph canvas records its camera: scale, origin.
+    if (common::Element* element = common::registry().latest())
+        element->values = fmt::format("zoom={:.6g} origin={:.3f},{:.3f} glyph={:.3f},{:.3f}", pl.s, pl.ox, pl.oy, pl.ox, pl.oy);
+    const bool hovered = ImGui::IsItemHovered();
+    const bool active = ImGui::IsItemActive();
+
+    // Header, hint and the "not in the font yet" line.
+    header_and_hint(in, dl, left, top);
+
+    // Metric lines and the width.
+    metric_lines(in, dl, mapping, left, right, top, bottom);
+
+    // The placed image and the scan piece behind everything drawn.
+    for (const Backdrop& b : in.backdrops) {
+        const std::array<ImVec2, 4> corners = editview::quad_to_screen(mapping, b.corners);
+        draw::image_quad(dl, b.texture, corners.data(), IM_COL32(255, 255, 255, b.alpha));
+    }
+    // The ghost proposal over them, under the drawing.
+    if (in.ghost) in.ghost(dl, static_cast<float>(ox), static_cast<float>(oy), static_cast<float>(s));
+
+    // The current drawing, the liquid outline, the strokes.
+    if (!in.drawing.empty()) {
+        draw::fill_path(dl, in.drawing, faded(P[theme::StrongText], 0.16f), ox, oy, s);
+        draw::stroke_path(dl, in.drawing, P.u32(theme::SecondaryText), 1.f, ox, oy, s);
+    }
+    if (in.preview) draw::fill_path(dl, in.preview->path, P.u32(theme::StrongText), ox, oy, s);
+    strokes(in, dl, mapping);
+    if (in.preview) {
+        const std::string caption = fmt::format("{} · {:.0f}", *in.glyph, in.preview->width);
+        const ImVec2 size = theme::font(theme::Family::Proportional, 11.f)->CalcTextSizeA(11.f, 1e9f, 0.f, caption.c_str());
+        text(dl, 11.f, ImVec2(sx(in.preview->width / 2) - size.x / 2, oy + 22), P.u32(theme::FaintMark), caption);
+    }
+    if (in.marquee) {
+        const auto& m = *in.marquee;
+        const ImVec2 a(std::min(sx(m[0]), sx(m[2])), std::min(sy(m[1]), sy(m[3])));
+        const ImVec2 b(std::max(sx(m[0]), sx(m[2])), std::max(sy(m[1]), sy(m[3])));
+        dl->AddRectFilled(a, b, faded(P[theme::Accent], 0.08f));
+        dl->AddRect(a, b, P.u32(theme::Accent));
+    }
+
+    // Pointer and gestures.
+    pointer_and_keys(in, pl, hovered, active, g);
     g.strip_pick = strip(in, left, right, bottom);
     ImGui::SetCursorScreenPos(ImVec2(left, bottom));
     return g;

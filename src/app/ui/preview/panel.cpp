@@ -77,6 +77,156 @@ bool slider(const char* id, std::string_view label, float& value, float min, flo
     return changed;
 }
 
+// Tracking, a spacing test added to every advance, with a button back to zero.
+void tracking_control(const theme::Palette& p, PreviewState& state, float slider_w) {
+    common::tinted_label(p, lang::tr("Interlettrage", "Tracking"));
+    ImGui::SameLine();
+    slider("##preview-tracking", lang::tr("Interlettrage", "Tracking"), state.tracking, -100.f, 300.f, "%.0f\u00a0u",
+           slider_w);
+    hover(lang::tr("Essai d’espacement\u00a0: ajouté à chaque avance dans l’aperçu seulement",
+                   "Spacing test: added to every advance, in the preview only"));
+    if (state.tracking != 0.f) {
+        ImGui::SameLine();
+        const common::Response zero = common::palette_button(p, "0");
+        if (auto* e = common::registry().latest()) common::announce(*e, lang::tr("Interlettrage à zéro", "Tracking to zero"));
+        if (zero.clicked) state.tracking = 0.f;
+    }
+}
+
+// The direction of the lines: automatic, left to right or right to left.
+void direction_control(const theme::Palette& p, PreviewState& state, float s) {
+    common::tinted_label(p, "Direction");
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(std::max(120.f - std::max(s - 140.f, 0.f), 76.f));
+    const std::string shown(dir_label(state.direction));
+    if (ImGui::BeginCombo("##preview-direction", shown.c_str())) {
+        for (Dir d : {Dir(Dir::Auto), Dir(Dir::Ltr), Dir(Dir::Rtl)}) {
+            const std::string label(dir_label(d));
+            if (ImGui::Selectable(label.c_str(), state.direction == d)) state.direction = d;
+        }
+        ImGui::EndCombo();
+    }
+    common::record_last_item(common::Role::Button, "Direction", true, false, true);
+    hover(lang::tr("Auto\u00a0: chaque ligne prend la direction de son premier caractère fort (arabe, hébreu\u00a0: droite "
+                   "à gauche)\u00a0; les segments de l’autre direction se retournent",
+                   "Auto: each line takes the direction of its first strong character (Arabic, Hebrew: right to left); "
+                   "runs in the other direction are reversed"));
+}
+
+// Screen rendering, and the pixel sizes it shows while on.
+void screen_rendering_controls(const theme::Palette& p, PreviewState& state, float s) {
+    if (chip_with_hover(p, lang::tr("Rendu écran", "Screen rendering"), state.screen_rendering, lang::tr("Le texte rastérisé aux petits corps, un pixel de la fonte pour un pixel de l’écran, "
+                                      "sans et avec hinting",
+                                      "The text rasterised at small sizes, one font pixel per screen pixel, unhinted and "
+                                      "hinted"))
+            .clicked) {
+        state.screen_rendering = !state.screen_rendering;
+    }
+    if (state.screen_rendering) {
+        if (state.pixel_sizes.empty()) state.pixel_sizes = "9 11 13 16";
+        ImGui::SameLine();
+        common::tinted_label(p, lang::tr("Corps", "Sizes"));
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(std::max(80.f - std::max(s - 184.f, 0.f), 60.f));
+        char buffer[256];
+        std::snprintf(buffer, sizeof buffer, "%s", state.pixel_sizes.c_str());
+        if (ImGui::InputText("##preview-pixel-sizes", buffer, sizeof buffer)) state.pixel_sizes = buffer;
+        common::record_last_item(common::Role::TextField, lang::tr("Corps", "Sizes"), true, false, true);
+        hover(lang::tr("Pixels par em, séparés par des espaces", "Pixels per em, separated by spaces"));
+    }
+}
+
+// The named instances: one chip each where the row has room for them all, a drop-down
+// otherwise; choosing one moves the axes to its location.
+void instance_controls(const theme::Palette& p, PreviewState& state, const std::vector<model::Instance>& instances,
+                       float edge) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImFont* button_font = theme::font(theme::Family::Proportional, 12.5f);
+    float total = 8.f;
+    for (const model::Instance& instance : instances) {
+        const float w = button_font ? button_font->CalcTextSizeA(12.5f, FLT_MAX, 0.f, instance.name.c_str()).x : 0.f;
+        total += w + 2.f * style.FramePadding.x + style.ItemSpacing.x + 2.f;
+    }
+    const float room = edge - ImGui::GetCursorScreenPos().x;
+    const model::Instance* chosen = nullptr;
+    if (room >= total) {
+        bool first = true;
+        for (const model::Instance& instance : instances) {
+            if (!first) ImGui::SameLine();
+            first = false;
+            if (common::chip(p, instance.name, instance_matches(instance.location, state.axis_values)).clicked) {
+                chosen = &instance;
+            }
+        }
+    } else {
+        common::tinted_label(p, "Instance");
+        ImGui::SameLine();
+        const float left = edge - ImGui::GetCursorScreenPos().x;
+        ImGui::SetNextItemWidth(std::min(std::max(left - 34.f, 70.f), 130.f));
+        std::string face = lang::tr("position libre", "free position");
+        for (const model::Instance& instance : instances) {
+            if (instance_matches(instance.location, state.axis_values)) {
+                face = instance.name;
+                break;
+            }
+        }
+        if (ImGui::BeginCombo("##preview-instance", face.c_str())) {
+            for (const model::Instance& instance : instances) {
+                if (common::selectable_button(instance_matches(instance.location, state.axis_values), instance.name)
+                        .clicked) {
+                    chosen = &instance;
+                }
+            }
+            ImGui::EndCombo();
+        }
+        common::record_last_item(common::Role::Button, "Instance", true, false, true);
+        hover(fmt::format("{} {}", instances.size(), lang::tr("instances nommées", "named instances")));
+    }
+    if (chosen) {
+        for (auto& [tag, value] : state.axis_values) {
+            if (auto it = chosen->location.find(tag); it != chosen->location.end()) value = static_cast<float>(it->second);
+        }
+    }
+}
+
+// The build status, aligned to the right: compiling, failed, or what was built (shortened,
+// then left out, as room runs short).
+void build_status(const theme::Palette& p, const PreviewState& state, float edge) {
+    ImGui::SameLine();
+    const float room = edge - ImGui::GetCursorScreenPos().x;
+    ImFont* mono = theme::font(theme::Family::Monospace, 11.f);
+    auto width_of = [&](const std::string& text) {
+        return mono ? mono->CalcTextSizeA(11.f, FLT_MAX, 0.f, text.c_str()).x : 0.f;
+    };
+    auto right_align = [&](float w) {
+        const float x = std::max(edge - w, ImGui::GetCursorScreenPos().x);
+        ImGui::SetCursorScreenPos(ImVec2(x, ImGui::GetCursorScreenPos().y));
+    };
+    if (state.build) {
+        const std::string text = lang::tr("compilation…", "compiling…");
+        right_align(width_of(text) + 22.f);
+        common::mono_label(p, text);
+        ImGui::SameLine();
+        common::spinner(12.f, p[theme::SecondaryText]);
+    } else if (state.build_error) {
+        const std::string text = lang::tr("échec de la compilation", "build failed");
+        right_align(width_of(text));
+        common::colored_label(p[theme::Error], text);
+        hover(*state.build_error);
+    } else if (state.compiled) {
+        const std::string full = build_status_text(state);
+        const std::string brief = build_status_short(state);
+        if (width_of(full) <= room - 8.f) {
+            right_align(width_of(full));
+            common::mono_label(p, full);
+        } else if (width_of(brief) <= room - 8.f) {
+            right_align(width_of(brief));
+            common::mono_label(p, brief);
+            hover(full);
+        }
+    }
+}
+
 }  // namespace
 
 PanelActions specimen_panel(const PanelContext& context, PreviewState& state) {
@@ -113,60 +263,13 @@ PanelActions specimen_panel(const PanelContext& context, PreviewState& state) {
     }
     vertical_divider(p);
 
-    // Tracking.
-    common::tinted_label(p, lang::tr("Interlettrage", "Tracking"));
-    ImGui::SameLine();
-    slider("##preview-tracking", lang::tr("Interlettrage", "Tracking"), state.tracking, -100.f, 300.f, "%.0f\u00a0u",
-           slider_w);
-    hover(lang::tr("Essai d’espacement\u00a0: ajouté à chaque avance dans l’aperçu seulement",
-                   "Spacing test: added to every advance, in the preview only"));
-    if (state.tracking != 0.f) {
-        ImGui::SameLine();
-        const common::Response zero = common::palette_button(p, "0");
-        if (auto* e = common::registry().latest()) common::announce(*e, lang::tr("Interlettrage à zéro", "Tracking to zero"));
-        if (zero.clicked) state.tracking = 0.f;
-    }
+    tracking_control(p, state, slider_w);
     vertical_divider(p);
 
-    // Direction.
-    common::tinted_label(p, "Direction");
-    ImGui::SameLine();
-    ImGui::SetNextItemWidth(std::max(120.f - std::max(s - 140.f, 0.f), 76.f));
-    const std::string shown(dir_label(state.direction));
-    if (ImGui::BeginCombo("##preview-direction", shown.c_str())) {
-        for (Dir d : {Dir(Dir::Auto), Dir(Dir::Ltr), Dir(Dir::Rtl)}) {
-            const std::string label(dir_label(d));
-            if (ImGui::Selectable(label.c_str(), state.direction == d)) state.direction = d;
-        }
-        ImGui::EndCombo();
-    }
-    common::record_last_item(common::Role::Button, "Direction", true, false, true);
-    hover(lang::tr("Auto\u00a0: chaque ligne prend la direction de son premier caractère fort (arabe, hébreu\u00a0: droite "
-                   "à gauche)\u00a0; les segments de l’autre direction se retournent",
-                   "Auto: each line takes the direction of its first strong character (Arabic, Hebrew: right to left); "
-                   "runs in the other direction are reversed"));
+    direction_control(p, state, s);
     vertical_divider(p);
 
-    // Screen rendering and its pixel sizes.
-    if (chip_with_hover(p, lang::tr("Rendu écran", "Screen rendering"), state.screen_rendering, lang::tr("Le texte rastérisé aux petits corps, un pixel de la fonte pour un pixel de l’écran, "
-                                      "sans et avec hinting",
-                                      "The text rasterised at small sizes, one font pixel per screen pixel, unhinted and "
-                                      "hinted"))
-            .clicked) {
-        state.screen_rendering = !state.screen_rendering;
-    }
-    if (state.screen_rendering) {
-        if (state.pixel_sizes.empty()) state.pixel_sizes = "9 11 13 16";
-        ImGui::SameLine();
-        common::tinted_label(p, lang::tr("Corps", "Sizes"));
-        ImGui::SameLine();
-        ImGui::SetNextItemWidth(std::max(80.f - std::max(s - 184.f, 0.f), 60.f));
-        char buffer[256];
-        std::snprintf(buffer, sizeof buffer, "%s", state.pixel_sizes.c_str());
-        if (ImGui::InputText("##preview-pixel-sizes", buffer, sizeof buffer)) state.pixel_sizes = buffer;
-        common::record_last_item(common::Role::TextField, lang::tr("Corps", "Sizes"), true, false, true);
-        hover(lang::tr("Pixels par em, séparés par des espaces", "Pixels per em, separated by spaces"));
-    }
+    screen_rendering_controls(p, state, s);
 
     // Waterfall and instances, with a compiled font that has axes.
     if (state.compiled && !state.compiled->axes().empty()) {
@@ -179,53 +282,7 @@ PanelActions specimen_panel(const PanelContext& context, PreviewState& state) {
         const auto& instances = context.font->instances;
         if (!instances.empty()) {
             vertical_divider(p);
-            const ImGuiStyle& style = ImGui::GetStyle();
-            ImFont* button_font = theme::font(theme::Family::Proportional, 12.5f);
-            float total = 8.f;
-            for (const model::Instance& instance : instances) {
-                const float w = button_font ? button_font->CalcTextSizeA(12.5f, FLT_MAX, 0.f, instance.name.c_str()).x : 0.f;
-                total += w + 2.f * style.FramePadding.x + style.ItemSpacing.x + 2.f;
-            }
-            const float room = edge - ImGui::GetCursorScreenPos().x;
-            const model::Instance* chosen = nullptr;
-            if (room >= total) {
-                bool first = true;
-                for (const model::Instance& instance : instances) {
-                    if (!first) ImGui::SameLine();
-                    first = false;
-                    if (common::chip(p, instance.name, instance_matches(instance.location, state.axis_values)).clicked) {
-                        chosen = &instance;
-                    }
-                }
-            } else {
-                common::tinted_label(p, "Instance");
-                ImGui::SameLine();
-                const float left = edge - ImGui::GetCursorScreenPos().x;
-                ImGui::SetNextItemWidth(std::min(std::max(left - 34.f, 70.f), 130.f));
-                std::string face = lang::tr("position libre", "free position");
-                for (const model::Instance& instance : instances) {
-                    if (instance_matches(instance.location, state.axis_values)) {
-                        face = instance.name;
-                        break;
-                    }
-                }
-                if (ImGui::BeginCombo("##preview-instance", face.c_str())) {
-                    for (const model::Instance& instance : instances) {
-                        if (common::selectable_button(instance_matches(instance.location, state.axis_values), instance.name)
-                                .clicked) {
-                            chosen = &instance;
-                        }
-                    }
-                    ImGui::EndCombo();
-                }
-                common::record_last_item(common::Role::Button, "Instance", true, false, true);
-                hover(fmt::format("{} {}", instances.size(), lang::tr("instances nommées", "named instances")));
-            }
-            if (chosen) {
-                for (auto& [tag, value] : state.axis_values) {
-                    if (auto it = chosen->location.find(tag); it != chosen->location.end()) value = static_cast<float>(it->second);
-                }
-            }
+            instance_controls(p, state, instances, edge);
         }
     }
 
@@ -239,40 +296,7 @@ PanelActions specimen_panel(const PanelContext& context, PreviewState& state) {
         actions.repaint = true;
     }
 
-    // The build status, aligned to the right.
-    ImGui::SameLine();
-    const float room = edge - ImGui::GetCursorScreenPos().x;
-    ImFont* mono = theme::font(theme::Family::Monospace, 11.f);
-    auto width_of = [&](const std::string& text) {
-        return mono ? mono->CalcTextSizeA(11.f, FLT_MAX, 0.f, text.c_str()).x : 0.f;
-    };
-    auto right_align = [&](float w) {
-        const float x = std::max(edge - w, ImGui::GetCursorScreenPos().x);
-        ImGui::SetCursorScreenPos(ImVec2(x, ImGui::GetCursorScreenPos().y));
-    };
-    if (state.build) {
-        const std::string text = lang::tr("compilation…", "compiling…");
-        right_align(width_of(text) + 22.f);
-        common::mono_label(p, text);
-        ImGui::SameLine();
-        common::spinner(12.f, p[theme::SecondaryText]);
-    } else if (state.build_error) {
-        const std::string text = lang::tr("échec de la compilation", "build failed");
-        right_align(width_of(text));
-        common::colored_label(p[theme::Error], text);
-        hover(*state.build_error);
-    } else if (state.compiled) {
-        const std::string full = build_status_text(state);
-        const std::string brief = build_status_short(state);
-        if (width_of(full) <= room - 8.f) {
-            right_align(width_of(full));
-            common::mono_label(p, full);
-        } else if (width_of(brief) <= room - 8.f) {
-            right_align(width_of(brief));
-            common::mono_label(p, brief);
-            hover(full);
-        }
-    }
+    build_status(p, state, edge);
     return actions;
 }
 

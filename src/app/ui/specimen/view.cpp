@@ -279,11 +279,11 @@ void preview_area(Frame& f) {
                 count.c_str());
 }
 
-void marks_panel(Frame& f) {
+// The ink threshold; letting go of the slider finds the marks again.
+void threshold_section(Frame& f) {
     SpecimenWindow& w = f.w;
     const Palette& p = f.p;
     const bool busy = f.busy;
-
     common::section_title(p, lang::tr("Seuil d'encre", "Ink threshold"));
     ImGui::BeginDisabled(busy);
     int t = w.slider_threshold;
@@ -292,7 +292,14 @@ void marks_panel(Frame& f) {
     if (ImGui::IsItemDeactivatedAfterEdit() && w.slider_threshold != w.marks_threshold && !w.job)
         f.out.spawn_failed |= !start_marks_job(w, w.slider_threshold);
     ImGui::EndDisabled();
+}
 
+// The kept marks: their count, keeping all, none or the others, the band of large lines,
+// and leaving out the small marks.
+void kept_marks_section(Frame& f) {
+    SpecimenWindow& w = f.w;
+    const Palette& p = f.p;
+    const bool busy = f.busy;
     common::section_title(p, lang::tr("Taches retenues", "Kept marks"));
     const std::size_t kept = w.kept.size();
     label(p, theme::Text,
@@ -341,7 +348,13 @@ void marks_panel(Frame& f) {
                    160.f))
         rebuild_kept(w);
     ImGui::EndDisabled();
+}
 
+// The characters of the marks, recognised or typed; the number of glyphs they make.
+std::size_t characters_section(Frame& f) {
+    SpecimenWindow& w = f.w;
+    const Palette& p = f.p;
+    const bool busy = f.busy;
     common::section_title(p, lang::tr("Caractères, ligne par ligne", "Characters, line by line"));
     ImGui::BeginDisabled(busy || !f.in.reference || w.kept.empty());
     const auto recognise = common::with_tooltip(
@@ -360,16 +373,13 @@ void marks_panel(Frame& f) {
                                      "réunies en un glyphe c_h.",
                                      "[ff]: one mark for several letters (ligature f_f). [c+h]: two marks joined into "
                                      "one glyph c_h."));
-    const std::size_t count = reading_report(f, characters_of(w.transcription));
+    return reading_report(f, characters_of(w.transcription));
+}
 
-    common::section_title(p, lang::tr("Mise à l'échelle", "Scaling"));
-    int scaling = w.scaling;
-    ImGui::RadioButton(lang::tr("Capitales et chiffres à la hauteur de capitales", "Capitals and figures at cap height"),
-                       &scaling, SCALE_CAP);
-    ImGui::RadioButton(lang::tr("Minuscules courtes à la hauteur d'x", "Short lowercase at x-height"), &scaling,
-                       SCALE_X_HEIGHT);
-    w.scaling = static_cast<std::uint8_t>(scaling);
-
+// The vectorising engine, its settings and their presets.
+void vectorising_section(Frame& f) {
+    SpecimenWindow& w = f.w;
+    const Palette& p = f.p;
     common::section_title(p, "Vectorisation");
     scan::VecParams& v = w.vectorising;
     if (common::chip(p, lang::tr("Précis", "Precise"), v.engine == scan::VecEngine::Precise).clicked)
@@ -405,10 +415,13 @@ void marks_panel(Frame& f) {
             v.smooth = pr.smooth, v.corner = pr.corner, v.straighten = pr.straighten;
         }
     }
+}
 
-    f.out.spawn_failed |= !start_preview(w, f.in.preview_key);
-    preview_area(f);
-
+// What is created from the marks, and the button that creates the `count` of them.
+void creation_section(Frame& f, std::size_t count) {
+    SpecimenWindow& w = f.w;
+    const Palette& p = f.p;
+    const bool busy = f.busy;
     common::section_title(p, lang::tr("Création", "Creation"));
     const char* modes[3][2] = {{"Fantômes", "Ghosts"}, {"Glyphes", "Glyphs"}, {"Nouvelle fonte", "New font"}};
     for (std::uint8_t m = 0; m < 3; ++m) {
@@ -430,6 +443,28 @@ void marks_panel(Frame& f) {
                                      "Each ghost keeps its piece of scan behind it in the Edit view, to redraw over. "
                                      "What you scan stays your responsibility: a recent typeface design may be "
                                      "protected."));
+}
+
+void marks_panel(Frame& f) {
+    SpecimenWindow& w = f.w;
+    const Palette& p = f.p;
+    threshold_section(f);
+    kept_marks_section(f);
+    const std::size_t count = characters_section(f);
+
+    common::section_title(p, lang::tr("Mise à l'échelle", "Scaling"));
+    int scaling = w.scaling;
+    ImGui::RadioButton(lang::tr("Capitales et chiffres à la hauteur de capitales", "Capitals and figures at cap height"),
+                       &scaling, SCALE_CAP);
+    ImGui::RadioButton(lang::tr("Minuscules courtes à la hauteur d'x", "Short lowercase at x-height"), &scaling,
+                       SCALE_X_HEIGHT);
+    w.scaling = static_cast<std::uint8_t>(scaling);
+
+    vectorising_section(f);
+    f.out.spawn_failed |= !start_preview(w, f.in.preview_key);
+    preview_area(f);
+
+    creation_section(f, count);
 }
 
 void side_column(Frame& f) {

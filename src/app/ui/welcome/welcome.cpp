@@ -129,25 +129,12 @@ std::string recent_folder(std::string_view path) {
     return p.has_parent_path() ? p.parent_path().string() : std::string();
 }
 
-Actions show(const Context& cx) {
-    Actions actions;
-    const theme::Palette& p = *cx.palette;
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    const ImVec2 min = window->InnerRect.Min;
-    const ImVec2 max = window->InnerRect.Max;
-    const Layout l = layout(min.x, min.y, max.x, max.y);
-    ImDrawList* dl = ImGui::GetWindowDrawList();
+namespace {
 
-    // The wordmark, its capitals about 34 points tall, drawn from its outlines at this size.
-    if (cx.wordmark != nullptr)
-        draw::place_wordmark(dl, *cx.wordmark, l.x0, l.y0 + 40.f, 0.26f, p.u32(theme::StrongText),
-                             p.u32(theme::Accent));
-    dl->AddText(theme::font(Family::Proportional, 15.f), 15.f, ImVec2(l.x0, l.y0 + 60.f), p.u32(theme::SecondaryText),
-                lang::tr("Dessiner, espacer, créner et exporter des fontes.", "Draw, space, kern and export fonts."));
-
-    // Cards.
+// The three cards side by side at `yc`, each with its icon, shortcut, title and text; their
+// height, which the tallest text sets.
+float action_cards(const theme::Palette& p, ImDrawList* dl, const Layout& l, float yc, Actions& actions) {
     const float c = l.card_width;
-    const float yc = l.y0 + 60.f + 48.f;
     Paragraph texts[3];
     float tallest = 0.f;
     for (int i = 0; i < 3; ++i) {
@@ -191,6 +178,102 @@ Actions show(const Context& cx) {
         draw_paragraph(dl, texts[i], ImVec2(x + 16.f, yc + 68.f), p.u32(theme::SecondaryText));
         if (hit.clicked && enabled) actions.card = i;
     }
+    return card_h;
+}
+
+// The rows the chips take in a column this wide.
+int chip_rows(float column_width) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImFont* chip_font = theme::font(Family::Proportional, 12.5f);
+    float row_x = 0.f;
+    int rows = 1;
+    for (int i = 0; i < 4; ++i) {
+        const std::string_view label = lang::tr(chips_fr[i], chips_en[i]);
+        const float extent =
+            chip_font->CalcTextSizeA(12.5f, FLT_MAX, 0.f, label.data(), label.data() + label.size()).x + 2.f * style.FramePadding.x + 8.f;
+        if (i > 0 && row_x + extent > column_width) {
+            ++rows;
+            row_x = 0.f;
+        }
+        row_x += extent;
+    }
+    return rows;
+}
+
+// The recent fonts from `ry` down, one row each (name, folder as room allows); where the
+// list ends.
+float recent_list(const theme::Palette& p, ImDrawList* dl, const Layout& l, const std::vector<std::string>& shown,
+                  float ry, Actions& actions) {
+    ImFont* name_font = theme::font(Family::Proportional, 13.5f);
+    ImFont* mono = theme::font(Family::Monospace, 11.f);
+    const float zero = std::max(mono->CalcTextSizeA(11.f, FLT_MAX, 0.f, "0").x, 1.f);
+    for (const std::string& path : shown) {
+        const ImGuiID id = ImGui::GetID(("welcome-recent" + path).c_str());
+        const Hit hit = area(id, ImVec2(l.x0, ry), ImVec2(l.x0 + l.column_width, ry + 34.f));
+        const std::string name = recent_name(path);
+        common::record_last_item(common::Role::ListRow, path, true, false, true);
+        if (common::Element* e = common::registry().latest()) e->painted = name;
+        if (hit.hovered || hit.focused) dl->AddRectFilled(ImVec2(l.x0, ry), ImVec2(l.x0 + l.column_width, ry + 34.f), p.u32(theme::Faint));
+        if (hit.hovered) ImGui::SetTooltip("%s", path.c_str());
+        dl->AddLine(ImVec2(l.x0, ry + 33.5f), ImVec2(l.x0 + l.column_width, ry + 33.5f), p.u32(theme::Rule));
+        const common::Galley g = common::elided_galley(0.6f * l.column_width, false, name, 0.6f * l.column_width);
+        const float name_w = name_font->CalcTextSizeA(13.5f, FLT_MAX, 0.f, g.text.c_str()).x;
+        dl->AddText(name_font, 13.5f, ImVec2(l.x0 + 10.f, ry + 17.f - 8.f), p.u32(theme::Text), g.text.c_str());
+        const float k = std::floor((l.column_width - 44.f - name_w) / zero);
+        if (k >= 8.f) {
+            const std::string folder = common::truncate_chars(recent_folder(path), static_cast<std::size_t>(k));
+            const float fw = mono->CalcTextSizeA(11.f, FLT_MAX, 0.f, folder.c_str()).x;
+            dl->AddText(mono, 11.f, ImVec2(l.x0 + l.column_width - 10.f - fw, ry + 17.f - 7.f), p.u32(theme::SecondaryText),
+                        folder.c_str());
+        }
+        if (hit.clicked) actions.recent = path;
+        ry += 34.f;
+    }
+    return ry;
+}
+
+// The chips, wrapped to the column as chip_rows counts them.
+void chips(const theme::Palette& p, float column_width, Actions& actions) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImFont* chip_font = theme::font(Family::Proportional, 12.5f);
+    float row_x = 0.f;
+    for (int i = 0; i < 4; ++i) {
+        const std::string_view label = lang::tr(chips_fr[i], chips_en[i]);
+        const float extent =
+            chip_font->CalcTextSizeA(12.5f, FLT_MAX, 0.f, label.data(), label.data() + label.size()).x + 2.f * style.FramePadding.x + 8.f;
+        if (i > 0) {
+            if (row_x + extent > column_width) {
+                row_x = 0.f;
+            } else {
+                ImGui::SameLine();
+            }
+        }
+        row_x += extent;
+        if (common::chip(p, label, false).clicked) actions.chip = i;
+    }
+}
+
+}  // namespace
+
+Actions show(const Context& cx) {
+    Actions actions;
+    const theme::Palette& p = *cx.palette;
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 min = window->InnerRect.Min;
+    const ImVec2 max = window->InnerRect.Max;
+    const Layout l = layout(min.x, min.y, max.x, max.y);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+
+    // The wordmark, its capitals about 34 points tall, drawn from its outlines at this size.
+    if (cx.wordmark != nullptr)
+        draw::place_wordmark(dl, *cx.wordmark, l.x0, l.y0 + 40.f, 0.26f, p.u32(theme::StrongText),
+                             p.u32(theme::Accent));
+    dl->AddText(theme::font(Family::Proportional, 15.f), 15.f, ImVec2(l.x0, l.y0 + 60.f), p.u32(theme::SecondaryText),
+                lang::tr("Dessiner, espacer, créner et exporter des fontes.", "Draw, space, kern and export fonts."));
+
+    // Cards.
+    const float yc = l.y0 + 60.f + 48.f;
+    const float card_h = action_cards(p, dl, l, yc, actions);
     float y = yc + card_h + 36.f;
 
     // What the recent list leaves room for: the chips and the hint.
@@ -200,21 +283,7 @@ Actions show(const Context& cx) {
                  "Drop a font file on the window to open it. The welcome screen goes away at the first action; Help › "
                  "Welcome screen brings it back.");
     const Paragraph hint = paragraph_galley(hint_text, l.column_width);
-    const ImGuiStyle& style = ImGui::GetStyle();
-    ImFont* chip_font = theme::font(Family::Proportional, 12.5f);
-    float row_x = 0.f;
-    int rows = 1;
-    for (int i = 0; i < 4; ++i) {
-        const std::string_view label = lang::tr(chips_fr[i], chips_en[i]);
-        const float extent =
-            chip_font->CalcTextSizeA(12.5f, FLT_MAX, 0.f, label.data(), label.data() + label.size()).x + 2.f * style.FramePadding.x + 8.f;
-        if (i > 0 && row_x + extent > l.column_width) {
-            ++rows;
-            row_x = 0.f;
-        }
-        row_x += extent;
-    }
-    const float chip_block = static_cast<float>(rows) * (theme::interact_height + 8.f);
+    const float chip_block = static_cast<float>(chip_rows(l.column_width)) * (theme::interact_height + 8.f);
 
     const std::size_t n = recent_rows(y, max.y, hint.size.y, chip_block);
     const std::vector<std::string> shown = cx.recent ? existing_recent(*cx.recent, n) : std::vector<std::string>{};
@@ -222,53 +291,13 @@ Actions show(const Context& cx) {
         dl->AddText(theme::font(Family::Monospace, 10.f), 10.f, ImVec2(l.x0, y), p.u32(theme::SecondaryText),
                     lang::tr("RÉCENTS", "RECENT"));
         dl->AddLine(ImVec2(l.x0, y + 20.5f), ImVec2(l.x0 + l.column_width, y + 20.5f), p.u32(theme::Rule));
-        float ry = y + 20.f;
-        ImFont* name_font = theme::font(Family::Proportional, 13.5f);
-        ImFont* mono = theme::font(Family::Monospace, 11.f);
-        const float zero = std::max(mono->CalcTextSizeA(11.f, FLT_MAX, 0.f, "0").x, 1.f);
-        for (const std::string& path : shown) {
-            const ImGuiID id = ImGui::GetID(("welcome-recent" + path).c_str());
-            const Hit hit = area(id, ImVec2(l.x0, ry), ImVec2(l.x0 + l.column_width, ry + 34.f));
-            const std::string name = recent_name(path);
-            common::record_last_item(common::Role::ListRow, path, true, false, true);
-            if (common::Element* e = common::registry().latest()) e->painted = name;
-            if (hit.hovered || hit.focused) dl->AddRectFilled(ImVec2(l.x0, ry), ImVec2(l.x0 + l.column_width, ry + 34.f), p.u32(theme::Faint));
-            if (hit.hovered) ImGui::SetTooltip("%s", path.c_str());
-            dl->AddLine(ImVec2(l.x0, ry + 33.5f), ImVec2(l.x0 + l.column_width, ry + 33.5f), p.u32(theme::Rule));
-            const common::Galley g = common::elided_galley(0.6f * l.column_width, false, name, 0.6f * l.column_width);
-            const float name_w = name_font->CalcTextSizeA(13.5f, FLT_MAX, 0.f, g.text.c_str()).x;
-            dl->AddText(name_font, 13.5f, ImVec2(l.x0 + 10.f, ry + 17.f - 8.f), p.u32(theme::Text), g.text.c_str());
-            const float k = std::floor((l.column_width - 44.f - name_w) / zero);
-            if (k >= 8.f) {
-                const std::string folder = common::truncate_chars(recent_folder(path), static_cast<std::size_t>(k));
-                const float fw = mono->CalcTextSizeA(11.f, FLT_MAX, 0.f, folder.c_str()).x;
-                dl->AddText(mono, 11.f, ImVec2(l.x0 + l.column_width - 10.f - fw, ry + 17.f - 7.f), p.u32(theme::SecondaryText),
-                            folder.c_str());
-            }
-            if (hit.clicked) actions.recent = path;
-            ry += 34.f;
-        }
-        y = ry + 28.f;
+        y = recent_list(p, dl, l, shown, y + 20.f, actions) + 28.f;
     }
 
     // Chips.
     ImGui::SetCursorScreenPos(ImVec2(l.x0, y));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.f, 8.f));
-    row_x = 0.f;
-    for (int i = 0; i < 4; ++i) {
-        const std::string_view label = lang::tr(chips_fr[i], chips_en[i]);
-        const float extent =
-            chip_font->CalcTextSizeA(12.5f, FLT_MAX, 0.f, label.data(), label.data() + label.size()).x + 2.f * style.FramePadding.x + 8.f;
-        if (i > 0) {
-            if (row_x + extent > l.column_width) {
-                row_x = 0.f;
-            } else {
-                ImGui::SameLine();
-            }
-        }
-        row_x += extent;
-        if (common::chip(p, label, false).clicked) actions.chip = i;
-    }
+    chips(p, l.column_width, actions);
     ImGui::PopStyleVar();
     draw_paragraph(dl, hint, ImVec2(l.x0, y + 14.f + chip_block), p.u32(theme::SecondaryText));
     return actions;
