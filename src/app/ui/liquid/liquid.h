@@ -61,6 +61,16 @@ struct LiquidPreview {
     std::size_t nodes = 0;
 };
 
+// A preview outline the application keeps by glyph name, with the fingerprint of the inputs it
+// was built from. Never saved.
+struct PreviewCacheEntry {
+    geom::BezPath path;
+    std::uint64_t fingerprint = 0;
+    double width = 0.0;
+    std::size_t contours = 0;
+    std::size_t nodes = 0;
+};
+
 // ---- The canvas ----
 
 // A placed image behind the glyph: its texture, its four corners in font units and the
