@@ -146,16 +146,8 @@ public:
 
     bool show_welcome = true;
     std::string status;
-    // The Liquid view's preview outlines by glyph name, each with the fingerprint of the
-    // inputs it was built from. Never saved.
-    struct LiquidCacheEntry {
-        geom::BezPath path;
-        std::uint64_t fingerprint = 0;
-        double width = 0.0;
-        std::size_t contours = 0;
-        std::size_t nodes = 0;
-    };
-    std::map<std::string, LiquidCacheEntry, std::less<>> liquid_cache;
+    // The Liquid view's preview outlines by glyph name. Never saved.
+    std::map<std::string, ui::liquid::PreviewCacheEntry, std::less<>> liquid_cache;
     // The text of the Liquid Glyphs tab's add field.
     std::string liquid_request;
 

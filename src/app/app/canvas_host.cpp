@@ -13,8 +13,6 @@
 #include "app/app/seams.h"
 #include "app/ui/editview/seam_tools.h"
 #include "app/ui/editview/shaping.h"
-#include "app/ui/editview/zoom.h"
-#include "app/ui/common/common.h"
 #include "app/plantage/plantage.h"
 #include "app/platform/platform.h"
 
@@ -107,12 +105,7 @@ void edit_tool_options(App& app, ui::editview::CanvasContext context) {
     Host host(app);
     context.host = &host;
     const ui::editview::LentBrushServices lent(brush_services(app));
-    // The zoom group, then the current tool's options.
-    ui::editview::zoom_group(app.doc().edit_view, context);
-    ImGui::SameLine();
-    ui::common::divider(*context.palette);
-    ImGui::SameLine();
-    ui::editview::tool_options(app.doc().edit_view, context);
+    ui::editview::options_row(app.doc().edit_view, context);
 }
 
 void edit_view_area(App& app, ui::editview::CanvasContext context) {
@@ -127,34 +120,20 @@ void edit_view_area(App& app, ui::editview::CanvasContext context) {
         ui::preview::follow_build_once(preview, app.doc().font, app.revision, [] { platform::wake(); });
         if (preview.compiled) ui::editview::shape_edit_text(view, app.doc().font, preview.compiled.get());
     }
-    // The rail: one button per tool, the gaps of the style between them.
-    const float rail_width = 30.f + 2.f * ImGui::GetStyle().WindowPadding.x;
-    if (!view.board_mode) {
-        ImGui::BeginChild("##tool-rail", ImVec2(rail_width, 0.f), false, ImGuiWindowFlags_NoScrollbar);
-        ui::editview::tool_rail(view, context);
-        ImGui::EndChild();
-        ImGui::SameLine();
-    }
-    ImGui::BeginGroup();
-    // The Liquid tool hands the options bar and the area to the Liquid view.
-    const bool liquid = view.tool == ui::editview::Tool::Liquid && !view.board_mode;
-    // The tool options are drawn in the options bar above the view.
-    if (liquid) {
+    ui::editview::AreaContext area;
+    area.canvas = &context;
+    // The Liquid view's glyph follows the edit line before its panes draw, and leads it after.
+    area.liquid_side = [&app] {
         ui::editview::sync_liquid_glyph(app);
-        ImGui::BeginChild("##liquid-side", ImVec2(300.f, 0.f), false);
         ui::liquid::matter_frame(app);
-        ImGui::EndChild();
-        ImGui::SameLine();
-        ImGui::BeginChild("##liquid-area", ImVec2(0.f, 0.f), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    };
+    area.liquid_area = [&app] {
         ui::liquid::canvas_frame(app);
-        ImGui::EndChild();
         ui::editview::sync_liquid_glyph(app);
-        if (!context.keyboard_taken && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
-            app.doc().edit_view.tool = ui::editview::Tool::Select;
-    } else if (ui::editview::canvas(view, context).layer_changed) {
-        app.touch();
-    }
-    ImGui::EndGroup();
+    };
+    const ui::editview::AreaActions actions = ui::editview::view_area(view, area);
+    if (actions.layer_changed) app.touch();
+    if (actions.leave_liquid) app.doc().edit_view.tool = ui::editview::Tool::Select;
 }
 
 }  // namespace quillery::app

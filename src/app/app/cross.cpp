@@ -2,17 +2,13 @@
 // mode switches as whole-font steps, and the frames of the view and its inspector section.
 #include "app/app/cross.h"
 #include "app/app/font_edit.h"
-#include "app/app/inspector.h"
 
 #include <algorithm>
 #include <memory>
-#include <tuple>
 
 #include <fmt/format.h>
-#include <imgui.h>
 
 #include "app/lang/lang.h"
-#include "app/ui/common/common.h"
 #include "app/plantage/plantage.h"
 #include "core/morph/morph.h"
 
@@ -66,14 +62,6 @@ void choose_mode(app::App& app, std::size_t entry, std::uint8_t column) {
     if (morph::is_swapped(app.doc().font, e.name) == swap) return;
     plantage::set_last_action(fmt::format("{} {}", swap ? tr("Échanger", "Swap") : tr("Transformer", "Morph"), e.name));
     switch_modes(app, {{&e, swap}});
-}
-
-std::size_t advised_not_applied(const CrossViewState& state, const model::Font& font) {
-    const auto swapped = swapped_map(state, font);
-    std::size_t n = 0;
-    for (const CrossEntry& e : state.entries)
-        if (morph::advised(*e.alternatives, state.strain_threshold) && !swapped.at(e.name)) ++n;
-    return n;
 }
 
 void swap_above_threshold(app::App& app) {
@@ -132,81 +120,32 @@ void side_section(app::App& app) {
         cx.advised_not_applied = advised_not_applied(app.cross_view, font);
         cx.unmatched = app.cross_view.unmatched;
     }
-    SectionActions actions;
-    side::framed(10.f, 8.f, 8.f, [&] {
-        ImGui::PushTextWrapPos(0.f);
-        actions = crossing_section(cx, app.cross_view.strain_threshold);
-        ImGui::PopTextWrapPos();
-    });
+    const SectionActions actions = draw_section(cx, app.cross_view.strain_threshold);
     if (actions.swap_above_threshold) swap_above_threshold(app);
 }
 
-CrossCounts crossing_counts(const CrossViewState& state, const model::Font& font) {
-    CrossCounts c;
-    c.total = state.entries.size();
-    c.unmatched = state.unmatched;
-    for (const auto& [name, swapped] : swapped_map(state, font))
-        if (swapped) ++c.swapped;
-    for (const CrossEntry& e : state.entries)
-        if (to_check(*e.alternatives, state.strain_threshold)) ++c.to_check;
-    return c;
-}
+namespace {
 
-std::string crossing_summary(const CrossCounts& counts) {
-    return fmt::format("{} {} · {} {} · {} {}", counts.total, tr("glyphes", "glyphs"), counts.swapped,
-                       tr("échangés", "swapped"), counts.unmatched, tr("sans équivalent", "without counterpart"));
-}
-
-void options_bar(app::App& app) {
-    refresh(app);
-    const theme::Palette& p = app.palette;
-    CrossViewState& state = app.cross_view;
-    model::Font& font = app.doc().font;
-    if (!font.cross) {
-        common::row_tinted_label(p, tr("Fichier › Croiser avec une autre fonte…", "File › Cross with another font…"));
-        return;
-    }
-    const CrossCounts counts = crossing_counts(state, font);
-    const std::tuple<CrossFilter, const char*, const char*, std::size_t> chips[] = {
-        {CrossFilter::All, "Tous", "All", counts.total},
-        {CrossFilter::Morphed, "Transformés", "Morphed", counts.total - counts.swapped},
-        {CrossFilter::Swapped, "Échangés", "Swapped", counts.swapped},
-        {CrossFilter::ToCheck, "À vérifier", "To check", counts.to_check},
-    };
-    bool first = true;
-    for (const auto& [filter, fr, en, n] : chips) {
-        if (!first) ImGui::SameLine(0.f, 4.f);
-        first = false;
-        if (common::chip(p, fmt::format("{} {}", tr(fr, en), n), state.filter == filter).clicked) state.filter = filter;
-    }
-    ImGui::SameLine();
-    common::divider(p);
-    ImGui::SameLine();
-    const char* swap_label = tr("Point d’échange", "Swap point");
-    common::row_tinted_label(p, swap_label);
-    ImGui::SameLine();
-    model::Rule* rule = nullptr;
+// The swap point's rule in the font, none before the first swap.
+model::Rule* swap_rule(model::Font& font) {
     for (model::Rule& r : font.rules)
-        if (r.name == morph::SWAP_RULE) {
-            rule = &r;
-            break;
-        }
-    float value = rule ? static_cast<float>(rule->min) : 50.f;
-    ImGui::BeginDisabled(counts.swapped == 0);
-    ImGui::SetNextItemWidth(140.f);
-    const bool changed = ImGui::SliderFloat("##cross-swap-point", &value, 5.f, 95.f, "%.0f");
-    common::record_last_item(common::Role::TextField, swap_label, true, true, true);
-    const ImGuiID field = ImGui::GetItemID();
-    const bool active = ImGui::IsItemActive();
-    ImGui::EndDisabled();
-    // One step for the whole gesture: the font as it was when the drag or the typing began.
-    if (active && app.undo_field != field) {
+        if (r.name == morph::SWAP_RULE) return &r;
+    return nullptr;
+}
+
+// One step for the whole gesture on the swap point field: the font as it was when the drag or
+// the typing began, joining the history at the gesture's first change.
+void apply_swap_point(app::App& app, const OptionsActions& actions) {
+    model::Font& font = app.doc().font;
+    model::Rule* rule = swap_rule(font);
+    const std::uint64_t field = actions.field;
+    if (actions.field_active && app.undo_field != field) {
         app.hold_field_step(app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(font)},
-                                           std::string(swap_label), app.services.clock->now()});
+                                           std::string(tr("Point d’échange", "Swap point")), app.services.clock->now()});
         app.undo_field = field;
     }
-    if (changed && rule) {
-        const double min = std::clamp(static_cast<double>(value), 1.0, 99.0);
+    if (actions.swap_point && rule) {
+        const double min = std::clamp(static_cast<double>(*actions.swap_point), 1.0, 99.0);
         if (rule->min != min) {
             rule->min = min;
             app.touch();
@@ -219,15 +158,23 @@ void options_bar(app::App& app) {
             }
         }
     }
-    if (!active) app.end_field_gesture(field);
-    ImGui::SameLine(0.f, 12.f);
-    if (const float room = ImGui::GetContentRegionAvail().x; room > 0.f) {
-        ImGui::BeginChild("##cross-summary", ImVec2(room, theme::interact_height), false,
-                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-        ImGui::SetCursorPosY((theme::interact_height - ImGui::GetTextLineHeight()) / 2.f);
-        common::mono_label(p, crossing_summary(counts));
-        ImGui::EndChild();
+    if (!actions.field_active) app.end_field_gesture(field);
+}
+
+}  // namespace
+
+void options_bar(app::App& app) {
+    refresh(app);
+    model::Font& font = app.doc().font;
+    OptionsContext cx;
+    cx.palette = &app.palette;
+    cx.crossed = font.cross != nullptr;
+    if (cx.crossed) {
+        cx.counts = crossing_counts(app.cross_view, font);
+        if (const model::Rule* rule = swap_rule(font)) cx.swap_point = static_cast<float>(rule->min);
     }
+    const OptionsActions actions = draw_options(cx, app.cross_view);
+    if (cx.crossed) apply_swap_point(app, actions);
 }
 
 }  // namespace quillery::ui::cross

@@ -23,27 +23,14 @@ void choose_mode(app::App& app, std::size_t entry, std::uint8_t column);
 // Every listed glyph whose mode differs from its advice is switched, in one step; nothing when
 // every glyph already follows it.
 void swap_above_threshold(app::App& app);
-// Listed glyphs whose swap is advised but that are not swapped.
-std::size_t advised_not_applied(const CrossViewState& state, const model::Font& font);
 // Opens the glyph in the Edit view; a name the font no longer holds is ignored.
 void open_glyph(app::App& app, const std::string& name);
 
-// The central view for the Crossing view.
+// The central view for the Crossing view: draws it and applies what was asked.
 void view(app::App& app);
-// The inspector's content in the Crossing view.
+// The inspector's content in the Crossing view: draws it and applies what was asked.
 void side_section(app::App& app);
 
-// The counts the options bar shows for a crossed font: results, swapped glyphs (those the
-// "morph" rule swaps), glyphs to check and glyphs without counterpart.
-struct CrossCounts {
-    std::size_t total = 0;
-    std::size_t swapped = 0;
-    std::size_t to_check = 0;
-    std::size_t unmatched = 0;
-};
-CrossCounts crossing_counts(const CrossViewState& state, const model::Font& font);
-// "12 glyphs · 3 swapped · 1 without counterpart".
-std::string crossing_summary(const CrossCounts& counts);
 // The Crossing view's options: the list filter with its counts, the swap point (one undo
 // step per gesture) and the summary; a font not made by crossing gets the menu's hint.
 void options_bar(app::App& app);

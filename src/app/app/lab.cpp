@@ -12,13 +12,11 @@
 #include <limits>
 
 #include <fmt/format.h>
-#include <imgui.h>
 
 #include "app/app/app.h"
 #include "app/app/lab_gen.h"
 #include "app/app/liquid.h"
 #include "app/lang/lang.h"
-#include "app/ui/common/common.h"
 #include "app/ui/lab/gen.h"
 #include "core/modules/modules.h"
 #include "core/project/records.h"
@@ -427,9 +425,9 @@ void grid_editor_frame(app::App& app, ImVec2 min, ImVec2 max) {
     if (a.strip_pick) set_glyph(app, a.strip_pick);
 }
 
-void style_panel_frame(app::App& app) {
+StyleInput style_input(const app::App& app) {
     const model::Font& font = app.doc().font;
-    const std::string master = app.doc().master_id;
+    const std::string& master = app.doc().master_id;
     const ModuleGradient& g = app.lab.gradient;
     StyleInput in;
     in.palette = &app.palette;
@@ -445,7 +443,14 @@ void style_panel_frame(app::App& app) {
         const modules::ModuleStyle s = font.modules ? modules::style_for(*font.modules, m.id) : modules::ModuleStyle{};
         in.masters.push_back({m.name, m.id == master, own, s.shape[0], s.shape[3], s.size[0]});
     }
-    const StyleActions a = module_style_panel(in);
+    return in;
+}
+
+// Applies what the style panel asked: the gradient and the fillet as one step per drag or
+// click, the master's own style made or dropped.
+void apply_style(app::App& app, const StyleInput& in, const StyleActions& a) {
+    const model::Font& font = app.doc().font;
+    const std::string master = app.doc().master_id;
     if (a.values) {
         ModuleGradient& w = app.lab.gradient;
         w.kind = *a.kind;
@@ -494,26 +499,15 @@ void style_panel_frame(app::App& app) {
 
 void view(app::App& app) {
     ensure_lab_glyph(app);
-    const ImVec2 min = ImGui::GetWindowPos();
-    const ImVec2 size = ImGui::GetWindowSize();
+    const ViewArea area = view_area();
     if (app.lab.generative) {
         generative_view(app);
         return;
     }
     sync_module_gradient(app);
-    constexpr float column = 300.f;
-    ImGui::SetCursorScreenPos(min);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14.f, 0.f));
-    if (ImGui::BeginChild("##lab-style", ImVec2(column, size.y), false, ImGuiWindowFlags_AlwaysUseWindowPadding)) {
-        ImGui::Dummy(ImVec2(0, 8));
-        style_panel_frame(app);
-        ImGui::Dummy(ImVec2(0, 12));
-    }
-    ImGui::EndChild();
-    ImGui::PopStyleVar();
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(min.x + column, min.y), ImVec2(min.x + column, min.y + size.y),
-                                        app.palette.u32(theme::Border));
-    grid_editor_frame(app, ImVec2(min.x + column, min.y), ImVec2(min.x + size.x, min.y + size.y));
+    const StyleInput style = style_input(app);
+    apply_style(app, style, style_column(style, area));
+    grid_editor_frame(app, area.editor_min(), area.editor_max());
 }
 
 namespace {
@@ -594,7 +588,6 @@ void side_tab(app::App& app, std::size_t tab) {
     if (!g) return;
     const model::Font& font = app.doc().font;
     const modules::ModuleGrid grid = shown_grid(app);
-    ImGui::Indent(14.f);
     if (tab == 0) {
         if (app.lab.generative) {
             generative_before_after(app);
@@ -608,16 +601,13 @@ void side_tab(app::App& app, std::size_t tab) {
             in.rows = grid.rows;
             in.below = grid.below;
             in.cell = effective_cell(app);
-            const int step = module_preview_section(in);
+            const int step = preview_tab(in);
             if (step < 0 && *g > 0) set_glyph(app, *g - 1);
             if (step > 0 && *g + 1 < app.doc().font.glyphs.size()) set_glyph(app, *g + 1);
         }
     } else if (!app.lab.generative) {
         std::size_t with_cells = 0;
         for (const model::Glyph& gl : font.glyphs) with_cells += gl.modules.empty() ? 0 : 1;
-        common::tinted_label(app.palette,
-                             fmt::format("{} {}", with_cells, tr("glyphe(s) en modules", "module glyph(s)")));
-        ImGui::Dummy(ImVec2(0, 4));
         TilesInput in;
         in.palette = &app.palette;
         in.current = g;
@@ -626,9 +616,8 @@ void side_tab(app::App& app, std::size_t tab) {
         in.grid_height = static_cast<double>(grid.rows + grid.below) * in.cell;
         for (std::size_t i = 0; i < font.glyphs.size(); ++i)
             in.tiles.push_back({font.glyphs[i].name, module_preview(app, i), !font.glyphs[i].modules.empty()});
-        if (auto picked = module_glyph_grid(in)) set_glyph(app, picked);
+        if (auto picked = glyphs_tab(in, with_cells)) set_glyph(app, picked);
     }
-    ImGui::Unindent(14.f);
 }
 
 }  // namespace quillery::ui::lab

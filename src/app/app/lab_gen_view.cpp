@@ -1,7 +1,6 @@
 // The Lab's generative mode in the window: the previews handed to its panels, what the panels
 // report written back, the inspector's Before / After section, and the ghost painter.
 #include <fmt/format.h>
-#include <imgui.h>
 
 #include "app/app/app.h"
 #include "app/app/lab_gen.h"
@@ -99,7 +98,7 @@ void generative_before_after(app::App& app) {
     in.before.width = advance(app, *lab);
     in.has_result = gen::lab_state(app).thumbs.contains(gen::CellKey::glyph(*lab));
     in.after = cell_thumb(app, drawing, gen::CellKey::glyph(*lab), *lab);
-    before_after(in);
+    before_after_tab(in);
 }
 
 void paint_ghost(app::App& app, ImDrawList* painter, std::size_t glyph_index, float origin_x, float baseline,

@@ -589,7 +589,7 @@ std::optional<LiquidPreview> preview_outline(app::App& app, std::size_t glyph_in
         c.append_to(preview.path);
         for (const auto& n : c.nodes) preview.nodes += model::is_on_curve(n.kind) ? 1 : 0;
     }
-    app.liquid_cache.insert_or_assign(glyph.name, app::App::LiquidCacheEntry{preview.path, fingerprint, preview.width,
+    app.liquid_cache.insert_or_assign(glyph.name, PreviewCacheEntry{preview.path, fingerprint, preview.width,
                                                                              preview.contours, preview.nodes});
     return preview;
 }

@@ -1,18 +1,10 @@
 // The inspector's Liquid tabs on the application.
-#include <fmt/format.h>
-#include <imgui.h>
-
-#include "app/app/inspector.h"
 #include "app/app/lab_gen.h"
 #include "app/app/liquid.h"
 #include "app/app/panels.h"
-#include "app/lang/lang.h"
-#include "app/ui/common/common.h"
 #include "core/glyphdata/glyphdata.h"
 
 namespace quillery::ui::side {
-
-using lang::tr;
 
 namespace {
 
@@ -31,23 +23,16 @@ void show_glyph(app::App& app, std::size_t index) {
 }  // namespace
 
 void liquid_result_tab(app::App& app) {
-    auto shown = liquid::active_glyph(app);
+    const auto shown = liquid::active_glyph(app);
     if (!shown) return;
-    const theme::Palette& p = app.palette;
-    section_frame([&] {
-        ImGui::PushTextWrapPos(0.f);
-        ImGui::Dummy(ImVec2(0.f, 8.f));
-        if (auto next = liquid::glyph_stepper(p, *shown, app.doc().font.glyphs)) {
-            show_glyph(app, *next);
-            shown = next;
-        }
-        liquid::ResultInput in;
-        in.palette = &p;
-        in.preview = liquid::preview_outline(app, *shown);
-        std::tie(in.ascender, in.descender) = metrics(app);
-        liquid::result_body(in);
-        ImGui::PopTextWrapPos();
-    });
+    liquid::ResultTabContext cx;
+    cx.palette = &app.palette;
+    cx.shown = *shown;
+    cx.glyphs = &app.doc().font.glyphs;
+    cx.body.palette = &app.palette;
+    cx.body.preview = liquid::preview_outline(app, *shown);
+    std::tie(cx.body.ascender, cx.body.descender) = metrics(app);
+    if (const liquid::TabActions actions = liquid::result_tab(cx); actions.show) show_glyph(app, *actions.show);
 }
 
 void liquid_request(app::App& app) {
@@ -67,39 +52,32 @@ void liquid_request(app::App& app) {
 }
 
 void liquid_glyphs_tab(app::App& app) {
-    const theme::Palette& p = app.palette;
-    section_frame([&] {
-        ImGui::PushTextWrapPos(0.f);
-        ImGui::Dummy(ImVec2(0.f, 8.f));
-        const model::Font& font = app.doc().font;
-        std::size_t drawn = 0;
-        for (const auto& g : font.glyphs) drawn += g.liquid.empty() ? 0 : 1;
-        common::tinted_label(p, fmt::format("{} {}", drawn, tr("glyphe(s) liquides", "liquid glyph(s)")));
-        if (liquid::add_row(p, app.liquid_request)) liquid_request(app);
-        ImGui::Dummy(ImVec2(0.f, 4.f));
-
-        const auto [ascender, descender] = metrics(app);
-        liquid::GridInput in;
-        in.palette = &p;
-        in.shown = liquid::active_glyph(app);
-        in.height = std::max(ascender - descender, 100.0);
-        in.descender = descender;
-        const std::string& master = app.doc().master_id;
-        const model::Font& now = app.doc().font;
-        in.cells.reserve(now.glyphs.size());
-        for (std::size_t i = 0; i < now.glyphs.size(); ++i) {
-            const model::Glyph& g = now.glyphs[i];
-            liquid::GridCell cell{g.name, !g.liquid.empty(), false, std::nullopt};
-            if (cell.strokes) {
-                const auto layer = g.layers.find(master);
-                cell.in_font = layer != g.layers.end() && !layer->second.contours.empty();
-                cell.preview = liquid::preview_outline(app, i);
-            }
-            in.cells.push_back(std::move(cell));
+    const model::Font& font = app.doc().font;
+    liquid::GlyphsTabContext cx;
+    cx.palette = &app.palette;
+    for (const auto& g : font.glyphs) cx.drawn += g.liquid.empty() ? 0 : 1;
+    const auto [ascender, descender] = metrics(app);
+    liquid::GridInput& in = cx.grid;
+    in.palette = &app.palette;
+    in.shown = liquid::active_glyph(app);
+    in.height = std::max(ascender - descender, 100.0);
+    in.descender = descender;
+    const std::string& master = app.doc().master_id;
+    in.cells.reserve(font.glyphs.size());
+    for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+        const model::Glyph& g = font.glyphs[i];
+        liquid::GridCell cell{g.name, !g.liquid.empty(), false, std::nullopt};
+        if (cell.strokes) {
+            const auto layer = g.layers.find(master);
+            cell.in_font = layer != g.layers.end() && !layer->second.contours.empty();
+            cell.preview = liquid::preview_outline(app, i);
         }
-        if (auto clicked = liquid::glyph_grid(in)) show_glyph(app, *clicked);
-        ImGui::PopTextWrapPos();
-    });
+        in.cells.push_back(std::move(cell));
+    }
+    const liquid::TabActions actions = liquid::glyphs_tab(cx, app.liquid_request);
+    // A cell clicked in the frame that adds glyphs names a glyph of the font before the request.
+    if (actions.request) liquid_request(app);
+    else if (actions.show) show_glyph(app, *actions.show);
 }
 
 }  // namespace quillery::ui::side

@@ -56,18 +56,21 @@ void preview_view(App& app) {
     context.revision = app.revision;
     context.repaint = repaint;
     ui::preview::PreviewState& state = app.doc().preview;
+    ui::raster::Context raster;
+    raster.palette = &app.palette;
+    raster.sample = app.settings.sample;
+    const float scale = ImGui::GetIO().DisplayFramebufferScale.x;
+    raster.ppp = scale > 0.f ? scale : 1.f;
+    raster.repaint = repaint;
+    raster.make_texture = raster_texture;
+    std::optional<std::string> status;  // what the raster panel reports
     context.raster_panel = [&](std::span<const sfnt::FeatureSetting> features,
                                std::span<const sfnt::VariationSetting> location) {
-        ui::raster::Context raster;
-        raster.palette = &app.palette;
-        raster.sample = app.settings.sample;
-        raster.ppp = ImGui::GetIO().DisplayFramebufferScale.x > 0.f ? ImGui::GetIO().DisplayFramebufferScale.x : 1.f;
-        raster.repaint = repaint;
-        raster.make_texture = raster_texture;
         const ui::raster::Actions actions = ui::raster::raster_panel(raster, state, features, location);
-        if (actions.status) app.status = *actions.status;
+        if (actions.status) status = *actions.status;
     };
     ui::preview::view(context, state);
+    if (status) app.status = std::move(*status);
 }
 
 void preview_options(App& app) {
@@ -84,16 +87,16 @@ void preview_options(App& app) {
     if (actions.repaint || actions.discard_frame) platform::wake();
 }
 
-// The dock's sections keep a margin of 10 points from the panel's edges.
 void preview_dock_upper(App& app, std::size_t tab) {
-    ImGui::Dummy(ImVec2(0.f, 4.f));
-    ImGui::Indent(10.f);
-    if (tab == 0) {
-        test_sentences(app);
-    } else if (tab == 1) {
-        ui::preview::axes_features(app.palette, app.doc().preview);
-    }
-    ImGui::Unindent(10.f);
+    ui::preview::PreviewState& state = app.doc().preview;
+    const bool saved_sample = !state.sample_override;
+    std::string& bound = state.sample_override ? *state.sample_override : app.settings.sample;
+    const ui::preview::SentenceActions actions = ui::preview::dock_upper(app.palette, state, tab, bound);
+    // The saved sample is written when the editor gives the keyboard back; a temporary one never.
+    if (actions.left_editor && saved_sample) save_sample(app);
+    if (actions.add) add_test_sentence(app, *actions.add);
+    if (actions.all) commands::fire(app, "view.all_sentences");
+    if (actions.pangram) preview_pangram(app);
 }
 
 void add_test_sentence(App& app, std::size_t row) {
@@ -117,24 +120,8 @@ void preview_pangram(App& app) {
     save_sample(app);
 }
 
-void test_sentences(App& app) {
-    ui::preview::PreviewState& state = app.doc().preview;
-    const bool saved_sample = !state.sample_override;
-    std::string& bound = state.sample_override ? *state.sample_override : app.settings.sample;
-    const ui::preview::SentenceActions actions = ui::preview::test_sentences_section(app.palette, bound);
-    // The saved sample is written when the editor gives the keyboard back; a temporary one never.
-    if (actions.left_editor && saved_sample) save_sample(app);
-    if (actions.add) add_test_sentence(app, *actions.add);
-    if (actions.all) commands::fire(app, "view.all_sentences");
-    if (actions.pangram) preview_pangram(app);
-}
-
 void preview_dock_lower(App& app) {
-    ImGui::Dummy(ImVec2(0.f, 4.f));
-    ImGui::Indent(10.f);
-    const bool export_clicked = ui::preview::build_section(app.palette, app.doc().preview);
-    ImGui::Unindent(10.f);
-    if (export_clicked) commands::fire(app, "file.export");
+    if (ui::preview::dock_lower(app.palette, app.doc().preview)) commands::fire(app, "file.export");
 }
 
 bool preview_start_option(App& app, const std::string& arg) {

@@ -21,13 +21,13 @@ void preview_options(App& app);
 // A start option of the preview ("--text=", "--var=", "--cascade", "--sample="); false for
 // any other argument.
 bool preview_start_option(App& app, const std::string& arg);
-// The dock's Test sentences section and what its buttons do: a row of the type history added
-// to the saved sample; the pangram as the sample, or, for a font that draws none of its
-// letters, a sample of the font's own script shown in the document alone.
-void test_sentences(App& app);
+// What the dock's Test sentences buttons do: a row of the type history added to the saved
+// sample; the pangram as the sample, or, for a font that draws none of its letters, a sample
+// of the font's own script shown in the document alone.
 void add_test_sentence(App& app, std::size_t row);
 void preview_pangram(App& app);
-// The preview's tabs of the right dock.
+// The preview's regions of the right dock (the upper one's tabs: test sentences, axes and
+// features), drawn and applied.
 void preview_dock_upper(App& app, std::size_t tab);
 void preview_dock_lower(App& app);
 

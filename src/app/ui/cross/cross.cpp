@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
@@ -410,6 +412,116 @@ SectionActions crossing_section(const SectionContext& cx, double& threshold) {
                                                "et ne sont pas repris.",
                                                "glyph(s) of the first font have no counterpart in the second and are "
                                                "left out.")));
+    }
+    return actions;
+}
+
+namespace {
+
+// A frame without fill or border: `x` inside on the left and on the right, `top` and `bottom`
+// above and below the body (the inspector's sections sit in one).
+template <class F>
+void framed(float x, float top, float bottom, F&& body) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGui::Dummy(ImVec2(0.f, top));
+    ImGui::Indent(x);
+    const float work = window->WorkRect.Max.x;
+    const float content = window->ContentRegionRect.Max.x;
+    window->WorkRect.Max.x -= x;
+    window->ContentRegionRect.Max.x -= x;
+    body();
+    window->WorkRect.Max.x = work;
+    window->ContentRegionRect.Max.x = content;
+    ImGui::Unindent(x);
+    ImGui::Dummy(ImVec2(0.f, bottom));
+}
+
+}  // namespace
+
+SectionActions draw_section(const SectionContext& cx, double& threshold) {
+    SectionActions actions;
+    framed(10.f, 8.f, 8.f, [&] {
+        ImGui::PushTextWrapPos(0.f);
+        actions = crossing_section(cx, threshold);
+        ImGui::PopTextWrapPos();
+    });
+    return actions;
+}
+
+std::size_t advised_not_applied(const CrossViewState& state, const model::Font& font) {
+    const auto swapped = swapped_map(state, font);
+    std::size_t n = 0;
+    for (const CrossEntry& e : state.entries)
+        if (morph::advised(*e.alternatives, state.strain_threshold) && !swapped.at(e.name)) ++n;
+    return n;
+}
+
+// ---- The options bar ----
+
+CrossCounts crossing_counts(const CrossViewState& state, const model::Font& font) {
+    CrossCounts c;
+    c.total = state.entries.size();
+    c.unmatched = state.unmatched;
+    for (const auto& [name, swapped] : swapped_map(state, font))
+        if (swapped) ++c.swapped;
+    for (const CrossEntry& e : state.entries)
+        if (to_check(*e.alternatives, state.strain_threshold)) ++c.to_check;
+    return c;
+}
+
+std::string crossing_summary(const CrossCounts& counts) {
+    return fmt::format("{} {} · {} {} · {} {}", counts.total, tr("glyphes", "glyphs"), counts.swapped,
+                       tr("échangés", "swapped"), counts.unmatched, tr("sans équivalent", "without counterpart"));
+}
+
+namespace {
+
+void filter_chips(const theme::Palette& p, const CrossCounts& counts, CrossViewState& state) {
+    const std::tuple<CrossFilter, const char*, const char*, std::size_t> chips[] = {
+        {CrossFilter::All, "Tous", "All", counts.total},
+        {CrossFilter::Morphed, "Transformés", "Morphed", counts.total - counts.swapped},
+        {CrossFilter::Swapped, "Échangés", "Swapped", counts.swapped},
+        {CrossFilter::ToCheck, "À vérifier", "To check", counts.to_check},
+    };
+    bool first = true;
+    for (const auto& [filter, fr, en, n] : chips) {
+        if (!first) ImGui::SameLine(0.f, 4.f);
+        first = false;
+        if (common::chip(p, fmt::format("{} {}", tr(fr, en), n), state.filter == filter).clicked) state.filter = filter;
+    }
+}
+
+}  // namespace
+
+OptionsActions draw_options(const OptionsContext& cx, CrossViewState& state) {
+    OptionsActions actions;
+    const theme::Palette& p = *cx.palette;
+    if (!cx.crossed) {
+        common::row_tinted_label(p, tr("Fichier › Croiser avec une autre fonte…", "File › Cross with another font…"));
+        return actions;
+    }
+    filter_chips(p, cx.counts, state);
+    ImGui::SameLine();
+    common::divider(p);
+    ImGui::SameLine();
+    const char* swap_label = tr("Point d’échange", "Swap point");
+    common::row_tinted_label(p, swap_label);
+    ImGui::SameLine();
+    float value = cx.swap_point;
+    ImGui::BeginDisabled(cx.counts.swapped == 0);
+    ImGui::SetNextItemWidth(140.f);
+    if (ImGui::SliderFloat("##cross-swap-point", &value, 5.f, 95.f, "%.0f")) actions.swap_point = value;
+    common::record_last_item(common::Role::TextField, swap_label, true, true, true);
+    actions.field = ImGui::GetItemID();
+    actions.field_active = ImGui::IsItemActive();
+    ImGui::EndDisabled();
+    ImGui::SameLine(0.f, 12.f);
+    if (const float room = ImGui::GetContentRegionAvail().x; room > 0.f) {
+        ImGui::BeginChild("##cross-summary", ImVec2(room, theme::interact_height), false,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+        ImGui::SetCursorPosY((theme::interact_height - ImGui::GetTextLineHeight()) / 2.f);
+        common::mono_label(p, crossing_summary(cx.counts));
+        ImGui::EndChild();
     }
     return actions;
 }

@@ -118,5 +118,38 @@ struct SectionActions {
     bool swap_above_threshold = false;
 };
 SectionActions crossing_section(const SectionContext& context, double& threshold);
+// The section in the inspector's frame (10 points inside, 8 above and below), its text wrapped.
+SectionActions draw_section(const SectionContext& context, double& threshold);
+// Listed glyphs whose swap is advised but that are not swapped.
+std::size_t advised_not_applied(const CrossViewState& state, const model::Font& font);
+
+// ---- The options bar ----
+
+// The counts the options bar shows for a crossed font: results, swapped glyphs (those the
+// "morph" rule swaps), glyphs to check and glyphs without counterpart.
+struct CrossCounts {
+    std::size_t total = 0;
+    std::size_t swapped = 0;
+    std::size_t to_check = 0;
+    std::size_t unmatched = 0;
+};
+CrossCounts crossing_counts(const CrossViewState& state, const model::Font& font);
+// "12 glyphs · 3 swapped · 1 without counterpart".
+std::string crossing_summary(const CrossCounts& counts);
+
+struct OptionsContext {
+    const theme::Palette* palette = nullptr;
+    bool crossed = false;  // a font not made by crossing gets the menu's hint alone
+    CrossCounts counts;
+    float swap_point = 50.f;  // the swap rule's minimum; 50 without the rule
+};
+struct OptionsActions {
+    std::optional<float> swap_point;  // the swap point field's new value, when it changed
+    std::uint32_t field = 0;          // the swap point field's id
+    bool field_active = false;        // the field is being dragged or typed in
+};
+// The list filter's chips with their counts (the filter is the state's), the swap point field
+// and the summary.
+OptionsActions draw_options(const OptionsContext& context, CrossViewState& state);
 
 }  // namespace quillery::ui::cross

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -653,6 +654,25 @@ double ruler_step(float zoom);
 std::optional<double> grid_step(double step, float zoom);
 // Whether the unit grid shows at this zoom.
 inline bool unit_grid_shown(float zoom, bool int_coords) { return int_coords && zoom >= 6.f; }
+
+// ---- The Edit view's area ----
+
+// The options bar's row in the Edit view: the zoom group, a divider, the current tool's options.
+void options_row(EditView& view, const CanvasContext& context);
+
+struct AreaContext {
+    const CanvasContext* canvas = nullptr;
+    // The Liquid tool's two panes, each drawn by the caller in its child window: the matter
+    // panel in a column of 300 points, then the Liquid canvas.
+    std::function<void()> liquid_side, liquid_area;
+};
+struct AreaActions {
+    bool layer_changed = false;  // the canvas changed the edited layer in place
+    bool leave_liquid = false;   // Escape in the Liquid tool: back to Select
+};
+// The tool rail (outside the board's mode) beside the canvas, or beside the Liquid tool's
+// panes while it is the tool.
+AreaActions view_area(EditView& view, const AreaContext& context);
 
 // ---- Clipboard ----
 

@@ -121,6 +121,8 @@ struct BeforeAfterInput {
     bool has_result = false;  // "After" shows a stored result (current or not)
 };
 void before_after(const BeforeAfterInput& in);
+// The section as the side panel's first tab, 14 points from the panel's edge.
+void before_after_tab(const BeforeAfterInput& in);
 
 // Fits an outline into a box: the scale and the screen origin and baseline of font unit 0.
 struct Fit {

@@ -173,6 +173,28 @@ struct SectionInput {
 // -1 or +1 when "◀" or "▶" was clicked.
 int module_preview_section(const SectionInput& in);
 
+// ---- The module view's layout ----
+
+// The current window's rectangle, split into the style column on the left and the grid
+// editor beside it.
+struct ViewArea {
+    static constexpr float column = 300.f;  // the style column's width
+    ImVec2 min, size;
+    ImVec2 editor_min() const { return ImVec2(min.x + column, min.y); }
+    ImVec2 editor_max() const { return ImVec2(min.x + size.x, min.y + size.y); }
+};
+ViewArea view_area();
+// The style panel in its own child window down the column, 14 points inside, with the border
+// line along its right edge.
+StyleActions style_column(const StyleInput& in, const ViewArea& area);
+
+// ---- The side panel's tabs, 14 points from the panel's edge ----
+
+// The preview section; -1 or +1 as `module_preview_section`.
+int preview_tab(const SectionInput& in);
+// "3 module glyph(s)" over the glyph tiles; the glyph clicked, if any.
+std::optional<std::size_t> glyphs_tab(const TilesInput& in, std::size_t with_cells);
+
 // The texts of the Lab.
 std::string no_glyph_text();
 std::string heading(std::string_view glyph, std::optional<std::uint32_t> code_point, std::size_t cells);

@@ -61,6 +61,16 @@ struct LiquidPreview {
     std::size_t nodes = 0;
 };
 
+// A preview outline the application keeps by glyph name, with the fingerprint of the inputs it
+// was built from. Never saved.
+struct PreviewCacheEntry {
+    geom::BezPath path;
+    std::uint64_t fingerprint = 0;
+    double width = 0.0;
+    std::size_t contours = 0;
+    std::size_t nodes = 0;
+};
+
 // ---- The canvas ----
 
 // A placed image behind the glyph: its texture, its four corners in font units and the
@@ -234,6 +244,27 @@ std::optional<std::size_t> glyph_grid(const GridInput& input);
 
 // The Glyphs tab's add row: the request field and "Add"; true when a request is made.
 bool add_row(const theme::Palette& palette, std::string& request);
+
+// What the user asked of a Liquid tab in this frame.
+struct TabActions {
+    std::optional<std::size_t> show;  // the glyph to show (the stepper, a grid cell)
+    bool request = false;             // the Glyphs tab's request was made
+};
+struct ResultTabContext {
+    const theme::Palette* palette = nullptr;
+    std::size_t shown = 0;  // the shown glyph
+    const std::vector<model::Glyph>* glyphs = nullptr;
+    ResultInput body;  // the shown glyph's outline and the master's metrics
+};
+// The Result tab in the inspector's frame: the stepper over the body.
+TabActions result_tab(const ResultTabContext& context);
+struct GlyphsTabContext {
+    const theme::Palette* palette = nullptr;
+    std::size_t drawn = 0;  // glyphs with liquid strokes
+    GridInput grid;
+};
+// The Glyphs tab in the inspector's frame: the count, the add row editing `request`, the grid.
+TabActions glyphs_tab(const GlyphsTabContext& context, std::string& request);
 
 // ---- The inspector's padded row ----
 

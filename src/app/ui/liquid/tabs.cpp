@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include "app/lang/lang.h"
@@ -135,6 +136,52 @@ bool add_row(const theme::Palette& palette, std::string& request) {
     ImGui::SameLine();
     const bool add = common::palette_button(palette, tr("Ajouter", "Add")).clicked;
     return add || entered;
+}
+
+namespace {
+
+// The inspector's section frame: 10 points inside on the left and on the right, 8 above and
+// below the body, its text wrapped at the frame's edge.
+template <class F>
+void section_frame(F&& body) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGui::Dummy(ImVec2(0.f, 8.f));
+    ImGui::Indent(10.f);
+    const float work = window->WorkRect.Max.x;
+    const float content = window->ContentRegionRect.Max.x;
+    window->WorkRect.Max.x -= 10.f;
+    window->ContentRegionRect.Max.x -= 10.f;
+    ImGui::PushTextWrapPos(0.f);
+    ImGui::Dummy(ImVec2(0.f, 8.f));
+    body();
+    ImGui::PopTextWrapPos();
+    window->WorkRect.Max.x = work;
+    window->ContentRegionRect.Max.x = content;
+    ImGui::Unindent(10.f);
+    ImGui::Dummy(ImVec2(0.f, 8.f));
+}
+
+}  // namespace
+
+TabActions result_tab(const ResultTabContext& cx) {
+    TabActions actions;
+    section_frame([&] {
+        actions.show = glyph_stepper(*cx.palette, cx.shown, *cx.glyphs);
+        result_body(cx.body);
+    });
+    return actions;
+}
+
+TabActions glyphs_tab(const GlyphsTabContext& cx, std::string& request) {
+    TabActions actions;
+    const theme::Palette& p = *cx.palette;
+    section_frame([&] {
+        common::tinted_label(p, fmt::format("{} {}", cx.drawn, tr("glyphe(s) liquides", "liquid glyph(s)")));
+        actions.request = add_row(p, request);
+        ImGui::Dummy(ImVec2(0.f, 4.f));
+        if (auto clicked = glyph_grid(cx.grid)) actions.show = clicked;
+    });
+    return actions;
 }
 
 }  // namespace quillery::ui::liquid

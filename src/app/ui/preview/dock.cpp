@@ -115,4 +115,26 @@ bool build_section(const theme::Palette& p, const PreviewState& state) {
     return clicked;
 }
 
+// The dock's sections keep a margin of 10 points from the panel's edges.
+SentenceActions dock_upper(const theme::Palette& p, PreviewState& state, std::size_t tab, std::string& sample) {
+    SentenceActions actions;
+    ImGui::Dummy(ImVec2(0.f, 4.f));
+    ImGui::Indent(10.f);
+    if (tab == 0) {
+        actions = test_sentences_section(p, sample);
+    } else if (tab == 1) {
+        axes_features(p, state);
+    }
+    ImGui::Unindent(10.f);
+    return actions;
+}
+
+bool dock_lower(const theme::Palette& p, const PreviewState& state) {
+    ImGui::Dummy(ImVec2(0.f, 4.f));
+    ImGui::Indent(10.f);
+    const bool export_clicked = build_section(p, state);
+    ImGui::Unindent(10.f);
+    return export_clicked;
+}
+
 }  // namespace quillery::ui::preview

@@ -347,6 +347,9 @@ struct PanelContext {
 void axes_features(const theme::Palette& p, PreviewState& state);
 // The dock's Build section; true when its Export button was clicked.
 bool build_section(const theme::Palette& p, const PreviewState& state);
+// The preview's lower region of the right dock: the Build section, 10 points from the
+// panel's edges; true when its Export button was clicked.
+bool dock_lower(const theme::Palette& p, const PreviewState& state);
 
 // The row of settings of the Preview view, drawn in the options bar.
 PanelActions specimen_panel(const PanelContext& context, PreviewState& state);

@@ -32,4 +32,10 @@ struct SentenceActions {
 // sentences and Pangram buttons.
 SentenceActions test_sentences_section(const theme::Palette& p, std::string& text);
 
+struct PreviewState;
+// The preview's upper region of the right dock, 10 points from the panel's edges: the Test
+// sentences section editing `sample` (tab 0) or the axes and features of `state` (tab 1, no
+// actions).
+SentenceActions dock_upper(const theme::Palette& p, PreviewState& state, std::size_t tab, std::string& sample);
+
 }  // namespace quillery::ui::preview
