@@ -1,5 +1,6 @@
-// The font-info window: six tabs that edit the active font as a family, and the export
-// window's vertical-metrics warning. Beside the drawing, the family edits and texts that need
+// The font-info window: six tabs that edit the active font as a family, the export window's
+// vertical-metrics warning, and the dock's font-wide bodies (the summary card, the masters
+// list, the category list). Beside the drawing, the family edits and texts that need
 // no window: names of the tabs, the version clamps, axis tags and mappings, masters and
 // instances, the vertical-metrics texts, kerning names, the clean-up and compression texts
 // and the feature-code helpers.
@@ -362,5 +363,37 @@ Actions draw(const Context& context, State& state);
 // The export window's warning: nothing when the vertical metrics are well; else the report,
 // the Apply button and a button that opens the window.
 Actions vertical_metrics_summary(const Context& context, State& state);
+
+// ---- The dock's font-wide bodies ----
+
+// What they are handed for one frame. The counts are weighed by the caller once per
+// document, revision and master.
+struct DockContext {
+    const theme::Palette* palette = nullptr;
+    const model::Font* font = nullptr;
+    std::string_view master_id;  // the current master
+    // The glyphs that do not interpolate (only with two masters or more).
+    std::size_t interpolation_issues = 0;
+    // The category list's counts: every row of the full category table
+    // (`ui::side::category_rows(masters, true, 7)`), then the five scripts.
+    const std::vector<std::size_t>* category_counts = nullptr;
+    // The font view's filter.
+    std::uint8_t glyph_filter = 0;
+    std::uint8_t glyph_filter_arg = 0;
+};
+
+struct DockActions {
+    bool open_info = false;
+    std::optional<std::size_t> master;                            // the master row clicked
+    std::optional<std::pair<std::uint8_t, std::uint8_t>> filter;  // the category row chosen
+};
+
+// The family, its designer, version, masters, axes and glyphs, and the button that opens
+// the window.
+DockActions font_summary(const DockContext& context);
+// The masters, the current one marked, with the note under them.
+DockActions masters_list(const DockContext& context);
+// The categories and the scripts the font has, each with its count.
+DockActions category_filter(const DockContext& context);
 
 }  // namespace quillery::ui::info
