@@ -24,13 +24,15 @@
 #include <vector>
 
 #include "app/tache/tache.h"
-#include "app/theme/theme.h"
 #include "core/kern/kern.h"
 #include "core/model/model.h"
 #include "core/vmetrics/vmetrics.h"
 
 namespace quillery::edit {
 struct KerningCleanup;
+}
+namespace quillery::theme {
+struct Palette;
 }
 
 namespace quillery::ui::info {
