@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/app/fonts.h"
+#include "app/app/info.h"
 #include "app_test_util.h"
 #include "app/app/lookups.h"
 #include <fmt/format.h>
@@ -383,13 +384,13 @@ TEST(DocumentCommands, FamilyKeysVerticalMetricsAndLossyPaths) {
     b.app.switch_document(0);
     b.app.status.clear();
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
-        expect_road(b, false, [&] { EXPECT_EQ(b.app.set_family_vertical_metrics(900, bad, 0), 0u); });
+        expect_road(b, false, [&] { EXPECT_EQ(app::set_family_vertical_metrics(b.app, 900, bad, 0), 0u); });
         EXPECT_EQ(b.app.status, "The vertical metrics must be finite numbers: nothing changed.");
     }
-    expect_road(b, true, [&] { EXPECT_EQ(b.app.set_family_vertical_metrics(900, -250, 0), 1u); });
+    expect_road(b, true, [&] { EXPECT_EQ(app::set_family_vertical_metrics(b.app, 900, -250, 0), 1u); });
     EXPECT_TRUE(b.app.documents[parked].undo.empty()) << "another family name byte for byte: untouched";
     b.app.english = false;
-    expect_road(b, false, [&] { EXPECT_EQ(b.app.set_family_vertical_metrics(std::numeric_limits<double>::quiet_NaN(), 0, 0), 0u); });
+    expect_road(b, false, [&] { EXPECT_EQ(app::set_family_vertical_metrics(b.app, std::numeric_limits<double>::quiet_NaN(), 0, 0), 0u); });
     EXPECT_EQ(b.app.status, "Les métriques verticales doivent être des nombres finis\u00a0: rien n’a changé.");
 }
 

@@ -260,35 +260,8 @@ public:
     std::size_t handwritten_brush = 0;
     bool show_handwritten_assistant = false;
 
-    // --- the font-info window (what it keeps: app/ui/info) ---
+    // --- the font-info window (what it keeps: app/ui/info; its roads: app/app/info.h) ---
     ui::info::State info;
-    ui::info::KernStamp kern_stamp() const;
-    bool kern_stamp_current(const ui::info::KernStamp& stamp) const;
-    // Writes the three values into every master of the active font and of the other open
-    // fonts of its family that differ, one undo step per font changed; the number of fonts.
-    std::size_t set_line_values(double ascender, double descender, double line_gap);
-    vmetrics::Report measure_vertical_metrics();
-    // One frame of the open kerning panel: a restart cancels the running task and starts
-    // the panel's computation; a finished task's result is taken.
-    void kern_panel_step();
-    void cancel_info_task();
-    // Apply of the panels: the ticked proposals, the plan. False with a status message when
-    // the font changed since the computation.
-    bool apply_kern_proposals();
-    bool apply_kern_plan();
-    // Buttons of the window whose step is kept only when they change the font: the kerning
-    // clean-up (its status line in every case), one instance per master, a UFO imported as
-    // a master (a failure leaves the font and both histories as they were).
-    void clean_up_kerning();
-    void one_instance_per_master();
-    bool import_ufo_master(const std::string& folder);
-    // The scenario lines `kerning` and `vmetrics`.
-    void kerning_command(const std::vector<std::string>& words);
-    void vmetrics_command(const std::vector<std::string>& words);
-    // The whole-font step of an editing gesture of the window, held at its first change and
-    // pushed once the font differs from it (`ui::side::field_edited`); the gesture ends with
-    // `end_field_gesture`, as the inspector's fields do.
-    void info_checkpoint(std::uint64_t field, bool changed);
 
     // The Paste an SVG window (app/ui/svgimport).
     ui::svgimport::Paste svg_paste;
@@ -518,10 +491,6 @@ public:
     // Whether the document at `index` (the active one at the active index) has this
     // family-name key; a placeholder document counts as an empty family name.
     bool document_has_family_key(std::string_view key, std::size_t index) const;
-    // Sets ascender, descender and line gap in every master of the active font and of the
-    // open fonts of its family that differ, one undo step per font changed; the number of
-    // fonts changed. Values that are not finite are refused: nothing changes.
-    std::size_t set_family_vertical_metrics(double ascender, double descender, double line_gap);
     void open_file(const std::string& file, LoadResult result);
     // Polls the opening task; opens the next queued path when it is done.
     void poll_open_task();

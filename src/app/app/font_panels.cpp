@@ -1,55 +1,19 @@
-// The dock's font-wide bodies: the summary card of the Font info tab, the masters list with
-// its note, and the category list that filters the font overview.
+// The dock's font-wide bodies beside the application (drawn by app/ui/info): the summary card
+// of the Font info tab, the masters list with its note, and the category list that filters
+// the font overview; their counts weighed once per document, revision and master.
 #include <algorithm>
-#include <cmath>
-
-#include <fmt/format.h>
-#include <imgui.h>
-#include <imgui_internal.h>
 
 #include "app/app/inspector.h"
-#include "app/lang/lang.h"
-#include "app/ui/common/common.h"
 #include "app/ui/fontview/fontview.h"
+#include "app/ui/info/info.h"
 #include "app/ui/side/side.h"
-#include "core/glyphdata/glyphdata.h"
 #include "core/interp/interp.h"
 
 namespace quillery::ui::side {
 
-namespace common = ui::common;
 using app::App;
-using theme::Family;
 
 namespace {
-
-
-// A colour with every channel, alpha included, times 0.85, rounded.
-theme::Rgba darker(theme::Rgba c) {
-    auto channel = [](std::uint8_t v) {
-        return static_cast<std::uint8_t>(std::clamp(std::lround(v * 0.85), 0l, 255l));
-    };
-    return theme::Rgba{channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
-}
-
-void summary_row(std::string_view key, std::string_view value, theme::Rgba key_colour, theme::Rgba value_colour) {
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(70.f, 18.f));
-    ImFont* f = theme::font(Family::Proportional, 12.5f);
-    ImGui::GetWindowDrawList()->AddText(f, 12.5f, ImVec2(at.x, at.y + (18.f - 12.5f) / 2.f), key_colour.u32(),
-                                        key.data(), key.data() + key.size());
-    common::record_last_item(common::Role::Label, key, false, false, false);
-    ImGui::SameLine(0.f, theme::item_spacing.x);
-    // The value on the key's line, cut to the row.
-    const std::string_view shown = value.empty() ? std::string_view("–") : value;
-    const ImVec2 from = ImGui::GetCursorScreenPos();
-    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.f);
-    ImGui::Dummy(ImVec2(width, 18.f));
-    const std::string cut = fit_to_width(f, 12.5f, shown, width);
-    ImGui::GetWindowDrawList()->AddText(f, 12.5f, ImVec2(from.x, from.y + (18.f - 12.5f) / 2.f), value_colour.u32(),
-                                        cut.c_str());
-    common::record_last_item(common::Role::Label, shown, false, false, false);
-}
 
 // Counts weighed once per document, revision and master.
 template <class F>
@@ -60,182 +24,63 @@ const std::vector<std::size_t>& counted(App& app, std::optional<ui::side::FontCo
     return cache->values;
 }
 
+info::DockContext dock_context(App& app) {
+    info::DockContext c;
+    c.palette = &app.palette;
+    c.font = &app.doc().font;
+    c.master_id = app.doc().master_id;
+    return c;
+}
+
+// Every row of the full category table, then the scripts.
+std::vector<std::size_t> category_counts(const model::Font& font, const std::string& master) {
+    std::vector<std::size_t> out;
+    auto count = [&](const CategoryRow& row) {
+        return static_cast<std::size_t>(std::count_if(font.glyphs.begin(), font.glyphs.end(), [&](const model::Glyph& g) {
+            return ui::fontview::glyph_category(font, g, master, row.kind, row.sub);
+        }));
+    };
+    for (const CategoryRow& row : category_rows(font.masters.size(), true, 7)) out.push_back(count(row));
+    for (const CategoryRow& row : script_rows()) out.push_back(count(row));
+    return out;
+}
+
 }  // namespace
 
-// ---------------------------------------------------------------------------------
-// Font summary
-// ---------------------------------------------------------------------------------
-
 void font_summary(App& app) {
-    const theme::Palette& p = app.palette;
-    const model::Font& font = app.doc().font;
-    const model::Info& info = font.info;
-    common::strong_label(p, info.family);
-    std::string masters;
-    for (const model::Master& m : font.masters) masters += (masters.empty() ? "" : ", ") + m.name;
-    const std::size_t exported = static_cast<std::size_t>(
-        std::count_if(font.glyphs.begin(), font.glyphs.end(), [](const model::Glyph& g) { return g.export_; }));
-    const std::string glyphs =
-        fmt::format("{} · {} {}", font.glyphs.size(), exported, lang::tr("exportés", "exported"));
-    const std::pair<const char*, std::string> rows[] = {
-        {lang::tr("Dessinateur", "Designer"), info.designer},
-        {lang::tr("Fonderie", "Foundry"), info.manufacturer},
-        {"Version", version_text(info.version_major, info.version_minor)},
-        {"UPM", std::to_string(info.upm)},
-        {"Masters", masters},
-        {"Axes", axes_summary(font.axes)},
-        {"Instances", std::to_string(font.instances.size())},
-        {lang::tr("Glyphes", "Glyphs"), glyphs},
-    };
-    for (const auto& [key, value] : rows) summary_row(key, value, p[theme::SecondaryText], p[theme::Text]);
-    ImGui::Dummy(ImVec2(0.f, 6.f));
-    const common::StyledText text{lang::tr("Ouvrir les infos de fonte…", "Open font info…"), p[theme::OnAccent]};
-    const common::Response r = common::custom_button(text, p[theme::Accent], p[theme::Accent], darker(p[theme::Accent]));
-    if (r.hovered) ImGui::SetTooltip("%s", common::mac_shortcut("Ctrl+I").c_str());
-    if (r.clicked) app.info.show_info = true;
-    common::paragraph(p, lang::tr("Noms, masters et axes, instances, code de features et table de crénage.",
-                                  "Names, masters and axes, instances, feature code and kerning table."));
+    if (info::font_summary(dock_context(app)).open_info) app.info.show_info = true;
 }
-
-// ---------------------------------------------------------------------------------
-// Masters list
-// ---------------------------------------------------------------------------------
 
 void masters_list(App& app) {
-    const theme::Palette& p = app.palette;
+    info::DockContext context = dock_context(app);
     const model::Font& font = app.doc().font;
-    const std::vector<MasterRow> rows = master_rows(font.masters, font.axes);
-    std::optional<std::size_t> clicked;
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    for (const MasterRow& row : rows) {
-        if (window->SkipItems) break;
-        const ImGuiID id = window->GetID(fmt::format("master-row#{}", row.id).c_str());
-        const ImVec2 pos = window->DC.CursorPos;
-        const ImRect bb(pos, ImVec2(pos.x + std::max(ImGui::GetContentRegionAvail().x, 1.f), pos.y + 26.f));
-        ImGui::ItemSize(bb);
-        const bool visible = ImGui::ItemAdd(bb, id);
-        bool hovered = false;
-        bool held = false;
-        const bool pressed = visible && ImGui::ButtonBehavior(bb, id, &hovered, &held);
-        const bool selected = row.id == app.doc().master_id;
-        if (visible) {
-            ImDrawList* dl = window->DrawList;
-            if (selected) {
-                dl->AddRectFilled(bb.Min, bb.Max, p.u32(theme::SelectedRow));
-            } else if (hovered) {
-                dl->AddRectFilled(bb.Min, bb.Max, p.u32(theme::Faint));
-            }
-            dl->AddLine(ImVec2(bb.Min.x, bb.Max.y - 0.5f), ImVec2(bb.Max.x, bb.Max.y - 0.5f), p.u32(theme::Rule), 1.f);
-            const float cy = (bb.Min.y + bb.Max.y) / 2.f;
-            if (selected) {
-                dl->AddCircleFilled(ImVec2(bb.Min.x + 14.f, cy), 4.f, p.u32(theme::Accent));
-            } else {
-                dl->AddCircle(ImVec2(bb.Min.x + 14.f, cy), 3.5f, p.u32(theme::Outline), 0, 1.f);
-            }
-            ImFont* sans = theme::font(Family::Proportional, 12.5f);
-            dl->AddText(sans, 12.5f, ImVec2(bb.Min.x + 26.f, cy - 6.25f),
-                        p.u32(selected ? theme::StrongText : theme::Text), row.name.c_str());
-            if (!row.location.empty()) {
-                ImFont* mono = theme::font(Family::Monospace, 11.f);
-                const float w = mono->CalcTextSizeA(11.f, FLT_MAX, 0.f, row.location.c_str()).x;
-                dl->AddText(mono, 11.f, ImVec2(bb.Max.x - 10.f - w, cy - 5.5f),
-                            p.u32(selected ? theme::Text : theme::SecondaryText), row.location.c_str());
-            }
-            if (ImGui::IsItemFocused()) ImGui::RenderNavHighlight(bb, id);
-        }
-        common::Response r;
-        r.id = id;
-        r.min = bb.Min;
-        r.max = bb.Max;
-        r.hovered = hovered;
-        r.held = held;
-        r.focused = ImGui::IsItemFocused();
-        r.clicked = pressed;
-        common::record_last_item(common::Role::ListRow, row.name, true, false, true);
-        if (common::Element* e = common::registry().latest()) e->selected = selected;
-        common::with_tooltip(r, selected,
-                             fmt::format("{} · {}", row.name, common::mac_shortcut(fmt::format("Ctrl+{}", row.index + 1))));
-        if (pressed) clicked = row.index;
-    }
-    if (clicked && *clicked < font.masters.size()) {
-        app.doc().master_id = font.masters[*clicked].id;
+    if (font.masters.size() >= 2)
+        context.interpolation_issues =
+            counted(app, app.doc().inspector.interpolation_count, [&] {
+                return std::vector<std::size_t>{interp::glyph_issues(font).size()};
+            }).front();
+    const info::DockActions actions = info::masters_list(context);
+    if (actions.master) {
+        app.doc().master_id = font.masters[*actions.master].id;
         app.doc().edit_view.clear_selection();
     }
-    section_frame([&] {
-        const model::Font& f = app.doc().font;
-        if (f.masters.size() < 2) {
-            common::paragraph(p, lang::tr("Un seul master. Les axes et masters se créent dans Infos de fonte.",
-                                          "A single master. Axes and masters are created in Font info."));
-        } else {
-            const std::string keys = common::mac_shortcut("Ctrl+1, Ctrl+2…");
-            common::paragraph(p, lang::tr(fmt::format("{}\u00a0: changer de master.", keys),
-                                          fmt::format("{}: switch master.", keys)));
-            const std::size_t issues =
-                counted(app, app.doc().inspector.interpolation_count, [&] { return std::vector<std::size_t>{interp::glyph_issues(f).size()}; })
-                    .front();
-            common::colored_label(issues == 0 ? p[theme::SecondaryText] : p[theme::Warning],
-                                  interpolation_count_line(issues));
-        }
-        if (common::palette_button(p, lang::tr("Infos de fonte…", "Font info…")).clicked) app.info.show_info = true;
-    });
+    if (actions.open_info) app.info.show_info = true;
 }
 
-// ---------------------------------------------------------------------------------
-// Category list
-// ---------------------------------------------------------------------------------
-
 void category_filter(App& app) {
-    const theme::Palette& p = app.palette;
-    const model::Font& font = app.doc().font;
+    info::DockContext context = dock_context(app);
     ui::fontview::State& state = app.doc().fontview_state;
-    const bool colour = std::any_of(font.glyphs.begin(), font.glyphs.end(),
-                                    [](const model::Glyph& g) { return !g.color_layers.empty(); });
-    const std::vector<CategoryRow> rows = category_rows(font.masters.size(), colour, state.glyph_filter);
-    const auto& scripts = script_rows();
-    // Every row of both parts is counted at once; the colour rows and the not-interpolable
-    // one walk the font per glyph, too slow to weigh again on every frame.
+    context.glyph_filter = state.glyph_filter;
+    context.glyph_filter_arg = state.glyph_filter_arg;
+    // The colour rows and the not-interpolable one walk the font per glyph, too slow to weigh
+    // again on every frame.
     const std::string master = app.doc().master_id;
-    const std::vector<std::size_t>& counts = counted(app, app.doc().inspector.category_counts, [&] {
-        std::vector<std::size_t> out;
-        auto count = [&](const CategoryRow& row) {
-            return static_cast<std::size_t>(std::count_if(font.glyphs.begin(), font.glyphs.end(), [&](const model::Glyph& g) {
-                return ui::fontview::glyph_category(font, g, master, row.kind, row.sub);
-            }));
-        };
-        for (const CategoryRow& row : category_rows(font.masters.size(), true, 7)) out.push_back(count(row));
-        for (const CategoryRow& row : scripts) out.push_back(count(row));
-        return out;
-    });
-    // The counts are laid out as the full table (every conditional row), then the scripts.
-    const std::vector<CategoryRow> full = category_rows(font.masters.size(), true, 7);
-    auto count_of = [&](const CategoryRow& row) -> std::size_t {
-        for (std::size_t i = 0; i < full.size(); ++i)
-            if (full[i].kind == row.kind && full[i].sub == row.sub) return counts[i];
-        return counts[full.size() + row.sub];
-    };
-    std::optional<std::pair<std::uint8_t, std::uint8_t>> chosen;
-    auto draw = [&](const CategoryRow& row) {
-        ImGui::PushID(row.kind * 16 + row.sub);
-        const bool selected = category_selected(row, state.glyph_filter, state.glyph_filter_arg);
-        if (common::list_row(p, selected, lang::tr(row.french, row.english), std::to_string(count_of(row))).clicked)
-            chosen = std::pair{row.kind, row.sub};
-        ImGui::PopID();
-    };
-    for (const CategoryRow& row : rows) draw(row);
-    const bool any_script = std::any_of(scripts.begin(), scripts.end(), [&](const CategoryRow& r) { return count_of(r) > 0; });
-    if (any_script) {
-        framed(10.f, 10.f, 4.f, [&] { common::small_mono_label(p, lang::tr("ÉCRITURES", "SCRIPTS")); });
-        for (const CategoryRow& row : scripts)
-            if (count_of(row) > 0) draw(row);
+    context.category_counts =
+        &counted(app, app.doc().inspector.category_counts, [&] { return category_counts(app.doc().font, master); });
+    if (const auto filter = info::category_filter(context).filter) {
+        state.glyph_filter = filter->first;
+        state.glyph_filter_arg = filter->second;
     }
-    if (chosen) {
-        state.glyph_filter = chosen->first;
-        state.glyph_filter_arg = chosen->second;
-    }
-    section_frame([&] {
-        common::paragraph(p, lang::tr("Un point ambre marque un fantôme\u00a0: le dessin proposé pour un glyphe encore vide.",
-                                      "An amber dot marks a ghost: the drawing proposed for a still empty glyph."));
-    });
 }
 
 }  // namespace quillery::ui::side

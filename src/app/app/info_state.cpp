@@ -1,4 +1,4 @@
-// The font-info window's work that needs no window: vertical metrics for the whole family,
+// The font-info window's work on the application: vertical metrics for the whole family,
 // the kerning panels' background computations and their Apply, the editing gestures' undo
 // steps, and the scenario lines that drive them.
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/info.h"
 #include "app/lang/lang.h"
 #include "core/edit/edit.h"
 #include "core/kern/kern.h"
@@ -17,12 +18,8 @@
 
 namespace quillery::app {
 
-using ui::info::InfoTask;
 using ui::info::KernPanelMode;
-using ui::info::KernProposal;
-using ui::info::KernResult;
 using ui::info::KernStamp;
-using ui::info::VmetricsCache;
 
 namespace {
 
@@ -52,206 +49,167 @@ void write_values(model::Font& font, double a, double d, double g) {
     }
 }
 
+ui::info::KernStamp kern_stamp(const App& app) { return KernStamp{app.active_id, app.doc().master_id, app.revision}; }
+
+bool kern_stamp_current(const App& app, const KernStamp& stamp) {
+    return stamp.document == app.active_id && stamp.master == app.doc().master_id && stamp.revision == app.revision;
+}
+
+// The other open fonts of the active font's family.
+std::vector<const model::Font*> family_fonts(const App& app) {
+    std::vector<const model::Font*> others;
+    const std::size_t active = app.active_index();
+    for (std::size_t i = 0; i < app.documents.size(); ++i)
+        if (i != active && app.documents[i].font.info.family == app.doc().font.info.family)
+            others.push_back(&app.documents[i].font);
+    return others;
+}
+
 }  // namespace
 
-ui::info::KernStamp App::kern_stamp() const { return KernStamp{active_id, doc().master_id, revision}; }
-
-bool App::kern_stamp_current(const KernStamp& stamp) const {
-    return stamp.document == active_id && stamp.master == doc().master_id && stamp.revision == revision;
+std::size_t set_line_values(App& app, double ascender, double descender, double line_gap) {
+    return set_family_vertical_metrics(app, ascender, descender, line_gap);
 }
 
-std::size_t App::set_line_values(double ascender, double descender, double line_gap) {
-    return set_family_vertical_metrics(ascender, descender, line_gap);
-}
-
-std::size_t App::set_family_vertical_metrics(double ascender, double descender, double line_gap) {
+std::size_t set_family_vertical_metrics(App& app, double ascender, double descender, double line_gap) {
     // A value that is not finite would be written into every master and the project could
     // not be read again.
     if (!std::isfinite(ascender) || !std::isfinite(descender) || !std::isfinite(line_gap)) {
-        status = lang::tr("Les métriques verticales doivent être des nombres finis\u00a0: rien n’a changé.",
-                          "The vertical metrics must be finite numbers: nothing changed.");
+        app.status = lang::tr("Les métriques verticales doivent être des nombres finis\u00a0: rien n’a changé.",
+                              "The vertical metrics must be finite numbers: nothing changed.");
         return 0;
     }
     std::size_t changed = 0;
-    const std::string family = doc().font.info.family;
-    const std::size_t active = active_index();
-    for (std::size_t i = 0; i < documents.size(); ++i) {
+    const std::string family = app.doc().font.info.family;
+    const std::size_t active = app.active_index();
+    for (std::size_t i = 0; i < app.documents.size(); ++i) {
         if (i == active) continue;
-        Document& other = documents[i];
+        Document& other = app.documents[i];
         if (other.font.info.family != family) continue;
         if (!std::ranges::any_of(other.font.masters, [&](const model::Master& m) { return differs(m, ascender, descender, line_gap); }))
             continue;
         other.undo.push_back(UndoEntry{FontSnapshot{std::make_unique<model::Font>(other.font)},
-                                       lang::tr("Métriques verticales", "Vertical metrics"), services.clock->now()});
+                                       lang::tr("Métriques verticales", "Vertical metrics"), app.services.clock->now()});
         if (other.undo.size() > undo_limit) other.undo.erase(other.undo.begin());
         other.redo.clear();
         write_values(other.font, ascender, descender, line_gap);
         other.modified = true;
         ++changed;
     }
-    if (std::ranges::any_of(doc().font.masters, [&](const model::Master& m) { return differs(m, ascender, descender, line_gap); })) {
-        checkpoint();
-        write_values(doc().font, ascender, descender, line_gap);
-        touch();
+    if (std::ranges::any_of(app.doc().font.masters, [&](const model::Master& m) { return differs(m, ascender, descender, line_gap); })) {
+        app.checkpoint();
+        write_values(app.doc().font, ascender, descender, line_gap);
+        app.touch();
         ++changed;
     } else if (changed > 0) {
         // Another document changed: the family's report must be measured again.
-        ++revision;
+        ++app.revision;
     }
     return changed;
 }
 
-vmetrics::Report App::measure_vertical_metrics() {
-    const double target = info.target_line_height > 0 ? info.target_line_height : 1.25;
-    if (info.vmetrics_cache && info.vmetrics_cache->revision == revision && info.vmetrics_cache->documents == documents.size() &&
-        info.vmetrics_cache->target == target)
-        return info.vmetrics_cache->report;
-    std::vector<const model::Font*> others;
-    const std::size_t active = active_index();
-    for (std::size_t i = 0; i < documents.size(); ++i)
-        if (i != active && documents[i].font.info.family == doc().font.info.family) others.push_back(&documents[i].font);
-    info.vmetrics_cache = VmetricsCache{vmetrics::measure_family(doc().font, others, target), revision, documents.size(), target};
-    return info.vmetrics_cache->report;
+vmetrics::Report measure_vertical_metrics(App& app) {
+    return ui::info::measure_vertical_metrics(app.info, app.doc().font, family_fonts(app), app.revision,
+                                              app.documents.size());
 }
 
-void App::cancel_info_task() {
-    if (info.info_task) info.info_task->tache.cancel();
-    info.info_task.reset();
+ui::info::Context info_context(App& app) {
+    ui::info::Context c;
+    c.palette = &app.palette;
+    c.font = &app.doc().font;
+    c.now = kern_stamp(app);
+    c.family = family_fonts(app);
+    c.documents = app.documents.size();
+    return c;
 }
 
-void App::kern_panel_step() {
-    if (info.kern_panel_mode == KernPanelMode::None) return;
-    const KernPanelMode mode = info.kern_panel_mode;
-    bool start = info.kern_panel_restart;
-    if (!start && mode == KernPanelMode::Compression && !info.info_task && !info.kern_plan) start = true;
-    if (start) {
-        cancel_info_task();
-        auto copy = std::make_shared<model::Font>(doc().font);
-        const std::string master = doc().master_id;
-        tache::Tache<KernResult>::Job job;
-        std::string label;
-        if (mode == KernPanelMode::Groups) {
-            const double similarity = info.kern_similarity;
-            label = lang::tr("Proposition des groupes", "Proposing groups");
-            job = [copy, master, similarity](progress::Progress& progress) -> std::expected<KernResult, std::string> {
-                KernResult out;
-                out.proposals = kern::propose_groups_p(*copy, master, similarity, progress);
-                if (progress.cancelled()) return std::unexpected(std::string("annulé"));
-                return out;
-            };
-        } else {
-            const double tolerance = info.kern_tolerance;
-            label = lang::tr("Plan de compression", "Compression plan");
-            job = [copy, master, tolerance](progress::Progress&) -> std::expected<KernResult, std::string> {
-                KernResult out;
-                out.plan = kern::plan_compress(*copy, master, tolerance);
-                return out;
-            };
-        }
-        info.info_task = InfoTask{mode, tache::Tache<KernResult>::spawn(std::move(label), revision, active_id, std::move(job)),
-                             kern_stamp()};
-        info.kern_panel_restart = false;
-    }
-    if (!info.info_task || info.info_task->kind != mode) return;
-    auto poll = info.info_task->tache.poll();
-    if (poll.state == tache::TacheState::Pending) return;
-    const KernStamp stamp = info.info_task->stamp;
-    info.info_task.reset();
-    if (poll.state == tache::TacheState::Done) {
-        if (mode == KernPanelMode::Groups) {
-            info.kern_proposals.clear();
-            for (auto& g : poll.value->proposals) info.kern_proposals.push_back(KernProposal{std::move(g), true});
-            info.kern_proposals_stamp = stamp;
-        } else {
-            info.kern_plan = std::move(poll.value->plan);
-            info.kern_plan_stamp = stamp;
-        }
-    } else if (mode == KernPanelMode::Compression && !info.kern_plan) {
-        info.kern_panel_mode = KernPanelMode::None;
-    }
-}
+void cancel_info_task(App& app) { ui::info::cancel_task(app.info); }
 
-bool App::apply_kern_proposals() {
-    if (!kern_stamp_current(info.kern_proposals_stamp)) {
-        status = std::string(lang::tr(stale_fr, stale_en));
+void kern_panel_step(App& app) { ui::info::kern_panel_step(app.info, app.doc().font, kern_stamp(app)); }
+
+bool apply_kern_proposals(App& app) {
+    if (!kern_stamp_current(app, app.info.kern_proposals_stamp)) {
+        app.status = std::string(lang::tr(stale_fr, stale_en));
         return false;
     }
     std::vector<kern::ProposedGroup> ticked;
-    for (const auto& p : info.kern_proposals)
+    for (const auto& p : app.info.kern_proposals)
         if (p.ticked) ticked.push_back(p.group);
     if (ticked.empty()) return false;
-    auto before = std::make_unique<model::Font>(doc().font);
-    const std::size_t placed = kern::apply_groups(doc().font, ticked);
+    auto before = std::make_unique<model::Font>(app.doc().font);
+    const std::size_t placed = kern::apply_groups(app.doc().font, ticked);
     if (placed > 0) {
-        push_undo(lang::tr("Groupes de crénage", "Kerning groups"), FontSnapshot{std::move(before)});
-        touch();
+        app.push_undo(lang::tr("Groupes de crénage", "Kerning groups"), FontSnapshot{std::move(before)});
+        app.touch();
     }
-    info.kern_panel_restart = true;
-    status = ui::info::proposal_status(ticked.size(), placed);
+    app.info.kern_panel_restart = true;
+    app.status = ui::info::proposal_status(ticked.size(), placed);
     return true;
 }
 
-bool App::apply_kern_plan() {
-    if (!info.kern_plan) return false;
-    if (!kern_stamp_current(info.kern_plan_stamp)) {
-        status = std::string(lang::tr(stale_fr, stale_en));
+bool apply_kern_plan(App& app) {
+    if (!app.info.kern_plan) return false;
+    if (!kern_stamp_current(app, app.info.kern_plan_stamp)) {
+        app.status = std::string(lang::tr(stale_fr, stale_en));
         return false;
     }
-    auto before = std::make_unique<model::Font>(doc().font);
-    const kern::CompressReport report = kern::apply_compress(doc().font, doc().master_id, *info.kern_plan);
-    const model::Master* now = doc().font.master(doc().master_id);
-    const model::Master* was = before->master(doc().master_id);
+    Document& d = app.doc();
+    auto before = std::make_unique<model::Font>(d.font);
+    const kern::CompressReport report = kern::apply_compress(d.font, d.master_id, *app.info.kern_plan);
+    const model::Master* now = d.font.master(d.master_id);
+    const model::Master* was = before->master(d.master_id);
     if (now && was && now->kerning != was->kerning) {
-        push_undo(lang::tr("Compression du crénage", "Kerning compression"), FontSnapshot{std::move(before)});
-        touch();
+        app.push_undo(lang::tr("Compression du crénage", "Kerning compression"), FontSnapshot{std::move(before)});
+        app.touch();
     }
-    info.kern_panel_restart = true;
-    status = ui::info::plan_status(report);
+    app.info.kern_panel_restart = true;
+    app.status = ui::info::plan_status(report);
     return true;
 }
 
-void App::clean_up_kerning() {
-    auto before = std::make_unique<model::Font>(doc().font);
-    const auto counts = edit::cleanup_kerning(doc().font, doc().master_id, info.kern_clean_threshold);
+void clean_up_kerning(App& app) {
+    auto before = std::make_unique<model::Font>(app.doc().font);
+    const auto counts = edit::cleanup_kerning(app.doc().font, app.doc().master_id, app.info.kern_clean_threshold);
     if (counts.zero + counts.missing + counts.redundant + counts.below_threshold > 0) {
-        push_undo(step_label(), FontSnapshot{std::move(before)});
-        touch();
+        app.push_undo(app.step_label(), FontSnapshot{std::move(before)});
+        app.touch();
     }
-    status = ui::info::cleanup_status(counts);
+    app.status = ui::info::cleanup_status(counts);
 }
 
-void App::one_instance_per_master() {
-    auto before = std::make_unique<model::Font>(doc().font);
-    if (ui::info::instance_per_master(doc().font) == 0) return;
-    push_undo(step_label(), FontSnapshot{std::move(before)});
-    touch();
+void one_instance_per_master(App& app) {
+    auto before = std::make_unique<model::Font>(app.doc().font);
+    if (ui::info::instance_per_master(app.doc().font) == 0) return;
+    app.push_undo(app.step_label(), FontSnapshot{std::move(before)});
+    app.touch();
 }
 
-bool App::import_ufo_master(const std::string& folder) {
-    auto before = std::make_unique<model::Font>(doc().font);
-    auto added = ufo::add_ufo_master(doc().font, folder);
+bool import_ufo_master(App& app, const std::string& folder) {
+    auto before = std::make_unique<model::Font>(app.doc().font);
+    auto added = ufo::add_ufo_master(app.doc().font, folder);
     if (!added) {
-        doc().font = std::move(*before);
-        doc().font.reindex();
-        report_error(added.error());
+        app.doc().font = std::move(*before);
+        app.doc().font.reindex();
+        app.report_error(added.error());
         return false;
     }
-    push_undo(step_label(), FontSnapshot{std::move(before)});
-    doc().master_id = *added;
-    touch();
+    app.push_undo(app.step_label(), FontSnapshot{std::move(before)});
+    app.doc().master_id = *added;
+    app.touch();
     return true;
 }
 
-void App::info_checkpoint(std::uint64_t field, bool changed) {
-    if (!changed || field == 0 || undo_field == field) return;
-    std::string label = step_label();
-    if (const std::size_t n = targets().size(); n > 1)
+void info_checkpoint(App& app, std::uint64_t field, bool changed) {
+    if (!changed || field == 0 || app.undo_field == field) return;
+    std::string label = app.step_label();
+    if (const std::size_t n = app.targets().size(); n > 1)
         label = fmt::format("{} · {}\u00a0{}", label, n, lang::tr("glyphes", "glyphs"));
-    hold_field_step(UndoEntry{FontSnapshot{std::make_unique<model::Font>(doc().font)}, std::move(label), services.clock->now()});
-    undo_field = field;
+    app.hold_field_step(UndoEntry{FontSnapshot{std::make_unique<model::Font>(app.doc().font)}, std::move(label),
+                                  app.services.clock->now()});
+    app.undo_field = field;
 }
 
-void App::kerning_command(const std::vector<std::string>& words) {
+void kerning_command(App& app, const std::vector<std::string>& words) {
     const std::string sub = words.size() > 1 ? words[1] : std::string();
     if (sub != "groups" && sub != "compress") {
         print_err("kerning groups|compress [seuil] [apply]\n");
@@ -260,29 +218,29 @@ void App::kerning_command(const std::vector<std::string>& words) {
     const bool apply = std::ranges::find(words, std::string("apply")) != words.end();
     const std::optional<double> threshold = words.size() > 2 ? decimal_word(words[2]) : std::nullopt;
     if (sub == "groups" && !apply) {
-        info.show_info = true;
-        info.info_tab = ui::info::InfoTab::Kerning;
-        info.kern_panel_mode = KernPanelMode::Groups;
-        info.kern_panel_restart = true;
-        if (threshold && !std::isnan(*threshold)) info.kern_similarity = std::clamp(*threshold, 0.0, 1.0);
+        app.info.show_info = true;
+        app.info.info_tab = ui::info::InfoTab::Kerning;
+        app.info.kern_panel_mode = KernPanelMode::Groups;
+        app.info.kern_panel_restart = true;
+        if (threshold && !std::isnan(*threshold)) app.info.kern_similarity = std::clamp(*threshold, 0.0, 1.0);
         return;
     }
     if (sub == "compress" && !apply) {
-        info.show_info = true;
-        info.info_tab = ui::info::InfoTab::Kerning;
-        info.kern_panel_mode = KernPanelMode::Compression;
-        info.kern_panel_restart = true;
-        if (threshold && !std::isnan(*threshold)) info.kern_tolerance = std::max(0.0, *threshold);
+        app.info.show_info = true;
+        app.info.info_tab = ui::info::InfoTab::Kerning;
+        app.info.kern_panel_mode = KernPanelMode::Compression;
+        app.info.kern_panel_restart = true;
+        if (threshold && !std::isnan(*threshold)) app.info.kern_tolerance = std::max(0.0, *threshold);
         return;
     }
     if (sub == "groups") {
         progress::Progress progress;
-        const auto proposals = kern::propose_groups_p(doc().font, doc().master_id, threshold.value_or(0.1), progress);
-        auto before = std::make_unique<model::Font>(doc().font);
-        const std::size_t placed = kern::apply_groups(doc().font, proposals);
+        const auto proposals = kern::propose_groups_p(app.doc().font, app.doc().master_id, threshold.value_or(0.1), progress);
+        auto before = std::make_unique<model::Font>(app.doc().font);
+        const std::size_t placed = kern::apply_groups(app.doc().font, proposals);
         if (placed > 0) {
-            push_undo(lang::tr("Groupes de crénage", "Kerning groups"), FontSnapshot{std::move(before)});
-            touch();
+            app.push_undo(lang::tr("Groupes de crénage", "Kerning groups"), FontSnapshot{std::move(before)});
+            app.touch();
         }
         std::string out = fmt::format("kerning groups : {} groupe(s), {} glyphe(s) rangé(s)\n", proposals.size(), placed);
         for (const auto& p : proposals) {
@@ -293,33 +251,33 @@ void App::kerning_command(const std::vector<std::string>& words) {
         print_err(out);
         return;
     }
-    auto before = std::make_unique<model::Font>(doc().font);
-    const auto r = kern::compress_kerning(doc().font, doc().master_id, threshold.value_or(5));
-    const model::Master* now = doc().font.master(doc().master_id);
-    const model::Master* was = before->master(doc().master_id);
+    auto before = std::make_unique<model::Font>(app.doc().font);
+    const auto r = kern::compress_kerning(app.doc().font, app.doc().master_id, threshold.value_or(5));
+    const model::Master* now = app.doc().font.master(app.doc().master_id);
+    const model::Master* was = before->master(app.doc().master_id);
     if (now && was && now->kerning != was->kerning) {
-        push_undo(lang::tr("Compression du crénage", "Kerning compression"), FontSnapshot{std::move(before)});
-        touch();
+        app.push_undo(lang::tr("Compression du crénage", "Kerning compression"), FontSnapshot{std::move(before)});
+        app.touch();
     }
     print_err(fmt::format("kerning compress : {} paire(s) → {} paire(s) de groupes + {} exception(s), {} retirée(s), {} après\n",
                           r.before, r.classes, r.exceptions, r.removed, r.after));
 }
 
-void App::vmetrics_command(const std::vector<std::string>& words) {
+void vmetrics_command(App& app, const std::vector<std::string>& words) {
     const std::string sub = words.size() > 1 ? words[1] : std::string();
     if (sub == "info") {
-        info.show_info = true;
-        info.info_tab = ui::info::InfoTab::MastersAndAxes;
+        app.info.show_info = true;
+        app.info.info_tab = ui::info::InfoTab::MastersAndAxes;
     } else if (sub == "apply") {
         if (words.size() > 2)
-            if (auto v = decimal_word(words[2])) info.target_line_height = *v;
-        const auto report = measure_vertical_metrics();
+            if (auto v = decimal_word(words[2])) app.info.target_line_height = *v;
+        const auto report = measure_vertical_metrics(app);
         const std::size_t n =
-            set_line_values(report.recommended.ascender, report.recommended.descender, report.recommended.line_gap);
+            set_line_values(app, report.recommended.ascender, report.recommended.descender, report.recommended.line_gap);
         print_err(fmt::format("vmetrics : appliqué à {} fonte(s)\n", n));
     }
     // "window" opens the export window, which has no vertical-metrics summary yet.
-    print_err("vmetrics :\n" + vmetrics::describe(measure_vertical_metrics()));
+    print_err("vmetrics :\n" + vmetrics::describe(measure_vertical_metrics(app)));
 }
 
 }  // namespace quillery::app

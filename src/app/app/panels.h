@@ -181,8 +181,6 @@ namespace quillery::ui::info {
 
 // The font-info window while `App::info.show_info` is set.
 void window(app::App& app, platform::Frame& frame);
-// The progress line of `App::info.info_task` with its Cancel button; true while the task runs.
-bool task_progress(app::App& app);
 // The export window's vertical-metrics warning with its button row; nothing when all is well.
 void vertical_metrics_summary(app::App& app);
 

@@ -12,6 +12,7 @@
 #include "app/app/app.h"
 #include "app/app/dock.h"
 #include "app/app/ghosts.h"
+#include "app/app/info.h"
 #include "app/app/lab.h"
 #include "app/app/liquid.h"
 #include "app/app/seams.h"
@@ -506,10 +507,10 @@ void add_script_font_and_window_words(std::vector<Command>& out) {
         app.language_command(p.words);
     }));
     out.push_back(word_command("script.kerning", "kerning", [](App& app, const Params& p) {
-        app.kerning_command(with_word("kerning", p.words));
+        kerning_command(app, with_word("kerning", p.words));
     }));
     out.push_back(word_command("script.vmetrics", "vmetrics", [](App& app, const Params& p) {
-        app.vmetrics_command(with_word("vmetrics", p.words));
+        vmetrics_command(app, with_word("vmetrics", p.words));
     }));
     out.push_back(word_command("script.metric_key", "metrickey", [](App& app, const Params& p) {
         metric_key(app, p.words);

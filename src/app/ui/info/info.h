@@ -1,16 +1,26 @@
-// The font-info window's family edits and texts that need no window: names of the tabs, the
-// version clamps, axis tags and mappings, masters and instances, the vertical-metrics texts,
-// kerning names, the clean-up and compression texts and the feature-code helpers. The window
-// itself is drawn by the application (app/app/info.cpp), which owns the undo road.
+// The font-info window: six tabs that edit the active font as a family, the export window's
+// vertical-metrics warning, and the dock's font-wide bodies (the summary card, the masters
+// list, the category list). Beside the drawing, the family edits and texts that need
+// no window: names of the tabs, the version clamps, axis tags and mappings, masters and
+// instances, the vertical-metrics texts, kerning names, the clean-up and compression texts
+// and the feature-code helpers.
+//
+// `draw` reads the font it is handed and returns what the user asked as `Actions`: every
+// change of the font is one `Edit`, applied by the application (app/app/info.cpp) in the
+// order the fields were drawn, through the undo road (one step per focus or drag of a field,
+// pushed at its first change; a step of its own for a button).
 #pragma once
 
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/tache/tache.h"
@@ -20,6 +30,9 @@
 
 namespace quillery::edit {
 struct KerningCleanup;
+}
+namespace quillery::theme {
+struct Palette;
 }
 
 namespace quillery::ui::info {
@@ -203,6 +216,186 @@ struct State {
     // The tag typed into an axis row while it is refused (empty or taken), with the message.
     std::optional<std::pair<std::size_t, std::string>> axis_tag_edit;
     std::string axis_tag_error;
+    // The mapping typed into an axis row until the field loses focus, by the field's key.
+    std::map<std::uint32_t, std::string> typed_mappings;
 };
+
+// Stops the running kerning task and forgets it.
+void cancel_task(State& state);
+// One frame of the open kerning panel: a restart cancels the running task and starts the
+// panel's computation on a copy of `font` for the master of `now`; a finished task's result is
+// taken.
+void kern_panel_step(State& state, const model::Font& font, const KernStamp& now);
+
+// The family's vertical metrics at the state's target line height, measured again only when
+// the revision, the number of documents or the target changed.
+vmetrics::Report measure_vertical_metrics(State& state, const model::Font& font,
+                                          const std::vector<const model::Font*>& family, std::uint64_t revision,
+                                          std::size_t documents);
+
+// ---- Drawing ----
+
+// What the window is handed for one frame.
+struct Context {
+    const theme::Palette* palette = nullptr;
+    const model::Font* font = nullptr;
+    // The document, its current master and the revision: what a kerning computation started
+    // in this frame is made for, and what the vertical metrics were measured for.
+    KernStamp now;
+    // The other open fonts of the family and the number of open documents, which the
+    // vertical metrics take into account.
+    std::vector<const model::Font*> family;
+    std::size_t documents = 0;
+    // The side panel's palette section, drawn in the COLOURS tab.
+    std::function<void()> palettes;
+};
+
+// The changes of the font the window asks for.
+struct SetInfoText {
+    std::string model::Info::*field = nullptr;
+    std::string text;
+};
+struct SetVersion {
+    VersionField field = VersionField::Major;
+    double value = 0;
+};
+// An axis row written back; the typed tag, when it was typed, is kept while it is refused.
+struct EditAxis {
+    std::size_t index = 0;
+    model::Axis axis;
+    std::optional<std::string> typed_tag;
+};
+struct SetAxisMapping {
+    std::size_t index = 0;
+    std::vector<std::pair<double, double>> map;
+};
+struct DeleteAxis {
+    std::size_t index = 0;
+};
+struct AddKnownAxis {
+    KnownAxis axis;
+};
+struct SetMasterName {
+    std::size_t index = 0;
+    std::string name;
+};
+struct SetMasterPosition {
+    std::size_t index = 0;
+    std::string tag;
+    double value = 0;
+};
+struct SetMasterMetric {
+    std::size_t index = 0;
+    double model::Master::*field = nullptr;
+    double value = 0;
+};
+struct DeleteMaster {
+    std::string id;
+};
+// A copy of the current master, which becomes current.
+struct AddMaster {};
+struct SetInstanceName {
+    std::size_t index = 0;
+    std::string name;
+};
+struct SetInstancePosition {
+    std::size_t index = 0;
+    std::string tag;
+    double value = 0;
+};
+struct DeleteInstance {
+    std::size_t index = 0;
+};
+struct AddInstance {};
+struct SetAutoFeatures {
+    bool on = false;
+};
+struct SetFeatureCode {
+    std::string code;
+};
+struct AppendSnippet {
+    std::string tag;
+};
+// A pair's value in the current master; 0 removes it.
+struct SetKern {
+    std::string first, second;
+    double value = 0;
+};
+using Change = std::variant<SetInfoText, SetVersion, EditAxis, SetAxisMapping, DeleteAxis, AddKnownAxis, SetMasterName,
+                            SetMasterPosition, SetMasterMetric, DeleteMaster, AddMaster, SetInstanceName,
+                            SetInstancePosition, DeleteInstance, AddInstance, SetAutoFeatures, SetFeatureCode,
+                            AppendSnippet, SetKern>;
+
+// A change of the font: in the step of the gesture of field `gesture`, or (0) a step of its own.
+struct Edit {
+    std::uint64_t gesture = 0;
+    Change change;
+};
+// The field is no longer active: its gesture ends.
+struct EndGesture {
+    std::uint64_t field = 0;
+};
+// The buttons whose work needs the application.
+enum class Road : std::uint8_t {
+    ImportUfoMaster,       // asks for a UFO folder and adds it as a master
+    OneInstancePerMaster,
+    BuildAndCheck,
+    CleanUpKerning,        // with the threshold of the state
+    ApplyProposals,        // the ticked proposals of the state
+    ApplyPlan,             // the compression plan of the state
+};
+// The recommended line values written into every master of the family.
+struct ApplyVerticalMetrics {
+    double ascender = 0, descender = 0, line_gap = 0;
+};
+using Step = std::variant<Edit, EndGesture, Road, ApplyVerticalMetrics>;
+
+// What the user asked in this frame, in the order it was drawn.
+struct Actions {
+    std::vector<Step> steps;
+};
+
+// Applies one change to the font (the current master id follows an added or deleted master)
+// and to the state (a refused axis tag, the last build); the status message of an added
+// master.
+std::optional<std::string> apply(model::Font& font, std::string& current_master, State& state, const Change& change);
+
+// The window while `State::show_info` is set, in its own toolkit window.
+Actions draw(const Context& context, State& state);
+// The export window's warning: nothing when the vertical metrics are well; else the report,
+// the Apply button and a button that opens the window.
+Actions vertical_metrics_summary(const Context& context, State& state);
+
+// ---- The dock's font-wide bodies ----
+
+// What they are handed for one frame. The counts are weighed by the caller once per
+// document, revision and master.
+struct DockContext {
+    const theme::Palette* palette = nullptr;
+    const model::Font* font = nullptr;
+    std::string_view master_id;  // the current master
+    // The glyphs that do not interpolate (only with two masters or more).
+    std::size_t interpolation_issues = 0;
+    // The category list's counts: every row of the full category table
+    // (`ui::side::category_rows(masters, true, 7)`), then the five scripts.
+    const std::vector<std::size_t>* category_counts = nullptr;
+    // The font view's filter.
+    std::uint8_t glyph_filter = 0;
+    std::uint8_t glyph_filter_arg = 0;
+};
+
+struct DockActions {
+    bool open_info = false;
+    std::optional<std::size_t> master;                            // the master row clicked
+    std::optional<std::pair<std::uint8_t, std::uint8_t>> filter;  // the category row chosen
+};
+
+// The family, its designer, version, masters, axes and glyphs, and the button that opens
+// the window.
+DockActions font_summary(const DockContext& context);
+// The masters, the current one marked, with the note under them.
+DockActions masters_list(const DockContext& context);
+// The categories and the scripts the font has, each with its count.
+DockActions category_filter(const DockContext& context);
 
 }  // namespace quillery::ui::info

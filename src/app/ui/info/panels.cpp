@@ -1,0 +1,226 @@
+// The dock's font-wide bodies: the summary card of the Font info tab, the masters list with
+// its note, and the category list that filters the font overview.
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/lang/lang.h"
+#include "app/ui/common/common.h"
+#include "app/ui/info/info.h"
+#include "app/ui/side/side.h"
+
+namespace quillery::ui::info {
+
+namespace {
+
+using side::CategoryRow;
+using side::MasterRow;
+using theme::Family;
+
+// A frame without fill or border, as the inspector's sections have: `x` inside on the left
+// and on the right, `top` above and `bottom` below the body.
+template <class F>
+void framed(float x, float top, float bottom, F&& body) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGui::Dummy(ImVec2(0.f, top));
+    ImGui::Indent(x);
+    const float work = window->WorkRect.Max.x;
+    const float content = window->ContentRegionRect.Max.x;
+    window->WorkRect.Max.x -= x;
+    window->ContentRegionRect.Max.x -= x;
+    body();
+    window->WorkRect.Max.x = work;
+    window->ContentRegionRect.Max.x = content;
+    ImGui::Unindent(x);
+    ImGui::Dummy(ImVec2(0.f, bottom));
+}
+
+template <class F>
+void section_frame(F&& body) {
+    framed(10.f, 8.f, 8.f, std::forward<F>(body));
+}
+
+// A colour with every channel, alpha included, times 0.85, rounded.
+theme::Rgba darker(theme::Rgba c) {
+    auto channel = [](std::uint8_t v) {
+        return static_cast<std::uint8_t>(std::clamp(std::lround(v * 0.85), 0l, 255l));
+    };
+    return theme::Rgba{channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+}
+
+void summary_row(std::string_view key, std::string_view value, theme::Rgba key_colour, theme::Rgba value_colour) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(70.f, 18.f));
+    ImFont* f = theme::font(Family::Proportional, 12.5f);
+    ImGui::GetWindowDrawList()->AddText(f, 12.5f, ImVec2(at.x, at.y + (18.f - 12.5f) / 2.f), key_colour.u32(),
+                                        key.data(), key.data() + key.size());
+    common::record_last_item(common::Role::Label, key, false, false, false);
+    ImGui::SameLine(0.f, theme::item_spacing.x);
+    // The value on the key's line, cut to the row.
+    const std::string_view shown = value.empty() ? std::string_view("–") : value;
+    const ImVec2 from = ImGui::GetCursorScreenPos();
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.f);
+    ImGui::Dummy(ImVec2(width, 18.f));
+    const std::string cut = common::fit_to_width(f, 12.5f, shown, width);
+    ImGui::GetWindowDrawList()->AddText(f, 12.5f, ImVec2(from.x, from.y + (18.f - 12.5f) / 2.f), value_colour.u32(),
+                                        cut.c_str());
+    common::record_last_item(common::Role::Label, shown, false, false, false);
+}
+
+void paint_master_row(const theme::Palette& p, const ImRect& bb, ImGuiID id, const MasterRow& row, bool selected,
+                      bool hovered) {
+    ImDrawList* dl = ImGui::GetCurrentWindow()->DrawList;
+    if (selected) {
+        dl->AddRectFilled(bb.Min, bb.Max, p.u32(theme::SelectedRow));
+    } else if (hovered) {
+        dl->AddRectFilled(bb.Min, bb.Max, p.u32(theme::Faint));
+    }
+    dl->AddLine(ImVec2(bb.Min.x, bb.Max.y - 0.5f), ImVec2(bb.Max.x, bb.Max.y - 0.5f), p.u32(theme::Rule), 1.f);
+    const float cy = (bb.Min.y + bb.Max.y) / 2.f;
+    if (selected) {
+        dl->AddCircleFilled(ImVec2(bb.Min.x + 14.f, cy), 4.f, p.u32(theme::Accent));
+    } else {
+        dl->AddCircle(ImVec2(bb.Min.x + 14.f, cy), 3.5f, p.u32(theme::Outline), 0, 1.f);
+    }
+    ImFont* sans = theme::font(Family::Proportional, 12.5f);
+    dl->AddText(sans, 12.5f, ImVec2(bb.Min.x + 26.f, cy - 6.25f), p.u32(selected ? theme::StrongText : theme::Text),
+                row.name.c_str());
+    if (!row.location.empty()) {
+        ImFont* mono = theme::font(Family::Monospace, 11.f);
+        const float w = mono->CalcTextSizeA(11.f, FLT_MAX, 0.f, row.location.c_str()).x;
+        dl->AddText(mono, 11.f, ImVec2(bb.Max.x - 10.f - w, cy - 5.5f), p.u32(selected ? theme::Text : theme::SecondaryText),
+                    row.location.c_str());
+    }
+    if (ImGui::IsItemFocused()) ImGui::RenderNavHighlight(bb, id);
+}
+
+// One row of the masters list; true when it was clicked.
+bool master_row(const theme::Palette& p, const MasterRow& row, bool selected) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImGuiID id = window->GetID(fmt::format("master-row#{}", row.id).c_str());
+    const ImVec2 pos = window->DC.CursorPos;
+    const ImRect bb(pos, ImVec2(pos.x + std::max(ImGui::GetContentRegionAvail().x, 1.f), pos.y + 26.f));
+    ImGui::ItemSize(bb);
+    const bool visible = ImGui::ItemAdd(bb, id);
+    bool hovered = false;
+    bool held = false;
+    const bool pressed = visible && ImGui::ButtonBehavior(bb, id, &hovered, &held);
+    if (visible) paint_master_row(p, bb, id, row, selected, hovered);
+    common::Response r;
+    r.id = id;
+    r.min = bb.Min;
+    r.max = bb.Max;
+    r.hovered = hovered;
+    r.held = held;
+    r.focused = ImGui::IsItemFocused();
+    r.clicked = pressed;
+    common::record_last_item(common::Role::ListRow, row.name, true, false, true);
+    if (common::Element* e = common::registry().latest()) e->selected = selected;
+    common::with_tooltip(r, selected,
+                         fmt::format("{} · {}", row.name, common::mac_shortcut(fmt::format("Ctrl+{}", row.index + 1))));
+    return pressed;
+}
+
+}  // namespace
+
+DockActions font_summary(const DockContext& context) {
+    DockActions out;
+    const theme::Palette& p = *context.palette;
+    const model::Font& font = *context.font;
+    const model::Info& info = font.info;
+    common::strong_label(p, info.family);
+    std::string masters;
+    for (const model::Master& m : font.masters) masters += (masters.empty() ? "" : ", ") + m.name;
+    const std::size_t exported = static_cast<std::size_t>(
+        std::count_if(font.glyphs.begin(), font.glyphs.end(), [](const model::Glyph& g) { return g.export_; }));
+    const std::string glyphs =
+        fmt::format("{} · {} {}", font.glyphs.size(), exported, lang::tr("exportés", "exported"));
+    const std::pair<const char*, std::string> rows[] = {
+        {lang::tr("Dessinateur", "Designer"), info.designer},
+        {lang::tr("Fonderie", "Foundry"), info.manufacturer},
+        {"Version", side::version_text(info.version_major, info.version_minor)},
+        {"UPM", std::to_string(info.upm)},
+        {"Masters", masters},
+        {"Axes", side::axes_summary(font.axes)},
+        {"Instances", std::to_string(font.instances.size())},
+        {lang::tr("Glyphes", "Glyphs"), glyphs},
+    };
+    for (const auto& [key, value] : rows) summary_row(key, value, p[theme::SecondaryText], p[theme::Text]);
+    ImGui::Dummy(ImVec2(0.f, 6.f));
+    const common::StyledText text{lang::tr("Ouvrir les infos de fonte…", "Open font info…"), p[theme::OnAccent]};
+    const common::Response r = common::custom_button(text, p[theme::Accent], p[theme::Accent], darker(p[theme::Accent]));
+    if (r.hovered) ImGui::SetTooltip("%s", common::mac_shortcut("Ctrl+I").c_str());
+    if (r.clicked) out.open_info = true;
+    common::paragraph(p, lang::tr("Noms, masters et axes, instances, code de features et table de crénage.",
+                                  "Names, masters and axes, instances, feature code and kerning table."));
+    return out;
+}
+
+DockActions masters_list(const DockContext& context) {
+    DockActions out;
+    const theme::Palette& p = *context.palette;
+    const model::Font& font = *context.font;
+    const std::vector<MasterRow> rows = side::master_rows(font.masters, font.axes);
+    std::optional<std::size_t> clicked;
+    for (const MasterRow& row : rows) {
+        if (ImGui::GetCurrentWindow()->SkipItems) break;
+        if (master_row(p, row, row.id == context.master_id)) clicked = row.index;
+    }
+    if (clicked && *clicked < font.masters.size()) out.master = *clicked;
+    section_frame([&] {
+        if (font.masters.size() < 2) {
+            common::paragraph(p, lang::tr("Un seul master. Les axes et masters se créent dans Infos de fonte.",
+                                          "A single master. Axes and masters are created in Font info."));
+        } else {
+            const std::string keys = common::mac_shortcut("Ctrl+1, Ctrl+2…");
+            common::paragraph(p, lang::tr(fmt::format("{}\u00a0: changer de master.", keys),
+                                          fmt::format("{}: switch master.", keys)));
+            common::colored_label(context.interpolation_issues == 0 ? p[theme::SecondaryText] : p[theme::Warning],
+                                  side::interpolation_count_line(context.interpolation_issues));
+        }
+        if (common::palette_button(p, lang::tr("Infos de fonte…", "Font info…")).clicked) out.open_info = true;
+    });
+    return out;
+}
+
+DockActions category_filter(const DockContext& context) {
+    DockActions out;
+    const theme::Palette& p = *context.palette;
+    const model::Font& font = *context.font;
+    const bool colour = std::any_of(font.glyphs.begin(), font.glyphs.end(),
+                                    [](const model::Glyph& g) { return !g.color_layers.empty(); });
+    const std::vector<CategoryRow> rows = side::category_rows(font.masters.size(), colour, context.glyph_filter);
+    const auto& scripts = side::script_rows();
+    const std::vector<std::size_t>& counts = *context.category_counts;
+    // The counts are laid out as the full table (every conditional row), then the scripts.
+    const std::vector<CategoryRow> full = side::category_rows(font.masters.size(), true, 7);
+    auto count_of = [&](const CategoryRow& row) -> std::size_t {
+        for (std::size_t i = 0; i < full.size(); ++i)
+            if (full[i].kind == row.kind && full[i].sub == row.sub) return counts[i];
+        return counts[full.size() + row.sub];
+    };
+    auto draw = [&](const CategoryRow& row) {
+        ImGui::PushID(row.kind * 16 + row.sub);
+        const bool selected = side::category_selected(row, context.glyph_filter, context.glyph_filter_arg);
+        if (common::list_row(p, selected, lang::tr(row.french, row.english), std::to_string(count_of(row))).clicked)
+            out.filter = std::pair{row.kind, row.sub};
+        ImGui::PopID();
+    };
+    for (const CategoryRow& row : rows) draw(row);
+    const bool any_script = std::any_of(scripts.begin(), scripts.end(), [&](const CategoryRow& r) { return count_of(r) > 0; });
+    if (any_script) {
+        framed(10.f, 10.f, 4.f, [&] { common::small_mono_label(p, lang::tr("ÉCRITURES", "SCRIPTS")); });
+        for (const CategoryRow& row : scripts)
+            if (count_of(row) > 0) draw(row);
+    }
+    section_frame([&] {
+        common::paragraph(p, lang::tr("Un point ambre marque un fantôme\u00a0: le dessin proposé pour un glyphe encore vide.",
+                                      "An amber dot marks a ghost: the drawing proposed for a still empty glyph."));
+    });
+    return out;
+}
+
+}  // namespace quillery::ui::info
