@@ -53,6 +53,7 @@
 #include "app/ui/side/side.h"
 #include "app/ui/specimen/specimen.h"
 #include "app/ui/svgimport/svgimport.h"
+#include "app/ui/unsaved/unsaved.h"
 #include "app/ui/info/info.h"
 #include "core/align/align.h"
 #include "core/cursive/cursive.h"
@@ -323,14 +324,8 @@ public:
     ui::witness::TableState witness_table;
 
     // The question about unsaved changes asked in the window itself when no system dialog
-    // can appear: for the close of the window (a walk over every modified document, in list
-    // order) or of the active document.
-    struct UnsavedQuestion {
-        enum class Purpose : std::uint8_t { CloseWindow, CloseDocument } purpose = Purpose::CloseWindow;
-        std::size_t next = 0;                // the walk's next document
-        std::vector<std::size_t> dont_save;  // answered "Don't save" so far
-        bool asking = false;                 // the active document's question is shown
-    };
+    // can appear (app/ui/unsaved).
+    using UnsavedQuestion = ui::unsaved::State;
     std::optional<UnsavedQuestion> unsaved_question;
 
     // --- menus ---
