@@ -413,8 +413,6 @@ public:
     ui::cross::CrossViewState cross_view;
     // The Lab's mode, glyph, stroke, module gradient and cached module outlines (app/app/lab.h).
     ui::lab::LabState lab;
-    // Where the next intermediate layer goes, by axis tag; kept between frames.
-    std::map<std::string, double> new_layer_position;
     // Runs one console line on the active font: one undo step when it changes the font,
     // none when it fails or changes nothing (font and both histories stay as they were).
     void run_console(std::string_view text);

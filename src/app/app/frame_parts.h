@@ -57,13 +57,3 @@ void dock_panel(const theme::Palette& p, App& app);
 void console_window(App& app);
 
 }  // namespace quillery::app
-
-namespace quillery::ui::side {
-
-// The content of the selected upper and lower dock tab of the current view.
-void upper_tab_body(app::App& app, std::size_t tab);
-void lower_tab_body(app::App& app, std::size_t tab);
-// The intermediate layers of the glyph: switch, delete, and add at a chosen position.
-void intermediate_layers(const theme::Palette& p, app::App& app, std::size_t glyph_index);
-
-}  // namespace quillery::ui::side
