@@ -47,6 +47,7 @@
 #include "app/ui/menus/menus.h"
 #include "app/ui/fontbrush/fontbrush.h"
 #include "app/ui/fontview/fontview.h"
+#include "app/ui/handwritten/handwritten.h"
 #include "app/ui/liquid/liquid.h"
 #include "app/ui/preview/preview.h"
 #include "app/ui/scripts/scripts.h"
@@ -265,9 +266,7 @@ public:
     std::string reference_name() const;
     std::string reference_licence_short() const;
     // The New handwritten font assistant: its setup and brush choice live for the run.
-    cursive::Setup handwritten_setup = cursive::Setup::in_language(true);
-    std::size_t handwritten_brush = 0;
-    bool show_handwritten_assistant = false;
+    ui::handwritten::State handwritten;
 
     // --- the font-info window (what it keeps: app/ui/info) ---
     ui::info::State info;

@@ -484,7 +484,7 @@ void App::apply_start_options(const std::vector<std::string>& args) {
         } else if (arg.starts_with("--ghost-font=")) {
             set_reference_font(arg.substr(13));
         } else if (arg == "--cursive") {
-            show_handwritten_assistant = true;
+            handwritten.open = true;
         } else if (arg == "--info") {
             info.show_info = true;
         } else if (arg == "--console") {
