@@ -47,12 +47,14 @@
 #include "app/ui/menus/menus.h"
 #include "app/ui/fontbrush/fontbrush.h"
 #include "app/ui/fontview/fontview.h"
+#include "app/ui/handwritten/handwritten.h"
 #include "app/ui/liquid/liquid.h"
 #include "app/ui/preview/preview.h"
 #include "app/ui/scripts/scripts.h"
 #include "app/ui/side/side.h"
 #include "app/ui/specimen/specimen.h"
 #include "app/ui/svgimport/svgimport.h"
+#include "app/ui/unsaved/unsaved.h"
 #include "app/ui/info/info.h"
 #include "core/align/align.h"
 #include "core/cursive/cursive.h"
@@ -256,9 +258,7 @@ public:
     std::string reference_name() const;
     std::string reference_licence_short() const;
     // The New handwritten font assistant: its setup and brush choice live for the run.
-    cursive::Setup handwritten_setup = cursive::Setup::in_language(true);
-    std::size_t handwritten_brush = 0;
-    bool show_handwritten_assistant = false;
+    ui::handwritten::State handwritten;
 
     // --- the font-info window (what it keeps: app/ui/info; its roads: app/app/info.h) ---
     ui::info::State info;
@@ -288,14 +288,8 @@ public:
     ui::witness::TableState witness_table;
 
     // The question about unsaved changes asked in the window itself when no system dialog
-    // can appear: for the close of the window (a walk over every modified document, in list
-    // order) or of the active document.
-    struct UnsavedQuestion {
-        enum class Purpose : std::uint8_t { CloseWindow, CloseDocument } purpose = Purpose::CloseWindow;
-        std::size_t next = 0;                // the walk's next document
-        std::vector<std::size_t> dont_save;  // answered "Don't save" so far
-        bool asking = false;                 // the active document's question is shown
-    };
+    // can appear (app/ui/unsaved).
+    using UnsavedQuestion = ui::unsaved::State;
     std::optional<UnsavedQuestion> unsaved_question;
 
     // --- menus ---
@@ -383,8 +377,6 @@ public:
     ui::cross::CrossViewState cross_view;
     // The Lab's mode, glyph, stroke, module gradient and cached module outlines (app/app/lab.h).
     ui::lab::LabState lab;
-    // Where the next intermediate layer goes, by axis tag; kept between frames.
-    std::map<std::string, double> new_layer_position;
     // Runs one console line on the active font: one undo step when it changes the font,
     // none when it fails or changes nothing (font and both histories stay as they were).
     void run_console(std::string_view text);

@@ -1,9 +1,7 @@
-// The right dock's tabs and heights for each view, and where the Layers tab puts a new
-// intermediate layer (dock.cpp).
+// The right dock's tabs and heights for each view (dock.cpp).
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -27,10 +25,8 @@ DockTabs dock_tabs(View view, bool liquid);
 // The dock's heights for a view: its upper region is the taller in Preview and Cross.
 ui::dock::Heights dock_heights(View view, float h);
 
-// The position of a new intermediate layer, axis by axis in the font's order (the axis
-// default where `position` has none), keyed by axis tag as locations are.
-model::Location new_layer_location(const std::vector<model::Axis>& axes, const std::map<std::string, double>& position);
-// Whether an intermediate layer of the glyph or a master of the font sits at `location`.
-bool layer_position_occupied(const model::Font& font, const model::Glyph& glyph, const model::Location& location);
+// Where a new intermediate layer goes and whether a layer or a master sits there already.
+using ui::dock::layer_position_occupied;
+using ui::dock::new_layer_location;
 
 }  // namespace quillery::app

@@ -26,6 +26,7 @@
 #include "app/platform/textures.h"
 #include "app/ui/common/common.h"
 #include "app/ui/fontview/fontview.h"
+#include "app/ui/shell/shell.h"
 #include "app/ui/statusbar/statusbar.h"
 #include "core/board/board.h"
 #include "core/brush/brush.h"
@@ -39,47 +40,7 @@ using theme::Palette;
 
 namespace {
 
-// Panel sizes in points.
-constexpr float top_bar_height = 50.f;
-constexpr float options_strip_height = 32.f;
-constexpr float status_bar_height = 24.f;
-constexpr float tool_rail_width = 38.f;
-constexpr float side_panel_width = 284.f;
-
-// The smallest layout every panel is drawn for: the zoom never grows past what fits it.
-constexpr float layout_width = 1100.f;
-constexpr float layout_height = 680.f;
-
-constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                                         ImGuiWindowFlags_NoScrollWithMouse;
-
-// A fixed panel of the window; `padding` is its inner margin (left = right, top = bottom).
-bool begin_panel(const char* id, ImVec2 min, ImVec2 max, theme::Rgba fill, ImVec2 padding) {
-    ImGui::SetNextWindowPos(min);
-    ImGui::SetNextWindowSize(ImVec2(std::max(max.x - min.x, 1.f), std::max(max.y - min.y, 1.f)));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.f);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, fill.vec4());
-    const bool open = ImGui::Begin(id, nullptr, panel_flags);
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar(3);
-    return open;
-}
-
 void line(ImVec2 a, ImVec2 b, const Palette& p) { ImGui::GetWindowDrawList()->AddLine(a, b, p.u32(theme::Border)); }
-
-// The keyboard-focus ring: 2 points of accent, 1 point outside the focused widget, over
-// every panel and window.
-void focus_ring(const Palette& p) {
-    const ImGuiContext& g = *GImGui;
-    if (g.NavId == 0 || g.NavDisableHighlight || !g.NavIdIsAlive || g.NavWindow == nullptr) return;
-    const ImRect r = ImGui::WindowRectRelToAbs(g.NavWindow, g.NavWindow->NavRectRel[g.NavLayer]);
-    if (!(r.Min.x < r.Max.x && r.Min.y < r.Max.y)) return;
-    ImGui::GetForegroundDrawList()->AddRect(ImVec2(r.Min.x - 1.f, r.Min.y - 1.f), ImVec2(r.Max.x + 1.f, r.Max.y + 1.f),
-                                            p.u32(theme::Accent), 3.f, 0, 2.f);
-}
 
 }  // namespace
 
@@ -165,54 +126,28 @@ ui::editview::CanvasContext edit_canvas_context(App& app) {
     return context;
 }
 
-void context_bar_frame(theme::Rgba border, App& app, platform::Frame& frame) {
-    const ImRect r = window_rect();
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(r.Min.x, r.Max.y - 0.5f), ImVec2(r.Max.x, r.Max.y - 0.5f), border.u32());
+void context_bar_frame(App& app, platform::Frame& frame) {
     // Each view's own controls fill this row.
-    if (app.doc().view == View::Font) {
-        ImGui::SetCursorPosY(4.f);
-        ui::fontview::top_bar(app);
-    }
-    if (app.doc().view == View::Cross) {
-        ImGui::SetCursorPosY(4.f);
-        ui::cross::options_bar(app);
-    }
-    if (app.doc().view == View::Collisions) {
-        ImGui::SetCursorPosY(4.f);
-        ui::board::collide_options(app, frame);
-    }
+    if (app.doc().view == View::Font) ui::fontview::top_bar(app);
+    if (app.doc().view == View::Cross) ui::cross::options_bar(app);
+    if (app.doc().view == View::Collisions) ui::board::collide_options(app, frame);
     if (app.doc().view == View::Edit) {
-        ImGui::SetCursorPosY(4.f);
         // The glyph editor's tool options (the Liquid tool's own while it is chosen).
         const ui::editview::EditView& view = app.doc().edit_view;
         if (view.tool == ui::editview::Tool::Liquid && !view.board_mode) ui::liquid::options_frame(app);
         else edit_tool_options(app, edit_canvas_context(app));
     }
     if (app.doc().view == View::Board) {
-        ImGui::SetCursorPosY(4.f);
         // While the board is lent to the glyph editor, the editor's own tool options.
         if (app.board_mounted) edit_tool_options(app, ui::board::free_drawing_context(app));
         else ui::board::options_bar(app);
     }
-    if (app.doc().view == View::Preview) {
-        ImGui::SetCursorPosY(4.f);
-        preview_options(app);
-    }
-    if (app.doc().view == View::Poster) {
-        ImGui::SetCursorPosY(4.f);
-        ui::poster::posters_panel(app);
-    }
-    if (app.doc().view == View::Lab) {
-        ImGui::SetCursorPosY(4.f);
-        ui::lab::options_bar(app);
-    }
+    if (app.doc().view == View::Preview) preview_options(app);
+    if (app.doc().view == View::Poster) ui::poster::posters_panel(app);
+    if (app.doc().view == View::Lab) ui::lab::options_bar(app);
 }
 
-void tool_column(theme::Rgba border, App& app) {
-    const ImRect r = window_rect();
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(r.Max.x - 0.5f, r.Min.y), ImVec2(r.Max.x - 0.5f, r.Max.y), border.u32());
-    ui::fontview::toolbar(app);
-}
+void tool_column(App& app) { ui::fontview::toolbar(app); }
 
 bool App::welcome_state() const { return show_welcome && doc().view == View::Font && !holds_something(); }
 
@@ -318,6 +253,39 @@ void App::update(platform::Frame& frame) {
     frame.request_repaint_after(std::chrono::seconds(secours::tick_secs()));
 }
 
+namespace {
+
+// The fixed panels of the window (app/ui/shell), each with its content.
+void frame_panels(App& app, platform::Frame& frame, const Palette& p, bool welcome) {
+    const ui::shell::Context context{.palette = &p,
+                                     .welcome = welcome,
+                                     .tool_rail = app.doc().view == View::Font,
+                                     .top_bar = [&] { top_bar_strip(p, app); },
+                                     .options_strip = [&] { context_bar_frame(app, frame); },
+                                     .status_bar = [&] { status_bar_strip(p, app); },
+                                     .tool_column = [&] { tool_column(app); },
+                                     .dock = [&] { dock_panel(p, app); },
+                                     .central = [&] { app.central_view(welcome); }};
+    ui::shell::draw(context);
+}
+
+// The interface zoom the window allows, with the size the settings remember.
+void frame_zoom(App& app, platform::Frame& frame) {
+    // Interface zoom: never more than lets the 1100 × 680 layout fit, never below 0.5.
+    const auto [screen_w, screen_h] = frame.window_size();
+    const float zoom = ui::shell::fitted_zoom(app.zoom_request.value_or(frame.zoom()), screen_w, screen_h);
+    app.zoom_request.reset();
+    if (zoom != frame.zoom()) {
+        frame.set_zoom(zoom);
+        frame.rebuild_font_texture();
+    }
+    app.ui_zoom = zoom;
+    app.settings.track_ui_zoom(zoom);
+    if (screen_w > 0 && screen_h > 0) app.settings.track_window_size(static_cast<float>(screen_w), static_cast<float>(screen_h));
+}
+
+}  // namespace
+
 void App::frame_ui(platform::Frame& frame) {
     if (automation.hooks.frame_start) automation.hooks.frame_start(*this, frame);
 
@@ -360,59 +328,7 @@ void App::frame_ui(platform::Frame& frame) {
     // Panels.
     const bool welcome = welcome_state();
     const Palette p = palette;
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    const ImVec2 o = viewport->Pos;
-    const ImVec2 size = viewport->Size;
-    float top = o.y;
-    const float bottom = o.y + size.y - status_bar_height;
-
-    if (begin_panel("##top-bar", o, ImVec2(o.x + size.x, o.y + top_bar_height), p[theme::Panel], ImVec2(0.f, 0.f))) {
-        top_bar_strip(p, *this);
-    }
-    ImGui::End();
-    top += top_bar_height;
-
-    if (!welcome) {
-        // The options strip of the current view; the views fill it as they come.
-        if (begin_panel("##options-strip", ImVec2(o.x, top), ImVec2(o.x + size.x, top + options_strip_height),
-                        p[theme::Panel], ImVec2(10.f, 0.f))) {
-            context_bar_frame(p[theme::Border], *this, frame);
-        }
-        ImGui::End();
-        top += options_strip_height;
-    }
-
-    if (begin_panel("##status-bar", ImVec2(o.x, bottom), ImVec2(o.x + size.x, o.y + size.y), p[theme::TabStrip],
-                    ImVec2(12.f, 0.f))) {
-        status_bar_strip(p, *this);
-    }
-    ImGui::End();
-
-    float left = o.x;
-    float right = o.x + size.x;
-    if (!welcome) {
-        if (doc().view == View::Font) {
-            // The font view's toolbar; the Edit view draws its tool rail beside its canvas.
-            if (begin_panel("##tool-rail", ImVec2(left, top), ImVec2(left + tool_rail_width, bottom), p[theme::Panel],
-                            ImVec2(4.f, 6.f))) {
-                tool_column(p[theme::Border], *this);
-            }
-            ImGui::End();
-            left += tool_rail_width;
-        }
-        // The side panel: the right dock.
-        if (begin_panel("##side-panel", ImVec2(right - side_panel_width, top), ImVec2(right, bottom), p[theme::Panel],
-                        ImVec2(0.f, 0.f))) {
-            dock_panel(p, *this);
-        }
-        ImGui::End();
-        right -= side_panel_width;
-    }
-
-    if (begin_panel("##central", ImVec2(left, top), ImVec2(right, bottom), p[theme::WorkArea], ImVec2(0.f, 0.f))) {
-        central_view(welcome);
-    }
-    ImGui::End();
+    frame_panels(*this, frame, p, welcome);
     if (fontview_repaint) {
         fontview_repaint = false;
         frame.request_repaint();
@@ -447,27 +363,8 @@ void App::frame_ui(platform::Frame& frame) {
     // Automation: screenshots, recordings and the scripted players read the finished frame.
     if (automation.hooks.after_widgets) automation.hooks.after_widgets(*this, frame);
 
-    focus_ring(p);
-
-    // Interface zoom: never more than lets the 1100 × 680 layout fit, never below 0.5.
-    const auto [screen_w, screen_h] = frame.window_size();
-    float zoom = zoom_request.value_or(frame.zoom());
-    zoom_request.reset();
-    if (screen_w > 0 && screen_h > 0) {
-        float cap = static_cast<float>(screen_h) / layout_height;
-        const float width_term = static_cast<float>(screen_w) / layout_width;
-        if (!std::isnan(width_term)) cap = std::min(cap, width_term);
-        cap = std::max(cap, 1.f);
-        if (cap + 0.001f < zoom) zoom = cap;
-    }
-    if (zoom < 0.499f) zoom = 0.5f;
-    if (zoom != frame.zoom()) {
-        frame.set_zoom(zoom);
-        frame.rebuild_font_texture();
-    }
-    ui_zoom = zoom;
-    settings.track_ui_zoom(zoom);
-    if (screen_w > 0 && screen_h > 0) settings.track_window_size(static_cast<float>(screen_w), static_cast<float>(screen_h));
+    ui::shell::focus_ring(p);
+    frame_zoom(*this, frame);
 }
 
 void App::on_window_exit() {
@@ -484,7 +381,7 @@ void App::apply_start_options(const std::vector<std::string>& args) {
         } else if (arg.starts_with("--ghost-font=")) {
             set_reference_font(arg.substr(13));
         } else if (arg == "--cursive") {
-            show_handwritten_assistant = true;
+            handwritten.open = true;
         } else if (arg == "--info") {
             info.show_info = true;
         } else if (arg == "--console") {

@@ -33,12 +33,13 @@ ui::editview::CanvasContext edit_canvas_context(App& app);
 // Grey textures of placed images for the OpenGL renderer.
 std::unique_ptr<ui::draw::ImageCache> gl_image_cache();
 
-// The strips around the central area, drawn in the panel the frame gives them: each paints
-// its rule in Palette entry 7 (the tool column in `border`), then its content.
+// The strips around the central area, drawn in the panel the frame gives them: the top and
+// status bars paint their rule in Palette entry 7, then their content; the options strip
+// and the tool column get theirs from the frame (app/ui/shell).
 void top_bar_strip(const theme::Palette& p, App& app);
 void status_bar_strip(const theme::Palette& p, App& app);
-void context_bar_frame(theme::Rgba border, App& app, platform::Frame& frame);
-void tool_column(theme::Rgba border, App& app);
+void context_bar_frame(App& app, platform::Frame& frame);
+void tool_column(App& app);
 
 // The recovery window ("Fonts to recover") and the internal-error window, with the
 // application of their answers.
@@ -57,13 +58,3 @@ void dock_panel(const theme::Palette& p, App& app);
 void console_window(App& app);
 
 }  // namespace quillery::app
-
-namespace quillery::ui::side {
-
-// The content of the selected upper and lower dock tab of the current view.
-void upper_tab_body(app::App& app, std::size_t tab);
-void lower_tab_body(app::App& app, std::size_t tab);
-// The intermediate layers of the glyph: switch, delete, and add at a chosen position.
-void intermediate_layers(const theme::Palette& p, app::App& app, std::size_t glyph_index);
-
-}  // namespace quillery::ui::side

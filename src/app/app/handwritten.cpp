@@ -1,45 +1,17 @@
-// The New handwritten font assistant: the setup of a brush font (family, heights, slant,
-// connection line, brush, character set, reference ghosts, joined letters and forms) and
-// the creation of that font as the active document, the brush ready.
-#include <cmath>
-
-#include <fmt/format.h>
-#include <imgui.h>
-#include <imgui_internal.h>
+// The New handwritten font assistant (its window: app/ui/handwritten): the creation of the
+// font of its setup as the active document, the brush ready.
+#include <utility>
 
 #include "app/app/app.h"
 #include "app/app/panels.h"
 #include "app/lang/lang.h"
-#include "app/ui/common/common.h"
+#include "app/ui/handwritten/handwritten.h"
 #include "core/cursive/cursive.h"
 
 namespace quillery::ui::welcome {
 
-namespace {
-
-// A label at 11.5 points in `colour`, its identity returned so that the field beside it
-// can be labelled by it.
-ImGuiID field_label(const theme::Rgba& colour, std::string_view text) {
-    common::wrapped_label(theme::Family::Proportional, 11.5f, colour, text);
-    return ImGui::GetCurrentContext()->LastItemData.ID;
-}
-
-std::string_view charset_label(std::string_view key) {
-    if (key == "latin1") return "Latin-1";
-    if (key == "ascii") return "ASCII";
-    if (key == "upper") return lang::tr("Capitales", "Uppercase");
-    return lang::tr("Europe de l'Ouest et centrale", "Western and Central Europe");
-}
-
-// A note of the window, wrapped to its width.
-void note(const theme::Palette& p, std::string_view text) {
-    common::wrapped_label(theme::Family::Proportional, 11.5f, p[theme::SecondaryText], text);
-}
-
-}  // namespace
-
 void create_handwritten_font(app::App& app) {
-    const cursive::Setup setup = app.handwritten_setup;
+    const cursive::Setup setup = app.handwritten.setup;
     model::Font font = cursive::new_font(setup);
     app.add_document(std::move(font), std::nullopt);
     // The core builds the font without its feature code: the touch generates it (the
@@ -49,9 +21,9 @@ void create_handwritten_font(app::App& app) {
     (void)ui::editview::set_tool(app.doc().edit_view, ui::editview::Tool::Brush, nullptr);
     if (setup.brush) {
         app.settings.brush = *setup.brush;
-        app.settings.brush_preset = app.handwritten_brush;
+        app.settings.brush_preset = app.handwritten.brush;
     }
-    app.show_handwritten_assistant = false;
+    app.handwritten.open = false;
     std::vector<std::string> names;
     for (char32_t c : {U'a', U'b', U'c'}) {
         if (auto g = app.doc().font.glyph_for_char(c)) names.push_back(app.doc().font.glyphs[*g].name);
@@ -63,132 +35,16 @@ void create_handwritten_font(app::App& app) {
                           "Handwritten font created: draw the skeletons, the brush makes the stroke.");
 }
 
-namespace {
-
-// The metrics of the new font, one row each.
-void metrics_table(const theme::Palette& p, cursive::Setup& s) {
-    const std::pair<std::string_view, double*> metrics[] = {
-        {lang::tr("Ascendante", "Ascender"), &s.ascender},      {lang::tr("Capitales", "Cap height"), &s.cap_height},
-        {lang::tr("Hauteur d'x", "x-height"), &s.x_height},     {lang::tr("Descendante", "Descender"), &s.descender},
-        {lang::tr("Liaison", "Connection"), &s.connect_height}, {lang::tr("Pente (°)", "Slant (°)"), &s.italic_angle},
-    };
-    if (ImGui::BeginTable("##metrics", 2)) {
-        for (const auto& [label, value] : metrics) {
-            ImGui::TableNextRow();
-            ImGui::TableNextColumn();
-            field_label(p[theme::SecondaryText], label);
-            ImGui::TableNextColumn();
-            ImGui::SetNextItemWidth(-1.f);
-            ImGui::DragScalar(fmt::format("##{}", label).c_str(), ImGuiDataType_Double, value, 1.f, nullptr, nullptr, "%.0f");
-            common::record_last_item(common::Role::TextField, label, true, false, true);
-        }
-        ImGui::EndTable();
-    }
-}
-
-// The inking brush (or none) and the character set.
-void brush_and_charset(app::App& app, cursive::Setup& s, const std::vector<brush::Brush>& presets) {
-    const theme::Palette& p = app.palette;
-    field_label(p[theme::SecondaryText], lang::tr("Pinceau d'encrage", "Inking brush"));
-    const std::string none(lang::tr("aucun (contours fermés)", "none (closed outlines)"));
-    const bool no_brush = app.handwritten_brush >= presets.size();
-    ImGui::SetNextItemWidth(220.f);
-    if (ImGui::BeginCombo("##cursive-brush", no_brush ? none.c_str() : presets[app.handwritten_brush].name.c_str())) {
-        for (std::size_t i = 0; i < presets.size(); ++i)
-            if (ImGui::Selectable(presets[i].name.c_str(), i == app.handwritten_brush)) app.handwritten_brush = i;
-        if (ImGui::Selectable(none.c_str(), no_brush)) app.handwritten_brush = presets.size();
-        ImGui::EndCombo();
-    }
-    if (app.handwritten_brush < presets.size()) s.brush = presets[app.handwritten_brush];
-    else s.brush.reset();
-    field_label(p[theme::SecondaryText], lang::tr("Jeu de caractères", "Character set"));
-    ImGui::SetNextItemWidth(220.f);
-    if (ImGui::BeginCombo("##cursive-charset", std::string(charset_label(s.charset)).c_str())) {
-        for (std::string_view key : {"ascii", "latin1", "latin-plus"})
-            if (ImGui::Selectable(std::string(charset_label(key)).c_str(), s.charset == key)) s.charset = key;
-        ImGui::EndCombo();
-    }
-}
-
-}  // namespace
-
 void handwritten_font_window(app::App& app) {
-    if (!app.show_handwritten_assistant) return;
-    const theme::Palette& p = app.palette;
-    cursive::Setup& s = app.handwritten_setup;
-    if (lang::english() && s.family == "Manuscrite") s.family = "Handwritten";
+    if (!app.handwritten.open) return;
     const std::vector<brush::Brush> presets = brush::Brush::presets();
     app.ghost_reference();  // the one the settings name, when nothing has shown a ghost yet
     const std::string reference = app.reference_name();
-
-    bool open = true, cancel = false, choose = false, inter = false, create = false;
-    const std::string title = fmt::format("{}###handwritten", lang::tr("Nouvelle fonte manuscrite", "New handwritten font"));
-    ImGui::SetNextWindowSize(ImVec2(360.f, 0.f), ImGuiCond_FirstUseEver);
-    if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse)) {
-        ImGui::PushItemWidth(340.f);
-        ImGui::PushTextWrapPos(ImGui::GetCursorPos().x + 340.f);
-        common::text_row(p, lang::tr("Famille", "Family"), s.family);
-        ImGui::Dummy(ImVec2(0.f, 4.f));
-        metrics_table(p, s);
-        ImGui::Dummy(ImVec2(0.f, 4.f));
-        brush_and_charset(app, s, presets);
-        ImGui::Dummy(ImVec2(0.f, 4.f));
-        field_label(p[theme::SecondaryText], lang::tr("Fantômes de référence (gris, derrière le dessin, à tracer par-dessus)",
-                                                      "Reference ghosts (grey, behind the drawing, to trace over)"));
-        common::wrapped_label(theme::Family::Proportional, 11.5f, p[theme::Text], reference);
-        ImGui::SameLine();
-        choose = common::palette_button(p, lang::tr("Choisir…", "Choose…")).clicked;
-        ImGui::SameLine();
-        inter = common::palette_button(p, "Inter").clicked;
-        note(p, lang::tr("Une fonte manuscrite en référence donne des fantômes à tracer au pinceau\u00a0; la "
-                                         "note du glyphe garde son nom et sa licence.",
-                                         "A handwritten reference font gives ghosts to trace with the brush; the glyph note "
-                                         "keeps its name and licence."));
-        ImGui::Dummy(ImVec2(0.f, 4.f));
-        ImGui::Checkbox(lang::tr("Lettres liées (écriture attachée)\u00a0: ancres entry et exit sur la ligne de liaison "
-                                 "(feature curs)",
-                                 "Joined letters (connected script): entry and exit anchors on the connection line (curs "
-                                 "feature)"),
-                        &s.anchors);
-        common::record_last_item(common::Role::Toggle, lang::tr("Lettres liées", "Joined letters"), true, false, true);
-        if (s.anchors)
-            note(p, lang::tr("Les ancres se posent sur les lettres dessinées\u00a0: une fois l\u2019alphabet "
-                                             "tracé, lancez Automatisations › Poser les ancres de liaison. Pour une écriture "
-                                             "aux lettres détachées, laissez décoché.",
-                                             "Anchors go on drawn letters: once the alphabet is drawn, run Automations › "
-                                             "Place connection anchors. For handwriting with separate letters, leave this "
-                                             "unticked."));
-        ImGui::Checkbox(lang::tr("Formes initiales et finales des minuscules (a.init, a.fina → calt)",
-                                 "Initial and final lowercase forms (a.init, a.fina → calt)"),
-                        &s.forms);
-        common::record_last_item(common::Role::Toggle, lang::tr("Formes initiales et finales", "Initial and final forms"),
-                                 true, false, true);
-        ImGui::Dummy(ImVec2(0.f, 6.f));
-        note(p, lang::tr("Chaque glyphe porte le pinceau\u00a0: dessinez les squelettes à la plume ou au "
-                                         "pinceau en mode Squelette, le pinceau fait le trait. La ligne de liaison est un "
-                                         "repère global\u00a0; Automatisations › Recalculer les ancres de liaison les remet "
-                                         "d\u2019accord avec le dessin.",
-                                         "Every glyph carries the brush: draw skeletons with the pen or the brush in "
-                                         "Skeleton mode, the brush makes the stroke. The connection line is a global guide; "
-                                         "Automations › Recompute connection anchors brings them back in line with the "
-                                         "drawing."));
-        ImGui::Dummy(ImVec2(0.f, 6.f));
-        const theme::Rgba accent = p[theme::Accent];
-        const auto shade = [](std::uint8_t c) { return static_cast<std::uint8_t>(std::lround(c * 0.85)); };
-        const theme::Rgba hover{shade(accent.r), shade(accent.g), shade(accent.b), shade(accent.a)};
-        create = common::custom_button({lang::tr("Créer la fonte", "Create the font"), p[theme::OnAccent]}, accent, accent,
-                                       hover)
-                     .clicked;
-        ImGui::SameLine();
-        cancel = common::palette_button(p, lang::tr("Annuler", "Cancel")).clicked;
-        ImGui::PopTextWrapPos();
-        ImGui::PopItemWidth();
-    }
-    ImGui::End();
-    if (!open || cancel) app.show_handwritten_assistant = false;
-    if (choose) app.choose_reference_font();
-    if (inter) app.set_reference_font(std::nullopt);
-    if (create) create_handwritten_font(app);
+    const handwritten::Actions actions =
+        handwritten::draw({.palette = &app.palette, .presets = &presets, .reference = reference}, app.handwritten);
+    if (actions.choose_reference) app.choose_reference_font();
+    if (actions.builtin_reference) app.set_reference_font(std::nullopt);
+    if (actions.create) create_handwritten_font(app);
 }
 
 }  // namespace quillery::ui::welcome

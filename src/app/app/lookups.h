@@ -75,14 +75,9 @@ double guide_angle_through(geom::Point a, geom::Point b);
 using AxisLocation = std::vector<std::pair<std::string, float>>;
 // A copy where the first pair named `axis` takes `value`; unchanged when none is.
 AxisLocation location_with(const AxisLocation& location, std::string_view axis, float value);
-// A non-wrapping 11.5-point label in `colour`.
-ui::common::Response small_label(theme::Rgba colour, std::string_view text);
 // The size in points at which one texture pixel covers `scale` physical pixels, with
 // `pixels_per_point` physical pixels to a point (1 when it is not a positive number).
 std::pair<float, float> image_points(std::uint32_t width, std::uint32_t height, std::uint32_t scale,
                                      float pixels_per_point);
-// Draws the texture at that size from a top-left corner on the physical pixel grid, tinted.
-ui::common::Response image_at_width(ImTextureID texture, std::uint32_t width, std::uint32_t height,
-                                    std::uint32_t scale, theme::Rgba tint);
 
 }  // namespace quillery::app

@@ -1,8 +1,6 @@
 // The bodies of the top menus and their submenus. Each lists, in menu order, the commands
 // of the table it shows (app/app/commands); an entry appears under the same condition in
 // every mode, so what the search finds is what the menus show.
-#include <imgui.h>
-
 #include <fmt/format.h>
 
 #include "app/app/app.h"
@@ -297,48 +295,8 @@ void view_menu(app::App& app, MenuCtx& ctx) {
 
 // ---- Help ----
 
-namespace {
-
-// The search field and its results, drawn only.
-void menu_search(app::App& app, MenuCtx& ctx) {
-    if (ctx.mode != MenuMode::Draw) return;
-    ImGui::SetNextItemWidth(300.f);
-    if (app.menu_search.query.empty() && !ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
-    char buffer[512];
-    const std::size_t n = std::min(app.menu_search.query.size(), sizeof buffer - 1);
-    std::copy_n(app.menu_search.query.data(), n, buffer);
-    buffer[n] = '\0';
-    const std::string hint(lang::tr("Rechercher dans les menus…", "Search the menus…"));
-    if (ImGui::InputTextWithHint("##menu-search", hint.c_str(), buffer, sizeof buffer)) app.menu_search.query = buffer;
-    ui::common::record_last_item(ui::common::Role::TextField, hint, true, false, true);
-    if (is_blank(app.menu_search.query)) return;
-    const std::vector<MenuEntry> results = search_results(app.menu_search.query, app.menu_search.index);
-    if (results.empty()) {
-        ui::common::tinted_label(app.palette, lang::tr("Aucune entrée ne correspond", "No entry matches"));
-    }
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        const MenuEntry& entry = results[i];
-        std::string text;
-        for (const std::string& title : entry.path) text += title + " › ";
-        text += entry.label;
-        ImGui::PushID(static_cast<int>(i));
-        const bool chosen = ImGui::MenuItem(text.c_str(), entry.shortcut.empty() ? nullptr : entry.shortcut.c_str());
-        ui::common::record_last_item(ui::common::Role::Button, text, true, false, true);
-        ImGui::PopID();
-        if (chosen) {
-            // Fired by the next frame's Activate pass, through the entry as the menus show it.
-            app.menu_search.request = MenuTarget{entry.path, entry.label};
-            app.menu_search.query.clear();
-            ImGui::CloseCurrentPopup();
-        }
-    }
-    ImGui::Separator();
-}
-
-}  // namespace
-
 void help_menu(app::App& app, MenuCtx& ctx) {
-    menu_search(app, ctx);
+    search_field(ctx, app.palette, app.menu_search);
     command_item(app, ctx, "help.welcome");
     command_item(app, ctx, "help.demo_font");
     separator(ctx);

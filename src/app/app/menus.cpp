@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include <fmt/format.h>
-#include <imgui.h>
-#include <imgui_internal.h>
 
 #include "app/app/app.h"
 #include "app/app/panels.h"
@@ -149,21 +147,7 @@ void commands::list_menus(App& app, std::vector<menus::MenuEntry>& entries, std:
 
 void App::run_menus_hidden(menus::MenuCtx& ctx) {
     // Whatever a body lays out in these passes lands far outside the window.
-    const bool frame = ImGui::GetCurrentContext() != nullptr && GImGui->WithinFrameScope;
-    if (frame) {
-        ImGui::SetNextWindowPos(ImVec2(-20000.f, -20000.f));
-        ImGui::Begin("##menus-hidden", nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoInputs |
-                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                         ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
-    }
-    struct End {
-        bool frame;
-        ~End() {
-            if (frame) ImGui::End();
-        }
-    } end{frame};
-    menus::menu_bar(*this, ctx);
+    menus::hidden_pass([&] { menus::menu_bar(*this, ctx); });
 }
 
 void App::menu_passes() {

@@ -468,7 +468,7 @@ void show(app::App& app) {
     const Actions actions = show(cx);
     if (actions.card) {
         app.show_welcome = false;
-        if (*actions.card == 1) app.show_handwritten_assistant = true;
+        if (*actions.card == 1) app.handwritten.open = true;
         if (*actions.card == 2) app.open_dialog();
     } else if (actions.recent) {
         app.show_welcome = false;

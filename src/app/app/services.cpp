@@ -15,7 +15,7 @@
 #include "core/macopen/macopen.h"
 #include "app/plantage/plantage.h"
 #include "app/platform/platform.h"
-#include "app/ui/common/common.h"
+#include "app/ui/companion/companion.h"
 #include "app/ui/crashreports/crashreports.h"
 #include "core/update/update.h"
 #include "core/files/files.h"
@@ -23,7 +23,6 @@
 namespace quillery::app {
 
 namespace fs = std::filesystem;
-namespace common = ui::common;
 
 namespace {
 
@@ -129,28 +128,10 @@ void App::companion_requests(platform::Frame& frame) {
 
 namespace {
 
-// The question before a companion request opens a file. True while it stays up.
+// The question before a companion request opens a file (app/ui/companion), and its answer.
 void companion_confirmation(App& app) {
     if (!app.companion_confirm) return;
-    const theme::Palette& p = app.palette;
-    const char* title = lang::tr("Ouvrir un fichier pour Quillery Control\u00a0?###companion-open",
-                                 "Open a file for Quillery Control?###companion-open");
-    if (!ImGui::IsPopupOpen("###companion-open")) ImGui::OpenPopup(title);
-    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    std::optional<bool> answer;
-    if (ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
-        common::paragraph(p, lang::tr("Un lien demande à Quillery d’ouvrir ce fichier\u00a0:",
-                                      "A link asks Quillery to open this file:"));
-        common::mono_label(p, settings::lossy_utf8(*app.companion_confirm));
-        ImGui::Dummy(ImVec2(0.f, 6.f));
-        if (common::accent_button(p, lang::tr("Ouvrir", "Open")).clicked) answer = true;
-        ImGui::SameLine();
-        if (common::palette_button(p, lang::tr("Ne pas ouvrir", "Don’t open")).clicked ||
-            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
-            answer = false;
-        if (answer) ImGui::CloseCurrentPopup();
-        ImGui::EndPopup();
-    }
+    const std::optional<bool> answer = ui::companion::draw({.palette = &app.palette, .file = *app.companion_confirm}).open;
     if (!answer) return;
     const std::string file = std::move(*app.companion_confirm);
     app.companion_confirm.reset();

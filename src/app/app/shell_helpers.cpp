@@ -1,14 +1,10 @@
 // Small steps shared by commands (a glyph's layer for a master, compatible masters, the
-// first word of a name, a location with one axis changed) and two drawing pieces (a small
-// label, an image on the physical pixel grid).
+// first word of a name, a location with one axis changed) and the size of an image drawn on
+// the physical pixel grid.
 #include <cmath>
-
-#include <imgui.h>
-#include <imgui_internal.h>
 
 #include "app/app/app.h"
 #include "app/app/lookups.h"
-#include "app/ui/common/common.h"
 
 namespace quillery::app {
 
@@ -55,40 +51,11 @@ AxisLocation location_with(const AxisLocation& location, std::string_view axis, 
     return out;
 }
 
-ui::common::Response small_label(theme::Rgba colour, std::string_view text) {
-    ui::common::styled_label(ui::common::StyledText{text, colour, theme::Family::Proportional, 11.5f});
-    ui::common::Response r;
-    r.id = ImGui::GetItemID();
-    r.min = ImGui::GetItemRectMin();
-    r.max = ImGui::GetItemRectMax();
-    r.hovered = ImGui::IsItemHovered();
-    return r;
-}
-
 std::pair<float, float> image_points(std::uint32_t width, std::uint32_t height, std::uint32_t scale,
                                      float pixels_per_point) {
     const float p = pixels_per_point > 0.f && std::isfinite(pixels_per_point) ? pixels_per_point : 1.f;
     return {static_cast<float>(scale) * static_cast<float>(width) / p,
             static_cast<float>(scale) * static_cast<float>(height) / p};
-}
-
-ui::common::Response image_at_width(ImTextureID texture, std::uint32_t width, std::uint32_t height,
-                                    std::uint32_t scale, theme::Rgba tint) {
-    const float p0 = ImGui::GetIO().DisplayFramebufferScale.x;
-    const float p = p0 > 0.f && std::isfinite(p0) ? p0 : 1.f;
-    const auto [w, h] = image_points(width, height, scale, p);
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(w + 1.f / p, h + 1.f / p));
-    ui::common::Response r;
-    r.id = ImGui::GetItemID();
-    r.min = ImGui::GetItemRectMin();
-    r.max = ImGui::GetItemRectMax();
-    r.hovered = ImGui::IsItemHovered();
-    // Halves away from zero, so that the corner lands on a whole physical pixel.
-    const ImVec2 corner(std::round(at.x * p) / p, std::round(at.y * p) / p);
-    ImGui::GetWindowDrawList()->AddImage(texture, corner, ImVec2(corner.x + w, corner.y + h), ImVec2(0.f, 0.f),
-                                         ImVec2(1.f, 1.f), tint.u32());
-    return r;
 }
 
 }  // namespace quillery::app

@@ -29,7 +29,7 @@ void add_file(std::vector<Command>& out) {
                    .run = [](App& app, const Params&) { app.new_document(); }});
     out.push_back({.id = "file.new_handwritten", .english = "New handwritten font…",
                    .french = "Nouvelle fonte manuscrite…",
-                   .run = [](App& app, const Params&) { app.show_handwritten_assistant = true; }});
+                   .run = [](App& app, const Params&) { app.handwritten.open = true; }});
     out.push_back({.id = "file.open", .english = "Open…", .french = "Ouvrir…", .shortcut = "Ctrl+O",
                    .run = [](App& app, const Params&) { app.open_dialog(); }});
     out.push_back({.id = "file.open_ufo", .english = "Open UFO folder…", .french = "Ouvrir un dossier UFO…",

@@ -24,7 +24,11 @@ void region(const Context& context, State& state, bool lower) {
     const std::string id = fmt::format("{}#{}", lower ? "dock-bottom" : "dock-top", slot);
     if (ImGui::BeginChild(id.c_str(), ImVec2(0.f, 0.f), false)) {
         const auto& body = lower ? context.lower_body : context.upper_body;
-        if (body) body(current);
+        if (body) {
+            ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6.f, 4.f));
+            body(current);
+            ImGui::PopStyleVar();
+        }
     }
     ImGui::EndChild();
 }

@@ -5,11 +5,13 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/locid.h>
 #include <unicode/utf8.h>
 
+#include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "app/ui/common/common.h"
 #include "app/ui/menus/menus.h"
@@ -125,6 +127,59 @@ void separator(const MenuCtx& ctx) {
 
 void plain_label(const MenuCtx& ctx, const theme::Palette& p, std::string_view text) {
     if (ctx.mode == MenuMode::Draw) ui::common::tinted_label(p, text);
+}
+
+void search_field(const MenuCtx& ctx, const theme::Palette& p, Search& search) {
+    if (ctx.mode != MenuMode::Draw) return;
+    ImGui::SetNextItemWidth(300.f);
+    if (search.query.empty() && !ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
+    char buffer[512];
+    const std::size_t n = std::min(search.query.size(), sizeof buffer - 1);
+    std::copy_n(search.query.data(), n, buffer);
+    buffer[n] = '\0';
+    const std::string hint(lang::tr("Rechercher dans les menus…", "Search the menus…"));
+    if (ImGui::InputTextWithHint("##menu-search", hint.c_str(), buffer, sizeof buffer)) search.query = buffer;
+    common::record_last_item(common::Role::TextField, hint, true, false, true);
+    if (is_blank(search.query)) return;
+    const std::vector<MenuEntry> results = search_results(search.query, search.index);
+    if (results.empty()) {
+        common::tinted_label(p, lang::tr("Aucune entrée ne correspond", "No entry matches"));
+    }
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const MenuEntry& entry = results[i];
+        std::string text;
+        for (const std::string& title : entry.path) text += title + " › ";
+        text += entry.label;
+        ImGui::PushID(static_cast<int>(i));
+        const bool chosen = ImGui::MenuItem(text.c_str(), entry.shortcut.empty() ? nullptr : entry.shortcut.c_str());
+        common::record_last_item(common::Role::Button, text, true, false, true);
+        ImGui::PopID();
+        if (chosen) {
+            // Fired by the next frame's Activate pass, through the entry as the menus show it.
+            search.request = MenuTarget{entry.path, entry.label};
+            search.query.clear();
+            ImGui::CloseCurrentPopup();
+        }
+    }
+    ImGui::Separator();
+}
+
+void hidden_pass(const std::function<void()>& body) {
+    const bool frame = ImGui::GetCurrentContext() != nullptr && GImGui->WithinFrameScope;
+    if (frame) {
+        ImGui::SetNextWindowPos(ImVec2(-20000.f, -20000.f));
+        ImGui::Begin("##menus-hidden", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoInputs |
+                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                         ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    }
+    struct End {
+        bool frame;
+        ~End() {
+            if (frame) ImGui::End();
+        }
+    } end{frame};
+    body();
 }
 
 // ---- folding and search ----

@@ -69,6 +69,14 @@ float menu_max_height(float screen_height);
 void separator(const MenuCtx& ctx);
 void plain_label(const MenuCtx& ctx, const theme::Palette& p, std::string_view text);
 
+// The search field at the top of the Help menu and its results (drawn in Draw mode only):
+// typing edits `search.query`; a chosen result becomes `search.request`, the query is
+// emptied and the menu closes.
+void search_field(const MenuCtx& ctx, const theme::Palette& p, Search& search);
+// Runs `body` (a Collect or Activate pass) inside a window far outside the screen when a
+// frame is being built, so that whatever it lays out stays out of sight.
+void hidden_pass(const std::function<void()>& body);
+
 // Full Unicode lower-casing, then the Latin accents removed, æ and œ spelled out and
 // apostrophes and the ellipsis turned into spaces.
 std::string fold_search_text(std::string_view text);
