@@ -464,8 +464,6 @@ public:
     bool settle_field_step();
     // Ends the gesture of field `id`: the next change of any field starts a new step.
     void end_field_gesture(std::uint64_t id);
-    // The box of the contours of the glyph's displayed layer, components left out.
-    std::optional<geom::Rect> layer_contour_bounds(std::size_t glyph_index) const;
     // A guide at the centre of the node selection (else half the advance and half the
     // x-height) in the open glyph's edited layer, or among the current master's guides.
     void add_symmetry_guide(bool global, double angle);

@@ -388,35 +388,6 @@ void export_label_row(App& app, const IdentityContext& ctx) {
     app.touch();
 }
 
-// The Colour header, open by itself the first time when the font has colour glyphs or a
-// palette, then as the user leaves it; under it the Colour section of the glyph.
-void colour_header_and_section(App& app, std::size_t g) {
-    ColourState& colour = app.colour;
-    const model::Font& font = app.doc().font;
-    if (!colour.section_open)
-        colour.section_open = !font.palettes.empty() || std::ranges::any_of(font.glyphs, [](const model::Glyph& glyph) {
-            return !glyph.color_layers.empty();
-        });
-    bool open = *colour.section_open;
-    ImGui::PushID("colour-section");
-    common::section_header(app.palette, lang::tr("Couleur", "Colour"), open);
-    colour.section_open = open;
-    if (open) {
-        // The contours chosen in the editor, when it shows this glyph: the side panel's list
-        // and the contours the node selection touches.
-        std::set<std::size_t> selection;
-        if (app.doc().view == app::View::Edit && app.open_glyph() == g) {
-            selection = app.doc().edit_view.selected_contours;
-            for (std::size_t c : app.selected_contour_groups()) selection.insert(c);
-        }
-        const model::Layer* layer = master_layer(app, g);
-        const std::size_t contours = layer ? layer->contours.size() : 0;
-        const std::size_t components = layer ? layer->components.size() : 0;
-        section_frame([&] { color_section(app, g, selection, contours, components); });
-    }
-    ImGui::PopID();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------
@@ -518,7 +489,7 @@ void glyph_sections(App& app) {
     if (ctx.empty) ctx.ghost = app.ghost_of(g, false);
     if (font.masters.size() > 1) ctx.issue = interp::glyph_issue_in(font, font.glyphs[g], !lang::english());
     section_frame([&] { glyph_identity(app, ctx); });
-    colour_header_and_section(app, g);
+    colour_section(app, g);
     components_section(app, g);
     anchors_section(app, g);
 }
