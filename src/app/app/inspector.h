@@ -55,16 +55,6 @@ void load_identity_fields(app::App& app, std::size_t glyph_index);
 // The Glyph tabs: a note without target, the batch section for several, else the identity
 // of the one glyph, its components and its anchors.
 void glyph_sections(app::App& app);
-// What the identity section is handed for its glyph, taken before it draws.
-struct IdentityContext {
-    std::size_t glyph = 0;
-    std::string name;       // as at the start of the frame
-    std::string master_id;
-    bool empty = false;     // no layer in the current master, or one without contour or component
-    std::optional<std::string> issue;  // the interpolation problem, in the interface language
-    ui::draw::SharedGhost ghost;       // the empty glyph's ghost, when one is proposed
-};
-void glyph_identity(app::App& app, const IdentityContext& context);
 // Renames the glyph from a typed text (trimmed); true when it was renamed. An empty or
 // taken name is refused with a status message and the Name field shows the name again.
 bool rename_glyph(app::App& app, std::size_t glyph_index, std::string_view text);

@@ -20,6 +20,7 @@
 
 #include "app/theme/theme.h"
 #include "app/ui/common/common.h"
+#include "app/ui/draw/draw.h"
 #include "app/ui/side/side.h"
 #include "core/geom/geom.h"
 #include "core/model/model.h"
@@ -168,6 +169,85 @@ struct SeamActions {
 // The Seam header and its body: the Spiro note for a selected spiro, else the parameters of
 // the selected seam or of the next one, then Sew, Unsew and the Seam tool's help.
 SeamActions draw_seam(const SeamContext& context, InspectorLayout& layout);
+
+// ---------------------------------------------------------------------------------
+// The Glyph tab: the identity of one glyph, its components and anchors, or the batch
+// commands for several
+// ---------------------------------------------------------------------------------
+
+// What the identity section is handed for its glyph, taken before it draws.
+struct IdentityContext {
+    const theme::Palette* palette = nullptr;
+    const model::Font* font = nullptr;
+    std::size_t glyph = 0;
+    std::string name;  // as at the start of the frame
+    std::string master_id;
+    bool empty = false;                // no layer in the current master, or one without contour or component
+    std::optional<std::string> issue;  // the interpolation problem, in the interface language
+    draw::SharedGhost ghost;           // the empty glyph's ghost, when one is proposed
+    draw::GlyphMeshCache* meshes = nullptr;  // the thumbnail's meshes, for the font's revision
+    std::uint64_t revision = 0;
+    bool edit_view = false;  // the Edit view shows it: no "Open in edit"
+};
+
+struct IdentityActions {
+    // A proposal of the name field chosen (its name and character), or the typed name
+    // committed when the field lost the focus (trimmed).
+    std::optional<std::pair<std::string, std::uint32_t>> chosen_name;
+    std::optional<std::string> typed_name;
+    std::optional<std::vector<std::uint32_t>> code_points;  // the Unicode field read on leaving it
+    std::optional<std::string> suggested_name;              // "name it …"
+    std::optional<std::uint32_t> suggested_code;            // "Unicode U+…"
+    // A group field left: its prefix and the name typed (trimmed, without the prefix).
+    std::optional<std::pair<std::string_view, std::string>> group;
+    std::optional<bool> exported;
+    std::optional<std::optional<std::uint8_t>> mark;  // the label chosen (none: removed)
+    bool open_in_edit = false;
+    bool adopt_ghost = false;
+};
+// Thumbnail and state, name with its proposals, code points, proposals, both groups, the
+// export flag and the label, then "Open in edit" and the ghost's adoption. The fields are
+// those of the document's inspector state.
+IdentityActions draw_identity(const IdentityContext& context, side::InspectorState& state);
+
+// The batch commands of several targets: 0 corrects contour directions, 1 rounds
+// coordinates (with their labels).
+struct MultiActions {
+    bool build_composites = false;
+    bool adopt_ghosts = false;
+    std::optional<std::pair<std::uint8_t, std::string>> master_command;
+};
+MultiActions draw_multi_selection(const theme::Palette& palette, std::size_t count);
+
+// The current master's anchors or components of one glyph.
+struct PartsContext {
+    const theme::Palette* palette = nullptr;
+    const model::Layer* layer = nullptr;  // the glyph's layer in the current master
+};
+
+struct AnchorField {
+    common::Response x_field;
+    common::Response y_field;
+    double x = 0.0;
+    double y = 0.0;
+};
+struct AnchorsActions {
+    std::vector<AnchorField> fields;  // one per anchor, in order
+    std::optional<std::size_t> remove;
+    std::optional<std::string> add;  // the name typed, trimmed and not empty
+    bool defaults = false;           // "Defaults": the usual anchors on every master layer
+};
+// Under the "Anchors (n)" header; the new anchor's name is typed into `state`.
+AnchorsActions draw_anchors(const PartsContext& context, InspectorLayout& layout, side::InspectorState& state);
+
+struct ComponentsActions {
+    std::optional<std::pair<std::size_t, bool>> align;  // a component and its "Aligned" box
+    std::optional<std::size_t> remove;
+    bool snap = false;       // "Snap to anchors"
+    bool decompose = false;  // "Decompose"
+};
+// Under the "Components (n)" header; nothing without components.
+ComponentsActions draw_components(const PartsContext& context, InspectorLayout& layout);
 
 // ---------------------------------------------------------------------------------
 // The Transform section of the properties stack
