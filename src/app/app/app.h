@@ -455,9 +455,6 @@ public:
     // The Poster view: its state, the requests waiting for the font build and the step of
     // the poster change under way; made on first use (app/app/poster.h: `poster_view`).
     std::shared_ptr<ui::poster::PosterView> poster_state;
-    // The kerning entry a gesture on a pair's field writes: chosen at its first step, so
-    // that a value that removes an exception does not then write over the groups' entry.
-    std::optional<std::pair<std::string, std::string>> kern_target;
     // Holds `entry` as the pending step of a field gesture, replacing any earlier one.
     void hold_field_step(UndoEntry entry);
     // Pushes the pending step when the font no longer equals it; true when it did.

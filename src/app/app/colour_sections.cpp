@@ -128,11 +128,11 @@ void colour_section(App& app, std::size_t g) {
     if (a.make_colour_glyph) make_colour_glyph(app, g, context.selection, *a.make_colour_glyph);
 }
 
-void palette_section(App& app) {
-    ColourState& state = app.colour;
-    const ui::inspector::PaletteContext context{&app.palette, &app.doc().font, app.undo_field};
-    const ui::inspector::PaletteActions a = ui::inspector::draw_palettes(context, state);
+namespace {
 
+// The palette section's actions, each one whole-font step ("Palette"; a picker's drag is one).
+void apply_palette_actions(App& app, const ui::inspector::PaletteActions& a) {
+    ColourState& state = app.colour;
     if (a.ensure_palette) colour_step(app, colour_label(), [](model::Font& f) { color::ensure_palette(f); });
     if (a.add_palette && colour_step(app, "Palette", [](model::Font& f) { f.palettes.push_back(f.palettes.front()); }))
         state.current_palette = app.doc().font.palettes.size() - 1;
@@ -168,6 +168,19 @@ void palette_section(App& app) {
         app.doc().fontview_state.glyph_filter = 8;
         app.doc().view = app::View::Font;
     }
+}
+
+}  // namespace
+
+void palette_section(App& app) {
+    const ui::inspector::PaletteContext context{&app.palette, &app.doc().font, app.undo_field};
+    apply_palette_actions(app, ui::inspector::draw_palettes(context, app.colour));
+}
+
+void palette_header_section(App& app) {
+    const ui::inspector::PaletteContext context{&app.palette, &app.doc().font, app.undo_field};
+    apply_palette_actions(
+        app, ui::inspector::draw_palette_section(context, app.colour, app.inspector_layout.palette_open));
 }
 
 }  // namespace quillery::ui::side

@@ -131,8 +131,7 @@ void glyph_identity(App& app, std::size_t g) {
     ctx.meshes = &app.glyph_meshes;
     ctx.revision = app.revision;
     ctx.edit_view = app.doc().view == app::View::Edit;
-    ui::inspector::IdentityActions a;
-    section_frame([&] { a = ui::inspector::draw_identity(ctx, app.doc().inspector); });
+    const ui::inspector::IdentityActions a = ui::inspector::draw_identity(ctx, app.doc().inspector);
 
     apply_name(app, g, a);
     apply_identity_fields(app, g, a);
@@ -181,17 +180,13 @@ bool rename_glyph(App& app, std::size_t glyph_index, std::string_view text) {
 }
 
 void glyph_sections(App& app) {
-    const theme::Palette& p = app.palette;
     const std::vector<std::size_t> targets = app.targets();
     if (targets.empty()) {
-        section_frame([&] {
-            common::tinted_label(p, lang::tr("Aucun glyphe sélectionné\u00a0: cliquez une case de la grille.",
-                                             "No glyph selected: click a cell in the grid."));
-        });
+        ui::inspector::no_target_note(app.palette);
         return;
     }
     if (targets.size() >= 2) {
-        section_frame([&] { multi_selection(app, targets.size()); });
+        multi_selection(app, targets.size());
         return;
     }
     const std::size_t g = targets.front();

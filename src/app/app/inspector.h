@@ -1,5 +1,7 @@
 // The inspector: the upper region of the right dock, whose sections show and edit what
-// the current view holds (not part of the module's interface).
+// the current view holds (not part of the module's interface). The sections draw in
+// app/ui/inspector from what they are handed; the functions here build what each is
+// handed and apply what it returns through the App's undo steps.
 #pragma once
 
 #include <cstdint>
@@ -33,20 +35,13 @@ using ui::inspector::framed;
 using ui::inspector::last_item_response;
 using ui::inspector::section_frame;
 
-// A header over a body, its open state in `flag`.
-template <class F>
-void header_section(const app::App& app, std::string_view title, bool& flag, F&& body) {
-    ui::inspector::header_section(app.palette, title, flag, std::forward<F>(body));
-}
-
-
 // The upper region's content for the current view and its selected tab.
 void inspector(app::App& app, std::size_t tab);
 
 // The Edit view's Properties tab.
 void properties_stack(app::App& app);
 // "No active glyph: …", in a section frame.
-void no_active_glyph_note(const theme::Palette& p);
+using ui::inspector::no_active_glyph_note;
 
 // The identity fields (name, code points, both groups) follow the inspected glyph: loaded
 // when another glyph comes to be inspected, or once a commit asked for the model's form.
@@ -76,6 +71,8 @@ bool colour_step(app::App& app, std::string_view label, const std::function<void
 // The Colour header and section of one glyph (app/ui/inspector `draw_colour`), its actions
 // applied as whole-font steps.
 void colour_section(app::App& app, std::size_t glyph_index);
+// The palette section under the "Colours" header of the Font view's dock.
+void palette_header_section(app::App& app);
 // The font's palettes: chooser, colours with picker, hexadecimal field and usage, actions.
 void palette_section(app::App& app);
 
@@ -85,8 +82,9 @@ void font_summary(app::App& app);
 void masters_list(app::App& app);
 void category_filter(app::App& app);
 
-// The sections of the properties stack, for the glyph and its edited layer `layer_id`.
-// `bearings` are the shown layer's side bearings (none without a drawing).
+// The sections of the properties stack, for the glyph and its edited layer `layer_id`, each
+// in its frame under the header the stack drew. `bearings` are the shown layer's side
+// bearings (none without a drawing).
 void metrics_section(app::App& app, std::size_t glyph_index, const std::string& layer_id, const model::Layer& shown,
                      const std::optional<std::pair<double, double>>& bearings);
 // How many times the properties stack measured side bearings (they are kept while the shown

@@ -114,14 +114,6 @@ std::uint64_t sidebearings_measured() { return bearings_measured; }
 // The frame
 // ---------------------------------------------------------------------------------
 
-void no_active_glyph_note(const theme::Palette& p) {
-    section_frame([&] {
-        common::paragraph(p, lang::tr("Aucun glyphe actif\u00a0: ouvrez-en un depuis la vue Fonte, ou tapez du texte "
-                                      "avec l’outil Texte.",
-                                      "No active glyph: open one from the Font view, or type text with the Text tool."));
-    });
-}
-
 void load_identity_fields(App& app, std::size_t glyph_index) {
     const model::Font& font = app.doc().font;
     if (glyph_index >= font.glyphs.size()) return;
@@ -150,10 +142,7 @@ void inspector(App& app, std::size_t tab) {
             glyph_sections(app);
         } else {
             section_frame([&] { font_summary(app); });
-            ImGui::PushID("palette-section");
-            header_section(app, lang::tr("Couleurs", "Colours"), app.inspector_layout.palette_open,
-                           [&] { palette_section(app); });
-            ImGui::PopID();
+            palette_header_section(app);
         }
         return;
     }
@@ -209,7 +198,7 @@ void properties_stack(App& app) {
     const theme::Palette& p = app.palette;
     const auto g = app.open_glyph();
     if (!g) {
-        no_active_glyph_note(p);
+        ui::inspector::no_active_glyph_note(p);
         return;
     }
     const std::size_t glyph_index = *g;
@@ -220,33 +209,30 @@ void properties_stack(App& app) {
     auto found = glyph.layers.find(layer_id);
     if (found == glyph.layers.end()) return;
     const model::Layer layer = found->second;
+    ui::inspector::InspectorLayout& layout = app.inspector_layout;
 
     // Side bearings are measured on the layer as drawn, its inked strokes as their outline.
     const std::shared_ptr<const model::Layer> drawn = display_layer(app, glyph_index);
-    header_section(app, lang::tr("Métriques", "Metrics"), app.inspector_layout.metrics_open, [&] {
+    if (ui::inspector::header(p, lang::tr("Métriques", "Metrics"), layout.metrics_open))
         metrics_section(app, glyph_index, layer_id, drawn ? *drawn : layer, memo_sidebearings(app, drawn, layer, layer_id));
-    });
-    header_section(app, lang::tr("Transformation", "Transform"), app.inspector_layout.transform_open,
-                   [&] { transform_section(app, glyph_index, layer, layer_id); });
-    if (layer.image) section_frame([&] { background_image_section(app, glyph_index, layer_id, *layer.image); });
+    if (ui::inspector::header(p, lang::tr("Transformation", "Transform"), layout.transform_open))
+        transform_section(app, glyph_index, layer, layer_id);
+    if (layer.image) background_image_section(app, glyph_index, layer_id, *layer.image);
 
     std::vector<model::Guide> global;
     if (const model::Master* master = app.doc().font.master(app.doc().master_id)) global = master->guides;
     const std::vector<model::Guide> local = layer.guides;
-    header_section(app, guides_header(global.size(), local.size()), app.inspector_layout.guides_open,
-                   [&] { guides_section(app, global, local); });
-    header_section(app, lang::tr("Crénage", "Kerning"), app.inspector_layout.kerning_open,
-                   [&] { kerning_section(app, glyph_index, layer_id); });
-    if (app.doc().font.masters.size() > 1)
-        header_section(app, "Interpolation", app.inspector_layout.interpolation_open,
-                       [&] { interpolation_section(app, glyph_index, layer.contours, layer_id); });
+    if (ui::inspector::header(p, guides_header(global.size(), local.size()), layout.guides_open))
+        guides_section(app, global, local);
+    if (ui::inspector::header(p, lang::tr("Crénage", "Kerning"), layout.kerning_open))
+        kerning_section(app, glyph_index, layer_id);
+    if (app.doc().font.masters.size() > 1 && ui::inspector::header(p, "Interpolation", layout.interpolation_open))
+        interpolation_section(app, glyph_index, layer.contours, layer_id);
 
     components_section(app, glyph_index);
     anchors_section(app, glyph_index);
 
-    if (!app.inspector_layout.curvature_open) app.inspector_layout.curvature_open = app.settings.show_comb;
-    bool curvature = *app.inspector_layout.curvature_open;
-    header_section(app, lang::tr("Courbure", "Curvature"), curvature, [&] {
+    if (ui::inspector::curvature_header(p, layout, app.settings.show_comb)) {
         const std::vector<curvature::CurvatureJump> jumps = curvature::jumps(layer);
         const auto selection = app.doc().edit_view.selected_nodes;
         std::size_t kinks = 0;
@@ -256,12 +242,9 @@ void properties_stack(App& app) {
             (j.line ? joins : kinks) += 1;
         }
         curvature_section(app, jumps, selection, kinks, joins);
-    });
-    app.inspector_layout.curvature_open = curvature;
+    }
     seam_stack_entry(app, glyph_index, layer_id, layer);
-
-    ImGui::Dummy(ImVec2(0.f, 6.f));
-    section_frame([&] { path_actions(app); });
+    path_actions(app);
 }
 
 // ---------------------------------------------------------------------------------
@@ -458,7 +441,7 @@ void kern_field_edited(App& app, const std::string& layer_id, const std::string&
                        const common::Response& r, double value) {
     if (r.changed) {
         model::Font& font = app.doc().font;
-        if (app.undo_field == 0 || app.undo_field != r.id || !app.kern_target) {
+        if (app.undo_field == 0 || app.undo_field != r.id || !app.inspector_layout.kern_target) {
             app.hold_field_step(app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(font)},
                                                fmt::format("{} {}{}", lang::tr("Crénage", "Kerning"), left, right),
                                                app.services.clock->now()});
@@ -471,13 +454,13 @@ void kern_field_edited(App& app, const std::string& layer_id, const std::string&
                 if (auto group = font.group_of(left, model::KERN1_PREFIX)) first = *group;
                 if (auto group = font.group_of(right, model::KERN2_PREFIX)) second = *group;
             }
-            app.kern_target = std::pair{first, second};
+            app.inspector_layout.kern_target = std::pair{first, second};
         }
-        font.set_kern(layer_id, app.kern_target->first, app.kern_target->second, round_away(value));
+        font.set_kern(layer_id, app.inspector_layout.kern_target->first, app.inspector_layout.kern_target->second, round_away(value));
         field_edited(app);
     }
     end_field(app, r);
-    if (app.undo_field == 0) app.kern_target.reset();
+    if (app.undo_field == 0) app.inspector_layout.kern_target.reset();
 }
 
 }  // namespace

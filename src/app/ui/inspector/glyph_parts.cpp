@@ -95,7 +95,7 @@ void component_row(const theme::Palette& p, const model::Component& c, std::size
 
 }  // namespace
 
-MultiActions draw_multi_selection(const theme::Palette& p, std::size_t count) {
+static MultiActions multi_selection_body(const theme::Palette& p, std::size_t count) {
     MultiActions a;
     common::strong_label(p, fmt::format("{} {}", count, lang::tr("glyphes sélectionnés", "glyphs selected")));
     ImGui::Dummy(ImVec2(0.f, 6.f));
@@ -148,6 +148,12 @@ ComponentsActions draw_components(const PartsContext& c, InspectorLayout& layout
         a.decompose = common::palette_button(p, lang::tr("Décomposer", "Decompose")).clicked;
     });
     ImGui::PopID();
+    return a;
+}
+
+MultiActions draw_multi_selection(const theme::Palette& p, std::size_t count) {
+    MultiActions a;
+    section_frame([&] { a = multi_selection_body(p, count); });
     return a;
 }
 

@@ -344,7 +344,7 @@ void identity_buttons(const IdentityContext& c, IdentityActions& a) {
 
 }  // namespace
 
-IdentityActions draw_identity(const IdentityContext& c, side::InspectorState& state) {
+static IdentityActions identity_body(const IdentityContext& c, side::InspectorState& state) {
     IdentityActions a;
     glyph_header(c);
     ImGui::Dummy(ImVec2(0.f, 6.f));
@@ -356,6 +356,12 @@ IdentityActions draw_identity(const IdentityContext& c, side::InspectorState& st
     export_label_row(c, a);
     ImGui::Dummy(ImVec2(0.f, 4.f));
     identity_buttons(c, a);
+    return a;
+}
+
+IdentityActions draw_identity(const IdentityContext& c, side::InspectorState& state) {
+    IdentityActions a;
+    section_frame([&] { a = identity_body(c, state); });
     return a;
 }
 

@@ -65,6 +65,19 @@ void header_section(const theme::Palette& p, std::string_view title, bool& flag,
     if (open) section_frame(std::forward<F>(body));
 }
 
+// A section's header over the stack's width, its open state kept in `flag`; true when the
+// section's body shows under it.
+inline bool header(const theme::Palette& p, std::string_view title, bool& flag) {
+    bool open = flag;
+    common::section_header(p, title, open);
+    flag = open;
+    return open;
+}
+
+// "No active glyph: …" and "No glyph selected: …", each in a section frame.
+void no_active_glyph_note(const theme::Palette& p);
+void no_target_note(const theme::Palette& p);
+
 // The toolkit's last item as a response: hovered, clicked, held and focused while active,
 // changed as told.
 common::Response last_item_response(bool changed);
@@ -138,6 +151,8 @@ struct PaletteActions {
 
 // Chooser, colours with picker, hexadecimal field and usage, then the actions.
 PaletteActions draw_palettes(const PaletteContext& context, ColourState& state);
+// The same under the "Colours" header of the Font view's dock, open as `open` says.
+PaletteActions draw_palette_section(const PaletteContext& context, ColourState& state, bool& open);
 
 // ---------------------------------------------------------------------------------
 // The Seam section of the properties stack
@@ -413,7 +428,11 @@ struct CurvatureActions {
 };
 CurvatureActions draw_curvature(const CurvatureContext& context);
 
-// "Fix direction", "Extremes" and "Merge": 0, 1 or 2 when clicked.
+// The Curvature header: closed or open as the comb is shown until first resolved, then as
+// the user leaves it; true when the section shows.
+bool curvature_header(const theme::Palette& palette, InspectorLayout& layout, bool show_comb);
+
+// "Fix direction", "Extremes" and "Merge" at the foot of the stack: 0, 1 or 2 when clicked.
 std::optional<std::uint8_t> draw_path_actions(const theme::Palette& palette);
 
 }  // namespace quillery::ui::inspector

@@ -104,7 +104,7 @@ KeyField key_field(const theme::Palette& p, const std::optional<std::string>& ke
 
 }  // namespace
 
-MetricsActions draw_metrics(const MetricsContext& c, side::InspectorState& state) {
+static MetricsActions metrics_body(const MetricsContext& c, side::InspectorState& state) {
     const theme::Palette& p = *c.palette;
     MetricsActions a;
     const float row = ImGui::GetContentRegionAvail().x;
@@ -137,6 +137,12 @@ MetricsActions draw_metrics(const MetricsContext& c, side::InspectorState& state
             key_field(p, c.edited->width_key, "=H+10", "chasse", c.drifted[2]),
         };
     }
+    return a;
+}
+
+MetricsActions draw_metrics(const MetricsContext& c, side::InspectorState& state) {
+    MetricsActions a;
+    section_frame([&] { a = metrics_body(c, state); });
     return a;
 }
 

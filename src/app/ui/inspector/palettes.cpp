@@ -212,4 +212,13 @@ PaletteActions draw_palettes(const PaletteContext& context, ColourState& state) 
     return actions;
 }
 
+PaletteActions draw_palette_section(const PaletteContext& context, ColourState& state, bool& open) {
+    PaletteActions actions;
+    ImGui::PushID("palette-section");
+    if (header(*context.palette, lang::tr("Couleurs", "Colours"), open))
+        section_frame([&] { actions = draw_palettes(context, state); });
+    ImGui::PopID();
+    return actions;
+}
+
 }  // namespace quillery::ui::inspector

@@ -105,7 +105,7 @@ void curvature_buttons(const CurvatureContext& c, CurvatureActions& a) {
 
 // ---- Background image ----
 
-ImageActions draw_background_image(const ImageContext& c) {
+static ImageActions background_image_body(const ImageContext& c) {
     const theme::Palette& p = *c.palette;
     ImageActions a;
     common::section_title(p, lang::tr("Image de fond", "Background image"));
@@ -139,7 +139,7 @@ ImageActions draw_background_image(const ImageContext& c) {
 
 // ---- Guides ----
 
-GuidesActions draw_guides(const GuidesContext& c) {
+static GuidesActions guides_body(const GuidesContext& c) {
     const theme::Palette& p = *c.palette;
     GuidesActions a;
     auto rows = [&](const std::vector<model::Guide>& list, std::uint8_t kind) {
@@ -171,7 +171,7 @@ GuidesActions draw_guides(const GuidesContext& c) {
 
 // ---- Kerning ----
 
-KerningActions draw_kerning(const KerningContext& c) {
+static KerningActions kerning_body(const KerningContext& c) {
     const theme::Palette& p = *c.palette;
     KerningActions a;
     for (const KernPair& pair : c.pairs) {
@@ -203,7 +203,7 @@ KerningActions draw_kerning(const KerningContext& c) {
 
 // ---- Interpolation ----
 
-InterpolationActions draw_interpolation(const InterpolationContext& c) {
+static InterpolationActions interpolation_body(const InterpolationContext& c) {
     const theme::Palette& p = *c.palette;
     if (c.issue) {
         common::note_label(p[theme::Warning], *c.issue);
@@ -222,7 +222,7 @@ InterpolationActions draw_interpolation(const InterpolationContext& c) {
 
 // ---- Curvature ----
 
-CurvatureActions draw_curvature(const CurvatureContext& c) {
+static CurvatureActions curvature_body(const CurvatureContext& c) {
     const theme::Palette& p = *c.palette;
     CurvatureActions a;
     CurvatureSettings s = c.settings;
@@ -247,7 +247,7 @@ CurvatureActions draw_curvature(const CurvatureContext& c) {
 
 // ---- Path actions ----
 
-std::optional<std::uint8_t> draw_path_actions(const theme::Palette& p) {
+static std::optional<std::uint8_t> path_actions_body(const theme::Palette& p) {
     std::optional<std::uint8_t> clicked;
     if (hover_text(common::palette_button(p, lang::tr("Corriger le sens", "Fix direction")),
                    common::mac_shortcut("Ctrl+Shift+R"))
@@ -259,6 +259,66 @@ std::optional<std::uint8_t> draw_path_actions(const theme::Palette& p) {
     if (hover_text(common::accent_button(p, lang::tr("Fusionner", "Merge")), common::mac_shortcut("Ctrl+Shift+O")).clicked)
         clicked = 2;
     return clicked;
+}
+
+ImageActions draw_background_image(const ImageContext& c) {
+    ImageActions a;
+    section_frame([&] { a = background_image_body(c); });
+    return a;
+}
+
+GuidesActions draw_guides(const GuidesContext& c) {
+    GuidesActions a;
+    section_frame([&] { a = guides_body(c); });
+    return a;
+}
+
+KerningActions draw_kerning(const KerningContext& c) {
+    KerningActions a;
+    section_frame([&] { a = kerning_body(c); });
+    return a;
+}
+
+InterpolationActions draw_interpolation(const InterpolationContext& c) {
+    InterpolationActions a;
+    section_frame([&] { a = interpolation_body(c); });
+    return a;
+}
+
+CurvatureActions draw_curvature(const CurvatureContext& c) {
+    CurvatureActions a;
+    section_frame([&] { a = curvature_body(c); });
+    return a;
+}
+
+std::optional<std::uint8_t> draw_path_actions(const theme::Palette& p) {
+    ImGui::Dummy(ImVec2(0.f, 6.f));
+    std::optional<std::uint8_t> clicked;
+    section_frame([&] { clicked = path_actions_body(p); });
+    return clicked;
+}
+
+bool curvature_header(const theme::Palette& p, InspectorLayout& layout, bool show_comb) {
+    if (!layout.curvature_open) layout.curvature_open = show_comb;
+    bool open = *layout.curvature_open;
+    const bool shown = header(p, lang::tr("Courbure", "Curvature"), open);
+    layout.curvature_open = open;
+    return shown;
+}
+
+void no_active_glyph_note(const theme::Palette& p) {
+    section_frame([&] {
+        common::paragraph(p, lang::tr("Aucun glyphe actif\u00a0: ouvrez-en un depuis la vue Fonte, ou tapez du texte "
+                                      "avec l’outil Texte.",
+                                      "No active glyph: open one from the Font view, or type text with the Text tool."));
+    });
+}
+
+void no_target_note(const theme::Palette& p) {
+    section_frame([&] {
+        common::tinted_label(p, lang::tr("Aucun glyphe sélectionné\u00a0: cliquez une case de la grille.",
+                                         "No glyph selected: click a cell in the grid."));
+    });
 }
 
 }  // namespace quillery::ui::inspector

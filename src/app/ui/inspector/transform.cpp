@@ -101,7 +101,7 @@ void rotate_slant_row(const theme::Palette& p, float row, InspectorLayout& layou
 
 }  // namespace
 
-TransformActions draw_transform(const TransformContext& c, InspectorLayout& layout) {
+static TransformActions transform_body(const TransformContext& c, InspectorLayout& layout) {
     TransformActions a;
     const theme::Palette& p = *c.palette;
     common::tinted_label(p, c.on_selection ? lang::tr("Sélection", "Selection") : lang::tr("Calque entier", "Whole layer"));
@@ -111,6 +111,12 @@ TransformActions draw_transform(const TransformContext& c, InspectorLayout& layo
     move_row(p, row, layout, a);
     scale_row(p, row, layout, a);
     rotate_slant_row(p, row, layout, a);
+    return a;
+}
+
+TransformActions draw_transform(const TransformContext& c, InspectorLayout& layout) {
+    TransformActions a;
+    section_frame([&] { a = transform_body(c, layout); });
     return a;
 }
 
