@@ -412,17 +412,12 @@ public:
     // The Poster view: its state, the requests waiting for the font build and the step of
     // the poster change under way; made on first use (app/app/poster.h: `poster_view`).
     std::shared_ptr<ui::poster::PosterView> poster_state;
-    // The kerning entry a gesture on a pair's field writes: chosen at its first step, so
-    // that a value that removes an exception does not then write over the groups' entry.
-    std::optional<std::pair<std::string, std::string>> kern_target;
     // Holds `entry` as the pending step of a field gesture, replacing any earlier one.
     void hold_field_step(UndoEntry entry);
     // Pushes the pending step when the font no longer equals it; true when it did.
     bool settle_field_step();
     // Ends the gesture of field `id`: the next change of any field starts a new step.
     void end_field_gesture(std::uint64_t id);
-    // The box of the contours of the glyph's displayed layer, components left out.
-    std::optional<geom::Rect> layer_contour_bounds(std::size_t glyph_index) const;
     // A guide at the centre of the node selection (else half the advance and half the
     // x-height) in the open glyph's edited layer, or among the current master's guides.
     void add_symmetry_guide(bool global, double angle);

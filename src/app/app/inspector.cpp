@@ -9,6 +9,7 @@
 #include "app/app/app.h"
 #include "app/app/brush_tool.h"
 #include "app/app/font_edit.h"
+#include "app/app/inspector.h"
 #include "app/app/lookups.h"
 #include "app/app/panels.h"
 #include "app/lang/lang.h"
@@ -80,17 +81,17 @@ void App::end_field_gesture(std::uint64_t id) {
     pending_field.reset();
 }
 
-std::optional<geom::Rect> App::layer_contour_bounds(std::size_t glyph_index) const {
-    const model::Font& font = doc().font;
+std::optional<geom::Rect> layer_contour_bounds(const App& app, std::size_t glyph_index) {
+    const model::Font& font = app.doc().font;
     if (glyph_index >= font.glyphs.size()) return std::nullopt;
     const model::Glyph& glyph = font.glyphs[glyph_index];
-    const Document& d = doc();
+    const Document& d = app.doc();
     const bool override_here = d.view == View::Edit && d.layer_override && glyph.layers.contains(*d.layer_override);
     auto it = glyph.layers.find(override_here ? *d.layer_override : d.master_id);
     if (it == glyph.layers.end()) return std::nullopt;
     // An inked layer is measured as drawn, from the display layer inked once per change.
-    if (it->second.ink && it->first == edit_layer_id()) {
-        if (const auto drawn = display_layer(*this, glyph_index)) return edit::selection_bounds(*drawn, {});
+    if (it->second.ink && it->first == app.edit_layer_id()) {
+        if (const auto drawn = display_layer(app, glyph_index)) return edit::selection_bounds(*drawn, {});
     }
     return edit::selection_bounds(it->second, {});
 }

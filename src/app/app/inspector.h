@@ -1,5 +1,7 @@
 // The inspector: the upper region of the right dock, whose sections show and edit what
-// the current view holds (not part of the module's interface).
+// the current view holds (not part of the module's interface). The sections draw in
+// app/ui/inspector from what they are handed; the functions here build what each is
+// handed and apply what it returns through the App's undo steps.
 #pragma once
 
 #include <cstdint>
@@ -15,53 +17,31 @@
 #include "app/app/app.h"
 #include "app/app/panels.h"
 #include "app/ui/common/common.h"
+#include "app/ui/inspector/inspector.h"
 #include "core/curvature/curvature.h"
+
+namespace quillery::app {
+
+// The box of the contours of the glyph's displayed layer, components left out.
+std::optional<geom::Rect> layer_contour_bounds(const App& app, std::size_t glyph_index);
+
+}  // namespace quillery::app
 
 namespace quillery::ui::side {
 
-// A frame without fill or border: `x` inside on the left and on the right, `y` above and
-// below the body.
-template <class F>
-void framed(float x, float top, float bottom, F&& body) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    ImGui::Dummy(ImVec2(0.f, top));
-    ImGui::Indent(x);
-    const float work = window->WorkRect.Max.x;
-    const float content = window->ContentRegionRect.Max.x;
-    window->WorkRect.Max.x -= x;
-    window->ContentRegionRect.Max.x -= x;
-    body();
-    window->WorkRect.Max.x = work;
-    window->ContentRegionRect.Max.x = content;
-    ImGui::Unindent(x);
-    ImGui::Dummy(ImVec2(0.f, bottom));
-}
-
-template <class F>
-void section_frame(F&& body) {
-    framed(10.f, 8.f, 8.f, std::forward<F>(body));
-}
-
-// A header over a body, its open state in `flag`.
-template <class F>
-void header_section(const app::App& app, std::string_view title, bool& flag, F&& body) {
-    bool open = flag;
-    ui::common::section_header(app.palette, title, open);
-    flag = open;
-    if (open) section_frame(std::forward<F>(body));
-}
-
+// The frames of the sections and the last item's response live with the sections that
+// draw what they are handed (app/ui/inspector).
+using ui::inspector::framed;
+using ui::inspector::last_item_response;
+using ui::inspector::section_frame;
 
 // The upper region's content for the current view and its selected tab.
 void inspector(app::App& app, std::size_t tab);
 
-// The toolkit's last item as a response: hovered, clicked, held and focused while active,
-// changed as told.
-common::Response last_item_response(bool changed);
 // The Edit view's Properties tab.
 void properties_stack(app::App& app);
 // "No active glyph: …", in a section frame.
-void no_active_glyph_note(const theme::Palette& p);
+using ui::inspector::no_active_glyph_note;
 
 // The identity fields (name, code points, both groups) follow the inspected glyph: loaded
 // when another glyph comes to be inspected, or once a commit asked for the model's form.
@@ -70,16 +50,6 @@ void load_identity_fields(app::App& app, std::size_t glyph_index);
 // The Glyph tabs: a note without target, the batch section for several, else the identity
 // of the one glyph, its components and its anchors.
 void glyph_sections(app::App& app);
-// What the identity section is handed for its glyph, taken before it draws.
-struct IdentityContext {
-    std::size_t glyph = 0;
-    std::string name;       // as at the start of the frame
-    std::string master_id;
-    bool empty = false;     // no layer in the current master, or one without contour or component
-    std::optional<std::string> issue;  // the interpolation problem, in the interface language
-    ui::draw::SharedGhost ghost;       // the empty glyph's ghost, when one is proposed
-};
-void glyph_identity(app::App& app, const IdentityContext& context);
 // Renames the glyph from a typed text (trimmed); true when it was renamed. An empty or
 // taken name is refused with a status message and the Name field shows the name again.
 bool rename_glyph(app::App& app, std::size_t glyph_index, std::string_view text);
@@ -98,14 +68,11 @@ void master_layers_command(app::App& app, std::uint8_t command);
 // One whole-font undo step labelled `label` around `change`, kept only when the font changed;
 // true when it did (the font is then touched).
 bool colour_step(app::App& app, std::string_view label, const std::function<void(model::Font&)>& change);
-// The Colour section of one glyph: its colour layers and fallback, the glyph it is a layer of,
-// or the way to make it a colour glyph. `selection` is the editor's contour selection when the
-// Edit view shows this glyph, and the counts are those of its current master's layer.
-void color_section(app::App& app, std::size_t glyph_index, const std::set<std::size_t>& selection,
-                   std::size_t contours, std::size_t components);
-void make_color_form(app::App& app, std::size_t glyph_index, const std::set<std::size_t>& selection,
-                     std::size_t contours, std::size_t components);
-void add_layer_menu(app::App& app, std::size_t glyph_index, const std::string& name);
+// The Colour header and section of one glyph (app/ui/inspector `draw_colour`), its actions
+// applied as whole-font steps.
+void colour_section(app::App& app, std::size_t glyph_index);
+// The palette section under the "Colours" header of the Font view's dock.
+void palette_header_section(app::App& app);
 // The font's palettes: chooser, colours with picker, hexadecimal field and usage, actions.
 void palette_section(app::App& app);
 
@@ -115,8 +82,9 @@ void font_summary(app::App& app);
 void masters_list(app::App& app);
 void category_filter(app::App& app);
 
-// The sections of the properties stack, for the glyph and its edited layer `layer_id`.
-// `bearings` are the shown layer's side bearings (none without a drawing).
+// The sections of the properties stack, for the glyph and its edited layer `layer_id`, each
+// in its frame under the header the stack drew. `bearings` are the shown layer's side
+// bearings (none without a drawing).
 void metrics_section(app::App& app, std::size_t glyph_index, const std::string& layer_id, const model::Layer& shown,
                      const std::optional<std::pair<double, double>>& bearings);
 // How many times the properties stack measured side bearings (they are kept while the shown
@@ -133,16 +101,10 @@ void curvature_section(app::App& app, const std::vector<curvature::CurvatureJump
                        const std::set<std::pair<std::size_t, std::size_t>>& selection, std::size_t kinks,
                        std::size_t joins);
 void path_actions(app::App& app);
-// The Seam header and its body: the Spiro note for a selected spiro, else `seam_section`
-// with the selected seam's parameters or the next seam's.
+// The Seam header and its body (app/ui/inspector `draw_seam`): the selected seam changed in
+// every master of the glyph and solved again, one "Seam setting" step per gesture, or the
+// settings of the next seam; Sew and Unsew.
 void seam_stack_entry(app::App& app, std::size_t glyph_index, const std::string& layer_id, const model::Layer& layer);
-// The parameters of the selected seam (changed in every master of the glyph and solved
-// again, one "Seam setting" step per gesture) or, without one, of the next seam (the
-// settings); then Sew, Unsew and the Seam tool's help.
-void seam_section(app::App& app, const std::optional<model::Seam>& selected, seam::Params& params,
-                  std::size_t glyph_index, const std::string& layer_id);
-// In place of the settings when the selected seam is a spiro: what it does, and Unsew.
-void spiro_note(app::App& app);
 
 // A transformation button of the Transform section: 0 Move, 1 Scale, 2 Rotate left,
 // 3 Rotate right, 4 Slant, with the section's parameters; `label` is recorded as the

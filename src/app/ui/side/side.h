@@ -87,6 +87,9 @@ struct InspectorLayout {
     double scale_percent = 110.0;
     double rotation_angle = 5.0;
     double slant_angle = 12.0;
+    // The kerning entry a gesture on a pair's field writes: chosen at its first step, so
+    // that a value that removes an exception does not then write over the groups' entry.
+    std::optional<std::pair<std::string, std::string>> kern_target;
 };
 
 // A font-wide count of the dock for one document, revision and master.
