@@ -124,7 +124,10 @@ struct ApplyStep {
 
 void objects_panel(app::App& app) {
     ensure_board(app);
-    const ObjectsActions actions = draw_objects(inspector_context(app), app.board);
+    apply_objects(app, draw_objects(inspector_context(app), app.board));
+}
+
+void apply_objects(app::App& app, const ObjectsActions& actions) {
     for (const ObjectStep& s : actions.steps) std::visit(ApplyStep{app, actions.index}, s);
     if (actions.send) open_send_dialog(app);
     if (actions.duplicate) duplicate_selection(app);

@@ -13,6 +13,9 @@ namespace quillery::ui::board {
 
 // The properties of the selected objects; a numeric or text field's gesture is one undo step.
 void objects_panel(app::App& app);
+// Applies what the object inspector asked: its steps in order (a field gesture's first change
+// holds one undo step, kept when the field lets go if the font changed), then its buttons.
+void apply_objects(app::App& app, const ObjectsActions& actions);
 // The current board's name and counts, the ways to place things on it, its export.
 void boards_panel(app::App& app);
 // The send-to-glyph window while it is open.
