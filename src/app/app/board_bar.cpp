@@ -100,8 +100,9 @@ void options_bar(app::App& app) {
 
 void dialogs(app::App& app) {
     ensure_board(app);
-    const DialogsContext context{&app.palette, &app.doc().font, &current_board(app), selection_bounds(app),
-                                 send_context(app)};
+    // The place window puts the glyph beside the selection.
+    const DialogsContext context{&app.palette, &app.doc().font, &current_board(app),
+                                 app.board.place_open ? selection_bounds(app) : std::nullopt, send_context(app)};
     const DialogsActions actions = draw_dialogs(context, app.board);
     apply_send(app, actions.send);
     if (actions.rename) rename_board(app, *actions.rename);

@@ -20,8 +20,10 @@ using quillery::board::GlyphCopy;
 using quillery::board::Picture;
 using quillery::board::TextLine;
 
+// The selection's bounds are shown for a selection of several objects.
 InspectorContext inspector_context(app::App& app) {
-    return InspectorContext{&app.palette, &app.doc().font, &current_board(app), selection_bounds(app)};
+    return InspectorContext{&app.palette, &app.doc().font, &current_board(app),
+                            app.board.item_selection.size() >= 2 ? selection_bounds(app) : std::nullopt};
 }
 
 void field_changed(app::App& app, std::string_view french, std::string_view english) {
