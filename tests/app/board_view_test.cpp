@@ -54,7 +54,7 @@ ub::CanvasInput at(Fixture& f, Point p) {
 
 void frame(Fixture& f, ub::CanvasInput in) {
     const std::vector<ub::BoardItem> items = f.board().items;
-    ub::canvas_input(f.app, in, items, ub::Mapping{ImVec2(0.f, 0.f), 1.f}, std::nullopt);
+    ub::canvas_input(f.app, in, items, std::nullopt);
 }
 
 TEST(BoardView, FitOfEmptyAndTinyBoardsStaysInRange) {

@@ -27,12 +27,6 @@ bool same_font(const model::Font& a, const model::Font& b) {
     return ta && tb && *ta == *tb;
 }
 
-void empty_selections(BoardView& view) {
-    view.item_selection.clear();
-    view.path_selection.clear();
-    view.node_selection.clear();
-}
-
 }  // namespace
 
 // ---- Boards and steps ----

@@ -108,8 +108,6 @@ bool import_svg(app::App& app, std::string_view text, std::string_view display_n
 // ---- Send to glyph ----
 
 void open_send_dialog(app::App& app);
-// The invalid-name text of the send dialog.
-std::string invalid_name_text();
 bool send_selection(app::App& app, const std::vector<std::size_t>& items, const std::optional<Staff>& staff);
 
 // ---- The objects list: selecting and locking, duplication ----
@@ -135,64 +133,31 @@ void insert_pasted(app::App& app, std::vector<BoardItem> items);
 // The object moved by (dx, dy): a drawing's layer translated, other kinds' positions.
 void shift_item(BoardItem& item, double dx, double dy);
 
-// ---- The view ----
-
-// Board units (y up) to screen points (y down) and back, for one frame.
-struct Mapping {
-    ImVec2 origin;  // the board origin on screen
-    float zoom = 1.f;
-    ImVec2 to_screen(geom::Point p) const {
-        return ImVec2(origin.x + static_cast<float>(p.x) * zoom, origin.y - static_cast<float>(p.y) * zoom);
-    }
-    geom::Point to_board(ImVec2 s) const {
-        return geom::Point{(s.x - origin.x) / static_cast<double>(zoom), (origin.y - s.y) / static_cast<double>(zoom)};
-    }
-};
-Mapping mapping_of(const BoardView& view, ImVec2 canvas_min);
-
-// The pointer input of one frame on the objects canvas.
-struct CanvasInput {
-    bool hovered = false;
-    bool pressed = false;
-    bool held = false;
-    bool released = false;
-    bool double_clicked = false;
-    bool shift = false, alt = false, ctrl = false, space = false;
-    ImVec2 pointer_screen;
-    ImVec2 pointer_delta;
-    ImVec2 canvas_min;
-    BoardTool tool_at_start = BoardTool::Objects;
-};
+// ---- The view (its drawing is app/ui/board's) ----
 
 // The central view while the current view is Board: the rail, then the objects canvas or,
 // with a drawing tool chosen and the board mounted, the glyph editor on the free drawing.
 void view(app::App& app);
-// Fits the board (or the empty board's rectangle) into a canvas of that size.
-void fit(BoardView& view, const model::Font& font, const Board& board, ImVec2 canvas_size);
-// Press, drag, release and double-click of one frame; `items` as they were at its start,
-// `frame` the selection frame on screen.
-void canvas_input(app::App& app, const CanvasInput& in, const std::vector<BoardItem>& items, const Mapping& m,
+// Press, drag, release and double-click of one frame; `items` the board's as the frame
+// found them, `frame` the selection frame on screen.
+void canvas_input(app::App& app, const CanvasInput& in, const std::vector<BoardItem>& items,
                   std::optional<geom::Rect> frame);
 // A glyph editor tool for the free drawing: the selections emptied, the gesture ended.
 void choose_drawing_tool(app::App& app, editview::Tool tool);
 void choose_board_tool(app::App& app, BoardTool tool);
-// The glyph editor's rail rows that serve the free drawing (18 rows).
-const std::vector<editview::ToolRailEntry>& drawing_rows();
+// What the picture of the canvas is handed this frame.
+PaintContext paint_context(app::App& app);
 // The picture of the objects canvas.
 void paint(app::App& app, ImDrawList* dl, const Mapping& m, ImVec2 canvas_min, ImVec2 canvas_size);
-// Node and handle marks of the contours, the selected nodes in the accent.
-void paint_node_markers(ImDrawList* dl, const theme::Palette& p, const std::vector<model::Contour>& contours,
-                        const Mapping& m, const std::set<NodePair>& selection);
 
 // The glyph editor's context while it draws on the mounted board.
 editview::CanvasContext free_drawing_context(app::App& app);
-// The Board options of the options bar; its zoom and export group.
+// The Board options of the options bar.
 void options_bar(app::App& app);
-void zoom_group(app::App& app);
-// The windows of the board (rename, delete, place a glyph, export), once per frame.
+// The windows of the board (rename, delete, place a glyph, send, export), once per frame.
 void dialogs(app::App& app);
-// The export rows: the selection's copies and files, the resolution, the whole board.
-void export_panel(app::App& app);
+// Copies and writes what the export rows asked.
+void apply_export(app::App& app, const ExportActions& actions);
 
 // The lower dock's tabs of the Board view: the objects list (topmost first; a click
 // selects, a right click or a double click locks or unlocks) and the export panel.

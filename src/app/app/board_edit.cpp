@@ -303,12 +303,6 @@ bool import_svg(app::App& app, std::string_view text, std::string_view display_n
 
 // ---- Send to glyph ----
 
-std::string invalid_name_text() {
-    return lang::tr(
-        "Nom de glyphe invalide\u00a0: une lettre ASCII ou _ en tête, puis lettres, chiffres, point, tiret, soulignement.",
-        "Invalid glyph name: an ASCII letter or _ first, then letters, digits, period, hyphen, underscore.");
-}
-
 void open_send_dialog(app::App& app) {
     BoardView& view = app.board;
     const Board& board = current_board(app);

@@ -44,6 +44,80 @@ bool ascii_equal(std::string_view a, std::string_view b) {
     return true;
 }
 
+// "tool NAME": a board tool by its label in either language.
+void tool_words(app::App& app, const std::vector<std::string>& w) {
+    if (w.size() < 2) return;
+    static constexpr std::tuple<std::string_view, std::string_view, BoardTool> rows[] = {
+        {"Objets", "Objects", BoardTool::Objects}, {"Texte", "Text", BoardTool::Text},
+        {"Portée", "Staff", BoardTool::Staff},     {"Repère (Alt : vertical)", "Guide (Alt: vertical)", BoardTool::Guide},
+        {"Main", "Hand", BoardTool::Hand},         {"Zoom (Alt : réduire)", "Zoom (Alt: out)", BoardTool::Zoom},
+    };
+    for (const auto& [fr, en, tool] : rows)
+        if (ascii_equal(w[1], fr) || ascii_equal(w[1], en)) {
+            app.board.board_tool = tool;
+            return;
+        }
+}
+
+// "etool NAME": a drawing tool, else back to the Objects tool.
+void drawing_tool_words(app::App& app, const std::vector<std::string>& w) {
+    using editview::Tool;
+    static constexpr std::pair<std::string_view, Tool> names[] = {
+        {"select", Tool::Select}, {"pen", Tool::Pen},       {"brush", Tool::Brush},   {"spiro", Tool::Spiro},
+        {"eraser", Tool::Eraser}, {"pencil", Tool::Pencil}, {"smooth", Tool::Smooth}, {"rect", Tool::Rect},
+    };
+    if (w.size() > 1)
+        for (auto [name, tool] : names)
+            if (w[1] == name) {
+                choose_drawing_tool(app, tool);
+                return;
+            }
+    choose_board_tool(app, BoardTool::Objects);
+}
+
+// "apply [GLYPH|master]": the selected guides applied through the first selected staff.
+void apply_words(app::App& app, const std::vector<std::string>& w) {
+    const BoardView& view = app.board;
+    const Board& board = current_board(app);
+    std::optional<Staff> staff;
+    std::vector<model::Guide> guides;
+    for (std::size_t i : view.item_selection) {
+        if (i >= board.items.size()) continue;
+        if (const auto* s = std::get_if<Staff>(&board.items[i]); s && !staff) staff = *s;
+        if (const auto* g = std::get_if<model::Guide>(&board.items[i])) guides.push_back(*g);
+    }
+    if (!staff) return;
+    std::optional<std::string> target;
+    if (w.size() > 1 && w[1] != "master") target = w[1];
+    const std::size_t n = apply_guides(app, staff, guides, target);
+    print_err(fmt::format("board apply : {} repères · {}\n", n, view.board_message));
+}
+
+// "send GLYPH [asis] [add]": the selection sent, on the staff under it unless "asis".
+void send_words(app::App& app, const std::vector<std::string>& w) {
+    if (w.size() < 2) return;
+    BoardView& view = app.board;
+    view.target_name = w[1];
+    view.send_on_staff = std::ranges::find(w, "asis") == w.end();
+    view.send_replace = std::ranges::find(w, "add") == w.end();
+    const std::vector<std::size_t> items(view.item_selection.begin(), view.item_selection.end());
+    const std::optional<Staff> staff = view.send_on_staff ? staff_under_selection(app) : std::nullopt;
+    send_selection(app, items, staff);
+    print_err(fmt::format("board send : {}\n", view.board_message));
+}
+
+// "dissolve N": the drawing N opened in the free drawing (a number out of range clamped).
+void dissolve_words(app::App& app, const std::vector<std::string>& w) {
+    const auto n = number_at(w, 1);
+    if (!n) return;
+    std::size_t index = 0;
+    if (std::isnan(*n) || *n <= 0.0) index = 0;
+    else if (*n >= static_cast<double>(std::numeric_limits<std::size_t>::max()))
+        index = std::numeric_limits<std::size_t>::max();
+    else index = static_cast<std::size_t>(*n);
+    open_in_free_drawing(app, index);
+}
+
 }  // namespace
 
 std::string canvas_line(app::App& app) {
@@ -92,30 +166,9 @@ void scenario(app::App& app, const std::vector<std::string>& w) {
         view.node_selection.clear();
         view.fit_request = true;
     } else if (command == "tool") {
-        if (w.size() < 2) return;
-        static constexpr std::tuple<std::string_view, std::string_view, BoardTool> rows[] = {
-            {"Objets", "Objects", BoardTool::Objects}, {"Texte", "Text", BoardTool::Text},
-            {"Portée", "Staff", BoardTool::Staff},     {"Repère (Alt : vertical)", "Guide (Alt: vertical)", BoardTool::Guide},
-            {"Main", "Hand", BoardTool::Hand},         {"Zoom (Alt : réduire)", "Zoom (Alt: out)", BoardTool::Zoom},
-        };
-        for (const auto& [fr, en, tool] : rows)
-            if (ascii_equal(w[1], fr) || ascii_equal(w[1], en)) {
-                view.board_tool = tool;
-                return;
-            }
+        tool_words(app, w);
     } else if (command == "etool") {
-        using editview::Tool;
-        static constexpr std::pair<std::string_view, Tool> names[] = {
-            {"select", Tool::Select}, {"pen", Tool::Pen},       {"brush", Tool::Brush},   {"spiro", Tool::Spiro},
-            {"eraser", Tool::Eraser}, {"pencil", Tool::Pencil}, {"smooth", Tool::Smooth}, {"rect", Tool::Rect},
-        };
-        if (w.size() > 1)
-            for (auto [name, tool] : names)
-                if (w[1] == name) {
-                    choose_drawing_tool(app, tool);
-                    return;
-                }
-        choose_board_tool(app, BoardTool::Objects);
+        drawing_tool_words(app, w);
     } else if (command == "staff") {
         add_staff(app, {at(1), at(2)});
         view.fit_request = true;
@@ -135,19 +188,7 @@ void scenario(app::App& app, const std::vector<std::string>& w) {
         place_image(app, w[1], {at(2), at(3)});
         view.fit_request = true;
     } else if (command == "apply") {
-        const Board& board = current_board(app);
-        std::optional<Staff> staff;
-        std::vector<model::Guide> guides;
-        for (std::size_t i : view.item_selection) {
-            if (i >= board.items.size()) continue;
-            if (const auto* s = std::get_if<Staff>(&board.items[i]); s && !staff) staff = *s;
-            if (const auto* g = std::get_if<model::Guide>(&board.items[i])) guides.push_back(*g);
-        }
-        if (!staff) return;
-        std::optional<std::string> target;
-        if (w.size() > 1 && w[1] != "master") target = w[1];
-        const std::size_t n = apply_guides(app, staff, guides, target);
-        print_err(fmt::format("board apply : {} repères · {}\n", n, view.board_message));
+        apply_words(app, w);
     } else if (command == "canvas") {
         print_err(canvas_line(app));
     } else if (command == "select") {
@@ -163,23 +204,9 @@ void scenario(app::App& app, const std::vector<std::string>& w) {
         open_send_dialog(app);
         if (w.size() > 1) view.target_name = w[1];
     } else if (command == "send") {
-        if (w.size() < 2) return;
-        view.target_name = w[1];
-        view.send_on_staff = std::ranges::find(w, "asis") == w.end();
-        view.send_replace = std::ranges::find(w, "add") == w.end();
-        const std::vector<std::size_t> items(view.item_selection.begin(), view.item_selection.end());
-        const std::optional<Staff> staff = view.send_on_staff ? staff_under_selection(app) : std::nullopt;
-        send_selection(app, items, staff);
-        print_err(fmt::format("board send : {}\n", view.board_message));
+        send_words(app, w);
     } else if (command == "dissolve") {
-        const auto n = number_at(w, 1);
-        if (!n) return;
-        std::size_t index = 0;
-        if (std::isnan(*n) || *n <= 0.0) index = 0;
-        else if (*n >= static_cast<double>(std::numeric_limits<std::size_t>::max()))
-            index = std::numeric_limits<std::size_t>::max();
-        else index = static_cast<std::size_t>(*n);
-        open_in_free_drawing(app, index);
+        dissolve_words(app, w);
     } else if (command == "exportsel") {
         if (w.size() < 3) return;
         const bool ok = export_selection_file(app, w[1], joined_from(w, 2));
