@@ -38,12 +38,6 @@ namespace quillery::app {
 namespace common = ui::common;
 using theme::Palette;
 
-namespace {
-
-void line(ImVec2 a, ImVec2 b, const Palette& p) { ImGui::GetWindowDrawList()->AddLine(a, b, p.u32(theme::Border)); }
-
-}  // namespace
-
 // Grey textures for the OpenGL renderer: the grey level in every colour channel, opaque.
 std::unique_ptr<ui::draw::ImageCache> gl_image_cache() {
     auto make = [](const ui::draw::ImageCache::Grey& image, const std::string&) -> ImTextureID {
@@ -62,25 +56,13 @@ std::unique_ptr<ui::draw::ImageCache> gl_image_cache() {
     return std::make_unique<ui::draw::ImageCache>(make, free);
 }
 
-namespace {
-
-// The whole rectangle of the toolkit's current window, margins included.
-ImRect window_rect() {
-    const ImGuiWindow* window = ImGui::GetCurrentWindow();
-    return ImRect(window->Pos, ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y));
-}
-
-}  // namespace
-
 void top_bar_strip(const Palette& p, App& app) {
-    const ImRect r = window_rect();
-    line(ImVec2(r.Min.x, r.Max.y - 0.5f), ImVec2(r.Max.x, r.Max.y - 0.5f), p);
+    ui::shell::rule(p, ui::shell::Edge::Bottom);
     top_bar(app, p);
 }
 
 void status_bar_strip(const Palette& p, App& app) {
-    const ImRect r = window_rect();
-    line(ImVec2(r.Min.x, r.Min.y + 0.5f), ImVec2(r.Max.x, r.Min.y + 0.5f), p);
+    ui::shell::rule(p, ui::shell::Edge::Top);
     ui::statusbar::Context context{.palette = &p, .font = &app.doc().font, .status = app.status};
     const std::string layer_id = app.doc().view == View::Edit ? app.edit_layer_id() : std::string();
     if (app.doc().view == View::Edit) {

@@ -1,7 +1,6 @@
 // View › Ghost reference font: a font file, the built-in Inter, the free collection, and
 // what is current.
 #include <fmt/format.h>
-#include <imgui.h>
 
 #include "app/app/app.h"
 #include "app/app/ghosts.h"
@@ -30,18 +29,13 @@ void reference_menu(app::App& app, const std::string& name, const std::string& l
     submenu(ctx, lang::tr("Collection libre (OFL, téléchargée à la demande)", "Free collection (OFL, downloaded on demand)"),
             [&] { collection_menu(app, ctx); });
     separator(ctx);
-    // Two plain labels, never indexed by the search.
-    if (ctx.mode != MenuMode::Draw) return;
     const std::string current = fmt::format("{} {} \u00b7 {}", lang::tr("Référence actuelle\u00a0:", "Current reference:"),
                                             name, licence);
-    ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(app.palette.u32(theme::Text)), "%s", current.c_str());
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 360.f);
-    ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(app.palette.u32(theme::SecondaryText)), "%s",
-                       lang::tr("Un fantôme adopté garde en note le nom et la licence de la référence\u00a0: à redessiner "
-                                "avant de diffuser.",
-                                "An adopted ghost keeps the reference\u2019s name and licence in its note: redraw before "
-                                "releasing."));
-    ImGui::PopTextWrapPos();
+    label_and_note(ctx, app.palette, current,
+                   lang::tr("Un fantôme adopté garde en note le nom et la licence de la référence\u00a0: à redessiner "
+                            "avant de diffuser.",
+                            "An adopted ghost keeps the reference\u2019s name and licence in its note: redraw before "
+                            "releasing."));
 }
 
 }  // namespace quillery::menus

@@ -298,10 +298,8 @@ bool measuring(app::App& app) {
         }
     }
     if (!app.measure_task) return false;
-    ImGui::Dummy(ImVec2(10.f, 1.f));
-    ImGui::SameLine(0.f, 0.f);
     const auto& t = app.measure_task->tache;
-    if (tache::progress_ui(app.palette, t.label, *t.progress, t.started)) {
+    if (tache::progress_ui(app.palette, t.label, *t.progress, t.started, 10.f)) {
         app.measure_task->tache.cancel();
         app.measure_task.reset();
         state.list_sort_direction = 2;

@@ -93,4 +93,11 @@ bool progress_ui(const theme::Palette& palette, std::string_view label, const Pr
     return cancel.clicked;
 }
 
+bool progress_ui(const theme::Palette& palette, std::string_view label, const Progress& progress,
+                 std::chrono::steady_clock::time_point start, float indent) {
+    ImGui::Dummy(ImVec2(indent, 1.f));
+    ImGui::SameLine(0.f, 0.f);
+    return progress_ui(palette, label, progress, start);
+}
+
 }  // namespace quillery::tache

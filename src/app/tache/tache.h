@@ -41,6 +41,9 @@ std::string progress_bar_name(std::string_view label, std::string_view text);
 // True when Cancel was clicked this frame; the caller sets the cancel flag.
 bool progress_ui(const theme::Palette& palette, std::string_view label, const Progress& progress,
                  std::chrono::steady_clock::time_point start);
+// The same line after an indent of `indent` points.
+bool progress_ui(const theme::Palette& palette, std::string_view label, const Progress& progress,
+                 std::chrono::steady_clock::time_point start, float indent);
 
 // Texts of the poll, French in both languages.
 inline constexpr const char* silent_end_text = "le calcul s'est arrêté sans réponse";

@@ -129,6 +129,16 @@ void plain_label(const MenuCtx& ctx, const theme::Palette& p, std::string_view t
     if (ctx.mode == MenuMode::Draw) ui::common::tinted_label(p, text);
 }
 
+void label_and_note(const MenuCtx& ctx, const theme::Palette& p, std::string_view label, std::string_view note) {
+    if (ctx.mode != MenuMode::Draw) return;
+    ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(p.u32(theme::Text)), "%.*s", static_cast<int>(label.size()),
+                       label.data());
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 360.f);
+    ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(p.u32(theme::SecondaryText)), "%.*s", static_cast<int>(note.size()),
+                       note.data());
+    ImGui::PopTextWrapPos();
+}
+
 void search_field(const MenuCtx& ctx, const theme::Palette& p, Search& search) {
     if (ctx.mode != MenuMode::Draw) return;
     ImGui::SetNextItemWidth(300.f);

@@ -68,6 +68,9 @@ float menu_max_height(float screen_height);
 // A separator line and a plain label, laid out in Draw mode only.
 void separator(const MenuCtx& ctx);
 void plain_label(const MenuCtx& ctx, const theme::Palette& p, std::string_view text);
+// Two plain labels, never indexed by the search (Draw mode only): a line in the text colour,
+// then a note in the secondary colour wrapped at 360 points.
+void label_and_note(const MenuCtx& ctx, const theme::Palette& p, std::string_view label, std::string_view note);
 
 // The search field at the top of the Help menu and its results (drawn in Draw mode only):
 // typing edits `search.query`; a chosen result becomes `search.request`, the query is

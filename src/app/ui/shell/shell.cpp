@@ -126,4 +126,11 @@ float fitted_zoom(float zoom, int w, int h) {
     return zoom;
 }
 
+void rule(const theme::Palette& p, Edge edge) {
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const float y = edge == Edge::Top ? window->Pos.y + 0.5f : window->Pos.y + window->Size.y - 0.5f;
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(window->Pos.x, y), ImVec2(window->Pos.x + window->Size.x, y),
+                                        p.u32(theme::Border));
+}
+
 }  // namespace quillery::ui::shell

@@ -46,6 +46,11 @@ struct Context {
 // Draws the panels of the main viewport in their order, each with its body.
 void draw(const Context& context);
 
+// The one-point border line along the top or bottom edge of the toolkit's current window
+// (the top bar's lower edge, the status bar's upper edge).
+enum class Edge : unsigned char { Top, Bottom };
+void rule(const theme::Palette& p, Edge edge);
+
 // The keyboard-focus ring: 2 points of accent, 1 point outside the focused widget, over
 // every panel and window.
 void focus_ring(const theme::Palette& p);
