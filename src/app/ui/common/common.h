@@ -314,4 +314,10 @@ private:
 // start at the height of a button.
 void side_section(std::int8_t margin, const std::function<void(WrapRow&)>& content);
 
+// A frame without fill or border: `x` inside on the left and on the right, `top` above and
+// `bottom` below the body (the inspector's sections sit in one).
+void framed(float x, float top, float bottom, const std::function<void()>& body);
+// The inspector's section frame: 10 points aside, 8 above and below.
+void section_frame(const std::function<void()>& body);
+
 }  // namespace quillery::ui::common

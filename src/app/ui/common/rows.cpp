@@ -51,4 +51,21 @@ void side_section(std::int8_t margin, const std::function<void(WrapRow&)>& conte
     ImGui::Dummy(ImVec2(0.f, 12.f));
 }
 
+void framed(float x, float top, float bottom, const std::function<void()>& body) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGui::Dummy(ImVec2(0.f, top));
+    ImGui::Indent(x);
+    const float work = window->WorkRect.Max.x;
+    const float content = window->ContentRegionRect.Max.x;
+    window->WorkRect.Max.x -= x;
+    window->ContentRegionRect.Max.x -= x;
+    body();
+    window->WorkRect.Max.x = work;
+    window->ContentRegionRect.Max.x = content;
+    ImGui::Unindent(x);
+    ImGui::Dummy(ImVec2(0.f, bottom));
+}
+
+void section_frame(const std::function<void()>& body) { framed(10.f, 8.f, 8.f, body); }
+
 }  // namespace quillery::ui::common

@@ -418,23 +418,7 @@ SectionActions crossing_section(const SectionContext& cx, double& threshold) {
 
 namespace {
 
-// A frame without fill or border: `x` inside on the left and on the right, `top` and `bottom`
-// above and below the body (the inspector's sections sit in one).
-template <class F>
-void framed(float x, float top, float bottom, F&& body) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    ImGui::Dummy(ImVec2(0.f, top));
-    ImGui::Indent(x);
-    const float work = window->WorkRect.Max.x;
-    const float content = window->ContentRegionRect.Max.x;
-    window->WorkRect.Max.x -= x;
-    window->ContentRegionRect.Max.x -= x;
-    body();
-    window->WorkRect.Max.x = work;
-    window->ContentRegionRect.Max.x = content;
-    ImGui::Unindent(x);
-    ImGui::Dummy(ImVec2(0.f, bottom));
-}
+using common::framed;
 
 }  // namespace
 

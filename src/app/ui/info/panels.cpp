@@ -20,28 +20,8 @@ using side::CategoryRow;
 using side::MasterRow;
 using theme::Family;
 
-// A frame without fill or border, as the inspector's sections have: `x` inside on the left
-// and on the right, `top` above and `bottom` below the body.
-template <class F>
-void framed(float x, float top, float bottom, F&& body) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    ImGui::Dummy(ImVec2(0.f, top));
-    ImGui::Indent(x);
-    const float work = window->WorkRect.Max.x;
-    const float content = window->ContentRegionRect.Max.x;
-    window->WorkRect.Max.x -= x;
-    window->ContentRegionRect.Max.x -= x;
-    body();
-    window->WorkRect.Max.x = work;
-    window->ContentRegionRect.Max.x = content;
-    ImGui::Unindent(x);
-    ImGui::Dummy(ImVec2(0.f, bottom));
-}
-
-template <class F>
-void section_frame(F&& body) {
-    framed(10.f, 8.f, 8.f, std::forward<F>(body));
-}
+using common::framed;
+using common::section_frame;
 
 // A colour with every channel, alpha included, times 0.85, rounded.
 theme::Rgba darker(theme::Rgba c) {

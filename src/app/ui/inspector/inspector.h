@@ -33,28 +33,8 @@ using side::InspectorLayout;
 
 // ---- Frames shared by the sections ----
 
-// A frame without fill or border: `x` inside on the left and on the right, `y` above and
-// below the body.
-template <class F>
-void framed(float x, float top, float bottom, F&& body) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    ImGui::Dummy(ImVec2(0.f, top));
-    ImGui::Indent(x);
-    const float work = window->WorkRect.Max.x;
-    const float content = window->ContentRegionRect.Max.x;
-    window->WorkRect.Max.x -= x;
-    window->ContentRegionRect.Max.x -= x;
-    body();
-    window->WorkRect.Max.x = work;
-    window->ContentRegionRect.Max.x = content;
-    ImGui::Unindent(x);
-    ImGui::Dummy(ImVec2(0.f, bottom));
-}
-
-template <class F>
-void section_frame(F&& body) {
-    framed(10.f, 8.f, 8.f, std::forward<F>(body));
-}
+using common::framed;
+using common::section_frame;
 
 // A header over a body, its open state in `flag`.
 template <class F>
