@@ -197,7 +197,7 @@ TEST(GeomBoolean, EmptyDisjointAndInvalid) {
 // A brush stroke's stamp hulls along a straight line: k long thin boxes, each overlapping the
 // next, united with nothing. Along a column every box shares one span of x, where a search
 // sweeping along x alone tested every pair of segments (about 2k tests per segment); the work
-// per segment must stay the same whatever the stroke's length and direction.
+// per segment must stay about the same whatever the stroke's length and direction.
 TEST(GeomBoolean, WorkPerSegmentStaysFlatAlongAStroke) {
     for (bool column : {true, false}) {
         for (int k : {125, 500, 2000}) {
@@ -214,6 +214,9 @@ TEST(GeomBoolean, WorkPerSegmentStaysFlatAlongAStroke) {
             EXPECT_EQ(work.segments, 4u * k);
             EXPECT_LE(work.box_tests, 60 * work.segments) << "column " << column << ", " << k << " boxes";
             EXPECT_LE(work.point_tests, 60 * work.segments) << "column " << column << ", " << k << " boxes";
+            // Each side of each piece reads a winding number: along a row the ray to the right
+            // met every box beyond the point (about 4k per reading).
+            EXPECT_LE(work.winding_tests, 2000 * work.segments) << "column " << column << ", " << k << " boxes";
         }
     }
 }

@@ -42,8 +42,9 @@ constexpr std::size_t PAIRS_FLOOR = 1'000'000;
 // on ordinary outlines; beyond it they look pairs up in a tree or a grid, whose cost stays about
 // n log n whatever the drawing.
 constexpr std::size_t SWEEP_WINDOW_PER_SEGMENT = 32;
-// Segments up to which a winding number is read against every segment rather than in the tree.
-constexpr std::size_t WINDING_SCAN_SEGMENTS = 256;
+// Segments (or pieces) up to which a winding number is read against every segment rather than in
+// the tree, and a side's offset found in a grid rather than in a tree.
+constexpr std::size_t SMALL_SWEEP_SEGMENTS = 256;
 
 struct Source {
     PathSeg seg;
@@ -153,12 +154,12 @@ bool boxes_touch(const Rect& a, const Rect& b, double slack) {
 // across it (a vertical stroke's stamps all share one span of x).
 class BoxTree {
 public:
-    explicit BoxTree(const std::vector<Source>& src) : src_(src), items_(src.size()) {
+    explicit BoxTree(const std::vector<Rect>& boxes) : boxes_(boxes), items_(boxes.size()) {
         std::iota(items_.begin(), items_.end(), 0u);
         if (!items_.empty()) build(0, static_cast<std::uint32_t>(items_.size()));
     }
 
-    // Calls f(k) for every source k whose box `accepts`; `accepts` is also asked of the nodes'
+    // Calls f(k) for every box k that `accepts`; `accepts` is also asked of the nodes'
     // boxes, so it must hold for a box whenever it holds for a box inside it. Returns the number
     // of boxes asked.
     template <typename Accepts, typename F>
@@ -176,7 +177,7 @@ public:
             if (node.left == 0) {
                 asked += node.end - node.begin;
                 for (std::uint32_t k = node.begin; k < node.end; ++k)
-                    if (accepts(src_[items_[k]].box)) f(static_cast<int>(items_[k]));
+                    if (accepts(boxes_[items_[k]])) f(static_cast<int>(items_[k]));
                 continue;
             }
             stack[depth++] = node.right;
@@ -191,20 +192,20 @@ private:
         Rect box;
         std::uint32_t begin = 0, end = 0, left = 0, right = 0;  // left == 0: a leaf
     };
-    const std::vector<Source>& src_;
+    const std::vector<Rect>& boxes_;
     std::vector<std::uint32_t> items_;
     std::vector<Node> nodes_;
 
     double centre(std::uint32_t k, bool along_x) const {
-        const Rect& b = src_[k].box;
+        const Rect& b = boxes_[k];
         return along_x ? 0.5 * b.x0 + 0.5 * b.x1 : 0.5 * b.y0 + 0.5 * b.y1;
     }
 
     std::uint32_t build(std::uint32_t begin, std::uint32_t end) {
         const auto self = static_cast<std::uint32_t>(nodes_.size());
-        Rect box = src_[items_[begin]].box, spread{};
+        Rect box = boxes_[items_[begin]], spread{};
         for (std::uint32_t k = begin; k < end; ++k) {
-            const Rect& b = src_[items_[k]].box;
+            const Rect& b = boxes_[items_[k]];
             box = {std::fmin(box.x0, b.x0), std::fmin(box.y0, b.y0), std::fmax(box.x1, b.x1), std::fmax(box.y1, b.y1)};
             spread = spread.union_point({centre(items_[k], true), centre(items_[k], false)});
         }
@@ -225,9 +226,14 @@ private:
 // The tree of a sweep's segments, built the first time a search needs it.
 struct LazyTree {
     const std::vector<Source>& src;
+    std::vector<Rect> boxes;
     std::optional<BoxTree> tree;
     const BoxTree& get() {
-        if (!tree) tree.emplace(src);
+        if (!tree) {
+            boxes.reserve(src.size());
+            for (const Source& s : src) boxes.push_back(s.box);
+            tree.emplace(boxes);
+        }
         return *tree;
     }
 };
@@ -527,7 +533,7 @@ constexpr std::size_t RAY_BOXES_BEFORE_TURNING = 64;
 // more than a few boxes; then by whichever of the four rays meets the fewest (along a long
 // horizontal stroke the ray to the right meets every stamp beyond the point, the ray up a few).
 int winding_of(const std::vector<Source>& src, LazyTree& lazy, int operand, Point p) {
-    if (src.size() <= WINDING_SCAN_SEGMENTS) {
+    if (src.size() <= SMALL_SWEEP_SEGMENTS) {
         int w = 0;
         for (const Source& s : src) {
             if (s.operand != operand) continue;
@@ -589,17 +595,29 @@ Rect hull_box(const PathSeg& s) {
 // so that a sliver between two nearly coincident edges is seen from inside. Pieces on top of it
 // (closer than the vertex tolerance) are its duplicates and do not count. The offset only
 // shrinks from eps, so the pieces whose hull grown by eps holds m are the only ones to read.
-double side_offset(const std::vector<Piece>& pieces, const std::vector<Rect>& hulls, const BoxGrid& grid,
-                   std::size_t self, Point m, double eps, double tol) {
+// The pieces are read in their index order, which decides the offset when several are near: in
+// the grid for small drawings, in a tree of the hulls for large ones (where most hulls of a long
+// stroke cover too many cells of the grid and would be read for every point).
+double side_offset(const std::vector<Piece>& pieces, const std::vector<Rect>& hulls, const BoxGrid* grid,
+                   const BoxTree* tree, std::vector<int>& near, std::size_t self, Point m, double eps, double tol) {
     double e = eps;
-    grid.visit(m, [&](std::size_t k) {
+    auto read = [&](std::size_t k) {
         if (k == self) return true;
         const Rect& h = hulls[k];
         if (m.x < h.x0 - e || m.x > h.x1 + e || m.y < h.y0 - e || m.y > h.y1 + e) return true;
         double d = std::sqrt(nearest(pieces[k].seg, m, 1e-12).distance_sq);
         if (d > tol && d < 4 * e) e = d / 4;
         return true;
-    });
+    };
+    if (grid) {
+        grid->visit(m, read);
+        return e;
+    }
+    near.clear();
+    tree->visit([&](const Rect& h) { return !(m.x < h.x0 - eps || m.x > h.x1 + eps || m.y < h.y0 - eps || m.y > h.y1 + eps); },
+                [&](int k) { near.push_back(k); });
+    std::sort(near.begin(), near.end());
+    for (int k : near) read(std::size_t(k));
     return e;
 }
 
@@ -749,7 +767,11 @@ std::vector<Piece> keep_boundary(std::vector<Piece>& pieces, const std::vector<S
     std::vector<Rect> hulls;
     hulls.reserve(pieces.size());
     for (const Piece& q : pieces) hulls.push_back(hull_box(q.seg));
-    const BoxGrid grid(hulls, {all.x0 - eps, all.y0 - eps, all.x1 + eps, all.y1 + eps}, eps);
+    std::optional<BoxGrid> grid;
+    std::optional<BoxTree> tree_of_hulls;
+    if (pieces.size() <= SMALL_SWEEP_SEGMENTS) grid.emplace(hulls, Rect{all.x0 - eps, all.y0 - eps, all.x1 + eps, all.y1 + eps}, eps);
+    else tree_of_hulls.emplace(hulls);
+    std::vector<int> near;
     std::vector<Piece> kept;
     bool have_prev = false, prev_left = false, prev_right = false;
     int prev_end = -1;
@@ -774,7 +796,8 @@ std::vector<Piece> keep_boundary(std::vector<Piece>& pieces, const std::vector<S
             if (d.x == 0 && d.y == 0) d = unit_dir(p.seg.end() - p.seg.start());
             if (d.x == 0 && d.y == 0) continue;
             Vec2 n{-d.y, d.x};
-            double e = side_offset(pieces, hulls, grid, pi, m, eps, tol);
+            double e = side_offset(pieces, hulls, grid ? &*grid : nullptr, tree_of_hulls ? &*tree_of_hulls : nullptr, near,
+                                   pi, m, eps, tol);
             Point left = m + n * e, right = m - n * e;
             in_left = inside_result(src, tree, reading, left);
             in_right = inside_result(src, tree, reading, right);
@@ -880,7 +903,7 @@ std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int
     double extent = std::fmax(std::fmax(all.width(), all.height()), 1.0);
     double tol = extent * VERTEX_MERGE_RELATIVE;
 
-    LazyTree tree{src, std::nullopt};
+    LazyTree tree{src, {}, std::nullopt};
     PairBudget budget{budget_of(src.size())};
     const auto too_complex = [&]() {
         const std::string bound = std::to_string(budget_of(src.size()));
