@@ -1,6 +1,8 @@
 // Overlap removal over a whole font: our guarded operation against Python's booleanOperations
 // (pyclipper on flattened outlines, then curves fitted back) on the same outlines, in the same
-// run. Each glyph is taken alone and overlapped with a copy of itself shifted by (3, 2).
+// run. Each glyph is taken alone and overlapped with a copy of itself shifted by (3, 2); and the
+// stamp hulls of two long brush strokes, a column and a row of 1,000 boxes each overlapping the
+// next (along a column a sweep along x alone tests every pair of segments).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 
 #include "core/edit/edit.h"
 #include "support/outline_support.h"
+#include "support/shape_support.h"
 
 namespace {
 
@@ -46,18 +49,41 @@ const Corpus& corpus() {
     return c;
 }
 
-const std::vector<model::Layer>& layers(bool overlapped) {
-    return overlapped ? corpus().overlapped : corpus().alone;
+const std::vector<model::Layer>& long_strokes() {
+    static const std::vector<model::Layer> strokes = [] {
+        std::vector<model::Layer> out;
+        for (bool column : {true, false}) {
+            BezPath hulls;
+            for (int i = 0; i < 1000; ++i) {
+                const double a = 100.0 * i, b = a + 150.0;
+                hulls.append(column ? test::rect(0, a, 20, b) : test::rect(a, 0, b, 20));
+            }
+            model::Layer l;
+            l.contours = model::Contour::from_path_elements(hulls.elements);
+            out.push_back(std::move(l));
+        }
+        return out;
+    }();
+    return strokes;
+}
+
+// 0: every glyph alone, 1: with its shifted copy, 2: the two long strokes.
+const std::vector<model::Layer>& layers(std::int64_t set) {
+    return set == 2 ? long_strokes() : set == 1 ? corpus().overlapped : corpus().alone;
+}
+
+const char* label(std::int64_t set) {
+    return set == 2 ? "two strokes of 1,000 stamp hulls" : set == 1 ? "glyph + copy shifted (3, 2)" : "glyph alone";
 }
 
 // Seconds per glyph of our run, for the ratio reported by the Python run.
-double our_seconds_per_glyph[2] = {0, 0};
+double our_seconds_per_glyph[3] = {0, 0, 0};
 
 // Timed by hand around the overlap removal alone: the copies of the layers that it works on are
 // made before, as the Python run builds its contours before its clock starts.
 void BM_RemoveOverlap_Ours(benchmark::State& state) {
-    const bool overlapped = state.range(0) != 0;
-    const auto& ls = layers(overlapped);
+    const std::int64_t set = state.range(0);
+    const auto& ls = layers(set);
     std::uint64_t failures = edit::SWEEP_FAILURES;
     double seconds = 0;
     std::int64_t glyphs = 0;
@@ -70,13 +96,13 @@ void BM_RemoveOverlap_Ours(benchmark::State& state) {
         seconds += s;
         glyphs += std::int64_t(ls.size());
     }
-    our_seconds_per_glyph[overlapped] = seconds / double(glyphs);
+    our_seconds_per_glyph[set] = seconds / double(glyphs);
     state.SetItemsProcessed(glyphs);
     state.counters["glyphs"] = double(ls.size());
     state.counters["sweep_failures"] = double(edit::SWEEP_FAILURES - failures) / double(state.iterations());
-    state.SetLabel(overlapped ? "glyph + copy shifted (3, 2)" : "glyph alone");
+    state.SetLabel(label(set));
 }
-BENCHMARK(BM_RemoveOverlap_Ours)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveOverlap_Ours)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The outlines as JSON: per glyph its contours, per contour its points [x, y, type] in the
 // point-pen convention (type "line", "curve" or null for a handle).
@@ -169,8 +195,8 @@ std::optional<std::string> run_python(const std::string& outline_file) {
 }
 
 void BM_RemoveOverlap_BooleanOperations(benchmark::State& state) {
-    const bool overlapped = state.range(0) != 0;
-    const auto& ls = layers(overlapped);
+    const std::int64_t set = state.range(0);
+    const auto& ls = layers(set);
     const auto file = std::filesystem::temp_directory_path() /
                       ("quillery-booleans-bench-" + std::to_string(getpid()) + ".json");
     std::ofstream(file) << outlines_json(ls);
@@ -193,10 +219,10 @@ void BM_RemoveOverlap_BooleanOperations(benchmark::State& state) {
     state.SetItemsProcessed(glyphs);
     state.counters["glyphs"] = double(ls.size());
     state.counters["failures"] = failures / double(state.iterations());
-    if (our_seconds_per_glyph[overlapped] > 0)
-        state.counters["times_slower_than_ours"] = seconds / double(glyphs) / our_seconds_per_glyph[overlapped];
-    state.SetLabel(overlapped ? "glyph + copy shifted (3, 2)" : "glyph alone");
+    if (our_seconds_per_glyph[set] > 0)
+        state.counters["times_slower_than_ours"] = seconds / double(glyphs) / our_seconds_per_glyph[set];
+    state.SetLabel(label(set));
 }
-BENCHMARK(BM_RemoveOverlap_BooleanOperations)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveOverlap_BooleanOperations)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "core/geom/geom.h"
+#include "core/geom/internal.h"
+#include "support/language.h"
 #include "support/shape_support.h"
 
 namespace quillery::geom {
@@ -189,6 +191,62 @@ TEST(GeomBoolean, EmptyDisjointAndInvalid) {
         ASSERT_FALSE(r);
         EXPECT_FALSE(r.error().empty());
         EXPECT_FALSE(boolean_op(a, rect(0, 0, INFINITY, 1), FillRule::EvenOdd, BoolOp::Xor, engine));
+    }
+}
+
+// A brush stroke's stamp hulls along a straight line: k long thin boxes, each overlapping the
+// next, united with nothing. Along a column every box shares one span of x, where a search
+// sweeping along x alone tested every pair of segments (about 2k tests per segment); the work
+// per segment must stay about the same whatever the stroke's length and direction.
+TEST(GeomBoolean, WorkPerSegmentStaysFlatAlongAStroke) {
+    for (bool column : {true, false}) {
+        for (int k : {125, 500, 2000}) {
+            BezPath hulls;
+            for (int i = 0; i < k; ++i) {
+                const double a = 100.0 * i, b = a + 150.0;
+                hulls.append(column ? rect(0, a, 20, b) : rect(a, 0, b, 20));
+            }
+            auto r = boolean_op(hulls, BezPath{}, FillRule::NonZero, BoolOp::Union);
+            ASSERT_TRUE(r) << r.error();
+            ASSERT_EQ(r->size(), 1u) << "column " << column << ", " << k << " boxes";
+            EXPECT_NEAR(total_area(*r), 20.0 * (100.0 * (k - 1) + 150.0), 1e-6 * k);
+            const SweepWork work = last_sweep_work();
+            EXPECT_EQ(work.segments, 4u * k);
+            EXPECT_LE(work.box_tests, 60 * work.segments) << "column " << column << ", " << k << " boxes";
+            EXPECT_LE(work.point_tests, 60 * work.segments) << "column " << column << ", " << k << " boxes";
+            // Each side of each piece reads a winding number: along a row the ray to the right
+            // met every box beyond the point (about 4k per reading).
+            EXPECT_LE(work.winding_tests, 2000 * work.segments) << "column " << column << ", " << k << " boxes";
+        }
+    }
+}
+
+// Squares turned about one centre all cross each other: their crossings grow as the square of
+// their number, and past the stated bound the operation is refused with a message in the
+// caller's language rather than run for minutes.
+TEST(GeomBoolean, PileOfCrossingSquaresIsRefusedAboveTheBound) {
+    auto pile = [](int k) {
+        BezPath p;
+        for (int i = 0; i < k; ++i) {
+            const double t = 1.5707963267948966 * i / k, c = std::cos(t) * 100, s = std::sin(t) * 100;
+            p.move_to({c, s});
+            p.line_to({-s, c});
+            p.line_to({-c, -s});
+            p.line_to({s, -c});
+            p.close_path();
+        }
+        return p;
+    };
+    auto small = boolean_op(pile(20), BezPath{}, FillRule::NonZero, BoolOp::Union);
+    ASSERT_TRUE(small) << small.error();
+    EXPECT_EQ(small->size(), 1u);
+    const BezPath big = pile(1000);
+    for (bool english : {true, false}) {
+        auto r = test::speaking(english, [&] { return boolean_op(big, BezPath{}, FillRule::NonZero, BoolOp::Union); });
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), english ? "boolean operation too complex: over 1600000 pairs of nearby segments"
+                                     : "opération booléenne trop complexe : plus de 1600000 paires de segments proches");
+        EXPECT_LE(last_sweep_work().box_tests + last_sweep_work().point_tests, 1'600'000u + 3 * 4000u);
     }
 }
 

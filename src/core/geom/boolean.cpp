@@ -12,8 +12,10 @@
 #include <2geom/path.h>
 #include <2geom/pathvector.h>
 #include <mutex>
+#include <string>
 
 #include "core/geom/geom.h"
+#include "core/geom/internal.h"
 #include "core/lang/lang.h"
 
 namespace quillery::geom {
@@ -30,6 +32,19 @@ constexpr double END_PARAM_EPSILON = 1e-9;
 constexpr double VERTEX_MERGE_RELATIVE = 1e-5;
 // Distance from a piece, relative to the drawing's size, at which its two sides are sampled.
 constexpr double SIDE_SAMPLE_RELATIVE = 2e-6;
+// The sweep's work in its two searches by pairs (segments whose boxes touch, piece ends closer
+// than the vertex tolerance), counted as the boxes and points tested, stays within this many per
+// segment of the operands, with a floor for small drawings; past it the operation is refused.
+// The corpus' glyphs and brush strokes use at most about 130 per segment.
+constexpr std::size_t PAIRS_PER_SEGMENT = 400;
+constexpr std::size_t PAIRS_FLOOR = 1'000'000;
+// Up to this many tests per segment the searches by pairs sweep along x alone, which costs least
+// on ordinary outlines; beyond it they look pairs up in a tree or a grid, whose cost stays about
+// n log n whatever the drawing.
+constexpr std::size_t SWEEP_WINDOW_PER_SEGMENT = 32;
+// Segments (or pieces) up to which a winding number is read against every segment rather than in
+// the tree, and a side's offset found in a grid rather than in a tree.
+constexpr std::size_t SMALL_SWEEP_SEGMENTS = 256;
 
 struct Source {
     PathSeg seg;
@@ -131,6 +146,111 @@ std::unique_ptr<Geom::Curve> to_geom(const PathSeg& s) {
 bool boxes_touch(const Rect& a, const Rect& b, double slack) {
     return a.x0 <= b.x1 + slack && b.x0 <= a.x1 + slack && a.y0 <= b.y1 + slack && b.y0 <= a.y1 + slack;
 }
+
+// Boxes in a tree of nested bounding boxes, each node split at the median of its boxes' centres
+// along their wider spread. A query walks down the nodes its test accepts, so among boxes that
+// mostly lie apart it meets a few nodes per box it finds instead of every box: the searches by
+// pairs below cost about n log n, where a sweep along one axis costs n² when the boxes line up
+// across it (a vertical stroke's stamps all share one span of x).
+class BoxTree {
+public:
+    explicit BoxTree(const std::vector<Rect>& boxes) : boxes_(boxes), items_(boxes.size()) {
+        std::iota(items_.begin(), items_.end(), 0u);
+        if (!items_.empty()) build(0, static_cast<std::uint32_t>(items_.size()));
+    }
+
+    // Calls f(k) for every box k that `accepts`; `accepts` is also asked of the nodes'
+    // boxes, so it must hold for a box whenever it holds for a box inside it. Returns the number
+    // of boxes asked.
+    template <typename Accepts, typename F>
+    std::size_t visit(Accepts&& accepts, F&& f) const {
+        if (nodes_.empty()) return 0;
+        std::size_t asked = 0;
+        // The tree is at most 33 levels deep (halves down to LEAF boxes of 2^32 at most).
+        std::uint32_t stack[64];
+        std::size_t depth = 0;
+        stack[depth++] = 0;
+        while (depth > 0) {
+            const Node& node = nodes_[stack[--depth]];
+            ++asked;
+            if (!accepts(node.box)) continue;
+            if (node.left == 0) {
+                asked += node.end - node.begin;
+                for (std::uint32_t k = node.begin; k < node.end; ++k)
+                    if (accepts(boxes_[items_[k]])) f(static_cast<int>(items_[k]));
+                continue;
+            }
+            stack[depth++] = node.right;
+            stack[depth++] = node.left;
+        }
+        return asked;
+    }
+
+private:
+    static constexpr std::uint32_t LEAF = 8;
+    struct Node {
+        Rect box;
+        std::uint32_t begin = 0, end = 0, left = 0, right = 0;  // left == 0: a leaf
+    };
+    const std::vector<Rect>& boxes_;
+    std::vector<std::uint32_t> items_;
+    std::vector<Node> nodes_;
+
+    double centre(std::uint32_t k, bool along_x) const {
+        const Rect& b = boxes_[k];
+        return along_x ? 0.5 * b.x0 + 0.5 * b.x1 : 0.5 * b.y0 + 0.5 * b.y1;
+    }
+
+    std::uint32_t build(std::uint32_t begin, std::uint32_t end) {
+        const auto self = static_cast<std::uint32_t>(nodes_.size());
+        Rect box = boxes_[items_[begin]], spread{};
+        for (std::uint32_t k = begin; k < end; ++k) {
+            const Rect& b = boxes_[items_[k]];
+            box = {std::fmin(box.x0, b.x0), std::fmin(box.y0, b.y0), std::fmax(box.x1, b.x1), std::fmax(box.y1, b.y1)};
+            spread = spread.union_point({centre(items_[k], true), centre(items_[k], false)});
+        }
+        nodes_.push_back({box, begin, end});
+        if (end - begin <= LEAF) return self;
+        const bool along_x = spread.width() >= spread.height();
+        const std::uint32_t mid = begin + (end - begin) / 2;
+        std::nth_element(items_.begin() + begin, items_.begin() + mid, items_.begin() + end,
+                         [&](std::uint32_t a, std::uint32_t b) { return centre(a, along_x) < centre(b, along_x); });
+        const std::uint32_t left = build(begin, mid);
+        const std::uint32_t right = build(mid, end);
+        nodes_[self].left = left;
+        nodes_[self].right = right;
+        return self;
+    }
+};
+
+// The tree of a sweep's segments, built the first time a search needs it.
+struct LazyTree {
+    const std::vector<Source>& src;
+    std::vector<Rect> boxes;
+    std::optional<BoxTree> tree;
+    const BoxTree& get() {
+        if (!tree) {
+            boxes.reserve(src.size());
+            for (const Source& s : src) boxes.push_back(s.box);
+            tree.emplace(boxes);
+        }
+        return *tree;
+    }
+};
+
+thread_local constinit SweepWork LAST_SWEEP{};
+
+std::size_t budget_of(std::size_t segments) { return std::max(PAIRS_FLOOR, PAIRS_PER_SEGMENT * segments); }
+
+// The tests the sweep's searches by pairs may still make before it refuses the operation.
+struct PairBudget {
+    std::size_t left;
+    bool spend(std::size_t n) {
+        if (n > left) return false;
+        left -= n;
+        return true;
+    }
+};
 
 void add_split(std::vector<std::vector<Split>>& splits, int i, double t, Point p) {
     if (t <= END_PARAM_EPSILON || t >= 1.0 - END_PARAM_EPSILON || !(t == t)) return;
@@ -240,11 +360,29 @@ std::vector<Geom::CurveIntersection> curve_crossings(const Geom::Curve& a, const
     return a.intersect(b, 1e-9);
 }
 
-void find_crossings(const std::vector<Source>& src, std::vector<std::vector<Split>>& splits, double tol) {
+// The segments are taken in the order of their boxes' left sides, each with the later ones whose
+// box touches its own (found in the tree, then put in that order): the order the crossings are
+// recorded in decides which of two equal crossings a piece ends at. Returns false, having
+// stopped, when the pairs exceed the budget.
+bool find_crossings(const std::vector<Source>& src, LazyTree& tree, std::vector<std::vector<Split>>& splits,
+                    double tol, PairBudget& budget) {
     size_t n = src.size();
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](int a, int b) { return src[a].box.x0 < src[b].box.x0; });
+    // A sweep along x alone, as long as it tests a few boxes per segment; the tree where the
+    // boxes line up across x. The sweep tests the later boxes that start before each box ends.
+    std::vector<double> starts(n);
+    for (size_t oi = 0; oi < n; ++oi) starts[oi] = src[order[oi]].box.x0;
+    std::size_t window = 0;
+    for (size_t oi = 0; oi < n && window <= SWEEP_WINDOW_PER_SEGMENT * n; ++oi) {
+        const double end = src[order[oi]].box.x1 + tol;
+        window += std::size_t(std::upper_bound(starts.begin() + oi + 1, starts.end(), end) - starts.begin()) - oi - 1;
+    }
+    const bool by_tree = window > SWEEP_WINDOW_PER_SEGMENT * n;
+    std::vector<int> rank(n);
+    for (size_t oi = 0; oi < n; ++oi) rank[order[oi]] = int(oi);
+    std::vector<int> later;
     for (size_t oi = 0; oi < n; ++oi) {
         int i = order[oi];
         const Source& a = src[i];
@@ -256,11 +394,25 @@ void find_crossings(const std::vector<Source>& src, std::vector<std::vector<Spli
                 add_split(splits, i, s1, p);
             }
         }
-        for (size_t oj = oi + 1; oj < n; ++oj) {
+        later.clear();
+        std::size_t asked = 0;
+        if (by_tree) {
+            asked = tree.get().visit([&](const Rect& box) { return boxes_touch(a.box, box, tol); },
+                               [&](int k) {
+                                   if (rank[k] > int(oi)) later.push_back(rank[k]);
+                               });
+        } else {
+            for (size_t oj = oi + 1; oj < n && starts[oj] <= a.box.x1 + tol; ++oj) {
+                ++asked;
+                if (boxes_touch(a.box, src[order[oj]].box, tol)) later.push_back(int(oj));
+            }
+        }
+        LAST_SWEEP.box_tests += asked;
+        if (!budget.spend(asked)) return false;
+        if (by_tree) std::sort(later.begin(), later.end());
+        for (int oj : later) {
             int j = order[oj];
             const Source& b = src[j];
-            if (b.box.x0 > a.box.x1 + tol) break;
-            if (!boxes_touch(a.box, b.box, tol)) continue;
             // An end of one segment lying on the other is a cut of the other: where edges run
             // along each other this is what makes their pieces meet at common vertices.
             bool touching = touch_ends(src, i, j, splits, tol);
@@ -296,6 +448,7 @@ void find_crossings(const std::vector<Source>& src, std::vector<std::vector<Spli
             }
         }
     }
+    return true;
 }
 
 struct Disjoint {
@@ -342,13 +495,85 @@ bool combine(bool a, bool b, BoolOp op) {
     return false;
 }
 
-int winding_of(const std::vector<Source>& src, int operand, Point p) {
-    int w = 0;
-    for (const Source& s : src) {
-        if (s.operand != operand) continue;
-        if (p.y < s.box.y0 || p.y > s.box.y1 || p.x > s.box.x1) continue;
-        w += winding(s.seg, p);
+// The four ways a ray may leave a point, each as the quarter turn that brings it onto the ray
+// to the right, which `winding` casts. The turns are exact, and keep the winding number.
+enum class Ray : std::uint8_t { Right, Up, Left, Down };
+
+Point turned(Point p, Ray r) {
+    switch (r) {
+        case Ray::Right: break;
+        case Ray::Up: return {p.y, -p.x};
+        case Ray::Left: return {-p.x, -p.y};
+        case Ray::Down: return {-p.y, p.x};
     }
+    return p;
+}
+
+PathSeg turned(PathSeg s, Ray r) {
+    for (Point& q : s.p) q = turned(q, r);
+    return s;
+}
+
+// Whether a box may hold segments that the ray from p crosses.
+bool ray_meets(const Rect& box, Point p, Ray r) {
+    switch (r) {
+        case Ray::Right: return !(p.y < box.y0 || p.y > box.y1 || p.x > box.x1);
+        case Ray::Up: return !(p.x < box.x0 || p.x > box.x1 || p.y > box.y1);
+        case Ray::Left: return !(p.y < box.y0 || p.y > box.y1 || p.x < box.x0);
+        case Ray::Down: return !(p.x < box.x0 || p.x > box.x1 || p.y < box.y0);
+    }
+    return true;
+}
+
+// Boxes a ray to the right may meet before another direction is looked for: below it the ray is
+// the one cast, so that ordinary outlines are read as they always were.
+constexpr std::size_t RAY_BOXES_BEFORE_TURNING = 64;
+
+// The winding number of an operand's segments around p, by a ray to the right unless it meets
+// more than a few boxes; then by whichever of the four rays meets the fewest (along a long
+// horizontal stroke the ray to the right meets every stamp beyond the point, the ray up a few).
+int winding_of(const std::vector<Source>& src, LazyTree& lazy, int operand, Point p) {
+    if (src.size() <= SMALL_SWEEP_SEGMENTS) {
+        int w = 0;
+        for (const Source& s : src) {
+            if (s.operand != operand) continue;
+            if (p.y < s.box.y0 || p.y > s.box.y1 || p.x > s.box.x1) continue;
+            w += winding(s.seg, p);
+        }
+        LAST_SWEEP.winding_tests += src.size();
+        return w;
+    }
+    const BoxTree& tree = lazy.get();
+    auto boxes_met = [&](Ray r, std::size_t limit) {
+        std::size_t met = 0;
+        LAST_SWEEP.winding_tests += tree.visit([&](const Rect& box) { return met <= limit && ray_meets(box, p, r); },
+                                               [&](int) { ++met; });
+        return met;
+    };
+    int w = 0;
+    std::size_t fewest = 0;
+    LAST_SWEEP.winding_tests += tree.visit(
+        [&](const Rect& box) { return fewest <= RAY_BOXES_BEFORE_TURNING && ray_meets(box, p, Ray::Right); },
+        [&](int k) {
+            ++fewest;
+            if (src[k].operand == operand) w += winding(src[k].seg, p);
+        });
+    if (fewest <= RAY_BOXES_BEFORE_TURNING) return w;
+    Ray ray = Ray::Right;
+    for (Ray r : {Ray::Up, Ray::Down, Ray::Left}) {
+        const std::size_t met = boxes_met(r, fewest);
+        if (met < fewest) {
+            fewest = met;
+            ray = r;
+        }
+    }
+    w = 0;
+    const Point q = turned(p, ray);
+    LAST_SWEEP.winding_tests += tree.visit([&](const Rect& box) { return ray_meets(box, p, ray); },
+                                           [&](int k) {
+                                               if (src[k].operand != operand) return;
+                                               w += ray == Ray::Right ? winding(src[k].seg, p) : winding(turned(src[k].seg, ray), q);
+                                           });
     return w;
 }
 
@@ -370,17 +595,29 @@ Rect hull_box(const PathSeg& s) {
 // so that a sliver between two nearly coincident edges is seen from inside. Pieces on top of it
 // (closer than the vertex tolerance) are its duplicates and do not count. The offset only
 // shrinks from eps, so the pieces whose hull grown by eps holds m are the only ones to read.
-double side_offset(const std::vector<Piece>& pieces, const std::vector<Rect>& hulls, const BoxGrid& grid,
-                   std::size_t self, Point m, double eps, double tol) {
+// The pieces are read in their index order, which decides the offset when several are near: in
+// the grid for small drawings, in a tree of the hulls for large ones (where most hulls of a long
+// stroke cover too many cells of the grid and would be read for every point).
+double side_offset(const std::vector<Piece>& pieces, const std::vector<Rect>& hulls, const BoxGrid* grid,
+                   const BoxTree* tree, std::vector<int>& near, std::size_t self, Point m, double eps, double tol) {
     double e = eps;
-    grid.visit(m, [&](std::size_t k) {
+    auto read = [&](std::size_t k) {
         if (k == self) return true;
         const Rect& h = hulls[k];
         if (m.x < h.x0 - e || m.x > h.x1 + e || m.y < h.y0 - e || m.y > h.y1 + e) return true;
         double d = std::sqrt(nearest(pieces[k].seg, m, 1e-12).distance_sq);
         if (d > tol && d < 4 * e) e = d / 4;
         return true;
-    });
+    };
+    if (grid) {
+        grid->visit(m, read);
+        return e;
+    }
+    near.clear();
+    tree->visit([&](const Rect& h) { return !(m.x < h.x0 - eps || m.x > h.x1 + eps || m.y < h.y0 - eps || m.y > h.y1 + eps); },
+                [&](int k) { near.push_back(k); });
+    std::sort(near.begin(), near.end());
+    for (int k : near) read(std::size_t(k));
     return e;
 }
 
@@ -408,9 +645,61 @@ std::vector<Piece> split_pieces(const std::vector<Source>& src, std::vector<std:
     return pieces;
 }
 
+// The joins of merge_vertices (below) where the points line up across x: each point's later neighbours
+// within tol looked up in a grid of cells wider than tol, then joined in their x order.
+bool merge_in_cells(const std::vector<Point>& pts, const std::vector<int>& ord, double tol, PairBudget& budget,
+                    Disjoint& dj) {
+    Rect area;
+    for (const Point& p : pts) area = area.union_point(p);
+    // Two points within tol on each axis lie in the same cell or in neighbouring ones.
+    const double cell = 1.5 * tol;
+    auto slot = [&](double v, double origin) -> std::int64_t {
+        const double k = std::floor((v - origin) / cell);
+        if (!(k >= 0.0)) return 0;
+        return k < 1e9 ? static_cast<std::int64_t>(k) : std::int64_t(1'000'000'000);
+    };
+    auto key = [](std::int64_t cx, std::int64_t cy) { return (std::uint64_t(cx) << 32) | std::uint64_t(cy); };
+    // (cell key, rank in x order), sorted: each cell's points are one run.
+    std::vector<std::pair<std::uint64_t, int>> cells(ord.size());
+    std::vector<std::int64_t> cx(ord.size()), cy(ord.size());
+    for (size_t a = 0; a < ord.size(); ++a) {
+        cx[a] = slot(pts[ord[a]].x, area.x0);
+        cy[a] = slot(pts[ord[a]].y, area.y0);
+        cells[a] = {key(cx[a], cy[a]), int(a)};
+    }
+    std::sort(cells.begin(), cells.end());
+    std::vector<int> near;
+    for (size_t a = 0; a < ord.size(); ++a) {
+        const Point pa = pts[ord[a]];
+        near.clear();
+        std::size_t seen = 0;
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            for (std::int64_t dy = -1; dy <= 1; ++dy) {
+                if (cx[a] + dx < 0 || cy[a] + dy < 0) continue;
+                const std::uint64_t k = key(cx[a] + dx, cy[a] + dy);
+                auto it = std::lower_bound(cells.begin(), cells.end(), std::pair<std::uint64_t, int>{k, 0});
+                for (; it != cells.end() && it->first == k; ++it) {
+                    ++seen;
+                    const int b = it->second;
+                    if (size_t(b) <= a) continue;
+                    const Point pb = pts[ord[b]];
+                    if (pb.x - pa.x <= tol && std::fabs(pb.y - pa.y) <= tol) near.push_back(b);
+                }
+            }
+        LAST_SWEEP.point_tests += seen;
+        if (!budget.spend(seen)) return false;
+        std::sort(near.begin(), near.end());
+        for (int b : near) dj.unite(ord[a], ord[b]);
+    }
+    return true;
+}
+
 // Merges the pieces' end points closer than tol into vertices: each piece gets its vertex
-// numbers and its ends moved onto them. Returns the points the numbers refer to.
-std::vector<Point> merge_vertices(std::vector<Piece>& pieces, double tol) {
+// numbers and its ends moved onto them. Returns the points the numbers refer to, or nothing
+// when the pairs of near points exceed the budget. The points are joined in the order of their
+// x, each with the later ones within tol (found in a grid of cells wider than tol, then put in
+// that order): the order decides which point of a group the vertex stands at.
+std::optional<std::vector<Point>> merge_vertices(std::vector<Piece>& pieces, double tol, PairBudget& budget) {
     std::vector<Point> pts;
     pts.reserve(pieces.size() * 2);
     for (const Piece& p : pieces) {
@@ -421,9 +710,22 @@ std::vector<Point> merge_vertices(std::vector<Piece>& pieces, double tol) {
     std::iota(ord.begin(), ord.end(), 0);
     std::sort(ord.begin(), ord.end(), [&](int a, int b) { return pts[a].x < pts[b].x; });
     Disjoint dj(pts.size());
-    for (size_t a = 0; a < ord.size(); ++a)
-        for (size_t b = a + 1; b < ord.size() && pts[ord[b]].x - pts[ord[a]].x <= tol; ++b)
-            if (std::fabs(pts[ord[b]].y - pts[ord[a]].y) <= tol) dj.unite(ord[a], ord[b]);
+    // The points within tol along x after each one, as a sweep along x alone tests them.
+    std::size_t window = 0;
+    for (size_t a = 0, b = 0; a < ord.size() && window <= SWEEP_WINDOW_PER_SEGMENT * ord.size(); ++a) {
+        b = std::max(b, a + 1);
+        while (b < ord.size() && pts[ord[b]].x - pts[ord[a]].x <= tol) ++b;
+        window += b - a - 1;
+    }
+    if (window <= SWEEP_WINDOW_PER_SEGMENT * ord.size()) {
+        LAST_SWEEP.point_tests += window;
+        if (!budget.spend(window)) return std::nullopt;
+        for (size_t a = 0; a < ord.size(); ++a)
+            for (size_t b = a + 1; b < ord.size() && pts[ord[b]].x - pts[ord[a]].x <= tol; ++b)
+                if (std::fabs(pts[ord[b]].y - pts[ord[a]].y) <= tol) dj.unite(ord[a], ord[b]);
+    } else if (!merge_in_cells(pts, ord, tol, budget, dj)) {
+        return std::nullopt;
+    }
     for (size_t k = 0; k < pieces.size(); ++k) {
         int r0 = dj.find(int(2 * k)), r1 = dj.find(int(2 * k + 1));
         pieces[k].v0 = r0;
@@ -434,6 +736,7 @@ std::vector<Point> merge_vertices(std::vector<Piece>& pieces, double tol) {
     return pts;
 }
 
+
 // How the operands are read: one path under `rule`, or two combined by `op`.
 struct Reading {
     int operands;
@@ -442,16 +745,17 @@ struct Reading {
 };
 
 // Whether the result's inside lies at p.
-bool inside_result(const std::vector<Source>& src, const Reading& r, Point p) {
-    if (r.operands == 1) return inside(winding_of(src, 0, p), r.rule);
-    return combine(inside(winding_of(src, 0, p), r.rule), inside(winding_of(src, 1, p), r.rule), r.op);
+bool inside_result(const std::vector<Source>& src, LazyTree& tree, const Reading& r, Point p) {
+    if (r.operands == 1) return inside(winding_of(src, tree, 0, p), r.rule);
+    return combine(inside(winding_of(src, tree, 0, p), r.rule), inside(winding_of(src, tree, 1, p), r.rule), r.op);
 }
 
 // Classify each piece by the result's inside on its two sides, keeping those with it on exactly
 // one side, turned so that it lies on their left. The sides of an edge change only where another
 // edge meets it, so a piece that follows the previous one through a vertex that no other piece
 // touches takes the previous one's answer without sampling.
-std::vector<Piece> keep_boundary(std::vector<Piece>& pieces, const std::vector<Source>& src, std::size_t vertices,
+std::vector<Piece> keep_boundary(std::vector<Piece>& pieces, const std::vector<Source>& src, LazyTree& tree,
+                                 std::size_t vertices,
                                  const Reading& reading, const Rect& all, double eps, double tol) {
     std::vector<int> degree(vertices, 0);
     for (const Piece& p : pieces) {
@@ -463,7 +767,11 @@ std::vector<Piece> keep_boundary(std::vector<Piece>& pieces, const std::vector<S
     std::vector<Rect> hulls;
     hulls.reserve(pieces.size());
     for (const Piece& q : pieces) hulls.push_back(hull_box(q.seg));
-    const BoxGrid grid(hulls, {all.x0 - eps, all.y0 - eps, all.x1 + eps, all.y1 + eps}, eps);
+    std::optional<BoxGrid> grid;
+    std::optional<BoxTree> tree_of_hulls;
+    if (pieces.size() <= SMALL_SWEEP_SEGMENTS) grid.emplace(hulls, Rect{all.x0 - eps, all.y0 - eps, all.x1 + eps, all.y1 + eps}, eps);
+    else tree_of_hulls.emplace(hulls);
+    std::vector<int> near;
     std::vector<Piece> kept;
     bool have_prev = false, prev_left = false, prev_right = false;
     int prev_end = -1;
@@ -488,10 +796,11 @@ std::vector<Piece> keep_boundary(std::vector<Piece>& pieces, const std::vector<S
             if (d.x == 0 && d.y == 0) d = unit_dir(p.seg.end() - p.seg.start());
             if (d.x == 0 && d.y == 0) continue;
             Vec2 n{-d.y, d.x};
-            double e = side_offset(pieces, hulls, grid, pi, m, eps, tol);
+            double e = side_offset(pieces, hulls, grid ? &*grid : nullptr, tree_of_hulls ? &*tree_of_hulls : nullptr, near,
+                                   pi, m, eps, tol);
             Point left = m + n * e, right = m - n * e;
-            in_left = inside_result(src, reading, left);
-            in_right = inside_result(src, reading, right);
+            in_left = inside_result(src, tree, reading, left);
+            in_right = inside_result(src, tree, reading, right);
         }
         have_prev = true;
         prev_left = in_left;
@@ -586,6 +895,7 @@ BezPath loop_path(const std::vector<Piece>& edges, const std::vector<int>& loop,
 std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int operands, FillRule rule, BoolOp op) {
     std::vector<Source> src;
     for (int k = 0; k < operands; ++k) collect(paths[k], k, src);
+    LAST_SWEEP = {src.size(), 0, 0, 0};
     std::vector<BezPath> result;
     if (src.empty()) return result;
     Rect all;
@@ -593,19 +903,27 @@ std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int
     double extent = std::fmax(std::fmax(all.width(), all.height()), 1.0);
     double tol = extent * VERTEX_MERGE_RELATIVE;
 
+    LazyTree tree{src, {}, std::nullopt};
+    PairBudget budget{budget_of(src.size())};
+    const auto too_complex = [&]() {
+        const std::string bound = std::to_string(budget_of(src.size()));
+        return std::unexpected(std::string(lang::tr("opération booléenne trop complexe : plus de ", "boolean operation too complex: over ")) +
+                               bound + lang::tr(" paires de segments proches", " pairs of nearby segments"));
+    };
     std::vector<std::vector<Split>> splits(src.size());
-    find_crossings(src, splits, tol);
+    if (!find_crossings(src, tree, splits, tol, budget)) return too_complex();
     std::vector<Piece> pieces = split_pieces(src, splits);
-    const std::vector<Point> pts = merge_vertices(pieces, tol);
+    const auto pts = merge_vertices(pieces, tol, budget);
+    if (!pts) return too_complex();
     double eps = extent * SIDE_SAMPLE_RELATIVE;
-    const std::vector<Piece> edges =
-        without_duplicates(keep_boundary(pieces, src, pts.size(), Reading{operands, rule, op}, all, eps, tol), tol);
+    const std::vector<Piece> edges = without_duplicates(
+        keep_boundary(pieces, src, tree, pts->size(), Reading{operands, rule, op}, all, eps, tol), tol);
 
     // Chain into loops. The edges are sorted by start vertex: those leaving v are
     // edges[out_of[v] .. out_of[v + 1]).
-    std::vector<int> out_of(pts.size() + 1, 0);
+    std::vector<int> out_of(pts->size() + 1, 0);
     for (const Piece& e : edges) ++out_of[e.v0 + 1];
-    for (size_t v = 0; v < pts.size(); ++v) out_of[v + 1] += out_of[v];
+    for (size_t v = 0; v < pts->size(); ++v) out_of[v + 1] += out_of[v];
     std::vector<bool> used(edges.size(), false);
     for (size_t first = 0; first < edges.size(); ++first) {
         if (used[first]) continue;
@@ -739,6 +1057,8 @@ BezPath join(const std::vector<BezPath>& contours) {
 }
 
 }  // namespace
+
+SweepWork last_sweep_work() { return LAST_SWEEP; }
 
 std::expected<std::vector<BezPath>, std::string> boolean_op(const BezPath& a, const BezPath& b, FillRule rule,
                                                             BoolOp op, BoolEngine engine) {
