@@ -1,6 +1,8 @@
 // The window: GLFW with an OpenGL 3.3 core context, the toolkit's GLFW and OpenGL 3
 // backends, and the frame loop.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -241,6 +243,7 @@ struct Loop {
         bool running = true;
         while (running) {
             next_events(frame, busy_frames);
+            const auto frame_begin = std::chrono::steady_clock::now();
 
             frame.close_requested_ = glfwWindowShouldClose(window) == GLFW_TRUE;
             frame.close_cancelled_ = false;
@@ -254,10 +257,6 @@ struct Loop {
             }
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
-            // A frame that is not painted takes a fraction of a painted one; for the toolkit's
-            // clock (double clicks, key repeat, hover delays) it still lasts as long as a
-            // frame shown at 60 Hz, so that scripts timed in frames behave as on a display.
-            if (options.paint_only_shots) ImGui::GetIO().DeltaTime = std::max(ImGui::GetIO().DeltaTime, 1.f / 60.f);
             apply_zoom(frame.zoom_);
             if (callbacks.on_raw_input) callbacks.on_raw_input(frame);
             ImGui::NewFrame();
@@ -265,8 +264,15 @@ struct Loop {
             ImGui::Render();
             show_asked_cursor(window, static_cast<int>(std::lround(frame.content_scale() * frame.zoom_)));
 
-            if (!options.paint_only_shots || frame.screenshot_requested_ || !frame.shot_numbers_.empty())
+            if (!options.paint_only_shots || frame.screenshot_requested_ || !frame.shot_numbers_.empty()) {
                 paint(window, frame);
+            } else {
+                // A frame that is not painted takes a fraction of a painted one; it still lasts
+                // as long as a frame shown at 60 Hz, so that scripts timed in frames (double
+                // clicks, key repeat, waits for background work) behave as on a display, and
+                // the background work has the processor meanwhile.
+                std::this_thread::sleep_until(frame_begin + std::chrono::microseconds(16'667));
+            }
             ++frame.frame_number_;
 
             if (frame.close_ || (frame.close_requested_ && !frame.close_cancelled_)) running = false;
