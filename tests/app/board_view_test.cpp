@@ -26,13 +26,13 @@ using board::Drawing;
 using board::TextLine;
 using geom::Point;
 
-struct Fixture {
+struct BoardViewFixture {
     test::HeadlessEnv env;
     test::HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
     lang::LanguageGuard language{true};
 
-    Fixture() {
+    BoardViewFixture() {
         app.english = true;
         app.doc().view = app::View::Board;
         ub::ensure_board(app);
@@ -43,7 +43,7 @@ struct Fixture {
 };
 
 // One frame of pointer input at a board point, with the mapping zoom 1 and origin (0, 0).
-ub::CanvasInput at(Fixture& f, Point p) {
+ub::CanvasInput at(BoardViewFixture& f, Point p) {
     f.app.board.zoom = 1.f;
     f.app.board.pointer = p;
     ub::CanvasInput in;
@@ -52,13 +52,13 @@ ub::CanvasInput at(Fixture& f, Point p) {
     return in;
 }
 
-void frame(Fixture& f, ub::CanvasInput in) {
+void frame(BoardViewFixture& f, ub::CanvasInput in) {
     const std::vector<ub::BoardItem> items = f.board().items;
     ub::canvas_input(f.app, in, items, std::nullopt);
 }
 
 TEST(BoardView, FitOfEmptyAndTinyBoardsStaysInRange) {
-    Fixture f;
+    BoardViewFixture f;
     ub::BoardView& v = f.app.board;
     // The empty board's rectangle (-100, -300)..(1100, 900) widened by 8 % of 1200 on each side.
     ub::fit(v, f.app.doc().font, f.board(), ImVec2(1440.f + 48.f, 1440.f + 48.f));
@@ -77,7 +77,7 @@ TEST(BoardView, FitOfEmptyAndTinyBoardsStaysInRange) {
 }
 
 TEST(BoardView, MoveScaleAndGuideGesturesLeaveOneStepEach) {
-    Fixture f;
+    BoardViewFixture f;
     f.run({"rect", "0", "0", "100", "100"});
     f.run({"text", "Ha"});
     ub::BoardView& v = f.app.board;
@@ -150,7 +150,7 @@ TEST(BoardView, MoveScaleAndGuideGesturesLeaveOneStepEach) {
 }
 
 TEST(BoardView, FreeDrawingIsMountedForOneFrameOnly) {
-    Fixture f;
+    BoardViewFixture f;
     const std::size_t glyphs = f.app.doc().font.glyphs.size();
     // Without a drawing tool nothing is mounted.
     ub::mount_for_frame(f.app);
@@ -184,7 +184,7 @@ TEST(BoardView, FreeDrawingIsMountedForOneFrameOnly) {
 // (no new revision) and a kerning change (a new revision) must both reach the painting, which
 // must equal the painting made with nothing kept.
 TEST(BoardView, KeptTextLinesFollowTheLineAndTheFont) {
-    Fixture f;
+    BoardViewFixture f;
     model::Font font;
     for (auto [name, code] : {std::pair{"A", 0x41u}, {"V", 0x56u}}) {
         model::Glyph g = model::Glyph::make(name, code);
@@ -233,7 +233,7 @@ TEST(BoardView, KeptTextLinesFollowTheLineAndTheFont) {
 }
 
 TEST(BoardView, ScenarioLines) {
-    Fixture f;
+    BoardViewFixture f;
     ub::BoardView& v = f.app.board;
     f.run({"rect", "0", "0", "100"});
     EXPECT_TRUE(f.board().items.empty());
@@ -270,7 +270,7 @@ TEST(BoardView, ScenarioLines) {
 }
 
 TEST(BoardView, ExportFilesAndMessages) {
-    Fixture f;
+    BoardViewFixture f;
     test::TempDir dir;
     f.run({"rect", "0", "0", "1000", "500"});
     f.run({"text", "AB"});
@@ -308,7 +308,7 @@ TEST(BoardView, ExportFilesAndMessages) {
 }
 
 TEST(BoardView, APictureBeyondMemoryIsRefusedAndNothingIsWritten) {
-    Fixture f;
+    BoardViewFixture f;
     test::TempDir dir;
     // Two metres of board at 2400 dpi: far above 100 million pixels.
     f.run({"rect", "0", "0", "20000", "20000"});
@@ -341,7 +341,7 @@ void fake_program(const std::filesystem::path& dir, const std::string& name, int
 }
 
 TEST(BoardView, ImageCopyIsClaimedOnlyWhenTheClipboardProgramTookIt) {
-    Fixture f;
+    BoardViewFixture f;
     test::TempDir dir;
     f.run({"rect", "0", "0", "200", "100"});
     const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";

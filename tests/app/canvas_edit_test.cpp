@@ -74,14 +74,14 @@ public:
 };
 
 // A canvas at zoom 1 whose line origin is 200, 1000 points from the canvas corner (0, 0).
-struct Rig {
+struct CanvasEditRig {
     FakeHost host;
     settings::Settings settings;
     ev::EditView view;
     ev::CanvasContext ctx;
     std::vector<ev::LineItem> items;
 
-    explicit Rig(std::vector<std::string> line = {"O"}, model::Font font = demo::font()) {
+    explicit CanvasEditRig(std::vector<std::string> line = {"O"}, model::Font font = demo::font()) {
         host.font_ = std::move(font);
         view.edit_line = std::move(line);
         view.zoom = 1.f;
@@ -257,7 +257,7 @@ TEST(CanvasBox, HandlesAndRotationRing) {
 }
 
 TEST(CanvasHit, NodesBeforeAnchorsAndOnCurveBeforeHandles) {
-    Rig rig;
+    CanvasEditRig rig;
     model::Layer l;
     model::Contour c;
     c.nodes = {model::Node{95, 100, model::NodeKind::Off}, model::Node{105, 100, model::NodeKind::Line}, model::Node{300, 300}};
@@ -272,7 +272,7 @@ TEST(CanvasHit, NodesBeforeAnchorsAndOnCurveBeforeHandles) {
 // ---- Pointer sequences ----
 
 TEST(CanvasPointer, ClickPicksTheContourUnderIt) {
-    Rig rig;
+    CanvasEditRig rig;
     // In the counter: the inner contour alone (its on-curve nodes).
     rig.click(390, 350);
     std::set<ev::NodeRef> inner;
@@ -291,7 +291,7 @@ TEST(CanvasPointer, ClickPicksTheContourUnderIt) {
 }
 
 TEST(CanvasPointer, MovesSnapAndRecordOneStep) {
-    Rig rig;
+    CanvasEditRig rig;
     // Under 2.5 points nothing moves and nothing is recorded.
     rig.drag({{50, 350}, {51, 351}, {52, 351}});
     EXPECT_EQ(rig.layer().contours[0].nodes[6].x, 50.0);
@@ -312,7 +312,7 @@ TEST(CanvasPointer, MovesSnapAndRecordOneStep) {
 }
 
 TEST(CanvasPointer, BoxScaleThroughTheAnchorMirrors) {
-    Rig rig;
+    CanvasEditRig rig;
     model::Layer& l = rig.layer();
     l.contours = {model::Contour{{model::Node{0, 0}, model::Node{100, 0}, model::Node{100, 100}, model::Node{0, 100}}, true}};
     rig.view.selected_nodes = {{0, 0}, {0, 1}, {0, 2}, {0, 3}};
@@ -332,7 +332,7 @@ TEST(CanvasPointer, BoxScaleThroughTheAnchorMirrors) {
 }
 
 TEST(CanvasPointer, GuideFromTheRulerDroppedBackOnItIsRemoved) {
-    Rig rig;
+    CanvasEditRig rig;
     const std::size_t before = rig.layer().guides.size();
     // Press in the left ruler band (screen x 8), drag into the canvas, then back to the band.
     auto at = [&](double sx, double y) { return Vec2d{sx - 200.0, y}; };
@@ -350,7 +350,7 @@ TEST(CanvasPointer, GuideFromTheRulerDroppedBackOnItIsRemoved) {
 // ---- Pen ----
 
 TEST(CanvasPen, DrawsClosesResumesAndReverses) {
-    Rig rig;
+    CanvasEditRig rig;
     rig.view.tool = Tool::Pen;
     const std::size_t first = rig.layer().contours.size();
     for (Vec2d p : {Vec2d{100, 800}, Vec2d{300, 800}, Vec2d{300, 900}, Vec2d{100, 800}}) rig.click(p.x, p.y);
@@ -402,7 +402,7 @@ model::Contour path_of(std::vector<Vec2d> points, bool closed) {
 }
 
 TEST(CanvasSpiro, ClicksMakeOneSpiroSeamThatClosesOnTheFirstNode) {
-    Rig rig({"O"}, o_with({}));
+    CanvasEditRig rig({"O"}, o_with({}));
     rig.view.tool = Tool::Spiro;
     rig.click(100, 100);
     ASSERT_EQ(rig.layer().contours.size(), 1u);
@@ -442,7 +442,7 @@ TEST(CanvasSpiro, ClicksMakeOneSpiroSeamThatClosesOnTheFirstNode) {
 TEST(CanvasSpiro, FirstNodeAfterOneClickEscapeAndIdsOfOtherLayers) {
     {
         // A click on node 0 with a single point appends a node instead of closing.
-        Rig rig({"O"}, o_with({}));
+        CanvasEditRig rig({"O"}, o_with({}));
         rig.view.tool = Tool::Spiro;
         rig.click(100, 100, {.alt = true});
         EXPECT_FALSE(rig.layer().contours[0].nodes[0].smooth) << "the first click made with Alt is a corner";
@@ -452,7 +452,7 @@ TEST(CanvasSpiro, FirstNodeAfterOneClickEscapeAndIdsOfOtherLayers) {
     }
     {
         // Escape after one click removes the lone point; after two the contour stays.
-        Rig rig({"O"}, o_with({}));
+        CanvasEditRig rig({"O"}, o_with({}));
         rig.view.tool = Tool::Spiro;
         rig.click(100, 100);
         rig.keys({GLFW_KEY_ESCAPE});
@@ -471,7 +471,7 @@ TEST(CanvasSpiro, FirstNodeAfterOneClickEscapeAndIdsOfOtherLayers) {
         other.contours = {path_of({{0, 0}, {10, 0}}, false)};
         other.contours[0].nodes[0].seam = 7;
         font.glyph("O")->layers.emplace("other", std::move(other));
-        Rig rig({"O"}, std::move(font));
+        CanvasEditRig rig({"O"}, std::move(font));
         rig.view.tool = Tool::Spiro;
         rig.click(100, 100);
         rig.click(300, 100);
@@ -480,7 +480,7 @@ TEST(CanvasSpiro, FirstNodeAfterOneClickEscapeAndIdsOfOtherLayers) {
     }
     {
         // A glyph without the edited layer: no contour, no step.
-        Rig rig({"O"}, o_with({}));
+        CanvasEditRig rig({"O"}, o_with({}));
         rig.view.tool = Tool::Spiro;
         rig.ctx.layer_id = "missing";
         rig.click(100, 100);
@@ -525,7 +525,7 @@ TEST(CanvasSeamTool, TwoClicksNameTheSeamOrExplainThemselves) {
         {"an outline, then empty ground", {450, 100}, {300, 700}, std::nullopt, second_hint},
     };
     for (const Case& c : cases) {
-        Rig rig({"O"}, font);
+        CanvasEditRig rig({"O"}, font);
         rig.view.tool = Tool::Seam;
         rig.click(c.first.x, c.first.y);
         ASSERT_TRUE(rig.view.seam_pick) << c.name;
@@ -540,13 +540,13 @@ TEST(CanvasSeamTool, TwoClicksNameTheSeamOrExplainThemselves) {
 
     // First clicks that pick nothing explain what to click; the selection shows the pick.
     for (const Vec2d at : {Vec2d{300, 700}, Vec2d{50, 100}}) {
-        Rig rig({"O"}, font);
+        CanvasEditRig rig({"O"}, font);
         rig.view.tool = Tool::Seam;
         rig.click(at.x, at.y);
         EXPECT_FALSE(rig.view.seam_pick) << at.x;
         EXPECT_EQ(rig.host.status, first_hint) << at.x;
     }
-    Rig rig({"O"}, font);
+    CanvasEditRig rig({"O"}, font);
     rig.view.tool = Tool::Seam;
     rig.click(450, 100);
     EXPECT_EQ(rig.view.selected_nodes, (std::set<ev::NodeRef>{{2, 0}, {2, 1}, {2, 2}, {2, 3}}));
@@ -572,7 +572,7 @@ TEST(CanvasKeys, ToolLetters) {
         {GLFW_KEY_V, {.command = true}, Tool::Hand},  // Command held: the tool stays
     };
     for (const Case& c : cases) {
-        Rig rig;
+        CanvasEditRig rig;
         rig.view.tool = Tool::Hand;
         rig.keys({c.key}, c.mods);
         EXPECT_EQ(rig.view.tool, c.want) << c.key;
@@ -580,7 +580,7 @@ TEST(CanvasKeys, ToolLetters) {
 }
 
 TEST(CanvasKeys, ArrowsDeleteTabAndSteps) {
-    Rig rig;
+    CanvasEditRig rig;
     rig.view.selected_nodes = {{0, 0}};
     rig.keys({GLFW_KEY_RIGHT}, {.shift = true, .command = true});
     EXPECT_EQ(rig.layer().contours[0].nodes[0].x, 830.0);  // Command wins over Shift: 100
@@ -601,7 +601,7 @@ TEST(CanvasKeys, ArrowsDeleteTabAndSteps) {
 }
 
 TEST(CanvasKeys, TextToolTypesAndKernsTheGroupPair) {
-    Rig rig(std::vector<std::string>{});
+    CanvasEditRig rig(std::vector<std::string>{});
     rig.view.tool = Tool::Text;
     rig.keys({}, {}, "oHx");  // the demo has no x: skipped
     EXPECT_EQ(rig.view.edit_line, (std::vector<std::string>{"o", "H"}));
@@ -623,7 +623,7 @@ TEST(CanvasKeys, TextToolTypesAndKernsTheGroupPair) {
 }
 
 TEST(CanvasClipboard, CopyCutPasteAndTheirSteps) {
-    Rig rig;
+    CanvasEditRig rig;
     // Cut with only a guide selected: the empty clip is copied, nothing removed, no step.
     rig.layer().guides.push_back(model::Guide{0, 100, 0, false});
     rig.view.selected_guide = ev::GuideRef{0, 0};
@@ -678,7 +678,7 @@ TEST(CanvasRail, SizesTooltipsAndKeySymbols) {
 
 // ---- Pencil, Smooth and notes ----
 
-std::size_t glyph_of(const Rig& rig, std::string_view name) { return *rig.host.font_.glyph_index(name); }
+std::size_t glyph_of(const CanvasEditRig& rig, std::string_view name) { return *rig.host.font_.glyph_index(name); }
 
 TEST(CanvasPencil, TracesBecomeContoursOpenOrClosed) {
     EXPECT_EQ(ev::pencil_tolerance(1.f), 2.5);
@@ -707,7 +707,7 @@ TEST(CanvasPencil, TracesBecomeContoursOpenOrClosed) {
         {"eight points 70 away at zoom 1", far8, 1.f, true, false},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        CanvasEditRig rig;
         const std::size_t before = rig.layer().contours.size();
         rig.view.trace = c.trace;
         ev::finish_pencil_trace(rig.view, rig.ctx, glyph_of(rig, "O"), c.zoom);
@@ -731,7 +731,7 @@ TEST(CanvasPencil, TracesBecomeContoursOpenOrClosed) {
 }
 
 TEST(CanvasPencil, TheDragDrawsAndAGlyphWithoutTheLayerKeepsNoStep) {
-    Rig rig;
+    CanvasEditRig rig;
     rig.view.tool = Tool::Pencil;
     const std::size_t before = rig.layer().contours.size();
     rig.drag({{100, 900}, {150, 950}, {200, 980}, {260, 990}, {320, 980}});
@@ -770,7 +770,7 @@ TEST(CanvasSmooth, SelectedContoursOnlyAndNothingTouchedLeavesNoStep) {
     const std::vector<Vec2d> stroke = {{450, 200}, {452, 400}, {450, 650}, {452, 850}};
     {
         // No selection: both rings are brushed.
-        Rig rig({"O"}, two_rings());
+        CanvasEditRig rig({"O"}, two_rings());
         const model::Layer before = rig.layer();
         rig.view.trace = stroke;
         ev::finish_smooth_trace(rig.view, rig.ctx, glyph_of(rig, "O"), 1.f);
@@ -781,7 +781,7 @@ TEST(CanvasSmooth, SelectedContoursOnlyAndNothingTouchedLeavesNoStep) {
     }
     {
         // One node of the upper ring selected: only that ring, though the stroke crosses both.
-        Rig rig({"O"}, two_rings());
+        CanvasEditRig rig({"O"}, two_rings());
         const lang::LanguageGuard french(false);
         const model::Layer before = rig.layer();
         rig.view.selected_nodes = {{1, 0}};
@@ -795,7 +795,7 @@ TEST(CanvasSmooth, SelectedContoursOnlyAndNothingTouchedLeavesNoStep) {
     }
     {
         // A stroke that crosses nothing: no message, no step.
-        Rig rig({"O"}, two_rings());
+        CanvasEditRig rig({"O"}, two_rings());
         const model::Layer before = rig.layer();
         rig.view.trace = {{900, 100}, {950, 100}};
         ev::finish_smooth_trace(rig.view, rig.ctx, glyph_of(rig, "O"), 1.f);
@@ -806,7 +806,7 @@ TEST(CanvasSmooth, SelectedContoursOnlyAndNothingTouchedLeavesNoStep) {
 }
 
 TEST(CanvasNote, PlacesPicksAndForgetsThePenContour) {
-    Rig rig;
+    CanvasEditRig rig;
     rig.view.tool = Tool::Note;
     const std::size_t notes = rig.layer().notes.size();
     // A blank text places "note"; dragging on moves it within the same step.
@@ -888,7 +888,7 @@ ev::GuidePopup popup_for(const model::Guide& g, bool global) {
 }
 
 TEST(CanvasGuidePopup, EditsTakeOneStepPerGesture) {
-    Rig rig;
+    CanvasEditRig rig;
     rig.layer().guides = {model::Guide{0, 400, 0, false}};
     rig.view.edited_guide = ev::GuideRef{0, 0};
     const std::size_t o = glyph_of(rig, "O");
@@ -914,7 +914,7 @@ TEST(CanvasGuidePopup, EditsTakeOneStepPerGesture) {
 }
 
 TEST(CanvasGuidePopup, MovesBetweenGlyphAndMasterAndDeletes) {
-    Rig rig;
+    CanvasEditRig rig;
     model::Master& master = rig.host.font_.masters.front();
     const std::size_t master_guides = master.guides.size();
     rig.layer().guides = {model::Guide{10, 20, 45, true}};
@@ -1034,7 +1034,7 @@ TEST(CanvasReadingLine, DirectionStartAndClipping) {
 // ---- Select tool options ----
 
 TEST(CanvasSelectOptions, BoundsCountsAndWidths) {
-    Rig rig;
+    CanvasEditRig rig;
     // The demo's O, drawn: its outline's box.
     const auto box = ev::drawn_bounds(rig.layer());
     ASSERT_TRUE(box);

@@ -20,7 +20,7 @@ using collide::FixKind;
 using collide::ScanPair;
 using ui::collide::CollideFilter;
 
-ScanPair pair(std::string first, std::string second, double overlap, double kern = 0) {
+ScanPair collide_view_pair(std::string first, std::string second, double overlap, double kern = 0) {
     ScanPair p;
     p.first = std::move(first);
     p.second = std::move(second);
@@ -77,11 +77,11 @@ TEST(CollideViewTexts, NumbersZonesStatesAndFooterInBothLanguages) {
         EXPECT_EQ(test::speaking(false, [&] { return ui::collide::state_text(s.kind, s.untouched); }), s.fr);
     }
 
-    const std::vector<ScanPair> two = {pair("T", "o", 0, -40), pair("V", "a", 0, -32)};
+    const std::vector<ScanPair> two = {collide_view_pair("T", "o", 0, -40), collide_view_pair("V", "a", 0, -32)};
     EXPECT_EQ(test::speaking(true, [&] { return ui::collide::footer_items(5, 2, two); }),
               (std::vector<std::string>{"3 to do", "2 settled",
                                         "2 pair(s) clear thanks to kerning : T·o (-40), V·a (-32)"}));
-    std::vector<ScanPair> five(5, pair("A", "V", 0, 50));
+    std::vector<ScanPair> five(5, collide_view_pair("A", "V", 0, 50));
     EXPECT_EQ(test::speaking(false, [&] { return ui::collide::footer_items(0, 0, five); }),
               (std::vector<std::string>{"0 à traiter", "0 réglées",
                                         "5 paire(s) passent grâce au crénage : A·V (+50), A·V (+50), A·V (+50), A·V (+50)…"}));
@@ -107,7 +107,7 @@ TEST(CollideViewTexts, TheLanguagesNoteNamesTheDotlessILanguagesForLigaturesOfI)
 }
 
 TEST(CollideViewTexts, FiltersKeepTheResultOrder) {
-    const std::vector<ScanPair> pairs = {pair("T", "o", 40), pair("V", "a", 30), pair("T", "a", 20)};
+    const std::vector<ScanPair> pairs = {collide_view_pair("T", "o", 40), collide_view_pair("V", "a", 30), collide_view_pair("T", "a", 20)};
     const auto answered = ui::collide::answered_set({{"T", "a", FixKind::Ligature}, {"x", "y", FixKind::Alternate}});
     EXPECT_EQ(ui::collide::visible_indices(answered, pairs, CollideFilter::All), (std::vector<std::size_t>{0, 1, 2}));
     EXPECT_EQ(ui::collide::visible_indices(answered, pairs, CollideFilter::Unsettled), (std::vector<std::size_t>{0, 1}));

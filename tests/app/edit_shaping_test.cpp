@@ -17,7 +17,7 @@ namespace quillery {
 namespace {
 
 namespace ev = ui::editview;
-using Line = std::vector<std::string>;
+using EditShapingLine = std::vector<std::string>;
 
 const sfnt::Compiled* dejavu() {
     static const std::optional<sfnt::Compiled> compiled = []() -> std::optional<sfnt::Compiled> {
@@ -46,9 +46,9 @@ model::Font arabic_font() {
 
 struct Case {
     const char* what;
-    Line line;
+    EditShapingLine line;
     std::size_t cursor, current;
-    Line shaped;
+    EditShapingLine shaped;
     std::size_t cursor_after, current_after;
 };
 
@@ -92,14 +92,14 @@ TEST(EditLineShaping, NewNamesRememberTheirCharactersSoShapingAgainChangesNothin
     view.edit_line = {"uni0633", "uni0644", "uni0627", "uni0645"};
     view.cursor = 4;
     ev::shape_edit_text(view, font, dejavu());
-    ASSERT_EQ(view.edit_line, (Line{"uniFEB3", "uniFEFC", "uni0645"}));
+    ASSERT_EQ(view.edit_line, (EditShapingLine{"uniFEB3", "uniFEFC", "uni0645"}));
     EXPECT_EQ(view.glyph_chars.at("uniFEB3"), U'\u0633');
     EXPECT_EQ(view.glyph_char_lists.at("uniFEFC"), U"\u0644\u0627");
     EXPECT_EQ(ev::line_texts(view, font), (std::vector<std::u32string>{U"\u0633", U"\u0644\u0627", U"\u0645"}));
     // The canvas classes the new glyphs as Arabic letters through what they stand for.
     EXPECT_EQ(ev::char_for_glyph_name(view, font, "uniFEB3"), U'\u0633');
 
-    const Line before = view.edit_line;
+    const EditShapingLine before = view.edit_line;
     ev::shape_edit_text(view, font, dejavu());
     EXPECT_EQ(view.edit_line, before);
     EXPECT_EQ(view.cursor, 3u);
@@ -109,7 +109,7 @@ TEST(EditLineShaping, NewNamesRememberTheirCharactersSoShapingAgainChangesNothin
     view.edit_line.push_back("uni0628");
     view.cursor = 4;
     ev::shape_edit_text(view, font, dejavu());
-    EXPECT_EQ(view.edit_line, (Line{"uniFEB3", "uniFEFC", "uniFEE3", "uni0628"}));
+    EXPECT_EQ(view.edit_line, (EditShapingLine{"uniFEB3", "uniFEFC", "uniFEE3", "uni0628"}));
     EXPECT_EQ(view.cursor, 4u);
 }
 
@@ -120,7 +120,7 @@ TEST(EditLineShaping, WithoutACompiledFontArabicWaitsAndLatinDoesNot) {
     view.cursor = 3;
     ev::shape_edit_text(view, font, nullptr);
     EXPECT_TRUE(view.awaiting_shaping);
-    EXPECT_EQ(view.edit_line, (Line{"H", "uni0628", "uni064A"}));
+    EXPECT_EQ(view.edit_line, (EditShapingLine{"H", "uni0628", "uni064A"}));
     // The road without a font argument is the same wait.
     view.awaiting_shaping = false;
     ev::shape_edit_text(view, font);
@@ -138,7 +138,7 @@ TEST(EditLineShaping, WithoutACompiledFontArabicWaitsAndLatinDoesNot) {
     ASSERT_TRUE(view.awaiting_shaping);
     ev::shape_edit_text(view, font, dejavu());
     EXPECT_FALSE(view.awaiting_shaping);
-    EXPECT_EQ(view.edit_line, (Line{"uniFE91", "uniFEF4", "uniFE96"}));
+    EXPECT_EQ(view.edit_line, (EditShapingLine{"uniFE91", "uniFEF4", "uniFE96"}));
     EXPECT_EQ(view.cursor, 3u);
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 using test::HeadlessEnv;
 using ui::filters::FilterKind;
-using ui::filters::Params;
+using FiltersParams = ui::filters::Params;
 using Selection = std::set<std::pair<std::size_t, std::size_t>>;
 
 std::string text_of(const model::Font& font) {
@@ -56,7 +56,7 @@ bool whole_units(const model::Layer& layer) {
 
 double top_of(const model::Layer& layer) { return geom::bbox(layer.outline()).y1; }
 
-model::Layer filtered(FilterKind kind, const Params& p, model::Layer layer, std::optional<Selection> sel = std::nullopt,
+model::Layer filtered(FilterKind kind, const FiltersParams& p, model::Layer layer, std::optional<Selection> sel = std::nullopt,
                       double upm = 1000) {
     app::apply_filter(kind, p, layer, sel, upm);
     return layer;
@@ -67,7 +67,7 @@ model::Layer filtered(FilterKind kind, const Params& p, model::Layer layer, std:
 TEST(PathFilters, OffsetKeepsTheHeightOnlyWhenAskedAndNeverWhenStroking) {
     // A 500-high block grown by 20 tops out at 520; keep height brings it back to 500.
     const model::Layer block = square(0, 0, 500);
-    Params p;
+    FiltersParams p;
     p.dx = p.dy = 20;
     p.keep_height = true;
     const model::Layer kept = filtered(FilterKind::Offset, p, block);
@@ -97,7 +97,7 @@ TEST(PathFilters, OffsetKeepsTheHeightOnlyWhenAskedAndNeverWhenStroking) {
 }
 
 TEST(PathFilters, TransformAboutTheSelectionAndCopies) {
-    Params p;
+    FiltersParams p;
     p.sx = 200;
     // One selected contour (the second square) doubles its width about its own centre.
     Selection second;
@@ -109,7 +109,7 @@ TEST(PathFilters, TransformAboutTheSelectionAndCopies) {
     EXPECT_EQ(wide.contours[0], two_squares().contours[0]);
 
     // Three copies and no selection: every contour gets three transformed copies.
-    p = Params{};
+    p = FiltersParams{};
     p.angle = 90;
     p.copies = 3;
     const model::Layer rosette = filtered(FilterKind::Transform, p, two_squares());
@@ -128,7 +128,7 @@ TEST(PathFilters, EveryKindOnMulishGlyphsEqualsItsCoreOperation) {
     ASSERT_TRUE(opened.has_value());
     const model::Font& font = *opened;
     const std::string master = font.masters.front().id;
-    Params p;
+    FiltersParams p;
     p.radius = 30;
     p.pct = 500;  // beyond the range: 2
     p.tolerance = 4;
@@ -184,7 +184,7 @@ TEST(PathFilters, TraceTheBackgroundImage) {
     model::Layer layer;
     layer.contours.push_back(model::Contour{});
     layer.image = scan::ScanImage{40, 40, *scan::encode_grey_png(g), 100, 700, 2, std::nullopt};
-    Params p;
+    FiltersParams p;
     struct Case {
         bool replace;
         std::optional<geom::Affine> xform;
@@ -215,7 +215,7 @@ TEST(PathFilters, FitCurveLimitsItsRatio) {
     ASSERT_TRUE(opened.has_value());
     const model::Layer& o = opened->glyph("o")->layers.at(opened->masters.front().id);
     for (auto [pct, ratio] : {std::pair{500.0, 2.0}, {0.0, 0.01}, {-30.0, 0.01}, {57.0, 0.57}}) {
-        Params p;
+        FiltersParams p;
         p.pct = pct;
         model::Layer expected = o;
         edit::fit_curves(expected, {}, ratio);
@@ -225,7 +225,7 @@ TEST(PathFilters, FitCurveLimitsItsRatio) {
 
 // ---- the live preview and Apply through the application ----
 
-model::Font sample_font() {
+model::Font filters_sample_font() {
     model::Font font;
     font.info.family = "Sample";
     for (const char* name : {"A", "B", "C"}) {
@@ -237,14 +237,14 @@ model::Font sample_font() {
     return font;
 }
 
-struct Bench {
+struct FiltersBench {
     HeadlessEnv env;
     HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
     std::string original;
 
-    Bench() {
-        app.install_font(sample_font(), std::nullopt);
+    FiltersBench() {
+        app.install_font(filters_sample_font(), std::nullopt);
         original = text_of(app.doc().font);
     }
     std::string master() const { return app.doc().master_id; }
@@ -264,7 +264,7 @@ struct Bench {
 
 TEST(FilterPreview, CancelPutsBackLayerSelectionAndModifiedFlagExactly) {
     for (bool modified : {false, true}) {
-        Bench b;
+        FiltersBench b;
         b.app.doc().modified = modified;
         const Selection chosen{{1, 0}, {1, 2}};
         b.open("A", chosen);
@@ -293,7 +293,7 @@ TEST(FilterPreview, CancelPutsBackLayerSelectionAndModifiedFlagExactly) {
 }
 
 TEST(FilterPreview, EndsWhenTheGlyphViewOrSwitchChanges) {
-    Bench b;
+    FiltersBench b;
     b.open("A");
     b.preview(30);
     ASSERT_NE(b.layer("A"), two_squares());
@@ -327,27 +327,27 @@ TEST(FilterPreview, EndsWhenTheGlyphViewOrSwitchChanges) {
 TEST(FilterPreview, SavingSwitchingAndGlyphListChangesNeverKeepThePreviewedDrawing) {
     struct Case {
         const char* what;
-        std::function<void(Bench&)> act;
+        std::function<void(FiltersBench&)> act;
     };
     const std::vector<Case> cases = {
-        {"save", [](Bench& b) {
+        {"save", [](FiltersBench& b) {
              const auto file = b.env.dir / "saved.quillery";
              ASSERT_TRUE(b.app.save_to_path(file.string()));
              auto reread = project::load(file.string());
              ASSERT_TRUE(reread.has_value());
              EXPECT_EQ(reread->glyph("B")->layers.at(b.master()), two_squares());
          }},
-        {"new document", [](Bench& b) { b.app.new_document(); }},
-        {"delete an earlier glyph", [](Bench& b) {
+        {"new document", [](FiltersBench& b) { b.app.new_document(); }},
+        {"delete an earlier glyph", [](FiltersBench& b) {
              b.app.doc().fontview_state.grid_selection = {0};
              b.app.delete_glyphs();
          }},
-        {"undo", [](Bench& b) { b.app.undo_and_refresh(); }},
-        {"add a glyph", [](Bench& b) { b.app.scenario_step("addglyph Z"); }},
+        {"undo", [](FiltersBench& b) { b.app.undo_and_refresh(); }},
+        {"add a glyph", [](FiltersBench& b) { b.app.scenario_step("addglyph Z"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bench b;
+        FiltersBench b;
         b.app.checkpoint_layer(2, b.master(), "earlier");  // something for undo to take back
         b.open("B", {{0, 0}});
         b.preview(30);
@@ -367,7 +367,7 @@ TEST(FilterPreview, SavingSwitchingAndGlyphListChangesNeverKeepThePreviewedDrawi
 }
 
 TEST(FilterPreview, APreviewOfAReplacedFontNeverLandsInTheNewOne) {
-    Bench b;
+    FiltersBench b;
     b.open("A");
     b.preview(30);
     // A saved layer that no glyph of the new font may receive, left by hand as if the
@@ -375,7 +375,7 @@ TEST(FilterPreview, APreviewOfAReplacedFontNeverLandsInTheNewOne) {
     app::App::FilterPreview stale = *b.app.preview;
     stale.layer = model::Layer{};
     b.app.filter_step(false);
-    b.app.install_font(sample_font(), std::nullopt);  // same place in the list, another document id
+    b.app.install_font(filters_sample_font(), std::nullopt);  // same place in the list, another document id
     const std::string before = text_of(b.app.doc().font);
     b.app.preview = stale;
     b.app.cancel_preview();
@@ -384,7 +384,7 @@ TEST(FilterPreview, APreviewOfAReplacedFontNeverLandsInTheNewOne) {
 }
 
 TEST(FilterApply, OneStepThatUndoesToTheUnfilteredLayer) {
-    Bench b;
+    FiltersBench b;
     const Selection chosen{{0, 1}};
     b.open("A", chosen);
     b.preview(40);
@@ -404,7 +404,7 @@ TEST(FilterApply, OneStepThatUndoesToTheUnfilteredLayer) {
 }
 
 TEST(FilterApply, FontViewTargetsTakeOneWholeFontStepWithoutNodeSelection) {
-    Bench b;
+    FiltersBench b;
     b.app.english = false;
     b.app.doc().view = app::View::Font;
     b.app.doc().edit_view.set_glyphs({"A"});
@@ -427,18 +427,18 @@ TEST(FilterApply, NothingChangedNoTargetsAndMissingOperationsLeaveTheHistories) 
     struct Case {
         const char* what;
         FilterKind kind;
-        std::function<void(Bench&)> setup;
+        std::function<void(FiltersBench&)> setup;
         std::string status;
     };
     const std::vector<Case> cases = {
-        {"interpolation without background", FilterKind::Interpolate, [](Bench& b) { b.open("A"); }, "Nothing changed."},
-        {"no glyph open", FilterKind::RoundCorners, [](Bench& b) { b.app.doc().view = app::View::Edit; },
+        {"interpolation without background", FilterKind::Interpolate, [](FiltersBench& b) { b.open("A"); }, "Nothing changed."},
+        {"no glyph open", FilterKind::RoundCorners, [](FiltersBench& b) { b.app.doc().view = app::View::Edit; },
          "No glyph selected."},
-        {"trace without a placed image", FilterKind::BgVectorize, [](Bench& b) { b.open("A"); }, "Nothing changed."},
+        {"trace without a placed image", FilterKind::BgVectorize, [](FiltersBench& b) { b.open("A"); }, "Nothing changed."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bench b;
+        FiltersBench b;
         b.app.checkpoint_layer(0, b.master(), "earlier");
         b.app.checkpoint_layer(0, b.master(), "undone");
         ASSERT_TRUE(b.app.undo_step());
@@ -459,8 +459,8 @@ TEST(FilterApply, NothingChangedNoTargetsAndMissingOperationsLeaveTheHistories) 
 TEST(FilterApply, ManyTargetsTakeTheTaskRoad) {
     for (bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancelled" : "finished");
-        Bench b;
-        model::Font font = sample_font();
+        FiltersBench b;
+        model::Font font = filters_sample_font();
         for (std::size_t i = 0; i < app::filter_task_threshold; ++i) {
             auto g = model::Glyph::make("g" + std::to_string(i));
             g.layers.emplace(font.masters.front().id, two_squares());
@@ -501,7 +501,7 @@ TEST(FilterApply, CancellingTheTaskOnEveryGlyphOfSignikaLeavesTheFont) {
     if (!std::filesystem::exists(file)) GTEST_SKIP() << "corpus absent";
     auto opened = open::open_font(file.string());
     ASSERT_TRUE(opened.has_value());
-    Bench b;
+    FiltersBench b;
     b.app.install_font(std::move(*opened), std::nullopt);
     const std::string before = text_of(b.app.doc().font);
     for (std::size_t i = 0; i < b.app.doc().font.glyphs.size(); ++i) b.app.doc().fontview_state.grid_selection.insert(i);
@@ -525,26 +525,26 @@ TEST(FilterLine, SetsTheKindsValueAndRefusesWhatIsNotANumber) {
     struct Case {
         std::string line;
         FilterKind kind;
-        std::function<bool(const Params&)> check;
+        std::function<bool(const FiltersParams&)> check;
     };
-    const Params start;
+    const FiltersParams start;
     const std::vector<Case> cases = {
-        {"filter round 30", FilterKind::RoundCorners, [](const Params& p) { return p.radius == 30; }},
-        {"filter offset 12", FilterKind::Offset, [](const Params& p) { return p.dx == 12 && p.dy == 12; }},
-        {"filter offset", FilterKind::Offset, [&](const Params& p) { return p == start; }},
-        {"filter fit abc", FilterKind::FitCurve, [&](const Params& p) { return p == start; }},
-        {"filter simplify 3.5", FilterKind::Simplify, [](const Params& p) { return p.tolerance == 3.5; }},
-        {"filter redraw 6", FilterKind::Redraw, [](const Params& p) { return p.redraw_tolerance == 6; }},
-        {"filter transform 15", FilterKind::Transform, [](const Params& p) { return p.angle == 15; }},
-        {"filter round nan", FilterKind::RoundCorners, [&](const Params& p) { return p == start; }},
-        {"filter round inf", FilterKind::RoundCorners, [&](const Params& p) { return p == start; }},
-        {"filter offset -infinity", FilterKind::Offset, [&](const Params& p) { return p == start; }},
-        {"filter blur 3", FilterKind::None, [&](const Params& p) { return p == start; }},
-        {"filter", FilterKind::None, [&](const Params& p) { return p == start; }},
+        {"filter round 30", FilterKind::RoundCorners, [](const FiltersParams& p) { return p.radius == 30; }},
+        {"filter offset 12", FilterKind::Offset, [](const FiltersParams& p) { return p.dx == 12 && p.dy == 12; }},
+        {"filter offset", FilterKind::Offset, [&](const FiltersParams& p) { return p == start; }},
+        {"filter fit abc", FilterKind::FitCurve, [&](const FiltersParams& p) { return p == start; }},
+        {"filter simplify 3.5", FilterKind::Simplify, [](const FiltersParams& p) { return p.tolerance == 3.5; }},
+        {"filter redraw 6", FilterKind::Redraw, [](const FiltersParams& p) { return p.redraw_tolerance == 6; }},
+        {"filter transform 15", FilterKind::Transform, [](const FiltersParams& p) { return p.angle == 15; }},
+        {"filter round nan", FilterKind::RoundCorners, [&](const FiltersParams& p) { return p == start; }},
+        {"filter round inf", FilterKind::RoundCorners, [&](const FiltersParams& p) { return p == start; }},
+        {"filter offset -infinity", FilterKind::Offset, [&](const FiltersParams& p) { return p == start; }},
+        {"filter blur 3", FilterKind::None, [&](const FiltersParams& p) { return p == start; }},
+        {"filter", FilterKind::None, [&](const FiltersParams& p) { return p == start; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        Bench b;
+        FiltersBench b;
         b.app.scenario_step(c.line);
         EXPECT_EQ(b.app.filter_state.kind, c.kind);
         EXPECT_TRUE(c.check(b.app.filter_state.params));
@@ -554,7 +554,7 @@ TEST(FilterLine, SetsTheKindsValueAndRefusesWhatIsNotANumber) {
                                      {"--filter=round:abc", FilterKind::RoundCorners, 20.0},
                                      {"--filter=round:nan", FilterKind::RoundCorners, 20.0},
                                      {"--filter=blur:3", FilterKind::None, 20.0}}) {
-        Bench b;
+        FiltersBench b;
         b.app.apply_start_options({arg});
         EXPECT_EQ(b.app.filter_state.kind, kind) << arg;
         EXPECT_EQ(b.app.filter_state.params.radius, radius) << arg;
@@ -562,7 +562,7 @@ TEST(FilterLine, SetsTheKindsValueAndRefusesWhatIsNotANumber) {
 }
 
 TEST(FilterLine, TheFiltersMenuOpensEachDialogAndWithdrawsThePreview) {
-    Bench b;
+    FiltersBench b;
     b.open("A");
     b.preview(30);
     ASSERT_NE(b.layer("A"), two_squares());
@@ -578,7 +578,7 @@ TEST(FilterLine, TheFiltersMenuOpensEachDialogAndWithdrawsThePreview) {
 }
 
 TEST(FilterLine, ReopeningRestartsThePreviewFromTheUnfilteredDrawing) {
-    Bench b;
+    FiltersBench b;
     b.open("A");
     b.app.scenario_step("filter round 30");
     b.app.filter_step(std::nullopt);

@@ -66,12 +66,12 @@ model::Font family() {
     return font;
 }
 
-struct Bench {
+struct FontbrushBench {
     HeadlessEnv env;
     HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
 
-    explicit Bench(model::Font font = family(), bool english = true) {
+    explicit FontbrushBench(model::Font font = family(), bool english = true) {
         app.english = english;
         app.doc().font = std::move(font);
         app.doc().master_id = "m01";
@@ -185,7 +185,7 @@ TEST(FontBrush, ScriptWords) {
 // brush, the other master follows in proportion, the own brush keeps its difference, one step.
 TEST(FontBrush, ApplyCarriesTheBrushToEveryMasterInOneStep) {
     for (bool english : {true, false}) {
-        Bench b(family(), english);
+        FontbrushBench b(family(), english);
         b.run("fontbrush pinceau 0.3 apply");
         EXPECT_FALSE(b.state().open);
         EXPECT_EQ(b.steps(), 1u);
@@ -209,39 +209,39 @@ TEST(FontBrush, ApplyCarriesTheBrushToEveryMasterInOneStep) {
 TEST(FontBrush, SessionsLeaveOneStepOrNone) {
     struct Case {
         const char* what;
-        std::function<void(Bench&)> session;
+        std::function<void(FontbrushBench&)> session;
         std::size_t steps;
-        std::function<bool(Bench&)> check;
+        std::function<bool(FontbrushBench&)> check;
     };
     const Case cases[] = {
         {"opened and cancelled after a change: as before, no step",
-         [](Bench& b) {
+         [](FontbrushBench& b) {
              ASSERT_TRUE(fb::open(b.app));
              b.state().factor = 2;
              fb::apply_live(b.app);
              EXPECT_EQ(b.layer("a", "m01").ink->max, 200);
              fb::cancel(b.app);
          },
-         0, [](Bench& b) { return b.app.doc().font.glyphs == family().glyphs; }},
+         0, [](FontbrushBench& b) { return b.app.doc().font.glyphs == family().glyphs; }},
         {"Apply that changes nothing: no step",
-         [](Bench& b) { b.run("fontbrush apply"); }, 0,
-         [](Bench& b) { return b.app.doc().font.glyphs == family().glyphs; }},
+         [](FontbrushBench& b) { b.run("fontbrush apply"); }, 0,
+         [](FontbrushBench& b) { return b.app.doc().font.glyphs == family().glyphs; }},
         {"a factor that is no finite number is refused",
-         [](Bench& b) { b.run("fontbrush inf apply"); }, 0,
-         [](Bench& b) { return b.layer("a", "m01").ink->max == 100; }},
+         [](FontbrushBench& b) { b.run("fontbrush inf apply"); }, 0,
+         [](FontbrushBench& b) { return b.layer("a", "m01").ink->max == 100; }},
         {"without keep_own the strokes lose their own brush",
-         [](Bench& b) {
+         [](FontbrushBench& b) {
              b.state().keep_own = false;
              b.state().all_masters = false;
              b.run("fontbrush apply");
          },
          1,
-         [](Bench& b) {
+         [](FontbrushBench& b) {
              return !b.layer("a", "m01").contours[1].ink && b.layer("a", "m02").contours[1].ink &&
                     b.layer("a", "m02").ink->max == 200;
          }},
         {"Cancel after an unrelated edit keeps that edit and writes the brushes back as a step",
-         [](Bench& b) {
+         [](FontbrushBench& b) {
              ASSERT_TRUE(fb::open(b.app));
              b.state().factor = 2;
              fb::apply_live(b.app);
@@ -250,12 +250,12 @@ TEST(FontBrush, SessionsLeaveOneStepOrNone) {
              fb::cancel(b.app);
          },
          2,
-         [](Bench& b) {
+         [](FontbrushBench& b) {
              return b.layer("c", "m01").width == 999 && b.layer("a", "m01").ink->max == 100 &&
                     b.layer("a", "m01").contours[1].ink->min == 20;
          }},
         {"Apply after an unrelated edit: undoing it restores the brushes, not the edit",
-         [](Bench& b) {
+         [](FontbrushBench& b) {
              ASSERT_TRUE(fb::open(b.app));
              b.app.checkpoint_font("width");
              b.layer("c", "m01").width = 999;
@@ -264,18 +264,18 @@ TEST(FontBrush, SessionsLeaveOneStepOrNone) {
              b.app.undo_step();
          },
          1,
-         [](Bench& b) { return b.layer("c", "m01").width == 999 && b.layer("a", "m01").ink->max == 100; }},
+         [](FontbrushBench& b) { return b.layer("c", "m01").width == 999 && b.layer("a", "m01").ink->max == 100; }},
         {"a master without inked layers: refused with a message, no step",
-         [](Bench& b) {
+         [](FontbrushBench& b) {
              b.app.doc().master_id = "m09";
              b.run("fontbrush 2 apply");
              EXPECT_EQ(b.app.status, "No inked layer in this master: ink open paths or skeletonise the drawing first.");
          },
-         0, [](Bench& b) { return !b.state().open && b.app.doc().font.glyphs == family().glyphs; }},
+         0, [](FontbrushBench& b) { return !b.state().open && b.app.doc().font.glyphs == family().glyphs; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bench b;
+        FontbrushBench b;
         c.session(b);
         EXPECT_EQ(b.steps(), c.steps);
         EXPECT_TRUE(c.check(b));
@@ -286,7 +286,7 @@ TEST(FontBrush, SessionsLeaveOneStepOrNone) {
 // switch to another document closes it, the brushes written back where they were changed.
 TEST(FontBrush, WindowClosesWhenItsDocumentOrGlyphsGo) {
     {
-        Bench b;
+        FontbrushBench b;
         ASSERT_TRUE(fb::open(b.app));
         b.state().factor = 2;
         fb::apply_live(b.app);
@@ -299,7 +299,7 @@ TEST(FontBrush, WindowClosesWhenItsDocumentOrGlyphsGo) {
         EXPECT_EQ(b.app.doc().font.glyphs, family().glyphs);
     }
     {
-        Bench b;
+        FontbrushBench b;
         ASSERT_TRUE(fb::open(b.app));
         b.state().factor = 2;
         fb::apply_live(b.app);

@@ -201,18 +201,18 @@ TEST(GhostCaption, WhereTheProposalComesFrom) {
 }
 
 // An app on a font, the given glyphs selected in the overview.
-struct Bench {
+struct GhostsBench {
     HeadlessEnv env;
     HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
-    Bench(model::Font font, std::initializer_list<std::string_view> selected) {
+    GhostsBench(model::Font font, std::initializer_list<std::string_view> selected) {
         app.install_font(std::move(font), std::nullopt);
         for (std::string_view n : selected) app.doc().fontview_state.grid_selection.insert(index_of(app.doc().font, n));
     }
 };
 
 TEST(AdoptGhosts, EveryMasterInOneStepBackToTheOriginal) {
-    Bench bench(mulish_without({"d", "q", "u"}), {"d", "q", "u"});
+    GhostsBench bench(mulish_without({"d", "q", "u"}), {"d", "q", "u"});
     app::App& app = bench.app;
     // The reference is never asked: the font's own letters propose all three.
     app.reference_restored = true;
@@ -245,7 +245,7 @@ TEST(AdoptGhosts, EveryMasterInOneStepBackToTheOriginal) {
 }
 
 TEST(AdoptGhosts, AReferenceDrawingCarriesItsSourceAndLicenceOnce) {
-    Bench bench(mulish_without({"x"}), {"x"});
+    GhostsBench bench(mulish_without({"x"}), {"x"});
     app::App& app = bench.app;
     ASSERT_TRUE(app.set_reference_font(corpus("source-sans/SourceSans3-Regular.ttf.woff2").string())) << app.status;
     const std::string licence = app.reference->licence;
@@ -264,7 +264,7 @@ TEST(AdoptGhosts, AReferenceDrawingCarriesItsSourceAndLicenceOnce) {
 }
 
 TEST(AdoptGhosts, NothingToAdoptLeavesNoStep) {
-    Bench bench(mulish_without({}), {"a", "b"});
+    GhostsBench bench(mulish_without({}), {"a", "b"});
     app::App& app = bench.app;
     app.reference_restored = true;  // no reference at all
     const std::size_t steps = app.doc().undo.size();
@@ -294,7 +294,7 @@ std::string reference_bytes(bool letters, const std::string& licence, const std:
 }
 
 TEST(ReferenceFont, FilesThatServeAndFilesThatAreRefused) {
-    Bench bench(mulish_without({}), {});
+    GhostsBench bench(mulish_without({}), {});
     app::App& app = bench.app;
     const std::filesystem::path dir = bench.env.dir.path();
     std::filesystem::copy_file(corpus("source-sans/SourceSans3-Regular.ttf.woff2"), dir / "Ref.WOFF2");
@@ -340,7 +340,7 @@ TEST(ReferenceFont, LicenceOnTheStatusLine) {
     EXPECT_EQ(app::reference_licence_caption(accented), accented);
     EXPECT_EQ(app::reference_licence_caption(accented + "é"), std::string(58, 'c') + "é\u2026");
 
-    Bench bench(mulish_without({}), {});
+    GhostsBench bench(mulish_without({}), {});
     const std::filesystem::path file = bench.env.dir / "ref.ttf";
     test::write_file(file, reference_bytes(true, sixty_one, "Essai"));
     ASSERT_TRUE(bench.app.set_reference_font(file.string())) << bench.app.status;
@@ -365,7 +365,7 @@ TEST(ReferenceFont, RestoredFromTheSettingsElseBuiltIn) {
 
 // The free collection with a stand-in `curl` that serves one font file.
 TEST(ReferenceFont, CollectionEntriesDownloadAndReport) {
-    Bench bench(mulish_without({}), {});
+    GhostsBench bench(mulish_without({}), {});
     app::App& app = bench.app;
     const std::filesystem::path bin = bench.env.dir / "bin";
     const std::filesystem::path served = bench.env.dir / "served.ttf";

@@ -32,7 +32,7 @@ model::Layer three_squares() {
     return layer;
 }
 
-model::Font sample_font() {
+model::Font glyph_commands_sample_font() {
     model::Font font;
     for (const char* name : {"A", "B", "C"}) {
         auto g = model::Glyph::make(name, static_cast<std::uint32_t>(name[0]));
@@ -44,20 +44,20 @@ model::Font sample_font() {
     return font;
 }
 
-std::string text_of(const model::Font& font) {
+std::string glyph_commands_text_of(const model::Font& font) {
     auto text = project::to_json(font);
     EXPECT_TRUE(text.has_value());
     return text ? *text : std::string();
 }
 
-struct Bench {
+struct GlyphCommandsBench {
     HeadlessEnv env;
     HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
 
-    explicit Bench(bool english = true) {
+    explicit GlyphCommandsBench(bool english = true) {
         app.english = english;
-        app.doc().font = sample_font();
+        app.doc().font = glyph_commands_sample_font();
         // Earlier history on both sides, which an idle command must leave alone.
         const std::string master = app.doc().master_id;
         app.checkpoint_layer(0, master, "earlier");
@@ -77,8 +77,8 @@ struct Bench {
 
 // Runs `command` and checks the road: a step undoing to the text before and redoing to
 // the text after when `changed`, otherwise both lists and the font untouched.
-void expect_road(Bench& b, bool changed, const std::function<void()>& command) {
-    const std::string before = text_of(b.app.doc().font);
+void expect_road(GlyphCommandsBench& b, bool changed, const std::function<void()>& command) {
+    const std::string before = glyph_commands_text_of(b.app.doc().font);
     const auto labels = [](const std::vector<app::UndoEntry>& list) {
         std::vector<std::string> out;
         for (const app::UndoEntry& e : list) out.push_back(e.label);
@@ -89,7 +89,7 @@ void expect_road(Bench& b, bool changed, const std::function<void()>& command) {
     const std::vector<std::string> redo_labels = labels(b.app.doc().redo);
     const bool modified = b.app.doc().modified;
     command();
-    const std::string after = text_of(b.app.doc().font);
+    const std::string after = glyph_commands_text_of(b.app.doc().font);
     if (!changed) {
         EXPECT_EQ(after, before);
         EXPECT_EQ(labels(b.app.doc().undo), undo_labels);
@@ -102,9 +102,9 @@ void expect_road(Bench& b, bool changed, const std::function<void()>& command) {
     ASSERT_EQ(b.app.doc().undo.size(), undo + 1);
     EXPECT_TRUE(b.app.doc().redo.empty());
     ASSERT_TRUE(b.app.undo_step());
-    EXPECT_EQ(text_of(b.app.doc().font), before);
+    EXPECT_EQ(glyph_commands_text_of(b.app.doc().font), before);
     ASSERT_TRUE(b.app.redo_step());
-    EXPECT_EQ(text_of(b.app.doc().font), after);
+    EXPECT_EQ(glyph_commands_text_of(b.app.doc().font), after);
 }
 
 TEST(GlyphCommands, AligningNodes) {
@@ -118,22 +118,22 @@ TEST(GlyphCommands, AligningNodes) {
         bool changed;
         const char* english;
         const char* french;
-        std::function<void(const Bench&)> check;
+        std::function<void(const GlyphCommandsBench&)> check;
     };
     const std::vector<Case> cases = {
         {"two nodes already sharing their x, aligned left", 0, {{0, 0}, {0, 1}}, true, false, "0\u00a0nodes moved",
          "0\u00a0nœud déplacé", nullptr},
         {"two nodes at x 0 and 101 centred", 1, {{0, 0}, {1, 0}}, true, true, "2\u00a0nodes moved",
          "2\u00a0nœuds déplacés",
-         [](const Bench& b) {
+         [](const GlyphCommandsBench& b) {
              EXPECT_EQ(b.node("A", 0, 0).x, 51);
              EXPECT_EQ(b.node("A", 1, 0).x, 51);
          }},
         {"one node", 2, {{0, 0}}, true, false, "0\u00a0nodes moved", "0\u00a0nœud déplacé", nullptr},
         {"top of a low and a high node", 3, {{0, 0}, {0, 1}}, true, true, "1\u00a0node moved", "1\u00a0nœud déplacé",
-         [](const Bench& b) { EXPECT_EQ(b.node("A", 0, 0).y, 100); }},
+         [](const GlyphCommandsBench& b) { EXPECT_EQ(b.node("A", 0, 0).y, 100); }},
         {"three nodes spread, the middle one moved", 6, {{0, 0}, {1, 0}, {2, 0}}, true, true, "1\u00a0node moved",
-         "1\u00a0nœud déplacé", [](const Bench& b) { EXPECT_EQ(b.node("A", 1, 0).x, 200); }},
+         "1\u00a0nœud déplacé", [](const GlyphCommandsBench& b) { EXPECT_EQ(b.node("A", 1, 0).x, 200); }},
         {"two nodes spread", 7, {{0, 0}, {0, 1}}, true, false, "0\u00a0nodes moved", "0\u00a0nœud déplacé", nullptr},
         {"a selection outside the layer", 0, {{7, 0}, {0, 9}}, true, false, "0\u00a0nodes moved", "0\u00a0nœud déplacé",
          nullptr},
@@ -141,7 +141,7 @@ TEST(GlyphCommands, AligningNodes) {
     for (const Case& c : cases) {
         for (bool english : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (english ? " (English)" : " (French)"));
-            Bench b(english);
+            GlyphCommandsBench b(english);
             b.open("A", c.selection);
             expect_road(b, c.changed, [&] { b.app.align_nodes(c.mode); });
             EXPECT_EQ(b.app.status, std::string(english ? c.english : c.french) + (english ? reminder_en : reminder_fr));
@@ -150,7 +150,7 @@ TEST(GlyphCommands, AligningNodes) {
         }
     }
     for (bool english : {true, false}) {
-        Bench b(english);
+        GlyphCommandsBench b(english);
         b.app.doc().view = app::View::Edit;
         expect_road(b, false, [&] { b.app.align_nodes(0); });
         EXPECT_EQ(b.app.status, english ? "Open a glyph in the Edit view." : "Ouvrez un glyphe dans la vue Édition.");
@@ -181,7 +181,7 @@ TEST(GlyphCommands, DistributingContours) {
     for (const Case& c : cases) {
         for (bool english : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (english ? " (English)" : " (French)"));
-            Bench b(english);
+            GlyphCommandsBench b(english);
             b.open(c.glyph, c.selection);
             if (c.font_view) {
                 b.app.doc().view = app::View::Font;
@@ -201,7 +201,7 @@ TEST(GlyphCommands, DistributingContours) {
         }
     }
     // Contours already evenly spread: nothing to keep.
-    Bench b;
+    GlyphCommandsBench b;
     b.open("A", three);
     b.app.distribute_contours(true);
     expect_road(b, false, [&] { b.app.distribute_contours(true); });
@@ -212,7 +212,7 @@ TEST(GlyphCommands, DuplicatingContours) {
     const Selection copy_of_first = {{3, 0}, {3, 1}, {3, 2}, {3, 3}};
     {
         SCOPED_TRACE("one node of a three-contour glyph, then the copy again");
-        Bench b;
+        GlyphCommandsBench b;
         b.open("A", {{0, 2}});
         expect_road(b, true, [&] { b.app.duplicate_contours(); });
         EXPECT_EQ(b.app.status, "Contours duplicated (offset by 20 units); drag them.");
@@ -227,7 +227,7 @@ TEST(GlyphCommands, DuplicatingContours) {
     }
     {
         SCOPED_TRACE("nothing selected, in French");
-        Bench b(false);
+        GlyphCommandsBench b(false);
         b.open("A");
         expect_road(b, true, [&] { b.app.duplicate_contours(); });
         EXPECT_EQ(b.app.status, "Contours dupliqués (décalés de 20\u00a0unités)\u00a0; glissez-les.");
@@ -237,7 +237,7 @@ TEST(GlyphCommands, DuplicatingContours) {
     }
     {
         SCOPED_TRACE("two nodes of one contour");
-        Bench b;
+        GlyphCommandsBench b;
         b.open("A", {{1, 0}, {1, 3}});
         b.app.duplicate_contours();
         EXPECT_EQ(b.layer("A").contours.size(), 4u);
@@ -245,7 +245,7 @@ TEST(GlyphCommands, DuplicatingContours) {
     }
     for (bool english : {true, false}) {
         SCOPED_TRACE("the Font view, then no open glyph");
-        Bench b(english);
+        GlyphCommandsBench b(english);
         b.app.doc().fontview_state.grid_selection = {0};
         b.app.status = "before";
         expect_road(b, false, [&] { b.app.duplicate_contours(); });
@@ -259,7 +259,7 @@ TEST(GlyphCommands, DuplicatingContours) {
 TEST(GlyphCommands, ScalingAndRotating) {
     {
         SCOPED_TRACE("a factor of one rounds every node to tenths");
-        Bench b;
+        GlyphCommandsBench b;
         b.app.settings.int_coords = false;
         b.open("A");
         b.app.doc().font.glyph("A")->layers.at(b.app.doc().master_id).contours[2].nodes[1].x = 400.04;
@@ -271,7 +271,7 @@ TEST(GlyphCommands, ScalingAndRotating) {
     }
     {
         SCOPED_TRACE("nothing selected: the whole layer about its outline's centre");
-        Bench b;
+        GlyphCommandsBench b;
         b.open("A");
         b.app.status = "kept";
         expect_road(b, true, [&] { b.app.scale_selection(0.5); });
@@ -281,7 +281,7 @@ TEST(GlyphCommands, ScalingAndRotating) {
     }
     {
         SCOPED_TRACE("selected nodes scale; the unselected are rounded with int_coords on");
-        Bench b;
+        GlyphCommandsBench b;
         b.open("A", {{0, 0}, {0, 2}});
         b.app.doc().font.glyph("A")->layers.at(b.app.doc().master_id).contours[2].nodes[1].x = 400.4;
         b.app.scale_selection(2.0);
@@ -292,19 +292,19 @@ TEST(GlyphCommands, ScalingAndRotating) {
     }
     {
         SCOPED_TRACE("two quarter turns make a half turn");
-        Bench twice;
-        Bench once;
-        for (Bench* b : {&twice, &once}) b->open("A", {{0, 0}, {0, 1}, {0, 3}});
+        GlyphCommandsBench twice;
+        GlyphCommandsBench once;
+        for (GlyphCommandsBench* b : {&twice, &once}) b->open("A", {{0, 0}, {0, 1}, {0, 3}});
         twice.app.rotate_selection(std::numbers::pi / 2);
         twice.app.rotate_selection(std::numbers::pi / 2);
         once.app.rotate_selection(std::numbers::pi);
-        EXPECT_EQ(text_of(twice.app.doc().font), text_of(once.app.doc().font));
+        EXPECT_EQ(glyph_commands_text_of(twice.app.doc().font), glyph_commands_text_of(once.app.doc().font));
         EXPECT_EQ(twice.node("A", 0, 3).x, 0);
         EXPECT_EQ(std::signbit(twice.node("A", 0, 0).y), false);
     }
     {
         SCOPED_TRACE("three glyphs of the Font view turn whole, one step");
-        Bench b;
+        GlyphCommandsBench b;
         b.app.doc().fontview_state.grid_selection = {0, 1, 2, 3};
         expect_road(b, true, [&] { b.app.rotate_selection(std::numbers::pi); });
         for (const char* g : {"A", "B", "C"}) EXPECT_EQ(b.node(g, 0, 0).x, 500);
@@ -331,7 +331,7 @@ TEST(GlyphCommands, ScalingAndRotating) {
         for (bool english : {true, false}) {
             for (bool font_view : {false, true}) {
                 SCOPED_TRACE(std::string(r.what) + (english ? " (English)" : " (French)") + (font_view ? ", Font view" : ""));
-                Bench b(english);
+                GlyphCommandsBench b(english);
                 b.open("A");
                 if (font_view) {
                     b.app.doc().view = app::View::Font;
@@ -454,7 +454,7 @@ TEST(GlyphCommands, CurvatureCommands) {
     for (const Case& c : cases) {
         for (bool english : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (english ? " (English)" : " (French)"));
-            Bench b(english);
+            GlyphCommandsBench b(english);
             b.app.doc().font = curvature_font();
             b.open(c.glyph, c.selection);
             expect_road(b, c.changed, [&] { c.command(b.app); });
@@ -464,7 +464,7 @@ TEST(GlyphCommands, CurvatureCommands) {
     }
     {
         SCOPED_TRACE("a slide takes a step labelled with its own name");
-        Bench b;
+        GlyphCommandsBench b;
         b.app.doc().font = curvature_font();
         b.open("circle", {{0, 3}});
         b.app.slide_node(30);
@@ -472,7 +472,7 @@ TEST(GlyphCommands, CurvatureCommands) {
     }
     {
         SCOPED_TRACE("in the Font view the whole layer of every chosen glyph, under one step");
-        Bench b;
+        GlyphCommandsBench b;
         b.app.doc().font = curvature_font();
         b.app.doc().fontview_state.grid_selection = {0, 2, 4};
         b.app.doc().edit_view.selected_nodes = {{0, 0}};
@@ -520,9 +520,9 @@ TEST(GlyphCommands, RotatingEveryGlyphOfMulishEqualsTheCoreOperation) {
     // Components that follow their base are placed again after every change.
     align::resolve_all(expected_font);
     EXPECT_GT(turned, 100u);
-    EXPECT_EQ(text_of(app.doc().font), text_of(expected_font));
+    EXPECT_EQ(glyph_commands_text_of(app.doc().font), glyph_commands_text_of(expected_font));
     ASSERT_TRUE(app.undo_step());
-    EXPECT_EQ(text_of(app.doc().font), text_of(before));
+    EXPECT_EQ(glyph_commands_text_of(app.doc().font), glyph_commands_text_of(before));
 }
 
 }  // namespace

@@ -12,14 +12,14 @@
 namespace quillery {
 namespace {
 
-std::string text_of(const model::Font& font) { return project::to_json(font).value_or(""); }
+std::string glyph_submenus_text_of(const model::Font& font) { return project::to_json(font).value_or(""); }
 
-struct Bench {
+struct GlyphSubmenusBench {
     test::HeadlessEnv env;
     test::HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
 
-    explicit Bench(bool english = true) {
+    explicit GlyphSubmenusBench(bool english = true) {
         app.english = english;
         app.install_font(test::inspector_font(), std::nullopt);
         app.doc().view = app::View::Edit;
@@ -49,18 +49,18 @@ TEST(GuideThroughNodes, AngleTable) {
 
 TEST(GuideThroughNodes, UsesTheFirstTwoValidNodesInSelectionOrder) {
     for (bool english : {true, false}) {
-        Bench b(english);
+        GlyphSubmenusBench b(english);
         auto& sel = b.app.doc().edit_view.selected_nodes;
         // One node: refused, nothing changes.
         sel = {{0, 1}};
-        const std::string before = text_of(b.app.doc().font);
+        const std::string before = glyph_submenus_text_of(b.app.doc().font);
         b.app.guide_through_selected_nodes();
         EXPECT_EQ(b.app.status, english ? "Select exactly two nodes." : "Sélectionnez exactement deux nœuds.");
         EXPECT_EQ(b.steps(), 0u);
         sel = {{0, 0}, {0, 1}, {0, 2}};
         b.app.guide_through_selected_nodes();
         EXPECT_EQ(b.steps(), 0u) << "three nodes are refused too";
-        EXPECT_EQ(text_of(b.app.doc().font), before);
+        EXPECT_EQ(glyph_submenus_text_of(b.app.doc().font), before);
 
         // A pair left over from another glyph is skipped; (50,0) comes first in the order.
         sel = {{0, 3}, {0, 0}, {7, 2}};
@@ -75,13 +75,13 @@ TEST(GuideThroughNodes, UsesTheFirstTwoValidNodesInSelectionOrder) {
         EXPECT_TRUE(b.app.settings.show_guides);
         EXPECT_EQ(b.steps(), 1u);
         b.app.undo_and_refresh();
-        EXPECT_EQ(text_of(b.app.doc().font), before);
+        EXPECT_EQ(glyph_submenus_text_of(b.app.doc().font), before);
     }
 }
 
 class PlaceImage : public ::testing::Test {
 protected:
-    Bench b;
+    GlyphSubmenusBench b;
     test::TempDir dir;
 
     std::string write(const char* name, const std::vector<std::uint8_t>& bytes) {
@@ -102,7 +102,7 @@ TEST_F(PlaceImage, FitsTheOpenGlyphAloneInOneStep) {
     other.w = other.h = 10;
     other.scale = 3;
     b.layer("H").image = other;
-    const std::string before = text_of(b.app.doc().font);
+    const std::string before = glyph_submenus_text_of(b.app.doc().font);
     b.made.dialogs->files.push_back(grey_png(200, 100));
     b.app.place_background_image();
     ASSERT_TRUE(b.layer("A").image);
@@ -116,11 +116,11 @@ TEST_F(PlaceImage, FitsTheOpenGlyphAloneInOneStep) {
     EXPECT_EQ(b.steps(), 1u);
     EXPECT_TRUE(b.app.status.starts_with("Image placed")) << b.app.status;
     b.app.undo_and_refresh();
-    EXPECT_EQ(text_of(b.app.doc().font), before) << "one undo takes the whole placement back";
+    EXPECT_EQ(glyph_submenus_text_of(b.app.doc().font), before) << "one undo takes the whole placement back";
 }
 
 TEST_F(PlaceImage, CancelAndFailuresLeaveTheFontAndHistory) {
-    const std::string before = text_of(b.app.doc().font);
+    const std::string before = glyph_submenus_text_of(b.app.doc().font);
     b.made.dialogs->files.push_back(std::optional<std::string>());  // cancelled
     b.made.dialogs->files.push_back(write("junk.png", {'j', 'u', 'n', 'k'}));
     b.made.dialogs->files.push_back((dir / "missing.png").string());
@@ -129,7 +129,7 @@ TEST_F(PlaceImage, CancelAndFailuresLeaveTheFontAndHistory) {
     EXPECT_EQ(b.made.dialogs->errors.size(), 3u) << "cancelling says nothing";
     EXPECT_EQ(b.app.status, "image trop petite");
     EXPECT_EQ(b.steps(), 0u);
-    EXPECT_EQ(text_of(b.app.doc().font), before);
+    EXPECT_EQ(glyph_submenus_text_of(b.app.doc().font), before);
 
     b.app.doc().edit_view.set_glyphs({});
     b.app.place_background_image();

@@ -42,14 +42,14 @@ std::vector<std::string> order(const model::Font& font) {
     return out;
 }
 
-std::string text_of(const model::Font& font) { return project::to_json(font).value_or(""); }
+std::string glyphset_text_of(const model::Font& font) { return project::to_json(font).value_or(""); }
 
-struct Bench {
+struct GlyphsetBench {
     HeadlessEnv env;
     HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
 
-    explicit Bench(bool english = true) {
+    explicit GlyphsetBench(bool english = true) {
         app.english = english;
         app.doc().font = letters();
         app.doc().view = app::View::Font;
@@ -63,9 +63,9 @@ struct Bench {
 };
 
 TEST(GlyphSet, DuplicatesFollowTheirSourcesAndLoseTheirCodePoints) {
-    Bench b;
+    GlyphsetBench b;
     b.select({"A", "a"});
-    const std::string before = text_of(b.app.doc().font);
+    const std::string before = glyphset_text_of(b.app.doc().font);
     b.app.duplicate_glyphs();
     EXPECT_EQ(order(b.app.doc().font), (std::vector<std::string>{"A", "A.1", "a", "a.1", "f", "i", "l", "acutecomb"}));
     EXPECT_TRUE(b.app.doc().fontview_state.grid_selection.empty());
@@ -82,7 +82,7 @@ TEST(GlyphSet, DuplicatesFollowTheirSourcesAndLoseTheirCodePoints) {
               (std::vector<std::string>{"A", "A.2", "A.1", "a", "a.1", "f", "i", "l", "acutecomb"}));
     ASSERT_TRUE(b.app.undo_step());
     ASSERT_TRUE(b.app.undo_step());
-    EXPECT_EQ(text_of(b.app.doc().font), before);
+    EXPECT_EQ(glyphset_text_of(b.app.doc().font), before);
 
     // A copy of a copy takes its own suffix.
     b.app.doc().font.add_glyph(model::Glyph::make("a.1"));
@@ -106,7 +106,7 @@ TEST(GlyphSet, AlternatesAndLigaturesWithTheirStatus) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.english);
-        Bench b(c.english);
+        GlyphsetBench b(c.english);
         b.app.add_usual_ligatures({"f_i", "f_l"});
         EXPECT_NE(b.app.doc().font.glyph("f_i"), nullptr);
         EXPECT_EQ(b.steps(), 1u);
@@ -131,11 +131,11 @@ TEST(GlyphSet, AlternatesAndLigaturesWithTheirStatus) {
 }
 
 TEST(GlyphSet, CommandsWithNothingToWorkOnLeaveEverythingAlone) {
-    Bench b;
+    GlyphsetBench b;
     b.app.doc().font.add_glyph(model::Glyph::make("a.sc"));
     b.app.doc().font.reindex();
     b.app.status = "before";
-    const std::string before = text_of(b.app.doc().font);
+    const std::string before = glyphset_text_of(b.app.doc().font);
     const std::vector<std::function<void()>> commands = {
         [&] { b.select({"a.sc"}); b.app.create_alternates_for_targets(); },
         [&] { b.select({}); b.app.delete_glyphs(); },
@@ -150,14 +150,14 @@ TEST(GlyphSet, CommandsWithNothingToWorkOnLeaveEverythingAlone) {
     for (std::size_t i = 0; i < commands.size(); ++i) {
         SCOPED_TRACE(i);
         commands[i]();
-        EXPECT_EQ(text_of(b.app.doc().font), before);
+        EXPECT_EQ(glyphset_text_of(b.app.doc().font), before);
         EXPECT_EQ(b.steps(), 0u);
         EXPECT_EQ(b.app.status, "before");
     }
 }
 
 TEST(GlyphSet, CompositesAccentedLettersAndDeletion) {
-    Bench b;
+    GlyphsetBench b;
     // aacute gets composed from a and acutecomb, and its components are aligned.
     b.app.add_accented_letters({0xE1});
     const model::Glyph* aacute = b.app.doc().font.glyph("aacute");
@@ -190,7 +190,7 @@ TEST(GlyphSet, CompositesAccentedLettersAndDeletion) {
 }
 
 TEST(SuggestionCards, WhichCardsTheirTextsAndTheirCommands) {
-    Bench b;
+    GlyphsetBench b;
     b.app.english = true;
     const fv::GlyphSuggestions& s = b.app.suggestions();
     // á, à… can be composed; f_i and f_l have their letters.
@@ -246,7 +246,7 @@ TEST(SuggestionCards, WhichCardsTheirTextsAndTheirCommands) {
 }
 
 TEST(SuggestionCards, ShowTheMarksAddsThemAndFiltersTheOverview) {
-    Bench b(false);
+    GlyphsetBench b(false);
     b.app.add_charset_glyphs({"gravecomb", "acutecomb", "nothing-here"});
     EXPECT_NE(b.app.doc().font.glyph("gravecomb"), nullptr);
     EXPECT_EQ(b.steps(), 1u);
@@ -262,7 +262,7 @@ TEST(SuggestionCards, ShowTheMarksAddsThemAndFiltersTheOverview) {
 }
 
 TEST(LanguageCommand, ReportsCoverageAndAddsALanguage) {
-    Bench b;
+    GlyphsetBench b;
     testing::internal::CaptureStderr();
     b.app.language_command({"add", "klingon"});
     b.app.language_command({"add", "français"});

@@ -25,12 +25,12 @@ TEST(GridWindow, TodayIsTheClocksDate) {
     EXPECT_TRUE(today == ug::date_text(now.count()) || today == ug::date_text(now.count() - 5)) << today;
 }
 
-struct Bench {
+struct GridWindowBench {
     test::HeadlessEnv env;
     test::HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
 
-    Bench() {
+    GridWindowBench() {
         model::Font font;
         font.info.family = "Cahier";
         model::Master m;
@@ -46,7 +46,7 @@ struct Bench {
 // The sheet laid out in the glyph editor: the glyphs the font lacks are added in one step; when
 // none lacks, no step and no change, but the cells are laid out all the same.
 TEST(GridWindow, FillInTheApp) {
-    Bench b;
+    GridWindowBench b;
     b.app.grid_window.open = true;
     ug::start_drawing_in_app(b.app);
     EXPECT_EQ(b.steps(), 1u);
@@ -86,7 +86,7 @@ TEST(GridWindow, FillInTheApp) {
 // Imports that cannot read or decode the file change nothing; a picture without the corner
 // squares is imported with the reason, and a second import replaces it wholesale.
 TEST(GridWindow, ImportsThatFail) {
-    Bench b;
+    GridWindowBench b;
     test::TempDir dir;
     const auto missing = ug::import_filled_sheet(b.app, (dir / "nothing.png").string());
     ASSERT_TRUE(missing);
@@ -123,7 +123,7 @@ TEST(GridWindow, ImportDialog) {
     };
     for (const Case c : {Case{true, "Photo or scan of the filled grid"}, Case{false, "Photo ou scan de la grille remplie"}}) {
         SCOPED_TRACE(c.title);
-        Bench b;
+        GridWindowBench b;
         b.app.english = c.english;
         test::FakeDialogs& dialogs = *b.made.dialogs;
         test::TempDir dir;
@@ -164,7 +164,7 @@ std::shared_ptr<const scan::Specimen> bar_in_d(const grid::Grid& g) {
 // The cells are read again only when a setting, the font or the master changed; the readings go
 // into the font as drawings or as ghosts, one step each, and the editor shows their glyphs.
 TEST(GridWindow, ReadAgainOnlyWhenNeededThenApplied) {
-    Bench b;
+    GridWindowBench b;
     ug::GridWindowState& w = b.app.grid_window;
     w.image = bar_in_d(grid::Grid::make(b.app.doc().font, "m01"));
     grid::Detection det;
@@ -243,7 +243,7 @@ std::filesystem::path sheet_file(const grid::Grid& g, const test::TempDir& dir) 
 // window's choice of strokes as it was, also through the frames that follow, and when the file
 // cannot be read; without the word the import reads strokes. A path with a space is taken whole.
 TEST(GridWindow, ScriptImportAsContoursLeavesTheStrokeChoice) {
-    Bench b;
+    GridWindowBench b;
     test::TempDir dir;
     const std::string path = sheet_file(grid::Grid::make(b.app.doc().font, "m01"), dir).string();
     ug::GridWindowState& w = b.app.grid_window;

@@ -21,7 +21,7 @@
 namespace quillery {
 namespace {
 
-model::Contour square(double x, double y, double size) {
+model::Contour huge_drawings_square(double x, double y, double size) {
     model::Contour c;
     c.closed = true;
     for (auto [dx, dy] : {std::pair{0.0, 0.0}, {size, 0.0}, {size, size}, {0.0, size}})
@@ -35,9 +35,9 @@ model::Layer huge_layer(std::string_view kind) {
     model::Layer layer;
     layer.width = 1000;
     if (kind == "identical") {
-        for (int i = 0; i < 6000; ++i) layer.contours.push_back(square(100, 0, 500));
+        for (int i = 0; i < 6000; ++i) layer.contours.push_back(huge_drawings_square(100, 0, 500));
     } else if (kind == "contours") {
-        for (int i = 0; i < 30000; ++i) layer.contours.push_back(square((i % 200) * 4, (i / 200) * 4, 2));
+        for (int i = 0; i < 30000; ++i) layer.contours.push_back(huge_drawings_square((i % 200) * 4, (i / 200) * 4, 2));
     } else {
         model::Contour c;
         c.closed = true;

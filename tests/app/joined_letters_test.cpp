@@ -11,7 +11,7 @@
 namespace quillery {
 namespace {
 
-std::string text_of(const model::Font& font) { return project::to_json(font).value_or(""); }
+std::string joined_letters_text_of(const model::Font& font) { return project::to_json(font).value_or(""); }
 
 // Lowercase "a" and "b" drawn from x 50 to 550 and y 0 to 600, "a.alt" likewise, and "H".
 model::Font joined_font() {
@@ -30,12 +30,12 @@ model::Font joined_font() {
     return font;
 }
 
-struct Bench {
+struct JoinedLettersBench {
     test::HeadlessEnv env;
     test::HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
 
-    explicit Bench(bool english = true) {
+    explicit JoinedLettersBench(bool english = true) {
         app.english = english;
         app.install_font(joined_font(), std::nullopt);
     }
@@ -68,10 +68,10 @@ TEST(JoinedLetters, PlacingReadsTheFirstHorizontalGuideElseHalfTheXHeight) {
     };
     for (const Case& c : cases) {
         for (bool english : {true, false}) {
-            Bench b(english);
+            JoinedLettersBench b(english);
             b.master().guides = c.guides;
             b.master().x_height = c.x_height;
-            const std::string before = text_of(b.font());
+            const std::string before = joined_letters_text_of(b.font());
             b.app.place_connection_anchors();
             EXPECT_EQ(b.app.status, english ? c.english : c.french);
             ASSERT_EQ(b.anchors("a").size(), 2u);
@@ -86,7 +86,7 @@ TEST(JoinedLetters, PlacingReadsTheFirstHorizontalGuideElseHalfTheXHeight) {
             EXPECT_EQ(b.anchors("a").size(), 2u);
             EXPECT_EQ(b.steps(), 1u);
             b.app.undo_and_refresh();
-            EXPECT_EQ(text_of(b.font()), before);
+            EXPECT_EQ(joined_letters_text_of(b.font()), before);
         }
     }
 }
@@ -102,7 +102,7 @@ TEST(JoinedLetters, RemovingAndRecomputingCountGlyphsInBothLanguages) {
                                "1\u00a0glyph with recomputed connection anchors"},
                           Case{false, "2\u00a0glyphes sans ancres de liaison", "0\u00a0glyphe sans ancres de liaison",
                                "1\u00a0glyphe aux ancres de liaison recalculées"}}) {
-        Bench b(c.english);
+        JoinedLettersBench b(c.english);
         b.app.place_connection_anchors();
         // "b" is redrawn narrower: its anchors are left where the old drawing ended.
         auto& b_layer = b.font().glyph("b")->layers.at(b.master().id);
@@ -124,9 +124,9 @@ TEST(JoinedLetters, RemovingAndRecomputingCountGlyphsInBothLanguages) {
 }
 
 TEST(JoinedLetters, FormsAreAddedOnceAndSwitchTheAutomaticFeaturesOn) {
-    Bench b;
+    JoinedLettersBench b;
     b.font().auto_features = false;
-    const std::string before = text_of(b.font());
+    const std::string before = joined_letters_text_of(b.font());
     b.app.add_init_fina_forms();
     EXPECT_EQ(b.app.status, "4 initial and final form(s) created, wired into calt by the automatic features");
     std::vector<std::string> tail;
@@ -139,7 +139,7 @@ TEST(JoinedLetters, FormsAreAddedOnceAndSwitchTheAutomaticFeaturesOn) {
     EXPECT_EQ(b.app.status, "0 initial and final form(s) created, wired into calt by the automatic features");
     EXPECT_EQ(b.steps(), 1u);
     b.app.undo_and_refresh();
-    EXPECT_EQ(text_of(b.font()), before) << "undo puts the switch back off too";
+    EXPECT_EQ(joined_letters_text_of(b.font()), before) << "undo puts the switch back off too";
 }
 
 TEST(ExportNotices, StaleAnchorsWarning) {
@@ -158,7 +158,7 @@ TEST(ExportNotices, StaleAnchorsWarning) {
 }
 
 // The window drawn frame by frame on a headless toolkit context.
-struct ExportFrames : Bench {
+struct ExportFrames : JoinedLettersBench {
     test::Frames frames;
     platform::Frame frame;
     ExportFrames() {

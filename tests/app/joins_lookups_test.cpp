@@ -67,7 +67,7 @@ model::Layer apart_strokes() {
     return layer;
 }
 
-model::Font sample_font() {
+model::Font joins_lookups_sample_font() {
     model::Font font;
     const std::string m = font.masters.front().id;
     for (const char* name : {"A", "B", "C"}) {
@@ -83,18 +83,18 @@ model::Font sample_font() {
     return font;
 }
 
-std::string text_of(const model::Font& font) {
+std::string joins_lookups_text_of(const model::Font& font) {
     auto text = project::to_json(font);
     EXPECT_TRUE(text.has_value());
     return text ? *text : std::string();
 }
 
-struct Bench {
+struct JoinsLookupsBench {
     HeadlessEnv env;
     HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
 
-    explicit Bench(bool english = true, model::Font font = sample_font()) {
+    explicit JoinsLookupsBench(bool english = true, model::Font font = joins_lookups_sample_font()) {
         app.english = english;
         app.doc().font = std::move(font);
         app.doc().master_id = app.doc().font.masters.front().id;
@@ -126,13 +126,13 @@ std::vector<std::string> labels(const std::vector<app::UndoEntry>& list) {
 
 // Runs `command` and checks the road: a step undoing to the text before and redoing to
 // the text after when `changed`, otherwise both lists and the font untouched.
-void expect_road(Bench& b, bool changed, const std::function<void()>& command) {
-    const std::string before = text_of(b.app.doc().font);
+void joins_lookups_expect_road(JoinsLookupsBench& b, bool changed, const std::function<void()>& command) {
+    const std::string before = joins_lookups_text_of(b.app.doc().font);
     const std::size_t undo = b.app.doc().undo.size();
     const std::vector<std::string> undo_labels = labels(b.app.doc().undo);
     const std::vector<std::string> redo_labels = labels(b.app.doc().redo);
     command();
-    const std::string after = text_of(b.app.doc().font);
+    const std::string after = joins_lookups_text_of(b.app.doc().font);
     if (!changed) {
         EXPECT_EQ(after, before);
         EXPECT_EQ(labels(b.app.doc().undo), undo_labels);
@@ -144,40 +144,40 @@ void expect_road(Bench& b, bool changed, const std::function<void()>& command) {
     EXPECT_TRUE(b.app.doc().redo.empty());
     const std::string status = b.app.status;
     ASSERT_TRUE(b.app.undo_step());
-    EXPECT_EQ(text_of(b.app.doc().font), before);
+    EXPECT_EQ(joins_lookups_text_of(b.app.doc().font), before);
     ASSERT_TRUE(b.app.redo_step());
-    EXPECT_EQ(text_of(b.app.doc().font), after);
+    EXPECT_EQ(joins_lookups_text_of(b.app.doc().font), after);
     b.app.status = status;
 }
 
 TEST(JoinCommands, JoiningTouchingStrokes) {
     struct Case {
         const char* what;
-        std::function<void(Bench&)> setup;
+        std::function<void(JoinsLookupsBench&)> setup;
         bool changed;
         std::size_t contours_of_a;
         const char* english;
         const char* french;
     };
     const std::vector<Case> cases = {
-        {"open glyph: one join", [](Bench& b) { b.open("A", {{0, 1}}); }, true, 2, "1\u00a0stroke join",
+        {"open glyph: one join", [](JoinsLookupsBench& b) { b.open("A", {{0, 1}}); }, true, 2, "1\u00a0stroke join",
          "1\u00a0fusion de traits"},
-        {"three glyphs of the overview under one step", [](Bench& b) { b.overview({"A", "B", "C", "D"}); }, true, 2,
+        {"three glyphs of the overview under one step", [](JoinsLookupsBench& b) { b.overview({"A", "B", "C", "D"}); }, true, 2,
          "3\u00a0stroke joins", "3\u00a0fusions de traits"},
-        {"nothing touches: no step", [](Bench& b) { b.open("D", {{0, 0}}); }, false, 3,
+        {"nothing touches: no step", [](JoinsLookupsBench& b) { b.open("D", {{0, 0}}); }, false, 3,
          "No end touches another end.", "Aucun bout ne touche un autre bout."},
-        {"no target at all", [](Bench& b) { b.overview({}); }, false, 3, "No end touches another end.",
+        {"no target at all", [](JoinsLookupsBench& b) { b.overview({}); }, false, 3, "No end touches another end.",
          "Aucun bout ne touche un autre bout."},
-        {"glyph without the edited layer", [](Bench& b) { b.open("empty"); }, false, 3, "No end touches another end.",
+        {"glyph without the edited layer", [](JoinsLookupsBench& b) { b.open("empty"); }, false, 3, "No end touches another end.",
          "Aucun bout ne touche un autre bout."},
     };
     for (const Case& c : cases) {
         for (bool english : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (english ? " (en)" : " (fr)"));
-            Bench b(english);
+            JoinsLookupsBench b(english);
             c.setup(b);
             b.app.doc().edit_view.join_hint = true;
-            expect_road(b, c.changed, [&] { b.app.join_touching_strokes(); });
+            joins_lookups_expect_road(b, c.changed, [&] { b.app.join_touching_strokes(); });
             EXPECT_EQ(b.app.status, english ? c.english : c.french);
             EXPECT_FALSE(b.app.doc().edit_view.join_hint) << "every run clears the canvas's hint";
             EXPECT_TRUE(b.app.doc().edit_view.selected_nodes.empty());
@@ -216,10 +216,10 @@ TEST(JoinCommands, JoiningTheTwoSelectedEnds) {
     for (const Case& c : cases) {
         for (bool english : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (english ? " (en)" : " (fr)"));
-            Bench b(english);
+            JoinsLookupsBench b(english);
             b.open(c.glyph, c.selection);
             if (c.view == app::View::Font) b.overview({c.glyph});
-            expect_road(b, c.changed, [&] { b.app.join_selected_ends(); });
+            joins_lookups_expect_road(b, c.changed, [&] { b.app.join_selected_ends(); });
             EXPECT_EQ(b.app.status, english ? c.english : c.french);
             EXPECT_TRUE(b.app.doc().edit_view.selected_nodes.empty());
             if (std::string(c.english) == joined_en) {
@@ -233,7 +233,7 @@ TEST(JoinCommands, JoiningTheTwoSelectedEnds) {
 }
 
 TEST(JoinCommands, TheJoinLineOfScriptsJoinsEveryTargetAsTheCoreOperationDoes) {
-    Bench b;
+    JoinsLookupsBench b;
     b.overview({"A", "B", "C", "D", "empty"});
     b.app.scenario_step("join");
     model::Layer expected = touching_strokes();
@@ -261,10 +261,10 @@ TEST(LayerCommands, StrokeCapsAndGuidesFromScriptLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        Bench b;
+        JoinsLookupsBench b;
         b.app.status = "kept";
         b.open("D", c.selection);
-        expect_road(b, c.changed, [&] { b.app.scenario_step(c.line); });
+        joins_lookups_expect_road(b, c.changed, [&] { b.app.scenario_step(c.line); });
         EXPECT_EQ(b.layer("D").contours[1].nodes[0].cap, c.cap);
         EXPECT_FALSE(b.layer("D").contours[2].nodes[0].cap) << "closed contours keep round ends";
         EXPECT_EQ(b.app.status, c.refusal ? c.refusal : "kept") << "the command has no message of its own";
@@ -272,11 +272,11 @@ TEST(LayerCommands, StrokeCapsAndGuidesFromScriptLines) {
     }
     {
         SCOPED_TRACE("cap alone removes, in French the refusal too");
-        Bench b(false);
+        JoinsLookupsBench b(false);
         b.open("D", {{1, 0}});
         b.app.scenario_step("cap cut 45");
         b.open("D", {{1, 0}});
-        expect_road(b, true, [&] { b.app.scenario_step("cap"); });
+        joins_lookups_expect_road(b, true, [&] { b.app.scenario_step("cap"); });
         EXPECT_FALSE(b.layer("D").contours[1].nodes[0].cap);
         b.open("D", {{1, 0}});
         b.app.scenario_step("cap cut nan");
@@ -290,10 +290,10 @@ TEST(LayerCommands, StrokeCapsAndGuidesFromScriptLines) {
     for (const GuideCase& g : {GuideCase{"guide", 0, false}, GuideCase{"guide v", 0, false},
                                GuideCase{"guide local v", 90, false}, GuideCase{"guide global v", 90, true}}) {
         SCOPED_TRACE(g.line);
-        Bench b;
+        JoinsLookupsBench b;
         b.app.settings.show_guides = false;
         b.open("D");
-        expect_road(b, true, [&] { b.app.scenario_step(g.line); });
+        joins_lookups_expect_road(b, true, [&] { b.app.scenario_step(g.line); });
         const auto& guides = g.global ? b.app.doc().font.masters.front().guides : b.layer("D").guides;
         ASSERT_EQ(guides.size(), 1u);
         EXPECT_EQ(guides[0].angle, g.angle);
@@ -303,7 +303,7 @@ TEST(LayerCommands, StrokeCapsAndGuidesFromScriptLines) {
 }
 
 TEST(LayerLookups, BoundsOfTheDrawingAndTheSelectedSeam) {
-    Bench b;
+    JoinsLookupsBench b;
     model::Font& font = b.app.doc().font;
     const std::string m = b.app.doc().master_id;
     // Components only: no box.
@@ -371,12 +371,12 @@ TEST(DocumentCommands, FamilyKeysVerticalMetricsAndLossyPaths) {
     EXPECT_EQ(app::lossy_string("a\xff" "b"), "a\uFFFD" "b");
     EXPECT_EQ(app::lossy_string("été"), "été");
 
-    Bench b;
+    JoinsLookupsBench b;
     b.app.doc().font.info.family = "Quill Sans";
     const std::string key = app::family_key("quill sans");
     EXPECT_TRUE(b.app.document_has_family_key(key, b.app.active_index()));
     EXPECT_FALSE(b.app.document_has_family_key(key, 99));
-    model::Font other = sample_font();
+    model::Font other = joins_lookups_sample_font();
     other.info.family = "QUILL SANS";  // differs only in case
     b.app.add_document(std::move(other), std::nullopt);
     const std::size_t parked = b.app.active_index();
@@ -384,13 +384,13 @@ TEST(DocumentCommands, FamilyKeysVerticalMetricsAndLossyPaths) {
     b.app.switch_document(0);
     b.app.status.clear();
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
-        expect_road(b, false, [&] { EXPECT_EQ(app::set_family_vertical_metrics(b.app, 900, bad, 0), 0u); });
+        joins_lookups_expect_road(b, false, [&] { EXPECT_EQ(app::set_family_vertical_metrics(b.app, 900, bad, 0), 0u); });
         EXPECT_EQ(b.app.status, "The vertical metrics must be finite numbers: nothing changed.");
     }
-    expect_road(b, true, [&] { EXPECT_EQ(app::set_family_vertical_metrics(b.app, 900, -250, 0), 1u); });
+    joins_lookups_expect_road(b, true, [&] { EXPECT_EQ(app::set_family_vertical_metrics(b.app, 900, -250, 0), 1u); });
     EXPECT_TRUE(b.app.documents[parked].undo.empty()) << "another family name byte for byte: untouched";
     b.app.english = false;
-    expect_road(b, false, [&] { EXPECT_EQ(app::set_family_vertical_metrics(b.app, std::numeric_limits<double>::quiet_NaN(), 0, 0), 0u); });
+    joins_lookups_expect_road(b, false, [&] { EXPECT_EQ(app::set_family_vertical_metrics(b.app, std::numeric_limits<double>::quiet_NaN(), 0, 0), 0u); });
     EXPECT_EQ(b.app.status, "Les métriques verticales doivent être des nombres finis\u00a0: rien n’a changé.");
 }
 
@@ -410,7 +410,7 @@ TEST(DocumentCommands, OpeningAPathInAnAutomationRunThatIsOpenOnlyBringsItForwar
 }
 
 TEST(Lookups, NamesCharactersAndIndices) {
-    model::Font font = sample_font();
+    model::Font font = joins_lookups_sample_font();
     const auto index = [&](const char* name) { return *font.glyph_index(name); };
     EXPECT_EQ(app::glyphs_for_text(font, "ABAé?"), (std::vector<std::string>{"A", "B", "A"}));
     EXPECT_EQ(app::glyphs_for_chars(font, {'C', 'x', 'A'}), (std::vector<std::size_t>{index("C"), index("A")}));
@@ -439,7 +439,7 @@ TEST(Lookups, NamesCharactersAndIndices) {
     EXPECT_EQ(app::all_node_pairs(d).size(), 3u + 2u + 4u);
 }
 
-void wait_for_task(app::App& app) {
+void joins_lookups_wait_for_task(app::App& app) {
     for (int i = 0; i < 6000 && app.background.task; ++i) {
         app.poll_current();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -457,18 +457,18 @@ TEST(WholeFontWork, ATargetCommandOnEveryGlyphOfMulishRunsAsOneCancellableTask) 
     ASSERT_GE(opened->glyphs.size(), app::App::target_task_threshold);
     for (bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "cancelled" : "finished");
-        Bench b(true, *opened);
+        JoinsLookupsBench b(true, *opened);
         b.app.doc().undo.clear();
         b.app.doc().redo.clear();
-        const std::string before = text_of(b.app.doc().font);
+        const std::string before = joins_lookups_text_of(b.app.doc().font);
         b.app.doc().view = app::View::Font;
         for (std::size_t i = 0; i < b.app.doc().font.glyphs.size(); ++i) b.app.doc().fontview_state.grid_selection.insert(i);
         b.app.balance_handles();
         ASSERT_TRUE(b.app.background.task.has_value());
         if (cancel) b.app.cancel_task();
-        wait_for_task(b.app);
+        joins_lookups_wait_for_task(b.app);
         if (cancel) {
-            EXPECT_EQ(text_of(b.app.doc().font), before);
+            EXPECT_EQ(joins_lookups_text_of(b.app.doc().font), before);
             EXPECT_TRUE(b.app.doc().undo.empty());
             EXPECT_EQ(b.app.status, "Balance handles: cancelled, the font is untouched.");
             continue;
@@ -479,10 +479,10 @@ TEST(WholeFontWork, ATargetCommandOnEveryGlyphOfMulishRunsAsOneCancellableTask) 
         for (model::Glyph& g : expected.glyphs)
             if (auto it = g.layers.find(b.app.doc().master_id); it != g.layers.end())
                 total += curvature::balance(it->second, {});
-        EXPECT_EQ(text_of(b.app.doc().font), text_of(expected));
+        EXPECT_EQ(joins_lookups_text_of(b.app.doc().font), joins_lookups_text_of(expected));
         EXPECT_EQ(b.app.status, total == 1 ? "1\u00a0segment balanced" : fmt::format("{}\u00a0segments balanced", total));
         b.app.undo_and_refresh();
-        EXPECT_EQ(text_of(b.app.doc().font), before);
+        EXPECT_EQ(joins_lookups_text_of(b.app.doc().font), before);
     }
 }
 

@@ -10,15 +10,15 @@ namespace {
 
 using test::HeadlessEnv;
 
-std::string text_of(const model::Font& font) { return project::to_json(font).value_or(""); }
+std::string keys_backgrounds_text_of(const model::Font& font) { return project::to_json(font).value_or(""); }
 
-struct Bench {
+struct KeysBackgroundsBench {
     HeadlessEnv env;
     HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
     std::string master;
 
-    explicit Bench(bool english = true) {
+    explicit KeysBackgroundsBench(bool english = true) {
         app.english = english;
         model::Font font;
         master = font.masters.front().id;
@@ -56,7 +56,7 @@ TEST(Backgrounds, CopySwapAndClearCountTheGlyphsThatChanged) {
     for (const Case& c : {Case{true, "0\u00a0backgrounds changed", "1\u00a0background changed", "2\u00a0backgrounds changed"},
                           Case{false, "0\u00a0arrière-plan modifié", "1\u00a0arrière-plan modifié",
                                "2\u00a0arrière-plans modifiés"}}) {
-        Bench b(c.english);
+        KeysBackgroundsBench b(c.english);
         b.select({});
         b.app.background_op(0);
         EXPECT_EQ(b.app.status, c.none);
@@ -73,13 +73,13 @@ TEST(Backgrounds, CopySwapAndClearCountTheGlyphsThatChanged) {
         EXPECT_EQ(b.steps(), 1u);
 
         b.select({"A", "B"});
-        const std::string before = text_of(b.app.doc().font);
+        const std::string before = keys_backgrounds_text_of(b.app.doc().font);
         b.app.background_op(1);
         // A's drawing and background are equal copies: the swap changes B alone.
         EXPECT_EQ(b.app.status, c.one);
         EXPECT_TRUE(b.layer("B").contours.empty());
         b.app.background_op(1);
-        EXPECT_EQ(text_of(b.app.doc().font), before);
+        EXPECT_EQ(keys_backgrounds_text_of(b.app.doc().font), before);
         b.app.background_op(0);
         EXPECT_EQ(b.app.status, c.one);  // B's; A's background already holds its drawing
         b.app.background_op(2);
@@ -87,12 +87,12 @@ TEST(Backgrounds, CopySwapAndClearCountTheGlyphsThatChanged) {
         EXPECT_TRUE(b.layer("A").background.empty());
         ASSERT_TRUE(b.app.undo_step());  // the clear
         ASSERT_TRUE(b.app.undo_step());  // B's copy
-        EXPECT_EQ(text_of(b.app.doc().font), before);
+        EXPECT_EQ(keys_backgrounds_text_of(b.app.doc().font), before);
     }
 }
 
 TEST(Backgrounds, RealignNeedsAnImageOrAPlacedSpecimenPiece) {
-    Bench b;
+    KeysBackgroundsBench b;
     b.select({});
     b.app.realign_backgrounds();
     EXPECT_EQ(b.app.status, "No background to realign (image or specimen piece)");
@@ -115,7 +115,7 @@ TEST(Backgrounds, RealignNeedsAnImageOrAPlacedSpecimenPiece) {
 }
 
 TEST(MetricKeys, LoudUpdateHintsCountsAndStepsOnlyOnAChange) {
-    Bench b;
+    KeysBackgroundsBench b;
     const std::uint64_t revision = b.app.revision;
     EXPECT_EQ(b.app.update_metric_keys(true), 0u);
     EXPECT_EQ(b.app.status, "No metric key: type =H, =|H or =H+10 in the Keys fields of the Properties panel.");
@@ -154,7 +154,7 @@ TEST(MetricKeys, LoudUpdateHintsCountsAndStepsOnlyOnAChange) {
 }
 
 TEST(ComponentAlignment, CountsStepsAndTheOverrideCase) {
-    Bench b;
+    KeysBackgroundsBench b;
     model::Layer composite;
     composite.width = 600;
     for (const char* base : {"A", "B", "A"}) {
@@ -192,7 +192,7 @@ TEST(ComponentAlignment, CountsStepsAndTheOverrideCase) {
 }
 
 TEST(KeyAndComponentLines, ScriptLinesPrintAndChange) {
-    Bench b;
+    KeysBackgroundsBench b;
     testing::internal::CaptureStderr();
     b.app.doc().view = app::View::Font;
     b.app.doc().edit_view.set_glyphs({});

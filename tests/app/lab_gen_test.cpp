@@ -27,7 +27,7 @@ using test::HeadlessEnv;
 namespace gen = ui::generative;
 using generative::GenStyle;
 
-model::Contour square(double x, double y, double size) {
+model::Contour lab_gen_square(double x, double y, double size) {
     model::Contour c;
     c.closed = true;
     for (auto [px, py] : {std::pair{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}})
@@ -48,7 +48,7 @@ model::Font family(std::size_t masters) {
         auto g = model::Glyph::make(name, static_cast<std::uint32_t>(name[0]));
         for (const auto& m : font.masters) {
             g.layers[m.id].width = 500;
-            if (name[0] != 'c') g.layers[m.id].contours = {square(50, 0, 400)};
+            if (name[0] != 'c') g.layers[m.id].contours = {lab_gen_square(50, 0, 400)};
         }
         font.add_glyph(std::move(g));
     }
@@ -74,12 +74,12 @@ std::vector<std::string> words_of(const std::string& line) {
     return words;
 }
 
-struct Bench {
+struct LabGenBench {
     HeadlessEnv env;
     HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
 
-    explicit Bench(model::Font font, bool english = true) {
+    explicit LabGenBench(model::Font font, bool english = true) {
         app.english = english;
         app.install_font(std::move(font), std::nullopt);
         app.doc().master_id = app.doc().font.masters.front().id;
@@ -102,27 +102,27 @@ TEST(LabKeys, EachChangeMakesStaleExactlyThePreviewsItAffects) {
     struct Case {
         const char* change;
         std::string setup;  // a "lab" line run before the keys are taken, or nothing
-        std::function<void(Bench&)> apply;
+        std::function<void(LabGenBench&)> apply;
         bool glyph_cell_stale;
         bool other_tile_stale;
         bool own_tile_stale;
     };
     const std::vector<Case> cases = {
-        {"model value of another style", "", [](Bench& b) { b.lab("lab gen inflate set pressure 0.3"); }, false, false,
+        {"model value of another style", "", [](LabGenBench& b) { b.lab("lab gen inflate set pressure 0.3"); }, false, false,
          false},
-        {"model value of Inflate", "lab gen model inflate", [](Bench& b) { b.lab("lab gen inflate set pressure 0.3"); },
+        {"model value of Inflate", "lab gen model inflate", [](LabGenBench& b) { b.lab("lab gen inflate set pressure 0.3"); },
          true, false, true},
-        {"seed", "", [](Bench& b) { b.lab("lab gen seed 8"); }, true, true, true},
-        {"spacing", "", [](Bench& b) { b.lab("lab gen set spacing 33"); }, true, false, true},
-        {"Lab glyph", "", [](Bench& b) { b.app.lab.glyph = "a"; }, false, true, true},
-        {"font edit", "", [](Bench& b) { b.app.touch(); }, true, true, true},
-        {"source switch", "", [](Bench& b) { b.state().from_background = false; }, true, true, true},
-        {"master", "", [](Bench& b) { b.app.doc().master_id = "m02"; }, true, true, true},
+        {"seed", "", [](LabGenBench& b) { b.lab("lab gen seed 8"); }, true, true, true},
+        {"spacing", "", [](LabGenBench& b) { b.lab("lab gen set spacing 33"); }, true, false, true},
+        {"Lab glyph", "", [](LabGenBench& b) { b.app.lab.glyph = "a"; }, false, true, true},
+        {"font edit", "", [](LabGenBench& b) { b.app.touch(); }, true, true, true},
+        {"source switch", "", [](LabGenBench& b) { b.state().from_background = false; }, true, true, true},
+        {"master", "", [](LabGenBench& b) { b.app.doc().master_id = "m02"; }, true, true, true},
     };
     const gen::CellKey glyph_cell = gen::CellKey::glyph(0);  // "a"
     const gen::CellKey other_tile = gen::CellKey::of_style(GenStyle::Halftone);
     for (const Case& c : cases) {
-        Bench b(family(2));
+        LabGenBench b(family(2));
         b.app.lab.glyph = "b";
         if (!c.setup.empty()) b.lab(c.setup);
         const gen::CellKey own_tile = gen::CellKey::of_style(b.state().params.kind);
@@ -142,41 +142,41 @@ TEST(LabKeys, EachChangeMakesStaleExactlyThePreviewsItAffects) {
 TEST(LabKeys, KeptKeysDrawnGlyphsAndSourcesFollowEveryChange) {
     struct Case {
         const char* change;
-        std::function<void(Bench&)> setup;  // before anything is kept
-        std::function<void(Bench&)> apply;
+        std::function<void(LabGenBench&)> setup;  // before anything is kept
+        std::function<void(LabGenBench&)> apply;
     };
-    const auto nothing = [](Bench&) {};
-    const auto draw_c = [](Bench& b) {
-        b.app.doc().font.glyph("c")->layers[b.app.doc().master_id].contours = {square(0, 0, 300)};
+    const auto nothing = [](LabGenBench&) {};
+    const auto draw_c = [](LabGenBench& b) {
+        b.app.doc().font.glyph("c")->layers[b.app.doc().master_id].contours = {lab_gen_square(0, 0, 300)};
         b.app.touch();
     };
     const std::vector<Case> cases = {
-        {"seed", nothing, [](Bench& b) { b.lab("lab gen seed 8"); }},
-        {"spacing", nothing, [](Bench& b) { b.lab("lab gen set spacing 33"); }},
-        {"Inflate model", [](Bench& b) { b.lab("lab gen model inflate"); },
-         [](Bench& b) { b.lab("lab gen inflate set pressure 0.3"); }},
-        {"negative zero", [](Bench& b) { b.state().params.angle = 0.0; },
-         [](Bench& b) { b.state().params.angle = -0.0; }},
-        {"Lab glyph", nothing, [](Bench& b) { b.app.lab.glyph = "a"; }},
+        {"seed", nothing, [](LabGenBench& b) { b.lab("lab gen seed 8"); }},
+        {"spacing", nothing, [](LabGenBench& b) { b.lab("lab gen set spacing 33"); }},
+        {"Inflate model", [](LabGenBench& b) { b.lab("lab gen model inflate"); },
+         [](LabGenBench& b) { b.lab("lab gen inflate set pressure 0.3"); }},
+        {"negative zero", [](LabGenBench& b) { b.state().params.angle = 0.0; },
+         [](LabGenBench& b) { b.state().params.angle = -0.0; }},
+        {"Lab glyph", nothing, [](LabGenBench& b) { b.app.lab.glyph = "a"; }},
         {"glyph drawn", nothing, draw_c},
         {"glyph emptied", nothing,
-         [](Bench& b) {
+         [](LabGenBench& b) {
              b.app.doc().font.glyph("a")->layers[b.app.doc().master_id].contours.clear();
              b.app.touch();
          }},
         {"glyph added", nothing,
-         [](Bench& b) {
+         [](LabGenBench& b) {
              auto g = model::Glyph::make("d", 'd');
-             g.layers[b.app.doc().master_id].contours = {square(0, 0, 200)};
+             g.layers[b.app.doc().master_id].contours = {lab_gen_square(0, 0, 200)};
              b.app.doc().font.add_glyph(std::move(g));
              b.app.doc().font.reindex();
              b.app.touch();
          }},
-        {"source switch", nothing, [](Bench& b) { b.state().from_background = false; }},
-        {"master", draw_c, [](Bench& b) { b.app.doc().master_id = "m02"; }},
+        {"source switch", nothing, [](LabGenBench& b) { b.state().from_background = false; }},
+        {"master", draw_c, [](LabGenBench& b) { b.app.doc().master_id = "m02"; }},
     };
     for (const Case& c : cases) {
-        Bench b(family(2));
+        LabGenBench b(family(2));
         b.app.lab.glyph = "b";
         b.state();  // made by the view's first frame; what it keeps lives there
         c.setup(b);
@@ -250,7 +250,7 @@ TEST(LabScript, GenWordsSetTheWorkingStyleAndRefuseWhatTheyCannotRead) {
         {{"lab gen inflate set colour 3"}, [&](const P& p) { return p == stripes; }, "unknown model key"},
     };
     for (const Case& c : cases) {
-        Bench b(family(1));
+        LabGenBench b(family(1));
         for (const std::string& line : c.lines) b.lab(line);
         EXPECT_TRUE(c.holds(b.state().params)) << c.what;
         EXPECT_TRUE(b.app.doc().undo.empty()) << c.what;
@@ -266,7 +266,7 @@ TEST(LabScript, ModeWordsChooseTheLabMode) {
         {{"lab mode gen", "lab mode liquid"}, true},
     };
     for (const auto& [lines, generative_mode] : cases) {
-        Bench b(family(1));
+        LabGenBench b(family(1));
         for (const std::string& line : lines) b.lab(line);
         EXPECT_EQ(b.app.lab.generative, generative_mode) << lines.back();
     }
@@ -290,7 +290,7 @@ TEST(LabApply, ApplyToAllCountsTheGlyphsAndTheOtherMastersInOneStep) {
         {2, true, false, "2 glyphe(s) en " + fr_name + " · 2 dessin(s) dans 1\u00a0autre master"},
     };
     for (const Case& c : cases) {
-        Bench b(family(c.masters), c.english);
+        LabGenBench b(family(c.masters), c.english);
         b.state().all_masters = c.all_masters;
         const model::Font before = b.app.doc().font;
         b.lab("lab gen apply-all");
@@ -311,7 +311,7 @@ TEST(LabApply, AnApplyThatChangesNothingSaysSoAndLeavesNoStep) {
     // Nothing drawn in the master: apply-all counts 0; the empty glyph cannot be restyled.
     model::Font font = family(1);
     for (auto& g : font.glyphs) g.layers["m01"].contours.clear();
-    Bench b(std::move(font));
+    LabGenBench b(std::move(font));
     const model::Font before = b.app.doc().font;
     b.lab("lab gen apply-all");
     EXPECT_EQ(b.app.status, "0 glyph(s) in Stripes");
@@ -324,13 +324,13 @@ TEST(LabApply, AnApplyThatChangesNothingSaysSoAndLeavesNoStep) {
 }
 
 TEST(LabApply, ApplyToGlyphWritesTheStoredPreviewWhenItIsCurrent) {
-    Bench b(family(1));
+    LabGenBench b(family(1));
     b.app.lab.glyph = "a";
     // A stored result for "a" under its current key: what the grid shows is what is written.
     gen::Result shown;
     shown.key = gen::CellKey::glyph(0);
     shown.thumb = gen::thumb_key(b.app, gen::drawing_key(b.app), shown.key);
-    shown.contours = {square(0, 0, 77)};
+    shown.contours = {lab_gen_square(0, 0, 77)};
     shown.source = b.app.doc().font.glyphs[0].layers.at("m01").contours;
     b.state().thumbs[shown.key] = shown;
     b.lab("lab gen apply");
@@ -367,7 +367,7 @@ std::optional<model::Font> mulish(bool whole = false) {
 }
 
 // Frames until nothing is left to compute; the clock moves past every debounce.
-void run_to_completion(Bench& b) {
+void run_to_completion(LabGenBench& b) {
     while (true) {
         gen::update_previews(b.app);
         if (!b.state().worker && !b.state().pending_since) return;
@@ -379,7 +379,7 @@ void run_to_completion(Bench& b) {
 TEST(LabPreviews, EveryResultLandsInItsOwnCellWhateverOrderTheWorkersFinishIn) {
     std::optional<model::Font> font = mulish();
     if (!font) GTEST_SKIP() << "corpus absent";
-    Bench b(std::move(*font));
+    LabGenBench b(std::move(*font));
     b.lab("lab gen model halftone");
     b.app.lab.glyph = "e";
     b.state().params.variation = 0.5;  // every glyph gets parameters of its own
@@ -411,7 +411,7 @@ TEST(LabPreviews, EveryResultLandsInItsOwnCellWhateverOrderTheWorkersFinishIn) {
 TEST(LabPreviews, AChangeRestartsOnlyAfterTheParametersStayStillFor140Ms) {
     std::optional<model::Font> font = mulish();
     if (!font) GTEST_SKIP() << "corpus absent";
-    Bench b(std::move(*font));
+    LabGenBench b(std::move(*font));
     EXPECT_EQ(gen::update_previews(b.app), std::chrono::milliseconds(140));
     EXPECT_FALSE(b.state().worker);
     b.clock() += std::chrono::milliseconds(139);
@@ -442,7 +442,7 @@ TEST(LabPreviews, AChangeRestartsOnlyAfterTheParametersStayStillFor140Ms) {
 TEST(LabPreviews, ACancelledComputationStopsAfterTheJobInHand) {
     std::optional<model::Font> font = mulish(true);
     if (!font) GTEST_SKIP() << "corpus absent";
-    Bench b(std::move(*font));
+    LabGenBench b(std::move(*font));
     b.app.lab.glyph = "A";
     std::vector<gen::Job> jobs;
     for (std::size_t g = 0; g < b.app.doc().font.glyphs.size(); ++g)
@@ -472,7 +472,7 @@ TEST(LabPreviews, NoPreviewThreadOutlivesTheApplication) {
     if (!font) GTEST_SKIP() << "corpus absent";
     const std::size_t before = gen::live_preview_threads();
     {
-        Bench b(std::move(*font));
+        LabGenBench b(std::move(*font));
         b.lab("lab gen model voronoi");
         gen::update_previews(b.app);
         b.clock() += std::chrono::milliseconds(140);
@@ -494,7 +494,7 @@ TEST(LabPreviews, AWaitingApplyToAllRunsOnceThePreviewsAreCompleteAndIsDroppedBy
     std::optional<model::Font> font = mulish();
     if (!font) GTEST_SKIP() << "corpus absent";
     {
-        Bench b(std::move(*font));
+        LabGenBench b(std::move(*font));
         b.state().apply_pending = gen::params_key(b.app);
         gen::update_previews(b.app);
         EXPECT_TRUE(b.state().apply_pending) << "previews missing: it waits";
@@ -510,7 +510,7 @@ TEST(LabPreviews, AWaitingApplyToAllRunsOnceThePreviewsAreCompleteAndIsDroppedBy
                   generative::generate(layer.background, gen::GenParams::for_glyph(b.state().params, "a")));
     }
     std::optional<model::Font> again = mulish();
-    Bench b(std::move(*again));
+    LabGenBench b(std::move(*again));
     b.state().apply_pending = gen::params_key(b.app);
     gen::update_previews(b.app);
     b.lab("lab gen seed 40");
@@ -520,7 +520,7 @@ TEST(LabPreviews, AWaitingApplyToAllRunsOnceThePreviewsAreCompleteAndIsDroppedBy
 }
 
 TEST(LabPreviews, TheLabGlyphIsKeptByNameWhenGlyphsMove) {
-    Bench b(family(1));
+    LabGenBench b(family(1));
     b.app.lab.glyph = "b";
     b.app.doc().font.remove_glyphs({"a"});
     b.app.doc().font.reindex();
@@ -570,9 +570,9 @@ TEST(LabPanels, ThumbnailFitCentresTheAdvanceAndTheEm) {
 // The options bar alone, frame by frame, on a display wide enough for all its controls; the
 // preview computation only moves when a test says so.
 struct Bar {
-    Bench& b;
+    LabGenBench& b;
     test::HeadlessUi ui;
-    explicit Bar(Bench& bench) : b(bench) { ImGui::GetIO().DisplaySize = ImVec2(1600.f, 200.f); }
+    explicit Bar(LabGenBench& bench) : b(bench) { ImGui::GetIO().DisplaySize = ImVec2(1600.f, 200.f); }
     void frame() {
         ui.frame([&] { ui::lab::options_bar(b.app); });
     }
@@ -594,7 +594,7 @@ using Role = ui::common::Role;
 // then offers "Cancel apply" and "applying when done", and cancelling drops the wait without a
 // word; with nothing computing, the same button applies at once in one step.
 TEST(LabOptionsBar, ApplyToAllWaitsForTheComputationAndCancelDropsIt) {
-    Bench b(family(1));
+    LabGenBench b(family(1));
     b.app.lab.generative = true;
     Bar bar(b);
     gen::update_previews(b.app);  // the parameters are new: the computation waits 140 ms
@@ -632,7 +632,7 @@ TEST(LabOptionsBar, ApplyToAllWaitsForTheComputationAndCancelDropsIt) {
 
 // A waiting apply that the bar set is carried out by the view once the previews are complete.
 TEST(LabOptionsBar, AWaitingApplyRunsWhenThePreviewsAreComplete) {
-    Bench b(family(2));
+    LabGenBench b(family(2));
     b.app.lab.generative = true;
     Bar bar(b);
     gen::update_previews(b.app);
@@ -662,7 +662,7 @@ TEST(LabOptionsBar, EachModeShowsItsOwnControls) {
         {2, false, false, false, true},
     };
     for (const Case& c : cases) {
-        Bench b(family(c.masters));
+        LabGenBench b(family(c.masters));
         b.app.lab.generative = c.generative;
         Bar bar(b);
         const std::string where = std::to_string(c.masters) + (c.generative ? " generative" : " modules");
@@ -691,7 +691,7 @@ TEST(LabOptionsBar, EachModeShowsItsOwnControls) {
 // "Apply to glyph" in generative mode restyles the Lab glyph in one step; "Shuffle" draws a new
 // seed below 10,000.
 TEST(LabOptionsBar, ApplyToGlyphAndShuffle) {
-    Bench b(family(1));
+    LabGenBench b(family(1));
     b.app.lab.generative = true;
     b.app.lab.glyph = "b";
     Bar bar(b);
@@ -750,7 +750,7 @@ TEST(LabGlyph, BothModesWorkOnOneGlyph) {
         {{"lab glyph b", "lab mode gen", "frame", "lab mode modules", "lab cells ##"}, "b"},
     };
     for (const Case& c : cases) {
-        Bench b(family(1));
+        LabGenBench b(family(1));
         for (const std::string& line : c.lines) {
             if (line == "frame") gen::update_previews(b.app);
             else b.lab(line);

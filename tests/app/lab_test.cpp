@@ -18,7 +18,7 @@ using test::HeadlessEnv;
 namespace lab = ui::lab;
 using Cells = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
 
-model::Font letters(std::size_t masters = 1) {
+model::Font lab_letters(std::size_t masters = 1) {
     model::Font font;
     for (std::size_t i = 1; i < masters; ++i) {
         model::Master m = font.masters.front();
@@ -36,12 +36,12 @@ model::Font letters(std::size_t masters = 1) {
     return font;
 }
 
-struct Bench {
+struct LabBench {
     HeadlessEnv env;
     HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
 
-    explicit Bench(model::Font font, bool english = true) {
+    explicit LabBench(model::Font font, bool english = true) {
         app.english = english;
         app.doc().font = std::move(font);
         app.doc().master_id = "m01";
@@ -78,7 +78,7 @@ TEST(LabLines, GridAndJoinsStayWithinTheirBounds) {
         {{"lab diagonals off", "lab diagonals"}, 5, 8, 2, 1.0, 0.0, true, 2},
     };
     for (const Case& c : cases) {
-        Bench b(letters());
+        LabBench b(lab_letters());
         for (const char* line : c.lines) b.run(line);
         const std::string what = c.lines.back();
         ASSERT_TRUE(b.font().modules) << what;
@@ -91,7 +91,7 @@ TEST(LabLines, GridAndJoinsStayWithinTheirBounds) {
         EXPECT_EQ(b.steps(), c.steps) << what;
     }
     // A number that is no number creates nothing.
-    Bench b(letters());
+    LabBench b(lab_letters());
     for (const char* line : {"lab bridge nan", "lab fillet", "lab bridge x", "lab", "lab nothing"}) b.run(line);
     EXPECT_FALSE(b.font().modules);
     EXPECT_EQ(b.steps(), 0u);
@@ -115,7 +115,7 @@ TEST(LabLines, CellsOfTheLabGlyph) {
         {{"lab cells X", "lab cells X"}, {{0, 0}}, 1},  // the same cells again change nothing
     };
     for (const Case& c : cases) {
-        Bench b(letters());
+        LabBench b(lab_letters());
         b.run("lab glyph B");
         for (const char* line : c.lines) b.run(line);
         EXPECT_EQ(b.cells("B"), c.cells) << c.lines.back();
@@ -123,7 +123,7 @@ TEST(LabLines, CellsOfTheLabGlyph) {
         EXPECT_EQ(b.steps(), c.steps) << c.lines.back();
     }
     // A cell listed twice goes at once; the others keep their order.
-    Bench b(letters());
+    LabBench b(lab_letters());
     b.run("lab glyph B");
     b.cells("B") = {{1, 1}, {2, 3}, {0, 0}, {2, 3}};
     b.run("lab toggle 2 3");
@@ -131,7 +131,7 @@ TEST(LabLines, CellsOfTheLabGlyph) {
 }
 
 TEST(LabLines, TheLabGlyphIsKeptByName) {
-    Bench b(letters());
+    LabBench b(lab_letters());
     b.run("lab glyph C");
     EXPECT_EQ(b.app.lab.glyph, "C");
     // Removing a glyph before it shifts the indices, not the Lab's glyph.
@@ -169,7 +169,7 @@ TEST(LabLines, ShapeSizeAndDirectionWriteTheCurrentMastersStyle) {
         {{"lab dir vertical", "lab shape 1 12", "lab dir"}, {1, 1, 1, 1}, {1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
-        Bench b(letters());
+        LabBench b(lab_letters());
         for (const char* line : c.lines) b.run(line);
         ASSERT_TRUE(b.font().modules) << c.lines.back();
         for (std::size_t i = 0; i < 4; ++i) {
@@ -178,7 +178,7 @@ TEST(LabLines, ShapeSizeAndDirectionWriteTheCurrentMastersStyle) {
         }
     }
     // With a style of its own, only that master changes.
-    Bench b(letters(2));
+    LabBench b(lab_letters(2));
     b.run("lab grid");
     b.font().modules->per_master["m01"] = modules::ModuleStyle{};
     b.run("lab size 50");
@@ -196,7 +196,7 @@ TEST(LabGradient, ReadsTheDirectionFromTheShapes) {
                                            {{2, 5, 2, 5}, lab::GradientKind::Horizontal},
                                            {{2, 3, 4, 5}, lab::GradientKind::Diagonal},
                                            {{2, 2, 2, 2.0000001}, lab::GradientKind::None}}) {
-        Bench b(letters());
+        LabBench b(lab_letters());
         b.run("lab grid");
         b.font().modules->style.shape = c.shape;
         b.font().modules->style.size = {0.5, 0.6, 0.7, 0.8};
@@ -209,7 +209,7 @@ TEST(LabGradient, ReadsTheDirectionFromTheShapes) {
         EXPECT_EQ(g.size_end, 0.8);
     }
     // The fields stay as the user left them until the style or the master changes.
-    Bench b(letters(2));
+    LabBench b(lab_letters(2));
     lab::sync_module_gradient(b.app);
     b.app.lab.gradient.shape_start = 7;
     lab::sync_module_gradient(b.app);
@@ -220,7 +220,7 @@ TEST(LabGradient, ReadsTheDirectionFromTheShapes) {
 }
 
 TEST(LabApply, WritesTheModuleOutlineAndSaysSo) {
-    Bench b(letters(2));
+    LabBench b(lab_letters(2));
     b.run("lab grid 5 8 2");
     b.run("lab glyph A");
     b.run("lab cells #.#|###|#.#");
@@ -256,7 +256,7 @@ TEST(LabApply, WritesTheModuleOutlineAndSaysSo) {
     EXPECT_FALSE(b.font().glyph("C")->layers.at("m01").contours.empty());
     EXPECT_EQ(b.font().glyph("C")->layers.at("m01").width, 175);
 
-    Bench fr(letters(), false);
+    LabBench fr(lab_letters(), false);
     fr.run("lab grid");
     fr.run("lab toggle 0 0");
     fr.run("lab apply");
@@ -271,7 +271,7 @@ TEST(LabApply, WritesTheModuleOutlineAndSaysSo) {
 }
 
 TEST(LabPreview, BuildsOnceAndRebuildsOnEveryInput) {
-    Bench b(letters(2));
+    LabBench b(lab_letters(2));
     b.run("lab glyph A");
     b.run("lab toggle 0 0");
     // No grid: the defaults, cap height 700, one round module.
@@ -286,15 +286,15 @@ TEST(LabPreview, BuildsOnceAndRebuildsOnEveryInput) {
 
     struct Change {
         const char* what;
-        std::function<void(Bench&)> apply;
+        std::function<void(LabBench&)> apply;
         double width;
     };
     const std::vector<Change> changes = {
-        {"another cell", [](Bench& x) { x.cells("A").push_back({1, 0}); }, 263},
-        {"the fillet", [](Bench& x) { lab::grid_mut(x.app).fillet = 0.1; }, 263},
-        {"the master, with its own cap height", [](Bench& x) { x.app.doc().master_id = "m02"; }, 225},
-        {"its cap height", [](Bench& x) { x.font().masters[1].cap_height = 800; }, 300},
-        {"a master that is not there", [](Bench& x) { x.app.doc().master_id = "m99"; }, 263},
+        {"another cell", [](LabBench& x) { x.cells("A").push_back({1, 0}); }, 263},
+        {"the fillet", [](LabBench& x) { lab::grid_mut(x.app).fillet = 0.1; }, 263},
+        {"the master, with its own cap height", [](LabBench& x) { x.app.doc().master_id = "m02"; }, 225},
+        {"its cap height", [](LabBench& x) { x.font().masters[1].cap_height = 800; }, 300},
+        {"a master that is not there", [](LabBench& x) { x.app.doc().master_id = "m99"; }, 263},
     };
     std::uint64_t last = key;
     for (const auto& c : changes) {
@@ -329,7 +329,7 @@ TEST(LabStylePanel, ASliderDragIsOneStep) {
         {"Fillet", [](const model::Font& f) { return f.modules ? f.modules->fillet : 0.0; }, 0.0},
     };
     for (const Case& c : cases) {
-        Bench b(letters());
+        LabBench b(lab_letters());
         b.run("lab glyph A");
         b.run("lab cells #.#|###");
         const std::size_t start = b.steps();

@@ -16,7 +16,7 @@ namespace {
 using test::HeadlessEnv;
 namespace lq = ui::liquid;
 
-model::Contour square(double x, double y, double size) {
+model::Contour liquid_commands_square(double x, double y, double size) {
     model::Contour c;
     c.closed = true;
     for (auto [px, py] : {std::pair{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}})
@@ -25,7 +25,7 @@ model::Contour square(double x, double y, double size) {
 }
 
 // Glyphs "a" (empty layers) and "b" (a square), in `masters` masters m01, m02, ...
-model::Font family(std::size_t masters) {
+model::Font liquid_commands_family(std::size_t masters) {
     model::Font font;
     for (std::size_t i = 1; i < masters; ++i) {
         model::Master m = font.masters.front();
@@ -37,7 +37,7 @@ model::Font family(std::size_t masters) {
     auto b = model::Glyph::make("b", 'b');
     for (const auto& m : font.masters) {
         a.layers[m.id].width = 500;
-        b.layers[m.id].contours = {square(0, 0, 100)};
+        b.layers[m.id].contours = {liquid_commands_square(0, 0, 100)};
     }
     font.add_glyph(std::move(a));
     font.add_glyph(std::move(b));
@@ -45,12 +45,12 @@ model::Font family(std::size_t masters) {
     return font;
 }
 
-struct Bench {
+struct LiquidCommandsBench {
     HeadlessEnv env;
     HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
 
-    explicit Bench(model::Font font, bool english = true) {
+    explicit LiquidCommandsBench(model::Font font, bool english = true) {
         app.english = english;
         app.doc().font = std::move(font);
         app.doc().master_id = "m01";
@@ -72,50 +72,50 @@ TEST(LiquidCommands, EveryWordAndItsStep) {
     struct Case {
         const char* line;
         std::size_t steps;  // undo steps the line leaves
-        std::function<bool(Bench&)> check;
+        std::function<bool(LiquidCommandsBench&)> check;
     };
     const Case cases[] = {
         {"stroke 100,200,30 150,250 foo 175", 1,
-         [](Bench& b) {
+         [](LiquidCommandsBench& b) {
              return b.glyph().liquid ==
                     std::vector<model::LiquidStroke>{{{{100, 200, 30}, {150, 250, 60}}}};
          }},
-        {"stroke foo 1", 0, [](Bench& b) { return b.glyph().liquid.empty(); }},
+        {"stroke foo 1", 0, [](LiquidCommandsBench& b) { return b.glyph().liquid.empty(); }},
         // "inf" is no number: the word still holds two numbers; "nan,3" holds one.
         {"stroke inf,1,2 nan,3 3,4", 1,
-         [](Bench& b) {
+         [](LiquidCommandsBench& b) {
              return b.glyph().liquid ==
                     std::vector<model::LiquidStroke>{{{{1, 2, 60}, {3, 4, 60}}}};
          }},
-        {"clear", 0, [](Bench& b) { return b.glyph().liquid.empty(); }},  // nothing to clear: no step
-        {"base", 0, [](Bench& b) { return b.glyph().liquid_base.empty(); }},  // "a" has no drawing
-        {"tool move", 0, [](Bench& b) { return b.app.doc().liquid_view.mode == lq::Mode::Move; }},
-        {"tool Move", 0, [](Bench& b) { return b.app.doc().liquid_view.mode == lq::Mode::Draw; }},
-        {"master m02", 0, [](Bench& b) { return b.app.doc().master_id == "m02"; }},
-        {"master m09", 0, [](Bench& b) { return b.app.doc().master_id == "m01"; }},
-        {"own", 1, [](Bench& b) { return b.font().liquid_masters.contains("m01") && !b.font().liquid; }},
-        {"mirror", 1, [](Bench& b) { return b.font().liquid && b.font().liquid->mirror; }},
-        {"mirror yes", 1, [](Bench& b) { return b.font().liquid->mirror; }},
-        {"mass 1.5", 1, [](Bench& b) { return b.font().liquid && b.font().liquid->mass == 1.5; }},
-        {"melt 0", 1, [](Bench& b) { return b.font().liquid->melt == 0; }},
-        {"tension -0.5", 1, [](Bench& b) { return b.font().liquid->tension == -0.5; }},
-        {"wobble 2", 1, [](Bench& b) { return b.font().liquid->wobble == 2; }},  // stored unclamped
-        {"smooth 0.25", 1, [](Bench& b) { return b.font().liquid->smooth == 0.25; }},
-        {"step 3", 1, [](Bench& b) { return b.font().liquid->step == 3; }},
-        {"radius 45", 1, [](Bench& b) { return b.font().liquid->radius == 45; }},
-        {"pmin 0.5", 1, [](Bench& b) { return b.font().liquid->pressure_min == 0.5; }},
-        {"pcurve 2", 1, [](Bench& b) { return b.font().liquid->pressure_curve == 2; }},
-        {"spacing 0.3", 1, [](Bench& b) { return b.font().liquid->spacing == 0.3; }},
-        {"mass", 0, [](Bench& b) { return !b.font().liquid; }},
-        {"mass heavy", 0, [](Bench& b) { return !b.font().liquid; }},
-        {"mass inf", 0, [](Bench& b) { return !b.font().liquid; }},
-        {"mass nan", 0, [](Bench& b) { return !b.font().liquid; }},
-        {"masses 2", 0, [](Bench& b) { return !b.font().liquid; }},
-        {"st", 0, [](Bench& b) { return b.glyph().liquid.empty(); }},
-        {"applyall", 0, [](Bench& b) { return b.app.status == "0 liquid glyph(s) written to the master"; }},
+        {"clear", 0, [](LiquidCommandsBench& b) { return b.glyph().liquid.empty(); }},  // nothing to clear: no step
+        {"base", 0, [](LiquidCommandsBench& b) { return b.glyph().liquid_base.empty(); }},  // "a" has no drawing
+        {"tool move", 0, [](LiquidCommandsBench& b) { return b.app.doc().liquid_view.mode == lq::Mode::Move; }},
+        {"tool Move", 0, [](LiquidCommandsBench& b) { return b.app.doc().liquid_view.mode == lq::Mode::Draw; }},
+        {"master m02", 0, [](LiquidCommandsBench& b) { return b.app.doc().master_id == "m02"; }},
+        {"master m09", 0, [](LiquidCommandsBench& b) { return b.app.doc().master_id == "m01"; }},
+        {"own", 1, [](LiquidCommandsBench& b) { return b.font().liquid_masters.contains("m01") && !b.font().liquid; }},
+        {"mirror", 1, [](LiquidCommandsBench& b) { return b.font().liquid && b.font().liquid->mirror; }},
+        {"mirror yes", 1, [](LiquidCommandsBench& b) { return b.font().liquid->mirror; }},
+        {"mass 1.5", 1, [](LiquidCommandsBench& b) { return b.font().liquid && b.font().liquid->mass == 1.5; }},
+        {"melt 0", 1, [](LiquidCommandsBench& b) { return b.font().liquid->melt == 0; }},
+        {"tension -0.5", 1, [](LiquidCommandsBench& b) { return b.font().liquid->tension == -0.5; }},
+        {"wobble 2", 1, [](LiquidCommandsBench& b) { return b.font().liquid->wobble == 2; }},  // stored unclamped
+        {"smooth 0.25", 1, [](LiquidCommandsBench& b) { return b.font().liquid->smooth == 0.25; }},
+        {"step 3", 1, [](LiquidCommandsBench& b) { return b.font().liquid->step == 3; }},
+        {"radius 45", 1, [](LiquidCommandsBench& b) { return b.font().liquid->radius == 45; }},
+        {"pmin 0.5", 1, [](LiquidCommandsBench& b) { return b.font().liquid->pressure_min == 0.5; }},
+        {"pcurve 2", 1, [](LiquidCommandsBench& b) { return b.font().liquid->pressure_curve == 2; }},
+        {"spacing 0.3", 1, [](LiquidCommandsBench& b) { return b.font().liquid->spacing == 0.3; }},
+        {"mass", 0, [](LiquidCommandsBench& b) { return !b.font().liquid; }},
+        {"mass heavy", 0, [](LiquidCommandsBench& b) { return !b.font().liquid; }},
+        {"mass inf", 0, [](LiquidCommandsBench& b) { return !b.font().liquid; }},
+        {"mass nan", 0, [](LiquidCommandsBench& b) { return !b.font().liquid; }},
+        {"masses 2", 0, [](LiquidCommandsBench& b) { return !b.font().liquid; }},
+        {"st", 0, [](LiquidCommandsBench& b) { return b.glyph().liquid.empty(); }},
+        {"applyall", 0, [](LiquidCommandsBench& b) { return b.app.status == "0 liquid glyph(s) written to the master"; }},
     };
     for (const auto& c : cases) {
-        Bench b(family(2));
+        LiquidCommandsBench b(liquid_commands_family(2));
         if (std::string_view(c.line) == "mirror yes") b.run("mirror off");
         const std::size_t before = b.steps();
         b.run(c.line);
@@ -125,7 +125,7 @@ TEST(LiquidCommands, EveryWordAndItsStep) {
 }
 
 TEST(LiquidCommands, WordsThatNeedTheGlyph) {
-    Bench b(family(1));
+    LiquidCommandsBench b(liquid_commands_family(1));
     b.app.doc().liquid_view.glyph = "gone";
     for (const char* line : {"stroke 1,2,3", "clear", "base", "apply"}) b.run(line);
     EXPECT_EQ(b.steps(), 0u);
@@ -140,7 +140,7 @@ TEST(LiquidCommands, WordsThatNeedTheGlyph) {
 }
 
 TEST(LiquidCommands, FirstStrokeCapturesTheDrawing) {
-    Bench b(family(2));
+    LiquidCommandsBench b(liquid_commands_family(2));
     b.app.doc().liquid_view.glyph = "b";
     b.run("stroke 300,50,20");
     EXPECT_EQ(b.glyph("b").liquid_base.size(), 2u) << "every master's square";
@@ -153,7 +153,7 @@ TEST(LiquidCommands, FirstStrokeCapturesTheDrawing) {
 }
 
 TEST(LiquidCommands, OwnMatterOfAMaster) {
-    Bench b(family(2));
+    LiquidCommandsBench b(liquid_commands_family(2));
     b.run("mass 2");
     b.run("own");
     b.run("mass 1.5");
@@ -174,7 +174,7 @@ TEST(LiquidCommands, ApplyStatusLines) {
     for (const Case& c : {Case{true, "a : liquid outline written to the layer", "a : no liquid outline, nothing changed"},
                           Case{false, "a : silhouette liquide posée dans le calque",
                                "a : aucune silhouette liquide, rien n’a changé"}}) {
-        Bench b(family(1), c.english);
+        LiquidCommandsBench b(liquid_commands_family(1), c.english);
         // Nothing to build: no step, and the status says so.
         b.glyph().liquid = {model::LiquidStroke{}};
         b.run("apply");
@@ -191,9 +191,9 @@ TEST(LiquidCommands, ApplyStatusLines) {
 }
 
 TEST(LiquidCommands, ApplyReportsTheFirstMasterItCannotInterpolateWith) {
-    Bench b(family(3));
+    LiquidCommandsBench b(liquid_commands_family(3));
     // Master 2 holds a drawing of another structure; master 3 is empty.
-    b.glyph().layers["m02"].contours = {square(0, 0, 10), square(20, 0, 10)};
+    b.glyph().layers["m02"].contours = {liquid_commands_square(0, 0, 10), liquid_commands_square(20, 0, 10)};
     b.run("stroke 250,300,60");
     b.run("apply");
     EXPECT_TRUE(b.app.status.starts_with("a : outline written, but not interpolable with master Master 2 ("))
@@ -208,7 +208,7 @@ TEST(LiquidCommands, ApplyReportsTheFirstMasterItCannotInterpolateWith) {
 }
 
 TEST(LiquidCommands, PreviewCacheFingerprint) {
-    Bench b(family(1));
+    LiquidCommandsBench b(liquid_commands_family(1));
     b.run("stroke 100,100,40 300,300,40");
     const std::size_t a = *b.font().glyph_index("a");
     const auto first = lq::preview_outline(b.app, a);
@@ -278,7 +278,7 @@ TEST(LiquidNodeOperations, Table) {
         {"delete: pairs past the strokes", lq::delete_nodes, strokes_of({2}), {{0, 9}, {4, 0}}, {}, 0, {2}},
     };
     for (const auto& c : cases) {
-        Bench b(family(1));
+        LiquidCommandsBench b(liquid_commands_family(1));
         b.glyph().liquid = c.strokes;
         b.app.doc().liquid_view.selection = c.selection;
         b.app.doc().liquid_view.active = c.active;
@@ -289,7 +289,7 @@ TEST(LiquidNodeOperations, Table) {
 }
 
 TEST(LiquidNodeOperations, WhatTheyWrite) {
-    Bench b(family(1));
+    LiquidCommandsBench b(liquid_commands_family(1));
     const std::size_t a = *b.font().glyph_index("a");
     auto& lv = b.app.doc().liquid_view;
     // Join of (0, 0) and (2, 0): stroke 0 reversed, then stroke 2; the joined end selected.
@@ -332,7 +332,7 @@ TEST(LiquidNodeOperations, WhatTheyWrite) {
 }
 
 TEST(LiquidCanvas, DrawModeGestures) {
-    Bench b(family(1));
+    LiquidCommandsBench b(liquid_commands_family(1));
     lq::CanvasGesture g;
     g.scale = 0.5;
     // A click at full pressure: a drop of exactly the style's radius, one step.
@@ -371,7 +371,7 @@ TEST(LiquidCanvas, DrawModeGestures) {
 }
 
 TEST(LiquidCanvas, MoveModeGestures) {
-    Bench b(family(1));
+    LiquidCommandsBench b(liquid_commands_family(1));
     b.glyph().liquid = strokes_of({3, 2});  // stroke 1 at x 100..101
     auto& lv = b.app.doc().liquid_view;
     lv.mode = lq::Mode::Move;
@@ -439,7 +439,7 @@ TEST(LiquidCanvas, StripAndPlacement) {
 }
 
 TEST(LiquidCommands, MatterSliderDragIsOneStep) {
-    Bench b(family(2));
+    LiquidCommandsBench b(liquid_commands_family(2));
     liquid::LiquidStyle s = b.font().liquid_style("m01");
     // Five frames of one drag: one step; the font-wide matter is created from the defaults.
     for (double mass : {1.1, 1.2, 1.3, 1.4, 1.5}) {
@@ -479,7 +479,7 @@ TEST(LiquidCommands, EffectiveSelection) {
 }
 
 TEST(LiquidCommands, SyncWithTheEditLine) {
-    Bench b(family(1));
+    LiquidCommandsBench b(liquid_commands_family(1));
     auto& ev = b.app.doc().edit_view;
     auto& lv = b.app.doc().liquid_view;
     lv.glyph.reset();

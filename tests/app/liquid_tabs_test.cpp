@@ -29,12 +29,12 @@ model::Font three() {
     return font;
 }
 
-struct Bench {
+struct LiquidTabsBench {
     HeadlessEnv env;
     HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
 
-    explicit Bench(model::Font font) {
+    explicit LiquidTabsBench(model::Font font) {
         app.english = true;
         app.doc().font = std::move(font);
         app.doc().master_id = "m01";
@@ -149,7 +149,7 @@ TEST(LiquidTabs, StepperAndScales) {
 }
 
 TEST(LiquidTabs, RequestAddsAndShowsTheFirstGlyph) {
-    Bench b(three());
+    LiquidTabsBench b(three());
     app::App& app = b.app;
     app.doc().liquid_view.glyph = "a";
     app.doc().liquid_view.active = lq::NodeRef{0, 0};
@@ -190,7 +190,7 @@ TEST(LiquidOpen, EnsureGlyphOpenChoosesInOrder) {
         {"the first glyph with strokes", {}, std::nullopt, {}, {"b"}},
     };
     for (const Case& c : cases) {
-        Bench b(three());
+        LiquidTabsBench b(three());
         app::App& app = b.app;
         app.doc().view = app::View::Font;
         app.doc().edit_view.edit_line = c.line;
@@ -206,13 +206,13 @@ TEST(LiquidOpen, EnsureGlyphOpenChoosesInOrder) {
     // No glyph with strokes: glyph 0. An empty font: nothing opened.
     model::Font plain = three();
     plain.glyphs[1].liquid.clear();
-    Bench p(std::move(plain));
+    LiquidTabsBench p(std::move(plain));
     ui::editview::ensure_glyph_open(p.app);
     EXPECT_EQ(p.app.doc().edit_view.edit_line, (std::vector<std::string>{"a"}));
     model::Font empty;
     empty.glyphs.clear();
     empty.reindex();
-    Bench e(std::move(empty));
+    LiquidTabsBench e(std::move(empty));
     ui::editview::ensure_glyph_open(e.app);
     EXPECT_EQ(e.app.doc().view, app::View::Edit);
     EXPECT_EQ(e.app.doc().edit_view.tool, ui::editview::Tool::Liquid);
@@ -220,7 +220,7 @@ TEST(LiquidOpen, EnsureGlyphOpenChoosesInOrder) {
 }
 
 TEST(LiquidOpen, LabLinesReachTheLiquidView) {
-    Bench b(three());
+    LiquidTabsBench b(three());
     app::App& app = b.app;
     app.doc().edit_view.edit_line = {"a"};
     app.scenario_step("lab mode liquid");
@@ -267,7 +267,7 @@ TEST(LiquidCanvas, PaintsTheGhostOfTheShownGlyphAsTheSwitchesSay) {
         {"n", true, true, true},    {"n", false, true, false},
     };
     for (const Case& c : cases) {
-        Bench b(*opened);
+        LiquidTabsBench b(*opened);
         b.app.doc().master_id = b.app.doc().font.masters.front().id;
         b.app.settings.show_ghost = c.ghost;
         b.app.settings.ghost_always = c.while_drawing;

@@ -20,12 +20,12 @@ using menus::MenuCtx;
 using menus::MenuEntry;
 using menus::MenuMode;
 
-struct Bench {
+struct MenusBench {
     HeadlessEnv env;
     HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
 
-    explicit Bench(bool english = true) { app.english = english; }
+    explicit MenusBench(bool english = true) { app.english = english; }
 
     std::vector<MenuEntry> collect() {
         MenuCtx ctx;
@@ -292,7 +292,7 @@ std::string describe(const std::vector<MenuEntry>& entries) {
 
 TEST(Menus, CollectListsEveryBuiltEntryInBothLanguages) {
     for (bool english : {true, false}) {
-        Bench b(english);
+        MenusBench b(english);
         b.app.settings.recent = {recent_path};
         const auto expected = entries_of(with_test_sentences(english ? english_golden : french_golden, english));
         const auto collected = b.collect();
@@ -301,12 +301,12 @@ TEST(Menus, CollectListsEveryBuiltEntryInBothLanguages) {
 }
 
 TEST(Menus, ActivateFiresEachEntryOnceAndRecordsIt) {
-    Bench probe;
+    MenusBench probe;
     probe.app.settings.recent = {recent_path};
     // The counted entries' labels hold the font's counts: the probe lists the font fired on.
     probe.app.doc().font = demo::font();
     for (const MenuEntry& entry : probe.collect()) {
-        Bench b;
+        MenusBench b;
         b.app.settings.recent = {recent_path};
         b.app.doc().font = demo::font();
         MenuCtx ctx;
@@ -340,7 +340,7 @@ TEST(Menus, ARequestThatMatchesNothingSaysSo) {
         {true, {"Path"}, "remove overlap", "Menu entry not found"},        // case counts
     };
     for (const Case& c : cases) {
-        Bench b(c.english);
+        MenusBench b(c.english);
         b.app.settings.recent = {recent_path};
         b.app.status = "before";
         b.fire(c.path, c.label);
@@ -373,7 +373,7 @@ TEST(Menus, OnlyTheFirstOfTwoEqualEntriesFires) {
 }
 
 TEST(Menus, SearchFiringASettingSavesItLikeAClick) {
-    Bench b;
+    MenusBench b;
     ASSERT_FALSE(b.app.settings.show_grid);
     b.fire({"View"}, "Grid");
     EXPECT_TRUE(b.app.settings.show_grid);
@@ -388,7 +388,7 @@ TEST(Menus, SearchFiringASettingSavesItLikeAClick) {
 }
 
 TEST(Menus, LanguageSwitchRenamesOnlyUntitledFontsWithoutAStep) {
-    Bench b(false);
+    MenusBench b(false);
     b.app.doc().font.info.family = "Sans titre";
     b.fire({"Affichage"}, "English");
     EXPECT_TRUE(b.app.english);
@@ -415,7 +415,7 @@ TEST(Menus, FoldingTable) {
 }
 
 TEST(Menus, SearchFindsWordsInAnyOrderAndKeepsTheFirstFourteen) {
-    Bench b(false);
+    MenusBench b(false);
     b.app.settings.recent = {recent_path};
     b.app.menu_search.query = "  fonte   ouvrir ";
     b.app.menu_passes();
@@ -468,7 +468,7 @@ TEST(Menus, NodePosition) {
 
 // ---- the commands ----
 
-model::Contour square(double x0, double y0, double size) {
+model::Contour menus_square(double x0, double y0, double size) {
     model::Contour c;
     c.closed = true;
     for (auto [x, y] : {std::pair{x0, y0}, {x0, y0 + size}, {x0 + size, y0 + size}, {x0 + size, y0}}) {
@@ -486,13 +486,13 @@ model::Font squares_font() {
     auto a = model::Glyph::make("A", 0x41);
     model::Layer la;
     la.width = 500;
-    la.contours = {square(0, 0, 300), square(100, 100, 100)};
+    la.contours = {menus_square(0, 0, 300), menus_square(100, 100, 100)};
     a.layers.emplace(font.masters.front().id, la);
     font.add_glyph(std::move(a));
     auto b = model::Glyph::make("B", 0x42);
     model::Layer lb;
     lb.width = 500;
-    lb.contours = {square(0, 0, 100)};
+    lb.contours = {menus_square(0, 0, 100)};
     b.layers.emplace(font.masters.front().id, lb);
     font.add_glyph(std::move(b));
     font.reindex();
@@ -525,7 +525,7 @@ TEST(MenuCommands, CombiningWithTheChosenSquare) {
         {"Exclusive or with the chosen contours", 80000, 2},
     };
     for (const Case& c : cases) {
-        Bench b;
+        MenusBench b;
         b.app.doc().font = squares_font();
         b.open("A", {{1, 0}});
         b.fire({"Path"}, c.label);
@@ -535,7 +535,7 @@ TEST(MenuCommands, CombiningWithTheChosenSquare) {
         EXPECT_EQ(b.app.doc().undo.back().label, std::string(c.label) + " · A");
     }
     // Every closed contour chosen: refused, and the history is exactly as it was.
-    Bench b;
+    MenusBench b;
     b.app.doc().font = squares_font();
     b.open("A", {{0, 1}, {1, 0}});
     b.app.checkpoint_layer(0, b.app.doc().master_id, "undone");
@@ -555,7 +555,7 @@ TEST(MenuCommands, CombiningWithTheChosenSquare) {
 TEST(MenuCommands, LayerRoadMembers) {
     // Round coordinates: halves away from zero, anchors and the width too.
     {
-        Bench b;
+        MenusBench b;
         b.app.doc().font = squares_font();
         b.layer("A").contours[0].nodes[0].x = 10.5;
         b.layer("A").contours[0].nodes[0].y = -3.5;
@@ -573,7 +573,7 @@ TEST(MenuCommands, LayerRoadMembers) {
     }
     // Reverse contours in the Edit view: only the contour the selection touches.
     {
-        Bench b;
+        MenusBench b;
         b.app.doc().font = squares_font();
         const auto before = b.layer("A");
         b.open("A", {{1, 2}});
@@ -584,7 +584,7 @@ TEST(MenuCommands, LayerRoadMembers) {
     }
     // Make the selected node first: rotation, the pair (c, 0) selected; two nodes refused.
     {
-        Bench b;
+        MenusBench b;
         b.app.doc().font = squares_font();
         const auto third = b.layer("A").contours[1].nodes[2];
         b.open("A", {{1, 2}});
@@ -600,7 +600,7 @@ TEST(MenuCommands, LayerRoadMembers) {
     }
     // Retract handles with no target: the count 0, plural in English, singular in French.
     for (bool english : {true, false}) {
-        Bench b(english);
+        MenusBench b(english);
         b.app.doc().view = app::View::Poster;
         b.fire({english ? "Path" : "Tracé"}, english ? "Retract handles" : "Rétracter les poignées");
         EXPECT_EQ(b.app.status, english ? "0\u00a0nodes with retracted handles" : "0\u00a0nœud aux poignées rétractées");
@@ -625,7 +625,7 @@ TEST(MenuCommands, IdleCommandsKeepNoStep) {
         {{"Glyph"}, "Add anchors", {}},
     };
     for (const Case& c : cases) {
-        Bench b;
+        MenusBench b;
         b.app.doc().font = squares_font();
         edit::correct_directions(b.layer("B"));
         b.open("B", c.selection);
@@ -645,11 +645,11 @@ TEST(MenuCommands, IdleCommandsKeepNoStep) {
 TEST(MenuCommands, FlipRoundsByTheIntCoordsSetting) {
     // Bounds 0 .. 200, centre 100: 0.04 lands on 199.96 and 199.7 on 0.3, then rounded.
     for (bool whole : {true, false}) {
-        Bench b;
+        MenusBench b;
         b.app.doc().font = squares_font();
         b.app.settings.int_coords = whole;
         model::Layer& l = b.layer("B");
-        l.contours = {square(0, 0, 200)};
+        l.contours = {menus_square(0, 0, 200)};
         l.contours[0].nodes[0].x = 0.04;
         l.contours[0].nodes[3].x = 199.7;
         b.open("B", {{0, 0}, {0, 1}, {0, 2}, {0, 3}});
@@ -662,7 +662,7 @@ TEST(MenuCommands, FlipRoundsByTheIntCoordsSetting) {
 }
 
 TEST(MenuCommands, AlignOneContourOnTheGlyphFrame) {
-    Bench b;
+    MenusBench b;
     b.app.doc().font = squares_font();
     b.open("A", {{1, 0}});
     b.fire({"Path", "Align contours"}, "Top");
@@ -686,7 +686,7 @@ TEST(MenuCommands, AlignOneContourOnTheGlyphFrame) {
 }
 
 TEST(MenuCommands, AFailedUnionSaysSoAndKeepsNoStep) {
-    Bench b;
+    MenusBench b;
     b.app.doc().font = squares_font();
     model::Layer& l = b.layer("A");
     l.contours[1].nodes[0].x = std::numeric_limits<double>::quiet_NaN();
@@ -696,7 +696,7 @@ TEST(MenuCommands, AFailedUnionSaysSoAndKeepsNoStep) {
     EXPECT_EQ(b.app.status, "The union failed, the drawing is unchanged.");
     EXPECT_TRUE(std::isnan(b.layer("A").contours[1].nodes[0].x));
     // A union that works keeps one step and leaves the status alone.
-    Bench ok;
+    MenusBench ok;
     ok.app.doc().font = squares_font();
     ok.open("A");
     ok.app.status = "kept";
@@ -707,7 +707,7 @@ TEST(MenuCommands, AFailedUnionSaysSoAndKeepsNoStep) {
 }
 
 TEST(MenuCommands, WelcomeScreenParksAFontThatHoldsSomething) {
-    Bench b;
+    MenusBench b;
     b.app.show_welcome = false;
     b.app.doc().view = app::View::Edit;
     b.fire({"Help"}, "Welcome screen");
@@ -721,7 +721,7 @@ TEST(MenuCommands, WelcomeScreenParksAFontThatHoldsSomething) {
 }
 
 TEST(MenuCommands, ExportAsGlyphsWritesTheChosenFile) {
-    Bench b;
+    MenusBench b;
     b.app.doc().font = squares_font();
     const auto file = b.env.dir / "out.glyphs";
     b.made.dialogs->files.push_back(std::optional<std::string>(file.string()));

@@ -31,7 +31,7 @@ const ui::preview::Bytes& compiled_bytes() {
     return bytes;
 }
 
-model::Font small_font() {
+model::Font poster_app_small_font() {
     model::Font font;
     font.info.family = "Essai";
     for (char c = 'a'; c <= 'e'; ++c) font.add_glyph(model::Glyph::make(std::string(1, c), static_cast<std::uint32_t>(c)));
@@ -43,7 +43,7 @@ class PosterApp : public ::testing::Test {
 protected:
     void SetUp() override {
         made = env.make();
-        app().add_document(small_font(), std::string("/tmp/essai.quillery"));
+        app().add_document(poster_app_small_font(), std::string("/tmp/essai.quillery"));
     }
     app::App& app() { return *made.app; }
     up::PosterView& view() { return up::poster_view(app()); }

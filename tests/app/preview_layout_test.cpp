@@ -203,7 +203,7 @@ TEST(PreviewSheet, LatinFontShowsTheHistory) {
     EXPECT_EQ(ui::preview::compose_sheet(input).page_width, 1180.f);
 }
 
-const sfnt::Compiled& dejavu() {
+const sfnt::Compiled& preview_layout_dejavu() {
     static const sfnt::Compiled font = [] {
         auto bytes = files::read_bytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
         if (!bytes) throw std::runtime_error("DejaVu Sans is not installed");
@@ -213,7 +213,7 @@ const sfnt::Compiled& dejavu() {
 }
 
 TEST(PreviewSheet, BlocksBreakAtSpacesAndRightToLeftLinesSitFlushRight) {
-    const sfnt::Compiled& font = dejavu();
+    const sfnt::Compiled& font = preview_layout_dejavu();
     ui::preview::BlockContext block;
     block.compiled = &font;
     block.upm = static_cast<float>(font.units_per_em());

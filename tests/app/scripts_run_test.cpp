@@ -15,7 +15,7 @@ namespace scripts = ui::scripts;
 using lua::UiAnswer;
 using lua::UiRequest;
 
-struct FakeHost final : scripts::Host {
+struct ScriptsRunFakeHost final : scripts::Host {
     scripts::Clock::time_point at = scripts::Clock::now();
     model::Font font_;
     scripts::StartRevision rev{7, 1};
@@ -23,7 +23,7 @@ struct FakeHost final : scripts::Host {
     std::vector<std::string> errors;
     std::vector<model::Font> installed;
 
-    FakeHost() {
+    ScriptsRunFakeHost() {
         auto a = model::Glyph::make("A", 0x41);
         a.layers.emplace(font_.masters.front().id, test::square_layer());
         font_.add_glyph(std::move(a));
@@ -50,7 +50,7 @@ struct FakeHost final : scripts::Host {
 
 // Polls as the frame does until the run ends or shows a question. The worker runs on its
 // own thread, so this waits for it.
-void settle(scripts::ScriptsState& state, FakeHost& host) {
+void settle(scripts::ScriptsState& state, ScriptsRunFakeHost& host) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (state.run && !state.run->pending_request && std::chrono::steady_clock::now() < deadline) {
         scripts::poll(state, host);
@@ -62,7 +62,7 @@ class ScriptRuns : public ::testing::Test {
 protected:
     test::HeadlessEnv env;  // the scripts and plug-ins folders go to a private folder
     scripts::ScriptsState state;
-    FakeHost host;
+    ScriptsRunFakeHost host;
 
     void start(std::string source, std::deque<std::string> answers = {}) {
         scripts::run(state, host, std::move(source), "Script", std::move(answers), std::nullopt);
@@ -95,7 +95,7 @@ TEST_F(ScriptRuns, OutcomesReachTheOutputStatusAndFont) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        host = FakeHost();
+        host = ScriptsRunFakeHost();
         start(c.script);
         ASSERT_TRUE(state.run.has_value());
         EXPECT_EQ(host.status(), "Script: script running…");

@@ -19,7 +19,7 @@ using test::HeadlessEnv;
 using model::NodeKind;
 using Selection = std::set<std::pair<std::size_t, std::size_t>>;
 
-model::Node node(double x, double y, NodeKind kind = NodeKind::Line) {
+model::Node seam_commands_node(double x, double y, NodeKind kind = NodeKind::Line) {
     model::Node n;
     n.x = x;
     n.y = y;
@@ -27,17 +27,17 @@ model::Node node(double x, double y, NodeKind kind = NodeKind::Line) {
     return n;
 }
 
-model::Contour stroke(std::vector<model::Node> nodes) {
+model::Contour seam_commands_stroke(std::vector<model::Node> nodes) {
     model::Contour c;
     nodes.front().kind = NodeKind::Move;
     c.nodes = std::move(nodes);
     return c;
 }
 
-model::Contour square(double x, double y, double size) {
+model::Contour seam_commands_square(double x, double y, double size) {
     model::Contour c;
     c.closed = true;
-    c.nodes = {node(x, y), node(x + size, y), node(x + size, y + size), node(x, y + size)};
+    c.nodes = {seam_commands_node(x, y), seam_commands_node(x + size, y), seam_commands_node(x + size, y + size), seam_commands_node(x, y + size)};
     return c;
 }
 
@@ -45,12 +45,12 @@ model::Contour square(double x, double y, double size) {
 model::Layer strokes(double dx = 0) {
     model::Layer l;
     l.width = 600;
-    l.contours = {stroke({node(0, 0), node(100, 50)}), stroke({node(300, 50), node(400, 0)}), square(100, 300, 100)};
+    l.contours = {seam_commands_stroke({seam_commands_node(0, 0), seam_commands_node(100, 50)}), seam_commands_stroke({seam_commands_node(300, 50), seam_commands_node(400, 0)}), seam_commands_square(100, 300, 100)};
     l.transform(model::Affine::translate(dx, 0));
     return l;
 }
 
-model::Font family(std::size_t masters) {
+model::Font seam_commands_family(std::size_t masters) {
     model::Font font;
     for (std::size_t i = 1; i < masters; ++i) {
         model::Master m = font.masters.front();
@@ -65,12 +65,12 @@ model::Font family(std::size_t masters) {
     return font;
 }
 
-struct Bench {
+struct SeamCommandsBench {
     HeadlessEnv env;
     HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
 
-    explicit Bench(model::Font font, bool english = true) {
+    explicit SeamCommandsBench(model::Font font, bool english = true) {
         app.english = english;
         app.doc().font = std::move(font);
         app.doc().master_id = app.doc().font.masters.front().id;
@@ -96,9 +96,9 @@ TEST(SeamCommands, BridgeReachesTheMatchingMastersInOneStep) {
     for (const Case& c : {Case{true, "Bridge sewn · 2\u00a0masters · 1\u00a0master left (different contours)", "Sew (Bridge)"},
                           Case{false, "Pont cousu · 2\u00a0masters · 1\u00a0master laissé (contours différents)",
                                "Coudre (Pont)"}}) {
-        model::Font font = family(3);
-        font.glyph("a")->layers.at("m03").contours.push_back(square(500, 500, 10));  // another drawing
-        Bench b(std::move(font), c.english);
+        model::Font font = seam_commands_family(3);
+        font.glyph("a")->layers.at("m03").contours.push_back(seam_commands_square(500, 500, 10));  // another drawing
+        SeamCommandsBench b(std::move(font), c.english);
         const model::Layer third = b.layer("m03");
         b.select({{0, 1}, {1, 0}});
         app::sew_selection(b.app);
@@ -134,13 +134,13 @@ TEST(SeamCommands, StatusLinesOfEachKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        model::Font font = family(c.masters);
+        model::Font font = seam_commands_family(c.masters);
         if (c.layer) {
             font.glyph("a")->layers.emplace(*c.layer, strokes());
             for (std::size_t i = 1; i < c.masters; ++i)
                 font.glyph("a")->layers.at(font.masters[i].id).contours.pop_back();
         }
-        Bench b(std::move(font));
+        SeamCommandsBench b(std::move(font));
         b.app.doc().layer_override = c.layer;
         b.select(c.selection);
         app::sew_selection(b.app);
@@ -154,10 +154,10 @@ TEST(SeamCommands, SelectionsThatAskForNoSeam) {
         "Select two ends of open paths (Bridge), or use the Seam tool (J): click a point, then the path it should land on.";
     const std::string tangent_hint =
         "For a Tangent seam, use the Seam tool (J): click the point, then the path it should land on.";
-    model::Font font = family(1);
+    model::Font font = seam_commands_family(1);
     font.glyph("a")->layers.at("m01").contours.push_back(
-        stroke({node(0, 600), node(50, 650), node(100, 600)}));  // contour 3, a middle node
-    font.glyph("a")->layers.at("m01").contours.push_back(square(600, 0, 50));  // contour 4, apart
+        seam_commands_stroke({seam_commands_node(0, 600), seam_commands_node(50, 650), seam_commands_node(100, 600)}));  // contour 3, a middle node
+    font.glyph("a")->layers.at("m01").contours.push_back(seam_commands_square(600, 0, 50));  // contour 4, apart
     struct Case {
         const char* what;
         Selection selection;
@@ -173,7 +173,7 @@ TEST(SeamCommands, SelectionsThatAskForNoSeam) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Bench b(font);
+        SeamCommandsBench b(font);
         const model::Layer before = b.layer("m01");
         b.select(c.selection);
         app::sew_selection(b.app);
@@ -203,9 +203,9 @@ TEST(SeamCommands, RefusedSewsPushNoStep) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        model::Font font = family(2);
+        model::Font font = seam_commands_family(2);
         for (auto& [id, l] : font.glyph("a")->layers) c.prepare(l);
-        Bench b(std::move(font), c.english);
+        SeamCommandsBench b(std::move(font), c.english);
         const model::Font before = b.app.doc().font;
         b.select({{0, 0}});
         EXPECT_FALSE(app::apply_sew_request(b.app, c.request));
@@ -214,16 +214,16 @@ TEST(SeamCommands, RefusedSewsPushNoStep) {
         EXPECT_EQ(b.app.doc().font.glyphs, before.glyphs);
         EXPECT_EQ(b.app.doc().edit_view.selected_nodes, (Selection{{0, 0}}));
     }
-    Bench none(family(1));
+    SeamCommandsBench none(seam_commands_family(1));
     none.app.doc().edit_view.set_glyphs({});
     EXPECT_FALSE(app::apply_sew_request(none.app, app::SewRequest{app::SewRequest::Spiro{0}}));
     EXPECT_EQ(none.app.status, "No active glyph.");
 }
 
 TEST(SeamCommands, SpiroAndEdgeLeaveNothingSelected) {
-    model::Font font = family(1);
-    font.glyph("a")->layers.at("m01").contours.push_back(square(150, 350, 100));  // overlaps contour 2
-    Bench b(std::move(font));
+    model::Font font = seam_commands_family(1);
+    font.glyph("a")->layers.at("m01").contours.push_back(seam_commands_square(150, 350, 100));  // overlaps contour 2
+    SeamCommandsBench b(std::move(font));
     b.select({{2, 0}, {3, 0}});
     app::sew_selection(b.app);
     EXPECT_EQ(b.app.status, "Contours joined, filleted junction · 1\u00a0master");
@@ -239,7 +239,7 @@ TEST(SeamCommands, SpiroAndEdgeLeaveNothingSelected) {
 }
 
 TEST(SeamCommands, UnsewRemovesTheFirstSelectedSeamEverywhere) {
-    Bench b(family(2));
+    SeamCommandsBench b(seam_commands_family(2));
     b.select({{0, 0}, {2, 0}});
     app::sew_selection(b.app);  // tangent 1: the start of stroke 0 on the square
     b.select({{1, 1}, {2, 1}});
@@ -288,7 +288,7 @@ TEST(SeamCommands, ScriptLinesSewAndPrintTheReport) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        Bench b(family(1));
+        SeamCommandsBench b(seam_commands_family(1));
         b.select(c.selection);
         testing::internal::CaptureStderr();
         b.app.scenario_step(c.line);
@@ -302,9 +302,9 @@ TEST(SeamCommands, ScriptLinesSewAndPrintTheReport) {
     }
 
     // The radius after two indices becomes the fillet radius of the next edge-to-edge sew.
-    model::Font font = family(1);
-    font.glyph("a")->layers.at("m01").contours.push_back(square(150, 350, 100));
-    Bench b(std::move(font));
+    model::Font font = seam_commands_family(1);
+    font.glyph("a")->layers.at("m01").contours.push_back(seam_commands_square(150, 350, 100));
+    SeamCommandsBench b(std::move(font));
     testing::internal::CaptureStderr();
     b.app.scenario_step("seam edge 2 3 12");
     (void)testing::internal::GetCapturedStderr();
@@ -314,14 +314,14 @@ TEST(SeamCommands, ScriptLinesSewAndPrintTheReport) {
 }
 
 TEST(SeamMenu, ConvertsEachTouchedContourAndChoosesTheTools) {
-    Bench b(family(1));
+    SeamCommandsBench b(seam_commands_family(1));
     b.select({{0, 0}, {0, 1}, {2, 3}});
     ASSERT_TRUE(app::commands::fire(b.app, "path.convert_to_spiro"));
     EXPECT_EQ(b.steps(), std::vector<std::string>(2, "Convert to Spiro · a")) << "one step per contour";
     EXPECT_EQ(b.layer("m01").seams.size(), 2u);
     for (const model::Seam& s : b.layer("m01").seams) EXPECT_EQ(s.kind, seam::SeamKind::Spiro);
 
-    Bench none(family(1), false);
+    SeamCommandsBench none(seam_commands_family(1), false);
     ASSERT_TRUE(app::commands::fire(none.app, "path.convert_to_spiro"));
     EXPECT_EQ(none.app.status, "Sélectionnez un nœud du contour à convertir.");
     EXPECT_TRUE(none.steps().empty());
@@ -335,7 +335,7 @@ TEST(SeamMenu, ConvertsEachTouchedContourAndChoosesTheTools) {
 }
 
 TEST(SeamTouch, LiveSeamsAndStarNodesFollowEveryEdit) {
-    Bench b(family(1));
+    SeamCommandsBench b(seam_commands_family(1));
     b.select({{0, 1}, {1, 0}});
     app::sew_selection(b.app);
     ASSERT_EQ(b.layer("m01").seams.size(), 1u);
@@ -353,9 +353,9 @@ TEST(SeamTouch, LiveSeamsAndStarNodesFollowEveryEdit) {
 
     // A star node is solved by the touch too.
     model::Layer& s = b.layer("m01");
-    model::Contour wave = stroke({node(0, 0), node(0, 60, NodeKind::Off), node(40, 60, NodeKind::Off),
-                                  node(50, 50, NodeKind::Curve), node(60, 40, NodeKind::Off),
-                                  node(60, -60, NodeKind::Off), node(100, 0, NodeKind::Curve)});
+    model::Contour wave = seam_commands_stroke({seam_commands_node(0, 0), seam_commands_node(0, 60, NodeKind::Off), seam_commands_node(40, 60, NodeKind::Off),
+                                  seam_commands_node(50, 50, NodeKind::Curve), seam_commands_node(60, 40, NodeKind::Off),
+                                  seam_commands_node(60, -60, NodeKind::Off), seam_commands_node(100, 0, NodeKind::Curve)});
     wave.nodes[3].smooth = wave.nodes[3].star = true;
     s.contours.push_back(wave);
     model::Contour expected = wave;

@@ -20,7 +20,7 @@ namespace {
 
 using test::HeadlessEnv;
 
-std::string text_of(const model::Font& font) {
+std::string skeletonise_text_of(const model::Font& font) {
     auto text = project::to_json(font);
     EXPECT_TRUE(text.has_value());
     return text ? *text : std::string();
@@ -63,12 +63,12 @@ model::Font font_with(std::size_t bars, bool composite) {
     return font;
 }
 
-struct Bench {
+struct SkeletoniseBench {
     HeadlessEnv env;
     HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
 
-    explicit Bench(model::Font font) {
+    explicit SkeletoniseBench(model::Font font) {
         app.install_font(std::move(font), std::nullopt);
         app.doc().view = app::View::Font;
     }
@@ -235,8 +235,8 @@ TEST(SkeletonStatus, TheFullLineAndTheLowestGlyph) {
 }
 
 TEST(SkeletoniseCommand, DrawnGlyphsOnlyOneStepAndUndoGivesTheBytesBack) {
-    Bench b(font_with(1, true));
-    const std::string before = text_of(b.app.doc().font);
+    SkeletoniseBench b(font_with(1, true));
+    const std::string before = skeletonise_text_of(b.app.doc().font);
     b.choose({"g0", "comp"});
     app::skeletonise(b.app, skeletonize::preset(skeletonize::Mode::Editable));
     EXPECT_TRUE(b.app.status.starts_with("1\u00a0glyph skeletonised, ")) << b.app.status;
@@ -247,17 +247,17 @@ TEST(SkeletoniseCommand, DrawnGlyphsOnlyOneStepAndUndoGivesTheBytesBack) {
     EXPECT_EQ(l.background, bar().contours);
     EXPECT_TRUE(b.layer("comp").background.empty());
     b.app.undo_and_refresh();
-    EXPECT_EQ(text_of(b.app.doc().font), before);
+    EXPECT_EQ(skeletonise_text_of(b.app.doc().font), before);
 }
 
 TEST(SkeletoniseCommand, CompositesOnlyChangeNothing) {
-    Bench b(font_with(1, true));
-    const std::string before = text_of(b.app.doc().font);
+    SkeletoniseBench b(font_with(1, true));
+    const std::string before = skeletonise_text_of(b.app.doc().font);
     b.choose({"comp"});
     app::skeletonise(b.app, skeletonize::preset(skeletonize::Mode::Editable));
     EXPECT_EQ(b.app.status, "Nothing to skeletonise: empty drawing, composite or already inked.");
     EXPECT_TRUE(b.app.doc().undo.empty());
-    EXPECT_EQ(text_of(b.app.doc().font), before);
+    EXPECT_EQ(skeletonise_text_of(b.app.doc().font), before);
     // Already inked: the same answer the second time.
     b.choose({"g0"});
     app::skeletonise(b.app, skeletonize::preset(skeletonize::Mode::Editable));
@@ -270,14 +270,14 @@ TEST(SkeletoniseCommand, CompositesOnlyChangeNothing) {
 TEST(SkeletoniseCommand, ManyTargetsTakeTheTaskRoad) {
     for (bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "cancelled" : "finished");
-        Bench b(font_with(app::skeleton_task_threshold, false));
-        const std::string before = text_of(b.app.doc().font);
+        SkeletoniseBench b(font_with(app::skeleton_task_threshold, false));
+        const std::string before = skeletonise_text_of(b.app.doc().font);
         std::vector<std::string> all;
         for (const auto& g : b.app.doc().font.glyphs) all.push_back(g.name);
         b.choose(all);
         app::skeletonise(b.app, skeletonize::preset(skeletonize::Mode::Editable));
         ASSERT_TRUE(b.app.background.task.has_value());
-        EXPECT_EQ(text_of(b.app.doc().font), before);
+        EXPECT_EQ(skeletonise_text_of(b.app.doc().font), before);
         if (cancel) b.app.cancel_task();
         for (int i = 0; i < 24000 && b.app.background.task; ++i) {
             b.app.poll_current();
@@ -285,7 +285,7 @@ TEST(SkeletoniseCommand, ManyTargetsTakeTheTaskRoad) {
         }
         ASSERT_FALSE(b.app.background.task.has_value());
         if (cancel) {
-            EXPECT_EQ(text_of(b.app.doc().font), before);
+            EXPECT_EQ(skeletonise_text_of(b.app.doc().font), before);
             EXPECT_TRUE(b.app.doc().undo.empty());
             continue;
         }
@@ -294,7 +294,7 @@ TEST(SkeletoniseCommand, ManyTargetsTakeTheTaskRoad) {
             << b.app.status;
         EXPECT_TRUE(b.layer("g7").ink.has_value());
         b.app.undo_and_refresh();
-        EXPECT_EQ(text_of(b.app.doc().font), before);
+        EXPECT_EQ(skeletonise_text_of(b.app.doc().font), before);
     }
 }
 

@@ -19,7 +19,7 @@ namespace sp = ui::specimen;
 using ui::common::Role;
 
 // One frame of the window over no image, with the palette given.
-void draw(test::HeadlessUi& ui, sp::SpecimenWindow& w, const theme::Palette& palette) {
+void specimen_panel_draw(test::HeadlessUi& ui, sp::SpecimenWindow& w, const theme::Palette& palette) {
     sp::ViewInputs in;
     in.palette = &palette;
     in.preview_key = w.preview_key;
@@ -49,8 +49,8 @@ TEST(SpecimenPanel, LongHintsWrapInsideTheColumn) {
         sp::SpecimenWindow w;
         w.open = true;
         const theme::Palette palette = theme::palette(false);
-        draw(ui, w, palette);
-        draw(ui, w, palette);
+        specimen_panel_draw(ui, w, palette);
+        specimen_panel_draw(ui, w, palette);
         const ui::common::Element* button = nullptr;
         for (const auto& e : ui::common::registry().last_frame())
             if (e.role == Role::Button && e.label == c.column) button = &e;
@@ -95,8 +95,8 @@ TEST(SpecimenPanel, PreviewFillsTheOutlineWithItsCounter) {
         w.open = true;
         w.preview_key = "shown";
         w.previews = previews;
-        draw(ui, w, palette);
-        draw(ui, w, palette);
+        specimen_panel_draw(ui, w, palette);
+        specimen_panel_draw(ui, w, palette);
         return filled_area(palette.u32(theme::StrongText));
     };
     const double bare = ink({});

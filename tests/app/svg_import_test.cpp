@@ -18,17 +18,17 @@ namespace {
 using svg::Ignored;
 namespace si = ui::svgimport;
 
-const char* const two_squares =
+const char* const svg_import_two_squares =
     "<svg xmlns='http://www.w3.org/2000/svg' width='70' height='70'>"
     "<rect x='0' y='0' width='70' height='70'/><rect x='10' y='10' width='20' height='20'/></svg>";
 
-struct Fixture {
+struct SvgImportFixture {
     test::HeadlessEnv env;
     test::HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
 
     // A font with glyph "a" (empty layer of the first master) open in the Edit view.
-    explicit Fixture(bool english = true, bool with_glyph = true) {
+    explicit SvgImportFixture(bool english = true, bool with_glyph = true) {
         app.english = english;
         model::Font& font = app.doc().font;
         if (with_glyph) {
@@ -43,9 +43,9 @@ struct Fixture {
 };
 
 TEST(SvgImportApp, OpenPasteUndoAndStatus) {
-    Fixture f;
+    SvgImportFixture f;
     ASSERT_TRUE(f.app.open_glyph());
-    si::open(f.app, "  <?xml version='1.0'?>" + std::string(two_squares).substr(0), "clipboard");
+    si::open(f.app, "  <?xml version='1.0'?>" + std::string(svg_import_two_squares).substr(0), "clipboard");
     ASSERT_TRUE(f.app.svg_paste.open);
     ASSERT_TRUE(f.app.svg_paste.drawing);
     // Cap height 700 (the master's), drawing 70 high: scaled by 10.
@@ -72,8 +72,8 @@ TEST(SvgImportApp, OpenPasteUndoAndStatus) {
 }
 
 TEST(SvgImportApp, FrenchStatusAndFailures) {
-    Fixture f(false);
-    si::open(f.app, two_squares, "presse-papiers");
+    SvgImportFixture f(false);
+    si::open(f.app, svg_import_two_squares, "presse-papiers");
     ASSERT_TRUE(f.app.svg_paste.drawing);
     EXPECT_EQ(si::apply(f.app, *f.app.svg_paste.drawing, 2, "presse-papiers"), 2u);
     EXPECT_EQ(f.app.status, "presse-papiers\u00a0: 2\u00a0contours collés à la hauteur d'x");
@@ -93,17 +93,17 @@ TEST(SvgImportApp, FrenchStatusAndFailures) {
 
 TEST(SvgImportApp, NoGlyphOrNoLayerLeavesNoStep) {
     {
-        Fixture f(true, false);
-        si::open(f.app, two_squares, "clipboard");
+        SvgImportFixture f(true, false);
+        si::open(f.app, svg_import_two_squares, "clipboard");
         EXPECT_EQ(f.app.status, "Open a glyph in the Edit view to paste the SVG into it.");
         EXPECT_FALSE(f.app.svg_paste.open);
     }
     {
         // The glyph lacks the edited layer: nothing changes and no undo step is kept.
-        Fixture f;
+        SvgImportFixture f;
         model::Glyph& g = f.app.doc().font.glyphs.at(*f.app.doc().font.glyph_index("a"));
         g.layers.clear();
-        const auto drawing = svg::parse(two_squares);
+        const auto drawing = svg::parse(svg_import_two_squares);
         const std::size_t undo_before = f.app.doc().undo.size();
         const std::string status_before = f.app.status;
         EXPECT_EQ(si::apply(f.app, *drawing, 1, "clipboard"), 0u);
@@ -112,7 +112,7 @@ TEST(SvgImportApp, NoGlyphOrNoLayerLeavesNoStep) {
     }
     {
         // Every contour dropped by the fit: the no-contour message counts them as degenerate.
-        Fixture f;
+        SvgImportFixture f;
         svg::ParsedSvg d;
         model::Contour c;
         c.closed = true;
@@ -126,7 +126,7 @@ TEST(SvgImportApp, NoGlyphOrNoLayerLeavesNoStep) {
 }
 
 TEST(SvgImportApp, FitTargetsFromTheReferenceMaster) {
-    Fixture f;
+    SvgImportFixture f;
     model::Master& m = f.app.doc().font.masters.front();
     m.cap_height = 650;
     m.x_height = 450;
@@ -143,7 +143,7 @@ TEST(SvgImportApp, FitTargetsFromTheReferenceMaster) {
 // The window fits its drawing once for each drawing, scale and target height it shows, not on
 // every frame it stays open: a drawing of a hundred thousand elements was fitted anew on each.
 TEST(SvgImportApp, TheWindowFitsOnceForEachDrawingScaleAndHeight) {
-    Fixture f;
+    SvgImportFixture f;
     test::HeadlessUi ui;
     const auto frames = [&](int n) {
         for (int i = 0; i < n; ++i) ui.frame([&] { si::dialog(f.app); });
@@ -158,7 +158,7 @@ TEST(SvgImportApp, TheWindowFitsOnceForEachDrawingScaleAndHeight) {
         "<rect x='40' y='0' width='10' height='10'/><rect x='60' y='0' width='30' height='30'/></svg>";
     model::Master& master = f.app.doc().font.masters.front();
     f.app.settings.svg_scale = 1;
-    si::open(f.app, two_squares, "clipboard");
+    si::open(f.app, svg_import_two_squares, "clipboard");
     frames(6);
     ASSERT_TRUE(f.app.svg_paste.open);
     EXPECT_EQ(f.app.svg_paste.fits, 1u);
@@ -196,10 +196,10 @@ std::string captured_stderr(const std::function<void()>& work) {
 }
 
 TEST(SvgImportApp, ScriptCommand) {
-    Fixture f;
+    SvgImportFixture f;
     const auto dir = f.env.dir / "svg files";
     std::filesystem::create_directories(dir);
-    test::write_file(dir / "a b.svg", two_squares);
+    test::write_file(dir / "a b.svg", svg_import_two_squares);
     test::write_file(dir / "t.svg", "<svg><text id='t'>x\"y</text><use href='#q\"'/><rect width='5' height='5'/></svg>");
     const std::string path = (dir / "a b.svg").string();
 
@@ -224,7 +224,7 @@ TEST(SvgImportApp, ScriptCommand) {
 }
 
 TEST(SvgImportApp, ScriptCommandWithoutGlyph) {
-    Fixture f(true, false);
+    SvgImportFixture f(true, false);
     test::write_file(f.env.dir / "t.svg", "<svg><text id='t'>x</text></svg>");
     const std::string err = captured_stderr([&] { f.app.scenario_step("svg " + (f.env.dir / "t.svg").string()); });
     EXPECT_EQ(err, "svg " + (f.env.dir / "t.svg").string() + " : 0 contour(s), ignoré [\"texte\"]\n");
@@ -299,7 +299,7 @@ TEST(SvgImportClipboard, OrderOfSourcesAndPdf) {
 }
 
 TEST(SvgImportClipboard, StatusLines) {
-    Fixture f;
+    SvgImportFixture f;
     {
         FakeClipboard clip("", "TARGETS\napplication/pdf\n");
         si::paste_from_clipboard(f.app);
@@ -311,7 +311,7 @@ TEST(SvgImportClipboard, StatusLines) {
         EXPECT_EQ(f.app.status, "No SVG in the clipboard (copy a drawing as SVG, or the text of an .svg file).");
     }
     {
-        FakeClipboard clip(two_squares, "TARGETS\nimage/svg+xml\n");
+        FakeClipboard clip(svg_import_two_squares, "TARGETS\nimage/svg+xml\n");
         si::paste_from_clipboard(f.app);
         EXPECT_TRUE(f.app.svg_paste.open);
         EXPECT_EQ(f.app.svg_paste.source, "clipboard");

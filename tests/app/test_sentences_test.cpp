@@ -54,12 +54,12 @@ TEST(TestSentences, AllSentencesAreTheHistoryOneALineInTheInterfaceLanguage) {
               "Hamburgefonstiv\nSphinx of black quartz, judge my vow");
 }
 
-struct Bench {
+struct TestSentencesBench {
     test::HeadlessEnv env;
     test::HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
 
-    explicit Bench(bool english = true) {
+    explicit TestSentencesBench(bool english = true) {
         app.english = english;
         app.doc().font = demo::font();
     }
@@ -85,7 +85,7 @@ model::Font arabic_only() {
 TEST(TestSentences, AddingASentenceDropsTheTemporarySampleAndSavesTheSample) {
     for (bool english : {true, false}) {
         SCOPED_TRACE(english ? "English" : "French");
-        Bench b(english);
+        TestSentencesBench b(english);
         b.app.settings.sample = "Hamburg \n";
         b.app.doc().preview.sample_override = "temporary";
         app::add_test_sentence(b.app, 1);
@@ -102,7 +102,7 @@ TEST(TestSentences, AddingASentenceDropsTheTemporarySampleAndSavesTheSample) {
 
 TEST(TestSentences, ThePangramIsTheSampleUnlessTheFontDrawsNoneOfItsLetters) {
     {
-        Bench b;
+        TestSentencesBench b;
         b.app.settings.sample = "before";
         b.app.doc().preview.sample_override = "temporary";
         app::preview_pangram(b.app);
@@ -112,7 +112,7 @@ TEST(TestSentences, ThePangramIsTheSampleUnlessTheFontDrawsNoneOfItsLetters) {
         EXPECT_NE(b.saved()->find("Sphinx of black quartz"), std::string::npos);
     }
     {
-        Bench b;
+        TestSentencesBench b;
         b.app.doc().font = arabic_only();
         b.app.settings.sample = "before";
         const std::optional<std::string> file_before = b.saved();
@@ -127,7 +127,7 @@ TEST(TestSentences, ThePangramIsTheSampleUnlessTheFontDrawsNoneOfItsLetters) {
 
 TEST(TestSentences, TheViewMenusEntriesReplaceTheSampleAndShowThePreview) {
     {
-        Bench b;
+        TestSentencesBench b;
         b.app.settings.sample = "Hamburg";
         b.app.doc().preview.sample_override = "temporary";
         b.app.doc().view = app::View::Edit;
@@ -146,7 +146,7 @@ TEST(TestSentences, TheViewMenusEntriesReplaceTheSampleAndShowThePreview) {
     }
     {
         // Chosen in French, the sentence stays French once the interface speaks English.
-        Bench b(false);
+        TestSentencesBench b(false);
         b.fire({"Affichage", "Phrase d’essai dans l’aperçu"}, std::string(preview::history()[0].french_title));
         EXPECT_EQ(b.app.settings.sample, preview::history()[0].french_text);
         b.app.english = true;
@@ -155,7 +155,7 @@ TEST(TestSentences, TheViewMenusEntriesReplaceTheSampleAndShowThePreview) {
     }
     {
         // The script word names a row by its index; a row past the table does nothing.
-        Bench b;
+        TestSentencesBench b;
         b.app.settings.sample = "kept";
         app::commands::fire(b.app, "view.test_sentence", app::Params{.source = app::Source::Script, .words = {"26"}});
         EXPECT_EQ(b.app.settings.sample, "kept");

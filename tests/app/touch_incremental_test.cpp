@@ -22,7 +22,7 @@ using test::most_named;
 
 using test::HeadlessEnv;
 
-std::string text_of(const model::Font& font) {
+std::string touch_incremental_text_of(const model::Font& font) {
     auto t = project::to_json(font);
     EXPECT_TRUE(t);
     return t ? *t : std::string();
@@ -77,7 +77,7 @@ TEST(TouchIncremental, CommandsOnAFamilyEndAsTheWholeFontTouch) {
         a->doc().master_id = m;
         a->touch();
     }
-    ASSERT_EQ(parting(text_of(app.doc().font), text_of(twin.doc().font)), "");
+    ASSERT_EQ(parting(touch_incremental_text_of(app.doc().font), touch_incremental_text_of(twin.doc().font)), "");
     const model::Font& font = app.doc().font;
 
     const std::string named = most_named(font, m);
@@ -127,7 +127,7 @@ TEST(TouchIncremental, CommandsOnAFamilyEndAsTheWholeFontTouch) {
     };
     for (const Command& c : commands) {
         SCOPED_TRACE(c.what);
-        const std::string before = text_of(app.doc().font);
+        const std::string before = touch_incremental_text_of(app.doc().font);
         const std::string features_before = app.doc().font.features;
         bool ran = false;
         if (c.road == Road::Glyph) {
@@ -156,30 +156,30 @@ TEST(TouchIncremental, CommandsOnAFamilyEndAsTheWholeFontTouch) {
             twin.touch();
         };
         change_twin();
-        const std::string after = text_of(app.doc().font);
-        ASSERT_EQ(parting(after, text_of(twin.doc().font)), "");
+        const std::string after = touch_incremental_text_of(app.doc().font);
+        ASSERT_EQ(parting(after, touch_incremental_text_of(twin.doc().font)), "");
         EXPECT_EQ(app.doc().font.features != features_before, c.features_change);
 
         if (c.road != Road::Glyph) {
             // Font commands' steps put back exactly the fonts before and after, touched or not.
             ASSERT_TRUE(app.undo_step());
-            EXPECT_EQ(parting(text_of(app.doc().font), before), "");
+            EXPECT_EQ(parting(touch_incremental_text_of(app.doc().font), before), "");
             ASSERT_TRUE(app.redo_step());
-            EXPECT_EQ(parting(text_of(app.doc().font), after), "");
+            EXPECT_EQ(parting(touch_incremental_text_of(app.doc().font), after), "");
             app.undo_and_refresh();
-            EXPECT_EQ(parting(text_of(app.doc().font), before), "");
+            EXPECT_EQ(parting(touch_incremental_text_of(app.doc().font), before), "");
             app.redo_and_refresh();
-            ASSERT_EQ(parting(text_of(app.doc().font), after), "");
+            ASSERT_EQ(parting(touch_incremental_text_of(app.doc().font), after), "");
         } else {
             // A glyph command's step is its layer alone by design: what followed it follows
             // again at the touch of the interface's undo, as the twin's whole-font touch does.
             app.undo_and_refresh();
             twin.doc().font.glyphs[c.glyphs.front()].layers.at(m) = original;
             twin.touch();
-            EXPECT_EQ(parting(text_of(app.doc().font), text_of(twin.doc().font)), "");
+            EXPECT_EQ(parting(touch_incremental_text_of(app.doc().font), touch_incremental_text_of(twin.doc().font)), "");
             app.redo_and_refresh();
             change_twin();
-            ASSERT_EQ(parting(text_of(app.doc().font), text_of(twin.doc().font)), "");
+            ASSERT_EQ(parting(touch_incremental_text_of(app.doc().font), touch_incremental_text_of(twin.doc().font)), "");
         }
     }
 }

@@ -20,10 +20,10 @@ model::Contour rect(double x0, double y0, double x1, double y1) {
 
 // x-height 500, cap height 700, em 1000: T open at its lower right, a short o without side
 // bearings, a tall h with a left side bearing of 50.
-struct Font {
+struct AutokernFont {
     model::Font font;
     std::string m = font.masters[0].id;
-    Font() {
+    AutokernFont() {
         add("T", 'T', {rect(0, 600, 400, 700), rect(150, 0, 240, 600)}, 400);
         add("o", 'o', {rect(0, 0, 200, 500)}, 200);
         add("h", 'h', {rect(50, 0, 250, 700)}, 250);
@@ -46,7 +46,7 @@ struct Font {
 };
 
 TEST(AutoKern, MeasuringModes) {
-    Font f;
+    AutokernFont f;
     const auto r = f.run();
     // Before the short o, T is measured over the x-height with the undercut weighting:
     // 0.3 × 160 + 0.5 × 0 = 48, kerned by 0.7. Before the tall h, over the cap height at half
@@ -84,33 +84,33 @@ TEST(AutoKern, WritingRules) {
         {"a negative largest value counts as 0", negative_max, -10, 7, {7, 0, 2, 0}},
     };
     for (const auto& c : cases) {
-        Font f;
+        AutokernFont f;
         f.font.set_kern(f.m, "T", "o", -10);
         f.font.set_kern(f.m, "o", "h", 7);
         EXPECT_EQ(f.run(c.params), c.report) << c.what;
         EXPECT_EQ(f.kern("T", "o"), c.To) << c.what;
         EXPECT_EQ(f.kern("o", "h"), c.oh) << c.what;
     }
-    Font f;
+    AutokernFont f;
     f.font.masters[0].x_height = 0;
     EXPECT_EQ(f.run(), autokern::AutoKernReport{});
     EXPECT_TRUE(f.font.masters[0].kerning.empty());
     progress::Progress cancelled;
     cancelled.cancel = true;
-    Font g;
+    AutokernFont g;
     EXPECT_EQ(autokern::auto_kern_p(g.font, g.m, {}, cancelled), autokern::AutoKernReport{});
     EXPECT_TRUE(g.font.masters[0].kerning.empty());
 }
 
 TEST(AutoKern, GroupsAndLetterSet) {
-    Font f;
+    AutokernFont f;
     f.add("Tcedilla", 0x162, {rect(0, 600, 400, 700), rect(150, 0, 240, 600)}, 400);
     f.font.groups["public.kern1.T"] = {"T", "Tcedilla"};
     const auto r = f.run();
     EXPECT_EQ(f.kern("public.kern1.T", "o"), -34);
     EXPECT_FALSE(f.kern("T", "o"));
     EXPECT_EQ(r.measured, 7u);  // the group is measured once, through T; Tcedilla is beyond U+007F
-    Font all;
+    AutokernFont all;
     all.add("Tcedilla", 0x162, {rect(0, 600, 400, 700), rect(150, 0, 240, 600)}, 400);
     autokern::AutoKernParams p;
     p.all_letters = true;

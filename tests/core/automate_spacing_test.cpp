@@ -16,11 +16,11 @@ using test::contour;
 using test::on;
 using test::square;
 
-model::Contour rect(double x0, double y0, double x1, double y1) {
+model::Contour automate_spacing_rect(double x0, double y0, double x1, double y1) {
     return contour({on(x0, y0), on(x1, y0), on(x1, y1), on(x0, y1)});
 }
 
-struct Font {
+struct AutomateSpacingFont {
     model::Font font;
     std::string m = font.masters[0].id;  // x-height 500, cap height 700
     model::Layer& layer(const std::string& name, std::optional<std::uint32_t> cp = std::nullopt) {
@@ -38,39 +38,39 @@ TEST(AutoSpacing, MeasuringCases) {
     };
     // D = 15% of the measured zone; a side with no crossing counts D: 60 − D/2.
     const Case cases[] = {
-        {"straight sides get space", "H", 'H', {rect(100, 0, 200, 700)}, std::pair{60.0, 60.0}},
+        {"straight sides get space", "H", 'H', {automate_spacing_rect(100, 0, 200, 700)}, std::pair{60.0, 60.0}},
         {"nothing crosses a scanline: space − D/2 (60 − 52.5, halves away from zero)",
          "H",
          'H',
          {contour({on(0, 0), on(100, 0)}, false), contour({on(0, 700), on(100, 700)}, false)},
          std::pair{8.0, 8.0}},
         {"wholly above the reference height: measured over its own box", "acute", 0xB4,
-         {rect(0, 750, 100, 800)}, std::pair{60.0, 60.0}},
+         {automate_spacing_rect(0, 750, 100, 800)}, std::pair{60.0, 60.0}},
         {"a lowercase letter is measured up to the x-height only: what is above does not count", "l", 'l',
-         {rect(100, 0, 200, 500), rect(100, 500, 400, 700)}, std::pair{60.0, 60.0 - 200.0}},
-        {"a descender is outside the zone", "p", 'p', {rect(100, -200, 300, 0), rect(100, 0, 200, 500)},
+         {automate_spacing_rect(100, 0, 200, 500), automate_spacing_rect(100, 500, 400, 700)}, std::pair{60.0, 60.0 - 200.0}},
+        {"a descender is outside the zone", "p", 'p', {automate_spacing_rect(100, -200, 300, 0), automate_spacing_rect(100, 0, 200, 500)},
          std::pair{60.0, 60.0 - 100.0}},
         {"a side set back over half the zone counts half of its 50 units of white (60 − 12.5)", "H", 'H',
-         {rect(100, 0, 200, 350), rect(150, 350, 200, 700)}, std::pair{48.0, 60.0}},
+         {automate_spacing_rect(100, 0, 200, 350), automate_spacing_rect(150, 350, 200, 700)}, std::pair{48.0, 60.0}},
         {"no layer drawing: none", "H", 'H', {}, std::nullopt},
     };
     for (const auto& c : cases) {
-        Font f;
+        AutomateSpacingFont f;
         auto& l = f.layer(c.name, c.cp);
         l.contours = c.contours;
         l.width = 500;
         const auto got = automate::spacing_for(f.font, f.font.glyphs[0], f.m, {});
         EXPECT_EQ(got, c.expected) << c.what;
     }
-    Font f;
-    f.layer("H", 'H').contours = {rect(100, 0, 200, 700)};
+    AutomateSpacingFont f;
+    f.layer("H", 'H').contours = {automate_spacing_rect(100, 0, 200, 700)};
     EXPECT_FALSE(automate::spacing_for(f.font, f.font.glyphs[0], "none", {}));
 }
 
 TEST(AutoSpacing, ComponentsAreMeasuredButNotRespaced) {
-    Font f;
+    AutomateSpacingFont f;
     auto& h = f.layer("H", 'H');
-    h.contours = {rect(10, 0, 110, 700)};
+    h.contours = {automate_spacing_rect(10, 0, 110, 700)};
     h.width = 130;
     auto& c = f.layer("Hdot");
     c.components = {test::component("H", 0, 0)};
@@ -87,12 +87,12 @@ TEST(AutoSpacing, ComponentsAreMeasuredButNotRespaced) {
 TEST(AutoSpacing, RespacingMeasuresTheFontAsItWasBefore) {
     // "B" is drawn with "A" as a component: it is measured with A where A was, so its own sides
     // come out as if A had not moved, and "A" is re-spaced like any glyph.
-    Font f;
+    AutomateSpacingFont f;
     auto& a = f.layer("A", 'A');
-    a.contours = {rect(0, 0, 100, 700)};
+    a.contours = {automate_spacing_rect(0, 0, 100, 700)};
     a.width = 100;
     auto& b = f.layer("B", 'B');
-    b.contours = {rect(100, 0, 150, 700)};
+    b.contours = {automate_spacing_rect(100, 0, 150, 700)};
     b.components = {test::component("A")};
     b.width = 150;
     progress::Progress p;
@@ -103,7 +103,7 @@ TEST(AutoSpacing, RespacingMeasuresTheFontAsItWasBefore) {
     EXPECT_EQ(B.contours[0].nodes[0].x, 160);  // shifted by 60 (l was 0 before A moved)
     EXPECT_EQ(B.width, 150 + 60 + 60);
 
-    Font punct;
+    AutomateSpacingFont punct;
     punct.layer("period", '.').contours = {square(0, 0, 100)};
     EXPECT_EQ(automate::auto_space_p(punct.font, punct.m, {}, {}, progress::none()), 0u);
 
@@ -114,24 +114,24 @@ TEST(AutoSpacing, RespacingMeasuresTheFontAsItWasBefore) {
 
 TEST(AutoSpacing, MemoAnswersUnchangedGlyphsAndRecomputesChangedOnes) {
     std::thread([] {
-        Font f;
+        AutomateSpacingFont f;
         auto& l = f.layer("H", 'H');
-        l.contours = {rect(100, 0, 200, 700)};
+        l.contours = {automate_spacing_rect(100, 0, 200, 700)};
         const auto& g = f.font.glyphs[0];
         struct Step {
             const char* what;
-            std::function<void(Font&)> change;
+            std::function<void(AutomateSpacingFont&)> change;
             automate::SpacingParams params;
             bool hit;
         };
         const Step steps[] = {
-            {"first measure", [](Font&) {}, {}, false},
-            {"same drawing and parameters", [](Font&) {}, {}, true},
-            {"depth changed", [](Font&) {}, {60, 20}, false},
-            {"same again", [](Font&) {}, {60, 20}, true},
-            {"drawing changed", [](Font& f) { f.font.glyphs[0].layers[f.m].contours[0].nodes[0].x = 90; }, {60, 20},
+            {"first measure", [](AutomateSpacingFont&) {}, {}, false},
+            {"same drawing and parameters", [](AutomateSpacingFont&) {}, {}, true},
+            {"depth changed", [](AutomateSpacingFont&) {}, {60, 20}, false},
+            {"same again", [](AutomateSpacingFont&) {}, {60, 20}, true},
+            {"drawing changed", [](AutomateSpacingFont& f) { f.font.glyphs[0].layers[f.m].contours[0].nodes[0].x = 90; }, {60, 20},
              false},
-            {"reference height changed", [](Font& f) { f.font.masters[0].cap_height = 650; }, {60, 20}, false},
+            {"reference height changed", [](AutomateSpacingFont& f) { f.font.masters[0].cap_height = 650; }, {60, 20}, false},
         };
         for (const auto& s : steps) {
             s.change(f);
@@ -145,9 +145,9 @@ TEST(AutoSpacing, MemoAnswersUnchangedGlyphsAndRecomputesChangedOnes) {
 
 TEST(AutoSpacing, MemoIsEmptiedPastItsLimit) {
     std::thread([] {
-        Font f;
+        AutomateSpacingFont f;
         for (std::size_t i = 0; i <= automate::MEMO_LIMIT + 1; ++i)
-            f.layer("g" + std::to_string(i)).contours = {rect(0, 0, 100, 700)};
+            f.layer("g" + std::to_string(i)).contours = {automate_spacing_rect(0, 0, 100, 700)};
         for (std::size_t i = 0; i <= automate::MEMO_LIMIT; ++i)
             automate::spacing_for(f.font, f.font.glyphs[i], f.m, {});
         EXPECT_EQ(automate::memo_stats().entries, automate::MEMO_LIMIT + 1);
@@ -157,7 +157,7 @@ TEST(AutoSpacing, MemoIsEmptiedPastItsLimit) {
 }
 
 TEST(AutoSpacing, TwoThreadsGiveTheOneThreadResults) {
-    Font f;
+    AutomateSpacingFont f;
     for (int i = 0; i < 60; ++i) {
         auto& l = f.layer("g" + std::to_string(i));
         l.contours = {contour({on(0, 0), on(100 + i, 0), on(100, 700 - i), on(i, 600)})};
@@ -179,9 +179,9 @@ TEST(AutoSpacing, TwoThreadsGiveTheOneThreadResults) {
 }
 
 TEST(AutoSpacing, AutoKeysFollowTheDrawing) {
-    Font f;
+    AutomateSpacingFont f;
     auto& i = f.layer("I", 'I');
-    i.contours = {rect(10, 0, 110, 700)};
+    i.contours = {automate_spacing_rect(10, 0, 110, 700)};
     i.width = 130;
     f.layer("space", ' ').width = 200;
     auto& empty = f.layer("J", 'J');

@@ -23,7 +23,7 @@ using test::curve;
 using test::off;
 using test::on;
 
-model::Contour rect(double x0, double y0, double x1, double y1) {
+model::Contour batch_checks_rect(double x0, double y0, double x1, double y1) {
     return contour({on(x0, y0), on(x1, y0), on(x1, y1), on(x0, y1)});
 }
 
@@ -49,13 +49,13 @@ model::Font checks_font() {
         g.layers[f.masters[0].id].contours = std::move(contours);
         g.layers[f.masters[0].id].width = 600;
     };
-    draw("n", 'n', {rect(0, 0, 80, 500), rect(300, 0, 384, 500), rect(80, 420, 300, 500)});
-    draw("u", 'u', {rect(0, 0, 86, 500), rect(300, 0, 380, 500), rect(86, 0, 300, 80)});
-    draw("x", 'x', {rect(0, 0, 400, 497)});
-    draw("z", 'z', {rect(0, 0, 400, 500)});
-    draw("H", 'H', {rect(0, 0, 90, 700), rect(400, 0, 492, 700), rect(90, 330, 400, 400)});
-    draw("I", 'I', {rect(0, 0, 90, 700)});
-    draw("E", 'E', {rect(0, 0, 90, 700), rect(90, 620, 400, 700), rect(90, 0, 400, 80)});
+    draw("n", 'n', {batch_checks_rect(0, 0, 80, 500), batch_checks_rect(300, 0, 384, 500), batch_checks_rect(80, 420, 300, 500)});
+    draw("u", 'u', {batch_checks_rect(0, 0, 86, 500), batch_checks_rect(300, 0, 380, 500), batch_checks_rect(86, 0, 300, 80)});
+    draw("x", 'x', {batch_checks_rect(0, 0, 400, 497)});
+    draw("z", 'z', {batch_checks_rect(0, 0, 400, 500)});
+    draw("H", 'H', {batch_checks_rect(0, 0, 90, 700), batch_checks_rect(400, 0, 492, 700), batch_checks_rect(90, 330, 400, 400)});
+    draw("I", 'I', {batch_checks_rect(0, 0, 90, 700)});
+    draw("E", 'E', {batch_checks_rect(0, 0, 90, 700), batch_checks_rect(90, 620, 400, 700), batch_checks_rect(90, 0, 400, 80)});
     draw("o", 'o', {wobbly_oval(250, 250, 200, 260)});
     return f;
 }

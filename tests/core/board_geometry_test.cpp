@@ -27,7 +27,7 @@ using board::TextLine;
 using geom::Point;
 using geom::Rect;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double BoardGeometryNaN = std::numeric_limits<double>::quiet_NaN();
 
 model::Contour rect_contour(double x0, double y0, double x1, double y1, bool closed = true) {
     model::Contour c;
@@ -134,7 +134,7 @@ TEST(BoardGeometry, TextLayoutKernsAcrossMissingCharacters) {
     // Scale: size 500 halves everything, kerning included; 0, −5 and NaN mean scale 1.
     const auto half = board::layout(TextLine{"AV", "", 500, 0, 0}, font);
     EXPECT_DOUBLE_EQ(half[1].x, (600 - 80) * 0.5);
-    for (double size : {0.0, -5.0, NaN}) EXPECT_EQ(board::text_scale(TextLine{"A", "", size}, font), 1.0);
+    for (double size : {0.0, -5.0, BoardGeometryNaN}) EXPECT_EQ(board::text_scale(TextLine{"A", "", size}, font), 1.0);
     model::Font odd = fixture_font();
     odd.info.upm = 0;
     EXPECT_EQ(board::text_scale(TextLine{"A", "", 20}, odd), 20.0);
@@ -189,7 +189,7 @@ TEST(BoardGeometry, ItemAndBoardRectangles) {
     const Row rows[] = {
         {Staff{10, 20, 0}, Rect{10, -180, 11, 820}},                           // width 0 is 1 unit
         {Staff{0, 0, 100, "", 800, 700, 500, 50}, Rect{0, 0, 100, 800}},       // positive descender
-        {Staff{0, 0, 100, "", NaN, 300, 200, -10}, Rect{0, -10, 100, 300}},    // ascender NaN: cap height
+        {Staff{0, 0, 100, "", BoardGeometryNaN, 300, 200, -10}, Rect{0, -10, 100, 300}},    // ascender NaN: cap height
         {Picture{{300, 150, {}, 100, 200, 2.0, std::nullopt}}, Rect{100, -100, 700, 200}},
         {model::Guide{}, std::nullopt},
         {Drawing{"", {}, false}, std::nullopt},
@@ -612,7 +612,7 @@ TEST(BoardRecords, EdgeCasesOfTheFileForm) {
     }
     // Seven NaN fields of a staff count seven repairs; master and lock stay.
     board::Board b;
-    b.items = {Staff{NaN, NaN, NaN, "m02", NaN, NaN, NaN, NaN, true}};
+    b.items = {Staff{BoardGeometryNaN, BoardGeometryNaN, BoardGeometryNaN, "m02", BoardGeometryNaN, BoardGeometryNaN, BoardGeometryNaN, BoardGeometryNaN, true}};
     EXPECT_EQ(b.sanitize(), 7u);
     EXPECT_EQ(std::get<Staff>(b.items[0]), (Staff{0, 0, 1000, "m02", 800, 700, 500, -200, true}));
     // is_finite looks at a copy: the board tested is left as it was.

@@ -21,7 +21,7 @@ namespace {
 using geom::BezPath;
 using geom::Point;
 
-BezPath polygon(const std::vector<Point>& pts) {
+BezPath brush_silhouette_polygon(const std::vector<Point>& pts) {
     BezPath p;
     p.move_to(pts.front());
     for (std::size_t i = 1; i < pts.size(); ++i) p.line_to(pts[i]);
@@ -29,12 +29,12 @@ BezPath polygon(const std::vector<Point>& pts) {
     return p;
 }
 
-BezPath square(double x, double y, double size) { return polygon({{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}}); }
+BezPath brush_silhouette_square(double x, double y, double size) { return brush_silhouette_polygon({{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}}); }
 
 BezPath circle(Point c, double r, int n) {
     std::vector<Point> pts;
     for (int i = 0; i < n; ++i) pts.push_back({c.x + r * std::cos(2 * M_PI * i / n), c.y + r * std::sin(2 * M_PI * i / n)});
-    return polygon(pts);
+    return brush_silhouette_polygon(pts);
 }
 
 void expect_whole_and_closed(const std::vector<model::Contour>& cs) {
@@ -49,7 +49,7 @@ void expect_whole_and_closed(const std::vector<model::Contour>& cs) {
 }
 
 TEST(BrushSilhouette, SquareKeepsItsFourCorners) {
-    const auto out = brush::silhouette(square(0, 0, 100), false, {}, 20, 20);
+    const auto out = brush::silhouette(brush_silhouette_square(0, 0, 100), false, {}, 20, 20);
     ASSERT_EQ(out.size(), 1u);
     expect_whole_and_closed(out);
     std::vector<Point> nodes;
@@ -66,18 +66,18 @@ TEST(BrushSilhouette, SquareKeepsItsFourCorners) {
 TEST(BrushSilhouette, NothingFromNothing) {
     EXPECT_TRUE(brush::silhouette({}, true, {}, 20, 20).empty());
     // A sliver: its coarse ring keeps fewer than three points.
-    EXPECT_TRUE(brush::silhouette(polygon({{0, 0}, {100, 0.2}, {200, 0}, {100, 0.1}}), true, {}, 20, 20).empty());
+    EXPECT_TRUE(brush::silhouette(brush_silhouette_polygon({{0, 0}, {100, 0.2}, {200, 0}, {100, 0.1}}), true, {}, 20, 20).empty());
     // A tiny square encloses 1 square unit.
-    EXPECT_TRUE(brush::silhouette(square(0, 0, 1), true, {}, 5, 1).empty());
+    EXPECT_TRUE(brush::silhouette(brush_silhouette_square(0, 0, 1), true, {}, 5, 1).empty());
     // A cut-out covering everything leaves nothing.
     brush::CapCut all{{-10, 50}, {0, 1}, {1, 0}, 200, 100};
-    EXPECT_TRUE(brush::silhouette(square(0, 0, 100), true, {all}, 20, 20).empty());
+    EXPECT_TRUE(brush::silhouette(brush_silhouette_square(0, 0, 100), true, {all}, 20, 20).empty());
 }
 
 TEST(BrushSilhouette, CutOutTrimsTheInk) {
     // Cut everything right of x = 60.
     brush::CapCut cut{{60, 50}, {0, 1}, {1, 0}, 100, 100};
-    const auto out = brush::silhouette(square(0, 0, 100), true, {cut}, 20, 20);
+    const auto out = brush::silhouette(brush_silhouette_square(0, 0, 100), true, {cut}, 20, 20);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(geom::bbox(out[0].path()).x1, 60);
 }
@@ -236,8 +236,8 @@ TEST(BrushRunFit, ArcPolylineEnds) {
 
 TEST(BrushCheck, DeviationAndGrid) {
     const std::vector<Point> r{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
-    const auto segs = geom::segments(polygon(r));
-    EXPECT_NEAR(brush::outline_deviation(r, segs, polygon({{0, 0}, {100, 0}, {100, 102.4}, {0, 102.4}})), 2.4, 1e-9);
+    const auto segs = geom::segments(brush_silhouette_polygon(r));
+    EXPECT_NEAR(brush::outline_deviation(r, segs, brush_silhouette_polygon({{0, 0}, {100, 0}, {100, 102.4}, {0, 102.4}})), 2.4, 1e-9);
     EXPECT_GT(brush::outline_deviation(r, segs, BezPath{}), 1e150);
     struct Case {
         double w, h;
@@ -255,10 +255,10 @@ TEST(BrushCheck, DeviationAndGrid) {
 
 TEST(BrushCheck, ChoosesTheFitThenASimplerFormThenThePolygon) {
     const std::vector<Point> r{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
-    const BezPath good = polygon(r);
+    const BezPath good = brush_silhouette_polygon(r);
     EXPECT_EQ(brush::check_and_choose(r, good, 0.8, 4), good);
     // A fit that strays: the polygon itself is simple enough and passes.
-    const BezPath astray = polygon({{0, 0}, {100, 0}, {100, 140}, {0, 100}});
+    const BezPath astray = brush_silhouette_polygon({{0, 0}, {100, 0}, {100, 140}, {0, 100}});
     const BezPath chosen = brush::check_and_choose(r, astray, 0.8, 4);
     EXPECT_NE(chosen, astray);
     EXPECT_LE(brush::outline_deviation(r, geom::segments(good), chosen), 2.4);
@@ -272,19 +272,19 @@ TEST(BrushCheck, ScanlineMask) {
         for (auto v : m) n += v;
         return n;
     };
-    EXPECT_EQ(count(brush::scanline_mask(square(0, 0, 10), 10, rows, 0, 1)), 100u);
-    const auto wide = brush::scanline_mask(square(0, 0, 10), 12, rows, 0, 1);
+    EXPECT_EQ(count(brush::scanline_mask(brush_silhouette_square(0, 0, 10), 10, rows, 0, 1)), 100u);
+    const auto wide = brush::scanline_mask(brush_silhouette_square(0, 0, 10), 12, rows, 0, 1);
     EXPECT_EQ(count(wide), 100u);
     EXPECT_EQ(wide[10] + wide[11], 0);
     // Left edge on a pixel centre: inside; right edge on one: outside.
-    const auto shifted = brush::scanline_mask(square(0.5, 0, 2), 4, {0.5}, 0, 1);
+    const auto shifted = brush::scanline_mask(brush_silhouette_square(0.5, 0, 2), 4, {0.5}, 0, 1);
     EXPECT_EQ(shifted, (std::vector<std::uint8_t>{1, 1, 0, 0}));
     // Holes: opposite direction empty, same direction filled; open subpaths are closed.
-    BezPath holed = square(0, 0, 10);
-    holed.append(geom::reverse(square(3, 3, 4)));
+    BezPath holed = brush_silhouette_square(0, 0, 10);
+    holed.append(geom::reverse(brush_silhouette_square(3, 3, 4)));
     EXPECT_EQ(count(brush::scanline_mask(holed, 10, rows, 0, 1)), 84u);
-    BezPath doubled = square(0, 0, 10);
-    doubled.append(square(3, 3, 4));
+    BezPath doubled = brush_silhouette_square(0, 0, 10);
+    doubled.append(brush_silhouette_square(3, 3, 4));
     EXPECT_EQ(count(brush::scanline_mask(doubled, 10, rows, 0, 1)), 100u);
     BezPath open;
     open.move_to({0, 0});
@@ -292,8 +292,8 @@ TEST(BrushCheck, ScanlineMask) {
     open.line_to({10, 10});
     open.line_to({0, 10});
     EXPECT_EQ(count(brush::scanline_mask(open, 10, rows, 0, 1)), 100u);
-    EXPECT_EQ(count(brush::scanline_mask(square(-5, 0, 30), 10, rows, 0, 1)), 100u);
-    EXPECT_TRUE(brush::scanline_mask(square(0, 0, 10), 0, rows, 0, 1).empty());
+    EXPECT_EQ(count(brush::scanline_mask(brush_silhouette_square(-5, 0, 30), 10, rows, 0, 1)), 100u);
+    EXPECT_TRUE(brush::scanline_mask(brush_silhouette_square(0, 0, 10), 0, rows, 0, 1).empty());
 }
 
 TEST(BrushCheck, TracesAndPicture) {
@@ -301,7 +301,7 @@ TEST(BrushCheck, TracesAndPicture) {
     test::TempDir dir;
     const auto file = dir / ("silhouette-" + std::to_string(::getpid()) + ".svg");
     const std::vector<Point> r{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
-    const BezPath astray = polygon({{0, 0}, {100, 0}, {100, 140}, {0, 100}});
+    const BezPath astray = brush_silhouette_polygon({{0, 0}, {100, 0}, {100, 140}, {0, 100}});
 
     // Only the picture folder: nothing written.
     ::unsetenv("QUILLERY_INK_TRACE");
@@ -335,7 +335,7 @@ TEST(BrushCheck, TracesAndPicture) {
 
     // A good fit: one line, no retry.
     testing::internal::CaptureStderr();
-    brush::check_and_choose(r, polygon(r), 0.8, 4);
+    brush::check_and_choose(r, brush_silhouette_polygon(r), 0.8, 4);
     const std::string one = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 1);
     EXPECT_NE(one.find("écart maximal 0.0 pour une précision 0.8, masques différents de 0.0 % (5 éléments)"),

@@ -277,7 +277,7 @@ model::Contour stroke(std::vector<model::Node> nodes) {
     return c;
 }
 
-model::Node on(double x, double y, std::optional<double> w = std::nullopt, model::NodeKind k = model::NodeKind::Line) {
+model::Node brush_stamp_on(double x, double y, std::optional<double> w = std::nullopt, model::NodeKind k = model::NodeKind::Line) {
     model::Node n;
     n.x = x;
     n.y = y;
@@ -285,25 +285,25 @@ model::Node on(double x, double y, std::optional<double> w = std::nullopt, model
     n.w = w;
     return n;
 }
-model::Node off(double x, double y) { return on(x, y, std::nullopt, model::NodeKind::Off); }
-model::Node curve(double x, double y, std::optional<double> w = std::nullopt) { return on(x, y, w, model::NodeKind::Curve); }
+model::Node brush_stamp_off(double x, double y) { return brush_stamp_on(x, y, std::nullopt, model::NodeKind::Off); }
+model::Node brush_stamp_curve(double x, double y, std::optional<double> w = std::nullopt) { return brush_stamp_on(x, y, w, model::NodeKind::Curve); }
 
 TEST(BrushPressure, CornersAtTwentyFiveDegrees) {
     auto turning = [](double degrees) {
         const double r = degrees * M_PI / 180;
-        return stroke({on(0, 0, {}, model::NodeKind::Move), on(100, 0), on(100 + 100 * std::cos(r), 100 * std::sin(r))});
+        return stroke({brush_stamp_on(0, 0, {}, model::NodeKind::Move), brush_stamp_on(100, 0), brush_stamp_on(100 + 100 * std::cos(r), 100 * std::sin(r))});
     };
     EXPECT_EQ(brush::corner_nodes(turning(30)), (std::vector<std::size_t>{1}));
     EXPECT_TRUE(brush::corner_nodes(turning(20)).empty());
-    EXPECT_TRUE(brush::corner_nodes(stroke({on(0, 0, {}, model::NodeKind::Move), on(100, 0)})).empty());
+    EXPECT_TRUE(brush::corner_nodes(stroke({brush_stamp_on(0, 0, {}, model::NodeKind::Move), brush_stamp_on(100, 0)})).empty());
 }
 
 TEST(BrushPressure, ProfileShapes) {
     // One node: no profile.
-    EXPECT_TRUE(brush::pressure_profile(stroke({on(0, 0, 0.3, model::NodeKind::Move)})).empty());
+    EXPECT_TRUE(brush::pressure_profile(stroke({brush_stamp_on(0, 0, 0.3, model::NodeKind::Move)})).empty());
     // One segment, line or curve: linear in the arc-length fraction.
-    for (const auto& c : {stroke({on(0, 0, 0.2, model::NodeKind::Move), on(100, 0, 0.8)}),
-                          stroke({on(0, 0, 0.2, model::NodeKind::Move), off(30, 40), off(70, 40), curve(100, 0, 0.8)})}) {
+    for (const auto& c : {stroke({brush_stamp_on(0, 0, 0.2, model::NodeKind::Move), brush_stamp_on(100, 0, 0.8)}),
+                          stroke({brush_stamp_on(0, 0, 0.2, model::NodeKind::Move), brush_stamp_off(30, 40), brush_stamp_off(70, 40), brush_stamp_curve(100, 0, 0.8)})}) {
         const auto p = brush::pressure_profile(c);
         ASSERT_EQ(p.size(), 1u);
         EXPECT_NEAR(p[0].m0, 0.6, 1e-6);
@@ -311,8 +311,8 @@ TEST(BrushPressure, ProfileShapes) {
         EXPECT_NEAR(brush::profile_value(p[0], 0.25), 0.35, 1e-6);
     }
     // A local maximum stays flat, no overshoot (Fritsch–Carlson).
-    const auto peak = brush::pressure_profile(stroke({on(0, 0, 0.2, model::NodeKind::Move), off(30, 30), off(70, 30),
-                                                      curve(100, 40, 0.8), off(130, 50), off(170, 30), curve(200, 0, 0.2)}));
+    const auto peak = brush::pressure_profile(stroke({brush_stamp_on(0, 0, 0.2, model::NodeKind::Move), brush_stamp_off(30, 30), brush_stamp_off(70, 30),
+                                                      brush_stamp_curve(100, 40, 0.8), brush_stamp_off(130, 50), brush_stamp_off(170, 30), brush_stamp_curve(200, 0, 0.2)}));
     ASSERT_EQ(peak.size(), 2u);
     EXPECT_EQ(peak[0].m1, 0);
     EXPECT_EQ(peak[1].m0, 0);
@@ -326,19 +326,19 @@ TEST(BrushPressure, ProfileShapes) {
     }
     // Equal end pressures on a curve: constant.
     const auto flat = brush::pressure_profile(
-        stroke({on(0, 0, 0.5, model::NodeKind::Move), off(30, 30), off(70, 30), curve(100, 40, 0.5), off(130, 50),
-                off(170, 30), curve(200, 0, 0.9)}));
+        stroke({brush_stamp_on(0, 0, 0.5, model::NodeKind::Move), brush_stamp_off(30, 30), brush_stamp_off(70, 30), brush_stamp_curve(100, 40, 0.5), brush_stamp_off(130, 50),
+                brush_stamp_off(170, 30), brush_stamp_curve(200, 0, 0.9)}));
     EXPECT_EQ(flat[0].m0, 0);
     EXPECT_EQ(flat[0].m1, 0);
     // A straight segment next to a curve keeps exactly linear pressure.
     const auto mixed = brush::pressure_profile(
-        stroke({on(0, 0, 0.2, model::NodeKind::Move), on(100, 0, 0.6), off(130, 0), off(170, 20), curve(200, 60, 1.0)}));
+        stroke({brush_stamp_on(0, 0, 0.2, model::NodeKind::Move), brush_stamp_on(100, 0, 0.6), brush_stamp_off(130, 0), brush_stamp_off(170, 20), brush_stamp_curve(200, 60, 1.0)}));
     EXPECT_NEAR(mixed[0].m0, 0.4, 1e-12);
     EXPECT_NEAR(mixed[0].m1, 0.4, 1e-12);
     // A corner breaks the slopes: the runs each use their own end slope.
-    const auto cornered = brush::pressure_profile(stroke({on(0, 0, 0.2, model::NodeKind::Move), off(30, 10), off(70, 10),
-                                                          curve(100, 0, 0.6), off(100, 30), off(100, 70),
-                                                          curve(100, 100, 0.9)}));
+    const auto cornered = brush::pressure_profile(stroke({brush_stamp_on(0, 0, 0.2, model::NodeKind::Move), brush_stamp_off(30, 10), brush_stamp_off(70, 10),
+                                                          brush_stamp_curve(100, 0, 0.6), brush_stamp_off(100, 30), brush_stamp_off(100, 70),
+                                                          brush_stamp_curve(100, 100, 0.9)}));
     EXPECT_EQ(cornered[0].p1, cornered[1].p0);
     EXPECT_NEAR(cornered[0].m1, 0.4, 1e-9);  // one-segment runs: linear
     EXPECT_NEAR(cornered[1].m0, 0.3, 1e-9);
@@ -346,9 +346,9 @@ TEST(BrushPressure, ProfileShapes) {
 
 TEST(BrushPressure, ClosedUpStrokeIsPeriodic) {
     // A loop drawn back onto its start within 1.5 units, tangents within 25°, equal end pressures.
-    auto loop = stroke({on(0, 0, 0.5, model::NodeKind::Move), off(55, 0), off(100, 45), curve(100, 100, 0.9),
-                        off(100, 155), off(-100, 155), curve(-100, 100, 0.2), off(-100, 45), off(-55, 0),
-                        curve(1.5, 0, 0.5)});
+    auto loop = stroke({brush_stamp_on(0, 0, 0.5, model::NodeKind::Move), brush_stamp_off(55, 0), brush_stamp_off(100, 45), brush_stamp_curve(100, 100, 0.9),
+                        brush_stamp_off(100, 155), brush_stamp_off(-100, 155), brush_stamp_curve(-100, 100, 0.2), brush_stamp_off(-100, 45), brush_stamp_off(-55, 0),
+                        brush_stamp_curve(1.5, 0, 0.5)});
     const auto p = brush::pressure_profile(loop);
     ASSERT_EQ(p.size(), 3u);
     const double h_first = geom::arc_length(geom::CubicBez{{0, 0}, {55, 0}, {100, 45}, {100, 100}}, 1e-6);
@@ -359,7 +359,7 @@ TEST(BrushPressure, ClosedUpStrokeIsPeriodic) {
 }
 
 TEST(BrushPressure, SegmentTangentFallsBackToTheChord) {
-    const auto segs = stroke({on(0, 0, {}, model::NodeKind::Move), off(0, 0), off(50, 50), curve(100, 0)}).segments();
+    const auto segs = stroke({brush_stamp_on(0, 0, {}, model::NodeKind::Move), brush_stamp_off(0, 0), brush_stamp_off(50, 50), brush_stamp_curve(100, 0)}).segments();
     EXPECT_EQ(brush::segment_tangent(segs[0], false), (Point{100, 0}));
     EXPECT_EQ(brush::segment_tangent(segs[0], true), (Point{150, -150}));
 }

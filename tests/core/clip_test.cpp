@@ -29,7 +29,7 @@ Contour square(double x, bool closed = true) {
     return c;
 }
 
-Component component(const std::string& base) {
+Component clip_component(const std::string& base) {
     Component c;
     c.base = base;
     c.xform = model::Affine{1, 0, 0, 1, 50, 0};
@@ -46,7 +46,7 @@ brush::Brush named_brush(const std::string& name) {
 Layer sample_layer() {
     Layer layer;
     layer.contours = {square(0), square(100, false), square(200)};
-    layer.components = {component("a"), component("b")};
+    layer.components = {clip_component("a"), clip_component("b")};
     layer.anchors = {model::Anchor{"top", 0, 700}};
     return layer;
 }
@@ -103,7 +103,7 @@ TEST(GlyphClip, CutRemovesWhatWasCopied) {
     Layer layer = sample_layer();
     clip::cut_selection(layer, {.nodes = {{1, 0}, {1, 3}}, .components = {0}});
     EXPECT_EQ(layer.contours, (std::vector<Contour>{square(0), square(200)}));
-    EXPECT_EQ(layer.components, (std::vector<Component>{component("b")}));
+    EXPECT_EQ(layer.components, (std::vector<Component>{clip_component("b")}));
     Layer untouched = sample_layer();
     clip::cut_selection(untouched, {.anchors = {0}});
     EXPECT_EQ(untouched, sample_layer());
@@ -130,9 +130,9 @@ TEST(GlyphClip, PasteAppendsSelectsAndLendsTheBrush) {
     target.ink = named_brush("kept");
     EXPECT_TRUE(clip::paste_into_layer(target, request.clip).size() == 8);
     EXPECT_EQ(target.ink, named_brush("kept"));
-    clip::Clip components_only{1, {}, {component("z")}};
+    clip::Clip components_only{1, {}, {clip_component("z")}};
     EXPECT_TRUE(clip::paste_into_layer(target, components_only).empty());
-    EXPECT_EQ(target.components.back(), component("z"));
+    EXPECT_EQ(target.components.back(), clip_component("z"));
 }
 
 TEST(GlyphClip, NonFiniteCoordinatesComeBackAsNaN) {

@@ -18,7 +18,7 @@ using collide::Fix;
 using collide::FixKind;
 using test::on;
 
-model::Contour rect(double x0, double y0, double x1, double y1) {
+model::Contour collide_fix_rect(double x0, double y0, double x1, double y1) {
     return test::contour({on(x0, y0), on(x1, y0), on(x1, y1), on(x0, y1)});
 }
 
@@ -36,13 +36,13 @@ model::Font fix_font() {
             layer.contours = {c};
         }
     };
-    draw("space", ' ', 250, rect(0, 0, 0, 0));
+    draw("space", ' ', 250, collide_fix_rect(0, 0, 0, 0));
     f.glyph("space")->layers["m01"].contours.clear();
     f.glyph("space")->layers["m02"].contours.clear();
-    draw("f", 'f', 300, rect(40, 0, 360, 700));
-    draw("i", 'i', 250, rect(60, 0, 190, 500));
-    draw("T", 'T', 600, rect(0, 600, 620, 700));
-    draw("o", 'o', 500, rect(40, 0, 460, 500));
+    draw("f", 'f', 300, collide_fix_rect(40, 0, 360, 700));
+    draw("i", 'i', 250, collide_fix_rect(60, 0, 190, 500));
+    draw("T", 'T', 600, collide_fix_rect(0, 600, 620, 700));
+    draw("o", 'o', 500, collide_fix_rect(40, 0, 460, 500));
     f.glyph("o")->layers.erase("m02");
     f.set_kern("m01", "T", "o", -30);
     f.reindex();

@@ -16,11 +16,11 @@ namespace {
 
 using test::add;
 
-enum class Level { components_only, contour_and_components };
+enum class CompileBoundsLevel { components_only, contour_and_components };
 
 // g0 is a square; every g<k> holds two copies of g<k-1> (and, for the second kind, a square
 // of its own, which makes a mixed glyph that is drawn in whole).
-model::Font fan_out(int levels, Level kind, bool empty_base = false) {
+model::Font fan_out(int levels, CompileBoundsLevel kind, bool empty_base = false) {
     model::Font font;
     font.info.family = "Fan";
     auto& base = add(font, "g0");
@@ -30,7 +30,7 @@ model::Font fan_out(int levels, Level kind, bool empty_base = false) {
         auto& layer = g.layers.begin()->second;
         layer.components.push_back(test::component("g" + std::to_string(k - 1)));
         layer.components.push_back(test::component("g" + std::to_string(k - 1), 20, 0));
-        if (kind == Level::contour_and_components && !empty_base) layer.contours.push_back(test::square(0, 20, 10));
+        if (kind == CompileBoundsLevel::contour_and_components && !empty_base) layer.contours.push_back(test::square(0, 20, 10));
     }
     return font;
 }
@@ -57,10 +57,10 @@ TEST(CompileBounds, ComposedDrawingsPastTheirTableAreRefusedByName) {
     add(cycle, "b").layers.begin()->second.components.push_back(test::component("a"));
     const Case cases[] = {
         // 4 points doubled 14 times is 65,536.
-        {"kept composites, 40 levels", fan_out(40, Level::components_only), "more than 65,535 points once its components are placed : g14"},
-        {"mixed glyphs, 40 levels", fan_out(40, Level::contour_and_components), "more than 65,535 points once its components are placed : g14"},
-        {"below the bound", fan_out(12, Level::contour_and_components), ""},
-        {"composites of an empty glyph, 40 levels", fan_out(40, Level::components_only, true), ""},
+        {"kept composites, 40 levels", fan_out(40, CompileBoundsLevel::components_only), "more than 65,535 points once its components are placed : g14"},
+        {"mixed glyphs, 40 levels", fan_out(40, CompileBoundsLevel::contour_and_components), "more than 65,535 points once its components are placed : g14"},
+        {"below the bound", fan_out(12, CompileBoundsLevel::contour_and_components), ""},
+        {"composites of an empty glyph, 40 levels", fan_out(40, CompileBoundsLevel::components_only, true), ""},
         // Deep, but no cycle: written as the peers write it.
         {"a chain of 100 links", chain(100), ""},
         {"a cycle", cycle, "component cycle: a → b → a"},
@@ -76,7 +76,7 @@ TEST(CompileBounds, ComposedDrawingsPastTheirTableAreRefusedByName) {
         }
     }
     lang::LanguageGuard french(false);
-    auto r = compile::compile_master(fan_out(20, Level::components_only), "m01");
+    auto r = compile::compile_master(fan_out(20, CompileBoundsLevel::components_only), "m01");
     ASSERT_FALSE(r.has_value());
     EXPECT_NE(r.error().find("plus de 65 535 points une fois les composants placés : g14"), std::string::npos) << r.error();
 }

@@ -24,34 +24,34 @@ const fs::path& work_dir() {
     return dir.path();
 }
 
-void write_bytes(const fs::path& path, const compile::Bytes& bytes) {
+void compile_peers_write_bytes(const fs::path& path, const compile::Bytes& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-struct Pair {
+struct CompilePeersPair {
     fs::path ours, peer;
     std::string error;
 };
 
 // Each case: our font from `compile_master`, and fontmake's from the UFO that the sources export
 // writes for that master.
-const std::map<std::string, Pair>& pairs() {
-    static const std::map<std::string, Pair> built = [] {
+const std::map<std::string, CompilePeersPair>& pairs() {
+    static const std::map<std::string, CompilePeersPair> built = [] {
         std::vector<std::pair<std::string, model::Font>> fonts;
         auto mulish = ufo::import_designspace((test::corpus_dir() / "mulish" / "ufo" / "Mulish.designspace").string());
         if (mulish)
             for (const auto& m : mulish->masters) fonts.emplace_back("Mulish-" + m.name, compile::single_master(*mulish, m.id));
         fonts.emplace_back("components", test::component_font());
         fonts.emplace_back("cursive", test::cursive_font());
-        std::map<std::string, Pair> out;
+        std::map<std::string, CompilePeersPair> out;
         std::vector<std::pair<std::string, std::future<test::RunResult>>> runs;
         for (auto& [name, font] : fonts) {
-            Pair p;
+            CompilePeersPair p;
             p.ours = work_dir() / (name + "-ours.ttf");
             p.peer = work_dir() / (name + "-peer.ttf");
             auto bytes = compile::compile_master(font, font.masters.front().id);
             if (!bytes) p.error = "ours: " + bytes.error();
-            else write_bytes(p.ours, *bytes);
+            else compile_peers_write_bytes(p.ours, *bytes);
             auto ufo = ufo::export_sources(font, (work_dir() / (name + "-src")).string(), true);
             if (!ufo) p.error += "sources: " + ufo.error();
             else
@@ -72,14 +72,14 @@ const std::map<std::string, Pair>& pairs() {
 
 std::vector<std::string> case_names() { return {"Mulish-ExtraLight", "Mulish-Bold", "Mulish-Black", "components", "cursive"}; }
 
-bool peers_present() { return fs::exists("/usr/bin/fontmake") && fs::exists("/usr/bin/hb-shape") && fs::exists("/usr/bin/ots-sanitize"); }
+bool compile_peers_peers_present() { return fs::exists("/usr/bin/fontmake") && fs::exists("/usr/bin/hb-shape") && fs::exists("/usr/bin/ots-sanitize"); }
 
 void check_tables() {
     for (const auto& name : case_names()) {
         SCOPED_TRACE(name);
         auto it = pairs().find(name);
         ASSERT_NE(it, pairs().end());
-        const Pair& p = it->second;
+        const CompilePeersPair& p = it->second;
         ASSERT_TRUE(p.error.empty()) << p.error;
         auto ots = test::run_program({"/usr/bin/ots-sanitize", p.ours.string()});
         EXPECT_EQ(ots.status, 0) << ots.out << ots.err;
@@ -119,7 +119,7 @@ void check_shaping() {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.font) + " " + c.option);
-        const Pair& p = pairs().at(c.font);
+        const CompilePeersPair& p = pairs().at(c.font);
         ASSERT_TRUE(p.error.empty()) << p.error;
         std::string ours = shape(p.ours, c.texts, c.option);
         EXPECT_EQ(ours, shape(p.peer, c.texts, c.option));
@@ -132,7 +132,7 @@ void check_shaping() {
 
 // One test, so that CTest, which runs each test in a process of its own, builds the peer fonts once.
 TEST(CompilePeers, TablesAndShapingMatchFontmake) {
-    if (!peers_present()) GTEST_SKIP() << "fontmake, hb-shape or ots-sanitize missing";
+    if (!compile_peers_peers_present()) GTEST_SKIP() << "fontmake, hb-shape or ots-sanitize missing";
     {
         SCOPED_TRACE("tables");
         check_tables();

@@ -21,36 +21,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& work_dir() {
+const fs::path& compile_variable_peers_work_dir() {
     static test::TempDir dir;
     return dir.path();
 }
 
-struct Pair {
+struct CompileVariablePeersPair {
     fs::path ours, peer, unexported;
     std::string error;
     std::vector<std::string> locations;  // "wght=400,wdth=100" forms for the instancer
 };
 
-const std::map<std::string, Pair>& pairs() {
-    static const std::map<std::string, Pair> built = [] {
-        std::map<std::string, Pair> out;
+const std::map<std::string, CompileVariablePeersPair>& compile_variable_peers_pairs() {
+    static const std::map<std::string, CompileVariablePeersPair> built = [] {
+        std::map<std::string, CompileVariablePeersPair> out;
         std::vector<std::pair<std::string, std::future<test::RunResult>>> runs;
         auto add = [&](const std::string& name, std::expected<model::Font, std::string> font, std::vector<std::string> locations) {
-            Pair& p = out[name];
+            CompileVariablePeersPair& p = out[name];
             p.locations = std::move(locations);
             if (!font) {
                 p.error = font.error();
                 return;
             }
-            p.ours = work_dir() / (name + "-ours.ttf");
-            p.unexported = work_dir() / (name + "-unexported.txt");
+            p.ours = compile_variable_peers_work_dir() / (name + "-ours.ttf");
+            p.unexported = compile_variable_peers_work_dir() / (name + "-unexported.txt");
             std::string names;
             for (const auto& g : font->glyphs)
                 if (!g.export_) names += g.name + "\n";
             test::write_file(p.unexported, names);
-            p.peer = work_dir() / (name + "-peer.ttf");
-            auto sources = ufo::export_sources(*font, (work_dir() / (name + "-src")).string(), true);
+            p.peer = compile_variable_peers_work_dir() / (name + "-peer.ttf");
+            auto sources = ufo::export_sources(*font, (compile_variable_peers_work_dir() / (name + "-src")).string(), true);
             if (!sources) {
                 p.error = sources.error();
                 return;
@@ -141,7 +141,7 @@ for arg in sys.argv[4:]:
 class VariablePeer : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(VariablePeer, InstancesAgreeWithFontmake) {
-    const Pair& p = pairs().at(GetParam());
+    const CompileVariablePeersPair& p = compile_variable_peers_pairs().at(GetParam());
     ASSERT_TRUE(p.error.empty()) << p.error;
     auto ots = test::run_program({"/usr/bin/ots-sanitize", p.ours.string()});
     EXPECT_EQ(ots.status, 0) << ots.out << ots.err;

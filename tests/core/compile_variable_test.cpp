@@ -36,13 +36,13 @@ std::vector<std::array<int, 5>> shaped(const std::string& text) {
     return out;
 }
 
-void write_bytes(const fs::path& path, const compile::Bytes& bytes) {
+void compile_variable_write_bytes(const fs::path& path, const compile::Bytes& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // For each location: the VF instanced there by fontTools against the static font; prints one
 // line per difference beyond the tolerances and a last line "checked N".
-const char* COMPARE = R"PY(
+const char* CompileVariableCOMPARE = R"PY(
 import sys
 from fontTools.ttLib import TTFont
 from fontTools.varLib import instancer
@@ -86,17 +86,17 @@ TEST(CompileVariable, MulishAgainstItsInstances) {
     test::TempDir dir;
     auto vf = compile::compile(*font);
     ASSERT_TRUE(vf) << vf.error();
-    write_bytes(dir / "vf.ttf", *vf);
+    compile_variable_write_bytes(dir / "vf.ttf", *vf);
     auto ots = test::run_program({"/usr/bin/ots-sanitize", (dir / "vf.ttf").string()});
     EXPECT_EQ(ots.status, 0) << ots.out << ots.err;
 
-    std::vector<std::string> args{"/usr/bin/python3", "-c", COMPARE, (dir / "vf.ttf").string()};
+    std::vector<std::string> args{"/usr/bin/python3", "-c", CompileVariableCOMPARE, (dir / "vf.ttf").string()};
     std::string sample = "Hamburgefonstiv 0123456789 AVATAR ?! e\u0301 x\u0301 q\u0323 n\u0303";
     for (double w : {200.0, 250.0, 400.0, 700.0, 1000.0}) {
         auto st = compile::compile_instance(*font, {{"wght", w}}, "I");
         ASSERT_TRUE(st) << st.error();
         const fs::path p = dir / fmt::format("static-{}.ttf", w);
-        write_bytes(p, *st);
+        compile_variable_write_bytes(p, *st);
         args.push_back(fmt::format("wght:{}:{}", w, p.string()));
         // Shaping: the same glyphs and advances.
         auto a = test::run_program({"/usr/bin/hb-shape", "--no-glyph-names", fmt::format("--variations=wght={}", w),
@@ -120,7 +120,7 @@ TEST(CompileVariable, MulishAgainstItsInstances) {
 
 // Two masters on wght with an intermediate layer, a composite whose offset moves, and an axis
 // map: the VF instanced by fontTools agrees with `interp::instance` at a few weights.
-model::Font fixture() {
+model::Font compile_variable_fixture() {
     model::Font f;
     f.info.family = "Varia";
     f.axes = {model::Axis{"wght", "Weight", 100, 100, 900, {{100, 20}, {400, 80}, {900, 200}}}};
@@ -159,19 +159,19 @@ model::Font fixture() {
 }
 
 TEST(CompileVariable, FixtureAgainstInstances) {
-    model::Font f = fixture();
+    model::Font f = compile_variable_fixture();
     test::TempDir dir;
     auto vf = compile::compile(f);
     ASSERT_TRUE(vf) << vf.error();
-    write_bytes(dir / "vf.ttf", *vf);
+    compile_variable_write_bytes(dir / "vf.ttf", *vf);
     auto ots = test::run_program({"/usr/bin/ots-sanitize", (dir / "vf.ttf").string()});
     EXPECT_EQ(ots.status, 0) << ots.out << ots.err;
-    std::vector<std::string> args{"/usr/bin/python3", "-c", COMPARE, (dir / "vf.ttf").string()};
+    std::vector<std::string> args{"/usr/bin/python3", "-c", CompileVariableCOMPARE, (dir / "vf.ttf").string()};
     for (double w : {100.0, 250.0, 400.0, 550.0, 900.0}) {
         auto st = compile::compile_instance(f, {{"wght", w}}, "I");
         ASSERT_TRUE(st) << st.error();
         const fs::path p = dir / fmt::format("static-{}.ttf", w);
-        write_bytes(p, *st);
+        compile_variable_write_bytes(p, *st);
         args.push_back(fmt::format("wght:{}:{}", w, p.string()));
     }
     auto run = test::run_program(args);
@@ -189,7 +189,7 @@ TEST(CompileVariable, FixtureAgainstInstances) {
     for (double w : {400.0, 650.0, 800.0}) {
         auto st = compile::compile_instance(f, {{"wght", w}}, "I");
         ASSERT_TRUE(st) << st.error();
-        write_bytes(dir / "shape.ttf", *st);
+        compile_variable_write_bytes(dir / "shape.ttf", *st);
         auto a = test::run_program({"/usr/bin/hb-shape", "--no-glyph-names", fmt::format("--variations=wght={}", w),
                                     (dir / "vf.ttf").string(), "o\u0151"});
         auto b = test::run_program({"/usr/bin/hb-shape", "--no-glyph-names", (dir / "shape.ttf").string(), "o\u0151"});

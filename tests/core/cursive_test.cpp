@@ -16,7 +16,7 @@ namespace {
 
 using test::on;
 
-model::Contour rect(double x0, double y0, double x1, double y1) {
+model::Contour cursive_rect(double x0, double y0, double x1, double y1) {
     return test::contour({on(x0, y0), on(x1, y0), on(x1, y1), on(x0, y1)});
 }
 
@@ -31,16 +31,16 @@ model::Contour ellipse(double cx, double cy, double rx, double ry) {
                           off(cx + k * rx, cy - ry), off(cx + rx, cy - k * ry)});
 }
 
-struct Font {
+struct CursiveFont {
     model::Font font;
     std::string m = font.masters[0].id;
-    Font() {
+    CursiveFont() {
         font.masters[0].x_height = 430;
         add("o", 'o', {ellipse(200, 200, 150, 190)});
-        add("n", 'n', {rect(40, 0, 100, 430), rect(100, 380, 300, 430), rect(300, 0, 360, 430)});
-        add("A", 'A', {rect(0, 0, 500, 660)});
-        add("A.sc", std::nullopt, {rect(0, 0, 400, 500)});
-        add("a.init", std::nullopt, {rect(20, 0, 300, 430)});
+        add("n", 'n', {cursive_rect(40, 0, 100, 430), cursive_rect(100, 380, 300, 430), cursive_rect(300, 0, 360, 430)});
+        add("A", 'A', {cursive_rect(0, 0, 500, 660)});
+        add("A.sc", std::nullopt, {cursive_rect(0, 0, 400, 500)});
+        add("a.init", std::nullopt, {cursive_rect(20, 0, 300, 430)});
         add("space", ' ', {});
     }
     model::Layer& add(const std::string& name, std::optional<std::uint32_t> cp, std::vector<model::Contour> cs) {
@@ -80,7 +80,7 @@ TEST(Cursive, ConnectionHeight) {
 }
 
 TEST(Cursive, AnchorsSitOnTheDrawnOutline) {
-    Font f;
+    CursiveFont f;
     EXPECT_EQ(cursive::connection_anchors(f.font, f.m, 215), 3u);  // o, n, a.init
     EXPECT_EQ(cursive::connection_anchors(f.font, f.m, 215), 3u);
     EXPECT_EQ(anchor_names(f.layer("o")), (std::vector<std::string>{"entry", "exit"}));
@@ -112,14 +112,14 @@ TEST(Cursive, StaleRefreshAndRemove) {
     const Case cases[] = {{"40 units off is fine", -40, false}, {"40.5 units off is stale", -40.5, true},
                           {"40 units inside is fine", 40, false}};
     for (const auto& c : cases) {
-        Font f;
+        CursiveFont f;
         cursive::connection_anchors(f.font, f.m, 215);
         f.layer("n").anchors[0].x += c.entry_dx;
         EXPECT_EQ(cursive::stale_connection_anchors(f.font),
                   c.stale ? std::vector<std::string>{"n"} : std::vector<std::string>{})
             << c.what;
     }
-    Font f;
+    CursiveFont f;
     f.layer("n").anchors = {{"top", 200, 430}, {"exit", 999, 100}};
     f.layer("A").anchors = {{"entry", 3, 300}};
     EXPECT_EQ(cursive::refresh_connection_anchors(f.font), 2u);

@@ -35,7 +35,7 @@ model::Segment line(Point a, Point b) {
 }
 
 // A counter-clockwise circle of radius 100 from four cubics.
-model::Contour circle() {
+model::Contour curvature_measures_circle() {
     const double h = 55.23;
     return contour({curve(100, 0), off(100, h), off(h, 100), curve(0, 100), off(-h, 100), off(-100, h),
                     curve(-100, 0), off(-100, -h), off(-h, -100), curve(0, -100), off(h, -100), off(100, -h)});
@@ -66,7 +66,7 @@ TEST(CurvatureMeasures, DegenerateAndStraightSegments) {
 }
 
 TEST(CurvatureMeasures, SignFollowsTheTurningDirection) {
-    model::Contour c = circle();
+    model::Contour c = curvature_measures_circle();
     const std::vector<std::vector<CombSample>> ccw = comb(c, 8);
     c.reverse();
     const std::vector<std::vector<CombSample>> cw = comb(c, 8);
@@ -94,12 +94,12 @@ TEST(CurvatureMeasures, SignFollowsTheTurningDirection) {
 
 TEST(CurvatureMeasures, CombSampleCounts) {
     for (std::size_t n : {0u, 1u, 2u}) {
-        const auto teeth = comb(circle(), n);
+        const auto teeth = comb(curvature_measures_circle(), n);
         ASSERT_EQ(teeth.size(), 4u);
         for (const auto& seg : teeth) EXPECT_EQ(seg.size(), 3u) << n;
         EXPECT_NEAR(teeth[0][1].x, 100 * std::cos(M_PI / 4), 0.3);
     }
-    EXPECT_EQ(comb(circle(), 24)[0].size(), 25u);
+    EXPECT_EQ(comb(curvature_measures_circle(), 24)[0].size(), 25u);
     EXPECT_TRUE(comb(test::square(0, 0, 100), 24).empty());
 }
 
@@ -154,7 +154,7 @@ TEST(CurvatureMeasures, CornersNeverJump) {
     EXPECT_TRUE(contour_jumps(c, 0).empty());
     // Layer-wide: contour after contour, with their indices.
     model::Layer layer;
-    layer.contours = {circle(), two_curves(150, 100), c, two_curves(150, 50)};
+    layer.contours = {curvature_measures_circle(), two_curves(150, 100), c, two_curves(150, 50)};
     const std::vector<CurvatureJump> all = jumps(layer);
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].contour, 1u);

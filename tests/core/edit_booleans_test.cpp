@@ -38,7 +38,7 @@ bool whole_units(const model::Contour& c) {
     return true;
 }
 
-model::Contour rect(double x0, double y0, double x1, double y1) { return edit::rect(x0, y0, x1, y1); }
+model::Contour edit_booleans_rect(double x0, double y0, double x1, double y1) { return edit::rect(x0, y0, x1, y1); }
 
 // ---- Overlap removal ----
 
@@ -81,7 +81,7 @@ TEST(EditRemoveOverlap, NothingToDoOrFailure) {
 TEST(EditRemoveOverlap, SliversAndContoursWithoutTwoNodesVanish) {
     // A triangle of 0.4 square units, a hair-thin bar that rounds flat, and a loop of one node.
     const auto tiny = contour({on(500, 500), on(501, 500), on(500, 500.8)});
-    const auto hair = rect(300, 10.2, 400, 10.204);
+    const auto hair = edit_booleans_rect(300, 10.2, 400, 10.204);
     const auto one_node = contour({on(700, 0), test::off(760, 0), test::off(760, 60), test::curve(700, 0)});
     auto l = layer_of({tiny, square(0, 0, 100), hair, one_node});
     ASSERT_TRUE(edit::remove_overlap(l));

@@ -31,7 +31,7 @@ std::size_t on_curve(const model::Contour& c) {
     return n;
 }
 
-bool whole_units(const model::Contour& c) {
+bool edit_fit_whole_units(const model::Contour& c) {
     for (const auto& n : c.nodes) {
         if (n.x != std::round(n.x) || n.y != std::round(n.y)) return false;
     }
@@ -109,7 +109,7 @@ TEST(FitTrace, ClosingPointsDroppedUnlessCurvesAreKept) {
     const auto plain = edit::fit_trace(trace, true, false, 2);
     ASSERT_TRUE(plain);
     EXPECT_EQ(on_curve(*plain), 4u);
-    EXPECT_TRUE(whole_units(*plain));
+    EXPECT_TRUE(edit_fit_whole_units(*plain));
     const auto keep = edit::fit_trace(trace, true, true, 2);
     ASSERT_TRUE(keep);
     EXPECT_GT(on_curve(*keep), 4u);
@@ -198,7 +198,7 @@ TEST(FitTrace, KeptCurvesComeBackWhereTheFitDrewALine) {
     ASSERT_EQ(on_curve(*kept), 2u);
     ASSERT_EQ(kept->nodes.size(), 4u);
     EXPECT_EQ(kept->nodes[1].kind, NodeKind::Off);
-    EXPECT_TRUE(whole_units(*kept));
+    EXPECT_TRUE(edit_fit_whole_units(*kept));
     // The reduction strays up to a unit, the fit and the rounding add a little.
     EXPECT_LE(farthest(arc, *kept), 2.5);
     // Points within a unit of the chord leave the segment straight.

@@ -33,7 +33,7 @@ Knot knot(double x, double y, bool smooth = false) {
     return k;
 }
 
-std::size_t on_curve(const model::Contour& c) {
+std::size_t fair_on_curve(const model::Contour& c) {
     std::size_t n = 0;
     for (const auto& node : c.nodes) n += model::is_on_curve(node.kind) ? 1 : 0;
     return n;
@@ -43,7 +43,7 @@ bool whole(double v) { return v == std::round(v); }
 bool whole(Point p) { return whole(p.x) && whole(p.y); }
 
 // A closed polygon of `n` line nodes around (300, 300), its radius wobbling `wobble` units.
-model::Contour polygon(int n, double r, double wobble = 0.0) {
+model::Contour fair_polygon(int n, double r, double wobble = 0.0) {
     model::Contour c;
     c.closed = true;
     for (int i = 0; i < n; ++i) {
@@ -103,7 +103,7 @@ TEST(FairRefitRun, CornersKeptUnlessSmoothOrNearAnOpenEnd) {
 
 TEST(FairRefitRun, FitFollowsTheSamplesWithinTolerance) {
     for (double d : {0.5, 1.0, 3.0}) {
-        const auto c = polygon(120, 200, 6);
+        const auto c = fair_polygon(120, 200, 6);
         const auto knots = edit::to_knots(c);
         const auto out = fair::refit_run(knots, true, 0, knots.size(), 0, d, 40);
         ASSERT_TRUE(out) << d;
@@ -169,7 +169,7 @@ TEST(FairRefitRun, PartialRunsKeepTheRest) {
     EXPECT_EQ(out->front(), ks[0]);
     EXPECT_EQ(out->back(), ks[4]);
     // On a closed ring the result begins at the run's first knot.
-    const auto ring = edit::to_knots(polygon(12, 100));
+    const auto ring = edit::to_knots(fair_polygon(12, 100));
     const auto part = fair::refit_run(ring, true, 5, 3, 0, 1, 40);
     ASSERT_TRUE(part);
     EXPECT_EQ(part->front().pos(), ring[5].pos());
@@ -177,7 +177,7 @@ TEST(FairRefitRun, PartialRunsKeepTheRest) {
 }
 
 TEST(FairSmoothSpan, RefusalsAndUntouched) {
-    auto c = polygon(40, 150, 5);
+    auto c = fair_polygon(40, 150, 5);
     const auto before = c;
     EXPECT_FALSE(edit::smooth_span(c, {}, 10, 1));
     EXPECT_FALSE(edit::smooth_span(c, {{300, 450}}, 0, 1));
@@ -189,7 +189,7 @@ TEST(FairSmoothSpan, RefusalsAndUntouched) {
 }
 
 TEST(FairSmoothSpan, BrushedStretchIsFairedAndTheRestStays) {
-    auto c = polygon(60, 150, 4);
+    auto c = fair_polygon(60, 150, 4);
     c.ink = model::Brush{};
     const auto before = c;
     // The pointer brushes along the top of the ring only.
@@ -209,7 +209,7 @@ TEST(FairSmoothSpan, BrushedStretchIsFairedAndTheRestStays) {
 }
 
 TEST(FairSmoothSpan, EveryTouchedSegmentFairsTheWholeRing) {
-    auto c = polygon(16, 30, 3);
+    auto c = fair_polygon(16, 30, 3);
     const auto before = c;
     ASSERT_TRUE(edit::smooth_span(c, {{300, 300}}, 100, 0.5));
     EXPECT_TRUE(c.closed);
@@ -218,7 +218,7 @@ TEST(FairSmoothSpan, EveryTouchedSegmentFairsTheWholeRing) {
 }
 
 TEST(Simplify, CountsAndSelection) {
-    auto dense = polygon(200, 150, 0);
+    auto dense = fair_polygon(200, 150, 0);
     auto lone = contour({move(10, 10)}, false);
     auto sq = test::square(500, 0, 100);
     auto l = layer_of({dense, lone, sq});
@@ -240,13 +240,13 @@ TEST(Simplify, CountsAndSelection) {
 
 TEST(Simplify, LineOnlyContourTakesCurvesAndDirectionsAreCorrectedOnlyOnChange) {
     // A clockwise 24-gon of line nodes: replaced by curves, and turned counter-clockwise.
-    auto poly = polygon(24, 200);
+    auto poly = fair_polygon(24, 200);
     poly.reverse();
     ASSERT_LT(poly.area(), 0);
     auto l = layer_of({poly});
     EXPECT_EQ(edit::simplify_with(l, {}, false, 10), (edit::SimplifyCounts{1, 0, 0}));
     const auto& c = l.contours[0];
-    EXPECT_LT(on_curve(c), 24u);
+    EXPECT_LT(fair_on_curve(c), 24u);
     EXPECT_GT(c.area(), 0);
     // A clockwise square that cannot get leaner is left clockwise.
     auto sq = test::square(0, 0, 100);

@@ -16,7 +16,7 @@ namespace {
 
 const std::filesystem::path cases_dir() { return test::corpus_dir() / "fealib"; }
 
-std::vector<std::string> case_names() {
+std::vector<std::string> fea_cases_case_names() {
     std::vector<std::string> out;
     std::ifstream in(cases_dir() / "cases-shared.txt");
     for (std::string line; std::getline(in, line);)
@@ -99,7 +99,7 @@ TEST_P(FeaCase, TablesEqualThePeerDump) {
            }();
 }
 
-INSTANTIATE_TEST_SUITE_P(Fealib, FeaCase, ::testing::ValuesIn(case_names()),
+INSTANTIATE_TEST_SUITE_P(Fealib, FeaCase, ::testing::ValuesIn(fea_cases_case_names()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

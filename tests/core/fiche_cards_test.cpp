@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const PEERS = QUILLERY_SOURCE_DIR "/tests/support/card_peers.py";
-const Progress go_on = [](std::uint64_t, std::uint64_t) { return true; };
+const Progress fiche_cards_go_on = [](std::uint64_t, std::uint64_t) { return true; };
 
 bool have_tools() { return fs::exists("/usr/bin/python3") && fs::exists("/usr/bin/hb-view"); }
 
@@ -115,7 +115,7 @@ TEST_P(FicheCards, EverySignNamedAndTracedLikeTheSource) {
     const Rendered r = render(dir, card);
 
     // With the transcription: every sign named, the status complete.
-    auto made = font_from_image(r.png, r.text, CardNaming{"Carte"}, scan::VecParams{}, go_on);
+    auto made = font_from_image(r.png, r.text, CardNaming{"Carte"}, scan::VecParams{}, fiche_cards_go_on);
     ASSERT_TRUE(made) << made.error();
     const std::set<std::string> names = glyph_names(made->built);
     for (const std::string& n : EVERY_SIGN) EXPECT_TRUE(names.contains(n)) << name_of(card) << ": " << n;
@@ -190,7 +190,7 @@ TEST_P(FicheCards, WithoutTranscriptionTheLinesGetTheirKinds) {
     const Card& card = GetParam();
     test::TempDir dir;
     const Rendered r = render(dir, card);
-    auto made = font_from_image(r.png, "", CardNaming{"Carte"}, scan::VecParams{}, go_on);
+    auto made = font_from_image(r.png, "", CardNaming{"Carte"}, scan::VecParams{}, fiche_cards_go_on);
     ASSERT_TRUE(made) << made.error();
     std::vector<std::string_view> kinds;
     for (const CardLine& line : made->reading.lines) kinds.push_back(line.kind);
@@ -229,7 +229,7 @@ TEST(FicheDarkCard, LightInkOnDarkPaper) {
     // paper, so the light ink of the large letters is lost in the reduced image and no band is
     // found. Whatever the band search answers, a card it finds is read like the light one.
     const auto band = find_band(*card);
-    auto made = font_from_image(r.png, r.text, CardNaming{"Carte"}, scan::VecParams{}, go_on);
+    auto made = font_from_image(r.png, r.text, CardNaming{"Carte"}, scan::VecParams{}, fiche_cards_go_on);
     std::printf("[ card ] dark card: band %s\n", band ? "found" : "not found");
     if (!band) {
         EXPECT_EQ(made.error(), "aucune ligne de caractères");

@@ -70,7 +70,7 @@ TEST(GeomFit, SourceWithinAccuracyAtBothLevels) {
     EXPECT_FALSE(fit_to_bezpath(spiral, std::nan(""), FitLevel::Optimize));
 }
 
-BezPath polygon(const std::vector<Point>& pts, bool closed) {
+BezPath geom_fit_polygon(const std::vector<Point>& pts, bool closed) {
     BezPath p;
     p.move_to(pts[0]);
     for (size_t i = 1; i < pts.size(); ++i) p.line_to(pts[i]);
@@ -81,7 +81,7 @@ BezPath polygon(const std::vector<Point>& pts, bool closed) {
 TEST(GeomSimplify, CirclePolygonBecomesFewCurves) {
     std::vector<Point> pts;
     for (int i = 0; i < 360; ++i) pts.push_back({300 + 200 * std::cos(i * PI / 180), 100 + 200 * std::sin(i * PI / 180)});
-    BezPath poly = polygon(pts, true);
+    BezPath poly = geom_fit_polygon(pts, true);
     for (FitLevel level : {FitLevel::Subdivide, FitLevel::Optimize}) {
         auto out = simplify(poly, 0.5, {0.6, level});
         ASSERT_TRUE(out);
@@ -99,7 +99,7 @@ TEST(GeomSimplify, CornersStayAndStraightRunsStayLines) {
     for (int i = 0; i < 10; ++i) sq.push_back({100, i * 10.0});
     for (int i = 0; i < 10; ++i) sq.push_back({100 - i * 10.0, 100});
     for (int i = 0; i < 10; ++i) sq.push_back({0, 100 - i * 10.0});
-    auto out = simplify(polygon(sq, true), 0.5, {0.6, FitLevel::Optimize});
+    auto out = simplify(geom_fit_polygon(sq, true), 0.5, {0.6, FitLevel::Optimize});
     ASSERT_TRUE(out);
     EXPECT_EQ(count(*out, PathEl::Kind::CubicTo), 0);
     EXPECT_EQ(signed_area(*out), 10000);
@@ -110,7 +110,7 @@ TEST(GeomSimplify, CornersStayAndStraightRunsStayLines) {
     std::vector<Point> arch;
     for (int i = 0; i <= 60; ++i) arch.push_back({-100 + 200 * std::cos(i * PI / 180) - 0, 200 * std::sin(i * PI / 180)});
     for (int i = 60; i >= 0; --i) arch.push_back({100 - 200 * std::cos(i * PI / 180), 200 * std::sin(i * PI / 180)});
-    BezPath arch_path = polygon(arch, false);
+    BezPath arch_path = geom_fit_polygon(arch, false);
     auto a = simplify(arch_path, 0.2, {0.6, FitLevel::Subdivide});
     ASSERT_TRUE(a);
     Point apex{0, 200 * std::sin(PI / 3)};
@@ -121,7 +121,7 @@ TEST(GeomSimplify, CornersStayAndStraightRunsStayLines) {
     EXPECT_LE(deviation(*a, arch_path), 0.25);
 
     // A hairpin: the turn is 180°, which every threshold treats as a corner.
-    auto hair = simplify(polygon({{0, 0}, {50, 0}, {100, 0}, {50, 0.0}, {0, 0}}, false), 0.5, {0.6, FitLevel::Subdivide});
+    auto hair = simplify(geom_fit_polygon({{0, 0}, {50, 0}, {100, 0}, {50, 0.0}, {0, 0}}, false), 0.5, {0.6, FitLevel::Subdivide});
     ASSERT_TRUE(hair);
     EXPECT_EQ(hair->elements.size(), 3u);
     EXPECT_EQ(hair->elements[1], PathEl::line_to({100, 0}));
@@ -168,8 +168,8 @@ TEST(GeomSimplify, CurvedInputAndCusps) {
 }
 
 TEST(GeomSimplify, EdgeInputs) {
-    EXPECT_FALSE(simplify(polygon({{0, 0}, {1, 1}}, false), 0, {}));
-    EXPECT_FALSE(simplify(polygon({{0, 0}, {std::nan(""), 1}}, false), 1, {}));
+    EXPECT_FALSE(simplify(geom_fit_polygon({{0, 0}, {1, 1}}, false), 0, {}));
+    EXPECT_FALSE(simplify(geom_fit_polygon({{0, 0}, {std::nan(""), 1}}, false), 1, {}));
     auto empty = simplify(BezPath{}, 1, {});
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
@@ -178,12 +178,12 @@ TEST(GeomSimplify, EdgeInputs) {
     dot.move_to({5, 5});
     dot.close_path();
     EXPECT_EQ(*simplify(dot, 1, {}), dot);
-    auto rep = simplify(polygon({{0, 0}, {0, 0}, {10, 0}, {10, 0}}, false), 1, {});
+    auto rep = simplify(geom_fit_polygon({{0, 0}, {0, 0}, {10, 0}, {10, 0}}, false), 1, {});
     ASSERT_TRUE(rep);
     EXPECT_EQ(rep->elements.back(), PathEl::line_to({10, 0}));
     // Several subpaths keep their order and closing.
-    BezPath two = polygon({{0, 0}, {10, 0}, {10, 10}}, true);
-    two.append(polygon({{20, 0}, {30, 0}}, false));
+    BezPath two = geom_fit_polygon({{0, 0}, {10, 0}, {10, 10}}, true);
+    two.append(geom_fit_polygon({{20, 0}, {30, 0}}, false));
     auto t = simplify(two, 1, {});
     ASSERT_TRUE(t);
     EXPECT_EQ(count(*t, PathEl::Kind::MoveTo), 2);

@@ -11,7 +11,7 @@
 namespace quillery::geom {
 namespace {
 
-double distance_to_path(const BezPath& path, Point p) {
+double geom_stroke_distance_to_path(const BezPath& path, Point p) {
     double best = 1e300;
     for (const PathSeg& s : segments(path)) best = std::fmin(best, nearest(s, p, 1e-9).distance_sq);
     return std::sqrt(best);
@@ -25,7 +25,7 @@ int disagreements(const BezPath& path, double half, double margin, double step) 
     int bad = 0;
     for (double x = box.x0 - half - 2; x <= box.x1 + half + 2; x += step) {
         for (double y = box.y0 - half - 2; y <= box.y1 + half + 2; y += step) {
-            double d = distance_to_path(path, {x, y});
+            double d = geom_stroke_distance_to_path(path, {x, y});
             if (std::fabs(d - half) < margin) continue;
             bool inside = contains(st, {x, y}, FillRule::NonZero);
             if (inside != (d < half)) ++bad;

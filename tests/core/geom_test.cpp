@@ -19,7 +19,7 @@ using test::concat;
 using test::KAPPA;
 using test::rect;
 
-constexpr double PI = std::numbers::pi;
+constexpr double GeomPI = std::numbers::pi;
 // Area of the polygon through dense samples of every segment: an estimate that shares no code
 // with the exact area.
 double sampled_area(const BezPath& path, int per_segment = 4000) {
@@ -63,7 +63,7 @@ std::vector<CubicBez> random_cubics(int count, unsigned seed) {
 
 TEST(GeomArea, KnownShapes) {
     double circle_area = sampled_area(circle({0, 0}, 100));
-    EXPECT_NEAR(circle_area, PI * 100 * 100, PI * 100 * 100 * 3e-4);  // the cubic circle is close to π r²
+    EXPECT_NEAR(circle_area, GeomPI * 100 * 100, GeomPI * 100 * 100 * 3e-4);  // the cubic circle is close to π r²
     struct Row {
         const char* name;
         BezPath path;
@@ -122,9 +122,9 @@ TEST(GeomBbox, ExactThroughExtrema) {
         EXPECT_EQ(bbox(PathSeg(c)), exact);
     }
     // A circle turned by 30°: its box comes from interior extrema, not from the end points.
-    Rect r = bbox(transform(circle({0, 0}, 100), Affine::rotate(PI / 6)));
+    Rect r = bbox(transform(circle({0, 0}, 100), Affine::rotate(GeomPI / 6)));
     Rect s;
-    for (const PathSeg& seg : segments(transform(circle({0, 0}, 100), Affine::rotate(PI / 6)))) s = s.union_with(sampled_bbox(seg));
+    for (const PathSeg& seg : segments(transform(circle({0, 0}, 100), Affine::rotate(GeomPI / 6)))) s = s.union_with(sampled_bbox(seg));
     EXPECT_NEAR(r.x0, s.x0, 1e-6);
     EXPECT_NEAR(r.y1, s.y1, 1e-6);
     EXPECT_GT(r.x1, 100.0);  // the cubic circle bulges slightly past the true one between its nodes
@@ -216,7 +216,7 @@ TEST(GeomNearest, MatchesDenseSampling) {
 TEST(GeomArcLength, MatchesFineSamplingAndInverts) {
     // A quarter of the cubic circle: within 3e-4 of π r / 2.
     CubicBez quarter{{100, 0}, {100, 100 * KAPPA}, {100 * KAPPA, 100}, {0, 100}};
-    EXPECT_NEAR(arc_length(quarter, 1e-9), PI * 50, PI * 50 * 3e-4);
+    EXPECT_NEAR(arc_length(quarter, 1e-9), GeomPI * 50, GeomPI * 50 * 3e-4);
     for (const CubicBez& c : random_cubics(60, 13)) {
         for (double accuracy : {1e-2, 1e-6}) {
             double len = arc_length(c, accuracy);
@@ -235,7 +235,7 @@ TEST(GeomArcLength, MatchesFineSamplingAndInverts) {
     EXPECT_NEAR(perimeter(rect(0, 0, 30, 40), 1e-9), 140, 1e-12);
     double per = perimeter(circle({0, 0}, 100), 1e-3);
     EXPECT_NEAR(per, 4 * arc_length(quarter, 1e-12), 1e-3);
-    EXPECT_NEAR(per, 2 * PI * 100, 2 * PI * 100 * 3e-4);
+    EXPECT_NEAR(per, 2 * GeomPI * 100, 2 * GeomPI * 100 * 3e-4);
 }
 
 // Largest distance from the true curve to the polyline that flattens it.

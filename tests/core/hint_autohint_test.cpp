@@ -137,7 +137,7 @@ TEST(HintAutohint, TwoRunsOnInputsOfTheSameLength) {
     EXPECT_EQ(*rb, b);
 }
 
-std::string shape(const fs::path& font, const fs::path& texts) {
+std::string hint_autohint_shape(const fs::path& font, const fs::path& texts) {
     auto r = test::run_program({"/usr/bin/hb-shape", font.string(), "--text-file=" + texts.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out;
@@ -162,7 +162,7 @@ TEST(HintAutohint, RealProgramOnMulish) {
     for (const auto& tag : {cff::make_tag("fpgm"), cff::make_tag("prep"), cff::make_tag("cvt ")})
         EXPECT_TRUE(ref->table(tag)) << cff::tag_text(tag);
     const fs::path texts = fs::path(QUILLERY_FIXTURES_DIR) / "compile" / "texts.txt";
-    EXPECT_EQ(shape(dir / "hinted.ttf", texts), shape(dir / "plain.ttf", texts));
+    EXPECT_EQ(hint_autohint_shape(dir / "hinted.ttf", texts), hint_autohint_shape(dir / "plain.ttf", texts));
 }
 
 }  // namespace

@@ -12,14 +12,14 @@ namespace {
 using cff::PathElement;
 using cff::Stem;
 
-cff::Path polygon(std::initializer_list<std::pair<double, double>> points) {
+cff::Path hint_ps_polygon(std::initializer_list<std::pair<double, double>> points) {
     cff::Path out;
     for (auto [x, y] : points) out.push_back({out.empty() ? PathElement::move_to : PathElement::line_to, {{x, y}}});
     out.push_back({PathElement::close, {}});
     return out;
 }
-cff::Path rect(double x, double y, double w, double h, bool ccw = true) {
-    return ccw ? polygon({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}) : polygon({{x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}});
+cff::Path hint_ps_rect(double x, double y, double w, double h, bool ccw = true) {
+    return ccw ? hint_ps_polygon({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}) : hint_ps_polygon({{x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}});
 }
 cff::Path join(std::initializer_list<cff::Path> parts) {
     cff::Path out;
@@ -34,15 +34,15 @@ TEST(HintPs, GlyphStems) {
         std::vector<Stem> h, v;
     };
     const Case cases[] = {
-        {"rectangle counter-clockwise", rect(0, 0, 100, 80), {{0, 80}}, {{0, 100}}},
-        {"rectangle clockwise", rect(0, 0, 100, 80, false), {}, {}},
-        {"bar of 7 and bar of 301", join({rect(0, 0, 200, 7), rect(0, 100, 200, 301)}), {}, {{0, 200}}},
-        {"bars of 8 and 300", join({rect(0, 0, 200, 8), rect(0, 100, 200, 300)}), {{0, 8}, {100, 300}}, {{0, 200}}},
-        {"edge shorter than 12", rect(0, 0, 11, 50), {}, {{0, 11}}},
+        {"rectangle counter-clockwise", hint_ps_rect(0, 0, 100, 80), {{0, 80}}, {{0, 100}}},
+        {"rectangle clockwise", hint_ps_rect(0, 0, 100, 80, false), {}, {}},
+        {"bar of 7 and bar of 301", join({hint_ps_rect(0, 0, 200, 7), hint_ps_rect(0, 100, 200, 301)}), {}, {{0, 200}}},
+        {"bars of 8 and 300", join({hint_ps_rect(0, 0, 200, 8), hint_ps_rect(0, 100, 200, 300)}), {{0, 8}, {100, 300}}, {{0, 200}}},
+        {"edge shorter than 12", hint_ps_rect(0, 0, 11, 50), {}, {{0, 11}}},
         // The two contours overlap: their union is one shape, and the inner edges disappear.
-        {"overlapping squares", join({rect(0, 0, 100, 100), rect(50, 0, 100, 100)}), {{0, 100}}, {{0, 150}}},
+        {"overlapping squares", join({hint_ps_rect(0, 0, 100, 100), hint_ps_rect(50, 0, 100, 100)}), {{0, 100}}, {{0, 150}}},
         // An "o"-like ring: outer counter-clockwise, inner clockwise.
-        {"ring", join({rect(0, 0, 200, 200), rect(40, 30, 120, 140, false)}), {{0, 30}, {170, 30}}, {{0, 40}, {160, 40}}},
+        {"ring", join({hint_ps_rect(0, 0, 200, 200), hint_ps_rect(40, 30, 120, 140, false)}), {{0, 30}, {170, 30}}, {{0, 40}, {160, 40}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -65,13 +65,13 @@ TEST(HintPs, CurvesGiveNoStemsExceptClosingEdges) {
 
 TEST(HintPs, MergesNearStemsAndKeeps48) {
     // Two bars 1 unit apart in position, 2 in width: one stem; 3 apart: two stems.
-    auto near = hint_ps::glyph_hints(join({rect(0, 100, 50, 80), rect(100, 101, 50, 82)}));
+    auto near = hint_ps::glyph_hints(join({hint_ps_rect(0, 100, 50, 80), hint_ps_rect(100, 101, 50, 82)}));
     EXPECT_EQ(near.h_stems, (std::vector<Stem>{{100, 80}}));
-    auto apart = hint_ps::glyph_hints(join({rect(0, 100, 50, 80), rect(100, 103, 50, 80)}));
+    auto apart = hint_ps::glyph_hints(join({hint_ps_rect(0, 100, 50, 80), hint_ps_rect(100, 103, 50, 80)}));
     EXPECT_EQ(apart.h_stems, (std::vector<Stem>{{100, 80}, {103, 80}}));
     cff::Path many;
     for (int i = 0; i < 50; ++i) {
-        auto r = rect(i * 40, i * 1000, 20, 30);  // far apart vertically: no overlaps between them
+        auto r = hint_ps_rect(i * 40, i * 1000, 20, 30);  // far apart vertically: no overlaps between them
         many.insert(many.end(), r.begin(), r.end());
     }
     auto capped = hint_ps::glyph_hints(many);
@@ -125,8 +125,8 @@ TEST(HintPs, FontHints) {
         SCOPED_TRACE(c.o_depth);
         model::Font font = metrics_font(c.x_height, c.cap_height, c.o_depth);
         auto hints = hint_ps::font_hints(font, font.masters.front().id,
-                                         {{"i", rect(0, 0, 80, 500)}, {"l", rect(0, 0, 80, 700)}, {"hyphen", rect(0, 0, 200, 60)},
-                                          {"macron", rect(0, 0, 200, 50)}});
+                                         {{"i", hint_ps_rect(0, 0, 80, 500)}, {"l", hint_ps_rect(0, 0, 80, 700)}, {"hyphen", hint_ps_rect(0, 0, 200, 60)},
+                                          {"macron", hint_ps_rect(0, 0, 200, 50)}});
         EXPECT_EQ(hints.blue_values, c.blues);
         EXPECT_EQ(hints.other_blues, c.other);
         EXPECT_EQ(hints.std_vw, 80);  // 80 and 200 twice each: the smaller wins
@@ -135,7 +135,7 @@ TEST(HintPs, FontHints) {
         EXPECT_EQ(hints.stem_snap_h, (std::vector<std::int32_t>{50}));
     }
     model::Font font = metrics_font(500, 700, 0);
-    auto none = hint_ps::font_hints(font, "no such master", {{"i", rect(0, 0, 80, 500)}});
+    auto none = hint_ps::font_hints(font, "no such master", {{"i", hint_ps_rect(0, 0, 80, 500)}});
     EXPECT_EQ(none, cff::PsFontHints{});
 }
 

@@ -20,12 +20,12 @@ using inflate::InflateModel;
 using Mask = std::vector<std::uint8_t>;
 
 // A mask from rows of '#' (ink) and '.'.
-struct Picture {
+struct InflatePicture {
     std::size_t w = 0, h = 0;
     Mask mask;
 };
-Picture picture(std::initializer_list<const char*> rows) {
-    Picture p;
+InflatePicture picture(std::initializer_list<const char*> rows) {
+    InflatePicture p;
     for (const char* row : rows) {
         p.w = std::strlen(row);
         for (const char* c = row; *c; ++c) p.mask.push_back(*c == '#' ? 1 : 0);
@@ -60,7 +60,7 @@ InflateModel zero_model() {
     return m;
 }
 
-model::Contour rect(double x0, double y0, double x1, double y1, bool closed = true) {
+model::Contour inflate_rect(double x0, double y0, double x1, double y1, bool closed = true) {
     model::Contour c;
     c.closed = closed;
     for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) c.nodes.push_back({x, y, model::NodeKind::Line});
@@ -174,7 +174,7 @@ TEST(InflateTools, LabelsAndDistancesOnRandomMasks) {
 TEST(InflateTools, SkeletonGraphBranches) {
     struct Case {
         const char* what;
-        Picture pic;
+        InflatePicture pic;
         std::size_t branches;
     };
     const Case cases[] = {
@@ -314,16 +314,16 @@ TEST(InflateMask, CreasesWhereSwellingsMeet) {
 // ---- The outline ----
 
 TEST(InflateOutline, InputComesBackWhenItCannotRun) {
-    const auto open = rect(0, 0, 100, 100, false);
-    const auto closed = rect(0, 0, 100, 100);
+    const auto open = inflate_rect(0, 0, 100, 100, false);
+    const auto closed = inflate_rect(0, 0, 100, 100);
     struct Case {
         const char* what;
         std::vector<model::Contour> input;
     };
     const Case cases[] = {
-        {"open contours only", {open, rect(200, 0, 300, 50, false)}},
-        {"a hairline under half a pixel", {rect(0, 0, 300, 0.4)}},
-        {"a raster over 16,000,000 pixels", {rect(0, 0, 8000, 8002)}},
+        {"open contours only", {open, inflate_rect(200, 0, 300, 50, false)}},
+        {"a hairline under half a pixel", {inflate_rect(0, 0, 300, 0.4)}},
+        {"a raster over 16,000,000 pixels", {inflate_rect(0, 0, 8000, 8002)}},
         {"nothing", {}},
     };
     for (const auto& k : cases) EXPECT_EQ(inflate::inflate(k.input, zero_model()), k.input) << k.what;
@@ -334,7 +334,7 @@ TEST(InflateOutline, InputComesBackWhenItCannotRun) {
 }
 
 TEST(InflateOutline, ZeroModelTracesTheShapeInPlace) {
-    const std::vector<model::Contour> in{rect(100, -50, 300, 250)};
+    const std::vector<model::Contour> in{inflate_rect(100, -50, 300, 250)};
     const auto out = inflate::inflate(in, zero_model());
     ASSERT_EQ(out.size(), 1u);
     const auto b = box_of(out);

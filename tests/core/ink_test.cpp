@@ -29,7 +29,7 @@ BezPath poly_path(std::initializer_list<Point> pts, bool close = true) {
 }
 
 // Counter-clockwise unless `cw`.
-BezPath rect(double x0, double y0, double x1, double y1, bool cw = false) {
+BezPath ink_rect(double x0, double y0, double x1, double y1, bool cw = false) {
     if (cw) return poly_path({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}});
     return poly_path({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
 }
@@ -88,12 +88,12 @@ TEST(InkCut, SpansFollowTheNonZeroRule) {
         std::vector<Span> want;
     };
     const std::vector<Row> rows = {
-        {"one square", rect(0, 0, 100, 100), false, 50, {{0, 100}}},
-        {"vertical cut gives y", rect(0, 20, 100, 80), true, 50, {{20, 80}}},
-        {"outside", rect(0, 0, 100, 100), false, 150, {}},
-        {"same direction overlap: one span", both(rect(0, 0, 100, 100), rect(50, 0, 150, 100)), false, 50, {{0, 150}}},
+        {"one square", ink_rect(0, 0, 100, 100), false, 50, {{0, 100}}},
+        {"vertical cut gives y", ink_rect(0, 20, 100, 80), true, 50, {{20, 80}}},
+        {"outside", ink_rect(0, 0, 100, 100), false, 150, {}},
+        {"same direction overlap: one span", both(ink_rect(0, 0, 100, 100), ink_rect(50, 0, 150, 100)), false, 50, {{0, 150}}},
         {"opposite directions: the overlap is outside",
-         both(rect(0, 0, 100, 100), rect(50, 0, 150, 100, true)),
+         both(ink_rect(0, 0, 100, 100), ink_rect(50, 0, 150, 100, true)),
          false,
          50,
          {{0, 50}, {100, 150}}},
@@ -106,7 +106,7 @@ TEST(InkCut, SpansFollowTheNonZeroRule) {
 
 TEST(InkThickness, ThinnestChordThroughThePoint) {
     // A horizontal bar 50 high.
-    const auto bar = rect(0, 0, 400, 50);
+    const auto bar = ink_rect(0, 0, 400, 50);
     const auto t = ink::thickness(bar, {200, 25});
     ASSERT_TRUE(t);
     EXPECT_NEAR(t->value, 50.0, 1e-9);
@@ -118,7 +118,7 @@ TEST(InkThickness, ThinnestChordThroughThePoint) {
     ASSERT_TRUE(edge);
     EXPECT_NEAR(edge->value, 50.0, 1e-9);
     // A diagonal bar 30 thick: the refinement finds the angle between the coarse steps.
-    const auto diag = geom::transform(rect(-300, -15, 300, 15), geom::Affine::rotate(31.3 * M_PI / 180.0));
+    const auto diag = geom::transform(ink_rect(-300, -15, 300, 15), geom::Affine::rotate(31.3 * M_PI / 180.0));
     const auto d = ink::thickness(diag, {0, 0});
     ASSERT_TRUE(d);
     EXPECT_NEAR(d->value, 30.0, 0.01);
@@ -128,7 +128,7 @@ TEST(InkThickness, ThinnestChordThroughThePoint) {
 }
 
 TEST(InkCorners, SquareHasFourRightCornersCircleNone) {
-    const auto sq = ink::corners(rect(0, 0, 300, 300), 30);
+    const auto sq = ink::corners(ink_rect(0, 0, 300, 300), 30);
     ASSERT_EQ(sq.size(), 4u);
     const std::vector<Point> where = {{0, 0}, {300, 0}, {300, 300}, {0, 300}};
     for (std::size_t i = 0; i < 4; ++i) {
@@ -142,12 +142,12 @@ TEST(InkCorners, SquareHasFourRightCornersCircleNone) {
     EXPECT_NEAR(sq[1].dir_out.y, 1.0, 1e-9);
     EXPECT_TRUE(ink::corners(edit::ellipse(0, 0, 400, 400).path(), 20).empty());
     // Above the turn of every corner, none.
-    EXPECT_TRUE(ink::corners(rect(0, 0, 300, 300), 120).empty());
+    EXPECT_TRUE(ink::corners(ink_rect(0, 0, 300, 300), 120).empty());
     // Polygon index counts every polygon; a perimeter of 33 or less has no corners at all.
-    const auto two = ink::corners(both(rect(0, 0, 8, 8), rect(100, 0, 200, 100)), 30);
+    const auto two = ink::corners(both(ink_rect(0, 0, 8, 8), ink_rect(100, 0, 200, 100)), 30);
     ASSERT_EQ(two.size(), 4u);
     EXPECT_EQ(two[0].c, 1u);
-    EXPECT_TRUE(ink::corners(rect(0, 0, 8, 8.5), 10).empty());
+    EXPECT_TRUE(ink::corners(ink_rect(0, 0, 8, 8.5), 10).empty());
 }
 
 TEST(InkCorners, CloseCornersReportedOnce) {
@@ -166,7 +166,7 @@ TEST(InkCorners, CloseCornersReportedOnce) {
 
 TEST(InkStrokeEnd, SquareEndOfARectangularStroke) {
     // A vertical stem 40 wide and 400 long: its two ends are 40 wide and square.
-    const auto stem = rect(100, 0, 140, 400);
+    const auto stem = ink_rect(100, 0, 140, 400);
     const auto e = ink::stroke_end(stem, {120, 395});
     ASSERT_TRUE(e);
     EXPECT_NEAR(e->width, 40.0, 1e-9);
@@ -186,7 +186,7 @@ TEST(InkStrokeEnd, SquareEndOfARectangularStroke) {
 }
 
 TEST(InkCompare, SelfShiftedAndDisjoint) {
-    const auto o = rect(0, 0, 100, 200);
+    const auto o = ink_rect(0, 0, 100, 200);
     const auto self = ink::compare(o, o);
     ASSERT_TRUE(self);
     EXPECT_DOUBLE_EQ(self->score, 1.0);
@@ -195,13 +195,13 @@ TEST(InkCompare, SelfShiftedAndDisjoint) {
     EXPECT_DOUBLE_EQ(self->dx, 0.0);
     EXPECT_DOUBLE_EQ(self->dy, 0.0);
     // The same shape shifted: found again with its shift.
-    const auto moved = ink::compare(o, rect(37, 10, 137, 210));
+    const auto moved = ink::compare(o, ink_rect(37, 10, 137, 210));
     ASSERT_TRUE(moved);
     EXPECT_DOUBLE_EQ(moved->score, 1.0);
     EXPECT_DOUBLE_EQ(moved->dx, 37.0);
     EXPECT_DOUBLE_EQ(moved->dy, 10.0);
     // Half the width: the narrow ink is covered, half of the wide one is not.
-    const auto half = ink::compare(rect(0, 0, 50, 200), o);
+    const auto half = ink::compare(ink_rect(0, 0, 50, 200), o);
     ASSERT_TRUE(half);
     EXPECT_NEAR(half->score, 0.5, 1e-9);
     EXPECT_NEAR(half->uncovered_a, 0.0, 1e-9);
@@ -212,8 +212,8 @@ TEST(InkCompare, SelfShiftedAndDisjoint) {
 
 TEST(InkCompare, RestrictedToRectangles) {
     // Two different glyph-like shapes whose left halves agree.
-    const auto a = both(rect(0, 0, 40, 200), rect(100, 0, 140, 200));
-    const auto b = both(rect(0, 0, 40, 200), rect(60, 0, 100, 100));
+    const auto a = both(ink_rect(0, 0, 40, 200), ink_rect(100, 0, 140, 200));
+    const auto b = both(ink_rect(0, 0, 40, 200), ink_rect(60, 0, 100, 100));
     const auto whole = ink::compare(a, b);
     ASSERT_TRUE(whole);
     EXPECT_LT(whole->score, 0.9);

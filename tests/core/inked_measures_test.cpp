@@ -19,7 +19,7 @@
 namespace quillery {
 namespace {
 
-model::Node node(double x, double y, model::NodeKind kind = model::NodeKind::Line) {
+model::Node inked_measures_node(double x, double y, model::NodeKind kind = model::NodeKind::Line) {
     model::Node n;
     n.x = x;
     n.y = y;
@@ -27,10 +27,10 @@ model::Node node(double x, double y, model::NodeKind kind = model::NodeKind::Lin
     return n;
 }
 
-model::Contour square(double x0, double y0, double x1, double y1) {
+model::Contour inked_measures_square(double x0, double y0, double x1, double y1) {
     model::Contour c;
     c.closed = true;
-    c.nodes = {node(x0, y0), node(x1, y0), node(x1, y1), node(x0, y1)};
+    c.nodes = {inked_measures_node(x0, y0), inked_measures_node(x1, y0), inked_measures_node(x1, y1), inked_measures_node(x0, y1)};
     return c;
 }
 
@@ -49,7 +49,7 @@ model::Font fixture(Form form) {
     ink.ink = model::Brush::presets()[0];
     ink.ink->min = ink.ink->max = 60;
     model::Contour stroke;
-    stroke.nodes = {node(80, 700, model::NodeKind::Move), node(80, 40), node(240, 40)};
+    stroke.nodes = {inked_measures_node(80, 700, model::NodeKind::Move), inked_measures_node(80, 40), inked_measures_node(240, 40)};
     ink.contours = {stroke};
     if (form == Form::Baked) {
         const model::Layer drawn = brush::inked(ink);
@@ -60,7 +60,7 @@ model::Font fixture(Form form) {
     }
     model::Glyph& n = font.glyphs[font.add_glyph(model::Glyph::make("n", 'n'))];
     n.layers[m].width = 500;
-    n.layers[m].contours = {square(50, 0, 450, 500)};
+    n.layers[m].contours = {inked_measures_square(50, 0, 450, 500)};
     return font;
 }
 

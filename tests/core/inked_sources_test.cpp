@@ -24,7 +24,7 @@ model::Brush felt(double width) {
     return b;
 }
 
-model::Contour stroke(std::initializer_list<model::Node> nodes) {
+model::Contour inked_sources_stroke(std::initializer_list<model::Node> nodes) {
     model::Contour c = test::contour(nodes, false);
     c.nodes.front().kind = model::NodeKind::Move;
     return c;
@@ -72,7 +72,7 @@ TEST(InkedSources, OneMasterWritesTheMergedInkForPeopleAndForTheCompiler) {
     font.info.family = "Ink";
     model::Glyph& g = test::add(font, "l", 'l');
     const std::string m = font.masters[0].id;
-    g.layers[m] = inked_layer(stroke({on(100, 0), on(100, 600), on(400, 600)}), 60);
+    g.layers[m] = inked_layer(inked_sources_stroke({on(100, 0), on(100, 600), on(400, 600)}), 60);
     g.layers[m].contours.push_back(test::square(300, 0, 100));  // a closed contour joins the ink
     const auto [ink, merged] = brush::ink_for_static_checked(g.layers[m]);
     ASSERT_TRUE(merged);
@@ -98,13 +98,13 @@ TEST(InkedSources, MastersAndIntermediateLayersAreCutAtTheSameNodes) {
     };
     const Case cases[] = {
         {"corners at different nodes",
-         stroke({on(100, 0), on(100, 300), on(100, 600), on(400, 600)}),
-         stroke({on(100, 0), on(400, 0), on(400, 300), on(400, 600)}),
-         stroke({on(100, 0), on(250, 150), on(400, 300), on(400, 600)}), 3},
+         inked_sources_stroke({on(100, 0), on(100, 300), on(100, 600), on(400, 600)}),
+         inked_sources_stroke({on(100, 0), on(400, 0), on(400, 300), on(400, 600)}),
+         inked_sources_stroke({on(100, 0), on(250, 150), on(400, 300), on(400, 600)}), 3},
         {"the same corner",
-         stroke({on(100, 0), on(100, 600), on(400, 600)}),
-         stroke({on(100, 0), on(100, 650), on(500, 650)}),
-         stroke({on(100, 0), on(100, 620), on(450, 620)}), 2},
+         inked_sources_stroke({on(100, 0), on(100, 600), on(400, 600)}),
+         inked_sources_stroke({on(100, 0), on(100, 650), on(500, 650)}),
+         inked_sources_stroke({on(100, 0), on(100, 620), on(450, 620)}), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,7 +129,7 @@ TEST(InkedSources, MastersAndIntermediateLayersAreCutAtTheSameNodes) {
 TEST(InkedSources, GlyphOutlineDrawsTheInkAndPlacesComponents) {
     model::Font font;
     const std::string m = font.masters[0].id;
-    test::add(font, "l").layers[m] = inked_layer(stroke({on(100, 0), on(100, 600)}), 60);
+    test::add(font, "l").layers[m] = inked_layer(inked_sources_stroke({on(100, 0), on(100, 600)}), 60);
     test::add(font, "ll").layers[m].components = {test::component("l"), test::component("l", 300, 0)};
     const geom::BezPath one = compile::glyph_outline(font, font.glyph("l")->layers.at(m), m, 0);
     ASSERT_FALSE(one.empty());
@@ -168,7 +168,7 @@ TEST(InkedSources, VerticalReachReportsTheDrawnInk) {
         model::Layer ink;
         ink.ink = b;
         ink.width = 400;
-        ink.contours = {stroke({on(50, 500), on(350, 500)})};
+        ink.contours = {inked_sources_stroke({on(50, 500), on(350, 500)})};
         for (auto& n : ink.contours[0].nodes) n.w = c.pressure;
         test::add(font, "l", 'l').layers[m] = ink;
         test::add(font, "o", 'o').layers[m].contours = {test::square(0, c.rival_top - 100, 100)};

@@ -69,7 +69,7 @@ TEST(InterpCompat, PairTestTexts) {
     }
 }
 
-model::Font two_masters() {
+model::Font interp_layers_two_masters() {
     model::Font f;
     f.axes = {model::Axis{"wght", "Weight", 0, 0, 1, {}}};
     f.masters = {model::Master{}, model::Master{}};
@@ -79,7 +79,7 @@ model::Font two_masters() {
 }
 
 TEST(InterpCompat, GlyphIssues) {
-    model::Font f = two_masters();
+    model::Font f = interp_layers_two_masters();
     f.masters.push_back(model::Master{});
     f.masters[2].id = "m03", f.masters[2].name = "Black", f.masters[2].location = {{"wght", 0.5}};
     auto& missing = test::add(f, "missing");
@@ -111,7 +111,7 @@ TEST(InterpCompat, GlyphIssues) {
 }
 
 model::Font weight_font() {
-    model::Font f = two_masters();
+    model::Font f = interp_layers_two_masters();
     auto& g = test::add(f, "a", 'a');
     model::Layer light = layer_with({contour({on(100, 0), on(300, 0), on(300, 10)})}, {}, {"top", "bottom"});
     light.width = 500;

@@ -13,11 +13,11 @@
 namespace quillery {
 namespace {
 
-model::Contour rect(double x0, double y0, double x1, double y1) {
+model::Contour kern_groups_rect(double x0, double y0, double x1, double y1) {
     return test::contour({test::on(x0, y0), test::on(x1, y0), test::on(x1, y1), test::on(x0, y1)});
 }
 
-struct Font {
+struct KernGroupsFont {
     model::Font font;
     std::string m = font.masters[0].id;  // x-height 500, cap height 700, em 1000
     model::Layer& add(const std::string& name, std::optional<std::uint32_t> cp, std::vector<model::Contour> contours,
@@ -73,11 +73,11 @@ TEST(KernGroups, ScriptKeys) {
 }
 
 TEST(KernGroups, DotsAreLeftOutAndCompositesFollowTheirBase) {
-    Font f;
-    f.add("i", 'i', {rect(50, 0, 150, 500), rect(60, 600, 140, 700)}, 200);
-    f.add("dotlessi", 0x131, {rect(50, 0, 150, 500)}, 200);
+    KernGroupsFont f;
+    f.add("i", 'i', {kern_groups_rect(50, 0, 150, 500), kern_groups_rect(60, 600, 140, 700)}, 200);
+    f.add("dotlessi", 0x131, {kern_groups_rect(50, 0, 150, 500)}, 200);
     f.add("o", 'o', {test::contour({test::on(150, 0), test::on(300, 250), test::on(150, 500), test::on(0, 250)})}, 310);
-    f.add("acutecomb", 0x301, {rect(0, 550, 60, 650)}, 0);
+    f.add("acutecomb", 0x301, {kern_groups_rect(0, 550, 60, 650)}, 0);
     auto& oacute = test::add(f.font, "oacute", 0xF3).layers[f.m];
     oacute.components = {test::component("o"), test::component("acutecomb", 100)};
     oacute.width = 310;
@@ -96,11 +96,11 @@ TEST(KernGroups, DotsAreLeftOutAndCompositesFollowTheirBase) {
 }
 
 TEST(KernGroups, ExistingGroupsAndTakenNames) {
-    Font f;
-    f.add("l", 'l', {rect(50, 0, 150, 700)}, 200);
-    f.add("h", 'h', {rect(50, 0, 150, 700), rect(250, 0, 350, 500), rect(150, 400, 250, 500)}, 400);
+    KernGroupsFont f;
+    f.add("l", 'l', {kern_groups_rect(50, 0, 150, 700)}, 200);
+    f.add("h", 'h', {kern_groups_rect(50, 0, 150, 700), kern_groups_rect(250, 0, 350, 500), kern_groups_rect(150, 400, 250, 500)}, 400);
     f.add("o", 'o', {test::contour({test::on(150, 0), test::on(300, 250), test::on(150, 500), test::on(0, 250)})}, 300);
-    f.add("c", 'c', {rect(0, 0, 100, 700)}, 500);
+    f.add("c", 'c', {kern_groups_rect(0, 0, 100, 700)}, 500);
     f.font.groups["public.kern1.o"] = {"c"};
     f.font.groups["public.kern2.l"] = {"l"};
     f.font.masters[0].kerning["x"]["y"] = 1;  // the font has kerning: not monospaced, all kinds taken
@@ -132,14 +132,14 @@ TEST(KernGroups, ExistingGroupsAndTakenNames) {
 }
 
 TEST(KernGroups, MonospacedAndThresholds) {
-    Font mono;
-    for (const char* n : {"a", "b", "c", "d"}) mono.add(n, n[0], {rect(100, 0, 200, 500)}, 600);
+    KernGroupsFont mono;
+    for (const char* n : {"a", "b", "c", "d"}) mono.add(n, n[0], {kern_groups_rect(100, 0, 200, 500)}, 600);
     EXPECT_TRUE(mono.propose().empty());
     // Threshold 0 groups only identical samples present at the same heights.
-    Font f;
-    f.add("a", 'a', {rect(100, 0, 200, 500)}, 600);
-    f.add("b", 'b', {rect(100, 0, 200, 500)}, 600);
-    f.add("c", 'c', {rect(101, 0, 200, 500)}, 601);
+    KernGroupsFont f;
+    f.add("a", 'a', {kern_groups_rect(100, 0, 200, 500)}, 600);
+    f.add("b", 'b', {kern_groups_rect(100, 0, 200, 500)}, 600);
+    f.add("c", 'c', {kern_groups_rect(101, 0, 200, 500)}, 601);
     const auto groups = f.propose(0);
     const auto* a2 = find(groups, "public.kern2.a");
     ASSERT_TRUE(a2);

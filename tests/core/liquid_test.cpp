@@ -27,7 +27,7 @@ LiquidStyle hard() {
 
 LiquidStroke drop(double x, double y, double r) { return LiquidStroke{{LiquidNode{x, y, r}}}; }
 
-geom::Rect box_of(const std::vector<Contour>& cs) {
+geom::Rect liquid_box_of(const std::vector<Contour>& cs) {
     geom::BezPath p;
     for (const auto& c : cs) c.append_to(p);
     return geom::bbox(p);
@@ -39,7 +39,7 @@ double area_of(const std::vector<Contour>& cs) {
     return a;
 }
 
-Contour square(double x0, double y0, double x1, double y1) {
+Contour liquid_square(double x0, double y0, double x1, double y1) {
     Contour c;
     c.closed = true;
     for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) c.nodes.push_back({x, y, model::NodeKind::Line});
@@ -147,7 +147,7 @@ TEST(LiquidOutline, DropIsACircleWithEqualSideBearings) {
     ASSERT_TRUE(out);
     ASSERT_EQ(out->first.size(), 1u);
     EXPECT_EQ(out->second, 600);
-    const auto b = box_of(out->first);
+    const auto b = liquid_box_of(out->first);
     EXPECT_NEAR(b.x0, 240, 1.5);
     EXPECT_NEAR(b.x1, 360, 1.5);
     EXPECT_NEAR(b.y0, 140, 1.5);
@@ -179,7 +179,7 @@ TEST(LiquidOutline, MatterTable) {
         const auto out = liquid::build_with(two, {}, s, 0);
         ASSERT_TRUE(out) << k.what;
         EXPECT_EQ(out->first.size(), k.contours) << k.what;
-        const auto b = box_of(out->first);
+        const auto b = liquid_box_of(out->first);
         EXPECT_NEAR(-b.x0, k.half_width, 1.5) << k.what;
     }
 }
@@ -193,13 +193,13 @@ TEST(LiquidOutline, MirrorAndWidths) {
     EXPECT_EQ(out->first.size(), 2u);
     EXPECT_EQ(out->second, 500);
     // Small drops come out a little smaller: the smoothing passes pull their loops in.
-    auto b = box_of(out->first);
+    auto b = liquid_box_of(out->first);
     EXPECT_NEAR(b.x0, 70, 2.5);
     EXPECT_NEAR(b.x1, 430, 2.5);
     // Width 0: around the middle of the strokes' box, which then stays as it was.
     out = liquid::build_with({LiquidStroke{{{100, 0, 30}, {200, 0, 30}}}}, {}, s, 0);
     ASSERT_TRUE(out);
-    b = box_of(out->first);
+    b = liquid_box_of(out->first);
     EXPECT_NEAR(b.x0, 70, 2.5);
     EXPECT_NEAR(b.x1, 230, 2.5);
     EXPECT_EQ(out->second, 300);
@@ -208,7 +208,7 @@ TEST(LiquidOutline, MirrorAndWidths) {
     out = liquid::build_with({drop(100, 0, 30)}, {}, s, 999);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->second, 200);
-    out = liquid::build_with({drop(100, 0, 30)}, {square(500, 0, 600, 100)}, s, 999);
+    out = liquid::build_with({drop(100, 0, 30)}, {liquid_square(500, 0, 600, 100)}, s, 999);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->second, 999);
 }
@@ -256,24 +256,24 @@ TEST(LiquidOutline, BaseMeltsInAndOpenBaseIsIgnored) {
     const std::vector<LiquidStroke> strokes{drop(0, 0, 50)};
     const auto plain = liquid::build_with(strokes, {}, hard(), 0);
     ASSERT_TRUE(plain);
-    Contour open = square(200, 0, 300, 100);
+    Contour open = liquid_square(200, 0, 300, 100);
     open.closed = false;
     const auto with_open = liquid::build_with(strokes, {open}, hard(), 0);
     ASSERT_TRUE(with_open);
     EXPECT_EQ(*with_open, *plain);
 
     // A square base far from the drop: both shapes, the base exact.
-    const auto apart = liquid::build_with(strokes, {square(200, -50, 300, 50)}, hard(), 0);
+    const auto apart = liquid::build_with(strokes, {liquid_square(200, -50, 300, 50)}, hard(), 0);
     ASSERT_TRUE(apart);
     EXPECT_EQ(apart->first.size(), 2u);
-    const auto b = box_of(apart->first);
+    const auto b = liquid_box_of(apart->first);
     EXPECT_NEAR(b.x1, 300, 0.5);
     // Touching it with melt: one shape.
     LiquidStyle melt;
-    const auto joined = liquid::build_with(strokes, {square(60, -50, 160, 50)}, melt, 0);
+    const auto joined = liquid::build_with(strokes, {liquid_square(60, -50, 160, 50)}, melt, 0);
     ASSERT_TRUE(joined);
     EXPECT_EQ(joined->first.size(), 1u);
-    EXPECT_NEAR(box_of(joined->first).x1, 160, 0.5);
+    EXPECT_NEAR(liquid_box_of(joined->first).x1, 160, 0.5);
 }
 
 // ---- Per master ----
@@ -324,21 +324,21 @@ TEST(LiquidApply, CaptureBasePerMaster) {
     model::Font f = two_master_font();
     const std::string m1 = f.masters[0].id, m2 = f.masters[1].id;
     model::Glyph b = model::Glyph::make("b");
-    for (const auto& m : f.masters) b.layers[m.id].contours = {square(0, 0, 10, 10)};
+    for (const auto& m : f.masters) b.layers[m.id].contours = {liquid_square(0, 0, 10, 10)};
     f.add_glyph(std::move(b));
     auto& g = f.glyphs[*f.glyph_index("a")];
     // Master 1: a component only; master 2: an open contour only, plus an old base entry.
     g.layers[m1].components.push_back({"b", geom::Affine::translate(100, 0), false});
-    Contour open = square(0, 0, 50, 50);
+    Contour open = liquid_square(0, 0, 50, 50);
     open.closed = false;
     g.layers[m2].contours = {open};
-    g.liquid_base[m2] = {square(1, 1, 2, 2)};
+    g.liquid_base[m2] = {liquid_square(1, 1, 2, 2)};
 
     liquid::capture_base(f, 0);
     ASSERT_EQ(g.liquid_base.size(), 1u);
     ASSERT_TRUE(g.liquid_base.contains(m1));
     ASSERT_EQ(g.liquid_base[m1].size(), 1u);
-    EXPECT_EQ(box_of(g.liquid_base[m1]).x0, 100) << "the component decomposed";
+    EXPECT_EQ(liquid_box_of(g.liquid_base[m1]).x0, 100) << "the component decomposed";
     EXPECT_EQ(g.layers[m1].components.size(), 1u) << "the layer itself is not changed";
 
     // Applying with the base melts the strokes into it and keeps the layer's width.
@@ -351,9 +351,9 @@ TEST(LiquidApply, CaptureBasePerMaster) {
 }
 
 TEST(LiquidApply, ClosedContoursKeepsOrder) {
-    Contour open = square(0, 0, 1, 1);
+    Contour open = liquid_square(0, 0, 1, 1);
     open.closed = false;
-    const auto a = square(0, 0, 2, 2), b = square(5, 5, 9, 9);
+    const auto a = liquid_square(0, 0, 2, 2), b = liquid_square(5, 5, 9, 9);
     EXPECT_EQ(liquid::closed_contours({open, a, open, b}), (std::vector<Contour>{a, b}));
 }
 
@@ -363,7 +363,7 @@ TEST(LiquidApply, ClosedContoursKeepsOrder) {
 bool have_peers() {
     return test::run_program({"/usr/bin/python3", "-c", "import scipy, skimage, shapely"}).status == 0;
 }
-std::string peers_script() { return std::string(QUILLERY_SOURCE_DIR) + "/tests/support/liquid_peers.py"; }
+std::string liquid_peers_script() { return std::string(QUILLERY_SOURCE_DIR) + "/tests/support/liquid_peers.py"; }
 
 TEST(LiquidPeers, EdgePointsEqualFindContours) {
     if (!have_peers()) GTEST_SKIP() << "scikit-image missing";
@@ -375,7 +375,7 @@ TEST(LiquidPeers, EdgePointsEqualFindContours) {
     });
     test::TempDir dir;
     test::write_file(dir / "field.bin", std::string(reinterpret_cast<const char*>(g.values.data()), g.values.size() * 8));
-    const auto r = test::run_program({"/usr/bin/python3", peers_script(), "contours", std::to_string(nx),
+    const auto r = test::run_program({"/usr/bin/python3", liquid_peers_script(), "contours", std::to_string(nx),
                                       std::to_string(ny), (dir / "field.bin").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<geom::Point> theirs;
@@ -420,7 +420,7 @@ TEST(LiquidPeers, ConstantStrokeFillsShapelyBuffer) {
     }
     test::write_file(dir / "stroke.txt", stroke.str());
     test::write_file(dir / "rings.txt", rings.str());
-    const auto r = test::run_program({"/usr/bin/python3", peers_script(), "buffer-iou", "40",
+    const auto r = test::run_program({"/usr/bin/python3", liquid_peers_script(), "buffer-iou", "40",
                                       (dir / "stroke.txt").string(), (dir / "rings.txt").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_GE(std::stod(r.out), 0.98);

@@ -26,14 +26,14 @@ namespace {
 using namespace lua_test;
 namespace fs = std::filesystem;
 
-const fs::path hb_shape = "/usr/bin/hb-shape";
+const fs::path lua_api_family_peers_hb_shape = "/usr/bin/hb-shape";
 const fs::path ots_sanitize = "/usr/bin/ots-sanitize";
 
-bool have(const char* module) {
+bool lua_api_family_peers_have(const char* module) {
     return test::run_program({"/usr/bin/python3", "-c", std::string("import ") + module}).status == 0;
 }
 
-bool shaping_peers() { return fs::exists(hb_shape) && fs::exists(ots_sanitize); }
+bool shaping_peers() { return fs::exists(lua_api_family_peers_hb_shape) && fs::exists(ots_sanitize); }
 
 // The small font with every glyph drawn in both masters, so that it compiles.
 model::Font compilable_font() {
@@ -66,8 +66,8 @@ std::string sanitize(const fs::path& font) {
 }
 
 // hb-shape's glyph names and advances (offsets only where not zero) for a text.
-std::string shape(const fs::path& font, const std::string& text, const std::vector<std::string>& options = {}) {
-    std::vector<std::string> argv = {hb_shape.string(), "--no-clusters"};
+std::string lua_api_family_peers_shape(const fs::path& font, const std::string& text, const std::vector<std::string>& options = {}) {
+    std::vector<std::string> argv = {lua_api_family_peers_hb_shape.string(), "--no-clusters"};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(font.string());
     argv.push_back(text);
@@ -78,7 +78,7 @@ std::string shape(const fs::path& font, const std::string& text, const std::vect
 
 TEST(LuaApiFamilyPeers, CompiledAndExportedFontsPassOtsShapeAndReadBack) {
     if (!shaping_peers()) GTEST_SKIP() << "hb-shape or ots-sanitize missing";
-    if (!have("fontTools.ttLib")) GTEST_SKIP() << "python3-fonttools is missing";
+    if (!lua_api_family_peers_have("fontTools.ttLib")) GTEST_SKIP() << "python3-fonttools is missing";
     test::TempDir dir;
     const Ran r = run(compilable_font(), write_compiled(dir / "compiled.ttf") + "print(export_ttf(" +
                                              quoted(dir / "exported.ttf") + ") == #compile(), export_otf(" +
@@ -91,10 +91,10 @@ TEST(LuaApiFamilyPeers, CompiledAndExportedFontsPassOtsShapeAndReadBack) {
     // The variable font shapes with each master's advances at its place on the axis; the
     // OpenType font is the first master alone.
     const std::string text = "A\u00C1ol";
-    EXPECT_EQ(shape(dir / "exported.ttf", text), "[A+600|Aacute+600|o+500|l+280]\n");
-    EXPECT_EQ(shape(dir / "exported.ttf", text, {"--variations=wght=700"}),
+    EXPECT_EQ(lua_api_family_peers_shape(dir / "exported.ttf", text), "[A+600|Aacute+600|o+500|l+280]\n");
+    EXPECT_EQ(lua_api_family_peers_shape(dir / "exported.ttf", text, {"--variations=wght=700"}),
               "[A+640|Aacute+640|o+500|l+280]\n");
-    EXPECT_EQ(shape(dir / "exported.otf", text), "[A+600|Aacute+600|o+500|l+280]\n");
+    EXPECT_EQ(lua_api_family_peers_shape(dir / "exported.otf", text), "[A+600|Aacute+600|o+500|l+280]\n");
 
     // ttx dumps the CFF table, and its charstrings draw the first master's triangle.
     const auto ttx = test::run_program({"/usr/bin/python3", "-m", "fontTools.ttx", "-q", "-t", "CFF ", "-o",
@@ -142,14 +142,14 @@ TEST(LuaApiFamilyPeers, CompressingKerningKeepsTheShapedAdvances) {
     EXPECT_EQ(r.output.find("A={a=-40.0"), std::string::npos) << r.output;
     for (const char* name : {"before.ttf", "after.ttf"}) EXPECT_EQ(sanitize(dir / name), "");
     const std::string text = "AoAaAlÁoÁalolAA";
-    const std::string before = shape(dir / "before.ttf", text, {"--no-glyph-names"});
-    const std::string after = shape(dir / "after.ttf", text, {"--no-glyph-names"});
+    const std::string before = lua_api_family_peers_shape(dir / "before.ttf", text, {"--no-glyph-names"});
+    const std::string after = lua_api_family_peers_shape(dir / "after.ttf", text, {"--no-glyph-names"});
     EXPECT_EQ(before, after);
     // The kerning is really applied: A before o is narrower than A alone.
-    EXPECT_NE(shape(dir / "after.ttf", "Ao").find("A+560|o+500"), std::string::npos)
-        << shape(dir / "after.ttf", "Ao");
-    EXPECT_NE(shape(dir / "after.ttf", "\u00C1a").find("Aacute+565"), std::string::npos)
-        << shape(dir / "after.ttf", "\u00C1a");
+    EXPECT_NE(lua_api_family_peers_shape(dir / "after.ttf", "Ao").find("A+560|o+500"), std::string::npos)
+        << lua_api_family_peers_shape(dir / "after.ttf", "Ao");
+    EXPECT_NE(lua_api_family_peers_shape(dir / "after.ttf", "\u00C1a").find("Aacute+565"), std::string::npos)
+        << lua_api_family_peers_shape(dir / "after.ttf", "\u00C1a");
 }
 
 // Each Mulish master's highest and lowest text glyphs from a script, against fontTools'
@@ -157,7 +157,7 @@ TEST(LuaApiFamilyPeers, CompressingKerningKeepsTheShapedAdvances) {
 TEST(LuaApiFamilyPeers, VerticalMetricsOfEveryMulishMasterAgreeWithBoundsPen) {
     const fs::path ds = test::corpus_dir() / "mulish/ufo/Mulish.designspace";
     if (!fs::exists(ds)) GTEST_SKIP() << "corpus missing";
-    if (!have("fontTools.ufoLib")) GTEST_SKIP() << "python3-fonttools is missing";
+    if (!lua_api_family_peers_have("fontTools.ufoLib")) GTEST_SKIP() << "python3-fonttools is missing";
     auto font = open::open_font(ds);
     ASSERT_TRUE(font) << font.error();
     const Ran r = run_long(*font, R"(
@@ -285,7 +285,7 @@ save()" + quoted(dir / "saved.quillery") + ")");
 // the dangling colour becomes the text colour.
 TEST(LuaApiFamilyPeers, DanglingRecordsCompileIntoSaneFonts) {
     if (!shaping_peers()) GTEST_SKIP() << "hb-shape or ots-sanitize missing";
-    if (!have("fontTools.ttLib")) GTEST_SKIP() << "python3-fonttools is missing";
+    if (!lua_api_family_peers_have("fontTools.ttLib")) GTEST_SKIP() << "python3-fonttools is missing";
     test::TempDir dir;
     const Ran r = run(compilable_font(), R"(
 set_palette({'#ff0000', '#00ff00', '#0000ff'})
@@ -307,7 +307,7 @@ set_anchor('a', 'm02', 'top', 250, 520)
     for (const char* name : {"variable.ttf", "static.ttf", "exported.ttf", "exported.otf"}) {
         EXPECT_EQ(sanitize(dir / name), "");
         // The kerning of the removed group is gone; A before o keeps its own pair.
-        EXPECT_EQ(shape(dir / name, "Aolo"), "[A+550|o+500|l+280|o+500]\n") << name;
+        EXPECT_EQ(lua_api_family_peers_shape(dir / name, "Aolo"), "[A+550|o+500|l+280|o+500]\n") << name;
     }
     const auto colr = test::run_program({"/usr/bin/python3", "-c", R"(
 import sys

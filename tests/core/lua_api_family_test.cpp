@@ -22,7 +22,7 @@ using namespace lua_test;
 namespace fs = std::filesystem;
 
 // The small font with every glyph drawn in both masters, so that it compiles.
-model::Font compilable_font() {
+model::Font lua_api_family_compilable_font() {
     model::Font font = small_font();
     for (const char* name : {"a", "o"}) {
         auto& layers = font.glyphs[*font.glyph_index(name)].layers;
@@ -31,7 +31,7 @@ model::Font compilable_font() {
     return font;
 }
 
-void set_time(const fs::path& path, std::int64_t seconds) {
+void lua_api_family_set_time(const fs::path& path, std::int64_t seconds) {
     const timespec times[2] = {{seconds, 0}, {seconds, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
@@ -46,9 +46,9 @@ TEST(LuaApiFamily, ListFiles) {
     fs::create_symlink(d / "x.lua", d / "folder.txt");
     fs::create_symlink(d / "none", d / "broken.txt");
     for (const char* name : {"a.lua", "B.Lua", "a.txt", "lua", ".DS_Store", ".config.json", "end.", "B.txt"})
-        set_time(d / name, 1000);
-    set_time(d / "B.Lua", 2000);
-    set_time(d / "link.txt", 3000);
+        lua_api_family_set_time(d / name, 1000);
+    lua_api_family_set_time(d / "B.Lua", 2000);
+    lua_api_family_set_time(d / "link.txt", 3000);
     const std::string p = d.string();
     const auto names = [&](const std::string& args) {
         return "local t = list_files(" + args + ") local n = {} for i, e in ipairs(t) do n[i] = e.name .. ':' .. "
@@ -308,7 +308,7 @@ TEST(LuaApiFamily, PalettesColourLayersAndLanguages) {
 // A colour-layer chain that leads back to its glyph is accepted, and compiling such a font
 // ends.
 TEST(LuaApiFamily, ColourLayerCyclesCompile) {
-    const model::Font font = compilable_font();
+    const model::Font font = lua_api_family_compilable_font();
     const Ran r = run(font, "set_palette({'#ff0000'}) set_color_layers('A', {{glyph = 'a', color = 0}}) "
                             "set_color_layers('a', {{glyph = 'A', color = 0}}) print(#compile() > 0)");
     EXPECT_EQ(r.output, "true\n");
@@ -324,7 +324,7 @@ TEST(LuaApiFamily, AColourPastAShortenedPaletteIsLogged) {
     const std::string shortened = "set_palette({'#ff0000', '#00ff00', '#0000ff'}) "
                                   "set_color_layers('A', {{glyph = 'l', color = 2}, {glyph = 'o', color = 0}}) "
                                   "set_palette({'#ff0000'}) ";
-    check_rows(compilable_font(), {
+    check_rows(lua_api_family_compilable_font(), {
         {shortened + "print(#compile() > 0)", note + "\ntrue", "", true},
         {shortened + "print(export_ttf('" + d + "/a.ttf') > 0) print(export_otf('" + d + "/a.otf') > 0)",
          note + "\ntrue\n" + note + "\ntrue", "", true},
@@ -342,7 +342,7 @@ TEST(LuaApiFamily, AColourPastAShortenedPaletteIsLogged) {
 TEST(LuaApiFamily, SavingCompilingAndExporting) {
     test::TempDir dir;
     const std::string d = dir.path().string();
-    model::Font font = compilable_font();
+    model::Font font = lua_api_family_compilable_font();
     // An aligned component away from its place: the saved file holds it resolved.
     font.glyphs[*font.glyph_index("Aacute")].layers["m01"].components[1].xform = {};
     check_rows(font, {
@@ -376,7 +376,7 @@ TEST(LuaApiFamily, AWriteCutShortLeavesTheOldFile) {
     rlimit small = before;
     small.rlim_cur = 512;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const Ran r = run(compilable_font(), "try(export_ttf, '" + path + "') try(export_otf, '" + path + "')");
+    const Ran r = run(lua_api_family_compilable_font(), "try(export_ttf, '" + path + "') try(export_otf, '" + path + "')");
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, old_handler);
     const std::string message = "error: cannot write \"" + path + "\": ";

@@ -20,14 +20,14 @@ model::Font font_of_two() {
     return font;
 }
 
-struct Outcome {
+struct LuaBatchOutcome {
     bool ok = false;
     std::string text;  // the output on success, the message on failure
     bool changed = false;
     model::Font font;
 };
 
-Outcome run(const model::Font& font, const std::string& script, std::string_view language = "en") {
+LuaBatchOutcome run(const model::Font& font, const std::string& script, std::string_view language = "en") {
     auto r = lua::run_hosted(font, script, language, 10s, lua::ScriptHost{});
     if (auto* s = std::get_if<lua::ScriptSuccess>(&r)) return {true, s->output, s->changed, s->font};
     return {false, std::get<lua::ScriptFailure>(r).message, false, font};
@@ -38,7 +38,7 @@ TEST(LuaBatch, LinesReachTheRunnerAndItsState) {
     const std::string before = *project::to_json(font);
 
     // A selection made by one call is used by the next; the report comes back as a string.
-    Outcome o = run(font, "print(batch('select upper')) print(batch('correct'))");
+    LuaBatchOutcome o = run(font, "print(batch('select upper')) print(batch('correct'))");
     ASSERT_TRUE(o.ok) << o.text;
     EXPECT_EQ(o.text, "1 glyph(s) targeted\n1 layer(s), direction corrected\n");
     EXPECT_TRUE(o.changed);

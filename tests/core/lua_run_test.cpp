@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-struct Outcome {
+struct LuaRunOutcome {
     bool ok = false;
     std::string message;
     std::string output;
@@ -26,7 +26,7 @@ struct Outcome {
     std::chrono::steady_clock::duration took{};
 };
 
-Outcome run(const std::string& script, std::string_view language = "en", std::chrono::nanoseconds limit = 5s,
+LuaRunOutcome run(const std::string& script, std::string_view language = "en", std::chrono::nanoseconds limit = 5s,
             lua::ScriptHost host = {}, lua::Limits limits = {}, const model::Font& font = model::Font{}) {
     const auto start = std::chrono::steady_clock::now();
     auto r = lua::run_hosted(font, script, language, limit, std::move(host), limits);
@@ -36,7 +36,7 @@ Outcome run(const std::string& script, std::string_view language = "en", std::ch
     return {false, f.message, f.output, false, took};
 }
 
-model::Font two_master_font() {
+model::Font lua_run_two_master_font() {
     model::Font font;
     font.info.family = "Essai";
     font.axes.push_back(model::Axis{"wght", "Weight", 100, 400, 900, {}});
@@ -173,7 +173,7 @@ TEST(LuaRun, EscapeTable) {
          ""},
     };
 
-    const model::Font font = two_master_font();
+    const model::Font font = lua_run_two_master_font();
     for (const auto& row : rows) {
         for (const bool english : {true, false}) {
             lua::ScriptHost host;
@@ -184,7 +184,7 @@ TEST(LuaRun, EscapeTable) {
             // Rows that end on their own get room to do so on a loaded machine.
             const bool loops = want == timeout_en || want == timeout_fr || row.script.find("while true") != std::string::npos;
             const std::chrono::seconds limit = loops ? 1s : 30s;
-            const Outcome o = run(row.script, english ? "en" : "fr", limit, host, limits, font);
+            const LuaRunOutcome o = run(row.script, english ? "en" : "fr", limit, host, limits, font);
             if (want.empty()) {
                 EXPECT_TRUE(o.ok) << row.script << "\n" << o.message;
             } else {
@@ -197,7 +197,7 @@ TEST(LuaRun, EscapeTable) {
             EXPECT_EQ(lua::live_state_bytes(), 0u) << row.script;
         }
     }
-    EXPECT_EQ(project::to_json(font), project::to_json(two_master_font()));
+    EXPECT_EQ(project::to_json(font), project::to_json(lua_run_two_master_font()));
 }
 
 TEST(LuaRun, PrintsAndSucceedsWithoutChange) {
@@ -226,12 +226,12 @@ TEST(LuaRun, GlobalsDescribeTheFontAtTheStart) {
     const auto o = run("print(font.family, font.upm, #font.masters, font.masters[2].id, font.masters[2].location.wght, "
                        "math.type(font.masters[1].ascender), font.axes[1].tag, font.axes[1].default, #font.glyphs, "
                        "font.glyphs[2], lang, current_master(), table.concat(selection(), ','))",
-                       "fr", 5s, host, {}, two_master_font());
+                       "fr", 5s, host, {}, lua_run_two_master_font());
     ASSERT_TRUE(o.ok) << o.message;
     EXPECT_EQ(o.output, "Essai\t1000\t2\tm02\t900\tfloat\twght\t400\t2\tb\tfr\tm02\tb,a\n");
 
     host.current_master = "nope";
-    EXPECT_EQ(run("print(current_master())", "en", 5s, host, {}, two_master_font()).output, "m01\n");
+    EXPECT_EQ(run("print(current_master())", "en", 5s, host, {}, lua_run_two_master_font()).output, "m01\n");
     model::Font empty;
     empty.masters.clear();
     EXPECT_EQ(run("print('[' .. current_master() .. ']', #font.axes)", "en", 5s, {}, {}, empty).output, "[]\t0\n");
@@ -511,7 +511,7 @@ TEST(LuaRun, ResolveScriptPath) {
 // A font handed over to the run comes back as a run on a copy leaves it, with the same
 // output and `changed`, whether the script reads it, edits it or renames in it.
 TEST(LuaRun, HandedOverFontComesBackAsACopyWould) {
-    const model::Font font = two_master_font();
+    const model::Font font = lua_run_two_master_font();
     for (const char* script : {"print(#font.glyphs, font.glyphs[2], font.masters[2].id)",
                                "set_note('a', 'x') print(add_glyph('c', 0x63), #font.glyphs)",
                                "print(rename_glyph('a', 'a.alt'), glyph('a.alt').unicode)"}) {
@@ -528,7 +528,7 @@ TEST(LuaRun, HandedOverFontComesBackAsACopyWould) {
 
 TEST(LuaRun, ChangedFontComesBackOnlyOnSuccess) {
     // No script function writes the font yet; the run still hands back an equal copy.
-    const model::Font font = two_master_font();
+    const model::Font font = lua_run_two_master_font();
     auto r = lua::run_hosted(font, "print(#font.glyphs)", "en", 5s, {});
     auto* s = std::get_if<lua::ScriptSuccess>(&r);
     ASSERT_TRUE(s);

@@ -26,7 +26,7 @@ model::Layer drawn_layer() {
 }
 
 // Glyphs drawn in the first master; "empty" ones have a layer with an anchor only.
-model::Font font_with(const Names& drawn, const Names& empty = {}, const Names& bare = {}) {
+model::Font missing_glyphs_seam_ids_font_with(const Names& drawn, const Names& empty = {}, const Names& bare = {}) {
     model::Font font;
     const std::string master = font.masters.front().id;
     for (const auto& name : drawn) {
@@ -53,12 +53,12 @@ TEST(MissingGlyphs, LigaturesAndAlternatesByTheirRules) {
         Names alternates;
     };
     const Case cases[] = {
-        {font_with({}), {}, {}},
-        {font_with({"f", "i"}), {"f_f", "f_i", "f_f_i"}, {"f"}},
-        {font_with({"f", "i"}, {}, {"f_i"}), {"f_f", "f_f_i"}, {"f"}},
-        {font_with({"f", "l"}, {"i"}), {"f_f", "f_l", "f_f_l"}, {"l", "f"}},
-        {font_with({"s", "L", "l", "zero"}, {}, {"s.alt1", "zero.alt2"}), {}, {"l", "L", "zero"}},
-        {font_with({}, {"s"}), {}, {}},
+        {missing_glyphs_seam_ids_font_with({}), {}, {}},
+        {missing_glyphs_seam_ids_font_with({"f", "i"}), {"f_f", "f_i", "f_f_i"}, {"f"}},
+        {missing_glyphs_seam_ids_font_with({"f", "i"}, {}, {"f_i"}), {"f_f", "f_f_i"}, {"f"}},
+        {missing_glyphs_seam_ids_font_with({"f", "l"}, {"i"}), {"f_f", "f_l", "f_f_l"}, {"l", "f"}},
+        {missing_glyphs_seam_ids_font_with({"s", "L", "l", "zero"}, {}, {"s.alt1", "zero.alt2"}), {}, {"l", "L", "zero"}},
+        {missing_glyphs_seam_ids_font_with({}, {"s"}), {}, {}},
     };
     for (const Case& c : cases) {
         const std::string master = c.font.masters.front().id;

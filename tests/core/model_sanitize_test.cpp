@@ -18,7 +18,7 @@ using model::Font;
 using model::NodeKind;
 using namespace test;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double ModelSanitizeNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
 std::vector<std::pair<NodeKind, double>> shape(const Contour& c) {
@@ -36,20 +36,20 @@ TEST(ContourRepair, Table) {
         std::size_t count;
         P want;
     } rows[] = {
-        {"open, bad line", contour({move(0, 0), on(NaN, 0), on(10, 10)}, false), 1, P{{M, 0}, {L, 10}}},
+        {"open, bad line", contour({move(0, 0), on(ModelSanitizeNaN, 0), on(10, 10)}, false), 1, P{{M, 0}, {L, 10}}},
         {"closed, bad handle before c",
-         contour({on(1, 0), off(2, 0), off(3, 0), curve(4, 0), off(NaN, 0), off(6, 0), curve(7, 0)}), 1,
+         contour({on(1, 0), off(2, 0), off(3, 0), curve(4, 0), off(ModelSanitizeNaN, 0), off(6, 0), curve(7, 0)}), 1,
          P{{L, 1}, {O, 2}, {O, 3}, {C, 4}, {L, 7}}},
         {"closed, trailing handles belong to the first node",
          contour({curve(1, 0), off(2, 0), off(3, 0), curve(4, 0), off(5, 0), off(6, Inf)}), 1,
          P{{L, 1}, {O, 2}, {O, 3}, {C, 4}}},
-        {"closed, first node bad", contour({on(NaN, 0), on(2, 0), on(3, 0), on(4, 0)}), 1,
+        {"closed, first node bad", contour({on(ModelSanitizeNaN, 0), on(2, 0), on(3, 0), on(4, 0)}), 1,
          P{{L, 4}, {L, 2}, {L, 3}}},
-        {"open, pending finite handles kept", contour({move(1, 0), on(NaN, 0), off(3, 0)}, false), 1,
+        {"open, pending finite handles kept", contour({move(1, 0), on(ModelSanitizeNaN, 0), off(3, 0)}, false), 1,
          P{{M, 1}, {O, 3}}},
-        {"open, pending bad handles dropped", contour({move(1, 0), on(2, NaN), off(3, 0), off(NaN, 0)}, false), 2,
+        {"open, pending bad handles dropped", contour({move(1, 0), on(2, ModelSanitizeNaN), off(3, 0), off(ModelSanitizeNaN, 0)}, false), 2,
          P{{M, 1}}},
-        {"closed, handles only", contour({off(1, 0), off(NaN, 0)}), 1, P{}},
+        {"closed, handles only", contour({off(1, 0), off(ModelSanitizeNaN, 0)}), 1, P{}},
         {"finite: untouched", contour({off(9, 0), curve(1, 0), on(2, 0)}), 0, P{{O, 9}, {C, 1}, {L, 2}}},
     };
     for (const auto& r : rows) {
@@ -64,19 +64,19 @@ TEST(FontRepair, LayerAndMasterValues) {
     auto& g = add(f, "a");
     auto& l = g.layers["m01"];
     l.width = Inf;
-    l.contours = {contour({on(0, 0), on(NaN, 1)}), contour({on(5, 5)}), square(0, 0, 10)};
-    l.background = {contour({on(NaN, 0), on(1, 1), on(2, 2)})};
+    l.contours = {contour({on(0, 0), on(ModelSanitizeNaN, 1)}), contour({on(5, 5)}), square(0, 0, 10)};
+    l.background = {contour({on(ModelSanitizeNaN, 0), on(1, 1), on(2, 2)})};
     l.components = {model::Component{"b", {2, 0, 0, 2, Inf, 0}, false}, component("c", 3, 4)};
-    l.anchors = {{"top", NaN, 0}, {"bottom", 1, 1}};
-    l.guides = {{0, 0, NaN, false}};
+    l.anchors = {{"top", ModelSanitizeNaN, 0}, {"bottom", 1, 1}};
+    l.guides = {{0, 0, ModelSanitizeNaN, false}};
     l.notes = {{0, Inf, "x"}};
     auto& m = f.masters[0];
-    m.cap_height = NaN;
+    m.cap_height = ModelSanitizeNaN;
     m.line_gap = -Inf;
-    m.location = {{"wght", NaN}, {"wdth", 100}};
-    m.guides = {{NaN, 0, 0, false}};
-    m.kerning["A"] = {{"B", NaN}, {"C", 10}};
-    m.kerning["D"] = {{"E", NaN}};
+    m.location = {{"wght", ModelSanitizeNaN}, {"wdth", 100}};
+    m.guides = {{ModelSanitizeNaN, 0, 0, false}};
+    m.kerning["A"] = {{"B", ModelSanitizeNaN}, {"C", 10}};
+    m.kerning["D"] = {{"E", ModelSanitizeNaN}};
     m.kerning["F"] = {};
 
     EXPECT_FALSE(f.is_finite());
@@ -119,7 +119,7 @@ TEST(FontRepair, EmptyKerningRowsGoUncounted) {
 
 TEST(FontRepair, TwoNodeContourWithOneBadNodeIsRemoved) {
     Font f;
-    add(f, "a").layers["m01"].contours = {contour({on(0, 0), on(NaN, 0)})};
+    add(f, "a").layers["m01"].contours = {contour({on(0, 0), on(ModelSanitizeNaN, 0)})};
     EXPECT_EQ(f.sanitize(), 2u);
     EXPECT_TRUE(f.glyphs[0].layers["m01"].contours.empty());
 }
@@ -130,36 +130,36 @@ TEST(FontRepair, EveryPlainNumberIsCoveredByTheTestAndTheRepair) {
     using Poison = std::function<void(Font&)>;
     auto layer = [](Font& f) -> model::Layer& { return f.glyphs[0].layers["m01"]; };
     const std::vector<std::pair<const char*, Poison>> rows = {
-        {"axis min", [](Font& f) { f.axes[0].min = NaN; }},
+        {"axis min", [](Font& f) { f.axes[0].min = ModelSanitizeNaN; }},
         {"axis default", [](Font& f) { f.axes[0].default_ = Inf; }},
         {"axis max", [](Font& f) { f.axes[0].max = -Inf; }},
-        {"axis map", [](Font& f) { f.axes[0].map.push_back({NaN, 1}); }},
-        {"instance location", [](Font& f) { f.instances.push_back({"x", {{"wght", NaN}}}); }},
+        {"axis map", [](Font& f) { f.axes[0].map.push_back({ModelSanitizeNaN, 1}); }},
+        {"instance location", [](Font& f) { f.instances.push_back({"x", {{"wght", ModelSanitizeNaN}}}); }},
         {"rule min", [](Font& f) { f.rules.push_back({"r", "wght", -Inf, 5, {}}); }},
-        {"rule max", [](Font& f) { f.rules.push_back({"r", "wght", 0, NaN, {}}); }},
-        {"layer brush", [=](Font& f) { layer(f).ink = brush::Brush{}; layer(f).ink->gamma = NaN; }},
+        {"rule max", [](Font& f) { f.rules.push_back({"r", "wght", 0, ModelSanitizeNaN, {}}); }},
+        {"layer brush", [=](Font& f) { layer(f).ink = brush::Brush{}; layer(f).ink->gamma = ModelSanitizeNaN; }},
         {"contour brush",
          [=](Font& f) {
              layer(f).contours.push_back(square(0, 0, 1));
              layer(f).contours[0].ink = brush::Brush{};
              layer(f).contours[0].ink->melt = Inf;
          }},
-        {"layer image", [=](Font& f) { layer(f).image = scan::ScanImage{}; layer(f).image->scale = NaN; }},
+        {"layer image", [=](Font& f) { layer(f).image = scan::ScanImage{}; layer(f).image->scale = ModelSanitizeNaN; }},
         {"image transform",
-         [=](Font& f) { layer(f).image = scan::ScanImage{}; layer(f).image->xform = model::Affine{NaN, 0, 0, 1, 0, 0}; }},
+         [=](Font& f) { layer(f).image = scan::ScanImage{}; layer(f).image->xform = model::Affine{ModelSanitizeNaN, 0, 0, 1, 0, 0}; }},
         {"scan transform", [=](Font& f) { layer(f).scan_xform = model::Affine{1, 0, 0, 1, Inf, 0}; }},
-        {"seam tension", [=](Font& f) { layer(f).seams.push_back({}); layer(f).seams[0].params.tension = NaN; }},
-        {"liquid node", [](Font& f) { f.glyphs[0].liquid.push_back({{{1, 2, NaN}}}); }},
-        {"liquid base", [](Font& f) { f.glyphs[0].liquid_base["m01"] = {contour({on(NaN, 0), on(1, 1), on(2, 2)})}; }},
-        {"scan layer", [](Font& f) { f.scans.push_back({"a", {}, std::nullopt}); f.scans[0].layer.width = NaN; }},
+        {"seam tension", [=](Font& f) { layer(f).seams.push_back({}); layer(f).seams[0].params.tension = ModelSanitizeNaN; }},
+        {"liquid node", [](Font& f) { f.glyphs[0].liquid.push_back({{{1, 2, ModelSanitizeNaN}}}); }},
+        {"liquid base", [](Font& f) { f.glyphs[0].liquid_base["m01"] = {contour({on(ModelSanitizeNaN, 0), on(1, 1), on(2, 2)})}; }},
+        {"scan layer", [](Font& f) { f.scans.push_back({"a", {}, std::nullopt}); f.scans[0].layer.width = ModelSanitizeNaN; }},
         {"scan image", [](Font& f) { f.scans.push_back({"a", {}, scan::ScanImage{}}); f.scans[0].image->x = Inf; }},
-        {"liquid style", [](Font& f) { f.liquid = liquid::LiquidStyle{}; f.liquid->radius = NaN; }},
+        {"liquid style", [](Font& f) { f.liquid = liquid::LiquidStyle{}; f.liquid->radius = ModelSanitizeNaN; }},
         {"liquid masters", [](Font& f) { f.liquid_masters["m01"].step = Inf; }},
-        {"spacing", [](Font& f) { f.spacing = automate::SpacingParams{NaN, 15}; }},
-        {"module cell", [](Font& f) { f.modules = modules::ModuleGrid{}; f.modules->cell = NaN; }},
+        {"spacing", [](Font& f) { f.spacing = automate::SpacingParams{ModelSanitizeNaN, 15}; }},
+        {"module cell", [](Font& f) { f.modules = modules::ModuleGrid{}; f.modules->cell = ModelSanitizeNaN; }},
         {"module style",
          [](Font& f) { f.modules = modules::ModuleGrid{}; f.modules->per_master["m01"].size[2] = Inf; }},
-        {"poster margin", [](Font& f) { f.posters.emplace_back(); f.posters[0].margins[1] = NaN; }},
+        {"poster margin", [](Font& f) { f.posters.emplace_back(); f.posters[0].margins[1] = ModelSanitizeNaN; }},
         {"poster text",
          [](Font& f) {
              f.posters.emplace_back();
@@ -171,13 +171,13 @@ TEST(FontRepair, EveryPlainNumberIsCoveredByTheTestAndTheRepair) {
          [](Font& f) {
              f.posters.emplace_back();
              poster::ShapeItem s;
-             s.path = {contour({on(NaN, 0), on(1, 1), on(2, 2)})};
+             s.path = {contour({on(ModelSanitizeNaN, 0), on(1, 1), on(2, 2)})};
              f.posters[0].items.push_back(s);
          }},
-        {"poster image", [](Font& f) { f.posters.emplace_back(); f.posters[0].images.push_back({}); f.posters[0].images[0].opacity = NaN; }},
-        {"board canvas node", [](Font& f) { f.boards.emplace_back(); f.boards[0].canvas.contours = {contour({on(NaN, 0), on(1, 1)})}; }},
-        {"board staff", [](Font& f) { f.boards.emplace_back(); board::Staff s; s.descender = NaN; f.boards[0].items.push_back(s); }},
-        {"board guide", [](Font& f) { f.boards.emplace_back(); f.boards[0].items.push_back(model::Guide{0, NaN, 0, false}); }},
+        {"poster image", [](Font& f) { f.posters.emplace_back(); f.posters[0].images.push_back({}); f.posters[0].images[0].opacity = ModelSanitizeNaN; }},
+        {"board canvas node", [](Font& f) { f.boards.emplace_back(); f.boards[0].canvas.contours = {contour({on(ModelSanitizeNaN, 0), on(1, 1)})}; }},
+        {"board staff", [](Font& f) { f.boards.emplace_back(); board::Staff s; s.descender = ModelSanitizeNaN; f.boards[0].items.push_back(s); }},
+        {"board guide", [](Font& f) { f.boards.emplace_back(); f.boards[0].items.push_back(model::Guide{0, ModelSanitizeNaN, 0, false}); }},
         {"board picture transform",
          [](Font& f) {
              f.boards.emplace_back();
@@ -189,13 +189,13 @@ TEST(FontRepair, EveryPlainNumberIsCoveredByTheTestAndTheRepair) {
          [](Font& f) {
              f.boards.emplace_back();
              board::Drawing d;
-             d.layer.anchors = {{"a", NaN, 0}};
+             d.layer.anchors = {{"a", ModelSanitizeNaN, 0}};
              f.boards[0].items.push_back(d);
          }},
         {"crossing source",
          [](Font& f) {
              auto src = std::make_shared<model::CrossSource>();
-             src->b.masters[0].ascender = NaN;
+             src->b.masters[0].ascender = ModelSanitizeNaN;
              f.cross = src;
          }},
     };
@@ -221,9 +221,9 @@ TEST(FontRepair, EveryPlainNumberIsCoveredByTheTestAndTheRepair) {
 
 TEST(FontRepair, RepairedValuesKeepTheirMeaning) {
     Font f;
-    f.axes.push_back({"wght", "Weight", -Inf, NaN, 900});
+    f.axes.push_back({"wght", "Weight", -Inf, ModelSanitizeNaN, 900});
     f.rules.push_back({"r", "wght", -Inf, Inf, {}});
-    f.rules.push_back({"n", "wght", NaN, 3, {}});
+    f.rules.push_back({"n", "wght", ModelSanitizeNaN, 3, {}});
     f.sanitize();
     EXPECT_EQ(f.axes[0].default_, 900);
     EXPECT_EQ(f.axes[0].min, 900);
@@ -235,7 +235,7 @@ TEST(FontRepair, RepairedValuesKeepTheirMeaning) {
 TEST(FontRepair, CrossingSourcesAreRepairedOnAPrivateCopy) {
     Font f;
     auto src = std::make_shared<model::CrossSource>();
-    src->a.masters[0].ascender = NaN;
+    src->a.masters[0].ascender = ModelSanitizeNaN;
     f.cross = src;
     Font other = f;
     f.sanitize();
@@ -246,14 +246,14 @@ TEST(FontRepair, CrossingSourcesAreRepairedOnAPrivateCopy) {
 
 TEST(BoardRepair, ValuesAndItems) {
     board::Board b;
-    b.canvas.contours = {contour({on(NaN, 5), on(1, Inf)})};
+    b.canvas.contours = {contour({on(ModelSanitizeNaN, 5), on(1, Inf)})};
     board::TextLine t;
-    t.size = NaN;
+    t.size = ModelSanitizeNaN;
     board::GlyphCopy c;
     c.scale = Inf;
-    c.x = NaN;
+    c.x = ModelSanitizeNaN;
     board::Picture p;
-    p.opacity = NaN;
+    p.opacity = ModelSanitizeNaN;
     b.items = {t, model::Guide{0, 0, Inf, false}, c, p};
     EXPECT_FALSE(b.is_finite());
     EXPECT_EQ(b.sanitize(), 2u + 1 + 1 + 2 + 1);

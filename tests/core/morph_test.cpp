@@ -25,7 +25,7 @@ MorphSegment line(Point a, Point b) {
 }
 
 // A straight run along x through the given stops.
-Segments run(const std::vector<double>& xs) {
+Segments morph_run(const std::vector<double>& xs) {
     Segments out;
     for (std::size_t i = 0; i + 1 < xs.size(); ++i) out.push_back(line({xs[i], 0}, {xs[i + 1], 0}));
     return out;
@@ -55,7 +55,7 @@ bool same_font(const model::Font& a, const model::Font& b) {
     return a.glyphs == b.glyphs && a.masters == b.masters && a.groups == b.groups && a.rules == b.rules;
 }
 
-std::size_t on_curve(const Contour& c) {
+std::size_t morph_on_curve(const Contour& c) {
     return static_cast<std::size_t>(std::count_if(c.nodes.begin(), c.nodes.end(),
                                                   [](const model::Node& n) { return model::is_on_curve(n.kind); }));
 }
@@ -85,37 +85,37 @@ TEST(MorphRuns, EqualisationTable) {
         {"unpaired", {0, 50, 100}, {0, 10, 95, 100}, 0.012, 4},
     };
     for (const auto& c : cases) {
-        const auto [a, b] = morph::equalize_run(run(c.a), run(c.b), c.gap);
+        const auto [a, b] = morph::equalize_run(morph_run(c.a), morph_run(c.b), c.gap);
         EXPECT_EQ(a.size(), c.count) << c.what;
         EXPECT_EQ(b.size(), c.count) << c.what;
         EXPECT_EQ(a.back().p3, (Point{100, 0})) << c.what;
     }
-    const auto [pa, pb] = morph::equalize_run(run({0, 30, 60, 100}), run({0, 32, 58, 100}), 0.2);
+    const auto [pa, pb] = morph::equalize_run(morph_run({0, 30, 60, 100}), morph_run({0, 32, 58, 100}), 0.2);
     EXPECT_EQ(ends(pa), (std::vector<double>{30, 60, 100}));
     EXPECT_EQ(ends(pb), (std::vector<double>{32, 58, 100}));
-    const auto [ha, hb] = morph::equalize_run(run({0, 10, 50, 100}), run({0, 50, 90, 100}), 0.2);
+    const auto [ha, hb] = morph::equalize_run(morph_run({0, 10, 50, 100}), morph_run({0, 50, 90, 100}), 0.2);
     EXPECT_EQ(ends(ha), (std::vector<double>{10, 50, 90, 100}));
     EXPECT_EQ(ends(hb), (std::vector<double>{10, 50, 90, 100}));
-    const auto [ta, tb] = morph::equalize_run(run({0, 20, 70, 100}), run({0, 100}), 0.2);
+    const auto [ta, tb] = morph::equalize_run(morph_run({0, 20, 70, 100}), morph_run({0, 100}), 0.2);
     EXPECT_EQ(ends(tb), (std::vector<double>{20, 70, 100}));
     // The merge keeps new nodes 0.03 away from their neighbours: 0.5 against (0.1, 0.95).
-    const auto [ua, ub] = morph::equalize_run(run({0, 50, 100}), run({0, 10, 95, 100}), 0.012);
+    const auto [ua, ub] = morph::equalize_run(morph_run({0, 50, 100}), morph_run({0, 10, 95, 100}), 0.012);
     EXPECT_EQ(ends(ua), (std::vector<double>{10, 50, 95, 100}));
     EXPECT_EQ(ends(ub), (std::vector<double>{10, 50, 95, 100}));
 }
 
 TEST(MorphRuns, SplitsAndFractions) {
-    EXPECT_THAT(morph::length_fractions(run({0, 25, 100}), 2), testing::ElementsAre(testing::DoubleNear(0.25, 1e-6)));
-    EXPECT_TRUE(morph::length_fractions(run({0, 100}), 1).empty());
+    EXPECT_THAT(morph::length_fractions(morph_run({0, 25, 100}), 2), testing::ElementsAre(testing::DoubleNear(0.25, 1e-6)));
+    EXPECT_TRUE(morph::length_fractions(morph_run({0, 100}), 1).empty());
     // Several cuts in one segment stay 0.02 apart and below 0.98.
-    const auto s = morph::split_at_fractions(run({0, 100}), {0.5, 0.5, 0.99, 0.0, 1.5});
+    const auto s = morph::split_at_fractions(morph_run({0, 100}), {0.5, 0.5, 0.99, 0.0, 1.5});
     ASSERT_EQ(s.size(), 4u);
     EXPECT_NEAR(s[0].p3.x, 50, 0.1);
     EXPECT_NEAR(s[1].p3.x, 52, 0.1);
     EXPECT_NEAR(s[2].p3.x, 96, 0.1);
     for (const auto& seg : s) EXPECT_TRUE(seg.line);
     // A fraction exactly on a node belongs to the earlier segment (cut near its end).
-    const auto at_node = morph::split_at_fractions(run({0, 50, 100}), {0.5});
+    const auto at_node = morph::split_at_fractions(morph_run({0, 50, 100}), {0.5});
     ASSERT_EQ(at_node.size(), 3u);
     EXPECT_NEAR(at_node[0].p3.x, 48, 0.1);
 }
@@ -160,8 +160,8 @@ TEST(MorphContours, Equalisation) {
     const Contour extra = poly({{0, 0}, {100, 0}, {100, 50}, {100, 100}, {0, 100}});
     const auto five = morph::equalize(sq, extra, {0, 0, 100, 100}, {0, 0, 100, 100});
     ASSERT_TRUE(five);
-    EXPECT_EQ(on_curve(five->first), 5u);
-    EXPECT_EQ(on_curve(five->second), 5u);
+    EXPECT_EQ(morph_on_curve(five->first), 5u);
+    EXPECT_EQ(morph_on_curve(five->second), 5u);
     EXPECT_EQ(five->first.nodes.size(), five->second.nodes.size());
     // The inserted node is smooth; nodes on an input node keep its flag.
     for (const auto& n : five->first.nodes) {

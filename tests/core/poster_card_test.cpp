@@ -457,7 +457,7 @@ TEST(PosterCardTexts, Lists) {
         std::span<const std::string_view> list;
         std::size_t count, longest, shortest;
     };
-    const Case cases[] = {{detail::german_phrases(), 7, 33, 10}, {detail::french_phrases(), 62, 32, 4}, {detail::english_phrases(), 59, 29, 4}};
+    const Case cases[] = {{poster::card::detail::german_phrases(), 7, 33, 10}, {poster::card::detail::french_phrases(), 62, 32, 4}, {poster::card::detail::english_phrases(), 59, 29, 4}};
     for (const auto& c : cases) {
         ASSERT_EQ(c.list.size(), c.count);
         std::vector<std::size_t> lengths;
@@ -470,9 +470,9 @@ TEST(PosterCardTexts, Lists) {
         EXPECT_EQ(lengths.back(), c.shortest);
         EXPECT_TRUE(std::is_sorted(lengths.rbegin(), lengths.rend()));
     }
-    EXPECT_EQ(detail::french_paragraphs().size(), 8u);
-    EXPECT_EQ(detail::english_paragraphs().size(), 8u);
-    EXPECT_EQ(detail::german_paragraphs().size(), 2u);
+    EXPECT_EQ(poster::card::detail::french_paragraphs().size(), 8u);
+    EXPECT_EQ(poster::card::detail::english_paragraphs().size(), 8u);
+    EXPECT_EQ(poster::card::detail::german_paragraphs().size(), 2u);
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ TEST(PosterCorpus, CardTraceGolden) {
 
 // ---- Peers ----
 
-bool have(const char* program) { return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0; }
+bool poster_corpus_have(const char* program) { return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0; }
 
 struct Image {
     std::uint32_t w = 0, h = 0;
@@ -233,7 +233,7 @@ std::array<double, 3> mean_difference(const Image& a, const Image& b) {
 std::string bytes_of(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 TEST(PosterPeers, PdfSvgAndPng) {
-    if (!have("qpdf") || !have("pdftoppm") || !have("rsvg-convert") || !have("pdffonts")) GTEST_SKIP() << "peers missing";
+    if (!poster_corpus_have("qpdf") || !poster_corpus_have("pdftoppm") || !poster_corpus_have("rsvg-convert") || !poster_corpus_have("pdffonts")) GTEST_SKIP() << "peers missing";
     test::TempDir dir;
     for (const char* name : {"Mulish", "SourceSans3"}) {
         const CardFont* f = corpus_font(name);
@@ -279,7 +279,7 @@ TEST(PosterPeers, PdfSvgAndPng) {
 }
 
 TEST(PosterPeers, PdfXrefWithImages) {
-    if (!have("qpdf")) GTEST_SKIP() << "qpdf missing";
+    if (!poster_corpus_have("qpdf")) GTEST_SKIP() << "qpdf missing";
     test::TempDir dir;
     const CardFont* f = corpus_font("Mulish");
     if (!f) GTEST_SKIP() << "corpus missing";
@@ -301,7 +301,7 @@ TEST(PosterPeers, PdfXrefWithImages) {
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     const auto json = test::run_program({"/usr/bin/qpdf", "--show-xref", pdf.string()});
     EXPECT_NE(json.out.find("9/0: uncompressed"), std::string::npos) << json.out;
-    if (have("pngcheck")) {
+    if (poster_corpus_have("pngcheck")) {
         const fs::path png = dir / "page.png";
         test::write_file(png, bytes_of(*poster::png_opts(a, *f->font, {3, true, true}, 20)));
         EXPECT_EQ(test::run_program({"/usr/bin/pngcheck", png.string()}).status, 0);
@@ -386,7 +386,7 @@ TEST(PosterPeers, StrokesAgainstCairo) {
 
 // Source Sans 3 set and rasterised by us against hb-view of the same bytes at the same size.
 TEST(PosterPeers, TextAgainstHbView) {
-    if (!have("hb-view")) GTEST_SKIP() << "hb-view missing";
+    if (!poster_corpus_have("hb-view")) GTEST_SKIP() << "hb-view missing";
     const fs::path font = test::corpus_dir() / "source-sans/SourceSans3-Regular.ttf";
     if (!fs::exists(font)) GTEST_SKIP() << "corpus missing";
     test::TempDir dir;

@@ -9,13 +9,13 @@ namespace {
 
 using sfnt::PathElement;
 
-sfnt::Path polygon(std::initializer_list<std::pair<double, double>> points, bool close = true) {
+sfnt::Path poster_raster_polygon(std::initializer_list<std::pair<double, double>> points, bool close = true) {
     sfnt::Path out;
     for (auto [x, y] : points) out.push_back({out.empty() ? PathElement::move_to : PathElement::line_to, {{x, y}}});
     if (close) out.push_back({PathElement::close, {}});
     return out;
 }
-sfnt::Path join(std::initializer_list<sfnt::Path> parts) {
+sfnt::Path poster_raster_join(std::initializer_list<sfnt::Path> parts) {
     sfnt::Path out;
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
@@ -30,18 +30,18 @@ TEST(PosterRaster, Cases) {
         std::vector<float> expected;
     };
     const Case cases[] = {
-        {"square (1,1)-(3,3)", polygon({{1, 1}, {3, 1}, {3, 3}, {1, 3}}), 4, 4, 1,
+        {"square (1,1)-(3,3)", poster_raster_polygon({{1, 1}, {3, 1}, {3, 3}, {1, 3}}), 4, 4, 1,
          {0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0}},
-        {"half pixels", polygon({{0.5, 0}, {1.5, 0}, {1.5, 1}, {0.5, 1}}), 2, 1, 1, {0.5, 0.5}},
-        {"scaled", polygon({{0.5, 0.5}, {1, 0.5}, {1, 1}, {0.5, 1}}), 2, 2, 2, {0, 0, 0, 1}},
-        {"same direction overlap counts once", join({polygon({{0, 0}, {2, 0}, {2, 1}, {0, 1}}), polygon({{1, 0}, {3, 0}, {3, 1}, {1, 1}})}),
+        {"half pixels", poster_raster_polygon({{0.5, 0}, {1.5, 0}, {1.5, 1}, {0.5, 1}}), 2, 1, 1, {0.5, 0.5}},
+        {"scaled", poster_raster_polygon({{0.5, 0.5}, {1, 0.5}, {1, 1}, {0.5, 1}}), 2, 2, 2, {0, 0, 0, 1}},
+        {"same direction overlap counts once", poster_raster_join({poster_raster_polygon({{0, 0}, {2, 0}, {2, 1}, {0, 1}}), poster_raster_polygon({{1, 0}, {3, 0}, {3, 1}, {1, 1}})}),
          3, 1, 1, {1, 1, 1}},
-        {"opposite directions cancel", join({polygon({{0, 0}, {2, 0}, {2, 1}, {0, 1}}), polygon({{1, 0}, {1, 1}, {3, 1}, {3, 0}})}), 3, 1, 1,
+        {"opposite directions cancel", poster_raster_join({poster_raster_polygon({{0, 0}, {2, 0}, {2, 1}, {0, 1}}), poster_raster_polygon({{1, 0}, {1, 1}, {3, 1}, {3, 0}})}), 3, 1, 1,
          {1, 0, 1}},
         // Open triangle: only the rows that meet both drawn edges are filled.
-        {"open path stays open", polygon({{0, 0}, {2, 2}, {0, 2}}, false), 2, 2, 1, {0, 0, 0, 0}},
-        {"cut at the border", polygon({{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}), 2, 2, 1, {1, 0, 0, 0}},
-        {"far outside", polygon({{100, 100}, {101, 100}, {101, 101}}), 2, 2, 1, {0, 0, 0, 0}},
+        {"open path stays open", poster_raster_polygon({{0, 0}, {2, 2}, {0, 2}}, false), 2, 2, 1, {0, 0, 0, 0}},
+        {"cut at the border", poster_raster_polygon({{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}), 2, 2, 1, {1, 0, 0, 0}},
+        {"far outside", poster_raster_polygon({{100, 100}, {101, 100}, {101, 101}}), 2, 2, 1, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -49,16 +49,16 @@ TEST(PosterRaster, Cases) {
         ASSERT_EQ(got.size(), c.expected.size());
         for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.expected[i], 1e-6) << i;
     }
-    EXPECT_TRUE(poster::rasterize(polygon({{0, 0}, {1, 0}, {1, 1}}), 0, 5, 1).empty());
+    EXPECT_TRUE(poster::rasterize(poster_raster_polygon({{0, 0}, {1, 0}, {1, 1}}), 0, 5, 1).empty());
 }
 
 TEST(PosterRaster, SubScanlineAtVertex) {
     // An edge from y = 0.125 (a sub-scanline) down to y = 1 crosses it; its partner edge too:
     // the first sub-scanline of the row is filled, a quarter of the pixel.
-    auto top = poster::rasterize(polygon({{0, 0.125}, {1, 0.125}, {1, 0.375}, {0, 0.375}}), 1, 1, 1);
+    auto top = poster::rasterize(poster_raster_polygon({{0, 0.125}, {1, 0.125}, {1, 0.375}, {0, 0.375}}), 1, 1, 1);
     EXPECT_NEAR(top[0], 0.25, 1e-6);
     // Ending exactly on a sub-scanline: that sub-scanline is not counted.
-    auto bottom = poster::rasterize(polygon({{0, 0}, {1, 0}, {1, 0.125}, {0, 0.125}}), 1, 1, 1);
+    auto bottom = poster::rasterize(poster_raster_polygon({{0, 0}, {1, 0}, {1, 0.125}, {0, 0.125}}), 1, 1, 1);
     EXPECT_NEAR(bottom[0], 0, 1e-6);
 }
 

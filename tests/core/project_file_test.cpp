@@ -34,7 +34,7 @@ using test::TempDir;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-model::Contour square(double x, double y, double s) {
+model::Contour project_file_square(double x, double y, double s) {
     model::Contour c;
     c.closed = true;
     c.nodes = {{x, y, model::NodeKind::Line}, {x + s, y, model::NodeKind::Line},
@@ -95,11 +95,11 @@ model::Font full_font() {
     a.note = "note with \\ and \"";
     a.modules = {{2, 5}, {3, 5}};
     a.liquid = {{{{10, 20, 5}, {30, 40.5, 6}}}, {}};
-    a.liquid_base = {{"m01", {square(0, 0, 10)}}};
+    a.liquid_base = {{"m01", {project_file_square(0, 0, 10)}}};
     a.color_layers = {{"a.layer0", 0}, {"a.layer1", 0xFFFF}};
     model::Layer layer;
     layer.width = 512.5;
-    auto c = square(10, 10, 100);
+    auto c = project_file_square(10, 10, 100);
     c.nodes[1].smooth = true;
     c.nodes[2].star = true;
     c.nodes[2].w = 30;
@@ -120,7 +120,7 @@ model::Font full_font() {
     layer.anchors = {{"top", 250, 700}, {"_top", 0.1, 0.2}};
     layer.guides = {{1, 2, 3, true}};
     layer.ink = brush;
-    layer.background = {square(0, 0, 5)};
+    layer.background = {project_file_square(0, 0, 5)};
     layer.lsb_key = "=b";
     layer.rsb_key = "=|c+10";
     layer.width_key = "=auto";
@@ -171,7 +171,7 @@ model::Font full_font() {
     sh.kind = poster::ShapeKind::Path;
     sh.fill = std::nullopt;
     sh.stroke = poster::Rgb{1, 2, 3};
-    sh.path = {square(0, 0, 1)};
+    sh.path = {project_file_square(0, 0, 1)};
     p.items = {t, sh};
     p.images = {{1, 2, 3, 4, {1, 2, 3}, 0.5}};
     f.posters = {p, poster::Poster{}};
@@ -179,7 +179,7 @@ model::Font full_font() {
     bd.name = "Planche 1";
     bd.items = {board::Drawing{"d", layer, true}, board::TextLine{"abc", "m02", 200, 1, 2, true},
                 board::Picture{}, board::Staff{}, model::Guide{1, 2, 30, false}, board::GlyphCopy{"a", "m01", 5, 6, 2, false}};
-    bd.canvas.contours = {square(1, 1, 1)};
+    bd.canvas.contours = {project_file_square(1, 1, 1)};
     f.boards = {bd, board::Board{}};
     f.palettes = {{{255, 0, 0, 255}, {0, 0, 0, 128}}, {}};
     // The crossing sources embed two whole fonts.
@@ -203,7 +203,7 @@ std::size_t number_nulls(const std::string& text) {
     return count;
 }
 
-std::string text_of(const model::Font& f) {
+std::string project_file_text_of(const model::Font& f) {
     auto t = project::to_json(f);
     EXPECT_TRUE(t.has_value());
     return t ? *t : std::string();
@@ -211,7 +211,7 @@ std::string text_of(const model::Font& f) {
 
 TEST(ProjectFile, EveryRecordSurvivesARoundTrip) {
     for (const model::Font& font : {full_font(), model::Font{}, demo::font()}) {
-        std::string text = text_of(font);
+        std::string text = project_file_text_of(font);
         EXPECT_EQ(text.find('\n'), std::string::npos);  // one line, line breaks in texts escaped
         auto back = project::from_json(text);
         ASSERT_TRUE(back.has_value()) << back.error();
@@ -244,10 +244,10 @@ TEST(ProjectFile, EveryRecordSurvivesARoundTrip) {
         EXPECT_EQ(back->palettes, font.palettes);
         ASSERT_EQ(back->cross != nullptr, font.cross != nullptr);
         if (font.cross) {
-            EXPECT_EQ(text_of(back->cross->a), text_of(font.cross->a));
-            EXPECT_EQ(text_of(back->cross->b), text_of(font.cross->b));
+            EXPECT_EQ(project_file_text_of(back->cross->a), project_file_text_of(font.cross->a));
+            EXPECT_EQ(project_file_text_of(back->cross->b), project_file_text_of(font.cross->b));
         }
-        EXPECT_EQ(text_of(*back), text);
+        EXPECT_EQ(project_file_text_of(*back), text);
     }
 }
 
@@ -257,7 +257,7 @@ TEST(ProjectFile, TheEmptyRecordReadsAsANewFont) {
     EXPECT_EQ(font->format, "quillery/1");
     ASSERT_EQ(font->masters.size(), 1u);
     EXPECT_EQ(font->masters[0].id, "m01");
-    EXPECT_EQ(text_of(*font), text_of(model::Font{}));
+    EXPECT_EQ(project_file_text_of(*font), project_file_text_of(model::Font{}));
     // An empty list of masters gets the default master back.
     font = project::from_json(R"({"masters":[]})");
     ASSERT_TRUE(font.has_value());
@@ -331,7 +331,7 @@ TEST(ProjectFile, ReadingRepairsWhatCannotBeKept) {
     ASSERT_EQ(layer.contours[0].nodes.size(), 2u);
     EXPECT_GE(font->load_notes.repaired, 6u);
     EXPECT_EQ(font->glyph_index("a"), 0u);
-    EXPECT_EQ(number_nulls(text_of(*font)), 0u);
+    EXPECT_EQ(number_nulls(project_file_text_of(*font)), 0u);
 }
 
 TEST(ProjectFile, WritingNeverChangesTheFontAndNeverWritesANullNumber) {
@@ -343,7 +343,7 @@ TEST(ProjectFile, WritingNeverChangesTheFontAndNeverWritesANullNumber) {
     font.masters[0].location["wght"] = kNaN;
     font.axes = {{"wght", "Weight", kNaN, 400, 900, {}}};
     font.spacing = automate::SpacingParams{kNaN, 10};
-    std::string text = text_of(font);
+    std::string text = project_file_text_of(font);
     EXPECT_EQ(number_nulls(text), 0u) << text;
     EXPECT_TRUE(std::isinf(font.glyphs[0].layers["m01"].width));
     auto back = project::from_json(text);
@@ -358,12 +358,12 @@ TEST(ProjectFile, MountedBoardsAreWrittenIntoTheirBoard) {
     bd.name = "Ma planche";
     font.boards = {bd};
     auto mounted = model::Glyph::make(std::string(board::MOUNT_PREFIX) + "0");
-    mounted.layers["m01"].contours = {square(0, 0, 50)};
+    mounted.layers["m01"].contours = {project_file_square(0, 0, 50)};
     auto plain1 = model::Glyph::make(std::string(board::MOUNT_PREFIX) + "x");
     auto plain2 = model::Glyph::make(std::string(board::MOUNT_PREFIX));
     font.glyphs = {mounted, plain1, plain2};
     font.reindex();
-    auto back = project::from_json(text_of(font));
+    auto back = project::from_json(project_file_text_of(font));
     ASSERT_TRUE(back.has_value());
     ASSERT_EQ(back->glyphs.size(), 2u);
     EXPECT_EQ(back->glyphs[0].name, plain1.name);
@@ -374,14 +374,14 @@ TEST(ProjectFile, MountedBoardsAreWrittenIntoTheirBoard) {
     model::Font f2;
     f2.boards.resize(1);
     f2.boards[0].canvas.components = {{"a", {}, false}};
-    back = project::from_json(text_of(f2));
+    back = project::from_json(project_file_text_of(f2));
     ASSERT_TRUE(back.has_value());
     ASSERT_EQ(back->boards.size(), 1u);
     EXPECT_EQ(back->boards[0].canvas.components.size(), 1u);
     // Only untouched boards are dropped.
     f2.boards[0] = board::Board{};
     f2.boards[0].name = " Board 12 ";
-    back = project::from_json(text_of(f2));
+    back = project::from_json(project_file_text_of(f2));
     EXPECT_TRUE(back->boards.empty());
 }
 
@@ -431,8 +431,8 @@ TEST(ProjectSave, WritesAtomicallyAndKeepsPermissions) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Font.quillery"});
     auto loaded = project::load(path);
     ASSERT_TRUE(loaded.has_value()) << loaded.error();
-    EXPECT_EQ(text_of(*loaded), text_of(font));
-    EXPECT_EQ(*files::read_bytes(path), text_of(font));  // no line break added
+    EXPECT_EQ(project_file_text_of(*loaded), project_file_text_of(font));
+    EXPECT_EQ(*files::read_bytes(path), project_file_text_of(font));  // no line break added
 
     ::chmod(path.c_str(), 0640);
     ASSERT_TRUE(project::save(model::Font{}, path).has_value());
@@ -461,7 +461,7 @@ TEST(ProjectSave, AStrayTemporaryFileOrLinkIsNeverWrittenThrough) {
     test::write_file(project::temp_path(path), std::string(100000, 'x'));
     ::chmod(project::temp_path(path).c_str(), 0600);
     ASSERT_TRUE(project::save(model::Font{}, path).has_value());
-    EXPECT_EQ(*files::read_bytes(path), text_of(model::Font{}));
+    EXPECT_EQ(*files::read_bytes(path), project_file_text_of(model::Font{}));
 }
 
 TEST(ProjectSave, TemporariesOfSavesThatDiedAreRemovedAtTheNextSave) {
@@ -496,7 +496,7 @@ TEST(ProjectSave, InPlaceFallbackPutsTheOldBytesBackWhenItFails) {
     auto folder = dir / "locked";
     std::filesystem::create_directory(folder);
     auto path = folder / "Font.quillery";
-    std::string old = text_of(model::Font{});
+    std::string old = project_file_text_of(model::Font{});
     test::write_file(path, old);
     ::chmod(path.c_str(), 0666);
     ::chmod(folder.c_str(), 0555);
@@ -504,7 +504,7 @@ TEST(ProjectSave, InPlaceFallbackPutsTheOldBytesBackWhenItFails) {
 
     auto big = full_font();
     for (int i = 0; i < 200; ++i) big.glyphs.push_back(big.glyphs[0]);
-    const std::string big_text = text_of(big);
+    const std::string big_text = project_file_text_of(big);
 
     auto run_child = [&](std::uint64_t file_limit) {
         return exit_code(test::run_as_ordinary_user([&] { return project::save(big, path).has_value(); }, file_limit, false));
@@ -534,10 +534,10 @@ TEST(ProjectSave, InPlaceFallbackKeepsThePreviousVersionBesideTheBackups) {
     const auto path = folder / "Font.quillery";
     model::Font small;
     small.info.family = "Previous";
-    const std::string old = text_of(small);
+    const std::string old = project_file_text_of(small);
     auto big = full_font();
     for (int i = 0; i < 200; ++i) big.glyphs.push_back(big.glyphs[0]);
-    const std::string big_text = text_of(big);
+    const std::string big_text = project_file_text_of(big);
     ASSERT_GT(big_text.size(), 20000u);
     ASSERT_LT(old.size(), 20000u);
 
@@ -604,7 +604,7 @@ TEST(ProjectSave, TwoProcessesSavingTheSameFileNeverFail) {
     const auto path = dir / "Font.quillery";
     model::Font fonts[2] = {full_font(), full_font()};
     fonts[1].info.family = "Second";
-    const std::string texts[2] = {text_of(fonts[0]), text_of(fonts[1])};
+    const std::string texts[2] = {project_file_text_of(fonts[0]), project_file_text_of(fonts[1])};
     constexpr int rounds = 300;
     pid_t children[2];
     for (int c = 0; c < 2; ++c) {
@@ -636,7 +636,7 @@ TEST(ProjectSave, AKillDuringSaveLeavesTheOldFileOrTheNewOne) {
     fonts[1] = fonts[0];
     fonts[1].info.family = "Second";
     for (auto& g : fonts[1].glyphs) g.note = "changed";
-    const std::string texts[2] = {text_of(fonts[0]), text_of(fonts[1])};
+    const std::string texts[2] = {project_file_text_of(fonts[0]), project_file_text_of(fonts[1])};
     ASSERT_TRUE(project::save(fonts[0], path).has_value());
 
     auto started = std::chrono::steady_clock::now();

@@ -38,7 +38,7 @@ model::Contour polygon_circle(double cx, double cy, double r, int nodes, double 
     return c;
 }
 
-model::Contour rect(double x0, double y0, double x1, double y1) {
+model::Contour redraw_rect(double x0, double y0, double x1, double y1) {
     return contour({on(x0, y0), on(x1, y0), on(x1, y1), on(x0, y1)});
 }
 
@@ -70,9 +70,9 @@ TEST(RedrawRebuild, EdgeCasesOfTheRebuild) {
         model::Contour contour;
         std::optional<std::size_t> lines;  // none: no result
     } cases[] = {
-        {"ink shorter than 36 units", rect(0, 0, 8, 8), std::nullopt},
-        {"ink far beyond any em (a stray coordinate)", rect(0, 0, 1e9, 400), std::nullopt},
-        {"a square", rect(0, 0, 400, 400), 4},
+        {"ink shorter than 36 units", redraw_rect(0, 0, 8, 8), std::nullopt},
+        {"ink far beyond any em (a stray coordinate)", redraw_rect(0, 0, 1e9, 400), std::nullopt},
+        {"a square", redraw_rect(0, 0, 400, 400), 4},
         {"a wobble under 1.68 between two corners", wobbly, 4},
         {"collinear nodes merged", collinear, 4},
         {"a hairline spike cut away", spike, 4},
@@ -156,7 +156,7 @@ TEST(RedrawContour, IneligibleAndLightContoursAreLeftAlone) {
     layer.contours.back().ink = model::Brush{};  // a skeleton stroke
     layer.contours.push_back(polygon_circle(500, 400, 300, 60, 2.0));
     layer.contours.back().nodes[3].seam = 7;
-    layer.contours.push_back(rect(0, 0, 400, 400));  // already as light as it gets
+    layer.contours.push_back(redraw_rect(0, 0, 400, 400));  // already as light as it gets
     const model::Layer before = layer;
     const auto stats = redraw::redraw_layer(layer, {}, 4.5, 1000);
     EXPECT_EQ(stats, (redraw::RedrawStats{0, 1, 3, 184, 184}));
@@ -273,7 +273,7 @@ model::Contour oval(double x0, double y0, double x1, double y1) {
                     off(x0, cy + k * ry), curve(x0, cy), off(x0, cy - k * ry), off(cx - k * rx, y0)});
 }
 
-const redraw::Zone* zone(const std::vector<redraw::Zone>& zones, std::string_view name) {
+const redraw::Zone* redraw_zone(const std::vector<redraw::Zone>& zones, std::string_view name) {
     for (const auto& z : zones)
         if (z.name == name) return &z;
     return nullptr;
@@ -292,7 +292,7 @@ TEST(RedrawZones, NameTablesAndWhatIsMeasured) {
         EXPECT_EQ(redraw::bottom_zone(c.name), c.bottom) << c.name;
     }
     auto f = zone_font();
-    draw(f, "A.alt", {rect(0, 0, 500, 700)});
+    draw(f, "A.alt", {redraw_rect(0, 0, 500, 700)});
     draw(f, "Q", {oval(0, -10, 600, 710)});
     EXPECT_TRUE(redraw::measure_zones(f, f.masters[0].id).empty());
     const auto report = redraw::check_zones(f, f.masters[0].id, 5);
@@ -304,13 +304,13 @@ TEST(RedrawZones, OnlyAnOGivesAnXZoneFromItsRoundTop) {
     auto f = zone_font();
     draw(f, "o", {oval(50, -12, 450, 512)});
     const auto zones = redraw::measure_zones(f, f.masters[0].id);
-    const auto* x = zone(zones, "x");
+    const auto* x = redraw_zone(zones, "x");
     ASSERT_TRUE(x);
     EXPECT_EQ(x->round, 512);
     EXPECT_EQ(x->flat, 504);
     EXPECT_EQ(x->n_round, 1u);
     EXPECT_EQ(x->n_flat, 0u);
-    const auto* base = zone(zones, "baseline");
+    const auto* base = redraw_zone(zones, "baseline");
     ASSERT_TRUE(base);
     EXPECT_EQ(base->round, -12);
     EXPECT_TRUE(redraw::check_zones(f, f.masters[0].id, 1).issues.empty());
@@ -325,7 +325,7 @@ TEST(RedrawZones, OnlyAnOGivesAnXZoneFromItsRoundTop) {
     }
     draw(g, "o", {big});
     const auto big_zones = redraw::measure_zones(g, g.masters[0].id);
-    const auto* gx = zone(big_zones, "x");
+    const auto* gx = redraw_zone(big_zones, "x");
     ASSERT_TRUE(gx);
     EXPECT_NEAR(gx->round, 512 * 2.048, 1);
     EXPECT_NEAR(gx->flat, 504 * 2.048, 1);
@@ -339,9 +339,9 @@ TEST(RedrawZones, BaselineSnapsWithinThreeUnits) {
     } cases[] = {{1, 2, 0}, {-6, -5, -5}, {-3, -2, 0}};
     for (const auto& c : cases) {
         auto f = zone_font();
-        for (const char* name : {"n", "u", "x"}) draw(f, name, {rect(0, c.bottom, 400, 500)});
+        for (const char* name : {"n", "u", "x"}) draw(f, name, {redraw_rect(0, c.bottom, 400, 500)});
         const auto zones = redraw::measure_zones(f, f.masters[0].id);
-        const auto* base = zone(zones, "baseline");
+        const auto* base = redraw_zone(zones, "baseline");
         ASSERT_TRUE(base);
         EXPECT_EQ(base->flat, c.flat) << c.bottom;
         EXPECT_EQ(base->round, c.measured - 8) << c.bottom;
@@ -350,27 +350,27 @@ TEST(RedrawZones, BaselineSnapsWithinThreeUnits) {
 
 TEST(RedrawZones, DescenderOnlyBelowMinusHundred) {
     auto f = zone_font();
-    draw(f, "p", {rect(0, -90, 80, 500), oval(40, -10, 450, 510)});
-    EXPECT_FALSE(zone(redraw::measure_zones(f, f.masters[0].id), "descender"));
+    draw(f, "p", {redraw_rect(0, -90, 80, 500), oval(40, -10, 450, 510)});
+    EXPECT_FALSE(redraw_zone(redraw::measure_zones(f, f.masters[0].id), "descender"));
     auto g = zone_font();
-    draw(g, "p", {rect(0, -220, 80, 500), oval(40, -10, 450, 510)});
+    draw(g, "p", {redraw_rect(0, -220, 80, 500), oval(40, -10, 450, 510)});
     const auto zones = redraw::measure_zones(g, g.masters[0].id);
-    const auto* d = zone(zones, "descender");
+    const auto* d = redraw_zone(zones, "descender");
     ASSERT_TRUE(d);
     EXPECT_EQ(d->flat, -219);
     EXPECT_EQ(d->n_flat, 1u);
-    EXPECT_TRUE(zone(zones, "x"));
+    EXPECT_TRUE(redraw_zone(zones, "x"));
 }
 
 TEST(RedrawZones, AShiftedGlyphAndTheOrderOfIssues) {
     auto f = zone_font();
     // Flat edges measure one unit inside the drawing: these letters measure 0 and 500.
-    for (const char* name : {"n", "u", "x"}) draw(f, name, {rect(0, -1, 400, 501)});
-    draw(f, "z", {rect(0, 11, 400, 513)});  // 12 too high everywhere
-    draw(f, "w", {rect(0, -1, 400, 510)});  // top 9 too high
-    draw(f, "v", {rect(0, -1, 400, 486)});  // top 15 too low
+    for (const char* name : {"n", "u", "x"}) draw(f, name, {redraw_rect(0, -1, 400, 501)});
+    draw(f, "z", {redraw_rect(0, 11, 400, 513)});  // 12 too high everywhere
+    draw(f, "w", {redraw_rect(0, -1, 400, 510)});  // top 9 too high
+    draw(f, "v", {redraw_rect(0, -1, 400, 486)});  // top 15 too low
     const auto report = redraw::check_zones(f, f.masters[0].id, 5);
-    const auto* x = zone(report.zones, "x");
+    const auto* x = redraw_zone(report.zones, "x");
     ASSERT_TRUE(x);
     EXPECT_EQ(x->flat, 500);
     EXPECT_EQ(x->n_flat, 6u);
@@ -425,15 +425,15 @@ TEST(RedrawAlign, FlatAndRoundNodesSnapWithinTheMargin) {
 model::Font grid_font() {
     auto f = zone_font();
     f.masters[0].cap_height = 700;
-    draw(f, "H", {rect(0, 0, 100, 700), rect(400, 0, 500, 700), rect(100, 300, 400, 400)}, 'H');
-    draw(f, "E", {rect(0, 0, 400, 700)}, 'E');
-    draw(f, "I", {rect(0, 0, 100, 700)}, 'I');
-    draw(f, "n", {rect(0, 0, 400, 500)}, 'n');
-    draw(f, "x", {rect(0, 0, 400, 500)}, 'x');
+    draw(f, "H", {redraw_rect(0, 0, 100, 700), redraw_rect(400, 0, 500, 700), redraw_rect(100, 300, 400, 400)}, 'H');
+    draw(f, "E", {redraw_rect(0, 0, 400, 700)}, 'E');
+    draw(f, "I", {redraw_rect(0, 0, 100, 700)}, 'I');
+    draw(f, "n", {redraw_rect(0, 0, 400, 500)}, 'n');
+    draw(f, "x", {redraw_rect(0, 0, 400, 500)}, 'x');
     // An "é" whose accent reaches 700, and a "b" and "d" whose ascenders stop below the x-height.
-    draw(f, "eacute", {rect(0, 0, 400, 500), rect(150, 560, 250, 700)}, 0xE9);
-    draw(f, "b", {rect(0, 0, 400, 450)}, 'b');
-    draw(f, "d", {rect(0, 0, 400, 450)}, 'd');
+    draw(f, "eacute", {redraw_rect(0, 0, 400, 500), redraw_rect(150, 560, 250, 700)}, 0xE9);
+    draw(f, "b", {redraw_rect(0, 0, 400, 450)}, 'b');
+    draw(f, "d", {redraw_rect(0, 0, 400, 450)}, 'd');
     return f;
 }
 

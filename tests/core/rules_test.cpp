@@ -15,7 +15,7 @@ using test::curve;
 using test::off;
 using test::on;
 
-model::Contour rect(double x0, double y0, double x1, double y1) {
+model::Contour rules_rect(double x0, double y0, double x1, double y1) {
     return contour({on(x0, y0), on(x1, y0), on(x1, y1), on(x0, y1)});
 }
 
@@ -28,23 +28,23 @@ model::Font empty_font() {
     return f;
 }
 
-void draw(model::Font& f, const std::string& name, std::vector<model::Contour> contours) {
+void rules_draw(model::Font& f, const std::string& name, std::vector<model::Contour> contours) {
     auto& g = test::add(f, name);
     g.layers[f.masters[0].id].contours = std::move(contours);
 }
 
 // An "n" of two stems of the given widths under a bar at the top of the x-height.
 std::vector<model::Contour> n_shape(double left, double right) {
-    return {rect(0, 0, left, 500), rect(300, 0, 300 + right, 500), rect(left, 420, 300, 500)};
+    return {rules_rect(0, 0, left, 500), rules_rect(300, 0, 300 + right, 500), rules_rect(left, 420, 300, 500)};
 }
 
 TEST(RulesCheck, StemRuleIsTheMedianAndOnlyStemsBeyondTheToleranceAreListed) {
     for (const auto& [l, listed] : {std::pair{84.0, false}, {85.0, true}}) {
         auto f = empty_font();
-        draw(f, "n", n_shape(80, 80));
-        draw(f, "i", {rect(0, 0, 80, 500)});
-        draw(f, "h", n_shape(80, 80));
-        draw(f, "l", {rect(0, 0, l, 700)});
+        rules_draw(f, "n", n_shape(80, 80));
+        rules_draw(f, "i", {rules_rect(0, 0, 80, 500)});
+        rules_draw(f, "h", n_shape(80, 80));
+        rules_draw(f, "l", {rules_rect(0, 0, l, 700)});
         const auto report = rules::check(f, f.masters[0].id, 4, 0.93);
         ASSERT_TRUE(report.lower);
         EXPECT_EQ(*report.lower, 80);
@@ -60,8 +60,8 @@ TEST(RulesCheck, StemRuleIsTheMedianAndOnlyStemsBeyondTheToleranceAreListed) {
 
 TEST(RulesCheck, MeasuredStemsAndAnUnknownMaster) {
     auto f = empty_font();
-    draw(f, "n", n_shape(80, 84));
-    draw(f, "H", {rect(0, 0, 90, 700), rect(400, 0, 490, 700), rect(90, 330, 400, 400)});
+    rules_draw(f, "n", n_shape(80, 84));
+    rules_draw(f, "H", {rules_rect(0, 0, 90, 700), rules_rect(400, 0, 490, 700), rules_rect(90, 330, 400, 400)});
     const auto stems = rules::measure_stems(f, f.masters[0].id, rules::LOWER_LETTERS, 500);
     ASSERT_EQ(stems.size(), 2u);
     EXPECT_EQ(stems[0], (rules::StemMeasure{"n", 150, 0, 80}));
@@ -82,7 +82,7 @@ TEST(RulesCheck, MeasuredStemsAndAnUnknownMaster) {
 // A bowl letter: a stem on the left from `bottom` to `top` and a round bowl on the x-height.
 std::vector<model::Contour> b_shape(double bottom, double top) {
     const double k = 0.5523;
-    return {rect(0, bottom, 80, top),
+    return {rules_rect(0, bottom, 80, top),
             contour({curve(250, 0), off(250 + k * 170, 0), off(420, 250 - k * 250), curve(420, 250),
                      off(420, 250 + k * 250), off(250 + k * 170, 500), curve(250, 500), off(250 - k * 170, 500),
                      off(80, 250 + k * 250), curve(80, 250), off(80, 250 - k * 250), off(250 - k * 170, 0)})};
@@ -98,25 +98,25 @@ model::Contour mirrored(model::Contour c, double a, double d, double f) {
 
 TEST(RulesCheck, BowlsAndArchesAgainstBAndN) {
     auto f = empty_font();
-    draw(f, "b", b_shape(0, 750));
+    rules_draw(f, "b", b_shape(0, 750));
     // "d" is "b" mirrored, "p" flipped within the x-height, "q" turned: all agree. "h" is "n"
     // with an ascender, "u" a turned "n"; "m" matches "n" on its left and not on its right.
     std::vector<model::Contour> d, p, q;
     for (const auto& c : b_shape(0, 750)) d.push_back(mirrored(c, -1, 1, 0));
     for (const auto& c : b_shape(0, 750)) p.push_back(mirrored(c, 1, -1, 500));
     for (const auto& c : b_shape(0, 750)) q.push_back(mirrored(c, -1, -1, 500));
-    draw(f, "d", d);
-    draw(f, "p", p);
-    draw(f, "q", q);
-    draw(f, "n", n_shape(80, 80));
+    rules_draw(f, "d", d);
+    rules_draw(f, "p", p);
+    rules_draw(f, "q", q);
+    rules_draw(f, "n", n_shape(80, 80));
     auto h = n_shape(80, 80);
-    h[0] = rect(0, 0, 80, 750);
-    draw(f, "h", h);
+    h[0] = rules_rect(0, 0, 80, 750);
+    rules_draw(f, "h", h);
     std::vector<model::Contour> u;
     for (const auto& c : n_shape(80, 80)) u.push_back(mirrored(c, -1, -1, 500));
-    draw(f, "u", u);
-    draw(f, "m", {rect(0, 0, 80, 500), rect(300, 0, 380, 500), rect(80, 420, 300, 500), rect(560, 0, 600, 200),
-                  rect(380, 420, 600, 500)});
+    rules_draw(f, "u", u);
+    rules_draw(f, "m", {rules_rect(0, 0, 80, 500), rules_rect(300, 0, 380, 500), rules_rect(80, 420, 300, 500), rules_rect(560, 0, 600, 200),
+                  rules_rect(380, 420, 600, 500)});
     const auto report = rules::check(f, f.masters[0].id, 4, 0.93);
     ASSERT_EQ(report.shapes.size(), 1u);
     EXPECT_EQ(report.shapes[0].glyph, "m");
@@ -152,7 +152,7 @@ TEST(RulesApplyStems, CountsAndMovesOfTheCorrection) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto f = empty_font();
-        draw(f, "n", n_shape(c.left, c.right));
+        rules_draw(f, "n", n_shape(c.left, c.right));
         const auto counts = rules::apply_stems(f, f.masters[0].id, true, false, c.rule, 0, c.tol);
         EXPECT_EQ(counts, c.counts);
         const auto stems = rules::measure_stems(f, f.masters[0].id, "n", 500);
@@ -162,11 +162,11 @@ TEST(RulesApplyStems, CountsAndMovesOfTheCorrection) {
     }
     // The 80/84 stems move symmetrically: the first outwards by 1 each side, the second inwards.
     auto f = empty_font();
-    draw(f, "n", n_shape(80, 84));
+    rules_draw(f, "n", n_shape(80, 84));
     rules::apply_stems(f, f.masters[0].id, true, false, 82, 0, 12);
     const auto& cs = f.glyphs[0].layers[f.masters[0].id].contours;
-    EXPECT_EQ(cs[0], rect(-1, 0, 81, 500));
-    EXPECT_EQ(cs[1], rect(301, 0, 383, 500));
+    EXPECT_EQ(cs[0], rules_rect(-1, 0, 81, 500));
+    EXPECT_EQ(cs[1], rules_rect(301, 0, 383, 500));
     EXPECT_EQ(rules::apply_stems(f, "nowhere", true, true, 82, 82, 12), (rules::StemRuleCounts{}));
 }
 
@@ -174,10 +174,10 @@ TEST(RulesApplyStems, RoundEdgesComponentsAndHandles) {
     auto f = empty_font();
     // A stem whose right edge is a curve; a component-only "i"; an "l" whose top-left corner is
     // bracketed by a curve, so the handle next to the corner node moves with it.
-    draw(f, "d", {contour({on(0, 0), curve(90, 0), off(95, 100), off(95, 400), curve(90, 500), on(0, 500)})});
-    draw(f, "l", {contour({on(0, 0), on(80, 0), on(80, 500), off(80, 520), off(100, 540), curve(100, 560),
+    rules_draw(f, "d", {contour({on(0, 0), curve(90, 0), off(95, 100), off(95, 400), curve(90, 500), on(0, 500)})});
+    rules_draw(f, "l", {contour({on(0, 0), on(80, 0), on(80, 500), off(80, 520), off(100, 540), curve(100, 560),
                            on(-40, 560), off(-10, 540), off(0, 520), curve(0, 500)})});
-    draw(f, "dotlessi", {rect(0, 0, 80, 500)});
+    rules_draw(f, "dotlessi", {rules_rect(0, 0, 80, 500)});
     auto& i = test::add(f, "i");
     i.layers[f.masters[0].id].components.push_back(test::component("dotlessi"));
     const auto counts = rules::apply_stems(f, f.masters[0].id, true, false, 84, 0, 12);

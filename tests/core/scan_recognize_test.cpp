@@ -115,7 +115,7 @@ std::optional<propose::Reference> reference_from(const std::vector<std::uint8_t>
     return propose::Reference::create(bytes);
 }
 
-std::vector<std::uint8_t> bytes_of(const std::filesystem::path& path) {
+std::vector<std::uint8_t> scan_recognize_bytes_of(const std::filesystem::path& path) {
     const std::string s = test::read_file(path);
     return {s.begin(), s.end()};
 }
@@ -156,7 +156,7 @@ Rate read_sheet(const std::filesystem::path& sheet_font, const propose::Referenc
     const auto r = test::run_program({"/usr/bin/hb-view", "--font-size=96", "--margin=40", "-O", "png", "-o",
                                       png.string(), "--text-file=" + text.string(), sheet_font.string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    auto sheet = Specimen::load(bytes_of(png));
+    auto sheet = Specimen::load(scan_recognize_bytes_of(png));
     EXPECT_TRUE(sheet);
     if (!sheet) return {};
     const std::vector<Blob> marks = sheet->blobs(sheet->otsu());
@@ -181,7 +181,7 @@ TEST(ScanRecognize, TypeSetSheetReadAgainstItsOwnFaceAndAnother) {
     if (!std::filesystem::exists("/usr/bin/hb-view") || !std::filesystem::exists(source_sans))
         GTEST_SKIP() << "hb-view or the corpus missing";
     test::TempDir dir;
-    const auto own = reference_from(bytes_of(source_sans / "SourceSans3VF-Upright.ttf"));
+    const auto own = reference_from(scan_recognize_bytes_of(source_sans / "SourceSans3VF-Upright.ttf"));
     ASSERT_TRUE(own);
     const Rate same = read_sheet(source_sans / "SourceSans3-Regular.otf", *own, dir);
     RecordProperty("source_sans_read", same.read);

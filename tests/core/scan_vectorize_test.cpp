@@ -93,7 +93,7 @@ TEST(ScanVectorize, MaskPreparation) {
     EXPECT_EQ(prepare_mask(lonely, p).grid.count, 1u);
 }
 
-model::Contour polygon(std::initializer_list<Point> pts) {
+model::Contour scan_vectorize_polygon(std::initializer_list<Point> pts) {
     model::Contour c;
     c.closed = true;
     for (Point p : pts) c.nodes.push_back({p.x, p.y, model::NodeKind::Line});
@@ -101,14 +101,14 @@ model::Contour polygon(std::initializer_list<Point> pts) {
 }
 
 TEST(ScanVectorize, TinyContoursAndStraightening) {
-    std::vector<model::Contour> cs{polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), polygon({{0, 0}, {1.01, 0}, {1.01, 1}, {0, 1}}),
-                                   polygon({{0, 0}})};
+    std::vector<model::Contour> cs{scan_vectorize_polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), scan_vectorize_polygon({{0, 0}, {1.01, 0}, {1.01, 1}, {0, 1}}),
+                                   scan_vectorize_polygon({{0, 0}})};
     drop_tiny_contours(cs);
     ASSERT_EQ(cs.size(), 1u);
     EXPECT_DOUBLE_EQ(cs[0].nodes[1].x, 1.01);
 
     const double t1 = std::tan(std::numbers::pi / 180.0);  // 1° from horizontal
-    std::vector<model::Contour> near{polygon({{0, 10}, {100, 10 + 100 * t1}, {100, 300}})};
+    std::vector<model::Contour> near{scan_vectorize_polygon({{0, 10}, {100, 10 + 100 * t1}, {100, 300}})};
     std::vector<model::Contour> far = near;
     straighten_lines(near, 2);
     EXPECT_EQ(near[0].nodes[0].y, 11);  // round((10 + 11.745) / 2)

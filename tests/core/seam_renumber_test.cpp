@@ -22,7 +22,7 @@ using seam::Seam;
 constexpr std::uint64_t NONE = std::numeric_limits<std::uint64_t>::max();
 
 // n one-node contours; contour i's node carries the mark marks[i] (0: none).
-Layer layer_with(std::size_t n, const std::vector<std::uint32_t>& marks = {}) {
+Layer seam_renumber_layer_with(std::size_t n, const std::vector<std::uint32_t>& marks = {}) {
     Layer l;
     for (std::size_t i = 0; i < n; ++i) {
         Contour c;
@@ -76,7 +76,7 @@ TEST(SeamRenumber, TargetsFollowTheirContours) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Layer l = layer_with(c.after);
+        Layer l = seam_renumber_layer_with(c.after);
         for (auto [id, t] : c.seams) l.seams.push_back(tangent(id, t == NONE ? std::nullopt : std::optional(t)));
         seam::renumber_targets(l, std::span<const std::optional<std::size_t>>(c.moved));
         std::vector<std::pair<std::uint32_t, std::uint64_t>> got;
@@ -88,7 +88,7 @@ TEST(SeamRenumber, TargetsFollowTheirContours) {
 TEST(SeamRenumber, DroppedSeamLeavesNoMarkUnlessAnotherRecordBearsItsId) {
     const std::vector<std::optional<std::size_t>> moved{0, 1, std::nullopt};
     // Seam 5 rests the node of contour 0 on contour 2, which goes away; seam 6 stays.
-    Layer l = layer_with(2, {5, 6});
+    Layer l = seam_renumber_layer_with(2, {5, 6});
     l.seams = {tangent(5, 2), tangent(6, 0)};
     seam::renumber_targets(l, moved);
     ASSERT_EQ(l.seams.size(), 1u);
@@ -97,7 +97,7 @@ TEST(SeamRenumber, DroppedSeamLeavesNoMarkUnlessAnotherRecordBearsItsId) {
     EXPECT_EQ(l.contours[1].nodes[0].seam, 6u);
 
     // A file may hold two records with one id: the mark stays for the one that survives.
-    Layer dup = layer_with(2, {5, 0});
+    Layer dup = seam_renumber_layer_with(2, {5, 0});
     dup.seams = {tangent(5, 2), tangent(5, 1)};
     seam::renumber_targets(dup, moved);
     ASSERT_EQ(dup.seams.size(), 1u);

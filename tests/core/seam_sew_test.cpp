@@ -25,14 +25,14 @@ using seam::Seam;
 using seam::SeamKind;
 using seam::SewError;
 
-Node on(double x, double y, NodeKind kind = NodeKind::Line) {
+Node seam_sew_on(double x, double y, NodeKind kind = NodeKind::Line) {
     Node n;
     n.x = x;
     n.y = y;
     n.kind = kind;
     return n;
 }
-Node off(double x, double y) { return on(x, y, NodeKind::Off); }
+Node seam_sew_off(double x, double y) { return seam_sew_on(x, y, NodeKind::Off); }
 
 Contour path(std::vector<Node> nodes) {
     Contour c;
@@ -41,10 +41,10 @@ Contour path(std::vector<Node> nodes) {
     return c;
 }
 
-Contour square(double x, double y, double size) {
+Contour seam_sew_square(double x, double y, double size) {
     Contour c;
     c.closed = true;
-    c.nodes = {on(x, y), on(x + size, y), on(x + size, y + size), on(x, y + size)};
+    c.nodes = {seam_sew_on(x, y), seam_sew_on(x + size, y), seam_sew_on(x + size, y + size), seam_sew_on(x, y + size)};
     return c;
 }
 
@@ -68,7 +68,7 @@ std::vector<std::pair<double, double>> points(const Contour& c) {
 
 TEST(SeamBridge, JoinsTwoPathsWithHandlesAtThirds) {
     Layer l;
-    l.contours = {path({on(0, 0), on(100, 0)}), square(500, 500, 50), path({on(400, 0), on(500, 0)})};
+    l.contours = {path({seam_sew_on(0, 0), seam_sew_on(100, 0)}), seam_sew_square(500, 500, 50), path({seam_sew_on(400, 0), seam_sew_on(500, 0)})};
     l.contours[1].nodes[0].seam = 4;
     l.seams.push_back(tangent_seam(4, 2));  // rests on B, which the join removes
     const auto got = seam::sew_bridge(l, 0, 1, 2, 0, 9, ANGLE);
@@ -106,7 +106,7 @@ TEST(SeamBridge, ChosenEndsDecideTheDirections) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.end_a << " " << c.end_b);
         Layer l;
-        l.contours = {path({on(400, 0), on(500, 0)}), path({on(0, 0), on(100, 0)})};
+        l.contours = {path({seam_sew_on(400, 0), seam_sew_on(500, 0)}), path({seam_sew_on(0, 0), seam_sew_on(100, 0)})};
         const auto got = seam::sew_bridge(l, 1, c.end_a, 0, c.end_b, 1, ANGLE);
         ASSERT_TRUE(got.has_value());
         EXPECT_EQ(got->contour, c.joined) << "B stood before A";
@@ -118,7 +118,7 @@ TEST(SeamBridge, ChosenEndsDecideTheDirections) {
 
 TEST(SeamBridge, TwoEndsOfOnePathCloseIt) {
     Layer l;
-    l.contours = {path({on(0, 0), on(100, 100), on(200, 0)})};
+    l.contours = {path({seam_sew_on(0, 0), seam_sew_on(100, 100), seam_sew_on(200, 0)})};
     const auto got = seam::sew_bridge(l, 0, 0, 0, 2, 3, ANGLE);
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(*got, (seam::NodeAt{0, 2}));
@@ -136,9 +136,9 @@ TEST(SeamBridge, TwoEndsOfOnePathCloseIt) {
 
 TEST(SeamSew, RefusalsLeaveTheLayerAsItWas) {
     Layer base;
-    base.contours = {path({on(0, 0), on(50, 50), on(100, 0)}), square(300, 0, 100),
-                     path({on(0, 300), off(30, 330), off(60, 330), on(100, 300, NodeKind::Curve)}),
-                     square(0, 600, 50), Contour{}};
+    base.contours = {path({seam_sew_on(0, 0), seam_sew_on(50, 50), seam_sew_on(100, 0)}), seam_sew_square(300, 0, 100),
+                     path({seam_sew_on(0, 300), seam_sew_off(30, 330), seam_sew_off(60, 330), seam_sew_on(100, 300, NodeKind::Curve)}),
+                     seam_sew_square(0, 600, 50), Contour{}};
     using Op = std::function<std::optional<SewError>(Layer&)>;
     auto bridge = [](std::size_t a, std::size_t na, std::size_t b, std::size_t nb) -> Op {
         return [=](Layer& l) -> std::optional<SewError> {
@@ -194,7 +194,7 @@ TEST(SeamSew, RefusalsLeaveTheLayerAsItWas) {
 // Two 100-unit squares overlapping by half: their union has two corners neither had.
 Layer overlapping() {
     Layer l;
-    l.contours = {path({on(-300, 0), on(-200, 0)}), square(0, 0, 100), square(50, 50, 100), square(400, 400, 20)};
+    l.contours = {path({seam_sew_on(-300, 0), seam_sew_on(-200, 0)}), seam_sew_square(0, 0, 100), seam_sew_square(50, 50, 100), seam_sew_square(400, 400, 20)};
     l.contours[0].nodes[1].seam = 2;
     l.seams = {tangent_seam(2, 1)};  // rests on the first square
     l.seams.push_back(tangent_seam(3, 3));
@@ -254,10 +254,10 @@ TEST(SeamSpiro, ConversionReplacesAnEarlierSpiroAndRefusesQuadratics) {
     Layer l;
     Contour curve;
     curve.closed = true;
-    curve.nodes = {on(0, 0, NodeKind::Curve), off(50, -30), off(100, -30), on(150, 0, NodeKind::Curve),
-                   off(150, 100), off(0, 100)};
+    curve.nodes = {seam_sew_on(0, 0, NodeKind::Curve), seam_sew_off(50, -30), seam_sew_off(100, -30), seam_sew_on(150, 0, NodeKind::Curve),
+                   seam_sew_off(150, 100), seam_sew_off(0, 100)};
     curve.nodes[0].smooth = curve.nodes[3].smooth = true;
-    l.contours = {curve, path({on(0, 300), off(50, 350), on(100, 300, NodeKind::Curve)})};
+    l.contours = {curve, path({seam_sew_on(0, 300), seam_sew_off(50, 350), seam_sew_on(100, 300, NodeKind::Curve)})};
     ASSERT_TRUE(seam::make_spiro(l, 0, 5));
     ASSERT_TRUE(seam::make_spiro(l, 0, 6));
     ASSERT_EQ(l.seams.size(), 1u);
@@ -274,7 +274,7 @@ TEST(SeamSpiro, ConversionReplacesAnEarlierSpiroAndRefusesQuadratics) {
 
 TEST(SeamUnsew, ClearsEveryMarkAndKeepsTheDrawing) {
     Layer l;
-    l.contours = {path({on(0, 0), on(100, 0)}), path({on(400, 0), on(500, 0)})};
+    l.contours = {path({seam_sew_on(0, 0), seam_sew_on(100, 0)}), path({seam_sew_on(400, 0), seam_sew_on(500, 0)})};
     ASSERT_TRUE(seam::sew_bridge(l, 0, 1, 1, 0, 2, TANGENT).has_value());
     l.contours[0].nodes[0].seam = 2;  // a stray mark of the same id
     const auto drawing = points(l.contours[0]);
@@ -287,8 +287,8 @@ TEST(SeamUnsew, ClearsEveryMarkAndKeepsTheDrawing) {
 
 TEST(SeamShape, WhatTheEditorDraws) {
     Layer l;
-    l.contours = {path({on(0, 0), on(100, 0)}), path({on(400, 0), on(500, 0)}),
-                  path({on(0, 200), off(0, 260), on(100, 300, NodeKind::Curve)}), path({on(0, 500), on(100, 500)})};
+    l.contours = {path({seam_sew_on(0, 0), seam_sew_on(100, 0)}), path({seam_sew_on(400, 0), seam_sew_on(500, 0)}),
+                  path({seam_sew_on(0, 200), seam_sew_off(0, 260), seam_sew_on(100, 300, NodeKind::Curve)}), path({seam_sew_on(0, 500), seam_sew_on(100, 500)})};
     ASSERT_TRUE(seam::sew_bridge(l, 0, 1, 1, 0, 1, ANGLE).has_value());
     const seam::SeamShape bridge = seam::shape(l, l.seams[0]);
     ASSERT_EQ(bridge.kind, seam::SeamShape::Kind::Bridge);
@@ -323,8 +323,8 @@ TEST(SeamShape, ABridgeIsDrawnAlongEveryPiece) {
     const seam::Params curvature{Continuity::Curvature, 0.5, 0.0, true};
     // One curve in two strokes bending the same way, its middle cut out and sewn in two pieces.
     Layer sewn;
-    sewn.contours = {path({on(200, -200), off(310, -200), off(400, -110), on(400, 0)}),
-                     path({on(0, 400), off(-110, 400), off(-200, 310), on(-200, 200)})};
+    sewn.contours = {path({seam_sew_on(200, -200), seam_sew_off(310, -200), seam_sew_off(400, -110), seam_sew_on(400, 0)}),
+                     path({seam_sew_on(0, 400), seam_sew_off(-110, 400), seam_sew_off(-200, 310), seam_sew_on(-200, 200)})};
     const auto got = seam::sew_bridge_parts(sewn, 0, 3, 1, 0, 1, curvature, std::uint8_t{2});
     ASSERT_TRUE(got.has_value());
     ASSERT_EQ(got->parts, 2);
@@ -334,8 +334,8 @@ TEST(SeamShape, ABridgeIsDrawnAlongEveryPiece) {
     Layer ring;
     Contour c;
     c.closed = true;
-    c.nodes = {on(0, 0, NodeKind::Curve), on(100, 0), off(140, 0), off(180, 40), on(200, 100, NodeKind::Curve),
-               off(180, 160), off(60, 60)};
+    c.nodes = {seam_sew_on(0, 0, NodeKind::Curve), seam_sew_on(100, 0), seam_sew_off(140, 0), seam_sew_off(180, 40), seam_sew_on(200, 100, NodeKind::Curve),
+               seam_sew_off(180, 160), seam_sew_off(60, 60)};
     c.nodes[1].seam = 5;
     ring.contours = {c};
     Seam wrap;

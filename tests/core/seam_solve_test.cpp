@@ -32,14 +32,14 @@ using seam::Continuity;
 using seam::Seam;
 using seam::SeamKind;
 
-Node on(double x, double y, NodeKind kind = NodeKind::Curve) {
+Node seam_solve_on(double x, double y, NodeKind kind = NodeKind::Curve) {
     Node n;
     n.x = x;
     n.y = y;
     n.kind = kind;
     return n;
 }
-Node off(double x, double y) { return on(x, y, NodeKind::Off); }
+Node seam_solve_off(double x, double y) { return seam_solve_on(x, y, NodeKind::Off); }
 
 Seam bridge_seam(std::uint32_t id, Continuity c, double tension = 0.5, double ease = 0.0, std::uint8_t parts = 1) {
     Seam s;
@@ -59,15 +59,15 @@ struct BridgePath {
 };
 Layer bridge_layer(const BridgePath& b, Continuity c, double tension = 0.5, double ease = 0.0) {
     Contour k;
-    if (b.in) k.nodes = {on((*b.in)[0].x, (*b.in)[0].y, NodeKind::Move), off((*b.in)[1].x, (*b.in)[1].y),
-                         off((*b.in)[2].x, (*b.in)[2].y)};
-    k.nodes.push_back(on(0, 0, b.in ? NodeKind::Curve : NodeKind::Move));
+    if (b.in) k.nodes = {seam_solve_on((*b.in)[0].x, (*b.in)[0].y, NodeKind::Move), seam_solve_off((*b.in)[1].x, (*b.in)[1].y),
+                         seam_solve_off((*b.in)[2].x, (*b.in)[2].y)};
+    k.nodes.push_back(seam_solve_on(0, 0, b.in ? NodeKind::Curve : NodeKind::Move));
     k.nodes.back().seam = 1;
-    k.nodes.push_back(off(80, 40));
-    k.nodes.push_back(off(220, 40));
-    k.nodes.push_back(on(300, 0));
+    k.nodes.push_back(seam_solve_off(80, 40));
+    k.nodes.push_back(seam_solve_off(220, 40));
+    k.nodes.push_back(seam_solve_on(300, 0));
     if (b.out)
-        for (std::size_t i = 0; i < 3; ++i) k.nodes.push_back(i < 2 ? off((*b.out)[i].x, (*b.out)[i].y) : on((*b.out)[i].x, (*b.out)[i].y));
+        for (std::size_t i = 0; i < 3; ++i) k.nodes.push_back(i < 2 ? seam_solve_off((*b.out)[i].x, (*b.out)[i].y) : seam_solve_on((*b.out)[i].x, (*b.out)[i].y));
     Layer l;
     l.contours.push_back(k);
     l.seams.push_back(bridge_seam(1, c, tension, ease));
@@ -113,7 +113,7 @@ TEST(SeamBridgeSolve, AngleDrawsStraightThirdsOrSixths) {
     EXPECT_FALSE(n[3].smooth);
 
     Contour two;
-    two.nodes = {on(0, 0, NodeKind::Move), off(1, 1), off(2, 2), on(3, 3), off(4, 4), off(5, 5), on(600, 0)};
+    two.nodes = {seam_solve_on(0, 0, NodeKind::Move), seam_solve_off(1, 1), seam_solve_off(2, 2), seam_solve_on(3, 3), seam_solve_off(4, 4), seam_solve_off(5, 5), seam_solve_on(600, 0)};
     two.nodes[0].seam = 1;
     Layer t;
     t.contours.push_back(two);
@@ -303,8 +303,8 @@ TEST(SeamBridgeSolve, SolvingAgainFromTheRecordAloneChangesNothing) {
         bool matched;  // the continuity reached, or the fallback shape
     };
     const auto round_arc = [](Continuity c) {
-        return sewn_strokes(open_path({on(200, -200), off(310, -200), off(400, -110), on(400, 0)}),
-                            open_path({on(0, 400), off(-110, 400), off(-200, 310), on(-200, 200)}), c, 2);
+        return sewn_strokes(open_path({seam_solve_on(200, -200), seam_solve_off(310, -200), seam_solve_off(400, -110), seam_solve_on(400, 0)}),
+                            open_path({seam_solve_on(0, 400), seam_solve_off(-110, 400), seam_solve_off(-200, 310), seam_solve_on(-200, 200)}), c, 2);
     };
     const std::vector<Case> cases{
         {"one piece, Tangent, between opposite bends",
@@ -321,22 +321,22 @@ TEST(SeamBridgeSolve, SolvingAgainFromTheRecordAloneChangesNothing) {
         {"two pieces, Curvature, a round arc", [&] { return round_arc(Continuity::Curvature); }, true},
         {"two pieces, Curvature, an arc opening from radius 100 to 200",
          [] {
-             return sewn_strokes(open_path({on(0, -100), off(55, -100), off(100, -55), on(100, 0)}),
-                                 open_path({on(-60, 160), off(-170, 160), off(-260, 70), on(-260, -40)}),
+             return sewn_strokes(open_path({seam_solve_on(0, -100), seam_solve_off(55, -100), seam_solve_off(100, -55), seam_solve_on(100, 0)}),
+                                 open_path({seam_solve_on(-60, 160), seam_solve_off(-170, 160), seam_solve_off(-260, 70), seam_solve_on(-260, -40)}),
                                  Continuity::Curvature, 2);
          },
          true},
         {"two pieces, Curvature, an arc from radius 100 to 300 too short to open that far",
          [] {
-             return sewn_strokes(open_path({on(0, -100), off(55, -100), off(100, -55), on(100, 0)}),
-                                 open_path({on(-50, 350), off(-215, 350), off(-350, 215), on(-350, 50)}),
+             return sewn_strokes(open_path({seam_solve_on(0, -100), seam_solve_off(55, -100), seam_solve_off(100, -55), seam_solve_on(100, 0)}),
+                                 open_path({seam_solve_on(-50, 350), seam_solve_off(-215, 350), seam_solve_off(-350, 215), seam_solve_on(-350, 50)}),
                                  Continuity::Curvature, 2);
          },
          false},
         {"two pieces, Curvature, an S between opposite bends",
          [] {
-             return sewn_strokes(open_path({on(-200, -100), off(-120, -100), off(-50, -60), on(0, 0)}),
-                                 open_path({on(300, 100), off(350, 160), off(420, 200), on(500, 200)}),
+             return sewn_strokes(open_path({seam_solve_on(-200, -100), seam_solve_off(-120, -100), seam_solve_off(-50, -60), seam_solve_on(0, 0)}),
+                                 open_path({seam_solve_on(300, 100), seam_solve_off(350, 160), seam_solve_off(420, 200), seam_solve_on(500, 200)}),
                                  Continuity::Curvature, 2);
          },
          false},
@@ -345,8 +345,8 @@ TEST(SeamBridgeSolve, SolvingAgainFromTheRecordAloneChangesNothing) {
              Contour c;
              c.closed = true;
              // A line into the seam node, the bridge over the top, a curve out of its end.
-             c.nodes = {on(-100, 100), off(-100, 40), off(-60, 0), on(0, 0), on(100, 0),
-                        off(140, 0),   off(180, 40), on(200, 100), off(180, 160), off(60, 160)};
+             c.nodes = {seam_solve_on(-100, 100), seam_solve_off(-100, 40), seam_solve_off(-60, 0), seam_solve_on(0, 0), seam_solve_on(100, 0),
+                        seam_solve_off(140, 0),   seam_solve_off(180, 40), seam_solve_on(200, 100), seam_solve_off(180, 160), seam_solve_off(60, 160)};
              c.nodes[4].seam = 1;
              Layer l;
              l.contours = {c};
@@ -413,7 +413,7 @@ TEST(SeamBridgeSolve, SolvingAgainFromTheRecordAloneChangesNothing) {
 TEST(SeamBridgeSolve, BrokenOrDegenerateBridges) {
     // S and E at one place: nothing moves and the answer is (0, matched).
     Contour k;
-    k.nodes = {on(5, 5, NodeKind::Move), off(50, 50), off(60, 60), on(5, 5)};
+    k.nodes = {seam_solve_on(5, 5, NodeKind::Move), seam_solve_off(50, 50), seam_solve_off(60, 60), seam_solve_on(5, 5)};
     k.nodes[0].seam = 1;
     Layer same;
     same.contours.push_back(k);
@@ -511,8 +511,8 @@ TEST(SeamBridgeParts, AutomaticChoosesTwoPiecesOnlyWhenOneCannotMatch) {
     auto arc = [] {
         Layer l;
         Contour a, b;
-        a.nodes = {on(200, -200, NodeKind::Move), off(310, -200), off(400, -110), on(400, 0)};
-        b.nodes = {on(0, 400, NodeKind::Move), off(-110, 400), off(-200, 310), on(-200, 200)};
+        a.nodes = {seam_solve_on(200, -200, NodeKind::Move), seam_solve_off(310, -200), seam_solve_off(400, -110), seam_solve_on(400, 0)};
+        b.nodes = {seam_solve_on(0, 400, NodeKind::Move), seam_solve_off(-110, 400), seam_solve_off(-200, 310), seam_solve_on(-200, 200)};
         l.contours = {a, b};
         return l;
     };
@@ -538,8 +538,8 @@ TEST(SeamBridgeParts, AutomaticChoosesTwoPiecesOnlyWhenOneCannotMatch) {
 // A node with two handles above a horizontal line (contour 1) or a circle-like target.
 Layer tangent_layer(Continuity c, Contour target) {
     Contour k;
-    k.nodes = {on(-100, 80, NodeKind::Move), off(-60, 90), off(-20, 70), on(0, 50), off(30, 20), off(70, 60),
-               on(100, 80)};
+    k.nodes = {seam_solve_on(-100, 80, NodeKind::Move), seam_solve_off(-60, 90), seam_solve_off(-20, 70), seam_solve_on(0, 50), seam_solve_off(30, 20), seam_solve_off(70, 60),
+               seam_solve_on(100, 80)};
     k.nodes[3].seam = 1;
     Layer l;
     l.contours = {k, target};
@@ -554,7 +554,7 @@ Layer tangent_layer(Continuity c, Contour target) {
 
 Contour line_target() {
     Contour t;
-    t.nodes = {on(-200, 0, NodeKind::Move), on(200, 0, NodeKind::Line)};
+    t.nodes = {seam_solve_on(-200, 0, NodeKind::Move), seam_solve_on(200, 0, NodeKind::Line)};
     return t;
 }
 
@@ -582,14 +582,14 @@ TEST(SeamTangentSolve, RestsTheNodeAndTurnsItsHandles) {
 
     // A handle shorter than 1 unit comes back 1 unit long.
     Layer tiny = tangent_layer(Continuity::Tangent, line_target());
-    tiny.contours[0].nodes[4] = off(0.2, 49.9);
+    tiny.contours[0].nodes[4] = seam_solve_off(0.2, 49.9);
     ASSERT_TRUE(seam::solve_seam(tiny, 1, false));
     EXPECT_NEAR(geom::distance(tiny.contours[0].nodes[4].pos(), tiny.contours[0].nodes[3].pos()), 1.0, 1e-9);
 
     // No handles: only moved.
     Layer bare;
     Contour k;
-    k.nodes = {on(-50, 50, NodeKind::Move), on(0, 30, NodeKind::Line), on(50, 50, NodeKind::Line)};
+    k.nodes = {seam_solve_on(-50, 50, NodeKind::Move), seam_solve_on(0, 30, NodeKind::Line), seam_solve_on(50, 50, NodeKind::Line)};
     k.nodes[1].seam = 1;
     bare = tangent_layer(Continuity::Curvature, line_target());
     bare.contours[0] = k;
@@ -603,9 +603,9 @@ TEST(SeamTangentSolve, CurvatureMatchesACurvedTarget) {
     // The target: a cubic arch; the node's next handle is sized to its curvature.
     // The node's next curve bends the same way as the arch, down.
     Contour arch;
-    arch.nodes = {on(-200, 0, NodeKind::Move), off(-100, 60), off(100, 60), on(200, 0)};
+    arch.nodes = {seam_solve_on(-200, 0, NodeKind::Move), seam_solve_off(-100, 60), seam_solve_off(100, 60), seam_solve_on(200, 0)};
     Layer l = tangent_layer(Continuity::Curvature, arch);
-    l.contours[0].nodes[5] = off(70, 0);
+    l.contours[0].nodes[5] = seam_solve_off(70, 0);
     ASSERT_TRUE(seam::solve_seam(l, 1, false));
     const model::Contour& c = l.contours[0];
     const auto segs = c.segments();
@@ -623,9 +623,9 @@ TEST(SeamTangentSolve, CurvatureMatchesACurvedTarget) {
 TEST(SeamTangentSolve, EarlierSegmentWinsATieAndBadTargetsDrop) {
     // A node straight above the corner of a V: both arms are as near; the first wins.
     Contour v;
-    v.nodes = {on(-100, 100, NodeKind::Move), on(0, 0, NodeKind::Line), on(100, 100, NodeKind::Line)};
+    v.nodes = {seam_solve_on(-100, 100, NodeKind::Move), seam_solve_on(0, 0, NodeKind::Line), seam_solve_on(100, 100, NodeKind::Line)};
     Layer l = tangent_layer(Continuity::Tangent, v);
-    l.contours[0].nodes[3] = on(0, -50);
+    l.contours[0].nodes[3] = seam_solve_on(0, -50);
     l.contours[0].nodes[3].seam = 1;
     ASSERT_TRUE(seam::solve_seam(l, 1, false));
     const auto& n = l.contours[0].nodes;
@@ -651,8 +651,8 @@ TEST(SeamTangentSolve, EarlierSegmentWinsATieAndBadTargetsDrop) {
 Contour closed_four() {
     Contour c;
     c.closed = true;
-    c.nodes = {on(0, 0), off(50, -20), off(150, -20), on(200, 0), off(260, 50), off(260, 150), on(200, 200),
-               off(130, 260), off(70, 260), on(0, 200), off(-80, 150), off(-60, 50)};
+    c.nodes = {seam_solve_on(0, 0), seam_solve_off(50, -20), seam_solve_off(150, -20), seam_solve_on(200, 0), seam_solve_off(260, 50), seam_solve_off(260, 150), seam_solve_on(200, 200),
+               seam_solve_off(130, 260), seam_solve_off(70, 260), seam_solve_on(0, 200), seam_solve_off(-80, 150), seam_solve_off(-60, 50)};
     for (auto& n : c.nodes)
         if (n.kind != NodeKind::Off) n.smooth = true;
     return c;
@@ -682,8 +682,8 @@ TEST(SeamSpiroSolve, ClosedRunHasNoCurvatureJump) {
 TEST(SeamSpiroSolve, OpenRunsCornersAndLines) {
     // Three curves, smooth inside, free ends: the second derivative vanishes at both ends.
     Contour open;
-    open.nodes = {on(0, 0, NodeKind::Move), off(1, 1), off(2, 2), on(100, 80), off(3, 3), off(4, 4), on(200, 0),
-                  off(5, 5), off(6, 6), on(300, 60)};
+    open.nodes = {seam_solve_on(0, 0, NodeKind::Move), seam_solve_off(1, 1), seam_solve_off(2, 2), seam_solve_on(100, 80), seam_solve_off(3, 3), seam_solve_off(4, 4), seam_solve_on(200, 0),
+                  seam_solve_off(5, 5), seam_solve_off(6, 6), seam_solve_on(300, 60)};
     open.nodes[3].smooth = open.nodes[6].smooth = true;
     Layer l;
     l.contours.push_back(open);
@@ -698,8 +698,8 @@ TEST(SeamSpiroSolve, OpenRunsCornersAndLines) {
 
     // A line, then two curves through a smooth node, then a corner, then one more curve.
     Contour mixed;
-    mixed.nodes = {on(-100, 0, NodeKind::Move), on(0, 0, NodeKind::Line), off(1, 1), off(2, 2), on(100, 100),
-                   off(3, 3), off(4, 4), on(200, 0), off(5, 5), off(6, 6), on(300, 50)};
+    mixed.nodes = {seam_solve_on(-100, 0, NodeKind::Move), seam_solve_on(0, 0, NodeKind::Line), seam_solve_off(1, 1), seam_solve_off(2, 2), seam_solve_on(100, 100),
+                   seam_solve_off(3, 3), seam_solve_off(4, 4), seam_solve_on(200, 0), seam_solve_off(5, 5), seam_solve_off(6, 6), seam_solve_on(300, 50)};
     mixed.nodes[1].smooth = true;
     mixed.nodes[4].smooth = true;
     mixed.nodes[7].smooth = false;  // a corner between curves
@@ -723,8 +723,8 @@ TEST(SeamSpiroSolve, OpenRunsCornersAndLines) {
 TEST(SeamSpiroSolve, DegenerateInputs) {
     // Two coincident on-curve nodes: the spacing floor keeps every number finite.
     Contour twin;
-    twin.nodes = {on(0, 0, NodeKind::Move), off(1, 1), off(2, 2), on(50, 50), off(3, 3), off(4, 4), on(50, 50),
-                  off(5, 5), off(6, 6), on(100, 0)};
+    twin.nodes = {seam_solve_on(0, 0, NodeKind::Move), seam_solve_off(1, 1), seam_solve_off(2, 2), seam_solve_on(50, 50), seam_solve_off(3, 3), seam_solve_off(4, 4), seam_solve_on(50, 50),
+                  seam_solve_off(5, 5), seam_solve_off(6, 6), seam_solve_on(100, 0)};
     twin.nodes[3].smooth = twin.nodes[6].smooth = true;
     Layer l;
     l.contours.push_back(twin);

@@ -21,15 +21,15 @@ using sfnt::PathElement;
 using sfnt::ShapedGlyph;
 using sfnt::VariationSetting;
 
-const char* const dejavu_path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const sfnt_compiled_dejavu_path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-Bytes read_bytes(const std::filesystem::path& path) {
+Bytes sfnt_compiled_read_bytes(const std::filesystem::path& path) {
     auto bytes = files::read_bytes(path);
     if (!bytes) return {};
     return Bytes(bytes->begin(), bytes->end());
 }
 
-Bytes dejavu() { return read_bytes(dejavu_path); }
+Bytes dejavu() { return sfnt_compiled_read_bytes(sfnt_compiled_dejavu_path); }
 
 // The font with its tables changed: `edit` may drop, shorten or add tables.
 template <class Edit>
@@ -178,7 +178,7 @@ TEST(SfntReader, ShapingDataNotBuildable) {
 
 TEST(SfntReader, CollectionOpensItsFirstFace) {
     const Bytes first = dejavu();
-    const Bytes second = read_bytes("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    const Bytes second = sfnt_compiled_read_bytes("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
     ASSERT_FALSE(second.empty());
     auto alone = Compiled::create(first);
     auto both = Compiled::create(collection({first, second}));
@@ -318,7 +318,7 @@ TEST_F(SfntCompiled, SharedBetweenThreads) {
 
 // The reader at a location agrees with what shaping at that location gives, and with fvar.
 TEST(SfntReader, VariableFontAtALocation) {
-    auto compiled = Compiled::create(read_bytes(test::corpus_dir() / "source-sans" / "SourceSans3VF-Upright.ttf"));
+    auto compiled = Compiled::create(sfnt_compiled_read_bytes(test::corpus_dir() / "source-sans" / "SourceSans3VF-Upright.ttf"));
     ASSERT_TRUE(compiled.has_value()) << compiled.error();
     const sfnt::Reader& reader = compiled->reader();
     ASSERT_EQ(compiled->axes().size(), 1u);

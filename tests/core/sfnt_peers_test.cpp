@@ -23,7 +23,7 @@ using sfnt::PathElement;
 using sfnt::ShapedGlyph;
 using sfnt::VariationSetting;
 
-const char* const dejavu_path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const sfnt_peers_dejavu_path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // A font of the corpus, unpacked when it is a WOFF, at one weight when it is variable.
 struct TestFont {
@@ -247,7 +247,7 @@ TEST(SfntPeers, MixedDirectionsEqualHbShapeOnDejaVu) {
         {"\xD8\xA8\xD9\x90\xD8\xB3\xD9\x92\xD9\x85\xD9\x90 office 12 \xD8\xA7\xD9\x84\xD9\x84\xD9\x87", ""},
         {"\xD7\x91\xD6\xB0\xD6\xBC\xD7\xA8\xD6\xB5\xD7\x90\xD7\xA9\xD7\x81\xD6\xB4\xD7\x99\xD7\xAA office 3.5", ""},
     };
-    compare_with_hb_shape({"DejaVuSans.ttf", dejavu_path, {}}, texts, dir);
+    compare_with_hb_shape({"DejaVuSans.ttf", sfnt_peers_dejavu_path, {}}, texts, dir);
 }
 
 // ---- fontTools ----
@@ -352,7 +352,7 @@ TEST(SfntPeers, TablesAndOutlinesEqualFontTools) {
         GTEST_SKIP() << "fontTools (python3-fonttools) is not installed";
     test::TempDir dir;
     auto fonts = source_sans_fonts(dir);
-    fonts.push_back({"DejaVuSans.ttf", dejavu_path, {}});
+    fonts.push_back({"DejaVuSans.ttf", sfnt_peers_dejavu_path, {}});
     for (const TestFont& font : fonts) {
         const std::string location =
             font.variations.empty() ? "" : font.variations[0].tag + "=" + std::to_string(int(font.variations[0].value));

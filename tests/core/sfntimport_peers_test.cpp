@@ -17,7 +17,7 @@
 namespace quillery {
 namespace {
 
-const char* const dejavu_path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const sfntimport_peers_dejavu_path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // One line per glyph and location: name, code points, advance, contour count, on-curve points,
 // signed area (y up, counter-clockwise positive) and components as base@dx,dy.
@@ -204,7 +204,7 @@ TEST(SfntImportPeers, CorpusFontsMatchFontToolsAtEveryMaster) {
          {"ExtraLight", "Black"},
          "read: 2478 glyphs, 2 masters (wght), 7 instances, kerning 6117 pairs, 304 groups, 1334 anchors, GSUB 60 lookups (aalt, c2sc, case, ccmp, cv01, cv02…) — not read: GSUB chained contextual: 10 lookup(s) (c2sc, ccmp, dlig, frac, smcp); PostScript hints (recomputed on export); BASE tables; localized names (3 language(s)) — free licence: changes allowed under its terms",
          "relu\u00a0: 2478 glyphes, 2 masters (wght), 7 instances, crénage 6117 paires, 304 groupes, 1334 ancres, GSUB 60 lookups (aalt, c2sc, case, ccmp, cv01, cv02…) — non relu\u00a0: GSUB contextuel chaîné : 10 lookup(s) (c2sc, ccmp, dlig, frac, smcp) ; hints PostScript (recalculés à l’export) ; tables BASE ; noms localisés (3 langue(s)) — licence libre : modifications permises dans ses conditions"},
-        {dejavu_path,
+        {sfntimport_peers_dejavu_path,
          {"Book"},
          "read: 6253 glyphs, kerning 805 pairs, 66 groups, 3068 anchors, GSUB 27 lookups (aalt, case, ccmp, dlig, fina, hlig…) — not read: GPOS MarkToLigature: 3 lookup(s) (mark); GSUB chained contextual: 3 lookup(s) (ccmp); TrueType hinting (redo it on export); MATH tables — free licence: changes allowed under its terms",
          "relu\u00a0: 6253 glyphes, crénage 805 paires, 66 groupes, 3068 ancres, GSUB 27 lookups (aalt, case, ccmp, dlig, fina, hlig…) — non relu\u00a0: GPOS MarkToLigature : 3 lookup(s) (mark) ; GSUB contextuel chaîné : 3 lookup(s) (ccmp) ; hinting TrueType (à refaire à l’export) ; tables MATH — licence libre : modifications permises dans ses conditions"},
@@ -245,7 +245,7 @@ TEST(SfntImportPeers, KerningMatchesShapingAtEveryMaster) {
     if (!std::filesystem::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
     const std::filesystem::path src = test::corpus_dir() / "source-sans";
     for (const std::string& path : {(src / "SourceSans3-Regular.otf").string(), (src / "SourceSans3VF-Upright.ttf").string(),
-                                   std::string(dejavu_path)}) {
+                                   std::string(sfntimport_peers_dejavu_path)}) {
         SCOPED_TRACE(path);
         auto font = open::open_font(path);
         ASSERT_TRUE(font) << font.error();
@@ -332,7 +332,7 @@ print('\n'.join(sorted(lines)))
 
 // The imported feature code, compiled again by our own compiler, gives the original's mappings.
 TEST(SfntImportPeers, SubstitutionsCompileBackToTheOriginalMappings) {
-    for (const std::string& path : {(test::corpus_dir() / "source-sans" / "SourceSans3-Regular.otf").string(), std::string(dejavu_path)}) {
+    for (const std::string& path : {(test::corpus_dir() / "source-sans" / "SourceSans3-Regular.otf").string(), std::string(sfntimport_peers_dejavu_path)}) {
         SCOPED_TRACE(path);
         auto font = open::open_font(path);
         ASSERT_TRUE(font) << font.error();

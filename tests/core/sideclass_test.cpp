@@ -12,27 +12,27 @@
 namespace quillery {
 namespace {
 
-using sideclass::Class;
+using SideclassClass = sideclass::Class;
 
-model::Contour rect(double x0, double y0, double x1, double y1) {
+model::Contour sideclass_rect(double x0, double y0, double x1, double y1) {
     return test::contour({test::on(x0, y0), test::on(x1, y0), test::on(x1, y1), test::on(x0, y1)});
 }
 
 TEST(SideClass, WordsAndMedians) {
-    const std::pair<const char*, std::optional<Class>> words[] = {
-        {"stem", Class::Stem}, {"Fût", Class::Stem}, {"FUT", Class::Stem}, {"rond", Class::Round},
-        {"ROUND", Class::Round}, {"bras", Class::Arm}, {"Oblique", Class::Oblique}, {"bowl", std::nullopt},
+    const std::pair<const char*, std::optional<SideclassClass>> words[] = {
+        {"stem", SideclassClass::Stem}, {"Fût", SideclassClass::Stem}, {"FUT", SideclassClass::Stem}, {"rond", SideclassClass::Round},
+        {"ROUND", SideclassClass::Round}, {"bras", SideclassClass::Arm}, {"Oblique", SideclassClass::Oblique}, {"bowl", std::nullopt},
     };
-    for (const auto& [w, c] : words) EXPECT_EQ(Class::parse(w), c) << w;
+    for (const auto& [w, c] : words) EXPECT_EQ(SideclassClass::parse(w), c) << w;
     const std::pair<std::vector<double>, std::optional<double>> medians[] = {
         {{58, 50, 54, 52, 56}, 54}, {{50, 52, 56, 58}, 54}, {{51, 52}, 52}, {{-51, -52}, -52}, {{}, std::nullopt},
     };
     for (const auto& [list, v] : medians) EXPECT_EQ(sideclass::class_value(list), v);
     EXPECT_EQ(sideclass::DEFAULT_CLASSES.size(), 68u);
-    const auto table = sideclass::merge_classes({{U'h', {Class::Round, Class::Round}}, {U'ŋ', {Class::Stem, Class::Arm}}});
-    EXPECT_EQ(table.at(U'h'), (sideclass::Sides{Class::Round, Class::Round}));
-    EXPECT_EQ(table.at(U'ŋ'), (sideclass::Sides{Class::Stem, Class::Arm}));
-    EXPECT_EQ(table.at(U'a'), (sideclass::Sides{Class::Round, Class::Stem}));
+    const auto table = sideclass::merge_classes({{U'h', {SideclassClass::Round, SideclassClass::Round}}, {U'ŋ', {SideclassClass::Stem, SideclassClass::Arm}}});
+    EXPECT_EQ(table.at(U'h'), (sideclass::Sides{SideclassClass::Round, SideclassClass::Round}));
+    EXPECT_EQ(table.at(U'ŋ'), (sideclass::Sides{SideclassClass::Stem, SideclassClass::Arm}));
+    EXPECT_EQ(table.at(U'a'), (sideclass::Sides{SideclassClass::Round, SideclassClass::Stem}));
     EXPECT_EQ(sideclass::zone_of(U'7'), "figures");
     EXPECT_EQ(sideclass::zone_of(U'ß'), "lower");
     EXPECT_EQ(sideclass::zone_of(U'Œ'), "upper");
@@ -47,16 +47,16 @@ TEST(SideClass, SpacingAMaster) {
         l.width = w;
         return &l;
     };
-    add("n", 'n', {rect(50, 0, 350, 500)}, 420);                            // stem 50 | stem 70
-    add("h", 'h', {rect(40, 0, 340, 700), rect(40, 700, 500, 760)}, 400);  // stem 40 | stem 60; the flag above H is not seen
-    add("o", 'o', {rect(30, 0, 330, 500)}, 380);                            // round 30 | round 50
-    add("e", 'e', {rect(20, 0, 320, 500)}, 400);                            // round 20 | arm 80
-    add("eacute", 0xE9, {rect(0, 0, 300, 500), rect(100, 550, 200, 650)}, 350);
-    add("wcircumflex", 0x175, {rect(5, 0, 105, 500)}, 123);  // through w: no oblique side was measured
-    add("O", 'O', {rect(10, 0, 610, 700)}, 640);
-    auto* ntilde = add("ntilde", 0xF1, {rect(0, 0, 10, 10)}, 420);
+    add("n", 'n', {sideclass_rect(50, 0, 350, 500)}, 420);                            // stem 50 | stem 70
+    add("h", 'h', {sideclass_rect(40, 0, 340, 700), sideclass_rect(40, 700, 500, 760)}, 400);  // stem 40 | stem 60; the flag above H is not seen
+    add("o", 'o', {sideclass_rect(30, 0, 330, 500)}, 380);                            // round 30 | round 50
+    add("e", 'e', {sideclass_rect(20, 0, 320, 500)}, 400);                            // round 20 | arm 80
+    add("eacute", 0xE9, {sideclass_rect(0, 0, 300, 500), sideclass_rect(100, 550, 200, 650)}, 350);
+    add("wcircumflex", 0x175, {sideclass_rect(5, 0, 105, 500)}, 123);  // through w: no oblique side was measured
+    add("O", 'O', {sideclass_rect(10, 0, 610, 700)}, 640);
+    auto* ntilde = add("ntilde", 0xF1, {sideclass_rect(0, 0, 10, 10)}, 420);
     ntilde->components = {test::component("n")};
-    add("a.sc", std::nullopt, {rect(0, 0, 100, 400)}, 200);
+    add("a.sc", std::nullopt, {sideclass_rect(0, 0, 100, 400)}, 200);
     auto* anchored = &f.glyphs[0].layers[m];
     anchored->anchors = {{"top", 200.333, 500}};
 

@@ -22,7 +22,7 @@ namespace {
 
 using geom::Point;
 
-const model::Font* mulish() {
+const model::Font* skeletonize_corpus_mulish() {
     static const std::optional<model::Font> font = []() -> std::optional<model::Font> {
         const auto file = test::corpus_dir() / "mulish" / "Mulish.glyphs";
         if (!std::filesystem::exists(file)) return std::nullopt;
@@ -75,7 +75,7 @@ std::string mask_text(const Frame& f) {
 const std::string PEERS = std::string(QUILLERY_SOURCE_DIR) + "/tests/support/skeleton_peers.py";
 
 TEST(SkeletonizePeers, WidthsAndCentreLinesAgreeWithScipyAndSkimage) {
-    const model::Font* font = mulish();
+    const model::Font* font = skeletonize_corpus_mulish();
     if (!font) GTEST_SKIP() << "corpus absent";
     const model::Master* master = bold(*font);
     ASSERT_NE(master, nullptr);
@@ -160,7 +160,7 @@ TEST(SkeletonizePeers, WidthsAndCentreLinesAgreeWithScipyAndSkimage) {
 }
 
 TEST(SkeletonizeCorpus, MulishBoldInEveryMode) {
-    const model::Font* font = mulish();
+    const model::Font* font = skeletonize_corpus_mulish();
     if (!font) GTEST_SKIP() << "corpus absent";
     const model::Master* master = bold(*font);
     ASSERT_NE(master, nullptr);

@@ -43,7 +43,7 @@ SkeletonParams params(unsigned close = 0, unsigned smooth = 0) {
     return p;
 }
 
-BezPath rect(double x0, double y0, double x1, double y1, bool ccw = true) {
+BezPath skeletonize_graph_rect(double x0, double y0, double x1, double y1, bool ccw = true) {
     BezPath p;
     p.move_to({x0, y0});
     if (ccw) {
@@ -73,24 +73,24 @@ std::vector<double> rows(double first, std::size_t n) {
 
 TEST(SkeletonizeMask, SamplesPixelCentresUnderTheNonzeroRule) {
     // The square (0, 0)–(10, 10) at one pixel per unit.
-    EXPECT_EQ(ones(skeletonize::scanline_mask(rect(0, 0, 10, 10), 10, rows(0.5, 10), 0, 1)), 100u);
-    const auto wide = skeletonize::scanline_mask(rect(0, 0, 10, 10), 12, rows(0.5, 10), 0, 1);
+    EXPECT_EQ(ones(skeletonize::scanline_mask(skeletonize_graph_rect(0, 0, 10, 10), 10, rows(0.5, 10), 0, 1)), 100u);
+    const auto wide = skeletonize::scanline_mask(skeletonize_graph_rect(0, 0, 10, 10), 12, rows(0.5, 10), 0, 1);
     EXPECT_EQ(ones(wide), 100u);
     EXPECT_EQ(wide[10], 0);
     EXPECT_EQ(wide[11], 0);
     // A centre on the left edge is inside, one on the right edge is outside.
-    const auto edge = skeletonize::scanline_mask(rect(0.5, 0, 2.5, 1), 4, {0.5}, 0, 1);
+    const auto edge = skeletonize::scanline_mask(skeletonize_graph_rect(0.5, 0, 2.5, 1), 4, {0.5}, 0, 1);
     EXPECT_EQ(edge, (std::vector<std::uint8_t>{1, 1, 0, 0}));
     // Holes: drawn the other way they stay empty, the same way they fill (nonzero rule).
-    BezPath holed = rect(0, 0, 10, 10);
-    holed.append(rect(3, 3, 7, 7, false));
+    BezPath holed = skeletonize_graph_rect(0, 0, 10, 10);
+    holed.append(skeletonize_graph_rect(3, 3, 7, 7, false));
     EXPECT_EQ(ones(skeletonize::scanline_mask(holed, 10, rows(0.5, 10), 0, 1)), 84u);
-    BezPath filled = rect(0, 0, 10, 10);
-    filled.append(rect(3, 3, 7, 7, true));
+    BezPath filled = skeletonize_graph_rect(0, 0, 10, 10);
+    filled.append(skeletonize_graph_rect(3, 3, 7, 7, true));
     EXPECT_EQ(ones(skeletonize::scanline_mask(filled, 10, rows(0.5, 10), 0, 1)), 100u);
     // Two squares overlapping, same direction: their union, no hole.
-    BezPath two = rect(0, 0, 6, 10);
-    two.append(rect(4, 0, 10, 10));
+    BezPath two = skeletonize_graph_rect(0, 0, 6, 10);
+    two.append(skeletonize_graph_rect(4, 0, 10, 10));
     EXPECT_EQ(ones(skeletonize::scanline_mask(two, 10, rows(0.5, 10), 0, 1)), 100u);
     // An open subpath fills as if closed; crossings outside the grid are clipped to it.
     BezPath open;
@@ -99,19 +99,19 @@ TEST(SkeletonizeMask, SamplesPixelCentresUnderTheNonzeroRule) {
     open.line_to({10, 10});
     open.line_to({0, 10});
     EXPECT_EQ(ones(skeletonize::scanline_mask(open, 10, rows(0.5, 10), 0, 1)), 100u);
-    EXPECT_EQ(ones(skeletonize::scanline_mask(rect(-50, 0, 50, 10), 10, rows(0.5, 10), 0, 1)), 100u);
-    EXPECT_TRUE(skeletonize::scanline_mask(rect(0, 0, 10, 10), 0, rows(0.5, 10), 0, 1).empty());
+    EXPECT_EQ(ones(skeletonize::scanline_mask(skeletonize_graph_rect(-50, 0, 50, 10), 10, rows(0.5, 10), 0, 1)), 100u);
+    EXPECT_TRUE(skeletonize::scanline_mask(skeletonize_graph_rect(0, 0, 10, 10), 0, rows(0.5, 10), 0, 1).empty());
 }
 
 TEST(SkeletonizeMask, OverlapIsIntersectionOverUnion) {
     const BezPath empty;
-    const BezPath a = rect(0, 0, 100, 100);
+    const BezPath a = skeletonize_graph_rect(0, 0, 100, 100);
     EXPECT_DOUBLE_EQ(skeletonize::overlap(empty, empty), 1.0);
     EXPECT_DOUBLE_EQ(skeletonize::overlap(a, a), 1.0);
     EXPECT_DOUBLE_EQ(skeletonize::overlap(a, empty), 0.0);
-    EXPECT_NEAR(skeletonize::overlap(a, rect(0, 0, 100, 50)), 0.5, 0.02);
+    EXPECT_NEAR(skeletonize::overlap(a, skeletonize_graph_rect(0, 0, 100, 50)), 0.5, 0.02);
     // A huge shape is measured on about a million pixels, not allocated at its size.
-    EXPECT_DOUBLE_EQ(skeletonize::overlap(rect(0, 0, 1e7, 1e7), rect(0, 0, 1e7, 1e7)), 1.0);
+    EXPECT_DOUBLE_EQ(skeletonize::overlap(skeletonize_graph_rect(0, 0, 1e7, 1e7), skeletonize_graph_rect(0, 0, 1e7, 1e7)), 1.0);
 }
 
 TEST(SkeletonizeGraph, StraightLineIsOneEdgeBetweenTwoEnds) {
@@ -332,11 +332,11 @@ TEST(SkeletonizeStrokes, OutlineStrokesRefuseEmptyAndHugeRasters) {
     const SkeletonParams p;
     EXPECT_FALSE(skeletonize::outline_strokes(geom::Rect{0, 0, 10, 10}, BezPath{}, p, 1.0).has_value());
     // A box far beyond the pixel limit is refused before anything is rasterised.
-    const BezPath huge = rect(0, 0, 1e6, 1e6);
+    const BezPath huge = skeletonize_graph_rect(0, 0, 1e6, 1e6);
     EXPECT_FALSE(skeletonize::outline_strokes(geom::bbox(huge), huge, p, 1.0).has_value());
     EXPECT_FALSE(skeletonize::outline_strokes(geom::bbox(huge), huge, p, 1e300).has_value());
     // A bar of 20 units at 1 pixel per unit: one stroke about 20 wide, in font units.
-    const BezPath bar = rect(0, 0, 200, 20);
+    const BezPath bar = skeletonize_graph_rect(0, 0, 200, 20);
     const auto s = skeletonize::outline_strokes(geom::bbox(bar), bar, p, 1.0);
     ASSERT_TRUE(s.has_value());
     ASSERT_EQ(s->size(), 1u);

@@ -44,7 +44,7 @@ model::Contour circle(double cx, double cy, double r) {
     return c;
 }
 
-model::Contour open_line(std::vector<Point> pts, std::optional<double> w = 1.0) {
+model::Contour skeletonize_layer_open_line(std::vector<Point> pts, std::optional<double> w = 1.0) {
     model::Contour c;
     for (std::size_t i = 0; i < pts.size(); ++i) {
         model::Node n;
@@ -135,7 +135,7 @@ TEST(SkeletonizeWidths, RefinementInsertsWhereTheDrawnWidthDeparts) {
         pts.push_back({i * 10.0, 0});
         widths.push_back(i == 20 ? 110.0 : 10.0 + 100.0 * (1.0 - std::fabs(i - 20) / 20.0));
     }
-    auto c = open_line({{0, 0}, {400.4, 0}}, 0.0);
+    auto c = skeletonize_layer_open_line({{0, 0}, {400.4, 0}}, 0.0);
     auto untouched = c;
     skeletonize::refine_widths(untouched, pts, widths, brush, 4, 0);
     EXPECT_DOUBLE_EQ(untouched.nodes[1].x, 400.4);  // no insertion: coordinates not rounded
@@ -154,7 +154,7 @@ TEST(SkeletonizeCaps, StraightTerminalGetsACap) {
     const auto brush = flat_brush(10, 60);
     BezPath target = box_contour(0, 0, 300, 60).path();
     // The centre line stops short of both terminals.
-    auto c = open_line({{30, 30}, {150, 30}, {270, 30}}, 1.0);
+    auto c = skeletonize_layer_open_line({{30, 30}, {150, 30}, {270, 30}}, 1.0);
     skeletonize::measure_caps(c, target, brush);
     ASSERT_EQ(c.nodes.size(), 3u);
     EXPECT_DOUBLE_EQ(c.nodes[2].x, 300.0);
@@ -171,7 +171,7 @@ TEST(SkeletonizeCaps, StraightTerminalGetsACap) {
     skeletonize::measure_caps(closed, target, brush);
     EXPECT_EQ(closed, closed_before);
     BezPath longer = box_contour(0, 0, 600, 60).path();
-    auto inner = open_line({{30, 30}, {150, 30}, {270, 30}}, 1.0);
+    auto inner = skeletonize_layer_open_line({{30, 30}, {150, 30}, {270, 30}}, 1.0);
     skeletonize::measure_caps(inner, longer, brush);
     EXPECT_FALSE(inner.nodes[2].cap.has_value());
 }
@@ -307,7 +307,7 @@ TEST(SkeletonizeLayer, SwitchesTurnCapsAndOptimisationOff) {
 }
 
 TEST(SkeletonizeLayer, OptimisationRefusesHugeGrids) {
-    auto layer = drawn({open_line({{0, 0}, {1e5, 0}}, 1.0)});
+    auto layer = drawn({skeletonize_layer_open_line({{0, 0}, {1e5, 0}}, 1.0)});
     layer.ink = flat_brush(10, 60);
     const auto before = layer;
     BezPath target = box_contour(0, -30, 1e5, 1e5).path();

@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::add;
 
-model::Font two_master_font() {
+model::Font ufo_export_two_master_font() {
     model::Font font;
     font.info.family = "Sans";
     font.axes.push_back(model::Axis{"wght", "Weight", 100, 100, 900, {}});
@@ -35,7 +35,7 @@ model::Font two_master_font() {
 
 // A font that sets every field the round-trip table looks at.
 model::Font rich_font() {
-    model::Font font = two_master_font();
+    model::Font font = ufo_export_two_master_font();
     auto& axis = font.axes[0];
     axis.map = {{100, 20}, {400, 80}, {900, 200}};
     font.info.designer = "D";
@@ -164,7 +164,7 @@ TEST(UfoExport, ForBuildKeepsOnlyClosedOutlines) {
     ufo::UfoFont people = ufo::to_ufo(font, master, false);
     EXPECT_EQ(people.layers.size(), 2u);
     EXPECT_NE(people.lib.find("public.skipExportGlyphs"), nullptr);
-    model::Font all = two_master_font();
+    model::Font all = ufo_export_two_master_font();
     add(all, "x");
     EXPECT_EQ(ufo::to_ufo(all, all.masters[0], false).lib.find("public.skipExportGlyphs"), nullptr);
 }
@@ -316,7 +316,7 @@ TEST(UfoExport, DesignspaceInstancesCarryTheirStyleLinking) {
 }
 
 TEST(UfoExport, ClashingMasterIdIsFoldedBeforeEnteringAPath) {
-    model::Font font = two_master_font();
+    model::Font font = ufo_export_two_master_font();
     font.masters[1].name = "Thin";
     font.masters[1].id = "../../escape";
     for (auto& g : font.glyphs) g.layers.clear();
@@ -328,7 +328,7 @@ TEST(UfoExport, ClashingMasterIdIsFoldedBeforeEnteringAPath) {
 }
 
 TEST(UfoExport, ReexportReplacesOurUfosAndNeverDeletesOtherThings) {
-    model::Font font = two_master_font();
+    model::Font font = ufo_export_two_master_font();
     add(font, "a");
     add(font, "gone");
     test::TempDir dir;
@@ -376,7 +376,7 @@ std::map<std::string, std::string> folder_bytes(const fs::path& root) {
 }
 
 TEST(UfoExport, AFailedExportLeavesThePreviousOneWholeAndNamesTheTarget) {
-    model::Font font = two_master_font();
+    model::Font font = ufo_export_two_master_font();
     for (int i = 0; i < 40; ++i) {
         auto& g = add(font, "g" + std::to_string(i));
         for (auto& [id, layer] : g.layers)
@@ -416,7 +416,7 @@ TEST(UfoExport, AFailedExportLeavesThePreviousOneWholeAndNamesTheTarget) {
 }
 
 TEST(UfoExport, TemporariesOfWritersThatDiedAreRemovedAtTheNextExport) {
-    model::Font font = two_master_font();
+    model::Font font = ufo_export_two_master_font();
     add(font, "a");
     test::TempDir dir;
     const fs::path out = dir / "o";
@@ -449,7 +449,7 @@ TEST(UfoExport, UnwritableFolderGivesTheSystemText) {
 }
 
 TEST(UfoExport, IntermediateLayersGoToTheNearestMaster) {
-    model::Font font = two_master_font();
+    model::Font font = ufo_export_two_master_font();
     auto& g = add(font, "a");
     g.layers["{wght=500}"].width = 1;
     g.layers["{wght=600}"].width = 2;
@@ -591,7 +591,7 @@ TEST(UfoExport, SourcesForABuildEqualTheFilesReadBack) {
 }
 
 TEST(UfoExport, SourcesForABuildRefuseTwoGlyphsOfOneName) {
-    model::Font font = two_master_font();
+    model::Font font = ufo_export_two_master_font();
     model::Glyph twin = add(font, "a", 0x61);
     font.glyphs.push_back(twin);
     auto memory = ufo::sources_for_build(font);

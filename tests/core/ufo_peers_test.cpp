@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path mulish() { return test::corpus_dir() / "mulish" / "ufo" / "Mulish.designspace"; }
+fs::path ufo_peers_mulish() { return test::corpus_dir() / "mulish" / "ufo" / "Mulish.designspace"; }
 
 // Per source, in document order: glyphs, kerning pairs, groups, anchors, feature lines, as
 // fontTools counts them.
@@ -59,9 +59,9 @@ std::string count_ours(const model::Font& font) {
 }
 
 TEST(UfoPeers, MulishImportsCompletelyAndOurExportReadsBackInFontTools) {
-    if (!fs::exists(mulish())) GTEST_SKIP() << "Mulish sources missing from the corpus";
-    std::string theirs = count_with_fonttools(mulish());
-    auto font = ufo::import_designspace(mulish().string());
+    if (!fs::exists(ufo_peers_mulish())) GTEST_SKIP() << "Mulish sources missing from the corpus";
+    std::string theirs = count_with_fonttools(ufo_peers_mulish());
+    auto font = ufo::import_designspace(ufo_peers_mulish().string());
     ASSERT_TRUE(font) << font.error();
     ASSERT_EQ(font->masters.size(), 3u);
     EXPECT_EQ(font->glyphs.size(), 1076u);
@@ -76,7 +76,7 @@ TEST(UfoPeers, MulishImportsCompletelyAndOurExportReadsBackInFontTools) {
     }
     EXPECT_EQ(count_ours(*font), expected) << theirs;
     // The feature text is taken byte for byte.
-    auto fea = fs::path(mulish()).parent_path() / "Mulish-ExtraLight.ufo" / "features.fea";
+    auto fea = fs::path(ufo_peers_mulish()).parent_path() / "Mulish-ExtraLight.ufo" / "features.fea";
     std::ifstream fea_in(fea, std::ios::binary);
     std::string fea_text((std::istreambuf_iterator<char>(fea_in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(font->features, fea_text);
@@ -120,9 +120,9 @@ TEST(UfoPeers, MulishImportsCompletelyAndOurExportReadsBackInFontTools) {
 }
 
 TEST(UfoPeers, FontmakeCompilesOurExportIntoAVariableFont) {
-    if (!fs::exists(mulish())) GTEST_SKIP() << "Mulish sources missing from the corpus";
+    if (!fs::exists(ufo_peers_mulish())) GTEST_SKIP() << "Mulish sources missing from the corpus";
     if (!fs::exists("/usr/bin/fontmake")) GTEST_SKIP() << "fontmake is not installed; the compile check was skipped";
-    auto font = ufo::import_designspace(mulish().string());
+    auto font = ufo::import_designspace(ufo_peers_mulish().string());
     ASSERT_TRUE(font) << font.error();
     test::TempDir dir;
     auto path = ufo::export_sources(*font, (dir / "sources").string(), true);

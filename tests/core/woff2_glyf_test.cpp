@@ -13,7 +13,7 @@ using test::rd16;
 using test::rd32;
 using test::rds16;
 
-enum { n_contour, n_points, flag, glyph, composite, bbox, instruction };
+enum { n_contour, n_points, flag, woff2_glyf_glyph, composite, bbox, instruction };
 
 // A transformed glyf written stream by stream.
 struct Transformed {
@@ -51,9 +51,9 @@ struct Transformed {
         woff::write_255_uint16(s[n_points], static_cast<std::uint16_t>(points.size()));
         for (const auto& [f, b] : points) {
             s[flag].push_back(f);
-            s[glyph].insert(s[glyph].end(), b.begin(), b.end());
+            s[woff2_glyf_glyph].insert(s[woff2_glyf_glyph].end(), b.begin(), b.end());
         }
-        woff::write_255_uint16(s[glyph], static_cast<std::uint16_t>(instructions.size()));
+        woff::write_255_uint16(s[woff2_glyf_glyph], static_cast<std::uint16_t>(instructions.size()));
         s[instruction].insert(s[instruction].end(), instructions.begin(), instructions.end());
         return *this;
     }
@@ -138,13 +138,13 @@ TEST(Woff2Glyf, CompositeTakesItsBoxWhateverItsBit) {
     t.explicit_boxes = {1};
     // One component: WE_HAVE_INSTRUCTIONS | WE_HAVE_A_TWO_BY_TWO, byte arguments.
     t.s[composite] = {0x01, 0x80, 0x00, 0x01, 0x05, 0x06, 1, 2, 3, 4, 5, 6, 7, 8};
-    woff::write_255_uint16(t.s[glyph], 2);  // the composite's instructions
+    woff::write_255_uint16(t.s[woff2_glyf_glyph], 2);  // the composite's instructions
     t.s[instruction] = {0xAA, 0xBB};
     be16(t.s[n_contour], 1);
     woff::write_255_uint16(t.s[n_points], 1);
     t.s[flag].push_back(1);
-    t.s[glyph].push_back(9);
-    woff::write_255_uint16(t.s[glyph], 0);
+    t.s[woff2_glyf_glyph].push_back(9);
+    woff::write_255_uint16(t.s[woff2_glyf_glyph], 0);
     const auto r = woff::reconstruct_glyf(t.bytes());
     ASSERT_TRUE(r) << woff::text(r.error());
     const Bytes first = {0xFF, 0xFF, 0xFF, 0x9C, 0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x01, 0x80, 0x00, 0x01, 0x05,
@@ -208,10 +208,10 @@ TEST(Woff2Glyf, Errors) {
         {"contour count missing", with([](Transformed& t) { t.num_glyphs = 2; }), "table glyf WOFF2 tronquée"},
         {"point count missing", with([](Transformed& t) { t.s[n_points].clear(); }), "flux WOFF2 tronqué"},
         {"flag missing", with([](Transformed& t) { t.s[flag].pop_back(); }), "table glyf WOFF2 tronquée"},
-        {"instruction length missing", with([](Transformed& t) { t.s[glyph] = {0xFF, 0xFF}; }), "flux WOFF2 tronqué"},
-        {"triplet bytes missing", with([](Transformed& t) { t.s[flag][1] = 124; t.s[glyph] = {0xFF, 0x01, 0x02}; }),
+        {"instruction length missing", with([](Transformed& t) { t.s[woff2_glyf_glyph] = {0xFF, 0xFF}; }), "flux WOFF2 tronqué"},
+        {"triplet bytes missing", with([](Transformed& t) { t.s[flag][1] = 124; t.s[woff2_glyf_glyph] = {0xFF, 0x01, 0x02}; }),
          "table glyf WOFF2 tronquée"},
-        {"instructions missing", with([](Transformed& t) { t.s[glyph].back() = 3; }), "table glyf WOFF2 tronquée"},
+        {"instructions missing", with([](Transformed& t) { t.s[woff2_glyf_glyph].back() = 3; }), "table glyf WOFF2 tronquée"},
         {"explicit box missing", with([](Transformed& t) { t.explicit_boxes = {0}; }), "table glyf WOFF2 tronquée"},
         {"more points than a glyph holds", huge_glyph, "table glyf WOFF2 invalide"},
         {"composite box missing", [] { Transformed t; t.num_glyphs = 1; be16(t.s[n_contour], -1); return t.bytes(); }(),

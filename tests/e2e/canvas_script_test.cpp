@@ -92,12 +92,12 @@ TEST(CanvasScript, TheEditedGlyphIsDrawnWhereTheCameraSays) {
 }
 
 // The script that opens the demo's O in the Edit view, its camera known to the player.
-const std::string open_o = "click \"Edit\"\nwaitfor \"Glyph canvas\"\nkey T\ntype O\nkey Escape\nwait 3\n";
+const std::string canvas_script_open_o = "click \"Edit\"\nwaitfor \"Glyph canvas\"\nkey T\ntype O\nkey Escape\nwait 3\n";
 
 TEST(CanvasScript, AClickedNodeIsSelectedWhereTheCameraSays) {
     if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
     test::TempDir dir;
-    const test::GuiRun run = test::run_interface_script(dir, open_o + "gclick 50 350\nwait 3\n", {"--demo"});
+    const test::GuiRun run = test::run_interface_script(dir, canvas_script_open_o + "gclick 50 350\nwait 3\n", {"--demo"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     ASSERT_TRUE(run.screenshot) << run.run.err;
     const std::string line = run.widget_line("canvas \"Glyph canvas\"");
@@ -129,7 +129,7 @@ TEST(CanvasScript, ADragIsOneStepAndThePenClosesAContour) {
     const test::GuiRun run = test::run_interface_script(
         dir,
         // The drag starts after the toolkit's double-click time, or its press would be a double click.
-        open_o + "gclick 50 350\nwait 60\ngdrag 50 350 -30 350\nwait 3\naction savefont " + a +
+        canvas_script_open_o + "gclick 50 350\nwait 60\ngdrag 50 350 -30 350\nwait 3\naction savefont " + a +
             "\nkey Z cmd\nwait 3\nkey P\ngclick 100 800\nwait 3\ngclick 300 800\nwait 3\ngclick 300 900\nwait 3\n"
             "gclick 100 800\nwait 3\naction savefont " + b + "\naction history\nwait 3\n",
         {"--demo", "--dump"});
@@ -150,7 +150,7 @@ TEST(CanvasScript, ADragIsOneStepAndThePenClosesAContour) {
 TEST(CanvasScript, EveryToolLeavesNoUnnamedControl) {
     if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
     test::TempDir dir;
-    std::string script = open_o;
+    std::string script = canvas_script_open_o;
     for (const char* label : {"Select (V)", "Lasso (Q)", "Pen (P)", "Spiro (O)", "Pencil (C)", "Smooth (A)", "Brush (B)",
                               "Liquid (Shift+L)", "Knife (E)", "Seam (J)", "Eraser (Shift+E)", "Shape builder (Shift+M)",
                               "Rectangle (F)", "Ellipse (Shift+F)", "Polygon (G)", "Rotate (R)", "Scale (S)", "Text (T)",
@@ -188,7 +188,7 @@ TEST(CanvasScript, GuidePopupPencilAndNoteReachTheSavedFile) {
     test::TempDir dir;
     const std::string saved = (dir / "a.quillery").string();
     const test::GuiRun popup = test::run_interface_script(
-        dir, open_o + "click \"Transform\"\nwait 2\nclick \"Guides (0 + 0)\"\nwait 3\nclick \"+ Horizontal\"\nwait 3\ngdbl -40 250\nwait 5\n", {"--demo"});
+        dir, canvas_script_open_o + "click \"Transform\"\nwait 2\nclick \"Guides (0 + 0)\"\nwait 3\nclick \"+ Horizontal\"\nwait 3\ngdbl -40 250\nwait 5\n", {"--demo"});
     ASSERT_EQ(popup.run.status, 0) << popup.run.err;
     EXPECT_TRUE(popup.has_widget("text-field \"Position y\"")) << popup.widgets;
     EXPECT_FALSE(popup.has_widget("text-field \"Position x\"")) << popup.widgets;
@@ -212,7 +212,7 @@ TEST(CanvasScript, GuidePopupPencilAndNoteReachTheSavedFile) {
     test::TempDir dir2;
     const test::GuiRun run = test::run_interface_script(
         dir2,
-        open_o + "click \"Transform\"\nwait 2\nclick \"Guides (0 + 0)\"\nwait 3\nclick \"+ Horizontal\"\nwait 3\ngdbl -40 250\nwait 5\n"
+        canvas_script_open_o + "click \"Transform\"\nwait 2\nclick \"Guides (0 + 0)\"\nwait 3\nclick \"+ Horizontal\"\nwait 3\ngdbl -40 250\nwait 5\n"
                  "click \"Global\"\nwait 3\ndbl \"Position y\"\nwait 3\ntype 300\nkey Enter\nwait 3\n"
                  "click \"Pencil (C)\"\nwait 3\ngdrag 100 900 400 960 12\nwait 3\n"
                  "click \"Annotation (N)\"\nwait 3\nclick \"Note text\"\nwait 2\ntype check\nwait 2\n"

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-model::Glyph glyph(std::string name, std::uint32_t cp, std::vector<model::Contour> contours, double width) {
+model::Glyph cross_view_script_glyph(std::string name, std::uint32_t cp, std::vector<model::Contour> contours, double width) {
     model::Glyph g = model::Glyph::make(std::move(name), cp);
     g.layers["m01"].contours = std::move(contours);
     g.layers["m01"].width = width;
@@ -35,8 +35,8 @@ model::Contour poly(std::initializer_list<geom::Point> pts) {
 std::pair<model::Font, model::Font> sources() {
     model::Font a, b;
     for (auto* f : {&a, &b}) {
-        f->glyphs.push_back(glyph("H", 'H', {edit::rect(0, 0, 500, 700)}, 600));
-        f->glyphs.push_back(glyph("o", 'o', {edit::rect(0, 0, 400, 500)}, 500));
+        f->glyphs.push_back(cross_view_script_glyph("H", 'H', {edit::rect(0, 0, 500, 700)}, 600));
+        f->glyphs.push_back(cross_view_script_glyph("o", 'o', {edit::rect(0, 0, 400, 500)}, 500));
     }
     a.info.family = "Alpha";
     b.info.family = "Beta";
@@ -55,7 +55,7 @@ std::vector<std::string> swapped(const model::Font& font) {
     return out;
 }
 
-void keep_shot(const fs::path& dir, const char* name) {
+void cross_view_script_keep_shot(const fs::path& dir, const char* name) {
     if (const char* keep = std::getenv("QUILLERY_SHOTS"))
         fs::copy_file(dir / "screenshot.png", fs::path(keep) / name, fs::copy_options::overwrite_existing);
 }
@@ -84,7 +84,7 @@ TEST(CrossViewScript, StripAndAutomaticChoiceSavedAndUndone) {
         {file.string(), "--view=cross"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     ASSERT_TRUE(run.screenshot) << run.run.err;
-    keep_shot(dir.path(), "cross-en.png");
+    cross_view_script_keep_shot(dir.path(), "cross-en.png");
     EXPECT_TRUE(run.has_widget("button \"Swap above threshold\"")) << run.widgets;
     EXPECT_NE(run.widget_line("toggle \"o swap\"").find(" selected"), std::string::npos) << run.widgets;
     EXPECT_NE(run.widget_line("toggle \"H morph\"").find(" selected"), std::string::npos) << run.widgets;
@@ -123,7 +123,7 @@ TEST(CrossViewScript, OptionsBarFilterAndSwapPointDrag) {
         {file.string(), "--view=cross"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     ASSERT_TRUE(run.screenshot) << run.run.err;
-    keep_shot(dir.path(), "cross-options-en.png");
+    cross_view_script_keep_shot(dir.path(), "cross-options-en.png");
     EXPECT_NE(run.widget_line("chip \"Swapped 1\"").find(" selected"), std::string::npos) << run.widgets;
     EXPECT_TRUE(run.has_widget("toggle \"o swap\"")) << run.widgets;
     EXPECT_FALSE(run.has_widget("toggle \"H swap\"")) << "the filter keeps only swapped glyphs\n" << run.widgets;
@@ -153,7 +153,7 @@ TEST(CrossViewScript, FrenchViewAndSection) {
                                                         {file.string(), "--view=cross"}, {"LANG=fr_FR.UTF-8"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     ASSERT_TRUE(run.screenshot) << run.run.err;
-    keep_shot(dir.path(), "cross-fr.png");
+    cross_view_script_keep_shot(dir.path(), "cross-fr.png");
     EXPECT_TRUE(run.has_widget("button \"Échanger au-delà du seuil\"")) << run.widgets;
     EXPECT_NE(run.widget_line("toggle \"o transformer\"").find(" selected"), std::string::npos) << run.widgets;
 }

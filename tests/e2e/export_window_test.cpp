@@ -125,15 +125,15 @@ TEST_F(ExportWindow, HintedStaticTrueTypeFiles) {
     for (const std::string& line : echoed(run.run.err)) EXPECT_FALSE(line.starts_with('!')) << line;
 }
 
-const fs::path mulish = fs::path(QUILLERY_CORPUS_DIR) / "mulish" / "ufo" / "Mulish.designspace";
+const fs::path export_window_mulish = fs::path(QUILLERY_CORPUS_DIR) / "mulish" / "ufo" / "Mulish.designspace";
 const std::vector<std::string> mulish_instances = {"ExtraLight", "Light", "Regular", "Medium", "SemiBold",
                                                    "Bold", "ExtraBold", "Black", "ExtraBlack"};
 
 TEST_F(ExportWindow, MulishDesignspace) {
-    if (!fs::exists(mulish)) GTEST_SKIP() << "the corpus has no Mulish";
+    if (!fs::exists(export_window_mulish)) GTEST_SKIP() << "the corpus has no Mulish";
     const std::string script = std::string(both_and_woff2) + "action export " + out.string() +
                                "\nwaitfor \"Open the folder\" 200000\n";
-    const test::GuiRun run = test::run_interface_script(dir, script, {mulish.string()});
+    const test::GuiRun run = test::run_interface_script(dir, script, {export_window_mulish.string()});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     EXPECT_EQ(names_in(out), planned("Mulish", mulish_instances, {"ExtraLight-Master", "Bold-Master", "Black-Master"}))
         << run.run.err;
@@ -144,13 +144,13 @@ TEST_F(ExportWindow, MulishDesignspace) {
 }
 
 TEST_F(ExportWindow, MulishCancelStopsBetweenFilesAndANewRunStarts) {
-    if (!fs::exists(mulish)) GTEST_SKIP() << "the corpus has no Mulish";
+    if (!fs::exists(export_window_mulish)) GTEST_SKIP() << "the corpus has no Mulish";
     const fs::path again = dir / "again";
     fs::create_directories(again);
     const std::string script = std::string(both_and_woff2) + "action export " + out.string() +
                                "\nwaitfor \"*KB)\" 200000\nclick \"Cancel\"\nwaitfor \"Open the folder\" 200000\n"
                                "action export " + again.string() + "\nwaitfor \"Cancel\" 2000\nwait 2\n";
-    const test::GuiRun run = test::run_interface_script(dir, script, {mulish.string()});
+    const test::GuiRun run = test::run_interface_script(dir, script, {export_window_mulish.string()});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     fs::copy_file(dir / "screenshot.png", fs::temp_directory_path() / "quillery-export-running.png",
                   fs::copy_options::overwrite_existing);

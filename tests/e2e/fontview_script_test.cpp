@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void keep(const test::TempDir& dir, const std::string& name) {
+void fontview_script_keep(const test::TempDir& dir, const std::string& name) {
     const char* folder = std::getenv("QUILLERY_KEEP_SHOTS");
     if (!folder || !*folder) return;
     std::error_code ec;
@@ -34,7 +34,7 @@ TEST(FontviewScript, ClicksKeysAndOpeningOnTheDemoFont) {
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     ASSERT_TRUE(run.screenshot);
     EXPECT_FALSE(test::is_blank(*run.screenshot));
-    keep(dir, "fontview-grid.png");
+    fontview_script_keep(dir, "fontview-grid.png");
     EXPECT_TRUE(selected(run, "H  U+0048")) << run.widgets;
     EXPECT_TRUE(selected(run, "O  U+004F")) << run.widgets;
     EXPECT_FALSE(selected(run, "o  U+006F")) << run.widgets;
@@ -61,7 +61,7 @@ TEST(FontviewScript, DeleteAndTheListCommandsAreSaved) {
                                out.string() + "\nwait 2\n";
     const test::GuiRun run = test::run_interface_script(dir, script, {"--demo"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
-    keep(dir, "fontview-list.png");
+    fontview_script_keep(dir, "fontview-list.png");
     auto saved = project::load(out);
     ASSERT_TRUE(saved) << run.run.err;
     EXPECT_FALSE(saved->glyph("n"));
@@ -81,7 +81,7 @@ TEST(FontviewScript, SuggestionCardsComposeAndHide) {
                                out.string() + "\nwait 2\n";
     test::GuiRun run = test::run_interface_script(dir, script, {"--demo"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
-    keep(dir, "fontview-cards.png");
+    fontview_script_keep(dir, "fontview-cards.png");
     auto saved = project::load(out);
     ASSERT_TRUE(saved) << run.run.err;
     for (const char* name : {"Oacute", "oacute", "nacute"}) {
@@ -107,7 +107,7 @@ TEST(FontviewScript, LargeFontsScrollWithTheCursor) {
     script += "wait 3\n";
     test::GuiRun run = test::run_interface_script(dir, script, {signika.string()});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
-    keep(dir, "fontview-signika.png");
+    fontview_script_keep(dir, "fontview-signika.png");
     std::size_t selected_rows = 0;
     std::istringstream lines(run.widgets);
     // The dock's category list keeps a selected row of its own: "All" and the glyph count.
@@ -121,7 +121,7 @@ TEST(FontviewScript, LargeFontsScrollWithTheCursor) {
     run = test::run_interface_script(dir, "waitfor \"A\" 600\naction font list\naction font sort rsb desc\nwait 20\n",
                                      {mulish.string()});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
-    keep(dir, "fontview-mulish-list.png");
+    fontview_script_keep(dir, "fontview-mulish-list.png");
     EXPECT_NE(run.widget_line("button \"Sort by\u00a0right sidebearing\"").find(" selected"), std::string::npos) << run.widgets;
 }
 
@@ -133,7 +133,7 @@ TEST(FontviewScript, AddGlyphsWindowAddsWithCtrlEnter) {
     test::GuiRun run = test::run_interface_script(
         dir, "waitfor \"H\"\nclick \"Add glyphs…\"\nwaitfor \"Character sets\"\ntype è b\nwait 3\n", {"--demo"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
-    keep(dir, "fontview-add-glyphs.png");
+    fontview_script_keep(dir, "fontview-add-glyphs.png");
     EXPECT_TRUE(run.has_widget("label \"2\u00a0new: egrave b\"")) << run.widgets;
     run = test::run_interface_script(dir,
                                      "waitfor \"H\"\nclick \"Add glyphs…\"\nwaitfor \"Character sets\"\ntype è b\nwait 2\n"
@@ -154,7 +154,7 @@ TEST(FontviewScript, WelcomeCards) {
     test::TempDir dir;
     test::GuiRun run = test::run_interface_script(dir, "wait 3\n");
     ASSERT_EQ(run.run.status, 0) << run.run.err;
-    keep(dir, "welcome.png");
+    fontview_script_keep(dir, "welcome.png");
     EXPECT_TRUE(run.has_widget("button \"New empty font (Ctrl+N)\"")) << run.widgets;
     EXPECT_TRUE(run.has_widget("chip \"Demo font\"")) << run.widgets;
     // The first card leaves the start document's overview.

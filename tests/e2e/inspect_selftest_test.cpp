@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const python = "/usr/bin/python3";
+const char* const inspect_selftest_python = "/usr/bin/python3";
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -49,7 +49,7 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 }
 
 bool peers_present() {
-    return fs::exists(python) && fs::exists("/usr/bin/ots-sanitize") && fs::exists("/usr/bin/hb-shape");
+    return fs::exists(inspect_selftest_python) && fs::exists("/usr/bin/ots-sanitize") && fs::exists("/usr/bin/hb-shape");
 }
 
 TEST(Inspect, CountsAndMetricsMatchThePeerReaders) {
@@ -75,7 +75,7 @@ TEST(Inspect, CountsAndMetricsMatchThePeerReaders) {
         ASSERT_EQ(ours.status, 0) << ours.err;
         EXPECT_EQ(ours.err, "");
 
-        const auto peer = test::run_program({python, support_file("inspect_facts.py").string(), file});
+        const auto peer = test::run_program({inspect_selftest_python, support_file("inspect_facts.py").string(), file});
         ASSERT_EQ(peer.status, 0) << peer.err;
         std::vector<std::string> expected = lines_of(peer.out);
         std::vector<std::string> got = facts_of_report(ours.out);

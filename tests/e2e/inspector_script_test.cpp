@@ -16,7 +16,7 @@ namespace {
 class InspectorScript : public test::GuiTest {};
 
 // "A" and "V", squares 50..550 in a 600 advance, one master, no kerning.
-std::filesystem::path write_fixture(const std::filesystem::path& file) {
+std::filesystem::path inspector_script_write_fixture(const std::filesystem::path& file) {
     model::Font font;
     font.info.family = "Fixture";
     for (auto [name, code] : {std::pair{"A", 0x41u}, {"V", 0x56u}}) {
@@ -42,7 +42,7 @@ std::filesystem::path write_fixture(const std::filesystem::path& file) {
 
 TEST_F(InspectorScript, TypedWidthAndKerningAreSavedAndUndone) {
     test::TempDir dir;
-    const auto fixture = write_fixture(dir / "fixture.quillery");
+    const auto fixture = inspector_script_write_fixture(dir / "fixture.quillery");
     const std::string script = "action text AV\n"
                                "wait 3\n"
                                "action savefont " + (dir / "start.quillery").string() + "\n"

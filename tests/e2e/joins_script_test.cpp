@@ -52,7 +52,7 @@ model::Font stroke_font() {
     return font;
 }
 
-const model::Layer& layer_of(const model::Font& font, const char* glyph) {
+const model::Layer& joins_script_layer_of(const model::Font& font, const char* glyph) {
     return font.glyph(glyph)->layers.at(font.masters.front().id);
 }
 
@@ -73,9 +73,9 @@ TEST_F(JoinsScript, JoinThenUndoBackToTheSavedBytesAndFrenchStatus) {
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     auto joined = project::load(dir / "joined.quillery");
     ASSERT_TRUE(joined) << joined.error();
-    model::Layer expected = layer_of(stroke_font(), "A");
+    model::Layer expected = joins_script_layer_of(stroke_font(), "A");
     ASSERT_EQ(edit::join_touching(expected, 4.0), 1u);
-    EXPECT_TRUE(project::same_saved(layer_of(*joined, "A"), expected));
+    EXPECT_TRUE(project::same_saved(joins_script_layer_of(*joined, "A"), expected));
     const std::string before = test::read_file(dir / "before.quillery");
     ASSERT_FALSE(before.empty());
     EXPECT_EQ(test::read_file(dir / "undone.quillery"), before);
@@ -104,12 +104,12 @@ TEST_F(JoinsScript, AGuideThroughTheSelectionOfTheDemonstrationFont) {
     const test::GuiRun run = test::run_interface_script(dir, script, {"--demo"}, {"LANG=en_US.UTF-8"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     const model::Font demo = demo::font();
-    const model::Layer& h = layer_of(demo, "H");
+    const model::Layer& h = joins_script_layer_of(demo, "H");
     const auto box = edit::selection_bounds(h, {{0, 0}, {1, 1}});
     ASSERT_TRUE(box);
     auto guided = project::load(dir / "guided.quillery");
     ASSERT_TRUE(guided) << guided.error();
-    const auto& guides = layer_of(*guided, "H").guides;
+    const auto& guides = joins_script_layer_of(*guided, "H").guides;
     ASSERT_EQ(guides.size(), h.guides.size() + 1);
     EXPECT_EQ(guides.back().x, std::round(box->center().x));
     EXPECT_EQ(guides.back().y, std::round(box->center().y));

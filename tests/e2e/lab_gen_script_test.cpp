@@ -13,7 +13,7 @@
 namespace quillery {
 namespace {
 
-void keep_shot(const std::filesystem::path& dir, const char* name) {
+void lab_gen_script_keep_shot(const std::filesystem::path& dir, const char* name) {
     if (const char* keep = std::getenv("QUILLERY_SHOTS"))
         std::filesystem::copy_file(dir / "screenshot.png", std::filesystem::path(keep) / name,
                                    std::filesystem::copy_options::overwrite_existing);
@@ -31,7 +31,7 @@ TEST(LabGenScript, StripesAppliedToEveryDrawnGlyphAndSaved) {
         {"--demo"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     ASSERT_TRUE(run.screenshot) << run.run.err;
-    keep_shot(dir.path(), "lab-gen-en.png");
+    lab_gen_script_keep_shot(dir.path(), "lab-gen-en.png");
     EXPECT_TRUE(run.has_widget("chip \"Stripes\"")) << run.widgets;
     EXPECT_TRUE(run.has_widget("chip \"Halftone\"")) << run.widgets;
     EXPECT_TRUE(run.has_widget("list-row \"O\"")) << run.widgets;
@@ -64,7 +64,7 @@ TEST(LabGenScript, FrenchPreviews) {
         {"LANG=fr_FR.UTF-8"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     ASSERT_TRUE(run.screenshot) << run.run.err;
-    keep_shot(dir.path(), "lab-gen-fr.png");
+    lab_gen_script_keep_shot(dir.path(), "lab-gen-fr.png");
     EXPECT_TRUE(run.has_widget("list-row \"O\"")) << run.widgets;
     EXPECT_NE(run.widgets.find("Repartir du dessin d'origine (arrière-plan)"), std::string::npos) << run.widgets;
 }
@@ -96,7 +96,7 @@ TEST(LabGenScript, TheOptionsBarAppliesToEveryDrawnGlyph) {
         {"--demo"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     ASSERT_TRUE(run.screenshot) << run.run.err;
-    keep_shot(dir.path(), "lab-gen-bar-en.png");
+    lab_gen_script_keep_shot(dir.path(), "lab-gen-bar-en.png");
     EXPECT_TRUE(run.has_widget("button \"Shuffle\"")) << run.widgets;
     EXPECT_TRUE(run.has_widget("text-field \"Seed\"")) << run.widgets;
     EXPECT_TRUE(run.has_widget("toggle \"All masters\"")) << run.widgets;
@@ -124,7 +124,7 @@ TEST(LabGenScript, FrenchOptionsBarWhileComputing) {
         {"--demo"}, {"LANG=fr_FR.UTF-8"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     ASSERT_TRUE(run.screenshot) << run.run.err;
-    keep_shot(dir.path(), "lab-gen-bar-fr.png");
+    lab_gen_script_keep_shot(dir.path(), "lab-gen-bar-fr.png");
     EXPECT_TRUE(run.has_widget("button \"Au hasard\"")) << run.widgets;
     EXPECT_TRUE(run.has_widget("toggle \"Tous les masters\"")) << run.widgets;
 }

@@ -17,7 +17,7 @@ const std::string module_lines =
     "action view lab\nwait 3\nlab grid 5 8 2\nlab glyph H\nlab cells #.#|###|#.#\nlab shape 1 12\n"
     "lab dir vertical\nwait 3\nlab apply\nwait 5\n";
 
-void keep_shot(const test::TempDir& dir, const char* name) {
+void lab_script_keep_shot(const test::TempDir& dir, const char* name) {
     if (const char* keep = std::getenv("QUILLERY_SHOTS"))
         std::filesystem::copy_file(dir / "screenshot.png", std::filesystem::path(keep) / name,
                                    std::filesystem::copy_options::overwrite_existing);
@@ -31,7 +31,7 @@ TEST(LabScript, ModuleCellsAreAppliedAsTheHeadlessBuildWritesThem) {
         test::run_interface_script(dir, module_lines + "action savefont " + file + "\nwait 3\n", {"--demo"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     ASSERT_TRUE(run.screenshot) << run.run.err;
-    keep_shot(dir, "lab-modules-en.png");
+    lab_script_keep_shot(dir, "lab-modules-en.png");
     EXPECT_TRUE(run.has_widget("canvas \"Module grid\"")) << run.widgets;
     EXPECT_TRUE(run.has_widget("button \"Apply to glyph\"")) << run.widgets;
     EXPECT_TRUE(run.has_widget("button \"Square\"")) << run.widgets;
@@ -90,7 +90,7 @@ TEST(LabScript, FrenchModuleEditor) {
         test::run_interface_script(dir, module_lines + "action dock 1\nwait 5\n", {"--demo"}, {"LANG=fr_FR.UTF-8"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     ASSERT_TRUE(run.screenshot) << run.run.err;
-    keep_shot(dir, "lab-modules-fr.png");
+    lab_script_keep_shot(dir, "lab-modules-fr.png");
     EXPECT_TRUE(run.has_widget("canvas \"Grille des modules\"")) << run.widgets;
     EXPECT_TRUE(run.has_widget("button \"Appliquer au glyphe\"")) << run.widgets;
     EXPECT_TRUE(run.has_widget("button \"Carré\"")) << run.widgets;
@@ -102,7 +102,7 @@ TEST(LabScript, GenerativeModeKeepsItsSwitch) {
     const test::GuiRun run = test::run_interface_script(dir, "action view lab\nwait 3\nlab mode gen\nwait 5\n", {"--demo"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     ASSERT_TRUE(run.screenshot) << run.run.err;
-    keep_shot(dir, "lab-generative-en.png");
+    lab_script_keep_shot(dir, "lab-generative-en.png");
     EXPECT_TRUE(run.has_widget("chip \"Generative\"")) << run.widgets;
     EXPECT_FALSE(run.has_widget("canvas \"Module grid\"")) << run.widgets;
 }

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path mulish = test::corpus_dir() / "mulish" / "Mulish.glyphs";
+const fs::path lua_designer_scripts_mulish = test::corpus_dir() / "mulish" / "Mulish.glyphs";
 
 struct Exported {
     model::Font font;          // the project the script wrote, reopened
@@ -39,12 +39,12 @@ fs::path export_sources(const test::TempDir& dir, const fs::path& font, const st
     return {};
 }
 
-struct Ran {
+struct LuaDesignerScriptsRan {
     model::Font font;    // the project the script wrote, reopened
     std::string output;  // what it printed
 };
 
-std::optional<Ran> run_lua(const test::TempDir& dir, const std::string& script, const fs::path& source) {
+std::optional<LuaDesignerScriptsRan> run_lua(const test::TempDir& dir, const std::string& script, const fs::path& source) {
     test::write_file(dir / "s.lua", script);
     const fs::path out = dir / "out.quillery";
     auto r = test::run_program({test::quillery_exe(), "--lua", (dir / "s.lua").string(), source.string(), out.string()},
@@ -54,11 +54,11 @@ std::optional<Ran> run_lua(const test::TempDir& dir, const std::string& script, 
     auto font = open::open_font(out);
     EXPECT_TRUE(font.has_value()) << font.error();
     if (!font) return std::nullopt;
-    return Ran{std::move(*font), r.out};
+    return LuaDesignerScriptsRan{std::move(*font), r.out};
 }
 
 std::optional<Exported> run_script(const test::TempDir& dir, const std::string& script) {
-    auto ran = run_lua(dir, script, mulish);
+    auto ran = run_lua(dir, script, lua_designer_scripts_mulish);
     if (!ran) return std::nullopt;
     return Exported{std::move(ran->font), export_sources(dir, dir / "out.quillery", "exported")};
 }
@@ -81,7 +81,7 @@ void check_with_fonttools(const std::string& program, const std::vector<std::str
 }
 
 bool have_peers() {
-    return fs::exists(mulish) &&
+    return fs::exists(lua_designer_scripts_mulish) &&
            test::run_program({"/usr/bin/python3", "-c", "import ufoLib2, fontTools.pens.boundsPen"}).status == 0;
 }
 
@@ -96,7 +96,7 @@ TEST(LuaDesignerScripts, RenameEveryGlyphWithASuffix) {
         for (const auto& [key, layer] : glyph.layers)
             for (const auto& c : layer.components) EXPECT_TRUE(c.base.ends_with(".alt1")) << glyph.name << " " << c.base;
     }
-    const fs::path original = export_sources(dir, mulish, "original");
+    const fs::path original = export_sources(dir, lua_designer_scripts_mulish, "original");
     check_with_fonttools(R"(
 old, new = ufos(sys.argv[1]), ufos(sys.argv[2])
 assert len(old) == len(new) > 0
@@ -187,7 +187,7 @@ bool have_shaping_peers() {
            test::run_program({"/usr/bin/python3", "-c", "import fontTools.ttLib"}).status == 0;
 }
 
-void expect_sane(const fs::path& font) {
+void lua_designer_scripts_expect_sane(const fs::path& font) {
     const auto r = test::run_program({ots_sanitize.string(), font.string()});
     EXPECT_EQ(r.status, 0) << font << "\n" << r.out << r.err;
 }
@@ -210,10 +210,10 @@ long width_of(const model::Font& font, const std::string& glyph, const std::stri
 }
 
 TEST(LuaDesignerScripts, SmallCapitalsShapeUnderSmcp) {
-    if (!fs::exists(mulish) || !have_shaping_peers()) GTEST_SKIP() << "Mulish, hb-shape, ots-sanitize or fontTools missing";
+    if (!fs::exists(lua_designer_scripts_mulish) || !have_shaping_peers()) GTEST_SKIP() << "Mulish, hb-shape, ots-sanitize or fontTools missing";
     test::TempDir dir;
     const fs::path ttf = dir / "smcp.ttf";
-    auto done = run_lua(dir, designer::small_caps(ttf), mulish);
+    auto done = run_lua(dir, designer::small_caps(ttf), lua_designer_scripts_mulish);
     ASSERT_TRUE(done);
     EXPECT_EQ(done->output, "26\ttrue\n");
     const model::Glyph* asc = done->font.glyph("a.sc");
@@ -224,7 +224,7 @@ TEST(LuaDesignerScripts, SmallCapitalsShapeUnderSmcp) {
         EXPECT_EQ(components[0].base, "A");
         EXPECT_NEAR(components[0].xform.a, (m.x_height + 20) / m.cap_height, 1e-9);
     }
-    expect_sane(ttf);
+    lua_designer_scripts_expect_sane(ttf);
     EXPECT_EQ(shape(ttf, "abc", {"--features=smcp", "--no-positions"}), "[a.sc|b.sc|c.sc]\n");
     EXPECT_EQ(shape(ttf, "abc", {"--no-positions"}), "[a|b|c]\n");
     // The small capital is narrower than its capital.
@@ -233,7 +233,7 @@ TEST(LuaDesignerScripts, SmallCapitalsShapeUnderSmcp) {
 }
 
 TEST(LuaDesignerScripts, KerningFromACsvShapesAsTheCsvSays) {
-    if (!fs::exists(mulish) || !have_shaping_peers()) GTEST_SKIP() << "Mulish, hb-shape, ots-sanitize or fontTools missing";
+    if (!fs::exists(lua_designer_scripts_mulish) || !have_shaping_peers()) GTEST_SKIP() << "Mulish, hb-shape, ots-sanitize or fontTools missing";
     test::TempDir dir;
     struct Pair {
         std::string left, right;
@@ -244,7 +244,7 @@ TEST(LuaDesignerScripts, KerningFromACsvShapesAsTheCsvSays) {
     for (const auto& p : pairs) csv += p.left + ", " + p.right + ", " + std::to_string(p.value) + "\n";
     test::write_file(dir / "pairs.csv", csv);
     const fs::path saved = dir / "kerned.quillery";
-    auto done = run_lua(dir, designer::kerning_from_csv(dir / "pairs.csv", saved), mulish);
+    auto done = run_lua(dir, designer::kerning_from_csv(dir / "pairs.csv", saved), lua_designer_scripts_mulish);
     ASSERT_TRUE(done);
     EXPECT_EQ(done->output, "4\n");
     auto reopened = open::open_font(saved);
@@ -256,7 +256,7 @@ TEST(LuaDesignerScripts, KerningFromACsvShapesAsTheCsvSays) {
         ASSERT_TRUE(bytes) << bytes.error();
         const fs::path ttf = dir / (m.id + ".ttf");
         test::write_file(ttf, std::string(bytes->begin(), bytes->end()));
-        expect_sane(ttf);
+        lua_designer_scripts_expect_sane(ttf);
         for (const auto& p : pairs) {
             const std::string want = "[" + p.left + "+" + std::to_string(width_of(*reopened, p.left, m.id) + p.value) +
                                      "|" + p.right + "+" + std::to_string(width_of(*reopened, p.right, m.id)) + "]\n";
@@ -274,7 +274,7 @@ TEST(LuaDesignerScripts, AWidenedBoldMasterMakesAVariableFont) {
     ASSERT_TRUE(done);
     EXPECT_EQ(done->output, "m02\ttrue\n");
     ASSERT_EQ(done->font.masters.size(), 2u);
-    expect_sane(ttf);
+    lua_designer_scripts_expect_sane(ttf);
     const auto ttx = test::run_program({"/usr/bin/python3", "-m", "fontTools.ttx", "-q", "-t", "fvar", "-t", "gvar", "-t",
                                         "name", "-o", (dir / "wide.ttx").string(), ttf.string()});
     ASSERT_EQ(ttx.status, 0) << ttx.err;

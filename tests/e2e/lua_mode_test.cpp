@@ -20,7 +20,7 @@ struct Case {
     std::string err;  // ending in "…": a prefix
 };
 
-bool matches(const std::string& actual, const std::string& expected) {
+bool lua_mode_matches(const std::string& actual, const std::string& expected) {
     if (expected.ends_with("…")) return actual.starts_with(expected.substr(0, expected.size() - 3));
     return actual == expected;
 }
@@ -54,7 +54,7 @@ TEST(LuaMode, EdgeCases) {
                                    {"LANG=" + c.language, "LC_ALL", "XDG_CONFIG_HOME=" + (dir / "config").string()});
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.out);
-        EXPECT_TRUE(matches(r.err, c.err)) << r.err;
+        EXPECT_TRUE(lua_mode_matches(r.err, c.err)) << r.err;
         // Nothing the script did changed the font, so nothing was written.
         EXPECT_EQ(*files::read_bytes(font_path), before);
         EXPECT_FALSE(fs::exists(dir / "f.quillery.tmp"));

@@ -60,7 +60,7 @@ Windowed run_harness(const test::TempDir& dir, std::vector<std::string> args, co
     return run_windowed(dir, program, lang);
 }
 
-std::array<std::uint8_t, 3> pixel(const platform::Image& image, int x, int y) {
+std::array<std::uint8_t, 3> main_window_pixel(const platform::Image& image, int x, int y) {
     const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 4;
     return {image.rgba[at], image.rgba[at + 1], image.rgba[at + 2]};
 }
@@ -105,14 +105,14 @@ TEST_F(MainWindow, TopBarSwitchesViewsAndTheStatusBarSummarisesTheFont) {
     ASSERT_TRUE(r.image.has_value());
     std::set<std::array<std::uint8_t, 3>> colours;
     for (int y = 0; y < r.image->height; y += 2)
-        for (int x = 0; x < r.image->width; x += 2) colours.insert(pixel(*r.image, x, y));
+        for (int x = 0; x < r.image->width; x += 2) colours.insert(main_window_pixel(*r.image, x, y));
     EXPECT_GT(colours.size(), 20u) << "not blank";
     const int w = r.image->width;
     const int h = r.image->height;
-    EXPECT_EQ(pixel(*r.image, w / 3, 10), (std::array<std::uint8_t, 3>{0x26, 0x26, 0x26})) << "top bar";
-    EXPECT_EQ(pixel(*r.image, w / 3, h - 3), (std::array<std::uint8_t, 3>{0x1f, 0x1f, 0x1f})) << "status bar";
-    EXPECT_EQ(pixel(*r.image, w / 3, h / 3), (std::array<std::uint8_t, 3>{0x2b, 0x2b, 0x2b})) << "central area";
-    EXPECT_EQ(pixel(*r.image, w - 100, h / 2), (std::array<std::uint8_t, 3>{0x26, 0x26, 0x26})) << "side panel";
+    EXPECT_EQ(main_window_pixel(*r.image, w / 3, 10), (std::array<std::uint8_t, 3>{0x26, 0x26, 0x26})) << "top bar";
+    EXPECT_EQ(main_window_pixel(*r.image, w / 3, h - 3), (std::array<std::uint8_t, 3>{0x1f, 0x1f, 0x1f})) << "status bar";
+    EXPECT_EQ(main_window_pixel(*r.image, w / 3, h / 3), (std::array<std::uint8_t, 3>{0x2b, 0x2b, 0x2b})) << "central area";
+    EXPECT_EQ(main_window_pixel(*r.image, w - 100, h / 2), (std::array<std::uint8_t, 3>{0x26, 0x26, 0x26})) << "side panel";
 }
 
 TEST_F(MainWindow, FrenchLabelsAndTheWelcomeStateShowOnlyTheBars) {
@@ -124,7 +124,7 @@ TEST_F(MainWindow, FrenchLabelsAndTheWelcomeStateShowOnlyTheBars) {
     EXPECT_NE(line_of(r.widgets, "icon-button \"Ouvrir une autre fonte\""), "") << r.widgets;
     ASSERT_TRUE(r.image.has_value());
     // No side panel in the welcome state: the work area runs to the right edge.
-    EXPECT_EQ(pixel(*r.image, r.image->width - 100, r.image->height / 2), (std::array<std::uint8_t, 3>{0x2b, 0x2b, 0x2b}));
+    EXPECT_EQ(main_window_pixel(*r.image, r.image->width - 100, r.image->height / 2), (std::array<std::uint8_t, 3>{0x2b, 0x2b, 0x2b}));
 }
 
 TEST_F(MainWindow, ThePlusMenuMakesANewDocumentAndTheTabsSwitch) {
@@ -272,7 +272,7 @@ TEST_F(MainWindow, TheProgramOpensItsWindowAndTakesAScreenshot) {
     ASSERT_TRUE(r.image.has_value());
     EXPECT_GE(r.image->width, 1100);
     EXPECT_GE(r.image->height, 680);
-    EXPECT_EQ(pixel(*r.image, r.image->width / 3, r.image->height / 3), (std::array<std::uint8_t, 3>{0x2b, 0x2b, 0x2b}));
+    EXPECT_EQ(main_window_pixel(*r.image, r.image->width / 3, r.image->height / 3), (std::array<std::uint8_t, 3>{0x2b, 0x2b, 0x2b}));
     EXPECT_FALSE(std::filesystem::exists(dir / "config" / "quillery" / "settings.json"))
         << "automated runs never write the settings";
 }

@@ -15,7 +15,7 @@ namespace {
 
 class MenusScript : public test::GuiTest {};
 
-const model::Layer& layer_of(const model::Font& font, const char* glyph) {
+const model::Layer& menus_script_layer_of(const model::Font& font, const char* glyph) {
     return font.glyph(glyph)->layers.at(font.masters.front().id);
 }
 
@@ -99,7 +99,7 @@ TEST_F(MenusScript, EachEntryFiresByClickSearchAndKey) {
     for (const Row& row : rows()) {
         model::Font reference = demo::font();
         ASSERT_FALSE(row.glyph.empty());
-        model::Layer expected = layer_of(reference, row.glyph.c_str());
+        model::Layer expected = menus_script_layer_of(reference, row.glyph.c_str());
         row.expected(expected);
         for (Way way : {Way::Click, Way::Search, Way::Key}) {
             if (way == Way::Key && row.key.empty()) continue;
@@ -117,7 +117,7 @@ TEST_F(MenusScript, EachEntryFiresByClickSearchAndKey) {
                 << row.label << " " << name << "\n" << run.run.err;
             auto saved = project::load(out);
             ASSERT_TRUE(saved) << saved.error();
-            model::Layer got = layer_of(*saved, row.glyph.c_str());
+            model::Layer got = menus_script_layer_of(*saved, row.glyph.c_str());
             EXPECT_TRUE(project::same_saved(got, expected)) << row.label << " " << name;
             ASSERT_TRUE(run.screenshot);
             EXPECT_FALSE(test::is_blank(*run.screenshot));

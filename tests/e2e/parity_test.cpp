@@ -121,7 +121,7 @@ const Source SOURCES[] = {
     {"Signika.glyphs", "signika/Signika.glyphs", "-g"},
 };
 
-bool peers_present() {
+bool parity_peers_present() {
     return fs::exists("/usr/bin/fontmake") && fs::exists("/usr/bin/hb-shape") && fs::exists("/usr/bin/python3");
 }
 
@@ -261,7 +261,7 @@ void expect_same_fonts(const model::Font& font, const Peer& peer, const fs::path
 class Parity : public ::testing::TestWithParam<Source> {};
 
 TEST_P(Parity, ExportsMatchFontmake) {
-    if (!peers_present()) GTEST_SKIP() << "fontmake, hb-shape or python3 missing";
+    if (!parity_peers_present()) GTEST_SKIP() << "fontmake, hb-shape or python3 missing";
     const Source& s = GetParam();
     auto font = open::open_font(test::corpus_dir() / s.path);
     ASSERT_TRUE(font) << font.error();
@@ -289,7 +289,7 @@ TEST_P(Parity, ExportsMatchFontmake) {
 // exported as UFOs and a designspace, built by fontmake, gives the variable font and the
 // static instances we compile ourselves.
 TEST_P(Parity, ExportedSourcesBuildWithFontmakeToOurFonts) {
-    if (!peers_present()) GTEST_SKIP() << "fontmake, hb-shape or python3 missing";
+    if (!parity_peers_present()) GTEST_SKIP() << "fontmake, hb-shape or python3 missing";
     const Source& s = GetParam();
     auto font = open::open_font(test::corpus_dir() / s.path);
     ASSERT_TRUE(font) << font.error();
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, Parity, ::testing::ValuesIn(SOURCES),
 
 // The Source Sans 3 binaries opened and compiled again, against the binaries themselves.
 TEST(ParityBinaries, RebuiltSourceSansMatchesTheOriginal) {
-    if (!peers_present()) GTEST_SKIP() << "hb-shape or python3 missing";
+    if (!parity_peers_present()) GTEST_SKIP() << "hb-shape or python3 missing";
     for (const char* file : {"SourceSans3VF-Upright.ttf", "SourceSans3VF-Upright.ttf.woff2", "SourceSans3-Regular.ttf",
                              "SourceSans3-Regular.otf", "SourceSans3-Bold.otf"}) {
         const fs::path original = test::corpus_dir() / "source-sans" / file;

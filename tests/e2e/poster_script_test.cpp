@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool have(const std::string& program) { return fs::exists("/usr/bin/" + program); }
-std::string peer(const std::string& program) { return "/usr/bin/" + program; }
+bool poster_script_have(const std::string& program) { return fs::exists("/usr/bin/" + program); }
+std::string poster_script_peer(const std::string& program) { return "/usr/bin/" + program; }
 
 class PosterScript : public test::GuiTest {
 protected:
@@ -100,12 +100,12 @@ TEST_F(PosterScript, ScriptedPostersExportSaveAndUndo) {
 
     // The exports, read by programs of their own.
     for (const char* file : {"all.pdf", "one page.pdf", "one.svg", "one.png"}) EXPECT_TRUE(fs::exists(dir / file)) << file;
-    if (have("qpdf")) {
-        EXPECT_EQ(test::run_program({peer("qpdf"), "--check", (dir / "all.pdf").string()}).status, 0);
-        EXPECT_EQ(test::run_program({peer("qpdf"), "--check", (dir / "one page.pdf").string()}).status, 0);
+    if (poster_script_have("qpdf")) {
+        EXPECT_EQ(test::run_program({poster_script_peer("qpdf"), "--check", (dir / "all.pdf").string()}).status, 0);
+        EXPECT_EQ(test::run_program({poster_script_peer("qpdf"), "--check", (dir / "one page.pdf").string()}).status, 0);
     }
-    if (have("pdfinfo")) {
-        const auto all = test::run_program({peer("pdfinfo"), "-f", "1", "-l", "4", (dir / "all.pdf").string()});
+    if (poster_script_have("pdfinfo")) {
+        const auto all = test::run_program({poster_script_peer("pdfinfo"), "-f", "1", "-l", "4", (dir / "all.pdf").string()});
         EXPECT_TRUE(std::regex_search(all.out, std::regex(R"(Pages:\s+4\n)"))) << all.out;
         for (std::size_t i = 0; i < 4; ++i) {
             std::smatch m;
@@ -114,16 +114,16 @@ TEST_F(PosterScript, ScriptedPostersExportSaveAndUndo) {
             EXPECT_NEAR(std::stod(m[1]), after->posters[i].width * 72.0 / 25.4, 0.01) << i;
             EXPECT_NEAR(std::stod(m[2]), after->posters[i].height * 72.0 / 25.4, 0.01) << i;
         }
-        const auto one = test::run_program({peer("pdfinfo"), (dir / "one page.pdf").string()});
+        const auto one = test::run_program({poster_script_peer("pdfinfo"), (dir / "one page.pdf").string()});
         EXPECT_TRUE(std::regex_search(one.out, std::regex(R"(Pages:\s+1\n)"))) << one.out;
         EXPECT_NE(one.out.find("595.276 x 841.89 pts"), std::string::npos) << one.out;
     }
-    if (have("rsvg-convert")) {
-        EXPECT_EQ(test::run_program({peer("rsvg-convert"), (dir / "one.svg").string(), "-o", (dir / "svg.png").string()})
+    if (poster_script_have("rsvg-convert")) {
+        EXPECT_EQ(test::run_program({poster_script_peer("rsvg-convert"), (dir / "one.svg").string(), "-o", (dir / "svg.png").string()})
                       .status,
                   0);
     }
-    if (have("pngcheck")) EXPECT_EQ(test::run_program({peer("pngcheck"), (dir / "one.png").string()}).status, 0);
+    if (poster_script_have("pngcheck")) EXPECT_EQ(test::run_program({poster_script_peer("pngcheck"), (dir / "one.png").string()}).status, 0);
 
     // The page is on screen: white paper on the dark work area.
     ASSERT_TRUE(run.screenshot);
@@ -138,7 +138,7 @@ std::optional<std::array<float, 4>> widget_box(const test::GuiRun& run, const st
     return std::array<float, 4>{std::stof(m[1]), std::stof(m[2]), std::stof(m[3]), std::stof(m[4])};
 }
 
-void keep_shot(const fs::path& dir, const char* name) {
+void poster_script_keep_shot(const fs::path& dir, const char* name) {
     if (const char* keep = std::getenv("QUILLERY_SHOTS"))
         fs::copy_file(dir / "screenshot.png", fs::path(keep) / name, fs::copy_options::overwrite_existing);
 }
@@ -204,7 +204,7 @@ TEST_F(PosterScript, ElementTabClicksAndADragOntoAColumnEdge) {
                         d, x1, y1, x2, y2),
         {mulish.string(), "--view=poster"});
     ASSERT_EQ(english.run.status, 0) << english.run.err;
-    keep_shot(dir.path(), "poster-element-en.png");
+    poster_script_keep_shot(dir.path(), "poster-element-en.png");
     EXPECT_EQ(widget_box(english, "canvas \"Poster page\""), area) << "the page where it was";
     for (const char* widget : {"label \"Features\"", "label \"Alignment\"", "button \"Master\"", "button \"Instance\""})
         EXPECT_TRUE(english.has_widget(widget)) << widget << "\n" << english.widgets;
@@ -231,7 +231,7 @@ TEST_F(PosterScript, ElementTabClicksAndADragOntoAColumnEdge) {
     const test::GuiRun french = test::run_interface_script(dir, opening(false) + make_room,
                                                            {mulish.string(), "--view=poster"}, {"LANG=fr_FR.UTF-8"});
     ASSERT_EQ(french.run.status, 0) << french.run.err;
-    keep_shot(dir.path(), "poster-element-fr.png");
+    poster_script_keep_shot(dir.path(), "poster-element-fr.png");
     for (const char* widget : {"label \"Alignement\"", "chip \"Centré\"", "label \"Features\"", "button \"Instance\""})
         EXPECT_TRUE(french.has_widget(widget)) << widget << "\n" << french.widgets;
 }

@@ -54,7 +54,7 @@ model::Font load(const fs::path& file) {
     return font ? std::move(*font) : model::Font{};
 }
 
-void keep_shot(const test::TempDir& dir, const char* name) {
+void seam_script_keep_shot(const test::TempDir& dir, const char* name) {
     if (const char* keep = std::getenv("QUILLERY_SHOTS"))
         fs::copy_file(dir / "screenshot.png", fs::path(keep) / name, fs::copy_options::overwrite_existing);
 }
@@ -187,7 +187,7 @@ TEST(SeamScript, TheSeamToolAndItsSectionInEnglishAndFrench) {
             {file.string()}, {c.lang});
         ASSERT_EQ(run.run.status, 0) << run.run.err;
         ASSERT_TRUE(run.screenshot) << run.run.err;
-        keep_shot(dir, c.shot);
+        seam_script_keep_shot(dir, c.shot);
         EXPECT_TRUE(run.has_widget(std::string("label \"") + c.hint + "\"")) << run.widgets;
         EXPECT_TRUE(run.has_widget(std::string("label \"") + c.title + "\"")) << run.widgets;
     }
@@ -247,7 +247,7 @@ TEST(SeamScript, ATwoPieceBridgeFollowsADraggedEndAndIsDashedAlongBothPieces) {
         {file.string()}, {"LANG=en_US.UTF-8"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     ASSERT_TRUE(run.screenshot) << run.run.err;
-    keep_shot(dir, "seam-two-pieces.png");
+    seam_script_keep_shot(dir, "seam-two-pieces.png");
     const model::Font after_font = load(moved);
     const model::Layer& after = layer_a(after_font);
     ASSERT_EQ(after.contours.size(), 1u);
@@ -298,7 +298,7 @@ TEST(SeamScript, TheSpiroPointUnderThePointerIsOutlinedInTheAccent) {
         {file.string()}, {"LANG=en_US.UTF-8"});
     ASSERT_EQ(run.run.status, 0) << run.run.err;
     ASSERT_TRUE(run.screenshot) << run.run.err;
-    keep_shot(dir, "spiro-hover.png");
+    seam_script_keep_shot(dir, "spiro-hover.png");
     const auto camera = camera_of(run.widgets);
     ASSERT_TRUE(camera) << run.widgets;
     // Accent pixels in the 13 × 13 box around a point: its outline's colour.

@@ -30,7 +30,7 @@ struct Harnessed {
     }
 };
 
-Harnessed run_harness(const test::TempDir& dir, std::vector<std::string> args) {
+Harnessed services_window_run_harness(const test::TempDir& dir, std::vector<std::string> args) {
     std::vector<std::string> program = {QUILLERY_FRAME_HARNESS, "--shot=" + (dir / "shot.png").string(),
                                         "--widgets=" + (dir / "widgets.txt").string()};
     program.insert(program.end(), args.begin(), args.end());
@@ -51,7 +51,7 @@ TEST_F(ServicesWindow, CrashReportsListedNewestFirstAndDeleted) {
     test::write_file(reports / "2026-12-01_181204.txt", "Quillery 1.3.0\nErreur : division par zéro\n");
     test::write_file(reports / "notes.md", "kept");
 
-    const Harnessed shown = run_harness(dir, {"--crash-reports", "--demo"});
+    const Harnessed shown = services_window_run_harness(dir, {"--crash-reports", "--demo"});
     ASSERT_EQ(shown.run.status, 0) << shown.run.err;
     EXPECT_TRUE(shown.has("label \"2026-12-01 18:12\"")) << shown.widgets;
     EXPECT_TRUE(shown.has("label \"2026-11-02 09:30\"")) << shown.widgets;
@@ -62,7 +62,7 @@ TEST_F(ServicesWindow, CrashReportsListedNewestFirstAndDeleted) {
     ASSERT_TRUE(shown.image);
     EXPECT_FALSE(test::is_blank(*shown.image));
 
-    const Harnessed deleted = run_harness(dir, {"--crash-reports", "--demo", "--click=Delete all"});
+    const Harnessed deleted = services_window_run_harness(dir, {"--crash-reports", "--demo", "--click=Delete all"});
     ASSERT_EQ(deleted.run.status, 0) << deleted.run.err;
     EXPECT_NE(deleted.run.out.find("status=Crash reports deleted."), std::string::npos) << deleted.run.out;
     EXPECT_FALSE(std::filesystem::exists(reports / "2026-12-01_181204.txt"));

@@ -46,7 +46,7 @@ std::size_t count_colour(const platform::Image& image, std::array<std::uint8_t, 
 }
 
 // The dump's line of the element that begins so ("tab \"Fonte\""); empty when none.
-std::string line_of(const std::string& dump, const std::string& start) {
+std::string window_line_of(const std::string& dump, const std::string& start) {
     std::istringstream in(dump);
     for (std::string line; std::getline(in, line);) {
         if (line.starts_with(start + " ")) return line;
@@ -78,7 +78,7 @@ TEST_F(Window, ScreenshotShowsTheInterfaceAndTheRegistryNamesItsWidgets) {
                              "toggle \"Outil 40\" ", "paragraph \"Les lettres"}) {
         EXPECT_NE(shot.dump.find(line), std::string::npos) << line << "\n" << shot.dump;
     }
-    const std::string fonte = line_of(shot.dump, "tab \"Fonte\"");
+    const std::string fonte = window_line_of(shot.dump, "tab \"Fonte\"");
     EXPECT_TRUE(fonte.starts_with("tab \"Fonte\" 8 8 ")) << fonte;
     EXPECT_TRUE(fonte.ends_with(" 28 click focus selected")) << fonte;
 }
@@ -87,10 +87,10 @@ TEST_F(Window, ScriptedClicksAndTypingGoThroughTheRawInputHook) {
     test::TempDir dir;
     const Shot shot = take_shot(dir, {"--click=Glyphe", "--click=Famille", "--type=X", "--click=Crénage"});
     ASSERT_EQ(shot.run.status, 0) << shot.run.err;
-    EXPECT_TRUE(line_of(shot.dump, "tab \"Glyphe\"").ends_with("click focus selected")) << shot.dump;
-    EXPECT_TRUE(line_of(shot.dump, "tab \"Fonte\"").ends_with("click focus unselected")) << shot.dump;
+    EXPECT_TRUE(window_line_of(shot.dump, "tab \"Glyphe\"").ends_with("click focus selected")) << shot.dump;
+    EXPECT_TRUE(window_line_of(shot.dump, "tab \"Fonte\"").ends_with("click focus unselected")) << shot.dump;
     EXPECT_NE(shot.dump.find("label \"famille = Quillery SansX\""), std::string::npos) << shot.dump;
-    EXPECT_TRUE(line_of(shot.dump, "section-header \"Crénage\"").ends_with(" 26 click focus unselected")) << shot.dump;
+    EXPECT_TRUE(window_line_of(shot.dump, "section-header \"Crénage\"").ends_with(" 26 click focus unselected")) << shot.dump;
     EXPECT_EQ(shot.dump.find("list-row "), std::string::npos) << "the closed section hides its rows";
 
     const Shot missing = take_shot(dir, {"--click=Nothing by this name"});
@@ -107,7 +107,7 @@ TEST_F(Window, ZoomScalesTheDrawingWhileLayoutAndPointerStayInPoints) {
     EXPECT_EQ(pixel(*shot.image, 900, 50), (std::array<std::uint8_t, 3>{0x1f, 0x1f, 0x1f}));
     EXPECT_NE(pixel(*shot.image, 900, 58), (std::array<std::uint8_t, 3>{0x1f, 0x1f, 0x1f}));
     EXPECT_NE(shot.dump.find("tab-strip \"\" 8 8 "), std::string::npos) << shot.dump;
-    EXPECT_TRUE(line_of(shot.dump, "tab \"Glyphe\"").ends_with(" 28 click focus selected")) << shot.dump;
+    EXPECT_TRUE(window_line_of(shot.dump, "tab \"Glyphe\"").ends_with(" 28 click focus selected")) << shot.dump;
 }
 
 TEST_F(Window, LightThemeRepaintsThePanels) {

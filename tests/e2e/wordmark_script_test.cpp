@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void keep(const test::TempDir& dir, const std::string& name) {
+void wordmark_script_keep(const test::TempDir& dir, const std::string& name) {
     const char* folder = std::getenv("QUILLERY_KEEP_SHOTS");
     if (!folder || !*folder) return;
     std::error_code ec;
@@ -58,7 +58,7 @@ TEST_F(WordmarkScript, TheTopBarAndTheWelcomeScreenDrawTheLetters) {
         const test::GuiRun run = test::run_interface_script(dir, "move 600 600\nwait 4\n", {}, {language});
         ASSERT_EQ(run.run.status, 0) << run.run.err;
         ASSERT_TRUE(run.screenshot);
-        keep(dir, language[5] == 'e' ? "wordmark-welcome-en.png" : "wordmark-welcome-fr.png");
+        wordmark_script_keep(dir, language[5] == 'e' ? "wordmark-welcome-en.png" : "wordmark-welcome-fr.png");
         const theme::Palette p = theme::palette(false);
         const platform::Image& shot = *run.screenshot;
         // The top bar's logo area: 110 points from the bar's left, 50 high.
