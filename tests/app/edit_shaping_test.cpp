@@ -44,7 +44,7 @@ model::Font arabic_font() {
     return font;
 }
 
-struct Case {
+struct EditShapingCase {
     const char* what;
     EditShapingLine line;
     std::size_t cursor, current;
@@ -55,7 +55,7 @@ struct Case {
 TEST(EditLineShaping, ArabicRunsBecomeTheFontsJoinedFormsAndLigatures) {
     ASSERT_NE(dejavu(), nullptr);
     const model::Font font = arabic_font();
-    const Case cases[] = {
+    const EditShapingCase cases[] = {
         // بيت: initial beh, medial yeh, final teh; the caret after the last letter stays there.
         {"word", {"uni0628", "uni064A", "uni062A"}, 3, 2, {"uniFE91", "uniFEF4", "uniFE96"}, 3, 2},
         // لا: two entries become one; the caret after them moves back by one.
@@ -70,7 +70,7 @@ TEST(EditLineShaping, ArabicRunsBecomeTheFontsJoinedFormsAndLigatures) {
         {"a form the font lacks", {"uni0628", "uni0628"}, 2, 0, {"uniFE91", "uni0628"}, 2, 0},
         {"Latin only", {"H", "o"}, 1, 0, {"H", "o"}, 1, 0},
     };
-    for (const Case& c : cases) {
+    for (const EditShapingCase& c : cases) {
         SCOPED_TRACE(c.what);
         ev::EditView view;
         view.edit_line = c.line;

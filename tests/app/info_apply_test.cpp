@@ -11,7 +11,7 @@ namespace {
 
 using namespace ui::info;
 
-model::Font weight_font() {
+model::Font info_apply_weight_font() {
     model::Font f;
     f.axes.push_back(model::Axis{"wght", "Weight", 100, 400, 900, {}});
     f.axes.push_back(model::Axis{"wdth", "Width", 75, 100, 125, {}});
@@ -46,7 +46,7 @@ TEST(InfoApply, AVersionEditClampsTheOtherTwoFields) {
 }
 
 TEST(InfoApply, ARefusedTagIsKeptAsTypedUntilAnAcceptedOneOrTheAxisGoes) {
-    model::Font f = weight_font();
+    model::Font f = info_apply_weight_font();
     std::string current = f.masters[0].id;
     State state;
     model::Axis typed = f.axes[0];
@@ -83,7 +83,7 @@ TEST(InfoApply, ARefusedTagIsKeptAsTypedUntilAnAcceptedOneOrTheAxisGoes) {
 
 TEST(InfoApply, TheCurrentMasterFollowsAnAddedAndADeletedMaster) {
     const lang::LanguageGuard english(true);
-    model::Font f = weight_font();
+    model::Font f = info_apply_weight_font();
     std::string current = f.masters[1].id;
     State state;
     const auto status = apply(f, current, state, AddMaster{});
@@ -99,7 +99,7 @@ TEST(InfoApply, TheCurrentMasterFollowsAnAddedAndADeletedMaster) {
 }
 
 TEST(InfoApply, FeatureCodeForgetsTheLastBuildAndAZeroPairGoes) {
-    model::Font f = weight_font();
+    model::Font f = info_apply_weight_font();
     std::string current = f.masters[0].id;
     State state;
     state.last_build = std::string("2 ko");
