@@ -167,7 +167,7 @@ for _, e in ipairs(list_files(helper.folders[i or 1])) do print(helper.line(e)) 
                                                              "waitfor \"*list.lua: no change*\" 600\n"
                                                              "action script window\nwait 5\n");
     ASSERT_EQ(run.run.status, 0) << run.run.err;
-    EXPECT_NE(run.widgets.find("listing 2"), std::string::npos) << run.widgets;
+    EXPECT_NE(run.widgets.find("listing 2"), std::string::npos) << run.widgets << "\n--- player:\n" << run.run.err;
     const std::size_t second = run.widgets.find("file second.pdf 1700000100");
     const std::size_t first = run.widgets.find("file first.pdf 1700000000");
     EXPECT_NE(second, std::string::npos) << run.widgets;
