@@ -42,6 +42,7 @@
 #include "app/app/app.h"
 #include "app/app/dock.h"
 #include "app/app/fonts.h"
+#include "app/app/ghosts.h"
 #include "app/app/grid.h"
 #include "app/app/board.h"
 #include "app/app/lab.h"
@@ -515,7 +516,7 @@ void BM_FontViewGhosts_Handwritten(benchmark::State& state) {
         state,
         [&](app::App& a) {
             ui::welcome::create_handwritten_font(a);
-            if (!a.set_reference_font(std::nullopt)) {
+            if (!app::set_reference_font(a, std::nullopt)) {
                 state.SkipWithError("no built-in reference font (fonts-inter)");
                 return;
             }

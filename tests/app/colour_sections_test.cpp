@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include "app/app/glyph_commands.h"
 #include "app/app/inspector.h"
 #include "app/ui/common/common.h"
 #include "app/ui/side/side.h"
@@ -463,7 +464,7 @@ TEST_F(ColourSections, WeightAxisFromTheBrush) {
     for (const Texts& t : languages) {
         SCOPED_TRACE(t.english ? "English" : "French");
         const lang::LanguageGuard language(t.english);
-        app().weight_axis_from_brush();
+        app::weight_axis_from_brush(app());
         EXPECT_EQ(app().status, t.refusal);
         EXPECT_EQ(text(), before);
         EXPECT_EQ(app().doc().undo.size(), undo);

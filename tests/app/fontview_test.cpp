@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "app/app/glyphset.h"
 #include "app/ui/addglyphs/addglyphs.h"
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
@@ -561,7 +562,7 @@ TEST_F(FontviewApp, DeleteOpenAndTheFontCommand) {
     EXPECT_TRUE(font().glyph_index("a"));
     EXPECT_TRUE(s.grid_selection.empty());
     EXPECT_EQ(steps(), 1u);
-    app->delete_glyphs();  // nothing selected: nothing
+    app::delete_glyphs(*app);  // nothing selected: nothing
     EXPECT_EQ(steps(), 1u);
 
     fv::open_glyphs(*app, {4, 0, 99});

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "app/app/menu_commands.h"
 #include "app/ui/scripts/scripts.h"
 #include "app_test_util.h"
 #include "core/files/files.h"
@@ -197,7 +198,7 @@ TEST_F(ScriptApp, MenuListsScriptsAndPluginsAndFiresThem) {
     test::write_file(plugin / "tidy.lua", "print('tidy')");
     menus::MenuCtx ctx;
     ctx.mode = menus::MenuMode::Collect;
-    app.run_menus_hidden(ctx);
+    app::run_menus_hidden(app, ctx);
     std::vector<std::string> listed;
     for (const auto& e : ctx.entries)
         if (!e.path.empty() && e.path[0] == "Scripts") listed.push_back(menus::menu_action_text(e.path, e.label));
@@ -209,17 +210,17 @@ TEST_F(ScriptApp, MenuListsScriptsAndPluginsAndFiresThem) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].path, (std::vector<std::string>{"Scripts", "Tools"}));
     app.menu_search.request = menus::MenuTarget{{"Scripts", "Tools"}, "Tidy"};
-    app.menu_passes();
+    app::menu_passes(app);
     ASSERT_TRUE(app.scripts.run.has_value());
     EXPECT_EQ(app.scripts.run->script_name, "tidy.lua");
     // A second choice while it runs only says so.
     app.menu_search.request = menus::MenuTarget{{"Scripts"}, "hello"};
-    app.menu_passes();
+    app::menu_passes(app);
     EXPECT_EQ(app.status, "A script is already running: wait for it or stop it (Scripts window).");
     settle();
     EXPECT_EQ(app.scripts.output_text, "tidy\n");
     app.menu_search.request = menus::MenuTarget{{"Scripts"}, "Scripts window…"};
-    app.menu_passes();
+    app::menu_passes(app);
     EXPECT_TRUE(app.scripts.window_open);
 }
 

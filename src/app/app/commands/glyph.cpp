@@ -1,6 +1,11 @@
 // The Glyph family: adding, duplicating and composing glyphs, anchors and components,
 // the background and its image, SVG drawings, guides and metric keys.
 #include "app/app/app.h"
+#include "app/app/filters.h"
+#include "app/app/ghosts.h"
+#include "app/app/glyphset.h"
+#include "app/app/keys_backgrounds.h"
+#include "app/app/menu_commands.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 
@@ -17,20 +22,20 @@ void add_glyph_and_background(std::vector<Command>& out) {
                    }});
     // The Board view has Ctrl+D for itself.
     out.push_back({.id = "glyph.duplicate", .english = "Duplicate", .french = "Dupliquer", .shortcut = "Ctrl+D",
-                   .run = [](App& app, const Params&) { app.duplicate_glyphs(); },
+                   .run = [](App& app, const Params&) { app::duplicate_glyphs(app); },
                    .key_taken = [](const App& app) { return app.doc().view == View::Board; }});
     out.push_back({.id = "glyph.next", .english = "Next glyph", .french = "Glyphe suivant", .shortcut = "End",
                    .run = [](App& app, const Params&) { app.step_glyph(1); }});
     out.push_back({.id = "glyph.previous", .english = "Previous glyph", .french = "Glyphe précédent",
                    .shortcut = "Home", .run = [](App& app, const Params&) { app.step_glyph(-1); }});
     out.push_back({.id = "glyph.adopt_ghosts", .english = "Adopt the ghost", .french = "Adopter le fantôme",
-                   .shortcut = "Ctrl+Shift+A", .run = [](App& app, const Params&) { app.adopt_ghosts(); },
+                   .shortcut = "Ctrl+Shift+A", .run = [](App& app, const Params&) { app::adopt_ghosts(app); },
                    .word = "adopt"});
     out.push_back({.id = "glyph.build_composite", .english = "Build composite", .french = "Construire le composite",
-                   .run = [](App& app, const Params&) { app.build_composites(false); }});
+                   .run = [](App& app, const Params&) { app::build_composites(app, false); }});
     out.push_back({.id = "glyph.build_empty_composites", .english = "Build all empty composites",
                    .french = "Construire tous les composites vides",
-                   .run = [](App& app, const Params&) { app.build_composites(true); }});
+                   .run = [](App& app, const Params&) { app::build_composites(app, true); }});
     // "build_composites [empty]".
     out.push_back({.id = "glyph.build_composites", .run = [](App& app, const Params& p) {
                        const bool empty = !p.words.empty() && p.words.front() == "empty";
@@ -42,37 +47,37 @@ void add_glyph_and_background(std::vector<Command>& out) {
     // the length of the list.
     out.push_back({.id = "glyph.accented_letters", .english = "Add the composable accented letters",
                    .french = "Ajouter les lettres accentuées composables", .run = [](App& app, const Params&) {
-                       const std::vector<std::uint32_t> composable = app.suggestions().composable;
-                       app.add_accented_letters(composable);
+                       const std::vector<std::uint32_t> composable = app::suggestions(app).composable;
+                       app::add_accented_letters(app, composable);
                    }});
     out.push_back({.id = "glyph.usual_ligatures", .english = "Add the usual ligatures",
                    .french = "Ajouter les ligatures usuelles", .run = [](App& app, const Params&) {
-                       const std::vector<std::string> ligatures = app.suggestions().ligatures;
-                       app.add_usual_ligatures(ligatures);
+                       const std::vector<std::string> ligatures = app::suggestions(app).ligatures;
+                       app::add_usual_ligatures(app, ligatures);
                    }});
     out.push_back({.id = "glyph.create_alternate", .english = "Create an alternate (.alt1, .alt2…)",
                    .french = "Créer une alternative (.alt1, .alt2…)",
-                   .run = [](App& app, const Params&) { app.create_alternates_for_targets(); }});
+                   .run = [](App& app, const Params&) { app::create_alternates_for_targets(app); }});
     out.push_back({.id = "glyph.doubled_alternates",
                    .english = "Alternates for doubled characters (letters, figures, punctuation)",
                    .french = "Alternatives pour les caractères doublés (lettres, chiffres, ponctuation)",
                    .run = [](App& app, const Params&) {
-                       const std::vector<std::string> doubled = app.suggestions().alternates;
-                       app.add_alternates(doubled);
+                       const std::vector<std::string> doubled = app::suggestions(app).alternates;
+                       app::add_alternates(app, doubled);
                    }});
     out.push_back({.id = "glyph.add_anchors", .english = "Add anchors", .french = "Poser les ancres",
-                   .shortcut = "Ctrl+U", .run = [](App& app, const Params&) { app.add_anchors(); }});
+                   .shortcut = "Ctrl+U", .run = [](App& app, const Params&) { app::add_anchors(app); }});
     out.push_back({.id = "glyph.decompose", .english = "Decompose components", .french = "Décomposer les composants",
-                   .shortcut = "Ctrl+Shift+D", .run = [](App& app, const Params&) { app.decompose_components(); }});
+                   .shortcut = "Ctrl+Shift+D", .run = [](App& app, const Params&) { app::decompose_components(app); }});
 
     out.push_back({.id = "glyph.background.copy", .english = "Copy to background",
                    .french = "Copier dans l’arrière-plan", .shortcut = "Ctrl+Shift+B",
-                   .run = [](App& app, const Params&) { app.background_op(0); }});
+                   .run = [](App& app, const Params&) { app::background_op(app, 0); }});
     out.push_back({.id = "glyph.background.swap", .english = "Swap with background",
                    .french = "Échanger avec l’arrière-plan",
-                   .run = [](App& app, const Params&) { app.background_op(1); }});
+                   .run = [](App& app, const Params&) { app::background_op(app, 1); }});
     out.push_back({.id = "glyph.background.clear", .english = "Clear background", .french = "Effacer l’arrière-plan",
-                   .run = [](App& app, const Params&) { app.background_op(2); }});
+                   .run = [](App& app, const Params&) { app::background_op(app, 2); }});
     // "background [swap|clear]": a copy for any other word.
     out.push_back({.id = "glyph.background", .run = [](App& app, const Params& p) {
                        const std::string second = p.words.empty() ? std::string() : p.words.front();
@@ -99,10 +104,10 @@ void add_glyph_image_and_guides(std::vector<Command>& out) {
                    .run = [](App& app, const Params&) { app.background_image_action(2); }});
     // The same request as Filters › Trace the background image….
     out.push_back({.id = "glyph.image.trace", .english = "Trace the image…", .french = "Vectoriser l’image…",
-                   .run = [](App& app, const Params&) { app.open_filter(ui::filters::kind_from_byte(7)); }});
+                   .run = [](App& app, const Params&) { app::open_filter(app, ui::filters::kind_from_byte(7)); }});
     out.push_back({.id = "glyph.image.realign", .english = "Realign to the drawing",
                    .french = "Recaler sur le dessin",
-                   .run = [](App& app, const Params&) { app.realign_backgrounds(); }, .word = "realign",
+                   .run = [](App& app, const Params&) { app::realign_backgrounds(app); }, .word = "realign",
                    .tip_english = "For a drawing slanted, moved or scaled outside Quillery (script): the background is "
                                   "slanted, moved and scaled so its ink lies under the outline as well as possible. "
                                   "Active glyph, or the glyphs selected in the Font view.",
@@ -154,7 +159,7 @@ void add_glyph_image_and_guides(std::vector<Command>& out) {
                    .run = [](App& app, const Params&) { app.guide_through_selected_nodes(); }});
     out.push_back({.id = "glyph.update_metrics", .english = "Update metrics (keys)",
                    .french = "Mettre à jour les métriques (clés)", .shortcut = "Ctrl+Alt+M",
-                   .run = [](App& app, const Params&) { app.update_metric_keys(true); }});
+                   .run = [](App& app, const Params&) { app::update_metric_keys(app, true); }});
 }
 
 }  // namespace
