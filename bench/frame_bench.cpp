@@ -231,7 +231,7 @@ void BM_IdleFrame_EditDockHistory(benchmark::State& state) {
             a.doc().edit_view.set_glyphs({"n"});
             a.doc().view = app::View::Edit;
             a.dock.bottom_tab[app::dock_slot(app::View::Edit)] = 1;
-            for (int i = 0; i < 250; ++i) a.run_console(i % 2 == 0 ? "transform rotate 1" : "transform rotate -2");
+            for (int i = 0; i < 250; ++i) app::run_console(a, i % 2 == 0 ? "transform rotate 1" : "transform rotate -2");
             a.go_to_history(180);
             state.SetLabel(std::to_string(a.doc().undo.size()) + " undo, " + std::to_string(a.doc().redo.size()) +
                            " redo");

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "app/app/automation_hooks.h"
 #include "app/app/filters.h"
 #include "app/app/glyphset.h"
 #include "app/app/menu_commands.h"
@@ -345,7 +346,7 @@ TEST(FilterPreview, SavingSwitchingAndGlyphListChangesNeverKeepThePreviewedDrawi
              app::delete_glyphs(b.app);
          }},
         {"undo", [](FiltersBench& b) { b.app.undo_and_refresh(); }},
-        {"add a glyph", [](FiltersBench& b) { b.app.scenario_step("addglyph Z"); }},
+        {"add a glyph", [](FiltersBench& b) { app::scenario_step(b.app, "addglyph Z"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -547,7 +548,7 @@ TEST(FilterLine, SetsTheKindsValueAndRefusesWhatIsNotANumber) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         FiltersBench b;
-        b.app.scenario_step(c.line);
+        app::scenario_step(b.app, c.line);
         EXPECT_EQ(b.app.filter_state.kind, c.kind);
         EXPECT_TRUE(c.check(b.app.filter_state.params));
     }
@@ -582,11 +583,11 @@ TEST(FilterLine, TheFiltersMenuOpensEachDialogAndWithdrawsThePreview) {
 TEST(FilterLine, ReopeningRestartsThePreviewFromTheUnfilteredDrawing) {
     FiltersBench b;
     b.open("A");
-    b.app.scenario_step("filter round 30");
+    app::scenario_step(b.app, "filter round 30");
     app::filter_step(b.app, std::nullopt);
     const model::Layer first = b.layer("A");
     ASSERT_NE(first, two_squares());
-    b.app.scenario_step("filter round 30");
+    app::scenario_step(b.app, "filter round 30");
     EXPECT_EQ(b.layer("A"), two_squares());  // the preview is withdrawn at once
     app::filter_step(b.app, std::nullopt);
     EXPECT_EQ(b.layer("A"), first);  // and computed again from the drawing, not over itself

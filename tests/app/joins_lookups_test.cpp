@@ -12,6 +12,7 @@
 #include <limits>
 #include <thread>
 
+#include "app/app/automation_hooks.h"
 #include "app/app/fonts.h"
 #include "app/app/glyph_commands.h"
 #include "app/app/info.h"
@@ -236,7 +237,7 @@ TEST(JoinCommands, JoiningTheTwoSelectedEnds) {
 TEST(JoinCommands, TheJoinLineOfScriptsJoinsEveryTargetAsTheCoreOperationDoes) {
     JoinsLookupsBench b;
     b.overview({"A", "B", "C", "D", "empty"});
-    b.app.scenario_step("join");
+    app::scenario_step(b.app, "join");
     model::Layer expected = touching_strokes();
     EXPECT_EQ(edit::join_touching(expected, app::touching_tolerance), 1u);
     for (const char* name : {"A", "B", "C"}) EXPECT_EQ(b.layer(name), expected) << name;
@@ -265,7 +266,7 @@ TEST(LayerCommands, StrokeCapsAndGuidesFromScriptLines) {
         JoinsLookupsBench b;
         b.app.status = "kept";
         b.open("D", c.selection);
-        joins_lookups_expect_road(b, c.changed, [&] { b.app.scenario_step(c.line); });
+        joins_lookups_expect_road(b, c.changed, [&] { app::scenario_step(b.app, c.line); });
         EXPECT_EQ(b.layer("D").contours[1].nodes[0].cap, c.cap);
         EXPECT_FALSE(b.layer("D").contours[2].nodes[0].cap) << "closed contours keep round ends";
         EXPECT_EQ(b.app.status, c.refusal ? c.refusal : "kept") << "the command has no message of its own";
@@ -275,12 +276,12 @@ TEST(LayerCommands, StrokeCapsAndGuidesFromScriptLines) {
         SCOPED_TRACE("cap alone removes, in French the refusal too");
         JoinsLookupsBench b(false);
         b.open("D", {{1, 0}});
-        b.app.scenario_step("cap cut 45");
+        app::scenario_step(b.app, "cap cut 45");
         b.open("D", {{1, 0}});
-        joins_lookups_expect_road(b, true, [&] { b.app.scenario_step("cap"); });
+        joins_lookups_expect_road(b, true, [&] { app::scenario_step(b.app, "cap"); });
         EXPECT_FALSE(b.layer("D").contours[1].nodes[0].cap);
         b.open("D", {{1, 0}});
-        b.app.scenario_step("cap cut nan");
+        app::scenario_step(b.app, "cap cut nan");
         EXPECT_EQ(b.app.status, "L’angle n’est pas un nombre.");
     }
     struct GuideCase {
@@ -294,7 +295,7 @@ TEST(LayerCommands, StrokeCapsAndGuidesFromScriptLines) {
         JoinsLookupsBench b;
         b.app.settings.show_guides = false;
         b.open("D");
-        joins_lookups_expect_road(b, true, [&] { b.app.scenario_step(g.line); });
+        joins_lookups_expect_road(b, true, [&] { app::scenario_step(b.app, g.line); });
         const auto& guides = g.global ? b.app.doc().font.masters.front().guides : b.layer("D").guides;
         ASSERT_EQ(guides.size(), 1u);
         EXPECT_EQ(guides[0].angle, g.angle);

@@ -2,6 +2,7 @@
 // silent; component alignment with its undo steps; and the script lines that reach them.
 #include <gtest/gtest.h>
 
+#include "app/app/automation_hooks.h"
 #include "app/app/keys_backgrounds.h"
 #include "app_test_util.h"
 #include "core/project/project.h"
@@ -197,11 +198,11 @@ TEST(KeyAndComponentLines, ScriptLinesPrintAndChange) {
     testing::internal::CaptureStderr();
     b.app.doc().view = app::View::Font;
     b.app.doc().edit_view.set_glyphs({});
-    b.app.scenario_step("component");
+    app::scenario_step(b.app, "component");
     b.open("B");
-    b.app.scenario_step("metrickey gauche =A");
-    b.app.scenario_step("component align on 0");
-    b.app.scenario_step("components");
+    app::scenario_step(b.app, "metrickey gauche =A");
+    app::scenario_step(b.app, "component align on 0");
+    app::scenario_step(b.app, "components");
     const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out,
               "component : aucun glyphe actif\n"

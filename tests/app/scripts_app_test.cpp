@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "app/app/automation_hooks.h"
 #include "app/app/menu_commands.h"
 #include "app/ui/scripts/scripts.h"
 #include "app_test_util.h"
@@ -57,7 +58,7 @@ TEST_F(ScriptApp, AnEditDuringTheRunDiscardsItsResultWithoutAStep) {
     settle();
     ASSERT_TRUE(app.scripts.run && app.scripts.run->pending_request);
     // The user edits the font while the script waits.
-    app.scenario_step("family Edited");
+    app::scenario_step(app, "family Edited");
     const std::size_t steps = app.doc().undo.size();
     const double x = test::first_x(app.doc().font);
     scripts::finish_dialog(app.scripts, app.scripts_host(), scripts::DialogOutcome{lua::UiAnswer{lua::UiAnswer::Kind::Ok}, false});
@@ -171,21 +172,21 @@ TEST_F(ScriptApp, ApiHelpFollowsTheLanguageAndNamesTheLibrary) {
 TEST_F(ScriptApp, ScenarioScriptCommand) {
     const fs::path file = env.dir / "ask.lua";
     test::write_file(file, "print(ui.ask('a'), ui.ask('b'), ui.ask('c'))");
-    app.scenario_step("script " + file.string() + "  x | y y|z ");
+    app::scenario_step(app, "script " + file.string() + "  x | y y|z ");
     ASSERT_TRUE(app.scripts.run.has_value());
     EXPECT_EQ(app.scripts.run->prepared_answers, (std::deque<std::string>{"x", "y y", "z"}));
     settle();
     EXPECT_EQ(app.scripts.output_text, "x\ty y\tz\n");
     EXPECT_EQ(app.status, "ask.lua: no change");
 
-    app.scenario_step("script window");
+    app::scenario_step(app, "script window");
     EXPECT_TRUE(app.scripts.window_open);
 
     test::write_file(file, "while true do end");
-    app.scenario_step("script " + file.string());
+    app::scenario_step(app, "script " + file.string());
     ASSERT_TRUE(app.scripts.run.has_value());
     EXPECT_TRUE(app.scripts.run->prepared_answers.empty());
-    app.scenario_step("script stop");
+    app::scenario_step(app, "script stop");
     settle();
     EXPECT_EQ(app.scripts.output_text, "Script stopped (Stop button): nothing is applied.");
 }

@@ -20,7 +20,6 @@
 #include <variant>
 #include <vector>
 
-#include "app/app/board.h"
 #include "app/app/collide.h"
 #include "app/app/document.h"
 #include "app/app/frame_hooks.h"
@@ -36,6 +35,7 @@
 #include "app/tache/tache.h"
 #include "app/theme/theme.h"
 #include "app/ui/addglyphs/addglyphs.h"
+#include "app/ui/board/board.h"
 #include "app/ui/console/console.h"
 #include "app/ui/cross/cross.h"
 #include "app/ui/dock/dock.h"
@@ -62,15 +62,8 @@
 #include "core/lang/lang.h"
 #include "core/model/model.h"
 
-struct ImGuiIO;
-struct ImGuiContext;
-
 namespace quillery::platform {
 class Frame;
-}
-namespace quillery::ui::common {
-struct Element;
-struct Response;
 }
 
 namespace quillery::ui::poster {
@@ -262,13 +255,6 @@ public:
     ui::cross::CrossViewState cross_view;
     // The Lab's mode, glyph, stroke, module gradient and cached module outlines (app/app/lab.h).
     ui::lab::LabState lab;
-    // Runs one console line on the active font: one undo step when it changes the font,
-    // none when it fails or changes nothing (font and both histories stay as they were).
-    void run_console(std::string_view text);
-    // The intermediate layers of a glyph: a new one at `location` (interpolated, else a copy
-    // of the current master's layer), edited at once; or one removed. One undo step each.
-    bool add_intermediate_layer(std::size_t glyph_index, const model::Location& location);
-    bool delete_intermediate_layer(std::size_t glyph_index, const std::string& key);
 
     // --- the inspector (the dock's upper region; what it keeps for a document is
     // `Document::inspector`) ---
@@ -303,19 +289,6 @@ public:
     bool settle_field_step();
     // Ends the gesture of field `id`: the next change of any field starts a new step.
     void end_field_gesture(std::uint64_t id);
-    // A guide at the centre of the node selection (else half the advance and half the
-    // x-height) in the open glyph's edited layer, or among the current master's guides.
-    void add_symmetry_guide(bool global, double angle);
-    // The placed image of each target's edited layer: 0 removed, 1 fitted from the
-    // baseline to the cap height, 2 from the descender to the ascender, 3 its followed
-    // transform reset. One undo step, kept only when something changed.
-    void background_image_action(std::uint8_t mode);
-    // Glyph › Background image › Place an image…: an image file chosen by the user, placed
-    // on the open glyph's edited layer and fitted from the descender to the ascender.
-    void place_background_image();
-    // A guide of the edited layer through the first of exactly two selected nodes, at the
-    // angle of the line to the second.
-    void guide_through_selected_nodes();
 
     // --- Lua scripts run from the interface: the run, its dialog and the Scripts window ---
     ui::scripts::ScriptsState scripts;
@@ -466,33 +439,9 @@ public:
     // The frame's bookkeeping of the slowest frame, given the last frame's duration.
     void track_frame_time(float ms);
 
-    // --- automation ---
-    // Raw-input hook: steps the script player with the frame's input and the texts of the
-    // last frame, then runs the action lines it produced, timing each.
-    void script_raw_input(ImGuiIO& io);
-    // One application command line of an interface script.
-    void scenario_step(std::string_view line);
-    // Frame start: an accessibility survey asked by the script is armed for the next update.
-    void accessibility_request();
-    // Per-frame update: the armed survey runs on the widgets of the last frame and prints.
-    void accessibility_update(std::span<const ui::common::Element> last_frame);
-    // After the frame time `ms` is known: the slow-frame report of scripted screenshot runs.
-    void slow_frame_report(float ms);
-    // End of the frame, with the widgets it recorded: the screenshot countdown, its file,
-    // the state dump and the closing of the window; the script's texts for the next frame.
-    void automation_hooks(platform::Frame& frame, std::span<const ui::common::Element> elements,
-                          ImGuiContext* context);
-    // The recording's input clock (before each frame) and its capture (once the frame's
-    // interface is drawn; the window closes when the film is done).
-    void record_input_clock(ImGuiIO& io);
-    void record_frame(platform::Frame& frame);
-    // The plain-text state dump of screenshot runs (French).
-    std::string state_dump() const;
-    // Frames are drawn without input while the script plays or a screenshot is due.
-    bool automation_wants_frames() const;
+    // --- automation: app/app/automation_hooks.h ---
 
-    // --- services from outside (services.cpp): documents and links handed over by the
-    // desktop, companion requests, the update check, the crash reports window ---
+    // --- services from outside (their roads: app/app/services.h) ---
     // The companion request being handled, the input time it arrived and whether its file
     // is being opened.
     std::optional<passerelle::Request> companion_request;
@@ -501,19 +450,6 @@ public:
     // A file a companion request would open, waiting for the user's yes (never in
     // automation runs, which open at once).
     std::optional<std::string> companion_confirm;
-    // Files handed over by the desktop, opened as dropped files are.
-    void open_from_system();
-    // One frame of companion requests: arrival, matching, opening, waiting.
-    void companion_requests(platform::Frame& frame);
-    // The same without a window, at input time `now` (seconds); true while a held request
-    // waits and wants another look 200 ms later. `focus` is set when the window should
-    // come to the front.
-    bool companion_step(double now, bool& focus);
-    // The question before a companion request opens a file; the crash reports window; the
-    // update check's answer on the status line.
-    void services_windows(platform::Frame& frame);
-    // The check at launch: when allowed and a day has passed since the last one.
-    void launch_update_check();
 
     // --- background tasks ---
     bool start_task(std::string label, std::function<std::expected<AutomationResult, std::string>(model::Font, progress::Progress&)> job);

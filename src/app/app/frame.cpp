@@ -10,6 +10,7 @@
 #include <imgui_internal.h>
 
 #include "app/app/app.h"
+#include "app/app/board.h"
 #include "app/app/cross.h"
 #include "app/app/entry.h"
 #include "app/app/filters.h"
@@ -23,6 +24,7 @@
 #include "app/app/poster.h"
 #include "app/app/preview.h"
 #include "app/app/commands/commands.h"
+#include "app/app/services.h"
 #include "app/app/specimen.h"
 #include "core/assets/assets.h"
 #include "app/platform/platform.h"
@@ -228,7 +230,7 @@ void App::update(platform::Frame& frame) {
         if (!background.recovered.empty() && !background.internal_error_pending) recovery_window(*this);
         if (background.internal_error_pending) internal_error_window(*this);
     });
-    guarded([&] { services_windows(frame); });
+    guarded([&] { app::services_windows(*this, frame); });
     // The frame's widgets are all recorded: the registry's last frame is this one.
     common::registry().end_frame();
     if (automation.hooks.after_update) guarded([&] { automation.hooks.after_update(*this, frame); });
@@ -292,8 +294,8 @@ void App::frame_ui(platform::Frame& frame) {
     }
 
     // Files sent by the desktop, then the companion's requests.
-    open_from_system();
-    companion_requests(frame);
+    app::open_from_system(*this);
+    app::companion_requests(*this, frame);
 
     // Background work: the current task and the opening task.
     if (background.task) frame.request_repaint_after(std::chrono::milliseconds(50));
@@ -453,7 +455,7 @@ int run_window(const std::vector<std::string>& args) {
         theme::install_fonts(ImGui::GetCurrentContext(), frame.zoom() * frame.content_scale());
         theme::apply(ImGui::GetCurrentContext(), light);
         app->palette = theme::palette(light);
-        app->launch_update_check();
+        app::launch_update_check(*app);
         // Start options act on the font named on the command line once it is open.
         if (!app->background.opening_task) {
             app->apply_start_options(args);

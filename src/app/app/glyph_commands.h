@@ -1,6 +1,7 @@
 // The glyph editor's commands on its node selection and on the target glyphs: aligning and
 // spreading, duplicating, scaling and rotating, curvature, joining strokes and stroke ends
-// (commands.cpp), and the weight axis drawn from the brush (colour_sections.cpp).
+// (commands.cpp); the weight axis drawn from the brush (colour_sections.cpp); the guides
+// and the background image of the Glyph menu (inspector.cpp).
 #pragma once
 
 #include <cstddef>
@@ -52,5 +53,18 @@ void set_node_stroke_param(App& app, std::optional<double> cap);
 std::optional<geom::Rect> layer_bounds(const App& app, std::size_t glyph_index);
 // The seam designated by the first selected node that carries a seam id.
 std::optional<model::Seam> selected_seam(const App& app);
+// A guide at the centre of the node selection (else half the advance and half the
+// x-height) in the open glyph's edited layer, or among the current master's guides.
+void add_symmetry_guide(App& app, bool global, double angle);
+// The placed image of each target's edited layer: 0 removed, 1 fitted from the
+// baseline to the cap height, 2 from the descender to the ascender, 3 its followed
+// transform reset. One undo step, kept only when something changed.
+void background_image_action(App& app, std::uint8_t mode);
+// Glyph › Background image › Place an image…: an image file chosen by the user, placed
+// on the open glyph's edited layer and fitted from the descender to the ascender.
+void place_background_image(App& app);
+// A guide of the edited layer through the first of exactly two selected nodes, at the
+// angle of the line to the second.
+void guide_through_selected_nodes(App& app);
 
 }  // namespace quillery::app

@@ -402,12 +402,12 @@ void background_image_section(App& app, std::size_t glyph_index, const std::stri
         field_edited(app);
     }
     for (const common::Response& r : a.fields) end_field(app, r);
-    if (a.fit_cap_height) app.background_image_action(1);
+    if (a.fit_cap_height) app::background_image_action(app, 1);
     if (a.trace) {
         app::cancel_preview(app);
         app::open_filter(app, ui::filters::FilterKind::BgVectorize);
     }
-    if (a.remove) app.background_image_action(0);
+    if (a.remove) app::background_image_action(app, 0);
 }
 
 // ---------------------------------------------------------------------------------
@@ -422,8 +422,8 @@ void guides_section(App& app, const std::vector<model::Guide>& global, const std
         ev.clear_selection();
         ev.selected_guide = ui::editview::GuideRef{a.select->first, a.select->second};
     }
-    if (a.add_horizontal) app.add_symmetry_guide(false, 0.0);
-    if (a.add_vertical) app.add_symmetry_guide(false, 90.0);
+    if (a.add_horizontal) app::add_symmetry_guide(app, false, 0.0);
+    if (a.add_vertical) app::add_symmetry_guide(app, false, 90.0);
     if (a.toggle_shown) {
         app.settings.show_guides = !app.settings.show_guides;
         if (!app::automation_mode.load()) (void)app.settings.save();

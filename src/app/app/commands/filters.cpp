@@ -1,6 +1,7 @@
 // The Filters, Automations and Scripts families: the filter dialogs, the automation
 // windows, the command console, joined scripts' anchors and forms, and Lua scripts.
 #include "app/app/app.h"
+#include "app/app/dock.h"
 #include "app/app/filters.h"
 #include "app/app/fontbrush.h"
 #include "app/app/glyph_commands.h"
@@ -88,11 +89,11 @@ void add_filters(std::vector<Command>& out) {
     // One console line: typed in the window, or "cmd …" in a script, which opens the window.
     out.push_back({.id = "automations.console_line", .run = [](App& app, const Params& p) {
                        if (p.source == Source::Console) {
-                           app.run_console(p.line);
+                           app::run_console(app, p.line);
                            return;
                        }
                        app.console.open = true;
-                       app.run_console(joined_words(p.words));
+                       app::run_console(app, joined_words(p.words));
                    },
                    .word = "cmd"});
     out.push_back({.id = "automations.place_connection_anchors", .english = "Place connection anchors (entry, exit)",

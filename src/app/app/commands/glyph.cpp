@@ -3,6 +3,7 @@
 #include "app/app/app.h"
 #include "app/app/filters.h"
 #include "app/app/ghosts.h"
+#include "app/app/glyph_commands.h"
 #include "app/app/glyphset.h"
 #include "app/app/keys_backgrounds.h"
 #include "app/app/menu_commands.h"
@@ -92,16 +93,16 @@ void add_glyph_and_background(std::vector<Command>& out) {
 // The background image, SVG drawings, guides and metric keys.
 void add_glyph_image_and_guides(std::vector<Command>& out) {
     out.push_back({.id = "glyph.image.place", .english = "Place an image…", .french = "Placer une image…",
-                   .run = [](App& app, const Params&) { app.place_background_image(); },
+                   .run = [](App& app, const Params&) { app::place_background_image(app); },
                    .tip_english = "PNG, JPEG, TIFF or BMP, shown behind the drawing to trace over or vectorise; never "
                                   "exported.",
                    .tip_french = "PNG, JPEG, TIFF ou BMP, affichée derrière le dessin pour être décalquée ou "
                                  "vectorisée\u00a0; jamais exportée."});
     out.push_back({.id = "glyph.image.fit_caps", .english = "Fit to cap height", .french = "Ajuster aux capitales",
-                   .run = [](App& app, const Params&) { app.background_image_action(1); }});
+                   .run = [](App& app, const Params&) { app::background_image_action(app, 1); }});
     out.push_back({.id = "glyph.image.fit_ascender", .english = "Fit between descender and ascender",
                    .french = "Ajuster entre descendante et ascendante",
-                   .run = [](App& app, const Params&) { app.background_image_action(2); }});
+                   .run = [](App& app, const Params&) { app::background_image_action(app, 2); }});
     // The same request as Filters › Trace the background image….
     out.push_back({.id = "glyph.image.trace", .english = "Trace the image…", .french = "Vectoriser l’image…",
                    .run = [](App& app, const Params&) { app::open_filter(app, ui::filters::kind_from_byte(7)); }});
@@ -115,13 +116,13 @@ void add_glyph_image_and_guides(std::vector<Command>& out) {
                                  "fond est penché, déplacé et mis à l’échelle pour que son encre tombe au mieux sous "
                                  "le tracé. Glyphe actif, ou glyphes sélectionnés dans la vue Fonte."});
     out.push_back({.id = "glyph.image.reset", .english = "Reset the background", .french = "Réinitialiser le fond",
-                   .run = [](App& app, const Params&) { app.background_image_action(3); },
+                   .run = [](App& app, const Params&) { app::background_image_action(app, 3); },
                    .tip_english = "The image and the specimen piece drop the slant, rotation or scale they followed "
                                   "with the drawing.",
                    .tip_french = "L’image et le morceau de spécimen quittent le penchement, la rotation ou l’échelle "
                                  "suivis avec le dessin."});
     out.push_back({.id = "glyph.image.remove", .english = "Remove the image", .french = "Retirer l’image",
-                   .run = [](App& app, const Params&) { app.background_image_action(0); }});
+                   .run = [](App& app, const Params&) { app::background_image_action(app, 0); }});
 
     out.push_back({.id = "glyph.import_svg", .english = "Import an SVG into the glyph…",
                    .french = "Importer un SVG dans le glyphe…",
@@ -136,14 +137,14 @@ void add_glyph_image_and_guides(std::vector<Command>& out) {
                    .tip_french = "Lit le SVG du presse-papiers système (Ctrl+V le fait aussi quand c’est du texte)."});
 
     out.push_back({.id = "glyph.guide.horizontal_local", .english = "Horizontal, local", .french = "Horizontal, local",
-                   .run = [](App& app, const Params&) { app.add_symmetry_guide(false, 0.0); }});
+                   .run = [](App& app, const Params&) { app::add_symmetry_guide(app, false, 0.0); }});
     out.push_back({.id = "glyph.guide.vertical_local", .english = "Vertical, local", .french = "Vertical, local",
-                   .run = [](App& app, const Params&) { app.add_symmetry_guide(false, 90.0); }});
+                   .run = [](App& app, const Params&) { app::add_symmetry_guide(app, false, 90.0); }});
     out.push_back({.id = "glyph.guide.horizontal_global", .english = "Horizontal, global (all glyphs)",
                    .french = "Horizontal, global (tous les glyphes)",
-                   .run = [](App& app, const Params&) { app.add_symmetry_guide(true, 0.0); }});
+                   .run = [](App& app, const Params&) { app::add_symmetry_guide(app, true, 0.0); }});
     out.push_back({.id = "glyph.guide.vertical_global", .english = "Vertical, global", .french = "Vertical, global",
-                   .run = [](App& app, const Params&) { app.add_symmetry_guide(true, 90.0); }});
+                   .run = [](App& app, const Params&) { app::add_symmetry_guide(app, true, 90.0); }});
     // "guide global|local [v]": horizontal unless the third word is "v".
     out.push_back({.id = "glyph.guide", .run = [](App& app, const Params& p) {
                        const bool global = !p.words.empty() && p.words[0] == "global";
@@ -156,7 +157,7 @@ void add_glyph_image_and_guides(std::vector<Command>& out) {
                    .word = "guide"});
     out.push_back({.id = "glyph.guide.through_nodes", .english = "Through two selected nodes",
                    .french = "Par deux nœuds sélectionnés",
-                   .run = [](App& app, const Params&) { app.guide_through_selected_nodes(); }});
+                   .run = [](App& app, const Params&) { app::guide_through_selected_nodes(app); }});
     out.push_back({.id = "glyph.update_metrics", .english = "Update metrics (keys)",
                    .french = "Mettre à jour les métriques (clés)", .shortcut = "Ctrl+Alt+M",
                    .run = [](App& app, const Params&) { app::update_metric_keys(app, true); }});
