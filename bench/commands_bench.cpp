@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/app/glyph_commands.h"
 #include "app/app_test_util.h"
 #include "bench_family.h"
 #include "core/demo/demo.h"
@@ -122,9 +123,9 @@ void BM_OneGlyphCommandOnSignika(benchmark::State& state) {
     bool up = true;
     for (auto _ : state) {
         switch (state.range(0)) {
-            case Scale: app.scale_selection(up ? 1.25 : 0.8); break;
-            case Balance: app.balance_handles(); break;
-            default: app.join_touching_strokes(); break;
+            case Scale: app::scale_selection(app, up ? 1.25 : 0.8); break;
+            case Balance: app::balance_handles(app); break;
+            default: app::join_touching_strokes(app); break;
         }
         up = !up;
     }

@@ -48,8 +48,8 @@ void BM_PreviewRecompute(benchmark::State& state) {
     Session s;
     app::App& app = *s.made.app;
     const auto kind = static_cast<ui::filters::FilterKind>(state.range(0));
-    app.open_filter(kind);
-    app.filter_step(std::nullopt);
+    app::open_filter(app, kind);
+    app::filter_step(app, std::nullopt);
     double step = 1;
     for (auto _ : state) {
         // A slider moved by one step: a new key, one recomputation from the unfiltered layer.
@@ -57,7 +57,7 @@ void BM_PreviewRecompute(benchmark::State& state) {
         app.filter_state.params.dx += step;
         app.filter_state.params.dy += step;
         step = -step;
-        app.filter_step(std::nullopt);
+        app::filter_step(app, std::nullopt);
     }
     state.SetLabel(std::string(test::speaking(true, [&] { return ui::filters::kind_title(kind); })) + " · " + s.glyph + " · " +
                    std::to_string(s.nodes) + " nodes");

@@ -42,6 +42,7 @@
 #include "app/app/app.h"
 #include "app/app/dock.h"
 #include "app/app/fonts.h"
+#include "app/app/ghosts.h"
 #include "app/app/grid.h"
 #include "app/app/board.h"
 #include "app/app/lab.h"
@@ -230,7 +231,7 @@ void BM_IdleFrame_EditDockHistory(benchmark::State& state) {
             a.doc().edit_view.set_glyphs({"n"});
             a.doc().view = app::View::Edit;
             a.dock.bottom_tab[app::dock_slot(app::View::Edit)] = 1;
-            for (int i = 0; i < 250; ++i) a.run_console(i % 2 == 0 ? "transform rotate 1" : "transform rotate -2");
+            for (int i = 0; i < 250; ++i) app::run_console(a, i % 2 == 0 ? "transform rotate 1" : "transform rotate -2");
             a.go_to_history(180);
             state.SetLabel(std::to_string(a.doc().undo.size()) + " undo, " + std::to_string(a.doc().redo.size()) +
                            " redo");
@@ -515,7 +516,7 @@ void BM_FontViewGhosts_Handwritten(benchmark::State& state) {
         state,
         [&](app::App& a) {
             ui::welcome::create_handwritten_font(a);
-            if (!a.set_reference_font(std::nullopt)) {
+            if (!app::set_reference_font(a, std::nullopt)) {
                 state.SkipWithError("no built-in reference font (fonts-inter)");
                 return;
             }

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/app/menu_commands.h"
 #include "app/app_test_util.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphs/glyphs.h"
@@ -30,7 +31,7 @@ void BM_MenuSearchFrame(benchmark::State& state) {
     app.doc().master_id = app.doc().font.masters.front().id;
     app.menu_search.query = "align";
     for (auto _ : state) {
-        app.menu_passes();
+        app::menu_passes(app);
         auto found = menus::search_results(app.menu_search.query, app.menu_search.index);
         // The queries a Glyph menu with its counted entries asks each time it runs.
         auto ligatures = glyphdata::missing_ligature_names(app.doc().font, app.doc().master_id);

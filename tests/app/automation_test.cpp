@@ -3,6 +3,7 @@
 // through the toolkit's input.
 #include <gtest/gtest.h>
 
+#include "app/app/automation_hooks.h"
 #include "app/app/fonts.h"
 #include "app/platform/platform.h"
 #include "app/ui/common/common.h"
@@ -59,24 +60,24 @@ TEST(Automation, ActionLinesSwitchViewsAndDocuments) {
                               {"view poster", View::Poster}, {"view cross", View::Edit},
                               {"view", View::Edit},          {"View font", View::Edit}};
     for (const ViewCase& c : views) {
-        app.scenario_step(c.line);
+        app::scenario_step(app, c.line);
         EXPECT_EQ(app.doc().view, c.view) << c.line;
     }
-    app.scenario_step("a11y");
+    app::scenario_step(app, "a11y");
     EXPECT_EQ(app.automation.a11y_survey, 1);
-    app.scenario_step("");
-    app.scenario_step("nonsense words");
+    app::scenario_step(app, "");
+    app::scenario_step(app, "nonsense words");
 
-    app.scenario_step("family  Test   Sans");
+    app::scenario_step(app, "family  Test   Sans");
     EXPECT_EQ(app.doc().font.info.family, "Test Sans");
     app.add_document(test::speaking(true, [&] { return app::untitled_font(); }), std::nullopt);
     ASSERT_EQ(app.active_index(), 1u);
-    app.scenario_step("tab 1");
+    app::scenario_step(app, "tab 1");
     EXPECT_EQ(app.active_index(), 0u);
     EXPECT_EQ(app.doc().font.info.family, "Test Sans");
-    app.scenario_step("tab next");
+    app::scenario_step(app, "tab next");
     EXPECT_EQ(app.active_index(), 1u);
-    app.scenario_step("tab -1");
+    app::scenario_step(app, "tab -1");
     EXPECT_EQ(app.active_index(), 1u);
 }
 
@@ -88,7 +89,7 @@ TEST(Automation, APanickingCommandIsCaughtAsAnInternalError) {
         app::App& app = *made.app;
         if (!test_folder) ::unsetenv("QUILLERY_SECOURS_DIR");
         app.automation.script_player = script::Player::from_text("action panic\naction view preview\n", false);
-        for (int frame = 0; frame < 13; ++frame) app.script_raw_input(ImGui::GetIO());
+        for (int frame = 0; frame < 13; ++frame) app::script_raw_input(app, ImGui::GetIO());
         EXPECT_EQ(app.background.internal_error_pending, test_folder);
         EXPECT_EQ(app.doc().view, View::Preview) << "the script goes on";
         ::setenv("QUILLERY_SECOURS_DIR", (env.dir / "secours").c_str(), 1);
@@ -113,7 +114,7 @@ TEST(Automation, TheScreenshotWaitsAtFrameTwentyNineWhileTheScriptPlays) {
         auto made = env.make(c.args);
         platform::Frame frame;
         testing::internal::CaptureStdout();
-        for (int i = 0; i < 40; ++i) made.app->automation_hooks(frame, {}, nullptr);
+        for (int i = 0; i < 40; ++i) app::automation_hooks(*made.app, frame, {}, nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(made.app->automation.frame_count, c.count_after_40) << c.args.back();
         EXPECT_FALSE(std::filesystem::exists(env.dir / "shot.png"));
@@ -124,13 +125,13 @@ TEST(Automation, HistoryListsNewestFirst) {
     test::HeadlessEnv env;
     auto made = env.make();
     app::App& app = *made.app;
-    app.scenario_step("addglyph alpha.x");
-    app.scenario_step("addglyph beta.x");
-    app.scenario_step("addglyph beta.x");  // already there: no step
+    app::scenario_step(app, "addglyph alpha.x");
+    app::scenario_step(app, "addglyph beta.x");
+    app::scenario_step(app, "addglyph beta.x");  // already there: no step
     ASSERT_TRUE(app.doc().font.glyph_index("beta.x"));
     ASSERT_EQ(app.doc().undo.size(), 2u);
     testing::internal::CaptureStderr();
-    app.scenario_step("history 1");
+    app::scenario_step(app, "history 1");
     const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(app.doc().font.glyph_index("beta.x"));
     EXPECT_EQ(out, "historique 2 (annulé) : " + app.doc().redo[0].label + "\nhistorique 1 (courant) : " + app.doc().undo[0].label +
@@ -143,7 +144,7 @@ TEST(Automation, StateDumpWritesRulesAndTheCurrentGlyph) {
     app::App& app = *made.app;
     model::Rule rule{"swap", "wght", 600, 900, {{"dollar", "dollar.bold"}, {"cent", "cent.bold"}}};
     app.doc().font.rules.push_back(rule);
-    EXPECT_EQ(app.state_dump(), "règle swap : wght de 600 à 900, 2 substitution(s) : dollar cent\n");
+    EXPECT_EQ(app::state_dump(app), "règle swap : wght de 600 à 900, 2 substitution(s) : dollar cent\n");
 
     model::Glyph g = model::Glyph::make("a.test");
     model::Layer layer;
@@ -162,7 +163,7 @@ TEST(Automation, StateDumpWritesRulesAndTheCurrentGlyph) {
     app.doc().edit_view.edit_line = {"space", "a.test"};
     app.doc().edit_view.current = 1;
     app.doc().edit_view.selected_nodes = {{0, 1}, {1, 3}};
-    EXPECT_EQ(app.state_dump(),
+    EXPECT_EQ(app::state_dump(app),
               "règle swap : wght de 600 à 900, 2 substitution(s) : dollar cent\n"
               "fermé  L0,0 L100,0 L100,201\n"
               "ouvert [Pinceau 8–130] M0,0 o10,20 o30,20 C40,-1s\n"
@@ -188,7 +189,7 @@ TEST(Automation, StateDumpEndsWithTheInkedOutline) {
     app.doc().font.reindex();
     app.doc().edit_view.edit_line = {"stroke.ink"};
     app.doc().edit_view.current = 0;
-    EXPECT_EQ(app.state_dump(),
+    EXPECT_EQ(app::state_dump(app),
               "ouvert M100,0 L100,500\n"
               "chasse 300 · sélection {} · glyphe actif stroke.ink (0) · texte [\"stroke.ink\"]\n"
               "encré fermé  14 nœuds : N130,0 N130,500 o130,517 o117,530 N100,530 o83,530 o70,517 N70,500 N70,0 "
@@ -214,14 +215,14 @@ TEST(Automation, TheSurveyRunsOnceItIsArmed) {
     app.automation.script_elements = {{"Save", 10, 10, 60, 32}};
 
     testing::internal::CaptureStderr();
-    app.accessibility_update(elements);  // not asked: nothing
+    app::accessibility_update(app, elements);  // not asked: nothing
     app.automation.a11y_survey = 1;
-    app.accessibility_update(elements);  // asked but not armed by a frame yet
+    app::accessibility_update(app, elements);  // asked but not armed by a frame yet
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    app.accessibility_request();
+    app::accessibility_request(app);
     EXPECT_EQ(app.automation.a11y_survey, 2);
     testing::internal::CaptureStderr();
-    app.accessibility_update(elements);
+    app::accessibility_update(app, elements);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "accessibilité (Font) : 2 contrôles, 1 sans nom, 0 éléments internes écartés\n"
               "  sans nom : ABCD Middle x70 y10 22×22 clic focus — nœud sans libellé près de « Save » (46 px)\n");
@@ -248,7 +249,7 @@ TEST(Automation, AScriptClicksAndTypesIntoWidgets) {
         if (ui::common::accent_button(palette, "Apply").clicked) ++applied;
     };
     for (int frame = 0; frame < 80 && app.automation.script_player->has_steps(); ++frame) {
-        app.script_raw_input(ImGui::GetIO());
+        app::script_raw_input(app, ImGui::GetIO());
         ui.frame(body);
         app.automation.script_elements = script::screen_texts(ui::common::registry().last_frame());
     }

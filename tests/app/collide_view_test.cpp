@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "app/app/automation_hooks.h"
 #include "app/app/collide.h"
 #include "app_test_util.h"
 #include "core/project/project.h"
@@ -308,13 +309,13 @@ TEST_F(CollideView, SectionsAndTheStateDump) {
     EXPECT_TRUE(has(section(false, ui::collide::languages_section), "Aucune collision."));
 
     app().doc().view = app::View::Collisions;
-    const std::string dump = app().state_dump();
+    const std::string dump = app::state_dump(app());
     EXPECT_NE(dump.find("balayage m01 : "), std::string::npos) << dump;
     EXPECT_NE(dump.find("1 collisions, 1 sauvées par le crénage ; réponses [\"T·o Alternate\"]"), std::string::npos)
         << dump;
     EXPECT_NE(dump.find("  T·o 40 u (sans crénage 0, crénage -40) y "), std::string::npos) << dump;
     app().doc().view = app::View::Font;
-    EXPECT_EQ(app().state_dump().find("balayage"), std::string::npos);
+    EXPECT_EQ(app::state_dump(app()).find("balayage"), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include "app/app/automation_hooks.h"
+#include "app/app/glyph_commands.h"
 #include "app/app/inspector.h"
 #include "app/ui/common/common.h"
 #include "app/ui/side/side.h"
@@ -463,7 +465,7 @@ TEST_F(ColourSections, WeightAxisFromTheBrush) {
     for (const Texts& t : languages) {
         SCOPED_TRACE(t.english ? "English" : "French");
         const lang::LanguageGuard language(t.english);
-        app().weight_axis_from_brush();
+        app::weight_axis_from_brush(app());
         EXPECT_EQ(app().status, t.refusal);
         EXPECT_EQ(text(), before);
         EXPECT_EQ(app().doc().undo.size(), undo);
@@ -481,7 +483,7 @@ TEST_F(ColourSections, WeightAxisFromTheBrush) {
         l.ink->min = 60;
         l.ink->max = 60;
         app().install_font(std::move(inked), std::nullopt);
-        app().scenario_step("weightaxis");
+        app::scenario_step(app(), "weightaxis");
         EXPECT_EQ(app().status, t.made);
         ASSERT_EQ(font().masters.size(), 3u);
         ASSERT_EQ(font().axes.size(), 1u);
@@ -495,13 +497,13 @@ TEST_F(ColourSections, WeightAxisFromTheBrush) {
 TEST_F(ColourSections, ScriptLinesOpenTheFormAndTheColoursTab) {
     app().doc().edit_view.set_glyphs({"a"});
     app().doc().view = app::View::Edit;
-    app().scenario_step("color plan");
+    app::scenario_step(app(), "color plan");
     EXPECT_EQ(app().colour.section_open, std::optional<bool>(true));
     EXPECT_TRUE(app().colour.form_open);
     app().doc().view = app::View::Font;
     select("a");
     EXPECT_TRUE(shown(Role::Label, "Make a colour glyph"));
-    app().scenario_step("palette");
+    app::scenario_step(app(), "palette");
     EXPECT_TRUE(app().info.show_info);
     EXPECT_EQ(app().info.info_tab, ui::info::InfoTab::Colours);
 }

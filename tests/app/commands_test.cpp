@@ -5,6 +5,7 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#include "app/app/menu_commands.h"
 #include "app_test_util.h"
 #include "app/app/commands/commands.h"
 #include "core/demo/demo.h"
@@ -272,7 +273,7 @@ TEST(CommandTable, TheEntriesTheMenusLacked) {
                 Bench b(english);
                 const std::string title = english ? menu : std::string(menu) == "Path" ? "Tracé" : "Filtres";
                 b.app.menu_search.request = menus::MenuTarget{{title}, label};
-                b.app.menu_passes();
+                app::menu_passes(b.app);
                 EXPECT_EQ(b.app.filter_state.kind, kind) << title << " › " << label;
             }
         }
@@ -285,19 +286,19 @@ TEST(CommandTable, TheEntriesTheMenusLacked) {
         const std::vector<std::string> file = {english ? "File" : "Fichier"};
         d.folder = std::optional<std::string>{};
         b.app.menu_search.request = menus::MenuTarget{file, open_label};
-        b.app.menu_passes();
+        app::menu_passes(b.app);
         EXPECT_EQ(d.title, english ? "Choose a .ufo folder" : "Choisir un dossier .ufo");
         EXPECT_EQ(b.app.documents.size(), 1u) << "a cancelled choice opens nothing";
         d.folder = std::unexpected(std::string("no folder picker"));
         b.app.menu_search.request = menus::MenuTarget{file, open_label};
-        b.app.menu_passes();
+        app::menu_passes(b.app);
         EXPECT_EQ(d.errors, (std::vector<std::string>{"Quillery"})) << "a dialog that cannot appear says so";
         // A folder that holds no font: the opening reports its error, as for any path.
         app::automation_mode.store(true);
         d.folder = std::optional<std::string>{b.env.dir.path().string()};
         testing::internal::CaptureStderr();
         b.app.menu_search.request = menus::MenuTarget{file, open_label};
-        b.app.menu_passes();
+        app::menu_passes(b.app);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find("erreur"), std::string::npos) << err;
         EXPECT_EQ(b.app.documents.size(), 1u);

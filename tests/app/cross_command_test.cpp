@@ -4,6 +4,7 @@
 // the waterfall.
 #include <gtest/gtest.h>
 
+#include "app/app/menu_commands.h"
 #include "app_test_util.h"
 #include "core/edit/edit.h"
 #include "core/project/project.h"
@@ -45,18 +46,18 @@ TEST(CrossCommand, NewDocumentInTheCrossingView) {
     const std::size_t before = app.documents.size();
     app.status = "unchanged";
     made.dialogs->files.push_back(std::optional<std::string>{});
-    app.cross_with_file();
+    app::cross_with_file(app);
     EXPECT_EQ(app.documents.size(), before);
     EXPECT_EQ(app.status, "unchanged");
 
     // Nothing in common: an error, no document.
     made.dialogs->files.push_back(std::optional<std::string>{stranger_path.string()});
-    app.cross_with_file();
+    app::cross_with_file(app);
     EXPECT_EQ(app.documents.size(), before);
     EXPECT_EQ(app.status, "The two fonts have no character in common.");
 
     made.dialogs->files.push_back(std::optional<std::string>{other_path.string()});
-    app.cross_with_file();
+    app::cross_with_file(app);
     ASSERT_EQ(app.documents.size(), before + 1);
     const app::Document& crossed = app.doc();
     EXPECT_FALSE(crossed.path);

@@ -6,6 +6,7 @@
 
 #include "app/app/brush_tool.h"
 #include "app/app/frame_parts.h"
+#include "app/app/glyph_commands.h"
 #include "app_test_util.h"
 #include "core/brush/brush.h"
 #include "support/headless_ui.h"
@@ -107,7 +108,7 @@ TEST_F(DisplayLayer, AFortyStrokeLayerIsInkedOncePerRevisionNotEachFrame) {
     inkings = 0;
     for (int i = 0; i < 12; ++i) {
         frame();
-        const auto bounds = app().layer_bounds(index("inked.strokes"));
+        const auto bounds = app::layer_bounds(app(), index("inked.strokes"));
         ASSERT_TRUE(bounds);
         // The inked boxes, not the centre lines: 10 units past the strokes on every side.
         EXPECT_EQ(bounds->x0, -10.0);
@@ -147,7 +148,7 @@ TEST_F(DisplayLayer, AGlyphOrLayerThatIsMissingGivesNoneAndKeepsTheCache) {
     EXPECT_EQ(app::display_layer(app(), index("plain.square")), nullptr);
     EXPECT_EQ(app::display_layer(app(), index("inked.strokes")), first);
     EXPECT_EQ(inkings.load(), 1);
-    EXPECT_FALSE(app().layer_bounds(index("plain.square")));
+    EXPECT_FALSE(app::layer_bounds(app(), index("plain.square")));
 }
 
 TEST_F(DisplayLayer, EachApplicationKeepsItsOwnAnswer) {

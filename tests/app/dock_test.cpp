@@ -2,6 +2,7 @@
 // runner and the intermediate layers, on a headless application.
 #include <gtest/gtest.h>
 
+#include "app/app/automation_hooks.h"
 #include "app/app/dock.h"
 #include "app_test_util.h"
 #include "app/ui/side/side.h"
@@ -82,17 +83,17 @@ TEST(Dock, TheDockLineSetsTheCurrentViewsTabs) {
     auto made = env.make();
     app::App& app = *made.app;
     app.doc().view = View::Edit;
-    app.scenario_step("dock bottom 1");
-    app.scenario_step("dock 2");
+    app::scenario_step(app, "dock bottom 1");
+    app::scenario_step(app, "dock 2");
     EXPECT_EQ(app.dock.bottom_tab[1], 1u);
     EXPECT_EQ(app.dock.top_tab[1], 2u);
-    app.scenario_step("dock bottom x");
-    app.scenario_step("dock");
+    app::scenario_step(app, "dock bottom x");
+    app::scenario_step(app, "dock");
     EXPECT_EQ(app.dock.bottom_tab[1], 0u);
     EXPECT_EQ(app.dock.top_tab[1], 0u);
     // Another view's choice is its own.
     app.doc().view = View::Font;
-    app.scenario_step("dock 1");
+    app::scenario_step(app, "dock 1");
     EXPECT_EQ(app.dock.top_tab[0], 1u);
     EXPECT_EQ(app.dock.top_tab[1], 0u);
 }
@@ -171,7 +172,7 @@ struct HistoryFixture {
     HistoryFixture() {
         app.install_font(demo::font(), std::nullopt);
         for (const char* line : {"round 40", "fit 57", "transform slant 8", "transform rotate 5", "transform scale 1.1"})
-            app.run_console(line);
+            app::run_console(app, line);
     }
 };
 
@@ -202,19 +203,19 @@ TEST(Console, HelpIsTheExactWordAfterTrimming) {
     HeadlessEnv env;
     auto made = env.make();
     app::App& app = *made.app;
-    app.run_console("   help \t");
+    app::run_console(app, "   help \t");
     ASSERT_EQ(app.console.log.size(), 7u);
     EXPECT_EQ(app.console.log[0].text, "> help");
     EXPECT_EQ(app.console.log[1].text, ui::console::help_lines()[0]);
     EXPECT_FALSE(app.console.log[6].error);
-    app.run_console("aide");
-    app.run_console("?");
+    app::run_console(app, "aide");
+    app::run_console(app, "?");
     EXPECT_EQ(app.console.log.size(), 21u);
-    app.run_console("Help");
+    app::run_console(app, "Help");
     EXPECT_EQ(app.console.log[21].text, "> Help");
     EXPECT_TRUE(app.console.log[22].error);
     EXPECT_EQ(app.console.log[22].text, "! unknown command: Help");
-    app.run_console("   ");
+    app::run_console(app, "   ");
     EXPECT_EQ(app.console.log.size(), 23u);
 }
 
@@ -229,7 +230,7 @@ TEST(Console, AFailedOrIdleLineLeavesFontAndBothHistoriesAlone) {
     // Unknown words, bad numbers, a master that does not exist, and lines that change nothing.
     for (const char* line : {"Fit", "fit 5000", "round -1", "master Nope", "select nothing-here", "round 40",
                              "select all", "# a comment"}) {
-        app.run_console(line);
+        app::run_console(app, line);
         EXPECT_EQ(project_text(app.doc().font), text) << line;
         EXPECT_EQ(labels_of(app.doc().undo), undo) << line;
         EXPECT_EQ(labels_of(app.doc().redo), redo) << line;
@@ -237,7 +238,7 @@ TEST(Console, AFailedOrIdleLineLeavesFontAndBothHistoriesAlone) {
     EXPECT_EQ(app.revision, revision);
     // French errors while the interface speaks French.
     app.english = false;
-    app.run_console("Fit");
+    app::run_console(app, "Fit");
     EXPECT_EQ(app.console.log.back().text, "! commande inconnue : Fit");
     EXPECT_TRUE(app.console.log.back().error);
 }
@@ -248,9 +249,9 @@ TEST(Console, ALineThatChangesTheFontIsOneStep) {
     app::App& app = *made.app;
     app.install_font(demo::font(), std::nullopt);
     const std::string before = project_text(app.doc().font);
-    app.run_console("  overlap  ");
-    app.run_console("correct");
-    app.run_console("round 30");
+    app::run_console(app, "  overlap  ");
+    app::run_console(app, "correct");
+    app::run_console(app, "round 30");
     ASSERT_FALSE(app.doc().undo.empty());
     EXPECT_EQ(app.doc().undo.back().label, "round 30");
     app.go_to_history(0);
@@ -263,13 +264,13 @@ TEST(Console, TheLogKeepsTheNewest301AfterPassing400) {
     auto made = env.make();
     app::App& app = *made.app;
     for (int i = 0; i < 399; ++i) app.console.log.push_back({false, std::to_string(i)});
-    app.run_console("select all");  // echo and report: 401 entries
+    app::run_console(app, "select all");  // echo and report: 401 entries
     ASSERT_EQ(app.console.log.size(), 301u);
     EXPECT_EQ(app.console.log.front().text, "100");
     EXPECT_TRUE(app.console.log.back().text.ends_with("glyph(s) targeted")) << app.console.log.back().text;
     // The help adds its lines without the trim.
     app.console.log.resize(400);
-    app.run_console("?");
+    app::run_console(app, "?");
     EXPECT_EQ(app.console.log.size(), 407u);
 }
 
@@ -287,8 +288,8 @@ TEST(Console, OverlapOnEveryMulishMasterEqualsTheCoreOperation) {
     const model::Font before = app.doc().font;
     ASSERT_GE(before.masters.size(), 2u);
     for (const model::Master& master : before.masters) {
-        app.run_console("master " + master.id);
-        app.run_console("overlap");
+        app::run_console(app, "master " + master.id);
+        app::run_console(app, "overlap");
         ASSERT_FALSE(app.console.log.back().error) << app.console.log.back().text;
     }
     model::Font expected = before;
@@ -352,24 +353,24 @@ TEST(IntermediateLayers, AddAndDeleteAreStepsOfTheirOwn) {
     const model::Location middle{{"wght", 650}};
     const std::string key = model::brace_key(middle);
 
-    EXPECT_FALSE(app.add_intermediate_layer(0, {{"wght", 900}}));  // a master sits there
+    EXPECT_FALSE(app::add_intermediate_layer(app, 0, {{"wght", 900}}));  // a master sits there
     EXPECT_TRUE(app.doc().undo.empty());
-    ASSERT_TRUE(app.add_intermediate_layer(0, middle));
+    ASSERT_TRUE(app::add_intermediate_layer(app, 0, middle));
     EXPECT_EQ(app.doc().layer_override, key);
     const model::Layer& added = app.doc().font.glyphs[0].layers.at(key);
     const auto expected = interp::Interpolator::make(app.doc().font).layer(app.doc().font.glyphs[0], middle);
     ASSERT_TRUE(expected);
     EXPECT_EQ(added, *expected);
     EXPECT_DOUBLE_EQ(added.contours[0].nodes[2].x, 200.0);  // halfway between 100 and 300
-    EXPECT_FALSE(app.add_intermediate_layer(0, middle));     // now taken
+    EXPECT_FALSE(app::add_intermediate_layer(app, 0, middle));     // now taken
 
     // An incompatible glyph falls back to the current master's drawing.
     app.doc().font.glyphs[0].layers.at("m02").contours.clear();
     const model::Location other{{"wght", 300}};
-    ASSERT_TRUE(app.add_intermediate_layer(0, other));
+    ASSERT_TRUE(app::add_intermediate_layer(app, 0, other));
     EXPECT_EQ(app.doc().font.glyphs[0].layers.at(model::brace_key(other)), app.doc().font.glyphs[0].layers.at("m01"));
 
-    ASSERT_TRUE(app.delete_intermediate_layer(0, model::brace_key(other)));
+    ASSERT_TRUE(app::delete_intermediate_layer(app, 0, model::brace_key(other)));
     EXPECT_FALSE(app.doc().layer_override.has_value());
     EXPECT_TRUE(app.doc().font.glyphs[0].layers.contains(key));
     EXPECT_EQ(app.doc().undo.back().label, "Delete intermediate layer");

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "app/app/automation_hooks.h"
 #include "app/ui/export/export.h"
 #include "core/cff/cff.h"
 #include "core/files/files.h"
@@ -247,7 +248,7 @@ TEST_F(AppRun, AutomationRequestOpensPreparesAndRuns) {
     app.export_state.open = false;
     app.export_state.log = {"an old line"};
     testing::internal::CaptureStderr();
-    app.scenario_step("export " + out.path().string() + " hint");
+    app::scenario_step(app, "export " + out.path().string() + " hint");
     EXPECT_TRUE(app.export_state.open);
     ex::frame_step(app);
     ASSERT_TRUE(app.export_state.run);

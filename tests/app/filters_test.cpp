@@ -11,7 +11,10 @@
 
 #include <fmt/format.h>
 
+#include "app/app/automation_hooks.h"
 #include "app/app/filters.h"
+#include "app/app/glyphset.h"
+#include "app/app/menu_commands.h"
 #include "app_test_util.h"
 #include "core/edit/edit.h"
 #include "core/open/open.h"
@@ -256,9 +259,9 @@ struct FiltersBench {
     const model::Layer& layer(const char* glyph) const { return app.doc().font.glyph(glyph)->layers.at(master()); }
     // Round corners of `radius` on a fresh dialog, one frame drawn.
     void preview(double radius) {
-        app.open_filter(FilterKind::RoundCorners);
+        app::open_filter(app, FilterKind::RoundCorners);
         app.filter_state.params.radius = radius;
-        app.filter_step(std::nullopt);
+        app::filter_step(app, std::nullopt);
     }
 };
 
@@ -279,7 +282,7 @@ TEST(FilterPreview, CancelPutsBackLayerSelectionAndModifiedFlagExactly) {
 
         // A selection change meanwhile is undone too: Cancel restores the one of the start.
         b.app.doc().edit_view.selected_nodes.clear();
-        b.app.filter_step(false);
+        app::filter_step(b.app, false);
         EXPECT_EQ(text_of(b.app.doc().font), b.original);
         EXPECT_EQ(b.app.doc().edit_view.selected_nodes, chosen);
         EXPECT_EQ(b.app.doc().modified, modified);
@@ -287,7 +290,7 @@ TEST(FilterPreview, CancelPutsBackLayerSelectionAndModifiedFlagExactly) {
         EXPECT_FALSE(b.app.preview);
         // Cancelling again does nothing.
         const std::uint64_t after = b.app.revision;
-        b.app.cancel_preview();
+        app::cancel_preview(b.app);
         EXPECT_EQ(b.app.revision, after);
     }
 }
@@ -300,24 +303,24 @@ TEST(FilterPreview, EndsWhenTheGlyphViewOrSwitchChanges) {
 
     // Another glyph: A comes back, B shows nothing until a parameter moves.
     b.app.doc().edit_view.set_glyphs({"B"});
-    b.app.filter_step(std::nullopt);
+    app::filter_step(b.app, std::nullopt);
     EXPECT_EQ(b.layer("A"), two_squares());
     EXPECT_EQ(b.layer("B"), two_squares());
-    b.app.filter_step(std::nullopt);
+    app::filter_step(b.app, std::nullopt);
     EXPECT_EQ(b.layer("B"), two_squares());
     b.app.filter_state.params.radius = 31;
-    b.app.filter_step(std::nullopt);
+    app::filter_step(b.app, std::nullopt);
     EXPECT_NE(b.layer("B"), two_squares());
 
     // The live-preview switch off, then another view: the drawing is unfiltered each time.
     b.app.filter_state.live_preview = false;
-    b.app.filter_step(std::nullopt);
+    app::filter_step(b.app, std::nullopt);
     EXPECT_EQ(text_of(b.app.doc().font), b.original);
     b.app.filter_state.live_preview = true;
-    b.app.filter_step(std::nullopt);
+    app::filter_step(b.app, std::nullopt);
     EXPECT_NE(b.layer("B"), two_squares());
     b.app.doc().view = app::View::Font;
-    b.app.filter_step(std::nullopt);
+    app::filter_step(b.app, std::nullopt);
     EXPECT_EQ(text_of(b.app.doc().font), b.original);
     EXPECT_EQ(b.app.filter_state.kind, FilterKind::RoundCorners);  // the dialog stays open
 }
@@ -340,10 +343,10 @@ TEST(FilterPreview, SavingSwitchingAndGlyphListChangesNeverKeepThePreviewedDrawi
         {"new document", [](FiltersBench& b) { b.app.new_document(); }},
         {"delete an earlier glyph", [](FiltersBench& b) {
              b.app.doc().fontview_state.grid_selection = {0};
-             b.app.delete_glyphs();
+             app::delete_glyphs(b.app);
          }},
         {"undo", [](FiltersBench& b) { b.app.undo_and_refresh(); }},
-        {"add a glyph", [](FiltersBench& b) { b.app.scenario_step("addglyph Z"); }},
+        {"add a glyph", [](FiltersBench& b) { app::scenario_step(b.app, "addglyph Z"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -374,11 +377,11 @@ TEST(FilterPreview, APreviewOfAReplacedFontNeverLandsInTheNewOne) {
     // preview had outlived its font.
     app::App::FilterPreview stale = *b.app.preview;
     stale.layer = model::Layer{};
-    b.app.filter_step(false);
+    app::filter_step(b.app, false);
     b.app.install_font(filters_sample_font(), std::nullopt);  // same place in the list, another document id
     const std::string before = text_of(b.app.doc().font);
     b.app.preview = stale;
-    b.app.cancel_preview();
+    app::cancel_preview(b.app);
     EXPECT_EQ(text_of(b.app.doc().font), before);
     EXPECT_FALSE(b.app.preview);
 }
@@ -389,7 +392,7 @@ TEST(FilterApply, OneStepThatUndoesToTheUnfilteredLayer) {
     b.open("A", chosen);
     b.preview(40);
     b.app.filter_state.params.radius = 25;  // Apply uses the values of its moment, not the preview's
-    b.app.filter_step(true);
+    app::filter_step(b.app, true);
     model::Layer expected = two_squares();
     edit::round_corners(expected, chosen, 25);
     EXPECT_EQ(b.layer("A"), expected);
@@ -410,10 +413,10 @@ TEST(FilterApply, FontViewTargetsTakeOneWholeFontStepWithoutNodeSelection) {
     b.app.doc().edit_view.set_glyphs({"A"});
     b.app.doc().edit_view.selected_nodes = {{0, 0}};  // not the overview's business
     b.app.doc().fontview_state.grid_selection = {0, 1, 2};
-    b.app.open_filter(FilterKind::RoundCorners);
-    b.app.filter_step(std::nullopt);  // no preview outside the Edit view
+    app::open_filter(b.app, FilterKind::RoundCorners);
+    app::filter_step(b.app, std::nullopt);  // no preview outside the Edit view
     EXPECT_EQ(text_of(b.app.doc().font), b.original);
-    b.app.filter_step(true);
+    app::filter_step(b.app, true);
     model::Layer expected = two_squares();
     edit::round_corners(expected, {}, 20);
     for (const char* g : {"A", "B", "C"}) EXPECT_EQ(b.layer(g), expected) << g;
@@ -443,9 +446,9 @@ TEST(FilterApply, NothingChangedNoTargetsAndMissingOperationsLeaveTheHistories) 
         b.app.checkpoint_layer(0, b.master(), "undone");
         ASSERT_TRUE(b.app.undo_step());
         c.setup(b);
-        b.app.open_filter(c.kind);
-        b.app.filter_step(std::nullopt);
-        b.app.filter_step(true);
+        app::open_filter(b.app, c.kind);
+        app::filter_step(b.app, std::nullopt);
+        app::filter_step(b.app, true);
         EXPECT_EQ(b.app.status, c.status);
         EXPECT_EQ(text_of(b.app.doc().font), b.original);
         EXPECT_EQ(b.app.doc().undo.size(), 1u);
@@ -471,8 +474,8 @@ TEST(FilterApply, ManyTargetsTakeTheTaskRoad) {
         const std::string before = text_of(b.app.doc().font);
         b.app.doc().view = app::View::Font;
         for (std::size_t i = 0; i < b.app.doc().font.glyphs.size(); ++i) b.app.doc().fontview_state.grid_selection.insert(i);
-        b.app.open_filter(FilterKind::RoundCorners);
-        b.app.filter_step(true);
+        app::open_filter(b.app, FilterKind::RoundCorners);
+        app::filter_step(b.app, true);
         ASSERT_TRUE(b.app.background.task.has_value());
         EXPECT_EQ(text_of(b.app.doc().font), before);
         if (cancel) b.app.cancel_task();
@@ -505,8 +508,8 @@ TEST(FilterApply, CancellingTheTaskOnEveryGlyphOfSignikaLeavesTheFont) {
     b.app.install_font(std::move(*opened), std::nullopt);
     const std::string before = text_of(b.app.doc().font);
     for (std::size_t i = 0; i < b.app.doc().font.glyphs.size(); ++i) b.app.doc().fontview_state.grid_selection.insert(i);
-    b.app.open_filter(FilterKind::Offset);
-    b.app.filter_step(true);
+    app::open_filter(b.app, FilterKind::Offset);
+    app::filter_step(b.app, true);
     ASSERT_TRUE(b.app.background.task.has_value());
     b.app.cancel_task();
     for (int i = 0; i < 6000 && b.app.background.task; ++i) {
@@ -545,7 +548,7 @@ TEST(FilterLine, SetsTheKindsValueAndRefusesWhatIsNotANumber) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         FiltersBench b;
-        b.app.scenario_step(c.line);
+        app::scenario_step(b.app, c.line);
         EXPECT_EQ(b.app.filter_state.kind, c.kind);
         EXPECT_TRUE(c.check(b.app.filter_state.params));
     }
@@ -567,26 +570,26 @@ TEST(FilterLine, TheFiltersMenuOpensEachDialogAndWithdrawsThePreview) {
     b.preview(30);
     ASSERT_NE(b.layer("A"), two_squares());
     b.app.menu_search.request = menus::MenuTarget{{"Filters"}, "Envelope…"};
-    b.app.menu_passes();
+    app::menu_passes(b.app);
     EXPECT_EQ(b.app.filter_state.kind, FilterKind::Envelope);
     EXPECT_EQ(b.layer("A"), two_squares());
     EXPECT_TRUE(b.app.preview_key.empty());
     b.app.english = false;
     b.app.menu_search.request = menus::MenuTarget{{"Filtres"}, "Vectoriser l’image de fond…"};
-    b.app.menu_passes();
+    app::menu_passes(b.app);
     EXPECT_EQ(b.app.filter_state.kind, FilterKind::BgVectorize);
 }
 
 TEST(FilterLine, ReopeningRestartsThePreviewFromTheUnfilteredDrawing) {
     FiltersBench b;
     b.open("A");
-    b.app.scenario_step("filter round 30");
-    b.app.filter_step(std::nullopt);
+    app::scenario_step(b.app, "filter round 30");
+    app::filter_step(b.app, std::nullopt);
     const model::Layer first = b.layer("A");
     ASSERT_NE(first, two_squares());
-    b.app.scenario_step("filter round 30");
+    app::scenario_step(b.app, "filter round 30");
     EXPECT_EQ(b.layer("A"), two_squares());  // the preview is withdrawn at once
-    b.app.filter_step(std::nullopt);
+    app::filter_step(b.app, std::nullopt);
     EXPECT_EQ(b.layer("A"), first);  // and computed again from the drawing, not over itself
 }
 

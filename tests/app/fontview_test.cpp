@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "app/app/automation_hooks.h"
+#include "app/app/glyphset.h"
 #include "app/ui/addglyphs/addglyphs.h"
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
@@ -561,7 +563,7 @@ TEST_F(FontviewApp, DeleteOpenAndTheFontCommand) {
     EXPECT_TRUE(font().glyph_index("a"));
     EXPECT_TRUE(s.grid_selection.empty());
     EXPECT_EQ(steps(), 1u);
-    app->delete_glyphs();  // nothing selected: nothing
+    app::delete_glyphs(*app);  // nothing selected: nothing
     EXPECT_EQ(steps(), 1u);
 
     fv::open_glyphs(*app, {4, 0, 99});
@@ -569,32 +571,32 @@ TEST_F(FontviewApp, DeleteOpenAndTheFontCommand) {
     EXPECT_EQ(app->doc().edit_view.edit_line, (std::vector<std::string>{"A", "gravecomb"}));
     app->doc().view = app::View::Font;
 
-    app->scenario_step("font list");
+    app::scenario_step(*app, "font list");
     EXPECT_TRUE(app->settings.font_list);
-    app->scenario_step("font list false");
+    app::scenario_step(*app, "font list false");
     EXPECT_TRUE(app->settings.font_list);
-    app->scenario_step("font list off");
+    app::scenario_step(*app, "font list off");
     EXPECT_FALSE(app->settings.font_list);
-    app->scenario_step("font sort width desc");
+    app::scenario_step(*app, "font sort width desc");
     EXPECT_EQ(s.list_sort_column, ListColumn::Width);
     EXPECT_EQ(s.list_sort_direction, 1);
-    app->scenario_step("font sort Width");
+    app::scenario_step(*app, "font sort Width");
     EXPECT_EQ(s.list_sort_direction, 2);
-    app->scenario_step("font cols hide lsb");
-    app->scenario_step("font cols hide lsb");
-    app->scenario_step("font cols hide name");
+    app::scenario_step(*app, "font cols hide lsb");
+    app::scenario_step(*app, "font cols hide lsb");
+    app::scenario_step(*app, "font cols hide name");
     EXPECT_EQ(app->settings.list_hidden, (std::vector<std::string>{"lsb"}));
-    app->scenario_step("font set a width 512");
+    app::scenario_step(*app, "font set a width 512");
     EXPECT_EQ(font().glyph("a")->layers.at(m).width, 512.0);
-    app->scenario_step("font set a export off");
+    app::scenario_step(*app, "font set a export off");
     EXPECT_FALSE(font().glyph("a")->export_);
-    app->scenario_step("font set a export");
+    app::scenario_step(*app, "font set a export");
     EXPECT_TRUE(font().glyph("a")->export_);
-    app->scenario_step("font set a note two words");
+    app::scenario_step(*app, "font set a note two words");
     EXPECT_EQ(font().glyph("a")->note, "two words");
     const std::size_t before = steps();
-    app->scenario_step("font set nosuch width 3");
-    app->scenario_step("font set a");
+    app::scenario_step(*app, "font set nosuch width 3");
+    app::scenario_step(*app, "font set a");
     EXPECT_EQ(steps(), before);
 }
 

@@ -160,7 +160,7 @@ TEST(GhostCache, TheOverviewMakesItsGhostsOverSeveralFrames) {
         if (frame == 0) {
             // The frame's budget is spent; the Edit view's ghost of a waiting letter is made at once.
             ASSERT_FALSE(app.ghost_cache.entries.contains((letters - 1) * 2));
-            EXPECT_TRUE(app.ghost_of(letters - 1, false));
+            EXPECT_TRUE(app::ghost_of(app, letters - 1, false));
         }
         if (!app.fontview_repaint) break;
     }
@@ -230,7 +230,7 @@ TEST(AdoptGhosts, EveryMasterInOneStepBackToTheOriginal) {
         }
     }
     const std::size_t steps = app.doc().undo.size();
-    app.adopt_ghosts();
+    app::adopt_ghosts(app);
     const std::size_t layers = 3 * before.masters.size();
     EXPECT_EQ(app.status, fmt::format("{}\u00a0ghosts adopted", layers));
     EXPECT_EQ(app.doc().undo.size(), steps + 1);
@@ -247,11 +247,11 @@ TEST(AdoptGhosts, EveryMasterInOneStepBackToTheOriginal) {
 TEST(AdoptGhosts, AReferenceDrawingCarriesItsSourceAndLicenceOnce) {
     GhostsBench bench(mulish_without({"x"}), {"x"});
     app::App& app = bench.app;
-    ASSERT_TRUE(app.set_reference_font(corpus("source-sans/SourceSans3-Regular.ttf.woff2").string())) << app.status;
+    ASSERT_TRUE(app::set_reference_font(app, corpus("source-sans/SourceSans3-Regular.ttf.woff2").string())) << app.status;
     const std::string licence = app.reference->licence;
     ASSERT_GT(licence.size(), 60u);
     app.doc().font.glyph("x")->note = "à revoir";
-    app.adopt_ghosts();
+    app::adopt_ghosts(app);
     const model::Glyph* x = app.doc().font.glyph("x");
     EXPECT_FALSE(x->layers.begin()->second.contours.empty());
     const std::string line = fmt::format("After Source Sans 3 ({}), to be redrawn", licence.substr(0, 60));
@@ -259,7 +259,7 @@ TEST(AdoptGhosts, AReferenceDrawingCarriesItsSourceAndLicenceOnce) {
 
     // Emptied again and adopted again: the note already names the font.
     for (auto& [id, layer] : app.doc().font.glyph("x")->layers) layer.contours.clear();
-    app.adopt_ghosts();
+    app::adopt_ghosts(app);
     EXPECT_EQ(app.doc().font.glyph("x")->note, "à revoir \u00b7 " + line);
 }
 
@@ -268,10 +268,10 @@ TEST(AdoptGhosts, NothingToAdoptLeavesNoStep) {
     app::App& app = bench.app;
     app.reference_restored = true;  // no reference at all
     const std::size_t steps = app.doc().undo.size();
-    app.adopt_ghosts();
+    app::adopt_ghosts(app);
     EXPECT_EQ(app.status, "0\u00a0ghosts adopted");
     EXPECT_EQ(app.doc().undo.size(), steps);
-    test::speaking(false, [&] { app.adopt_ghosts(); });
+    test::speaking(false, [&] { app::adopt_ghosts(app); });
     EXPECT_EQ(app.status, "0\u00a0fantôme adopté");
 }
 
@@ -302,18 +302,18 @@ TEST(ReferenceFont, FilesThatServeAndFilesThatAreRefused) {
     test::write_file(dir / "letterless.ttf", reference_bytes(false, ""));
     test::write_file(dir / "garbage.otf", "not a font at all");
 
-    ASSERT_TRUE(app.set_reference_font((dir / "Ref.WOFF2").string())) << "the extension is compared in lower case";
-    EXPECT_EQ(app.reference_name(), "Source Sans 3");
+    ASSERT_TRUE(app::set_reference_font(app, (dir / "Ref.WOFF2").string())) << "the extension is compared in lower case";
+    EXPECT_EQ(app::reference_name(app), "Source Sans 3");
     EXPECT_TRUE(app.status.starts_with("Ghosts after: Source Sans 3 (")) << app.status;
     EXPECT_EQ(app.settings.ghost_font, (dir / "Ref.WOFF2").string());
     const auto kept = app.reference;
     const std::uint64_t revision = app.revision;
-    app.ghost_of(0, false);
+    app::ghost_of(app, 0, false);
     ASSERT_FALSE(app.ghost_cache.entries.empty());
 
     for (const char* refused : {"woff-named.ttf", "letterless.ttf", "garbage.otf", "missing.ttf"}) {
         app.status.clear();
-        EXPECT_FALSE(app.set_reference_font((dir / refused).string())) << refused;
+        EXPECT_FALSE(app::set_reference_font(app, (dir / refused).string())) << refused;
         EXPECT_EQ(app.status, "This font cannot serve as a reference (unreadable, or without H and x).") << refused;
         EXPECT_EQ(app.reference, kept) << refused;
         EXPECT_EQ(app.settings.ghost_font, (dir / "Ref.WOFF2").string()) << refused;
@@ -321,9 +321,9 @@ TEST(ReferenceFont, FilesThatServeAndFilesThatAreRefused) {
         EXPECT_FALSE(app.ghost_cache.entries.empty()) << refused;
     }
 
-    ASSERT_TRUE(app.set_reference_font(std::nullopt));
+    ASSERT_TRUE(app::set_reference_font(app, std::nullopt));
     EXPECT_EQ(app.settings.ghost_font, "") << "the built-in font at the next start";
-    EXPECT_EQ(app.reference_name(), "Inter");
+    EXPECT_EQ(app::reference_name(app), "Inter");
     EXPECT_EQ(app.status, "Ghosts after: Inter (OFL)");
     EXPECT_TRUE(app.ghost_cache.entries.empty());
     EXPECT_EQ(app.revision, revision + 1);
@@ -343,10 +343,10 @@ TEST(ReferenceFont, LicenceOnTheStatusLine) {
     GhostsBench bench(mulish_without({}), {});
     const std::filesystem::path file = bench.env.dir / "ref.ttf";
     test::write_file(file, reference_bytes(true, sixty_one, "Essai"));
-    ASSERT_TRUE(bench.app.set_reference_font(file.string())) << bench.app.status;
+    ASSERT_TRUE(app::set_reference_font(bench.app, file.string())) << bench.app.status;
     EXPECT_EQ(bench.app.status, "Ghosts after: Essai (" + std::string(59, 'b') + "\u2026)");
     test::write_file(file, reference_bytes(true, "", "Essai"));
-    ASSERT_TRUE(bench.app.set_reference_font(file.string()));
+    ASSERT_TRUE(app::set_reference_font(bench.app, file.string()));
     EXPECT_EQ(bench.app.status, "Ghosts after: Essai");
 }
 
@@ -355,12 +355,12 @@ TEST(ReferenceFont, RestoredFromTheSettingsElseBuiltIn) {
     auto made = env.make();
     EXPECT_FALSE(made.app->reference) << "nothing is read before a ghost is wanted";
     made.app->settings.ghost_font = (env.dir / "gone.ttf").string();
-    ASSERT_TRUE(made.app->ghost_reference());
-    EXPECT_EQ(made.app->reference_name(), "Inter");
+    ASSERT_TRUE(app::ghost_reference(*made.app));
+    EXPECT_EQ(app::reference_name(*made.app), "Inter");
 
     auto other = env.make({"quillery", "--ghost-font=" + corpus("source-sans/SourceSans3-Regular.ttf").string()});
     other.app->apply_start_options({"quillery", "--ghost-font=" + corpus("source-sans/SourceSans3-Regular.ttf").string()});
-    EXPECT_EQ(other.app->reference_name(), "Source Sans 3");
+    EXPECT_EQ(app::reference_name(*other.app), "Source Sans 3");
 }
 
 // The free collection with a stand-in `curl` that serves one font file.
@@ -375,19 +375,19 @@ TEST(ReferenceFont, CollectionEntriesDownloadAndReport) {
                                    "\" \"$dest\"; printf 200;; *) printf 404;; esac\n");
     ::chmod((bin / "curl").c_str(), 0755);
 
-    app.set_collection_reference(14);
+    app::set_collection_reference(app, 14);
     EXPECT_EQ(app.reference, nullptr) << "past the last entry nothing happens";
-    app.set_collection_reference(0);
-    EXPECT_EQ(app.reference_name(), "Source Sans 3");
+    app::set_collection_reference(app, 0);
+    EXPECT_EQ(app::reference_name(app), "Source Sans 3");
     EXPECT_EQ(app.status, fmt::format("Reference: Source Sans 3 \u00b7 {} \u00b7 {}", app.reference->licence_short(false),
                                       app::FREE_COLLECTION[0].page));
     EXPECT_TRUE(std::filesystem::exists(settings::app_support_dir() / "references" / app::FREE_COLLECTION[0].file));
 
     // A collection file that cannot serve: the refusal stays in view.
     test::write_file(served, std::string(4000, 'z'));
-    app.set_collection_reference(1);
+    app::set_collection_reference(app, 1);
     EXPECT_EQ(app.status, "This font cannot serve as a reference (unreadable, or without H and x).");
-    EXPECT_EQ(app.reference_name(), "Source Sans 3");
+    EXPECT_EQ(app::reference_name(app), "Source Sans 3");
 }
 
 }  // namespace

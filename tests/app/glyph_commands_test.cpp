@@ -8,6 +8,7 @@
 #include <functional>
 #include <numbers>
 
+#include "app/app/glyph_commands.h"
 #include "app_test_util.h"
 #include "core/align/align.h"
 #include "core/edit/edit.h"
@@ -143,7 +144,7 @@ TEST(GlyphCommands, AligningNodes) {
             SCOPED_TRACE(std::string(c.what) + (english ? " (English)" : " (French)"));
             GlyphCommandsBench b(english);
             b.open("A", c.selection);
-            expect_road(b, c.changed, [&] { b.app.align_nodes(c.mode); });
+            expect_road(b, c.changed, [&] { app::align_nodes(b.app, c.mode); });
             EXPECT_EQ(b.app.status, std::string(english ? c.english : c.french) + (english ? reminder_en : reminder_fr));
             EXPECT_EQ(b.app.doc().edit_view.selected_nodes, c.selection);
             if (c.check) c.check(b);
@@ -152,7 +153,7 @@ TEST(GlyphCommands, AligningNodes) {
     for (bool english : {true, false}) {
         GlyphCommandsBench b(english);
         b.app.doc().view = app::View::Edit;
-        expect_road(b, false, [&] { b.app.align_nodes(0); });
+        expect_road(b, false, [&] { app::align_nodes(b.app, 0); });
         EXPECT_EQ(b.app.status, english ? "Open a glyph in the Edit view." : "Ouvrez un glyphe dans la vue Édition.");
     }
 }
@@ -187,7 +188,7 @@ TEST(GlyphCommands, DistributingContours) {
                 b.app.doc().view = app::View::Font;
                 b.app.doc().fontview_state.grid_selection = {0, 1};
             }
-            expect_road(b, c.changed, [&] { b.app.distribute_contours(true); });
+            expect_road(b, c.changed, [&] { app::distribute_contours(b.app, true); });
             EXPECT_EQ(b.app.status, english ? c.english : c.french);
             EXPECT_EQ(b.app.doc().edit_view.selected_nodes, c.selection);
             if (c.changed) {
@@ -203,8 +204,8 @@ TEST(GlyphCommands, DistributingContours) {
     // Contours already evenly spread: nothing to keep.
     GlyphCommandsBench b;
     b.open("A", three);
-    b.app.distribute_contours(true);
-    expect_road(b, false, [&] { b.app.distribute_contours(true); });
+    app::distribute_contours(b.app, true);
+    expect_road(b, false, [&] { app::distribute_contours(b.app, true); });
     EXPECT_EQ(b.app.status, "0\u00a0contours distributed");
 }
 
@@ -214,14 +215,14 @@ TEST(GlyphCommands, DuplicatingContours) {
         SCOPED_TRACE("one node of a three-contour glyph, then the copy again");
         GlyphCommandsBench b;
         b.open("A", {{0, 2}});
-        expect_road(b, true, [&] { b.app.duplicate_contours(); });
+        expect_road(b, true, [&] { app::duplicate_contours(b.app); });
         EXPECT_EQ(b.app.status, "Contours duplicated (offset by 20 units); drag them.");
         EXPECT_EQ(b.app.doc().undo.back().label, "Duplicate contours · A");
         ASSERT_EQ(b.layer("A").contours.size(), 4u);
         EXPECT_EQ(b.node("A", 3, 0).x, 20);
         EXPECT_EQ(b.node("A", 3, 0).y, 20);
         EXPECT_EQ(b.app.doc().edit_view.selected_nodes, copy_of_first);
-        b.app.duplicate_contours();
+        app::duplicate_contours(b.app);
         ASSERT_EQ(b.layer("A").contours.size(), 5u);
         EXPECT_EQ(b.node("A", 4, 0).x, 40);
     }
@@ -229,7 +230,7 @@ TEST(GlyphCommands, DuplicatingContours) {
         SCOPED_TRACE("nothing selected, in French");
         GlyphCommandsBench b(false);
         b.open("A");
-        expect_road(b, true, [&] { b.app.duplicate_contours(); });
+        expect_road(b, true, [&] { app::duplicate_contours(b.app); });
         EXPECT_EQ(b.app.status, "Contours dupliqués (décalés de 20\u00a0unités)\u00a0; glissez-les.");
         EXPECT_EQ(b.layer("A").contours.size(), 6u);
         EXPECT_EQ(b.app.doc().edit_view.selected_nodes.size(), 12u);
@@ -239,7 +240,7 @@ TEST(GlyphCommands, DuplicatingContours) {
         SCOPED_TRACE("two nodes of one contour");
         GlyphCommandsBench b;
         b.open("A", {{1, 0}, {1, 3}});
-        b.app.duplicate_contours();
+        app::duplicate_contours(b.app);
         EXPECT_EQ(b.layer("A").contours.size(), 4u);
         EXPECT_EQ(b.node("A", 3, 0).x, 121);
     }
@@ -248,10 +249,10 @@ TEST(GlyphCommands, DuplicatingContours) {
         GlyphCommandsBench b(english);
         b.app.doc().fontview_state.grid_selection = {0};
         b.app.status = "before";
-        expect_road(b, false, [&] { b.app.duplicate_contours(); });
+        expect_road(b, false, [&] { app::duplicate_contours(b.app); });
         EXPECT_EQ(b.app.status, "before");
         b.open("nothing");
-        expect_road(b, false, [&] { b.app.duplicate_contours(); });
+        expect_road(b, false, [&] { app::duplicate_contours(b.app); });
         EXPECT_EQ(b.app.status, english ? "No active glyph." : "Aucun glyphe actif.");
     }
 }
@@ -263,10 +264,10 @@ TEST(GlyphCommands, ScalingAndRotating) {
         b.app.settings.int_coords = false;
         b.open("A");
         b.app.doc().font.glyph("A")->layers.at(b.app.doc().master_id).contours[2].nodes[1].x = 400.04;
-        expect_road(b, true, [&] { b.app.scale_selection(1.0); });
+        expect_road(b, true, [&] { app::scale_selection(b.app, 1.0); });
         EXPECT_EQ(b.node("A", 2, 1).x, 400);
         // Already rounded: nothing to keep.
-        expect_road(b, false, [&] { b.app.scale_selection(1.0); });
+        expect_road(b, false, [&] { app::scale_selection(b.app, 1.0); });
         EXPECT_EQ(b.app.status, "Nothing changed.");
     }
     {
@@ -274,7 +275,7 @@ TEST(GlyphCommands, ScalingAndRotating) {
         GlyphCommandsBench b;
         b.open("A");
         b.app.status = "kept";
-        expect_road(b, true, [&] { b.app.scale_selection(0.5); });
+        expect_road(b, true, [&] { app::scale_selection(b.app, 0.5); });
         EXPECT_EQ(b.node("A", 0, 0).x, 125);
         EXPECT_EQ(b.node("A", 0, 0).y, 25);
         EXPECT_EQ(b.app.status, "kept");
@@ -284,7 +285,7 @@ TEST(GlyphCommands, ScalingAndRotating) {
         GlyphCommandsBench b;
         b.open("A", {{0, 0}, {0, 2}});
         b.app.doc().font.glyph("A")->layers.at(b.app.doc().master_id).contours[2].nodes[1].x = 400.4;
-        b.app.scale_selection(2.0);
+        app::scale_selection(b.app, 2.0);
         EXPECT_EQ(b.node("A", 0, 0).x, -50);
         EXPECT_EQ(b.node("A", 0, 2).y, 150);
         EXPECT_EQ(b.node("A", 2, 1).x, 400);
@@ -295,9 +296,9 @@ TEST(GlyphCommands, ScalingAndRotating) {
         GlyphCommandsBench twice;
         GlyphCommandsBench once;
         for (GlyphCommandsBench* b : {&twice, &once}) b->open("A", {{0, 0}, {0, 1}, {0, 3}});
-        twice.app.rotate_selection(std::numbers::pi / 2);
-        twice.app.rotate_selection(std::numbers::pi / 2);
-        once.app.rotate_selection(std::numbers::pi);
+        app::rotate_selection(twice.app, std::numbers::pi / 2);
+        app::rotate_selection(twice.app, std::numbers::pi / 2);
+        app::rotate_selection(once.app, std::numbers::pi);
         EXPECT_EQ(glyph_commands_text_of(twice.app.doc().font), glyph_commands_text_of(once.app.doc().font));
         EXPECT_EQ(twice.node("A", 0, 3).x, 0);
         EXPECT_EQ(std::signbit(twice.node("A", 0, 0).y), false);
@@ -306,7 +307,7 @@ TEST(GlyphCommands, ScalingAndRotating) {
         SCOPED_TRACE("three glyphs of the Font view turn whole, one step");
         GlyphCommandsBench b;
         b.app.doc().fontview_state.grid_selection = {0, 1, 2, 3};
-        expect_road(b, true, [&] { b.app.rotate_selection(std::numbers::pi); });
+        expect_road(b, true, [&] { app::rotate_selection(b.app, std::numbers::pi); });
         for (const char* g : {"A", "B", "C"}) EXPECT_EQ(b.node(g, 0, 0).x, 500);
         EXPECT_EQ(b.app.doc().undo.back().label, "Edit · 4\u00a0glyphs");
     }
@@ -317,13 +318,13 @@ TEST(GlyphCommands, ScalingAndRotating) {
         const char* french;
     };
     const std::vector<Refused> refused = {
-        {"a NaN factor", [](app::App& a) { a.scale_selection(NAN); }, "The scale factor is not a number.",
+        {"a NaN factor", [](app::App& a) { app::scale_selection(a, NAN); }, "The scale factor is not a number.",
          "Le facteur d’échelle n’est pas un nombre."},
-        {"an infinite factor", [](app::App& a) { a.scale_selection(-INFINITY); }, "The scale factor is not a number.",
+        {"an infinite factor", [](app::App& a) { app::scale_selection(a, -INFINITY); }, "The scale factor is not a number.",
          "Le facteur d’échelle n’est pas un nombre."},
-        {"an infinite angle", [](app::App& a) { a.rotate_selection(INFINITY); }, "The angle is not a number.",
+        {"an infinite angle", [](app::App& a) { app::rotate_selection(a, INFINITY); }, "The angle is not a number.",
          "L’angle n’est pas un nombre."},
-        {"a factor past the largest coordinate", [](app::App& a) { a.scale_selection(1e308); },
+        {"a factor past the largest coordinate", [](app::App& a) { app::scale_selection(a, 1e308); },
          "The result does not fit: coordinates would be infinite.",
          "Le résultat ne tient pas\u00a0: des coordonnées seraient infinies."},
     };
@@ -413,10 +414,10 @@ TEST(GlyphCommands, CurvatureCommands) {
         const char* english;
         const char* french;
     };
-    const auto line = [](app::App& a) { a.smooth_line_curve_joins(); };
-    const auto balance = [](app::App& a) { a.balance_handles(); };
-    const auto harmonize = [](app::App& a) { a.harmonize_nodes(); };
-    const auto star = [](app::App& a) { a.toggle_star_node(); };
+    const auto line = [](app::App& a) { app::smooth_line_curve_joins(a); };
+    const auto balance = [](app::App& a) { app::balance_handles(a); };
+    const auto harmonize = [](app::App& a) { app::harmonize_nodes(a); };
+    const auto star = [](app::App& a) { app::toggle_star_node(a); };
     const std::vector<Case> cases = {
         {"a line → curve join", "join", {}, line, true, "1\u00a0line → curve join smoothed",
          "1\u00a0jonction droite → courbe adoucie"},
@@ -439,15 +440,15 @@ TEST(GlyphCommands, CurvatureCommands) {
         {"a star on a corner", "square", {{0, 1}}, star, false,
          "Select a node between two curves (a handle on each side).",
          "Sélectionnez un nœud entre deux courbes (deux poignées de chaque côté)."},
-        {"sliding a corner", "square", {{0, 1}}, [](app::App& a) { a.slide_node(10); }, false,
+        {"sliding a corner", "square", {{0, 1}}, [](app::App& a) { app::slide_node(a, 10); }, false,
          "Slide: select a smooth node between two curves.",
          "Glisser\u00a0: sélectionnez un nœud lisse entre deux courbes."},
-        {"sliding by nothing", "circle", {{0, 3}}, [](app::App& a) { a.slide_node(0); }, false,
+        {"sliding by nothing", "circle", {{0, 3}}, [](app::App& a) { app::slide_node(a, 0); }, false,
          "Slide: select a smooth node between two curves.",
          "Glisser\u00a0: sélectionnez un nœud lisse entre deux courbes."},
-        {"sliding by NaN", "circle", {{0, 3}}, [](app::App& a) { a.slide_node(NAN); }, false,
+        {"sliding by NaN", "circle", {{0, 3}}, [](app::App& a) { app::slide_node(a, NAN); }, false,
          "The distance is not a number.", "La distance n’est pas un nombre."},
-        {"sliding a smooth node", "circle", {{0, 3}}, [](app::App& a) { a.slide_node(30); }, true,
+        {"sliding a smooth node", "circle", {{0, 3}}, [](app::App& a) { app::slide_node(a, 30); }, true,
          "Node slid along its curve, drawing unchanged (Ctrl + Alt + ← →, Shift: by 10).",
          "Nœud glissé le long de sa courbe, dessin inchangé (Ctrl + Alt + ← →, Maj\u00a0: par 10)."},
     };
@@ -467,7 +468,7 @@ TEST(GlyphCommands, CurvatureCommands) {
         GlyphCommandsBench b;
         b.app.doc().font = curvature_font();
         b.open("circle", {{0, 3}});
-        b.app.slide_node(30);
+        app::slide_node(b.app, 30);
         EXPECT_EQ(b.app.doc().undo.back().label, "Slide along the curve · circle");
     }
     {
@@ -476,7 +477,7 @@ TEST(GlyphCommands, CurvatureCommands) {
         b.app.doc().font = curvature_font();
         b.app.doc().fontview_state.grid_selection = {0, 2, 4};
         b.app.doc().edit_view.selected_nodes = {{0, 0}};
-        expect_road(b, true, [&] { b.app.smooth_line_curve_joins(); });
+        expect_road(b, true, [&] { app::smooth_line_curve_joins(b.app); });
         EXPECT_EQ(b.app.status, "1\u00a0line → curve join smoothed");
         EXPECT_EQ(b.app.doc().undo.back().label, "Edit · 3\u00a0glyphs");
     }
@@ -496,7 +497,7 @@ TEST(GlyphCommands, RotatingEveryGlyphOfMulishEqualsTheCoreOperation) {
     app.doc().master_id = app.doc().font.masters.front().id;
     const model::Font before = app.doc().font;
     for (std::size_t i = 0; i < before.glyphs.size(); ++i) app.doc().fontview_state.grid_selection.insert(i);
-    app.rotate_selection(0.3);
+    app::rotate_selection(app, 0.3);
     const std::string master = app.doc().master_id;
     model::Font expected_font = before;
     std::size_t turned = 0;

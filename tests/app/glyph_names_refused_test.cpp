@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app/app.h"
+#include "app/app/automation_hooks.h"
 #include "app/app/inspector.h"
 #include "app/app/panels.h"
 #include "app_test_util.h"
@@ -65,7 +66,7 @@ TEST(GlyphNames, EveryRoadRefusesBeforeChanging) {
                                                           glyphdata::RequestEntry{"fine", std::nullopt}}));
          }},
         {"rename", [&] { EXPECT_FALSE(ui::side::rename_glyph(app, 0, too_long)); }},
-        {"interface script", [&] { app.scenario_step("addglyph " + too_long); }},
+        {"interface script", [&] { app::scenario_step(app, "addglyph " + too_long); }},
     };
     for (const Road& road : roads) {
         const std::size_t glyphs = app.doc().font.glyphs.size();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app/glyph_commands.h"
 #include "core/project/project.h"
 #include "core/scan/scan.h"
 #include "app/app/lookups.h"
@@ -54,18 +55,18 @@ TEST(GuideThroughNodes, UsesTheFirstTwoValidNodesInSelectionOrder) {
         // One node: refused, nothing changes.
         sel = {{0, 1}};
         const std::string before = glyph_submenus_text_of(b.app.doc().font);
-        b.app.guide_through_selected_nodes();
+        app::guide_through_selected_nodes(b.app);
         EXPECT_EQ(b.app.status, english ? "Select exactly two nodes." : "Sélectionnez exactement deux nœuds.");
         EXPECT_EQ(b.steps(), 0u);
         sel = {{0, 0}, {0, 1}, {0, 2}};
-        b.app.guide_through_selected_nodes();
+        app::guide_through_selected_nodes(b.app);
         EXPECT_EQ(b.steps(), 0u) << "three nodes are refused too";
         EXPECT_EQ(glyph_submenus_text_of(b.app.doc().font), before);
 
         // A pair left over from another glyph is skipped; (50,0) comes first in the order.
         sel = {{0, 3}, {0, 0}, {7, 2}};
         b.app.settings.show_guides = false;
-        b.app.guide_through_selected_nodes();
+        app::guide_through_selected_nodes(b.app);
         ASSERT_EQ(b.layer("A").guides.size(), 1u);
         const model::Guide& g = b.layer("A").guides[0];
         EXPECT_EQ(g.x, 50);
@@ -104,7 +105,7 @@ TEST_F(PlaceImage, FitsTheOpenGlyphAloneInOneStep) {
     b.layer("H").image = other;
     const std::string before = glyph_submenus_text_of(b.app.doc().font);
     b.made.dialogs->files.push_back(grey_png(200, 100));
-    b.app.place_background_image();
+    app::place_background_image(b.app);
     ASSERT_TRUE(b.layer("A").image);
     const scan::ScanImage& image = *b.layer("A").image;
     // From the descender (−200) to the ascender (800): 10 units a pixel, centred on 600.
@@ -125,14 +126,14 @@ TEST_F(PlaceImage, CancelAndFailuresLeaveTheFontAndHistory) {
     b.made.dialogs->files.push_back(write("junk.png", {'j', 'u', 'n', 'k'}));
     b.made.dialogs->files.push_back((dir / "missing.png").string());
     b.made.dialogs->files.push_back(grey_png(3, 100));
-    for (int i = 0; i < 4; ++i) b.app.place_background_image();
+    for (int i = 0; i < 4; ++i) app::place_background_image(b.app);
     EXPECT_EQ(b.made.dialogs->errors.size(), 3u) << "cancelling says nothing";
     EXPECT_EQ(b.app.status, "image trop petite");
     EXPECT_EQ(b.steps(), 0u);
     EXPECT_EQ(glyph_submenus_text_of(b.app.doc().font), before);
 
     b.app.doc().edit_view.set_glyphs({});
-    b.app.place_background_image();
+    app::place_background_image(b.app);
     EXPECT_EQ(b.app.status, "Open a glyph in the Edit view.");
 }
 

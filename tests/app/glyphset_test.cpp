@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/app/glyphset.h"
 #include "app/ui/fontview/fontview.h"
 #include "app_test_util.h"
 #include "core/glyphdata/glyphdata.h"
@@ -66,7 +67,7 @@ TEST(GlyphSet, DuplicatesFollowTheirSourcesAndLoseTheirCodePoints) {
     GlyphsetBench b;
     b.select({"A", "a"});
     const std::string before = glyphset_text_of(b.app.doc().font);
-    b.app.duplicate_glyphs();
+    app::duplicate_glyphs(b.app);
     EXPECT_EQ(order(b.app.doc().font), (std::vector<std::string>{"A", "A.1", "a", "a.1", "f", "i", "l", "acutecomb"}));
     EXPECT_TRUE(b.app.doc().fontview_state.grid_selection.empty());
     const model::Glyph* copy = b.app.doc().font.glyph("A.1");
@@ -77,7 +78,7 @@ TEST(GlyphSet, DuplicatesFollowTheirSourcesAndLoseTheirCodePoints) {
     ASSERT_EQ(b.steps(), 1u);
 
     b.select({"A"});
-    b.app.duplicate_glyphs();
+    app::duplicate_glyphs(b.app);
     EXPECT_EQ(order(b.app.doc().font),
               (std::vector<std::string>{"A", "A.2", "A.1", "a", "a.1", "f", "i", "l", "acutecomb"}));
     ASSERT_TRUE(b.app.undo_step());
@@ -88,7 +89,7 @@ TEST(GlyphSet, DuplicatesFollowTheirSourcesAndLoseTheirCodePoints) {
     b.app.doc().font.add_glyph(model::Glyph::make("a.1"));
     b.app.doc().font.reindex();
     b.select({"a.1"});
-    b.app.duplicate_glyphs();
+    app::duplicate_glyphs(b.app);
     EXPECT_NE(b.app.doc().font.glyph("a.1.1"), nullptr);
 }
 
@@ -107,18 +108,18 @@ TEST(GlyphSet, AlternatesAndLigaturesWithTheirStatus) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.english);
         GlyphsetBench b(c.english);
-        b.app.add_usual_ligatures({"f_i", "f_l"});
+        app::add_usual_ligatures(b.app, {"f_i", "f_l"});
         EXPECT_NE(b.app.doc().font.glyph("f_i"), nullptr);
         EXPECT_EQ(b.steps(), 1u);
         // Asking again finds them there: the count says so and no step is kept.
-        b.app.add_usual_ligatures({"f_i", "f_l"});
+        app::add_usual_ligatures(b.app, {"f_i", "f_l"});
         EXPECT_EQ(b.app.status, c.ligature_status);
         EXPECT_EQ(b.steps(), 1u);
 
         // The overview's selection stays on the glyphs the user chose, though they moved on.
         b.select({"f"});
-        b.app.add_alternates({"a"});
-        b.app.add_alternates({"a", "nosuchglyph"});
+        app::add_alternates(b.app, {"a"});
+        app::add_alternates(b.app, {"a", "nosuchglyph"});
         ASSERT_EQ(b.app.doc().fontview_state.grid_selection.size(), 1u);
         EXPECT_EQ(b.app.doc().font.glyphs[*b.app.doc().fontview_state.grid_selection.begin()].name, "f");
         EXPECT_EQ(b.app.status, c.alternate_status);
@@ -137,15 +138,15 @@ TEST(GlyphSet, CommandsWithNothingToWorkOnLeaveEverythingAlone) {
     b.app.status = "before";
     const std::string before = glyphset_text_of(b.app.doc().font);
     const std::vector<std::function<void()>> commands = {
-        [&] { b.select({"a.sc"}); b.app.create_alternates_for_targets(); },
-        [&] { b.select({}); b.app.delete_glyphs(); },
-        [&] { b.select({}); b.app.duplicate_glyphs(); },
-        [&] { b.select({}); b.app.build_composites(false); },
-        [&] { b.app.add_usual_ligatures({}); },
-        [&] { b.app.add_alternates({}); },
-        [&] { b.app.add_accented_letters({}); },
+        [&] { b.select({"a.sc"}); app::create_alternates_for_targets(b.app); },
+        [&] { b.select({}); app::delete_glyphs(b.app); },
+        [&] { b.select({}); app::duplicate_glyphs(b.app); },
+        [&] { b.select({}); app::build_composites(b.app, false); },
+        [&] { app::add_usual_ligatures(b.app, {}); },
+        [&] { app::add_alternates(b.app, {}); },
+        [&] { app::add_accented_letters(b.app, {}); },
         // The Edit view's targets are not the overview's selection.
-        [&] { b.app.doc().view = app::View::Edit; b.select({}); b.app.delete_glyphs(); },
+        [&] { b.app.doc().view = app::View::Edit; b.select({}); app::delete_glyphs(b.app); },
     };
     for (std::size_t i = 0; i < commands.size(); ++i) {
         SCOPED_TRACE(i);
@@ -159,7 +160,7 @@ TEST(GlyphSet, CommandsWithNothingToWorkOnLeaveEverythingAlone) {
 TEST(GlyphSet, CompositesAccentedLettersAndDeletion) {
     GlyphsetBench b;
     // aacute gets composed from a and acutecomb, and its components are aligned.
-    b.app.add_accented_letters({0xE1});
+    app::add_accented_letters(b.app, {0xE1});
     const model::Glyph* aacute = b.app.doc().font.glyph("aacute");
     ASSERT_NE(aacute, nullptr);
     const model::Layer& layer = aacute->layers.at(b.app.doc().master_id);
@@ -175,14 +176,14 @@ TEST(GlyphSet, CompositesAccentedLettersAndDeletion) {
     empty.layers.emplace(b.app.doc().master_id, model::Layer{});
     b.app.doc().font.add_glyph(std::move(empty));
     b.app.doc().font.reindex();
-    b.app.build_composites(true);
+    app::build_composites(b.app, true);
     EXPECT_EQ(b.app.status, "1\u00a0composite built");
     EXPECT_FALSE(b.app.doc().font.glyph("Aacute")->layers.at(b.app.doc().master_id).components.empty());
     EXPECT_TRUE(b.app.doc().font.glyph("eacute")->layers.at(b.app.doc().master_id).components.empty());
 
     // Deleting a glyph used as a component removes that component where it was used.
     b.select({"acutecomb"});
-    b.app.delete_glyphs();
+    app::delete_glyphs(b.app);
     EXPECT_EQ(b.app.doc().font.glyph("acutecomb"), nullptr);
     for (const model::Component& c : b.app.doc().font.glyph("aacute")->layers.at(b.app.doc().master_id).components)
         EXPECT_NE(c.base, "acutecomb");
@@ -192,7 +193,7 @@ TEST(GlyphSet, CompositesAccentedLettersAndDeletion) {
 TEST(SuggestionCards, WhichCardsTheirTextsAndTheirCommands) {
     GlyphsetBench b;
     b.app.english = true;
-    const fv::GlyphSuggestions& s = b.app.suggestions();
+    const fv::GlyphSuggestions& s = app::suggestions(b.app);
     // á, à… can be composed; f_i and f_l have their letters.
     EXPECT_FALSE(s.composable.empty());
     EXPECT_TRUE(std::ranges::find(s.ligatures, "f_i") != s.ligatures.end());
@@ -205,10 +206,10 @@ TEST(SuggestionCards, WhichCardsTheirTextsAndTheirCommands) {
     EXPECT_TRUE(std::ranges::find(cards[1].items, "fi") != cards[1].items.end());
 
     // The cache holds until the revision moves.
-    const fv::GlyphSuggestions* first = &b.app.suggestions();
-    EXPECT_EQ(first, &b.app.suggestions());
-    b.app.add_accented_letters(std::vector(s.composable));
-    EXPECT_TRUE(b.app.suggestions().composable.empty());
+    const fv::GlyphSuggestions* first = &app::suggestions(b.app);
+    EXPECT_EQ(first, &app::suggestions(b.app));
+    app::add_accented_letters(b.app, std::vector(s.composable));
+    EXPECT_TRUE(app::suggestions(b.app).composable.empty());
 
     // Titles, singular and plural, in both languages.
     fv::GlyphSuggestions one;
@@ -247,7 +248,7 @@ TEST(SuggestionCards, WhichCardsTheirTextsAndTheirCommands) {
 
 TEST(SuggestionCards, ShowTheMarksAddsThemAndFiltersTheOverview) {
     GlyphsetBench b(false);
-    b.app.add_charset_glyphs({"gravecomb", "acutecomb", "nothing-here"});
+    app::add_charset_glyphs(b.app, {"gravecomb", "acutecomb", "nothing-here"});
     EXPECT_NE(b.app.doc().font.glyph("gravecomb"), nullptr);
     EXPECT_EQ(b.steps(), 1u);
     EXPECT_EQ(b.app.doc().fontview_state.glyph_filter, 1);
@@ -256,7 +257,7 @@ TEST(SuggestionCards, ShowTheMarksAddsThemAndFiltersTheOverview) {
               "Dessinez les signes (ou adoptez leurs fantômes)\u00a0: les lettres accentuées seront proposées ensuite.");
     // Every mark present: no step, the filter and the hint all the same.
     b.app.doc().fontview_state.glyph_filter = 0;
-    b.app.add_charset_glyphs({"gravecomb"});
+    app::add_charset_glyphs(b.app, {"gravecomb"});
     EXPECT_EQ(b.steps(), 1u);
     EXPECT_EQ(b.app.doc().fontview_state.glyph_filter, 1);
 }
@@ -264,9 +265,9 @@ TEST(SuggestionCards, ShowTheMarksAddsThemAndFiltersTheOverview) {
 TEST(LanguageCommand, ReportsCoverageAndAddsALanguage) {
     GlyphsetBench b;
     testing::internal::CaptureStderr();
-    b.app.language_command({"add", "klingon"});
-    b.app.language_command({"add", "français"});
-    b.app.language_command({});
+    app::language_command(b.app, {"add", "klingon"});
+    app::language_command(b.app, {"add", "français"});
+    app::language_command(b.app, {});
     const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("language : langue inconnue « klingon »\n"), std::string::npos) << out;
     EXPECT_NE(out.find("language add french : "), std::string::npos) << out;

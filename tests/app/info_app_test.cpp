@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/app/automation_hooks.h"
 #include "app/app/info.h"
 #include "app/app_test_util.h"
 #include "core/demo/demo.h"
@@ -188,21 +189,21 @@ TEST(InfoApp, ScenarioLines) {
     auto made = env.make();
     app::App& app = *made.app;
     app.install_font(demo::font(), std::nullopt);
-    app.scenario_step("kerning groups 0.3");
+    app::scenario_step(app, "kerning groups 0.3");
     EXPECT_TRUE(app.info.show_info);
     EXPECT_EQ(app.info.info_tab, ui::info::InfoTab::Kerning);
     EXPECT_EQ(app.info.kern_panel_mode, Mode::Groups);
     EXPECT_DOUBLE_EQ(app.info.kern_similarity, 0.3);
-    app.scenario_step("kerning compress -4");
+    app::scenario_step(app, "kerning compress -4");
     EXPECT_EQ(app.info.kern_panel_mode, Mode::Compression);
     EXPECT_EQ(app.info.kern_tolerance, 0);
-    app.scenario_step("kerning groups 7");
+    app::scenario_step(app, "kerning groups 7");
     EXPECT_EQ(app.info.kern_similarity, 1);
-    app.scenario_step("palette");
+    app::scenario_step(app, "palette");
     EXPECT_EQ(app.info.info_tab, ui::info::InfoTab::Colours);
-    app.scenario_step("vmetrics info");
+    app::scenario_step(app, "vmetrics info");
     EXPECT_EQ(app.info.info_tab, ui::info::InfoTab::MastersAndAxes);
-    app.scenario_step("vmetrics apply 1.3");
+    app::scenario_step(app, "vmetrics apply 1.3");
     EXPECT_EQ(app.info.target_line_height, 1.3);
     EXPECT_TRUE(app::measure_vertical_metrics(app).applied());
     app::cancel_info_task(app);

@@ -3,6 +3,7 @@
 // metrics summary with its button row.
 #include <gtest/gtest.h>
 
+#include "app/app/keys_backgrounds.h"
 #include "app/platform/platform.h"
 #include "core/project/project.h"
 #include "inspector_support.h"
@@ -72,7 +73,7 @@ TEST(JoinedLetters, PlacingReadsTheFirstHorizontalGuideElseHalfTheXHeight) {
             b.master().guides = c.guides;
             b.master().x_height = c.x_height;
             const std::string before = joined_letters_text_of(b.font());
-            b.app.place_connection_anchors();
+            app::place_connection_anchors(b.app);
             EXPECT_EQ(b.app.status, english ? c.english : c.french);
             ASSERT_EQ(b.anchors("a").size(), 2u);
             EXPECT_EQ(b.anchors("a")[0].name, "entry");
@@ -81,7 +82,7 @@ TEST(JoinedLetters, PlacingReadsTheFirstHorizontalGuideElseHalfTheXHeight) {
             EXPECT_TRUE(b.anchors("H").empty()) << "capitals get no connection anchors";
             EXPECT_EQ(b.steps(), 1u);
             // Placing again changes nothing: the count stays the message, no second step.
-            b.app.place_connection_anchors();
+            app::place_connection_anchors(b.app);
             EXPECT_EQ(b.app.status, english ? c.english : c.french);
             EXPECT_EQ(b.anchors("a").size(), 2u);
             EXPECT_EQ(b.steps(), 1u);
@@ -103,21 +104,21 @@ TEST(JoinedLetters, RemovingAndRecomputingCountGlyphsInBothLanguages) {
                           Case{false, "2\u00a0glyphes sans ancres de liaison", "0\u00a0glyphe sans ancres de liaison",
                                "1\u00a0glyphe aux ancres de liaison recalculées"}}) {
         JoinedLettersBench b(c.english);
-        b.app.place_connection_anchors();
+        app::place_connection_anchors(b.app);
         // "b" is redrawn narrower: its anchors are left where the old drawing ended.
         auto& b_layer = b.font().glyph("b")->layers.at(b.master().id);
         b_layer.contours[0] = test::polygon({{100, 0}, {100, 600}, {400, 600}, {400, 0}});
-        b.app.refresh_connection_anchors();
+        app::refresh_connection_anchors(b.app);
         EXPECT_EQ(b.app.status, c.refreshed_one);
         EXPECT_EQ(b.anchors("b")[0].x, 100);
         EXPECT_EQ(b.anchors("b")[1].x, 400);
         EXPECT_EQ(b.steps(), 2u);
 
         b.font().glyph("a.alt")->layers.at(b.master().id).anchors.clear();
-        b.app.remove_connection_anchors();
+        app::remove_connection_anchors(b.app);
         EXPECT_EQ(b.app.status, c.removed_two);
         EXPECT_EQ(b.steps(), 3u);
-        b.app.remove_connection_anchors();
+        app::remove_connection_anchors(b.app);
         EXPECT_EQ(b.app.status, c.removed_none);
         EXPECT_EQ(b.steps(), 3u);
     }
@@ -127,7 +128,7 @@ TEST(JoinedLetters, FormsAreAddedOnceAndSwitchTheAutomaticFeaturesOn) {
     JoinedLettersBench b;
     b.font().auto_features = false;
     const std::string before = joined_letters_text_of(b.font());
-    b.app.add_init_fina_forms();
+    app::add_init_fina_forms(b.app);
     EXPECT_EQ(b.app.status, "4 initial and final form(s) created, wired into calt by the automatic features");
     std::vector<std::string> tail;
     for (std::size_t i = 4; i < b.font().glyphs.size(); ++i) tail.push_back(b.font().glyphs[i].name);
@@ -135,7 +136,7 @@ TEST(JoinedLetters, FormsAreAddedOnceAndSwitchTheAutomaticFeaturesOn) {
     EXPECT_TRUE(b.font().glyph("a.init")->unicodes.empty());
     EXPECT_TRUE(b.font().auto_features);
     EXPECT_NE(b.font().features.find("calt"), std::string::npos) << b.font().features;
-    b.app.add_init_fina_forms();
+    app::add_init_fina_forms(b.app);
     EXPECT_EQ(b.app.status, "0 initial and final form(s) created, wired into calt by the automatic features");
     EXPECT_EQ(b.steps(), 1u);
     b.app.undo_and_refresh();
@@ -176,7 +177,7 @@ struct ExportFrames : JoinedLettersBench {
 TEST(ExportNotices, StaleAnchorsAreRecomputedFromTheWindow) {
     ExportFrames w;
     EXPECT_FALSE(w.shows("stale connection anchors"));
-    w.app.place_connection_anchors();
+    app::place_connection_anchors(w.app);
     w.font().glyph("b")->layers.at(w.master().id).contours[0] = test::polygon({{200, 0}, {200, 600}, {400, 600}, {400, 0}});
     w.app.touch();
     w.frames.idle(2);

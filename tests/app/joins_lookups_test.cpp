@@ -12,7 +12,9 @@
 #include <limits>
 #include <thread>
 
+#include "app/app/automation_hooks.h"
 #include "app/app/fonts.h"
+#include "app/app/glyph_commands.h"
 #include "app/app/info.h"
 #include "app_test_util.h"
 #include "app/app/lookups.h"
@@ -177,7 +179,7 @@ TEST(JoinCommands, JoiningTouchingStrokes) {
             JoinsLookupsBench b(english);
             c.setup(b);
             b.app.doc().edit_view.join_hint = true;
-            joins_lookups_expect_road(b, c.changed, [&] { b.app.join_touching_strokes(); });
+            joins_lookups_expect_road(b, c.changed, [&] { app::join_touching_strokes(b.app); });
             EXPECT_EQ(b.app.status, english ? c.english : c.french);
             EXPECT_FALSE(b.app.doc().edit_view.join_hint) << "every run clears the canvas's hint";
             EXPECT_TRUE(b.app.doc().edit_view.selected_nodes.empty());
@@ -219,7 +221,7 @@ TEST(JoinCommands, JoiningTheTwoSelectedEnds) {
             JoinsLookupsBench b(english);
             b.open(c.glyph, c.selection);
             if (c.view == app::View::Font) b.overview({c.glyph});
-            joins_lookups_expect_road(b, c.changed, [&] { b.app.join_selected_ends(); });
+            joins_lookups_expect_road(b, c.changed, [&] { app::join_selected_ends(b.app); });
             EXPECT_EQ(b.app.status, english ? c.english : c.french);
             EXPECT_TRUE(b.app.doc().edit_view.selected_nodes.empty());
             if (std::string(c.english) == joined_en) {
@@ -235,7 +237,7 @@ TEST(JoinCommands, JoiningTheTwoSelectedEnds) {
 TEST(JoinCommands, TheJoinLineOfScriptsJoinsEveryTargetAsTheCoreOperationDoes) {
     JoinsLookupsBench b;
     b.overview({"A", "B", "C", "D", "empty"});
-    b.app.scenario_step("join");
+    app::scenario_step(b.app, "join");
     model::Layer expected = touching_strokes();
     EXPECT_EQ(edit::join_touching(expected, app::touching_tolerance), 1u);
     for (const char* name : {"A", "B", "C"}) EXPECT_EQ(b.layer(name), expected) << name;
@@ -264,7 +266,7 @@ TEST(LayerCommands, StrokeCapsAndGuidesFromScriptLines) {
         JoinsLookupsBench b;
         b.app.status = "kept";
         b.open("D", c.selection);
-        joins_lookups_expect_road(b, c.changed, [&] { b.app.scenario_step(c.line); });
+        joins_lookups_expect_road(b, c.changed, [&] { app::scenario_step(b.app, c.line); });
         EXPECT_EQ(b.layer("D").contours[1].nodes[0].cap, c.cap);
         EXPECT_FALSE(b.layer("D").contours[2].nodes[0].cap) << "closed contours keep round ends";
         EXPECT_EQ(b.app.status, c.refusal ? c.refusal : "kept") << "the command has no message of its own";
@@ -274,12 +276,12 @@ TEST(LayerCommands, StrokeCapsAndGuidesFromScriptLines) {
         SCOPED_TRACE("cap alone removes, in French the refusal too");
         JoinsLookupsBench b(false);
         b.open("D", {{1, 0}});
-        b.app.scenario_step("cap cut 45");
+        app::scenario_step(b.app, "cap cut 45");
         b.open("D", {{1, 0}});
-        joins_lookups_expect_road(b, true, [&] { b.app.scenario_step("cap"); });
+        joins_lookups_expect_road(b, true, [&] { app::scenario_step(b.app, "cap"); });
         EXPECT_FALSE(b.layer("D").contours[1].nodes[0].cap);
         b.open("D", {{1, 0}});
-        b.app.scenario_step("cap cut nan");
+        app::scenario_step(b.app, "cap cut nan");
         EXPECT_EQ(b.app.status, "L’angle n’est pas un nombre.");
     }
     struct GuideCase {
@@ -293,7 +295,7 @@ TEST(LayerCommands, StrokeCapsAndGuidesFromScriptLines) {
         JoinsLookupsBench b;
         b.app.settings.show_guides = false;
         b.open("D");
-        joins_lookups_expect_road(b, true, [&] { b.app.scenario_step(g.line); });
+        joins_lookups_expect_road(b, true, [&] { app::scenario_step(b.app, g.line); });
         const auto& guides = g.global ? b.app.doc().font.masters.front().guides : b.layer("D").guides;
         ASSERT_EQ(guides.size(), 1u);
         EXPECT_EQ(guides[0].angle, g.angle);
@@ -323,17 +325,17 @@ TEST(LayerLookups, BoundsOfTheDrawingAndTheSelectedSeam) {
     arch.layers.emplace("alternate", alternate);
     font.add_glyph(std::move(arch));
     font.reindex();
-    EXPECT_FALSE(b.app.layer_bounds(*font.glyph_index("composite")));
-    EXPECT_FALSE(b.app.layer_bounds(*font.glyph_index("empty")));
-    EXPECT_FALSE(b.app.layer_bounds(9999));
+    EXPECT_FALSE(app::layer_bounds(b.app, *font.glyph_index("composite")));
+    EXPECT_FALSE(app::layer_bounds(b.app, *font.glyph_index("empty")));
+    EXPECT_FALSE(app::layer_bounds(b.app, 9999));
     const std::size_t arch_index = *font.glyph_index("arch");
-    auto box = b.app.layer_bounds(arch_index);
+    auto box = app::layer_bounds(b.app, arch_index);
     ASSERT_TRUE(box);
     EXPECT_DOUBLE_EQ(box->y1, 75.0);
     EXPECT_DOUBLE_EQ(box->x0, 0.0);
     b.open("arch");
     b.app.doc().layer_override = "alternate";
-    box = b.app.layer_bounds(arch_index);
+    box = app::layer_bounds(b.app, arch_index);
     ASSERT_TRUE(box);
     EXPECT_DOUBLE_EQ(box->x0, 1000.0) << "the edited layer under the override";
 
@@ -351,17 +353,17 @@ TEST(LayerLookups, BoundsOfTheDrawingAndTheSelectedSeam) {
                           Case{"unsewn node skipped", {{0, 0}, {1, 0}}, 5u}}) {
         SCOPED_TRACE(c.what);
         b.open("D", c.selection);
-        const auto seam = b.app.selected_seam();
+        const auto seam = app::selected_seam(b.app);
         EXPECT_EQ(seam ? std::optional<std::uint32_t>(seam->id) : std::nullopt, c.seam);
     }
     d.contours[0].nodes[0].seam = 7;
     b.open("D", {{0, 0}, {1, 0}});
-    EXPECT_FALSE(b.app.selected_seam()) << "the first sewn node's seam is missing: later nodes are not looked at";
+    EXPECT_FALSE(app::selected_seam(b.app)) << "the first sewn node's seam is missing: later nodes are not looked at";
     b.open("D", {{1, 0}});
     b.app.doc().layer_override = "absent";
-    ASSERT_TRUE(b.app.selected_seam()) << "an override the glyph lacks: the master's layer is searched";
+    ASSERT_TRUE(app::selected_seam(b.app)) << "an override the glyph lacks: the master's layer is searched";
     b.app.doc().edit_view.set_glyphs({});
-    EXPECT_FALSE(b.app.selected_seam());
+    EXPECT_FALSE(app::selected_seam(b.app));
 }
 
 TEST(DocumentCommands, FamilyKeysVerticalMetricsAndLossyPaths) {
@@ -463,7 +465,7 @@ TEST(WholeFontWork, ATargetCommandOnEveryGlyphOfMulishRunsAsOneCancellableTask) 
         const std::string before = joins_lookups_text_of(b.app.doc().font);
         b.app.doc().view = app::View::Font;
         for (std::size_t i = 0; i < b.app.doc().font.glyphs.size(); ++i) b.app.doc().fontview_state.grid_selection.insert(i);
-        b.app.balance_handles();
+        app::balance_handles(b.app);
         ASSERT_TRUE(b.app.background.task.has_value());
         if (cancel) b.app.cancel_task();
         joins_lookups_wait_for_task(b.app);

@@ -2,6 +2,8 @@
 // silent; component alignment with its undo steps; and the script lines that reach them.
 #include <gtest/gtest.h>
 
+#include "app/app/automation_hooks.h"
+#include "app/app/keys_backgrounds.h"
 #include "app_test_util.h"
 #include "core/project/project.h"
 
@@ -58,31 +60,31 @@ TEST(Backgrounds, CopySwapAndClearCountTheGlyphsThatChanged) {
                                "2\u00a0arrière-plans modifiés"}}) {
         KeysBackgroundsBench b(c.english);
         b.select({});
-        b.app.background_op(0);
+        app::background_op(b.app, 0);
         EXPECT_EQ(b.app.status, c.none);
         EXPECT_EQ(b.steps(), 0u);
 
         b.select({"A", "bare"});  // one of the two has the edited layer
-        b.app.background_op(0);
+        app::background_op(b.app, 0);
         EXPECT_EQ(b.app.status, c.one);
         EXPECT_EQ(b.layer("A").background, b.layer("A").contours);
         // Copying again leaves one copy and no step.
-        b.app.background_op(0);
+        app::background_op(b.app, 0);
         EXPECT_EQ(b.layer("A").background.size(), 1u);
         EXPECT_EQ(b.app.status, c.none);
         EXPECT_EQ(b.steps(), 1u);
 
         b.select({"A", "B"});
         const std::string before = keys_backgrounds_text_of(b.app.doc().font);
-        b.app.background_op(1);
+        app::background_op(b.app, 1);
         // A's drawing and background are equal copies: the swap changes B alone.
         EXPECT_EQ(b.app.status, c.one);
         EXPECT_TRUE(b.layer("B").contours.empty());
-        b.app.background_op(1);
+        app::background_op(b.app, 1);
         EXPECT_EQ(keys_backgrounds_text_of(b.app.doc().font), before);
-        b.app.background_op(0);
+        app::background_op(b.app, 0);
         EXPECT_EQ(b.app.status, c.one);  // B's; A's background already holds its drawing
-        b.app.background_op(2);
+        app::background_op(b.app, 2);
         EXPECT_EQ(b.app.status, c.two);
         EXPECT_TRUE(b.layer("A").background.empty());
         ASSERT_TRUE(b.app.undo_step());  // the clear
@@ -94,7 +96,7 @@ TEST(Backgrounds, CopySwapAndClearCountTheGlyphsThatChanged) {
 TEST(Backgrounds, RealignNeedsAnImageOrAPlacedSpecimenPiece) {
     KeysBackgroundsBench b;
     b.select({});
-    b.app.realign_backgrounds();
+    app::realign_backgrounds(b.app);
     EXPECT_EQ(b.app.status, "No background to realign (image or specimen piece)");
     // A specimen piece for A, not placed on its layer: A is not processed.
     model::ScanGlyph piece;
@@ -103,13 +105,13 @@ TEST(Backgrounds, RealignNeedsAnImageOrAPlacedSpecimenPiece) {
     b.app.doc().font.scans.push_back(piece);
     b.select({"A", "B"});
     b.app.status.clear();
-    b.app.realign_backgrounds();
+    app::realign_backgrounds(b.app);
     EXPECT_EQ(b.app.status, "No background to realign (image or specimen piece)");
     EXPECT_EQ(b.steps(), 0u);
     // Placed, but an image that does not decode moves nothing.
     b.layer("A").scan_xform = model::Affine::identity();
     b.app.english = false;
-    b.app.realign_backgrounds();
+    app::realign_backgrounds(b.app);
     EXPECT_EQ(b.app.status, "Fonds déjà bien posés\u00a0: rien n’a changé");
     EXPECT_EQ(b.steps(), 0u);
 }
@@ -117,7 +119,7 @@ TEST(Backgrounds, RealignNeedsAnImageOrAPlacedSpecimenPiece) {
 TEST(MetricKeys, LoudUpdateHintsCountsAndStepsOnlyOnAChange) {
     KeysBackgroundsBench b;
     const std::uint64_t revision = b.app.revision;
-    EXPECT_EQ(b.app.update_metric_keys(true), 0u);
+    EXPECT_EQ(app::update_metric_keys(b.app, true), 0u);
     EXPECT_EQ(b.app.status, "No metric key: type =H, =|H or =H+10 in the Keys fields of the Properties panel.");
     EXPECT_EQ(b.steps(), 0u);
     EXPECT_EQ(b.app.revision, revision);
@@ -134,7 +136,7 @@ TEST(MetricKeys, LoudUpdateHintsCountsAndStepsOnlyOnAChange) {
     a_second.width = 700;
     b.app.doc().font.glyph("A")->layers.emplace("second", a_second);
     b.app.doc().modified = false;
-    EXPECT_EQ(b.app.update_metric_keys(true), 1u);
+    EXPECT_EQ(app::update_metric_keys(b.app, true), 1u);
     EXPECT_EQ(b.app.status, "1\u00a0metric updated from keys");
     EXPECT_EQ(b.app.doc().font.glyph("B")->layers.at("second").width, 700);
     EXPECT_EQ(b.steps(), 1u);
@@ -144,7 +146,7 @@ TEST(MetricKeys, LoudUpdateHintsCountsAndStepsOnlyOnAChange) {
     b.app.doc().modified = false;
     const std::uint64_t r = b.app.revision;
     b.app.english = false;
-    EXPECT_EQ(b.app.update_metric_keys(true), 0u);
+    EXPECT_EQ(app::update_metric_keys(b.app, true), 0u);
     EXPECT_EQ(b.app.status, "0\u00a0métrique mise à jour d’après les clés");
     EXPECT_EQ(b.steps(), 1u);
     EXPECT_FALSE(b.app.doc().modified);
@@ -171,11 +173,11 @@ TEST(ComponentAlignment, CountsStepsAndTheOverrideCase) {
     const std::size_t ab = *b.app.doc().font.glyph_index("AB");
     b.open("AB");
 
-    EXPECT_EQ(b.app.align_component(ab, 1, true), 0u);  // already aligned
-    EXPECT_EQ(b.app.align_component(ab, 7, true), 0u);  // out of range
-    EXPECT_EQ(b.app.align_component(99, std::nullopt, true), 0u);
+    EXPECT_EQ(app::align_component(b.app, ab, 1, true), 0u);  // already aligned
+    EXPECT_EQ(app::align_component(b.app, ab, 7, true), 0u);  // out of range
+    EXPECT_EQ(app::align_component(b.app, 99, std::nullopt, true), 0u);
     EXPECT_EQ(b.steps(), 0u);
-    EXPECT_EQ(b.app.align_component(ab, std::nullopt, true), 2u);
+    EXPECT_EQ(app::align_component(b.app, ab, std::nullopt, true), 2u);
     ASSERT_EQ(b.steps(), 1u);
     EXPECT_EQ(b.app.doc().undo.back().label, "Align component · AB");
     EXPECT_TRUE(std::holds_alternative<app::LayerSnapshot>(b.app.doc().undo.back().snapshot));
@@ -183,7 +185,7 @@ TEST(ComponentAlignment, CountsStepsAndTheOverrideCase) {
     // With the override edited, the master's layer changes under a whole-font step.
     b.app.doc().layer_override = "override";
     b.app.english = false;
-    EXPECT_EQ(b.app.align_component(ab, 0, false), 1u);
+    EXPECT_EQ(app::align_component(b.app, ab, 0, false), 1u);
     EXPECT_EQ(b.app.doc().undo.back().label, "Désaligner un composant");
     EXPECT_TRUE(std::holds_alternative<app::FontSnapshot>(b.app.doc().undo.back().snapshot));
     EXPECT_FALSE(b.app.doc().font.glyph("AB")->layers.at(b.master).components[0].aligned);
@@ -196,11 +198,11 @@ TEST(KeyAndComponentLines, ScriptLinesPrintAndChange) {
     testing::internal::CaptureStderr();
     b.app.doc().view = app::View::Font;
     b.app.doc().edit_view.set_glyphs({});
-    b.app.scenario_step("component");
+    app::scenario_step(b.app, "component");
     b.open("B");
-    b.app.scenario_step("metrickey gauche =A");
-    b.app.scenario_step("component align on 0");
-    b.app.scenario_step("components");
+    app::scenario_step(b.app, "metrickey gauche =A");
+    app::scenario_step(b.app, "component align on 0");
+    app::scenario_step(b.app, "components");
     const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out,
               "component : aucun glyphe actif\n"

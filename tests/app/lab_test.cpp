@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "app/app/automation_hooks.h"
 #include "app/app/lab.h"
 #include "app_test_util.h"
 #include "core/modules/modules.h"
@@ -47,7 +48,7 @@ struct LabBench {
         app.doc().master_id = "m01";
         app.doc().view = app::View::Lab;
     }
-    void run(const std::string& line) { app.scenario_step(line); }
+    void run(const std::string& line) { app::scenario_step(app, line); }
     model::Font& font() { return app.doc().font; }
     const modules::ModuleGrid& grid() { return *font().modules; }
     Cells& cells(const char* name) { return font().glyph(name)->modules; }

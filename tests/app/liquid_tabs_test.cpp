@@ -2,6 +2,7 @@
 // script lines and the ghost behind the canvas, through the application, headless.
 #include <gtest/gtest.h>
 
+#include "app/app/automation_hooks.h"
 #include "app/app/fonts.h"
 #include "app/app/liquid.h"
 #include "app/ui/common/common.h"
@@ -223,24 +224,24 @@ TEST(LiquidOpen, LabLinesReachTheLiquidView) {
     LiquidTabsBench b(three());
     app::App& app = b.app;
     app.doc().edit_view.edit_line = {"a"};
-    app.scenario_step("lab mode liquid");
+    app::scenario_step(app, "lab mode liquid");
     EXPECT_EQ(app.doc().view, app::View::Edit);
     EXPECT_EQ(app.doc().edit_view.tool, ui::editview::Tool::Liquid);
     ui::editview::sync_liquid_glyph(app);
     ASSERT_EQ(app.doc().liquid_view.glyph, "a");
-    app.scenario_step("lab liquid stroke 100,200,30 150,250 300,250,40");
+    app::scenario_step(app, "lab liquid stroke 100,200,30 150,250 300,250,40");
     const auto& strokes = app.doc().font.glyphs[0].liquid;
     ASSERT_EQ(strokes.size(), 1u);
     ASSERT_EQ(strokes[0].nodes.size(), 3u);
     EXPECT_EQ(strokes[0].nodes[0].r, 30);
     EXPECT_EQ(strokes[0].nodes[2].x, 300);
     EXPECT_EQ(app.doc().undo.size(), 1u);
-    app.scenario_step("lab liquid apply");
+    app::scenario_step(app, "lab liquid apply");
     EXPECT_FALSE(app.doc().font.glyphs[0].layers.at("m01").contours.empty());
     // Words the Liquid side does not know do nothing.
     const std::size_t steps = app.doc().undo.size();
     for (const char* line : {"lab", "lab mode", "lab mode generative", "lab nothing", "lab liquid"})
-        app.scenario_step(line);
+        app::scenario_step(app, line);
     EXPECT_EQ(app.doc().undo.size(), steps);
     EXPECT_EQ(app.doc().edit_view.tool, ui::editview::Tool::Liquid);
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "app/app/menu_commands.h"
 #include "app_test_util.h"
 #include "app/plantage/plantage.h"
 #include "core/demo/demo.h"
@@ -30,13 +31,13 @@ struct MenusBench {
     std::vector<MenuEntry> collect() {
         MenuCtx ctx;
         ctx.mode = MenuMode::Collect;
-        app.run_menus_hidden(ctx);
+        app::run_menus_hidden(app, ctx);
         return ctx.entries;
     }
     // Fires an entry the way the menu search does: requested now, fired by the next frame's pass.
     void fire(std::vector<std::string> path, std::string label) {
         app.menu_search.request = menus::MenuTarget{std::move(path), std::move(label)};
-        app.menu_passes();
+        app::menu_passes(app);
     }
     model::Layer& layer(const char* glyph) { return app.doc().font.glyph(glyph)->layers.at(app.doc().master_id); }
     void open(const std::string& glyph, std::set<std::pair<std::size_t, std::size_t>> selection = {}) {
@@ -313,7 +314,7 @@ TEST(Menus, ActivateFiresEachEntryOnceAndRecordsIt) {
         ctx.mode = MenuMode::Activate;
         ctx.target = menus::MenuTarget{entry.path, entry.label};
         const auto before = std::chrono::steady_clock::now();
-        b.app.run_menus_hidden(ctx);
+        app::run_menus_hidden(b.app, ctx);
         EXPECT_TRUE(ctx.done) << menus::menu_action_text(entry.path, entry.label);
         EXPECT_TRUE(ctx.entries.empty());
         // Items record the full path; checkboxes fired by the search record nothing.
@@ -418,7 +419,7 @@ TEST(Menus, SearchFindsWordsInAnyOrderAndKeepsTheFirstFourteen) {
     MenusBench b(false);
     b.app.settings.recent = {recent_path};
     b.app.menu_search.query = "  fonte   ouvrir ";
-    b.app.menu_passes();
+    app::menu_passes(b.app);
     const auto found = menus::search_results(b.app.menu_search.query, b.app.menu_search.index);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].label, "Ouvrir la fonte de démonstration");
@@ -435,7 +436,7 @@ TEST(Menus, SearchFindsWordsInAnyOrderAndKeepsTheFirstFourteen) {
     b.app.menu_search.query = " \t";
     b.app.doc().font.info.family = "changed";
     b.app.settings.recent.clear();
-    b.app.menu_passes();
+    app::menu_passes(b.app);
     EXPECT_EQ(b.app.menu_search.index, kept);
     const std::vector<std::string> words = {"nœud", "ouv"};
     EXPECT_FALSE(menus::search_entry_matches(words, MenuEntry{{"Tracé"}, "Ouvrir", ""}));

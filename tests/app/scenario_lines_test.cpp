@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app/automation_hooks.h"
 #include "app_test_util.h"
 #include "core/demo/demo.h"
 #include "core/project/project.h"
@@ -19,13 +20,13 @@ namespace fs = std::filesystem;
 std::unique_ptr<app::App> demo_app(test::HeadlessEnv& env) {
     auto made = env.make();
     made.app->install_font(demo::font(), std::nullopt);
-    made.app->scenario_step("text H");
+    app::scenario_step(*made.app, "text H");
     return std::move(made.app);
 }
 
 std::string run_line(app::App& app, const std::string& line) {
     testing::internal::CaptureStderr();
-    app.scenario_step(line);
+    app::scenario_step(app, line);
     return testing::internal::GetCapturedStderr();
 }
 
@@ -146,8 +147,8 @@ TEST(ScenarioLines, BraceAddsAnIntermediateLayerOnTheFirstAxis) {
     auto plain = env.make();
     test::write_sample(env.dir / "s.quillery");
     plain.app->open_now((env.dir / "s.quillery").string());
-    plain.app->scenario_step("text A");
-    plain.app->scenario_step("brace 500");
+    app::scenario_step(*plain.app, "text A");
+    app::scenario_step(*plain.app, "brace 500");
     EXPECT_FALSE(plain.app->doc().layer_override.has_value());
 }
 

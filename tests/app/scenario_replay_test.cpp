@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "app/app/automation_hooks.h"
 #include "app_test_util.h"
 #include "core/demo/demo.h"
 #include "core/project/project.h"
@@ -80,7 +81,7 @@ std::string dump(const app::App& app) {
                        static_cast<int>(app.automation_form.kind), app.automation.a11y_survey);
     out += fmt::format("  export {} · svg {} · add glyphs {} · task {}\n", app.export_state.open, app.svg_paste.open,
                        app.add_glyphs.open, app.background.task.has_value());
-    std::istringstream lines(app.state_dump());
+    std::istringstream lines(app::state_dump(app));
     for (std::string line; std::getline(lines, line);) out += "  | " + line + "\n";
     return out;
 }
@@ -237,7 +238,7 @@ TEST(ScenarioReplay, EveryWordLeavesTheStateItLeftBefore) {
         testing::internal::CaptureStderr();
         std::string thrown;
         try {
-            app.scenario_step(line);
+            app::scenario_step(app, line);
         } catch (const std::exception& e) {
             thrown = e.what();
         }

@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include "app/app/automation_hooks.h"
+#include "app/app/menu_commands.h"
 #include "app/ui/scripts/scripts.h"
 #include "app_test_util.h"
 #include "core/files/files.h"
@@ -56,7 +58,7 @@ TEST_F(ScriptApp, AnEditDuringTheRunDiscardsItsResultWithoutAStep) {
     settle();
     ASSERT_TRUE(app.scripts.run && app.scripts.run->pending_request);
     // The user edits the font while the script waits.
-    app.scenario_step("family Edited");
+    app::scenario_step(app, "family Edited");
     const std::size_t steps = app.doc().undo.size();
     const double x = test::first_x(app.doc().font);
     scripts::finish_dialog(app.scripts, app.scripts_host(), scripts::DialogOutcome{lua::UiAnswer{lua::UiAnswer::Kind::Ok}, false});
@@ -170,21 +172,21 @@ TEST_F(ScriptApp, ApiHelpFollowsTheLanguageAndNamesTheLibrary) {
 TEST_F(ScriptApp, ScenarioScriptCommand) {
     const fs::path file = env.dir / "ask.lua";
     test::write_file(file, "print(ui.ask('a'), ui.ask('b'), ui.ask('c'))");
-    app.scenario_step("script " + file.string() + "  x | y y|z ");
+    app::scenario_step(app, "script " + file.string() + "  x | y y|z ");
     ASSERT_TRUE(app.scripts.run.has_value());
     EXPECT_EQ(app.scripts.run->prepared_answers, (std::deque<std::string>{"x", "y y", "z"}));
     settle();
     EXPECT_EQ(app.scripts.output_text, "x\ty y\tz\n");
     EXPECT_EQ(app.status, "ask.lua: no change");
 
-    app.scenario_step("script window");
+    app::scenario_step(app, "script window");
     EXPECT_TRUE(app.scripts.window_open);
 
     test::write_file(file, "while true do end");
-    app.scenario_step("script " + file.string());
+    app::scenario_step(app, "script " + file.string());
     ASSERT_TRUE(app.scripts.run.has_value());
     EXPECT_TRUE(app.scripts.run->prepared_answers.empty());
-    app.scenario_step("script stop");
+    app::scenario_step(app, "script stop");
     settle();
     EXPECT_EQ(app.scripts.output_text, "Script stopped (Stop button): nothing is applied.");
 }
@@ -197,7 +199,7 @@ TEST_F(ScriptApp, MenuListsScriptsAndPluginsAndFiresThem) {
     test::write_file(plugin / "tidy.lua", "print('tidy')");
     menus::MenuCtx ctx;
     ctx.mode = menus::MenuMode::Collect;
-    app.run_menus_hidden(ctx);
+    app::run_menus_hidden(app, ctx);
     std::vector<std::string> listed;
     for (const auto& e : ctx.entries)
         if (!e.path.empty() && e.path[0] == "Scripts") listed.push_back(menus::menu_action_text(e.path, e.label));
@@ -209,17 +211,17 @@ TEST_F(ScriptApp, MenuListsScriptsAndPluginsAndFiresThem) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].path, (std::vector<std::string>{"Scripts", "Tools"}));
     app.menu_search.request = menus::MenuTarget{{"Scripts", "Tools"}, "Tidy"};
-    app.menu_passes();
+    app::menu_passes(app);
     ASSERT_TRUE(app.scripts.run.has_value());
     EXPECT_EQ(app.scripts.run->script_name, "tidy.lua");
     // A second choice while it runs only says so.
     app.menu_search.request = menus::MenuTarget{{"Scripts"}, "hello"};
-    app.menu_passes();
+    app::menu_passes(app);
     EXPECT_EQ(app.status, "A script is already running: wait for it or stop it (Scripts window).");
     settle();
     EXPECT_EQ(app.scripts.output_text, "tidy\n");
     app.menu_search.request = menus::MenuTarget{{"Scripts"}, "Scripts window…"};
-    app.menu_passes();
+    app::menu_passes(app);
     EXPECT_TRUE(app.scripts.window_open);
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 
+#include "app/app/automation_hooks.h"
 #include "app_test_util.h"
 #include "app/app/commands/commands.h"
 #include "app/app/seams.h"
@@ -291,7 +292,7 @@ TEST(SeamCommands, ScriptLinesSewAndPrintTheReport) {
         SeamCommandsBench b(seam_commands_family(1));
         b.select(c.selection);
         testing::internal::CaptureStderr();
-        b.app.scenario_step(c.line);
+        app::scenario_step(b.app, c.line);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(b.layer("m01").seams.size(), c.seams);
         EXPECT_EQ(b.steps().size(), c.seams) << "one step for a sew, none otherwise";
@@ -306,7 +307,7 @@ TEST(SeamCommands, ScriptLinesSewAndPrintTheReport) {
     font.glyph("a")->layers.at("m01").contours.push_back(seam_commands_square(150, 350, 100));
     SeamCommandsBench b(std::move(font));
     testing::internal::CaptureStderr();
-    b.app.scenario_step("seam edge 2 3 12");
+    app::scenario_step(b.app, "seam edge 2 3 12");
     (void)testing::internal::GetCapturedStderr();
     EXPECT_EQ(b.app.settings.seam_radius, 12.f);
     EXPECT_EQ(b.layer("m01").contours.size(), 3u) << "the two squares are one";

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app/app.h"
+#include "app/app/automation_hooks.h"
+#include "app/app/services.h"
 #include "app/app/update_check.h"
 #include "app/platform/platform.h"
 #include "app/tache/tache.h"
@@ -143,7 +145,7 @@ TEST_F(UpdateCheck, ScenarioCommandReportsOnTheStatusLine) {
         std::filesystem::remove(reply_file());
         if (row.reply) reply(*row.reply);
         a.status.clear();
-        a.scenario_step("update check");
+        app::scenario_step(a, "update check");
         for (int i = 0; i < 1000 && a.status.empty(); ++i) {
             update::poll_message(a);
             if (a.status.empty()) std::this_thread::sleep_for(5ms);
@@ -151,7 +153,7 @@ TEST_F(UpdateCheck, ScenarioCommandReportsOnTheStatusLine) {
         EXPECT_EQ(a.status, row.status);
     }
     // Other words start nothing.
-    a.scenario_step("update now");
+    app::scenario_step(a, "update now");
     EXPECT_FALSE(update::take_finished());
 }
 
@@ -169,7 +171,7 @@ protected:
     app::App& a() { return *made.app; }
     bool step(double now) {
         bool focus = false;
-        const bool waiting = a().companion_step(now, focus);
+        const bool waiting = app::companion_step(a(), now, focus);
         last_focus = focus;
         return waiting;
     }

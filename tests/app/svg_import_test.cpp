@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app/automation_hooks.h"
 #include "app/ui/svgimport/svgimport.h"
 #include "app_test_util.h"
 #include "core/svg/svg.h"
@@ -36,7 +37,7 @@ struct SvgImportFixture {
             for (const auto& m : font.masters) g.layers.emplace(m.id, model::Layer{});
             font.add_glyph(std::move(g));
             font.reindex();
-            app.scenario_step("text a");
+            app::scenario_step(app, "text a");
         }
     }
     model::Layer& layer() { return app.doc().font.glyphs.at(*app.doc().font.glyph_index("a")).layers.at(app.edit_layer_id()); }
@@ -203,21 +204,21 @@ TEST(SvgImportApp, ScriptCommand) {
     test::write_file(dir / "t.svg", "<svg><text id='t'>x\"y</text><use href='#q\"'/><rect width='5' height='5'/></svg>");
     const std::string path = (dir / "a b.svg").string();
 
-    std::string err = captured_stderr([&] { f.app.scenario_step("svg " + path + " cap"); });
+    std::string err = captured_stderr([&] { app::scenario_step(f.app, "svg " + path + " cap"); });
     EXPECT_EQ(err, "svg " + path + " : 2 contour(s), ignoré []\n");
     EXPECT_EQ(geom::bbox(f.layer().contours.at(0).path()).y1, 700.0);
 
-    err = captured_stderr([&] { f.app.scenario_step("svg " + (dir / "t.svg").string() + " units"); });
+    err = captured_stderr([&] { app::scenario_step(f.app, "svg " + (dir / "t.svg").string() + " units"); });
     EXPECT_EQ(err, "svg " + (dir / "t.svg").string() + " : 1 contour(s), ignoré [\"texte\", \"use #q\\\"\"]\n");
 
     // A single scale word is a path; a missing file is reported in the interface language.
-    f.app.scenario_step("svg cap");
+    app::scenario_step(f.app, "svg cap");
     EXPECT_TRUE(f.app.status.starts_with("cap: ")) << f.app.status;
     EXPECT_EQ(f.made.dialogs->errors.size(), 1u);
 
     // "window" opens the window instead of importing.
     const std::size_t contours = f.layer().contours.size();
-    f.app.scenario_step("svg window " + path);
+    app::scenario_step(f.app, "svg window " + path);
     EXPECT_TRUE(f.app.svg_paste.open);
     EXPECT_EQ(f.app.svg_paste.source, "a b.svg");
     EXPECT_EQ(f.layer().contours.size(), contours);
@@ -226,7 +227,7 @@ TEST(SvgImportApp, ScriptCommand) {
 TEST(SvgImportApp, ScriptCommandWithoutGlyph) {
     SvgImportFixture f(true, false);
     test::write_file(f.env.dir / "t.svg", "<svg><text id='t'>x</text></svg>");
-    const std::string err = captured_stderr([&] { f.app.scenario_step("svg " + (f.env.dir / "t.svg").string()); });
+    const std::string err = captured_stderr([&] { app::scenario_step(f.app, "svg " + (f.env.dir / "t.svg").string()); });
     EXPECT_EQ(err, "svg " + (f.env.dir / "t.svg").string() + " : 0 contour(s), ignoré [\"texte\"]\n");
     EXPECT_EQ(f.app.status, "Open a glyph in the Edit view.");
 }

@@ -3,6 +3,7 @@
 // the View menu's Test sentence entries, which replace the sample and show the Preview.
 #include <gtest/gtest.h>
 
+#include "app/app/menu_commands.h"
 #include "app_test_util.h"
 #include "app/app/commands/commands.h"
 #include "app/app/preview.h"
@@ -70,7 +71,7 @@ struct TestSentencesBench {
     }
     void fire(std::vector<std::string> path, std::string label) {
         app.menu_search.request = menus::MenuTarget{std::move(path), std::move(label)};
-        app.menu_passes();
+        app::menu_passes(app);
     }
 };
 
@@ -150,7 +151,7 @@ TEST(TestSentences, TheViewMenusEntriesReplaceTheSampleAndShowThePreview) {
         b.fire({"Affichage", "Phrase d’essai dans l’aperçu"}, std::string(preview::history()[0].french_title));
         EXPECT_EQ(b.app.settings.sample, preview::history()[0].french_text);
         b.app.english = true;
-        b.app.menu_passes();
+        app::menu_passes(b.app);
         EXPECT_EQ(b.app.settings.sample, preview::history()[0].french_text);
     }
     {

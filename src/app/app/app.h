@@ -20,7 +20,6 @@
 #include <variant>
 #include <vector>
 
-#include "app/app/board.h"
 #include "app/app/collide.h"
 #include "app/app/document.h"
 #include "app/app/frame_hooks.h"
@@ -36,6 +35,7 @@
 #include "app/tache/tache.h"
 #include "app/theme/theme.h"
 #include "app/ui/addglyphs/addglyphs.h"
+#include "app/ui/board/board.h"
 #include "app/ui/console/console.h"
 #include "app/ui/cross/cross.h"
 #include "app/ui/dock/dock.h"
@@ -62,15 +62,8 @@
 #include "core/lang/lang.h"
 #include "core/model/model.h"
 
-struct ImGuiIO;
-struct ImGuiContext;
-
 namespace quillery::platform {
 class Frame;
-}
-namespace quillery::ui::common {
-struct Element;
-struct Response;
 }
 
 namespace quillery::ui::poster {
@@ -163,28 +156,7 @@ public:
     };
     std::optional<MeasureTask> measure_task;
     bool fontview_repaint = false;  // the view wants another frame (meshes or measures pending)
-    // --- glyph-set commands (glyphset.cpp): each one whole-font undo step, kept only when
-    // the font changed ---
-    // Removes the glyphs selected in the overview, in one undo step.
-    void delete_glyphs();
-    // Adds those of the named usual ligatures the font lacks, letters side by side.
-    void add_usual_ligatures(const std::vector<std::string>& names);
-    // Copies each named glyph as name.altN right after it.
-    void add_alternates(const std::vector<std::string>& names);
-    // `add_alternates` on the target glyphs whose names hold no full stop.
-    void create_alternates_for_targets();
-    // Adds the glyphs of these characters and composes them from base and marks.
-    void add_accented_letters(const std::vector<std::uint32_t>& characters);
-    // Builds composites from their recipes: the target glyphs, or every empty glyph.
-    void build_composites(bool all_empty);
-    // Copies each target glyph under name.N, without code points, right after it.
-    void duplicate_glyphs();
-    // Adds the named glyphs the font lacks (by their characters) as empty glyphs and shows
-    // the Marks category.
-    void add_charset_glyphs(const std::vector<std::string>& names);
-    // The overview cards' proposals for the active document, its master and the revision,
-    // computed again only when one of them changed.
-    const ui::fontview::GlyphSuggestions& suggestions();
+    // --- glyph-set commands (app/app/glyphset.h); what `suggestions` computed last ---
     struct SuggestionCache {
         std::uint64_t document = 0;
         std::string master;
@@ -202,61 +174,13 @@ public:
         std::shared_ptr<const model::Layer> shown;
     };
     mutable DisplayLayerCache display_layer_cache;
-    // The words after `language` in an interface script: coverage, or `add NAME`.
-    void language_command(const std::vector<std::string>& words);
 
-    // --- backgrounds, metric keys, component alignment (keys_backgrounds.cpp) ---
-    // On the target glyphs' edited layers: 0 copies the drawing to the background, 1 swaps
-    // them, 2 clears the background.
-    void background_op(std::uint8_t mode);
-    // Fits the background image (or the placed specimen piece) of the target glyphs onto
-    // their drawing.
-    void realign_backgrounds();
-    // Applies every metric key of the font. Loud: one undo step when a metric moved, and the
-    // count (or a hint when the font has no key) in the status line. Returns the count.
-    std::size_t update_metric_keys(bool loud);
-    // Sets the aligned flag of one component (or of all) of the glyph's current-master layer;
-    // returns how many changed.
-    std::size_t align_component(std::size_t glyph_index, std::optional<std::size_t> component, bool aligned);
-    // --- joined scripts: connection anchors and initial/final forms (keys_backgrounds.cpp) ---
-    // Each is one whole-font step when it changed the font, with its count in the status line.
-    void add_init_fina_forms();
-    // At the current master's first horizontal guide, else half its x-height.
-    void place_connection_anchors();
-    void remove_connection_anchors();
-    void refresh_connection_anchors();
-    // A whole-font command whose status is the operation's count, changed or not.
-    void run_count_command(const std::function<std::string(model::Font&)>& operation);
-    // The words after `font` in an interface script: list, sort, cols, set.
-    void font_list_command(const std::vector<std::string>& words);
-
-    // --- ghosts and their reference font (ghosts.cpp) ---
+    // --- ghosts and their reference font (app/app/ghosts.h) ---
     // The ghost reference font, shared with whatever still holds the one it replaced; the one
     // the settings name (else the built-in one) is installed on first use.
     std::shared_ptr<const propose::Reference> reference;
     bool reference_restored = false;
     ui::side::GhostMeshCache ghost_cache;
-    // The reference font, restored from the settings when nothing has installed one yet.
-    const propose::Reference* ghost_reference();
-    // The ghost of a glyph of the active font in the current master; `drawn` asks for it
-    // behind a drawn layer too.
-    ui::draw::SharedGhost ghost_of(std::size_t glyph_index, bool drawn);
-    // The ghost of an empty glyph for the font overview, made within the frame's mesh budget
-    // of `meshes`; none while it waits for a later frame.
-    std::optional<ui::draw::SharedGhost> ghost_within(std::size_t glyph_index, ui::draw::GlyphMeshCache& meshes,
-                                                      ui::draw::GlyphMeshCache::Clock::time_point now);
-    // The ghosts of the target glyphs become their drawings, master by master, in one undo
-    // step; a drawing from the reference font leaves its source and licence in the note.
-    void adopt_ghosts();
-    // Installs the reference font from the file (the built-in one without a path); false,
-    // with the refusal on the status line and nothing else changed, when it cannot serve.
-    bool set_reference_font(const std::optional<std::string>& path);
-    void choose_reference_font();
-    // Entry `index` of `FREE_COLLECTION`, downloaded when needed, becomes the reference.
-    void set_collection_reference(std::size_t index);
-    // The reference's family name and short licence text, empty when there is none.
-    std::string reference_name() const;
-    std::string reference_licence_short() const;
     // The New handwritten font assistant: its setup and brush choice live for the run.
     ui::handwritten::State handwritten;
 
@@ -295,38 +219,8 @@ public:
     // --- menus ---
     ui::menus::Search menu_search;
     std::optional<float> zoom_request;              // an interface size asked by the menu or its keys
-    // The Activate pass of a pending request, then the Collect pass while the search field
-    // holds text; at the start of the frame, before any panel.
-    void menu_passes();
-    // Runs the whole menu tree in a Collect or Activate pass, out of sight.
-    void run_menus_hidden(menus::MenuCtx& ctx);
-    // The Path menu's road: a copy of each target glyph's edited layer changed by
-    // `operation` (an error fails the whole command) and put back as one undo step kept
-    // only when something changed; the editor's selection is cleared in every case.
-    bool for_each_target_layer(const std::function<std::optional<std::string>(model::Layer&)>& operation);
-    // The node selection a layer command honours: the editor's in the Edit view, else none.
-    std::set<std::pair<std::size_t, std::size_t>> applicable_selection() const;
-    // Subtracts (1), intersects (2) or excludes (3) the chosen contours of the open glyph.
-    void combine_chosen(std::uint8_t code);
-    // The Path menu's members and the Glyph menu's layer commands.
-    void remove_overlap_command();
-    void retract_handles_command();
-    void make_selected_node_first();
-    void add_anchors();
-    void decompose_components();
-    void add_tangent_nodes_command();
-    void flip_selection(bool horizontal);
-    void align_contours_command(std::uint8_t kind);
-    void open_at_node();
-    void open_selected_corners();
-    void reconnect_selected_nodes();
-    // The Help menu's Welcome screen and File's Export as .glyphs.
-    void welcome_screen();
-    void export_glyphs_file();
-    // File › Cross with another font…: the open font crossed with a chosen one, as a new document.
-    void cross_with_file();
 
-    // --- the filter dialog and its live preview (filters.cpp) ---
+    // --- the filter dialog and its live preview (app/app/filters.h) ---
     ui::filters::DialogState filter_state;  // the open dialog and its parameters
     // The glyph layer as it was before the live preview put the filtered one in its place,
     // found again by document, glyph name and layer id (never by position).
@@ -340,22 +234,6 @@ public:
     };
     std::optional<FilterPreview> preview;
     std::string preview_key;  // the preview last computed; empty forces a fresh one
-    // Puts the unfiltered layer, the node selection and the modified flag back; the key is
-    // emptied. Everything that reads or replaces the font for good calls it first.
-    void cancel_preview();
-    // What the Filters menu, the script line and `--filter=` do: the dialog of `kind` opens
-    // (or restarts its preview from the unfiltered drawing).
-    void open_filter(ui::filters::FilterKind kind);
-    // The dialog's window, once per frame while a filter is pending.
-    void filter_dialog();
-    // The dialog's work in a frame once drawn: the live preview while `answer` is none,
-    // Apply (true) or Cancel (false).
-    void filter_step(std::optional<bool> answer);
-    // Apply: the filter on the edited layer of every target glyph, as one undo step (the
-    // background task above `filter_task_threshold` targets).
-    void apply_pending_filter();
-    // The `filter` line of interface scripts: the words after "filter".
-    void filter_command(const std::vector<std::string>& words);
 
     // --- the window ---
     theme::Palette palette = theme::palette(false);
@@ -377,13 +255,6 @@ public:
     ui::cross::CrossViewState cross_view;
     // The Lab's mode, glyph, stroke, module gradient and cached module outlines (app/app/lab.h).
     ui::lab::LabState lab;
-    // Runs one console line on the active font: one undo step when it changes the font,
-    // none when it fails or changes nothing (font and both histories stay as they were).
-    void run_console(std::string_view text);
-    // The intermediate layers of a glyph: a new one at `location` (interpolated, else a copy
-    // of the current master's layer), edited at once; or one removed. One undo step each.
-    bool add_intermediate_layer(std::size_t glyph_index, const model::Location& location);
-    bool delete_intermediate_layer(std::size_t glyph_index, const std::string& key);
 
     // --- the inspector (the dock's upper region; what it keeps for a document is
     // `Document::inspector`) ---
@@ -418,19 +289,6 @@ public:
     bool settle_field_step();
     // Ends the gesture of field `id`: the next change of any field starts a new step.
     void end_field_gesture(std::uint64_t id);
-    // A guide at the centre of the node selection (else half the advance and half the
-    // x-height) in the open glyph's edited layer, or among the current master's guides.
-    void add_symmetry_guide(bool global, double angle);
-    // The placed image of each target's edited layer: 0 removed, 1 fitted from the
-    // baseline to the cap height, 2 from the descender to the ascender, 3 its followed
-    // transform reset. One undo step, kept only when something changed.
-    void background_image_action(std::uint8_t mode);
-    // Glyph › Background image › Place an image…: an image file chosen by the user, placed
-    // on the open glyph's edited layer and fitted from the descender to the ascender.
-    void place_background_image();
-    // A guide of the edited layer through the first of exactly two selected nodes, at the
-    // angle of the line to the second.
-    void guide_through_selected_nodes();
 
     // --- Lua scripts run from the interface: the run, its dialog and the Scripts window ---
     ui::scripts::ScriptsState scripts;
@@ -542,45 +400,7 @@ public:
     // Moves the drawing of every target glyph's edited layer.
     bool move_targets(double dx, double dy);
 
-    // --- glyph commands (commands.cpp) ---
-    // Light and bold masters drawn from the current master's brush strokes, on a weight axis;
-    // one undo step when they were made, the error reported otherwise.
-    void weight_axis_from_brush();
-    // The contours the node selection touches, sorted, without repeats.
-    std::set<std::size_t> selected_contour_groups() const;
-    // Aligns (modes 0 to 5) or spreads (6 horizontally, 7 vertically) the selected nodes
-    // of the open glyph.
-    void align_nodes(std::uint8_t mode);
-    // Spreads the selected contours with equal gaps, in every target glyph.
-    void distribute_contours(bool horizontal);
-    // Copies the selected contours (all of them when nothing is selected) 20 units up and
-    // to the right, and selects the copies.
-    void duplicate_contours();
-    // Scales or rotates (radians, counter-clockwise) the selected nodes, or whole layers,
-    // about the centre of their bounds; every node is then rounded.
-    void scale_selection(double factor);
-    void rotate_selection(double angle);
-    // Curvature: line-to-curve joins, Tunni balance and harmonizing on the target glyphs;
-    // sliding a node along its curve and the star flag on the open glyph.
-    void smooth_line_curve_joins();
-    void balance_handles();
-    void harmonize_nodes();
-    void slide_node(double distance);
-    void toggle_star_node();
-    // Joins the open strokes whose ends touch (within `touching_tolerance`) in every target
-    // glyph; clears the canvas's touching-ends hint and the selection.
-    void join_touching_strokes();
-    // Joins the two selected open ends by a straight segment; when they cannot be joined,
-    // joins touching strokes instead.
-    void join_selected_ends();
-    // Sets the cut angle of the selected ends of open contours in every target glyph, or
-    // makes them round (none).
-    void set_node_stroke_param(std::optional<double> cap);
-    // The box of the curves of the glyph's displayed layer (its edited layer until inked
-    // strokes are drawn as outlines); components, anchors and guides do not count.
-    std::optional<geom::Rect> layer_bounds(std::size_t glyph_index) const;
-    // The seam designated by the first selected node that carries a seam id.
-    std::optional<model::Seam> selected_seam() const;
+    // --- glyph commands (app/app/glyph_commands.h) ---
     // From this many target glyphs on, a command on every target runs as the current
     // background task (progress in the status bar, Cancel, one undo step): measured at
     // 0.02 to 0.04 ms a glyph with the whole-font step, so below it a run stays within
@@ -619,33 +439,9 @@ public:
     // The frame's bookkeeping of the slowest frame, given the last frame's duration.
     void track_frame_time(float ms);
 
-    // --- automation ---
-    // Raw-input hook: steps the script player with the frame's input and the texts of the
-    // last frame, then runs the action lines it produced, timing each.
-    void script_raw_input(ImGuiIO& io);
-    // One application command line of an interface script.
-    void scenario_step(std::string_view line);
-    // Frame start: an accessibility survey asked by the script is armed for the next update.
-    void accessibility_request();
-    // Per-frame update: the armed survey runs on the widgets of the last frame and prints.
-    void accessibility_update(std::span<const ui::common::Element> last_frame);
-    // After the frame time `ms` is known: the slow-frame report of scripted screenshot runs.
-    void slow_frame_report(float ms);
-    // End of the frame, with the widgets it recorded: the screenshot countdown, its file,
-    // the state dump and the closing of the window; the script's texts for the next frame.
-    void automation_hooks(platform::Frame& frame, std::span<const ui::common::Element> elements,
-                          ImGuiContext* context);
-    // The recording's input clock (before each frame) and its capture (once the frame's
-    // interface is drawn; the window closes when the film is done).
-    void record_input_clock(ImGuiIO& io);
-    void record_frame(platform::Frame& frame);
-    // The plain-text state dump of screenshot runs (French).
-    std::string state_dump() const;
-    // Frames are drawn without input while the script plays or a screenshot is due.
-    bool automation_wants_frames() const;
+    // --- automation: app/app/automation_hooks.h ---
 
-    // --- services from outside (services.cpp): documents and links handed over by the
-    // desktop, companion requests, the update check, the crash reports window ---
+    // --- services from outside (their roads: app/app/services.h) ---
     // The companion request being handled, the input time it arrived and whether its file
     // is being opened.
     std::optional<passerelle::Request> companion_request;
@@ -654,19 +450,6 @@ public:
     // A file a companion request would open, waiting for the user's yes (never in
     // automation runs, which open at once).
     std::optional<std::string> companion_confirm;
-    // Files handed over by the desktop, opened as dropped files are.
-    void open_from_system();
-    // One frame of companion requests: arrival, matching, opening, waiting.
-    void companion_requests(platform::Frame& frame);
-    // The same without a window, at input time `now` (seconds); true while a held request
-    // waits and wants another look 200 ms later. `focus` is set when the window should
-    // come to the front.
-    bool companion_step(double now, bool& focus);
-    // The question before a companion request opens a file; the crash reports window; the
-    // update check's answer on the status line.
-    void services_windows(platform::Frame& frame);
-    // The check at launch: when allowed and a day has passed since the last one.
-    void launch_update_check();
 
     // --- background tasks ---
     bool start_task(std::string label, std::function<std::expected<AutomationResult, std::string>(model::Font, progress::Progress&)> job);

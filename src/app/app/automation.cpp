@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
+#include "app/app/automation_hooks.h"
 #include "app/platform/platform.h"
 #include "app/ui/common/common.h"
 #include "core/brush/brush.h"
@@ -65,8 +66,8 @@ void write_widgets_dump(const Environment& environment, std::span<const ui::comm
 
 }  // namespace
 
-void App::script_raw_input(ImGuiIO& io) {
-    Automation& a = automation;
+void script_raw_input(App& app, ImGuiIO& io) {
+    Automation& a = app.automation;
     if (!a.script_player) return;
     script::RawInput input;
     a.script_player->step(input, a.script_elements);
@@ -74,7 +75,7 @@ void App::script_raw_input(ImGuiIO& io) {
     for (const std::string& line : a.script_player->take_actions()) {
         const auto start = std::chrono::steady_clock::now();
         // A failing command is an internal error like one of the frame's: reported, not fatal.
-        (void)run_guarded([&] { scenario_step(line); });
+        (void)app.run_guarded([&] { app::scenario_step(app, line); });
         const auto end = std::chrono::steady_clock::now();
         const float ms = end > start ? std::chrono::duration<float, std::milli>(end - start).count() : 0.f;
         if (a.screenshot && ms > slow_ms) {
@@ -84,28 +85,28 @@ void App::script_raw_input(ImGuiIO& io) {
     }
 }
 
-void App::accessibility_request() {
+void accessibility_request(App& app) {
     // The registry records every widget of every frame, so arming needs nothing of the toolkit.
-    if (automation.a11y_survey == 1) automation.a11y_survey = 2;
+    if (app.automation.a11y_survey == 1) app.automation.a11y_survey = 2;
 }
 
-void App::accessibility_update(std::span<const ui::common::Element> last_frame) {
-    if (automation.a11y_survey != 2) return;
+void accessibility_update(App& app, std::span<const ui::common::Element> last_frame) {
+    if (app.automation.a11y_survey != 2) return;
     std::vector<ui::common::VisibleText> texts;
-    texts.reserve(automation.script_elements.size());
-    for (const script::ScreenText& t : automation.script_elements) {
+    texts.reserve(app.automation.script_elements.size());
+    for (const script::ScreenText& t : app.automation.script_elements) {
         texts.push_back({t.text, ImVec2(t.min_x, t.min_y), ImVec2(t.max_x, t.max_y)});
     }
     const ui::common::SurveyResult result = ui::common::survey_unnamed_controls(last_frame, texts);
     std::string out = fmt::format("accessibilité ({}) : {} contrôles, {} sans nom, {} éléments internes écartés\n",
-                                  view_name(doc().view), result.controls, result.lines.size(), result.internal);
+                                  view_name(app.doc().view), result.controls, result.lines.size(), result.internal);
     for (const std::string& line : result.lines) out += line + "\n";
     print_err(out);
-    automation.a11y_survey = 0;
+    app.automation.a11y_survey = 0;
 }
 
-void App::slow_frame_report(float ms) {
-    Automation& a = automation;
+void slow_frame_report(App& app, float ms) {
+    Automation& a = app.automation;
     if (!a.screenshot || !a.script_player || !a.script_player->has_steps()) return;
     a.slowest_scenario_frame_ms = std::max(a.slowest_scenario_frame_ms, ms);
     if (ms > slow_ms) {
@@ -113,13 +114,13 @@ void App::slow_frame_report(float ms) {
     }
 }
 
-bool App::automation_wants_frames() const {
-    return automation.screenshot.has_value() || (automation.script_player && automation.script_player->has_steps());
+bool automation_wants_frames(const App& app) {
+    return app.automation.screenshot.has_value() || (app.automation.script_player && app.automation.script_player->has_steps());
 }
 
-void App::automation_hooks(platform::Frame& frame, std::span<const ui::common::Element> elements,
+void automation_hooks(App& app, platform::Frame& frame, std::span<const ui::common::Element> elements,
                            ImGuiContext* context) {
-    Automation& a = automation;
+    Automation& a = app.automation;
     const bool playing = a.script_player && a.script_player->has_steps();
     if (playing) {
         a.script_elements = script::screen_texts(elements, context);
@@ -133,7 +134,7 @@ void App::automation_hooks(platform::Frame& frame, std::span<const ui::common::E
             print_err(fmt::format("capture d'écran non écrite : {}\n", written.error()));
         }
         if (a.dump_state) {
-            std::string dump = state_dump();
+            std::string dump = app::state_dump(app);
             if (a.slowest_scenario_frame_ms > 0.f) {
                 dump += fmt::format("image la plus lente pendant le scénario : {:.0f} ms\n", a.slowest_scenario_frame_ms);
             }
@@ -141,7 +142,7 @@ void App::automation_hooks(platform::Frame& frame, std::span<const ui::common::E
             std::fflush(stdout);
         }
         // The run ends without questions about unsaved changes.
-        for (Document& d : documents) d.modified = false;
+        for (Document& d : app.documents) d.modified = false;
         frame.close();
         return;
     }
@@ -153,7 +154,7 @@ void App::automation_hooks(platform::Frame& frame, std::span<const ui::common::E
             a.frame_count = screenshot_frame - 1;
         } else {
             frame.request_screenshot();
-            write_widgets_dump(*services.environment, elements);
+            write_widgets_dump(*app.services.environment, elements);
         }
     }
 }
@@ -183,11 +184,11 @@ std::string collision_dump(const model::Font& font, const std::string& master, d
 
 }  // namespace
 
-std::string App::state_dump() const {
-    const model::Font& font = doc().font;
-    const ui::editview::EditView& edit_view = doc().edit_view;
+std::string state_dump(const App& app) {
+    const model::Font& font = app.doc().font;
+    const ui::editview::EditView& edit_view = app.doc().edit_view;
     std::string out;
-    if (doc().view == View::Collisions) out += collision_dump(font, doc().master_id, collide.tolerance);
+    if (app.doc().view == View::Collisions) out += collision_dump(font, app.doc().master_id, app.collide.tolerance);
     for (const model::Rule& rule : font.rules) {
         std::string firsts;
         for (const auto& [from, to] : rule.subs) {
@@ -198,10 +199,10 @@ std::string App::state_dump() const {
                            rule.max, rule.subs.size(), firsts);
     }
 
-    const auto glyph_index = open_glyph();
+    const auto glyph_index = app.open_glyph();
     if (!glyph_index) return out;
     const model::Glyph& glyph = font.glyphs[*glyph_index];
-    const auto layer = glyph.layers.find(doc().master_id);
+    const auto layer = glyph.layers.find(app.doc().master_id);
     if (layer == glyph.layers.end()) return out;
     for (const model::Contour& contour : layer->second.contours) {
         std::string line = contour.closed ? "fermé " : "ouvert";
@@ -257,21 +258,21 @@ private:
 
 }  // namespace
 
-void App::record_input_clock(ImGuiIO& io) {
-    if (!automation.recorder) return;
+void record_input_clock(App& app, ImGuiIO& io) {
+    if (!app.automation.recorder) return;
     // The film's clock, not the wall's: animations move 1/30 s per frame however slow the
     // capture makes the run.
     io.DeltaTime = 1.f / 30.f;
-    ++automation.recorder->frame_count;
+    ++app.automation.recorder->frame_count;
 }
 
-void App::record_frame(platform::Frame& frame) {
-    if (!automation.recorder) return;
+void record_frame(App& app, platform::Frame& frame) {
+    if (!app.automation.recorder) return;
     FrameGui gui(frame);
-    script::Player* player = automation.script_player ? &*automation.script_player : nullptr;
-    if (!record::capture_frame(*automation.recorder, gui, player)) return;
+    script::Player* player = app.automation.script_player ? &*app.automation.script_player : nullptr;
+    if (!record::capture_frame(*app.automation.recorder, gui, player)) return;
     // The film is done: the window closes without asking about unsaved changes.
-    for (Document& d : documents) d.modified = false;
+    for (Document& d : app.documents) d.modified = false;
     frame.close();
 }
 
@@ -286,19 +287,19 @@ void install_automation(App& app, const std::vector<std::string>&) {
     if (!app.automation.script_player && !app.automation.screenshot && !app.automation.recorder) return;
     FrameHooks& hooks = app.automation.hooks;
     hooks.raw_input = [](App& a, platform::Frame&) {
-        a.record_input_clock(ImGui::GetIO());
-        a.script_raw_input(ImGui::GetIO());
+        app::record_input_clock(a, ImGui::GetIO());
+        app::script_raw_input(a, ImGui::GetIO());
     };
     hooks.frame_start = [](App& a, platform::Frame&) {
-        a.accessibility_request();
-        a.slow_frame_report(ImGui::GetIO().DeltaTime * 1000.f);
+        app::accessibility_request(a);
+        app::slow_frame_report(a, ImGui::GetIO().DeltaTime * 1000.f);
     };
     hooks.after_widgets = [](App& a, platform::Frame& frame) {
-        a.automation_hooks(frame, ui::common::registry().current(), ImGui::GetCurrentContext());
-        a.record_frame(frame);
+        app::automation_hooks(a, frame, ui::common::registry().current(), ImGui::GetCurrentContext());
+        app::record_frame(a, frame);
     };
     // The registry's last frame is the one just drawn: the survey reads it.
-    hooks.after_update = [](App& a, platform::Frame&) { a.accessibility_update(ui::common::registry().last_frame()); };
+    hooks.after_update = [](App& a, platform::Frame&) { app::accessibility_update(a, ui::common::registry().last_frame()); };
 }
 
 }  // namespace quillery::app

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/filters.h"
 #include "app/lang/lang.h"
 #include "core/planche/planche.h"
 #include "core/project/project.h"
@@ -53,7 +54,7 @@ Board& current_board(app::App& app) {
 
 void checkpoint_label(app::App& app, std::string_view french, std::string_view english) {
     commit_step(app);
-    app.cancel_preview();
+    app::cancel_preview(app);
     app::UndoEntry entry{app::FontSnapshot{std::make_unique<model::Font>(app.doc().font)},
                          std::string(lang::tr(french, english)), app.services.clock->now()};
     app.board_step = app::App::PendingFieldStep{std::move(entry), app.doc().backup_id};

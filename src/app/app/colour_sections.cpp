@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "app/app/filters.h"
+#include "app/app/glyph_commands.h"
 #include "app/app/inspector.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
@@ -91,7 +93,7 @@ void apply_layer_actions(App& app, std::size_t g, const ui::inspector::ColourCon
 }  // namespace
 
 bool colour_step(App& app, std::string_view label, const std::function<void(model::Font&)>& change) {
-    app.cancel_preview();
+    app::cancel_preview(app);
     auto before = std::make_unique<model::Font>(app.doc().font);
     change(app.doc().font);
     // The project text covers every saved field: a change nobody saves is no change.
@@ -112,7 +114,7 @@ void colour_section(App& app, std::size_t g) {
     // the contours the node selection touches.
     if (app.doc().view == app::View::Edit && app.open_glyph() == g) {
         context.selection = app.doc().edit_view.selected_contours;
-        for (std::size_t c : app.selected_contour_groups()) context.selection.insert(c);
+        for (std::size_t c : app::selected_contour_groups(app)) context.selection.insert(c);
     }
     const model::Glyph& glyph = app.doc().font.glyphs[g];
     if (auto it = glyph.layers.find(app.doc().master_id); it != glyph.layers.end()) {
@@ -146,7 +148,7 @@ void apply_palette_actions(App& app, const ui::inspector::PaletteActions& a) {
     if (a.picked) {
         // The first change of a gesture takes the step; the rest of the drag joins it.
         if (app.undo_field != a.picker_id) {
-            app.cancel_preview();
+            app::cancel_preview(app);
             app.push_undo("Palette", app::FontSnapshot{std::make_unique<model::Font>(app.doc().font)});
             app.undo_field = a.picker_id;
         }
@@ -187,26 +189,26 @@ void palette_header_section(App& app) {
 
 namespace quillery::app {
 
-void App::weight_axis_from_brush() {
+void weight_axis_from_brush(App& app) {
     // The step is kept only when the derivation made its masters; a refusal leaves the font
     // and both histories as they were.
-    cancel_preview();
-    auto before = std::make_unique<model::Font>(doc().font);
-    const std::string master = doc().master_id;
-    auto made = automate::weight_axis_from_brush(doc().font, master, true, true, 0.6, 1.6);
+    app::cancel_preview(app);
+    auto before = std::make_unique<model::Font>(app.doc().font);
+    const std::string master = app.doc().master_id;
+    auto made = automate::weight_axis_from_brush(app.doc().font, master, true, true, 0.6, 1.6);
     if (!made) {
-        doc().font = *before;
-        report_error(made.error());
+        app.doc().font = *before;
+        app.report_error(made.error());
         return;
     }
-    push_undo(step_label(), FontSnapshot{std::move(before)});
-    touch();
+    app.push_undo(app.step_label(), FontSnapshot{std::move(before)});
+    app.touch();
     std::vector<std::string> names;
     for (const std::string& id : *made)
-        if (const model::Master* m = doc().font.master(id)) names.push_back(m->name);
+        if (const model::Master* m = app.doc().font.master(id)) names.push_back(m->name);
     std::string joined;
     for (std::size_t i = 0; i < names.size(); ++i) joined += (i ? ", " : "") + names[i];
-    status = fmt::format("{} {} · {}", lang::tr("Axe de graisse\u00a0: masters", "Weight axis: masters"), joined,
+    app.status = fmt::format("{} {} · {}", lang::tr("Axe de graisse\u00a0: masters", "Weight axis: masters"), joined,
                          lang::tr("la fonte se compile en variable\u00a0; Aperçu › Axes et features pour la graisse",
                                   "the font compiles as variable; Preview › Axes and features for the weight"));
 }

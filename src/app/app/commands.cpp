@@ -11,6 +11,7 @@
 #include "app/app/app.h"
 #include "app/app/brush_tool.h"
 #include "app/app/font_edit.h"
+#include "app/app/glyph_commands.h"
 #include "app/plantage/plantage.h"
 #include "app/ui/common/common.h"
 #include "core/curvature/curvature.h"
@@ -80,58 +81,58 @@ bool finite_nodes(const model::Layer& layer) {
 
 }  // namespace
 
-std::set<std::size_t> App::selected_contour_groups() const {
+std::set<std::size_t> selected_contour_groups(const App& app) {
     std::set<std::size_t> out;
-    for (const auto& [contour, node] : doc().edit_view.selected_nodes) out.insert(contour);
+    for (const auto& [contour, node] : app.doc().edit_view.selected_nodes) out.insert(contour);
     return out;
 }
 
-void App::align_nodes(std::uint8_t mode) {
-    const auto glyph = open_glyph();
+void align_nodes(App& app, std::uint8_t mode) {
+    const auto glyph = app.open_glyph();
     if (!glyph) {
-        status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
+        app.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
         return;
     }
-    const edit::NodeSelection selection = doc().edit_view.selected_nodes;
+    const edit::NodeSelection selection = app.doc().edit_view.selected_nodes;
     std::size_t moved = 0;
-    on_target_layers(*this, {*glyph}, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
+    on_target_layers(app, {*glyph}, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
         moved = mode >= 6 ? edit::distribute_nodes(layer, selection, mode == 6) : edit::align_nodes(layer, selection, mode);
         return std::nullopt;
     });
-    status = fmt::format("{} · {}", ui::common::count_noun(moved, "nœud déplacé", "nœuds déplacés", "node moved", "nodes moved"),
+    app.status = fmt::format("{} · {}", ui::common::count_noun(moved, "nœud déplacé", "nœuds déplacés", "node moved", "nodes moved"),
                          lang::tr("il faut au moins deux nœuds (trois pour répartir)",
                                   "at least two nodes are needed (three to distribute)"));
 }
 
-void App::distribute_contours(bool horizontal) {
-    const std::set<std::size_t> groups = selected_contour_groups();
+void distribute_contours(App& app, bool horizontal) {
+    const std::set<std::size_t> groups = app::selected_contour_groups(app);
     if (groups.size() < 3) {
-        status = lang::tr("Sélectionnez des nœuds d’au moins trois contours.", "Select nodes of at least three contours.");
+        app.status = lang::tr("Sélectionnez des nœuds d’au moins trois contours.", "Select nodes of at least three contours.");
         return;
     }
-    const auto selection = doc().edit_view.selected_nodes;
+    const auto selection = app.doc().edit_view.selected_nodes;
     std::size_t total = 0;
-    on_target_layers(*this, targets(), [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
+    on_target_layers(app, app.targets(), [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
         total += edit::distribute_contours(layer, groups, horizontal);
         return std::nullopt;
     });
-    doc().edit_view.selected_nodes = selection;
-    status = ui::common::count_noun(total, "contour réparti", "contours répartis", "contour distributed", "contours distributed");
+    app.doc().edit_view.selected_nodes = selection;
+    app.status = ui::common::count_noun(total, "contour réparti", "contours répartis", "contour distributed", "contours distributed");
 }
 
-void App::duplicate_contours() {
+void duplicate_contours(App& app) {
     // Free drawing on a board belongs to the canvas; until it sets it, only the Edit view acts.
-    if (doc().view != View::Edit) return;
+    if (app.doc().view != View::Edit) return;
     plantage::set_last_action(fmt::format("panneau › {}", lang::tr("Dupliquer les contours", "Duplicate contours")));
-    const std::set<std::size_t> groups = selected_contour_groups();
-    const std::vector<std::size_t> chosen = targets();
+    const std::set<std::size_t> groups = app::selected_contour_groups(app);
+    const std::vector<std::size_t> chosen = app.targets();
     if (chosen.empty()) {
-        doc().edit_view.selected_nodes.clear();
-        status = lang::tr("Aucun glyphe actif.", "No active glyph.");
+        app.doc().edit_view.selected_nodes.clear();
+        app.status = lang::tr("Aucun glyphe actif.", "No active glyph.");
         return;
     }
     std::set<std::pair<std::size_t, std::size_t>> copies;
-    const bool changed = on_target_layers(*this, chosen, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
+    const bool changed = on_target_layers(app, chosen, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
         std::set<std::size_t> contours = groups;
         if (contours.empty())
             for (std::size_t c = 0; c < layer.contours.size(); ++c) contours.insert(c);
@@ -141,8 +142,8 @@ void App::duplicate_contours() {
         return std::nullopt;
     });
     if (!changed) return;  // the road's status says why
-    doc().edit_view.selected_nodes = std::move(copies);
-    status = lang::tr("Contours dupliqués (décalés de 20\u00a0unités)\u00a0; glissez-les.", "Contours duplicated (offset by 20 units); drag them.");
+    app.doc().edit_view.selected_nodes = std::move(copies);
+    app.status = lang::tr("Contours dupliqués (décalés de 20\u00a0unités)\u00a0; glissez-les.", "Contours duplicated (offset by 20 units); drag them.");
 }
 
 namespace {
@@ -173,24 +174,24 @@ void transform_selection(App& app, const std::function<geom::Affine(geom::Point)
 
 }  // namespace
 
-void App::scale_selection(double factor) {
+void scale_selection(App& app, double factor) {
     if (!std::isfinite(factor)) {
-        status = lang::tr("Le facteur d’échelle n’est pas un nombre.", "The scale factor is not a number.");
+        app.status = lang::tr("Le facteur d’échelle n’est pas un nombre.", "The scale factor is not a number.");
         return;
     }
-    transform_selection(*this, [&](geom::Point c) {
+    transform_selection(app, [&](geom::Point c) {
         return geom::Affine{factor, 0.0, 0.0, factor, (1.0 - factor) * c.x, (1.0 - factor) * c.y};
     });
 }
 
-void App::rotate_selection(double angle) {
+void rotate_selection(App& app, double angle) {
     if (!std::isfinite(angle)) {
-        status = lang::tr("L’angle n’est pas un nombre.", "The angle is not a number.");
+        app.status = lang::tr("L’angle n’est pas un nombre.", "The angle is not a number.");
         return;
     }
     const double s = std::sin(angle);
     const double k = std::cos(angle);
-    transform_selection(*this, [&](geom::Point c) {
+    transform_selection(app, [&](geom::Point c) {
         return geom::Affine{k, s, -s, k, c.x - k * c.x + s * c.y, c.y - s * c.x - k * c.y};
     });
 }
@@ -327,28 +328,28 @@ std::string say_joined(const Counts& n) {
 
 }  // namespace
 
-void App::smooth_line_curve_joins() {
-    const edit::NodeSelection selection = command_selection(*this);
-    curvature_command(*this, {[selection](model::Layer& layer) {
+void smooth_line_curve_joins(App& app) {
+    const edit::NodeSelection selection = command_selection(app);
+    curvature_command(app, {[selection](model::Layer& layer) {
                                   const auto count = curvature::curve_to_line(layer, selection);
                                   return Counts{count.smoothed, count.left};
                               },
                               say_line_curve, lang::tr("Adoucir les jonctions droite → courbe", "Smooth line → curve joins")});
 }
 
-void App::balance_handles() {
-    const edit::NodeSelection selection = command_selection(*this);
-    curvature_command(*this, {[selection](model::Layer& layer) { return Counts{curvature::balance(layer, selection), 0}; },
+void balance_handles(App& app) {
+    const edit::NodeSelection selection = command_selection(app);
+    curvature_command(app, {[selection](model::Layer& layer) { return Counts{curvature::balance(layer, selection), 0}; },
                               say_balanced, lang::tr("Équilibrer les poignées", "Balance handles")});
 }
 
-void App::harmonize_nodes() {
-    const bool handles = settings.harmonize_handles;
-    const double percent = settings.harmonize_fidelity;
+void harmonize_nodes(App& app) {
+    const bool handles = app.settings.harmonize_handles;
+    const double percent = app.settings.harmonize_fidelity;
     // A fidelity that is not a number reads as the default.
     const double fidelity = std::clamp(std::isfinite(percent) ? percent / 100.0 : 0.5, 0.0, 1.0);
-    const edit::NodeSelection selection = command_selection(*this);
-    curvature_command(*this, {[selection, handles, fidelity](model::Layer& layer) {
+    const edit::NodeSelection selection = command_selection(app);
+    curvature_command(app, {[selection, handles, fidelity](model::Layer& layer) {
                                   Counts n{};
                                   for (std::size_t c = 0; c < layer.contours.size(); ++c) {
                                       const auto count =
@@ -361,31 +362,31 @@ void App::harmonize_nodes() {
                               say_harmonized, lang::tr("Harmoniser", "Harmonize")});
 }
 
-void App::join_touching_strokes() {
-    const std::vector<std::size_t> chosen = targets();
-    run_target_command(*this, chosen,
+void join_touching_strokes(App& app) {
+    const std::vector<std::size_t> chosen = app.targets();
+    run_target_command(app, chosen,
                        {[](model::Layer& layer) { return Counts{edit::join_touching(layer, touching_tolerance), 0}; },
                         say_joined, lang::tr("Fusionner les traits qui se touchent", "Join touching strokes")});
-    doc().edit_view.clear_selection();
-    doc().edit_view.join_hint = false;
+    app.doc().edit_view.clear_selection();
+    app.doc().edit_view.join_hint = false;
 }
 
-void App::join_selected_ends() {
-    ui::editview::EditView& view = doc().edit_view;
+void join_selected_ends(App& app) {
+    ui::editview::EditView& view = app.doc().edit_view;
     // Free drawing on a board counts once the board sets its flag; until then the Edit view only.
-    const bool drawing = doc().view == View::Edit || (doc().view == View::Board && view.board_mode);
+    const bool drawing = app.doc().view == View::Edit || (app.doc().view == View::Board && view.board_mode);
     if (view.selected_nodes.size() != 2 || !drawing) {
-        join_touching_strokes();
+        app::join_touching_strokes(app);
         return;
     }
     const edit::NodeRef a = *view.selected_nodes.begin();
     const edit::NodeRef b = *std::next(view.selected_nodes.begin());
-    const std::vector<std::size_t> chosen = targets();
+    const std::vector<std::size_t> chosen = app.targets();
     if (chosen.empty()) {
-        join_touching_strokes();
+        app::join_touching_strokes(app);
         return;
     }
-    const std::string layer_id = edit_layer_id();
+    const std::string layer_id = app.edit_layer_id();
     bool joined = false;
     // The flag of the last target reached decides; without it nothing is kept and the
     // touching strokes are joined instead.
@@ -394,44 +395,44 @@ void App::join_selected_ends() {
         return std::string(lang::tr("Bouts joints par un segment droit.", "Ends joined by a straight segment."));
     };
     if (chosen.size() == 1) {
-        run_glyph_command(chosen.front(), [&](model::Layer& layer) {
+        app.run_glyph_command(chosen.front(), [&](model::Layer& layer) {
             joined = edit::join_ends(layer, a, b);
             return outcome();
         });
     } else {
-        run_font_command([&](FontEdit& font_edit) {
+        app.run_font_command([&](FontEdit& font_edit) {
             for (std::size_t g : chosen)
                 if (model::Layer* layer = font_edit.layer(g, layer_id)) joined = edit::join_ends(*layer, a, b);
             return outcome();
         });
     }
-    doc().edit_view.clear_selection();
-    if (!joined) join_touching_strokes();
+    app.doc().edit_view.clear_selection();
+    if (!joined) app::join_touching_strokes(app);
 }
 
-void App::set_node_stroke_param(std::optional<double> cap) {
-    const std::vector<std::size_t> chosen = targets();
+void set_node_stroke_param(App& app, std::optional<double> cap) {
+    const std::vector<std::size_t> chosen = app.targets();
     if (chosen.empty()) return;
     if (cap && !std::isfinite(*cap)) {
-        status = lang::tr("L’angle n’est pas un nombre.", "The angle is not a number.");
+        app.status = lang::tr("L’angle n’est pas un nombre.", "The angle is not a number.");
         return;
     }
-    const edit::NodeSelection selection = doc().edit_view.selected_nodes;
-    const std::string before = status;
-    const bool changed = on_target_layers(*this, chosen, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
+    const edit::NodeSelection selection = app.doc().edit_view.selected_nodes;
+    const std::string before = app.status;
+    const bool changed = on_target_layers(app, chosen, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
         for (const auto& [c, n] : selection) {
             if (c >= layer.contours.size() || layer.contours[c].closed || n >= layer.contours[c].nodes.size()) continue;
             layer.contours[c].nodes[n].cap = cap;
         }
         return std::nullopt;
     });
-    doc().edit_view.clear_selection();
+    app.doc().edit_view.clear_selection();
     // The command has no message of its own.
-    if (changed) status = before;
+    if (changed) app.status = before;
 }
 
-std::optional<geom::Rect> App::layer_bounds(std::size_t glyph_index) const {
-    const std::shared_ptr<const model::Layer> layer = display_layer(*this, glyph_index);
+std::optional<geom::Rect> layer_bounds(const App& app, std::size_t glyph_index) {
+    const std::shared_ptr<const model::Layer> layer = display_layer(app, glyph_index);
     if (!layer || layer->contours.empty()) return std::nullopt;
     geom::BezPath path;
     for (const model::Contour& contour : layer->contours) contour.append_to(path);
@@ -439,14 +440,14 @@ std::optional<geom::Rect> App::layer_bounds(std::size_t glyph_index) const {
     return geom::bbox(path);
 }
 
-std::optional<model::Seam> App::selected_seam() const {
-    const auto glyph = open_glyph();
+std::optional<model::Seam> selected_seam(const App& app) {
+    const auto glyph = app.open_glyph();
     if (!glyph) return std::nullopt;
-    const model::Glyph& g = doc().font.glyphs[*glyph];
-    auto it = g.layers.find(edit_layer_id());
+    const model::Glyph& g = app.doc().font.glyphs[*glyph];
+    auto it = g.layers.find(app.edit_layer_id());
     if (it == g.layers.end()) return std::nullopt;
     const model::Layer& layer = it->second;
-    for (const auto& [c, n] : doc().edit_view.selected_nodes) {
+    for (const auto& [c, n] : app.doc().edit_view.selected_nodes) {
         if (c >= layer.contours.size() || n >= layer.contours[c].nodes.size()) continue;
         const auto id = layer.contours[c].nodes[n].seam;
         if (!id) continue;
@@ -457,17 +458,17 @@ std::optional<model::Seam> App::selected_seam() const {
     return std::nullopt;
 }
 
-void App::slide_node(double distance) {
-    const auto glyph = open_glyph();
+void slide_node(App& app, double distance) {
+    const auto glyph = app.open_glyph();
     if (!glyph) return;
     if (!std::isfinite(distance)) {
-        status = lang::tr("La distance n’est pas un nombre.", "The distance is not a number.");
+        app.status = lang::tr("La distance n’est pas un nombre.", "The distance is not a number.");
         return;
     }
-    if (!doc().font.glyphs[*glyph].layers.contains(edit_layer_id())) return;
-    const auto selection = doc().edit_view.selected_nodes;
+    if (!app.doc().font.glyphs[*glyph].layers.contains(app.edit_layer_id())) return;
+    const auto selection = app.doc().edit_view.selected_nodes;
     std::size_t moved = 0;
-    const bool changed = run_glyph_command(
+    const bool changed = app.run_glyph_command(
         *glyph,
         [&](model::Layer& layer) -> std::expected<std::string, std::string> {
             for (const auto& [c, n] : selection)
@@ -482,22 +483,22 @@ void App::slide_node(double distance) {
     (void)changed;
 }
 
-void App::toggle_star_node() {
-    const auto glyph = open_glyph();
+void toggle_star_node(App& app) {
+    const auto glyph = app.open_glyph();
     if (!glyph) {
-        status = lang::tr("Aucun glyphe actif.", "No active glyph.");
+        app.status = lang::tr("Aucun glyphe actif.", "No active glyph.");
         return;
     }
-    const edit::NodeSelection selection = doc().edit_view.selected_nodes;
+    const edit::NodeSelection selection = app.doc().edit_view.selected_nodes;
     std::size_t toggled = 0;
-    on_target_layers(*this, {*glyph}, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
+    on_target_layers(app, {*glyph}, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
         toggled = edit::toggle_star(layer, selection);
         return std::nullopt;
     });
     if (toggled == 0) {
-        status = lang::tr("Sélectionnez un nœud entre deux courbes (deux poignées de chaque côté).", "Select a node between two curves (a handle on each side).");
+        app.status = lang::tr("Sélectionnez un nœud entre deux courbes (deux poignées de chaque côté).", "Select a node between two curves (a handle on each side).");
     } else {
-        status = ui::common::count_noun(toggled, "nœud étoile basculé", "nœuds étoile basculés", "star node toggled", "star nodes toggled");
+        app.status = ui::common::count_noun(toggled, "nœud étoile basculé", "nœuds étoile basculés", "star node toggled", "star nodes toggled");
     }
 }
 

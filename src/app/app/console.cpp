@@ -26,12 +26,12 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-void App::run_console(std::string_view text) {
+void run_console(App& app, std::string_view text) {
     const std::string_view line = trimmed(text);
     if (line.empty()) return;
-    console.log.push_back({false, fmt::format("> {}", line)});
+    app.console.log.push_back({false, fmt::format("> {}", line)});
     if (line == "?" || line == "help" || line == "aide") {
-        for (const std::string& help : ui::console::help_lines()) console.log.push_back({false, help});
+        for (const std::string& help : ui::console::help_lines()) app.console.log.push_back({false, help});
         return;
     }
     // The step is pending: it is kept only when the line succeeded and changed the font, so
@@ -40,8 +40,8 @@ void App::run_console(std::string_view text) {
     bool changed = false;
     std::unique_ptr<model::Font> before;
     {
-        FontEdit edit(doc().font);
-        result = batch::run(edit.whole(), console.batch, line);
+        FontEdit edit(app.doc().font);
+        result = batch::run(edit.whole(), app.console.batch, line);
         if (!result) {
             edit.revert();
         } else if (edit.changed()) {
@@ -50,17 +50,17 @@ void App::run_console(std::string_view text) {
         }
     }
     if (!result) {
-        console.log.push_back({true, fmt::format("! {}", result.error())});
+        app.console.log.push_back({true, fmt::format("! {}", result.error())});
     } else {
-        if (!result->empty()) console.log.push_back({false, *result});
+        if (!result->empty()) app.console.log.push_back({false, *result});
         if (changed) {
-            push_undo(std::string(line), FontSnapshot{std::move(before)});
-            doc().edit_view.clear_selection();
-            touch();
+            app.push_undo(std::string(line), FontSnapshot{std::move(before)});
+            app.doc().edit_view.clear_selection();
+            app.touch();
         }
     }
-    if (console.log.size() > log_limit)
-        console.log.erase(console.log.begin(), console.log.begin() + static_cast<std::ptrdiff_t>(log_drop));
+    if (app.console.log.size() > log_limit)
+        app.console.log.erase(app.console.log.begin(), app.console.log.begin() + static_cast<std::ptrdiff_t>(log_drop));
 }
 
 void console_window(App& app) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/board.h"
 #include "app/app/dock.h"
 #include "app/app/poster.h"
 #include "app/app/preview.h"
@@ -84,35 +85,35 @@ ui::dock::Heights dock_heights(View view, float h) {
     return ui::dock::heights(view == View::Preview || view == View::Cross, h);
 }
 
-bool App::add_intermediate_layer(std::size_t glyph_index, const model::Location& location) {
-    model::Font& font = doc().font;
+bool add_intermediate_layer(App& app, std::size_t glyph_index, const model::Location& location) {
+    model::Font& font = app.doc().font;
     if (glyph_index >= font.glyphs.size()) return false;
     if (layer_position_occupied(font, font.glyphs[glyph_index], location)) return false;
     const std::string key = model::brace_key(location);
-    checkpoint_font(lang::tr("Calque intermédiaire", "Intermediate layer"));
+    app.checkpoint_font(lang::tr("Calque intermédiaire", "Intermediate layer"));
     model::Glyph& glyph = font.glyphs[glyph_index];
     std::optional<model::Layer> layer = interp::Interpolator::make(font).layer(glyph, location);
     if (!layer) {
-        auto it = glyph.layers.find(doc().master_id);
+        auto it = glyph.layers.find(app.doc().master_id);
         layer = it != glyph.layers.end() ? it->second : model::Layer{};
     }
     glyph.layers.emplace(key, std::move(*layer));
-    doc().layer_override = key;
-    doc().edit_view.clear_selection();
-    touch();
+    app.doc().layer_override = key;
+    app.doc().edit_view.clear_selection();
+    app.touch();
     return true;
 }
 
-bool App::delete_intermediate_layer(std::size_t glyph_index, const std::string& key) {
-    model::Font& font = doc().font;
+bool delete_intermediate_layer(App& app, std::size_t glyph_index, const std::string& key) {
+    model::Font& font = app.doc().font;
     if (glyph_index >= font.glyphs.size()) return false;
     if (!font.glyphs[glyph_index].layers.contains(key)) return false;
-    checkpoint_font(lang::tr("Supprimer un calque intermédiaire", "Delete intermediate layer"));
+    app.checkpoint_font(lang::tr("Supprimer un calque intermédiaire", "Delete intermediate layer"));
     model::Glyph& glyph = font.glyphs[glyph_index];
     glyph.layers.erase(glyph.layers.find(key));
-    if (doc().layer_override == key) doc().layer_override.reset();
-    doc().edit_view.clear_selection();
-    touch();
+    if (app.doc().layer_override == key) app.doc().layer_override.reset();
+    app.doc().edit_view.clear_selection();
+    app.touch();
     return true;
 }
 
@@ -172,8 +173,8 @@ void canvas_layers_tab(App& app) {
     }
     if (!g) return;
     if (actions.layer_override) app.doc().layer_override = *actions.layer_override;
-    if (actions.delete_layer) app.delete_intermediate_layer(*g, *actions.delete_layer);
-    if (actions.add_layer) app.add_intermediate_layer(*g, *actions.add_layer);
+    if (actions.delete_layer) app::delete_intermediate_layer(app, *g, *actions.delete_layer);
+    if (actions.add_layer) app::add_intermediate_layer(app, *g, *actions.add_layer);
 }
 
 // The History tab (app/ui/dock): undo, redo or a jump to a state of the list.

@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/filters.h"
+#include "app/app/keys_backgrounds.h"
 #include "app/app/panels.h"
 #include "app/lang/lang.h"
 #include "app/platform/platform.h"
@@ -107,7 +109,7 @@ void frame_step(app::App& app) {
 
 void begin_export(app::App& app) {
     // The export copies the font: never with a previewed drawing in it.
-    app.cancel_preview();
+    app::cancel_preview(app);
     const model::Font& font = app.doc().font;
     if (menus::is_blank(font.info.family)) {
         app.report_error(lang::tr("Donnez un nom de famille à la fonte (Infos de fonte, Ctrl+I) avant de l’exporter.",
@@ -202,8 +204,8 @@ void window(app::App& app, platform::Frame& frame) {
 
     const WindowActions actions = draw_window(content, o, app.palette);
     if (actions.cancel && app.export_state.run) app.export_state.run->progress->cancel.store(true);
-    if (actions.refresh_anchors) app.refresh_connection_anchors();
-    if (actions.remove_anchors) app.remove_connection_anchors();
+    if (actions.refresh_anchors) app::refresh_connection_anchors(app);
+    if (actions.remove_anchors) app::remove_connection_anchors(app);
     if (actions.choose_folder) choose_folder(app);
     if (actions.export_clicked) begin_export(app);
     if (actions.open_folder && o.folder) files::reveal_in_finder(*o.folder);

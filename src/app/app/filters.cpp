@@ -160,102 +160,102 @@ void apply_filter(FilterKind kind, const Params& p, model::Layer& layer, const s
     edit::round_corners(layer, sel, p.radius);
 }
 
-void App::cancel_preview() {
-    preview_key.clear();
-    if (!preview) return;
-    FilterPreview saved = std::move(*preview);
-    preview.reset();
-    for (Document& d : documents) {
+void cancel_preview(App& app) {
+    app.preview_key.clear();
+    if (!app.preview) return;
+    App::FilterPreview saved = std::move(*app.preview);
+    app.preview.reset();
+    for (Document& d : app.documents) {
         if (d.backup_id != saved.document) continue;
         if (model::Glyph* glyph = d.font.glyph(saved.glyph)) {
             if (auto it = glyph->layers.find(saved.layer_id); it != glyph->layers.end()) it->second = std::move(saved.layer);
         }
-        if (d.backup_id == active_id) {
+        if (d.backup_id == app.active_id) {
             d.edit_view.selected_nodes = std::move(saved.selection);
-            ++revision;
+            ++app.revision;
         }
         d.modified = saved.modified;
         return;
     }
 }
 
-void App::open_filter(FilterKind kind) {
-    cancel_preview();
-    filter_state.kind = kind;
-    preview_key.clear();
+void open_filter(App& app, FilterKind kind) {
+    app::cancel_preview(app);
+    app.filter_state.kind = kind;
+    app.preview_key.clear();
 }
 
-void App::filter_step(std::optional<bool> answer) {
-    if (filter_state.kind == FilterKind::None) return;
+void filter_step(App& app, std::optional<bool> answer) {
+    if (app.filter_state.kind == FilterKind::None) return;
     if (answer) {
         if (*answer) {
-            apply_pending_filter();
+            app::apply_pending_filter(app);
         } else {
-            cancel_preview();
+            app::cancel_preview(app);
         }
-        filter_state.kind = FilterKind::None;
-        preview_key.clear();
+        app.filter_state.kind = FilterKind::None;
+        app.preview_key.clear();
         return;
     }
-    Document& d = doc();
-    const auto glyph = open_glyph();
+    Document& d = app.doc();
+    const auto glyph = app.open_glyph();
     // Off, another view, or nothing to show: the drawing is the unfiltered one.
-    if (!filter_state.live_preview || d.view != View::Edit || !glyph) {
-        if (preview || !preview_key.empty()) cancel_preview();
+    if (!app.filter_state.live_preview || d.view != View::Edit || !glyph) {
+        if (app.preview || !app.preview_key.empty()) app::cancel_preview(app);
         return;
     }
-    const std::string layer_id = edit_layer_id();
+    const std::string layer_id = app.edit_layer_id();
     const std::string& name = d.font.glyphs[*glyph].name;
-    std::string key = ui::filters::preview_key(filter_state.kind, filter_state.params, name, layer_id);
-    if (key == preview_key) return;
-    if (preview && (preview->document != active_id || preview->glyph != name || preview->layer_id != layer_id)) {
+    std::string key = ui::filters::preview_key(app.filter_state.kind, app.filter_state.params, name, layer_id);
+    if (key == app.preview_key) return;
+    if (app.preview && (app.preview->document != app.active_id || app.preview->glyph != name || app.preview->layer_id != layer_id)) {
         // Another glyph: it gets its preview at the next change of a parameter.
-        cancel_preview();
-        preview_key = std::move(key);
+        app::cancel_preview(app);
+        app.preview_key = std::move(key);
         return;
     }
     model::Glyph& g = d.font.glyphs[*glyph];
     auto it = g.layers.find(layer_id);
     if (it == g.layers.end()) {
-        preview_key = std::move(key);
+        app.preview_key = std::move(key);
         return;
     }
-    if (!preview) {
-        preview = FilterPreview{it->second, active_id, name, layer_id, d.edit_view.selected_nodes, d.modified};
+    if (!app.preview) {
+        app.preview = App::FilterPreview{it->second, app.active_id, name, layer_id, d.edit_view.selected_nodes, d.modified};
     }
-    model::Layer filtered = preview->layer;
+    model::Layer filtered = app.preview->layer;
     const double upm = d.font.info.upm == 0 ? 1.0 : static_cast<double>(d.font.info.upm);
-    apply_filter(filter_state.kind, filter_state.params, filtered, preview->selection, upm);
+    apply_filter(app.filter_state.kind, app.filter_state.params, filtered, app.preview->selection, upm);
     it->second = std::move(filtered);
-    ++revision;
-    preview_key = std::move(key);
+    ++app.revision;
+    app.preview_key = std::move(key);
 }
 
-void App::apply_pending_filter() {
-    const FilterKind kind = filter_state.kind;
-    const Params params = filter_state.params;
-    if (preview) {
-        Selection before = preview->selection;
-        cancel_preview();
-        doc().edit_view.selected_nodes = std::move(before);
+void apply_pending_filter(App& app) {
+    const FilterKind kind = app.filter_state.kind;
+    const Params params = app.filter_state.params;
+    if (app.preview) {
+        Selection before = app.preview->selection;
+        app::cancel_preview(app);
+        app.doc().edit_view.selected_nodes = std::move(before);
     }
-    const std::vector<std::size_t> chosen = targets();
+    const std::vector<std::size_t> chosen = app.targets();
     if (chosen.empty()) {
-        status = lang::tr("Aucun glyphe choisi.", "No glyph selected.");
+        app.status = lang::tr("Aucun glyphe choisi.", "No glyph selected.");
         return;
     }
-    Document& d = doc();
-    const std::string layer_id = edit_layer_id();
+    Document& d = app.doc();
+    const std::string layer_id = app.edit_layer_id();
     const double upm = d.font.info.upm == 0 ? 1.0 : static_cast<double>(d.font.info.upm);
     // Only the glyph shown in the editor gets the node selection.
     std::optional<std::size_t> selected_glyph;
-    if (d.view == View::Edit) selected_glyph = open_glyph();
+    if (d.view == View::Edit) selected_glyph = app.open_glyph();
     const Selection selection = d.edit_view.selected_nodes;
     const std::string title(ui::filters::kind_title(kind));
     plantage::set_last_action(title);
 
     if (chosen.size() >= filter_task_threshold) {
-        start_task(title, [=](model::Font font, progress::Progress& progress) -> std::expected<AutomationResult, std::string> {
+        app.start_task(title, [=](model::Font font, progress::Progress& progress) -> std::expected<AutomationResult, std::string> {
             std::size_t changed = 0;
             progress.total.store(chosen.size());
             for (std::size_t n = 0; n < chosen.size(); ++n) {
@@ -290,7 +290,7 @@ void App::apply_pending_filter() {
     };
     if (chosen.size() == 1) {
         const std::size_t g = chosen.front();
-        run_glyph_command(
+        app.run_glyph_command(
             g,
             [&](model::Layer& layer) -> std::expected<std::string, std::string> {
                 filter_one(g, layer);
@@ -298,7 +298,7 @@ void App::apply_pending_filter() {
             },
             title);
     } else {
-        run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+        app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
             for (std::size_t g : chosen)
                 if (model::Layer* layer = edit.layer(g, layer_id)) filter_one(g, *layer);
             return titled(kind, glyph_count(changed));
@@ -307,7 +307,7 @@ void App::apply_pending_filter() {
     d.edit_view.clear_selection();
 }
 
-void App::filter_command(const std::vector<std::string>& words) {
+void filter_command(App& app, const std::vector<std::string>& words) {
     if (words.empty()) return;
     const auto kind = ui::filters::script_kind(words[0]);
     if (!kind) return;
@@ -318,14 +318,14 @@ void App::filter_command(const std::vector<std::string>& words) {
         double value = 0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (!text.empty() && ec == std::errc() && end == text.data() + text.size())
-            (void)ui::filters::set_script_value(filter_state.params, *kind, value);
+            (void)ui::filters::set_script_value(app.filter_state.params, *kind, value);
     }
-    open_filter(*kind);
+    app::open_filter(app, *kind);
 }
 
-void App::filter_dialog() {
-    if (filter_state.kind == FilterKind::None) return;
-    filter_step(ui::filters::dialog_window({.palette = &palette}, filter_state));
+void filter_dialog(App& app) {
+    if (app.filter_state.kind == FilterKind::None) return;
+    app::filter_step(app, ui::filters::dialog_window({.palette = &app.palette}, app.filter_state));
 }
 
 }  // namespace quillery::app

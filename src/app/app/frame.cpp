@@ -10,9 +10,13 @@
 #include <imgui_internal.h>
 
 #include "app/app/app.h"
+#include "app/app/board.h"
 #include "app/app/cross.h"
 #include "app/app/entry.h"
+#include "app/app/filters.h"
 #include "app/app/fontbrush.h"
+#include "app/app/ghosts.h"
+#include "app/app/menu_commands.h"
 #include "app/app/panels.h"
 #include "app/app/frame_parts.h"
 #include "app/app/lab_gen.h"
@@ -20,6 +24,7 @@
 #include "app/app/poster.h"
 #include "app/app/preview.h"
 #include "app/app/commands/commands.h"
+#include "app/app/services.h"
 #include "app/app/specimen.h"
 #include "core/assets/assets.h"
 #include "app/platform/platform.h"
@@ -99,8 +104,8 @@ ui::editview::CanvasContext edit_canvas_context(App& app) {
     context.settings = &app.settings;
     context.palette = &app.palette;
     context.meshes = &app.glyph_meshes;
-    context.ghost = [&app](std::size_t glyph, bool drawn) { return app.ghost_of(glyph, drawn); };
-    context.reference = app.ghost_reference();
+    context.ghost = [&app](std::size_t glyph, bool drawn) { return app::ghost_of(app, glyph, drawn); };
+    context.reference = app::ghost_reference(app);
     // The Paste an SVG window answers Enter and Escape itself: the canvas must not act on them too.
     context.keyboard_taken = app.text_input_focused || app.svg_paste.open;
     if (!app.image_textures) app.image_textures = gl_image_cache();
@@ -225,7 +230,7 @@ void App::update(platform::Frame& frame) {
         if (!background.recovered.empty() && !background.internal_error_pending) recovery_window(*this);
         if (background.internal_error_pending) internal_error_window(*this);
     });
-    guarded([&] { services_windows(frame); });
+    guarded([&] { app::services_windows(*this, frame); });
     // The frame's widgets are all recorded: the registry's last frame is this one.
     common::registry().end_frame();
     if (automation.hooks.after_update) guarded([&] { automation.hooks.after_update(*this, frame); });
@@ -272,7 +277,7 @@ void App::frame_ui(platform::Frame& frame) {
     if (automation.hooks.frame_start) automation.hooks.frame_start(*this, frame);
 
     // A menu entry the search chose last frame fires now; the search's index follows.
-    menu_passes();
+    app::menu_passes(*this);
 
     // Frame time and the slowest frame of the last two seconds.
     track_frame_time(ImGui::GetIO().DeltaTime * 1000.f);
@@ -289,8 +294,8 @@ void App::frame_ui(platform::Frame& frame) {
     }
 
     // Files sent by the desktop, then the companion's requests.
-    open_from_system();
-    companion_requests(frame);
+    app::open_from_system(*this);
+    app::companion_requests(*this, frame);
 
     // Background work: the current task and the opening task.
     if (background.task) frame.request_repaint_after(std::chrono::milliseconds(50));
@@ -329,7 +334,7 @@ void App::frame_ui(platform::Frame& frame) {
     ui::export_::window(*this, frame);
     specimen_window(*this, frame);
     ui::grid::window(*this, frame);
-    filter_dialog();
+    app::filter_dialog(*this);
     ui::fontbrush::frame_window(*this);
     console_window(*this);
     if (ui::scripts::window(scripts, scripts_host(), p)) frame.request_repaint_after(ui::scripts::repaint_period);
@@ -361,7 +366,7 @@ void App::apply_start_options(const std::vector<std::string>& args) {
         } else if (arg.starts_with("--view=")) {
             if (auto v = view_from_option(std::string_view(arg).substr(7))) doc().view = *v;
         } else if (arg.starts_with("--ghost-font=")) {
-            set_reference_font(arg.substr(13));
+            app::set_reference_font(*this, arg.substr(13));
         } else if (arg == "--cursive") {
             handwritten.open = true;
         } else if (arg == "--info") {
@@ -419,7 +424,7 @@ void App::apply_start_options(const std::vector<std::string>& args) {
             const auto colon = value.find(':');
             std::vector<std::string> words{value.substr(0, colon)};
             if (colon != std::string::npos) words.push_back(value.substr(colon + 1));
-            filter_command(words);
+            app::filter_command(*this, words);
         } else if (arg.starts_with("--charset=")) {
             glyphdata::add_charset(doc().font, glyphdata::charset(arg.substr(10)));
             doc().font.reindex();
@@ -450,7 +455,7 @@ int run_window(const std::vector<std::string>& args) {
         theme::install_fonts(ImGui::GetCurrentContext(), frame.zoom() * frame.content_scale());
         theme::apply(ImGui::GetCurrentContext(), light);
         app->palette = theme::palette(light);
-        app->launch_update_check();
+        app::launch_update_check(*app);
         // Start options act on the font named on the command line once it is open.
         if (!app->background.opening_task) {
             app->apply_start_options(args);

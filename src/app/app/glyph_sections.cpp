@@ -8,7 +8,10 @@
 #include <fmt/format.h>
 
 #include "app/app/font_edit.h"
+#include "app/app/ghosts.h"
+#include "app/app/glyphset.h"
 #include "app/app/inspector.h"
+#include "app/app/keys_backgrounds.h"
 #include "core/compile/compile.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
@@ -126,7 +129,7 @@ void glyph_identity(App& app, std::size_t g) {
     ctx.master_id = app.doc().master_id;
     const model::Layer* layer = master_layer(app, g);
     ctx.empty = !layer || (layer->contours.empty() && layer->components.empty());
-    if (ctx.empty) ctx.ghost = app.ghost_of(g, false);
+    if (ctx.empty) ctx.ghost = app::ghost_of(app, g, false);
     if (font.masters.size() > 1) ctx.issue = interp::glyph_issue_in(font, font.glyphs[g], !lang::english());
     ctx.meshes = &app.glyph_meshes;
     ctx.revision = app.revision;
@@ -140,7 +143,7 @@ void glyph_identity(App& app, std::size_t g) {
         app.doc().edit_view.set_glyphs({name});
         app.doc().view = app::View::Edit;
     }
-    if (a.adopt_ghost) app.adopt_ghosts();
+    if (a.adopt_ghost) app::adopt_ghosts(app);
 }
 
 }  // namespace
@@ -248,8 +251,8 @@ void master_layers_command(App& app, std::uint8_t command) {
 
 void multi_selection(App& app, std::size_t count) {
     const ui::inspector::MultiActions a = ui::inspector::draw_multi_selection(app.palette, count);
-    if (a.build_composites) app.build_composites(false);
-    if (a.adopt_ghosts) app.adopt_ghosts();
+    if (a.build_composites) app::build_composites(app, false);
+    if (a.adopt_ghosts) app::adopt_ghosts(app);
     if (a.master_command) {
         panel_action(a.master_command->second);
         master_layers_command(app, a.master_command->first);
@@ -350,7 +353,7 @@ void components_section(App& app, std::size_t glyph_index) {
     const std::string master = app.doc().master_id;
     const ui::inspector::ComponentsActions a =
         ui::inspector::draw_components(ui::inspector::PartsContext{&app.palette, layer}, app.inspector_layout);
-    if (a.align) app.align_component(glyph_index, a.align->first, a.align->second);
+    if (a.align) app::align_component(app, glyph_index, a.align->first, a.align->second);
     if (a.remove) {
         app.checkpoint_layer(glyph_index, master, lang::tr("Supprimer un composant", "Delete component"));
         model::Layer* target = master_layer(app, glyph_index);

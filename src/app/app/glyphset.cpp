@@ -7,6 +7,7 @@
 
 #include "app/app/app.h"
 #include "app/app/font_edit.h"
+#include "app/app/glyphset.h"
 #include "app/lang/lang.h"
 #include "core/align/align.h"
 #include "core/glyphdata/glyphdata.h"
@@ -73,14 +74,14 @@ private:
 
 }  // namespace
 
-void App::delete_glyphs() {
-    Document& d = doc();
+void delete_glyphs(App& app) {
+    Document& d = app.doc();
     std::vector<std::string> names;
     for (std::size_t i : d.fontview_state.grid_selection)
         if (i < d.font.glyphs.size()) names.push_back(d.font.glyphs[i].name);
     if (names.empty()) return;
-    const std::string kept = status;
-    run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    const std::string kept = app.status;
+    app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         model::Font& font = edit.whole();
         font.remove_glyphs(names);
         font.reindex();
@@ -90,47 +91,47 @@ void App::delete_glyphs() {
     d.edit_view.sync_with_font(d.font);
 }
 
-void App::add_usual_ligatures(const std::vector<std::string>& names) {
+void add_usual_ligatures(App& app, const std::vector<std::string>& names) {
     if (names.empty()) return;
     std::size_t added = 0;
-    run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         added = glyphdata::add_ligatures(edit.whole(), names);
         return std::string();
     });
-    doc().edit_view.sync_with_font(doc().font);
+    app.doc().edit_view.sync_with_font(app.doc().font);
     // The count says what happened, 0 included, so it replaces the "nothing changed" line.
-    status = counted(added, "ligature added", "ligatures added", "ligature ajoutée", "ligatures ajoutées") +
+    app.status = counted(added, "ligature added", "ligatures added", "ligature ajoutée", "ligatures ajoutées") +
              separator() + " " +
              lang::tr("lettres côte à côte, la jonction reste à dessiner",
                        "letters side by side, the join is still to draw");
 }
 
-void App::add_alternates(const std::vector<std::string>& names) {
+void add_alternates(App& app, const std::vector<std::string>& names) {
     if (names.empty()) return;
     std::vector<std::string> created;
-    const OverviewByName keep(*this);
-    run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    const OverviewByName keep(app);
+    app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         created = glyphdata::add_alternates(edit.whole(), names);
         edit.whole().reindex();
         return std::string();
     });
-    doc().edit_view.sync_with_font(doc().font);
+    app.doc().edit_view.sync_with_font(app.doc().font);
     std::string joined;
     for (const std::string& name : created) joined += (joined.empty() ? "" : " ") + name;
-    status = counted(created.size(), "alternate created, to be modified so that it differs",
+    app.status = counted(created.size(), "alternate created, to be modified so that it differs",
                      "alternates created, to be modified so that they differ",
                      "alternative créée, à modifier pour qu’elle diffère",
                      "alternatives créées, à modifier pour qu’elles diffèrent") +
              separator() + " " + joined;
 }
 
-void App::create_alternates_for_targets() {
+void create_alternates_for_targets(App& app) {
     std::vector<std::string> names;
-    for (std::size_t i : targets()) {
-        const std::string& name = doc().font.glyphs[i].name;
+    for (std::size_t i : app.targets()) {
+        const std::string& name = app.doc().font.glyphs[i].name;
         if (name.find('.') == std::string::npos) names.push_back(name);
     }
-    add_alternates(names);
+    app::add_alternates(app, names);
 }
 
 namespace {
@@ -202,10 +203,10 @@ void start_font_work(App& app, std::string title,
 
 }  // namespace
 
-void App::add_accented_letters(const std::vector<std::uint32_t>& characters) {
+void add_accented_letters(App& app, const std::vector<std::uint32_t>& characters) {
     if (characters.empty()) return;
-    if (characters.size() >= target_task_threshold) {
-        start_font_work(*this, lang::tr("Lettres accentuées", "Accented letters"),
+    if (characters.size() >= App::target_task_threshold) {
+        start_font_work(app, lang::tr("Lettres accentuées", "Accented letters"),
                         [characters](model::Font& font, progress::Progress& p) {
                             return add_accented_letters_p(font, characters, p);
                         },
@@ -213,24 +214,24 @@ void App::add_accented_letters(const std::vector<std::uint32_t>& characters) {
         return;
     }
     std::size_t composed = 0;
-    run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         composed = add_accented_letters_p(edit.whole(), characters, progress::none()).value_or(0);
         return std::string();
     });
-    doc().edit_view.sync_with_font(doc().font);
-    status = say_composed(composed);
+    app.doc().edit_view.sync_with_font(app.doc().font);
+    app.status = say_composed(composed);
 }
 
-void App::build_composites(bool all_empty) {
+void build_composites(App& app, bool all_empty) {
     std::vector<std::size_t> chosen;
     if (all_empty) {
-        for (std::size_t i = 0; i < doc().font.glyphs.size(); ++i) chosen.push_back(i);
+        for (std::size_t i = 0; i < app.doc().font.glyphs.size(); ++i) chosen.push_back(i);
     } else {
-        chosen = targets();
+        chosen = app.targets();
     }
     if (chosen.empty()) return;
-    if (chosen.size() >= target_task_threshold) {
-        start_font_work(*this, lang::tr("Construire les composites", "Build composites"),
+    if (chosen.size() >= App::target_task_threshold) {
+        start_font_work(app, lang::tr("Construire les composites", "Build composites"),
                         [chosen, all_empty](model::Font& font, progress::Progress& p) {
                             return build_composites_p(font, chosen, all_empty, p);
                         },
@@ -238,18 +239,18 @@ void App::build_composites(bool all_empty) {
         return;
     }
     std::size_t built = 0;
-    run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         built = build_composites_p(edit.whole(), chosen, all_empty, progress::none()).value_or(0);
         return std::string();
     });
-    status = say_built(built);
+    app.status = say_built(built);
 }
 
-void App::duplicate_glyphs() {
-    std::vector<std::size_t> pending = targets();
+void duplicate_glyphs(App& app) {
+    std::vector<std::size_t> pending = app.targets();
     if (pending.empty()) return;
-    const std::string kept = status;
-    run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    const std::string kept = app.status;
+    app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         model::Font& font = edit.whole();
         for (std::size_t k = 0; k < pending.size(); ++k) {
             const std::size_t source = pending[k];
@@ -271,28 +272,28 @@ void App::duplicate_glyphs() {
         }
         return kept;
     });
-    doc().fontview_state.grid_selection.clear();
+    app.doc().fontview_state.grid_selection.clear();
 }
 
-void App::add_charset_glyphs(const std::vector<std::string>& names) {
+void add_charset_glyphs(App& app, const std::vector<std::string>& names) {
     std::vector<std::uint32_t> characters;
     for (const std::string& name : names) {
-        if (doc().font.glyph_index(name)) continue;
+        if (app.doc().font.glyph_index(name)) continue;
         if (auto c = glyphdata::char_for_name(name)) characters.push_back(*c);
     }
     if (!characters.empty()) {
-        run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+        app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
             glyphdata::add_charset(edit.whole(), characters);
             edit.whole().reindex();
             return std::string();
         });
-        doc().edit_view.sync_with_font(doc().font);
+        app.doc().edit_view.sync_with_font(app.doc().font);
     }
-    ui::fontview::State& overview = doc().fontview_state;
+    ui::fontview::State& overview = app.doc().fontview_state;
     overview.glyph_filter = 1;
     overview.glyph_filter_arg = 5;
     overview.grid_selection.clear();
-    status = lang::tr("Dessinez les signes (ou adoptez leurs fantômes)\u00a0: les lettres accentuées seront proposées "
+    app.status = lang::tr("Dessinez les signes (ou adoptez leurs fantômes)\u00a0: les lettres accentuées seront proposées "
                       "ensuite.",
                       "Draw the marks (or adopt their ghosts): the accented letters will be proposed next.");
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/app/app.h"
+#include "app/app/ghosts.h"
 #include "app/app/panels.h"
 #include "app/lang/lang.h"
 #include "app/ui/handwritten/handwritten.h"
@@ -38,12 +39,12 @@ void create_handwritten_font(app::App& app) {
 void handwritten_font_window(app::App& app) {
     if (!app.handwritten.open) return;
     const std::vector<brush::Brush> presets = brush::Brush::presets();
-    app.ghost_reference();  // the one the settings name, when nothing has shown a ghost yet
-    const std::string reference = app.reference_name();
+    app::ghost_reference(app);  // the one the settings name, when nothing has shown a ghost yet
+    const std::string reference = app::reference_name(app);
     const handwritten::Actions actions =
         handwritten::draw({.palette = &app.palette, .presets = &presets, .reference = reference}, app.handwritten);
-    if (actions.choose_reference) app.choose_reference_font();
-    if (actions.builtin_reference) app.set_reference_font(std::nullopt);
+    if (actions.choose_reference) app::choose_reference_font(app);
+    if (actions.builtin_reference) app::set_reference_font(app, std::nullopt);
     if (actions.create) create_handwritten_font(app);
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/app/app.h"
 #include "app/app/brush_tool.h"
+#include "app/app/filters.h"
 #include "app/app/font_edit.h"
 #include "app/app/fonts.h"
 #include "app/lang/lang.h"
@@ -113,12 +114,12 @@ void App::push_undo(std::string label, Snapshot snapshot) {
 
 void App::checkpoint_font(std::string label) {
     // A step never holds a previewed drawing: the unfiltered one comes back first.
-    cancel_preview();
+    app::cancel_preview(*this);
     push_undo(std::move(label), FontSnapshot{std::make_unique<model::Font>(doc().font)});
 }
 
 void App::checkpoint_layer(std::size_t glyph_index, std::string layer_id, std::string label) {
-    cancel_preview();
+    app::cancel_preview(*this);
     const model::Font& font = doc().font;
     if (glyph_index >= font.glyphs.size()) return;
     const model::Glyph& glyph = font.glyphs[glyph_index];
@@ -189,7 +190,7 @@ bool step_history(App& app, std::vector<UndoEntry>& from, std::vector<UndoEntry>
 }  // namespace
 
 bool App::undo_step() {
-    cancel_preview();
+    app::cancel_preview(*this);
     // A field gesture's held step belongs to the state being left.
     pending_field.reset();
     undo_field = 0;
@@ -203,7 +204,7 @@ bool App::undo_step() {
 }
 
 bool App::redo_step() {
-    cancel_preview();
+    app::cancel_preview(*this);
     pending_field.reset();
     undo_field = 0;
     bool applied = false;
@@ -531,7 +532,7 @@ std::unique_ptr<model::Font> FontEdit::before() const {
 }
 
 bool App::run_font_command(const CommandOperation& operation) {
-    cancel_preview();
+    app::cancel_preview(*this);
     // The step is pending until the operation has changed something.
     std::string label = step_label();
     const std::size_t n = targets().size();
@@ -580,7 +581,7 @@ bool App::run_font_command(const CommandOperation& operation) {
 bool App::run_glyph_command(std::size_t glyph_index,
                             const std::function<std::expected<std::string, std::string>(model::Layer&)>& operation,
                             std::optional<std::string> given_label) {
-    cancel_preview();
+    app::cancel_preview(*this);
     model::Font& font = doc().font;
     if (glyph_index >= font.glyphs.size()) {
         status = lang::tr("Aucun glyphe choisi.", "No glyph selected.");

@@ -96,22 +96,22 @@ std::optional<geom::Rect> layer_contour_bounds(const App& app, std::size_t glyph
     return edit::selection_bounds(it->second, {});
 }
 
-void App::add_symmetry_guide(bool global, double angle) {
-    const auto g = open_glyph();
+void add_symmetry_guide(App& app, bool global, double angle) {
+    const auto g = app.open_glyph();
     if (!g) {
-        status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
+        app.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
         return;
     }
-    model::Font& font = doc().font;
-    const std::string layer_id = edit_layer_id();
+    model::Font& font = app.doc().font;
+    const std::string layer_id = app.edit_layer_id();
     model::Glyph& glyph = font.glyphs[*g];
     auto it = glyph.layers.find(layer_id);
-    const model::Master* master = font.master(doc().master_id);
+    const model::Master* master = font.master(app.doc().master_id);
     double x = 0.0;
     double y = 0.0;
     std::optional<geom::Rect> box;
-    if (it != glyph.layers.end() && !doc().edit_view.selected_nodes.empty())
-        box = edit::selection_bounds(it->second, doc().edit_view.selected_nodes);
+    if (it != glyph.layers.end() && !app.doc().edit_view.selected_nodes.empty())
+        box = edit::selection_bounds(it->second, app.doc().edit_view.selected_nodes);
     if (box) {
         x = box->center().x;
         y = box->center().y;
@@ -120,37 +120,37 @@ void App::add_symmetry_guide(bool global, double angle) {
         y = (master ? master->x_height : 500.0) / 2.0;
     }
     const model::Guide guide{std::round(x), std::round(y), angle, false};
-    ui::editview::EditView& view = doc().edit_view;
+    ui::editview::EditView& view = app.doc().edit_view;
     if (global) {
-        model::Master* target = font.master_mut(doc().master_id);
+        model::Master* target = font.master_mut(app.doc().master_id);
         if (!target) return;
-        checkpoint_font(step_label());
+        app.checkpoint_font(app.step_label());
         target->guides.push_back(guide);
         view.clear_selection();
         view.selected_guide = ui::editview::GuideRef{1, target->guides.size() - 1};
     } else {
         if (it == glyph.layers.end()) {
-            status = lang::tr("Ce glyphe n’a pas de dessin dans le calque édité.",
+            app.status = lang::tr("Ce glyphe n’a pas de dessin dans le calque édité.",
                               "This glyph has no drawing in the edited layer.");
             return;
         }
-        checkpoint_layer(*g, layer_id, step_label());
+        app.checkpoint_layer(*g, layer_id, app.step_label());
         it->second.guides.push_back(guide);
         view.clear_selection();
         view.selected_guide = ui::editview::GuideRef{0, it->second.guides.size() - 1};
     }
-    settings.show_guides = true;
-    touch();
+    app.settings.show_guides = true;
+    app.touch();
 }
 
-void App::background_image_action(std::uint8_t mode) {
-    const std::vector<std::size_t> chosen = targets();
-    const std::string layer_id = edit_layer_id();
-    const model::Master* master = doc().font.master(doc().master_id);
+void background_image_action(App& app, std::uint8_t mode) {
+    const std::vector<std::size_t> chosen = app.targets();
+    const std::string layer_id = app.edit_layer_id();
+    const model::Master* master = app.doc().font.master(app.doc().master_id);
     const double cap = master ? master->cap_height : 700.0;
     const double ascender = master ? master->ascender : 800.0;
     const double descender = master ? master->descender : -200.0;
-    run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         std::size_t done = 0;
         for (std::size_t i : chosen) {
             model::Layer* layer = edit.layer(i, layer_id);
@@ -168,71 +168,71 @@ void App::background_image_action(std::uint8_t mode) {
                                                        std::string("No placed image in the edited layer.")));
         return std::string();
     });
-    doc().edit_view.clear_selection();
+    app.doc().edit_view.clear_selection();
 }
 
-void App::place_background_image() {
-    const auto g = open_glyph();
+void place_background_image(App& app) {
+    const auto g = app.open_glyph();
     if (!g) {
-        status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
+        app.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
         return;
     }
-    auto chosen = services.dialogs->open_file({{"Images", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}});
+    auto chosen = app.services.dialogs->open_file({{"Images", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}});
     if (!chosen) {
-        report_error(chosen.error());
+        app.report_error(chosen.error());
         return;
     }
     if (!*chosen) return;
     const auto bytes = files::read_bytes(**chosen);
     if (!bytes) {
-        report_error(bytes.error().message());
+        app.report_error(bytes.error().message());
         return;
     }
     auto image = scan::ScanImage::from_bytes(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
     if (!image) {
-        report_error(image.error());
+        app.report_error(image.error());
         return;
     }
-    const model::Master* master = doc().font.master(doc().master_id);
+    const model::Master* master = app.doc().font.master(app.doc().master_id);
     const double ascender = master ? master->ascender : 800.0;
     const double descender = master ? master->descender : -200.0;
     // Placed and fitted on the open glyph alone, as one step: the fit must not reach the other
     // glyphs the view targets, nor leave a step that undoes only half of the placement.
-    const bool placed = run_glyph_command(*g, [&](model::Layer& layer) -> std::expected<std::string, std::string> {
+    const bool placed = app.run_glyph_command(*g, [&](model::Layer& layer) -> std::expected<std::string, std::string> {
         layer.image = std::move(*image);
         fit_image(*layer.image, layer.width, ascender, descender);
         return std::string(lang::tr("Image placée\u00a0: réglez-la dans le panneau latéral, puis Glyphe › Image de "
                                     "fond › Vectoriser.",
                                     "Image placed: adjust it in the side panel, then Glyph › Background image › Trace."));
     });
-    if (placed) doc().edit_view.clear_selection();
+    if (placed) app.doc().edit_view.clear_selection();
 }
 
-void App::guide_through_selected_nodes() {
-    const auto g = open_glyph();
+void guide_through_selected_nodes(App& app) {
+    const auto g = app.open_glyph();
     if (!g) return;
-    const std::string layer_id = edit_layer_id();
-    model::Glyph& glyph = doc().font.glyphs[*g];
+    const std::string layer_id = app.edit_layer_id();
+    model::Glyph& glyph = app.doc().font.glyphs[*g];
     auto it = glyph.layers.find(layer_id);
     std::vector<geom::Point> points;
     if (it != glyph.layers.end()) {
         const model::Layer& layer = it->second;
-        for (const auto& [c, n] : doc().edit_view.selected_nodes) {
+        for (const auto& [c, n] : app.doc().edit_view.selected_nodes) {
             if (c >= layer.contours.size() || n >= layer.contours[c].nodes.size()) continue;
             const model::Node& node = layer.contours[c].nodes[n];
             points.push_back({node.x, node.y});
         }
     }
     if (points.size() != 2) {
-        status = lang::tr("Sélectionnez exactement deux nœuds.", "Select exactly two nodes.");
+        app.status = lang::tr("Sélectionnez exactement deux nœuds.", "Select exactly two nodes.");
         return;
     }
-    checkpoint_layer(*g, layer_id, step_label());
+    app.checkpoint_layer(*g, layer_id, app.step_label());
     it->second.guides.push_back(model::Guide{points[0].x, points[0].y, guide_angle_through(points[0], points[1]), false});
-    doc().edit_view.selected_guide = ui::editview::GuideRef{0, it->second.guides.size() - 1};
-    settings.show_guides = true;
-    touch();
+    app.doc().edit_view.selected_guide = ui::editview::GuideRef{0, it->second.guides.size() - 1};
+    app.settings.show_guides = true;
+    app.touch();
 }
 
 }  // namespace quillery::app

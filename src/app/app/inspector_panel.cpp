@@ -11,7 +11,9 @@
 #include "app/app/board_panels.h"
 #include "app/app/brush_tool.h"
 #include "app/app/cross.h"
+#include "app/app/filters.h"
 #include "app/app/font_edit.h"
+#include "app/app/glyph_commands.h"
 #include "app/app/inspector.h"
 #include "app/app/lab_gen.h"
 #include "app/app/liquid.h"
@@ -400,12 +402,12 @@ void background_image_section(App& app, std::size_t glyph_index, const std::stri
         field_edited(app);
     }
     for (const common::Response& r : a.fields) end_field(app, r);
-    if (a.fit_cap_height) app.background_image_action(1);
+    if (a.fit_cap_height) app::background_image_action(app, 1);
     if (a.trace) {
-        app.cancel_preview();
-        app.open_filter(ui::filters::FilterKind::BgVectorize);
+        app::cancel_preview(app);
+        app::open_filter(app, ui::filters::FilterKind::BgVectorize);
     }
-    if (a.remove) app.background_image_action(0);
+    if (a.remove) app::background_image_action(app, 0);
 }
 
 // ---------------------------------------------------------------------------------
@@ -420,8 +422,8 @@ void guides_section(App& app, const std::vector<model::Guide>& global, const std
         ev.clear_selection();
         ev.selected_guide = ui::editview::GuideRef{a.select->first, a.select->second};
     }
-    if (a.add_horizontal) app.add_symmetry_guide(false, 0.0);
-    if (a.add_vertical) app.add_symmetry_guide(false, 90.0);
+    if (a.add_horizontal) app::add_symmetry_guide(app, false, 0.0);
+    if (a.add_vertical) app::add_symmetry_guide(app, false, 90.0);
     if (a.toggle_shown) {
         app.settings.show_guides = !app.settings.show_guides;
         if (!app::automation_mode.load()) (void)app.settings.save();
@@ -533,9 +535,9 @@ void curvature_section(App& app, const std::vector<curvature::CurvatureJump>& ju
         s.harmonize_fidelity = a.settings->harmonize_fidelity;
         if (!app::automation_mode.load()) (void)s.save();
     }
-    if (a.harmonize) app.harmonize_nodes();
-    if (a.balance_handles) app.balance_handles();
-    if (a.smooth_joins) app.smooth_line_curve_joins();
+    if (a.harmonize) app::harmonize_nodes(app);
+    if (a.balance_handles) app::balance_handles(app);
+    if (a.smooth_joins) app::smooth_line_curve_joins(app);
 }
 
 // ---------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // settings of the next seam; Sew and Unsew.
 #include <algorithm>
 
+#include "app/app/glyph_commands.h"
 #include "app/app/inspector.h"
 #include "app/app/seams.h"
 #include "app/lang/lang.h"
@@ -57,7 +58,7 @@ void seam_stack_entry(App& app, std::size_t glyph_index, const std::string& laye
     context.palette = &app.palette;
     context.layer = &layer;
     context.seam_tool = app.doc().edit_view.tool == ui::editview::Tool::Seam;
-    context.selected = app.selected_seam();
+    context.selected = app::selected_seam(app);
     context.params = context.selected ? context.selected->params : app::next_seam_params(app.settings);
     context.radius = app.settings.seam_radius;
     const model::Font& font = app.doc().font;

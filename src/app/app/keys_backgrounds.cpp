@@ -6,6 +6,7 @@
 
 #include "app/app/app.h"
 #include "app/app/font_edit.h"
+#include "app/app/menu_commands.h"
 #include "app/lang/lang.h"
 #include "core/cursive/cursive.h"
 #include "core/edit/edit.h"
@@ -20,9 +21,9 @@ bool singular(std::size_t n) { return lang::tr(n < 2, n == 1); }
 
 }  // namespace
 
-void App::background_op(std::uint8_t mode) {
+void background_op(App& app, std::uint8_t mode) {
     std::size_t changed = 0;
-    for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+    app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
         const model::Layer before = layer;
         switch (mode) {
             case 0: layer.background = layer.contours; break;
@@ -34,26 +35,26 @@ void App::background_op(std::uint8_t mode) {
     });
     // The count is of the glyphs whose layer changed, not of the targets.
     const bool one = singular(changed);
-    status = fmt::format("{}\u00a0{}", changed,
+    app.status = fmt::format("{}\u00a0{}", changed,
                          lang::tr((one ? "arrière-plan modifié" : "arrière-plans modifiés"),
                                   (one ? "background changed" : "backgrounds changed")));
 }
 
-void App::realign_backgrounds() {
+void realign_backgrounds(App& app) {
     const char* none_en = "No background to realign (image or specimen piece)";
     const char* none_fr = "Aucun fond à recaler (image ou morceau de spécimen)";
     std::size_t processed = 0;
     std::size_t realigned = 0;
     double before_sum = 0.0;
     double after_sum = 0.0;
-    const std::vector<model::ScanGlyph>& scans = doc().font.scans;
-    const std::vector<std::size_t> chosen = targets();
+    const std::vector<model::ScanGlyph>& scans = app.doc().font.scans;
+    const std::vector<std::size_t> chosen = app.targets();
     if (chosen.empty()) {
-        status = lang::tr(none_fr, none_en);
+        app.status = lang::tr(none_fr, none_en);
         return;
     }
-    const std::string layer_id = edit_layer_id();
-    run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    const std::string layer_id = app.edit_layer_id();
+    app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         for (std::size_t g : chosen) {
             model::Layer* layer = edit.layer(g, layer_id);
             if (!layer) continue;
@@ -75,23 +76,23 @@ void App::realign_backgrounds() {
         }
         return std::string();
     });
-    doc().edit_view.clear_selection();
+    app.doc().edit_view.clear_selection();
     if (processed == 0) {
-        status = lang::tr(none_fr, none_en);
+        app.status = lang::tr(none_fr, none_en);
     } else if (realigned == 0) {
-        status = lang::tr("Fonds déjà bien posés\u00a0: rien n’a changé",
+        app.status = lang::tr("Fonds déjà bien posés\u00a0: rien n’a changé",
                           "Backgrounds already in place: nothing changed");
     } else {
         const double n = static_cast<double>(realigned);
-        status = fmt::format("{} {}/{} · {} {:.0f}\u00a0% → {:.0f}\u00a0%", lang::tr("Fonds recalés\u00a0:",
+        app.status = fmt::format("{} {}/{} · {} {:.0f}\u00a0% → {:.0f}\u00a0%", lang::tr("Fonds recalés\u00a0:",
                                                                                      "Backgrounds realigned:"),
                              realigned, processed, lang::tr("recouvrement moyen", "average overlap"),
                              before_sum / n * 100.0, after_sum / n * 100.0);
     }
 }
 
-std::size_t App::update_metric_keys(bool loud) {
-    model::Font& font = doc().font;
+std::size_t update_metric_keys(App& app, bool loud) {
+    model::Font& font = app.doc().font;
     const std::vector<std::string> masters = model::master_ids(font.masters);
     bool any_key = false;
     for (const model::Glyph& g : font.glyphs) {
@@ -104,7 +105,7 @@ std::size_t App::update_metric_keys(bool loud) {
     }
     if (!any_key) {
         if (loud)
-            status = lang::tr("Aucune clé de métrique\u00a0: tapez =H, =|H ou =H+10 dans les champs Clés du panneau Propriétés.",
+            app.status = lang::tr("Aucune clé de métrique\u00a0: tapez =H, =|H ou =H+10 dans les champs Clés du panneau Propriétés.",
                               "No metric key: type =H, =|H or =H+10 in the Keys fields of the Properties panel.");
         return 0;
     }
@@ -114,25 +115,25 @@ std::size_t App::update_metric_keys(bool loud) {
         return n;
     }
     // The step is pending until a metric moved.
-    const std::string label = step_label();
+    const std::string label = app.step_label();
     auto before = std::make_unique<model::Font>(font);
     std::size_t n = 0;
     for (const std::string& id : masters) n += edit::apply_metric_keys(font, id);
-    ++revision;
+    ++app.revision;
     if (n > 0) {
-        push_undo(label, FontSnapshot{std::move(before)});
-        doc().modified = true;
+        app.push_undo(label, FontSnapshot{std::move(before)});
+        app.doc().modified = true;
     }
     const bool one = singular(n);
-    status = fmt::format("{}\u00a0{}", n,
+    app.status = fmt::format("{}\u00a0{}", n,
                          lang::tr((one ? "métrique mise à jour d’après les clés" : "métriques mises à jour d’après les clés"),
                                   (one ? "metric updated from keys" : "metrics updated from keys")));
     return n;
 }
 
-std::size_t App::align_component(std::size_t glyph_index, std::optional<std::size_t> component, bool aligned) {
-    model::Font& font = doc().font;
-    const std::string master = doc().master_id;
+std::size_t align_component(App& app, std::size_t glyph_index, std::optional<std::size_t> component, bool aligned) {
+    model::Font& font = app.doc().font;
+    const std::string master = app.doc().master_id;
     if (glyph_index >= font.glyphs.size()) return 0;
     auto it = font.glyphs[glyph_index].layers.find(master);
     if (it == font.glyphs[glyph_index].layers.end()) return 0;
@@ -147,31 +148,36 @@ std::size_t App::align_component(std::size_t glyph_index, std::optional<std::siz
                                 : lang::tr("Désaligner un composant", "Unalign component");
     // A layer step keeps only the edited layer: with an override edited, the master's layer
     // that changes here needs the whole font.
-    if (edit_layer_id() == master) {
-        checkpoint_layer(glyph_index, master, std::move(label));
+    if (app.edit_layer_id() == master) {
+        app.checkpoint_layer(glyph_index, master, std::move(label));
     } else {
-        checkpoint_font(std::move(label));
+        app.checkpoint_font(std::move(label));
     }
     for (std::size_t i : concerned) it->second.components[i].aligned = aligned;
-    touch();
+    app.touch();
     return concerned.size();
 }
 
 // ---- joined scripts ----
-//
+
+namespace {
+
+// A whole-font command whose status is the operation's count, changed or not.
 // The count is the message even when nothing changed: "0 glyphs without connection anchors"
 // tells the designer more than "Nothing changed".
-void App::run_count_command(const std::function<std::string(model::Font&)>& operation) {
+void run_count_command(App& app, const std::function<std::string(model::Font&)>& operation) {
     std::string message;
-    const bool changed = run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    const bool changed = app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         message = operation(edit.whole());
         return message;
     });
-    if (!changed) status = message;
+    if (!changed) app.status = message;
 }
 
-void App::add_init_fina_forms() {
-    run_count_command([&](model::Font& font) {
+}  // namespace
+
+void add_init_fina_forms(App& app) {
+    run_count_command(app, [&](model::Font& font) {
         const std::size_t n =
             cursive::add_forms(font, {std::begin(cursive::FORM_SUFFIXES), std::end(cursive::FORM_SUFFIXES)});
         // The touch that follows then wires the new forms into the contextual alternates.
@@ -183,9 +189,9 @@ void App::add_init_fina_forms() {
     });
 }
 
-void App::place_connection_anchors() {
-    const std::string master = doc().master_id;
-    run_count_command([&](model::Font& font) {
+void place_connection_anchors(App& app) {
+    const std::string master = app.doc().master_id;
+    run_count_command(app, [&](model::Font& font) {
         const double height = cursive::connect_height(font, master);
         // The layers are those of the master the height was read from.
         std::string_view id = master;
@@ -202,8 +208,8 @@ void App::place_connection_anchors() {
     });
 }
 
-void App::remove_connection_anchors() {
-    run_count_command([&](model::Font& font) {
+void remove_connection_anchors(App& app) {
+    run_count_command(app, [&](model::Font& font) {
         const std::size_t n = cursive::remove_connection_anchors(font);
         const bool one = singular(n);
         return fmt::format("{}\u00a0{}", n,
@@ -212,8 +218,8 @@ void App::remove_connection_anchors() {
     });
 }
 
-void App::refresh_connection_anchors() {
-    run_count_command([&](model::Font& font) {
+void refresh_connection_anchors(App& app) {
+    run_count_command(app, [&](model::Font& font) {
         const std::size_t n = cursive::refresh_connection_anchors(font);
         const bool one = singular(n);
         return fmt::format("{}\u00a0{}", n,

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/ghosts.h"
 #include "app/app/lab_gen.h"
 #include "app/lang/lang.h"
 #include "core/propose/propose.h"
@@ -110,7 +111,7 @@ void paint_ghost(app::App& app, ImDrawList* painter, std::size_t glyph_index, fl
     const bool drawn = it != font.glyphs[glyph_index].layers.end() &&
                        (!it->second.contours.empty() || !it->second.components.empty());
     if (drawn && !app.settings.ghost_always) return;
-    const draw::SharedGhost ghost = app.ghost_of(glyph_index, drawn);
+    const draw::SharedGhost ghost = app::ghost_of(app, glyph_index, drawn);
     if (!ghost || !ghost->proposal) return;
     const std::string caption = fmt::format("{} · {}", lang::tr("fantôme", "ghost"),
                                             ui::proposal_label(lang::english(), ghost->proposal->source));

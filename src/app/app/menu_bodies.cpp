@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/ghosts.h"
+#include "app/app/glyphset.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "app/app/update_check.h"
@@ -85,7 +87,7 @@ void glyph_menu(app::App& app, MenuCtx& ctx) {
     command_item(app, ctx, "glyph.build_composite");
     command_item(app, ctx, "glyph.build_empty_composites");
     // The lists the overview's cards propose, computed once per revision for all three.
-    const ui::fontview::GlyphSuggestions& proposed = app.suggestions();
+    const ui::fontview::GlyphSuggestions& proposed = app::suggestions(app);
     const std::size_t composable = proposed.composable.size();
     const std::size_t ligatures = proposed.ligatures.size();
     const std::size_t doubled = proposed.alternates.size();
@@ -277,8 +279,8 @@ void view_menu(app::App& app, MenuCtx& ctx) {
     submenu(ctx, lang::tr("Aimant", "Snap"), [&] { snap_menu(app, ctx, unused); });
     separator(ctx);
     {
-        const std::string name = app.reference_name();
-        const std::string licence = app.reference_licence_short();
+        const std::string name = app::reference_name(app);
+        const std::string licence = app::reference_licence_short(app);
         const std::string title = fmt::format("{}{} {} \u00b7 {}", lang::tr("Fonte de référence des fantômes",
                                                                              "Ghost reference font"),
                                               lang::tr("\u00a0:", ":"), name, licence);

@@ -10,8 +10,11 @@
 
 #include "app/app/app.h"
 #include "app/app/brush_tool.h"
+#include "app/app/filters.h"
 #include "app/app/font_edit.h"
 #include "app/app/fonts.h"
+#include "app/app/glyph_commands.h"
+#include "app/app/menu_commands.h"
 #include "app/app/panels.h"
 #include "app/ui/common/common.h"
 #include "core/morph/morph.h"
@@ -75,17 +78,17 @@ void round_nodes(model::Layer& layer, bool whole_units) {
 
 }  // namespace
 
-std::set<std::pair<std::size_t, std::size_t>> App::applicable_selection() const {
-    const Document& d = doc();
+std::set<std::pair<std::size_t, std::size_t>> applicable_selection(const App& app) {
+    const Document& d = app.doc();
     if (d.view == View::Edit || (d.view == View::Board && d.edit_view.board_mode)) return d.edit_view.selected_nodes;
     return {};
 }
 
-bool App::for_each_target_layer(const std::function<std::optional<std::string>(model::Layer&)>& operation) {
-    const std::vector<std::size_t> chosen = targets();
+bool for_each_target_layer(App& app, const std::function<std::optional<std::string>(model::Layer&)>& operation) {
+    const std::vector<std::size_t> chosen = app.targets();
     if (chosen.empty()) return false;
-    const std::string layer_id = edit_layer_id();
-    const std::string status_before = status;
+    const std::string layer_id = app.edit_layer_id();
+    const std::string status_before = app.status;
     auto run = [&](model::Layer& layer) -> std::expected<std::string, std::string> {
         if (auto error = operation(layer)) return std::unexpected(std::move(*error));
         return std::string();
@@ -94,11 +97,11 @@ bool App::for_each_target_layer(const std::function<std::optional<std::string>(m
     if (chosen.size() == 1) {
         const std::size_t g = chosen.front();
         // A glyph without the edited layer is skipped without a word.
-        if (g < doc().font.glyphs.size() && doc().font.glyphs[g].layers.contains(layer_id)) {
-            changed = run_glyph_command(g, run);
+        if (g < app.doc().font.glyphs.size() && app.doc().font.glyphs[g].layers.contains(layer_id)) {
+            changed = app.run_glyph_command(g, run);
         }
     } else {
-        changed = run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+        changed = app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
             for (std::size_t g : chosen) {
                 model::Layer* layer = edit.layer(g, layer_id);
                 if (!layer) continue;
@@ -107,9 +110,9 @@ bool App::for_each_target_layer(const std::function<std::optional<std::string>(m
             return std::string();
         });
     }
-    doc().edit_view.clear_selection();
+    app.doc().edit_view.clear_selection();
     // The members write no status of their own when they succeed.
-    if (changed) status = status_before;
+    if (changed) app.status = status_before;
     return changed;
 }
 
@@ -118,7 +121,7 @@ void ink_targets(App& app, bool every_master) {
         if (layer.ink) layer = brush::ink_layer(layer, true);
     };
     if (!every_master) {
-        app.for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+        app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
             bake(layer);
             return std::nullopt;
         });
@@ -145,33 +148,33 @@ void ink_targets(App& app, bool every_master) {
     if (changed) app.status = status_before;
 }
 
-void App::remove_overlap_command() {
-    const bool en = english;
-    for_each_target_layer([en](model::Layer& layer) -> std::optional<std::string> {
+void remove_overlap_command(App& app) {
+    const bool en = app.english;
+    app::for_each_target_layer(app, [en](model::Layer& layer) -> std::optional<std::string> {
         if (edit::remove_overlap(layer)) return std::nullopt;
         return std::string(lang::tr("L’union a échoué, le dessin est inchangé.", "The union failed, the drawing is unchanged."));
     });
 }
 
-void App::retract_handles_command() {
-    const auto selection = applicable_selection();
+void retract_handles_command(App& app) {
+    const auto selection = app::applicable_selection(app);
     std::size_t total = 0;
-    for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+    app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
         total += edit::retract_handles(layer, selection);
         return std::nullopt;
     });
-    status = ui::common::count_noun(total, "nœud aux poignées rétractées", "nœuds aux poignées rétractées", "node with retracted handles",
+    app.status = ui::common::count_noun(total, "nœud aux poignées rétractées", "nœuds aux poignées rétractées", "node with retracted handles",
                                     "nodes with retracted handles");
 }
 
-void App::make_selected_node_first() {
-    const auto& selected = doc().edit_view.selected_nodes;
+void make_selected_node_first(App& app) {
+    const auto& selected = app.doc().edit_view.selected_nodes;
     if (selected.size() != 1) {
-        status = lang::tr("Sélectionnez un seul nœud d’un contour fermé.", "Select a single node of a closed contour.");
+        app.status = lang::tr("Sélectionnez un seul nœud d’un contour fermé.", "Select a single node of a closed contour.");
         return;
     }
     const auto [c, n] = *selected.begin();
-    for_each_target_layer([c, n](model::Layer& layer) -> std::optional<std::string> {
+    app::for_each_target_layer(app, [c, n](model::Layer& layer) -> std::optional<std::string> {
         if (c >= layer.contours.size()) return std::nullopt;
         model::Contour& contour = layer.contours[c];
         if (!contour.closed || n >= contour.nodes.size() || contour.nodes[n].kind == model::NodeKind::Off)
@@ -179,44 +182,44 @@ void App::make_selected_node_first() {
         std::rotate(contour.nodes.begin(), contour.nodes.begin() + static_cast<std::ptrdiff_t>(n), contour.nodes.end());
         return std::nullopt;
     });
-    doc().edit_view.selected_nodes = {{c, 0}};
+    app.doc().edit_view.selected_nodes = {{c, 0}};
 }
 
-void App::combine_chosen(std::uint8_t code) {
-    const auto glyph = open_glyph();
+void combine_chosen(App& app, std::uint8_t code) {
+    const auto glyph = app.open_glyph();
     if (!glyph) {
-        status = lang::tr("Ouvrez un glyphe dans la vue Édition et sélectionnez des nœuds du contour à combiner.", "Open a glyph in the Edit view and select nodes of the contour to combine.");
+        app.status = lang::tr("Ouvrez un glyphe dans la vue Édition et sélectionnez des nœuds du contour à combiner.", "Open a glyph in the Edit view and select nodes of the contour to combine.");
         return;
     }
     std::set<std::size_t> chosen;
-    for (const auto& [c, n] : doc().edit_view.selected_nodes) chosen.insert(c);
+    for (const auto& [c, n] : app.doc().edit_view.selected_nodes) chosen.insert(c);
     const std::string nothing = lang::tr("Rien à combiner\u00a0: il faut des contours fermés des deux côtés.", "Nothing to combine: closed contours are needed on both sides.");
     if (chosen.empty()) {
-        status = lang::tr("Sélectionnez au moins un nœud du contour à combiner avec les autres.", "Select at least one node of the contour to combine with the others.");
+        app.status = lang::tr("Sélectionnez au moins un nœud du contour à combiner avec les autres.", "Select at least one node of the contour to combine with the others.");
         return;
     }
-    if (!doc().font.glyphs[*glyph].layers.contains(edit_layer_id())) {
-        status = nothing;
+    if (!app.doc().font.glyphs[*glyph].layers.contains(app.edit_layer_id())) {
+        app.status = nothing;
         return;
     }
-    const std::string status_before = status;
+    const std::string status_before = app.status;
     const auto op = static_cast<edit::BooleanOp>(code);
     // A refused combination keeps no step: the pending step is dropped, not undone.
-    const bool changed = run_glyph_command(*glyph, [&](model::Layer& layer) -> std::expected<std::string, std::string> {
+    const bool changed = app.run_glyph_command(*glyph, [&](model::Layer& layer) -> std::expected<std::string, std::string> {
         if (!edit::boolean(layer, chosen, op)) return std::unexpected(nothing);
         return std::string();
     });
     if (changed) {
-        doc().edit_view.clear_selection();
-        status = status_before;
+        app.doc().edit_view.clear_selection();
+        app.status = status_before;
     }
 }
 
-void App::add_anchors() {
-    const std::vector<std::size_t> chosen = targets();
+void add_anchors(App& app) {
+    const std::vector<std::size_t> chosen = app.targets();
     if (chosen.empty()) return;
-    const std::string status_before = status;
-    const bool changed = run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    const std::string status_before = app.status;
+    const bool changed = app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         const model::Font& font = edit.font();
         for (std::size_t g : chosen) {
             for (const model::Master& master : font.masters) {
@@ -236,14 +239,14 @@ void App::add_anchors() {
         }
         return std::string();
     });
-    doc().edit_view.clear_selection();
-    if (changed) status = status_before;
+    app.doc().edit_view.clear_selection();
+    if (changed) app.status = status_before;
 }
 
-void App::decompose_components() {
-    const std::string layer_id = edit_layer_id();
-    const model::Font* font = &doc().font;
-    for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+void decompose_components(App& app) {
+    const std::string layer_id = app.edit_layer_id();
+    const model::Font* font = &app.doc().font;
+    app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
         // The layer lives in the font the decomposition reads: it works on a copy.
         model::Layer copy = layer;
         edit::decompose(*font, copy, layer_id);
@@ -252,18 +255,18 @@ void App::decompose_components() {
     });
 }
 
-void App::add_tangent_nodes_command() {
-    for_each_target_layer([](model::Layer& layer) -> std::optional<std::string> {
+void add_tangent_nodes_command(App& app) {
+    app::for_each_target_layer(app, [](model::Layer& layer) -> std::optional<std::string> {
         edit::add_tangent_nodes(layer, {45.0, 135.0});
         return std::nullopt;
     });
 }
 
-void App::flip_selection(bool horizontal) {
-    const auto selection = applicable_selection();
-    const auto kept = doc().edit_view.selected_nodes;
-    const bool whole_units = settings.int_coords;
-    for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+void flip_selection(App& app, bool horizontal) {
+    const auto selection = app::applicable_selection(app);
+    const auto kept = app.doc().edit_view.selected_nodes;
+    const bool whole_units = app.settings.int_coords;
+    app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
         const auto bounds = edit::selection_bounds(layer, selection);
         if (!bounds) return std::nullopt;
         const double cx = (bounds->x0 + bounds->x1) / 2.0;
@@ -273,130 +276,130 @@ void App::flip_selection(bool horizontal) {
         round_nodes(layer, whole_units);
         return std::nullopt;
     });
-    doc().edit_view.selected_nodes = kept;
+    app.doc().edit_view.selected_nodes = kept;
 }
 
-void App::align_contours_command(std::uint8_t kind) {
-    const std::set<std::size_t> groups = selected_contour_groups();
+void align_contours_command(App& app, std::uint8_t kind) {
+    const std::set<std::size_t> groups = app::selected_contour_groups(app);
     if (groups.empty()) {
-        status = lang::tr("Sélectionnez des nœuds des contours à aligner.", "Select nodes of the contours to align.");
+        app.status = lang::tr("Sélectionnez des nœuds des contours à aligner.", "Select nodes of the contours to align.");
         return;
     }
-    const model::Master* master = doc().font.master(doc().master_id);
+    const model::Master* master = app.doc().font.master(app.doc().master_id);
     const double cap = master ? master->cap_height : 700.0;
-    const auto kept = doc().edit_view.selected_nodes;
+    const auto kept = app.doc().edit_view.selected_nodes;
     std::size_t total = 0;
-    for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+    app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
         std::optional<geom::Rect> frame;
         if (groups.size() == 1) frame = geom::Rect{0.0, 0.0, layer.width, cap};
         total += edit::align_contours(layer, groups, kind, frame);
         return std::nullopt;
     });
-    doc().edit_view.selected_nodes = kept;
-    status = ui::common::count_noun(total, "contour aligné", "contours alignés", "contour aligned", "contours aligned");
+    app.doc().edit_view.selected_nodes = kept;
+    app.status = ui::common::count_noun(total, "contour aligné", "contours alignés", "contour aligned", "contours aligned");
 }
 
-void App::open_at_node() {
-    const auto& selected = doc().edit_view.selected_nodes;
+void open_at_node(App& app) {
+    const auto& selected = app.doc().edit_view.selected_nodes;
     if (selected.size() != 1) {
-        status = lang::tr("Sélectionnez un seul nœud\u00a0: le contour s’ouvre là.", "Select a single node: the contour opens there.");
+        app.status = lang::tr("Sélectionnez un seul nœud\u00a0: le contour s’ouvre là.", "Select a single node: the contour opens there.");
         return;
     }
     const auto [c, n] = *selected.begin();
-    if (for_each_target_layer([c, n](model::Layer& layer) -> std::optional<std::string> {
+    if (app::for_each_target_layer(app, [c, n](model::Layer& layer) -> std::optional<std::string> {
             edit::break_at(layer, c, n);
             return std::nullopt;
         }))
-        status = lang::tr("Contour ouvert au nœud.", "Contour opened at the node.");
+        app.status = lang::tr("Contour ouvert au nœud.", "Contour opened at the node.");
 }
 
-void App::open_selected_corners() {
-    const auto selection = applicable_selection();
-    const auto kept = doc().edit_view.selected_nodes;
+void open_selected_corners(App& app) {
+    const auto selection = app::applicable_selection(app);
+    const auto kept = app.doc().edit_view.selected_nodes;
     std::size_t opened = 0;
-    for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+    app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
         opened += edit::open_corners(layer, selection, 30.0);
         return std::nullopt;
     });
-    if (opened == 0) doc().edit_view.selected_nodes = kept;
-    status = ui::common::count_noun(opened, "coin ouvert", "coins ouverts", "corner opened", "corners opened");
+    if (opened == 0) app.doc().edit_view.selected_nodes = kept;
+    app.status = ui::common::count_noun(opened, "coin ouvert", "coins ouverts", "corner opened", "corners opened");
 }
 
-void App::reconnect_selected_nodes() {
-    const auto& selected = doc().edit_view.selected_nodes;
-    const bool drawing = doc().view == View::Edit || (doc().view == View::Board && doc().edit_view.board_mode);
+void reconnect_selected_nodes(App& app) {
+    const auto& selected = app.doc().edit_view.selected_nodes;
+    const bool drawing = app.doc().view == View::Edit || (app.doc().view == View::Board && app.doc().edit_view.board_mode);
     if (selected.size() != 2 || !drawing) {
-        status = lang::tr("Sélectionnez les deux nœuds voisins d’un coin ouvert.", "Select the two neighbouring nodes of an open corner.");
+        app.status = lang::tr("Sélectionnez les deux nœuds voisins d’un coin ouvert.", "Select the two neighbouring nodes of an open corner.");
         return;
     }
     const auto a = *selected.begin();
     const auto b = *std::next(selected.begin());
     const std::string refused = lang::tr("Les deux nœuds doivent être voisins sur un même contour, avec des tangentes qui se croisent.", "The two nodes must be neighbours on one contour, with tangents that cross.");
     // A refusal fails the command, so its step is never kept.
-    if (for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+    if (app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
             if (edit::reconnect_nodes(layer, a, b)) return std::nullopt;
             return refused;
         }))
-        status = lang::tr("Nœuds reconnectés en un coin.", "Nodes reconnected into a corner.");
+        app.status = lang::tr("Nœuds reconnectés en un coin.", "Nodes reconnected into a corner.");
 }
 
-void App::welcome_screen() {
-    doc().view = View::Font;
-    if (holds_something()) {
-        show_welcome = false;
-        new_document();
+void welcome_screen(App& app) {
+    app.doc().view = View::Font;
+    if (app.holds_something()) {
+        app.show_welcome = false;
+        app.new_document();
     }
-    show_welcome = true;
+    app.show_welcome = true;
 }
 
-void App::export_glyphs_file() {
-    cancel_preview();
-    const std::string proposed = menus::glyphs_file_name(doc().font.info.family);
-    auto chosen = services.dialogs->save_file({FileFilter{"Glyphs", {"glyphs"}}}, proposed);
+void export_glyphs_file(App& app) {
+    app::cancel_preview(app);
+    const std::string proposed = menus::glyphs_file_name(app.doc().font.info.family);
+    auto chosen = app.services.dialogs->save_file({FileFilter{"Glyphs", {"glyphs"}}}, proposed);
     if (!chosen) {
-        report_error(chosen.error());
+        app.report_error(chosen.error());
         return;
     }
     if (!*chosen) return;
     const std::string& path = **chosen;
-    if (auto written = glyphs::write(doc().font, path); !written) {
-        report_error(written.error());
+    if (auto written = glyphs::write(app.doc().font, path); !written) {
+        app.report_error(written.error());
         return;
     }
-    status = fmt::format("{} {}", lang::tr("Écrit\u00a0:", "Written:"), path);
+    app.status = fmt::format("{} {}", lang::tr("Écrit\u00a0:", "Written:"), path);
 }
 
-void App::cross_with_file() {
-    cancel_preview();
-    auto chosen = services.dialogs->open_file({FileFilter{
+void cross_with_file(App& app) {
+    app::cancel_preview(app);
+    auto chosen = app.services.dialogs->open_file({FileFilter{
         lang::tr("Fontes et sources", "Fonts and sources"),
         {"quillery", "sorrelwyn", "glyphs", "glyphspackage", "ufo", "designspace", "ttf", "otf", "ttc", "otc", "woff",
          "woff2"}}});
     if (!chosen) {
-        report_error(chosen.error());
+        app.report_error(chosen.error());
         return;
     }
     if (!*chosen) return;
     const std::string& path = **chosen;
     LoadResult other = load_font_file(path);
     if (!other) {
-        report_open_error(path, other.error());
+        app.report_open_error(path, other.error());
         return;
     }
-    morph::CrossResult crossing = morph::cross_fonts(doc().font, *other);
+    morph::CrossResult crossing = morph::cross_fonts(app.doc().font, *other);
     // Nothing crossed means the two fonts share no glyph: no character and no name in common.
     if (crossing.crossed == 0) {
-        report_error(lang::tr("Les deux fontes n’ont aucun caractère en commun.",
+        app.report_error(lang::tr("Les deux fontes n’ont aucun caractère en commun.",
                               "The two fonts have no character in common."));
         return;
     }
     const std::size_t crossed = crossing.crossed, strained = crossing.strained.size(),
                       unmatched = crossing.no_counterpart.size();
-    add_document(std::move(crossing.font), std::nullopt);
-    doc().modified = true;
-    doc().preview.waterfall = true;  // the crossed axis shown from one end to the other
-    doc().view = View::Cross;
-    status = fmt::format("{} {} · {} {} · {} {}", crossed, lang::tr("glyphes croisés", "glyphs crossed"), strained,
+    app.add_document(std::move(crossing.font), std::nullopt);
+    app.doc().modified = true;
+    app.doc().preview.waterfall = true;  // the crossed axis shown from one end to the other
+    app.doc().view = View::Cross;
+    app.status = fmt::format("{} {} · {} {} · {} {}", crossed, lang::tr("glyphes croisés", "glyphs crossed"), strained,
                          lang::tr("très tendus, échange conseillé", "under high strain, swap advised"), unmatched,
                          lang::tr("sans équivalent dans la seconde fonte", "without counterpart in the second font"));
 }

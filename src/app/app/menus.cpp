@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/menu_commands.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "core/batch/batch.h"
@@ -140,31 +141,31 @@ void commands::list_menus(App& app, std::vector<menus::MenuEntry>& entries, std:
     struct Done {
         ~Done() { menus::listing = nullptr; }
     } done;
-    app.run_menus_hidden(ctx);
+    app::run_menus_hidden(app, ctx);
     ids.resize(ctx.entries.size());
     entries = std::move(ctx.entries);
 }
 
-void App::run_menus_hidden(menus::MenuCtx& ctx) {
+void run_menus_hidden(App& app, menus::MenuCtx& ctx) {
     // Whatever a body lays out in these passes lands far outside the window.
-    menus::hidden_pass([&] { menus::menu_bar(*this, ctx); });
+    menus::hidden_pass([&] { menus::menu_bar(app, ctx); });
 }
 
-void App::menu_passes() {
-    if (menu_search.request) {
+void menu_passes(App& app) {
+    if (app.menu_search.request) {
         menus::MenuCtx ctx;
         ctx.mode = menus::MenuMode::Activate;
-        ctx.target = std::move(menu_search.request);
-        menu_search.request.reset();
-        const bool english_before = english;
-        run_menus_hidden(ctx);
-        if (!ctx.done) status = english_before ? "Menu entry not found" : "Entrée de menu introuvable";
+        ctx.target = std::move(app.menu_search.request);
+        app.menu_search.request.reset();
+        const bool english_before = app.english;
+        app::run_menus_hidden(app, ctx);
+        if (!ctx.done) app.status = english_before ? "Menu entry not found" : "Entrée de menu introuvable";
     }
-    if (!menus::is_blank(menu_search.query)) {
+    if (!menus::is_blank(app.menu_search.query)) {
         menus::MenuCtx ctx;
         ctx.mode = menus::MenuMode::Collect;
-        run_menus_hidden(ctx);
-        menu_search.index = std::move(ctx.entries);
+        app::run_menus_hidden(app, ctx);
+        app.menu_search.index = std::move(ctx.entries);
     }
 }
 

@@ -11,6 +11,8 @@
 
 #include "app/app/app.h"
 #include "app/app/font_edit.h"
+#include "app/app/ghosts.h"
+#include "app/app/glyphset.h"
 #include "core/compile/compile.h"
 #include "app/app/panels.h"
 #include "app/app/specimen.h"
@@ -28,17 +30,17 @@
 
 namespace quillery::app {
 
-const ui::fontview::GlyphSuggestions& App::suggestions() {
-    const Document& d = doc();
+const ui::fontview::GlyphSuggestions& suggestions(App& app) {
+    const Document& d = app.doc();
     // The document takes part in the key: two documents can share a master id and revision.
-    if (!suggestion_cache || suggestion_cache->document != d.backup_id || suggestion_cache->master != d.master_id ||
-        suggestion_cache->revision != revision)
-        suggestion_cache = SuggestionCache{d.backup_id, d.master_id, revision,
+    if (!app.suggestion_cache || app.suggestion_cache->document != d.backup_id || app.suggestion_cache->master != d.master_id ||
+        app.suggestion_cache->revision != app.revision)
+        app.suggestion_cache = App::SuggestionCache{d.backup_id, d.master_id, app.revision,
                                            ui::fontview::compute_suggestions(d.font, d.master_id)};
-    return suggestion_cache->value;
+    return app.suggestion_cache->value;
 }
 
-void App::language_command(const std::vector<std::string>& words) {
+void language_command(App& app, const std::vector<std::string>& words) {
     namespace langues = glyphdata::langues;
     // The scripts' report is in French whatever the interface language.
     const lang::LanguageGuard french(false);
@@ -52,37 +54,37 @@ void App::language_command(const std::vector<std::string>& words) {
             print_err(fmt::format("language : langue inconnue « {} »\n", name));
             return;
         }
-        const model::Font& font = doc().font;
+        const model::Font& font = app.doc().font;
         std::set<std::string> before;
         for (const model::Glyph& g : font.glyphs) before.insert(g.name);
         {
             // The status and the undo step it leaves speak the interface's language.
-            const lang::LanguageGuard interface(english);
-            ui::addglyphs::add_language(*this, *language);
+            const lang::LanguageGuard interface(app.english);
+            ui::addglyphs::add_language(app, *language);
         }
         std::size_t added = 0;
         std::size_t composites = 0;
         for (const model::Glyph& g : font.glyphs) {
             if (before.contains(g.name)) continue;
             ++added;
-            auto it = g.layers.find(doc().master_id);
+            auto it = g.layers.find(app.doc().master_id);
             if (it != g.layers.end() && !it->second.components.empty()) ++composites;
         }
         print_err(fmt::format("language add {} : {} glyphe(s) ajouté(s), dont {} composite(s)\n", language->key, added,
                               composites));
         return;
     }
-    for (const langues::Coverage& c : langues::language_status(doc().font))
+    for (const langues::Coverage& c : langues::language_status(app.doc().font))
         out += "language " + batch::language_status_line(c.language->key, c.absent, c.undrawn) + "\n";
     print_err(out);
 }
 
-void App::font_list_command(const std::vector<std::string>& words) {
+void font_list_command(App& app, const std::vector<std::string>& words) {
     if (words.empty()) return;
-    ui::fontview::State& state = doc().fontview_state;
+    ui::fontview::State& state = app.doc().fontview_state;
     const std::string& form = words[0];
     if (form == "list") {
-        settings.font_list = words.size() < 2 || !(words[1] == "0" || words[1] == "off");
+        app.settings.font_list = words.size() < 2 || !(words[1] == "0" || words[1] == "off");
         state.list_edit.reset();
     } else if (form == "sort") {
         const auto column = words.size() > 1 ? settings::parse_list_column(words[1]) : std::nullopt;
@@ -94,18 +96,18 @@ void App::font_list_command(const std::vector<std::string>& words) {
         state.list_sort_direction = words.size() > 2 && words[2] == "desc" ? 1 : 0;
     } else if (form == "cols") {
         if (words.size() < 3) return;
-        if (auto column = settings::parse_list_column(words[2])) settings.toggle_list_column(*column, words[1] != "hide");
+        if (auto column = settings::parse_list_column(words[2])) app.settings.toggle_list_column(*column, words[1] != "hide");
     } else if (form == "set") {
         if (words.size() < 3) return;
-        const auto glyph = doc().font.glyph_index(words[1]);
+        const auto glyph = app.doc().font.glyph_index(words[1]);
         const auto column = settings::parse_list_column(words[2]);
         if (!glyph || !column) return;
         std::string value;
         for (std::size_t i = 3; i < words.size(); ++i) value += (i > 3 ? " " : "") + words[i];
         if (*column == settings::ListColumn::Export) {
-            ui::fontview::set_export(*this, *glyph, !(value == "0" || value == "off" || value == "false"));
+            ui::fontview::set_export(app, *glyph, !(value == "0" || value == "off" || value == "false"));
         } else {
-            ui::fontview::metric_field(*this, *glyph, *column, value);
+            ui::fontview::metric_field(app, *glyph, *column, value);
         }
     }
 }
@@ -127,11 +129,11 @@ Context context_of(app::App& app) {
     cx.list_hidden = &app.settings.list_hidden;
     cx.meshes = &app.glyph_meshes;
     cx.ghost = [&app](std::size_t glyph, ui::draw::GlyphMeshCache& meshes, Clock::time_point now) {
-        return app.ghost_within(glyph, meshes, now);
+        return app::ghost_within(app, glyph, meshes, now);
     };
     cx.clock = [&app] { return app.services.clock->now(); };
     cx.add_glyphs_open = app.add_glyphs.open;
-    cx.suggestions = &app.suggestions();
+    cx.suggestions = &app::suggestions(app);
     cx.now = app.services.clock->now();
     return cx;
 }
@@ -151,15 +153,15 @@ void apply_menu(app::App& app, const MenuChoice& choice) {
     if (choice.key == "open") {
         open_glyphs(app, {state.grid_selection.begin(), state.grid_selection.end()});
     } else if (choice.key == "dup") {
-        app.duplicate_glyphs();
+        app::duplicate_glyphs(app);
     } else if (choice.key == "alt") {
-        app.create_alternates_for_targets();
+        app::create_alternates_for_targets(app);
     } else if (choice.key == "ghost") {
-        app.adopt_ghosts();
+        app::adopt_ghosts(app);
     } else if (choice.key == "comp") {
-        app.build_composites(false);
+        app::build_composites(app, false);
     } else if (choice.key == "del") {
-        app.delete_glyphs();
+        app::delete_glyphs(app);
     } else if (choice.key.starts_with('m')) {
         set_mark(app, mark_from_key(choice.key));
     }
@@ -331,16 +333,16 @@ void show(app::App& app) {
     if (actions.hide_suggestions) state.suggestions_hidden = true;
     if (actions.suggestion) {
         // The lists the card showed are the ones its command receives.
-        const GlyphSuggestions& s = app.suggestions();
+        const GlyphSuggestions& s = app::suggestions(app);
         switch (*actions.suggestion) {
-            case SuggestionKind::Composable: app.add_accented_letters(std::vector(s.composable)); break;
-            case SuggestionKind::Waiting: app.add_charset_glyphs(std::vector(s.marks)); break;
-            case SuggestionKind::Alternates: app.add_alternates(std::vector(s.alternates)); break;
-            case SuggestionKind::Ligatures: app.add_usual_ligatures(std::vector(s.ligatures)); break;
+            case SuggestionKind::Composable: app::add_accented_letters(app, std::vector(s.composable)); break;
+            case SuggestionKind::Waiting: app::add_charset_glyphs(app, std::vector(s.marks)); break;
+            case SuggestionKind::Alternates: app::add_alternates(app, std::vector(s.alternates)); break;
+            case SuggestionKind::Ligatures: app::add_usual_ligatures(app, std::vector(s.ligatures)); break;
         }
     }
     if (actions.delete_selection) {
-        app.delete_glyphs();
+        app::delete_glyphs(app);
         app.doc().fontview_state.focused_glyph.reset();
     }
 }
@@ -352,7 +354,7 @@ void toolbar(app::App& app) {
     const std::string adopt = fmt::format("{} ({})", lang::tr("Adopter les fantômes de la sélection",
                                                               "Adopt the ghosts of the selection"),
                                           common::mac_shortcut("Ctrl+Shift+A"));
-    if (common::icon_toggle(app.palette, icons::Icon::Ghost, false, adopt, 30.f).clicked) app.adopt_ghosts();
+    if (common::icon_toggle(app.palette, icons::Icon::Ghost, false, adopt, 30.f).clicked) app::adopt_ghosts(app);
     const char* specimen = lang::tr("Importer un spécimen scanné…", "Import a scanned specimen…");
     if (common::icon_toggle(app.palette, icons::Icon::Picture, false, specimen, 30.f).clicked)
         app::pick_specimen_image(app);
@@ -370,7 +372,7 @@ void top_bar(app::App& app) {
     if (actions.cell) app.settings.cell = *actions.cell;
     if (actions.column_toggle) app.settings.toggle_list_column(actions.column_toggle->first, actions.column_toggle->second);
     if (actions.open) open_glyphs(app, {state.grid_selection.begin(), state.grid_selection.end()});
-    if (actions.remove) app.delete_glyphs();
+    if (actions.remove) app::delete_glyphs(app);
     if (actions.add_glyphs) app.add_glyphs.open = true;
 }
 

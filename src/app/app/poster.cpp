@@ -1,4 +1,5 @@
 // The Poster view's operations on the application (app/app/poster.h).
+#include "app/app/filters.h"
 #include "app/app/poster.h"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ void run_waiting(app::App& app) {
 
 void hold_step(app::App& app, std::string_view french, std::string_view english) {
     settle_step(app);
-    app.cancel_preview();
+    app::cancel_preview(app);
     PosterView& view = poster_view(app);
     view.step_before = std::make_unique<model::Font>(app.doc().font);
     view.step_label = std::string(lang::tr(french, english));

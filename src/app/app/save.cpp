@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/filters.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "core/project/project.h"
@@ -44,7 +45,7 @@ bool App::save_as() {
 }
 
 bool App::save_to_path(const std::string& file) {
-    cancel_preview();
+    app::cancel_preview(*this);
     // A folder that refuses new files makes the save rewrite the file in place: its previous
     // version is kept beside the backups first, so that a crash then loses nothing.
     auto saved = project::save(doc().font, file, secours::backup_dir());
@@ -103,7 +104,7 @@ void App::backup_tick() {
         finish_backup();
     }
     if (!backup_due()) return;
-    cancel_preview();
+    app::cancel_preview(*this);
     auto writer = secours::spawn_writer(active_id, revision, doc().font, doc().path);
     if (!writer) {
         backup_now();
@@ -116,7 +117,7 @@ void App::backup_tick() {
 void App::backup_now() {
     finish_backup();
     if (!backup_due()) return;
-    cancel_preview();
+    app::cancel_preview(*this);
     auto written = secours::write_copy(active_id, doc().font, doc().path);
     if (!written) {
         print_backup_failure(written.error());

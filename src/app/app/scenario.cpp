@@ -23,9 +23,9 @@ void run_line(App& app, std::span<const Command> in, std::string_view line) {
 
 }  // namespace commands
 
-void App::scenario_step(std::string_view line) {
+void scenario_step(App& app, std::string_view line) {
     plantage::set_last_action(fmt::format("scénario : {}", line));
-    commands::run_line(*this, commands::table(), line);
+    commands::run_line(app, commands::table(), line);
 }
 
 }  // namespace quillery::app

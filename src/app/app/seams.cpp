@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/app/glyph_commands.h"
 #include "app/app/seams.h"
 #include "core/lang/lang.h"
 
@@ -274,7 +275,7 @@ void sew_selection(App& app) {
 
 void unsew(App& app) {
     const lang::LanguageGuard language(app.english);
-    const auto chosen = app.selected_seam();
+    const auto chosen = app::selected_seam(app);
     if (!chosen) {
         app.status = tr("Sélectionnez un nœud cousu (pointillés orange).", "Select a sewn node (orange dashes).");
         return;

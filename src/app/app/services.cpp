@@ -10,6 +10,7 @@
 #include "app/app/app.h"
 #include "app/app/fonts.h"
 #include "app/app/panels.h"
+#include "app/app/services.h"
 #include "app/app/update_check.h"
 #include "app/lang/lang.h"
 #include "core/macopen/macopen.h"
@@ -45,54 +46,54 @@ std::vector<std::string> requested_glyphs(const model::Font& font, const passere
 
 }  // namespace
 
-void App::open_from_system() {
+void open_from_system(App& app) {
     for (const std::string& file : macopen::take_opened_files()) {
-        if (automation.run()) {
-            open_now(file);
+        if (app.automation.run()) {
+            app.open_now(file);
         } else {
-            open_in_background(file);
+            app.open_in_background(file);
         }
     }
 }
 
-bool App::companion_step(double now, bool& focus) {
+bool companion_step(App& app, double now, bool& focus) {
     focus = false;
     for (passerelle::Request& request : passerelle::take_requests(passerelle::Side::Application)) {
-        companion_request = std::move(request);
-        companion_arrival = now;
-        companion_opening = false;
-        companion_confirm.reset();
+        app.companion_request = std::move(request);
+        app.companion_arrival = now;
+        app.companion_opening = false;
+        app.companion_confirm.reset();
     }
-    if (!companion_request) return false;
-    const passerelle::Request& request = *companion_request;
+    if (!app.companion_request) return false;
+    const passerelle::Request& request = *app.companion_request;
 
     std::optional<std::size_t> found;
     if (request.file) {
-        for (std::size_t i = 0; i < documents.size() && !found; ++i)
-            if (documents[i].path && same_path(*documents[i].path, *request.file)) found = i;
+        for (std::size_t i = 0; i < app.documents.size() && !found; ++i)
+            if (app.documents[i].path && same_path(*app.documents[i].path, *request.file)) found = i;
     }
     if (!found) {
         const std::string key = passerelle::family_key(request.family);
         if (!key.empty()) {
-            if (passerelle::family_key(doc().font.info.family) == key) found = active_index();
-            for (std::size_t i = 0; i < documents.size() && !found; ++i)
-                if (passerelle::family_key(documents[i].font.info.family) == key) found = i;
+            if (passerelle::family_key(app.doc().font.info.family) == key) found = app.active_index();
+            for (std::size_t i = 0; i < app.documents.size() && !found; ++i)
+                if (passerelle::family_key(app.documents[i].font.info.family) == key) found = i;
         }
     }
 
     if (found) {
-        const passerelle::Request taken = std::move(*companion_request);
-        companion_request.reset();
-        companion_confirm.reset();
-        show_welcome = false;
-        if (*found != active_index()) switch_document(*found);
-        const std::vector<std::string> glyphs = requested_glyphs(doc().font, taken);
+        const passerelle::Request taken = std::move(*app.companion_request);
+        app.companion_request.reset();
+        app.companion_confirm.reset();
+        app.show_welcome = false;
+        if (*found != app.active_index()) app.switch_document(*found);
+        const std::vector<std::string> glyphs = requested_glyphs(app.doc().font, taken);
         if (!glyphs.empty()) {
-            doc().edit_view.set_glyphs(glyphs);
-            doc().view = View::Edit;
-            status = passerelle::found_text(taken, lang::english());
+            app.doc().edit_view.set_glyphs(glyphs);
+            app.doc().view = View::Edit;
+            app.status = passerelle::found_text(taken, lang::english());
         } else {
-            status = passerelle::missing_text(taken, doc().font.info.family, lang::english());
+            app.status = passerelle::missing_text(taken, app.doc().font.info.family, lang::english());
         }
         focus = true;
         return false;
@@ -101,28 +102,28 @@ bool App::companion_step(double now, bool& focus) {
     // Opening the named source, once. A link may come from any page the user visits, so
     // outside automation runs the user says yes first.
     std::error_code ec;
-    if (request.file && !companion_opening && !companion_confirm && passerelle::is_source_document(*request.file) &&
+    if (request.file && !app.companion_opening && !app.companion_confirm && passerelle::is_source_document(*request.file) &&
         fs::exists(*request.file, ec)) {
-        if (automation.run() || automation_mode.load()) {
-            companion_opening = true;
-            open_now(*request.file);
+        if (app.automation.run() || automation_mode.load()) {
+            app.companion_opening = true;
+            app.open_now(*request.file);
             return true;
         }
-        companion_confirm = *request.file;
+        app.companion_confirm = *request.file;
         return false;
     }
-    if (companion_confirm) return false;  // the question is up: the wait starts after it
+    if (app.companion_confirm) return false;  // the question is up: the wait starts after it
 
-    if (now - companion_arrival < companion_wait_seconds) return true;
-    status = passerelle::timeout_text(request, lang::english());
-    companion_request.reset();
-    companion_opening = false;
+    if (now - app.companion_arrival < companion_wait_seconds) return true;
+    app.status = passerelle::timeout_text(request, lang::english());
+    app.companion_request.reset();
+    app.companion_opening = false;
     return false;
 }
 
-void App::companion_requests(platform::Frame& frame) {
+void companion_requests(App& app, platform::Frame& frame) {
     bool focus = false;
-    if (companion_step(ImGui::GetTime(), focus)) frame.request_repaint_after(std::chrono::milliseconds(200));
+    if (app::companion_step(app, ImGui::GetTime(), focus)) frame.request_repaint_after(std::chrono::milliseconds(200));
     if (focus && frame.native() != nullptr) glfwFocusWindow(frame.native());
 }
 
@@ -147,19 +148,19 @@ void companion_confirmation(App& app) {
 
 }  // namespace
 
-void App::services_windows(platform::Frame& frame) {
-    companion_confirmation(*this);
-    plantage::reports_window(*this, frame);
-    update::poll_message(*this);
+void services_windows(App& app, platform::Frame& frame) {
+    companion_confirmation(app);
+    plantage::reports_window(app, frame);
+    update::poll_message(app);
 }
 
-void App::launch_update_check() {
-    if (!settings.update_check || automation.run() || automation_mode.load()) return;
+void launch_update_check(App& app) {
+    if (!app.settings.update_check || app.automation.run() || automation_mode.load()) return;
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const auto seconds = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(now).count());
-    if (!settings.update_check_due(static_cast<std::uint64_t>(seconds))) return;
-    settings.update_last = static_cast<std::uint64_t>(seconds);
-    (void)settings.save();
+    if (!app.settings.update_check_due(static_cast<std::uint64_t>(seconds))) return;
+    app.settings.update_last = static_cast<std::uint64_t>(seconds);
+    (void)app.settings.save();
     update::start_check(platform::wake, false);
 }
 

@@ -1,5 +1,6 @@
 // The Scanned-specimen window's operations on the application: images opened, job messages
 // applied, builds put into the font, the card batch, start options and script words.
+#include "app/app/ghosts.h"
 #include "app/app/specimen.h"
 
 #include <charconv>
@@ -33,7 +34,7 @@ scan::LetterOutline letters_of(std::shared_ptr<const propose::Reference> referen
 }
 
 std::shared_ptr<const propose::Reference> shared_reference(App& app) {
-    if (!app.ghost_reference()) return nullptr;
+    if (!app::ghost_reference(app)) return nullptr;
     return app.reference;
 }
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/ghosts.h"
 #include "app/app/specimen.h"
 #include "app/platform/platform.h"
 #include "app/platform/textures.h"
@@ -49,7 +50,7 @@ void specimen_window(App& app, platform::Frame& frame) {
 
     sp::ViewInputs in;
     in.palette = &app.palette;
-    in.reference = app.ghost_reference() != nullptr;
+    in.reference = app::ghost_reference(app) != nullptr;
     if (w.texture && w.specimen) {
         in.texture = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(*w.texture));
         in.texture_w = w.specimen->w / w.display_step;

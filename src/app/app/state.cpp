@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/filters.h"
 #include "app/app/fonts.h"
 #include "app/app/frame_parts.h"
 #include "app/app/lab_gen.h"
@@ -149,7 +150,7 @@ bool App::holds_something() const {
 }
 
 void App::install_font(model::Font new_font, std::optional<std::string> new_path) {
-    cancel_preview();
+    app::cancel_preview(*this);
     Document& d = doc();
     d.font = std::move(new_font);
     d.font.reindex();
@@ -174,7 +175,7 @@ void App::install_font(model::Font new_font, std::optional<std::string> new_path
 }
 
 void App::leave_active() {
-    cancel_preview();
+    app::cancel_preview(*this);
     // Edits made since the last copy would otherwise never be copied: only the active
     // document gets new copies.
     const Document& d = doc();
@@ -226,7 +227,7 @@ void App::cycle_document(int step) {
 }
 
 bool App::close_document() {
-    cancel_preview();
+    app::cancel_preview(*this);
     if (doc().modified && !services.dialogs->can_ask()) {
         // The window asks, and closes the document once answered.
         unsaved_question = UnsavedQuestion{UnsavedQuestion::Purpose::CloseDocument, active_index(), {}, true};

@@ -1,6 +1,7 @@
 // The Edit family: undo and redo, and the alignment of the selected nodes.
 #include "app/app/app.h"
 #include "app/app/commands/commands.h"
+#include "app/app/glyph_commands.h"
 
 namespace quillery::app::commands {
 
@@ -34,7 +35,7 @@ void add_edit(std::vector<Command>& out) {
     for (std::uint8_t mode = 0; mode < std::size(align_modes); ++mode) {
         const AlignMode& m = align_modes[mode];
         out.push_back({.id = m.id, .english = m.english, .french = m.french,
-                       .run = [mode](App& app, const Params&) { app.align_nodes(mode); }});
+                       .run = [mode](App& app, const Params&) { app::align_nodes(app, mode); }});
     }
     // "align left": the mode by its word; a word that names none does nothing.
     out.push_back({.id = "edit.align_nodes", .run = [](App& app, const Params& p) {

@@ -4,6 +4,7 @@
 
 #include "app/app/app.h"
 #include "app/app/commands/commands.h"
+#include "app/app/menu_commands.h"
 #include "app/app/specimen.h"
 #include "core/lang/lang.h"
 
@@ -55,7 +56,7 @@ void add_file(std::vector<Command>& out) {
     out.push_back({.id = "file.cross", .english = "Cross with another font…", .french = "Croiser avec une autre fonte…",
                    .run = [](App& app, const Params&) {
                        const lang::LanguageGuard language(app.english);
-                       app.cross_with_file();
+                       app::cross_with_file(app);
                    }});
     out.push_back({.id = "file.specimen", .english = "Import a scanned specimen…",
                    .french = "Importer un spécimen scanné…", .run = [](App& app, const Params&) {
@@ -77,7 +78,7 @@ void add_file(std::vector<Command>& out) {
     out.push_back({.id = "file.writing_grid", .english = "Writing grid…", .french = "Grille d’écriture…",
                    .run = [](App& app, const Params&) { app.grid_window.open = true; }});
     out.push_back({.id = "file.export_glyphs", .english = "Export as .glyphs…", .french = "Exporter en .glyphs…",
-                   .run = [](App& app, const Params&) { app.export_glyphs_file(); }});
+                   .run = [](App& app, const Params&) { app::export_glyphs_file(app); }});
     out.push_back({.id = "file.export", .english = "Export…", .french = "Exporter…", .shortcut = "Ctrl+E",
                    .run = [](App& app, const Params&) { app.export_state.open = true; }});
     out.push_back({.id = "file.review", .english = "Review in Quillery Control", .french = "Relire dans Quillery Control",

@@ -1,7 +1,12 @@
 // The Filters, Automations and Scripts families: the filter dialogs, the automation
 // windows, the command console, joined scripts' anchors and forms, and Lua scripts.
 #include "app/app/app.h"
+#include "app/app/dock.h"
+#include "app/app/filters.h"
 #include "app/app/fontbrush.h"
+#include "app/app/glyph_commands.h"
+#include "app/app/keys_backgrounds.h"
+#include "app/app/menu_commands.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 
@@ -54,14 +59,14 @@ void add_filters(std::vector<Command>& out) {
     for (std::uint8_t k = 0; k < ui::filters::filter_kind_count; ++k) {
         const FilterEntry& f = filter_entries[k];
         out.push_back({.id = f.id, .english = f.english, .french = f.french, .run = [k](App& app, const Params&) {
-                           app.open_filter(ui::filters::kind_from_byte(k));
+                           app::open_filter(app, ui::filters::kind_from_byte(k));
                        }});
     }
     out.push_back({.id = "filters.tangent_nodes", .english = "Add 45° tangent nodes",
                    .french = "Ajouter les nœuds tangents à 45°",
-                   .run = [](App& app, const Params&) { app.add_tangent_nodes_command(); }});
+                   .run = [](App& app, const Params&) { app::add_tangent_nodes_command(app); }});
     // "filter round 20": a filter applied with a value, without its dialog.
-    out.push_back({.id = "filters.apply", .run = [](App& app, const Params& p) { app.filter_command(p.words); },
+    out.push_back({.id = "filters.apply", .run = [](App& app, const Params& p) { app::filter_command(app, p.words); },
                    .word = "filter"});
 
     for (const AutomationEntry& a : automation_entries) {
@@ -84,24 +89,24 @@ void add_filters(std::vector<Command>& out) {
     // One console line: typed in the window, or "cmd …" in a script, which opens the window.
     out.push_back({.id = "automations.console_line", .run = [](App& app, const Params& p) {
                        if (p.source == Source::Console) {
-                           app.run_console(p.line);
+                           app::run_console(app, p.line);
                            return;
                        }
                        app.console.open = true;
-                       app.run_console(joined_words(p.words));
+                       app::run_console(app, joined_words(p.words));
                    },
                    .word = "cmd"});
     out.push_back({.id = "automations.place_connection_anchors", .english = "Place connection anchors (entry, exit)",
                    .french = "Poser les ancres de liaison (entry, exit)",
-                   .run = [](App& app, const Params&) { app.place_connection_anchors(); }, .word = "anchors"});
+                   .run = [](App& app, const Params&) { app::place_connection_anchors(app); }, .word = "anchors"});
     out.push_back({.id = "automations.refresh_connection_anchors",
                    .english = "Recompute connection anchors from the drawing",
                    .french = "Recalculer les ancres de liaison d’après le dessin",
-                   .run = [](App& app, const Params&) { app.refresh_connection_anchors(); }});
+                   .run = [](App& app, const Params&) { app::refresh_connection_anchors(app); }});
     out.push_back({.id = "automations.remove_connection_anchors",
                    .english = "Remove connection anchors (unjoined letters)",
                    .french = "Retirer les ancres de liaison (lettres détachées)",
-                   .run = [](App& app, const Params&) { app.remove_connection_anchors(); }});
+                   .run = [](App& app, const Params&) { app::remove_connection_anchors(app); }});
     out.push_back({.id = "automations.font_brush", .english = "Font brush…", .french = "Pinceau de la fonte…",
                    .run = [](App& app, const Params& params) {
                        if (params.source == Source::Script) ui::fontbrush::run_command(app, params.words);
@@ -110,10 +115,10 @@ void add_filters(std::vector<Command>& out) {
                    .word = "fontbrush"});
     out.push_back({.id = "automations.weight_axis", .english = "Weight axis from the brush",
                    .french = "Axe de graisse depuis le pinceau",
-                   .run = [](App& app, const Params&) { app.weight_axis_from_brush(); }, .word = "weightaxis"});
+                   .run = [](App& app, const Params&) { app::weight_axis_from_brush(app); }, .word = "weightaxis"});
     out.push_back({.id = "automations.init_fina_forms", .english = "Create initial and final forms",
                    .french = "Créer les formes initiales et finales",
-                   .run = [](App& app, const Params&) { app.add_init_fina_forms(); }, .word = "forms"});
+                   .run = [](App& app, const Params&) { app::add_init_fina_forms(app); }, .word = "forms"});
 
     out.push_back({.id = "scripts.window", .english = "Scripts window…", .french = "Fenêtre Scripts…",
                    .run = [](App& app, const Params&) { app.scripts.window_open = true; }});

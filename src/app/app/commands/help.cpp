@@ -1,6 +1,7 @@
 // The Help family: the welcome screen, the demonstration font, crash reports and updates.
 #include "app/app/app.h"
 #include "app/app/commands/commands.h"
+#include "app/app/menu_commands.h"
 #include "app/app/update_check.h"
 #include "app/plantage/plantage.h"
 #include "app/platform/platform.h"
@@ -11,7 +12,7 @@ namespace quillery::app::commands {
 
 void add_help(std::vector<Command>& out) {
     out.push_back({.id = "help.welcome", .english = "Welcome screen", .french = "Écran d’accueil",
-                   .run = [](App& app, const Params&) { app.welcome_screen(); }});
+                   .run = [](App& app, const Params&) { app::welcome_screen(app); }});
     out.push_back({.id = "help.demo_font", .english = "Open the demo font",
                    .french = "Ouvrir la fonte de démonstration",
                    .run = [](App& app, const Params&) { app.add_document(demo::font(), std::nullopt); }});

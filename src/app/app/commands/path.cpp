@@ -5,6 +5,8 @@
 
 #include "app/app/app.h"
 #include "app/app/brush_tool.h"
+#include "app/app/glyph_commands.h"
+#include "app/app/menu_commands.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "app/app/seams.h"
@@ -19,7 +21,7 @@ namespace {
 // A command that changes each target layer in the same way, without a failure of its own.
 std::function<void(App&, const Params&)> on_layers(void (*operation)(model::Layer&)) {
     return [operation](App& app, const Params&) {
-        app.for_each_target_layer([operation](model::Layer& layer) -> std::optional<std::string> {
+        app::for_each_target_layer(app, [operation](model::Layer& layer) -> std::optional<std::string> {
             operation(layer);
             return std::nullopt;
         });
@@ -27,8 +29,8 @@ std::function<void(App&, const Params&)> on_layers(void (*operation)(model::Laye
 }
 
 void reverse_contours(App& app) {
-    const auto selection = app.applicable_selection();
-    app.for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+    const auto selection = app::applicable_selection(app);
+    app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
         for (std::size_t c = 0; c < layer.contours.size(); ++c) {
             const bool touched = selection.empty() || std::any_of(selection.begin(), selection.end(),
                                                                   [&](const auto& ref) { return ref.first == c; });
@@ -39,8 +41,8 @@ void reverse_contours(App& app) {
 }
 
 void smooth_nodes(App& app) {
-    const auto selection = app.applicable_selection();
-    app.for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+    const auto selection = app::applicable_selection(app);
+    app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
         (void)edit::smooth_nodes(layer, selection);
         return std::nullopt;
     });
@@ -48,7 +50,7 @@ void smooth_nodes(App& app) {
 
 void ink_open_paths(App& app) {
     const brush::Brush chosen = app.settings.brush;
-    app.for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+    app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
         layer.ink = chosen;
         for (model::Contour& contour : layer.contours) contour.ink.reset();
         return std::nullopt;
@@ -101,21 +103,21 @@ constexpr AlignContours align_contours[] = {
 void add_path_contours_and_seams(std::vector<Command>& out) {
     out.push_back({.id = "path.star_node", .english = "Star node (continuous curvature)",
                    .french = "Nœud étoile (courbure continue)",
-                   .run = [](App& app, const Params&) { app.toggle_star_node(); }, .word = "star"});
+                   .run = [](App& app, const Params&) { app::toggle_star_node(app); }, .word = "star"});
     out.push_back({.id = "path.correct_directions", .english = "Correct contour direction",
                    .french = "Corriger le sens des contours", .shortcut = "Ctrl+Shift+R",
                    .run = on_layers([](model::Layer& layer) { edit::correct_directions(layer); })});
     out.push_back({.id = "path.remove_overlap", .english = "Remove overlap", .french = "Fusionner les chevauchements",
-                   .shortcut = "Ctrl+Shift+O", .run = [](App& app, const Params&) { app.remove_overlap_command(); }});
+                   .shortcut = "Ctrl+Shift+O", .run = [](App& app, const Params&) { app::remove_overlap_command(app); }});
     out.push_back({.id = "path.subtract_chosen", .english = "Subtract the chosen contours",
                    .french = "Soustraire les contours choisis",
-                   .run = [](App& app, const Params&) { app.combine_chosen(1); }});
+                   .run = [](App& app, const Params&) { app::combine_chosen(app, 1); }});
     out.push_back({.id = "path.intersect_chosen", .english = "Intersect with the chosen contours",
                    .french = "Intersection avec les contours choisis",
-                   .run = [](App& app, const Params&) { app.combine_chosen(2); }});
+                   .run = [](App& app, const Params&) { app::combine_chosen(app, 2); }});
     out.push_back({.id = "path.exclude_chosen", .english = "Exclusive or with the chosen contours",
                    .french = "Ou exclusif avec les contours choisis",
-                   .run = [](App& app, const Params&) { app.combine_chosen(3); }});
+                   .run = [](App& app, const Params&) { app::combine_chosen(app, 3); }});
     out.push_back({.id = "path.reverse_contours", .english = "Reverse contours", .french = "Inverser les contours",
                    .run = [](App& app, const Params&) { reverse_contours(app); }});
     out.push_back({.id = "path.add_extremes", .english = "Add extremes", .french = "Ajouter les extrêmes",
@@ -152,21 +154,21 @@ void add_path_contours_and_seams(std::vector<Command>& out) {
 // Curvature and Tunni, their displays, and the edits of the selected nodes and contours.
 void add_path_curvature_and_nodes(std::vector<Command>& out) {
     out.push_back({.id = "path.harmonize", .english = "Harmonize", .french = "Harmoniser",
-                   .run = [](App& app, const Params&) { app.harmonize_nodes(); }, .word = "harmonize_nodes",
+                   .run = [](App& app, const Params&) { app::harmonize_nodes(app); }, .word = "harmonize_nodes",
                    .tip_english = "Same curvature on both sides of the smooth nodes between two curves (selection, else "
                                   "the whole glyph); mode and fidelity in the Curvature panel.",
                    .tip_french = "Même courbure de part et d’autre des nœuds lisses entre deux courbes (sélection, "
                                  "sinon tout le glyphe)\u00a0; mode et fidélité dans le panneau Courbure."});
     out.push_back({.id = "path.balance_handles", .english = "Balance handles (Tunni)",
                    .french = "Équilibrer les poignées (Tunni)",
-                   .run = [](App& app, const Params&) { app.balance_handles(); }, .word = "balance_handles",
+                   .run = [](App& app, const Params&) { app::balance_handles(app); }, .word = "balance_handles",
                    .tip_english = "Both handles of a segment take the same proportion: the Tunni line becomes "
                                   "parallel to the chord.",
                    .tip_french = "Les deux poignées d’un segment prennent la même proportion\u00a0: la ligne de Tunni "
                                  "devient parallèle à la corde."});
     out.push_back({.id = "path.line_curve_joins", .english = "Curve to line without a kink",
                    .french = "Courbe vers droite sans à-coup",
-                   .run = [](App& app, const Params&) { app.smooth_line_curve_joins(); },
+                   .run = [](App& app, const Params&) { app::smooth_line_curve_joins(app); },
                    .word = "smooth_line_curve_joins",
                    .tip_english = "Where a line runs on into a curve, the curve starts with zero curvature.",
                    .tip_french = "Là où une droite se prolonge en courbe, la courbe naît avec une courbure nulle."});
@@ -185,33 +187,33 @@ void add_path_curvature_and_nodes(std::vector<Command>& out) {
 
     out.push_back({.id = "path.open_at_node", .english = "Open the contour at the selected node",
                    .french = "Ouvrir le contour au nœud sélectionné",
-                   .run = [](App& app, const Params&) { app.open_at_node(); },
+                   .run = [](App& app, const Params&) { app::open_at_node(app); },
                    .tip_english = "Scissors: a closed contour opens there, an open stroke is cut in two.",
                    .tip_french = "Ciseaux\u00a0: un contour fermé s’ouvre là, un trait ouvert est coupé en deux."});
     out.push_back({.id = "path.open_corners", .english = "Open the selected corners",
                    .french = "Ouvrir les coins sélectionnés",
-                   .run = [](App& app, const Params&) { app.open_selected_corners(); },
+                   .run = [](App& app, const Params&) { app::open_selected_corners(app); },
                    .tip_english = "Both segments of the corner are extended by 30 units and joined by a straight line "
                                   "(an overlap to tweak, merged on export).",
                    .tip_french = "Les deux segments du coin sont prolongés de 30 unités et reliés par une droite "
                                  "(chevauchement à retoucher, fusionné à l’export)."});
     out.push_back({.id = "path.reconnect_nodes", .english = "Reconnect the two selected nodes",
                    .french = "Reconnecter les deux nœuds sélectionnés",
-                   .run = [](App& app, const Params&) { app.reconnect_selected_nodes(); },
+                   .run = [](App& app, const Params&) { app::reconnect_selected_nodes(app); },
                    .tip_english = "Inverse of opening a corner: the line between the two nodes vanishes, the "
                                   "neighbouring segments extend to where they cross.",
                    .tip_french = "Inverse d’ouvrir le coin\u00a0: la droite entre les deux nœuds disparaît, les "
                                  "segments voisins se prolongent jusqu’à leur croisement."});
     out.push_back({.id = "path.first_node", .english = "Make the selected node first",
                    .french = "Nœud sélectionné en premier",
-                   .run = [](App& app, const Params&) { app.make_selected_node_first(); }});
+                   .run = [](App& app, const Params&) { app::make_selected_node_first(app); }});
     out.push_back({.id = "path.retract_handles", .english = "Retract handles", .french = "Rétracter les poignées",
-                   .run = [](App& app, const Params&) { app.retract_handles_command(); },
+                   .run = [](App& app, const Params&) { app::retract_handles_command(app); },
                    .tip_english = "Curved segments ending at the selected nodes become straight.",
                    .tip_french = "Les segments courbes qui aboutissent aux nœuds sélectionnés deviennent droits."});
     out.push_back({.id = "path.duplicate_contours", .english = "Duplicate the selected contours",
                    .french = "Dupliquer les contours sélectionnés", .shortcut = "Ctrl+Alt+D",
-                   .run = [](App& app, const Params&) { app.duplicate_contours(); }, .word = "duplicate_contours"});
+                   .run = [](App& app, const Params&) { app::duplicate_contours(app); }, .word = "duplicate_contours"});
 }
 
 // Aligning and distributing contours, tidying, skeletonising and inking, flips, and the
@@ -220,14 +222,14 @@ void add_path_arrangement_and_ink(std::vector<Command>& out) {
     for (std::uint8_t kind = 0; kind < std::size(align_contours); ++kind) {
         const AlignContours& a = align_contours[kind];
         out.push_back({.id = a.id, .english = a.english, .french = a.french,
-                       .run = [kind](App& app, const Params&) { app.align_contours_command(kind); }});
+                       .run = [kind](App& app, const Params&) { app::align_contours_command(app, kind); }});
     }
     out.push_back({.id = "path.distribute_contours.h", .english = "Distribute horizontally",
                    .french = "Répartir en largeur",
-                   .run = [](App& app, const Params&) { app.distribute_contours(true); }});
+                   .run = [](App& app, const Params&) { app::distribute_contours(app, true); }});
     out.push_back({.id = "path.distribute_contours.v", .english = "Distribute vertically",
                    .french = "Répartir en hauteur",
-                   .run = [](App& app, const Params&) { app.distribute_contours(false); }});
+                   .run = [](App& app, const Params&) { app::distribute_contours(app, false); }});
     // "distribute_contours [v]": horizontally unless the word is "v".
     out.push_back({.id = "path.distribute_contours", .run = [](App& app, const Params& p) {
                        const bool vertical = !p.words.empty() && p.words.front() == "v";
@@ -263,26 +265,26 @@ void add_path_arrangement_and_ink(std::vector<Command>& out) {
     out.push_back({.id = "path.bake_ink", .english = "Bake the ink", .french = "Figer l’encrage",
                    .run = [](App& app, const Params&) { ink_targets(app, false); }});
     out.push_back({.id = "path.flip_horizontal", .english = "Flip horizontal", .french = "Miroir horizontal",
-                   .run = [](App& app, const Params&) { app.flip_selection(true); }});
+                   .run = [](App& app, const Params&) { app::flip_selection(app, true); }});
     out.push_back({.id = "path.flip_vertical", .english = "Flip vertical", .french = "Miroir vertical",
-                   .run = [](App& app, const Params&) { app.flip_selection(false); }});
+                   .run = [](App& app, const Params&) { app::flip_selection(app, false); }});
 
     // The transforms of the canvas's handles and keys, also script words with their value.
     out.push_back({.id = "path.scale_selection", .run = [](App& app, const Params& p) {
-                       if (auto value = value_of(p)) app.scale_selection(*value);
+                       if (auto value = value_of(p)) app::scale_selection(app, *value);
                    },
                    .word = "scale_selection"});
     out.push_back({.id = "path.rotate_selection", .run = [](App& app, const Params& p) {
-                       if (auto value = value_of(p)) app.rotate_selection(*value);
+                       if (auto value = value_of(p)) app::rotate_selection(app, *value);
                    },
                    .word = "rotate_selection"});
     out.push_back({.id = "path.slide_node", .run = [](App& app, const Params& p) {
-                       if (auto value = value_of(p)) app.slide_node(*value);
+                       if (auto value = value_of(p)) app::slide_node(app, *value);
                    }});
-    out.push_back({.id = "path.join_strokes", .run = [](App& app, const Params&) { app.join_touching_strokes(); },
+    out.push_back({.id = "path.join_strokes", .run = [](App& app, const Params&) { app::join_touching_strokes(app); },
                    .word = "join"});
     out.push_back({.id = "path.join_selected_ends",
-                   .run = [](App& app, const Params&) { app.join_selected_ends(); }, .word = "join_selected_ends"});
+                   .run = [](App& app, const Params&) { app::join_selected_ends(app); }, .word = "join_selected_ends"});
 }
 
 }  // namespace

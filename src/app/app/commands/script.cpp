@@ -12,7 +12,10 @@
 #include "app/app/app.h"
 #include "app/app/dock.h"
 #include "app/app/ghosts.h"
+#include "app/app/glyph_commands.h"
+#include "app/app/glyphset.h"
 #include "app/app/info.h"
+#include "app/app/keys_backgrounds.h"
 #include "app/app/lab.h"
 #include "app/app/liquid.h"
 #include "app/app/seams.h"
@@ -237,7 +240,7 @@ void component(App& app, const std::vector<std::string>& words) {
         std::optional<std::size_t> index;
         if (words.size() > 2)
             if (auto n = unsigned_index(words[2])) index = static_cast<std::size_t>(std::min<std::uint64_t>(*n, SIZE_MAX));
-        const std::size_t n = app.align_component(*glyph, index, on);
+        const std::size_t n = app::align_component(app, *glyph, index, on);
         out += fmt::format("component align : {} composant(s) {}\n", n, on ? "aligné(s)" : "désaligné(s)");
     }
     const model::Glyph& g = app.doc().font.glyphs[*glyph];
@@ -463,7 +466,7 @@ void add_script_settings_and_fonts(std::vector<Command>& out) {
         specimen_command(app, p.words);
     }));
     out.push_back(word_command("script.ghostfont", "ghostfont", [](App& app, const Params& p) {
-        app.set_reference_font(joined_words(p.words));
+        app::set_reference_font(app, joined_words(p.words));
     }));
     out.push_back(word_command("script.classic", "classic", [](App& app, const Params& p) {
         const std::string wanted = joined_words(p.words);
@@ -475,7 +478,7 @@ void add_script_settings_and_fonts(std::vector<Command>& out) {
         };
         for (std::size_t i = 0; i < FREE_COLLECTION.size(); ++i) {
             if (same(FREE_COLLECTION[i].name, wanted)) {
-                app.set_collection_reference(i);
+                app::set_collection_reference(app, i);
                 break;
             }
         }
@@ -501,10 +504,10 @@ void add_script_font_and_window_words(std::vector<Command>& out) {
             throw std::runtime_error("erreur interne volontaire (essai du garde-fou)");
     }));
     out.push_back(word_command("script.font_list", "font", [](App& app, const Params& p) {
-        app.font_list_command(p.words);
+        app::font_list_command(app, p.words);
     }));
     out.push_back(word_command("script.language", "language", [](App& app, const Params& p) {
-        app.language_command(p.words);
+        app::language_command(app, p.words);
     }));
     out.push_back(word_command("script.kerning", "kerning", [](App& app, const Params& p) {
         kerning_command(app, with_word("kerning", p.words));
@@ -535,9 +538,9 @@ void add_script_font_and_window_words(std::vector<Command>& out) {
     // refused by the command), else round ends.
     out.push_back(word_command("script.cap", "cap", [](App& app, const Params& p) {
         if (arg(p, 0) == "cut") {
-            app.set_node_stroke_param(p.words.size() > 1 ? decimal_number(p.words[1]).value_or(0.0) : 0.0);
+            app::set_node_stroke_param(app, p.words.size() > 1 ? decimal_number(p.words[1]).value_or(0.0) : 0.0);
         } else {
-            app.set_node_stroke_param(std::nullopt);
+            app::set_node_stroke_param(app, std::nullopt);
         }
     }));
     out.push_back(word_command("script.cancel_task", "cancel_task", [](App& app, const Params&) { app.cancel_task(); }));

@@ -4,6 +4,7 @@
 
 #include "app/app/app.h"
 #include "app/app/fonts.h"
+#include "app/app/ghosts.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "app/ui/preview/sentences.h"
@@ -41,15 +42,15 @@ void add_view_reference_and_displays(std::vector<Command>& out) {
     using S = settings::Settings;
     out.push_back({.id = "view.reference.choose", .english = "Choose a font (TTF, OTF, WOFF)…",
                    .french = "Choisir une fonte (TTF, OTF, WOFF)…",
-                   .run = [](App& app, const Params&) { app.choose_reference_font(); }});
+                   .run = [](App& app, const Params&) { app::choose_reference_font(app); }});
     out.push_back({.id = "view.reference.builtin", .english = "Inter Variable (built in, OFL)",
                    .french = "Inter Variable (intégrée, OFL)",
-                   .run = [](App& app, const Params&) { app.set_reference_font(std::nullopt); }});
+                   .run = [](App& app, const Params&) { app::set_reference_font(app, std::nullopt); }});
     // An entry per family of the free collection, labelled by its row: the row's index is its word.
     out.push_back({.id = "view.reference.collection", .run = [](App& app, const Params& p) {
                        if (p.words.empty()) return;
                        if (auto n = unsigned_index(p.words.front()))
-                           app.set_collection_reference(*n > 1000 ? 1000 : static_cast<std::size_t>(*n));
+                           app::set_collection_reference(app, *n > 1000 ? 1000 : static_cast<std::size_t>(*n));
                    }});
     out.push_back(setting_switch("view.metrics", "Metric lines", "Lignes de métriques", &S::show_metrics));
     out.push_back(setting_switch("view.fill", "Fill", "Remplissage", &S::show_fill));

@@ -1,0 +1,70 @@
+// The glyph editor's commands on its node selection and on the target glyphs: aligning and
+// spreading, duplicating, scaling and rotating, curvature, joining strokes and stroke ends
+// (commands.cpp); the weight axis drawn from the brush (colour_sections.cpp); the guides
+// and the background image of the Glyph menu (inspector.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+
+#include "core/model/layer.h"
+
+namespace quillery::app {
+
+class App;
+
+// Light and bold masters drawn from the current master's brush strokes, on a weight axis;
+// one undo step when they were made, the error reported otherwise.
+void weight_axis_from_brush(App& app);
+// The contours the node selection touches, sorted, without repeats.
+std::set<std::size_t> selected_contour_groups(const App& app);
+// Aligns (modes 0 to 5) or spreads (6 horizontally, 7 vertically) the selected nodes
+// of the open glyph.
+void align_nodes(App& app, std::uint8_t mode);
+// Spreads the selected contours with equal gaps, in every target glyph.
+void distribute_contours(App& app, bool horizontal);
+// Copies the selected contours (all of them when nothing is selected) 20 units up and
+// to the right, and selects the copies.
+void duplicate_contours(App& app);
+// Scales or rotates (radians, counter-clockwise) the selected nodes, or whole layers,
+// about the centre of their bounds; every node is then rounded.
+void scale_selection(App& app, double factor);
+void rotate_selection(App& app, double angle);
+// Curvature: line-to-curve joins, Tunni balance and harmonizing on the target glyphs;
+// sliding a node along its curve and the star flag on the open glyph.
+void smooth_line_curve_joins(App& app);
+void balance_handles(App& app);
+void harmonize_nodes(App& app);
+void slide_node(App& app, double distance);
+void toggle_star_node(App& app);
+// Joins the open strokes whose ends touch (within `touching_tolerance`) in every target
+// glyph; clears the canvas's touching-ends hint and the selection.
+void join_touching_strokes(App& app);
+// Joins the two selected open ends by a straight segment; when they cannot be joined,
+// joins touching strokes instead.
+void join_selected_ends(App& app);
+// Sets the cut angle of the selected ends of open contours in every target glyph, or
+// makes them round (none).
+void set_node_stroke_param(App& app, std::optional<double> cap);
+// The box of the curves of the glyph's displayed layer (its edited layer until inked
+// strokes are drawn as outlines); components, anchors and guides do not count.
+std::optional<geom::Rect> layer_bounds(const App& app, std::size_t glyph_index);
+// The seam designated by the first selected node that carries a seam id.
+std::optional<model::Seam> selected_seam(const App& app);
+// A guide at the centre of the node selection (else half the advance and half the
+// x-height) in the open glyph's edited layer, or among the current master's guides.
+void add_symmetry_guide(App& app, bool global, double angle);
+// The placed image of each target's edited layer: 0 removed, 1 fitted from the
+// baseline to the cap height, 2 from the descender to the ascender, 3 its followed
+// transform reset. One undo step, kept only when something changed.
+void background_image_action(App& app, std::uint8_t mode);
+// Glyph › Background image › Place an image…: an image file chosen by the user, placed
+// on the open glyph's edited layer and fitted from the descender to the ascender.
+void place_background_image(App& app);
+// A guide of the edited layer through the first of exactly two selected nodes, at the
+// angle of the line to the second.
+void guide_through_selected_nodes(App& app);
+
+}  // namespace quillery::app

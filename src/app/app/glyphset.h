@@ -1,0 +1,43 @@
+// The glyph-set commands (glyphset.cpp): each one whole-font undo step, kept only when the
+// font changed; the overview cards' proposals and the `language` and `font` script lines
+// (overview.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillery::ui::fontview {
+struct GlyphSuggestions;
+}
+
+namespace quillery::app {
+
+class App;
+
+// Removes the glyphs selected in the overview, in one undo step.
+void delete_glyphs(App& app);
+// Adds those of the named usual ligatures the font lacks, letters side by side.
+void add_usual_ligatures(App& app, const std::vector<std::string>& names);
+// Copies each named glyph as name.altN right after it.
+void add_alternates(App& app, const std::vector<std::string>& names);
+// `add_alternates` on the target glyphs whose names hold no full stop.
+void create_alternates_for_targets(App& app);
+// Adds the glyphs of these characters and composes them from base and marks.
+void add_accented_letters(App& app, const std::vector<std::uint32_t>& characters);
+// Builds composites from their recipes: the target glyphs, or every empty glyph.
+void build_composites(App& app, bool all_empty);
+// Copies each target glyph under name.N, without code points, right after it.
+void duplicate_glyphs(App& app);
+// Adds the named glyphs the font lacks (by their characters) as empty glyphs and shows
+// the Marks category.
+void add_charset_glyphs(App& app, const std::vector<std::string>& names);
+// The overview cards' proposals for the active document, its master and the revision,
+// computed again only when one of them changed.
+const ui::fontview::GlyphSuggestions& suggestions(App& app);
+// The words after `language` in an interface script: coverage, or `add NAME`.
+void language_command(App& app, const std::vector<std::string>& words);
+// The words after `font` in an interface script: list, sort, cols, set.
+void font_list_command(App& app, const std::vector<std::string>& words);
+
+}  // namespace quillery::app
