@@ -383,7 +383,7 @@ private:
     }
 
     // One list per expression; the lists `out` already holds are refilled in place.
-    bool resolve_all(const std::vector<GlyphExpr>& list, std::vector<Seq>& out) {
+    bool resolve_all(const GlyphExprs& list, std::vector<Seq>& out) {
         bool good = true;
         out.resize(list.size());
         for (std::size_t i = 0; i < list.size(); ++i)
@@ -1029,7 +1029,7 @@ private:
     }
 
     void add_chain(const Stmt& st, bool gpos, const std::vector<Seq>& prefix, const std::vector<Seq>& input,
-                   const std::vector<Seq>& suffix, const std::vector<std::vector<LookupName>>* lookups) {
+                   const std::vector<Seq>& suffix, const std::pmr::vector<std::vector<LookupName>>* lookups) {
         if (!check_nonempty(st, prefix, input, suffix, gpos)) return;
         LookupB* l = get_lookup(gpos, gpos ? 8 : 6, st.span);
         if (!l) return;
