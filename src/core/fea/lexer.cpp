@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t max_include_depth = 50;
 
 // Character classes by byte, looked up once per character of every name.
-enum : uint8_t { name_start = 1, name_continue = 2 };
+enum : uint8_t { name_start = 1, name_continue = 2, white = 4 };
 constexpr std::array<uint8_t, 256> char_classes = [] {
     std::array<uint8_t, 256> t{};
     for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = name_start | name_continue;
@@ -24,9 +24,11 @@ constexpr std::array<uint8_t, 256> char_classes = [] {
     for (char c : std::string_view("_+*:.^~!")) t[static_cast<unsigned char>(c)] = name_start | name_continue;
     t['\\'] = name_start;
     t['/'] = t['-'] = name_continue;
+    for (char c : std::string_view(" \t\r\n\f\v")) t[static_cast<unsigned char>(c)] = white;
     return t;
 }();
 
+bool is_white(char c) { return char_classes[static_cast<unsigned char>(c)] & white; }
 bool is_name_start(char c) { return char_classes[static_cast<unsigned char>(c)] & name_start; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_name_continue(char c) { return char_classes[static_cast<unsigned char>(c)] & name_continue; }
@@ -224,9 +226,7 @@ Token Lexer::scan(Frame& f) {
     t.span.source = f.source;
     // Whitespace and comments.
     for (;;) {
-        while (p < n && (s[p] == ' ' || s[p] == '\t' || s[p] == '\r' || s[p] == '\n' || s[p] == '\f' ||
-                         s[p] == '\v'))
-            ++p;
+        while (p < n && is_white(s[p])) ++p;
         if (p < n && s[p] == '#') {
             while (p < n && s[p] != '\n' && s[p] != '\r') ++p;
             continue;
