@@ -224,14 +224,19 @@ Token Lexer::scan(Frame& f) {
     std::size_t& p = f.pos;
     Token t;
     t.span.source = f.source;
-    // Whitespace and comments.
-    for (;;) {
-        while (p < n && is_white(s[p])) ++p;
-        if (p < n && s[p] == '#') {
-            while (p < n && s[p] != '\n' && s[p] != '\r') ++p;
-            continue;
+    // Whitespace and comments. The loops over characters run on a local position: a character
+    // read may alias the frame's, which would be stored at every step.
+    {
+        std::size_t q = p;
+        for (;;) {
+            while (q < n && is_white(s[q])) ++q;
+            if (q < n && s[q] == '#') {
+                while (q < n && s[q] != '\n' && s[q] != '\r') ++q;
+                continue;
+            }
+            break;
         }
-        break;
+        p = q;
     }
     t.span.begin = t.span.end = static_cast<uint32_t>(p);
     if (p >= n) {
@@ -244,8 +249,7 @@ Token Lexer::scan(Frame& f) {
         t.type = type;
         t.span.begin = static_cast<uint32_t>(start);
         t.span.end = static_cast<uint32_t>(p);
-        t.text = std::string_view(s).substr(start, p - start);
-        return t;
+        t.text = s.substr(start, p - start);
     };
     const std::size_t start = p;
     const char c = s[p];
@@ -270,9 +274,11 @@ Token Lexer::scan(Frame& f) {
         return t;
     }
     if (is_name_start(c)) {
-        ++p;
-        while (p < n && is_name_continue(s[p])) ++p;
-        return finish(Tok::name, start);
+        std::size_t q = p + 1;
+        while (q < n && is_name_continue(s[q])) ++q;
+        p = q;
+        finish(Tok::name, start);
+        return t;
     }
     if (c == '0' && scan_hex_or_octal(f, t)) return t;
     if (is_digit(c) || (c == '-' && is_digit(c1))) {
@@ -298,7 +304,8 @@ Token Lexer::scan(Frame& f) {
     static constexpr std::string_view symbols = ";,[]{}<>=-'()";
     if (symbols.find(c) != std::string_view::npos) {
         ++p;
-        return finish(Tok::symbol, start);
+        finish(Tok::symbol, start);
+        return t;
     }
     // A UTF-8 sequence counts as one character in the message and the span.
     ++p;

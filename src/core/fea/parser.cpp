@@ -261,18 +261,23 @@ private:
     }
     bool fail_next(std::string text) { return fail(next_.span, std::move(text)); }
 
+    // Whether a token's text is `word`: the first character settles most comparisons, the
+    // words asked for being known keywords and symbols.
+    static bool text_is(std::string_view text, std::string_view word) {
+        return text.size() == word.size() && (text.empty() || (text[0] == word[0] && text == word));
+    }
     bool next_is(std::string_view sym) const {
-        return (next_.type == Tok::symbol || next_.type == Tok::name) && next_.text == sym;
+        return (next_.type == Tok::symbol || next_.type == Tok::name) && text_is(next_.text, sym);
     }
     bool expect_symbol(std::string_view sym) {
-        if (next_.type == Tok::symbol && next_.text == sym) {
+        if (next_.type == Tok::symbol && text_is(next_.text, sym)) {
             advance();
             return true;
         }
         return fail_next(msg("« {} » attendu", "expected \"{}\"", sym));
     }
     bool expect_keyword(std::string_view word) {
-        if (next_.type == Tok::name && next_.text == word) {
+        if (next_.type == Tok::name && text_is(next_.text, word)) {
             advance();
             return true;
         }
@@ -367,7 +372,7 @@ private:
     bool parse_glyph_expr(GlyphExpr& out, bool accept_name, bool accept_null) {
         out = GlyphExpr{};
         out.span = next_.span;
-        if (accept_null && next_.type == Tok::name && next_.text == "NULL") {
+        if (accept_null && next_.type == Tok::name && text_is(next_.text, "NULL")) {
             advance();
             out.is_null = true;
             return true;
@@ -403,13 +408,13 @@ private:
             out.items.push_back(std::move(item));
             return true;
         }
-        if (!(next_.type == Tok::symbol && next_.text == "[")) {
+        if (!(next_.type == Tok::symbol && text_is(next_.text, "["))) {
             return fail_next(accept_name ? lang::tr("glyphe ou classe de glyphes attendu", "expected a glyph or a glyph class")
                                          : lang::tr("classe de glyphes attendue", "expected a glyph class"));
         }
         advance();
         out.bracketed = true;
-        while (ok() && !(next_.type == Tok::symbol && next_.text == "]")) {
+        while (ok() && !(next_.type == Tok::symbol && text_is(next_.text, "]"))) {
             GlyphItem item;
             item.span = next_.span;
             if (next_.type == Tok::name) {
@@ -428,7 +433,7 @@ private:
                 advance();
                 item.kind = GlyphItem::Kind::cid;
                 item.cid_a = static_cast<uint32_t>(cur_.value);
-                if (next_.type == Tok::symbol && next_.text == "-") {
+                if (next_.type == Tok::symbol && text_is(next_.text, "-")) {
                     advance();
                     if (next_.type != Tok::cid) return fail_next(lang::tr("CID attendu", "expected a CID"));
                     advance();
@@ -469,7 +474,7 @@ private:
                                                "device value out of valid range (-128..127)"));
             if (size < 0 || size > 65535) return fail(cur_.span, lang::tr("taille hors limites", "size out of range"));
             d.entries.emplace_back(size, delta);
-            if (next_.type == Tok::symbol && next_.text == ",") {
+            if (next_.type == Tok::symbol && text_is(next_.text, ",")) {
                 advance();
                 continue;
             }
@@ -480,7 +485,7 @@ private:
     }
 
     bool is_next_value() const {
-        return next_.type == Tok::number || (next_.type == Tok::symbol && (next_.text == "<" || next_.text == "("));
+        return next_.type == Tok::number || (next_.type == Tok::symbol && (text_is(next_.text, "<") || text_is(next_.text, "(")));
     }
 
     // (wght=200:-100 wght=900,wdth=150:-150): values at user locations. Written without
@@ -578,7 +583,7 @@ private:
             if (!parse_coordinate(v.x_placement, v.vars[0]) || !parse_coordinate(v.y_placement, v.vars[1]) ||
                 !parse_coordinate(v.x_advance, v.vars[2]) || !parse_coordinate(v.y_advance, v.vars[3]))
                 return false;
-            if (next_.type == Tok::symbol && next_.text == "<") {
+            if (next_.type == Tok::symbol && text_is(next_.text, "<")) {
                 for (auto& d : v.devices)
                     if (!parse_device(d)) return false;
             }
@@ -620,7 +625,7 @@ private:
             if (point < 0 || point > 65535) return fail(cur_.span, lang::tr("point de contour hors limites", "contour point out of range"));
             a.contour_point = point;
         }
-        if (next_.type == Tok::symbol && next_.text == "<") {
+        if (next_.type == Tok::symbol && text_is(next_.text, "<")) {
             if (a.contour_point) return fail_next(lang::tr("une ancre ne peut avoir à la fois un point de contour et des devices",
                                                           "an anchor cannot have both a contour point and device tables"));
             if (!parse_device(a.x_device) || !parse_device(a.y_device)) return false;
@@ -642,7 +647,7 @@ private:
 
     bool starts_glyph_expr() const {
         return next_.type == Tok::name || next_.type == Tok::cid || next_.type == Tok::glyph_class ||
-               (next_.type == Tok::symbol && next_.text == "[");
+               (next_.type == Tok::symbol && text_is(next_.text, "["));
     }
 
     static bool value_set(const std::optional<ValueRecord>& v) { return v && !v->is_null; }
@@ -666,7 +671,7 @@ private:
             GlyphExpr g;
             if (!parse_glyph_expr(g, true, false)) return false;
             bool marked = false;
-            if (next_.type == Tok::symbol && next_.text == "'") {
+            if (next_.type == Tok::symbol && text_is(next_.text, "'")) {
                 advance();
                 marked = has_marks = true;
             }
@@ -849,7 +854,7 @@ private:
     }
 
     bool parse_mark_parts(std::vector<MarkPart>& out) {
-        while (ok() && next_.type == Tok::symbol && next_.text == "<") {
+        while (ok() && next_.type == Tok::symbol && text_is(next_.text, "<")) {
             MarkPart part;
             if (!parse_anchor(part.anchor)) return false;
             if (part.anchor.is_null && !next_is("mark")) continue;
@@ -962,7 +967,7 @@ private:
             } else {
                 extra.push_back(std::move(rule));
             }
-            if (next_.type == Tok::symbol && next_.text == ",") {
+            if (next_.type == Tok::symbol && text_is(next_.text, ",")) {
                 advance();
                 continue;
             }
@@ -1342,9 +1347,9 @@ private:
         st.kind = StmtKind::language;
         bool good = expect_tag(st.name2);
         while (good && next_.type == Tok::name) {
-            if (next_.text == "exclude_dflt" || next_.text == "excludeDFLT") st.include_dflt = false;
-            else if (next_.text == "include_dflt" || next_.text == "includeDFLT") st.include_dflt = true;
-            else if (next_.text == "required") st.required = true;
+            if (text_is(next_.text, "exclude_dflt") || text_is(next_.text, "excludeDFLT")) st.include_dflt = false;
+            else if (text_is(next_.text, "include_dflt") || text_is(next_.text, "includeDFLT")) st.include_dflt = true;
+            else if (text_is(next_.text, "required")) st.required = true;
             else break;
             advance();
         }
@@ -1367,7 +1372,7 @@ private:
 
     bool parse_statement(Stmt& st, Context ctx) {
         st.span = next_.span;
-        if (next_.type == Tok::symbol && next_.text == ";") {
+        if (next_.type == Tok::symbol && text_is(next_.text, ";")) {
             advance();
             st.name = empty_marker;
             return true;
@@ -1692,8 +1697,8 @@ private:
                     has_flags = true;
                     int flags = 0;
                     while (next_.type == Tok::name) {
-                        if (next_.text == "OlderSiblingFontAttribute") flags |= 1;
-                        else if (next_.text == "ElidableAxisValueName") flags |= 2;
+                        if (text_is(next_.text, "OlderSiblingFontAttribute")) flags |= 1;
+                        else if (text_is(next_.text, "ElidableAxisValueName")) flags |= 2;
                         else return fail_next(msg("drapeau inconnu « {} »", "unknown flag \"{}\"", std::string(next_.text)));
                         advance();
                     }
