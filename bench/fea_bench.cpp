@@ -1,15 +1,33 @@
 // Compiling Mulish's feature code, beside fontTools' feaLib on the same input in the same run.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <regex>
 #include <string>
 
 #include "core/fea/fea.h"
 #include "core/files/files.h"
+
+// Every allocation of this program is counted, so that the compile reports how many it makes.
+namespace {
+std::atomic<std::size_t> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -33,6 +51,7 @@ void BM_Fea_CompileMulish(benchmark::State& state) {
         state.SkipWithError("cannot read the corpus file");
         return;
     }
+    const std::size_t before = allocations.load();
     for (auto _ : state) {
         auto r = quillery::fea::compile_text(*text, "features.fea", map);
         if (!r) {
@@ -41,6 +60,8 @@ void BM_Fea_CompileMulish(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(r->tables);
     }
+    // The benchmark's own allocations between iterations are few against the compiler's.
+    state.counters["allocs"] = static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Fea_CompileMulish)->Unit(benchmark::kMillisecond);
 

@@ -383,7 +383,7 @@ private:
     }
 
     // One list per expression; the lists `out` already holds are refilled in place.
-    bool resolve_all(const std::vector<GlyphExpr>& list, std::vector<Seq>& out) {
+    bool resolve_all(const GlyphExprs& list, std::vector<Seq>& out) {
         bool good = true;
         out.resize(list.size());
         for (std::size_t i = 0; i < list.size(); ++i)
@@ -523,6 +523,21 @@ private:
 
     // ---- Lookups ----
 
+    // A contextual rule over one input class whose inline lookup is `sub`, its lists made in
+    // place (a braced list would copy each of them once more).
+    static ChainRule inline_rule(const std::vector<Seq>& prefix, Seq input, const std::vector<Seq>& suffix, LookupB* sub) {
+        ChainRule r;
+        r.prefix = prefix;
+        r.glyphs.push_back(std::move(input));
+        r.suffix = suffix;
+        r.lookups.emplace_back(1, sub);
+        r.inline_lookups = true;
+        return r;
+    }
+
+    // Whether `list` holds `l` alone (compared in place of a list made for the comparison).
+    static bool is_only(const std::vector<LookupB*>& list, const LookupB* l) { return list.size() == 1 && list[0] == l; }
+
     LookupB* new_lookup(bool gpos, int type, Span span) {
         auto l = std::make_unique<LookupB>();
         l->gpos = gpos;
@@ -575,7 +590,7 @@ private:
         case StmtKind::language_system: language_system(st); break;
         case StmtKind::class_def: {
             auto s = resolve(*st.glyphs);
-            scopes_.back()[st.name] = s ? *s : Seq{};
+            scopes_.back()[st.name] = s ? std::move(*s) : Seq{};
             break;
         }
         case StmtKind::mark_class: break;
@@ -1029,7 +1044,7 @@ private:
     }
 
     void add_chain(const Stmt& st, bool gpos, const std::vector<Seq>& prefix, const std::vector<Seq>& input,
-                   const std::vector<Seq>& suffix, const std::vector<std::vector<LookupName>>* lookups) {
+                   const std::vector<Seq>& suffix, const std::pmr::vector<std::vector<LookupName>>* lookups) {
         if (!check_nonempty(st, prefix, input, suffix, gpos)) return;
         LookupB* l = get_lookup(gpos, gpos ? 8 : 6, st.span);
         if (!l) return;
@@ -1104,14 +1119,14 @@ private:
             if (!chain->rules.empty()) {
                 ChainRule& last = chain->rules.back();
                 if (!last.is_break && last.prefix == prefix && last.suffix == suffix && last.glyphs.size() == 1 &&
-                    last.lookups.size() == 1 && last.lookups[0] == std::vector<LookupB*>{sub}) {
+                    last.lookups.size() == 1 && is_only(last.lookups[0], sub)) {
                     for (G k : keys)
                         if (std::find(last.glyphs[0].begin(), last.glyphs[0].end(), k) == last.glyphs[0].end())
                             last.glyphs[0].push_back(k);
                     return;
                 }
             }
-            chain->rules.push_back(ChainRule{prefix, {keys}, suffix, {{sub}}, false, true});
+            chain->rules.push_back(inline_rule(prefix, std::move(keys), suffix, sub));
             return;
         }
         LookupB* l = get_lookup(false, 1, st.span);
@@ -1163,13 +1178,13 @@ private:
         if (!chain->rules.empty()) {
             ChainRule& last = chain->rules.back();
             if (!last.is_break && last.prefix == prefix && last.suffix == suffix && last.glyphs.size() == 1 &&
-                last.lookups.size() == 1 && last.lookups[0] == std::vector<LookupB*>{sub}) {
+                last.lookups.size() == 1 && is_only(last.lookups[0], sub)) {
                 if (std::find(last.glyphs[0].begin(), last.glyphs[0].end(), glyph) == last.glyphs[0].end())
                     last.glyphs[0].push_back(glyph);
                 return;
             }
         }
-        chain->rules.push_back(ChainRule{prefix, {{glyph}}, suffix, {{sub}}, false, true});
+        chain->rules.push_back(inline_rule(prefix, Seq{glyph}, suffix, sub));
     }
 
     void add_multiple_subst(const Stmt& st, const std::vector<Seq>& prefix, G glyph, const std::vector<Seq>& suffix,

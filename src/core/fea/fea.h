@@ -77,13 +77,18 @@ private:
     std::vector<uint16_t> name_order_;
     // Names are looked up for every glyph the code names: an open-addressed table (a power of
     // two of slots, linear probing) of the entered names, with a hash read a word at a time.
-    struct Entry {
-        std::string name;
-        uint16_t id;
+    // A slot holds what a look-up compares, so that it touches the slot and the name's bytes
+    // (all names side by side in `pool_`) and nothing else.
+    struct Slot {
+        uint32_t hash = 0;    // the high half of the name's hash
+        uint32_t offset = 0;  // of the name in pool_
+        uint32_t length = 0;
+        uint16_t id = 0;
+        bool used = false;
     };
-    std::vector<Entry> entries_;   // in the order entered
-    std::vector<uint32_t> slots_;  // entry index + 1, 0 when free
-    std::vector<uint32_t> slot_hashes_;
+    std::string pool_;
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;           // names entered
     std::vector<std::string> names_;  // by identifier
     void rehash(std::size_t slots);
 };

@@ -861,28 +861,32 @@ FeaturePlan plan_features(bool gpos, const std::map<FeatureKey, std::vector<Look
                 if (l->gpos == gpos) return true;
         return false;
     };
+    // Scratch lists, refilled for each language system's feature: most share a record made
+    // before, so that only a new record copies them.
+    std::vector<unsigned> indices;
+    std::pair<Tag, std::vector<unsigned>> probe;
     for (auto& [key, list] : features) {
         // A lookup runs once per feature however often it is named, and the order of a
         // feature's lookups does not matter (the lookup list's order does): each lookup is
         // kept where it first comes, and language systems whose features hold the same
         // lookups share the record of the first one.
-        std::vector<unsigned> indices;
+        indices.clear();
         for (LookupB* l : list)
             if (l->gpos == gpos && l->index >= 0 &&
                 std::find(indices.begin(), indices.end(), static_cast<unsigned>(l->index)) == indices.end())
                 indices.push_back(static_cast<unsigned>(l->index));
         const bool size_feature = gpos && key.feature == pack_tag("size");
         if (indices.empty() && !size_feature && !varied(key)) continue;
-        std::vector<unsigned> set = indices;
-        std::sort(set.begin(), set.end());
-        // One look-up of the map, which keeps the key only when it is new.
-        const auto [it, fresh] = feature_index.try_emplace(std::make_pair(key.feature, std::move(set)),
-                                                           static_cast<unsigned>(plan.records.size()));
-        const unsigned fi = it->second;
-        if (fresh) {
-            plan.records.emplace_back(key.feature, std::move(indices));
+        probe.first = key.feature;
+        probe.second.assign(indices.begin(), indices.end());
+        std::sort(probe.second.begin(), probe.second.end());
+        auto it = feature_index.find(probe);
+        if (it == feature_index.end()) {
+            it = feature_index.emplace(probe, static_cast<unsigned>(plan.records.size())).first;
+            plan.records.emplace_back(key.feature, indices);
             plan.record_keys.emplace_back();
         }
+        const unsigned fi = it->second;
         plan.record_keys[fi].push_back(&key);
         plan.scripts[key.script][key.lang].push_back(fi);
         auto r = required_tags.find({key.script, key.lang});

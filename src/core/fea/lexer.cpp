@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t max_include_depth = 50;
 
 // Character classes by byte, looked up once per character of every name.
-enum : uint8_t { name_start = 1, name_continue = 2 };
+enum : uint8_t { name_start = 1, name_continue = 2, white = 4 };
 constexpr std::array<uint8_t, 256> char_classes = [] {
     std::array<uint8_t, 256> t{};
     for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = name_start | name_continue;
@@ -24,9 +24,11 @@ constexpr std::array<uint8_t, 256> char_classes = [] {
     for (char c : std::string_view("_+*:.^~!")) t[static_cast<unsigned char>(c)] = name_start | name_continue;
     t['\\'] = name_start;
     t['/'] = t['-'] = name_continue;
+    for (char c : std::string_view(" \t\r\n\f\v")) t[static_cast<unsigned char>(c)] = white;
     return t;
 }();
 
+bool is_white(char c) { return char_classes[static_cast<unsigned char>(c)] & white; }
 bool is_name_start(char c) { return char_classes[static_cast<unsigned char>(c)] & name_start; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_name_continue(char c) { return char_classes[static_cast<unsigned char>(c)] & name_continue; }
@@ -222,16 +224,19 @@ Token Lexer::scan(Frame& f) {
     std::size_t& p = f.pos;
     Token t;
     t.span.source = f.source;
-    // Whitespace and comments.
-    for (;;) {
-        while (p < n && (s[p] == ' ' || s[p] == '\t' || s[p] == '\r' || s[p] == '\n' || s[p] == '\f' ||
-                         s[p] == '\v'))
-            ++p;
-        if (p < n && s[p] == '#') {
-            while (p < n && s[p] != '\n' && s[p] != '\r') ++p;
-            continue;
+    // Whitespace and comments. The loops over characters run on a local position: a character
+    // read may alias the frame's, which would be stored at every step.
+    {
+        std::size_t q = p;
+        for (;;) {
+            while (q < n && is_white(s[q])) ++q;
+            if (q < n && s[q] == '#') {
+                while (q < n && s[q] != '\n' && s[q] != '\r') ++q;
+                continue;
+            }
+            break;
         }
-        break;
+        p = q;
     }
     t.span.begin = t.span.end = static_cast<uint32_t>(p);
     if (p >= n) {
@@ -244,8 +249,7 @@ Token Lexer::scan(Frame& f) {
         t.type = type;
         t.span.begin = static_cast<uint32_t>(start);
         t.span.end = static_cast<uint32_t>(p);
-        t.text = std::string_view(s).substr(start, p - start);
-        return t;
+        t.text = s.substr(start, p - start);
     };
     const std::size_t start = p;
     const char c = s[p];
@@ -270,9 +274,11 @@ Token Lexer::scan(Frame& f) {
         return t;
     }
     if (is_name_start(c)) {
-        ++p;
-        while (p < n && is_name_continue(s[p])) ++p;
-        return finish(Tok::name, start);
+        std::size_t q = p + 1;
+        while (q < n && is_name_continue(s[q])) ++q;
+        p = q;
+        finish(Tok::name, start);
+        return t;
     }
     if (c == '0' && scan_hex_or_octal(f, t)) return t;
     if (is_digit(c) || (c == '-' && is_digit(c1))) {
@@ -298,7 +304,8 @@ Token Lexer::scan(Frame& f) {
     static constexpr std::string_view symbols = ";,[]{}<>=-'()";
     if (symbols.find(c) != std::string_view::npos) {
         ++p;
-        return finish(Tok::symbol, start);
+        finish(Tok::symbol, start);
+        return t;
     }
     // A UTF-8 sequence counts as one character in the message and the span.
     ++p;

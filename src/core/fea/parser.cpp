@@ -16,6 +16,40 @@
 namespace quillery::fea {
 
 
+Arena::~Arena() {
+    while (last_) {
+        Block* previous = last_->previous;
+        ::operator delete(last_);
+        last_ = previous;
+    }
+}
+
+void* Arena::do_allocate(std::size_t bytes, std::size_t alignment) {
+    constexpr std::size_t block_size = 32 * 1024;
+    const std::size_t pad = static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(at_)) & (alignment - 1);
+    if (at_ && pad + bytes <= static_cast<std::size_t>(end_ - at_)) {
+        std::byte* p = at_ + pad;
+        at_ = p + bytes;
+        return p;
+    }
+    // A new block: its header, then the request aligned (the header keeps the alignment of
+    // new for ordinary requests).
+    const std::size_t header = std::max(sizeof(Block), alignment);
+    const bool own = header + bytes > block_size / 4;
+    const std::size_t size = own ? header + bytes + alignment : block_size;
+    auto* block = static_cast<Block*>(::operator new(size));
+    block->previous = last_;
+    last_ = block;
+    std::byte* base = reinterpret_cast<std::byte*>(block);
+    std::byte* p = base + header;
+    p += static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(p)) & (alignment - 1);
+    // A request of its own block leaves the current block in use for the smaller ones.
+    if (own) return p;
+    at_ = p + bytes;
+    end_ = base + size;
+    return p;
+}
+
 Diagnostic make_diagnostic(const Document& doc, Span span, std::string text, Level level) {
     Diagnostic d;
     d.level = level;
@@ -39,10 +73,25 @@ uint64_t name_hash(std::string_view s) {
         h = (h ^ w) * 0xFF51AFD7ED558CCDull;
         h ^= h >> 32;
     }
+    // The last bytes as a little-endian word, without a call for a copy of variable length.
     uint64_t w = 0;
-    std::memcpy(&w, s.data() + i, s.size() - i);
+    for (std::size_t k = 0; i + k < s.size(); ++k) w |= static_cast<uint64_t>(static_cast<unsigned char>(s[i + k])) << (8 * k);
     h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
     return h ^ (h >> 29);
+}
+
+// Whether `n` bytes at `a` and `b` are equal, a word at a time: names are short, shorter than
+// a call to memcmp costs.
+bool same_bytes(const char* a, const char* b, std::size_t n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    for (; n; ++a, ++b, --n)
+        if (*a != *b) return false;
+    return true;
 }
 
 }  // namespace
@@ -50,7 +99,9 @@ uint64_t name_hash(std::string_view s) {
 GlyphMap GlyphMap::from_names(const std::vector<std::string>& names) {
     GlyphMap map;
     const std::size_t count = std::min<std::size_t>(names.size(), 65536);
-    map.entries_.reserve(count);
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < count; ++i) bytes += names[i].size();
+    map.pool_.reserve(bytes);
     map.rehash(std::bit_ceil(std::max<std::size_t>(16, 2 * count)));
     for (std::size_t i = 0; i < count; ++i) map.add(names[i], static_cast<uint16_t>(i));
     map.name_order_ = map.name_order();
@@ -58,15 +109,15 @@ GlyphMap GlyphMap::from_names(const std::vector<std::string>& names) {
 }
 
 void GlyphMap::rehash(std::size_t slots) {
-    slots_.assign(slots, 0);
-    slot_hashes_.assign(slots, 0);
+    std::vector<Slot> old(slots, Slot{});
+    old.swap(slots_);
     const std::size_t mask = slots - 1;
-    for (std::size_t e = 0; e < entries_.size(); ++e) {
-        const uint64_t h = name_hash(entries_[e].name);
+    for (const Slot& e : old) {
+        if (!e.used) continue;
+        const uint64_t h = name_hash(std::string_view(pool_).substr(e.offset, e.length));
         std::size_t at = h & mask;
-        while (slots_[at]) at = (at + 1) & mask;
-        slots_[at] = static_cast<uint32_t>(e + 1);
-        slot_hashes_[at] = static_cast<uint32_t>(h >> 32);
+        while (slots_[at].used) at = (at + 1) & mask;
+        slots_[at] = e;
     }
 }
 
@@ -81,14 +132,15 @@ std::vector<uint16_t> GlyphMap::name_order() const {
 void GlyphMap::add(std::string_view name, uint16_t id) {
     if (find(name)) return;
     name_order_.clear();
-    if (2 * (entries_.size() + 1) > slots_.size()) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
-    entries_.push_back({std::string(name), id});
+    if (2 * (count_ + 1) > slots_.size()) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
     const uint64_t h = name_hash(name);
     const std::size_t mask = slots_.size() - 1;
     std::size_t at = h & mask;
-    while (slots_[at]) at = (at + 1) & mask;
-    slots_[at] = static_cast<uint32_t>(entries_.size());
-    slot_hashes_[at] = static_cast<uint32_t>(h >> 32);
+    while (slots_[at].used) at = (at + 1) & mask;
+    slots_[at] = {static_cast<uint32_t>(h >> 32), static_cast<uint32_t>(pool_.size()), static_cast<uint32_t>(name.size()),
+                  id, true};
+    pool_.append(name);
+    ++count_;
     if (names_.size() <= id) names_.resize(static_cast<std::size_t>(id) + 1);
     names_[id] = std::string(name);
 }
@@ -98,10 +150,10 @@ std::optional<uint16_t> GlyphMap::find(std::string_view name) const {
     const uint64_t h = name_hash(name);
     const uint32_t high = static_cast<uint32_t>(h >> 32);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = h & mask; slots_[at]; at = (at + 1) & mask) {
-        if (slot_hashes_[at] != high) continue;
-        const Entry& e = entries_[slots_[at] - 1];
-        if (e.name == name) return e.id;
+    for (std::size_t at = h & mask; slots_[at].used; at = (at + 1) & mask) {
+        const Slot& e = slots_[at];
+        if (e.hash == high && e.length == name.size() && same_bytes(pool_.data() + e.offset, name.data(), name.size()))
+            return e.id;
     }
     return std::nullopt;
 }
@@ -170,7 +222,7 @@ public:
         lexer_.push_source(0);
         advance();
         while (ok() && next_.type != Tok::eof) {
-            Stmt& st = doc_.statements.emplace_back();
+            Stmt& st = doc_.statements.emplace_back(&doc_.arena);
             if (!parse_statement(st, Context::top)) {
                 doc_.statements.pop_back();
                 break;
@@ -209,18 +261,23 @@ private:
     }
     bool fail_next(std::string text) { return fail(next_.span, std::move(text)); }
 
+    // Whether a token's text is `word`: the first character settles most comparisons, the
+    // words asked for being known keywords and symbols.
+    static bool text_is(std::string_view text, std::string_view word) {
+        return text.size() == word.size() && (text.empty() || (text[0] == word[0] && text == word));
+    }
     bool next_is(std::string_view sym) const {
-        return (next_.type == Tok::symbol || next_.type == Tok::name) && next_.text == sym;
+        return (next_.type == Tok::symbol || next_.type == Tok::name) && text_is(next_.text, sym);
     }
     bool expect_symbol(std::string_view sym) {
-        if (next_.type == Tok::symbol && next_.text == sym) {
+        if (next_.type == Tok::symbol && text_is(next_.text, sym)) {
             advance();
             return true;
         }
         return fail_next(msg("« {} » attendu", "expected \"{}\"", sym));
     }
     bool expect_keyword(std::string_view word) {
-        if (next_.type == Tok::name && next_.text == word) {
+        if (next_.type == Tok::name && text_is(next_.text, word)) {
             advance();
             return true;
         }
@@ -315,7 +372,7 @@ private:
     bool parse_glyph_expr(GlyphExpr& out, bool accept_name, bool accept_null) {
         out = GlyphExpr{};
         out.span = next_.span;
-        if (accept_null && next_.type == Tok::name && next_.text == "NULL") {
+        if (accept_null && next_.type == Tok::name && text_is(next_.text, "NULL")) {
             advance();
             out.is_null = true;
             return true;
@@ -351,13 +408,13 @@ private:
             out.items.push_back(std::move(item));
             return true;
         }
-        if (!(next_.type == Tok::symbol && next_.text == "[")) {
+        if (!(next_.type == Tok::symbol && text_is(next_.text, "["))) {
             return fail_next(accept_name ? lang::tr("glyphe ou classe de glyphes attendu", "expected a glyph or a glyph class")
                                          : lang::tr("classe de glyphes attendue", "expected a glyph class"));
         }
         advance();
         out.bracketed = true;
-        while (ok() && !(next_.type == Tok::symbol && next_.text == "]")) {
+        while (ok() && !(next_.type == Tok::symbol && text_is(next_.text, "]"))) {
             GlyphItem item;
             item.span = next_.span;
             if (next_.type == Tok::name) {
@@ -376,7 +433,7 @@ private:
                 advance();
                 item.kind = GlyphItem::Kind::cid;
                 item.cid_a = static_cast<uint32_t>(cur_.value);
-                if (next_.type == Tok::symbol && next_.text == "-") {
+                if (next_.type == Tok::symbol && text_is(next_.text, "-")) {
                     advance();
                     if (next_.type != Tok::cid) return fail_next(lang::tr("CID attendu", "expected a CID"));
                     advance();
@@ -417,7 +474,7 @@ private:
                                                "device value out of valid range (-128..127)"));
             if (size < 0 || size > 65535) return fail(cur_.span, lang::tr("taille hors limites", "size out of range"));
             d.entries.emplace_back(size, delta);
-            if (next_.type == Tok::symbol && next_.text == ",") {
+            if (next_.type == Tok::symbol && text_is(next_.text, ",")) {
                 advance();
                 continue;
             }
@@ -428,7 +485,7 @@ private:
     }
 
     bool is_next_value() const {
-        return next_.type == Tok::number || (next_.type == Tok::symbol && (next_.text == "<" || next_.text == "("));
+        return next_.type == Tok::number || (next_.type == Tok::symbol && (text_is(next_.text, "<") || text_is(next_.text, "(")));
     }
 
     // (wght=200:-100 wght=900,wdth=150:-150): values at user locations. Written without
@@ -526,7 +583,7 @@ private:
             if (!parse_coordinate(v.x_placement, v.vars[0]) || !parse_coordinate(v.y_placement, v.vars[1]) ||
                 !parse_coordinate(v.x_advance, v.vars[2]) || !parse_coordinate(v.y_advance, v.vars[3]))
                 return false;
-            if (next_.type == Tok::symbol && next_.text == "<") {
+            if (next_.type == Tok::symbol && text_is(next_.text, "<")) {
                 for (auto& d : v.devices)
                     if (!parse_device(d)) return false;
             }
@@ -568,7 +625,7 @@ private:
             if (point < 0 || point > 65535) return fail(cur_.span, lang::tr("point de contour hors limites", "contour point out of range"));
             a.contour_point = point;
         }
-        if (next_.type == Tok::symbol && next_.text == "<") {
+        if (next_.type == Tok::symbol && text_is(next_.text, "<")) {
             if (a.contour_point) return fail_next(lang::tr("une ancre ne peut avoir à la fois un point de contour et des devices",
                                                           "an anchor cannot have both a contour point and device tables"));
             if (!parse_device(a.x_device) || !parse_device(a.y_device)) return false;
@@ -581,15 +638,16 @@ private:
     // ---- Rules ----
 
     struct Pattern {
-        std::vector<GlyphExpr> prefix, glyphs, suffix;
-        std::vector<std::vector<LookupName>> lookups;
+        explicit Pattern(std::pmr::memory_resource* arena) : prefix(arena), glyphs(arena), suffix(arena), lookups(arena) {}
+        GlyphExprs prefix, glyphs, suffix;
+        std::pmr::vector<std::vector<LookupName>> lookups;
         std::vector<std::optional<ValueRecord>> values;
         bool has_marks = false;
     };
 
     bool starts_glyph_expr() const {
         return next_.type == Tok::name || next_.type == Tok::cid || next_.type == Tok::glyph_class ||
-               (next_.type == Tok::symbol && next_.text == "[");
+               (next_.type == Tok::symbol && text_is(next_.text, "["));
     }
 
     static bool value_set(const std::optional<ValueRecord>& v) { return v && !v->is_null; }
@@ -598,22 +656,22 @@ private:
     // is large), else it has one per glyph or class read.
     // Expressions are large: a list of them starts with room for a few rather than growing
     // (and moving them) one by one.
-    static void append(std::vector<GlyphExpr>& list, GlyphExpr&& g) {
+    static void append(GlyphExprs& list, GlyphExpr&& g) {
         if (list.empty()) list.reserve(4);
         list.push_back(std::move(g));
     }
 
     bool parse_pattern(Pattern& out, bool vertical) {
-        std::vector<GlyphExpr> prefix, glyphs, suffix;
+        GlyphExprs prefix(&doc_.arena), glyphs(&doc_.arena), suffix(&doc_.arena);
         std::vector<std::optional<ValueRecord>> values;
-        std::vector<std::vector<LookupName>> lookups;
+        std::pmr::vector<std::vector<LookupName>> lookups(&doc_.arena);
         bool has_marks = false;
         while (ok() && !(next_is("by") || next_is("from") || next_is(";") || next_is(","))) {
             if (!starts_glyph_expr()) return fail_next(lang::tr("« ; » attendu", "expected \";\""));
             GlyphExpr g;
             if (!parse_glyph_expr(g, true, false)) return false;
             bool marked = false;
-            if (next_.type == Tok::symbol && next_.text == "'") {
+            if (next_.type == Tok::symbol && text_is(next_.text, "'")) {
                 advance();
                 marked = has_marks = true;
             }
@@ -653,7 +711,10 @@ private:
             out.prefix = std::move(prefix);
             out.glyphs = std::move(glyphs);
             out.suffix = std::move(suffix);
-            if (out.glyphs.empty() && out.suffix.empty()) std::swap(out.glyphs, out.prefix);
+            if (out.glyphs.empty() && out.suffix.empty()) {
+                out.glyphs = std::move(out.prefix);
+                out.prefix.clear();
+            }
             out.lookups = std::move(lookups);
             if (out.lookups.empty()) out.lookups.assign(out.glyphs.size(), {});
             return true;
@@ -710,12 +771,12 @@ private:
 
     bool parse_substitute(Stmt& st, bool reverse) {
         st.kind = StmtKind::sub;
-        Pattern p;
+        Pattern p(&doc_.arena);
         if (!parse_pattern(p, false)) return false;
         for (auto& v : p.values)
             if (v) return fail(v->span, lang::tr("une substitution ne peut contenir de valeurs",
                                                 "substitution statements cannot contain values"));
-        std::vector<GlyphExpr> repl;
+        GlyphExprs repl(&doc_.arena);
         std::string keyword;
         if (next_is("by")) {
             advance();
@@ -793,7 +854,7 @@ private:
     }
 
     bool parse_mark_parts(std::vector<MarkPart>& out) {
-        while (ok() && next_.type == Tok::symbol && next_.text == "<") {
+        while (ok() && next_.type == Tok::symbol && text_is(next_.text, "<")) {
             MarkPart part;
             if (!parse_anchor(part.anchor)) return false;
             if (part.anchor.is_null && !next_is("mark")) continue;
@@ -841,7 +902,7 @@ private:
             }
             return expect_symbol(";");
         }
-        Pattern p;
+        Pattern p(&doc_.arena);
         if (!parse_pattern(p, vertical)) return false;
         if (!expect_symbol(";")) return false;
         st.has_marks = p.has_marks;
@@ -890,8 +951,8 @@ private:
         const bool is_sub = cur_.text == "sub" || cur_.text == "substitute";
         bool first = true;
         for (;;) {
-            Pattern p;
-            Stmt rule;
+            Pattern p(&doc_.arena);
+            Stmt rule(&doc_.arena);
             rule.kind = is_sub ? StmtKind::ignore_sub : StmtKind::ignore_pos;
             rule.span = st.span;
             if (!parse_pattern(p, false)) return false;
@@ -906,7 +967,7 @@ private:
             } else {
                 extra.push_back(std::move(rule));
             }
-            if (next_.type == Tok::symbol && next_.text == ",") {
+            if (next_.type == Tok::symbol && text_is(next_.text, ",")) {
                 advance();
                 continue;
             }
@@ -1060,7 +1121,7 @@ private:
         while (ok() && !next_is("}")) {
             if (next_.type == Tok::eof) return fail_next(lang::tr("« } » attendu", "expected \"}\""));
             // Read in place: a statement is large, and moving it costs as much as reading it.
-            Stmt& st = block.body.emplace_back();
+            Stmt& st = block.body.emplace_back(&doc_.arena);
             if (!parse_statement(st, ctx)) {
                 block.body.pop_back();
                 return false;
@@ -1286,9 +1347,9 @@ private:
         st.kind = StmtKind::language;
         bool good = expect_tag(st.name2);
         while (good && next_.type == Tok::name) {
-            if (next_.text == "exclude_dflt" || next_.text == "excludeDFLT") st.include_dflt = false;
-            else if (next_.text == "include_dflt" || next_.text == "includeDFLT") st.include_dflt = true;
-            else if (next_.text == "required") st.required = true;
+            if (text_is(next_.text, "exclude_dflt") || text_is(next_.text, "excludeDFLT")) st.include_dflt = false;
+            else if (text_is(next_.text, "include_dflt") || text_is(next_.text, "includeDFLT")) st.include_dflt = true;
+            else if (text_is(next_.text, "required")) st.required = true;
             else break;
             advance();
         }
@@ -1311,7 +1372,7 @@ private:
 
     bool parse_statement(Stmt& st, Context ctx) {
         st.span = next_.span;
-        if (next_.type == Tok::symbol && next_.text == ";") {
+        if (next_.type == Tok::symbol && text_is(next_.text, ";")) {
             advance();
             st.name = empty_marker;
             return true;
@@ -1636,8 +1697,8 @@ private:
                     has_flags = true;
                     int flags = 0;
                     while (next_.type == Tok::name) {
-                        if (next_.text == "OlderSiblingFontAttribute") flags |= 1;
-                        else if (next_.text == "ElidableAxisValueName") flags |= 2;
+                        if (text_is(next_.text, "OlderSiblingFontAttribute")) flags |= 1;
+                        else if (text_is(next_.text, "ElidableAxisValueName")) flags |= 2;
                         else return fail_next(msg("drapeau inconnu « {} »", "unknown flag \"{}\"", std::string(next_.text)));
                         advance();
                     }

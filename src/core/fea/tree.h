@@ -2,9 +2,11 @@
 // of this module only (the public interface is fea.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -186,10 +188,17 @@ struct Stmt;
 // Blocks are read statement by statement into place: a list never moves the (large) statements
 // already read, where a vector would move all of them each time it grows (a kerning feature holds
 // thousands), and an empty one (the body of every rule) allocates nothing, where a deque
-// allocates its map and a first block.
-using Stmts = std::list<Stmt>;
+// allocates its map and a first block. The parser takes the nodes, and the expressions of the
+// rules, from the document's arena (see Document).
+using Stmts = std::pmr::list<Stmt>;
+using GlyphExprs = std::pmr::vector<GlyphExpr>;
 
 struct Stmt {
+    Stmt() = default;
+    // A statement whose block and rule expressions are allocated from `arena`.
+    explicit Stmt(std::pmr::memory_resource* arena)
+        : body(arena), prefix(arena), input(arena), suffix(arena), replacement(arena), lookups(arena) {}
+
     StmtKind kind = StmtKind::feature;
     Span span;
     std::string name;   // tag, lookup name, class name (without '@'), script, field keyword
@@ -209,8 +218,8 @@ struct Stmt {
     std::optional<GlyphExpr> mark_filter;  // lookupflag UseMarkFilteringSet
     Stmts body;
 
-    std::vector<GlyphExpr> prefix, input, suffix, replacement;
-    std::vector<std::vector<LookupName>> lookups;      // per input position
+    GlyphExprs prefix, input, suffix, replacement;
+    std::pmr::vector<std::vector<LookupName>> lookups;  // per input position
     std::vector<std::optional<ValueRecord>> values;    // per input position
     std::vector<std::vector<MarkPart>> components;     // mark rules: one list per component
     std::vector<Anchor> anchors;                       // cursive entry/exit, markClass anchor
@@ -228,9 +237,36 @@ struct Source {
     std::shared_ptr<const std::string> owner;  // holds `text`, unless the caller keeps it alive
 };
 
+// Memory handed out in order from blocks of 32 KB (a larger request gets a block of its own),
+// all released with the arena; a release alone does nothing. The blocks stay below the size from
+// which the C library gives freed memory back to the system, where the growing blocks of a
+// monotonic buffer soon reach it: each compile would then map and touch its memory afresh.
+class Arena final : public std::pmr::memory_resource {
+public:
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    ~Arena() override;
+
+private:
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+    void do_deallocate(void*, std::size_t, std::size_t) override {}
+    bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
+    struct Block {
+        Block* previous;
+    };
+    Block* last_ = nullptr;
+    std::byte* at_ = nullptr;
+    std::byte* end_ = nullptr;
+};
+
+// The statements' nodes and their rules' expressions (hundreds of blocks of a few hundred bytes
+// for a font's code) come from one arena, released at once with the document rather than one by
+// one.
 struct Document {
+    Arena arena;
     std::vector<Source> sources;
-    Stmts statements;
+    Stmts statements{&arena};
 };
 
 // How the strings of a name-table encoding are written: UTF-16 (\XXXX escapes), a code page of
