@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,8 +37,9 @@ inline constexpr std::size_t max_layout_entries = 4'000'000;
 
 // Coverage in coverage order: (glyph, coverage index). Nothing when unreadable.
 std::optional<std::vector<std::pair<std::uint16_t, std::uint32_t>>> read_coverage(Span table);
-// ClassDef as glyph → class (class 0 entries included as stored). Nothing when unreadable.
-std::optional<std::unordered_map<std::uint16_t, std::uint16_t>> read_class_def(Span table);
+// ClassDef as glyph → class for the glyphs below `classes.size()`, which come in as 0 (glyphs the
+// table does not list keep class 0). False, `classes` unchanged, when unreadable.
+bool read_class_def(Span table, std::vector<std::uint16_t>& classes);
 
 // A lookup with its subtables, extension subtables resolved to the tables they wrap. `type` is
 // the wrapped type; nothing when the wrapped types disagree or the lookup cannot be read.
