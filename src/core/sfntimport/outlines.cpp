@@ -16,14 +16,6 @@ using cff::make_tag;
 using model::NodeKind;
 using sfnt::PathElement;
 
-model::Node node(sfnt::Point p, NodeKind kind) {
-    model::Node n;
-    n.x = p.x;
-    n.y = p.y;
-    n.kind = kind;
-    return n;
-}
-
 bool same_kinds(const sfnt::Path& a, const sfnt::Path& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -35,13 +27,57 @@ bool same_kinds(const sfnt::Path& a, const sfnt::Path& b) {
 
 PathContours contours_from_path(const sfnt::Path& path, const std::vector<bool>* decisions) {
     PathContours out;
-    std::optional<model::Contour> current;
+    const std::size_t moves = static_cast<std::size_t>(
+        std::count_if(path.begin(), path.end(), [](const PathElement& e) { return e.kind == PathElement::move_to; }));
+    out.contours.reserve(moves);
+    out.decisions.reserve(moves);
     std::size_t decided = 0;
-    auto finish = [&] {
-        if (!current) return;
-        model::Contour c = std::move(*current);
-        current.reset();
-        if (c.nodes.empty()) return;
+    for (std::size_t i = 0; i < path.size();) {
+        if (path[i].kind != PathElement::move_to) {
+            ++i;  // outside a contour
+            continue;
+        }
+        // The contour's elements up to the next move or its close; its nodes are written in place.
+        std::size_t end = i + 1, count = 1;
+        for (; end < path.size() && path[end].kind != PathElement::move_to && path[end].kind != PathElement::close; ++end)
+            count += path[end].kind == PathElement::line_to ? 1 : 3;
+        model::Contour& c = out.contours.emplace_back();
+        c.nodes.resize(count);
+        model::Node* n = c.nodes.data();
+        auto put = [&n](double x, double y, NodeKind kind) {
+            n->x = x;
+            n->y = y;
+            n->kind = kind;
+            ++n;
+        };
+        sfnt::Point last = path[i].p[0];
+        put(last.x, last.y, NodeKind::Move);
+        for (std::size_t j = i + 1; j < end; ++j) {
+            const PathElement& e = path[j];
+            switch (e.kind) {
+            case PathElement::line_to:
+                put(e.p[0].x, e.p[0].y, NodeKind::Line);
+                last = e.p[0];
+                break;
+            case PathElement::quad_to: {
+                const sfnt::Point q = e.p[0], p = e.p[1];
+                put(last.x + 2.0 / 3 * (q.x - last.x), last.y + 2.0 / 3 * (q.y - last.y), NodeKind::Off);
+                put(p.x + 2.0 / 3 * (q.x - p.x), p.y + 2.0 / 3 * (q.y - p.y), NodeKind::Off);
+                put(p.x, p.y, NodeKind::Curve);
+                last = p;
+                break;
+            }
+            case PathElement::curve_to:
+                put(e.p[0].x, e.p[0].y, NodeKind::Off);
+                put(e.p[1].x, e.p[1].y, NodeKind::Off);
+                put(e.p[2].x, e.p[2].y, NodeKind::Curve);
+                last = e.p[2];
+                break;
+            case PathElement::move_to:
+            case PathElement::close: break;
+            }
+        }
+        c.closed = end < path.size() && path[end].kind == PathElement::close;
         if (c.closed && c.nodes.size() >= 2) {
             bool drop;
             if (decisions) {
@@ -60,50 +96,9 @@ PathContours contours_from_path(const sfnt::Path& path, const std::vector<bool>*
                 c.nodes.front().kind = NodeKind::Line;
             }
         }
-        out.contours.push_back(std::move(c));
-    };
-    sfnt::Point last{};
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const PathElement& e = path[i];
-        if (e.kind == PathElement::move_to) {
-            finish();
-            current.emplace();
-            std::size_t nodes = 1;
-            for (std::size_t j = i + 1; j < path.size() && path[j].kind != PathElement::move_to && path[j].kind != PathElement::close; ++j)
-                nodes += path[j].kind == PathElement::line_to ? 1 : 3;
-            current->nodes.reserve(nodes);
-            current->nodes.push_back(node(e.p[0], NodeKind::Move));
-            last = e.p[0];
-            continue;
-        }
-        if (!current) continue;
-        switch (e.kind) {
-        case PathElement::line_to:
-            current->nodes.push_back(node(e.p[0], NodeKind::Line));
-            last = e.p[0];
-            break;
-        case PathElement::quad_to: {
-            const sfnt::Point q = e.p[0], p = e.p[1];
-            current->nodes.push_back(node({last.x + 2.0 / 3 * (q.x - last.x), last.y + 2.0 / 3 * (q.y - last.y)}, NodeKind::Off));
-            current->nodes.push_back(node({p.x + 2.0 / 3 * (q.x - p.x), p.y + 2.0 / 3 * (q.y - p.y)}, NodeKind::Off));
-            current->nodes.push_back(node(p, NodeKind::Curve));
-            last = p;
-            break;
-        }
-        case PathElement::curve_to:
-            current->nodes.push_back(node(e.p[0], NodeKind::Off));
-            current->nodes.push_back(node(e.p[1], NodeKind::Off));
-            current->nodes.push_back(node(e.p[2], NodeKind::Curve));
-            last = e.p[2];
-            break;
-        case PathElement::close:
-            current->closed = true;
-            finish();
-            break;
-        case PathElement::move_to: break;
-        }
+        // Past the close, elements before the next move belong to no contour.
+        i = c.closed ? end + 1 : end;
     }
-    finish();
     return out;
 }
 
