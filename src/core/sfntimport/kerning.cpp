@@ -238,6 +238,7 @@ struct Kern {
     std::string_view first, second;
     std::uint32_t values = 0;
     std::optional<std::uint32_t> groups;
+    std::uint64_t order = 0;  // the sides' ranks in name order
 };
 
 // The pairs in the masters' kerning, in the sides' order; a pair whose value is 0 is stored only
@@ -395,12 +396,32 @@ bool import_pair_kerning(Span list, const std::vector<std::uint16_t>& kern_looku
 
     // The result: group pairs, then glyph pairs where they differ from their groups. The sides
     // are views of first_names, second_names and names, which outlive the result.
+    // Every side's rank among all the side names (equal names, equal ranks): the pairs are sorted
+    // by ranks instead of names.
+    std::vector<std::uint32_t> glyph_rank(glyph_names), first_rank(firsts.size()), second_rank(seconds.size());
+    {
+        std::vector<std::pair<std::string_view, std::uint32_t*>> sides;
+        sides.reserve(glyph_names + firsts.size() + seconds.size());
+        for (std::size_t g = 0; g < glyph_names; ++g) sides.emplace_back(names[g], &glyph_rank[g]);
+        for (std::size_t i = 0; i < firsts.size(); ++i) sides.emplace_back(first_names[i], &first_rank[i]);
+        for (std::size_t i = 0; i < seconds.size(); ++i) sides.emplace_back(second_names[i], &second_rank[i]);
+        std::sort(sides.begin(), sides.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::uint32_t rank = 0;
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            if (i > 0 && sides[i].first != sides[i - 1].first) ++rank;
+            *sides[i].second = rank;
+        }
+    }
+    auto order = [](std::uint32_t a, std::uint32_t b) { return (std::uint64_t{a} << 32) | b; };
+
     std::vector<Kern> result;
     Values values = total_pool;
     result.reserve(total_keys.size());
-    for (std::size_t i = 0; i < total_keys.size(); ++i)
-        result.push_back({first_names[total_keys[i] >> 32], second_names[total_keys[i] & 0xFFFFFFFF],
-                          static_cast<std::uint32_t>(i * n_masters), std::nullopt});
+    for (std::size_t i = 0; i < total_keys.size(); ++i) {
+        const auto g1 = static_cast<std::uint32_t>(total_keys[i] >> 32), g2 = static_cast<std::uint32_t>(total_keys[i] & 0xFFFFFFFF);
+        result.push_back({first_names[g1], second_names[g2], static_cast<std::uint32_t>(i * n_masters), std::nullopt,
+                          order(first_rank[g1], second_rank[g2])});
+    }
 
     std::vector<std::uint32_t> glyph_pairs;
     for (const auto& table : pairs)
@@ -436,18 +457,17 @@ bool import_pair_kerning(Span list, const std::vector<std::uint16_t>& kern_looku
             const auto at = static_cast<std::uint32_t>(values.size());
             values.insert(values.end(), total.begin(), total.end());
             values.insert(values.end(), group_value.begin(), group_value.end());
-            result.push_back({names[first], names[second], at, static_cast<std::uint32_t>(at + n_masters)});
+            result.push_back({names[first], names[second], at, static_cast<std::uint32_t>(at + n_masters),
+                              order(glyph_rank[first], glyph_rank[second])});
         }
     }
     // In the sides' order; of the pairs with the same sides, the last one holds (a glyph pair
     // over the group pair of two single-glyph groups).
-    std::stable_sort(result.begin(), result.end(),
-                     [](const Kern& a, const Kern& b) { return std::pair(a.first, a.second) < std::pair(b.first, b.second); });
+    std::stable_sort(result.begin(), result.end(), [](const Kern& a, const Kern& b) { return a.order < b.order; });
     std::vector<Kern> kept;
     kept.reserve(result.size());
     for (std::size_t i = 0; i < result.size(); ++i)
-        if (i + 1 == result.size() || result[i].first != result[i + 1].first || result[i].second != result[i + 1].second)
-            kept.push_back(result[i]);
+        if (i + 1 == result.size() || result[i].order != result[i + 1].order) kept.push_back(result[i]);
 
     store_kerning(font, masters, kept, values);
     report.kern_pairs += kept.size();
