@@ -26,23 +26,39 @@ struct Context {
     const VarStore* store;
 };
 
+// Where a value record of a format holds the first glyph's x advance and its device offset.
+struct RecordLayout {
+    bool advance = false, device = false;
+    std::size_t advance_at = 0, device_at = 0;
+    explicit RecordLayout(std::uint16_t format)
+        : advance(format & 0x0004), device(format & 0x0040),
+          advance_at(2 * static_cast<std::size_t>(std::popcount(static_cast<unsigned>(format & 0x0003)))),
+          device_at(2 * static_cast<std::size_t>(std::popcount(static_cast<unsigned>(format & 0x003F)))) {}
+};
+
 // Per-master values of the first glyph's x advance in a value record at `record` of `data`,
 // appended to `out`; `base` is the table that device offsets are relative to.
-void record_values(const Context& ctx, Span data, std::size_t record, std::uint16_t format, Span base, Values& out) {
-    double value = 0;
-    if (format & 0x0004) value = i16(data, record + 2 * std::popcount(static_cast<unsigned>(format & 0x0003)));
+void record_values(const Context& ctx, Span data, std::size_t record, const RecordLayout& layout, Span base, Values& out) {
+    const double value = layout.advance ? i16(data, record + layout.advance_at) : 0;
     std::optional<std::pair<std::uint16_t, std::uint16_t>> variation;
-    if (format & 0x0040) {
-        const std::size_t off = u16(data, record + 2 * std::popcount(static_cast<unsigned>(format & 0x003F)));
+    if (layout.device && ctx.store) {
+        const std::size_t off = u16(data, record + layout.device_at);
         if (const auto device = at_offset(base, off, 6); device && u16(*device, 4) == 0x8000)
             variation = std::pair(u16(*device, 0), u16(*device, 2));
     }
     for (const auto& m : ctx.masters) {
         double delta = 0;
-        if (variation && ctx.store && std::any_of(m.coords.begin(), m.coords.end(), [](std::int16_t c) { return c != 0; }))
+        if (variation && std::any_of(m.coords.begin(), m.coords.end(), [](std::int16_t c) { return c != 0; }))
             delta = ctx.store->delta(variation->first, variation->second, m.coords);
         out.push_back(round_half_away(value + delta));
     }
+}
+
+// Whether a value record's x advance is 0 at every master without reading its deltas: no
+// advance (or 0) and no variation that could move it.
+bool zero_record(const Context& ctx, Span data, std::size_t record, const RecordLayout& layout) {
+    if (layout.device && ctx.store) return false;
+    return !layout.advance || i16(data, record + layout.advance_at) == 0;
 }
 
 // A class-based subtable (format 2) of a kerning lookup: its second classes per glyph (0: none)
@@ -110,6 +126,7 @@ PairTables read_pair_tables(Span list, const std::vector<std::uint16_t>& kern_lo
             const std::uint16_t format = u16(t, 0);
             const std::uint16_t vf1 = u16(t, 4), vf2 = u16(t, 6);
             const std::size_t size1 = value_record_size(vf1), size2 = value_record_size(vf2);
+            const RecordLayout layout(vf1);
             if (format == 2 && t.size() >= 16) {
                 const auto cov_t = at_offset(t, u16(t, 2), 4);
                 const auto cd1_t = at_offset(t, u16(t, 8), 4);
@@ -136,9 +153,9 @@ PairTables read_pair_tables(Span list, const std::vector<std::uint16_t>& kern_lo
                         sub.row_begin.push_back(static_cast<std::uint32_t>(sub.entries.size()));
                         for (std::size_t j = 1; j < c2; ++j) {
                             const std::size_t at = 16 + (i * c2 + j) * rec;
-                            if (!fits(t, at, rec)) continue;
+                            if (!fits(t, at, rec) || zero_record(ctx, t, at, layout)) continue;
                             const std::size_t v = pool.size();
-                            record_values(ctx, t, at, vf1, t, pool);
+                            record_values(ctx, t, at, layout, t, pool);
                             if (all_zero(pool.data() + v, n_masters)) {
                                 pool.resize(v);
                                 continue;
@@ -178,7 +195,7 @@ PairTables read_pair_tables(Span list, const std::vector<std::uint16_t>& kern_lo
                         }
                         const std::uint16_t second = u16(*set, at);
                         pairs[p].emplace_back(pair_key(g, second), static_cast<std::uint32_t>(pool.size()));
-                        record_values(ctx, *set, at + 2, vf1, *set, pool);
+                        record_values(ctx, *set, at + 2, layout, *set, pool);
                     }
                 }
             }
