@@ -189,7 +189,7 @@ std::size_t import_outlines(const sfnt::Reader& reader, model::Font& font, const
         for (std::size_t g = begin; g < end; ++g) {
             const auto glyph = static_cast<std::uint32_t>(g);
             for (std::size_t m = 0; m < masters.size(); ++m) {
-                paths[m] = located[m].outline(glyph);
+                located[m].outline_into(glyph, paths[m]);
                 keep_starts(m, paths[m]);
             }
             const sfnt::Path& base = paths[default_index];
