@@ -156,7 +156,7 @@ void check_name(Walk& w) {
         const std::size_t record = 6 + 12 * i;
         const std::uint16_t id = w.u16(record + 6), length = w.u16(record + 8), offset = w.u16(record + 10);
         if (!need(w, std::uint64_t{storage} + offset, length,
-                  where("texte de l’enregistrement {} (nom {})", "string of record {} (name ID {})", i, id)))
+                  [&] { return where("texte de l’enregistrement {} (nom {})", "string of record {} (name ID {})", i, id); }))
             return;
     }
     if (w.u16(0) == 1) {
@@ -167,7 +167,7 @@ void check_name(Walk& w) {
         for (std::size_t i = 0; i < tag_count && w.going(); ++i) {
             const std::uint64_t record = tags + 2 + 4 * i;
             if (!need(w, std::uint64_t{storage} + w.u16(record + 2), w.u16(record),
-                      where("étiquette de langue {}", "language tag {}", i)))
+                      [&] { return where("étiquette de langue {}", "language tag {}", i); }))
                 return;
         }
     }
@@ -197,9 +197,10 @@ void check_post(Walk& w, std::uint16_t glyphs) {
     w.spend(count);
     std::uint64_t at = 34 + 2ull * count;
     for (std::uint32_t n = 0; n < names && w.going(); ++n) {
-        if (!need(w, at, 1, where("nom {}", "name {}", n))) return;
+        const auto here = [&] { return where("nom {}", "name {}", n); };
+        if (!need(w, at, 1, here)) return;
         const std::uint8_t length = w.u8(at);
-        if (!need(w, at + 1, length, where("nom {}", "name {}", n))) return;
+        if (!need(w, at + 1, length, here)) return;
         at += 1 + length;
     }
 }
@@ -462,7 +463,8 @@ void check_cff2(Walk& w) {
 
 // ---- GSUB, GPOS, GDEF ----
 
-void check_coverage(Walk& w, std::uint64_t at, const Where& what) {
+template <typename What>
+void check_coverage(Walk& w, std::uint64_t at, const What& what) {
     if (!need(w, at, 4, what)) return;
     const std::uint16_t format = w.u16(at), count = w.u16(at + 2);
     if (format == 1) need(w, at + 4, 2ull * count, what);
@@ -495,12 +497,12 @@ void check_layout(Walk& w, bool gsub) {
         for (std::size_t i = 0; i < count && w.going(); ++i) {
             const std::uint64_t script = scripts + w.u16(scripts + 2 + 6 * i + 4);
             if (!seen.insert(script).second) continue;
-            const Where here = where("ScriptList, script {}", "ScriptList, script {}", i);
+            const auto here = [&] { return where("ScriptList, script {}", "ScriptList, script {}", i); };
             if (!need(w, script, 4, here)) return;
             const std::uint16_t systems = w.u16(script + 2);
             if (!need(w, script + 4, 6ull * systems, here)) return;
             auto check_system = [&](std::uint64_t at, std::size_t k) {
-                const Where sys = where("ScriptList, script {}, LangSys {}", "ScriptList, script {}, LangSys {}", i, k);
+                const auto sys = [&] { return where("ScriptList, script {}, LangSys {}", "ScriptList, script {}, LangSys {}", i, k); };
                 if (need(w, at, 6, sys)) need(w, at + 6, 2ull * w.u16(at + 4), sys);
             };
             if (const std::uint16_t d = w.u16(script); d != 0) check_system(script + d, 0);
@@ -518,7 +520,7 @@ void check_layout(Walk& w, bool gsub) {
         for (std::size_t i = 0; i < count && w.going(); ++i) {
             const std::uint64_t feature = features + w.u16(features + 2 + 6 * i + 4);
             if (!seen.insert(feature).second) continue;
-            const Where here = where("FeatureList, feature {}", "FeatureList, feature {}", i);
+            const auto here = [&] { return where("FeatureList, feature {}", "FeatureList, feature {}", i); };
             if (!need(w, feature, 4, here) || !need(w, feature + 4, 2ull * w.u16(feature + 2), here)) return;
         }
     }
@@ -531,13 +533,13 @@ void check_layout(Walk& w, bool gsub) {
     for (std::size_t i = 0; i < count && w.going(); ++i) {
         const std::uint64_t lookup = lookups + w.u16(lookups + 2 + 2 * i);
         if (!seen_lookups.insert(lookup).second) continue;
-        const Where here = where("LookupList, lookup {}", "LookupList, lookup {}", i);
+        const auto here = [&] { return where("LookupList, lookup {}", "LookupList, lookup {}", i); };
         if (!need(w, lookup, 6, here)) return;
         const std::uint16_t type = w.u16(lookup), flag = w.u16(lookup + 2), subtables = w.u16(lookup + 4);
         if (!need(w, lookup + 6, 2ull * subtables + ((flag & 0x10) ? 2 : 0), here)) return;
         for (std::size_t k = 0; k < subtables && w.going(); ++k) {
             std::uint64_t sub = lookup + w.u16(lookup + 6 + 2 * k);
-            const Where at = where("LookupList, lookup {}, sous-table {}", "LookupList, lookup {}, subtable {}", i, k);
+            const auto at = [&] { return where("LookupList, lookup {}, sous-table {}", "LookupList, lookup {}, subtable {}", i, k); };
             if (!seen_subtables.insert(sub).second) continue;
             if (!need(w, sub, 2, at)) return;
             std::uint16_t sub_type = type;
@@ -551,9 +553,9 @@ void check_layout(Walk& w, bool gsub) {
             const std::uint16_t format = w.u16(sub);
             if (covered_first(gsub, sub_type, format)) {
                 if (!need(w, sub, 4, at)) return;
-                check_coverage(w, sub + w.u16(sub + 2),
-                               where("LookupList, lookup {}, sous-table {}, Coverage",
-                                     "LookupList, lookup {}, subtable {}, Coverage", i, k));
+                check_coverage(w, sub + w.u16(sub + 2), [&] {
+                    return where("LookupList, lookup {}, sous-table {}, Coverage", "LookupList, lookup {}, subtable {}, Coverage", i, k);
+                });
                 if (w.failed()) return;
             }
         }
@@ -615,7 +617,7 @@ void check_gvar(Walk& w) {
     auto offset = [&](std::uint64_t g) -> std::uint64_t { return long_offsets ? w.u32(20 + 4 * g) : 2ull * w.u16(20 + 2 * g); };
     for (std::uint64_t g = 0; g < glyphs && w.going(); ++g) {
         const std::uint64_t start = offset(g), end = offset(g + 1);
-        const Where here = where("variations du glyphe {}", "variations of glyph {}", g);
+        const auto here = [&] { return where("variations du glyphe {}", "variations of glyph {}", g); };
         if (end < start) {
             need(w, data + start, w.size() + 1, here);
             return;
@@ -680,13 +682,13 @@ void check_kern(Walk& w) {
     std::uint64_t at = apple ? 8 : 4;
     const std::uint64_t header = apple ? 8 : 6;
     for (std::uint32_t i = 0; i < count && w.going(); ++i) {
-        const Where here = where("sous-table {}", "subtable {}", i);
+        const auto here = [&] { return where("sous-table {}", "subtable {}", i); };
         if (!need(w, at, header, here)) return;
         const std::uint64_t length = apple ? w.u32(at) : w.u16(at + 2);
         const std::uint8_t format = apple ? w.u8(at + 5) : w.u8(at + 4);
         std::uint64_t size = length;
         if (format == 0) {
-            const Where pairs = where("sous-table {}, paires", "subtable {}, pairs", i);
+            const auto pairs = [&] { return where("sous-table {}, paires", "subtable {}, pairs", i); };
             if (!need(w, at + header, 8, pairs)) return;
             const std::uint64_t n = w.u16(at + header);
             if (!need(w, at + header + 8, 6 * n, pairs)) return;

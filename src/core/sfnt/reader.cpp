@@ -278,6 +278,15 @@ Path Reader::outline(std::uint32_t glyph, const Coords& coords) const {
     return pen.take();
 }
 
+void Reader::outline_into(std::uint32_t glyph, Path& out, const Coords& coords) const {
+    out.clear();
+    if (glyph >= glyph_count()) return;
+    LocatedFont at(hb_of(font_), coords);
+    PathPen pen(std::move(out));
+    hb_font_get_glyph_shape(at.font, glyph, path_pen_funcs(), &pen);
+    out = pen.take();
+}
+
 double Reader::advance(std::uint32_t glyph, const Coords& coords) const {
     LocatedFont at(hb_of(font_), coords);
     return hb_font_get_glyph_h_advance(at.font, glyph);

@@ -61,6 +61,9 @@ using cff::Path;
 // Records a glyph outline drawn by the reader, one element per call.
 class PathPen {
 public:
+    PathPen() = default;
+    // Draws into the storage of `reuse`, emptied first.
+    explicit PathPen(Path reuse) : path_(std::move(reuse)) { path_.clear(); }
     void move_to(float x, float y);
     void line_to(float x, float y);
     void quad_to(float x1, float y1, float x, float y);
@@ -145,6 +148,8 @@ public:
     Coords normalize(std::span<const VariationSetting> variations) const;
     // Unhinted outline at a location; empty for a glyph the font does not have.
     Path outline(std::uint32_t glyph, const Coords& coords = {}) const;
+    // The same drawn into `out`, whose storage is reused: for drawing many glyphs in turn.
+    void outline_into(std::uint32_t glyph, Path& out, const Coords& coords = {}) const;
     // Horizontal advance at a location (HVAR, or gvar's phantom points).
     double advance(std::uint32_t glyph, const Coords& coords = {}) const;
     // Nothing when the font has no such metric.

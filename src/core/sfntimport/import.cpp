@@ -332,7 +332,8 @@ std::expected<model::Font, std::string> import(Span bytes) {
 
     // Names and code points first: outlines and components refer to glyphs by name.
     import_glyph_names(reader, font, code_points);
-    const std::size_t incompatible = import_outlines(reader, font, set.masters, set.default_index);
+    DrawnStarts starts;
+    const std::size_t incompatible = import_outlines(reader, font, set.masters, set.default_index, starts);
     if (incompatible > 0)
         report->push_note(
             fmt::format("{} glyphe(s) aux contours incompatibles entre masters, gardés tels qu’au défaut", incompatible),
@@ -340,7 +341,7 @@ std::expected<model::Font, std::string> import(Span bytes) {
     report->glyphs = font.glyphs.size();
     font.reindex();
     measure_heights(font, set.default_index);
-    import_components(reader, font, set.masters, set.default_index);
+    import_components(reader, font, set.masters, set.default_index, starts);
     import_positioning(reader, font, set.masters, set.default_index, *report);
     import_colour(bytes, font, glyph_count);
     finish_report(file, font, *report);

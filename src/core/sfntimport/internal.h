@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,8 +37,9 @@ inline constexpr std::size_t max_layout_entries = 4'000'000;
 
 // Coverage in coverage order: (glyph, coverage index). Nothing when unreadable.
 std::optional<std::vector<std::pair<std::uint16_t, std::uint32_t>>> read_coverage(Span table);
-// ClassDef as glyph → class (class 0 entries included as stored). Nothing when unreadable.
-std::optional<std::unordered_map<std::uint16_t, std::uint16_t>> read_class_def(Span table);
+// ClassDef as glyph → class for the glyphs below `classes.size()`, which come in as 0 (glyphs the
+// table does not list keep class 0). False, `classes` unchanged, when unreadable.
+bool read_class_def(Span table, std::vector<std::uint16_t>& classes);
 
 // A lookup with its subtables, extension subtables resolved to the tables they wrap. `type` is
 // the wrapped type; nothing when the wrapped types disagree or the lookup cannot be read.
@@ -78,15 +78,35 @@ struct MasterSet {
 MasterSet import_masters(const sfnt::Reader& reader, model::Font& font, const std::string& subfamily,
                          ImportReport& report);
 
+// Where the paths drawn for the outlines begin their contours, kept for the components of
+// TrueType composites at the masters other than the default: per master, per glyph, the
+// elements of its path and the (element, point) of each move.
+struct DrawnStarts {
+    struct Start {
+        std::uint32_t element;
+        sfnt::Point p;
+    };
+    struct Master {
+        std::vector<Start> starts;
+        std::vector<std::uint32_t> begin;  // per glyph, then the end: its run of `starts`
+        std::vector<std::uint32_t> elements;
+    };
+    std::vector<Master> masters;  // empty when nothing was kept
+    std::span<const Start> of(std::size_t m, std::size_t g) const {
+        const Master& x = masters[m];
+        return std::span(x.starts).subspan(x.begin[g], x.begin[g + 1] - x.begin[g]);
+    }
+};
 // Layers of every glyph in every master; returns the number of incompatible glyphs. The font's
-// glyphs must exist, in glyph order.
+// glyphs must exist, in glyph order. `starts` receives the contour starts of a TrueType font
+// with more than one master.
 std::size_t import_outlines(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
-                            std::size_t default_index);
+                            std::size_t default_index, DrawnStarts& starts);
 // Missing x-heights and cap heights measured on "x" and "H".
 void measure_heights(model::Font& font, std::size_t default_index);
 // TrueType composites get their components back.
 void import_components(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
-                       std::size_t default_index);
+                       std::size_t default_index, const DrawnStarts& starts);
 
 // The layout stage: kerning, anchors, the kern table, then substitutions.
 void import_positioning(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,

@@ -46,32 +46,35 @@ std::optional<std::vector<std::pair<std::uint16_t, std::uint32_t>>> read_coverag
     return std::nullopt;
 }
 
-std::optional<std::unordered_map<std::uint16_t, std::uint16_t>> read_class_def(Span t) {
-    if (t.size() < 4) return std::nullopt;
-    std::unordered_map<std::uint16_t, std::uint16_t> out;
+bool read_class_def(Span t, std::vector<std::uint16_t>& classes) {
+    if (t.size() < 4) return false;
+    const std::size_t limit = classes.size();
     const std::uint16_t format = u16(t, 0);
     if (format == 1) {
-        if (t.size() < 6) return std::nullopt;
+        if (t.size() < 6) return false;
         const std::uint16_t start = u16(t, 2), count = u16(t, 4);
-        if (!fits(t, 6, 2 * std::size_t{count})) return std::nullopt;
+        if (!fits(t, 6, 2 * std::size_t{count})) return false;
         for (std::uint32_t i = 0; i < count && start + i <= 0xFFFF; ++i)
-            out[static_cast<std::uint16_t>(start + i)] = u16(t, 6 + 2 * i);
-        return out;
+            if (start + i < limit) classes[start + i] = u16(t, 6 + 2 * i);
+        return true;
     }
     if (format == 2) {
         const std::uint16_t count = u16(t, 2);
-        if (!fits(t, 4, 6 * std::size_t{count})) return std::nullopt;
+        if (!fits(t, 4, 6 * std::size_t{count})) return false;
         std::size_t entries = 0;
         for (std::size_t r = 0; r < count; ++r) {
             const std::uint16_t start = u16(t, 4 + 6 * r), end = u16(t, 6 + 6 * r), cls = u16(t, 8 + 6 * r);
-            for (std::uint32_t g = start; g <= end; ++g) {
-                if (++entries > max_table_entries) return out;
-                out[static_cast<std::uint16_t>(g)] = cls;
-            }
+            if (end < start) continue;
+            // The entries past the most a table may expand to are not read.
+            const std::size_t listed = std::size_t{end} - start + 1;
+            const std::size_t taken = std::min(listed, max_table_entries - entries);
+            for (std::size_t g = start; g < start + taken && g < limit; ++g) classes[g] = cls;
+            entries += taken;
+            if (taken < listed) return true;
         }
-        return out;
+        return true;
     }
-    return std::nullopt;
+    return false;
 }
 
 std::optional<Lookup> read_lookup(Span list, std::uint16_t index, std::uint16_t extension_type) {

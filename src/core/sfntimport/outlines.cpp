@@ -16,14 +16,6 @@ using cff::make_tag;
 using model::NodeKind;
 using sfnt::PathElement;
 
-model::Node node(sfnt::Point p, NodeKind kind) {
-    model::Node n;
-    n.x = p.x;
-    n.y = p.y;
-    n.kind = kind;
-    return n;
-}
-
 bool same_kinds(const sfnt::Path& a, const sfnt::Path& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -35,13 +27,57 @@ bool same_kinds(const sfnt::Path& a, const sfnt::Path& b) {
 
 PathContours contours_from_path(const sfnt::Path& path, const std::vector<bool>* decisions) {
     PathContours out;
-    std::optional<model::Contour> current;
+    const std::size_t moves = static_cast<std::size_t>(
+        std::count_if(path.begin(), path.end(), [](const PathElement& e) { return e.kind == PathElement::move_to; }));
+    out.contours.reserve(moves);
+    out.decisions.reserve(moves);
     std::size_t decided = 0;
-    auto finish = [&] {
-        if (!current) return;
-        model::Contour c = std::move(*current);
-        current.reset();
-        if (c.nodes.empty()) return;
+    for (std::size_t i = 0; i < path.size();) {
+        if (path[i].kind != PathElement::move_to) {
+            ++i;  // outside a contour
+            continue;
+        }
+        // The contour's elements up to the next move or its close; its nodes are written in place.
+        std::size_t end = i + 1, count = 1;
+        for (; end < path.size() && path[end].kind != PathElement::move_to && path[end].kind != PathElement::close; ++end)
+            count += path[end].kind == PathElement::line_to ? 1 : 3;
+        model::Contour& c = out.contours.emplace_back();
+        c.nodes.resize(count);
+        model::Node* n = c.nodes.data();
+        auto put = [&n](double x, double y, NodeKind kind) {
+            n->x = x;
+            n->y = y;
+            n->kind = kind;
+            ++n;
+        };
+        sfnt::Point last = path[i].p[0];
+        put(last.x, last.y, NodeKind::Move);
+        for (std::size_t j = i + 1; j < end; ++j) {
+            const PathElement& e = path[j];
+            switch (e.kind) {
+            case PathElement::line_to:
+                put(e.p[0].x, e.p[0].y, NodeKind::Line);
+                last = e.p[0];
+                break;
+            case PathElement::quad_to: {
+                const sfnt::Point q = e.p[0], p = e.p[1];
+                put(last.x + 2.0 / 3 * (q.x - last.x), last.y + 2.0 / 3 * (q.y - last.y), NodeKind::Off);
+                put(p.x + 2.0 / 3 * (q.x - p.x), p.y + 2.0 / 3 * (q.y - p.y), NodeKind::Off);
+                put(p.x, p.y, NodeKind::Curve);
+                last = p;
+                break;
+            }
+            case PathElement::curve_to:
+                put(e.p[0].x, e.p[0].y, NodeKind::Off);
+                put(e.p[1].x, e.p[1].y, NodeKind::Off);
+                put(e.p[2].x, e.p[2].y, NodeKind::Curve);
+                last = e.p[2];
+                break;
+            case PathElement::move_to:
+            case PathElement::close: break;
+            }
+        }
+        c.closed = end < path.size() && path[end].kind == PathElement::close;
         if (c.closed && c.nodes.size() >= 2) {
             bool drop;
             if (decisions) {
@@ -60,50 +96,9 @@ PathContours contours_from_path(const sfnt::Path& path, const std::vector<bool>*
                 c.nodes.front().kind = NodeKind::Line;
             }
         }
-        out.contours.push_back(std::move(c));
-    };
-    sfnt::Point last{};
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const PathElement& e = path[i];
-        if (e.kind == PathElement::move_to) {
-            finish();
-            current.emplace();
-            std::size_t nodes = 1;
-            for (std::size_t j = i + 1; j < path.size() && path[j].kind != PathElement::move_to && path[j].kind != PathElement::close; ++j)
-                nodes += path[j].kind == PathElement::line_to ? 1 : 3;
-            current->nodes.reserve(nodes);
-            current->nodes.push_back(node(e.p[0], NodeKind::Move));
-            last = e.p[0];
-            continue;
-        }
-        if (!current) continue;
-        switch (e.kind) {
-        case PathElement::line_to:
-            current->nodes.push_back(node(e.p[0], NodeKind::Line));
-            last = e.p[0];
-            break;
-        case PathElement::quad_to: {
-            const sfnt::Point q = e.p[0], p = e.p[1];
-            current->nodes.push_back(node({last.x + 2.0 / 3 * (q.x - last.x), last.y + 2.0 / 3 * (q.y - last.y)}, NodeKind::Off));
-            current->nodes.push_back(node({p.x + 2.0 / 3 * (q.x - p.x), p.y + 2.0 / 3 * (q.y - p.y)}, NodeKind::Off));
-            current->nodes.push_back(node(p, NodeKind::Curve));
-            last = p;
-            break;
-        }
-        case PathElement::curve_to:
-            current->nodes.push_back(node(e.p[0], NodeKind::Off));
-            current->nodes.push_back(node(e.p[1], NodeKind::Off));
-            current->nodes.push_back(node(e.p[2], NodeKind::Curve));
-            last = e.p[2];
-            break;
-        case PathElement::close:
-            current->closed = true;
-            finish();
-            break;
-        case PathElement::move_to: break;
-        }
+        // Past the close, elements before the next move belong to no contour.
+        i = c.closed ? end + 1 : end;
     }
-    finish();
     return out;
 }
 
@@ -165,8 +160,25 @@ std::optional<std::vector<Part>> component_parts(Span record, std::size_t glyph_
 namespace detail {
 
 std::size_t import_outlines(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
-                            std::size_t default_index) {
+                            std::size_t default_index, DrawnStarts& starts) {
     const bool truetype = reader.directory().table(make_tag("glyf")).has_value();
+    starts.masters.clear();
+    if (truetype && masters.size() > 1) {
+        starts.masters.resize(masters.size());
+        for (auto& m : starts.masters) {
+            m.begin.reserve(font.glyphs.size() + 1);
+            m.begin.push_back(0);
+            m.elements.reserve(font.glyphs.size());
+        }
+    }
+    auto keep_starts = [&](std::size_t m, const sfnt::Path& path) {
+        if (starts.masters.empty()) return;
+        DrawnStarts::Master& x = starts.masters[m];
+        for (std::size_t i = 0; i < path.size(); ++i)
+            if (path[i].kind == PathElement::move_to) x.starts.push_back({static_cast<std::uint32_t>(i), path[i].p[0]});
+        x.begin.push_back(static_cast<std::uint32_t>(x.starts.size()));
+        x.elements.push_back(static_cast<std::uint32_t>(path.size()));
+    };
     // One located font per master: the location is set up once, not once per glyph.
     std::vector<sfnt::Reader> located;
     located.reserve(masters.size());
@@ -176,7 +188,10 @@ std::size_t import_outlines(const sfnt::Reader& reader, model::Font& font, const
         std::vector<sfnt::Path> paths(masters.size());
         for (std::size_t g = begin; g < end; ++g) {
             const auto glyph = static_cast<std::uint32_t>(g);
-            for (std::size_t m = 0; m < masters.size(); ++m) paths[m] = located[m].outline(glyph);
+            for (std::size_t m = 0; m < masters.size(); ++m) {
+                located[m].outline_into(glyph, paths[m]);
+                keep_starts(m, paths[m]);
+            }
             const sfnt::Path& base = paths[default_index];
             PathContours defaults = contours_from_path(base);
             // Masters drawn like the default take its contours: copies, the last one taking them over.
@@ -228,7 +243,7 @@ void measure_heights(model::Font& font, std::size_t default_index) {
 }
 
 void import_components(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
-                       std::size_t default_index) {
+                       std::size_t default_index, const DrawnStarts& starts) {
     const sfnt::FontRef& file = reader.directory();
     const auto head = file.table(make_tag("head"));
     const auto loca = file.table(make_tag("loca"));
@@ -239,8 +254,6 @@ void import_components(const sfnt::Reader& reader, model::Font& font, const std:
     const std::size_t entries = loca->size() / (long_loca ? 4 : 2);
     auto entry = [&](std::size_t i) -> std::size_t { return long_loca ? u32(*loca, 4 * i) : 2 * std::size_t{u16(*loca, 2 * i)}; };
     const std::size_t glyph_count = font.glyphs.size();
-    std::vector<sfnt::Reader> located;
-    for (const auto& m : masters) located.push_back(reader.located(sfnt::Coords(m.coords.begin(), m.coords.end())));
 
     for (std::size_t g = 0; g + 1 < entries && g < glyph_count; ++g) {
         const std::size_t start = entry(g), end = entry(g + 1);
@@ -255,23 +268,28 @@ void import_components(const sfnt::Reader& reader, model::Font& font, const std:
         for (std::size_t m = 0; m < masters.size(); ++m) {
             std::vector<std::pair<double, double>> offsets;
             for (const Part& p : parts) offsets.emplace_back(p.dx, p.dy);
-            if (m != default_index) {
-                const sfnt::Path whole = located[m].outline(static_cast<std::uint32_t>(g));
+            if (m != default_index && m < starts.masters.size()) {
+                // The composite's path at this master is its parts' paths one after the other:
+                // each part's offset is where its first move lands in it.
+                const std::size_t whole_size = starts.masters[m].elements[g];
+                const auto whole = starts.of(m, g);
                 std::vector<std::optional<std::pair<double, double>>> own;
                 std::size_t index = 0;
                 for (const Part& p : parts) {
-                    const sfnt::Path part = located[m].outline(p.glyph);
+                    const auto part = starts.of(m, p.glyph);
+                    const std::size_t part_size = starts.masters[m].elements[p.glyph];
                     std::optional<std::pair<double, double>> offset;
-                    if (!part.empty() && index < whole.size() && whole[index].kind == sfnt::PathElement::move_to &&
-                        part.front().kind == sfnt::PathElement::move_to) {
-                        const double x = part.front().p[0].x, y = part.front().p[0].y;
-                        offset = std::pair(round_half_away(whole[index].p[0].x - (p.a * x + p.c * y)),
-                                           round_half_away(whole[index].p[0].y - (p.b * x + p.d * y)));
+                    const auto at = std::lower_bound(whole.begin(), whole.end(), index,
+                                                     [](const DrawnStarts::Start& s, std::size_t i) { return s.element < i; });
+                    if (part_size > 0 && !part.empty() && part.front().element == 0 && at != whole.end() && at->element == index) {
+                        const double x = part.front().p.x, y = part.front().p.y;
+                        offset = std::pair(round_half_away(at->p.x - (p.a * x + p.c * y)),
+                                           round_half_away(at->p.y - (p.b * x + p.d * y)));
                     }
                     own.push_back(offset);
-                    index += part.size();
+                    index += part_size;
                 }
-                if (!whole.empty() && index == whole.size())
+                if (whole_size > 0 && index == whole_size)
                     for (std::size_t k = 0; k < parts.size(); ++k)
                         if (own[k]) offsets[k] = *own[k];
             }

@@ -45,27 +45,6 @@ std::string joined_names(const std::vector<std::string>& list, std::string_view 
     return out;
 }
 
-// The key under which only the first rule of a lookup is kept: "sub" and the input glyphs.
-std::string rule_key(const std::string& rule) {
-    std::string s = trim(rule);
-    if (const auto by = s.find(" by "); by != std::string::npos) s.resize(by);
-    if (const auto from = s.find(" from "); from != std::string::npos) s.resize(from);
-    // The words joined by single spaces, in place.
-    std::size_t kept = 0;
-    bool space = false;
-    for (const char c : s) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            space = kept > 0;
-            continue;
-        }
-        if (space) s[kept++] = ' ';
-        space = false;
-        s[kept++] = c;
-    }
-    s.resize(kept);
-    return s;
-}
-
 struct Translated {
     std::vector<std::string> rules;
     std::size_t unwritable = 0;
@@ -88,7 +67,34 @@ private:
     std::vector<std::optional<std::optional<std::string>>> cache_;
 };
 
-Translated translate(const Lookup& lookup, Namer& name, std::size_t& budget) {
+// The input glyphs already given a rule in the lookup being translated: only the first rule of
+// an input is kept.
+class SeenInputs {
+public:
+    SeenInputs() : bits_(0x10000 / 64, 0) {}
+    // True the first time `g` is seen.
+    bool first(std::uint16_t g) {
+        std::uint64_t& word = bits_[g / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (g % 64);
+        if (word & bit) return false;
+        word |= bit;
+        set_.push_back(g);
+        return true;
+    }
+    bool first(std::u16string sequence) { return sequences_.insert(std::move(sequence)).second; }
+    void clear() {
+        for (const std::uint16_t g : set_) bits_[g / 64] = 0;
+        set_.clear();
+        sequences_.clear();
+    }
+
+private:
+    std::vector<std::uint64_t> bits_;
+    std::vector<std::uint16_t> set_;
+    std::set<std::u16string> sequences_;
+};
+
+Translated translate(const Lookup& lookup, Namer& name, std::size_t& budget, SeenInputs& seen) {
     Translated out;
     switch (lookup.type) {
     case 5: out.not_read = "contextuel"; return out;
@@ -96,12 +102,15 @@ Translated translate(const Lookup& lookup, Namer& name, std::size_t& budget) {
     case 8: out.not_read = "inverse"; return out;
     default: break;
     }
-    auto emit = [&](std::string rule) {
+    seen.clear();
+    // Every rule counts against the budget; a rule whose input already has one is left out.
+    auto emit = [&](std::string rule, bool first) {
         if (budget == 0) return false;
         --budget;
-        out.rules.push_back(std::move(rule));
+        if (first) out.rules.push_back(std::move(rule));
         return true;
     };
+    std::string rule;
     for (const Span t : lookup.subtables) {
         const auto cov_t = at_offset(t, u16(t, 2), 4);
         const auto coverage = cov_t ? read_coverage(*cov_t) : std::nullopt;
@@ -124,7 +133,10 @@ Translated translate(const Lookup& lookup, Namer& name, std::size_t& budget) {
                     continue;
                 const auto& o = name(*output);
                 if (!input || !o) ++out.unwritable;
-                else emit(fmt::format("    sub {} by {};", *input, *o));
+                else {
+                    rule.assign("    sub ").append(*input).append(" by ").append(*o).append(";");
+                    emit(rule, seen.first(g));
+                }
                 break;
             }
             case 2:
@@ -135,19 +147,20 @@ Translated translate(const Lookup& lookup, Namer& name, std::size_t& budget) {
                 if (!seq) continue;
                 const std::size_t n = u16(*seq, 0);
                 if (!fits(*seq, 2, 2 * n)) continue;
-                std::vector<std::string> outs;
                 bool ok = input.has_value();
+                if (ok) rule.assign("    sub ").append(*input).append(lookup.type == 2 ? " by " : " from [");
                 for (std::size_t i = 0; i < n && ok; ++i) {
                     const auto& o = name(u16(*seq, 2 + 2 * i));
-                    if (o) outs.push_back(*o);
-                    else ok = false;
+                    if (!o) ok = false;
+                    else rule.append(i == 0 ? "" : " ").append(*o);
                 }
                 if (lookup.type == 3 && n == 0) ok = false;
                 if (!ok) ++out.unwritable;
-                else if (lookup.type == 2)
-                    emit(fmt::format("    sub {} by {};", *input, outs.empty() ? "NULL" : joined_names(outs, " ")));
-                else
-                    emit(fmt::format("    sub {} from [{}];", *input, joined_names(outs, " ")));
+                else {
+                    if (lookup.type == 2 && n == 0) rule.append("NULL");
+                    rule.append(lookup.type == 2 ? ";" : "];");
+                    emit(rule, seen.first(g));
+                }
                 break;
             }
             case 4: {
@@ -163,17 +176,24 @@ Translated translate(const Lookup& lookup, Namer& name, std::size_t& budget) {
                     const std::size_t components = u16(*lig, 2);
                     const std::size_t rest = components > 1 ? components - 1 : 0;
                     if (!fits(*lig, 4, 2 * rest)) continue;
-                    std::vector<std::string> ins;
                     bool ok = input.has_value();
-                    if (ok) ins.push_back(*input);
+                    std::u16string sequence(1, static_cast<char16_t>(g));
+                    if (ok) rule.assign("    sub ").append(*input);
                     for (std::size_t c = 0; c < rest && ok; ++c) {
-                        const auto& o = name(u16(*lig, 4 + 2 * c));
-                        if (o) ins.push_back(*o);
-                        else ok = false;
+                        const std::uint16_t component = u16(*lig, 4 + 2 * c);
+                        const auto& o = name(component);
+                        if (o) {
+                            rule.append(" ").append(*o);
+                            sequence.push_back(static_cast<char16_t>(component));
+                        } else
+                            ok = false;
                     }
                     const auto& ligature = name(u16(*lig, 0));
                     if (!ok || !ligature) ++out.unwritable;
-                    else if (!emit(fmt::format("    sub {} by {};", joined_names(ins, " "), *ligature))) return out;
+                    else {
+                        rule.append(" by ").append(*ligature).append(";");
+                        if (!emit(rule, seen.first(std::move(sequence)))) return out;
+                    }
                 }
                 break;
             }
@@ -334,21 +354,19 @@ void import_substitutions(const sfnt::Reader& reader, model::Font& font, const s
     std::size_t unwritable = 0;
     std::size_t budget = max_layout_entries;
     Namer namer(glyph_names);
+    SeenInputs seen_inputs;
     for (std::uint16_t index : referenced) {
         if (!lookup_list || budget == 0) break;
         const auto lookup = read_lookup(*lookup_list, index, 7);
         if (!lookup) continue;
-        Translated t = translate(*lookup, namer, budget);
+        Translated t = translate(*lookup, namer, budget, seen_inputs);
         unwritable += t.unwritable;
         if (t.not_read) {
             not_read[index] = *t.not_read;
             continue;
         }
         if (t.rules.empty()) continue;
-        std::vector<std::string> rules;
-        std::set<std::string> seen;
-        for (auto& r : t.rules)
-            if (seen.insert(rule_key(r)).second) rules.push_back(std::move(r));
+        const std::vector<std::string>& rules = t.rules;
         std::vector<std::string> flags;
         if (lookup->flag & 0x0001) flags.push_back("RightToLeft");
         if (lookup->flag & 0x0002) flags.push_back("IgnoreBaseGlyphs");
