@@ -42,35 +42,51 @@ std::vector<std::size_t> straight_runs(const std::vector<Point>& p) {
     // The class of the step into each point, as one of four bits.
     std::vector<std::uint8_t> into(n);
     for (std::size_t k = 0; k < n; ++k) into[k] = static_cast<std::uint8_t>(1u << step_class(p[k == 0 ? n - 1 : k - 1], p[k]));
+    const auto sign = [](double v) { return static_cast<double>((v > 0) - (v < 0)); };
     for (std::size_t i = 0; i < n; ++i) {
         unsigned seen = 0;
-        bool has_cone = false;
         Point c0, c1;
-        std::size_t last = 0;
+        std::size_t last = 0, k = 1;
         // `at` is (i + k) mod n.
         std::size_t at = i + 1 == n ? 0 : i + 1;
-        for (std::size_t k = 1; k <= n - 2; ++k, at = at + 1 == n ? 0 : at + 1) {
+        const auto advance = [&] {
+            ++k;
+            at = at + 1 == n ? 0 : at + 1;
+        };
+        // The points next to point i do not narrow the cone, and it has none before.
+        bool has_cone = false;
+        for (; k <= n - 2; advance()) {
             seen |= into[at];
             if (seen == 15) break;
             const Point cur = p[at] - p[i];
-            if (has_cone && (geom::cross(c0, cur) < -CONE_EPS || geom::cross(c1, cur) > CONE_EPS)) break;
             last = k;
             if (std::fabs(cur.x) <= 1 && std::fabs(cur.y) <= 1) continue;
-            // Of the square's corners (cur.x ± 1, cur.y ± 1), a0 lies most clockwise and a1 most
-            // counter-clockwise; where two corners line up with point i either serves, as only
-            // their direction counts.
-            const double sx = cur.y > 0 ? 1 : cur.y < 0 ? -1 : 0, sy = cur.x > 0 ? 1 : cur.x < 0 ? -1 : 0;
-            const Point a0{cur.x + (sx != 0 ? sx : -sy), cur.y + (sy != 0 ? -sy : -sx)};
-            const Point a1{cur.x + (sx != 0 ? -sx : -sy), cur.y + (sy != 0 ? sy : -sx)};
-            if (!has_cone) {
-                c0 = a0;
-                c1 = a1;
-                has_cone = true;
-            } else {
+            // Of the square's corners (cur.x ± 1, cur.y ± 1), c0 lies most clockwise and c1
+            // most counter-clockwise; where two corners line up with point i either serves, as
+            // only their direction counts.
+            const double sx = sign(cur.y), sy = sign(cur.x);
+            c0 = {cur.x + (sx != 0 ? sx : -sy), cur.y + (sy != 0 ? -sy : -sx)};
+            c1 = {cur.x + (sx != 0 ? -sx : -sy), cur.y + (sy != 0 ? sy : -sx)};
+            // A square seen from outside spans less than a half turn: never empty.
+            has_cone = geom::cross(c0, c1) >= 0;
+            advance();
+            break;
+        }
+        if (has_cone) {
+            for (; k <= n - 2; advance()) {
+                seen |= into[at];
+                if (seen == 15) break;
+                const Point cur = p[at] - p[i];
+                if (geom::cross(c0, cur) < -CONE_EPS || geom::cross(c1, cur) > CONE_EPS) break;
+                last = k;
+                if (std::fabs(cur.x) <= 1 && std::fabs(cur.y) <= 1) continue;
+                const double sx = sign(cur.y), sy = sign(cur.x);
+                const Point a0{cur.x + (sx != 0 ? sx : -sy), cur.y + (sy != 0 ? -sy : -sx)};
+                const Point a1{cur.x + (sx != 0 ? -sx : -sy), cur.y + (sy != 0 ? sy : -sx)};
                 if (geom::cross(c0, a0) > 0) c0 = a0;
                 if (geom::cross(c1, a1) < 0) c1 = a1;
+                if (geom::cross(c0, c1) < 0) break;  // this offset still counts
             }
-            if (geom::cross(c0, c1) < 0) break;  // this offset still counts
         }
         lon[i] = std::max<std::size_t>(last, 1);
     }
