@@ -33,13 +33,16 @@ std::vector<Component> components(const Specimen& s, std::uint8_t threshold) {
     std::vector<Component> out;
     const u64 w = s.w, h = s.h;
     if (w == 0 || h == 0 || s.pixels.size() < w * h) return out;
-    const auto ink = [&](u64 i) { return s.dark ? s.pixels[i] > threshold : s.pixels[i] <= threshold; };
+    std::array<bool, 256> inky{};
+    for (int v = 0; v < 256; ++v) inky[v] = s.dark ? v > threshold : v <= threshold;
+    const std::uint8_t* grey = s.pixels.data();
+    const auto ink = [&](u64 i) { return inky[grey[i]]; };
     std::vector<std::uint32_t> label(w * h, 0);
     std::uint32_t next = 0;
     for (u64 y = 0; y < h; ++y) {
         for (u64 x = 0; x < w; ++x) {
             const u64 at = y * w + x;
-            if (label[at] != 0 || !ink(at)) continue;
+            if (!ink(at) || label[at] != 0) continue;
             ++next;
             Component c{x, y, x + 1, y + 1, {}};
             label[at] = next;
