@@ -28,6 +28,17 @@
 //   BM_DetectSheet300dpi        107 ms real,   18 ms CPU
 //   BM_ReadSheet300dpi         1940 ms real,  372 ms CPU, 135 cells as outlines
 //   BM_ReadSheetStrokes300dpi  2792 ms real,  396 ms CPU, 135 cells, 288 strokes
+// Later the same day (load average about 28 on 15 cores, pinned to one core), medians of 3 with
+// the range, before and after the polygon search kept to the points of fewest-segment polygons,
+// the pixel-corner edges held in a dense table and the marks labelled through a table of grey
+// levels (the same outlines, byte for byte; 1681 → 1298 million instructions a sheet):
+//   BM_TraceSheet   before      263 ms real (251–265),   258 ms CPU (251–262)
+//                   after       206 ms real (200–220),   200 ms CPU (199–213)
+//   BM_TraceSheetThreads        270 ms (263–317) before, 206 ms (204–224) after, on one core
+//   BM_PotraceSheet              29 ms real (28–35) beside the before, 27 ms (24–27) beside the after
+//     → 7.7× potrace (8.9× before): the goal of 3× is still not met. Of the instructions left,
+//     the path simplifier's curve fitting takes 78 % (its arc-length inversions alone 31 %), the
+//     polygon stage 12 %, the marks 3.6 %, the ring following 1.3 %.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

@@ -3,6 +3,7 @@
 // snapping of the input.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <set>
@@ -201,6 +202,80 @@ TEST(Precise, BestPolygonOfRectangle) {
     // Runs too short to close the loop: nothing.
     std::vector<std::size_t> tiny(pts.size(), 0);
     EXPECT_FALSE(best_polygon(tiny, s, 0));
+}
+
+// The search as first written: every end m looks back over the longest run at every reached j.
+std::optional<Polygon> full_search(const std::vector<std::size_t>& lon, const PrefixSums& sums, std::size_t s) {
+    const std::size_t n = sums.n, L = *std::max_element(lon.begin(), lon.end());
+    const std::size_t none = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> count(n + 1, none), pred(n + 1, none);
+    std::vector<double> pen(n + 1, 0.0);
+    count[0] = 0;
+    const auto point = [&](std::size_t i) { return sums.points[i % (2 * n)]; };
+    if (L == 0) return std::nullopt;
+    for (std::size_t m = s + 1; m <= s + n; ++m) {
+        const std::size_t lowest = std::max(m > L ? m - L : 0, s);
+        for (std::size_t j = m - 1; j + 1 > lowest; --j) {
+            if (count[j - s] == none || lon[j % n] < m - j || (j == s && m == s + n)) continue;
+            const Point D = point(m) - point(j);
+            double e = 0;
+            if (geom::length(D) >= 1e-9) {
+                const Point u{-D.y / geom::length(D), D.x / geom::length(D)};
+                const RangeSums r = range_sums(sums, j, m);
+                const Point N = point(j);
+                e = std::fmax(0.0, u.x * u.x * (r.sxx - 2 * N.x * r.sx + r.count * N.x * N.x) +
+                                       2 * u.x * u.y * (r.sxy - N.y * r.sx - N.x * r.sy + r.count * N.x * N.y) +
+                                       u.y * u.y * (r.syy - 2 * N.y * r.sy + r.count * N.y * N.y));
+            }
+            const std::size_t c = count[j - s] + 1;
+            if (c < count[m - s] || (c == count[m - s] && pen[j - s] + e < pen[m - s])) {
+                count[m - s] = c;
+                pen[m - s] = pen[j - s] + e;
+                pred[m - s] = j;
+            }
+        }
+    }
+    if (count[n] == none) return std::nullopt;
+    Polygon poly{{}, count[n], pen[n]};
+    for (std::size_t at = pred[n]; at != s; at = pred[at - s]) poly.vertices.insert(poly.vertices.begin(), at);
+    poly.vertices.insert(poly.vertices.begin(), s);
+    return poly;
+}
+
+// The search keeps only the points that lie on some polygon of the fewest segments; it must
+// find the very polygon, penalty and ties of the search over every point, for any runs.
+TEST(Precise, BestPolygonEqualsTheFullSearch) {
+    std::uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<std::vector<Point>> outlines{rectangle(20, 10), disc(9.5), disc(23)};
+    for (int k = 0; k < 6; ++k) {
+        std::set<std::pair<int, int>> px;
+        for (int i = 0; i < 14; ++i)
+            for (int j = 0; j < 14; ++j)
+                if (std::hypot(i - 6.5, j - 6.5) < 6.5 && next() % 7 != 0) px.insert({i, j});
+        // Whatever the walk from the first pixel's corner goes round: any points serve here.
+        outlines.push_back(boundary(px));
+    }
+    int compared = 0;
+    for (const std::vector<Point>& pts : outlines) {
+        const PrefixSums sums = prefix_sums(pts);
+        const std::size_t n = pts.size();
+        for (int trial = 0; trial < 12; ++trial) {
+            std::vector<std::size_t> lon(n);
+            const std::size_t most = trial % 3 == 0 ? n : 2 + next() % 12;
+            for (std::size_t& l : lon) l = next() % (most + 1);
+            const std::size_t s = next() % n;
+            const auto want = full_search(lon, sums, s);
+            const auto got = best_polygon(lon, sums, s);
+            ASSERT_EQ(got.has_value(), want.has_value()) << "outline of " << n << ", trial " << trial;
+            if (!want) continue;
+            ++compared;
+            EXPECT_EQ(got->vertices, want->vertices) << "outline of " << n << ", trial " << trial;
+            EXPECT_EQ(got->segments, want->segments);
+            EXPECT_EQ(got->penalty, want->penalty);
+        }
+    }
+    EXPECT_GT(compared, 20);
 }
 
 }  // namespace

@@ -50,6 +50,20 @@ TEST(ScanRings, PixelOutlines) {
     const auto diagonal = trace_rings(mask_of(4, 4, {5, 10}));
     ASSERT_EQ(diagonal.size(), 2u);
     for (const Ring& r : diagonal) EXPECT_EQ(r.size(), 4u);
+    // Exact rings, their starts by column, then row. At a corner shared by two pixels the ring
+    // turns right onto its own pixel's side, whichever side was listed first; ink on the mask's
+    // own edges is outlined as if paper lay beyond them.
+    struct Case {
+        const char* name;
+        Blob mask;
+        std::vector<Ring> rings;
+    };
+    const Case cases[] = {
+        {"diagonal", mask_of(4, 4, {5, 10}), {{{1, 1}, {2, 1}, {2, 2}, {1, 2}}, {{2, 2}, {3, 2}, {3, 3}, {2, 3}}}},
+        {"anti-diagonal", mask_of(4, 4, {6, 9}), {{{1, 2}, {2, 2}, {2, 3}, {1, 3}}, {{2, 1}, {3, 1}, {3, 2}, {2, 2}}}},
+        {"whole mask", mask_of(2, 2, {0, 1, 2, 3}), {{{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(trace_rings(c.mask), c.rings) << c.name;
     // A ring of ink around a hole: an outer ring and a hole running the other way.
     const auto framed = trace_rings(mask_of(5, 5, {6, 7, 8, 11, 13, 16, 17, 18}));
     ASSERT_EQ(framed.size(), 2u);

@@ -39,36 +39,54 @@ int step_class(Point from, Point to) {
 std::vector<std::size_t> straight_runs(const std::vector<Point>& p) {
     const std::size_t n = p.size();
     std::vector<std::size_t> lon(n, 1);
+    // The class of the step into each point, as one of four bits.
+    std::vector<std::uint8_t> into(n);
+    for (std::size_t k = 0; k < n; ++k) into[k] = static_cast<std::uint8_t>(1u << step_class(p[k == 0 ? n - 1 : k - 1], p[k]));
+    const auto sign = [](double v) { return static_cast<double>((v > 0) - (v < 0)); };
     for (std::size_t i = 0; i < n; ++i) {
-        bool seen[4] = {false, false, false, false};
-        bool has_cone = false;
+        unsigned seen = 0;
         Point c0, c1;
-        std::size_t last = 0;
-        // `before` and `at` are (i + k − 1) mod n and (i + k) mod n.
-        std::size_t before = i, at = i + 1 == n ? 0 : i + 1;
-        for (std::size_t k = 1; k <= n - 2; ++k, before = at, at = at + 1 == n ? 0 : at + 1) {
+        std::size_t last = 0, k = 1;
+        // `at` is (i + k) mod n.
+        std::size_t at = i + 1 == n ? 0 : i + 1;
+        const auto advance = [&] {
+            ++k;
+            at = at + 1 == n ? 0 : at + 1;
+        };
+        // The points next to point i do not narrow the cone, and it has none before.
+        bool has_cone = false;
+        for (; k <= n - 2; advance()) {
+            seen |= into[at];
+            if (seen == 15) break;
             const Point cur = p[at] - p[i];
-            seen[step_class(p[before], p[at])] = true;
-            if (seen[0] && seen[1] && seen[2] && seen[3]) break;
-            if (has_cone && (geom::cross(c0, cur) < -CONE_EPS || geom::cross(c1, cur) > CONE_EPS)) break;
             last = k;
             if (std::fabs(cur.x) <= 1 && std::fabs(cur.y) <= 1) continue;
-            const Point corners[4] = {{cur.x + 1, cur.y + 1}, {cur.x + 1, cur.y - 1}, {cur.x - 1, cur.y + 1},
-                                      {cur.x - 1, cur.y - 1}};
-            Point a0 = corners[0], a1 = corners[0];
-            for (const Point& q : corners) {
-                if (geom::cross(a0, q) < 0) a0 = q;  // q lies clockwise of a0
-                if (geom::cross(a1, q) > 0) a1 = q;  // q lies counter-clockwise of a1
-            }
-            if (!has_cone) {
-                c0 = a0;
-                c1 = a1;
-                has_cone = true;
-            } else {
+            // Of the square's corners (cur.x ± 1, cur.y ± 1), c0 lies most clockwise and c1
+            // most counter-clockwise; where two corners line up with point i either serves, as
+            // only their direction counts.
+            const double sx = sign(cur.y), sy = sign(cur.x);
+            c0 = {cur.x + (sx != 0 ? sx : -sy), cur.y + (sy != 0 ? -sy : -sx)};
+            c1 = {cur.x + (sx != 0 ? -sx : -sy), cur.y + (sy != 0 ? sy : -sx)};
+            // A square seen from outside spans less than a half turn: never empty.
+            has_cone = geom::cross(c0, c1) >= 0;
+            advance();
+            break;
+        }
+        if (has_cone) {
+            for (; k <= n - 2; advance()) {
+                seen |= into[at];
+                if (seen == 15) break;
+                const Point cur = p[at] - p[i];
+                if (geom::cross(c0, cur) < -CONE_EPS || geom::cross(c1, cur) > CONE_EPS) break;
+                last = k;
+                if (std::fabs(cur.x) <= 1 && std::fabs(cur.y) <= 1) continue;
+                const double sx = sign(cur.y), sy = sign(cur.x);
+                const Point a0{cur.x + (sx != 0 ? sx : -sy), cur.y + (sy != 0 ? -sy : -sx)};
+                const Point a1{cur.x + (sx != 0 ? -sx : -sy), cur.y + (sy != 0 ? sy : -sx)};
                 if (geom::cross(c0, a0) > 0) c0 = a0;
                 if (geom::cross(c1, a1) < 0) c1 = a1;
+                if (geom::cross(c0, c1) < 0) break;  // this offset still counts
             }
-            if (geom::cross(c0, c1) < 0) break;  // this offset still counts
         }
         lon[i] = std::max<std::size_t>(last, 1);
     }
@@ -109,9 +127,9 @@ public:
         for (std::size_t i = 0; i < lon.size(); ++i) first_[i + 1] = first_[i] + lon[i];
         values_.assign(first_.back(), std::numeric_limits<double>::quiet_NaN());
     }
-    // segment_penalty(sums, j, m), for m − j within the straight run from j.
+    // segment_penalty(sums, j, m), for j < 2n and m − j within the straight run from j.
     double at(const PrefixSums& sums, std::size_t j, std::size_t m) {
-        double& v = values_[first_[j % sums.n] + (m - j - 1)];
+        double& v = values_[first_[j >= sums.n ? j - sums.n : j] + (m - j - 1)];
         if (std::isnan(v)) v = segment_penalty(sums, j, m);
         return v;
     }
@@ -179,30 +197,58 @@ std::optional<Polygon> best_polygon_from(std::span<const std::size_t> lon, const
                                          Penalties* penalties) {
     const std::size_t n = sums.n;
     if (n == 0 || lon.size() != n) return std::nullopt;
-    std::vector<std::size_t> count(n + 1, UNREACHED);
+    // Offsets t = 0 … n from s. A segment from t may end anywhere up to reach[t]: its straight
+    // run, within the loop, and never the whole loop from s.
+    std::vector<std::size_t> reach(n);
+    for (std::size_t t = 0, i = s % n; t < n; ++t, i = i + 1 == n ? 0 : i + 1)
+        reach[t] = std::min(t + std::min(lon[i], n), n);
+    if (reach[0] == n) reach[0] = n - 1;
+    // The offsets that k segments reach and k − 1 do not form the interval (ends[k − 1], ends[k]]:
+    // every segment's ends form an interval too.
+    std::vector<std::size_t> ends{0};
+    for (std::size_t t = 0, far = 0; ends.back() < n;) {
+        for (; t <= ends.back(); ++t) far = std::max(far, reach[t]);
+        if (far <= ends.back()) return std::nullopt;
+        ends.push_back(far);
+    }
+    const std::size_t layers = ends.size() - 1;
+    // Only offsets on some polygon of the fewest segments can carry the best one: an offset of
+    // layer k is kept when its run reaches a kept offset of layer k + 1. Every segment into a
+    // kept offset comes from a kept offset, so the kept offsets' penalties and predecessors are
+    // those of the search over all offsets.
+    std::vector<std::uint8_t> kept(n + 1, 0);
+    kept[n] = 1;
+    for (std::size_t k = layers, first_kept = n; k-- > 0;) {
+        std::size_t first = UNREACHED;
+        for (std::size_t t = k == 0 ? 0 : ends[k - 1] + 1; t <= ends[k]; ++t)
+            if (reach[t] >= first_kept) {
+                kept[t] = 1;
+                first = std::min(first, t);
+            }
+        first_kept = first;
+    }
     std::vector<double> pen(n + 1, 0.0);
     std::vector<std::size_t> pred(n + 1, UNREACHED);
-    count[0] = 0;
-    // Each reached vertex j offers a segment to every point its straight run reaches, in
-    // increasing order of j: a point keeps the fewest segments, then the least penalty, and on a
+    // Within a layer, each kept offset j offers a segment to the kept offsets of the next layer
+    // that its run reaches, in increasing order of j: a point keeps the least penalty, and on a
     // tie the latest j (the vertex nearest to it).
-    for (std::size_t j = s; j < s + n; ++j) {
-        if (count[j - s] == UNREACHED) continue;
-        const std::size_t last = std::min(j + lon[j % n], s + n);
-        const std::size_t c = count[j - s] + 1;
-        for (std::size_t m = j + 1; m <= last; ++m) {
-            if (j == s && m == s + n) continue;
-            const double p = pen[j - s] + (penalties ? penalties->at(sums, j, m) : segment_penalty(sums, j, m));
-            if (c < count[m - s] || (c == count[m - s] && p <= pen[m - s])) {
-                count[m - s] = c;
-                pen[m - s] = p;
-                pred[m - s] = j;
+    for (std::size_t k = 1; k <= layers; ++k) {
+        const std::size_t lo = ends[k - 1] + 1, hi = ends[k];
+        for (std::size_t j = k == 1 ? 0 : ends[k - 2] + 1; j < lo; ++j) {
+            if (!kept[j]) continue;
+            const std::size_t last = std::min(reach[j], hi);
+            for (std::size_t m = lo; m <= last; ++m) {
+                if (!kept[m]) continue;
+                const double p = pen[j] + (penalties ? penalties->at(sums, s + j, s + m) : segment_penalty(sums, s + j, s + m));
+                if (pred[m] == UNREACHED || p <= pen[m]) {
+                    pen[m] = p;
+                    pred[m] = s + j;
+                }
             }
         }
     }
-    if (count[n] == UNREACHED) return std::nullopt;
     Polygon poly;
-    poly.segments = count[n];
+    poly.segments = layers;
     poly.penalty = pen[n];
     for (std::size_t at = pred[n];; at = pred[at - s]) {
         if (at == UNREACHED) return std::nullopt;

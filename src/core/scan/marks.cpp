@@ -33,34 +33,35 @@ std::vector<Component> components(const Specimen& s, std::uint8_t threshold) {
     std::vector<Component> out;
     const u64 w = s.w, h = s.h;
     if (w == 0 || h == 0 || s.pixels.size() < w * h) return out;
-    const auto ink = [&](u64 i) { return s.dark ? s.pixels[i] > threshold : s.pixels[i] <= threshold; };
+    std::array<bool, 256> inky{};
+    for (int v = 0; v < 256; ++v) inky[v] = s.dark ? v > threshold : v <= threshold;
+    const std::uint8_t* grey = s.pixels.data();
+    const auto ink = [&](u64 i) { return inky[grey[i]]; };
     std::vector<std::uint32_t> label(w * h, 0);
-    std::vector<u64> queue;
     std::uint32_t next = 0;
     for (u64 y = 0; y < h; ++y) {
         for (u64 x = 0; x < w; ++x) {
             const u64 at = y * w + x;
-            if (label[at] != 0 || !ink(at)) continue;
+            if (!ink(at) || label[at] != 0) continue;
             ++next;
             Component c{x, y, x + 1, y + 1, {}};
             label[at] = next;
-            queue.clear();
-            queue.push_back(at);
+            // Breadth first: the component's pixel list is its own queue.
+            auto& queue = c.pixels;
+            queue.emplace_back(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
             for (std::size_t head = 0; head < queue.size(); ++head) {
-                const u64 p = queue[head];
-                const u64 px = p % w, py = p / w;
-                c.pixels.emplace_back(static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py));
+                const u64 px = queue[head].first, py = queue[head].second;
                 c.x0 = std::min(c.x0, px), c.y0 = std::min(c.y0, py);
                 c.x1 = std::max(c.x1, px + 1), c.y1 = std::max(c.y1, py + 1);
-                for (int dy = -1; dy <= 1; ++dy) {
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        if ((dx == 0 && dy == 0) || (px == 0 && dx < 0) || (py == 0 && dy < 0) ||
-                            (px + 1 == w && dx > 0) || (py + 1 == h && dy > 0))
-                            continue;
-                        const u64 q = (py + dy) * w + (px + dx);
+                // The eight neighbours within the sheet, row by row.
+                const u64 left = px > 0 ? px - 1 : px, right = px + 1 < w ? px + 1 : px;
+                const u64 top = py > 0 ? py - 1 : py, bottom = py + 1 < h ? py + 1 : py;
+                for (u64 qy = top; qy <= bottom; ++qy) {
+                    for (u64 qx = left; qx <= right; ++qx) {
+                        const u64 q = qy * w + qx;
                         if (label[q] != 0 || !ink(q)) continue;
                         label[q] = next;
-                        queue.push_back(q);
+                        queue.emplace_back(static_cast<std::uint32_t>(qx), static_cast<std::uint32_t>(qy));
                     }
                 }
             }

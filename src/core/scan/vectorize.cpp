@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <limits>
 #include <numbers>
-#include <unordered_map>
 
 #include "core/edit/edit.h"
 #include "core/precise/precise.h"
@@ -205,61 +204,67 @@ PreparedMask prepare_mask(const Blob& mark, const VecParams& p) {
 std::vector<std::vector<Point>> trace_rings(const Blob& grid) {
     const u64 w = grid.width(), h = grid.height();
     if (grid.mask.size() < w * h) return {};
-    const auto key = [](u64 x, u64 y) { return (x << 32) | y; };
-    std::unordered_map<u64, std::vector<u64>> edges;
-    const auto ink = [&](std::int64_t x, std::int64_t y) {
-        return x >= 0 && y >= 0 && static_cast<u64>(x) < w && static_cast<u64>(y) < h &&
-               grid.mask[static_cast<u64>(y) * w + static_cast<u64>(x)] != 0;
+    // The edges leaving each pixel corner, (w + 1) × (h + 1) corners row by row, as steps right,
+    // down, left or up (0 to 3) in insertion order. A corner has at most two: around it its four
+    // pixels change from paper to ink at most twice.
+    struct Out {
+        std::uint8_t count = 0;
+        std::uint8_t step[2] = {0, 0};
     };
+    constexpr std::int64_t DX[4] = {1, 0, -1, 0}, DY[4] = {0, 1, 0, -1};
+    const u64 cw = w + 1;
+    std::vector<Out> edges(cw * (h + 1));
+    const auto add = [&](u64 corner, std::uint8_t step) {
+        Out& o = edges[corner];
+        if (o.count < 2) o.step[o.count++] = step;
+    };
+    const auto ink = [&](u64 x, u64 y) { return grid.mask[y * w + x] != 0; };
     for (u64 j = 0; j < h; ++j) {
         for (u64 i = 0; i < w; ++i) {
-            if (!grid.mask[j * w + i]) continue;
-            const auto x = static_cast<std::int64_t>(i), y = static_cast<std::int64_t>(j);
-            if (!ink(x, y - 1)) edges[key(i, j)].push_back(key(i + 1, j));
-            if (!ink(x + 1, y)) edges[key(i + 1, j)].push_back(key(i + 1, j + 1));
-            if (!ink(x, y + 1)) edges[key(i + 1, j + 1)].push_back(key(i, j + 1));
-            if (!ink(x - 1, y)) edges[key(i, j + 1)].push_back(key(i, j));
+            if (!ink(i, j)) continue;
+            if (j == 0 || !ink(i, j - 1)) add(j * cw + i, 0);
+            if (i + 1 == w || !ink(i + 1, j)) add(j * cw + i + 1, 1);
+            if (j + 1 == h || !ink(i, j + 1)) add((j + 1) * cw + i + 1, 2);
+            if (i == 0 || !ink(i - 1, j)) add((j + 1) * cw + i, 3);
         }
     }
-    std::vector<u64> starts;
-    starts.reserve(edges.size());
-    for (const auto& [corner, ends] : edges) starts.push_back(corner);
-    std::sort(starts.begin(), starts.end());  // by column, then row
-    const auto cx = [](u64 k) { return static_cast<std::int64_t>(k >> 32); };
-    const auto cy = [](u64 k) { return static_cast<std::int64_t>(k & 0xFFFFFFFFu); };
     std::vector<std::vector<Point>> rings;
-    for (u64 start : starts) {
-        for (;;) {
-            auto first = edges.find(start);
-            if (first == edges.end() || first->second.empty()) break;
-            std::vector<u64> ring{start};
-            u64 current = start;
-            std::int64_t dx = 0, dy = 0;
-            for (;;) {
-                auto it = edges.find(current);
-                if (it == edges.end() || it->second.empty()) break;
-                std::vector<u64>& out = it->second;
-                std::size_t pick = 0;
-                for (std::size_t k = 0; k < out.size(); ++k) {
-                    if (cx(out[k]) - cx(current) == -dy && cy(out[k]) - cy(current) == dx) {
-                        pick = k;
-                        break;
-                    }
+    std::vector<u64> ring;
+    // Starts by column, then row.
+    for (u64 x = 0; x <= w; ++x) {
+        for (u64 y = 0; y <= h; ++y) {
+            const u64 start = y * cw + x;
+            while (edges[start].count > 0) {
+                ring.assign(1, start);
+                u64 current = start;
+                int last = -1;  // the step that led here; none at the start
+                for (;;) {
+                    Out& out = edges[current];
+                    if (out.count == 0) break;
+                    // A right turn on screen when there is one, keeping corner-touching pixels
+                    // apart; else the first remaining edge.
+                    std::uint8_t pick = 0;
+                    if (last >= 0)
+                        for (std::uint8_t k = 0; k < out.count; ++k)
+                            if (out.step[k] == (last + 1) % 4) {
+                                pick = k;
+                                break;
+                            }
+                    const std::uint8_t step = out.step[pick];
+                    out.step[pick] = out.step[--out.count];
+                    const u64 next = static_cast<u64>(static_cast<std::int64_t>(current) + DX[step] +
+                                                      DY[step] * static_cast<std::int64_t>(cw));
+                    if (next == start) break;
+                    last = step;
+                    ring.push_back(next);
+                    current = next;
                 }
-                const u64 next = out[pick];
-                out[pick] = out.back();
-                out.pop_back();
-                if (next == start) break;
-                dx = cx(next) - cx(current);
-                dy = cy(next) - cy(current);
-                ring.push_back(next);
-                current = next;
+                if (ring.size() < 4) continue;
+                std::vector<Point> points;
+                points.reserve(ring.size());
+                for (u64 k : ring) points.push_back({static_cast<double>(k % cw), static_cast<double>(k / cw)});
+                rings.push_back(std::move(points));
             }
-            if (ring.size() < 4) continue;
-            std::vector<Point> points;
-            points.reserve(ring.size());
-            for (u64 k : ring) points.push_back({static_cast<double>(cx(k)), static_cast<double>(cy(k))});
-            rings.push_back(std::move(points));
         }
     }
     return rings;
