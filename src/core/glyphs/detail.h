@@ -23,9 +23,12 @@ namespace quillery::glyphs::detail {
 // held escapes; the bytes and the document must outlive the node.
 struct Node {
     using Kind = Value::Kind;
+    // A `count` that stands for a text too long for it: `chars` then points to a std::string.
+    static constexpr std::uint32_t LONG_TEXT = 0xFFFFFFFFu;
+
     Kind kind = Kind::Text;
-    std::uint32_t prefix = 0;  // dictionary keys: their first four bytes, to tell most keys apart
-    std::size_t count = 0;  // Text and Data: bytes; Array: elements; Dict: entries
+    char head[3] = {};        // dictionary keys: their first three bytes, to tell most keys apart
+    std::uint32_t count = 0;  // Text and Data: bytes; Array: elements; Dict: entries
     union {
         const char* chars = nullptr;  // Text, Data
         std::int64_t integer;        // Integer
@@ -40,7 +43,10 @@ struct Node {
     bool is_number() const { return kind == Kind::Integer || kind == Kind::Real; }
     // Text and Data: the bytes; empty otherwise.
     std::string_view text() const {
-        return kind == Kind::Text || kind == Kind::Data ? std::string_view(chars, count) : std::string_view();
+        if (kind != Kind::Text && kind != Kind::Data) return {};
+        if (count == LONG_TEXT) [[unlikely]]
+            return *reinterpret_cast<const std::string*>(chars);
+        return {chars, count};
     }
     // An array's elements; empty for anything else.
     std::span<const Node> items() const {
@@ -52,7 +58,7 @@ struct Node {
     const Node& value(std::size_t i) const { return children[2 * i + 1]; }
     // As `Value::find`, `Value::as_number` and `Value::as_integer`.
     const Node* find(std::string_view key) const;
-    std::optional<double> as_number() const {
+    [[gnu::always_inline]] std::optional<double> as_number() const {
         if (kind == Kind::Integer) return static_cast<double>(integer);
         if (kind == Kind::Real) return real;
         return text_number();
@@ -62,6 +68,7 @@ struct Node {
 private:
     std::optional<double> text_number() const;
 };
+static_assert(sizeof(Node) == 16);
 
 // The nodes of one parsed text and the strings that had to be unescaped; `scratch` is the
 // parser's working space, kept so that a document read again and again allocates once.
@@ -103,11 +110,9 @@ inline bool plain_decimal(std::string_view s, double& out) {
     return true;
 }
 
-// The first four bytes of a key, zeros past its end.
-inline std::uint32_t key_prefix(std::string_view key) {
-    std::uint32_t p = 0;
-    for (std::size_t i = 0; i < key.size() && i < 4; ++i) p |= static_cast<std::uint32_t>(static_cast<unsigned char>(key[i])) << (8 * i);
-    return p;
+// The first three bytes of a key into `head`, zeros past its end.
+inline void key_head(std::string_view key, char (&head)[3]) {
+    for (std::size_t i = 0; i < 3; ++i) head[i] = i < key.size() ? key[i] : '\0';
 }
 
 // Parses one text into `out`; the message is the reader's English text with where reading stopped.

@@ -1084,14 +1084,20 @@ std::expected<void, std::string> glyphs_in(Reader& r, const Node& top, const std
     if (split) return glyphs_in_texts(r, *split, order, workers, font, kerning);
     const Node* glyph_list = find_array(top, "glyphs");
     if (!glyph_list) return {};
-    // The alignment flags come from every glyph dictionary of the list, duplicates included.
-    AlignmentTable table;
-    for (const Node& g : glyph_list->items()) detail::read_alignments(table, g);
     std::unordered_map<std::string, const Node*> by_name;  // the last dictionary of each name
     std::vector<std::string> file_order;                    // names at their first place
+    bool repeated = false;
     for (const Node& g : glyph_list->items())
-        if (auto name = glyph_name(g))
+        if (auto name = glyph_name(g)) {
             if (auto [it, fresh] = by_name.insert_or_assign(*name, &g); fresh) file_order.push_back(std::move(*name));
+            else repeated = true;
+        }
+    // The alignment flags come from every glyph dictionary of the list, duplicates included. A
+    // glyph only looks up the flags under its own name, so while every name is given once the
+    // flags of a glyph are those of its own dictionary, read just before it is converted.
+    AlignmentTable table;
+    if (repeated)
+        for (const Node& g : glyph_list->items()) detail::read_alignments(table, g);
     const std::vector<std::string>& glyph_order = order ? *order : file_order;
     std::vector<GlyphRead> reads;
     std::vector<const Node*> dicts;
@@ -1103,7 +1109,12 @@ std::expected<void, std::string> glyphs_in(Reader& r, const Node& top, const std
                 dicts.push_back(it->second);
             }
     }
-    threads::parallel_for(reads.size(), [&](std::size_t i) { read_glyph(r, table, *dicts[i], reads[i]); }, {.workers = workers});
+    threads::parallel_for(reads.size(), [&](std::size_t i) {
+        if (repeated) return read_glyph(r, table, *dicts[i], reads[i]);
+        AlignmentTable own;
+        detail::read_alignments(own, *dicts[i]);
+        read_glyph(r, own, *dicts[i], reads[i]);
+    }, {.workers = workers});
     return add_glyphs(r, reads, font);
 }
 

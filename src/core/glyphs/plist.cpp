@@ -73,8 +73,20 @@ bool stays_text(std::string_view s) {
     return iequals(s, "nan") || iequals(s, "inf") || iequals(s, "infinity");
 }
 
+// Points `n` at the bytes `t`, which outlive it; a text too long for the count is copied
+// into `owned`, where the node finds it.
+void set_bytes(detail::Node& n, std::string_view t, std::deque<std::string>& owned) {
+    if (t.size() < detail::Node::LONG_TEXT) [[likely]] {
+        n.chars = t.data();
+        n.count = static_cast<std::uint32_t>(t.size());
+        return;
+    }
+    n.chars = reinterpret_cast<const char*>(&owned.emplace_back(t));
+    n.count = detail::Node::LONG_TEXT;
+}
+
 // Fills `v`, a value not yet set, in place: scalars are most of a file's values.
-void typed_bare(std::string_view s, detail::Node& v) {
+void typed_bare(std::string_view s, detail::Node& v, std::deque<std::string>& owned) {
     // Most are plain decimal integers: read in place, as below would read them. A leading zero
     // before more digits keeps the number text, and long ones take the general road.
     {
@@ -97,8 +109,7 @@ void typed_bare(std::string_view s, detail::Node& v) {
         const char c = s.size() > 1 && s[0] == '-' ? s[1] : s[0];
         if (!((c >= '0' && c <= '9') || c == '.')) {
             v.kind = Value::Kind::Text;
-            v.chars = s.data();
-            v.count = s.size();
+            set_bytes(v, s, owned);
             return;
         }
     }
@@ -130,8 +141,7 @@ void typed_bare(std::string_view s, detail::Node& v) {
         }
     }
     v.kind = Value::Kind::Text;
-    v.chars = s.data();
-    v.count = s.size();
+    set_bytes(v, s, owned);
 }
 
 #if defined(__SSE2__)
@@ -390,7 +400,7 @@ private:
         }
     }
 
-    void skip_ws() {
+    [[gnu::always_inline]] inline void skip_ws() {
         while (pos_ < s_.size()) {
             const char c = s_[pos_];
             if (c > ' ') return;  // most of the time
@@ -463,7 +473,7 @@ private:
             text_node(stack_[at], std::string_view(begin, static_cast<std::size_t>(q - begin)));
             return;
         }
-        typed_bare(std::string_view(begin, static_cast<std::size_t>(q - begin)), stack_[at]);
+        typed_bare(std::string_view(begin, static_cast<std::size_t>(q - begin)), stack_[at], doc_.owned);
     }
 
     bool key(std::size_t at) {
@@ -477,21 +487,21 @@ private:
             while (pos_ < s_.size() && is_bare(s_[pos_])) ++pos_;
             text_node(stack_[at], std::string_view(s_.data() + start, pos_ - start));
         }
-        stack_[at].prefix = detail::key_prefix(stack_[at].text());
+        detail::key_head(stack_[at].text(), stack_[at].head);
         return true;
     }
 
-    static void text_node(Node& out, std::string_view t) {
+    void text_node(Node& out, std::string_view t) {
         out.kind = Value::Kind::Text;
-        out.chars = t.data();
-        out.count = t.size();
+        set_bytes(out, t, doc_.owned);
     }
 
     // The container at `at` has closed: its values, from `from` to the top of the stack, move
     // into the pool.
+    // (No container can hold 2^32 values: their nodes alone would fill 64 GB.)
     void close(std::size_t at, std::size_t from, std::size_t count) {
         Node& out = stack_[at];
-        out.count = count;
+        out.count = static_cast<std::uint32_t>(count);
         out.first = doc_.pool.size();
         doc_.pool.insert(doc_.pool.end(), stack_.begin() + static_cast<std::ptrdiff_t>(from), stack_.end());
         stack_.resize(from);
@@ -692,8 +702,7 @@ private:
         out.reserve(digits.size() / 2);
         for (std::size_t i = 0; i < digits.size(); i += 2)
             out += static_cast<char>(hex_digit(digits[i]) * 16 + hex_digit(digits[i + 1]));
-        node.chars = out.data();
-        node.count = out.size();
+        set_bytes(node, out, doc_.owned);
         return true;
     }
 };
@@ -754,11 +763,12 @@ namespace detail {
 const Node* Node::find(std::string_view key) const {
     if (kind != Kind::Dict) return nullptr;
     const std::size_t size = key.size();
-    const std::uint32_t p = key_prefix(key);
+    char h[3];
+    key_head(key, h);
     for (std::size_t i = count; i-- > 0;) {
         const Node& k = children[2 * i];
-        if (k.count != size || k.prefix != p) continue;
-        std::size_t j = 4;
+        if (k.count != size || k.head[0] != h[0] || k.head[1] != h[1] || k.head[2] != h[2]) continue;
+        std::size_t j = 3;
         while (j < size && k.chars[j] == key[j]) ++j;
         if (j >= size) return &children[2 * i + 1];
     }
@@ -811,8 +821,13 @@ Node node_of(const Value& v, std::vector<Node>& pool) {
     switch (v.kind) {
         case Value::Kind::Text:
         case Value::Kind::Data:
-            n.chars = v.text.data();
-            n.count = v.text.size();
+            if (v.text.size() < Node::LONG_TEXT) {
+                n.chars = v.text.data();
+                n.count = static_cast<std::uint32_t>(v.text.size());
+            } else {
+                n.chars = reinterpret_cast<const char*>(&v.text);
+                n.count = Node::LONG_TEXT;
+            }
             break;
         case Value::Kind::Integer: n.integer = v.integer; break;
         case Value::Kind::Real: n.real = v.real; break;
@@ -824,13 +839,18 @@ Node node_of(const Value& v, std::vector<Node>& pool) {
             for (std::size_t i = 0; i < v.items.size(); ++i) {
                 if (dict) {
                     Node& k = children.emplace_back();
-                    k.chars = v.keys[i].data();
-                    k.count = v.keys[i].size();
-                    k.prefix = key_prefix(v.keys[i]);
+                    if (v.keys[i].size() < Node::LONG_TEXT) {
+                        k.chars = v.keys[i].data();
+                        k.count = static_cast<std::uint32_t>(v.keys[i].size());
+                    } else {
+                        k.chars = reinterpret_cast<const char*>(&v.keys[i]);
+                        k.count = Node::LONG_TEXT;
+                    }
+                    key_head(v.keys[i], k.head);
                 }
                 children.push_back(node_of(v.items[i], pool));
             }
-            n.count = v.items.size();
+            n.count = static_cast<std::uint32_t>(v.items.size());
             n.first = pool.size();
             pool.insert(pool.end(), children.begin(), children.end());
             break;
