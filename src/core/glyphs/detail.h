@@ -1,8 +1,14 @@
-// What the files of the .glyphs module share beyond the public header: reading the glyph list
-// of a file one element at a time, so that glyphs can be read side by side.
+// What the files of the .glyphs module share beyond the public header: the flat form of a
+// parsed property list that the import reads, and reading the glyph list of a file one
+// element at a time, so that glyphs can be read side by side.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -11,11 +17,115 @@
 
 namespace quillery::glyphs::detail {
 
+// One value of a parsed text. The values of a container lie side by side in its document's
+// pool (a dictionary's as key, value, key, value, … in file order), so a whole document is
+// freed at once. Text points into the parsed bytes, or into the document where the string
+// held escapes; the bytes and the document must outlive the node.
+struct Node {
+    using Kind = Value::Kind;
+    // A `count` that stands for a text too long for it: `chars` then points to a std::string.
+    static constexpr std::uint32_t LONG_TEXT = 0xFFFFFFFFu;
+
+    Kind kind = Kind::Text;
+    char head[3] = {};        // dictionary keys: their first three bytes, to tell most keys apart
+    std::uint32_t count = 0;  // Text and Data: bytes; Array: elements; Dict: entries
+    union {
+        const char* chars = nullptr;  // Text, Data
+        std::int64_t integer;        // Integer
+        double real;                 // Real
+        const Node* children;        // Array, Dict (null when empty)
+        std::size_t first;           // while parsing: where the children start in the pool
+    };
+
+    bool is_dict() const { return kind == Kind::Dict; }
+    bool is_array() const { return kind == Kind::Array; }
+    bool is_text() const { return kind == Kind::Text; }
+    bool is_number() const { return kind == Kind::Integer || kind == Kind::Real; }
+    // Text and Data: the bytes; empty otherwise.
+    std::string_view text() const {
+        if (kind != Kind::Text && kind != Kind::Data) return {};
+        if (count == LONG_TEXT) [[unlikely]]
+            return *reinterpret_cast<const std::string*>(chars);
+        return {chars, count};
+    }
+    // An array's elements; empty for anything else.
+    std::span<const Node> items() const {
+        return kind == Kind::Array && count > 0 ? std::span<const Node>(children, count) : std::span<const Node>();
+    }
+    // A dictionary's entries in file order.
+    std::size_t entries() const { return kind == Kind::Dict ? count : 0; }
+    std::string_view key(std::size_t i) const { return children[2 * i].text(); }
+    const Node& value(std::size_t i) const { return children[2 * i + 1]; }
+    // As `Value::find`, `Value::as_number` and `Value::as_integer`.
+    const Node* find(std::string_view key) const;
+    [[gnu::always_inline]] std::optional<double> as_number() const {
+        if (kind == Kind::Integer) return static_cast<double>(integer);
+        if (kind == Kind::Real) return real;
+        return text_number();
+    }
+    std::optional<std::int64_t> as_integer() const;
+
+private:
+    std::optional<double> text_number() const;
+};
+static_assert(sizeof(Node) == 16);
+
+// The nodes of one parsed text and the strings that had to be unescaped; `scratch` is the
+// parser's working space, kept so that a document read again and again allocates once.
+struct Doc {
+    Node root;
+    std::vector<Node> pool;
+    std::deque<std::string> owned;
+    std::vector<Node> scratch;
+
+    void clear() {
+        root = Node{};
+        pool.clear();
+        owned.clear();
+    }
+};
+
+// Text read as a number as `Value::as_number` reads it.
+std::optional<double> number_of_text(std::string_view text);
+// Plain decimals ("12", "-0.5") of at most 15 digits in all, as `std::from_chars` reads them:
+// the digits and the power of ten are exact doubles, so one division rounds correctly. False
+// for anything else (signs other than a leading '-', exponents, more digits).
+inline bool plain_decimal(std::string_view s, double& out) {
+    static constexpr double POW10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const std::size_t first = !s.empty() && s[0] == '-' ? 1 : 0;
+    std::size_t k = first;
+    std::int64_t n = 0;
+    while (k < s.size() && s[k] >= '0' && s[k] <= '9') n = n * 10 + (s[k++] - '0');
+    const std::size_t whole = k - first;
+    std::size_t fraction = 0;
+    if (k < s.size() && s[k] == '.') {
+        const std::size_t dot = k++;
+        while (k < s.size() && s[k] >= '0' && s[k] <= '9') n = n * 10 + (s[k++] - '0');
+        fraction = k - dot - 1;
+        if (fraction == 0) return false;
+    }
+    if (k != s.size() || whole == 0 || whole + fraction > 15) return false;
+    const double r = static_cast<double>(n) / POW10[fraction];
+    out = first ? -r : r;
+    return true;
+}
+
+// The first three bytes of a key into `head`, zeros past its end.
+inline void key_head(std::string_view key, char (&head)[3]) {
+    for (std::size_t i = 0; i < 3; ++i) head[i] = i < key.size() ? key[i] : '\0';
+}
+
+// Parses one text into `out`; the message is the reader's English text with where reading stopped.
+std::optional<std::string> parse_doc(std::string_view text, Doc& out);
+// The same tree as a `Value`, and back (the document then points into `v`'s strings).
+Value to_value(const Node& n);
+void from_value(const Value& v, Doc& out);
+
 // The top dictionary of a file with its glyph list and kerning dictionaries left empty, the
 // bytes of each element of that list and of each of those dictionaries (by key), found by
 // brackets and quotes alone.
 struct SplitTop {
-    Value top;
+    Doc top;
     std::vector<std::string_view> glyphs;
     std::vector<std::pair<std::string_view, std::string_view>> dicts;
 };
@@ -24,8 +134,12 @@ struct SplitTop {
 std::optional<SplitTop> parse_top_splitting_glyphs(std::string_view text);
 // One element of that list into `out`, read as it reads in place; false where the bytes are not
 // exactly one value.
-bool parse_glyph_element(std::string_view bytes, Value& out);
+bool parse_glyph_element(std::string_view bytes, Doc& out);
 // One of those dictionaries into `out`, the same way.
-bool parse_top_value(std::string_view bytes, Value& out);
+bool parse_top_value(std::string_view bytes, Doc& out);
+
+// Component alignment flags read from the raw glyph dictionaries: (glyph, layer id) →
+// (component base, aligned) in file order.
+void read_alignments(AlignmentTable& table, const Node& glyph);
 
 }  // namespace quillery::glyphs::detail

@@ -3,9 +3,9 @@
 // files in format 3.
 //
 // The text is an old-style (OpenStep) property list. It is parsed into a plain value
-// tree first; the import then maps the tree onto the font model, converting format 2
-// forms (hexadecimal code points, node strings, transform strings, brace layer names)
-// as it goes.
+// tree first (for the import, a flat one that points into the text); the import then maps
+// the tree onto the font model, converting format 2 forms (hexadecimal code points, node
+// strings, transform strings, brace layer names) as it goes.
 #pragma once
 
 #include <cstdint>
@@ -75,8 +75,6 @@ struct PairHash {
 };
 using AlignmentTable =
     std::unordered_map<std::pair<std::string, std::string>, std::vector<std::pair<std::string, bool>>, PairHash>;
-
-void read_alignments(AlignmentTable& table, const Value& glyph);
 
 // "@MMK_L_x" → "public.kern1.x", "@MMK_R_x" → "public.kern2.x"; other names unchanged.
 std::string kerning_name_in(std::string_view name);

@@ -31,24 +31,36 @@ using model::Font;
 namespace {
 
 using Kind = Value::Kind;
+using detail::Doc;
+using detail::Node;
 
-const Value* find_array(const Value& v, std::string_view key) {
-    const Value* x = v.find(key);
+const Node* find_array(const Node& v, std::string_view key) {
+    const Node* x = v.find(key);
     return x && x->is_array() ? x : nullptr;
 }
 
-const Value* find_dict(const Value& v, std::string_view key) {
-    const Value* x = v.find(key);
+const Node* find_dict(const Node& v, std::string_view key) {
+    const Node* x = v.find(key);
     return x && x->is_dict() ? x : nullptr;
 }
 
-std::optional<std::string> find_text(const Value& v, std::string_view key) {
-    const Value* x = v.find(key);
+std::optional<std::string> find_text(const Node& v, std::string_view key) {
+    const Node* x = v.find(key);
     if (!x) return std::nullopt;
-    if (x->kind == Kind::Text) return x->text;
+    if (x->kind == Kind::Text) return std::string(x->text());
     if (x->kind == Kind::Integer) return std::to_string(x->integer);
     if (x->kind == Kind::Real) return fmt::format("{}", x->real);
     return std::nullopt;
+}
+
+// As `find_text`, without a copy where the value is text; `digits` holds a number's text.
+std::optional<std::string_view> find_text_view(const Node& v, std::string_view key, std::string& digits) {
+    const Node* x = v.find(key);
+    if (x && x->kind == Kind::Text) return x->text();
+    auto t = find_text(v, key);
+    if (!t) return std::nullopt;
+    digits = std::move(*t);
+    return std::string_view(digits);
 }
 
 // A coordinate written as text. "nan", "inf", "infinity" (any case, signed) and numbers past the range of a
@@ -56,6 +68,7 @@ std::optional<std::string> find_text(const Value& v, std::string_view key) {
 // repairs and counts them like the project reader's; other text is no number.
 std::optional<double> coordinate_text(std::string_view t) {
     if (t.empty()) return std::nullopt;
+    if (double r; detail::plain_decimal(t, r)) return r;
     {
         double r = 0.0;
         const char* first = t.data() + (t[0] == '+' ? 1 : 0);
@@ -80,22 +93,22 @@ std::optional<double> coordinate_text(std::string_view t) {
 }
 
 // A coordinate of the tree: a number, or text read as above.
-std::optional<double> coordinate(const Value& v) {
+std::optional<double> coordinate(const Node& v) {
     if (v.is_number()) return v.as_number();
     if (!v.is_text()) return std::nullopt;
-    return coordinate_text(v.text);
+    return coordinate_text(v.text());
 }
 
-std::optional<double> find_number(const Value& v, std::string_view key) {
-    const Value* x = v.find(key);
+std::optional<double> find_number(const Node& v, std::string_view key) {
+    const Node* x = v.find(key);
     return x ? x->as_number() : std::nullopt;
 }
 
 // The value of a custom parameter of a dictionary (font or master).
-const Value* custom_parameter(const Value& owner, std::string_view name) {
-    const Value* params = find_array(owner, "customParameters");
+const Node* custom_parameter(const Node& owner, std::string_view name) {
+    const Node* params = find_array(owner, "customParameters");
     if (!params) return nullptr;
-    for (const Value& p : params->items) {
+    for (const Node& p : params->items()) {
         if (!p.is_dict()) continue;
         auto n = find_text(p, "name");
         if (n && *n == name) return p.find("value");
@@ -123,13 +136,13 @@ std::vector<double> numbers_in_braces(std::string_view s) {
     return out;
 }
 
-std::vector<double> number_list(const Value* v) {
+std::vector<double> number_list(const Node* v) {
     std::vector<double> out;
     if (!v) return out;
     if (v->is_array()) {
-        for (const Value& x : v->items) out.push_back(x.as_number().value_or(0.0));
+        for (const Node& x : v->items()) out.push_back(x.as_number().value_or(0.0));
     } else if (v->is_text()) {
-        out = numbers_in_braces(v->text);
+        out = numbers_in_braces(v->text());
     } else if (auto n = v->as_number()) {
         out.push_back(*n);
     }
@@ -144,11 +157,11 @@ struct AxisDef {
 };
 
 struct Reader {
-    const Value& top;
+    const Node& top;
     bool v3 = false;
     std::uint16_t upm = 1000;
     std::vector<AxisDef> axes;
-    std::vector<const Value*> masters;  // master dictionaries in file order
+    std::vector<const Node*> masters;  // master dictionaries in file order
     MasterIdMap ids;
     std::vector<std::string> kept;       // tags of the kept axes
     std::vector<model::Axis> model_axes;  // the kept axes, in the same order
@@ -161,16 +174,16 @@ struct Reader {
     }
 };
 
-std::vector<AxisDef> read_axes(const Value& top, bool v3) {
+std::vector<AxisDef> read_axes(const Node& top, bool v3) {
     std::vector<AxisDef> out;
     if (v3) {
-        if (const Value* a = find_array(top, "axes"))
-            for (const Value& x : a->items)
+        if (const Node* a = find_array(top, "axes"))
+            for (const Node& x : a->items())
                 if (x.is_dict()) out.push_back({find_text(x, "name").value_or(""), find_text(x, "tag").value_or("")});
         return out;
     }
-    if (const Value* a = custom_parameter(top, "Axes"); a && a->is_array()) {
-        for (const Value& x : a->items)
+    if (const Node* a = custom_parameter(top, "Axes"); a && a->is_array()) {
+        for (const Node& x : a->items())
             if (x.is_dict()) out.push_back({find_text(x, "Name").value_or(""), find_text(x, "Tag").value_or("")});
         return out;
     }
@@ -179,7 +192,7 @@ std::vector<AxisDef> read_axes(const Value& top, bool v3) {
 }
 
 // Axis values by axis position.
-std::vector<double> master_axis_values(const Value& m, bool v3, std::size_t axis_count) {
+std::vector<double> master_axis_values(const Node& m, bool v3, std::size_t axis_count) {
     if (v3) return number_list(m.find("axesValues"));
     static const char* keys[] = {"weightValue", "widthValue", "customValue", "customValue1", "customValue2",
                                  "customValue3"};
@@ -190,7 +203,7 @@ std::vector<double> master_axis_values(const Value& m, bool v3, std::size_t axis
     return out;
 }
 
-std::vector<double> instance_axis_values(const Value& m, bool v3, std::size_t axis_count) {
+std::vector<double> instance_axis_values(const Node& m, bool v3, std::size_t axis_count) {
     if (v3) return number_list(m.find("axesValues"));
     static const char* keys[] = {"interpolationWeight", "interpolationWidth", "interpolationCustom",
                                  "interpolationCustom1", "interpolationCustom2", "interpolationCustom3"};
@@ -201,8 +214,8 @@ std::vector<double> instance_axis_values(const Value& m, bool v3, std::size_t ax
     return out;
 }
 
-std::string master_name(const Value& m, bool v3) {
-    if (const Value* n = custom_parameter(m, "Master Name"); n && n->is_text() && !n->text.empty()) return n->text;
+std::string master_name(const Node& m, bool v3) {
+    if (const Node* n = custom_parameter(m, "Master Name"); n && n->is_text() && !n->text().empty()) return std::string(n->text());
     if (auto n = find_text(m, "name")) return *n;
     if (v3) return "Regular";
     std::vector<std::string> names;
@@ -226,7 +239,7 @@ std::string master_name(const Value& m, bool v3) {
 }
 
 // Metric name → value of a master.
-std::map<std::string, double> master_metrics(const Value& top, const Value& m, bool v3) {
+std::map<std::string, double> master_metrics(const Node& top, const Node& m, bool v3) {
     std::map<std::string, double> out;
     if (!v3) {
         const std::pair<const char*, const char*> keys[] = {{"ascender", "ascender"},
@@ -238,12 +251,12 @@ std::map<std::string, double> master_metrics(const Value& top, const Value& m, b
             if (auto v = find_number(m, k)) out[name] = *v;
         return out;
     }
-    const Value* defs = find_array(top, "metrics");
-    const Value* values = find_array(m, "metricValues");
+    const Node* defs = find_array(top, "metrics");
+    const Node* values = find_array(m, "metricValues");
     if (!defs || !values) return out;
-    for (std::size_t i = 0; i < std::min(defs->items.size(), values->items.size()); ++i) {
-        const Value& d = defs->items[i];
-        const Value& v = values->items[i];
+    for (std::size_t i = 0; i < std::min(defs->items().size(), values->items().size()); ++i) {
+        const Node& d = defs->items()[i];
+        const Node& v = values->items()[i];
         if (!d.is_dict() || d.find("filter")) continue;
         auto type = find_text(d, "type");
         if (!type || out.contains(*type)) continue;
@@ -271,19 +284,19 @@ struct Names {
     }
 };
 
-Names read_names(const Value& top, bool v3) {
+Names read_names(const Node& top, bool v3) {
     Names names;
     if (auto f = find_text(top, "familyName")) names.table["familyNames"].push_back({"dflt", *f});
     if (v3) {
-        if (const Value* props = find_array(top, "properties")) {
-            for (const Value& p : props->items) {
+        if (const Node* props = find_array(top, "properties")) {
+            for (const Node& p : props->items()) {
                 if (!p.is_dict()) continue;
                 auto key = find_text(p, "key");
                 if (!key) continue;
                 auto& list = names.table[*key];
                 if (auto v = find_text(p, "value")) list.push_back({"dflt", *v});
-                if (const Value* vals = find_array(p, "values"))
-                    for (const Value& x : vals->items)
+                if (const Node* vals = find_array(p, "values"))
+                    for (const Node& x : vals->items())
                         if (x.is_dict())
                             if (auto v = find_text(x, "value")) list.push_back({find_text(x, "language").value_or(""), *v});
             }
@@ -294,17 +307,17 @@ Names read_names(const Value& top, bool v3) {
     for (const char* k : {"designerURL", "manufacturerURL"})
         if (auto v = find_text(top, k)) names.table[k].push_back({"dflt", *v});
     for (const char* k : {"licenseURL", "description"})
-        if (const Value* v = custom_parameter(top, k); v && v->is_text()) names.table[k == std::string_view("description") ? "descriptions" : k].push_back({"dflt", v->text});
+        if (const Node* v = custom_parameter(top, k); v && v->is_text()) names.table[k == std::string_view("description") ? "descriptions" : k].push_back({"dflt", std::string(v->text())});
     if (auto v = find_text(top, "manufacturer")) names.table["manufacturers"].push_back({"dflt", *v});
     if (auto v = find_text(top, "copyright")) names.table["copyrights"].push_back({"dflt", *v});
     for (const char* k : {"license", "openTypeNameLicense"})
-        if (const Value* v = custom_parameter(top, k); v && v->is_text()) {
-            names.table["licenses"].push_back({"dflt", v->text});
+        if (const Node* v = custom_parameter(top, k); v && v->is_text()) {
+            names.table["licenses"].push_back({"dflt", std::string(v->text())});
             break;
         }
     for (const char* k : {"vendorID", "openTypeOS2VendorID"})
-        if (const Value* v = custom_parameter(top, k); v && v->is_text()) {
-            names.table["vendorID"].push_back({"dflt", v->text});
+        if (const Node* v = custom_parameter(top, k); v && v->is_text()) {
+            names.table["vendorID"].push_back({"dflt", std::string(v->text())});
             break;
         }
     return names;
@@ -345,11 +358,11 @@ std::string family_from_path(const std::string& path) {
 
 // --- feature code ---
 
-std::string labels_block(const Value& f) {
-    const Value* labels = find_array(f, "labels");
-    if (!labels || labels->items.empty()) return {};
+std::string labels_block(const Node& f) {
+    const Node* labels = find_array(f, "labels");
+    if (!labels || labels->items().empty()) return {};
     std::string out = "featureNames {\n";
-    for (const Value& l : labels->items) {
+    for (const Node& l : labels->items()) {
         if (!l.is_dict()) continue;
         auto v = find_text(l, "value").value_or("");
         std::string esc;
@@ -360,25 +373,25 @@ std::string labels_block(const Value& f) {
     return out;
 }
 
-std::string feature_code(const Value& top, bool v3) {
+std::string feature_code(const Node& top, bool v3) {
     std::vector<std::string> texts;
-    auto disabled = [](const Value& x) { return x.find("disabled") && x.find("disabled")->as_integer() == 1; };
-    auto automatic = [](const Value& x) { return x.find("automatic") && x.find("automatic")->as_integer() == 1; };
-    if (const Value* cs = find_array(top, "classes"))
-        for (const Value& c : cs->items) {
+    auto disabled = [](const Node& x) { return x.find("disabled") && x.find("disabled")->as_integer() == 1; };
+    auto automatic = [](const Node& x) { return x.find("automatic") && x.find("automatic")->as_integer() == 1; };
+    if (const Node* cs = find_array(top, "classes"))
+        for (const Node& c : cs->items()) {
             if (!c.is_dict() || disabled(c)) continue;
             std::string name = find_text(c, "name").value_or("");
             std::string text = (name.starts_with("@") ? "" : "@") + name + " = [ " + find_text(c, "code").value_or("") + "\n];";
             texts.push_back(automatic(c) ? "# automatic\n" + text : text);
         }
-    if (const Value* ps = find_array(top, "featurePrefixes"))
-        for (const Value& p : ps->items) {
+    if (const Node* ps = find_array(top, "featurePrefixes"))
+        for (const Node& p : ps->items()) {
             if (!p.is_dict() || disabled(p)) continue;
             texts.push_back("# Prefix: " + find_text(p, "name").value_or("") + "\n" +
                             (automatic(p) ? "# automatic\n" : "") + find_text(p, "code").value_or(""));
         }
-    if (const Value* fs_ = find_array(top, "features"))
-        for (const Value& f : fs_->items) {
+    if (const Node* fs_ = find_array(top, "features"))
+        for (const Node& f : fs_->items()) {
             if (!f.is_dict() || disabled(f)) continue;
             std::string tag = (v3 ? find_text(f, "tag") : std::nullopt).value_or(find_text(f, "name").value_or(""));
             texts.push_back("feature " + tag + " {\n" + labels_block(f) + (automatic(f) ? "# automatic\n" : "") +
@@ -393,7 +406,7 @@ std::string feature_code(const Value& top, bool v3) {
 
 bool valid_scalar(std::int64_t cp) { return cp >= 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF); }
 
-std::vector<std::uint32_t> code_points(const Value* v, bool v3, const std::string& glyph, model::ImportNotes& notes) {
+std::vector<std::uint32_t> code_points(const Node* v, bool v3, const std::string& glyph, model::ImportNotes& notes) {
     std::set<std::uint32_t> out;
     auto lost = [&](std::string_view what) { notes.lost_code_points.push_back(fmt::format("{}: {}", glyph, what)); };
     auto add_hex = [&](std::string_view s) {
@@ -408,14 +421,14 @@ std::vector<std::uint32_t> code_points(const Value* v, bool v3, const std::strin
         else
             out.insert(static_cast<std::uint32_t>(cp));
     };
-    auto add_one = [&](const Value& x) {
+    auto add_one = [&](const Node& x) {
         if (v3 && x.kind == Kind::Integer) {
             if (valid_scalar(x.integer)) out.insert(static_cast<std::uint32_t>(x.integer));
             else lost(std::to_string(x.integer));
         } else if (x.kind == Kind::Integer) {
             add_hex(std::to_string(x.integer));  // format 2 writes hexadecimal digits
         } else if (x.is_text()) {
-            std::string_view s = x.text;
+            std::string_view s = x.text();
             std::size_t start = 0;
             for (std::size_t i = 0; i <= s.size(); ++i)
                 if (i == s.size() || s[i] == ',') {
@@ -438,7 +451,7 @@ std::vector<std::uint32_t> code_points(const Value* v, bool v3, const std::strin
     };
     if (!v) return {};
     if (v->is_array())
-        for (const Value& x : v->items) add_one(x);
+        for (const Node& x : v->items()) add_one(x);
     else
         add_one(*v);
     return {out.begin(), out.end()};
@@ -452,22 +465,44 @@ struct NodeType {
 
 std::optional<NodeType> node_type(std::string_view t) {
     using model::NodeKind;
-    if (t == "l" || t == "LINE") return NodeType{NodeKind::Line, false, false};
-    if (t == "ls" || t == "LINE SMOOTH") return NodeType{NodeKind::Line, true, false};
-    if (t == "o" || t == "OFFCURVE") return NodeType{NodeKind::Off, false, false};
-    if (t == "c" || t == "CURVE") return NodeType{NodeKind::Curve, false, false};
-    if (t == "cs" || t == "CURVE SMOOTH") return NodeType{NodeKind::Curve, true, false};
-    if (t == "q" || t == "QCURVE") return NodeType{NodeKind::Curve, false, true};
-    if (t == "qs" || t == "QCURVE SMOOTH") return NodeType{NodeKind::Curve, true, true};
+    // Format 3 writes one or two letters: told apart without comparing whole strings.
+    if (t.size() == 1 || (t.size() == 2 && t[1] == 's')) {
+        const bool smooth = t.size() == 2;
+        switch (t[0]) {
+            case 'l': return NodeType{NodeKind::Line, smooth, false};
+            case 'o': if (!smooth) return NodeType{NodeKind::Off, false, false}; break;
+            case 'c': return NodeType{NodeKind::Curve, smooth, false};
+            case 'q': return NodeType{NodeKind::Curve, smooth, true};
+            default: break;
+        }
+        return std::nullopt;
+    }
+    // Format 2 words, told apart by length and first letter before a comparison.
+    auto is = [&](std::string_view word) {
+        if (t.size() != word.size()) return false;
+        for (std::size_t i = 0; i < word.size(); ++i)
+            if (t[i] != word[i]) return false;
+        return true;
+    };
+    switch (t.size()) {
+        case 4: if (is("LINE")) return NodeType{NodeKind::Line, false, false}; break;
+        case 5: if (is("CURVE")) return NodeType{NodeKind::Curve, false, false}; break;
+        case 6: if (is("QCURVE")) return NodeType{NodeKind::Curve, false, true}; break;
+        case 8: if (is("OFFCURVE")) return NodeType{NodeKind::Off, false, false}; break;
+        case 11: if (is("LINE SMOOTH")) return NodeType{NodeKind::Line, true, false}; break;
+        case 12: if (is("CURVE SMOOTH")) return NodeType{NodeKind::Curve, true, false}; break;
+        case 13: if (is("QCURVE SMOOTH")) return NodeType{NodeKind::Curve, true, true}; break;
+        default: break;
+    }
     return std::nullopt;
 }
 
 // The type of a format 2 node written as two words, the second "SMOOTH".
 std::optional<NodeType> smooth_node_type(std::string_view t) {
     using model::NodeKind;
-    if (t == "LINE") return NodeType{NodeKind::Line, true, false};
-    if (t == "CURVE") return NodeType{NodeKind::Curve, true, false};
-    if (t == "QCURVE") return NodeType{NodeKind::Curve, true, true};
+    if (t.size() == 4 && t == "LINE") return NodeType{NodeKind::Line, true, false};
+    if (t.size() == 5 && t == "CURVE") return NodeType{NodeKind::Curve, true, false};
+    if (t.size() == 6 && t == "QCURVE") return NodeType{NodeKind::Curve, true, true};
     return std::nullopt;
 }
 
@@ -475,24 +510,24 @@ struct PathResult {
     std::optional<model::Contour> contour;  // none: dropped (quadratic)
 };
 
-std::expected<PathResult, std::string> convert_path(const Value& p) {
+std::expected<PathResult, std::string> convert_path(const Node& p) {
     model::Contour c;
     c.closed = p.find("closed") && p.find("closed")->as_integer().value_or(0) != 0;
     bool quadratic = false;
-    if (const Value* nodes = find_array(p, "nodes")) {
-        c.nodes.reserve(nodes->items.size());
-        for (const Value& n : nodes->items) {
+    if (const Node* nodes = find_array(p, "nodes")) {
+        c.nodes.reserve(nodes->items().size());
+        for (const Node& n : nodes->items()) {
             model::Node node;
             std::string_view type;
             bool smooth_word = false;  // format 2: the type is `type` and "SMOOTH"
             if (n.is_array()) {
-                if (n.items.size() < 3) return std::unexpected(std::string(lang::tr("Valeur invalide\u00a0: nœud", "Invalid value: node")));
-                node.x = coordinate(n.items[0]).value_or(0.0);
-                node.y = coordinate(n.items[1]).value_or(0.0);
-                if (n.items[2].is_text()) type = n.items[2].text;
+                if (n.items().size() < 3) return std::unexpected(std::string(lang::tr("Valeur invalide\u00a0: nœud", "Invalid value: node")));
+                node.x = coordinate(n.items()[0]).value_or(0.0);
+                node.y = coordinate(n.items()[1]).value_or(0.0);
+                if (n.items()[2].is_text()) type = n.items()[2].text();
             } else if (n.is_text()) {
                 // "x y TYPE [SMOOTH] [{user data}]"
-                std::string_view s = n.text;
+                std::string_view s = n.text();
                 std::string_view words[4];
                 std::size_t count = 0;
                 std::size_t i = 0;
@@ -503,9 +538,9 @@ std::expected<PathResult, std::string> convert_path(const Value& p) {
                     while (i < s.size() && s[i] != ' ') ++i;
                     words[count++] = s.substr(start, i - start);
                 }
-                if (count < 3) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), lang::quote(n.text)));
+                if (count < 3) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), lang::quote(n.text())));
                 auto x = coordinate_text(words[0]), y = coordinate_text(words[1]);
-                if (!x || !y) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), lang::quote(n.text)));
+                if (!x || !y) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), lang::quote(n.text())));
                 node.x = *x;
                 node.y = *y;
                 type = words[2];
@@ -533,10 +568,10 @@ std::expected<PathResult, std::string> convert_path(const Value& p) {
     return PathResult{std::move(c)};
 }
 
-model::Component convert_component(const Value& c, bool v3) {
+model::Component convert_component(const Node& c, bool v3) {
     model::Component out;
     out.base = find_text(c, v3 ? "ref" : "name").value_or(find_text(c, v3 ? "name" : "ref").value_or(""));
-    if (const Value* t = c.find("transform")) {
+    if (const Node* t = c.find("transform")) {
         auto n = number_list(t);
         if (n.size() >= 6) out.xform = {n[0], n[1], n[2], n[3], n[4], n[5]};
         return out;
@@ -552,7 +587,7 @@ model::Component convert_component(const Value& c, bool v3) {
     return out;
 }
 
-model::Anchor convert_anchor(const Value& a) {
+model::Anchor convert_anchor(const Node& a) {
     model::Anchor out;
     out.name = find_text(a, "name").value_or("");
     auto p = number_list(a.find("pos") ? a.find("pos") : a.find("position"));
@@ -581,75 +616,76 @@ std::string kerning_name_out(std::string_view name) {
     return std::string(name);
 }
 
-void read_alignments(AlignmentTable& table, const Value& glyph) {
+void detail::read_alignments(AlignmentTable& table, const Node& glyph) {
     if (!glyph.is_dict()) return;
-    const Value* name = glyph.find("glyphname");
-    const Value* layers = find_array(glyph, "layers");
+    const Node* name = glyph.find("glyphname");
+    const Node* layers = find_array(glyph, "layers");
     if (!name || !name->is_text() || !layers) return;
-    auto flag = [](const Value& c) {
-        const Value* a = c.find("alignment");
+    auto flag = [](const Node& c) {
+        const Node* a = c.find("alignment");
         if (a && a->as_integer() == -1) return false;
-        const Value* d = c.find("disableAlignment");
+        const Node* d = c.find("disableAlignment");
         if (d && d->as_integer() == 1) return false;
         return true;
     };
-    for (const Value& l : layers->items) {
+    for (const Node& l : layers->items()) {
         if (!l.is_dict()) continue;
-        const Value* id = l.find("layerId");
+        const Node* id = l.find("layerId");
         if (!id || !id->is_text()) continue;
         std::vector<std::pair<std::string, bool>> list;
-        if (const Value* shapes = find_array(l, "shapes"))
-            for (const Value& s : shapes->items)
+        if (const Node* shapes = find_array(l, "shapes"))
+            for (const Node& s : shapes->items())
                 if (s.is_dict())
-                    if (const Value* r = s.find("ref"); r && r->is_text()) list.emplace_back(r->text, flag(s));
-        if (const Value* comps = find_array(l, "components"))
-            for (const Value& c : comps->items) {
+                    if (const Node* r = s.find("ref"); r && r->is_text()) list.emplace_back(r->text(), flag(s));
+        if (const Node* comps = find_array(l, "components"))
+            for (const Node& c : comps->items()) {
                 if (!c.is_dict()) continue;
-                const Value* r = c.find("ref");
+                const Node* r = c.find("ref");
                 if (!r || !r->is_text()) r = c.find("name");
                 if (!r || !r->is_text()) continue;
-                list.emplace_back(r->text, flag(c));
+                list.emplace_back(r->text(), flag(c));
             }
-        if (!list.empty()) table[{name->text, id->text}] = std::move(list);
+        if (!list.empty()) table[{std::string(name->text()), std::string(id->text())}] = std::move(list);
     }
 }
 
 namespace {
 
 // Layer shapes and anchors; quadratic paths are dropped and counted.
-std::expected<model::Layer, std::string> convert_layer(const Value& l, bool v3, bool& lost_quadratic) {
+std::expected<model::Layer, std::string> convert_layer(const Node& l, bool v3, bool& lost_quadratic) {
     model::Layer out;
     out.width = find_number(l, "width").value_or(0.0);
-    auto add_path = [&](const Value& p) -> std::expected<void, std::string> {
+    auto add_path = [&](const Node& p) -> std::expected<void, std::string> {
         auto r = convert_path(p);
         if (!r) return std::unexpected(r.error());
         if (r->contour) out.contours.push_back(std::move(*r->contour));
         else lost_quadratic = true;
         return {};
     };
-    if (const Value* shapes = find_array(l, "shapes")) {
-        for (const Value& s : shapes->items) {
+    if (const Node* shapes = find_array(l, "shapes")) {
+        for (const Node& s : shapes->items()) {
             if (!s.is_dict()) continue;
             if (s.find("ref")) out.components.push_back(convert_component(s, true));
             else if (auto r = add_path(s); !r) return std::unexpected(r.error());
         }
     }
-    if (const Value* paths = find_array(l, "paths"))
-        for (const Value& p : paths->items)
+    if (const Node* paths = find_array(l, "paths"))
+        for (const Node& p : paths->items())
             if (p.is_dict())
                 if (auto r = add_path(p); !r) return std::unexpected(r.error());
-    if (const Value* comps = find_array(l, "components"))
-        for (const Value& c : comps->items)
+    if (const Node* comps = find_array(l, "components"))
+        for (const Node& c : comps->items())
             if (c.is_dict()) out.components.push_back(convert_component(c, v3));
-    if (const Value* anchors = find_array(l, "anchors"))
-        for (const Value& a : anchors->items)
+    if (const Node* anchors = find_array(l, "anchors"))
+        for (const Node& a : anchors->items())
             if (a.is_dict()) out.anchors.push_back(convert_anchor(a));
     return out;
 }
 
-void apply_alignment(const AlignmentTable& table, const std::string& glyph, const std::string& layer_id,
+void apply_alignment(const AlignmentTable& table, const std::string& glyph, std::string_view layer_id,
                      model::Layer& layer) {
-    auto it = table.find({glyph, layer_id});
+    if (layer.components.empty()) return;  // the table holds no empty list
+    auto it = table.find({glyph, std::string(layer_id)});
     if (it == table.end() || it->second.size() != layer.components.size()) return;
     for (std::size_t i = 0; i < layer.components.size(); ++i)
         if (it->second[i].first != layer.components[i].base) return;
@@ -657,9 +693,9 @@ void apply_alignment(const AlignmentTable& table, const std::string& glyph, cons
 }
 
 // Brace coordinates of a non-master layer: format 3 attributes, or a format 2 name "… {a, b}".
-std::vector<double> brace_coordinates(const Value& l) {
-    if (const Value* attr = find_dict(l, "attr"))
-        if (const Value* c = attr->find("coordinates")) return number_list(c);
+std::vector<double> brace_coordinates(const Node& l) {
+    if (const Node* attr = find_dict(l, "attr"))
+        if (const Node* c = attr->find("coordinates")) return number_list(c);
     if (auto name = find_text(l, "name")) {
         const auto open = name->find('{');
         const auto close = name->find('}', open == std::string::npos ? 0 : open);
@@ -669,9 +705,7 @@ std::vector<double> brace_coordinates(const Value& l) {
             std::size_t start = 0;
             for (std::size_t i = 0; i <= inner.size(); ++i)
                 if (i == inner.size() || inner[i] == ',') {
-                    Value v;
-                    v.text = trim(inner.substr(start, i - start));
-                    auto n = v.as_number();
+                    auto n = detail::number_of_text(trim(inner.substr(start, i - start)));
                     if (!n) return {};
                     out.push_back(*n);
                     start = i + 1;
@@ -684,18 +718,19 @@ std::vector<double> brace_coordinates(const Value& l) {
 
 // Reads only what `r` already holds, so that glyphs convert side by side; what it could not carry
 // over goes to `notes`.
-std::expected<model::Glyph, std::string> convert_glyph(const Reader& r, const AlignmentTable& table, const Value& g,
+std::expected<model::Glyph, std::string> convert_glyph(const Reader& r, const AlignmentTable& table, const Node& g,
                                                        const std::string& name, model::ImportNotes& notes) {
     model::Glyph glyph = model::Glyph::make(name);
     glyph.unicodes = code_points(g.find("unicode"), r.v3, name, notes);
     if (!r.v3 && !g.find("unicode"))
-        if (const Value* u = g.find("unicodes")) glyph.unicodes = code_points(u, false, name, notes);
-    if (const Value* e = g.find("export")) glyph.export_ = e->as_integer().value_or(1) != 0;
-    if (const Value* layers = find_array(g, "layers")) {
-        for (const Value& l : layers->items) {
+        if (const Node* u = g.find("unicodes")) glyph.unicodes = code_points(u, false, name, notes);
+    if (const Node* e = g.find("export")) glyph.export_ = e->as_integer().value_or(1) != 0;
+    if (const Node* layers = find_array(g, "layers")) {
+        for (const Node& l : layers->items()) {
             if (!l.is_dict()) continue;
-            const std::string layer_id = find_text(l, "layerId").value_or("");
-            auto assoc = find_text(l, "associatedMasterId");
+            std::string id_digits, assoc_digits;
+            const std::string_view layer_id = find_text_view(l, "layerId", id_digits).value_or("");
+            auto assoc = find_text_view(l, "associatedMasterId", assoc_digits);
             if (assoc && *assoc == layer_id) assoc.reset();
             std::string key;
             if (assoc) {
@@ -727,9 +762,9 @@ std::expected<model::Glyph, std::string> convert_glyph(const Reader& r, const Al
     return glyph;
 }
 
-bool instance_active(const Value& inst) {
+bool instance_active(const Node& inst) {
     for (const char* k : {"exports", "active"})
-        if (const Value* v = inst.find(k); v && v->as_integer() == 0) return false;
+        if (const Node* v = inst.find(k); v && v->as_integer() == 0) return false;
     if (auto t = find_text(inst, "type")) {
         std::string low = *t;
         for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -740,16 +775,16 @@ bool instance_active(const Value& inst) {
 
 // The user value an instance declares on one axis: its "Axis Location", else its weight or
 // width class on those axes, else none.
-std::optional<double> declared_user_value(const Value& owner, const AxisDef& axis, bool instance) {
-    if (const Value* locs = custom_parameter(owner, "Axis Location"); locs && locs->is_array())
-        for (const Value& l : locs->items)
+std::optional<double> declared_user_value(const Node& owner, const AxisDef& axis, bool instance) {
+    if (const Node* locs = custom_parameter(owner, "Axis Location"); locs && locs->is_array())
+        for (const Node& l : locs->items())
             if (l.is_dict() && find_text(l, "Axis").value_or("") == axis.name)
                 if (auto v = find_number(l, "Location")) return v;
     if (!instance) return std::nullopt;
     if (axis.tag == "wght") {
-        if (const Value* p = custom_parameter(owner, "weightClass"))
+        if (const Node* p = custom_parameter(owner, "weightClass"))
             if (auto n = p->as_number()) return n;
-        const Value* w = owner.find("weightClass");
+        const Node* w = owner.find("weightClass");
         if (!w) return 400.0;
         if (auto n = w->as_number()) return n;
         static const std::pair<const char*, double> names[] = {
@@ -757,7 +792,7 @@ std::optional<double> declared_user_value(const Value& owner, const AxisDef& axi
             {"Regular", 400}, {"Medium", 500}, {"DemiBold", 600}, {"SemiBold", 600}, {"Bold", 700},
             {"ExtraBold", 800}, {"UltraBold", 800}, {"Black", 900}, {"Heavy", 900}};
         for (auto [n, v] : names)
-            if (w->is_text() && w->text == n) return v;
+            if (w->is_text() && w->text() == n) return v;
         return 400.0;
     }
     if (axis.tag == "wdth") {
@@ -766,9 +801,9 @@ std::optional<double> declared_user_value(const Value& owner, const AxisDef& axi
             if (c < 1 || c > 9) return std::nullopt;
             return percent[static_cast<int>(c) - 1];
         };
-        if (const Value* p = custom_parameter(owner, "widthClass"))
+        if (const Node* p = custom_parameter(owner, "widthClass"))
             if (auto n = p->as_number()) return by_class(*n);
-        const Value* w = owner.find("widthClass");
+        const Node* w = owner.find("widthClass");
         if (!w) return 100.0;
         if (auto n = w->as_number()) return by_class(*n);
         static const std::pair<const char*, double> names[] = {
@@ -776,7 +811,7 @@ std::optional<double> declared_user_value(const Value& owner, const AxisDef& axi
             {"Medium (normal)", 100}, {"Semi Expanded", 112.5}, {"Expanded", 125}, {"Extra Expanded", 150},
             {"Ultra Expanded", 200}};
         for (auto [n, v] : names)
-            if (w->is_text() && w->text == n) return v;
+            if (w->is_text() && w->text() == n) return v;
         return 100.0;
     }
     return std::nullopt;
@@ -800,16 +835,14 @@ std::vector<std::pair<double, double>> consistent(std::vector<std::pair<double, 
 // masters declare ("Axis Location") with those of the instances; else the instances' user
 // values (their "Axis Location", weight or width class) against their design values. None
 // when user and design values are the same.
-std::vector<std::pair<double, double>> axis_map(const Reader& r, const Value& top, std::size_t a, const std::vector<double>& designs) {
+std::vector<std::pair<double, double>> axis_map(const Reader& r, const Node& top, std::size_t a, const std::vector<double>& designs) {
     const AxisDef& def = r.axes[a];
     std::vector<std::pair<double, double>> pairs;
-    if (const Value* mappings = custom_parameter(top, "Axis Mappings"); mappings && mappings->is_dict())
-        if (const Value* map = find_dict(*mappings, def.tag)) {
-            for (std::size_t k = 0; k < map->keys.size(); ++k) {
-                Value key;
-                key.text = map->keys[k];
-                auto user = key.as_number();
-                auto design = map->items[k].as_number();
+    if (const Node* mappings = custom_parameter(top, "Axis Mappings"); mappings && mappings->is_dict())
+        if (const Node* map = find_dict(*mappings, def.tag)) {
+            for (std::size_t k = 0; k < map->entries(); ++k) {
+                auto user = detail::number_of_text(map->key(k));
+                auto design = map->value(k).as_number();
                 if (user && design) pairs.emplace_back(*user, *design);
             }
             std::sort(pairs.begin(), pairs.end());
@@ -818,7 +851,7 @@ std::vector<std::pair<double, double>> axis_map(const Reader& r, const Value& to
     if (pairs.empty()) {
         std::vector<std::pair<double, double>> masters;
         bool declared = false;
-        for (const Value* m : r.masters) {
+        for (const Node* m : r.masters) {
             auto values = master_axis_values(*m, r.v3, r.axes.size());
             if (a >= values.size()) continue;
             auto user = declared_user_value(*m, def, false);
@@ -826,8 +859,8 @@ std::vector<std::pair<double, double>> axis_map(const Reader& r, const Value& to
             masters.emplace_back(user.value_or(values[a]), values[a]);
         }
         std::vector<std::pair<double, double>> instances;
-        if (const Value* insts = find_array(top, "instances"))
-            for (const Value& i : insts->items) {
+        if (const Node* insts = find_array(top, "instances"))
+            for (const Node& i : insts->items()) {
                 if (!i.is_dict() || !instance_active(i)) continue;
                 auto values = instance_axis_values(i, r.v3, r.axes.size());
                 if (a >= values.size()) continue;
@@ -846,7 +879,7 @@ std::vector<std::pair<double, double>> axis_map(const Reader& r, const Value& to
     return pairs;
 }
 
-model::Master convert_master(const Reader& r, const Value& m, std::size_t i) {
+model::Master convert_master(const Reader& r, const Node& m, std::size_t i) {
     model::Master out;
     out.id = master_id_text(i);
     out.name = master_name(m, r.v3);
@@ -870,7 +903,7 @@ model::Master convert_master(const Reader& r, const Value& m, std::size_t i) {
         {"typoDescender", &model::LineMetrics::typo_descender}, {"typoLineGap", &model::LineMetrics::typo_line_gap},
         {"winAscent", &model::LineMetrics::win_ascent},       {"winDescent", &model::LineMetrics::win_descent}};
     for (auto [name, field] : params) {
-        const Value* v = custom_parameter(m, name);
+        const Node* v = custom_parameter(m, name);
         if (!v) v = custom_parameter(r.top, name);
         if (v)
             if (auto n = v->as_number(); n && std::isfinite(*n)) out.declared.*field = *n;
@@ -880,21 +913,21 @@ model::Master convert_master(const Reader& r, const Value& m, std::size_t i) {
 }
 
 // A text value of an instance: its custom parameter, else its format 3 property (first value).
-std::optional<std::string> instance_text(const Value& inst, const char* parameter, const char* property) {
-    if (const Value* v = custom_parameter(inst, parameter); v && v->is_text() && !v->text.empty()) return v->text;
-    if (const Value* props = find_array(inst, "properties"))
-        for (const Value& p : props->items) {
+std::optional<std::string> instance_text(const Node& inst, const char* parameter, const char* property) {
+    if (const Node* v = custom_parameter(inst, parameter); v && v->is_text() && !v->text().empty()) return std::string(v->text());
+    if (const Node* props = find_array(inst, "properties"))
+        for (const Node& p : props->items()) {
             if (!p.is_dict() || find_text(p, "key").value_or("") != property) continue;
             if (auto v = find_text(p, "value")) return v;
-            if (const Value* vals = find_array(p, "values"))
-                for (const Value& x : vals->items)
+            if (const Node* vals = find_array(p, "values"))
+                for (const Node& x : vals->items())
                     if (x.is_dict())
                         if (auto v = find_text(x, "value")) return v;
         }
     return std::nullopt;
 }
 
-std::optional<model::Instance> convert_instance(const Reader& r, const Value& inst) {
+std::optional<model::Instance> convert_instance(const Reader& r, const Node& inst) {
     if (!instance_active(inst)) return std::nullopt;
     model::Instance out;
     out.name = find_text(inst, "name").value_or("");
@@ -911,9 +944,9 @@ std::optional<model::Instance> convert_instance(const Reader& r, const Value& in
 // --- the glyph list ---
 
 // The name a glyph dictionary is known by; none for an element the import passes over.
-std::optional<std::string> glyph_name(const Value& g) {
+std::optional<std::string> glyph_name(const Node& g) {
     if (!g.is_dict()) return std::nullopt;
-    const Value* n = g.find("glyphname");
+    const Node* n = g.find("glyphname");
     if (!n || !(n->is_text() || n->is_number())) return std::nullopt;
     return find_text(g, "glyphname").value_or("");
 }
@@ -926,7 +959,7 @@ struct GlyphRead {
     std::optional<std::string> kern1, kern2;  // the kerning groups it belongs to
 };
 
-void read_glyph(const Reader& r, const AlignmentTable& table, const Value& g, GlyphRead& out) {
+void read_glyph(const Reader& r, const AlignmentTable& table, const Node& g, GlyphRead& out) {
     out.glyph = convert_glyph(r, table, g, out.name, out.notes);
     if (!out.glyph) return;
     out.kern1 = find_text(g, r.v3 ? "kernRight" : "rightKerningGroup");
@@ -956,15 +989,15 @@ struct SplitGlyphs {
 };
 
 // The kerning of the master with file id `file_id` from the file's kerning dictionary.
-model::KerningMap master_kerning(const Value& kerning, const std::string& file_id) {
+model::KerningMap master_kerning(const Node& kerning, const std::string& file_id) {
     model::KerningMap out;
-    if (const Value* mk = find_dict(kerning, file_id))
-        for (std::size_t a = 0; a < mk->keys.size(); ++a) {
-            if (!mk->items[a].is_dict()) continue;
-            auto& row = out[kerning_name_in(mk->keys[a])];
-            const Value& seconds = mk->items[a];
-            for (std::size_t b = 0; b < seconds.keys.size(); ++b)
-                if (auto v = seconds.items[b].as_number()) row[kerning_name_in(seconds.keys[b])] = *v;
+    if (const Node* mk = find_dict(kerning, file_id))
+        for (std::size_t a = 0; a < mk->entries(); ++a) {
+            if (!mk->value(a).is_dict()) continue;
+            auto& row = out[kerning_name_in(mk->key(a))];
+            const Node& seconds = mk->value(a);
+            for (std::size_t b = 0; b < seconds.entries(); ++b)
+                if (auto v = seconds.value(b).as_number()) row[kerning_name_in(seconds.key(b))] = *v;
         }
     return out;
 }
@@ -987,28 +1020,30 @@ std::expected<void, std::string> glyphs_in_texts(Reader& r, SplitGlyphs& split, 
     threads::parallel_for(dicts + split.texts.size(), [&](std::size_t task) {
         if (unreadable.load(std::memory_order_relaxed)) return;
         if (task < dicts) {
-            Value d;
-            if (!detail::parse_top_value(split.dicts[task].second, d)) {
+            Doc doc;
+            if (!detail::parse_top_value(split.dicts[task].second, doc)) {
                 unreadable = true;
                 return;
             }
+            const Node& d = doc.root;
             if (split.dicts[task].first != kerning_key || !d.is_dict()) return;
             kerning.resize(r.ids.size());
             for (std::size_t m = 0; m < r.ids.size(); ++m) kerning[m] = master_kerning(d, r.ids[m].first);
             return;
         }
         const std::size_t i = task - dicts;
-        Value g;
-        if (!detail::parse_glyph_element(split.texts[i], g)) {
+        thread_local Doc doc;
+        if (!detail::parse_glyph_element(split.texts[i], doc)) {
             unreadable = true;
             return;
         }
+        const Node& g = doc.root;
         auto name = glyph_name(g);
         if (!name) return;
         named[i] = 1;
         reads[i].name = std::move(*name);
         AlignmentTable table;
-        read_alignments(table, g);
+        detail::read_alignments(table, g);
         read_glyph(r, table, g, reads[i]);
     }, {.workers = workers});
     if (unreadable) {
@@ -1043,23 +1078,29 @@ std::expected<void, std::string> glyphs_in_texts(Reader& r, SplitGlyphs& split, 
 }
 
 // The glyphs in glyph order, with their kerning groups.
-std::expected<void, std::string> glyphs_in(Reader& r, const Value& top, const std::vector<std::string>* order,
+std::expected<void, std::string> glyphs_in(Reader& r, const Node& top, const std::vector<std::string>* order,
                                            unsigned workers, SplitGlyphs* split, Font& font,
                                            std::vector<model::KerningMap>& kerning) {
     if (split) return glyphs_in_texts(r, *split, order, workers, font, kerning);
-    const Value* glyph_list = find_array(top, "glyphs");
+    const Node* glyph_list = find_array(top, "glyphs");
     if (!glyph_list) return {};
-    // The alignment flags come from every glyph dictionary of the list, duplicates included.
-    AlignmentTable table;
-    for (const Value& g : glyph_list->items) read_alignments(table, g);
-    std::unordered_map<std::string, const Value*> by_name;  // the last dictionary of each name
+    std::unordered_map<std::string, const Node*> by_name;  // the last dictionary of each name
     std::vector<std::string> file_order;                    // names at their first place
-    for (const Value& g : glyph_list->items)
-        if (auto name = glyph_name(g))
+    bool repeated = false;
+    for (const Node& g : glyph_list->items())
+        if (auto name = glyph_name(g)) {
             if (auto [it, fresh] = by_name.insert_or_assign(*name, &g); fresh) file_order.push_back(std::move(*name));
+            else repeated = true;
+        }
+    // The alignment flags come from every glyph dictionary of the list, duplicates included. A
+    // glyph only looks up the flags under its own name, so while every name is given once the
+    // flags of a glyph are those of its own dictionary, read just before it is converted.
+    AlignmentTable table;
+    if (repeated)
+        for (const Node& g : glyph_list->items()) detail::read_alignments(table, g);
     const std::vector<std::string>& glyph_order = order ? *order : file_order;
     std::vector<GlyphRead> reads;
-    std::vector<const Value*> dicts;
+    std::vector<const Node*> dicts;
     {
         std::unordered_set<std::string_view> seen;
         for (const std::string& name : glyph_order)
@@ -1068,27 +1109,32 @@ std::expected<void, std::string> glyphs_in(Reader& r, const Value& top, const st
                 dicts.push_back(it->second);
             }
     }
-    threads::parallel_for(reads.size(), [&](std::size_t i) { read_glyph(r, table, *dicts[i], reads[i]); }, {.workers = workers});
+    threads::parallel_for(reads.size(), [&](std::size_t i) {
+        if (repeated) return read_glyph(r, table, *dicts[i], reads[i]);
+        AlignmentTable own;
+        detail::read_alignments(own, *dicts[i]);
+        read_glyph(r, own, *dicts[i], reads[i]);
+    }, {.workers = workers});
     return add_glyphs(r, reads, font);
 }
 
 // The glyph dictionaries come from the tree, or, with `split`, from the bytes of each element
 // of a glyph list the tree holds empty (see `glyphs_in`).
-std::expected<Font, std::string> import_tree(const Value& top, const std::string& path,
+std::expected<Font, std::string> import_tree(const Node& top, const std::string& path,
                                              const std::vector<std::string>* order, unsigned workers,
                                              SplitGlyphs* split = nullptr) {
     if (!top.is_dict()) return std::unexpected(std::string(lang::tr("Liste de propriétés invalide", "Invalid plist")));
     Reader r{top};
     r.v3 = top.find(".formatVersion") && top.find(".formatVersion")->as_integer() == 3;
-    const Value* upm = top.find("unitsPerEm");
+    const Node* upm = top.find("unitsPerEm");
     if (!upm) return std::unexpected(std::string(lang::tr("Pas d’unités par em", "No upem")));
     auto upm_value = upm->as_integer();
     if (!upm_value || *upm_value < 0 || *upm_value > 65535) return std::unexpected(std::string(lang::tr("Unités par em invalides", "Invalid upem")));
     r.upm = static_cast<std::uint16_t>(*upm_value);
     r.axes = read_axes(top, r.v3);
 
-    if (const Value* ms = find_array(top, "fontMaster"))
-        for (const Value& m : ms->items)
+    if (const Node* ms = find_array(top, "fontMaster"))
+        for (const Node& m : ms->items())
             if (m.is_dict()) r.masters.push_back(&m);
     if (r.masters.empty()) return std::unexpected(std::string(lang::tr("fichier Glyphs sans master", "Glyphs file without a master")));
     for (std::size_t i = 0; i < r.masters.size(); ++i)
@@ -1117,7 +1163,7 @@ std::expected<Font, std::string> import_tree(const Value& top, const std::string
 
     // Masters and their kerning.
     font.masters.clear();
-    const Value* kerning = find_dict(top, r.v3 ? "kerningLTR" : "kerning");
+    const Node* kerning = find_dict(top, r.v3 ? "kerningLTR" : "kerning");
     for (std::size_t i = 0; i < r.masters.size(); ++i) {
         model::Master m = convert_master(r, *r.masters[i], i);
         if (kerning) m.kerning = master_kerning(*kerning, r.ids[i].first);  // with `split`, read later
@@ -1126,12 +1172,12 @@ std::expected<Font, std::string> import_tree(const Value& top, const std::string
 
     // The default master: the one "Variable Font Origin" names (by id, or by name in format 2).
     std::size_t default_index = 0;
-    if (const Value* origin = custom_parameter(top, "Variable Font Origin"); origin && origin->is_text()) {
+    if (const Node* origin = custom_parameter(top, "Variable Font Origin"); origin && origin->is_text()) {
         for (std::size_t i = 0; i < r.masters.size(); ++i)
-            if (r.ids[i].first == origin->text) default_index = i;
-        if (default_index == 0 && r.ids[0].first != origin->text)
+            if (r.ids[i].first == origin->text()) default_index = i;
+        if (default_index == 0 && r.ids[0].first != origin->text())
             for (std::size_t i = 0; i < font.masters.size(); ++i)
-                if (font.masters[i].name == origin->text) {
+                if (font.masters[i].name == origin->text()) {
                     default_index = i;
                     break;
                 }
@@ -1178,8 +1224,8 @@ std::expected<Font, std::string> import_tree(const Value& top, const std::string
     for (auto& m : font.masters)
         std::erase_if(m.location, [&](const auto& kv) { return std::find(r.kept.begin(), r.kept.end(), kv.first) == r.kept.end(); });
 
-    if (const Value* insts = find_array(top, "instances"))
-        for (const Value& i : insts->items)
+    if (const Node* insts = find_array(top, "instances"))
+        for (const Node& i : insts->items())
             if (i.is_dict())
                 if (auto inst = convert_instance(r, i)) font.instances.push_back(std::move(*inst));
 
@@ -1228,12 +1274,13 @@ std::expected<Font, std::string> import_text(std::string_view text, const std::s
     if (threads::worker_count(workers) > 1)
         if (auto split = detail::parse_top_splitting_glyphs(text)) {
             SplitGlyphs glyphs{split->glyphs, split->dicts};
-            auto font = import_tree(split->top, path, nullptr, workers, &glyphs);
+            auto font = import_tree(split->top.root, path, nullptr, workers, &glyphs);
             if (!glyphs.retry) return font;
         }
-    auto v = parse_plist(text);
-    if (!v) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Lecture impossible de {}\u00a0: {}", "Unable to parse {}: {}")), path, v.error()));
-    return import_tree(*v, path, nullptr, workers);
+    Doc doc;
+    if (auto e = detail::parse_doc(text, doc))
+        return std::unexpected(fmt::format(fmt::runtime(lang::tr("Lecture impossible de {}\u00a0: {}", "Unable to parse {}: {}")), path, *e));
+    return import_tree(doc.root, path, nullptr, workers);
 }
 
 std::expected<Font, std::string> import(const std::string& path, unsigned workers) {
@@ -1279,7 +1326,9 @@ std::expected<Font, std::string> import(const std::string& path, unsigned worker
             }
             const std::vector<std::pair<std::string_view, std::string_view>> no_dicts;
             SplitGlyphs split{views, no_dicts};
-            auto font = import_tree(*info, path, have_order ? &order : nullptr, workers, &split);
+            Doc doc;
+            detail::from_value(*info, doc);
+            auto font = import_tree(doc.root, path, have_order ? &order : nullptr, workers, &split);
             if (!split.retry) return font;
         }
         // The glyph files are read side by side; the first one in name order that fails is the
@@ -1296,7 +1345,9 @@ std::expected<Font, std::string> import(const std::string& path, unsigned worker
         parsed.clear();
         info->keys.push_back("glyphs");
         info->items.push_back(std::move(glyphs));
-        return import_tree(*info, path, have_order ? &order : nullptr, workers);
+        Doc doc;
+        detail::from_value(*info, doc);
+        return import_tree(doc.root, path, have_order ? &order : nullptr, workers);
     }
     auto text = read_file_text(path);
     if (!text) return std::unexpected(text.error());

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <deque>
 
-
 #include <fmt/format.h>
 
 #if defined(__SSE2__)
@@ -74,8 +73,20 @@ bool stays_text(std::string_view s) {
     return iequals(s, "nan") || iequals(s, "inf") || iequals(s, "infinity");
 }
 
+// Points `n` at the bytes `t`, which outlive it; a text too long for the count is copied
+// into `owned`, where the node finds it.
+void set_bytes(detail::Node& n, std::string_view t, std::deque<std::string>& owned) {
+    if (t.size() < detail::Node::LONG_TEXT) [[likely]] {
+        n.chars = t.data();
+        n.count = static_cast<std::uint32_t>(t.size());
+        return;
+    }
+    n.chars = reinterpret_cast<const char*>(&owned.emplace_back(t));
+    n.count = detail::Node::LONG_TEXT;
+}
+
 // Fills `v`, a value not yet set, in place: scalars are most of a file's values.
-void typed_bare(std::string_view s, Value& v) {
+void typed_bare(std::string_view s, detail::Node& v, std::deque<std::string>& owned) {
     // Most are plain decimal integers: read in place, as below would read them. A leading zero
     // before more digits keeps the number text, and long ones take the general road.
     {
@@ -92,6 +103,24 @@ void typed_bare(std::string_view s, Value& v) {
             }
         }
     }
+    // Words ("l", "LINE", glyph names) are text: a number starts with a digit or a point,
+    // after its sign.
+    {
+        const char c = s.size() > 1 && s[0] == '-' ? s[1] : s[0];
+        if (!((c >= '0' && c <= '9') || c == '.')) {
+            v.kind = Value::Kind::Text;
+            set_bytes(v, s, owned);
+            return;
+        }
+    }
+    // Then plain decimals, "-12.5" (see `plain_decimal`): the value the general road below
+    // gives too.
+    if (s.find('.') != std::string_view::npos)
+        if (double r; detail::plain_decimal(s, r)) {
+            v.kind = Value::Kind::Real;
+            v.real = r;
+            return;
+        }
     if (!stays_text(s)) {
         std::string_view digits = s;
         if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
@@ -112,7 +141,7 @@ void typed_bare(std::string_view s, Value& v) {
         }
     }
     v.kind = Value::Kind::Text;
-    v.text.assign(s);
+    set_bytes(v, s, owned);
 }
 
 #if defined(__SSE2__)
@@ -167,30 +196,70 @@ struct Deferred {
                                              // surrounding blanks included
 };
 
+using detail::Doc;
+using detail::Node;
+
+// Builds the nodes of one text into a document: each container's values are gathered at its
+// depth, then moved side by side into the pool when it closes, so the pool holds every
+// container's values in one run; the pool's positions become pointers once it stops growing.
 class Parser {
 public:
-    explicit Parser(std::string_view text, std::vector<Deferred>* deferred = nullptr) : s_(text), deferred_(deferred) {}
+    Parser(std::string_view text, Doc& doc, std::vector<Deferred>* deferred = nullptr)
+        : s_(text), doc_(doc), deferred_(deferred) {}
 
-    std::expected<Value, std::string> parse_top() {
-        Value v;
-        if (auto e = value(v, 0); !e.empty()) return std::unexpected(e + where());
+    // The whole text as one value; the message otherwise.
+    std::optional<std::string> parse_top() {
+        if (!start(0)) return error_ + where();
         skip_ws();
-        if (pos_ < s_.size()) return std::unexpected(unexpected_here() + where());
-        return v;
+        if (pos_ < s_.size()) return unexpected_here() + where();
+        finish();
+        return std::nullopt;
     }
 
     // One element of a deferred list, at the depth the whole text puts it; false where the
     // bytes are not exactly one value.
-    bool parse_element(Value& out, int depth) {
-        if (!value(out, depth).empty()) return false;
+    bool parse_element(int depth) {
+        if (!start(depth)) return false;
         skip_ws();
-        return pos_ == s_.size();
+        if (pos_ != s_.size()) return false;
+        finish();
+        return true;
     }
 
 private:
     std::string_view s_;
     std::size_t pos_ = 0;
+    Doc& doc_;
     std::vector<Deferred>* deferred_;
+    // The values of the containers still open, each container's after its own node; the
+    // top value is the first.
+    std::vector<Node>& stack_ = doc_.scratch;
+    std::string error_;
+
+    bool start(int depth) {
+        doc_.clear();
+        // About one node for every four bytes of a glyph list; the pool grows past that if need be.
+        doc_.pool.reserve(s_.size() / 4);
+        stack_.clear();
+        stack_.emplace_back();
+        return value(0, depth);
+    }
+
+    bool fail(std::string_view message) {
+        error_.assign(message);
+        return false;
+    }
+
+    // Positions in the pool become pointers once it has stopped growing.
+    void finish() {
+        doc_.root = stack_.front();
+        Node* const base = doc_.pool.data();
+        auto link = [base](Node& n) {
+            if (n.kind == Value::Kind::Array || n.kind == Value::Kind::Dict) n.children = n.count > 0 ? base + n.first : nullptr;
+        };
+        for (Node& n : doc_.pool) link(n);
+        link(doc_.root);
+    }
 
     // From `i`, outside any string, calls `event(at)` for each comma and closing bracket outside
     // strings and outside the brackets opened from `i` on, in order; `event` gives 0 to go on, 1
@@ -331,11 +400,12 @@ private:
         }
     }
 
-    void skip_ws() {
+    [[gnu::always_inline]] inline void skip_ws() {
         while (pos_ < s_.size()) {
-            char c = s_[pos_];
+            const char c = s_[pos_];
+            if (c > ' ') return;  // most of the time
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r') ++pos_;
-            else break;
+            else return;
         }
     }
 
@@ -360,140 +430,185 @@ private:
         return fmt::format(fmt::runtime(lang::tr("Caractère inattendu «\u00a0{}\u00a0»", "Unexpected character '{}'")), s_[pos_]);
     }
 
-    std::string value(Value& out, int depth) {
+    bool value(std::size_t at, int depth) {
         skip_ws();
-        if (pos_ >= s_.size()) return lang::tr("lecture impossible\u00a0: «\u00a0fin du fichier\u00a0»", "parsing failed: 'end of file'");
-        if (depth >= MAX_DEPTH) return lang::tr("lecture impossible\u00a0: «\u00a0imbrication trop profonde\u00a0»", "parsing failed: 'nesting too deep'");
+        if (pos_ >= s_.size()) return fail(lang::tr("lecture impossible\u00a0: «\u00a0fin du fichier\u00a0»", "parsing failed: 'end of file'"));
+        if (depth >= MAX_DEPTH) return fail(lang::tr("lecture impossible\u00a0: «\u00a0imbrication trop profonde\u00a0»", "parsing failed: 'nesting too deep'"));
         const char c = s_[pos_];
-        if (c == '{') return dict(out, depth);
-        if (c == '(') return array(out, depth);
-        if (c == '"') {
-            out.kind = Value::Kind::Text;
-            return quoted(out.text);
-        }
-        if (c == '<') return data(out);
+        if (c == '{') return dict(at, depth);
+        if (c == '(') return array(at, depth);
+        if (c == '"') return quoted(at);
+        if (c == '<') return data(at);
         if (is_bare(c)) {
+            bare(at);
+            return true;
+        }
+        return fail(unexpected_here());
+    }
+
+    // A bare word from the current position, which is on one of its bytes, into the node at `at`.
+    [[gnu::always_inline]] inline void bare(std::size_t at) {
+        const char* const begin = s_.data() + pos_;
+        const char* const end = s_.data() + s_.size();
+        const char* q = begin;
+        // A plain decimal integer is read as the word is scanned, as `typed_bare` would read
+        // it: at most 18 digits, no leading zero before more digits unless signed.
+        const bool negative = *q == '-';
+        if (negative) ++q;
+        const char* const digits = q;
+        std::uint64_t n = 0;
+        while (q < end && static_cast<unsigned char>(*q - '0') < 10) n = n * 10 + static_cast<unsigned>(*q++ - '0');
+        const auto count = static_cast<std::size_t>(q - digits);
+        if ((q == end || !is_bare(*q)) && count > 0 && count <= 18 && !(!negative && count >= 2 && *digits == '0')) {
+            Node& v = stack_[at];
+            v.kind = Value::Kind::Integer;
+            v.integer = negative ? -static_cast<std::int64_t>(n) : static_cast<std::int64_t>(n);
+            pos_ = static_cast<std::size_t>(q - s_.data());
+            return;
+        }
+        const bool word = count == 0 && (q == end || *q != '.');  // "l", "LINE", a name: text
+        while (q < end && is_bare(*q)) ++q;
+        pos_ = static_cast<std::size_t>(q - s_.data());
+        if (word) {
+            text_node(stack_[at], std::string_view(begin, static_cast<std::size_t>(q - begin)));
+            return;
+        }
+        typed_bare(std::string_view(begin, static_cast<std::size_t>(q - begin)), stack_[at], doc_.owned);
+    }
+
+    bool key(std::size_t at) {
+        skip_ws();
+        if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0}\u00a0» manquant", "Missing '}'"));
+        if (s_[pos_] == '"') {
+            if (!quoted(at)) return false;
+        } else {
+            if (!is_bare(s_[pos_])) return fail(lang::tr("Texte attendu", "Expected string value"));
             const std::size_t start = pos_;
             while (pos_ < s_.size() && is_bare(s_[pos_])) ++pos_;
-            typed_bare(s_.substr(start, pos_ - start), out);
-            return {};
+            text_node(stack_[at], std::string_view(s_.data() + start, pos_ - start));
         }
-        return unexpected_here();
+        detail::key_head(stack_[at].text(), stack_[at].head);
+        return true;
     }
 
-    std::string key(std::string& out) {
-        skip_ws();
-        if (pos_ >= s_.size()) return lang::tr("«\u00a0}\u00a0» manquant", "Missing '}'");
-        if (s_[pos_] == '"') return quoted(out);
-        if (!is_bare(s_[pos_])) return lang::tr("Texte attendu", "Expected string value");
-        const std::size_t start = pos_;
-        while (pos_ < s_.size() && is_bare(s_[pos_])) ++pos_;
-        out.assign(s_.substr(start, pos_ - start));
-        return {};
+    void text_node(Node& out, std::string_view t) {
+        out.kind = Value::Kind::Text;
+        set_bytes(out, t, doc_.owned);
     }
 
-    // Entries gathered at each depth before they move into their container at its final
-    // size: growing every small dictionary one entry at a time cost more than parsing it.
-    // A deque keeps the lists of the outer depths in place while deeper ones are added.
-    std::deque<std::vector<Value>> items_at_;
-    std::deque<std::vector<std::string>> keys_at_;
-
-    template <class T>
-    static std::vector<T>& gathered(std::deque<std::vector<T>>& at, int depth) {
-        const auto d = static_cast<std::size_t>(depth);
-        if (at.size() <= d) at.resize(d + 1);
-        at[d].clear();
-        return at[d];
+    // The container at `at` has closed: its values, from `from` to the top of the stack, move
+    // into the pool.
+    // (No container can hold 2^32 values: their nodes alone would fill 64 GB.)
+    void close(std::size_t at, std::size_t from, std::size_t count) {
+        Node& out = stack_[at];
+        out.count = static_cast<std::uint32_t>(count);
+        out.first = doc_.pool.size();
+        doc_.pool.insert(doc_.pool.end(), stack_.begin() + static_cast<std::ptrdiff_t>(from), stack_.end());
+        stack_.resize(from);
     }
 
-    template <class T>
-    static void move_into(std::vector<T>& to, std::vector<T>& from) {
-        to.reserve(to.size() + from.size());
-        for (T& x : from) to.push_back(std::move(x));
-        from.clear();
-    }
-
-    std::string dict(Value& out, int depth) {
-        out.kind = Value::Kind::Dict;
+    bool dict(std::size_t at, int depth) {
+        stack_[at].kind = Value::Kind::Dict;
         ++pos_;
-        std::vector<std::string>& keys = gathered(keys_at_, depth);
-        std::vector<Value>& items = gathered(items_at_, depth);
+        const std::size_t from = stack_.size();
         for (;;) {
             skip_ws();
-            if (pos_ >= s_.size()) return lang::tr("«\u00a0}\u00a0» manquant", "Missing '}'");
+            if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0}\u00a0» manquant", "Missing '}'"));
             if (s_[pos_] == '}') {
                 ++pos_;
-                move_into(out.keys, keys);
-                move_into(out.items, items);
-                return {};
+                close(at, from, (stack_.size() - from) / 2);
+                return true;
             }
-            std::string k;
-            if (auto e = key(k); !e.empty()) return e;
+            const std::size_t k = stack_.size();
+            stack_.emplace_back();
+            if (!key(k)) return false;
             skip_ws();
-            if (pos_ >= s_.size() || s_[pos_] != '=') return lang::tr("«\u00a0=\u00a0» manquant", "Missing '='");
+            if (pos_ >= s_.size() || s_[pos_] != '=') return fail(lang::tr("«\u00a0=\u00a0» manquant", "Missing '='"));
             ++pos_;
-            Value& v = items.emplace_back();
+            const std::size_t v = stack_.size();
+            stack_.emplace_back();
             bool read = false;
-            if (deferred_ && depth == 0 && k == "glyphs") {
-                skip_ws();
-                if (pos_ < s_.size() && s_[pos_] == '(')
-                    if (auto split = split_list(pos_)) {
-                        v.kind = Value::Kind::Array;
-                        deferred_->push_back({GLYPHS, items.size() - 1, std::move(split->first)});
-                        pos_ = split->second;
-                        read = true;
-                    }
-            } else if (deferred_ && depth == 0 && (k == KERNING || k == KERNING_LTR)) {
-                skip_ws();
-                if (pos_ < s_.size() && s_[pos_] == '{')
-                    if (auto end = skip_dict(pos_)) {
-                        v.kind = Value::Kind::Dict;
-                        deferred_->push_back({k == KERNING ? KERNING : KERNING_LTR, items.size() - 1,
-                                              {s_.substr(pos_, *end - pos_)}});
-                        pos_ = *end;
-                        read = true;
-                    }
+            if (deferred_ && depth == 0) {
+                const std::string_view name = stack_[k].text();
+                const std::size_t entry = (v - from) / 2;
+                if (name == GLYPHS) {
+                    skip_ws();
+                    if (pos_ < s_.size() && s_[pos_] == '(')
+                        if (auto split = split_list(pos_)) {
+                            stack_[v].kind = Value::Kind::Array;
+                            deferred_->push_back({GLYPHS, entry, std::move(split->first)});
+                            pos_ = split->second;
+                            read = true;
+                        }
+                } else if (name == KERNING || name == KERNING_LTR) {
+                    skip_ws();
+                    if (pos_ < s_.size() && s_[pos_] == '{')
+                        if (auto end = skip_dict(pos_)) {
+                            stack_[v].kind = Value::Kind::Dict;
+                            deferred_->push_back({name == KERNING ? KERNING : KERNING_LTR, entry, {s_.substr(pos_, *end - pos_)}});
+                            pos_ = *end;
+                            read = true;
+                        }
+                }
             }
-            if (!read)
-                if (auto e = value(v, depth + 1); !e.empty()) return e;
+            if (!read) {
+                skip_ws();
+                if (pos_ < s_.size() && is_bare(s_[pos_]) && depth + 1 < MAX_DEPTH) bare(v);
+                else if (!value(v, depth + 1)) return false;
+            }
             skip_ws();
-            if (pos_ >= s_.size() || s_[pos_] != ';') return lang::tr("«\u00a0;\u00a0» manquant", "Missing ';'");
+            if (pos_ >= s_.size() || s_[pos_] != ';') return fail(lang::tr("«\u00a0;\u00a0» manquant", "Missing ';'"));
             ++pos_;
-            keys.push_back(std::move(k));
         }
     }
 
-    std::string array(Value& out, int depth) {
-        out.kind = Value::Kind::Array;
+    bool array(std::size_t at, int depth) {
+        stack_[at].kind = Value::Kind::Array;
         ++pos_;
-        std::vector<Value>& items = gathered(items_at_, depth);
+        const std::size_t from = stack_.size();
         for (;;) {
             skip_ws();
-            if (pos_ >= s_.size()) return lang::tr("«\u00a0)\u00a0» manquant", "Missing ')'");
+            if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0)\u00a0» manquant", "Missing ')'"));
             if (s_[pos_] == ')') {
                 ++pos_;
-                move_into(out.items, items);
-                return {};
+                close(at, from, stack_.size() - from);
+                return true;
             }
-            if (auto e = value(items.emplace_back(), depth + 1); !e.empty()) return e;
+            const std::size_t v = stack_.size();
+            stack_.emplace_back();
+            if (is_bare(s_[pos_]) && depth + 1 < MAX_DEPTH) bare(v);  // as `value` reads it, without the call
+            else if (!value(v, depth + 1)) return false;
             skip_ws();
-            if (pos_ >= s_.size()) return lang::tr("«\u00a0)\u00a0» manquant", "Missing ')'");
+            if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0)\u00a0» manquant", "Missing ')'"));
             if (s_[pos_] == ',') {
                 ++pos_;
                 continue;
             }
             if (s_[pos_] == ')') {
                 ++pos_;
-                move_into(out.items, items);
-                return {};
+                close(at, from, stack_.size() - from);
+                return true;
             }
-            return lang::tr("«\u00a0,\u00a0» manquant", "Missing ','");
+            return fail(lang::tr("«\u00a0,\u00a0» manquant", "Missing ','"));
         }
     }
 
-    std::string quoted(std::string& out) {
+    // A quoted string: a view of its bytes when it holds no escape, else unescaped into the
+    // document.
+    bool quoted(std::size_t at) {
+        Node& node = stack_[at];
         ++pos_;
-        out.clear();
+        {
+            const std::size_t start = pos_;
+            const std::size_t stop = quote_or_backslash(pos_);
+            if (stop < s_.size() && s_[stop] == '"') {
+                text_node(node, s_.substr(start, stop - start));
+                pos_ = stop + 1;
+                return true;
+            }
+        }
+        std::string& out = doc_.owned.emplace_back();
+        text_node(node, {});
         std::uint32_t high = 0;  // a high surrogate waiting for its partner, or 0
         auto flush_high = [&] {
             if (high != 0) files::append_utf8(out, 0xFFFD);
@@ -507,14 +622,15 @@ private:
                 flush_high();
                 out.append(s_.substr(start, pos_ - start));
             }
-            if (pos_ >= s_.size()) return lang::tr("Texte non terminé", "Unterminated string");
+            if (pos_ >= s_.size()) return fail(lang::tr("Texte non terminé", "Unterminated string"));
             if (s_[pos_] == '"') {
                 ++pos_;
                 flush_high();
-                return {};
+                text_node(node, out);
+                return true;
             }
             ++pos_;  // backslash
-            if (pos_ >= s_.size()) return lang::tr("Texte non terminé", "Unterminated string");
+            if (pos_ >= s_.size()) return fail(lang::tr("Texte non terminé", "Unterminated string"));
             const char e = s_[pos_++];
             switch (e) {
                 case '"': flush_high(); out += '"'; break;
@@ -529,7 +645,7 @@ private:
                         unit = unit * 16 + static_cast<std::uint32_t>(hex_digit(s_[pos_++]));
                         ++n;
                     }
-                    if (n == 0) return fmt::format(fmt::runtime(lang::tr("Séquence d’échappement Unicode invalide\u00a0: «\u00a0{}\u00a0»", "Invalid unicode escape sequence: '{}'")), "\\U");
+                    if (n == 0) return fail(fmt::format(fmt::runtime(lang::tr("Séquence d’échappement Unicode invalide\u00a0: «\u00a0{}\u00a0»", "Invalid unicode escape sequence: '{}'")), "\\U"));
                     if (unit >= 0xD800 && unit <= 0xDBFF) {
                         flush_high();
                         high = unit;
@@ -556,17 +672,18 @@ private:
                         files::append_utf8(out, code);
                         break;
                     }
-                    return lang::tr("Échappement inconnu", "Unknown escape code");
+                    return fail(lang::tr("Échappement inconnu", "Unknown escape code"));
             }
         }
     }
 
-    std::string data(Value& out) {
-        out.kind = Value::Kind::Data;
+    bool data(std::size_t at) {
+        Node& node = stack_[at];
+        node.kind = Value::Kind::Data;
         ++pos_;
         std::string digits;
         for (;;) {
-            if (pos_ >= s_.size()) return lang::tr("Bloc de données non terminé", "Unterminated data block");
+            if (pos_ >= s_.size()) return fail(lang::tr("Bloc de données non terminé", "Unterminated data block"));
             const char c = s_[pos_];
             if (c == '>') {
                 ++pos_;
@@ -576,18 +693,44 @@ private:
                 ++pos_;
                 continue;
             }
-            if (hex_digit(c) < 0) return lang::tr("Le bloc de données ne contient pas des paires de chiffres hexadécimaux", "Data block did not contain valid paired hex digits");
+            if (hex_digit(c) < 0) return fail(lang::tr("Le bloc de données ne contient pas des paires de chiffres hexadécimaux", "Data block did not contain valid paired hex digits"));
             digits += c;
             ++pos_;
         }
-        if (digits.size() % 2 != 0) return lang::tr("Le bloc de données ne contient pas des paires de chiffres hexadécimaux", "Data block did not contain valid paired hex digits");
+        if (digits.size() % 2 != 0) return fail(lang::tr("Le bloc de données ne contient pas des paires de chiffres hexadécimaux", "Data block did not contain valid paired hex digits"));
+        std::string& out = doc_.owned.emplace_back();
+        out.reserve(digits.size() / 2);
         for (std::size_t i = 0; i < digits.size(); i += 2)
-            out.text += static_cast<char>(hex_digit(digits[i]) * 16 + hex_digit(digits[i + 1]));
-        return {};
+            out += static_cast<char>(hex_digit(digits[i]) * 16 + hex_digit(digits[i + 1]));
+        set_bytes(node, out, doc_.owned);
+        return true;
     }
 };
 
 }  // namespace
+
+namespace {
+
+std::optional<std::int64_t> integer_of_text(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::int64_t i = 0;
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    auto [p, ec] = std::from_chars(first, text.data() + text.size(), i);
+    if (ec == std::errc() && p == text.data() + text.size()) return i;
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Text read as a number or an integer, as both kinds of value read it.
+std::optional<double> detail::number_of_text(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    double r = 0.0;
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    auto [p, ec] = std::from_chars(first, text.data() + text.size(), r, std::chars_format::general);
+    if (ec == std::errc() && p == text.data() + text.size() && std::isfinite(r)) return r;
+    return std::nullopt;
+}
 
 const Value* Value::find(std::string_view key) const {
     if (kind != Kind::Dict) return nullptr;
@@ -599,40 +742,147 @@ const Value* Value::find(std::string_view key) const {
 std::optional<double> Value::as_number() const {
     if (kind == Kind::Integer) return static_cast<double>(integer);
     if (kind == Kind::Real) return real;
-    if (kind == Kind::Text && !text.empty()) {
-        double r = 0.0;
-        const char* first = text.data() + (text[0] == '+' ? 1 : 0);
-        auto [p, ec] = std::from_chars(first, text.data() + text.size(), r, std::chars_format::general);
-        if (ec == std::errc() && p == text.data() + text.size() && std::isfinite(r)) return r;
-    }
+    if (kind == Kind::Text) return detail::number_of_text(text);
     return std::nullopt;
 }
 
 std::optional<std::int64_t> Value::as_integer() const {
     if (kind == Kind::Integer) return integer;
-    if (kind == Kind::Text && !text.empty()) {
-        std::int64_t i = 0;
-        const char* first = text.data() + (text[0] == '+' ? 1 : 0);
-        auto [p, ec] = std::from_chars(first, text.data() + text.size(), i);
-        if (ec == std::errc() && p == text.data() + text.size()) return i;
-    }
+    if (kind == Kind::Text) return integer_of_text(text);
     return std::nullopt;
 }
 
-std::expected<Value, std::string> parse_plist(std::string_view text) { return Parser(text).parse_top(); }
+std::expected<Value, std::string> parse_plist(std::string_view text) {
+    Doc doc;
+    if (auto e = detail::parse_doc(text, doc)) return std::unexpected(std::move(*e));
+    return detail::to_value(doc.root);
+}
 
 namespace detail {
 
+const Node* Node::find(std::string_view key) const {
+    if (kind != Kind::Dict) return nullptr;
+    const std::size_t size = key.size();
+    char h[3];
+    key_head(key, h);
+    for (std::size_t i = count; i-- > 0;) {
+        const Node& k = children[2 * i];
+        if (k.count != size || k.head[0] != h[0] || k.head[1] != h[1] || k.head[2] != h[2]) continue;
+        std::size_t j = 3;
+        while (j < size && k.chars[j] == key[j]) ++j;
+        if (j >= size) return &children[2 * i + 1];
+    }
+    return nullptr;
+}
+
+std::optional<double> Node::text_number() const {
+    if (kind == Kind::Text) return number_of_text(text());
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> Node::as_integer() const {
+    if (kind == Kind::Integer) return integer;
+    if (kind == Kind::Text) return integer_of_text(text());
+    return std::nullopt;
+}
+
+std::optional<std::string> parse_doc(std::string_view text, Doc& out) { return Parser(text, out).parse_top(); }
+
+Value to_value(const Node& n) {
+    Value v;
+    v.kind = n.kind;
+    switch (n.kind) {
+        case Value::Kind::Text:
+        case Value::Kind::Data: v.text.assign(n.text()); break;
+        case Value::Kind::Integer: v.integer = n.integer; break;
+        case Value::Kind::Real: v.real = n.real; break;
+        case Value::Kind::Array:
+            v.items.reserve(n.count);
+            for (const Node& x : n.items()) v.items.push_back(to_value(x));
+            break;
+        case Value::Kind::Dict:
+            v.keys.reserve(n.count);
+            v.items.reserve(n.count);
+            for (std::size_t i = 0; i < n.count; ++i) {
+                v.keys.emplace_back(n.key(i));
+                v.items.push_back(to_value(n.value(i)));
+            }
+            break;
+    }
+    return v;
+}
+
+namespace {
+
+// The node of `v` with its children's nodes in the pool, at positions linked afterwards.
+Node node_of(const Value& v, std::vector<Node>& pool) {
+    Node n;
+    n.kind = v.kind;
+    switch (v.kind) {
+        case Value::Kind::Text:
+        case Value::Kind::Data:
+            if (v.text.size() < Node::LONG_TEXT) {
+                n.chars = v.text.data();
+                n.count = static_cast<std::uint32_t>(v.text.size());
+            } else {
+                n.chars = reinterpret_cast<const char*>(&v.text);
+                n.count = Node::LONG_TEXT;
+            }
+            break;
+        case Value::Kind::Integer: n.integer = v.integer; break;
+        case Value::Kind::Real: n.real = v.real; break;
+        case Value::Kind::Array:
+        case Value::Kind::Dict: {
+            const bool dict = v.kind == Value::Kind::Dict;
+            std::vector<Node> children;
+            children.reserve(v.items.size() * (dict ? 2 : 1));
+            for (std::size_t i = 0; i < v.items.size(); ++i) {
+                if (dict) {
+                    Node& k = children.emplace_back();
+                    if (v.keys[i].size() < Node::LONG_TEXT) {
+                        k.chars = v.keys[i].data();
+                        k.count = static_cast<std::uint32_t>(v.keys[i].size());
+                    } else {
+                        k.chars = reinterpret_cast<const char*>(&v.keys[i]);
+                        k.count = Node::LONG_TEXT;
+                    }
+                    key_head(v.keys[i], k.head);
+                }
+                children.push_back(node_of(v.items[i], pool));
+            }
+            n.count = static_cast<std::uint32_t>(v.items.size());
+            n.first = pool.size();
+            pool.insert(pool.end(), children.begin(), children.end());
+            break;
+        }
+    }
+    return n;
+}
+
+void link_children(Node& n, Node* base) {
+    if (n.kind == Value::Kind::Array || n.kind == Value::Kind::Dict) n.children = n.count > 0 ? base + n.first : nullptr;
+}
+
+}  // namespace
+
+void from_value(const Value& v, Doc& out) {
+    out.clear();
+    out.root = node_of(v, out.pool);
+    Node* const base = out.pool.data();
+    for (Node& n : out.pool) link_children(n, base);
+    link_children(out.root, base);
+}
+
 std::optional<SplitTop> parse_top_splitting_glyphs(std::string_view text) {
     std::vector<Deferred> deferred;
-    auto top = Parser(text, &deferred).parse_top();
-    if (!top) return std::nullopt;
+    SplitTop out;
+    if (Parser(text, out.top, &deferred).parse_top()) return std::nullopt;
+    const Node& top = out.top.root;
     // Only the one glyph list the import reads, each value read apart once, and none that anything
     // later in the file replaces.
-    SplitTop out;
     bool glyphs = false;
     for (Deferred& d : deferred) {
-        if (top->find(d.key) != &top->items[d.entry]) return std::nullopt;
+        if (top.find(d.key) != &top.value(d.entry)) return std::nullopt;
         if (d.key == GLYPHS) {
             if (glyphs) return std::nullopt;
             glyphs = true;
@@ -644,16 +894,15 @@ std::optional<SplitTop> parse_top_splitting_glyphs(std::string_view text) {
         }
     }
     if (!glyphs) return std::nullopt;
-    out.top = std::move(*top);
     return out;
 }
 
-bool parse_glyph_element(std::string_view bytes, Value& out) {
+bool parse_glyph_element(std::string_view bytes, Doc& out) {
     // The top dictionary is depth 0 and the glyph list depth 1.
-    return Parser(bytes).parse_element(out, 2);
+    return Parser(bytes, out).parse_element(2);
 }
 
-bool parse_top_value(std::string_view bytes, Value& out) { return Parser(bytes).parse_element(out, 1); }
+bool parse_top_value(std::string_view bytes, Doc& out) { return Parser(bytes, out).parse_element(1); }
 
 }  // namespace detail
 
