@@ -76,6 +76,27 @@ const char* label(std::int64_t set) {
     return set == 2 ? "two strokes of 1,000 stamp hulls" : set == 1 ? "glyph + copy shifted (3, 2)" : "glyph alone";
 }
 
+// FNV-1a over every node of the layers: kind and coordinates, contour by contour.
+std::uint64_t outlines_hash(const std::vector<model::Layer>& ls) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&](const void* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+    };
+    for (const model::Layer& l : ls) {
+        for (const model::Contour& c : l.contours) {
+            for (const model::Node& n : c.nodes) {
+                const int kind = static_cast<int>(n.kind);
+                mix(&kind, sizeof kind);
+                mix(&n.x, sizeof n.x);
+                mix(&n.y, sizeof n.y);
+            }
+            mix("|", 1);
+        }
+        mix("/", 1);
+    }
+    return h;
+}
+
 // Seconds per glyph of our run, for the ratio reported by the Python run.
 double our_seconds_per_glyph[3] = {0, 0, 0};
 
@@ -87,6 +108,7 @@ void BM_RemoveOverlap_Ours(benchmark::State& state) {
     std::uint64_t failures = edit::SWEEP_FAILURES;
     double seconds = 0;
     std::int64_t glyphs = 0;
+    std::uint64_t hash = 0;
     for (auto _ : state) {
         std::vector<model::Layer> work = ls;
         const auto t0 = std::chrono::steady_clock::now();
@@ -95,12 +117,16 @@ void BM_RemoveOverlap_Ours(benchmark::State& state) {
         state.SetIterationTime(s);
         seconds += s;
         glyphs += std::int64_t(ls.size());
+        hash = outlines_hash(work);
     }
     our_seconds_per_glyph[set] = seconds / double(glyphs);
     state.SetItemsProcessed(glyphs);
     state.counters["glyphs"] = double(ls.size());
     state.counters["sweep_failures"] = double(edit::SWEEP_FAILURES - failures) / double(state.iterations());
-    state.SetLabel(label(set));
+    // The results' hash, to show that a change of speed leaves them as they were.
+    char hex[24];
+    std::snprintf(hex, sizeof hex, " #%016llx", static_cast<unsigned long long>(hash));
+    state.SetLabel(label(set) + std::string(hex));
 }
 BENCHMARK(BM_RemoveOverlap_Ours)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 

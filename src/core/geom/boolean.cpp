@@ -45,6 +45,9 @@ constexpr std::size_t SWEEP_WINDOW_PER_SEGMENT = 32;
 // Segments (or pieces) up to which a winding number is read against every segment rather than in
 // the tree, and a side's offset found in a grid rather than in a tree.
 constexpr std::size_t SMALL_SWEEP_SEGMENTS = 256;
+// Pieces of two curves smaller than this, relative to the vertex tolerance, are crossed as
+// their chords.
+constexpr double CROSSING_LEAF_RELATIVE = 1e-2;
 
 struct Source {
     PathSeg seg;
@@ -383,6 +386,7 @@ bool find_crossings(const std::vector<Source>& src, LazyTree& tree, std::vector<
     std::vector<int> rank(n);
     for (size_t oi = 0; oi < n; ++oi) rank[order[oi]] = int(oi);
     std::vector<int> later;
+    std::vector<detail::CurveCrossing> crossings;
     for (size_t oi = 0; oi < n; ++oi) {
         int i = order[oi];
         const Source& a = src[i];
@@ -435,15 +439,19 @@ bool find_crossings(const std::vector<Source>& src, LazyTree& tree, std::vector<
                 // an overlap is cut only where one curve's ends fall inside the other, which
                 // the touching ends above have done.
             } else {
-                auto ga = to_geom(a.seg), gb = to_geom(b.seg);
-                for (const auto& x : curve_crossings(*ga, *gb)) {
-                    // Curves joined end to end meet at their shared point, where lib2geom
-                    // reports a cloud of crossings when they join smoothly: those are no cut.
-                    if (near_shared_end(a.seg, b.seg, x.first, x.second)) continue;
-                    Point p = qp(x.point());
-                    if (!on_curve(a.seg, x.first, p, tol) || !on_curve(b.seg, x.second, p, tol)) continue;
-                    add_split(splits, i, x.first, p);
-                    add_split(splits, j, x.second, p);
+                // Our own search first; lib2geom's where curves run so close along each other
+                // that the search gives up.
+                if (!detail::curve_crossings(a.seg, b.seg, CROSSING_LEAF_RELATIVE * tol, SHARED_END_PARAM, crossings)) {
+                    auto ga = to_geom(a.seg), gb = to_geom(b.seg);
+                    for (const auto& x : curve_crossings(*ga, *gb)) crossings.push_back({x.first, x.second, qp(x.point())});
+                }
+                for (const auto& x : crossings) {
+                    // Curves joined end to end meet at their shared point, where they may report
+                    // crossings when they join smoothly: those are no cut.
+                    if (near_shared_end(a.seg, b.seg, x.ta, x.tb)) continue;
+                    if (!on_curve(a.seg, x.ta, x.p, tol) || !on_curve(b.seg, x.tb, x.p, tol)) continue;
+                    add_split(splits, i, x.ta, x.p);
+                    add_split(splits, j, x.tb, x.p);
                 }
             }
         }

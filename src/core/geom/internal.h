@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
+
+#include "core/geom/geom.h"
 
 namespace quillery::geom {
 
@@ -13,5 +16,22 @@ struct SweepWork {
     std::size_t segments = 0, box_tests = 0, point_tests = 0, winding_tests = 0;
 };
 SweepWork last_sweep_work();
+
+namespace detail {
+
+// A crossing of two curves: its parameter on each, and the point between their two positions.
+struct CurveCrossing {
+    double ta = 0.0, tb = 0.0;
+    Point p;
+};
+
+// The crossings of two quadratic or cubic curves, into `out`, each once. Pieces whose boxes are
+// both under `leaf` (width plus height) are solved from their chords; where both parameters lie
+// within `shared_end` of an end point the two curves share, crossings may be left out. Returns
+// false (and nothing) when the curves run so close along each other that the search gives up.
+bool curve_crossings(const PathSeg& a, const PathSeg& b, double leaf, double shared_end,
+                     std::vector<CurveCrossing>& out);
+
+}  // namespace detail
 
 }  // namespace quillery::geom

@@ -1,0 +1,239 @@
+// Crossings of two curves, for the boolean sweep: each curve cut at its extrema into pieces
+// monotone in x and y (whose boxes are the boxes of their end points), pairs of pieces whose
+// boxes meet halved until their tangent directions cannot be parallel, where the two pieces
+// cross at most once and Newton steps from their chords' crossing find it.
+#include <cmath>
+
+#include "core/geom/geom.h"
+#include "core/geom/internal.h"
+
+namespace quillery::geom::detail {
+
+namespace {
+
+// A piece of one of the curves: its control points and its parameters on the whole curve.
+struct Span {
+    CubicBez c;
+    double t0, t1;
+};
+
+// Pairs of pieces looked at before the search gives up (curves running along each other).
+constexpr std::size_t PAIR_BUDGET = 4096;
+// Newton steps tried from a pair's chords before the pair is halved again.
+constexpr int NEWTON_STEPS = 12;
+// Deepest halving (a piece of 2^-48 of its curve is far below any tolerance).
+constexpr int MAX_DEPTH = 48;
+
+double lo(double a, double b) { return a < b ? a : b; }
+double hi(double a, double b) { return a < b ? b : a; }
+
+double box_size(const CubicBez& c) { return std::fabs(c.p3.x - c.p0.x) + std::fabs(c.p3.y - c.p0.y); }
+
+bool boxes_meet(const CubicBez& a, const CubicBez& b, double slack) {
+    return lo(a.p0.x, a.p3.x) <= hi(b.p0.x, b.p3.x) + slack && lo(b.p0.x, b.p3.x) <= hi(a.p0.x, a.p3.x) + slack &&
+           lo(a.p0.y, a.p3.y) <= hi(b.p0.y, b.p3.y) + slack && lo(b.p0.y, b.p3.y) <= hi(a.p0.y, a.p3.y) + slack;
+}
+
+// The tangent of the half-width of a cone about the piece's chord that holds every tangent of
+// the piece (the derivative is a positive blend of the control polygon's legs); none (a negative
+// value) when a leg turns back from the chord. The chord is returned in `chord`.
+double cone(const CubicBez& c, Vec2& chord) {
+    chord = c.p3 - c.p0;
+    if (chord.x == 0.0 && chord.y == 0.0) return -1.0;
+    double widest = 0.0;
+    for (Vec2 leg : {c.p1 - c.p0, c.p2 - c.p1, c.p3 - c.p2}) {
+        if (leg.x == 0.0 && leg.y == 0.0) continue;
+        const double d = dot(chord, leg);
+        if (!(d > 0.0)) return -1.0;
+        widest = hi(widest, std::fabs(cross(chord, leg)) / d);
+    }
+    return widest;
+}
+
+// Whether no tangent of one piece is parallel to a tangent of the other: then the two cross at
+// most once (between two crossings each would have a tangent parallel to the line through them).
+// The chords' angle (folded below a right angle) must exceed the two half-widths together:
+// tan(angle) > tan(wa + wb) = (ta + tb) / (1 - ta·tb).
+bool cones_apart(const CubicBez& a, const CubicBez& b) {
+    Vec2 ca, cb;
+    const double ta = cone(a, ca);
+    if (!(ta >= 0.0)) return false;
+    const double tb = cone(b, cb);
+    if (!(tb >= 0.0) || !(ta * tb < 1.0)) return false;
+    const double sine = std::fabs(cross(ca, cb)), cosine = std::fabs(dot(ca, cb));
+    return sine * (1.0 - ta * tb) > (ta + tb) * cosine * (1.0 + 1e-9) + 1e-300;
+}
+
+// Whether the piece `b` lies wholly on one side of the band about `a`'s chord that holds `a`
+// (the band of its control points).
+bool outside_band(const CubicBez& a, const CubicBez& b, double slack) {
+    const Vec2 chord = a.p3 - a.p0;
+    const double len2 = length_sq(chord);
+    if (!(len2 > 0.0)) return false;
+    const double inv = 1.0 / std::sqrt(len2);
+    auto dist = [&](Point q) { return cross(chord, q - a.p0) * inv; };
+    const double d1 = dist(a.p1), d2 = dist(a.p2);
+    const double below = lo(0.0, lo(d1, d2)) - slack, above = hi(0.0, hi(d1, d2)) + slack;
+    const double e0 = dist(b.p0), e1 = dist(b.p1), e2 = dist(b.p2), e3 = dist(b.p3);
+    return (e0 > above && e1 > above && e2 > above && e3 > above) || (e0 < below && e1 < below && e2 < below && e3 < below);
+}
+
+// Two pieces leaving one point P: whether they cannot meet again. A second meeting point Q would
+// make Q − P a blend of each piece's tangents taken outward from P, so it is enough that the
+// cones of those outward tangents lie apart: the angle between the outward chords exceeds the
+// two half-widths together.
+bool leave_apart(const CubicBez& a, bool a_from_end, const CubicBez& b, bool b_from_end) {
+    Vec2 ca, cb;
+    const double ta = cone(a, ca);
+    if (!(ta >= 0.0)) return false;
+    const double tb = cone(b, cb);
+    if (!(tb >= 0.0) || !(ta * tb < 1.0)) return false;
+    if (a_from_end) ca = -ca;
+    if (b_from_end) cb = -cb;
+    // angle(ca, cb) > wa + wb, with wa + wb below a right angle: either the chords point apart
+    // by more than a right angle, or tan(angle) exceeds tan(wa + wb).
+    const double sine = std::fabs(cross(ca, cb)), cosine = dot(ca, cb);
+    if (cosine <= 0.0) return true;
+    return sine * (1.0 - ta * tb) > (ta + tb) * cosine * (1.0 + 1e-9) + 1e-300;
+}
+
+struct Search {
+    CubicBez a, b;
+    double slack;   // boxes this close are taken as meeting
+    double leaf;    // pieces whose boxes are both smaller are solved from their chords
+    double shared;  // parameters this close to an end shared by the curves are that end
+    bool shared_end[2][2] = {};
+    std::size_t pairs = 0;
+    std::vector<CurveCrossing>* out;
+
+    void record(double s, double t) {
+        s = s < 0.0 ? 0.0 : s > 1.0 ? 1.0 : s;
+        t = t < 0.0 ? 0.0 : t > 1.0 ? 1.0 : t;
+        for (const CurveCrossing& x : *out)
+            if (std::fabs(x.ta - s) <= 1e-9 && std::fabs(x.tb - t) <= 1e-9) return;
+        out->push_back({s, t, lerp(eval(a, s), eval(b, t), 0.5)});
+    }
+
+    // Newton steps on a(s) = b(t) from (s, t), kept near the pieces' spans; true when they
+    // settle on a point of both spans.
+    bool newton(double& s, double& t, const Span& pa, const Span& pb) const {
+        const double wa = pa.t1 - pa.t0, wb = pb.t1 - pb.t0;
+        for (int i = 0; i < NEWTON_STEPS; ++i) {
+            const Vec2 f = eval(a, s) - eval(b, t);
+            const Vec2 da = deriv(a, s), db = deriv(b, t);
+            const double det = cross(da, db);
+            if (!(std::fabs(det) > 0.0)) return false;
+            const double ds = -cross(f, db) / det, dt = cross(da, f) / det;
+            if (!std::isfinite(ds) || !std::isfinite(dt)) return false;
+            s += ds;
+            t += dt;
+            if (s < pa.t0 - wa || s > pa.t1 + wa || t < pb.t0 - wb || t > pb.t1 + wb) return false;
+            if (std::fabs(ds) <= 1e-15 + 1e-13 * wa && std::fabs(dt) <= 1e-15 + 1e-13 * wb) {
+                constexpr double IN = 1e-12;
+                return s >= pa.t0 - IN && s <= pa.t1 + IN && t >= pb.t0 - IN && t <= pb.t1 + IN;
+            }
+        }
+        return false;
+    }
+
+    // The crossing of the two pieces' chords, as parameters on the whole curves.
+    bool chords(const Span& pa, const Span& pb, double& s, double& t) const {
+        const Vec2 ca = pa.c.p3 - pa.c.p0, cb = pb.c.p3 - pb.c.p0, d = pb.c.p0 - pa.c.p0;
+        const double den = cross(ca, cb);
+        if (!(std::fabs(den) > 0.0)) return false;
+        const double u = cross(d, cb) / den, v = cross(d, ca) / den;
+        if (!(u >= -1e-9 && u <= 1.0 + 1e-9 && v >= -1e-9 && v <= 1.0 + 1e-9)) return false;
+        s = pa.t0 + (pa.t1 - pa.t0) * std::fmin(std::fmax(u, 0.0), 1.0);
+        t = pb.t0 + (pb.t1 - pb.t0) * std::fmin(std::fmax(v, 0.0), 1.0);
+        return true;
+    }
+
+    // Both pieces within the stretch by an end the curves share, where the caller takes any
+    // crossing for that end.
+    bool at_shared_end(const Span& pa, const Span& pb) const {
+        for (int ea = 0; ea < 2; ++ea)
+            for (int eb = 0; eb < 2; ++eb) {
+                if (!shared_end[ea][eb]) continue;
+                const bool na = ea ? pa.t0 >= 1.0 - shared : pa.t1 <= shared;
+                const bool nb = eb ? pb.t0 >= 1.0 - shared : pb.t1 <= shared;
+                if (na && nb) return true;
+            }
+        return false;
+    }
+
+    // False when the pairs exceed the budget.
+    bool pair(const Span& pa, const Span& pb, int depth) {
+        if (!boxes_meet(pa.c, pb.c, slack)) return true;
+        if (++pairs > PAIR_BUDGET) return false;
+        if (at_shared_end(pa, pb)) return true;
+        // Pieces leaving an end the curves share, which cannot meet again beyond it.
+        for (int ea = 0; ea < 2; ++ea)
+            for (int eb = 0; eb < 2; ++eb)
+                if (shared_end[ea][eb] && (ea ? pa.t1 == 1.0 : pa.t0 == 0.0) && (eb ? pb.t1 == 1.0 : pb.t0 == 0.0) &&
+                    leave_apart(pa.c, ea == 1, pb.c, eb == 1))
+                    return true;
+        if (outside_band(pa.c, pb.c, slack) || outside_band(pb.c, pa.c, slack)) return true;
+        const double sa = box_size(pa.c), sb = box_size(pb.c);
+        if ((sa <= leaf && sb <= leaf) || depth >= MAX_DEPTH) {
+            double s, t;
+            if (chords(pa, pb, s, t)) {
+                double ns = s, nt = t;
+                if (newton(ns, nt, pa, pb)) record(ns, nt);
+                else record(s, t);
+            }
+            return true;
+        }
+        if (cones_apart(pa.c, pb.c)) {
+            double s = 0.5 * (pa.t0 + pa.t1), t = 0.5 * (pb.t0 + pb.t1);
+            chords(pa, pb, s, t);
+            if (newton(s, t, pa, pb)) {
+                record(s, t);
+                return true;
+            }
+        }
+        const bool halve_a = sa >= sb;
+        const Span& big = halve_a ? pa : pb;
+        const auto [l, r] = split(big.c, 0.5);
+        const double tm = 0.5 * (big.t0 + big.t1);
+        const Span left{l, big.t0, tm}, right{r, tm, big.t1};
+        if (halve_a) return pair(left, pb, depth + 1) && pair(right, pb, depth + 1);
+        return pair(pa, left, depth + 1) && pair(pa, right, depth + 1);
+    }
+};
+
+// The pieces of a curve between its extrema.
+int monotone_spans(const CubicBez& c, Span* out) {
+    const Extrema ex = extrema(c);
+    int n = 0;
+    double t0 = 0.0;
+    for (double t : ex) {
+        if (t - t0 <= 0.0) continue;
+        out[n++] = {subsegment(c, t0, t), t0, t};
+        t0 = t;
+    }
+    out[n++] = {subsegment(c, t0, 1.0), t0, 1.0};
+    return n;
+}
+
+}  // namespace
+
+bool curve_crossings(const PathSeg& a, const PathSeg& b, double leaf, double shared_end,
+                     std::vector<CurveCrossing>& out) {
+    out.clear();
+    Search search{a.to_cubic(), b.to_cubic(), leaf * 1e-3, leaf, shared_end};
+    search.out = &out;
+    for (int ea = 0; ea < 2; ++ea)
+        for (int eb = 0; eb < 2; ++eb)
+            search.shared_end[ea][eb] = (ea ? a.end() : a.start()) == (eb ? b.end() : b.start());
+    Span sa[5], sb[5];
+    const int na = monotone_spans(search.a, sa), nb = monotone_spans(search.b, sb);
+    for (int i = 0; i < na; ++i)
+        for (int j = 0; j < nb; ++j)
+            if (!search.pair(sa[i], sb[j], 0)) {
+                out.clear();
+                return false;
+            }
+    return true;
+}
+
+}  // namespace quillery::geom::detail
