@@ -1,4 +1,5 @@
 // The data-parallel loop the readers, the compiler and the automations share.
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -51,6 +52,30 @@ TEST(ParallelFor, EveryIndexOnceOnAsManyThreadsAsTheSpreadAllows) {
         EXPECT_LE(ids.size(), c.most_threads) << c.count << " items";
         if (c.most_threads == 1 && c.count > 0) { EXPECT_EQ(*ids.begin(), std::this_thread::get_id()); }
     }
+}
+
+// Under `taskset` (or a container's CPU set) the loop starts one thread per processor it may
+// use, not one per processor of the machine.
+TEST(ParallelFor, WorkersFollowTheProcessorsTheProcessMayUse) {
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "one processor only";
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE && allowed.size() < 3; ++cpu)
+        if (CPU_ISSET(cpu, &before)) allowed.push_back(cpu);
+    for (const std::size_t n : {std::size_t{1}, std::size_t{2}}) {
+        if (allowed.size() < n) continue;
+        cpu_set_t narrow;
+        CPU_ZERO(&narrow);
+        for (std::size_t i = 0; i < n; ++i) CPU_SET(allowed[i], &narrow);
+        ASSERT_EQ(sched_setaffinity(0, sizeof narrow, &narrow), 0);
+        const unsigned workers = threads::worker_count(0);
+        ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+        EXPECT_EQ(workers, n);
+    }
+    EXPECT_EQ(threads::worker_count(3), 3u) << "a count asked for stands";
+    EXPECT_LE(threads::worker_count(0), 8u);
 }
 
 TEST(ParallelFor, WorkersSpeakTheCallersLanguageAndFaultsReachTheCaller) {

@@ -1,5 +1,7 @@
 #include "core/threads/threads.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -14,7 +16,13 @@ namespace quillery::threads {
 
 unsigned worker_count(unsigned workers) {
     if (workers > 0) return workers;
-    const unsigned hw = std::thread::hardware_concurrency();
+    // The processors this process may run on (a `taskset` or a container's CPU set can allow
+    // fewer than the machine has): more threads than those only queue behind each other.
+    unsigned hw = 0;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) hw = static_cast<unsigned>(CPU_COUNT(&allowed));
+    if (hw == 0) hw = std::thread::hardware_concurrency();
     return hw == 0 ? 4u : std::min(hw, 8u);
 }
 

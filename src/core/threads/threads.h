@@ -8,7 +8,8 @@ namespace quillery::threads {
 
 // How a loop is spread over threads.
 struct Spread {
-    // Threads at most, the calling one included: 0 means one per hardware thread, at most 8
+    // Threads at most, the calling one included: 0 means one per hardware thread the process
+    // may run on, at most 8
     // (4 when that number is unknown); 1 runs everything on the calling thread.
     unsigned workers = 0;
     // Items a thread must have to be worth starting: a loop of fewer runs on the calling thread.
