@@ -108,7 +108,9 @@ namespace quillery::app {
 
 // The application state: the open documents, the settings, the status line, the
 // automation and the background work. Runs without a window: the frame of the window
-// layer reads it and calls its commands.
+// layer reads it and calls its commands. The command groups are free functions beside it,
+// each in a header of its own (glyphset.h, glyph_commands.h, keys_backgrounds.h, ghosts.h,
+// filters.h, menu_commands.h, info.h, dock.h, automation_hooks.h, services.h).
 class App {
 public:
     struct Services {
@@ -216,7 +218,7 @@ public:
     using UnsavedQuestion = ui::unsaved::State;
     std::optional<UnsavedQuestion> unsaved_question;
 
-    // --- menus ---
+    // --- menus (their passes out of sight and their commands: app/app/menu_commands.h) ---
     ui::menus::Search menu_search;
     std::optional<float> zoom_request;              // an interface size asked by the menu or its keys
 
@@ -248,7 +250,7 @@ public:
     float slowest_frame_ms = 0.f;  // slowest frame of the current window of at most 2 s
     bool text_input_focused = false;
 
-    // --- the right dock and the command console ---
+    // --- the right dock and the command console (app/app/dock.h) ---
     ui::dock::State dock;
     ui::console::State console;
     // The Crossing view's entries and thumbnails, its threshold and filter; across documents.
@@ -438,8 +440,6 @@ public:
     void handle_shortcuts();
     // The frame's bookkeeping of the slowest frame, given the last frame's duration.
     void track_frame_time(float ms);
-
-    // --- automation: app/app/automation_hooks.h ---
 
     // --- services from outside (their roads: app/app/services.h) ---
     // The companion request being handled, the input time it arrived and whether its file

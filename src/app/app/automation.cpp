@@ -105,6 +105,9 @@ void accessibility_update(App& app, std::span<const ui::common::Element> last_fr
     app.automation.a11y_survey = 0;
 }
 
+namespace {
+
+// After the frame time `ms` is known: the slow-frame report of scripted screenshot runs.
 void slow_frame_report(App& app, float ms) {
     Automation& a = app.automation;
     if (!a.screenshot || !a.script_player || !a.script_player->has_steps()) return;
@@ -113,6 +116,8 @@ void slow_frame_report(App& app, float ms) {
         print_err(fmt::format("image lente : {:.0f} ms après « {} »\n", ms, a.script_player->description));
     }
 }
+
+}  // namespace
 
 bool automation_wants_frames(const App& app) {
     return app.automation.screenshot.has_value() || (app.automation.script_player && app.automation.script_player->has_steps());
@@ -256,8 +261,8 @@ private:
     platform::Frame& frame_;
 };
 
-}  // namespace
-
+// The recording's input clock (before each frame) and its capture (once the frame's
+// interface is drawn; the window closes when the film is done).
 void record_input_clock(App& app, ImGuiIO& io) {
     if (!app.automation.recorder) return;
     // The film's clock, not the wall's: animations move 1/30 s per frame however slow the
@@ -276,6 +281,8 @@ void record_frame(App& app, platform::Frame& frame) {
     frame.close();
 }
 
+}  // namespace
+
 void install_automation(App& app, const std::vector<std::string>&) {
     if (app.automation.record_path && !app.automation.recorder) {
         if (auto started = record::start(*app.automation.record_path)) {
@@ -287,16 +294,16 @@ void install_automation(App& app, const std::vector<std::string>&) {
     if (!app.automation.script_player && !app.automation.screenshot && !app.automation.recorder) return;
     FrameHooks& hooks = app.automation.hooks;
     hooks.raw_input = [](App& a, platform::Frame&) {
-        app::record_input_clock(a, ImGui::GetIO());
+        record_input_clock(a, ImGui::GetIO());
         app::script_raw_input(a, ImGui::GetIO());
     };
     hooks.frame_start = [](App& a, platform::Frame&) {
         app::accessibility_request(a);
-        app::slow_frame_report(a, ImGui::GetIO().DeltaTime * 1000.f);
+        slow_frame_report(a, ImGui::GetIO().DeltaTime * 1000.f);
     };
     hooks.after_widgets = [](App& a, platform::Frame& frame) {
         app::automation_hooks(a, frame, ui::common::registry().current(), ImGui::GetCurrentContext());
-        app::record_frame(a, frame);
+        record_frame(a, frame);
     };
     // The registry's last frame is the one just drawn: the survey reads it.
     hooks.after_update = [](App& a, platform::Frame&) { app::accessibility_update(a, ui::common::registry().last_frame()); };

@@ -1,6 +1,7 @@
-// The automation hooks of the frame (automation.cpp): the script player's input, the
-// screenshot of automated runs with its state dump, slow-frame reports, the accessibility
-// survey and the recording; and the interface scripts' command lines (scenario.cpp).
+// The automation hooks of the frame (automation.cpp, which installs them with the
+// recording's and the slow-frame report's): the script player's input, the screenshot of
+// automated runs with its state dump, the accessibility survey; and the interface scripts'
+// command lines (scenario.cpp).
 #pragma once
 
 #include <span>
@@ -30,16 +31,10 @@ void scenario_step(App& app, std::string_view line);
 void accessibility_request(App& app);
 // Per-frame update: the armed survey runs on the widgets of the last frame and prints.
 void accessibility_update(App& app, std::span<const ui::common::Element> last_frame);
-// After the frame time `ms` is known: the slow-frame report of scripted screenshot runs.
-void slow_frame_report(App& app, float ms);
 // End of the frame, with the widgets it recorded: the screenshot countdown, its file,
 // the state dump and the closing of the window; the script's texts for the next frame.
 void automation_hooks(App& app, platform::Frame& frame, std::span<const ui::common::Element> elements,
                       ImGuiContext* context);
-// The recording's input clock (before each frame) and its capture (once the frame's
-// interface is drawn; the window closes when the film is done).
-void record_input_clock(App& app, ImGuiIO& io);
-void record_frame(App& app, platform::Frame& frame);
 // The plain-text state dump of screenshot runs (French).
 std::string state_dump(const App& app);
 // Frames are drawn without input while the script plays or a screenshot is due.

@@ -114,7 +114,7 @@ std::optional<std::uint64_t> unsigned_index(std::string_view word);
 std::optional<double> decimal_number(std::string_view word);
 std::string joined_words(const std::vector<std::string>& words);
 
-// The command of an alignment mode of the selected nodes, numbered as `App::align_nodes`
+// The command of an alignment mode of the selected nodes, numbered as `app::align_nodes`
 // numbers them (the canvas's keys name them so); empty past the last.
 std::string_view align_nodes_id(std::uint8_t mode);
 

@@ -7,7 +7,7 @@ namespace quillery::app::commands {
 
 namespace {
 
-// The modes of `App::align_nodes` in order, by the word scripts and the canvas name them.
+// The modes of `app::align_nodes` in order, by the word scripts and the canvas name them.
 struct AlignMode {
     std::string_view id;
     std::string_view word;
@@ -46,7 +46,7 @@ void add_edit(std::vector<Command>& out) {
                    .word = "align"});
 }
 
-// The id of an alignment mode as `App::align_nodes` numbers them; empty past the last.
+// The id of an alignment mode as `app::align_nodes` numbers them; empty past the last.
 std::string_view align_nodes_id(std::uint8_t mode) {
     return mode < std::size(align_modes) ? align_modes[mode].id : std::string_view();
 }

@@ -1,5 +1,5 @@
 // The Path family: the commands on the contours and nodes of the target glyphs. The layer
-// commands take `App::for_each_target_layer`, one undo step for all the targets.
+// commands take `app::for_each_target_layer`, one undo step for all the targets.
 #include <algorithm>
 #include <set>
 
