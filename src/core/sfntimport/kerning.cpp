@@ -413,13 +413,25 @@ bool import_pair_kerning(Span list, const std::vector<std::uint16_t>& kern_looku
 
     // The result: group pairs, then glyph pairs where they differ from their groups. The sides
     // are views of first_names, second_names and names, which outlive the result.
-    // Every side's rank among all the side names (equal names, equal ranks): the pairs are sorted
-    // by ranks instead of names.
+    std::vector<std::uint32_t> glyph_pairs;
+    for (const auto& table : pairs)
+        for (const auto& [key, v] : table) glyph_pairs.push_back(key);
+    std::sort(glyph_pairs.begin(), glyph_pairs.end());
+    glyph_pairs.erase(std::unique(glyph_pairs.begin(), glyph_pairs.end()), glyph_pairs.end());
+
+    // Every side's rank among the side names (equal names, equal ranks): the pairs are sorted by
+    // ranks instead of names. Glyph names count only for the glyphs of glyph pairs.
     std::vector<std::uint32_t> glyph_rank(glyph_names), first_rank(firsts.size()), second_rank(seconds.size());
     {
+        std::vector<char> paired(glyph_names, 0);
+        for (const std::uint32_t key : glyph_pairs) {
+            if ((key >> 16) < glyph_names) paired[key >> 16] = 1;
+            if ((key & 0xFFFF) < glyph_names) paired[key & 0xFFFF] = 1;
+        }
         std::vector<std::pair<std::string_view, std::uint32_t*>> sides;
         sides.reserve(glyph_names + firsts.size() + seconds.size());
-        for (std::size_t g = 0; g < glyph_names; ++g) sides.emplace_back(names[g], &glyph_rank[g]);
+        for (std::size_t g = 0; g < glyph_names; ++g)
+            if (paired[g]) sides.emplace_back(names[g], &glyph_rank[g]);
         for (std::size_t i = 0; i < firsts.size(); ++i) sides.emplace_back(first_names[i], &first_rank[i]);
         for (std::size_t i = 0; i < seconds.size(); ++i) sides.emplace_back(second_names[i], &second_rank[i]);
         std::sort(sides.begin(), sides.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -440,11 +452,6 @@ bool import_pair_kerning(Span list, const std::vector<std::uint16_t>& kern_looku
                           order(first_rank[g1], second_rank[g2])});
     }
 
-    std::vector<std::uint32_t> glyph_pairs;
-    for (const auto& table : pairs)
-        for (const auto& [key, v] : table) glyph_pairs.push_back(key);
-    std::sort(glyph_pairs.begin(), glyph_pairs.end());
-    glyph_pairs.erase(std::unique(glyph_pairs.begin(), glyph_pairs.end()), glyph_pairs.end());
     Values total(n_masters), group_value(n_masters);
     for (std::uint32_t key : glyph_pairs) {
         const auto first = static_cast<std::uint16_t>(key >> 16), second = static_cast<std::uint16_t>(key & 0xFFFF);
