@@ -333,6 +333,31 @@ bool curves_overlap(const PathSeg& a, const PathSeg& b, double tol) {
     return lies_on(a, b) >= 3 || lies_on(b, a) >= 3;
 }
 
+// Whether q lies farther than r from every point of the segment, told by the box of its control
+// points in the frame of its chord (the segment lies in their hull): a cheap test before the
+// nearest point is looked for. False when it cannot tell (a chord of no length).
+bool far_from(const PathSeg& s, Point q, double r) {
+    const Point a = s.start();
+    const Vec2 c = s.end() - a;
+    const double l2 = length_sq(c);
+    if (!(l2 > 0.0)) return false;
+    const double inv = 1.0 / std::sqrt(l2);
+    const Vec2 u = c * inv;
+    const Vec2 dq = q - a;
+    const double qa = dot(dq, u), qc = cross(u, dq);
+    double a0 = 0.0, a1 = l2 * inv, c0 = 0.0, c1 = 0.0;
+    const int controls = s.kind == PathSeg::Kind::Line ? 0 : s.kind == PathSeg::Kind::Quad ? 1 : 2;
+    for (int k = 1; k <= controls; ++k) {
+        const Vec2 d = s.p[k] - a;
+        const double along = dot(d, u), across = cross(u, d);
+        a0 = along < a0 ? along : a0;
+        a1 = along > a1 ? along : a1;
+        c0 = across < c0 ? across : c0;
+        c1 = across > c1 ? across : c1;
+    }
+    return qa < a0 - r || qa > a1 + r || qc < c0 - r || qc > c1 + r;
+}
+
 // Returns whether an end of `from` lies on `onto` (at its ends included).
 bool touch_ends(const std::vector<Source>& src, int from, int onto, std::vector<std::vector<Split>>& splits, double tol) {
     const Rect& box = src[onto].box;
@@ -342,6 +367,7 @@ bool touch_ends(const std::vector<Source>& src, int from, int onto, std::vector<
         // A shared vertex is nothing to cut, and says nothing of an overlap: two stretches of one
         // curve meeting there overlap only if another end lies on the other stretch.
         if (e == src[onto].seg.start() || e == src[onto].seg.end()) continue;
+        if (far_from(src[onto].seg, e, 10 * tol)) continue;
         Nearest nr = nearest(src[onto].seg, e, 1e-12);
         if (nr.distance_sq <= 100 * tol * tol) {
             add_split(splits, onto, nr.t, e);
@@ -613,6 +639,7 @@ double side_offset(const std::vector<Piece>& pieces, const std::vector<Rect>& hu
         if (k == self) return true;
         const Rect& h = hulls[k];
         if (m.x < h.x0 - e || m.x > h.x1 + e || m.y < h.y0 - e || m.y > h.y1 + e) return true;
+        if (far_from(pieces[k].seg, m, 4 * e)) return true;
         double d = std::sqrt(nearest(pieces[k].seg, m, 1e-12).distance_sq);
         if (d > tol && d < 4 * e) e = d / 4;
         return true;
@@ -758,6 +785,32 @@ bool inside_result(const std::vector<Source>& src, LazyTree& tree, const Reading
     return combine(inside(winding_of(src, tree, 0, p), r.rule), inside(winding_of(src, tree, 1, p), r.rule), r.op);
 }
 
+// Whether the result's inside lies at `left` and at `right`, two points close together: in a
+// small sweep both points and both operands are read in one pass over the segments.
+void inside_on_sides(const std::vector<Source>& src, LazyTree& tree, const Reading& r, Point left, Point right,
+                     bool& in_left, bool& in_right) {
+    if (src.size() > SMALL_SWEEP_SEGMENTS) {
+        in_left = inside_result(src, tree, r, left);
+        in_right = inside_result(src, tree, r, right);
+        return;
+    }
+    int w[2][2] = {};  // by operand, then left and right
+    const double y0 = left.y < right.y ? left.y : right.y, y1 = left.y < right.y ? right.y : left.y;
+    const double x0 = left.x < right.x ? left.x : right.x;
+    for (const Source& s : src) {
+        if (y1 < s.box.y0 || y0 > s.box.y1 || x0 > s.box.x1) continue;
+        if (!(left.y < s.box.y0 || left.y > s.box.y1 || left.x > s.box.x1)) w[s.operand][0] += winding(s.seg, left);
+        if (!(right.y < s.box.y0 || right.y > s.box.y1 || right.x > s.box.x1)) w[s.operand][1] += winding(s.seg, right);
+    }
+    LAST_SWEEP.winding_tests += 2 * std::size_t(r.operands) * src.size();
+    auto result = [&](int side) {
+        if (r.operands == 1) return inside(w[0][side], r.rule);
+        return combine(inside(w[0][side], r.rule), inside(w[1][side], r.rule), r.op);
+    };
+    in_left = result(0);
+    in_right = result(1);
+}
+
 // Classify each piece by the result's inside on its two sides, keeping those with it on exactly
 // one side, turned so that it lies on their left. The sides of an edge change only where another
 // edge meets it, so a piece that follows the previous one through a vertex that no other piece
@@ -807,8 +860,7 @@ std::vector<Piece> keep_boundary(std::vector<Piece>& pieces, const std::vector<S
             double e = side_offset(pieces, hulls, grid ? &*grid : nullptr, tree_of_hulls ? &*tree_of_hulls : nullptr, near,
                                    pi, m, eps, tol);
             Point left = m + n * e, right = m - n * e;
-            in_left = inside_result(src, tree, reading, left);
-            in_right = inside_result(src, tree, reading, right);
+            inside_on_sides(src, tree, reading, left, right, in_left, in_right);
         }
         have_prev = true;
         prev_left = in_left;
