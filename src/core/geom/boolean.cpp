@@ -625,6 +625,64 @@ Rect hull_box(const PathSeg& s) {
     return {x0, y0, x1, y1};
 }
 
+// The pieces' hulls of a small sweep in a grid of cells kept in two flat arrays (each cell's
+// hulls, in index order, one run of `items`): a point is handed the hulls listed in its cell,
+// which include every hull whose box grown by the margin holds it; a point outside the area is
+// handed every hull. Built once per sweep, in two allocations.
+class HullGrid {
+public:
+    HullGrid(const std::vector<Rect>& boxes, const Rect& area, double margin) : area_(area), count_(boxes.size()) {
+        const auto side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(boxes.size()))));
+        cols_ = rows_ = std::clamp<std::size_t>(side, 1, 64);
+        cell_w_ = area.width() / static_cast<double>(cols_);
+        cell_h_ = area.height() / static_cast<double>(rows_);
+        if (!(cell_w_ > 0.0) || !std::isfinite(cell_w_)) cols_ = 1;
+        if (!(cell_h_ > 0.0) || !std::isfinite(cell_h_)) rows_ = 1;
+        start_.assign(cols_ * rows_ + 1, 0);
+        auto cover = [&](std::size_t k, auto&& f) {
+            const Rect& b = boxes[k];
+            const std::size_t c0 = col(b.x0 - margin), c1 = col(b.x1 + margin);
+            const std::size_t r0 = row(b.y0 - margin), r1 = row(b.y1 + margin);
+            for (std::size_t r = r0; r <= r1; ++r)
+                for (std::size_t c = c0; c <= c1; ++c) f(r * cols_ + c);
+        };
+        for (std::size_t k = 0; k < boxes.size(); ++k) cover(k, [&](std::size_t cell) { ++start_[cell + 1]; });
+        for (std::size_t c = 0; c + 1 < start_.size(); ++c) start_[c + 1] += start_[c];
+        items_.resize(start_.back());
+        std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+        for (std::size_t k = 0; k < boxes.size(); ++k)
+            cover(k, [&](std::size_t cell) { items_[fill[cell]++] = static_cast<std::uint32_t>(k); });
+    }
+
+    template <typename F>
+    void visit(Point p, F&& f) const {
+        if (!area_.contains(p)) {
+            for (std::size_t k = 0; k < count_; ++k)
+                if (!f(k)) return;
+            return;
+        }
+        const std::size_t cell = row(p.y) * cols_ + col(p.x);
+        for (std::uint32_t i = start_[cell]; i < start_[cell + 1]; ++i)
+            if (!f(static_cast<std::size_t>(items_[i]))) return;
+    }
+
+private:
+    Rect area_;
+    std::size_t count_;
+    std::size_t cols_ = 1, rows_ = 1;
+    double cell_w_ = 0.0, cell_h_ = 0.0;
+    std::vector<std::uint32_t> start_, items_;
+
+    static std::size_t slot(double v, double origin, double size, std::size_t count) {
+        if (count <= 1) return 0;
+        const double k = (v - origin) / size;
+        if (!(k >= 1.0)) return 0;
+        return static_cast<std::size_t>(k < static_cast<double>(count - 1) ? k : static_cast<double>(count - 1));
+    }
+    std::size_t col(double x) const { return slot(x, area_.x0, cell_w_, cols_); }
+    std::size_t row(double y) const { return slot(y, area_.y0, cell_h_, rows_); }
+};
+
 // How far from a piece its sides are sampled: closer than any other piece that runs beside it,
 // so that a sliver between two nearly coincident edges is seen from inside. Pieces on top of it
 // (closer than the vertex tolerance) are its duplicates and do not count. The offset only
@@ -632,7 +690,7 @@ Rect hull_box(const PathSeg& s) {
 // The pieces are read in their index order, which decides the offset when several are near: in
 // the grid for small drawings, in a tree of the hulls for large ones (where most hulls of a long
 // stroke cover too many cells of the grid and would be read for every point).
-double side_offset(const std::vector<Piece>& pieces, const std::vector<Rect>& hulls, const BoxGrid* grid,
+double side_offset(const std::vector<Piece>& pieces, const std::vector<Rect>& hulls, const HullGrid* grid,
                    const BoxTree* tree, std::vector<int>& near, std::size_t self, Point m, double eps, double tol) {
     double e = eps;
     auto read = [&](std::size_t k) {
@@ -828,7 +886,7 @@ std::vector<Piece> keep_boundary(std::vector<Piece>& pieces, const std::vector<S
     std::vector<Rect> hulls;
     hulls.reserve(pieces.size());
     for (const Piece& q : pieces) hulls.push_back(hull_box(q.seg));
-    std::optional<BoxGrid> grid;
+    std::optional<HullGrid> grid;
     std::optional<BoxTree> tree_of_hulls;
     if (pieces.size() <= SMALL_SWEEP_SEGMENTS) grid.emplace(hulls, Rect{all.x0 - eps, all.y0 - eps, all.x1 + eps, all.y1 + eps}, eps);
     else tree_of_hulls.emplace(hulls);
