@@ -221,6 +221,71 @@ TEST(GeomBoolean, WorkPerSegmentStaysFlatAlongAStroke) {
     }
 }
 
+// The crossings of two curves that the sweep cuts at, against the crossings of the two curves
+// drawn as fine polylines, on random pairs of cubics and quadratics. Pairs that cross at grazing
+// angles, where a polyline may miss or double a crossing, are left out of the count.
+TEST(GeomBoolean, CurveCrossingsMatchFinePolylines) {
+    std::mt19937 rng(61);
+    std::uniform_real_distribution<double> coord(0, 100);
+    auto random_seg = [&](bool quad) {
+        Point p[4];
+        for (Point& q : p) q = {coord(rng), coord(rng)};
+        return quad ? PathSeg(QuadBez{p[0], p[1], p[2]}) : PathSeg(CubicBez{p[0], p[1], p[2], p[3]});
+    };
+    constexpr int STEPS = 1000;
+    int compared = 0, crossings = 0;
+    std::vector<detail::CurveCrossing> found;
+    for (int k = 0; k < 200; ++k) {
+        const PathSeg a = random_seg(k % 4 == 0), b = random_seg(k % 3 == 0);
+        ASSERT_TRUE(detail::curve_crossings(a, b, 1e-6, 1e-5, found)) << k;
+        bool grazing = false;
+        for (const auto& x : found) {
+            EXPECT_LE(distance(eval(a, x.ta), x.p), 1e-9) << k;
+            EXPECT_LE(distance(eval(b, x.tb), x.p), 1e-9) << k;
+            const Vec2 da = deriv(a, x.ta), db = deriv(b, x.tb);
+            if (std::fabs(cross(da, db)) < 0.05 * length(da) * length(db)) grazing = true;
+        }
+        std::vector<Point> pa(STEPS + 1), pb(STEPS + 1);
+        for (int i = 0; i <= STEPS; ++i) {
+            pa[i] = eval(a, double(i) / STEPS);
+            pb[i] = eval(b, double(i) / STEPS);
+        }
+        std::vector<Point> fine;
+        for (int i = 0; i < STEPS; ++i)
+            for (int j = 0; j < STEPS; ++j) {
+                const Vec2 da = pa[i + 1] - pa[i], db = pb[j + 1] - pb[j], d = pb[j] - pa[i];
+                const double den = cross(da, db);
+                if (den == 0) continue;
+                const double u = cross(d, db) / den, v = cross(d, da) / den;
+                if (u >= 0 && u < 1 && v >= 0 && v < 1) fine.push_back(pa[i] + da * u);
+            }
+        if (grazing) continue;
+        ++compared;
+        crossings += int(found.size());
+        ASSERT_EQ(found.size(), fine.size()) << k;
+        for (const Point& q : fine) {
+            double best = 1e9;
+            for (const auto& x : found) best = std::fmin(best, distance(q, x.p));
+            EXPECT_LE(best, 0.05) << k;
+        }
+    }
+    std::printf("%d pairs compared, %d crossings\n", compared, crossings);
+    EXPECT_GE(compared, 150);
+    EXPECT_GE(crossings, 100);
+
+    // A curve cut in two: its halves meet only at their shared end, which is left out.
+    const PathSeg whole = CubicBez{{0, 0}, {30, 80}, {70, 80}, {100, 0}};
+    const auto [left, right] = split(whole, 0.5);
+    ASSERT_TRUE(detail::curve_crossings(left, right, 1e-6, 1e-5, found));
+    for (const auto& x : found) EXPECT_TRUE(x.ta >= 1 - 1e-5 && x.tb <= 1e-5) << x.ta << " " << x.tb;
+    // A curve against itself moved by far less than any tolerance: the search gives up, or
+    // what it reports lies on both curves.
+    const PathSeg moved = CubicBez{{0, 1e-9}, {30, 80 + 1e-9}, {70, 80 + 1e-9}, {100, 1e-9}};
+    if (detail::curve_crossings(whole, moved, 1e-6, 1e-5, found)) {
+        for (const auto& x : found) EXPECT_LE(distance(eval(whole, x.ta), eval(moved, x.tb)), 1e-6);
+    }
+}
+
 // Squares turned about one centre all cross each other: their crossings grow as the square of
 // their number, and past the stated bound the operation is refused with a message in the
 // caller's language rather than run for minutes.

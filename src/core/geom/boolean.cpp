@@ -333,6 +333,31 @@ bool curves_overlap(const PathSeg& a, const PathSeg& b, double tol) {
     return lies_on(a, b) >= 3 || lies_on(b, a) >= 3;
 }
 
+// Whether q lies farther than r from every point of the segment, told by the box of its control
+// points in the frame of its chord (the segment lies in their hull): a cheap test before the
+// nearest point is looked for. False when it cannot tell (a chord of no length).
+bool far_from(const PathSeg& s, Point q, double r) {
+    const Point a = s.start();
+    const Vec2 c = s.end() - a;
+    const double l2 = length_sq(c);
+    if (!(l2 > 0.0)) return false;
+    const double inv = 1.0 / std::sqrt(l2);
+    const Vec2 u = c * inv;
+    const Vec2 dq = q - a;
+    const double qa = dot(dq, u), qc = cross(u, dq);
+    double a0 = 0.0, a1 = l2 * inv, c0 = 0.0, c1 = 0.0;
+    const int controls = s.kind == PathSeg::Kind::Line ? 0 : s.kind == PathSeg::Kind::Quad ? 1 : 2;
+    for (int k = 1; k <= controls; ++k) {
+        const Vec2 d = s.p[k] - a;
+        const double along = dot(d, u), across = cross(u, d);
+        a0 = along < a0 ? along : a0;
+        a1 = along > a1 ? along : a1;
+        c0 = across < c0 ? across : c0;
+        c1 = across > c1 ? across : c1;
+    }
+    return qa < a0 - r || qa > a1 + r || qc < c0 - r || qc > c1 + r;
+}
+
 // Returns whether an end of `from` lies on `onto` (at its ends included).
 bool touch_ends(const std::vector<Source>& src, int from, int onto, std::vector<std::vector<Split>>& splits, double tol) {
     const Rect& box = src[onto].box;
@@ -342,6 +367,7 @@ bool touch_ends(const std::vector<Source>& src, int from, int onto, std::vector<
         // A shared vertex is nothing to cut, and says nothing of an overlap: two stretches of one
         // curve meeting there overlap only if another end lies on the other stretch.
         if (e == src[onto].seg.start() || e == src[onto].seg.end()) continue;
+        if (far_from(src[onto].seg, e, 10 * tol)) continue;
         Nearest nr = nearest(src[onto].seg, e, 1e-12);
         if (nr.distance_sq <= 100 * tol * tol) {
             add_split(splits, onto, nr.t, e);
@@ -599,6 +625,64 @@ Rect hull_box(const PathSeg& s) {
     return {x0, y0, x1, y1};
 }
 
+// The pieces' hulls of a small sweep in a grid of cells kept in two flat arrays (each cell's
+// hulls, in index order, one run of `items`): a point is handed the hulls listed in its cell,
+// which include every hull whose box grown by the margin holds it; a point outside the area is
+// handed every hull. Built once per sweep, in two allocations.
+class HullGrid {
+public:
+    HullGrid(const std::vector<Rect>& boxes, const Rect& area, double margin) : area_(area), count_(boxes.size()) {
+        const auto side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(boxes.size()))));
+        cols_ = rows_ = std::clamp<std::size_t>(side, 1, 64);
+        cell_w_ = area.width() / static_cast<double>(cols_);
+        cell_h_ = area.height() / static_cast<double>(rows_);
+        if (!(cell_w_ > 0.0) || !std::isfinite(cell_w_)) cols_ = 1;
+        if (!(cell_h_ > 0.0) || !std::isfinite(cell_h_)) rows_ = 1;
+        start_.assign(cols_ * rows_ + 1, 0);
+        auto cover = [&](std::size_t k, auto&& f) {
+            const Rect& b = boxes[k];
+            const std::size_t c0 = col(b.x0 - margin), c1 = col(b.x1 + margin);
+            const std::size_t r0 = row(b.y0 - margin), r1 = row(b.y1 + margin);
+            for (std::size_t r = r0; r <= r1; ++r)
+                for (std::size_t c = c0; c <= c1; ++c) f(r * cols_ + c);
+        };
+        for (std::size_t k = 0; k < boxes.size(); ++k) cover(k, [&](std::size_t cell) { ++start_[cell + 1]; });
+        for (std::size_t c = 0; c + 1 < start_.size(); ++c) start_[c + 1] += start_[c];
+        items_.resize(start_.back());
+        std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+        for (std::size_t k = 0; k < boxes.size(); ++k)
+            cover(k, [&](std::size_t cell) { items_[fill[cell]++] = static_cast<std::uint32_t>(k); });
+    }
+
+    template <typename F>
+    void visit(Point p, F&& f) const {
+        if (!area_.contains(p)) {
+            for (std::size_t k = 0; k < count_; ++k)
+                if (!f(k)) return;
+            return;
+        }
+        const std::size_t cell = row(p.y) * cols_ + col(p.x);
+        for (std::uint32_t i = start_[cell]; i < start_[cell + 1]; ++i)
+            if (!f(static_cast<std::size_t>(items_[i]))) return;
+    }
+
+private:
+    Rect area_;
+    std::size_t count_;
+    std::size_t cols_ = 1, rows_ = 1;
+    double cell_w_ = 0.0, cell_h_ = 0.0;
+    std::vector<std::uint32_t> start_, items_;
+
+    static std::size_t slot(double v, double origin, double size, std::size_t count) {
+        if (count <= 1) return 0;
+        const double k = (v - origin) / size;
+        if (!(k >= 1.0)) return 0;
+        return static_cast<std::size_t>(k < static_cast<double>(count - 1) ? k : static_cast<double>(count - 1));
+    }
+    std::size_t col(double x) const { return slot(x, area_.x0, cell_w_, cols_); }
+    std::size_t row(double y) const { return slot(y, area_.y0, cell_h_, rows_); }
+};
+
 // How far from a piece its sides are sampled: closer than any other piece that runs beside it,
 // so that a sliver between two nearly coincident edges is seen from inside. Pieces on top of it
 // (closer than the vertex tolerance) are its duplicates and do not count. The offset only
@@ -606,13 +690,14 @@ Rect hull_box(const PathSeg& s) {
 // The pieces are read in their index order, which decides the offset when several are near: in
 // the grid for small drawings, in a tree of the hulls for large ones (where most hulls of a long
 // stroke cover too many cells of the grid and would be read for every point).
-double side_offset(const std::vector<Piece>& pieces, const std::vector<Rect>& hulls, const BoxGrid* grid,
+double side_offset(const std::vector<Piece>& pieces, const std::vector<Rect>& hulls, const HullGrid* grid,
                    const BoxTree* tree, std::vector<int>& near, std::size_t self, Point m, double eps, double tol) {
     double e = eps;
     auto read = [&](std::size_t k) {
         if (k == self) return true;
         const Rect& h = hulls[k];
         if (m.x < h.x0 - e || m.x > h.x1 + e || m.y < h.y0 - e || m.y > h.y1 + e) return true;
+        if (far_from(pieces[k].seg, m, 4 * e)) return true;
         double d = std::sqrt(nearest(pieces[k].seg, m, 1e-12).distance_sq);
         if (d > tol && d < 4 * e) e = d / 4;
         return true;
@@ -758,6 +843,32 @@ bool inside_result(const std::vector<Source>& src, LazyTree& tree, const Reading
     return combine(inside(winding_of(src, tree, 0, p), r.rule), inside(winding_of(src, tree, 1, p), r.rule), r.op);
 }
 
+// Whether the result's inside lies at `left` and at `right`, two points close together: in a
+// small sweep both points and both operands are read in one pass over the segments.
+void inside_on_sides(const std::vector<Source>& src, LazyTree& tree, const Reading& r, Point left, Point right,
+                     bool& in_left, bool& in_right) {
+    if (src.size() > SMALL_SWEEP_SEGMENTS) {
+        in_left = inside_result(src, tree, r, left);
+        in_right = inside_result(src, tree, r, right);
+        return;
+    }
+    int w[2][2] = {};  // by operand, then left and right
+    const double y0 = left.y < right.y ? left.y : right.y, y1 = left.y < right.y ? right.y : left.y;
+    const double x0 = left.x < right.x ? left.x : right.x;
+    for (const Source& s : src) {
+        if (y1 < s.box.y0 || y0 > s.box.y1 || x0 > s.box.x1) continue;
+        if (!(left.y < s.box.y0 || left.y > s.box.y1 || left.x > s.box.x1)) w[s.operand][0] += winding(s.seg, left);
+        if (!(right.y < s.box.y0 || right.y > s.box.y1 || right.x > s.box.x1)) w[s.operand][1] += winding(s.seg, right);
+    }
+    LAST_SWEEP.winding_tests += 2 * std::size_t(r.operands) * src.size();
+    auto result = [&](int side) {
+        if (r.operands == 1) return inside(w[0][side], r.rule);
+        return combine(inside(w[0][side], r.rule), inside(w[1][side], r.rule), r.op);
+    };
+    in_left = result(0);
+    in_right = result(1);
+}
+
 // Classify each piece by the result's inside on its two sides, keeping those with it on exactly
 // one side, turned so that it lies on their left. The sides of an edge change only where another
 // edge meets it, so a piece that follows the previous one through a vertex that no other piece
@@ -775,7 +886,7 @@ std::vector<Piece> keep_boundary(std::vector<Piece>& pieces, const std::vector<S
     std::vector<Rect> hulls;
     hulls.reserve(pieces.size());
     for (const Piece& q : pieces) hulls.push_back(hull_box(q.seg));
-    std::optional<BoxGrid> grid;
+    std::optional<HullGrid> grid;
     std::optional<BoxTree> tree_of_hulls;
     if (pieces.size() <= SMALL_SWEEP_SEGMENTS) grid.emplace(hulls, Rect{all.x0 - eps, all.y0 - eps, all.x1 + eps, all.y1 + eps}, eps);
     else tree_of_hulls.emplace(hulls);
@@ -807,8 +918,7 @@ std::vector<Piece> keep_boundary(std::vector<Piece>& pieces, const std::vector<S
             double e = side_offset(pieces, hulls, grid ? &*grid : nullptr, tree_of_hulls ? &*tree_of_hulls : nullptr, near,
                                    pi, m, eps, tol);
             Point left = m + n * e, right = m - n * e;
-            in_left = inside_result(src, tree, reading, left);
-            in_right = inside_result(src, tree, reading, right);
+            inside_on_sides(src, tree, reading, left, right, in_left, in_right);
         }
         have_prev = true;
         prev_left = in_left;

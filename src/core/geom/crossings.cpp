@@ -225,6 +225,12 @@ bool curve_crossings(const PathSeg& a, const PathSeg& b, double leaf, double sha
     for (int ea = 0; ea < 2; ++ea)
         for (int eb = 0; eb < 2; ++eb)
             search.shared_end[ea][eb] = (ea ? a.end() : a.start()) == (eb ? b.end() : b.start());
+    // The whole curves first: apart across either one's band, or leaving their shared end
+    // apart, they meet nowhere else.
+    if (outside_band(search.a, search.b, search.slack) || outside_band(search.b, search.a, search.slack)) return true;
+    for (int ea = 0; ea < 2; ++ea)
+        for (int eb = 0; eb < 2; ++eb)
+            if (search.shared_end[ea][eb] && leave_apart(search.a, ea == 1, search.b, eb == 1)) return true;
     Span sa[5], sb[5];
     const int na = monotone_spans(search.a, sa), nb = monotone_spans(search.b, sb);
     for (int i = 0; i < na; ++i)

@@ -603,6 +603,15 @@ int winding(const PathSeg& s, Point p) {
         xmax = std::fmax(xmax, s.p[i].x);
     }
     if (p.y < ymin || p.y > ymax || p.x >= xmax) return 0;
+    // Wholly to the right of p (with room for the rounding of points evaluated on the curve),
+    // every monotone piece below counts its direction where it spans p.y, half-open: their sum
+    // telescopes to the ends' sides of p.y alone.
+    double xmin = s.p[0].x;
+    for (int i = 1; i < n; ++i) xmin = xmin < s.p[i].x ? xmin : s.p[i].x;
+    if (p.x < xmin - 1e-12 * (std::fabs(xmin) + std::fabs(xmax))) {
+        const double y0 = s.p[0].y, y1 = s.p[n - 1].y;
+        return (y0 <= p.y ? 1 : 0) - (y1 <= p.y ? 1 : 0);
+    }
     // Split at the y extrema into monotone pieces.
     double ts[4];
     int nt = 0;
