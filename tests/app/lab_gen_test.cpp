@@ -758,7 +758,7 @@ TEST(LabGlyph, BothModesWorkOnOneGlyph) {
         const std::string where = c.lines.back() + " after " + c.lines.front();
         ASSERT_EQ(gen::lab_glyph(b.app), b.app.doc().font.glyph_index(c.glyph)) << where;
         EXPECT_EQ(ui::lab::ensure_lab_glyph(b.app), b.app.doc().font.glyph_index(c.glyph)) << where;
-        if (c.lines.back() == "lab cells ##") EXPECT_EQ(b.app.doc().font.glyph(c.glyph)->modules.size(), 2u) << where;
+        if (c.lines.back() == "lab cells ##") { EXPECT_EQ(b.app.doc().font.glyph(c.glyph)->modules.size(), 2u) << where; }
         gen::lab_state(b.app).stop();
     }
 }

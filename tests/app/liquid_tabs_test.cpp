@@ -293,7 +293,7 @@ TEST(LiquidCanvas, PaintsTheGhostOfTheShownGlyphAsTheSwitchesSay) {
                 if (vertices[k].col == ghost_fill && !first_ghost) first_ghost = k;
                 if (vertices[k].col == metric) last_metric = k;
             }
-            if (first_ghost && last_metric) EXPECT_GT(*first_ghost, *last_metric) << c.glyph;
+            if (first_ghost && last_metric) { EXPECT_GT(*first_ghost, *last_metric) << c.glyph; }
         }
     }
 }

@@ -210,7 +210,7 @@ TEST(BrushInkLayer, AbsurdlyLongStrokesAreStampedWithinTheBound) {
         layer.ink = plume;
         layer.contours = {stroke};
         const model::Layer inked = brush::inked(layer);
-        if (c.drawn) EXPECT_FALSE(inked.contours.empty());
+        if (c.drawn) { EXPECT_FALSE(inked.contours.empty()); }
     }
 }
 

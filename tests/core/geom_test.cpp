@@ -432,11 +432,14 @@ TEST(GeomBoxGrid, HandsEveryBoxHoldingThePointInOrder) {
             const Rect& b = boxes[k];
             const bool finite = std::isfinite(b.x0 + b.x1 + b.y0 + b.y1);
             const bool listed = std::binary_search(handed.begin(), handed.end(), k);
-            if (!finite) EXPECT_TRUE(listed) << k;
-            else if (b.is_empty()) EXPECT_FALSE(listed) << k;
-            else if (p.x >= b.x0 - margin && p.x <= b.x1 + margin && p.y >= b.y0 - margin && p.y <= b.y1 + margin &&
-                     p.x >= 0 && p.x <= 1000 && p.y >= 0 && p.y <= 1000)
+            if (!finite) {
+                EXPECT_TRUE(listed) << k;
+            } else if (b.is_empty()) {
+                EXPECT_FALSE(listed) << k;
+            } else if (p.x >= b.x0 - margin && p.x <= b.x1 + margin && p.y >= b.y0 - margin && p.y <= b.y1 + margin &&
+                       p.x >= 0 && p.x <= 1000 && p.y >= 0 && p.y <= 1000) {
                 EXPECT_TRUE(listed) << "box " << k << " at (" << p.x << ", " << p.y << ")";
+            }
         }
     }
     // A visit stops as soon as its callable says so.

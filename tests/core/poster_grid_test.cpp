@@ -97,7 +97,7 @@ TEST(PosterGrid, Snapping) {
         SCOPED_TRACE(c.what);
         const auto got = c.vertical ? poster::snap_y(p, c.at, c.tolerance) : poster::snap_x(p, c.at, c.tolerance);
         ASSERT_EQ(got.has_value(), c.expected.has_value());
-        if (got) EXPECT_NEAR(*got, *c.expected, 1e-9);
+        if (got) { EXPECT_NEAR(*got, *c.expected, 1e-9); }
     }
     p.grid.rows = 2;
     EXPECT_EQ(poster::snap_y(p, 146.2, 0.5), 146.0);
@@ -234,8 +234,8 @@ TEST(PosterItems, ShapePaths) {
         EXPECT_NEAR(el[0].p[0].y, c.start.y, 1e-9);
         EXPECT_NEAR(el.back().p[2].x, c.start.x, 1e-9);
         EXPECT_NEAR(el.back().p[2].y, c.start.y, 1e-9);
-        if (c.w > c.h) EXPECT_GT(el[1].p[2].y, c.start.y);  // clockwise on the page: down first
-        if (c.w < c.h) EXPECT_LT(el[1].p[2].x, c.start.x);
+        if (c.w > c.h) { EXPECT_GT(el[1].p[2].y, c.start.y); }  // clockwise on the page: down first
+        if (c.w < c.h) { EXPECT_LT(el[1].p[2].x, c.start.x); }
     }
     // The quarter arc's middle lies on the circle within the usual 0.03 %.
     poster::ShapeItem circle;

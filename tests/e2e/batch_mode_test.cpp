@@ -241,7 +241,7 @@ TEST(BatchMode, SkeletonizeTheBoldMasterOfMulish) {
         EXPECT_EQ(it->second.ink->name, "Squelette") << g.name;
         EXPECT_FALSE(it->second.background.empty()) << g.name;
         for (const auto& [key, layer] : g.layers)
-            if (key != bold) EXPECT_FALSE(layer.ink.has_value()) << g.name;
+            if (key != bold) { EXPECT_FALSE(layer.ink.has_value()) << g.name; }
     }
     EXPECT_GT(inked, 100u);
 }

@@ -123,7 +123,7 @@ TEST_F(PosterScript, ScriptedPostersExportSaveAndUndo) {
                       .status,
                   0);
     }
-    if (poster_script_have("pngcheck")) EXPECT_EQ(test::run_program({poster_script_peer("pngcheck"), (dir / "one.png").string()}).status, 0);
+    if (poster_script_have("pngcheck")) { EXPECT_EQ(test::run_program({poster_script_peer("pngcheck"), (dir / "one.png").string()}).status, 0); }
 
     // The page is on screen: white paper on the dark work area.
     ASSERT_TRUE(run.screenshot);
