@@ -546,6 +546,10 @@ private:
         l->filter_set = filter_set_;
         l->extension = lookup_extension_;
         l->span = span;
+        if (!gpos && type <= 3) l->segments.emplace_back();
+        else if (!gpos && type == 4) l->lig_segments.emplace_back();
+        else if (gpos && type == 3) l->cursive_segs.emplace_back();
+        else if (gpos && type >= 4 && type <= 6) l->mark_segs.emplace_back();
         lookups_.push_back(std::move(l));
         return lookups_.back().get();
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 #include "core/fea/builder.h"
@@ -20,13 +21,14 @@ namespace {
 // the peer tools order glyph classes, without touching strings in the hot loops.
 struct Ranks {
     std::vector<uint32_t> rank;  // by glyph id
-    std::vector<G> glyph;        // by rank
+    std::span<const G> glyph;    // by rank: the map's own order
 };
 
 Ranks make_ranks(const GlyphMap& gm) {
+    static constexpr G notdef_only[1] = {0};
     Ranks r;
     r.glyph = gm.name_order();
-    if (r.glyph.empty()) r.glyph.push_back(0);
+    if (r.glyph.empty()) r.glyph = notdef_only;
     const std::size_t n = r.glyph.size();
     r.rank.resize(n);
     for (std::size_t i = 0; i < n; ++i) r.rank[r.glyph[i]] = static_cast<uint32_t>(i);
