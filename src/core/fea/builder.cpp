@@ -1844,14 +1844,14 @@ std::optional<uint32_t> Builder::feature_params(otl::Graph& g, const std::string
         w.u16(it != feature_name_ids_.end() ? it->second : 0);
         w.u16(deci(p[2]));
         w.u16(deci(p[3]));
-        return g.add(std::move(w.o));
+        return g.add(w.take());
     }
     if (feature_names_tags_.count(tag)) {
         auto it = feature_name_ids_.find(tag);
         if (it == feature_name_ids_.end()) return std::nullopt;
         w.u16(0);
         w.u16(it->second);
-        return g.add(std::move(w.o));
+        return g.add(w.take());
     }
     if (cv_tags_.count(tag)) {
         auto id = [&](const std::string& key) -> unsigned {
@@ -1867,7 +1867,7 @@ std::optional<uint32_t> Builder::feature_params(otl::Graph& g, const std::string
         auto& chars = cv_chars_[tag];
         w.u16(static_cast<unsigned>(chars.size()));
         for (uint32_t c : chars) w.u24(c);
-        return g.add(std::move(w.o));
+        return g.add(w.take());
     }
     return std::nullopt;
 }
@@ -1924,11 +1924,11 @@ std::optional<uint32_t> Builder::ligature_caret_list(otl::Graph& graph) const {
             c.u16(static_cast<unsigned>(fmt_));
             if (fmt_ == 1) c.i16(v);
             else c.u16(static_cast<unsigned>(v));
-            lw.off16(graph.add(std::move(c.o)));
+            lw.off16(graph.add(c.take()));
         }
-        w.off16(graph.add(std::move(lw.o)));
+        w.off16(graph.add(lw.take()));
     }
-    return graph.add(std::move(w.o));
+    return graph.add(w.take());
 }
 
 void Builder::build_gdef() {
@@ -1946,9 +1946,9 @@ void Builder::build_gdef() {
             otl::Writer p;
             p.u16(static_cast<unsigned>(points.size()));
             for (int v : points) p.u16(static_cast<unsigned>(v));
-            w.off16(graph.add(std::move(p.o)));
+            w.off16(graph.add(p.take()));
         }
-        attach = graph.add(std::move(w.o));
+        attach = graph.add(w.take());
     }
     carets = ligature_caret_list(graph);
     if (!mark_attach_.empty()) mark_attach = otl::class_def(graph, mark_attach_);
@@ -1960,7 +1960,7 @@ void Builder::build_gdef() {
         w.u16(1);
         w.u16(static_cast<unsigned>(ordered.size()));
         for (auto& [id, set] : ordered) w.off32(otl::coverage(graph, Seq(set->begin(), set->end())));
-        sets = graph.add(std::move(w.o));
+        sets = graph.add(w.take());
     }
     std::optional<uint32_t> store;
     if (!var_store_.empty()) store = graph.add(otl::Obj{var_store_, {}});
@@ -1974,7 +1974,7 @@ void Builder::build_gdef() {
     w.off16(mark_attach);
     if (sets || store) w.off16(sets);
     if (store) w.off32(store);
-    auto bytes = graph.serialize(graph.add(std::move(w.o)));
+    auto bytes = graph.serialize(graph.add(w.take()));
     if (!bytes) {
         out_.internal_failure = true;
         out_.errors.push_back(make_diagnostic(doc_, Span{}, lang::tr("la table GDEF déborde", "the GDEF table overflows")));
@@ -2074,14 +2074,14 @@ void Builder::build_base() {
         otl::Writer w;
         w.u16(1);
         w.i16(v);
-        return graph.add(std::move(w.o));
+        return graph.add(w.take());
     };
     auto minmax = [&](const Stmt& f) {
         otl::Writer w;
         w.off16(coord(saturate<int>(f.numbers[0])));
         w.off16(coord(saturate<int>(f.numbers[1])));
         w.u16(0);
-        return graph.add(std::move(w.o));
+        return graph.add(w.take());
     };
     std::optional<uint32_t> axis_offsets[2];
     for (int ai = 0; ai < 2; ++ai) {
@@ -2110,7 +2110,7 @@ void Builder::build_base() {
             }
             std::sort(langs.begin(), langs.end(), [](const Stmt* x, const Stmt* y) { return x->words[1] < y->words[1]; });
             otl::Writer script;
-            script.off16(graph.add(std::move(values.o)));
+            script.off16(graph.add(values.take()));
             script.off16(default_minmax);
             script.u16(static_cast<unsigned>(langs.size()));
             for (const Stmt* m : langs) {
@@ -2118,19 +2118,19 @@ void Builder::build_base() {
                 script.off16(minmax(*m));
             }
             script_list.tag(rec->name);
-            script_list.off16(graph.add(std::move(script.o)));
+            script_list.off16(graph.add(script.take()));
         }
         otl::Writer axis;
-        axis.off16(graph.add(std::move(tag_list.o)));
-        axis.off16(graph.add(std::move(script_list.o)));
-        axis_offsets[ai] = graph.add(std::move(axis.o));
+        axis.off16(graph.add(tag_list.take()));
+        axis.off16(graph.add(script_list.take()));
+        axis_offsets[ai] = graph.add(axis.take());
     }
     otl::Writer w;
     w.u16(1);
     w.u16(0);
     w.off16(axis_offsets[0]);
     w.off16(axis_offsets[1]);
-    auto bytes = graph.serialize(graph.add(std::move(w.o)));
+    auto bytes = graph.serialize(graph.add(w.take()));
     if (!bytes) {
         out_.internal_failure = true;
         error(base_->span, lang::tr("la table BASE déborde", "the BASE table overflows"));
@@ -2226,7 +2226,7 @@ void Builder::build_stat() {
             w.u16(saturate<unsigned>(v->numbers.empty() ? 0 : v->numbers[0]));
             w.u16(add_stat_names(v->names));
             for (double x : loc.values) fixed(w, x);
-            single_axis.push_back({w.o.data});
+            single_axis.push_back({w.bytes()});
         }
     }
     for (auto* v : values) {
@@ -2243,7 +2243,7 @@ void Builder::build_stat() {
             w.u16(static_cast<unsigned>(i));
             fixed(w, x);
         }
-        multi_axis.push_back({w.o.data});
+        multi_axis.push_back({w.bytes()});
     }
     std::vector<Value> all = multi_axis;
     all.insert(all.end(), single_axis.begin(), single_axis.end());
@@ -2267,8 +2267,8 @@ void Builder::build_stat() {
         w.u16(offset);
         offset += static_cast<uint32_t>(v.bytes.size());
     }
-    for (auto& v : all) w.o.data.insert(w.o.data.end(), v.bytes.begin(), v.bytes.end());
-    out_.compiled.tables["STAT"] = std::move(w.o.data);
+    for (auto& v : all) w.append(v.bytes);
+    out_.compiled.tables["STAT"] = w.take_bytes();
 }
 
 }  // namespace

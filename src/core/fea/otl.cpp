@@ -41,6 +41,8 @@ bool same_links(const std::vector<Link>& a, const std::vector<Link>& b) {
 
 }  // namespace
 
+void Writer::grow(std::size_t n) { o.data.resize(std::max(2 * o.data.size(), size_ + n)); }
+
 uint32_t Graph::add(Obj o) {
     const uint64_t h = hash_of(o);
     if (2 * (objs_.size() + 1) > slots_.size()) {
@@ -175,7 +177,7 @@ uint32_t coverage(Graph& g, std::vector<GlyphId> glyphs) {
         else ranges.emplace_back(gid, gid);
     }
     Writer w;
-    w.o.data.reserve(4 + 2 * std::min(glyphs.size(), 3 * ranges.size()));
+    w.reserve(4 + 2 * std::min(glyphs.size(), 3 * ranges.size()));
     if (!glyphs.empty() && ranges.size() * 3 < glyphs.size()) {
         w.u16(2);
         w.u16(static_cast<unsigned>(ranges.size()));
@@ -192,7 +194,7 @@ uint32_t coverage(Graph& g, std::vector<GlyphId> glyphs) {
         const std::size_t at = w.extend16(glyphs.size());
         for (std::size_t i = 0; i < glyphs.size(); ++i) w.put16(at + 2 * i, glyphs[i]);
     }
-    return g.add(std::move(w.o));
+    return g.add(w.take());
 }
 
 uint32_t class_def(Graph& g, const std::map<GlyphId, uint16_t>& classes) {
@@ -207,7 +209,7 @@ uint32_t class_def(Graph& g, const ClassList& classes) {
     if (entries.empty()) {
         w.u16(2);
         w.u16(0);
-        return g.add(std::move(w.o));
+        return g.add(w.take());
     }
     struct Range {
         GlyphId a, b;
@@ -220,7 +222,7 @@ uint32_t class_def(Graph& g, const ClassList& classes) {
     }
     const std::size_t span = static_cast<std::size_t>(entries.back().first - entries.front().first + 1);
     const std::size_t size1 = 6 + 2 * span, size2 = 4 + 6 * ranges.size();
-    w.o.data.reserve(std::min(size1, size2));
+    w.reserve(std::min(size1, size2));
     if (size2 < size1) {
         w.u16(2);
         w.u16(static_cast<unsigned>(ranges.size()));
@@ -236,7 +238,7 @@ uint32_t class_def(Graph& g, const ClassList& classes) {
         const std::size_t at = w.extend16(span);  // zeros: glyphs without a class
         for (auto [gid, c] : entries) w.put16(at + 2 * static_cast<std::size_t>(gid - entries.front().first), c);
     }
-    return g.add(std::move(w.o));
+    return g.add(w.take());
 }
 
 std::optional<uint32_t> device(Graph& g, const std::optional<Device>& d) {
@@ -245,7 +247,7 @@ std::optional<uint32_t> device(Graph& g, const std::optional<Device>& d) {
         w.u16(d->var_index >> 16);
         w.u16(d->var_index & 0xFFFF);
         w.u16(0x8000);
-        return g.add(std::move(w.o));
+        return g.add(w.take());
     }
     if (!d || d->deltas.empty()) return std::nullopt;
     int lo = 0, hi = 0;
@@ -271,7 +273,7 @@ std::optional<uint32_t> device(Graph& g, const std::optional<Device>& d) {
         }
     }
     if (filled) w.u16(word << (16 - filled));
-    return g.add(std::move(w.o));
+    return g.add(w.take());
 }
 
 static bool same_device(const std::optional<Device>& a, const std::optional<Device>& b) {
@@ -334,7 +336,7 @@ std::optional<uint32_t> anchor(Graph& g, const std::optional<Anchor>& a) {
         w.i16(a->x);
         w.i16(a->y);
     }
-    return g.add(std::move(w.o));
+    return g.add(w.take());
 }
 
 }  // namespace quillery::fea::otl
