@@ -41,6 +41,52 @@ bool same_links(const std::vector<Link>& a, const std::vector<Link>& b) {
 
 }  // namespace
 
+namespace {
+
+// Lists of dropped objects, emptied, for the next writers of this thread. Small ones only, and
+// a bounded number, so that what stays between compiles is small.
+struct ObjPool {
+    static constexpr std::size_t max_lists = 512, max_bytes = 1024;
+    std::vector<std::vector<uint8_t>> data;
+    std::vector<std::vector<Link>> links;
+    void give(Obj& o) {
+        if (data.size() < max_lists && o.data.capacity() <= max_bytes) {
+            o.data.clear();
+            data.push_back(std::move(o.data));
+        }
+        if (links.size() < max_lists && o.links.capacity() != 0 && o.links.capacity() <= max_bytes / sizeof(Link)) {
+            o.links.clear();
+            links.push_back(std::move(o.links));
+        }
+    }
+};
+
+ObjPool& obj_pool() {
+    thread_local ObjPool pool;
+    return pool;
+}
+
+}  // namespace
+
+Writer::Writer() {
+    ObjPool& pool = obj_pool();
+    if (!pool.data.empty()) {
+        o.data = std::move(pool.data.back());
+        pool.data.pop_back();
+    }
+    if (!pool.links.empty()) {
+        o.links = std::move(pool.links.back());
+        pool.links.pop_back();
+    }
+    // The whole capacity is room (zero) for the writes.
+    o.data.resize(std::max<std::size_t>(32, o.data.capacity()));
+}
+
+Graph::~Graph() {
+    ObjPool& pool = obj_pool();
+    for (Obj& o : objs_) pool.give(o);
+}
+
 void Writer::grow(std::size_t n) { o.data.resize(std::max(2 * o.data.size(), size_ + n)); }
 
 uint32_t Graph::add(Obj o) {
@@ -60,7 +106,10 @@ uint32_t Graph::add(Obj o) {
         const uint32_t id = slots_[at] - 1;
         if (hashes_[id] != h) continue;
         const Obj& e = objs_[id];
-        if (e.data == o.data && same_links(e.links, o.links)) return id;
+        if (e.data == o.data && same_links(e.links, o.links)) {
+            obj_pool().give(o);
+            return id;
+        }
     }
     const uint32_t id = static_cast<uint32_t>(objs_.size());
     objs_.push_back(std::move(o));

@@ -27,6 +27,13 @@ struct Obj {
 // Objects are added children first; identical objects (same bytes, same children) are shared.
 class Graph {
 public:
+    Graph() = default;
+    Graph(const Graph&) = default;
+    Graph(Graph&&) = default;
+    Graph& operator=(const Graph&) = default;
+    Graph& operator=(Graph&&) = default;
+    // The objects' lists go back to the writers' pool.
+    ~Graph();
     uint32_t add(Obj o);
     // The bytes of the tree under `root`; nothing when a 16-bit offset overflows. Objects it
     // does not reach (candidates measured and left) are not written.
@@ -44,10 +51,11 @@ private:
 
 // Bytes are written into room made ahead (the vector is kept longer than what is written, its
 // tail zero), so that a write is a bounds test and a store; take() trims the vector to the
-// bytes written.
+// bytes written. Its lists come from a pool of this thread's finished objects where it has one
+// (a compile writes hundreds of small tables, into graphs dropped per layout table).
 class Writer {
 public:
-    Writer() { o.data.resize(32); }
+    Writer();
     void u8(unsigned v) { *room(1) = static_cast<uint8_t>(v); }
     void u16(unsigned v) {
         uint8_t* p = room(2);
