@@ -14,7 +14,7 @@
 namespace quillery::fea {
 
 std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB>>& lookups, bool gpos,
-                                       const std::map<FeatureKey, std::vector<LookupB*>>& features,
+                                       const FeatureLists& features,
                                        const std::map<std::pair<std::string, std::string>, std::string>& required,
                                        const FeatureVariations& variations,
                                        const std::function<std::optional<uint32_t>(otl::Graph&, const std::string&)>& params,
@@ -141,11 +141,12 @@ private:
     std::vector<std::unique_ptr<LookupB>> lookups_;
     std::map<std::string, LookupB*, std::less<>> named_;
     std::set<std::string, std::less<>> declared_;  // named lookups, also empty ones
-    std::map<FeatureKey, std::vector<LookupB*>> features_;
+    Arena lists_arena_;
+    FeatureLists features_{&lists_arena_};
     // The lists of features_ that a new lookup of the current language systems joins, found
     // once per change of language systems rather than once per lookup (a feature often has a
     // dozen systems). Stale whenever language_systems_, feature_ or features_ change.
-    std::vector<std::vector<LookupB*>*> targets_;
+    std::vector<std::pmr::vector<LookupB*>*> targets_;
     bool targets_stale_ = true;
     std::map<std::pair<std::string, std::string>, std::string> required_;
     std::vector<std::pair<Span, std::string>> aalt_features_;
@@ -721,7 +722,7 @@ private:
     }
 
     // The rules of a feature or variation block, by language system.
-    std::map<FeatureKey, std::vector<LookupB*>> feature_body(const Stmt& st) {
+    FeatureLists feature_body(const Stmt& st) {
         language_systems_ = default_systems();
         targets_stale_ = true;
         script_ = "DFLT";
@@ -865,7 +866,8 @@ private:
         FeatureKey key{script_, lang, feature_};
         auto dflt = features_.find(FeatureKey{script_, "dflt", feature_});
         if ((lang == "dflt" || include_dflt) && dflt != features_.end() && !dflt->second.empty()) {
-            features_[key] = std::vector<LookupB*>(dflt->second);
+            std::vector<LookupB*> copy(dflt->second.begin(), dflt->second.end());
+            features_[key].assign(copy.begin(), copy.end());
         } else {
             // Lookups of the default language were added to every declared language system;
             // take them out, but keep what an earlier statement for this language added.
@@ -873,7 +875,7 @@ private:
             for (LookupB* l : features_[key])
                 if (dflt == features_.end() || std::find(dflt->second.begin(), dflt->second.end(), l) == dflt->second.end())
                     kept.push_back(l);
-            features_[key] = std::move(kept);
+            features_[key].assign(kept.begin(), kept.end());
         }
         language_systems_ = {{script_, lang}};
         targets_stale_ = true;

@@ -182,6 +182,10 @@ struct FeatureKey {
     }
 };
 
+// The lookups of each (script, language, feature), in order; the lists and their nodes come
+// from the builder's arena (hundreds of small lists per compile, all dropped with it).
+using FeatureLists = std::pmr::map<FeatureKey, std::pmr::vector<LookupB*>>;
+
 // Lookups that replace a feature's own where the font's location meets a set of conditions.
 struct FeatureVariations {
     struct Condition {

@@ -848,7 +848,7 @@ struct FeaturePlan {
     std::vector<std::pair<std::size_t, std::vector<std::pair<unsigned, std::vector<unsigned>>>>> substitutions;
 };
 
-FeaturePlan plan_features(bool gpos, const std::map<FeatureKey, std::vector<LookupB*>>& features,
+FeaturePlan plan_features(bool gpos, const FeatureLists& features,
                           const std::map<std::pair<std::string, std::string>, std::string>& required,
                           const FeatureVariations& variations) {
     FeaturePlan plan;
@@ -1055,7 +1055,7 @@ uint32_t write_feature_variations(Graph& g, const FeaturePlan& plan, const Featu
 }  // namespace
 
 std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB>>& lookups, bool gpos,
-                                       const std::map<FeatureKey, std::vector<LookupB*>>& features,
+                                       const FeatureLists& features,
                                        const std::map<std::pair<std::string, std::string>, std::string>& required,
                                        const FeatureVariations& variations,
                                        const std::function<std::optional<uint32_t>(otl::Graph&, const std::string&)>& params,
