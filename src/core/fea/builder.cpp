@@ -1308,30 +1308,19 @@ private:
                 return;
             }
         // Every sequence of the classes' glyphs, in the order the classes list them.
-        std::vector<Seq> seqs{{}};
+        std::size_t total = 1;
         for (auto& s : input) {
-            std::vector<Seq> next;
-            for (auto& prefix_seq : seqs)
-                for (G g : s) {
-                    Seq n = prefix_seq;
-                    n.push_back(g);
-                    next.push_back(std::move(n));
-                }
-            seqs = std::move(next);
-            if (seqs.size() > 1000000) {
+            total *= s.size();
+            if (total > 1000000) {
                 error(st.span, lang::tr("trop de combinaisons de glyphes dans la ligature", "too many glyph combinations in the ligature"));
                 return;
             }
         }
-        for (auto& seq : seqs) {
-            auto it = l->lig_index.find(seq);
-            if (it != l->lig_index.end()) {
-                l->lig_segments[it->second.first][it->second.second].second = lig;
-                continue;
-            }
-            l->lig_index[seq] = {l->lig_segments.size() - 1, l->lig_segments.back().size()};
-            l->lig_segments.back().emplace_back(seq, lig);
-        }
+        for_each_sequence(input, [&](const Seq& seq) {
+            auto [it, fresh] = l->lig_index.try_emplace(seq, l->lig_segments.size() - 1, l->lig_segments.back().size());
+            if (fresh) l->lig_segments.back().emplace_back(seq, lig);
+            else l->lig_segments[it->second.first][it->second.second].second = lig;
+        });
     }
 
     static void singles_to_ligatures(LookupB& l) {
