@@ -217,25 +217,35 @@ std::size_t Graph::reach_size(const std::vector<uint32_t>& roots) const {
     return n;
 }
 
-uint32_t coverage(Graph& g, std::vector<GlyphId> glyphs) {
-    std::sort(glyphs.begin(), glyphs.end());
-    glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
-    std::vector<std::pair<GlyphId, GlyphId>> ranges;
-    for (GlyphId gid : glyphs) {
-        if (!ranges.empty() && ranges.back().second + 1 == gid) ranges.back().second = gid;
-        else ranges.emplace_back(gid, gid);
-    }
+uint32_t coverage(Graph& g, const std::vector<GlyphId>& given) {
+    // Most lists come sorted and unique; the others are put in order in a scratch list.
+    thread_local std::vector<GlyphId> scratch;
+    const std::vector<GlyphId>* list = &given;
+    for (std::size_t i = 1; i < given.size(); ++i)
+        if (given[i] <= given[i - 1]) {
+            scratch.assign(given.begin(), given.end());
+            std::sort(scratch.begin(), scratch.end());
+            scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
+            list = &scratch;
+            break;
+        }
+    const std::vector<GlyphId>& glyphs = *list;
+    // Runs of consecutive glyphs.
+    std::size_t ranges = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        if (i == 0 || glyphs[i - 1] + 1 != glyphs[i]) ++ranges;
     Writer w;
-    w.reserve(4 + 2 * std::min(glyphs.size(), 3 * ranges.size()));
-    if (!glyphs.empty() && ranges.size() * 3 < glyphs.size()) {
+    w.reserve(4 + 2 * std::min(glyphs.size(), 3 * ranges));
+    if (!glyphs.empty() && ranges * 3 < glyphs.size()) {
         w.u16(2);
-        w.u16(static_cast<unsigned>(ranges.size()));
-        unsigned index = 0;
-        for (auto [a, b] : ranges) {
-            w.u16(a);
-            w.u16(b);
-            w.u16(index);
-            index += static_cast<unsigned>(b - a + 1);
+        w.u16(static_cast<unsigned>(ranges));
+        for (std::size_t i = 0; i < glyphs.size();) {
+            std::size_t j = i + 1;
+            while (j < glyphs.size() && glyphs[j - 1] + 1 == glyphs[j]) ++j;
+            w.u16(glyphs[i]);
+            w.u16(glyphs[j - 1]);
+            w.u16(static_cast<unsigned>(i));
+            i = j;
         }
     } else {
         w.u16(1);
@@ -250,8 +260,19 @@ uint32_t class_def(Graph& g, const std::map<GlyphId, uint16_t>& classes) {
     return class_def(g, ClassList(classes.begin(), classes.end()));
 }
 
+namespace {
+struct ClassRange {
+    GlyphId a, b;
+    uint16_t c;
+};
+}  // namespace
+
 uint32_t class_def(Graph& g, const ClassList& classes) {
-    std::vector<std::pair<GlyphId, uint16_t>> entries;
+    // Scratch lists of this thread, refilled per call.
+    thread_local std::vector<std::pair<GlyphId, uint16_t>> entries;
+    thread_local std::vector<ClassRange> ranges;
+    entries.clear();
+    ranges.clear();
     for (auto [gid, c] : classes)
         if (c != 0) entries.emplace_back(gid, c);
     Writer w;
@@ -260,11 +281,6 @@ uint32_t class_def(Graph& g, const ClassList& classes) {
         w.u16(0);
         return g.add(w.take());
     }
-    struct Range {
-        GlyphId a, b;
-        uint16_t c;
-    };
-    std::vector<Range> ranges;
     for (auto [gid, c] : entries) {
         if (!ranges.empty() && ranges.back().b + 1 == gid && ranges.back().c == c) ranges.back().b = gid;
         else ranges.push_back({gid, gid, c});

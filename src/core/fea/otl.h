@@ -135,7 +135,7 @@ private:
 };
 
 // Sorted, unique glyphs.
-uint32_t coverage(Graph& g, std::vector<GlyphId> glyphs);
+uint32_t coverage(Graph& g, const std::vector<GlyphId>& glyphs);
 // Glyph -> class; class 0 entries are left out.
 using ClassList = std::vector<std::pair<GlyphId, uint16_t>>;  // sorted by glyph, each glyph once
 uint32_t class_def(Graph& g, const ClassList& classes);
