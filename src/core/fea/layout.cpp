@@ -867,6 +867,9 @@ FeaturePlan plan_features(bool gpos, const FeatureLists& features,
     // before, so that only a new record copies them.
     std::vector<unsigned> indices;
     std::pair<Tag, std::vector<unsigned>> probe;
+    // Room for the worst case up front: the lists would otherwise grow by steps.
+    plan.records.reserve(features.size());
+    plan.record_keys.reserve(features.size());
     for (auto& [key, list] : features) {
         // A lookup runs once per feature however often it is named, and the order of a
         // feature's lookups does not matter (the lookup list's order does): each lookup is
@@ -886,11 +889,13 @@ FeaturePlan plan_features(bool gpos, const FeatureLists& features,
         if (it == feature_index.end()) {
             it = feature_index.emplace(probe, static_cast<unsigned>(plan.records.size())).first;
             plan.records.emplace_back(key.feature, indices);
-            plan.record_keys.emplace_back();
+            plan.record_keys.emplace_back().reserve(16);
         }
         const unsigned fi = it->second;
         plan.record_keys[fi].push_back(&key);
-        plan.scripts[key.script][key.lang].push_back(fi);
+        auto& of_system = plan.scripts[key.script][key.lang];
+        if (of_system.empty()) of_system.reserve(32);
+        of_system.push_back(fi);
         auto r = required_tags.find({key.script, key.lang});
         if (r != required_tags.end() && r->second == key.feature) plan.required_index[{key.script, key.lang}] = fi;
     }
