@@ -151,12 +151,10 @@ private:
     std::map<std::pair<std::string, std::string>, std::string> required_;
     std::vector<std::pair<Span, std::string>> aalt_features_;
     // Alternates in the order they are met: aalt's own rules first, then the named features.
+    // Kept as (glyph, alternate) pairs, repeats and all; build_aalt groups them by glyph.
     struct Alternates {
-        std::map<G, Seq> by_glyph;
-        void add(G g, G alt) {
-            Seq& list = by_glyph[g];
-            if (std::find(list.begin(), list.end(), alt) == list.end()) list.push_back(alt);
-        }
+        std::vector<std::pair<G, G>> pairs;
+        void add(G g, G alt) { pairs.emplace_back(g, alt); }
     };
     Alternates aalt_alternates_;
     bool has_aalt_ = false;
@@ -1710,7 +1708,7 @@ public:
 };
 
 void Builder::build_aalt() {
-    if (aalt_features_.empty() && aalt_alternates_.by_glyph.empty()) return;
+    if (aalt_features_.empty() && aalt_alternates_.pairs.empty()) return;
     Alternates alternates = aalt_alternates_;
     std::vector<std::pair<Span, std::string>> list = aalt_features_;
     list.emplace_back(Span{}, "aalt");
@@ -1748,10 +1746,19 @@ void Builder::build_aalt() {
         if (!found && name != "aalt")
             error(span, msg("la feature {} n’est pas définie", "feature {} has not been defined", trim(name)));
     }
-    std::vector<std::pair<G, const Seq*>> single, multi;
-    for (auto& [g, alts] : alternates.by_glyph) {
-        if (alts.size() == 1) single.emplace_back(g, &alts);
-        else if (alts.size() > 1) multi.emplace_back(g, &alts);
+    // By glyph, each glyph's alternates in the order they were met, each once.
+    auto& pairs = alternates.pairs;
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<G, G>> single;
+    std::vector<std::pair<G, Replacement>> multi;
+    Seq alts;
+    for (std::size_t i = 0; i < pairs.size();) {
+        const G g = pairs[i].first;
+        alts.clear();
+        for (; i < pairs.size() && pairs[i].first == g; ++i)
+            if (std::find(alts.begin(), alts.end(), pairs[i].second) == alts.end()) alts.push_back(pairs[i].second);
+        if (alts.size() == 1) single.emplace_back(g, alts[0]);
+        else multi.emplace_back(g, Replacement(alts));
     }
     if (single.empty() && multi.empty()) return;
     for (auto it = features_.begin(); it != features_.end();) {
@@ -1770,15 +1777,15 @@ void Builder::build_aalt() {
     if (!single.empty()) {
         LookupB* l = get_lookup(false, 1, Span{});
         for (auto& [g, r] : single) {
-            l->segments.back().emplace_back(g, *r);
-            l->seen[g] = *r;
+            l->segments.back().emplace_back(g, Replacement(r));
+            l->seen[g] = Replacement(r);
         }
     }
     if (!multi.empty()) {
         LookupB* l = get_lookup(false, 3, Span{});
         for (auto& [g, r] : multi) {
-            l->segments.back().emplace_back(g, *r);
-            l->seen[g] = *r;
+            l->segments.back().emplace_back(g, r);
+            l->seen[g] = r;
         }
     }
     in_feature_ = false;
