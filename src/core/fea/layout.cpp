@@ -1000,11 +1000,13 @@ uint32_t write_script_list(Graph& g, const FeaturePlan& plan) {
             w.u16(0);
             auto r = plan.required_index.find({script, lang});
             w.u16(r == plan.required_index.end() ? 0xFFFF : r->second);
-            std::vector<unsigned> rest;
+            const bool has_required = r != plan.required_index.end();
+            std::size_t count = 0;
             for (unsigned i : indices)
-                if (r == plan.required_index.end() || i != r->second) rest.push_back(i);
-            w.u16(static_cast<unsigned>(rest.size()));
-            for (unsigned i : rest) w.u16(i);
+                if (!has_required || i != r->second) ++count;
+            w.u16(static_cast<unsigned>(count));
+            for (unsigned i : indices)
+                if (!has_required || i != r->second) w.u16(i);
             return g.add(w.take());
         };
         Writer s;

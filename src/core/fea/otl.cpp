@@ -196,20 +196,27 @@ std::optional<std::vector<uint8_t>> Graph::serialize(uint32_t root) const {
 }
 
 std::size_t Graph::reach_size(const std::vector<uint32_t>& roots) const {
-    std::vector<uint8_t> seen(objs_.size(), 0);
-    std::vector<uint32_t> stack;
+    // An object is seen in this walk when its mark is the walk's number: the marks are not
+    // cleared between walks (a graph is measured often, and holds thousands of objects).
+    if (++walk_ == 0) {
+        marks_.assign(marks_.size(), 0);
+        walk_ = 1;
+    }
+    if (marks_.size() < objs_.size()) marks_.resize(objs_.size(), 0);
+    auto& stack = walk_stack_;
+    stack.clear();
     std::size_t n = 0;
     for (uint32_t r : roots) {
-        if (seen[r]) continue;
-        seen[r] = 1;
+        if (marks_[r] == walk_) continue;
+        marks_[r] = walk_;
         stack.push_back(r);
         while (!stack.empty()) {
             const Obj& o = objs_[stack.back()];
             stack.pop_back();
             n += o.data.size();
             for (const Link& l : o.links)
-                if (!seen[l.target]) {
-                    seen[l.target] = 1;
+                if (marks_[l.target] != walk_) {
+                    marks_[l.target] = walk_;
                     stack.push_back(l.target);
                 }
         }

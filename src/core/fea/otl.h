@@ -47,6 +47,10 @@ private:
     // Objects by content hash: an open-addressed table (linear probing, at most half full).
     std::vector<uint64_t> hashes_;  // by object
     std::vector<uint32_t> slots_;   // object + 1, 0 when free
+    // reach_size's marks by object and its stack, kept between calls.
+    mutable std::vector<uint32_t> marks_;
+    mutable uint32_t walk_ = 0;
+    mutable std::vector<uint32_t> walk_stack_;
 };
 
 // Bytes are written into room made ahead (the vector is kept longer than what is written, its
