@@ -90,6 +90,8 @@ private:
         return at;
     }
     void grow() {
+        // The entries of the first slots at once (half of them, the most the table takes).
+        if (slots_.empty()) entries_.reserve(8);
         slots_.assign(std::max<std::size_t>(16, 2 * slots_.size()), 0);
         for (std::size_t i = 0; i < entries_.size(); ++i) slots_[probe(entries_[i].first)] = static_cast<uint32_t>(i + 1);
     }
