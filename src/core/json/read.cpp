@@ -1,4 +1,5 @@
 // The JSON reader: tokens, scalars, containers, and the error texts with their positions.
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -317,6 +318,34 @@ constexpr std::uint64_t kPow10u[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100
 // byte after.
 constexpr std::size_t kPlainReach = 48;
 
+// The digits that start the 8 bytes at `q`: how many (0 to 8), and their value in `value`.
+// Eight bytes are tested and gathered at once (the bytes of a word in text order from its
+// lowest), which spares a branch per digit.
+unsigned leading_digits(const char* q, std::uint64_t& value) {
+    if constexpr (std::endian::native != std::endian::little) {
+        unsigned n = 0;
+        value = 0;
+        while (n < 8 && is_digit(q[n])) value = value * 10 + static_cast<unsigned>(q[n++] - '0');
+        return n;
+    } else {
+        std::uint64_t x = 0;
+        std::memcpy(&x, q, 8);
+        x ^= 0x3030303030303030ull;  // digits become 0 to 9
+        // The high bit of every byte above 9; a carry out of a byte above 0x89 only reaches
+        // the bytes after it, past the first one that counts.
+        const std::uint64_t other = ((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
+        const unsigned n = other ? static_cast<unsigned>(std::countr_zero(other)) / 8 : 8;
+        value = 0;
+        if (n == 0) return 0;
+        x <<= 8 * (8 - n);  // the n digits last, zeros before them
+        x = x * 10 + (x >> 8);
+        value = (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+                 (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+                32;
+        return n;
+    }
+}
+
 // `scan_plain_number` on a text known to hold at least kPlainReach bytes from `p`, so
 // that no byte is compared with the end. Gives up on anything `read_number` might read
 // otherwise: more than 19 digits, more than 22 after the point, a leading zero, an exponent.
@@ -326,9 +355,12 @@ const char* plain_number(const char* p, double& out) {
     q += negative;
     const char* const whole_start = q;
     std::uint64_t mantissa = 0;
-    while (is_digit(*q)) {
-        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
-        if (++q - whole_start > 18) return nullptr;
+    q += leading_digits(q, mantissa);
+    if (q - whole_start == 8) {
+        while (is_digit(*q)) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+            if (++q - whole_start > 18) return nullptr;
+        }
     }
     const auto whole_digits = q - whole_start;
     if (whole_digits == 0 || (*whole_start == '0' && whole_digits > 1)) return nullptr;
@@ -341,9 +373,16 @@ const char* plain_number(const char* p, double& out) {
     ++q;
     const char* const frac_start = q;
     const std::uint64_t whole = mantissa;
-    while (is_digit(*q)) {
-        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
-        if (++q - frac_start > 22) return nullptr;
+    std::uint64_t first_eight = 0;
+    const unsigned n = leading_digits(q, first_eight);
+    // Wraps only when there are more than 19 digits, which are refused below.
+    mantissa = mantissa * kPow10u[n] + first_eight;
+    q += n;
+    if (n == 8) {
+        while (is_digit(*q)) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+            if (++q - frac_start > 22) return nullptr;
+        }
     }
     const auto frac_digits = q - frac_start;
     if (frac_digits == 0 || *q == 'e' || *q == 'E') return nullptr;
