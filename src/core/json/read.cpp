@@ -349,7 +349,7 @@ unsigned leading_digits(const char* q, std::uint64_t& value) {
 // `scan_plain_number` on a text known to hold at least kPlainReach bytes from `p`, so
 // that no byte is compared with the end. Gives up on anything `read_number` might read
 // otherwise: more than 19 digits, more than 22 after the point, a leading zero, an exponent.
-const char* plain_number(const char* p, double& out) {
+[[gnu::always_inline]] inline const char* plain_number(const char* p, double& out) {
     const char* q = p;
     const bool negative = *q == '-';
     q += negative;

@@ -347,7 +347,8 @@ bool read_plain_contour(Reader& r, model::Contour& v) {
         for (;;) {
             if (p >= end || *p != '{') return give_back();
             r.seek(static_cast<std::size_t>(p - text.data()));
-            if (!read_node(r, nodes.emplace_back())) return false;
+            model::Node& node = nodes.emplace_back();
+            if (!read_plain_node(r, node) && !read_node(r, node)) return false;
             p = text.data() + r.offset();
             if (p < end && *p == ',') {
                 ++p;
