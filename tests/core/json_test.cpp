@@ -4,6 +4,7 @@
 #include <map>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -432,6 +433,64 @@ TEST(JsonNumbers, IntegersAndFloatsKeepTheirKindForErrors) {
         Number n;
         ASSERT_TRUE(r.read_number(n)) << row.text;
         EXPECT_EQ(describe_number(n), row.described) << row.text;
+    }
+}
+
+}  // namespace
+}  // namespace quillery
+
+namespace quillery {
+namespace {
+
+using namespace json;
+
+// The quick road of `read_f64` must read what the general reader reads: the same bits and
+// the same end, or leave the number to it. Each text is tried at the very end of the input
+// and followed by more text, the two places the quick road reads differently.
+TEST(JsonNumbers, QuickRoadReadsAsTheGeneralReader) {
+    std::vector<std::string> texts = {
+        "0", "-0", "0.0", "-0.0", "7", "532.0", "-69.0", "456.000", "0.5", "-0.25", "0.1", "0.30000000000000004",
+        "614.1979309235164", "-110.08590631580621", "9007199254740992", "9007199254740993", "9007199254740993.0",
+        "900719925474099.3", "4503599627370497.5", "123456789012345678", "1234567890123456789",
+        "12345678901234567890", "1234567890.123456789", "1234567890.1234567891", "0.1234567890123456789",
+        "0.00000000000000000000001", "0.0000000000000000000000001", "0.0000000000000000000000000", "1.5e3", "1E2",
+        "01", "-01", "1.", "-", ".5", "1.0000000000000000000001", "179769313486231570000000000000000000000.0",
+        // Eight digits and more on either side of the point.
+        "12345678", "123456789", "-87654321.5", "99999999.99999999", "0.12345678", "1.123456789", "1234.12345678"};
+    std::uint64_t state = 0x2545F4914F6CDD1Dull;
+    for (int i = 0; i < 5000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        // Magnitudes a drawing holds, whole or with the digits a transform leaves.
+        const double v = static_cast<double>(static_cast<std::int64_t>(state % 4000000) - 2000000) /
+                         (i % 3 == 0 ? 1.0 : i % 3 == 1 ? 1000.0 : 3.0);
+        texts.push_back(f64_text(v));
+    }
+    for (const auto& number : texts) {
+        for (const std::string& text : {number, number + ",\"y\":12.5,\"kind\":\"Off\"},{\"x\":1.0,\"y\":2.0}]"}) {
+            Reader general(text);
+            Number n;
+            const bool read = general.read_number(n);
+            double quick = 0;
+            const char* end = scan_plain_number(text.data(), text.data() + text.size(), quick);
+            if (!end) continue;  // left to the general reader
+            ASSERT_TRUE(read) << text;
+            const double expected = n.as_f64();
+            EXPECT_EQ(std::memcmp(&quick, &expected, sizeof quick), 0) << text << " " << quick << " " << expected;
+            EXPECT_EQ(static_cast<std::size_t>(end - text.data()), general.offset()) << text;
+        }
+    }
+    // The forms the quick road leaves to the general reader still read through `read_f64`.
+    for (const char* text : {"1.5e3", "12345678901234567890", "0.0000000000000000000000001", "-0"}) {
+        Reader r(text);
+        double v = 0;
+        ASSERT_TRUE(r.read_f64(v)) << text;
+        Reader general(text);
+        Number n;
+        ASSERT_TRUE(general.read_number(n));
+        const double expected = n.as_f64();
+        EXPECT_EQ(std::memcmp(&v, &expected, sizeof v), 0) << text;
     }
 }
 

@@ -115,6 +115,37 @@ TEST(ProjectRecords, OutlineElements) {
     });
 }
 
+// Nodes and contours as the writer writes them are read straight from the text; every other
+// form (white space, another key order, the fields the writer leaves out, array forms) must
+// read as the table reads it, with the same errors at the same places.
+TEST(ProjectRecords, NodesAndContoursReadAlikeInEveryForm) {
+    check({
+        {"node", R"({"x":-1.5,"y":2,"kind":"Move","smooth":true,"star":true})",
+         R"({"x":-1.5,"y":2.0,"kind":"Move","smooth":true,"star":true})"},
+        {"node", R"({ "x": 1, "y": 2, "kind": "Off" })", R"({"x":1.0,"y":2.0,"kind":"Off"})"},
+        {"node", R"({"kind":"Curve","y":2,"x":1e2,"smooth":true})", R"({"x":100.0,"y":2.0,"kind":"Curve","smooth":true})"},
+        {"node", R"({"x":1,"y":2,"kind":"Off","smooth":false,"star":true})", R"({"x":1.0,"y":2.0,"kind":"Off","star":true})"},
+        {"node", R"({"x":1,"y":2,"kind":"Off","a":0.5})", R"({"x":1.0,"y":2.0,"kind":"Off","a":0.5})"},
+        {"node", R"({"x":1,"y":2,"kind":"Off","x":3})", "error: duplicate field `x` at line 1 column 30"},
+        {"node", R"({"x":01,"y":2,"kind":"Off"})", "error: invalid number at line 1 column 7"},
+        {"node", R"({"x":1,"y":2,"kind":"Of"})", "error: unknown variant `Of`, expected one of `Move`, `Line`, `Curve`, `Off` at line 1 column 24"},
+        {"contour", R"({"nodes":[{"x":1,"y":2,"kind":"Off"},[3,4,"Line"],{"x":5,"y":6,"kind":"Curve","w":2}],"closed":true})",
+         R"({"nodes":[{"x":1.0,"y":2.0,"kind":"Off"},{"x":3.0,"y":4.0,"kind":"Line"},{"x":5.0,"y":6.0,"kind":"Curve","w":2.0}],"closed":true})"},
+        {"contour", R"({"nodes":[{"x":1,"y":2,"kind":"Off"}],"closed":true,"ink":null})",
+         R"({"nodes":[{"x":1.0,"y":2.0,"kind":"Off"}],"closed":true})"},
+        {"contour", R"({"nodes":[{"x":1,"y":2,"kind":"Off"} ],"closed":false})",
+         R"({"nodes":[{"x":1.0,"y":2.0,"kind":"Off"}],"closed":false})"},
+        {"contour", R"({"closed":true,"nodes":[{"x":1,"y":2,"kind":"Off"}]})",
+         R"({"nodes":[{"x":1.0,"y":2.0,"kind":"Off"}],"closed":true})"},
+        {"contour", R"({"nodes":[{"x":1,"y":2,"kind":"Off"},{"x":1,"y":2,"kind":"Spline"}],"closed":true})",
+         "error: unknown variant `Spline`, expected one of `Move`, `Line`, `Curve`, `Off` at line 1 column 65"},
+        {"contour", R"({"nodes":[{"x":1,"y":2,"kind":"Off"},],"closed":true})", "error: trailing comma at line 1 column 38"},
+        {"contour", R"({"nodes":[{"x":1,"y":2,"kind":"Off"}],"closed":1})",
+         "error: invalid type: integer `1`, expected a boolean at line 1 column 48"},
+        {"contour", R"({"nodes":[{"x":1,"y":2,"kind":"Off"}])", "error: EOF while parsing an object at line 1 column 37"},
+    });
+}
+
 TEST(ProjectRecords, StrokeRecords) {
     check({
         {"seam", R"({"id":1,"kind":"bridge","continuity":"angle","tension":1,"ease":0.5,"live":true})",

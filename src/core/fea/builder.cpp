@@ -14,7 +14,7 @@
 namespace quillery::fea {
 
 std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB>>& lookups, bool gpos,
-                                       const std::map<FeatureKey, std::vector<LookupB*>>& features,
+                                       const FeatureLists& features,
                                        const std::map<std::pair<std::string, std::string>, std::string>& required,
                                        const FeatureVariations& variations,
                                        const std::function<std::optional<uint32_t>(otl::Graph&, const std::string&)>& params,
@@ -141,21 +141,20 @@ private:
     std::vector<std::unique_ptr<LookupB>> lookups_;
     std::map<std::string, LookupB*, std::less<>> named_;
     std::set<std::string, std::less<>> declared_;  // named lookups, also empty ones
-    std::map<FeatureKey, std::vector<LookupB*>> features_;
+    Arena lists_arena_;
+    FeatureLists features_{&lists_arena_};
     // The lists of features_ that a new lookup of the current language systems joins, found
     // once per change of language systems rather than once per lookup (a feature often has a
     // dozen systems). Stale whenever language_systems_, feature_ or features_ change.
-    std::vector<std::vector<LookupB*>*> targets_;
+    std::vector<std::pmr::vector<LookupB*>*> targets_;
     bool targets_stale_ = true;
     std::map<std::pair<std::string, std::string>, std::string> required_;
     std::vector<std::pair<Span, std::string>> aalt_features_;
     // Alternates in the order they are met: aalt's own rules first, then the named features.
+    // Kept as (glyph, alternate) pairs, repeats and all; build_aalt groups them by glyph.
     struct Alternates {
-        std::map<G, Seq> by_glyph;
-        void add(G g, G alt) {
-            Seq& list = by_glyph[g];
-            if (std::find(list.begin(), list.end(), alt) == list.end()) list.push_back(alt);
-        }
+        std::vector<std::pair<G, G>> pairs;
+        void add(G g, G alt) { pairs.emplace_back(g, alt); }
     };
     Alternates aalt_alternates_;
     bool has_aalt_ = false;
@@ -546,6 +545,10 @@ private:
         l->filter_set = filter_set_;
         l->extension = lookup_extension_;
         l->span = span;
+        if (!gpos && type <= 3) l->segments.emplace_back();
+        else if (!gpos && type == 4) l->lig_segments.emplace_back();
+        else if (gpos && type == 3) l->cursive_segs.emplace_back();
+        else if (gpos && type >= 4 && type <= 6) l->mark_segs.emplace_back();
         lookups_.push_back(std::move(l));
         return lookups_.back().get();
     }
@@ -717,7 +720,7 @@ private:
     }
 
     // The rules of a feature or variation block, by language system.
-    std::map<FeatureKey, std::vector<LookupB*>> feature_body(const Stmt& st) {
+    FeatureLists feature_body(const Stmt& st) {
         language_systems_ = default_systems();
         targets_stale_ = true;
         script_ = "DFLT";
@@ -861,7 +864,8 @@ private:
         FeatureKey key{script_, lang, feature_};
         auto dflt = features_.find(FeatureKey{script_, "dflt", feature_});
         if ((lang == "dflt" || include_dflt) && dflt != features_.end() && !dflt->second.empty()) {
-            features_[key] = std::vector<LookupB*>(dflt->second);
+            std::vector<LookupB*> copy(dflt->second.begin(), dflt->second.end());
+            features_[key].assign(copy.begin(), copy.end());
         } else {
             // Lookups of the default language were added to every declared language system;
             // take them out, but keep what an earlier statement for this language added.
@@ -869,7 +873,7 @@ private:
             for (LookupB* l : features_[key])
                 if (dflt == features_.end() || std::find(dflt->second.begin(), dflt->second.end(), l) == dflt->second.end())
                     kept.push_back(l);
-            features_[key] = std::move(kept);
+            features_[key].assign(kept.begin(), kept.end());
         }
         language_systems_ = {{script_, lang}};
         targets_stale_ = true;
@@ -1302,30 +1306,19 @@ private:
                 return;
             }
         // Every sequence of the classes' glyphs, in the order the classes list them.
-        std::vector<Seq> seqs{{}};
+        std::size_t total = 1;
         for (auto& s : input) {
-            std::vector<Seq> next;
-            for (auto& prefix_seq : seqs)
-                for (G g : s) {
-                    Seq n = prefix_seq;
-                    n.push_back(g);
-                    next.push_back(std::move(n));
-                }
-            seqs = std::move(next);
-            if (seqs.size() > 1000000) {
+            total *= s.size();
+            if (total > 1000000) {
                 error(st.span, lang::tr("trop de combinaisons de glyphes dans la ligature", "too many glyph combinations in the ligature"));
                 return;
             }
         }
-        for (auto& seq : seqs) {
-            auto it = l->lig_index.find(seq);
-            if (it != l->lig_index.end()) {
-                l->lig_segments[it->second.first][it->second.second].second = lig;
-                continue;
-            }
-            l->lig_index[seq] = {l->lig_segments.size() - 1, l->lig_segments.back().size()};
-            l->lig_segments.back().emplace_back(seq, lig);
-        }
+        for_each_sequence(input, [&](const Seq& seq) {
+            auto [it, fresh] = l->lig_index.try_emplace(seq, l->lig_segments.size() - 1, l->lig_segments.back().size());
+            if (fresh) l->lig_segments.back().emplace_back(seq, lig);
+            else l->lig_segments[it->second.first][it->second.second].second = lig;
+        });
     }
 
     static void singles_to_ligatures(LookupB& l) {
@@ -1715,7 +1708,7 @@ public:
 };
 
 void Builder::build_aalt() {
-    if (aalt_features_.empty() && aalt_alternates_.by_glyph.empty()) return;
+    if (aalt_features_.empty() && aalt_alternates_.pairs.empty()) return;
     Alternates alternates = aalt_alternates_;
     std::vector<std::pair<Span, std::string>> list = aalt_features_;
     list.emplace_back(Span{}, "aalt");
@@ -1753,10 +1746,19 @@ void Builder::build_aalt() {
         if (!found && name != "aalt")
             error(span, msg("la feature {} n’est pas définie", "feature {} has not been defined", trim(name)));
     }
-    std::vector<std::pair<G, const Seq*>> single, multi;
-    for (auto& [g, alts] : alternates.by_glyph) {
-        if (alts.size() == 1) single.emplace_back(g, &alts);
-        else if (alts.size() > 1) multi.emplace_back(g, &alts);
+    // By glyph, each glyph's alternates in the order they were met, each once.
+    auto& pairs = alternates.pairs;
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<G, G>> single;
+    std::vector<std::pair<G, Replacement>> multi;
+    Seq alts;
+    for (std::size_t i = 0; i < pairs.size();) {
+        const G g = pairs[i].first;
+        alts.clear();
+        for (; i < pairs.size() && pairs[i].first == g; ++i)
+            if (std::find(alts.begin(), alts.end(), pairs[i].second) == alts.end()) alts.push_back(pairs[i].second);
+        if (alts.size() == 1) single.emplace_back(g, alts[0]);
+        else multi.emplace_back(g, Replacement(alts));
     }
     if (single.empty() && multi.empty()) return;
     for (auto it = features_.begin(); it != features_.end();) {
@@ -1775,15 +1777,15 @@ void Builder::build_aalt() {
     if (!single.empty()) {
         LookupB* l = get_lookup(false, 1, Span{});
         for (auto& [g, r] : single) {
-            l->segments.back().emplace_back(g, *r);
-            l->seen[g] = *r;
+            l->segments.back().emplace_back(g, Replacement(r));
+            l->seen[g] = Replacement(r);
         }
     }
     if (!multi.empty()) {
         LookupB* l = get_lookup(false, 3, Span{});
         for (auto& [g, r] : multi) {
-            l->segments.back().emplace_back(g, *r);
-            l->seen[g] = *r;
+            l->segments.back().emplace_back(g, r);
+            l->seen[g] = r;
         }
     }
     in_feature_ = false;
@@ -1840,14 +1842,14 @@ std::optional<uint32_t> Builder::feature_params(otl::Graph& g, const std::string
         w.u16(it != feature_name_ids_.end() ? it->second : 0);
         w.u16(deci(p[2]));
         w.u16(deci(p[3]));
-        return g.add(std::move(w.o));
+        return g.add(w.take());
     }
     if (feature_names_tags_.count(tag)) {
         auto it = feature_name_ids_.find(tag);
         if (it == feature_name_ids_.end()) return std::nullopt;
         w.u16(0);
         w.u16(it->second);
-        return g.add(std::move(w.o));
+        return g.add(w.take());
     }
     if (cv_tags_.count(tag)) {
         auto id = [&](const std::string& key) -> unsigned {
@@ -1863,7 +1865,7 @@ std::optional<uint32_t> Builder::feature_params(otl::Graph& g, const std::string
         auto& chars = cv_chars_[tag];
         w.u16(static_cast<unsigned>(chars.size()));
         for (uint32_t c : chars) w.u24(c);
-        return g.add(std::move(w.o));
+        return g.add(w.take());
     }
     return std::nullopt;
 }
@@ -1920,11 +1922,11 @@ std::optional<uint32_t> Builder::ligature_caret_list(otl::Graph& graph) const {
             c.u16(static_cast<unsigned>(fmt_));
             if (fmt_ == 1) c.i16(v);
             else c.u16(static_cast<unsigned>(v));
-            lw.off16(graph.add(std::move(c.o)));
+            lw.off16(graph.add(c.take()));
         }
-        w.off16(graph.add(std::move(lw.o)));
+        w.off16(graph.add(lw.take()));
     }
-    return graph.add(std::move(w.o));
+    return graph.add(w.take());
 }
 
 void Builder::build_gdef() {
@@ -1942,9 +1944,9 @@ void Builder::build_gdef() {
             otl::Writer p;
             p.u16(static_cast<unsigned>(points.size()));
             for (int v : points) p.u16(static_cast<unsigned>(v));
-            w.off16(graph.add(std::move(p.o)));
+            w.off16(graph.add(p.take()));
         }
-        attach = graph.add(std::move(w.o));
+        attach = graph.add(w.take());
     }
     carets = ligature_caret_list(graph);
     if (!mark_attach_.empty()) mark_attach = otl::class_def(graph, mark_attach_);
@@ -1956,7 +1958,7 @@ void Builder::build_gdef() {
         w.u16(1);
         w.u16(static_cast<unsigned>(ordered.size()));
         for (auto& [id, set] : ordered) w.off32(otl::coverage(graph, Seq(set->begin(), set->end())));
-        sets = graph.add(std::move(w.o));
+        sets = graph.add(w.take());
     }
     std::optional<uint32_t> store;
     if (!var_store_.empty()) store = graph.add(otl::Obj{var_store_, {}});
@@ -1970,7 +1972,7 @@ void Builder::build_gdef() {
     w.off16(mark_attach);
     if (sets || store) w.off16(sets);
     if (store) w.off32(store);
-    auto bytes = graph.serialize(graph.add(std::move(w.o)));
+    auto bytes = graph.serialize(graph.add(w.take()));
     if (!bytes) {
         out_.internal_failure = true;
         out_.errors.push_back(make_diagnostic(doc_, Span{}, lang::tr("la table GDEF déborde", "the GDEF table overflows")));
@@ -2070,14 +2072,14 @@ void Builder::build_base() {
         otl::Writer w;
         w.u16(1);
         w.i16(v);
-        return graph.add(std::move(w.o));
+        return graph.add(w.take());
     };
     auto minmax = [&](const Stmt& f) {
         otl::Writer w;
         w.off16(coord(saturate<int>(f.numbers[0])));
         w.off16(coord(saturate<int>(f.numbers[1])));
         w.u16(0);
-        return graph.add(std::move(w.o));
+        return graph.add(w.take());
     };
     std::optional<uint32_t> axis_offsets[2];
     for (int ai = 0; ai < 2; ++ai) {
@@ -2106,7 +2108,7 @@ void Builder::build_base() {
             }
             std::sort(langs.begin(), langs.end(), [](const Stmt* x, const Stmt* y) { return x->words[1] < y->words[1]; });
             otl::Writer script;
-            script.off16(graph.add(std::move(values.o)));
+            script.off16(graph.add(values.take()));
             script.off16(default_minmax);
             script.u16(static_cast<unsigned>(langs.size()));
             for (const Stmt* m : langs) {
@@ -2114,19 +2116,19 @@ void Builder::build_base() {
                 script.off16(minmax(*m));
             }
             script_list.tag(rec->name);
-            script_list.off16(graph.add(std::move(script.o)));
+            script_list.off16(graph.add(script.take()));
         }
         otl::Writer axis;
-        axis.off16(graph.add(std::move(tag_list.o)));
-        axis.off16(graph.add(std::move(script_list.o)));
-        axis_offsets[ai] = graph.add(std::move(axis.o));
+        axis.off16(graph.add(tag_list.take()));
+        axis.off16(graph.add(script_list.take()));
+        axis_offsets[ai] = graph.add(axis.take());
     }
     otl::Writer w;
     w.u16(1);
     w.u16(0);
     w.off16(axis_offsets[0]);
     w.off16(axis_offsets[1]);
-    auto bytes = graph.serialize(graph.add(std::move(w.o)));
+    auto bytes = graph.serialize(graph.add(w.take()));
     if (!bytes) {
         out_.internal_failure = true;
         error(base_->span, lang::tr("la table BASE déborde", "the BASE table overflows"));
@@ -2222,7 +2224,7 @@ void Builder::build_stat() {
             w.u16(saturate<unsigned>(v->numbers.empty() ? 0 : v->numbers[0]));
             w.u16(add_stat_names(v->names));
             for (double x : loc.values) fixed(w, x);
-            single_axis.push_back({w.o.data});
+            single_axis.push_back({w.bytes()});
         }
     }
     for (auto* v : values) {
@@ -2239,7 +2241,7 @@ void Builder::build_stat() {
             w.u16(static_cast<unsigned>(i));
             fixed(w, x);
         }
-        multi_axis.push_back({w.o.data});
+        multi_axis.push_back({w.bytes()});
     }
     std::vector<Value> all = multi_axis;
     all.insert(all.end(), single_axis.begin(), single_axis.end());
@@ -2263,8 +2265,8 @@ void Builder::build_stat() {
         w.u16(offset);
         offset += static_cast<uint32_t>(v.bytes.size());
     }
-    for (auto& v : all) w.o.data.insert(w.o.data.end(), v.bytes.begin(), v.bytes.end());
-    out_.compiled.tables["STAT"] = std::move(w.o.data);
+    for (auto& v : all) w.append(v.bytes);
+    out_.compiled.tables["STAT"] = w.take_bytes();
 }
 
 }  // namespace

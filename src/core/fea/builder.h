@@ -90,6 +90,8 @@ private:
         return at;
     }
     void grow() {
+        // The entries of the first slots at once (half of them, the most the table takes).
+        if (slots_.empty()) entries_.reserve(8);
         slots_.assign(std::max<std::size_t>(16, 2 * slots_.size()), 0);
         for (std::size_t i = 0; i < entries_.size(); ++i) slots_[probe(entries_[i].first)] = static_cast<uint32_t>(i + 1);
     }
@@ -126,11 +128,13 @@ struct LookupB {
     Span span;
     int index = -1;  // in its table, set when the table is made
 
+    // The lists split at subtable breaks start with one part for the lookup's own type only
+    // (new_lookup gives it); the others stay empty, as their readers skip empty parts.
     // GSUB 1, 2, 3: replacements in order, split at subtable breaks.
-    std::vector<std::vector<std::pair<G, Replacement>>> segments{{}};
+    std::vector<std::vector<std::pair<G, Replacement>>> segments;
     GlyphTable<Replacement> seen;
     // GSUB 4.
-    std::vector<std::vector<std::pair<Seq, G>>> lig_segments{{}};
+    std::vector<std::vector<std::pair<Seq, G>>> lig_segments;
     std::map<Seq, std::pair<std::size_t, std::size_t>> lig_index;
     // GSUB 5/6, GPOS 7/8.
     std::vector<ChainRule> rules;
@@ -145,14 +149,14 @@ struct LookupB {
     std::set<std::pair<G, G>> glyph_pair_seen;
     // GPOS 3: one part per subtable. A glyph given again keeps its place, in the part that
     // first took it, with the anchors given last.
-    std::vector<std::map<G, std::pair<AnchorOpt, AnchorOpt>>> cursive_segs{{}};
+    std::vector<std::map<G, std::pair<AnchorOpt, AnchorOpt>>> cursive_segs;
     // GPOS 4, 5, 6: one part per subtable.
     struct MarkSeg {
         std::map<G, std::pair<std::string, AnchorOpt>> marks;
         std::map<G, std::map<std::string, AnchorOpt>> bases;
         std::map<G, std::vector<std::map<std::string, AnchorOpt>>> ligatures;
     };
-    std::vector<MarkSeg> mark_segs{MarkSeg{}};
+    std::vector<MarkSeg> mark_segs;
 
     bool is_chain() const { return (!gpos && type == 6) || (gpos && type == 8); }
 };
@@ -179,6 +183,10 @@ struct FeatureKey {
         return std::tie(feature, lang, script) < std::tie(o.feature, o.lang, o.script);
     }
 };
+
+// The lookups of each (script, language, feature), in order; the lists and their nodes come
+// from the builder's arena (hundreds of small lists per compile, all dropped with it).
+using FeatureLists = std::pmr::map<FeatureKey, std::pmr::vector<LookupB*>>;
 
 // Lookups that replace a feature's own where the font's location meets a set of conditions.
 struct FeatureVariations {

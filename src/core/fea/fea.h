@@ -70,11 +70,14 @@ public:
     const std::string& name(uint16_t id) const;
     std::size_t size() const { return names_.size(); }
     // Every identifier below size(), ordered by name (byte-wise, ties by identifier): the order
-    // in which glyph classes are sorted. Made once by from_names; after add() it is made per call.
-    std::vector<uint16_t> name_order() const;
+    // in which glyph classes are sorted. Made once by from_names, and again by each add().
+    const std::vector<uint16_t>& name_order() const { return name_order_; }
 
 private:
     std::vector<uint16_t> name_order_;
+    // Enters a name without sorting again; false when the name was there.
+    bool insert(std::string_view name, uint16_t id);
+    void sort_names();
     // Names are looked up for every glyph the code names: an open-addressed table (a power of
     // two of slots, linear probing) of the entered names, with a hash read a word at a time.
     // A slot holds what a look-up compares, so that it touches the slot and the name's bytes

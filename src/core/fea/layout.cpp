@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 #include "core/fea/builder.h"
@@ -20,13 +21,14 @@ namespace {
 // the peer tools order glyph classes, without touching strings in the hot loops.
 struct Ranks {
     std::vector<uint32_t> rank;  // by glyph id
-    std::vector<G> glyph;        // by rank
+    std::span<const G> glyph;    // by rank: the map's own order
 };
 
 Ranks make_ranks(const GlyphMap& gm) {
+    static constexpr G notdef_only[1] = {0};
     Ranks r;
     r.glyph = gm.name_order();
-    if (r.glyph.empty()) r.glyph.push_back(0);
+    if (r.glyph.empty()) r.glyph = notdef_only;
     const std::size_t n = r.glyph.size();
     r.rank.resize(n);
     for (std::size_t i = 0; i < n; ++i) r.rank[r.glyph[i]] = static_cast<uint32_t>(i);
@@ -108,7 +110,7 @@ std::vector<uint32_t> single_subst(Ctx& c, const std::vector<std::pair<G, Replac
         w.u16(static_cast<unsigned>(m.size()));
         for (auto& [a, b] : m) w.u16(b);
     }
-    return {c.g.add(std::move(w.o))};
+    return {c.g.add(w.take())};
 }
 
 std::vector<uint32_t> sequence_subst(Ctx& c, const std::vector<std::pair<G, Replacement>>& seg) {
@@ -129,9 +131,9 @@ std::vector<uint32_t> sequence_subst(Ctx& c, const std::vector<std::pair<G, Repl
         Writer s;
         s.u16(static_cast<unsigned>(e->second.size()));
         for (G x : e->second) s.u16(x);
-        w.off16(c.g.add(std::move(s.o)));
+        w.off16(c.g.add(s.take()));
     }
-    return {c.g.add(std::move(w.o))};
+    return {c.g.add(w.take())};
 }
 
 std::vector<uint32_t> ligature_subst(Ctx& c, const std::vector<std::pair<Seq, G>>& seg) {
@@ -161,11 +163,11 @@ std::vector<uint32_t> ligature_subst(Ctx& c, const std::vector<std::pair<Seq, G>
             l.u16(e->second);
             l.u16(static_cast<unsigned>(e->first.size()));
             for (std::size_t i = 1; i < e->first.size(); ++i) l.u16(e->first[i]);
-            s.off16(c.g.add(std::move(l.o)));
+            s.off16(c.g.add(l.take()));
         }
-        w.off16(c.g.add(std::move(s.o)));
+        w.off16(c.g.add(s.take()));
     }
-    return {c.g.add(std::move(w.o))};
+    return {c.g.add(w.take())};
 }
 
 std::vector<uint32_t> reverse_subst(Ctx& c, const std::vector<ReverseRule>& rules) {
@@ -183,7 +185,7 @@ std::vector<uint32_t> reverse_subst(Ctx& c, const std::vector<ReverseRule>& rule
         for (auto& s : r.suffix) w.off16(otl::coverage(c.g, s));
         w.u16(static_cast<unsigned>(m.size()));
         for (auto& [a, b] : m) w.u16(b);
-        out.push_back(c.g.add(std::move(w.o)));
+        out.push_back(c.g.add(w.take()));
     }
     return out;
 }
@@ -310,7 +312,7 @@ uint32_t context_format3(Ctx& c, const ChainRule& r, bool chaining) {
         for (auto& s : r.glyphs) w.off16(class_coverage(c, s));
         rule_records_only(w, r);
     }
-    return c.g.add(std::move(w.o));
+    return c.g.add(w.take());
 }
 
 uint32_t context_format1(Ctx& c, const std::vector<const ChainRule*>& rules, bool chaining) {
@@ -341,11 +343,11 @@ uint32_t context_format1(Ctx& c, const std::vector<const ChainRule*>& rules, boo
                 for (std::size_t i = 1; i < r->glyphs.size(); ++i) rw.u16(r->glyphs[i][0]);
                 rule_records_only(rw, *r);
             }
-            set.off16(c.g.add(std::move(rw.o)));
+            set.off16(c.g.add(rw.take()));
         }
-        w.off16(c.g.add(std::move(set.o)));
+        w.off16(c.g.add(set.take()));
     }
-    return c.g.add(std::move(w.o));
+    return c.g.add(w.take());
 }
 
 // The class definitions of format 2, or nothing when the classes overlap.
@@ -417,11 +419,11 @@ uint32_t context_format2(Ctx& c, const std::vector<const ChainRule*>& rules, boo
                 for (std::size_t i = 1; i < r->glyphs.size(); ++i) rw.u16(cls(1, r->glyphs[i]));
                 rule_records_only(rw, *r);
             }
-            set.off16(c.g.add(std::move(rw.o)));
+            set.off16(c.g.add(rw.take()));
         }
-        w.off16(c.g.add(std::move(set.o)));
+        w.off16(c.g.add(set.take()));
     }
-    return c.g.add(std::move(w.o));
+    return c.g.add(w.take());
 }
 
 // Returns the subtables and whether they chain (type 6/8) or not (type 5/7).
@@ -509,7 +511,7 @@ uint32_t single_pos_subtable(Ctx& c, const std::vector<std::pair<G, otl::Value>>
         w.u16(static_cast<unsigned>(m.size()));
         for (auto& [g, v] : m) otl::write_value(c.g, w, *v, format);
     }
-    return c.g.add(std::move(w.o));
+    return c.g.add(w.take());
 }
 
 std::vector<uint32_t> single_pos(Ctx& c, const LookupB& l) {
@@ -595,9 +597,9 @@ uint32_t pair_glyphs_subtable(Ctx& c, const std::vector<std::pair<std::pair<G, G
             otl::write_value(c.g, s, vals->first ? *vals->first : zero, f1);
             otl::write_value(c.g, s, vals->second ? *vals->second : zero, f2);
         }
-        w.off16(c.g.add(std::move(s.o)));
+        w.off16(c.g.add(s.take()));
     }
-    return c.g.add(std::move(w.o));
+    return c.g.add(w.take());
 }
 
 uint32_t pair_classes_subtable(Ctx& c, const std::vector<ClassPair>& pairs) {
@@ -646,7 +648,7 @@ uint32_t pair_classes_subtable(Ctx& c, const std::vector<ClassPair>& pairs) {
         otl::write_value(c.g, w, p && p->v1 ? *p->v1 : zero, f1);
         otl::write_value(c.g, w, p && p->v2 ? *p->v2 : zero, f2);
     }
-    return c.g.add(std::move(w.o));
+    return c.g.add(w.take());
 }
 
 std::vector<uint32_t> pair_pos(Ctx& c, const LookupB& l) {
@@ -722,7 +724,7 @@ uint32_t mark_array(Ctx& c, const LookupB::MarkSeg& l, const std::map<std::strin
         w.u16(ids.at(m.first));
         w.off16(otl::anchor(c.g, m.second));
     }
-    return c.g.add(std::move(w.o));
+    return c.g.add(w.take());
 }
 
 uint32_t mark_pos(Ctx& c, const LookupB::MarkSeg& l, int type) {
@@ -753,7 +755,7 @@ uint32_t mark_pos(Ctx& c, const LookupB::MarkSeg& l, int type) {
                     auto it = comp.find(name);
                     la.off16(it == comp.end() ? std::nullopt : otl::anchor(c.g, it->second));
                 }
-            arr.off16(c.g.add(std::move(la.o)));
+            arr.off16(c.g.add(la.take()));
         }
     } else {
         arr.u16(static_cast<unsigned>(l.bases.size()));
@@ -763,8 +765,8 @@ uint32_t mark_pos(Ctx& c, const LookupB::MarkSeg& l, int type) {
                 arr.off16(it == anchors.end() ? std::nullopt : otl::anchor(c.g, it->second));
             }
     }
-    w.off16(c.g.add(std::move(arr.o)));
-    return c.g.add(std::move(w.o));
+    w.off16(c.g.add(arr.take()));
+    return c.g.add(w.take());
 }
 
 uint32_t cursive_pos(Ctx& c, const std::map<G, std::pair<AnchorOpt, AnchorOpt>>& seg) {
@@ -778,7 +780,7 @@ uint32_t cursive_pos(Ctx& c, const std::map<G, std::pair<AnchorOpt, AnchorOpt>>&
         w.off16(otl::anchor(c.g, a.first));
         w.off16(otl::anchor(c.g, a.second));
     }
-    return c.g.add(std::move(w.o));
+    return c.g.add(w.take());
 }
 
 // The subtables of a lookup and its type as written.
@@ -846,7 +848,7 @@ struct FeaturePlan {
     std::vector<std::pair<std::size_t, std::vector<std::pair<unsigned, std::vector<unsigned>>>>> substitutions;
 };
 
-FeaturePlan plan_features(bool gpos, const std::map<FeatureKey, std::vector<LookupB*>>& features,
+FeaturePlan plan_features(bool gpos, const FeatureLists& features,
                           const std::map<std::pair<std::string, std::string>, std::string>& required,
                           const FeatureVariations& variations) {
     FeaturePlan plan;
@@ -865,6 +867,9 @@ FeaturePlan plan_features(bool gpos, const std::map<FeatureKey, std::vector<Look
     // before, so that only a new record copies them.
     std::vector<unsigned> indices;
     std::pair<Tag, std::vector<unsigned>> probe;
+    // Room for the worst case up front: the lists would otherwise grow by steps.
+    plan.records.reserve(features.size());
+    plan.record_keys.reserve(features.size());
     for (auto& [key, list] : features) {
         // A lookup runs once per feature however often it is named, and the order of a
         // feature's lookups does not matter (the lookup list's order does): each lookup is
@@ -884,11 +889,13 @@ FeaturePlan plan_features(bool gpos, const std::map<FeatureKey, std::vector<Look
         if (it == feature_index.end()) {
             it = feature_index.emplace(probe, static_cast<unsigned>(plan.records.size())).first;
             plan.records.emplace_back(key.feature, indices);
-            plan.record_keys.emplace_back();
+            plan.record_keys.emplace_back().reserve(16);
         }
         const unsigned fi = it->second;
         plan.record_keys[fi].push_back(&key);
-        plan.scripts[key.script][key.lang].push_back(fi);
+        auto& of_system = plan.scripts[key.script][key.lang];
+        if (of_system.empty()) of_system.reserve(32);
+        of_system.push_back(fi);
         auto r = required_tags.find({key.script, key.lang});
         if (r != required_tags.end() && r->second == key.feature) plan.required_index[{key.script, key.lang}] = fi;
     }
@@ -955,18 +962,18 @@ std::optional<uint32_t> write_lookup_list(Ctx& c, const std::vector<LookupB*>& m
                 e.u16(1);
                 e.u16(static_cast<unsigned>(type));
                 e.off32(s);
-                w.off16(g.add(std::move(e.o)));
+                w.off16(g.add(e.take()));
             } else {
                 w.off16(s);
             }
         }
         if (l->filter_set) w.u16(*l->filter_set);
-        lookup_ids.push_back(g.add(std::move(w.o)));
+        lookup_ids.push_back(g.add(w.take()));
     }
     Writer ll;
     ll.u16(static_cast<unsigned>(lookup_ids.size()));
     for (uint32_t id : lookup_ids) ll.off16(id);
-    return g.add(std::move(ll.o));
+    return g.add(ll.take());
 }
 
 uint32_t write_feature_list(Graph& g, const FeaturePlan& plan,
@@ -979,9 +986,9 @@ uint32_t write_feature_list(Graph& g, const FeaturePlan& plan,
         f.u16(static_cast<unsigned>(indices.size()));
         for (unsigned i : indices) f.u16(i);
         fl.tag(tag);
-        fl.off16(g.add(std::move(f.o)));
+        fl.off16(g.add(f.take()));
     }
-    return g.add(std::move(fl.o));
+    return g.add(fl.take());
 }
 
 uint32_t write_script_list(Graph& g, const FeaturePlan& plan) {
@@ -993,12 +1000,14 @@ uint32_t write_script_list(Graph& g, const FeaturePlan& plan) {
             w.u16(0);
             auto r = plan.required_index.find({script, lang});
             w.u16(r == plan.required_index.end() ? 0xFFFF : r->second);
-            std::vector<unsigned> rest;
+            const bool has_required = r != plan.required_index.end();
+            std::size_t count = 0;
             for (unsigned i : indices)
-                if (r == plan.required_index.end() || i != r->second) rest.push_back(i);
-            w.u16(static_cast<unsigned>(rest.size()));
-            for (unsigned i : rest) w.u16(i);
-            return g.add(std::move(w.o));
+                if (!has_required || i != r->second) ++count;
+            w.u16(static_cast<unsigned>(count));
+            for (unsigned i : indices)
+                if (!has_required || i != r->second) w.u16(i);
+            return g.add(w.take());
         };
         Writer s;
         const Tag dflt = pack_tag("dflt");
@@ -1011,9 +1020,9 @@ uint32_t write_script_list(Graph& g, const FeaturePlan& plan) {
             s.off16(langsys(lang, indices));
         }
         sl.tag(script);
-        sl.off16(g.add(std::move(s.o)));
+        sl.off16(g.add(s.take()));
     }
-    return g.add(std::move(sl.o));
+    return g.add(sl.take());
 }
 
 uint32_t write_feature_variations(Graph& g, const FeaturePlan& plan, const FeatureVariations& variations) {
@@ -1030,7 +1039,7 @@ uint32_t write_feature_variations(Graph& g, const FeaturePlan& plan, const Featu
             ct.u16(c.axis);
             ct.i16(static_cast<int>(std::lround(c.min * 16384.0)));
             ct.i16(static_cast<int>(std::lround(c.max * 16384.0)));
-            cs.off32(g.add(std::move(ct.o)));
+            cs.off32(g.add(ct.take()));
         }
         Writer ts;
         ts.u16(1);
@@ -1042,18 +1051,18 @@ uint32_t write_feature_variations(Graph& g, const FeaturePlan& plan, const Featu
             f.u16(static_cast<unsigned>(indices.size()));
             for (unsigned i : indices) f.u16(i);
             ts.u16(fi);
-            ts.off32(g.add(std::move(f.o)));
+            ts.off32(g.add(f.take()));
         }
-        fv.off32(g.add(std::move(cs.o)));
-        fv.off32(g.add(std::move(ts.o)));
+        fv.off32(g.add(cs.take()));
+        fv.off32(g.add(ts.take()));
     }
-    return g.add(std::move(fv.o));
+    return g.add(fv.take());
 }
 
 }  // namespace
 
 std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB>>& lookups, bool gpos,
-                                       const std::map<FeatureKey, std::vector<LookupB*>>& features,
+                                       const FeatureLists& features,
                                        const std::map<std::pair<std::string, std::string>, std::string>& required,
                                        const FeatureVariations& variations,
                                        const std::function<std::optional<uint32_t>(otl::Graph&, const std::string&)>& params,
@@ -1092,7 +1101,7 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
         h.off16(feature_list);
         h.off16(*lookup_list);
         if (feature_variations) h.off32(feature_variations);
-        auto bytes = g.serialize(g.add(std::move(h.o)));
+        auto bytes = g.serialize(g.add(h.take()));
         if (bytes) return *bytes;
     }
     error = lang::tr("la table déborde même avec des lookups d’extension", "the table overflows even with extension lookups");

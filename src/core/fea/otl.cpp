@@ -41,6 +41,54 @@ bool same_links(const std::vector<Link>& a, const std::vector<Link>& b) {
 
 }  // namespace
 
+namespace {
+
+// Lists of dropped objects, emptied, for the next writers of this thread. Small ones only, and
+// a bounded number, so that what stays between compiles is small.
+struct ObjPool {
+    static constexpr std::size_t max_lists = 512, max_bytes = 1024;
+    std::vector<std::vector<uint8_t>> data;
+    std::vector<std::vector<Link>> links;
+    void give(Obj& o) {
+        if (data.size() < max_lists && o.data.capacity() <= max_bytes) {
+            o.data.clear();
+            data.push_back(std::move(o.data));
+        }
+        if (links.size() < max_lists && o.links.capacity() != 0 && o.links.capacity() <= max_bytes / sizeof(Link)) {
+            o.links.clear();
+            links.push_back(std::move(o.links));
+        }
+    }
+};
+
+ObjPool& obj_pool() {
+    thread_local ObjPool pool;
+    return pool;
+}
+
+}  // namespace
+
+Writer::Writer() {
+    ObjPool& pool = obj_pool();
+    if (!pool.data.empty()) {
+        o.data = std::move(pool.data.back());
+        pool.data.pop_back();
+    }
+    if (!pool.links.empty()) {
+        o.links = std::move(pool.links.back());
+        pool.links.pop_back();
+    }
+    // The whole capacity is room (zero) for the writes.
+    o.data.resize(std::max<std::size_t>(32, o.data.capacity()));
+}
+
+Graph::~Graph() {
+    ObjPool& pool = obj_pool();
+    for (Obj& o : objs_) pool.give(o);
+}
+
+void Writer::grow(std::size_t n) { o.data.resize(std::max(2 * o.data.size(), size_ + n)); }
+
 uint32_t Graph::add(Obj o) {
     const uint64_t h = hash_of(o);
     if (2 * (objs_.size() + 1) > slots_.size()) {
@@ -58,7 +106,10 @@ uint32_t Graph::add(Obj o) {
         const uint32_t id = slots_[at] - 1;
         if (hashes_[id] != h) continue;
         const Obj& e = objs_[id];
-        if (e.data == o.data && same_links(e.links, o.links)) return id;
+        if (e.data == o.data && same_links(e.links, o.links)) {
+            obj_pool().give(o);
+            return id;
+        }
     }
     const uint32_t id = static_cast<uint32_t>(objs_.size());
     objs_.push_back(std::move(o));
@@ -145,20 +196,27 @@ std::optional<std::vector<uint8_t>> Graph::serialize(uint32_t root) const {
 }
 
 std::size_t Graph::reach_size(const std::vector<uint32_t>& roots) const {
-    std::vector<uint8_t> seen(objs_.size(), 0);
-    std::vector<uint32_t> stack;
+    // An object is seen in this walk when its mark is the walk's number: the marks are not
+    // cleared between walks (a graph is measured often, and holds thousands of objects).
+    if (++walk_ == 0) {
+        marks_.assign(marks_.size(), 0);
+        walk_ = 1;
+    }
+    if (marks_.size() < objs_.size()) marks_.resize(objs_.size(), 0);
+    auto& stack = walk_stack_;
+    stack.clear();
     std::size_t n = 0;
     for (uint32_t r : roots) {
-        if (seen[r]) continue;
-        seen[r] = 1;
+        if (marks_[r] == walk_) continue;
+        marks_[r] = walk_;
         stack.push_back(r);
         while (!stack.empty()) {
             const Obj& o = objs_[stack.back()];
             stack.pop_back();
             n += o.data.size();
             for (const Link& l : o.links)
-                if (!seen[l.target]) {
-                    seen[l.target] = 1;
+                if (marks_[l.target] != walk_) {
+                    marks_[l.target] = walk_;
                     stack.push_back(l.target);
                 }
         }
@@ -166,25 +224,35 @@ std::size_t Graph::reach_size(const std::vector<uint32_t>& roots) const {
     return n;
 }
 
-uint32_t coverage(Graph& g, std::vector<GlyphId> glyphs) {
-    std::sort(glyphs.begin(), glyphs.end());
-    glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
-    std::vector<std::pair<GlyphId, GlyphId>> ranges;
-    for (GlyphId gid : glyphs) {
-        if (!ranges.empty() && ranges.back().second + 1 == gid) ranges.back().second = gid;
-        else ranges.emplace_back(gid, gid);
-    }
+uint32_t coverage(Graph& g, const std::vector<GlyphId>& given) {
+    // Most lists come sorted and unique; the others are put in order in a scratch list.
+    thread_local std::vector<GlyphId> scratch;
+    const std::vector<GlyphId>* list = &given;
+    for (std::size_t i = 1; i < given.size(); ++i)
+        if (given[i] <= given[i - 1]) {
+            scratch.assign(given.begin(), given.end());
+            std::sort(scratch.begin(), scratch.end());
+            scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
+            list = &scratch;
+            break;
+        }
+    const std::vector<GlyphId>& glyphs = *list;
+    // Runs of consecutive glyphs.
+    std::size_t ranges = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        if (i == 0 || glyphs[i - 1] + 1 != glyphs[i]) ++ranges;
     Writer w;
-    w.o.data.reserve(4 + 2 * std::min(glyphs.size(), 3 * ranges.size()));
-    if (!glyphs.empty() && ranges.size() * 3 < glyphs.size()) {
+    w.reserve(4 + 2 * std::min(glyphs.size(), 3 * ranges));
+    if (!glyphs.empty() && ranges * 3 < glyphs.size()) {
         w.u16(2);
-        w.u16(static_cast<unsigned>(ranges.size()));
-        unsigned index = 0;
-        for (auto [a, b] : ranges) {
-            w.u16(a);
-            w.u16(b);
-            w.u16(index);
-            index += static_cast<unsigned>(b - a + 1);
+        w.u16(static_cast<unsigned>(ranges));
+        for (std::size_t i = 0; i < glyphs.size();) {
+            std::size_t j = i + 1;
+            while (j < glyphs.size() && glyphs[j - 1] + 1 == glyphs[j]) ++j;
+            w.u16(glyphs[i]);
+            w.u16(glyphs[j - 1]);
+            w.u16(static_cast<unsigned>(i));
+            i = j;
         }
     } else {
         w.u16(1);
@@ -192,35 +260,41 @@ uint32_t coverage(Graph& g, std::vector<GlyphId> glyphs) {
         const std::size_t at = w.extend16(glyphs.size());
         for (std::size_t i = 0; i < glyphs.size(); ++i) w.put16(at + 2 * i, glyphs[i]);
     }
-    return g.add(std::move(w.o));
+    return g.add(w.take());
 }
 
 uint32_t class_def(Graph& g, const std::map<GlyphId, uint16_t>& classes) {
     return class_def(g, ClassList(classes.begin(), classes.end()));
 }
 
+namespace {
+struct ClassRange {
+    GlyphId a, b;
+    uint16_t c;
+};
+}  // namespace
+
 uint32_t class_def(Graph& g, const ClassList& classes) {
-    std::vector<std::pair<GlyphId, uint16_t>> entries;
+    // Scratch lists of this thread, refilled per call.
+    thread_local std::vector<std::pair<GlyphId, uint16_t>> entries;
+    thread_local std::vector<ClassRange> ranges;
+    entries.clear();
+    ranges.clear();
     for (auto [gid, c] : classes)
         if (c != 0) entries.emplace_back(gid, c);
     Writer w;
     if (entries.empty()) {
         w.u16(2);
         w.u16(0);
-        return g.add(std::move(w.o));
+        return g.add(w.take());
     }
-    struct Range {
-        GlyphId a, b;
-        uint16_t c;
-    };
-    std::vector<Range> ranges;
     for (auto [gid, c] : entries) {
         if (!ranges.empty() && ranges.back().b + 1 == gid && ranges.back().c == c) ranges.back().b = gid;
         else ranges.push_back({gid, gid, c});
     }
     const std::size_t span = static_cast<std::size_t>(entries.back().first - entries.front().first + 1);
     const std::size_t size1 = 6 + 2 * span, size2 = 4 + 6 * ranges.size();
-    w.o.data.reserve(std::min(size1, size2));
+    w.reserve(std::min(size1, size2));
     if (size2 < size1) {
         w.u16(2);
         w.u16(static_cast<unsigned>(ranges.size()));
@@ -236,7 +310,7 @@ uint32_t class_def(Graph& g, const ClassList& classes) {
         const std::size_t at = w.extend16(span);  // zeros: glyphs without a class
         for (auto [gid, c] : entries) w.put16(at + 2 * static_cast<std::size_t>(gid - entries.front().first), c);
     }
-    return g.add(std::move(w.o));
+    return g.add(w.take());
 }
 
 std::optional<uint32_t> device(Graph& g, const std::optional<Device>& d) {
@@ -245,7 +319,7 @@ std::optional<uint32_t> device(Graph& g, const std::optional<Device>& d) {
         w.u16(d->var_index >> 16);
         w.u16(d->var_index & 0xFFFF);
         w.u16(0x8000);
-        return g.add(std::move(w.o));
+        return g.add(w.take());
     }
     if (!d || d->deltas.empty()) return std::nullopt;
     int lo = 0, hi = 0;
@@ -271,7 +345,7 @@ std::optional<uint32_t> device(Graph& g, const std::optional<Device>& d) {
         }
     }
     if (filled) w.u16(word << (16 - filled));
-    return g.add(std::move(w.o));
+    return g.add(w.take());
 }
 
 static bool same_device(const std::optional<Device>& a, const std::optional<Device>& b) {
@@ -334,7 +408,7 @@ std::optional<uint32_t> anchor(Graph& g, const std::optional<Anchor>& a) {
         w.i16(a->x);
         w.i16(a->y);
     }
-    return g.add(std::move(w.o));
+    return g.add(w.take());
 }
 
 }  // namespace quillery::fea::otl

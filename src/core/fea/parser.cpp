@@ -103,8 +103,8 @@ GlyphMap GlyphMap::from_names(const std::vector<std::string>& names) {
     for (std::size_t i = 0; i < count; ++i) bytes += names[i].size();
     map.pool_.reserve(bytes);
     map.rehash(std::bit_ceil(std::max<std::size_t>(16, 2 * count)));
-    for (std::size_t i = 0; i < count; ++i) map.add(names[i], static_cast<uint16_t>(i));
-    map.name_order_ = map.name_order();
+    for (std::size_t i = 0; i < count; ++i) map.insert(names[i], static_cast<uint16_t>(i));
+    map.sort_names();
     return map;
 }
 
@@ -121,17 +121,18 @@ void GlyphMap::rehash(std::size_t slots) {
     }
 }
 
-std::vector<uint16_t> GlyphMap::name_order() const {
-    if (!name_order_.empty() && name_order_.size() == names_.size()) return name_order_;
-    std::vector<uint16_t> order(names_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint16_t>(i);
-    std::stable_sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) { return names_[a] < names_[b]; });
-    return order;
+void GlyphMap::sort_names() {
+    name_order_.resize(names_.size());
+    for (std::size_t i = 0; i < name_order_.size(); ++i) name_order_[i] = static_cast<uint16_t>(i);
+    std::stable_sort(name_order_.begin(), name_order_.end(), [&](uint16_t a, uint16_t b) { return names_[a] < names_[b]; });
 }
 
 void GlyphMap::add(std::string_view name, uint16_t id) {
-    if (find(name)) return;
-    name_order_.clear();
+    if (insert(name, id)) sort_names();
+}
+
+bool GlyphMap::insert(std::string_view name, uint16_t id) {
+    if (find(name)) return false;
     if (2 * (count_ + 1) > slots_.size()) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
     const uint64_t h = name_hash(name);
     const std::size_t mask = slots_.size() - 1;
@@ -143,6 +144,7 @@ void GlyphMap::add(std::string_view name, uint16_t id) {
     ++count_;
     if (names_.size() <= id) names_.resize(static_cast<std::size_t>(id) + 1);
     names_[id] = std::string(name);
+    return true;
 }
 
 std::optional<uint16_t> GlyphMap::find(std::string_view name) const {

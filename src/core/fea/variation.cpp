@@ -187,7 +187,7 @@ std::vector<uint8_t> var_data(const std::vector<std::vector<int>>& items, std::s
                 w.u8(static_cast<unsigned>(static_cast<uint8_t>(static_cast<int8_t>(v))));
             }
         }
-    return std::move(w.o.data);
+    return w.take_bytes();
 }
 
 // The region list: each region's triple per axis, in the order of the axis tags.
@@ -205,7 +205,7 @@ std::vector<uint8_t> region_list(const std::vector<std::string>& tags, const std
             f2dot14(t.peak);
             f2dot14(t.upper);
         }
-    return std::move(out.o.data);
+    return out.take_bytes();
 }
 
 // The row encodings merged while a merge saves bytes, as the peer tools do: each one either
@@ -325,9 +325,9 @@ StoreBuilder::Packed StoreBuilder::finish() const {
         store.u32(offset);
         offset += static_cast<uint32_t>(d.size());
     }
-    store.o.data.insert(store.o.data.end(), regions.begin(), regions.end());
-    for (auto& d : datas) store.o.data.insert(store.o.data.end(), d.begin(), d.end());
-    out.bytes = std::move(store.o.data);
+    store.append(regions);
+    for (auto& d : datas) store.append(d);
+    out.bytes = store.take_bytes();
     return out;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -177,9 +178,16 @@ public:
     // When set, every error is placed at that offset (values re-read after their object ended).
     void pin_errors_at(std::optional<std::size_t> offset) { pinned_ = offset; }
 
-    void skip_ws();
+    [[gnu::always_inline]] void skip_ws() {
+        // Compact text has no white space: most calls find a token at once.
+        if (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) > ' ') return;
+        skip_ws_run();
+    }
     // The next byte after white space, or -1 at the end of the text.
-    int peek();
+    [[gnu::always_inline]] int peek() {
+        skip_ws();
+        return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1;
+    }
     bool at_end();
     // Consumes null when it comes next.
     bool take_null();
@@ -232,6 +240,7 @@ public:
     bool unknown_variant(std::string_view name, std::span<const std::string_view> names);
 
 private:
+    void skip_ws_run();
     bool parse_string(std::string& out);  // after the opening quote
     bool parse_ident(std::string_view rest);
     bool expect_value_start();
@@ -247,6 +256,12 @@ private:
     std::optional<std::size_t> pinned_;
     std::string key_;
 };
+
+// The quick road for the numbers a writer makes: an optional minus, digits, an optional
+// fraction, no exponent. Returns where the number ends, with `out` holding what
+// `Reader::read_f64` reads from it; null for any other form, or one it leaves to the
+// general reader.
+const char* scan_plain_number(const char* p, const char* end, double& out);
 
 // Describes a number as the invalid-type and invalid-value errors quote it.
 std::string describe_number(const Number& n);
@@ -310,6 +325,13 @@ struct Record {
 };
 
 namespace detail {
+// Keys are short: compared in place rather than through a library call.
+inline bool same_key(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 bool array_record_ended(Reader& r, const FieldInfo* const* infos, std::size_t from, std::size_t count,
                         std::string_view array_text);
 bool missing_required(Reader& r, const FieldInfo* const* infos, std::size_t count, std::uint64_t seen);
@@ -345,9 +367,9 @@ bool read_record(Reader& r, const Record<T>& rec, T& out) {
         if (!r.next_key(first, key, more)) return false;
         if (!more) break;
         std::size_t i = next;
-        if (i >= count || rec.fields[i].key != key) {
+        if (i >= count || !detail::same_key(rec.fields[i].key, key)) {
             i = 0;
-            while (i < count && rec.fields[i].key != key) ++i;
+            while (i < count && !detail::same_key(rec.fields[i].key, key)) ++i;
         }
         if (i == count) {
             if (!r.skip_value()) return false;
@@ -358,10 +380,14 @@ bool read_record(Reader& r, const Record<T>& rec, T& out) {
         next = i + 1;
         if (!rec.fields[i].read(r, out)) return false;
     }
-    if (seen != (count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1)) {
+    // Only the fields not seen are looked at: most records leave out their defaulted ones.
+    const std::uint64_t all = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    for (std::uint64_t unseen = all & ~seen; unseen != 0; unseen &= unseen - 1) {
+        if (rec.fields[static_cast<std::size_t>(std::countr_zero(unseen))].presence != Presence::required) continue;
         const detail::FieldInfo* infos[64];
         for (std::size_t j = 0; j < count; ++j) infos[j] = &rec.fields[j];
         if (!detail::missing_required(r, infos, count, seen)) return false;
+        break;
     }
     r.leave();
     return true;

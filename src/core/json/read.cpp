@@ -1,4 +1,5 @@
 // The JSON reader: tokens, scalars, containers, and the error texts with their positions.
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -147,17 +148,12 @@ bool Reader::fail_both(std::string english, std::string french, std::size_t offs
     return false;
 }
 
-void Reader::skip_ws() {
+void Reader::skip_ws_run() {
     while (pos_ < text_.size()) {
         char c = text_[pos_];
         if (c != ' ' && c != '\n' && c != '\t' && c != '\r') break;
         ++pos_;
     }
-}
-
-int Reader::peek() {
-    skip_ws();
-    return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1;
 }
 
 bool Reader::at_end() { return peek() < 0; }
@@ -310,9 +306,125 @@ bool Reader::read_number(Number& out) {
     return true;
 }
 
+namespace {
+
+constexpr std::uint64_t kPow10u[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+                                     100000000ull, 1000000000ull, 10000000000ull, 100000000000ull,
+                                     1000000000000ull, 10000000000000ull, 100000000000000ull,
+                                     1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+                                     1000000000000000000ull, 10000000000000000000ull};
+
+// The longest text `plain_number` looks at: a minus, 19 digits, the point, 23 digits and the
+// byte after.
+constexpr std::size_t kPlainReach = 48;
+
+// The digits that start the 8 bytes at `q`: how many (0 to 8), and their value in `value`.
+// Eight bytes are tested and gathered at once (the bytes of a word in text order from its
+// lowest), which spares a branch per digit.
+unsigned leading_digits(const char* q, std::uint64_t& value) {
+    if constexpr (std::endian::native != std::endian::little) {
+        unsigned n = 0;
+        value = 0;
+        while (n < 8 && is_digit(q[n])) value = value * 10 + static_cast<unsigned>(q[n++] - '0');
+        return n;
+    } else {
+        std::uint64_t x = 0;
+        std::memcpy(&x, q, 8);
+        x ^= 0x3030303030303030ull;  // digits become 0 to 9
+        // The high bit of every byte above 9; a carry out of a byte above 0x89 only reaches
+        // the bytes after it, past the first one that counts.
+        const std::uint64_t other = ((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
+        const unsigned n = other ? static_cast<unsigned>(std::countr_zero(other)) / 8 : 8;
+        value = 0;
+        if (n == 0) return 0;
+        x <<= 8 * (8 - n);  // the n digits last, zeros before them
+        x = x * 10 + (x >> 8);
+        value = (((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+                 (((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+                32;
+        return n;
+    }
+}
+
+// `scan_plain_number` on a text known to hold at least kPlainReach bytes from `p`, so
+// that no byte is compared with the end. Gives up on anything `read_number` might read
+// otherwise: more than 19 digits, more than 22 after the point, a leading zero, an exponent.
+[[gnu::always_inline]] inline const char* plain_number(const char* p, double& out) {
+    const char* q = p;
+    const bool negative = *q == '-';
+    q += negative;
+    const char* const whole_start = q;
+    std::uint64_t mantissa = 0;
+    q += leading_digits(q, mantissa);
+    if (q - whole_start == 8) {
+        while (is_digit(*q)) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+            if (++q - whole_start > 18) return nullptr;
+        }
+    }
+    const auto whole_digits = q - whole_start;
+    if (whole_digits == 0 || (*whole_start == '0' && whole_digits > 1)) return nullptr;
+    if (*q == 'e' || *q == 'E') return nullptr;
+    if (*q != '.') {
+        const double v = static_cast<double>(mantissa);
+        out = negative ? -v : v;
+        return q;
+    }
+    ++q;
+    const char* const frac_start = q;
+    const std::uint64_t whole = mantissa;
+    std::uint64_t first_eight = 0;
+    const unsigned n = leading_digits(q, first_eight);
+    // Wraps only when there are more than 19 digits, which are refused below.
+    mantissa = mantissa * kPow10u[n] + first_eight;
+    q += n;
+    if (n == 8) {
+        while (is_digit(*q)) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+            if (++q - frac_start > 22) return nullptr;
+        }
+    }
+    const auto frac_digits = q - frac_start;
+    if (frac_digits == 0 || *q == 'e' || *q == 'E') return nullptr;
+    // Digits counted from the first of the whole part, or after the point behind "0.": at
+    // most 19 keep the mantissa exact, as `read_number` gathers it.
+    if ((whole == 0 ? 0 : whole_digits) + frac_digits > 19) return nullptr;
+    double v = 0;
+    if (mantissa == whole * kPow10u[frac_digits]) {
+        // "532.0": the quotient is the whole part exactly, and rounds as the whole part does.
+        v = static_cast<double>(whole);
+        out = negative ? -v : v;
+    } else if (mantissa < (std::uint64_t{1} << 53)) {
+        v = static_cast<double>(mantissa) / kPow10[frac_digits];
+        out = negative ? -v : v;
+    } else {
+        const auto res = std::from_chars(p, q, v);
+        if (res.ec != std::errc() || res.ptr != q || std::isinf(v)) return nullptr;
+        out = negative ? -std::fabs(v) : std::fabs(v);
+    }
+    return q;
+}
+
+}  // namespace
+
+// Gathers the digits as `read_number` does and rounds alike: the exact quotient when digits
+// and power of ten are both exact, the library's conversion otherwise. Near the end of the
+// text the number is copied first, with zeros after it.
+const char* scan_plain_number(const char* p, const char* end, double& out) {
+    if (static_cast<std::size_t>(end - p) >= kPlainReach) return plain_number(p, out);
+    char room[kPlainReach] = {};
+    std::memcpy(room, p, static_cast<std::size_t>(end - p));
+    const char* q = plain_number(room, out);
+    return q ? p + (q - room) : nullptr;
+}
+
 bool Reader::read_f64(double& out) {
     int c = peek();
     if (c == '-' || is_digit(c)) {
+        if (const char* p = scan_plain_number(text_.data() + pos_, text_.data() + text_.size(), out)) {
+            pos_ = static_cast<std::size_t>(p - text_.data());
+            return true;
+        }
         Number n;
         if (!read_number(n)) return false;
         out = n.as_f64();
@@ -797,6 +909,21 @@ bool enter_variant(Reader& r, std::span<const std::string_view> names, std::size
 bool read_unit_enum(Reader& r, std::span<const std::string_view> names, std::size_t& index) {
     int c = r.peek();
     if (c == '"') {
+        // A name without escapes is matched where it stands in the text.
+        const std::string_view text = r.text();
+        const std::size_t start = r.offset() + 1;
+        std::size_t end = start;
+        while (end < text.size()) {
+            auto b = static_cast<unsigned char>(text[end]);
+            if (b == '"' || b == '\\' || b < 0x20) break;
+            ++end;
+        }
+        if (end < text.size() && text[end] == '"') {
+            const std::string_view name = text.substr(start, end - start);
+            r.seek(end + 1);
+            if (find_name(names, name, index)) return true;
+            return r.unknown_variant(name, names);
+        }
         std::string name;
         if (!r.read_string(name)) return false;
         if (find_name(names, name, index)) return true;

@@ -2,6 +2,7 @@
 // components, anchors, guides, notes, colour layers, brushes, seams, liquid strokes and
 // styles, spacing parameters.
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/project/records.h"
@@ -274,9 +275,117 @@ void AffineC::write(std::string& o, const geom::Affine& t) {
     json::Fixed<F64, 6>::write(o, std::array<double, 6>{t.a, t.b, t.c, t.d, t.e, t.f});
 }
 
-bool read_node(Reader& r, model::Node& v) { return json::read_record(r, node_record(), v); }
+namespace {
+
+// Whether the text at `p` starts with `word`; steps over it when it does.
+bool take(const char*& p, const char* end, std::string_view word) {
+    if (static_cast<std::size_t>(end - p) < word.size() || std::memcmp(p, word.data(), word.size()) != 0) return false;
+    p += word.size();
+    return true;
+}
+
+// A node as the writer writes it, read straight from the text: {"x":…,"y":…,"kind":"…"}
+// with ,"smooth":true and ,"star":true after when set, plain numbers, no white space.
+// Any other form leaves the reader and the node as they were: the record's table then
+// reads it, with its messages.
+bool read_plain_node(Reader& r, model::Node& v) {
+    if (r.depth() >= json::max_depth) return false;
+    const std::string_view text = r.text();
+    const char* p = text.data() + r.offset();
+    const char* const end = text.data() + text.size();
+    double x = 0, y = 0;
+    if (!take(p, end, "{\"x\":") || !(p = json::scan_plain_number(p, end, x))) return false;
+    if (!take(p, end, ",\"y\":") || !(p = json::scan_plain_number(p, end, y))) return false;
+    if (!take(p, end, ",\"kind\":\"")) return false;
+    model::NodeKind kind;
+    if (take(p, end, "Off\"")) kind = model::NodeKind::Off;
+    else if (take(p, end, "Curve\"")) kind = model::NodeKind::Curve;
+    else if (take(p, end, "Line\"")) kind = model::NodeKind::Line;
+    else if (take(p, end, "Move\"")) kind = model::NodeKind::Move;
+    else return false;
+    const bool smooth = take(p, end, ",\"smooth\":true");
+    const bool star = take(p, end, ",\"star\":true");
+    if (p >= end || *p != '}') return false;
+    v.x = x;
+    v.y = y;
+    v.kind = kind;
+    // Left out, a flag keeps the value the node started with, as the table reads it.
+    if (smooth) v.smooth = true;
+    if (star) v.star = true;
+    r.seek(static_cast<std::size_t>(p + 1 - text.data()));
+    return true;
+}
+
+// A contour as the writer writes it: {"nodes":[…],"closed":…}, without white space
+// between its own tokens. Each node is read by `read_node`, as the table would read it,
+// so a fault inside a node is the table's own, and ends the read. Any other form of the
+// contour itself puts the reader back where it started and answers false with the reader
+// not failed: the table then reads the contour from there.
+bool read_plain_contour(Reader& r, model::Contour& v) {
+    // The contour, its node list and a node: deeper than that, the table says so.
+    if (r.depth() + 3 > json::max_depth) return false;
+    const std::string_view text = r.text();
+    const std::size_t start = r.offset();
+    const char* p = text.data() + start;
+    const char* const end = text.data() + text.size();
+    if (!take(p, end, "{\"nodes\":[")) return false;
+    thread_local std::vector<model::Node> nodes;
+    nodes.clear();
+    r.seek(static_cast<std::size_t>(p - text.data()));
+    (void)r.descend();  // the contour
+    (void)r.descend();  // its nodes
+    auto give_back = [&] {
+        r.leave();
+        r.leave();
+        r.seek(start);
+        return false;
+    };
+    p = text.data() + r.offset();
+    if (p < end && *p == ']') {
+        ++p;
+    } else {
+        for (;;) {
+            if (p >= end || *p != '{') return give_back();
+            r.seek(static_cast<std::size_t>(p - text.data()));
+            model::Node& node = nodes.emplace_back();
+            if (!read_plain_node(r, node) && !read_node(r, node)) return false;
+            p = text.data() + r.offset();
+            if (p < end && *p == ',') {
+                ++p;
+                continue;
+            }
+            if (p < end && *p == ']') {
+                ++p;
+                break;
+            }
+            return give_back();
+        }
+    }
+    bool closed = false;
+    if (take(p, end, ",\"closed\":true}")) closed = true;
+    else if (!take(p, end, ",\"closed\":false}")) return give_back();
+    r.leave();
+    r.leave();
+    r.seek(static_cast<std::size_t>(p - text.data()));
+    v.nodes.clear();
+    v.nodes.reserve(nodes.size());
+    v.nodes.insert(v.nodes.end(), nodes.begin(), nodes.end());
+    v.closed = closed;
+    return true;
+}
+
+}  // namespace
+
+bool read_node(Reader& r, model::Node& v) {
+    r.skip_ws();
+    return read_plain_node(r, v) || json::read_record(r, node_record(), v);
+}
 void write_node(std::string& o, const model::Node& v) { json::write_record(o, node_record(), v); }
-bool read_contour(Reader& r, model::Contour& v) { return json::read_record(r, contour_record(), v); }
+bool read_contour(Reader& r, model::Contour& v) {
+    r.skip_ws();
+    if (read_plain_contour(r, v)) return true;
+    return !r.failed() && json::read_record(r, contour_record(), v);
+}
 void write_contour(std::string& o, const model::Contour& v) { json::write_record(o, contour_record(), v); }
 bool read_component(Reader& r, model::Component& v) { return json::read_record(r, component_record(), v); }
 void write_component(std::string& o, const model::Component& v) { json::write_record(o, component_record(), v); }
