@@ -24,6 +24,17 @@ int hex_value(char c) {
     return -1;
 }
 
+// Where a string's text that starts at `start` (after its opening quote) stops: at its closing
+// quote when it holds no escape and no control character, else at the first of those.
+std::size_t plain_string_end(std::string_view text, std::size_t start) {
+    std::size_t end = start;
+    while (end < text.size()) {
+        auto b = static_cast<unsigned char>(text[end]);
+        if (b == '"' || b == '\\' || b < 0x20) break;
+        ++end;
+    }
+    return end;
+}
 
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -717,12 +728,7 @@ bool Reader::next_key(bool& first, std::string_view& key, bool& more) {
     ++pos_;
     // Keys rarely hold escapes: point into the text when they do not.
     const std::size_t start = pos_;
-    std::size_t end = start;
-    while (end < text_.size()) {
-        auto b = static_cast<unsigned char>(text_[end]);
-        if (b == '"' || b == '\\' || b < 0x20) break;
-        ++end;
-    }
+    const std::size_t end = plain_string_end(text_, start);
     if (end < text_.size() && text_[end] == '"') {
         key = text_.substr(start, end - start);
         pos_ = end + 1;
@@ -912,12 +918,7 @@ bool read_unit_enum(Reader& r, std::span<const std::string_view> names, std::siz
         // A name without escapes is matched where it stands in the text.
         const std::string_view text = r.text();
         const std::size_t start = r.offset() + 1;
-        std::size_t end = start;
-        while (end < text.size()) {
-            auto b = static_cast<unsigned char>(text[end]);
-            if (b == '"' || b == '\\' || b < 0x20) break;
-            ++end;
-        }
+        const std::size_t end = plain_string_end(text, start);
         if (end < text.size() && text[end] == '"') {
             const std::string_view name = text.substr(start, end - start);
             r.seek(end + 1);
