@@ -167,6 +167,34 @@ TEST(GeomSimplify, CurvedInputAndCusps) {
     }
 }
 
+// Samples placed along curved input to a fraction of the accuracy instead of 1e-9: the same
+// elements, within the accuracy of the source, and near the finely placed fit.
+TEST(GeomSimplify, CoarserPlacementAlongCurvesKeepsTheFit) {
+    BezPath ellipse;  // 24 cubics with handles a little long and a little short
+    ellipse.move_to({300, 0});
+    for (int i = 0; i < 24; ++i) {
+        const double a0 = i * PI / 12, a1 = (i + 1) * PI / 12, k = 4.0 / 3.0 * std::tan(PI / 48);
+        const Point p0{300 * std::cos(a0), 120 * std::sin(a0)}, p3{300 * std::cos(a1), 120 * std::sin(a1)};
+        const Vec2 t0{-300 * std::sin(a0), 120 * std::cos(a0)}, t1{-300 * std::sin(a1), 120 * std::cos(a1)};
+        ellipse.curve_to(p0 + t0 * (k * (i % 2 ? 1.05 : 0.97)), p3 - t1 * (k * (i % 3 ? 0.99 : 1.04)), p3);
+    }
+    ellipse.close_path();
+    for (FitLevel level : {FitLevel::Subdivide, FitLevel::Optimize}) {
+        const auto fine = simplify(ellipse, 0.5, {.angle_threshold = 0.6, .level = level});
+        ASSERT_TRUE(fine);
+        for (double fraction : {1e-4, 1e-3, 1e-2}) {
+            SCOPED_TRACE(fraction);
+            const auto coarse = simplify(ellipse, 0.5, {.angle_threshold = 0.6, .level = level, .arc_fraction = fraction});
+            ASSERT_TRUE(coarse);
+            ASSERT_EQ(coarse->elements.size(), fine->elements.size());
+            for (std::size_t i = 0; i < fine->elements.size(); ++i)
+                EXPECT_EQ(coarse->elements[i].kind, fine->elements[i].kind) << i;
+            EXPECT_LE(deviation(*coarse, ellipse), 0.5 + 0.025);
+            EXPECT_LE(deviation(*coarse, *fine), 0.05 * 0.5);
+        }
+    }
+}
+
 TEST(GeomSimplify, EdgeInputs) {
     EXPECT_FALSE(simplify(geom_fit_polygon({{0, 0}, {1, 1}}, false), 0, {}));
     EXPECT_FALSE(simplify(geom_fit_polygon({{0, 0}, {std::nan(""), 1}}, false), 1, {}));

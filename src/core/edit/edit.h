@@ -332,8 +332,10 @@ void break_at(model::Layer& layer, std::size_t contour, std::size_t node);
 extern thread_local constinit std::uint64_t SIMPLIFY_FAILURES;
 
 // The kernel's simplification under the guard: optimised curve placement first, plain
-// subdivision second; none (and one more failure counted) when both fail.
-std::optional<geom::BezPath> safe_simplify(const geom::BezPath& path, double accuracy, double corner_threshold);
+// subdivision second; none (and one more failure counted) when both fail. `arc_fraction` as
+// geom::SimplifyOptions has it (0: the kernel's fine placement along curved input).
+std::optional<geom::BezPath> safe_simplify(const geom::BezPath& path, double accuracy, double corner_threshold,
+                                           double arc_fraction = 0.0);
 // A contour of lines and cubics fitted to traced points (tolerance in font units, at least 0.5),
 // coordinates rounded, corners where the trace turns by about 31° or more; none when nothing
 // usable remains.

@@ -30,10 +30,10 @@ Point unit(Point v) {
 
 // One fitting try of the kernel, silent and without letting anything escape.
 std::optional<geom::BezPath> guarded_simplify(const geom::BezPath& path, double accuracy, double corner,
-                                              geom::FitLevel level) {
+                                              geom::FitLevel level, double arc_fraction) {
     const SweepGuard guard;
     try {
-        return geom::simplify(path, accuracy, {corner, level});
+        return geom::simplify(path, accuracy, {.angle_threshold = corner, .level = level, .arc_fraction = arc_fraction});
     } catch (...) {
         return std::nullopt;
     }
@@ -145,9 +145,10 @@ std::size_t on_curve_count(const model::Contour& c) {
 
 }  // namespace
 
-std::optional<geom::BezPath> safe_simplify(const geom::BezPath& path, double accuracy, double corner_threshold) {
-    if (auto out = guarded_simplify(path, accuracy, corner_threshold, geom::FitLevel::Optimize)) return out;
-    if (auto out = guarded_simplify(path, accuracy, corner_threshold, geom::FitLevel::Subdivide)) return out;
+std::optional<geom::BezPath> safe_simplify(const geom::BezPath& path, double accuracy, double corner_threshold,
+                                           double arc_fraction) {
+    if (auto out = guarded_simplify(path, accuracy, corner_threshold, geom::FitLevel::Optimize, arc_fraction)) return out;
+    if (auto out = guarded_simplify(path, accuracy, corner_threshold, geom::FitLevel::Subdivide, arc_fraction)) return out;
     ++SIMPLIFY_FAILURES;
     return std::nullopt;
 }

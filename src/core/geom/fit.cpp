@@ -272,7 +272,8 @@ namespace {
 // without corners wraps around, so its tangents at the seam look across it.
 class RunSource final : public CurveSource {
 public:
-    RunSource(std::vector<PathSeg> segs, bool cyclic, double accuracy) : segs_(std::move(segs)), cyclic_(cyclic) {
+    RunSource(std::vector<PathSeg> segs, bool cyclic, double accuracy, double arc_fraction)
+        : segs_(std::move(segs)), inversion_(arc_fraction > 0.0 ? arc_fraction * accuracy : 0.0), cyclic_(cyclic) {
         ends_.reserve(segs_.size() + 1);
         ends_.push_back(0.0);
         for (const PathSeg& s : segs_) ends_.push_back(ends_.back() + arc_length(s, accuracy * 1e-3));
@@ -355,10 +356,10 @@ private:
         double local = len > 0.0 ? (s - ends_[i]) / len : 0.0;
         const PathSeg& seg = segs_[i];
         if (seg.kind == PathSeg::Kind::Line) return lerp(seg.p[0], seg.p[1], local);
-        // inv_arc_length(seg, s − ends_[i], 1e-9 · (1 + len)), searched from the segment's
-        // table of lengths, measured once.
+        // inv_arc_length(seg, s − ends_[i], 1e-9 · (1 + len)) unless a coarser inversion was
+        // asked for, searched from the segment's table of lengths, measured once.
         const double target = s - ends_[i];
-        const double accuracy = detail::arc_accuracy(1e-9 * (1 + len));
+        const double accuracy = detail::arc_accuracy(inversion_ > 0.0 ? inversion_ : 1e-9 * (1 + len));
         if (!(target > 0.0)) return eval(seg, 0.0);
         if (tables_.empty()) tables_.resize(segs_.size());
         const CubicBez cubic = seg.to_cubic();
@@ -367,6 +368,7 @@ private:
     }
 
     std::vector<PathSeg> segs_;
+    double inversion_;  // accuracy of the arc-length inversion; 0: 1e-9 · (1 + segment length)
     std::vector<double> ends_;
     double total_ = 0;
     double window_ = 0.01;
@@ -404,19 +406,19 @@ bool run_is_straight(const std::vector<PathSeg>& run, double accuracy) {
     return true;
 }
 
-bool emit_run(const std::vector<PathSeg>& run, bool cyclic, double accuracy, FitLevel level,
-              const std::atomic<bool>* cancel, BezPath& out) {
+bool emit_run(const std::vector<PathSeg>& run, bool cyclic, double accuracy, const SimplifyOptions& options,
+              BezPath& out) {
     if (run.empty()) return true;
     if (!cyclic && run_is_straight(run, accuracy)) {
         out.line_to(run.back().end());
         return true;
     }
-    RunSource src(run, cyclic, accuracy);
+    RunSource src(run, cyclic, accuracy, options.arc_fraction);
     if (!(src.total() > 0.0)) {
         out.line_to(run.back().end());
         return true;
     }
-    std::optional<BezPath> fitted = fit_to_bezpath(src, accuracy, level, cancel);
+    std::optional<BezPath> fitted = fit_to_bezpath(src, accuracy, options.level, options.cancel);
     if (!fitted) return false;
     for (size_t i = 1; i < fitted->elements.size(); ++i) out.elements.push_back(fitted->elements[i]);
     // The run's end point is kept exactly, not as the fit's evaluation of it.
@@ -456,7 +458,7 @@ std::optional<BezPath> simplify(const BezPath& path, double accuracy, const Simp
         bool any_corner = seam_corner;
         for (size_t k = 1; k < n; ++k) any_corner = any_corner || corner[k];
         if (closed && !any_corner) {
-            if (!emit_run(segs, true, accuracy, options.level, options.cancel, out)) return std::nullopt;
+            if (!emit_run(segs, true, accuracy, options, out)) return std::nullopt;
             out.close_path();
             continue;
         }
@@ -476,12 +478,12 @@ std::optional<BezPath> simplify(const BezPath& path, double accuracy, const Simp
             size_t k = (first + step) % n;
             bool starts_run = step > 0 && (k == 0 ? seam_corner : corner[k]);
             if (starts_run) {
-                if (!emit_run(run, false, accuracy, options.level, options.cancel, out)) return std::nullopt;
+                if (!emit_run(run, false, accuracy, options, out)) return std::nullopt;
                 run.clear();
             }
             run.push_back(segs[k]);
         }
-        if (!emit_run(run, false, accuracy, options.level, options.cancel, out)) return std::nullopt;
+        if (!emit_run(run, false, accuracy, options, out)) return std::nullopt;
         if (closed) {
             // The straight closing line is left to the ClosePath, as in the input.
             Point out_start = segs[first].start();

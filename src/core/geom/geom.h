@@ -339,6 +339,9 @@ struct SimplifyOptions {
     FitLevel level = FitLevel::Subdivide;
     // When set, polled during the fitting: the simplification gives up (none) once it is true.
     const std::atomic<bool>* cancel = nullptr;
+    // Above 0: the points of curved input are placed along it to within this fraction of the
+    // accuracy (its length inverted that coarsely); 0 places them to 1e-9 · (1 + segment length).
+    double arc_fraction = 0.0;
 };
 
 // Re-draws every subpath with as few curves as the accuracy allows: runs between corners become
