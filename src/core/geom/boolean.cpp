@@ -673,14 +673,8 @@ private:
     double cell_w_ = 0.0, cell_h_ = 0.0;
     std::vector<std::uint32_t> start_, items_;
 
-    static std::size_t slot(double v, double origin, double size, std::size_t count) {
-        if (count <= 1) return 0;
-        const double k = (v - origin) / size;
-        if (!(k >= 1.0)) return 0;
-        return static_cast<std::size_t>(k < static_cast<double>(count - 1) ? k : static_cast<double>(count - 1));
-    }
-    std::size_t col(double x) const { return slot(x, area_.x0, cell_w_, cols_); }
-    std::size_t row(double y) const { return slot(y, area_.y0, cell_h_, rows_); }
+    std::size_t col(double x) const { return BoxGrid::slot(x, area_.x0, cell_w_, cols_); }
+    std::size_t row(double y) const { return BoxGrid::slot(y, area_.y0, cell_h_, rows_); }
 };
 
 // How far from a piece its sides are sampled: closer than any other piece that runs beside it,

@@ -98,6 +98,15 @@ class BoxGrid {
 public:
     BoxGrid(const std::vector<Rect>& boxes, const Rect& area, double margin);
 
+    // The cell of `count` cells of `size` from `origin` that holds `v`; values before the first
+    // cell or past the last (and NaN) fall in the nearest end cell.
+    static std::size_t slot(double v, double origin, double size, std::size_t count) {
+        if (count <= 1) return 0;
+        const double k = (v - origin) / size;
+        if (!(k >= 1.0)) return 0;
+        return static_cast<std::size_t>(k < static_cast<double>(count - 1) ? k : static_cast<double>(count - 1));
+    }
+
     template <typename F>
     void visit(Point p, F&& f) const {
         const std::vector<std::uint32_t>* cell = nullptr;
@@ -117,12 +126,6 @@ private:
     std::vector<std::vector<std::uint32_t>> cells_;
     std::vector<std::uint32_t> wide_;
 
-    static std::size_t slot(double v, double origin, double size, std::size_t count) {
-        if (count <= 1) return 0;
-        const double k = (v - origin) / size;
-        if (!(k >= 1.0)) return 0;
-        return static_cast<std::size_t>(k < static_cast<double>(count - 1) ? k : static_cast<double>(count - 1));
-    }
     std::size_t col(double x) const { return slot(x, area_.x0, cell_w_, cols_); }
     std::size_t row(double y) const { return slot(y, area_.y0, cell_h_, rows_); }
 };
