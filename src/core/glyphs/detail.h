@@ -71,7 +71,8 @@ private:
 static_assert(sizeof(Node) == 16);
 
 // The nodes of one parsed text and the strings that had to be unescaped; `scratch` is the
-// parser's working space, kept so that a document read again and again allocates once.
+// parser's working space, kept so that a document read again and again allocates once. After a
+// parse the pool may hold spare nodes past the ones the tree links to: room for the next parse.
 struct Doc {
     Node root;
     std::vector<Node> pool;
