@@ -238,7 +238,7 @@ private:
     // adding one is a store and a count.
     class Nodes {
     public:
-        explicit Nodes(std::vector<Node>& v) : v_(v) {}
+        explicit Nodes(detail::NodeVector& v) : v_(v) {}
         std::size_t size() const { return n_; }
         Node& operator[](std::size_t i) { return v_[i]; }
         [[gnu::always_inline]] Node& push() {
@@ -264,7 +264,7 @@ private:
 
     private:
         [[gnu::noinline]] void grow(std::size_t k) { v_.resize(std::max(v_.size() * 2, n_ + k + 256)); }
-        std::vector<Node>& v_;
+        detail::NodeVector& v_;
         std::size_t n_ = 0;
     };
     Nodes stack_{doc_.scratch};
@@ -933,7 +933,7 @@ Value to_value(const Node& n) {
 namespace {
 
 // The node of `v` with its children's nodes in the pool, at positions linked afterwards.
-Node node_of(const Value& v, std::vector<Node>& pool) {
+Node node_of(const Value& v, detail::NodeVector& pool) {
     Node n;
     n.kind = v.kind;
     switch (v.kind) {
