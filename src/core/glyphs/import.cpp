@@ -761,7 +761,7 @@ std::expected<model::Glyph, std::string> convert_glyph(const Reader& r, const Al
             if (!layer) return std::unexpected(layer.error());
             if (lost) notes.quadratic_paths.push_back(fmt::format("{} ({})", name, key));
             apply_alignment(table, name, layer_id, *layer);
-            glyph.layers[key] = std::move(*layer);
+            glyph.layers.insert_or_assign(std::move(key), std::move(*layer));
         }
     }
     for (const auto& [file_id, id] : r.ids)

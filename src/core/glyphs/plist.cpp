@@ -557,7 +557,7 @@ private:
     }
 
     // A quoted or bare scalar, `scalar_ahead`, into `out`.
-    bool scalar(Node& out) {
+    [[gnu::always_inline]] inline bool scalar(Node& out) {
         if (s_[pos_] == '"') return quoted(out);
         bare(out);
         return true;
