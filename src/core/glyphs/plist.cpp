@@ -76,14 +76,18 @@ bool stays_text(std::string_view s) {
 
 // Points `n` at the bytes `t`, which outlive it; a text too long for the count is copied
 // into `owned`, where the node finds it.
-void set_bytes(detail::Node& n, std::string_view t, std::deque<std::string>& owned) {
+[[gnu::noinline]] void set_long_bytes(detail::Node& n, std::string_view t, std::deque<std::string>& owned) {
+    n.chars = reinterpret_cast<const char*>(&owned.emplace_back(t));
+    n.count = detail::Node::LONG_TEXT;
+}
+
+[[gnu::always_inline]] inline void set_bytes(detail::Node& n, std::string_view t, std::deque<std::string>& owned) {
     if (t.size() < detail::Node::LONG_TEXT) [[likely]] {
         n.chars = t.data();
         n.count = static_cast<std::uint32_t>(t.size());
         return;
     }
-    n.chars = reinterpret_cast<const char*>(&owned.emplace_back(t));
-    n.count = detail::Node::LONG_TEXT;
+    set_long_bytes(n, t, owned);
 }
 
 // Fills `v`, a value not yet set, in place: scalars are most of a file's values.
