@@ -267,7 +267,13 @@ private:
         void clear() { n_ = 0; }
 
     private:
-        [[gnu::noinline]] void grow(std::size_t k) { v_.resize(std::max(v_.size() * 2, n_ + k + 256)); }
+        // Doubling, but into the memory reserved first while it holds what is needed: a guess just
+        // short of twice the room would otherwise be moved whole.
+        [[gnu::noinline]] void grow(std::size_t k) {
+            std::size_t size = std::max(v_.size() * 2, n_ + k + 256);
+            if (size > v_.capacity() && n_ + k <= v_.capacity()) size = v_.capacity();
+            v_.resize(size);
+        }
         detail::NodeVector& v_;
         std::size_t n_ = 0;
     };
