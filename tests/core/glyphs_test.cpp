@@ -1,6 +1,8 @@
 // .glyphs reading and writing: the property-list syntax, the mapping of both formats
 // onto the model, the corpus against glyphsLib, and the written file read back.
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -51,6 +53,17 @@ TEST(GlyphsPlist, ScalarsAndErrors) {
     EXPECT_EQ(glyphs::parse_plist("-05")->integer, -5);
     EXPECT_EQ(glyphs::parse_plist("123456789012345678")->integer, 123456789012345678);
     EXPECT_EQ(glyphs::parse_plist("1.5")->real, 1.5);
+    // Decimals, read in place up to 15 digits and by the general road past them, give the
+    // correctly rounded double either way, the sign of zero included.
+    for (const std::string t : {"0.1", "-0.5", "-0.0", "12.345", "0.30000000000000004", "99999.99999", "123456789012345.6",
+                                "1234567890123456.7", "-000.1250", "1e-3"}) {
+        double expected = 0.0;
+        std::from_chars(t.data(), t.data() + t.size(), expected);
+        auto v = glyphs::parse_plist(t);
+        ASSERT_TRUE(v) << t;
+        ASSERT_EQ(v->kind, Value::Kind::Real) << t;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(v->real), std::bit_cast<std::uint64_t>(expected)) << t;
+    }
 
     const std::pair<const char*, const char*> errors[] = {
         {"{a = 1}", "Missing ';' (line 1, column 7)"},

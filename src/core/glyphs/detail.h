@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,13 +71,35 @@ private:
 };
 static_assert(sizeof(Node) == 16);
 
+// Memory for nodes that a vector leaves as it is when it grows: the parser writes every node it
+// adds, so the room it makes ahead is not filled twice. (A node is copied as bytes and needs no
+// destruction.)
+template <class T>
+struct RoomAllocator {
+    using value_type = T;
+    RoomAllocator() = default;
+    template <class U>
+    RoomAllocator(const RoomAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+    template <class U>
+    void construct(U*) noexcept {}
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+    friend bool operator==(const RoomAllocator&, const RoomAllocator&) noexcept { return true; }
+};
+using NodeVector = std::vector<Node, RoomAllocator<Node>>;
+
 // The nodes of one parsed text and the strings that had to be unescaped; `scratch` is the
-// parser's working space, kept so that a document read again and again allocates once.
+// parser's working space, kept so that a document read again and again allocates once. After a
+// parse the pool may hold spare nodes past the ones the tree links to: room for the next parse.
 struct Doc {
     Node root;
-    std::vector<Node> pool;
+    NodeVector pool;
     std::deque<std::string> owned;
-    std::vector<Node> scratch;
+    NodeVector scratch;
 
     void clear() {
         root = Node{};
@@ -112,6 +135,12 @@ inline bool plain_decimal(std::string_view s, double& out) {
 
 // The first three bytes of a key into `head`, zeros past its end.
 inline void key_head(std::string_view key, char (&head)[3]) {
+    if (key.size() >= 3) [[likely]] {
+        head[0] = key[0];
+        head[1] = key[1];
+        head[2] = key[2];
+        return;
+    }
     for (std::size_t i = 0; i < 3; ++i) head[i] = i < key.size() ? key[i] : '\0';
 }
 

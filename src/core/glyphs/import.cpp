@@ -123,6 +123,17 @@ std::vector<double> numbers_in_braces(std::string_view s) {
     while (i < s.size()) {
         while (i < s.size() && !(s[i] == '-' || s[i] == '+' || s[i] == '.' || (s[i] >= '0' && s[i] <= '9'))) ++i;
         if (i >= s.size()) break;
+        {
+            // A plain decimal ends before a separator: read in place (see `plain_decimal`).
+            std::size_t k = i + (s[i] == '-' ? 1 : 0);
+            while (k < s.size() && ((s[k] >= '0' && s[k] <= '9') || s[k] == '.')) ++k;
+            double r = 0.0;
+            if ((k == s.size() || (s[k] != 'e' && s[k] != 'E')) && detail::plain_decimal(s.substr(i, k - i), r)) {
+                out.push_back(r);
+                i = k;
+                continue;
+            }
+        }
         const char* first = s.data() + i + (s[i] == '+' ? 1 : 0);
         double r = 0.0;
         auto [p, ec] = std::from_chars(first, s.data() + s.size(), r, std::chars_format::general);
@@ -750,7 +761,7 @@ std::expected<model::Glyph, std::string> convert_glyph(const Reader& r, const Al
             if (!layer) return std::unexpected(layer.error());
             if (lost) notes.quadratic_paths.push_back(fmt::format("{} ({})", name, key));
             apply_alignment(table, name, layer_id, *layer);
-            glyph.layers[key] = std::move(*layer);
+            glyph.layers.insert_or_assign(std::move(key), std::move(*layer));
         }
     }
     for (const auto& [file_id, id] : r.ids)
@@ -994,10 +1005,11 @@ model::KerningMap master_kerning(const Node& kerning, const std::string& file_id
     if (const Node* mk = find_dict(kerning, file_id))
         for (std::size_t a = 0; a < mk->entries(); ++a) {
             if (!mk->value(a).is_dict()) continue;
-            auto& row = out[kerning_name_in(mk->key(a))];
+            // Files list the pairs mostly in name order: each goes in at the end when it can.
+            auto& row = out.try_emplace(out.end(), kerning_name_in(mk->key(a)))->second;
             const Node& seconds = mk->value(a);
             for (std::size_t b = 0; b < seconds.entries(); ++b)
-                if (auto v = seconds.value(b).as_number()) row[kerning_name_in(seconds.key(b))] = *v;
+                if (auto v = seconds.value(b).as_number()) row.insert_or_assign(row.end(), kerning_name_in(seconds.key(b)), *v);
         }
     return out;
 }

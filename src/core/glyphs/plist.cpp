@@ -1,5 +1,6 @@
 // The old-style property-list parser: one pass over the bytes, no copies beyond the
 // values it builds. Nesting is bounded so that a hostile file cannot exhaust the stack.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -75,14 +76,18 @@ bool stays_text(std::string_view s) {
 
 // Points `n` at the bytes `t`, which outlive it; a text too long for the count is copied
 // into `owned`, where the node finds it.
-void set_bytes(detail::Node& n, std::string_view t, std::deque<std::string>& owned) {
+[[gnu::noinline]] void set_long_bytes(detail::Node& n, std::string_view t, std::deque<std::string>& owned) {
+    n.chars = reinterpret_cast<const char*>(&owned.emplace_back(t));
+    n.count = detail::Node::LONG_TEXT;
+}
+
+[[gnu::always_inline]] inline void set_bytes(detail::Node& n, std::string_view t, std::deque<std::string>& owned) {
     if (t.size() < detail::Node::LONG_TEXT) [[likely]] {
         n.chars = t.data();
         n.count = static_cast<std::uint32_t>(t.size());
         return;
     }
-    n.chars = reinterpret_cast<const char*>(&owned.emplace_back(t));
-    n.count = detail::Node::LONG_TEXT;
+    set_long_bytes(n, t, owned);
 }
 
 // Fills `v`, a value not yet set, in place: scalars are most of a file's values.
@@ -233,15 +238,58 @@ private:
     std::vector<Deferred>* deferred_;
     // The values of the containers still open, each container's after its own node; the
     // top value is the first.
-    std::vector<Node>& stack_ = doc_.scratch;
+    // Nodes in use at the front of a vector whose own size is the room made so far, so that
+    // adding one is a store and a count.
+    class Nodes {
+    public:
+        explicit Nodes(detail::NodeVector& v) : v_(v) {}
+        std::size_t size() const { return n_; }
+        Node& operator[](std::size_t i) { return v_[i]; }
+        [[gnu::always_inline]] Node& push() {
+            if (n_ == v_.size()) [[unlikely]]
+                grow(1);
+            Node& x = v_[n_++];
+            x = Node{};
+            return x;
+        }
+        // The nodes of `from` from `first` on, added at the end.
+        void append(Nodes& from, std::size_t first) {
+            const std::size_t k = from.n_ - first;
+            if (n_ + k > v_.size()) grow(k);
+            std::copy(from.v_.begin() + static_cast<std::ptrdiff_t>(first), from.v_.begin() + static_cast<std::ptrdiff_t>(from.n_),
+                      v_.begin() + static_cast<std::ptrdiff_t>(n_));
+            n_ += k;
+            from.n_ = first;
+        }
+        // Memory for at least `room` nodes more; the vector grows into it by doubling, so that a
+        // guess too large costs no more than the address space.
+        void reserve(std::size_t room) { v_.reserve(n_ + room); }
+        void clear() { n_ = 0; }
+
+    private:
+        // Doubling, but into the memory reserved first while it holds what is needed: a guess just
+        // short of twice the room would otherwise be moved whole.
+        [[gnu::noinline]] void grow(std::size_t k) {
+            std::size_t size = std::max(v_.size() * 2, n_ + k + 256);
+            if (size > v_.capacity() && n_ + k <= v_.capacity()) size = v_.capacity();
+            v_.resize(size);
+        }
+        detail::NodeVector& v_;
+        std::size_t n_ = 0;
+    };
+    Nodes stack_{doc_.scratch};
+    Nodes pool_{doc_.pool};
     std::string error_;
 
     bool start(int depth) {
-        doc_.clear();
+        // The pool's room is kept from a document read before.
+        doc_.root = Node{};
+        doc_.owned.clear();
         // About one node for every four bytes of a glyph list; the pool grows past that if need be.
-        doc_.pool.reserve(s_.size() / 4);
+        // (A text whose glyph list is read apart keeps few of its nodes.)
+        if (!deferred_) pool_.reserve(s_.size() / 4);
         stack_.clear();
-        stack_.emplace_back();
+        stack_.push();
         return value(0, depth);
     }
 
@@ -252,12 +300,12 @@ private:
 
     // Positions in the pool become pointers once it has stopped growing.
     void finish() {
-        doc_.root = stack_.front();
+        doc_.root = stack_[0];
         Node* const base = doc_.pool.data();
         auto link = [base](Node& n) {
             if (n.kind == Value::Kind::Array || n.kind == Value::Kind::Dict) n.children = n.count > 0 ? base + n.first : nullptr;
         };
-        for (Node& n : doc_.pool) link(n);
+        for (std::size_t i = 0; i < pool_.size(); ++i) link(base[i]);
         link(doc_.root);
     }
 
@@ -437,17 +485,17 @@ private:
         const char c = s_[pos_];
         if (c == '{') return dict(at, depth);
         if (c == '(') return array(at, depth);
-        if (c == '"') return quoted(at);
-        if (c == '<') return data(at);
+        if (c == '"') return quoted(stack_[at]);
+        if (c == '<') return data(stack_[at]);
         if (is_bare(c)) {
-            bare(at);
+            bare(stack_[at]);
             return true;
         }
         return fail(unexpected_here());
     }
 
     // A bare word from the current position, which is on one of its bytes, into the node at `at`.
-    [[gnu::always_inline]] inline void bare(std::size_t at) {
+    [[gnu::always_inline]] inline void bare(Node& out) {
         const char* const begin = s_.data() + pos_;
         const char* const end = s_.data() + s_.size();
         const char* q = begin;
@@ -460,9 +508,8 @@ private:
         while (q < end && static_cast<unsigned char>(*q - '0') < 10) n = n * 10 + static_cast<unsigned>(*q++ - '0');
         const auto count = static_cast<std::size_t>(q - digits);
         if ((q == end || !is_bare(*q)) && count > 0 && count <= 18 && !(!negative && count >= 2 && *digits == '0')) {
-            Node& v = stack_[at];
-            v.kind = Value::Kind::Integer;
-            v.integer = negative ? -static_cast<std::int64_t>(n) : static_cast<std::int64_t>(n);
+            out.kind = Value::Kind::Integer;
+            out.integer = negative ? -static_cast<std::int64_t>(n) : static_cast<std::int64_t>(n);
             pos_ = static_cast<std::size_t>(q - s_.data());
             return;
         }
@@ -470,24 +517,24 @@ private:
         while (q < end && is_bare(*q)) ++q;
         pos_ = static_cast<std::size_t>(q - s_.data());
         if (word) {
-            text_node(stack_[at], std::string_view(begin, static_cast<std::size_t>(q - begin)));
+            text_node(out, std::string_view(begin, static_cast<std::size_t>(q - begin)));
             return;
         }
-        typed_bare(std::string_view(begin, static_cast<std::size_t>(q - begin)), stack_[at], doc_.owned);
+        typed_bare(std::string_view(begin, static_cast<std::size_t>(q - begin)), out, doc_.owned);
     }
 
-    bool key(std::size_t at) {
+    bool key(Node& out) {
         skip_ws();
         if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0}\u00a0» manquant", "Missing '}'"));
         if (s_[pos_] == '"') {
-            if (!quoted(at)) return false;
+            if (!quoted(out)) return false;
         } else {
             if (!is_bare(s_[pos_])) return fail(lang::tr("Texte attendu", "Expected string value"));
             const std::size_t start = pos_;
             while (pos_ < s_.size() && is_bare(s_[pos_])) ++pos_;
-            text_node(stack_[at], std::string_view(s_.data() + start, pos_ - start));
+            text_node(out, std::string_view(s_.data() + start, pos_ - start));
         }
-        detail::key_head(stack_[at].text(), stack_[at].head);
+        detail::key_head(out.text(), out.head);
         return true;
     }
 
@@ -502,31 +549,84 @@ private:
     void close(std::size_t at, std::size_t from, std::size_t count) {
         Node& out = stack_[at];
         out.count = static_cast<std::uint32_t>(count);
-        out.first = doc_.pool.size();
-        doc_.pool.insert(doc_.pool.end(), stack_.begin() + static_cast<std::ptrdiff_t>(from), stack_.end());
-        stack_.resize(from);
+        out.first = pool_.size();
+        pool_.append(stack_, from);
     }
 
+    // The values of a container read so far straight into the pool (from `first`) go to the
+    // stack, where the values of a container that holds containers gather.
+    void to_stack(std::size_t first) {
+        stack_.append(pool_, first);
+    }
+
+    // Whether the value at the current position is a scalar that reads in place.
+    bool scalar_ahead(int depth) const {
+        if (pos_ >= s_.size() || depth + 1 >= MAX_DEPTH) return false;
+        const char c = s_[pos_];
+        return c == '"' || is_bare(c);
+    }
+
+    // A quoted or bare scalar, `scalar_ahead`, into `out`.
+    [[gnu::always_inline]] inline bool scalar(Node& out) {
+        if (s_[pos_] == '"') return quoted(out);
+        bare(out);
+        return true;
+    }
+
+    // Most containers hold scalars alone: their values are written straight into the pool, where
+    // they stay, until a container among them sends what was read to the stack.
     bool dict(std::size_t at, int depth) {
         stack_[at].kind = Value::Kind::Dict;
         ++pos_;
         const std::size_t from = stack_.size();
-        for (;;) {
-            skip_ws();
-            if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0}\u00a0» manquant", "Missing '}'"));
-            if (s_[pos_] == '}') {
+        bool key_read = false;  // the stack's top is a key whose value comes next
+        if (!(deferred_ && depth == 0)) {
+            const std::size_t first = pool_.size();
+            for (;;) {
+                skip_ws();
+                if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0}\u00a0» manquant", "Missing '}'"));
+                if (s_[pos_] == '}') {
+                    ++pos_;
+                    Node& out = stack_[at];
+                    out.count = static_cast<std::uint32_t>((pool_.size() - first) / 2);
+                    out.first = first;
+                    return true;
+                }
+                if (!key(pool_.push())) return false;
+                skip_ws();
+                if (pos_ >= s_.size() || s_[pos_] != '=') return fail(lang::tr("«\u00a0=\u00a0» manquant", "Missing '='"));
                 ++pos_;
-                close(at, from, (stack_.size() - from) / 2);
-                return true;
+                skip_ws();
+                if (!scalar_ahead(depth)) {
+                    to_stack(first);
+                    key_read = true;
+                    break;
+                }
+                if (!scalar(pool_.push())) return false;
+                skip_ws();
+                if (pos_ >= s_.size() || s_[pos_] != ';') return fail(lang::tr("«\u00a0;\u00a0» manquant", "Missing ';'"));
+                ++pos_;
             }
-            const std::size_t k = stack_.size();
-            stack_.emplace_back();
-            if (!key(k)) return false;
-            skip_ws();
-            if (pos_ >= s_.size() || s_[pos_] != '=') return fail(lang::tr("«\u00a0=\u00a0» manquant", "Missing '='"));
-            ++pos_;
+        }
+        for (;;) {
+            std::size_t k = stack_.size() - 1;
+            if (!key_read) {
+                skip_ws();
+                if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0}\u00a0» manquant", "Missing '}'"));
+                if (s_[pos_] == '}') {
+                    ++pos_;
+                    close(at, from, (stack_.size() - from) / 2);
+                    return true;
+                }
+                k = stack_.size();
+                if (!key(stack_.push())) return false;
+                skip_ws();
+                if (pos_ >= s_.size() || s_[pos_] != '=') return fail(lang::tr("«\u00a0=\u00a0» manquant", "Missing '='"));
+                ++pos_;
+            }
+            key_read = false;
             const std::size_t v = stack_.size();
-            stack_.emplace_back();
+            stack_.push();
             bool read = false;
             if (deferred_ && depth == 0) {
                 const std::string_view name = stack_[k].text();
@@ -553,7 +653,7 @@ private:
             }
             if (!read) {
                 skip_ws();
-                if (pos_ < s_.size() && is_bare(s_[pos_]) && depth + 1 < MAX_DEPTH) bare(v);
+                if (pos_ < s_.size() && is_bare(s_[pos_]) && depth + 1 < MAX_DEPTH) bare(stack_[v]);
                 else if (!value(v, depth + 1)) return false;
             }
             skip_ws();
@@ -566,6 +666,36 @@ private:
         stack_[at].kind = Value::Kind::Array;
         ++pos_;
         const std::size_t from = stack_.size();
+        {
+            const std::size_t first = pool_.size();
+            for (;;) {
+                skip_ws();
+                if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0)\u00a0» manquant", "Missing ')'"));
+                if (s_[pos_] == ')') break;
+                if (!scalar_ahead(depth)) {
+                    to_stack(first);
+                    return array_on_stack(at, depth, from);
+                }
+                if (!scalar(pool_.push())) return false;
+                skip_ws();
+                if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0)\u00a0» manquant", "Missing ')'"));
+                if (s_[pos_] == ',') {
+                    ++pos_;
+                    continue;
+                }
+                if (s_[pos_] == ')') break;
+                return fail(lang::tr("«\u00a0,\u00a0» manquant", "Missing ','"));
+            }
+            ++pos_;
+            Node& out = stack_[at];
+            out.count = static_cast<std::uint32_t>(pool_.size() - first);
+            out.first = first;
+            return true;
+        }
+    }
+
+    // The rest of an array, its values from `from` on the stack.
+    bool array_on_stack(std::size_t at, int depth, std::size_t from) {
         for (;;) {
             skip_ws();
             if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0)\u00a0» manquant", "Missing ')'"));
@@ -575,8 +705,8 @@ private:
                 return true;
             }
             const std::size_t v = stack_.size();
-            stack_.emplace_back();
-            if (is_bare(s_[pos_]) && depth + 1 < MAX_DEPTH) bare(v);  // as `value` reads it, without the call
+            stack_.push();
+            if (is_bare(s_[pos_]) && depth + 1 < MAX_DEPTH) bare(stack_[v]);  // as `value` reads it, without the call
             else if (!value(v, depth + 1)) return false;
             skip_ws();
             if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0)\u00a0» manquant", "Missing ')'"));
@@ -595,8 +725,7 @@ private:
 
     // A quoted string: a view of its bytes when it holds no escape, else unescaped into the
     // document.
-    bool quoted(std::size_t at) {
-        Node& node = stack_[at];
+    bool quoted(Node& node) {
         ++pos_;
         {
             const std::size_t start = pos_;
@@ -677,8 +806,7 @@ private:
         }
     }
 
-    bool data(std::size_t at) {
-        Node& node = stack_[at];
+    bool data(Node& node) {
         node.kind = Value::Kind::Data;
         ++pos_;
         std::string digits;
@@ -815,7 +943,7 @@ Value to_value(const Node& n) {
 namespace {
 
 // The node of `v` with its children's nodes in the pool, at positions linked afterwards.
-Node node_of(const Value& v, std::vector<Node>& pool) {
+Node node_of(const Value& v, detail::NodeVector& pool) {
     Node n;
     n.kind = v.kind;
     switch (v.kind) {
