@@ -56,7 +56,9 @@ TEST(GlyphsPlist, ScalarsAndErrors) {
     // Decimals, read in place up to 15 digits and by the general road past them, give the
     // correctly rounded double either way, the sign of zero included.
     for (const std::string t : {"0.1", "-0.5", "-0.0", "12.345", "0.30000000000000004", "99999.99999", "123456789012345.6",
-                                "1234567890123456.7", "-000.1250", "1e-3"}) {
+                                "1234567890123456.7", "-000.1250", "1e-3",
+                                // digits past what an integer holds, before or after the point
+                                "7777777777777777777.5", "0.8000000000000005000123"}) {
         double expected = 0.0;
         std::from_chars(t.data(), t.data() + t.size(), expected);
         auto v = glyphs::parse_plist(t);

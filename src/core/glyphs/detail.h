@@ -117,13 +117,14 @@ inline bool plain_decimal(std::string_view s, double& out) {
     static constexpr double POW10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const std::size_t first = !s.empty() && s[0] == '-' ? 1 : 0;
     std::size_t k = first;
-    std::int64_t n = 0;
-    while (k < s.size() && s[k] >= '0' && s[k] <= '9') n = n * 10 + (s[k++] - '0');
+    // Unsigned, so that a long run of digits (refused below) wraps instead of overflowing.
+    std::uint64_t n = 0;
+    while (k < s.size() && s[k] >= '0' && s[k] <= '9') n = n * 10 + static_cast<unsigned>(s[k++] - '0');
     const std::size_t whole = k - first;
     std::size_t fraction = 0;
     if (k < s.size() && s[k] == '.') {
         const std::size_t dot = k++;
-        while (k < s.size() && s[k] >= '0' && s[k] <= '9') n = n * 10 + (s[k++] - '0');
+        while (k < s.size() && s[k] >= '0' && s[k] <= '9') n = n * 10 + static_cast<unsigned>(s[k++] - '0');
         fraction = k - dot - 1;
         if (fraction == 0) return false;
     }
