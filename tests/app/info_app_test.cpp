@@ -81,10 +81,20 @@ TEST(InfoApp, KerningPanelsTasksCancelAndStaleApply) {
     app.install_font(demo::font(), std::nullopt);
     app.english = true;
 
+    // A panel's step starts its task and reads it at once: on a font this small the task can
+    // be over by then (a loaded machine may pause the frame between the two). Start it again
+    // until a step leaves it running, so that there is a task to cancel.
+    auto start_running = [&](Mode mode) {
+        for (int attempt = 0; attempt < 100 && !app.info.info_task; ++attempt) {
+            app.info.kern_plan.reset();
+            app.info.kern_panel_mode = mode;
+            app.info.kern_panel_restart = true;
+            app::kern_panel_step(app);
+        }
+    };
+
     // Opening the proposal computes at once; switching to the compression cancels it.
-    app.info.kern_panel_mode = Mode::Groups;
-    app.info.kern_panel_restart = true;
-    app::kern_panel_step(app);
+    start_running(Mode::Groups);
     ASSERT_TRUE(app.info.info_task);
     EXPECT_EQ(app.info.info_task->kind, Mode::Groups);
     auto first = app.info.info_task->tache.progress;
@@ -129,10 +139,7 @@ TEST(InfoApp, KerningPanelsTasksCancelAndStaleApply) {
 
     // Cancelling the first compression of a font closes the panel; a failed or cancelled
     // proposal keeps its mode.
-    app.info.kern_plan.reset();
-    app.info.kern_panel_mode = Mode::Compression;
-    app.info.kern_panel_restart = true;
-    app::kern_panel_step(app);
+    start_running(Mode::Compression);
     ASSERT_TRUE(app.info.info_task);
     app.info.info_task->tache.cancel();
     settle(app);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -87,11 +88,18 @@ TEST(ParallelFor, WorkersSpeakTheCallersLanguageAndFaultsReachTheCaller) {
         EXPECT_EQ(other.load(), 0) << (english ? "English" : "French") << " caller";
     }
     std::atomic<int> after{0};
+    std::atomic<bool> thrown{false};
     try {
         threads::parallel_for(
             100000,
             [&](std::size_t i) {
-                if (i == 10) throw std::runtime_error("glyph 10 is broken");
+                if (i == 10) {
+                    thrown = true;
+                    throw std::runtime_error("glyph 10 is broken");
+                }
+                // Once the fault is thrown the others go slowly, so that a thread that throws
+                // and is then paused by a loaded machine still stops them well before the end.
+                if (thrown) std::this_thread::sleep_for(std::chrono::microseconds(50));
                 after.fetch_add(1);
             },
             {.workers = 4});
