@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include "bench_family.h"
@@ -81,8 +83,13 @@ void BM_ReadRecordsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadRecordsOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// Named after the process, so that two runs at once do not write over each other's file.
+std::filesystem::path temp_project(const char* stem) {
+    return std::filesystem::temp_directory_path() / (std::string(stem) + "-" + std::to_string(::getpid()) + ".quillery");
+}
+
 void BM_SaveToDisk(benchmark::State& state) {
-    auto path = std::filesystem::temp_directory_path() / "quillery-bench.quillery";
+    auto path = temp_project("quillery-bench");
     for (auto _ : state) {
         auto ok = project::save(family(), path);
         if (!ok) state.SkipWithError(ok.error().c_str());
@@ -93,7 +100,7 @@ void BM_SaveToDisk(benchmark::State& state) {
 BENCHMARK(BM_SaveToDisk)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_LoadFromDisk(benchmark::State& state) {
-    auto path = std::filesystem::temp_directory_path() / "quillery-bench-load.quillery";
+    auto path = temp_project("quillery-bench-load");
     (void)project::save(family(), path);
     for (auto _ : state) {
         auto font = project::load(path);

@@ -119,10 +119,6 @@ void slow_frame_report(App& app, float ms) {
 
 }  // namespace
 
-bool automation_wants_frames(const App& app) {
-    return app.automation.screenshot.has_value() || (app.automation.script_player && app.automation.script_player->has_steps());
-}
-
 void automation_hooks(App& app, platform::Frame& frame, std::span<const ui::common::Element> elements,
                            ImGuiContext* context) {
     Automation& a = app.automation;

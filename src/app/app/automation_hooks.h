@@ -37,7 +37,5 @@ void automation_hooks(App& app, platform::Frame& frame, std::span<const ui::comm
                       ImGuiContext* context);
 // The plain-text state dump of screenshot runs (French).
 std::string state_dump(const App& app);
-// Frames are drawn without input while the script plays or a screenshot is due.
-bool automation_wants_frames(const App& app);
 
 }  // namespace quillery::app

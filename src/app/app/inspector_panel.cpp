@@ -271,22 +271,23 @@ void metrics_section(App& app, std::size_t glyph_index, const std::string& layer
         });
     const ui::inspector::MetricsActions a = ui::inspector::draw_metrics(context, app.doc().inspector);
 
+    // A sidebearing is set on a copy of the layer, which then replaces it.
+    using SetBearing = void (*)(const model::Font&, model::Layer&, std::string_view, double);
+    const auto bearing = [&](SetBearing set) {
+        return [&app, &layer_id, set](model::Layer& target, double value) {
+            model::Layer copy = target;
+            set(app.doc().font, copy, layer_id, value);
+            target = std::move(copy);
+        };
+    };
     if (a.left)
         metric_field(app, *a.left, glyph_index, layer_id, lang::tr("Approche gauche", "Left sidebearing"),
-                     [&](model::Layer& target, double value) {
-                         model::Layer copy = target;
-                         edit::set_lsb(app.doc().font, copy, layer_id, value);
-                         target = std::move(copy);
-                     });
+                     bearing(&edit::set_lsb));
     metric_field(app, a.width, glyph_index, layer_id, lang::tr("Chasse", "Width"),
                  [](model::Layer& target, double value) { target.width = round_away(std::max(value, 0.0)); });
     if (a.right)
         metric_field(app, *a.right, glyph_index, layer_id, lang::tr("Approche droite", "Right sidebearing"),
-                     [&](model::Layer& target, double value) {
-                         model::Layer copy = target;
-                         edit::set_rsb(app.doc().font, copy, layer_id, value);
-                         target = std::move(copy);
-                     });
+                     bearing(&edit::set_rsb));
     if (a.group) {
         app.checkpoint_font(lang::tr("Groupe de crénage", "Kerning group"));
         app.doc().font.set_kern_group(context.glyph, a.group->first, a.group->second);

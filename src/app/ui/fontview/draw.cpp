@@ -217,7 +217,7 @@ const model::Layer* layer_of(const model::Glyph& glyph, std::string_view master_
 }
 
 // The in-place editor of a list cell; true when the edit ended this frame.
-void cell_editor(const Context& cx, State& state, ImVec2 min, float w, const model::Glyph& glyph, Reports& reports) {
+void cell_editor(State& state, ImVec2 min, float w, const model::Glyph& glyph, Reports& reports) {
     ListEdit& edit = *state.list_edit;
     ImGui::SetCursorScreenPos(ImVec2(min.x + 3.f, min.y + 4.f));
     ImGui::PushFont(mono(11.f));
@@ -418,7 +418,7 @@ void list_row(const Context& cx, State& state, PreviewContext& preview, std::siz
             const float w = widths[i];
             const bool editing = state.list_edit && state.list_edit->glyph == g && state.list_edit->column == c;
             if (editing) {
-                cell_editor(cx, state, ImVec2(x, pos.y), w, glyph, reports);
+                cell_editor(state, ImVec2(x, pos.y), w, glyph, reports);
                 x += w;
                 continue;
             }

@@ -267,7 +267,7 @@ struct WindowActions {
 bool editor_unsaved(const ScriptsState& state);
 // Loads a file into the editor, or the API help when `file` is none; asks first (sets
 // `pending_replace`) when the editor text is unsaved and `confirmed` is false.
-void replace_editor(ScriptsState& state, Host& host, std::optional<fs::path> file, bool confirmed);
+void replace_editor(ScriptsState& state, std::optional<fs::path> file, bool confirmed);
 // The save of the editor text: the save dialog in the scripts folder, then a write through
 // a temporary sibling renamed over the chosen file.
 void save_editor(ScriptsState& state, Host& host);

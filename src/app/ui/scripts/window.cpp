@@ -71,7 +71,7 @@ std::string api_help_text() {
 
 bool editor_unsaved(const ScriptsState& state) { return state.editor_text != state.saved_text; }
 
-void replace_editor(ScriptsState& state, Host& host, std::optional<fs::path> file, bool confirmed) {
+void replace_editor(ScriptsState& state, std::optional<fs::path> file, bool confirmed) {
     std::string text;
     if (file) {
         auto read = files::read_text(*file);
@@ -124,8 +124,8 @@ void carry_out(ScriptsState& state, Host& host, const WindowActions& actions) {
         state.saved_text = std::move(pending.text);
         state.current_file = std::move(pending.file);
     }
-    if (actions.api_help) replace_editor(state, host, std::nullopt, false);
-    if (actions.open_file) replace_editor(state, host, *actions.open_file, false);
+    if (actions.api_help) replace_editor(state, std::nullopt, false);
+    if (actions.open_file) replace_editor(state, *actions.open_file, false);
     if (actions.save) save_editor(state, host);
     if (actions.run && !state.run) run(state, host, state.editor_text, "Script", {}, std::nullopt);
     if (actions.open_folder) host.reveal(scripts_dir());
@@ -172,7 +172,7 @@ void toolbar(const ScriptsState& state, Host& host, const theme::Palette& p, Win
     }
 }
 
-void folder_column(const ScriptsState& state, Host& host, const theme::Palette& p, WindowActions& actions) {
+void folder_column(const ScriptsState& state, const theme::Palette& p, WindowActions& actions) {
     common::tinted_label(p, lang::tr("Dossier des scripts", "Scripts folder"));
     if (state.script_files.empty()) {
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + folder_column_width);
@@ -189,7 +189,7 @@ void folder_column(const ScriptsState& state, Host& host, const theme::Palette& 
     }
 }
 
-void replace_question(Host& host, const theme::Palette& p, WindowActions& actions) {
+void replace_question(const theme::Palette& p, WindowActions& actions) {
     common::colored_label(p[theme::Warning], lang::tr("Le texte de l'éditeur n'est pas enregistré : le remplacer ?",
                                                       "The editor's text is not saved: replace it?"));
     ImGui::SameLine();
@@ -198,7 +198,7 @@ void replace_question(Host& host, const theme::Palette& p, WindowActions& action
     if (common::palette_button(p, lang::tr("Le garder", "Keep it")).clicked) actions.replace_refused = true;
 }
 
-void editor_column(ScriptsState& state, Host& host, const theme::Palette& p, WindowActions& actions) {
+void editor_column(ScriptsState& state, const theme::Palette& p, WindowActions& actions) {
     const float width = ImGui::GetContentRegionAvail().x;
     ImGui::PushFont(theme::font(theme::Family::Monospace, 11.5f));
     const float height = ImGui::GetTextLineHeight() * 16.f + ImGui::GetStyle().FramePadding.y * 2.f;
@@ -258,9 +258,9 @@ bool window(ScriptsState& state, Host& host, const theme::Palette& p) {
     ImGui::SetNextWindowSize(ImVec2(720.f, 520.f), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Scripts###scripts-window", &state.window_open)) {
         toolbar(state, host, p, actions);
-        if (state.pending_replace) replace_question(host, p, actions);
+        if (state.pending_replace) replace_question(p, actions);
         ImGui::BeginChild("##scripts-folder", ImVec2(folder_column_width, 0.f), false);
-        folder_column(state, host, p, actions);
+        folder_column(state, p, actions);
         ImGui::EndChild();
         ImGui::SameLine(0.f, 6.f);
         const ImVec2 top = ImGui::GetCursorScreenPos();
@@ -269,7 +269,7 @@ bool window(ScriptsState& state, Host& host, const theme::Palette& p) {
         ImGui::Dummy(ImVec2(1.f, column_height));
         ImGui::SameLine(0.f, 6.f);
         ImGui::BeginGroup();
-        editor_column(state, host, p, actions);
+        editor_column(state, p, actions);
         ImGui::EndGroup();
     }
     ImGui::End();
