@@ -104,6 +104,76 @@ TEST(GlyphsPlist, StringsDictsAndDepth) {
     EXPECT_FALSE(glyphs::parse_plist(deep));
 }
 
+// The tree as text, kinds and values, for comparing two readings.
+std::string tree_text(const Value& v) {
+    switch (v.kind) {
+        case Value::Kind::Text: return "t'" + v.text + "'";
+        case Value::Kind::Data: return "d'" + v.text + "'";
+        case Value::Kind::Integer: return "i" + std::to_string(v.integer);
+        case Value::Kind::Real: return fmt::format("r{:a}", v.real);
+        case Value::Kind::Array: {
+            std::string out = "(";
+            for (const Value& x : v.items) out += tree_text(x) + ",";
+            return out + ")";
+        }
+        case Value::Kind::Dict: {
+            std::string out = "{";
+            for (std::size_t i = 0; i < v.keys.size(); ++i) out += v.keys[i] + "=" + tree_text(v.items[i]) + ";";
+            return out + "}";
+        }
+    }
+    return {};
+}
+
+// Lists written without blanks, as nodes and points are, read as the same lists written with
+// blanks between their values: the same kinds, values and failures.
+TEST(GlyphsPlist, CompactListsReadAsSpacedOnes) {
+    const char* const cases[] = {
+        "(52,-9,l)", "(0,00,-0,-05,x)", "(1.5,2,c)", "(.5,-.5,1e3)", "(1,2,)", "()", "(,)",
+        "(123456789012345678,-123456789012345678,1234567890123456789)", "(12a,a-b,-,-x,l.s,$a:b/c_d)",
+        "((1,2),(3,4,ls),(),(5))", "(\"q\",1)", "(<0a>,1)", "({a=1;},2)",
+        "{pos = (598,0); nodes = ((1,2,l),(3,4,o)); closed = 1;}",
+        "(1,2,l", "(1,2,", "(1,2 3)", "(1,2,l)x", "(1,2;)", "(1,#)",
+    };
+    auto spaced = [](std::string_view t) {
+        std::string out;
+        for (char c : t) {
+            if (c == ')') out += ' ';
+            out += c;
+            if (c == '(' || c == ',') out += ' ';
+        }
+        return out;
+    };
+    for (const char* text : cases) {
+        auto compact = glyphs::parse_plist(text);
+        auto wide = glyphs::parse_plist(spaced(text));
+        ASSERT_EQ(compact.has_value(), wide.has_value()) << text;
+        if (compact) EXPECT_EQ(tree_text(*compact), tree_text(*wide)) << text;
+    }
+    lang::LanguageGuard english(true);
+    const std::pair<const char*, const char*> errors[] = {
+        {"(1,2,l", "Missing ')' (line 1, column 7)"},
+        {"(1,2 3)", "Missing ',' (line 1, column 6)"},
+        {"((1,2,l),(3,#))", "Unexpected character '#' (line 1, column 13)"},
+        {"{a = (1,2);", "Missing '}' (line 1, column 12)"},
+    };
+    for (const auto& [text, message] : errors) {
+        auto v = glyphs::parse_plist(text);
+        ASSERT_FALSE(v) << text;
+        EXPECT_EQ(v.error(), message) << text;
+    }
+    // Lists of lists down to the nesting limit and one past it.
+    for (const int depth : {510, 511, 512}) {
+        const std::string text = std::string(static_cast<std::size_t>(depth), '(') + "1,l" + std::string(static_cast<std::size_t>(depth), ')');
+        auto compact = glyphs::parse_plist(text);
+        auto wide = glyphs::parse_plist(spaced(text));
+        EXPECT_EQ(compact.has_value(), depth < 512) << depth;
+        ASSERT_EQ(compact.has_value(), wide.has_value()) << depth;
+        if (compact) EXPECT_EQ(tree_text(*compact), tree_text(*wide)) << depth;
+        else EXPECT_TRUE(compact.error().starts_with("parsing failed: 'nesting too deep'")) << compact.error();
+    }
+}
+
 // A small format 3 font exercising the import rules.
 const char* kV3 = R"({
 .formatVersion = 3;

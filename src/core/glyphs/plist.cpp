@@ -265,6 +265,8 @@ private:
         // guess too large costs no more than the address space.
         void reserve(std::size_t room) { v_.reserve(n_ + room); }
         void clear() { n_ = 0; }
+        // Drops the nodes from `first` on.
+        void truncate(std::size_t first) { n_ = first; }
 
     private:
         // Doubling, but into the memory reserved first while it holds what is needed: a guess just
@@ -662,7 +664,52 @@ private:
         }
     }
 
+    // A list of plain integers and words with nothing between them but commas, "(52,-9,l)", as
+    // the general reading below reads it, in one go: most lists of a file are such nodes and
+    // points. False, with nothing read, for anything else (blanks, quotes, decimals, a list in
+    // the list, an empty list, a trailing comma), which the general reading then takes.
+    // The values' depth is the list's plus one, below the limit.
+    [[gnu::always_inline]] inline bool tuple(Node& out) {
+        const char* const text = s_.data();
+        const char* const end = text + s_.size();
+        const char* q = text + pos_ + 1;
+        const std::size_t first = pool_.size();
+        for (;;) {
+            if (q == end) break;
+            const char* const begin = q;
+            const bool negative = *q == '-';
+            if (negative) ++q;
+            const char* const digits = q;
+            // Unsigned, so that a long run (refused below) wraps instead of overflowing.
+            std::uint64_t n = 0;
+            while (q < end && static_cast<unsigned char>(*q - '0') < 10) n = n * 10 + static_cast<unsigned>(*q++ - '0');
+            const auto count = static_cast<std::size_t>(q - digits);
+            if (q == end || (*q != ',' && *q != ')')) {
+                // A word: "l", "LINE", a name (as `bare` tells them from numbers).
+                if (count != 0 || negative || !is_bare(*begin) || *begin == '.') break;
+                while (q < end && is_bare(*q)) ++q;
+                if (q == end || (*q != ',' && *q != ')')) break;
+                text_node(pool_.push(), std::string_view(begin, static_cast<std::size_t>(q - begin)));
+            } else {
+                if (count == 0 || count > 18 || (!negative && count >= 2 && *digits == '0')) break;
+                Node& v = pool_.push();
+                v.kind = Value::Kind::Integer;
+                v.integer = negative ? -static_cast<std::int64_t>(n) : static_cast<std::int64_t>(n);
+            }
+            if (*q++ == ')') {
+                pos_ = static_cast<std::size_t>(q - text);
+                out.kind = Value::Kind::Array;
+                out.count = static_cast<std::uint32_t>(pool_.size() - first);
+                out.first = first;
+                return true;
+            }
+        }
+        pool_.truncate(first);
+        return false;
+    }
+
     bool array(std::size_t at, int depth) {
+        if (pos_ + 1 < s_.size() && s_[pos_ + 1] > ' ' && depth + 1 < MAX_DEPTH && tuple(stack_[at])) return true;
         stack_[at].kind = Value::Kind::Array;
         ++pos_;
         const std::size_t from = stack_.size();
@@ -707,6 +754,7 @@ private:
             const std::size_t v = stack_.size();
             stack_.push();
             if (is_bare(s_[pos_]) && depth + 1 < MAX_DEPTH) bare(stack_[v]);  // as `value` reads it, without the call
+            else if (s_[pos_] == '(' && depth + 2 < MAX_DEPTH && tuple(stack_[v])) {}  // as `array` reads it
             else if (!value(v, depth + 1)) return false;
             skip_ws();
             if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0)\u00a0» manquant", "Missing ')'"));
