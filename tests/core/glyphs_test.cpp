@@ -148,7 +148,9 @@ TEST(GlyphsPlist, CompactListsReadAsSpacedOnes) {
         auto compact = glyphs::parse_plist(text);
         auto wide = glyphs::parse_plist(spaced(text));
         ASSERT_EQ(compact.has_value(), wide.has_value()) << text;
-        if (compact) EXPECT_EQ(tree_text(*compact), tree_text(*wide)) << text;
+        if (compact) {
+            EXPECT_EQ(tree_text(*compact), tree_text(*wide)) << text;
+        }
     }
     lang::LanguageGuard english(true);
     const std::pair<const char*, const char*> errors[] = {
@@ -169,8 +171,11 @@ TEST(GlyphsPlist, CompactListsReadAsSpacedOnes) {
         auto wide = glyphs::parse_plist(spaced(text));
         EXPECT_EQ(compact.has_value(), depth < 512) << depth;
         ASSERT_EQ(compact.has_value(), wide.has_value()) << depth;
-        if (compact) EXPECT_EQ(tree_text(*compact), tree_text(*wide)) << depth;
-        else EXPECT_TRUE(compact.error().starts_with("parsing failed: 'nesting too deep'")) << compact.error();
+        if (compact) {
+            EXPECT_EQ(tree_text(*compact), tree_text(*wide)) << depth;
+        } else {
+            EXPECT_TRUE(compact.error().starts_with("parsing failed: 'nesting too deep'")) << compact.error();
+        }
     }
 }
 
@@ -471,18 +476,22 @@ TEST(GlyphsWrite, FailureLeavesTheOldFile) {
 
 // The same text read on the calling thread alone and on several threads: the same font (its
 // whole project text), the same notes in the same order, or the same message.
+// The glyph list read one element at a time, on one thread and on several, gives what the
+// whole tree read first gives.
 void expect_same_reading(std::string_view text, const char* what, bool reads) {
-    auto one = glyphs::import_text(text, "/fonts/Side.glyphs", 1);
-    auto many = glyphs::import_text(text, "/fonts/Side.glyphs", 4);
-    ASSERT_EQ(one.has_value(), reads) << what << ": " << (one ? "" : one.error());
-    ASSERT_EQ(many.has_value(), reads) << what << ": " << (many ? "" : many.error());
-    if (!reads) {
-        EXPECT_EQ(many.error(), one.error()) << what;
-        return;
+    auto whole = glyphs::import_text_whole(text, "/fonts/Side.glyphs", 1);
+    ASSERT_EQ(whole.has_value(), reads) << what << ": " << (whole ? "" : whole.error());
+    for (const unsigned workers : {1u, 4u}) {
+        auto split = glyphs::import_text(text, "/fonts/Side.glyphs", workers);
+        ASSERT_EQ(split.has_value(), reads) << what << ", " << workers << ": " << (split ? "" : split.error());
+        if (!reads) {
+            EXPECT_EQ(split.error(), whole.error()) << what << ", " << workers;
+            continue;
+        }
+        EXPECT_EQ(project::to_json(*split).value(), project::to_json(*whole).value()) << what << ", " << workers;
+        EXPECT_EQ(split->load_notes.quadratic_paths, whole->load_notes.quadratic_paths) << what << ", " << workers;
+        EXPECT_EQ(split->load_notes.lost_code_points, whole->load_notes.lost_code_points) << what << ", " << workers;
     }
-    EXPECT_EQ(project::to_json(*many).value(), project::to_json(*one).value()) << what;
-    EXPECT_EQ(many->load_notes.quadratic_paths, one->load_notes.quadratic_paths) << what;
-    EXPECT_EQ(many->load_notes.lost_code_points, one->load_notes.lost_code_points) << what;
 }
 
 TEST(GlyphsImport, ThreadsReadAsOne) {

@@ -1283,12 +1283,17 @@ std::expected<Value, std::string> parse_file(const fs::path& path) {
 }  // namespace
 
 std::expected<Font, std::string> import_text(std::string_view text, const std::string& path, unsigned workers) {
-    if (threads::worker_count(workers) > 1)
-        if (auto split = detail::parse_top_splitting_glyphs(text)) {
-            SplitGlyphs glyphs{split->glyphs, split->dicts};
-            auto font = import_tree(split->top.root, path, nullptr, workers, &glyphs);
-            if (!glyphs.retry) return font;
-        }
+    // The glyphs one at a time, also on one thread: each element's tree stays in the cache
+    // from its reading to its conversion, where a tree of the whole file would not.
+    if (auto split = detail::parse_top_splitting_glyphs(text)) {
+        SplitGlyphs glyphs{split->glyphs, split->dicts};
+        auto font = import_tree(split->top.root, path, nullptr, workers, &glyphs);
+        if (!glyphs.retry) return font;
+    }
+    return import_text_whole(text, path, workers);
+}
+
+std::expected<Font, std::string> import_text_whole(std::string_view text, const std::string& path, unsigned workers) {
     Doc doc;
     if (auto e = detail::parse_doc(text, doc))
         return std::unexpected(fmt::format(fmt::runtime(lang::tr("Lecture impossible de {}\u00a0: {}", "Unable to parse {}: {}")), path, *e));
