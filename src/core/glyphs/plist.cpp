@@ -13,6 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUILLERY_GLYPHS_AVX2 1
+#endif
 
 #include "core/glyphs/detail.h"
 #include "core/glyphs/glyphs.h"
@@ -171,6 +175,34 @@ Block block_at(const char* p) {
     }
     return m;
 }
+
+#if defined(QUILLERY_GLYPHS_AVX2)
+// The same, 32 bytes at a time, on processors that have the instructions.
+[[gnu::target("avx2")]] Block block_at_avx2(const char* p) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i quote = _mm256_set1_epi8('"'), backslash = _mm256_set1_epi8('\\'), comma = _mm256_set1_epi8(',');
+    const __m256i paren = _mm256_set1_epi8('('), brace = _mm256_set1_epi8('{');
+    const __m256i close_paren = _mm256_set1_epi8(')'), close_brace = _mm256_set1_epi8('}');
+    auto both = [](int low, int high) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(low)) |
+               (static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32);
+    };
+    Block m;
+    m.quote = both(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, quote)), _mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, quote)));
+    m.backslash = both(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, backslash)),
+                       _mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, backslash)));
+    m.open = both(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(lo, paren), _mm256_cmpeq_epi8(lo, brace))),
+                  _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(hi, paren), _mm256_cmpeq_epi8(hi, brace))));
+    m.close = both(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(lo, close_paren), _mm256_cmpeq_epi8(lo, close_brace))),
+                   _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(hi, close_paren), _mm256_cmpeq_epi8(hi, close_brace))));
+    m.comma = both(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, comma)), _mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, comma)));
+    return m;
+}
+
+// (The processor is looked at before the built-in test is used: this runs among the constructors.)
+const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+#endif
 
 // Each bit the parity of the bits up to it: set from an opening quote to just before its closing one.
 std::uint64_t prefix_xor(std::uint64_t x) {
@@ -344,7 +376,11 @@ private:
             // A block with a backslash goes to the byte loop below, from outside strings.
             bool in_string = false;
             while (i + 64 <= n) {
+#if defined(QUILLERY_GLYPHS_AVX2)
+                const Block m = HAS_AVX2 ? block_at_avx2(b + i) : block_at(b + i);
+#else
                 const Block m = block_at(b + i);
+#endif
                 if (m.backslash != 0) break;
                 const std::uint64_t inside = prefix_xor(m.quote) ^ (in_string ? ~std::uint64_t{0} : 0);
                 const std::uint64_t outside = ~inside;
