@@ -569,6 +569,53 @@ TEST(GlyphsImport, ThreadsReadAsOne) {
     }
 }
 
+// A glyph's alignment flags come from its own dictionary: the same whether they are read from
+// it alone (every name given once) or from the table of the whole list (a name given twice).
+TEST(GlyphsImport, AlignmentFlagsReadAloneAsFromTheWholeList) {
+    const std::string list = R"(
+{glyphname = A; layers = ({layerId = M1; width = 500; shapes = ({closed = 1; nodes = ((0,0,l),(500,0,l),(500,700,l));});});},
+{glyphname = B; layers = ({layerId = M1; width = 300; shapes = ({closed = 1; nodes = ((0,0,l),(300,0,l),(300,300,l));});});},
+{glyphname = C; layers = ({layerId = M1; width = 500; shapes = ({ref = A;}, {ref = B; pos = (10,0); alignment = -1;}, {ref = B; pos = (20,0);});});},
+{glyphname = D; layers = (
+  {layerId = M1; width = 500; shapes = ({ref = B;}, {ref = A; pos = (5,5);});},
+  {layerId = M1; width = 500; shapes = ({ref = A;}, {ref = B; pos = (5,5); alignment = -1;}, {ref = 5;});},
+  {layerId = M1; width = 500; shapes = ({ref = A;}, {ref = B; pos = (5,5); alignment = -1;});}
+);},
+{glyphname = E; layers = (
+  {layerId = "7"; width = 500; components = ({name = A;}, {name = B; disableAlignment = 1;});},
+  {layerId = 7; width = 500; components = ({name = A;}, {ref = B; disableAlignment = 1;});},
+  {layerId = M1; width = 500; components = ({name = A;}, {name = B;}, {name = B;});}
+);},
+{glyphname = F; layers = ({layerId = M1; width = 500; shapes = ({ref = A;}, {ref = C;});}, {layerId = M1; shapes = ({ref = A;}, {ref = B;});});},
+{glyphname = 123; layers = ({layerId = M1; width = 500; shapes = ({ref = A;}, {ref = B; pos = (1,1);});});},
+)";
+    auto file = [](const std::string& glyphs) {
+        return "{\n.formatVersion = 3;\nfontMaster = ({id = M1;}, {id = 7;});\nglyphs = (" + glyphs + ");\nunitsPerEm = 1000;\n}";
+    };
+    // A glyph given twice (the same both times) sends the whole list through the table.
+    const std::string twice = "{glyphname = Z; layers = ({layerId = M1; width = 1;});},\n";
+    auto alone = glyphs::import_text_whole(file(twice + list), "x.glyphs", 1);
+    auto table = glyphs::import_text_whole(file(twice + list + twice), "x.glyphs", 1);
+    ASSERT_TRUE(alone) << alone.error();
+    ASSERT_TRUE(table) << table.error();
+    EXPECT_EQ(project::to_json(*alone).value(), project::to_json(*table).value());
+    // The flags are read at all: kept where placing moves nothing, cleared by `alignment = -1`.
+    const auto& c = alone->glyph("C")->layers.at("m01").components;
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_TRUE(c[0].aligned);
+    EXPECT_FALSE(c[1].aligned);
+    EXPECT_TRUE(c[2].aligned);
+    const auto& d = alone->glyph("D")->layers.at("m01").components;
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_TRUE(d[0].aligned);
+    EXPECT_FALSE(d[1].aligned);
+    for (const unsigned workers : {1u, 4u}) {
+        auto split = glyphs::import_text(file(twice + list), "x.glyphs", workers);
+        ASSERT_TRUE(split) << split.error();
+        EXPECT_EQ(project::to_json(*split).value(), project::to_json(*alone).value()) << workers;
+    }
+}
+
 TEST(GlyphsImport, PackageFilesReadSideBySide) {
     test::TempDir dir;
     const fs::path package = dir / "Side.glyphspackage";
