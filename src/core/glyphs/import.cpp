@@ -523,7 +523,8 @@ struct PathResult {
 
 std::expected<PathResult, std::string> convert_path(const Node& p) {
     model::Contour c;
-    c.closed = p.find("closed") && p.find("closed")->as_integer().value_or(0) != 0;
+    const Node* closed = p.find("closed");
+    c.closed = closed && closed->as_integer().value_or(0) != 0;
     bool quadratic = false;
     if (const Node* nodes = find_array(p, "nodes")) {
         c.nodes.reserve(nodes->items().size());

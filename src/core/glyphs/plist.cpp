@@ -5,7 +5,9 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 
 #include <fmt/format.h>
@@ -975,11 +977,21 @@ namespace detail {
 const Node* Node::find(std::string_view key) const {
     if (kind != Kind::Dict) return nullptr;
     const std::size_t size = key.size();
-    char h[3];
-    key_head(key, h);
+    // A key's kind (always text), first bytes and length lie in its first eight bytes: one
+    // comparison tells most keys apart.
+    static_assert(offsetof(Node, head) == 1 && offsetof(Node, count) == 4);
+    Node probe;
+    probe.kind = Kind::Text;
+    key_head(key, probe.head);
+    probe.count = static_cast<std::uint32_t>(size);
+    std::uint64_t want;
+    std::memcpy(&want, &probe, 8);
+    if (size >= LONG_TEXT) want = ~std::uint64_t{0};  // no key node has such a count
     for (std::size_t i = count; i-- > 0;) {
         const Node& k = children[2 * i];
-        if (k.count != size || k.head[0] != h[0] || k.head[1] != h[1] || k.head[2] != h[2]) continue;
+        std::uint64_t have;
+        std::memcpy(&have, &k, 8);
+        if (have != want) continue;
         std::size_t j = 3;
         while (j < size && k.chars[j] == key[j]) ++j;
         if (j >= size) return &children[2 * i + 1];
