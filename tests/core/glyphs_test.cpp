@@ -616,6 +616,32 @@ TEST(GlyphsImport, AlignmentFlagsReadAloneAsFromTheWholeList) {
     }
 }
 
+// The import takes the aligned flag off where placing would move a component; a repair made
+// afterwards on opening can still let one move (here a contour of unreadable points is dropped,
+// and the composite of a base and a mark takes the base's width): it is placed.
+TEST(GlyphsImport, RepairsOnOpeningCanMoveAlignedComponents) {
+    const std::string text = R"({
+.formatVersion = 3;
+fontMaster = ({id = M1;});
+glyphs = (
+{glyphname = A; layers = ({layerId = M1; width = 500; shapes = ({closed = 1; nodes = ((0,0,l),(500,0,l),(500,700,l));});});},
+{glyphname = acute; layers = ({layerId = M1; width = 0; shapes = ({closed = 1; nodes = ((0,0,l),(50,0,l),(50,50,l));});});},
+{glyphname = Aacute; layers = ({layerId = M1; width = 123; shapes = ({closed = 1; nodes = ((nan,nan,l));}, {ref = A;}, {ref = acute;});});}
+);
+unitsPerEm = 1000;
+})";
+    for (const unsigned workers : {1u, 4u}) {
+        auto font = glyphs::import_text(text, "x.glyphs", workers);
+        ASSERT_TRUE(font) << font.error();
+        EXPECT_GT(font->load_notes.repaired, 0u) << workers;
+        const model::Layer& layer = font->glyph("Aacute")->layers.at("m01");
+        EXPECT_TRUE(layer.contours.empty()) << workers;
+        ASSERT_EQ(layer.components.size(), 2u) << workers;
+        EXPECT_TRUE(layer.components[0].aligned && layer.components[1].aligned) << workers;
+        EXPECT_EQ(layer.width, 500.0) << workers;
+    }
+}
+
 TEST(GlyphsImport, PackageFilesReadSideBySide) {
     test::TempDir dir;
     const fs::path package = dir / "Side.glyphspackage";

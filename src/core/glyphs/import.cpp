@@ -1300,7 +1300,7 @@ std::expected<Font, std::string> import_tree(const Node& top, const std::string&
     for (const auto& [glyph, key] : loaded::aligned_would_move(font, workers))
         for (auto& c : font.glyphs[glyph].layers[key].components) c.aligned = false;
     font.load_notes = std::move(r.notes);
-    loaded::finish(font, workers);
+    loaded::finish(font, workers, /*aligned_checked=*/true);
     return font;
 }
 
