@@ -202,8 +202,6 @@ Block block_at(const char* p) {
     return m;
 }
 
-// (The processor is looked at before the built-in test is used: this runs among the constructors.)
-const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
 #endif
 
 // Each bit the parity of the bits up to it: set from an opening quote to just before its closing one.
@@ -224,6 +222,45 @@ int bit_count(std::uint64_t x) {
     x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
     return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
+
+// What splitting a list needs of 64 bytes, given whether they start inside a string.
+struct Summary {
+    std::uint64_t backslash;   // the backslashes (a block with one goes to the byte loop)
+    std::uint64_t inside;      // the bytes inside strings
+    std::uint64_t structural;  // the brackets and commas outside strings
+    int opens, closes;         // the brackets outside strings
+};
+
+Summary summary_of(const Block& m, bool in_string) {
+    Summary s;
+    s.backslash = m.backslash;
+    s.inside = prefix_xor(m.quote) ^ (in_string ? ~std::uint64_t{0} : 0);
+    const std::uint64_t outside = ~s.inside;
+    s.structural = (m.open | m.close | m.comma) & outside;
+    s.opens = bit_count(m.open & outside);
+    s.closes = bit_count(m.close & outside);
+    return s;
+}
+
+#if defined(QUILLERY_GLYPHS_AVX2)
+// The same from the wider instructions, the parity by a carry-less product with all ones.
+[[gnu::target("avx2,pclmul,popcnt")]] Summary summary_avx2(const char* p, bool in_string) {
+    const Block m = block_at_avx2(p);
+    Summary s;
+    s.backslash = m.backslash;
+    const __m128i product = _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(m.quote)), _mm_set1_epi8(-1), 0);
+    s.inside = static_cast<std::uint64_t>(_mm_cvtsi128_si64(product)) ^ (in_string ? ~std::uint64_t{0} : 0);
+    const std::uint64_t outside = ~s.inside;
+    s.structural = (m.open | m.close | m.comma) & outside;
+    s.opens = static_cast<int>(_mm_popcnt_u64(m.open & outside));
+    s.closes = static_cast<int>(_mm_popcnt_u64(m.close & outside));
+    return s;
+}
+
+// (The processor is looked at before the built-in tests are used: this runs among the constructors.)
+const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul") &&
+                                                 __builtin_cpu_supports("popcnt"));
+#endif
 #endif
 
 // A value of the top dictionary read apart from it: the glyph list, each element from its own
@@ -379,25 +416,21 @@ private:
             bool in_string = false;
             while (i + 64 <= n) {
 #if defined(QUILLERY_GLYPHS_AVX2)
-                const Block m = HAS_AVX2 ? block_at_avx2(b + i) : block_at(b + i);
+                const Summary m = HAS_AVX2 ? summary_avx2(b + i, in_string) : summary_of(block_at(b + i), in_string);
 #else
-                const Block m = block_at(b + i);
+                const Summary m = summary_of(block_at(b + i), in_string);
 #endif
                 if (m.backslash != 0) break;
-                const std::uint64_t inside = prefix_xor(m.quote) ^ (in_string ? ~std::uint64_t{0} : 0);
-                const std::uint64_t outside = ~inside;
-                const std::uint64_t closes = m.close & outside;
-                const int close_count = bit_count(closes);
-                if (close_count < depth) {
-                    depth += bit_count(m.open & outside) - close_count;
+                if (m.closes < depth) {
+                    depth += m.opens - m.closes;
                 } else {
-                    for (std::uint64_t bits = (m.open | m.close | m.comma) & outside; bits != 0; bits &= bits - 1) {
+                    for (std::uint64_t bits = m.structural; bits != 0; bits &= bits - 1) {
                         const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
                         if (const int r = structural(at); r < 0) return std::nullopt;
                         else if (r > 0) return at;
                     }
                 }
-                in_string = (inside >> 63) != 0;
+                in_string = (m.inside >> 63) != 0;
                 i += 64;
             }
             if (in_string) {
