@@ -104,6 +104,81 @@ TEST(GlyphsPlist, StringsDictsAndDepth) {
     EXPECT_FALSE(glyphs::parse_plist(deep));
 }
 
+// The tree as text, kinds and values, for comparing two readings.
+std::string tree_text(const Value& v) {
+    switch (v.kind) {
+        case Value::Kind::Text: return "t'" + v.text + "'";
+        case Value::Kind::Data: return "d'" + v.text + "'";
+        case Value::Kind::Integer: return "i" + std::to_string(v.integer);
+        case Value::Kind::Real: return fmt::format("r{:a}", v.real);
+        case Value::Kind::Array: {
+            std::string out = "(";
+            for (const Value& x : v.items) out += tree_text(x) + ",";
+            return out + ")";
+        }
+        case Value::Kind::Dict: {
+            std::string out = "{";
+            for (std::size_t i = 0; i < v.keys.size(); ++i) out += v.keys[i] + "=" + tree_text(v.items[i]) + ";";
+            return out + "}";
+        }
+    }
+    return {};
+}
+
+// Lists written without blanks, as nodes and points are, read as the same lists written with
+// blanks between their values: the same kinds, values and failures.
+TEST(GlyphsPlist, CompactListsReadAsSpacedOnes) {
+    const char* const cases[] = {
+        "(52,-9,l)", "(0,00,-0,-05,x)", "(1.5,2,c)", "(.5,-.5,1e3)", "(1,2,)", "()", "(,)",
+        "(123456789012345678,-123456789012345678,1234567890123456789)", "(12a,a-b,-,-x,l.s,$a:b/c_d)",
+        "((1,2),(3,4,ls),(),(5))", "(\"q\",1)", "(<0a>,1)", "({a=1;},2)",
+        "{pos = (598,0); nodes = ((1,2,l),(3,4,o)); closed = 1;}",
+        "(1,2,l", "(1,2,", "(1,2 3)", "(1,2,l)x", "(1,2;)", "(1,#)",
+    };
+    auto spaced = [](std::string_view t) {
+        std::string out;
+        for (char c : t) {
+            if (c == ')') out += ' ';
+            out += c;
+            if (c == '(' || c == ',') out += ' ';
+        }
+        return out;
+    };
+    for (const char* text : cases) {
+        auto compact = glyphs::parse_plist(text);
+        auto wide = glyphs::parse_plist(spaced(text));
+        ASSERT_EQ(compact.has_value(), wide.has_value()) << text;
+        if (compact) {
+            EXPECT_EQ(tree_text(*compact), tree_text(*wide)) << text;
+        }
+    }
+    lang::LanguageGuard english(true);
+    const std::pair<const char*, const char*> errors[] = {
+        {"(1,2,l", "Missing ')' (line 1, column 7)"},
+        {"(1,2 3)", "Missing ',' (line 1, column 6)"},
+        {"((1,2,l),(3,#))", "Unexpected character '#' (line 1, column 13)"},
+        {"{a = (1,2);", "Missing '}' (line 1, column 12)"},
+    };
+    for (const auto& [text, message] : errors) {
+        auto v = glyphs::parse_plist(text);
+        ASSERT_FALSE(v) << text;
+        EXPECT_EQ(v.error(), message) << text;
+    }
+    // Lists of lists down to the nesting limit and one past it.
+    for (const int depth : {510, 511, 512}) {
+        const std::string text = std::string(static_cast<std::size_t>(depth), '(') + "1,l" + std::string(static_cast<std::size_t>(depth), ')');
+        auto compact = glyphs::parse_plist(text);
+        auto wide = glyphs::parse_plist(spaced(text));
+        EXPECT_EQ(compact.has_value(), depth < 512) << depth;
+        ASSERT_EQ(compact.has_value(), wide.has_value()) << depth;
+        if (compact) {
+            EXPECT_EQ(tree_text(*compact), tree_text(*wide)) << depth;
+        } else {
+            EXPECT_TRUE(compact.error().starts_with("parsing failed: 'nesting too deep'")) << compact.error();
+        }
+    }
+}
+
 // A small format 3 font exercising the import rules.
 const char* kV3 = R"({
 .formatVersion = 3;
@@ -401,18 +476,22 @@ TEST(GlyphsWrite, FailureLeavesTheOldFile) {
 
 // The same text read on the calling thread alone and on several threads: the same font (its
 // whole project text), the same notes in the same order, or the same message.
+// The glyph list read one element at a time, on one thread and on several, gives what the
+// whole tree read first gives.
 void expect_same_reading(std::string_view text, const char* what, bool reads) {
-    auto one = glyphs::import_text(text, "/fonts/Side.glyphs", 1);
-    auto many = glyphs::import_text(text, "/fonts/Side.glyphs", 4);
-    ASSERT_EQ(one.has_value(), reads) << what << ": " << (one ? "" : one.error());
-    ASSERT_EQ(many.has_value(), reads) << what << ": " << (many ? "" : many.error());
-    if (!reads) {
-        EXPECT_EQ(many.error(), one.error()) << what;
-        return;
+    auto whole = glyphs::import_text_whole(text, "/fonts/Side.glyphs", 1);
+    ASSERT_EQ(whole.has_value(), reads) << what << ": " << (whole ? "" : whole.error());
+    for (const unsigned workers : {1u, 4u}) {
+        auto split = glyphs::import_text(text, "/fonts/Side.glyphs", workers);
+        ASSERT_EQ(split.has_value(), reads) << what << ", " << workers << ": " << (split ? "" : split.error());
+        if (!reads) {
+            EXPECT_EQ(split.error(), whole.error()) << what << ", " << workers;
+            continue;
+        }
+        EXPECT_EQ(project::to_json(*split).value(), project::to_json(*whole).value()) << what << ", " << workers;
+        EXPECT_EQ(split->load_notes.quadratic_paths, whole->load_notes.quadratic_paths) << what << ", " << workers;
+        EXPECT_EQ(split->load_notes.lost_code_points, whole->load_notes.lost_code_points) << what << ", " << workers;
     }
-    EXPECT_EQ(project::to_json(*many).value(), project::to_json(*one).value()) << what;
-    EXPECT_EQ(many->load_notes.quadratic_paths, one->load_notes.quadratic_paths) << what;
-    EXPECT_EQ(many->load_notes.lost_code_points, one->load_notes.lost_code_points) << what;
 }
 
 TEST(GlyphsImport, ThreadsReadAsOne) {
@@ -487,6 +566,79 @@ TEST(GlyphsImport, ThreadsReadAsOne) {
         const fs::path path = test::corpus_dir() / corpus;
         if (!fs::exists(path)) continue;
         expect_same_reading(test::read_file(path), corpus, true);
+    }
+}
+
+// A glyph's alignment flags come from its own dictionary: the same whether they are read from
+// it alone (every name given once) or from the table of the whole list (a name given twice).
+TEST(GlyphsImport, AlignmentFlagsReadAloneAsFromTheWholeList) {
+    const std::string list = R"(
+{glyphname = A; layers = ({layerId = M1; width = 500; shapes = ({closed = 1; nodes = ((0,0,l),(500,0,l),(500,700,l));});});},
+{glyphname = B; layers = ({layerId = M1; width = 300; shapes = ({closed = 1; nodes = ((0,0,l),(300,0,l),(300,300,l));});});},
+{glyphname = C; layers = ({layerId = M1; width = 500; shapes = ({ref = A;}, {ref = B; pos = (10,0); alignment = -1;}, {ref = B; pos = (20,0);});});},
+{glyphname = D; layers = (
+  {layerId = M1; width = 500; shapes = ({ref = B;}, {ref = A; pos = (5,5);});},
+  {layerId = M1; width = 500; shapes = ({ref = A;}, {ref = B; pos = (5,5); alignment = -1;}, {ref = 5;});},
+  {layerId = M1; width = 500; shapes = ({ref = A;}, {ref = B; pos = (5,5); alignment = -1;});}
+);},
+{glyphname = E; layers = (
+  {layerId = "7"; width = 500; components = ({name = A;}, {name = B; disableAlignment = 1;});},
+  {layerId = 7; width = 500; components = ({name = A;}, {ref = B; disableAlignment = 1;});},
+  {layerId = M1; width = 500; components = ({name = A;}, {name = B;}, {name = B;});}
+);},
+{glyphname = F; layers = ({layerId = M1; width = 500; shapes = ({ref = A;}, {ref = C;});}, {layerId = M1; shapes = ({ref = A;}, {ref = B;});});},
+{glyphname = 123; layers = ({layerId = M1; width = 500; shapes = ({ref = A;}, {ref = B; pos = (1,1);});});},
+)";
+    auto file = [](const std::string& glyphs) {
+        return "{\n.formatVersion = 3;\nfontMaster = ({id = M1;}, {id = 7;});\nglyphs = (" + glyphs + ");\nunitsPerEm = 1000;\n}";
+    };
+    // A glyph given twice (the same both times) sends the whole list through the table.
+    const std::string twice = "{glyphname = Z; layers = ({layerId = M1; width = 1;});},\n";
+    auto alone = glyphs::import_text_whole(file(twice + list), "x.glyphs", 1);
+    auto table = glyphs::import_text_whole(file(twice + list + twice), "x.glyphs", 1);
+    ASSERT_TRUE(alone) << alone.error();
+    ASSERT_TRUE(table) << table.error();
+    EXPECT_EQ(project::to_json(*alone).value(), project::to_json(*table).value());
+    // The flags are read at all: kept where placing moves nothing, cleared by `alignment = -1`.
+    const auto& c = alone->glyph("C")->layers.at("m01").components;
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_TRUE(c[0].aligned);
+    EXPECT_FALSE(c[1].aligned);
+    EXPECT_TRUE(c[2].aligned);
+    const auto& d = alone->glyph("D")->layers.at("m01").components;
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_TRUE(d[0].aligned);
+    EXPECT_FALSE(d[1].aligned);
+    for (const unsigned workers : {1u, 4u}) {
+        auto split = glyphs::import_text(file(twice + list), "x.glyphs", workers);
+        ASSERT_TRUE(split) << split.error();
+        EXPECT_EQ(project::to_json(*split).value(), project::to_json(*alone).value()) << workers;
+    }
+}
+
+// The import takes the aligned flag off where placing would move a component; a repair made
+// afterwards on opening can still let one move (here a contour of unreadable points is dropped,
+// and the composite of a base and a mark takes the base's width): it is placed.
+TEST(GlyphsImport, RepairsOnOpeningCanMoveAlignedComponents) {
+    const std::string text = R"({
+.formatVersion = 3;
+fontMaster = ({id = M1;});
+glyphs = (
+{glyphname = A; layers = ({layerId = M1; width = 500; shapes = ({closed = 1; nodes = ((0,0,l),(500,0,l),(500,700,l));});});},
+{glyphname = acute; layers = ({layerId = M1; width = 0; shapes = ({closed = 1; nodes = ((0,0,l),(50,0,l),(50,50,l));});});},
+{glyphname = Aacute; layers = ({layerId = M1; width = 123; shapes = ({closed = 1; nodes = ((nan,nan,l));}, {ref = A;}, {ref = acute;});});}
+);
+unitsPerEm = 1000;
+})";
+    for (const unsigned workers : {1u, 4u}) {
+        auto font = glyphs::import_text(text, "x.glyphs", workers);
+        ASSERT_TRUE(font) << font.error();
+        EXPECT_GT(font->load_notes.repaired, 0u) << workers;
+        const model::Layer& layer = font->glyph("Aacute")->layers.at("m01");
+        EXPECT_TRUE(layer.contours.empty()) << workers;
+        ASSERT_EQ(layer.components.size(), 2u) << workers;
+        EXPECT_TRUE(layer.components[0].aligned && layer.components[1].aligned) << workers;
+        EXPECT_EQ(layer.width, 500.0) << workers;
     }
 }
 

@@ -67,6 +67,11 @@ std::expected<model::Font, std::string> import(const std::string& path, unsigned
 // when the file has none.
 std::expected<model::Font, std::string> import_text(std::string_view text, const std::string& path,
                                                     unsigned workers = 0);
+// The same with the whole text parsed into one tree before any glyph is read: the plain
+// reading, which `import_text` gives whichever way it reads (it reads the glyph list one
+// element at a time where it can, and falls back on this).
+std::expected<model::Font, std::string> import_text_whole(std::string_view text, const std::string& path,
+                                                          unsigned workers = 0);
 
 // Component alignment flags read from the raw glyph dictionaries: (glyph, layer id) →
 // (component base, aligned) in file order.

@@ -523,7 +523,8 @@ struct PathResult {
 
 std::expected<PathResult, std::string> convert_path(const Node& p) {
     model::Contour c;
-    c.closed = p.find("closed") && p.find("closed")->as_integer().value_or(0) != 0;
+    const Node* closed = p.find("closed");
+    c.closed = closed && closed->as_integer().value_or(0) != 0;
     bool quadratic = false;
     if (const Node* nodes = find_array(p, "nodes")) {
         c.nodes.reserve(nodes->items().size());
@@ -627,35 +628,49 @@ std::string kerning_name_out(std::string_view name) {
     return std::string(name);
 }
 
+namespace {
+
+// Whether a component (or a format 3 shape that is one) keeps automatic alignment.
+bool alignment_flag(const Node& c) {
+    const Node* a = c.find("alignment");
+    if (a && a->as_integer() == -1) return false;
+    const Node* d = c.find("disableAlignment");
+    if (d && d->as_integer() == 1) return false;
+    return true;
+}
+
+// Calls `f(base, dictionary)` for each component of a layer dictionary that the alignment flags
+// list, in file order: the format 3 shapes with a text `ref`, then the components by their text
+// `ref`, or else their text `name`.
+template <class F>
+void for_each_listed_component(const Node& l, F&& f) {
+    if (const Node* shapes = find_array(l, "shapes"))
+        for (const Node& s : shapes->items())
+            if (s.is_dict())
+                if (const Node* r = s.find("ref"); r && r->is_text()) f(r->text(), s);
+    if (const Node* comps = find_array(l, "components"))
+        for (const Node& c : comps->items()) {
+            if (!c.is_dict()) continue;
+            const Node* r = c.find("ref");
+            if (!r || !r->is_text()) r = c.find("name");
+            if (!r || !r->is_text()) continue;
+            f(r->text(), c);
+        }
+}
+
+}  // namespace
+
 void detail::read_alignments(AlignmentTable& table, const Node& glyph) {
     if (!glyph.is_dict()) return;
     const Node* name = glyph.find("glyphname");
     const Node* layers = find_array(glyph, "layers");
     if (!name || !name->is_text() || !layers) return;
-    auto flag = [](const Node& c) {
-        const Node* a = c.find("alignment");
-        if (a && a->as_integer() == -1) return false;
-        const Node* d = c.find("disableAlignment");
-        if (d && d->as_integer() == 1) return false;
-        return true;
-    };
     for (const Node& l : layers->items()) {
         if (!l.is_dict()) continue;
         const Node* id = l.find("layerId");
         if (!id || !id->is_text()) continue;
         std::vector<std::pair<std::string, bool>> list;
-        if (const Node* shapes = find_array(l, "shapes"))
-            for (const Node& s : shapes->items())
-                if (s.is_dict())
-                    if (const Node* r = s.find("ref"); r && r->is_text()) list.emplace_back(r->text(), flag(s));
-        if (const Node* comps = find_array(l, "components"))
-            for (const Node& c : comps->items()) {
-                if (!c.is_dict()) continue;
-                const Node* r = c.find("ref");
-                if (!r || !r->is_text()) r = c.find("name");
-                if (!r || !r->is_text()) continue;
-                list.emplace_back(r->text(), flag(c));
-            }
+        for_each_listed_component(l, [&](std::string_view base, const Node& c) { list.emplace_back(base, alignment_flag(c)); });
         if (!list.empty()) table[{std::string(name->text()), std::string(id->text())}] = std::move(list);
     }
 }
@@ -703,6 +718,33 @@ void apply_alignment(const AlignmentTable& table, const std::string& glyph, std:
     for (std::size_t i = 0; i < layer.components.size(); ++i) layer.components[i].aligned = it->second[i].second;
 }
 
+// What `apply_alignment` gives with the table of the glyph dictionary `g` alone (`read_alignments`),
+// read in place: the flags of the last of its layers under `layer_id` that lists components.
+void apply_own_alignment(const Node& g, std::string_view layer_id, model::Layer& layer) {
+    if (layer.components.empty()) return;
+    const Node* name = g.find("glyphname");
+    const Node* layers = find_array(g, "layers");
+    if (!name || !name->is_text() || !layers) return;
+    const std::span<const Node> all = layers->items();
+    for (std::size_t i = all.size(); i-- > 0;) {
+        const Node& l = all[i];
+        if (!l.is_dict()) continue;
+        const Node* id = l.find("layerId");
+        if (!id || !id->is_text() || id->text() != layer_id) continue;
+        std::size_t count = 0;
+        bool same = true;
+        for_each_listed_component(l, [&](std::string_view base, const Node&) {
+            same = same && count < layer.components.size() && layer.components[count].base == base;
+            ++count;
+        });
+        if (count == 0) continue;  // a layer listing none is not in the table
+        if (!same || count != layer.components.size()) return;
+        std::size_t k = 0;
+        for_each_listed_component(l, [&](std::string_view, const Node& c) { layer.components[k++].aligned = alignment_flag(c); });
+        return;
+    }
+}
+
 // Brace coordinates of a non-master layer: format 3 attributes, or a format 2 name "… {a, b}".
 std::vector<double> brace_coordinates(const Node& l) {
     if (const Node* attr = find_dict(l, "attr"))
@@ -728,8 +770,8 @@ std::vector<double> brace_coordinates(const Node& l) {
 }
 
 // Reads only what `r` already holds, so that glyphs convert side by side; what it could not carry
-// over goes to `notes`.
-std::expected<model::Glyph, std::string> convert_glyph(const Reader& r, const AlignmentTable& table, const Node& g,
+// over goes to `notes`. The alignment flags come from `table`, or with none from `g` itself.
+std::expected<model::Glyph, std::string> convert_glyph(const Reader& r, const AlignmentTable* table, const Node& g,
                                                        const std::string& name, model::ImportNotes& notes) {
     model::Glyph glyph = model::Glyph::make(name);
     glyph.unicodes = code_points(g.find("unicode"), r.v3, name, notes);
@@ -760,7 +802,8 @@ std::expected<model::Glyph, std::string> convert_glyph(const Reader& r, const Al
             auto layer = convert_layer(l, r.v3, lost);
             if (!layer) return std::unexpected(layer.error());
             if (lost) notes.quadratic_paths.push_back(fmt::format("{} ({})", name, key));
-            apply_alignment(table, name, layer_id, *layer);
+            if (table) apply_alignment(*table, name, layer_id, *layer);
+            else apply_own_alignment(g, layer_id, *layer);
             glyph.layers.insert_or_assign(std::move(key), std::move(*layer));
         }
     }
@@ -970,7 +1013,7 @@ struct GlyphRead {
     std::optional<std::string> kern1, kern2;  // the kerning groups it belongs to
 };
 
-void read_glyph(const Reader& r, const AlignmentTable& table, const Node& g, GlyphRead& out) {
+void read_glyph(const Reader& r, const AlignmentTable* table, const Node& g, GlyphRead& out) {
     out.glyph = convert_glyph(r, table, g, out.name, out.notes);
     if (!out.glyph) return;
     out.kern1 = find_text(g, r.v3 ? "kernRight" : "rightKerningGroup");
@@ -1054,9 +1097,7 @@ std::expected<void, std::string> glyphs_in_texts(Reader& r, SplitGlyphs& split, 
         if (!name) return;
         named[i] = 1;
         reads[i].name = std::move(*name);
-        AlignmentTable table;
-        detail::read_alignments(table, g);
-        read_glyph(r, table, g, reads[i]);
+        read_glyph(r, nullptr, g, reads[i]);
     }, {.workers = workers});
     if (unreadable) {
         split.retry = true;
@@ -1106,7 +1147,7 @@ std::expected<void, std::string> glyphs_in(Reader& r, const Node& top, const std
         }
     // The alignment flags come from every glyph dictionary of the list, duplicates included. A
     // glyph only looks up the flags under its own name, so while every name is given once the
-    // flags of a glyph are those of its own dictionary, read just before it is converted.
+    // flags of a glyph are those of its own dictionary, read from it as its layers convert.
     AlignmentTable table;
     if (repeated)
         for (const Node& g : glyph_list->items()) detail::read_alignments(table, g);
@@ -1122,10 +1163,7 @@ std::expected<void, std::string> glyphs_in(Reader& r, const Node& top, const std
             }
     }
     threads::parallel_for(reads.size(), [&](std::size_t i) {
-        if (repeated) return read_glyph(r, table, *dicts[i], reads[i]);
-        AlignmentTable own;
-        detail::read_alignments(own, *dicts[i]);
-        read_glyph(r, own, *dicts[i], reads[i]);
+        read_glyph(r, repeated ? &table : nullptr, *dicts[i], reads[i]);
     }, {.workers = workers});
     return add_glyphs(r, reads, font);
 }
@@ -1262,7 +1300,7 @@ std::expected<Font, std::string> import_tree(const Node& top, const std::string&
     for (const auto& [glyph, key] : loaded::aligned_would_move(font, workers))
         for (auto& c : font.glyphs[glyph].layers[key].components) c.aligned = false;
     font.load_notes = std::move(r.notes);
-    loaded::finish(font, workers);
+    loaded::finish(font, workers, /*aligned_checked=*/true);
     return font;
 }
 
@@ -1283,12 +1321,17 @@ std::expected<Value, std::string> parse_file(const fs::path& path) {
 }  // namespace
 
 std::expected<Font, std::string> import_text(std::string_view text, const std::string& path, unsigned workers) {
-    if (threads::worker_count(workers) > 1)
-        if (auto split = detail::parse_top_splitting_glyphs(text)) {
-            SplitGlyphs glyphs{split->glyphs, split->dicts};
-            auto font = import_tree(split->top.root, path, nullptr, workers, &glyphs);
-            if (!glyphs.retry) return font;
-        }
+    // The glyphs one at a time, also on one thread: each element's tree stays in the cache
+    // from its reading to its conversion, where a tree of the whole file would not.
+    if (auto split = detail::parse_top_splitting_glyphs(text)) {
+        SplitGlyphs glyphs{split->glyphs, split->dicts};
+        auto font = import_tree(split->top.root, path, nullptr, workers, &glyphs);
+        if (!glyphs.retry) return font;
+    }
+    return import_text_whole(text, path, workers);
+}
+
+std::expected<Font, std::string> import_text_whole(std::string_view text, const std::string& path, unsigned workers) {
     Doc doc;
     if (auto e = detail::parse_doc(text, doc))
         return std::unexpected(fmt::format(fmt::runtime(lang::tr("Lecture impossible de {}\u00a0: {}", "Unable to parse {}: {}")), path, *e));

@@ -5,13 +5,19 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 
 #include <fmt/format.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUILLERY_GLYPHS_AVX2 1
 #endif
 
 #include "core/glyphs/detail.h"
@@ -172,6 +178,32 @@ Block block_at(const char* p) {
     return m;
 }
 
+#if defined(QUILLERY_GLYPHS_AVX2)
+// The same, 32 bytes at a time, on processors that have the instructions.
+[[gnu::target("avx2")]] Block block_at_avx2(const char* p) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i quote = _mm256_set1_epi8('"'), backslash = _mm256_set1_epi8('\\'), comma = _mm256_set1_epi8(',');
+    const __m256i paren = _mm256_set1_epi8('('), brace = _mm256_set1_epi8('{');
+    const __m256i close_paren = _mm256_set1_epi8(')'), close_brace = _mm256_set1_epi8('}');
+    auto both = [](int low, int high) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(low)) |
+               (static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32);
+    };
+    Block m;
+    m.quote = both(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, quote)), _mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, quote)));
+    m.backslash = both(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, backslash)),
+                       _mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, backslash)));
+    m.open = both(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(lo, paren), _mm256_cmpeq_epi8(lo, brace))),
+                  _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(hi, paren), _mm256_cmpeq_epi8(hi, brace))));
+    m.close = both(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(lo, close_paren), _mm256_cmpeq_epi8(lo, close_brace))),
+                   _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(hi, close_paren), _mm256_cmpeq_epi8(hi, close_brace))));
+    m.comma = both(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, comma)), _mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, comma)));
+    return m;
+}
+
+#endif
+
 // Each bit the parity of the bits up to it: set from an opening quote to just before its closing one.
 std::uint64_t prefix_xor(std::uint64_t x) {
     x ^= x << 1;
@@ -190,6 +222,45 @@ int bit_count(std::uint64_t x) {
     x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
     return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
+
+// What splitting a list needs of 64 bytes, given whether they start inside a string.
+struct Summary {
+    std::uint64_t backslash;   // the backslashes (a block with one goes to the byte loop)
+    std::uint64_t inside;      // the bytes inside strings
+    std::uint64_t structural;  // the brackets and commas outside strings
+    int opens, closes;         // the brackets outside strings
+};
+
+Summary summary_of(const Block& m, bool in_string) {
+    Summary s;
+    s.backslash = m.backslash;
+    s.inside = prefix_xor(m.quote) ^ (in_string ? ~std::uint64_t{0} : 0);
+    const std::uint64_t outside = ~s.inside;
+    s.structural = (m.open | m.close | m.comma) & outside;
+    s.opens = bit_count(m.open & outside);
+    s.closes = bit_count(m.close & outside);
+    return s;
+}
+
+#if defined(QUILLERY_GLYPHS_AVX2)
+// The same from the wider instructions, the parity by a carry-less product with all ones.
+[[gnu::target("avx2,pclmul,popcnt")]] Summary summary_avx2(const char* p, bool in_string) {
+    const Block m = block_at_avx2(p);
+    Summary s;
+    s.backslash = m.backslash;
+    const __m128i product = _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(m.quote)), _mm_set1_epi8(-1), 0);
+    s.inside = static_cast<std::uint64_t>(_mm_cvtsi128_si64(product)) ^ (in_string ? ~std::uint64_t{0} : 0);
+    const std::uint64_t outside = ~s.inside;
+    s.structural = (m.open | m.close | m.comma) & outside;
+    s.opens = static_cast<int>(_mm_popcnt_u64(m.open & outside));
+    s.closes = static_cast<int>(_mm_popcnt_u64(m.close & outside));
+    return s;
+}
+
+// (The processor is looked at before the built-in tests are used: this runs among the constructors.)
+const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul") &&
+                                                 __builtin_cpu_supports("popcnt"));
+#endif
 #endif
 
 // A value of the top dictionary read apart from it: the glyph list, each element from its own
@@ -265,6 +336,8 @@ private:
         // guess too large costs no more than the address space.
         void reserve(std::size_t room) { v_.reserve(n_ + room); }
         void clear() { n_ = 0; }
+        // Drops the nodes from `first` on.
+        void truncate(std::size_t first) { n_ = first; }
 
     private:
         // Doubling, but into the memory reserved first while it holds what is needed: a guess just
@@ -342,22 +415,22 @@ private:
             // A block with a backslash goes to the byte loop below, from outside strings.
             bool in_string = false;
             while (i + 64 <= n) {
-                const Block m = block_at(b + i);
+#if defined(QUILLERY_GLYPHS_AVX2)
+                const Summary m = HAS_AVX2 ? summary_avx2(b + i, in_string) : summary_of(block_at(b + i), in_string);
+#else
+                const Summary m = summary_of(block_at(b + i), in_string);
+#endif
                 if (m.backslash != 0) break;
-                const std::uint64_t inside = prefix_xor(m.quote) ^ (in_string ? ~std::uint64_t{0} : 0);
-                const std::uint64_t outside = ~inside;
-                const std::uint64_t closes = m.close & outside;
-                const int close_count = bit_count(closes);
-                if (close_count < depth) {
-                    depth += bit_count(m.open & outside) - close_count;
+                if (m.closes < depth) {
+                    depth += m.opens - m.closes;
                 } else {
-                    for (std::uint64_t bits = (m.open | m.close | m.comma) & outside; bits != 0; bits &= bits - 1) {
+                    for (std::uint64_t bits = m.structural; bits != 0; bits &= bits - 1) {
                         const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
                         if (const int r = structural(at); r < 0) return std::nullopt;
                         else if (r > 0) return at;
                     }
                 }
-                in_string = (inside >> 63) != 0;
+                in_string = (m.inside >> 63) != 0;
                 i += 64;
             }
             if (in_string) {
@@ -662,7 +735,52 @@ private:
         }
     }
 
+    // A list of plain integers and words with nothing between them but commas, "(52,-9,l)", as
+    // the general reading below reads it, in one go: most lists of a file are such nodes and
+    // points. False, with nothing read, for anything else (blanks, quotes, decimals, a list in
+    // the list, an empty list, a trailing comma), which the general reading then takes.
+    // The values' depth is the list's plus one, below the limit.
+    [[gnu::always_inline]] inline bool tuple(Node& out) {
+        const char* const text = s_.data();
+        const char* const end = text + s_.size();
+        const char* q = text + pos_ + 1;
+        const std::size_t first = pool_.size();
+        for (;;) {
+            if (q == end) break;
+            const char* const begin = q;
+            const bool negative = *q == '-';
+            if (negative) ++q;
+            const char* const digits = q;
+            // Unsigned, so that a long run (refused below) wraps instead of overflowing.
+            std::uint64_t n = 0;
+            while (q < end && static_cast<unsigned char>(*q - '0') < 10) n = n * 10 + static_cast<unsigned>(*q++ - '0');
+            const auto count = static_cast<std::size_t>(q - digits);
+            if (q == end || (*q != ',' && *q != ')')) {
+                // A word: "l", "LINE", a name (as `bare` tells them from numbers).
+                if (count != 0 || negative || !is_bare(*begin) || *begin == '.') break;
+                while (q < end && is_bare(*q)) ++q;
+                if (q == end || (*q != ',' && *q != ')')) break;
+                text_node(pool_.push(), std::string_view(begin, static_cast<std::size_t>(q - begin)));
+            } else {
+                if (count == 0 || count > 18 || (!negative && count >= 2 && *digits == '0')) break;
+                Node& v = pool_.push();
+                v.kind = Value::Kind::Integer;
+                v.integer = negative ? -static_cast<std::int64_t>(n) : static_cast<std::int64_t>(n);
+            }
+            if (*q++ == ')') {
+                pos_ = static_cast<std::size_t>(q - text);
+                out.kind = Value::Kind::Array;
+                out.count = static_cast<std::uint32_t>(pool_.size() - first);
+                out.first = first;
+                return true;
+            }
+        }
+        pool_.truncate(first);
+        return false;
+    }
+
     bool array(std::size_t at, int depth) {
+        if (pos_ + 1 < s_.size() && s_[pos_ + 1] > ' ' && depth + 1 < MAX_DEPTH && tuple(stack_[at])) return true;
         stack_[at].kind = Value::Kind::Array;
         ++pos_;
         const std::size_t from = stack_.size();
@@ -707,6 +825,7 @@ private:
             const std::size_t v = stack_.size();
             stack_.push();
             if (is_bare(s_[pos_]) && depth + 1 < MAX_DEPTH) bare(stack_[v]);  // as `value` reads it, without the call
+            else if (s_[pos_] == '(' && depth + 2 < MAX_DEPTH && tuple(stack_[v])) {}  // as `array` reads it
             else if (!value(v, depth + 1)) return false;
             skip_ws();
             if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0)\u00a0» manquant", "Missing ')'"));
@@ -891,11 +1010,21 @@ namespace detail {
 const Node* Node::find(std::string_view key) const {
     if (kind != Kind::Dict) return nullptr;
     const std::size_t size = key.size();
-    char h[3];
-    key_head(key, h);
+    // A key's kind (always text), first bytes and length lie in its first eight bytes: one
+    // comparison tells most keys apart.
+    static_assert(offsetof(Node, head) == 1 && offsetof(Node, count) == 4);
+    Node probe;
+    probe.kind = Kind::Text;
+    key_head(key, probe.head);
+    probe.count = static_cast<std::uint32_t>(size);
+    std::uint64_t want;
+    std::memcpy(&want, &probe, 8);
+    if (size >= LONG_TEXT) want = ~std::uint64_t{0};  // no key node has such a count
     for (std::size_t i = count; i-- > 0;) {
         const Node& k = children[2 * i];
-        if (k.count != size || k.head[0] != h[0] || k.head[1] != h[1] || k.head[2] != h[2]) continue;
+        std::uint64_t have;
+        std::memcpy(&have, &k, 8);
+        if (have != want) continue;
         std::size_t j = 3;
         while (j < size && k.chars[j] == key[j]) ++j;
         if (j >= size) return &children[2 * i + 1];

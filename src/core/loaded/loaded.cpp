@@ -36,15 +36,23 @@ std::vector<std::pair<std::size_t, std::string>> aligned_would_move(const model:
     return out;
 }
 
-void finish(model::Font& font, unsigned workers) {
-    if (font.masters.empty()) font.masters.push_back(model::Master{});
-    font.load_notes.repaired += font.sanitize();
+void finish(model::Font& font, unsigned workers, bool aligned_checked) {
+    bool changed = false;  // by the steps before placing
+    if (font.masters.empty()) {
+        font.masters.push_back(model::Master{});
+        changed = true;
+    }
+    const std::size_t repaired = font.sanitize();  // counts every change it makes
+    font.load_notes.repaired += repaired;
     font.reindex();
     auto broken = font.break_component_cycles();
+    changed = changed || repaired != 0 || !broken.empty();
     font.load_notes.broken_cycles.insert(font.load_notes.broken_cycles.end(), std::make_move_iterator(broken.begin()),
                                          std::make_move_iterator(broken.end()));
     // When no aligned component would move, placing them changes nothing: its first pass sees
-    // the same font throughout and finds nothing to do.
+    // the same font throughout and finds nothing to do. A reader that has taken the flag off
+    // where one would move knows it of the font it gave, and so of the font as it still is.
+    if (aligned_checked && !changed) return;
     if (workers == 1 || !aligned_would_move(font, workers).empty()) align::resolve_all(font);
 }
 

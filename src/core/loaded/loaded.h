@@ -21,7 +21,10 @@ std::vector<std::pair<std::size_t, std::string>> aligned_would_move(const model:
 // (counted in `load_notes.repaired`), the glyph-name index rebuilt, component cycles broken
 // (named in `load_notes.broken_cycles`) and aligned components placed. With `workers` other
 // than 1, the aligned components are first looked at side by side (`aligned_would_move`), and
-// placed only when one would move; the font is the same either way.
-void finish(model::Font& font, unsigned workers = 1);
+// placed only when one would move; the font is the same either way. `aligned_checked`: the
+// reader has just taken the aligned flag off every component of the layers `aligned_would_move`
+// gives for the font it hands over, so that where the steps before change nothing, none would
+// move and none is looked at again.
+void finish(model::Font& font, unsigned workers = 1, bool aligned_checked = false);
 
 }  // namespace quillery::loaded
