@@ -39,16 +39,27 @@ void Build::parallel_stages(Clock::time_point t0, const std::vector<const ufo::U
     // converted on a thread of their own meanwhile. The feature compiler stays on the calling
     // thread, whose allocator keeps its memory warm from one build to the next. A fault of the
     // outlines comes first, as it would one stage after the other.
-    std::exception_ptr outline_fault;
+    // A variable font's own work goes on the same thread, before the outlines and after the
+    // glyph table; its fault comes after the layout's, as when it came once the layout was done.
+    std::exception_ptr outline_fault, variation_fault;
     std::jthread outline_thread([&, english = lang::english()] {
         lang::LanguageGuard language(english);
         try {
+            if (before_outlines) before_outlines();
             outlines(order);
             glyph_table(glyf, loca, long_loca);
         } catch (...) {
             outline_fault = std::current_exception();
         }
         times.outlines = seconds_since(t0);
+        if (outline_fault || !after_glyph_table) return;
+        const auto variations_start = Clock::now();
+        try {
+            after_glyph_table(*this);
+        } catch (...) {
+            variation_fault = std::current_exception();
+        }
+        times.tables += seconds_since(variations_start);
     });
     const auto layout_start = Clock::now();
     std::optional<BuildError> layout_error;
@@ -63,14 +74,24 @@ void Build::parallel_stages(Clock::time_point t0, const std::vector<const ufo::U
     if (outline_fault) std::rethrow_exception(outline_fault);
     if (layout_fault) std::rethrow_exception(layout_fault);
     if (layout_error) throw *layout_error;
+    if (variation_fault) std::rethrow_exception(variation_fault);
 }
 
 Bytes Build::run() {
     const auto start = Clock::now();
+    times.tables = 0;
     info = read_info(ufo.info);
     Bytes glyf, loca;
     bool long_loca = false;
-    parallel_stages(start, glyph_order(), glyf, loca, long_loca);
+    std::vector<const ufo::UfoGlyph*> order;
+    try {
+        order = glyph_order();
+    } catch (...) {
+        // The work before the outlines came before the order once: its fault comes first.
+        if (before_outlines) before_outlines();
+        throw;
+    }
+    parallel_stages(start, order, glyf, loca, long_loca);
 
     const auto t0 = Clock::now();
     HorizontalMetrics hm = horizontal_metrics();
@@ -93,7 +114,7 @@ Bytes Build::run() {
     }
     if (variation_tables) variation_tables(*this, tables);
     Bytes out = cff::build_sfnt(0x00010000, std::move(tables));
-    times.tables = seconds_since(t0);
+    times.tables += seconds_since(t0);
     return out;
 }
 

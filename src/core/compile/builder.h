@@ -107,6 +107,10 @@ struct Build {
     std::vector<bool> present;  // per glyph of the order: drawn by this source
     std::vector<std::pair<unsigned, std::string>> extra_names;
     std::function<void(Build&, std::vector<cff::SfntTable>&)> variation_tables;
+    // A variable font's own work on the outlines' thread, beside the layout tables: before the
+    // outlines, and once the glyph table is made (what `variation_tables` then adds).
+    std::function<void()> before_outlines;
+    std::function<void(const Build&)> after_glyph_table;
     std::vector<fea::Axis> fea_axes;
     std::vector<KernMaster> kern_masters;
     // Feature code of the variable font's own (its substitution rules), given the glyph order.
@@ -133,8 +137,8 @@ struct Build {
     Bytes cmap_table() const;
     Bytes post_table() const;
 
-    // The outlines and the glyph table on a thread of their own, the layout tables meanwhile;
-    // the outlines' time counts from `t0`.
+    // The outlines and the glyph table on a thread of their own (with `before_outlines` and
+    // `after_glyph_table`), the layout tables meanwhile; the outlines' time counts from `t0`.
     void parallel_stages(Clock::time_point t0, const std::vector<const ufo::UfoGlyph*>& order, Bytes& glyf, Bytes& loca,
                          bool& long_loca);
 };

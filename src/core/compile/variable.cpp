@@ -119,9 +119,10 @@ std::vector<std::string> all_glyph_names(const std::vector<VarSource>& sources) 
 
 using Converted = std::vector<std::unordered_map<std::string, std::vector<QContour>>>;
 
-// Every glyph converted to quadratics in all sources at once: per source, by name.
-Converted convert_all(const std::vector<VarSource>& sources, const std::vector<std::string>& names, double tolerance) {
-    Converted converted(sources.size());
+// Every glyph converted to quadratics in all sources at once: per source, by name, into
+// `converted` (one map per source, which the builds point to).
+void convert_all(const std::vector<VarSource>& sources, const std::vector<std::string>& names, double tolerance,
+                 Converted& converted) {
     std::vector<std::vector<std::vector<QContour>>> by_name(names.size());
     parallel_for(names.size(), [&](std::size_t i) {
         std::vector<const ufo::UfoGlyph*> gs;
@@ -131,7 +132,6 @@ Converted convert_all(const std::vector<VarSource>& sources, const std::vector<s
     for (std::size_t i = 0; i < names.size(); ++i)
         for (std::size_t s = 0; s < sources.size(); ++s)
             if (sources[s].layer->find(names[i])) converted[s].emplace(names[i], std::move(by_name[i][s]));
-    return converted;
 }
 
 // Names of the axes (from id 256) and of the named instances, and the instances' locations
@@ -237,17 +237,24 @@ struct VariableFont {
         }
     }
 
-    void add_tables(const Build& built, std::vector<cff::SfntTable>& tables) {
+    // The variation tables but STAT, which waits for the layout tables: they may have their own.
+    std::vector<cff::SfntTable> made;
+
+    void make_tables(const Build& built) {
         draw_masters(built);
         vb.tuples.assign(vb.order.size(), {});
         vb.advance_deltas.assign(vb.order.size(), {});
         std::map<std::vector<bool>, interp::Model> models;
         for (std::size_t gi = 0; gi < vb.order.size(); ++gi) vb.glyph_variations(gi, built.advances, models);
-        tables.push_back({cff::make_tag("fvar"), fvar_table(vb.axes, instances, 256)});
-        if (auto avar = avar_table(vb.axes)) tables.push_back({cff::make_tag("avar"), std::move(*avar)});
-        tables.push_back({cff::make_tag("gvar"), vb.gvar()});
-        tables.push_back({cff::make_tag("HVAR"), vb.hvar()});
-        if (auto mvar = mvar_table(vb.axes, vb.sources)) tables.push_back({cff::make_tag("MVAR"), std::move(*mvar)});
+        made.push_back({cff::make_tag("fvar"), fvar_table(vb.axes, instances, 256)});
+        if (auto avar = avar_table(vb.axes)) made.push_back({cff::make_tag("avar"), std::move(*avar)});
+        made.push_back({cff::make_tag("gvar"), vb.gvar()});
+        made.push_back({cff::make_tag("HVAR"), vb.hvar()});
+        if (auto mvar = mvar_table(vb.axes, vb.sources)) made.push_back({cff::make_tag("MVAR"), std::move(*mvar)});
+    }
+
+    void add_tables(std::vector<cff::SfntTable>& tables) {
+        for (auto& t : made) tables.push_back(std::move(t));
         // The axes alone describe the style when the feature code has no STAT of its own.
         if (std::none_of(tables.begin(), tables.end(), [](const cff::SfntTable& t) { return t.tag == cff::make_tag("STAT"); }))
             tables.push_back({cff::make_tag("STAT"), stat_table(vb.axes, 256)});
@@ -266,12 +273,10 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
     times.read = seconds_since(t0);
     vb.default_source = default_source(vb.sources);
 
-    t0 = Clock::now();
     vf.main = vb.sources[vb.default_source].ufo;
     vf.info = read_info(vf.main->info);
     const std::vector<std::string> names = all_glyph_names(vb.sources);
-    vf.converted = convert_all(vb.sources, names, QUADRATIC_MAX_ERROR_EM * vf.info.upm);
-    const double convert_time = seconds_since(t0);
+    vf.converted.resize(vb.sources.size());
 
     std::vector<std::pair<unsigned, std::string>> extra_names;
     instance_names(*doc, vb.axes, extra_names, vf.instances);
@@ -283,10 +288,12 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
     b.extra_names = extra_names;
     for (const auto& a : vb.axes) b.fea_axes.push_back(fea::Axis{a.axis.tag, a.axis.min, a.axis.default_, a.axis.max, a.axis.map});
     b.kern_masters = kern_masters(vb.sources, b.fea_axes);
-    b.variation_tables = [&](Build& built, std::vector<cff::SfntTable>& tables) { vf.add_tables(built, tables); };
-    Bytes out = b.run();
-    times.outlines += convert_time;
-    return out;
+    // Every glyph is converted in all the sources, then the other masters drawn and the
+    // variations computed, on the outlines' thread while the layout tables are compiled.
+    b.before_outlines = [&] { convert_all(vb.sources, names, QUADRATIC_MAX_ERROR_EM * vf.info.upm, vf.converted); };
+    b.after_glyph_table = [&](const Build& built) { vf.make_tables(built); };
+    b.variation_tables = [&](Build&, std::vector<cff::SfntTable>& tables) { vf.add_tables(tables); };
+    return b.run();
 }
 
 Bytes build_variable_file(const std::string& path, StageTimes& times) {
