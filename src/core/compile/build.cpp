@@ -148,7 +148,8 @@ std::expected<Bytes, BuildError> build_sources(const std::string& path, StageTim
     return guarded([&]() -> std::expected<Bytes, BuildError> {
         if (path.ends_with(".designspace")) return build_variable_file(path, t);
         auto t0 = Clock::now();
-        auto ufo = ufo::read_ufo(path);
+        // The build draws from the default layer alone: the others are not read.
+        auto ufo = ufo::read_ufo(path, {.layers = std::set<std::string, std::less<>>{}});
         t.read = seconds_since(t0);
         if (!ufo) return std::unexpected(BuildError{ErrorKind::other, ufo.error()});
         Build b{*ufo, t, {}, {}, {}, {}, {}, {}, {}};

@@ -11,6 +11,7 @@
 #include "core/compile/builder.h"
 #include "core/fea/variation.h"
 #include "core/lang/lang.h"
+#include "core/threads/threads.h"
 
 namespace quillery::compile::detail {
 
@@ -301,15 +302,30 @@ Bytes build_variable_file(const std::string& path, StageTimes& times) {
     auto doc = ufo::read_designspace(path);
     if (!doc) throw SourceFault{doc.error().text};
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::map<std::string, std::unique_ptr<ufo::UfoFont>> ufos;
-    return build_variable(&*doc, [&](const std::string& filename) -> const ufo::UfoFont& {
-        auto& slot = ufos[filename];
-        if (!slot) {
-            auto read = ufo::read_ufo((folder / filename).string());
-            if (!read) throw SourceFault{read.error()};
-            slot = std::make_unique<ufo::UfoFont>(std::move(*read));
+    // Each UFO with the layers its sources draw from, the UFOs read side by side; a failure
+    // is the one of the first source that names a UFO which cannot be read, as when they were
+    // read one after the other.
+    std::vector<std::string> files;
+    std::map<std::string, ufo::ReadOptions, std::less<>> wanted;
+    for (const auto& src : doc->sources) {
+        auto [at, added] = wanted.try_emplace(src.filename);
+        if (added) {
+            files.push_back(src.filename);
+            at->second.layers.emplace();
         }
-        return *slot;
+        if (src.layer) at->second.layers->insert(*src.layer);
+    }
+    std::vector<std::optional<std::expected<ufo::UfoFont, std::string>>> read(files.size());
+    if (!doc->axes.empty())
+        threads::parallel_for(files.size(), [&](std::size_t i) { read[i] = ufo::read_ufo((folder / files[i]).string(), wanted[files[i]]); },
+                              {.workers = static_cast<unsigned>(std::min<std::size_t>(files.size(), 16))});
+    std::map<std::string, const ufo::UfoFont*, std::less<>> ufos;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (read[i] && *read[i]) ufos.emplace(files[i], &**read[i]);
+    return build_variable(&*doc, [&](const std::string& filename) -> const ufo::UfoFont& {
+        if (auto it = ufos.find(filename); it != ufos.end()) return *it->second;
+        const auto i = static_cast<std::size_t>(std::find(files.begin(), files.end(), filename) - files.begin());
+        throw SourceFault{i < files.size() && read[i] && !*read[i] ? read[i]->error() : filename};
     }, times, t0);
 }
 

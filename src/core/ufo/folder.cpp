@@ -213,7 +213,7 @@ std::expected<void, std::string> read_layers(const fs::path& root, const std::st
 
 }  // namespace
 
-std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
+std::expected<UfoFont, std::string> read_ufo(const std::string& path, const ReadOptions& options) {
     fs::path root(path);
     std::error_code ec;
     if (!fs::is_directory(root, ec))
@@ -230,6 +230,9 @@ std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
 
     auto folders = layer_folders(root, path);
     if (!folders) return std::unexpected(folders.error());
+    if (options.layers)
+        // The default layer stays first.
+        std::erase_if(*folders, [&](const auto& layer) { return layer.second != "glyphs" && !options.layers->contains(layer.first); });
     if (auto read = read_layers(root, path, *folders, ufo); !read) return std::unexpected(read.error());
     return ufo;
 }
