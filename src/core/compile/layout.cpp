@@ -4,7 +4,9 @@
 // code already writes is not generated.
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -367,51 +369,86 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
     const std::string bare = bare_code(code);
     std::unordered_set<std::string_view> exported;
     for (const auto& gl : glyphs) exported.insert(gl.name);
+    // The kerning is written on a thread of its own while the anchors are gathered here; a
+    // fault of the kerning comes first, as when it was written first.
+    std::string kerning;
+    std::exception_ptr kern_fault;
+    std::jthread kern_thread;
+    if (!defines_feature(bare, "kern"))
+        kern_thread = std::jthread([&, english = lang::english()] {
+            lang::LanguageGuard language(english);
+            try {
+                kerning = kern_code(ufo, exported, masters);
+            } catch (...) {
+                kern_fault = std::current_exception();
+            }
+        });
     std::string out;
-    if (!defines_feature(bare, "kern")) out += kern_code(ufo, exported, masters);
     bool want_mark = !defines_feature(bare, "mark"), want_mkmk = !defines_feature(bare, "mkmk");
     // In a variable font each coordinate of an anchor takes every master's value (the default
-    // master's where a master lacks the glyph or the anchor), as one variable value when they differ.
-    auto anchor_text = [&](const std::string& glyph, const std::string& name, double x, double y) {
+    // master's where a master lacks the glyph or the anchor), as one variable value when they
+    // differ. `drawn` holds the glyph in each master (null where a master lacks it).
+    auto anchor_text = [&](const std::vector<const ufo::UfoGlyph*>& drawn, const std::string& name, double x, double y) {
         if (masters.size() < 2) return anchor(x, y);
         std::string vx = "(", vy = "(";
         bool varies_x = false, varies_y = false;
-        for (const auto& m : masters) {
+        const std::int64_t rx = round_half_away(x), ry = round_half_away(y);
+        for (std::size_t k = 0; k < masters.size(); ++k) {
             double mx = x, my = y;
-            if (!m.ufo->layers.empty())
-                if (const auto* mg = m.ufo->layers.front().find(glyph))
-                    for (const auto& an : mg->anchors)
-                        if (an.name && *an.name == name && std::isfinite(an.x) && std::isfinite(an.y)) {
-                            mx = an.x, my = an.y;
-                            break;
-                        }
-            varies_x = varies_x || num(mx) != num(x);
-            varies_y = varies_y || num(my) != num(y);
-            vx += (vx.size() > 1 ? " " : "") + m.location + ":" + num(mx);
-            vy += (vy.size() > 1 ? " " : "") + m.location + ":" + num(my);
+            if (const ufo::UfoGlyph* mg = drawn[k])
+                for (const auto& an : mg->anchors)
+                    if (an.name && *an.name == name && std::isfinite(an.x) && std::isfinite(an.y)) {
+                        mx = an.x, my = an.y;
+                        break;
+                    }
+            varies_x = varies_x || round_half_away(mx) != rx;
+            varies_y = varies_y || round_half_away(my) != ry;
+            if (vx.size() > 1) vx += ' ', vy += ' ';
+            vx += masters[k].location, vx += ':', vx += num(mx);
+            vy += masters[k].location, vy += ':', vy += num(my);
         }
         return "<anchor " + (varies_x ? vx + ")" : num(x)) + " " + (varies_y ? vy + ")" : num(y)) + ">";
     };
-    if (want_mark || want_mkmk) {
+    auto gathered_anchors = [&] {
         std::vector<Anchors> anchors;
+        std::vector<const ufo::UfoGlyph*> drawn(masters.size(), nullptr);
         for (const auto& gl : glyphs) {
             if (!fea_name_ok(gl.name)) continue;
             Anchors a{g(gl.name), {}};
             std::set<std::string> seen;
+            bool found = false;
             for (const auto& an : gl.anchors) {
                 if (!an.name || !std::isfinite(an.x) || !std::isfinite(an.y)) continue;
                 if (*an.name == "entry" || *an.name == "exit") continue;
-                std::string n = *an.name;
+                const std::string& n = *an.name;
                 if (std::abs(an.x) > 32767.5 || std::abs(an.y) > 32767.5)
                     throw SourceFault{std::string(lang::tr("valeur hors des 16 bits dans le glyphe", "a value does not fit in 16 bits in the glyph")) +
                                       " : " + gl.name};
-                bool ok = n.starts_with("_") ? ident_ok(n.substr(1)) : ident_ok(n);
-                if (ok && seen.insert(n).second) a.list.push_back({n, anchor_text(gl.name, n, an.x, an.y)});
+                bool ok = n.starts_with("_") ? ident_ok(std::string_view(n).substr(1)) : ident_ok(n);
+                if (!ok || !seen.insert(n).second) continue;
+                if (!found && masters.size() >= 2) {
+                    for (std::size_t k = 0; k < masters.size(); ++k)
+                        drawn[k] = masters[k].ufo->layers.empty() ? nullptr : masters[k].ufo->layers.front().find(gl.name);
+                    found = true;
+                }
+                a.list.push_back({n, anchor_text(drawn, n, an.x, an.y)});
             }
             if (!a.list.empty()) anchors.push_back(std::move(a));
         }
-        out += mark_code(anchors, want_mark, want_mkmk);
+        return anchors;
+    };
+    std::string marks;
+    try {
+        if (want_mark || want_mkmk) marks = mark_code(gathered_anchors(), want_mark, want_mkmk);
+    } catch (...) {
+        if (kern_thread.joinable()) kern_thread.join();
+        if (kern_fault) std::rethrow_exception(kern_fault);
+        throw;
     }
+    if (kern_thread.joinable()) kern_thread.join();
+    if (kern_fault) std::rethrow_exception(kern_fault);
+    out += kerning;
+    out += marks;
     if (!defines_feature(bare, "curs")) out += curs_code(glyphs);
     return out;
 }
