@@ -174,6 +174,17 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
     test::write_file(dir / "escape.ufo" / "glyphs" / "contents.plist",
                      plist("<dict><key>a</key><string>../../secret.glif</string></dict>"));
     EXPECT_FALSE(ufo::import_ufo((dir / "escape.ufo").string()));
+    // The font's own files are read beside the layers: a broken kerning list is still named
+    // before a broken glyph file (g0.glif) or a broken layer list.
+    for (const char* layer_list : {"", "<plist><dict/></plist>"}) {
+        make_ufo(dir / "both.ufo", "", "", {{"a", "<outline><contour><point x=\"a\" y=\"0\"/></contour></outline>"}});
+        test::write_file(dir / "both.ufo" / "kerning.plist", "<plist><array>");
+        if (*layer_list) test::write_file(dir / "both.ufo" / "layercontents.plist", layer_list);
+        auto both = ufo::read_ufo((dir / "both.ufo").string());
+        ASSERT_FALSE(both);
+        EXPECT_NE(both.error().find("kerning.plist"), std::string::npos) << both.error();
+        fs::remove_all(dir / "both.ufo");
+    }
 }
 
 // Feature files included from features.fea are read beside the UFO or inside it, as the
