@@ -400,5 +400,38 @@ TEST(UfoGlif, OutlineMarkup) {
     }
 }
 
+// The outline scanner gives what the XML library gives: every glyph file of the Mulish sources
+// (backgrounds included) and points written in unusual ways, each read as it stands and read
+// through the library (a document type with an internal subset turns the scanner away).
+TEST(UfoGlif, TheScannerReadsAsTheLibrary) {
+    auto through_library = [](std::string_view text) {
+        std::string out(text);
+        const auto decl = out.starts_with("<?xml") ? out.find("?>") : std::string::npos;
+        out.insert(decl == std::string::npos ? 0 : decl + 2, "<!DOCTYPE glyph [ ]>");
+        return ufo::parse_glif(out);
+    };
+    std::vector<std::string> texts;
+    const char* head = "<glyph name=\"a\" format=\"2\"><outline><contour>";
+    for (const char* points : {
+             "<point x=\"1\" y=\"2\" type=\"curve\" smooth=\"yes\"/><point y='-0' x='+3.5'/>",
+             "<point x=\"1\" x=\"9\" y=\" 2\" smooth=\"no\" type=\"line\"/><point smooth=\"yes\" type=\"qcurve\" y=\"1e3\" x=\"-7\"/>",
+             "<point\n\tx=\"&#49;&#x32;\"\ty=\"3\" type=\"l&#105;ne\"/><point x=\"1\" y=\"2\" name=\"&lt;&amp;\" type=\"move\"/>",
+             "<point x=\"1\" y=\"2\" type=\"line\" smooth=\"yes\" broken/>",
+             "<point x=\"1\" y=\"2\" smooth=\"yes\" type=\"line\" identifier=\"x\"/><point x=\"123456789012345\" y=\"-1234567890123456\"/>",
+         })
+        texts.push_back(std::string(head) + points + "</contour></outline></glyph>");
+    const fs::path sources = test::corpus_dir() / "mulish" / "ufo";
+    if (fs::exists(sources))
+        for (const auto& entry : fs::recursive_directory_iterator(sources))
+            if (entry.path().extension() == ".glif") texts.push_back(test::read_file(entry.path()));
+    ASSERT_GT(texts.size(), 5u);
+    for (const auto& text : texts) {
+        auto scanned = ufo::parse_glif(text);
+        auto library = through_library(text);
+        ASSERT_EQ(scanned.has_value(), library.has_value()) << text;
+        if (scanned) EXPECT_TRUE(*scanned == *library) << text;
+    }
+}
+
 }  // namespace
 }  // namespace quillery
