@@ -490,6 +490,41 @@ TEST(CompilePipeline, ADesignspaceBuildReadsOnlyTheLayersItDraws) {
     EXPECT_EQ(refused.error().text.find(doc->sources[1].filename), std::string::npos) << refused.error().text;
 }
 
+// Glyphs are varied side by side: of two glyphs that do not interpolate, the refusal names
+// the first in glyph order.
+TEST(CompilePipeline, ADesignspaceBuildNamesTheFirstGlyphThatDoesNotInterpolate) {
+    lang::LanguageGuard english(true);
+    model::Font f;
+    f.info.family = "Edge";
+    for (const char* name : {"z", "m"}) {
+        auto& g = test::add(f, name, static_cast<std::uint32_t>(name[0]));
+        g.layers["m01"].width = 500;
+        g.layers["m01"].contours.push_back(square(50, 0, 400));
+    }
+    f.axes.push_back({"wght", "Weight", 400, 400, 900, {}});
+    std::string bold = f.add_master("Bold", "m01");
+    f.master_mut(bold)->location = {{"wght", 900}};
+    f.reindex();
+    test::TempDir dir;
+    auto path = ufo::export_sources(f, dir.path().string(), true);
+    ASSERT_TRUE(path.has_value()) << path.error();
+    auto doc = ufo::read_designspace(*path);
+    ASSERT_TRUE(doc.has_value());
+    ASSERT_TRUE(compile::build_sources(*path).has_value());
+    const fs::path glyphs = fs::path(*path).parent_path() / doc->sources[1].filename / "glyphs";
+    for (const char* file : {"z.glif", "m.glif"}) {
+        std::string text = test::read_file(glyphs / file);
+        const auto at = text.find("</contour>");
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at, "<point x=\"1\" y=\"1\" type=\"line\"/>");
+        test::write_file(glyphs / file, text);
+    }
+    auto refused = compile::build_sources(*path);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_NE(refused.error().text.find("does not interpolate between the masters"), std::string::npos) << refused.error().text;
+    EXPECT_NE(refused.error().text.find(lang::quote("z")), std::string::npos) << refused.error().text;
+}
+
 TEST(CompilePipeline, SyntaxErrorExplanation) {
     struct Case {
         const char* text;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -183,10 +184,19 @@ struct VarBuild {
     std::vector<std::vector<Tuple>> tuples;       // per glyph
     std::vector<std::vector<std::pair<interp::Region, int>>> advance_deltas;  // per glyph
 
+    // The models of the sets of sources that draw a glyph alike, made once each; glyphs
+    // are varied on several threads.
+    class Models {
+    public:
+        const interp::Model& of(const std::vector<bool>& mask, const std::vector<interp::NormLocation>& locations);
+
+    private:
+        std::mutex mutex_;
+        std::map<std::vector<bool>, interp::Model> models_;  // by the sources present
+    };
     // Per glyph: one list of numbers per source (points, then the four phantom points), or
     // nothing when the source does not draw it alike.
-    void glyph_variations(std::size_t gi, const std::vector<int>& default_advances,
-                          std::map<std::vector<bool>, interp::Model>& models);
+    void glyph_variations(std::size_t gi, const std::vector<int>& default_advances, Models& models);
     std::vector<double> peak_of(const interp::Region& r) const;
     Bytes gvar() const;
     // Advance variations: one delta set per glyph, in glyph order, in one store without a map.

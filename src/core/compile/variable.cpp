@@ -3,6 +3,7 @@
 // from the other masters drawn in its glyph order.
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <memory>
 
@@ -214,28 +215,40 @@ struct VariableFont {
 
     // The other sources drawn in the default master's glyph order.
     void draw_masters(const Build& built) {
-        const std::size_t def = vb.default_source;
         for (const auto& g : built.glyphs) vb.order.push_back(g.name);
         const bool synthesized = main->layers.empty() || !main->layers.front().find(".notdef");
         vb.drawn.resize(vb.sources.size());
         vb.present.resize(vb.sources.size());
-        for (std::size_t s = 0; s < vb.sources.size(); ++s) {
-            if (s == def) {
-                vb.drawn[s] = built.glyphs;
-                vb.present[s] = built.present;
-                continue;
+        // The other masters are drawn side by side; a fault is the first master's, as when
+        // they were drawn one after the other.
+        std::vector<std::exception_ptr> faults(vb.sources.size());
+        threads::parallel_for(vb.sources.size(), [&](std::size_t s) {
+            try {
+                draw_master(built, s, synthesized);
+            } catch (...) {
+                faults[s] = std::current_exception();
             }
-            StageTimes ignored;
-            Build other{*vb.sources[s].ufo, ignored, info, {}, {}, {}, {}, {}, {}};
-            other.source_layer = vb.sources[s].layer;
-            other.forced_order = &vb.order;
-            other.converted = &converted[s];
-            other.synthesized_notdef = synthesized;
-            other.decomposed = &decomposed;
-            other.outlines(other.glyph_order());
-            vb.drawn[s] = std::move(other.glyphs);
-            vb.present[s] = std::move(other.present);
+        }, {.workers = static_cast<unsigned>(std::min<std::size_t>(vb.sources.size(), 8))});
+        for (const auto& f : faults)
+            if (f) std::rethrow_exception(f);
+    }
+
+    void draw_master(const Build& built, std::size_t s, bool synthesized) {
+        if (s == vb.default_source) {
+            vb.drawn[s] = built.glyphs;
+            vb.present[s] = built.present;
+            return;
         }
+        StageTimes ignored;
+        Build other{*vb.sources[s].ufo, ignored, info, {}, {}, {}, {}, {}, {}};
+        other.source_layer = vb.sources[s].layer;
+        other.forced_order = &vb.order;
+        other.converted = &converted[s];
+        other.synthesized_notdef = synthesized;
+        other.decomposed = &decomposed;
+        other.outlines(other.glyph_order());
+        vb.drawn[s] = std::move(other.glyphs);
+        vb.present[s] = std::move(other.present);
     }
 
     // The variation tables but STAT, which waits for the layout tables: they may have their own.
@@ -245,8 +258,18 @@ struct VariableFont {
         draw_masters(built);
         vb.tuples.assign(vb.order.size(), {});
         vb.advance_deltas.assign(vb.order.size(), {});
-        std::map<std::vector<bool>, interp::Model> models;
-        for (std::size_t gi = 0; gi < vb.order.size(); ++gi) vb.glyph_variations(gi, built.advances, models);
+        // Glyphs are varied side by side; a fault is the first glyph's in the glyph order.
+        VarBuild::Models models;
+        std::vector<std::exception_ptr> faults(vb.order.size());
+        parallel_for(vb.order.size(), [&](std::size_t gi) {
+            try {
+                vb.glyph_variations(gi, built.advances, models);
+            } catch (...) {
+                faults[gi] = std::current_exception();
+            }
+        });
+        for (const auto& f : faults)
+            if (f) std::rethrow_exception(f);
         made.push_back({cff::make_tag("fvar"), fvar_table(vb.axes, instances, 256)});
         if (auto avar = avar_table(vb.axes)) made.push_back({cff::make_tag("avar"), std::move(*avar)});
         made.push_back({cff::make_tag("gvar"), vb.gvar()});
