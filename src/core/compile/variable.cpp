@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -317,7 +318,12 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
     b.before_outlines = [&] { convert_all(vb.sources, names, QUADRATIC_MAX_ERROR_EM * vf.info.upm, vf.converted); };
     b.after_glyph_table = [&](const Build& built) { vf.make_tables(built); };
     b.variation_tables = [&](Build&, std::vector<cff::SfntTable>& tables) { vf.add_tables(tables); };
-    return b.run();
+    Bytes out = b.run();
+    // What the tables were made from is freed side by side: the other masters' drawings and
+    // the converted outlines.
+    std::jthread freeing([drawn = std::move(vb.drawn), tuples = std::move(vb.tuples)] {});
+    vf.converted = {};
+    return out;
 }
 
 Bytes build_variable_file(const std::string& path, StageTimes& times) {
@@ -345,11 +351,15 @@ Bytes build_variable_file(const std::string& path, StageTimes& times) {
     std::map<std::string, const ufo::UfoFont*, std::less<>> ufos;
     for (std::size_t i = 0; i < files.size(); ++i)
         if (read[i] && *read[i]) ufos.emplace(files[i], &**read[i]);
-    return build_variable(&*doc, [&](const std::string& filename) -> const ufo::UfoFont& {
+    Bytes out = build_variable(&*doc, [&](const std::string& filename) -> const ufo::UfoFont& {
         if (auto it = ufos.find(filename); it != ufos.end()) return *it->second;
         const auto i = static_cast<std::size_t>(std::find(files.begin(), files.end(), filename) - files.begin());
         throw SourceFault{i < files.size() && read[i] && !*read[i] ? read[i]->error() : filename};
     }, times, t0);
+    // The sources are freed side by side too.
+    threads::parallel_for(read.size(), [&](std::size_t i) { read[i].reset(); },
+                          {.workers = static_cast<unsigned>(std::min<std::size_t>(read.size(), 8))});
+    return out;
 }
 
 }  // namespace quillery::compile::detail
