@@ -369,20 +369,6 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
     const std::string bare = bare_code(code);
     std::unordered_set<std::string_view> exported;
     for (const auto& gl : glyphs) exported.insert(gl.name);
-    // The kerning is written on a thread of its own while the anchors are gathered here; a
-    // fault of the kerning comes first, as when it was written first.
-    std::string kerning;
-    std::exception_ptr kern_fault;
-    std::jthread kern_thread;
-    if (!defines_feature(bare, "kern"))
-        kern_thread = std::jthread([&, english = lang::english()] {
-            lang::LanguageGuard language(english);
-            try {
-                kerning = kern_code(ufo, exported, masters);
-            } catch (...) {
-                kern_fault = std::current_exception();
-            }
-        });
     std::string out;
     bool want_mark = !defines_feature(bare, "mark"), want_mkmk = !defines_feature(bare, "mkmk");
     // In a variable font each coordinate of an anchor takes every master's value (the default
@@ -437,16 +423,24 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
         }
         return anchors;
     };
+    // The mark attachment is written on a thread of its own while the kerning, the larger
+    // part, is written here; a fault of the kerning comes first, as when it was written first.
     std::string marks;
-    try {
-        if (want_mark || want_mkmk) marks = mark_code(gathered_anchors(), want_mark, want_mkmk);
-    } catch (...) {
-        if (kern_thread.joinable()) kern_thread.join();
-        if (kern_fault) std::rethrow_exception(kern_fault);
-        throw;
-    }
-    if (kern_thread.joinable()) kern_thread.join();
-    if (kern_fault) std::rethrow_exception(kern_fault);
+    std::exception_ptr marks_fault;
+    std::jthread marks_thread;
+    if (want_mark || want_mkmk)
+        marks_thread = std::jthread([&, english = lang::english()] {
+            lang::LanguageGuard language(english);
+            try {
+                marks = mark_code(gathered_anchors(), want_mark, want_mkmk);
+            } catch (...) {
+                marks_fault = std::current_exception();
+            }
+        });
+    std::string kerning;
+    if (!defines_feature(bare, "kern")) kerning = kern_code(ufo, exported, masters);
+    if (marks_thread.joinable()) marks_thread.join();
+    if (marks_fault) std::rethrow_exception(marks_fault);
     out += kerning;
     out += marks;
     if (!defines_feature(bare, "curs")) out += curs_code(glyphs);
