@@ -101,8 +101,12 @@ std::string kern_classes(const ufo::UfoFont& ufo, const std::unordered_set<std::
             if (exported.contains(m) && fea_name_ok(m) && taken.insert(m).second) kept.push_back(m);
         if (kept.empty()) continue;
         std::string cls = std::string(first ? "@q_kern1_" : "@q_kern2_") + std::to_string(counter++);
-        defs += cls + " = [";
-        for (const auto& m : kept) defs += " " + g(m);
+        defs += cls;
+        defs += " = [";
+        for (const auto& m : kept) {
+            defs += " \\";
+            defs += m;
+        }
         defs += " ];\n";
         class_names.emplace(name, cls);
     }
