@@ -29,8 +29,15 @@ std::string nested_too_deep(std::string_view glyph) {
     return fault("composants imbriqués sur plus de 64 niveaux", "components nested more than 64 levels deep", glyph);
 }
 
+namespace {
+thread_local unsigned loop_threads = 0;
+}  // namespace
+
+unsigned loop_workers() { return loop_threads; }
+void set_loop_workers(unsigned workers) { loop_threads = workers; }
+
 void parallel_for(std::size_t n, const std::function<void(std::size_t)>& work) {
-    threads::parallel_for(n, work, {.per_thread = 64, .chunk = 16});
+    threads::parallel_for(n, work, {.workers = loop_threads, .per_thread = 64, .chunk = 16});
 }
 
 void Build::parallel_stages(Clock::time_point t0, const std::vector<const ufo::UfoGlyph*>& order, Bytes& glyf, Bytes& loca,
@@ -44,6 +51,9 @@ void Build::parallel_stages(Clock::time_point t0, const std::vector<const ufo::U
     std::exception_ptr outline_fault, variation_fault;
     std::jthread outline_thread([&, english = lang::english()] {
         lang::LanguageGuard language(english);
+        // The loops of this thread leave one processor to the layout tables, the longer road.
+        const unsigned processors = threads::worker_count(0);
+        set_loop_workers(processors > 2 ? processors - 1 : 0);
         try {
             if (before_outlines) before_outlines();
             outlines(order);

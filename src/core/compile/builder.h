@@ -35,8 +35,11 @@ std::string fault(std::string_view fr, std::string_view en, std::string_view gly
 std::string too_many_points(std::string_view glyph);
 std::string nested_too_deep(std::string_view glyph);
 
-// Runs `work(i)` for i in [0, n) on a few threads, sixteen glyphs at a time.
+// Runs `work(i)` for i in [0, n) on a few threads, sixteen glyphs at a time: as many as
+// `set_loop_workers` allowed on the calling thread (0: one per processor, at most 8).
 void parallel_for(std::size_t n, const std::function<void(std::size_t)>& work);
+unsigned loop_workers();
+void set_loop_workers(unsigned workers);
 
 // ---- numbers as the tables store them ----
 

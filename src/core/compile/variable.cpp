@@ -223,7 +223,9 @@ struct VariableFont {
         // The other masters are drawn side by side; a fault is the first master's, as when
         // they were drawn one after the other.
         std::vector<std::exception_ptr> faults(vb.sources.size());
+        const unsigned workers = loop_workers();
         threads::parallel_for(vb.sources.size(), [&](std::size_t s) {
+            set_loop_workers(workers);
             try {
                 draw_master(built, s, synthesized);
             } catch (...) {
