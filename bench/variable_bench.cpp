@@ -1,6 +1,25 @@
 // Mulish's designspace to a variable TrueType font with `build_sources` (reading the sources
 // included), beside fontmake building the same variable font in the same run (timed inside
 // Python, the interpreter's start not counted). The counters give fontmake's time and the ratio.
+//
+// The stages overlap: the layout tables compile on the calling thread while the outlines are
+// converted in every master, the other masters drawn and the variation tables made on another
+// (`outlines_s` counts to the glyph table, `tables_s` is the variation tables and the
+// assembly); their times do not add up to the whole.
+//
+// Recorded on 2026-12-19, before and after the layout ran beside the outlines and variations
+// (their loops leaving it one processor), the kerning beside the anchors, the sources read side
+// by side without their background layers, the feature compiler's models kept per set of
+// locations and the glyph files' points read in one pass (the same bytes). Load average 6
+// from other builds and benchmarks; this benchmark's loop in a small program built on the code
+// before and after, 10 builds a run, the two in turns, medians of 3 runs with the range:
+//   one core (taskset 10):          before 118 ms (115–118)   after  87 ms (85–94)
+//   six shared cores (taskset 9-14): before  74 ms (70–75)     after  50 ms (48–51)
+//   instructions per build (callgrind, one build): 895 → 549 million
+//   BM_VariableMulish after on the six cores, 3 runs: 47 ms (39–51) beside fontmake 3.6–3.7 s,
+//     76× (73–95×). Under a load average of 11 an hour earlier: 66 ms (64–69) beside fontmake
+//     5.1–6.0 s, 80× (78–91×). The layout tables (the feature code parsed and compiled, about
+//     115 of their 140 million instructions) are now the longer road.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -127,6 +127,9 @@ TEST(CompileBounds, NumbersPastTheirTableAreRefusedNamingValueAndLimit) {
         f.features = "feature calt {\n    sub " + context + "a' by b;\n} calt;\n";
         return f;
     };
+    // The kerning is written beside the anchors: its refusal still comes first.
+    model::Font kerned_far_anchor = kerned(70000);
+    kerned_far_anchor.glyph("b")->layers.begin()->second.anchors.push_back({"top", 250, 1e6});
     model::Font designer = numbers_font();
     designer.info.designer = std::string(33000, 'd');
     const Case cases[] = {
@@ -134,6 +137,7 @@ TEST(CompileBounds, NumbersPastTheirTableAreRefusedNamingValueAndLimit) {
         {"kerning at the bottom of the range", kerned(-32768), ""},
         {"kerning of 70,000", kerned(70000), "kerning a b: the value 70000 does not fit the GPOS table (−32768 to 32767)"},
         {"kerning of 2^31", kerned(2147483648.0), "kerning a b: the value 2147483648 does not fit the GPOS table"},
+        {"kerning of 70,000 and an anchor past 16 bits", kerned_far_anchor, "kerning a b: the value 70000 does not fit the GPOS table"},
         {"an axis up to 40,000", two_masters(40000), "axis wght: the value 40000 does not fit the fvar table (−32768 to 32767.99998)"},
         {"an axis up to 2^31", two_masters(2147483648.0), "axis wght: the value 2147483648 does not fit the fvar table"},
         {"an axis up to 32,767", two_masters(32767), ""},

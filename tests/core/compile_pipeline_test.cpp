@@ -443,6 +443,88 @@ TEST(CompilePipeline, TheInMemoryRoadGivesTheBytesOfTheSourcesOnDisk) {
     }
 }
 
+// A build from a designspace reads only the layers its sources draw from: a background layer
+// that cannot be read stops a reading of the whole UFO, never the build, whose bytes stay
+// those of the sources before. Of two sources that cannot be read, the first is named.
+TEST(CompilePipeline, ADesignspaceBuildReadsOnlyTheLayersItDraws) {
+    test::EnvGuard env({"SOURCE_DATE_EPOCH"});
+    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    model::Font f = one_glyph_font();
+    f.axes.push_back({"wght", "Weight", 400, 400, 900, {}});
+    std::string bold = f.add_master("Bold", "m01");
+    f.master_mut(bold)->location = {{"wght", 900}};
+    f.glyphs[0].layers[bold].width = 700;
+    f.glyphs[0].layers[bold].contours = {square(50, 0, 500)};
+    for (auto& [id, layer] : f.glyphs[0].layers) layer.background.push_back(square(0, 0, 100));
+    f.reindex();
+    test::TempDir dir;
+    auto path = ufo::export_sources(f, dir.path().string(), false);
+    ASSERT_TRUE(path.has_value()) << path.error();
+    auto doc = ufo::read_designspace(*path);
+    ASSERT_TRUE(doc.has_value());
+    ASSERT_EQ(doc->sources.size(), 2u);
+    const fs::path folder = fs::path(*path).parent_path();
+    auto before = compile::build_sources(*path);
+    ASSERT_TRUE(before.has_value()) << before.error().text;
+
+    std::size_t broken = 0;
+    for (const auto& src : doc->sources)
+        for (const auto& entry : fs::recursive_directory_iterator(folder / src.filename))
+            if (entry.path().extension() == ".glif" && entry.path().parent_path().filename() != "glyphs") {
+                test::write_file(entry.path(), "<glyph name=");
+                ++broken;
+            }
+    ASSERT_EQ(broken, 2u);  // one background glyph in each master
+    EXPECT_FALSE(ufo::read_ufo((folder / doc->sources[0].filename).string()).has_value());
+    auto without = ufo::read_ufo((folder / doc->sources[0].filename).string(), {.layers = std::set<std::string, std::less<>>{}});
+    ASSERT_TRUE(without.has_value()) << without.error();
+    EXPECT_EQ(without->layers.size(), 1u);
+    auto after = compile::build_sources(*path);
+    ASSERT_TRUE(after.has_value()) << after.error().text;
+    EXPECT_TRUE(*after == *before);
+
+    for (const auto& src : doc->sources) fs::remove(folder / src.filename / "metainfo.plist");
+    auto refused = compile::build_sources(*path);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_NE(refused.error().text.find(doc->sources[0].filename), std::string::npos) << refused.error().text;
+    EXPECT_EQ(refused.error().text.find(doc->sources[1].filename), std::string::npos) << refused.error().text;
+}
+
+// Glyphs are varied side by side: of two glyphs that do not interpolate, the refusal names
+// the first in glyph order.
+TEST(CompilePipeline, ADesignspaceBuildNamesTheFirstGlyphThatDoesNotInterpolate) {
+    lang::LanguageGuard english(true);
+    model::Font f;
+    f.info.family = "Edge";
+    for (const char* name : {"z", "m"}) {
+        auto& g = test::add(f, name, static_cast<std::uint32_t>(name[0]));
+        g.layers["m01"].width = 500;
+        g.layers["m01"].contours.push_back(square(50, 0, 400));
+    }
+    f.axes.push_back({"wght", "Weight", 400, 400, 900, {}});
+    std::string bold = f.add_master("Bold", "m01");
+    f.master_mut(bold)->location = {{"wght", 900}};
+    f.reindex();
+    test::TempDir dir;
+    auto path = ufo::export_sources(f, dir.path().string(), true);
+    ASSERT_TRUE(path.has_value()) << path.error();
+    auto doc = ufo::read_designspace(*path);
+    ASSERT_TRUE(doc.has_value());
+    ASSERT_TRUE(compile::build_sources(*path).has_value());
+    const fs::path glyphs = fs::path(*path).parent_path() / doc->sources[1].filename / "glyphs";
+    for (const char* file : {"z.glif", "m.glif"}) {
+        std::string text = test::read_file(glyphs / file);
+        const auto at = text.find("</contour>");
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at, "<point x=\"1\" y=\"1\" type=\"line\"/>");
+        test::write_file(glyphs / file, text);
+    }
+    auto refused = compile::build_sources(*path);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_NE(refused.error().text.find("does not interpolate between the masters"), std::string::npos) << refused.error().text;
+    EXPECT_NE(refused.error().text.find(lang::quote("z")), std::string::npos) << refused.error().text;
+}
+
 TEST(CompilePipeline, SyntaxErrorExplanation) {
     struct Case {
         const char* text;

@@ -174,6 +174,17 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
     test::write_file(dir / "escape.ufo" / "glyphs" / "contents.plist",
                      plist("<dict><key>a</key><string>../../secret.glif</string></dict>"));
     EXPECT_FALSE(ufo::import_ufo((dir / "escape.ufo").string()));
+    // The font's own files are read beside the layers: a broken kerning list is still named
+    // before a broken glyph file (g0.glif) or a broken layer list.
+    for (const char* layer_list : {"", "<plist><dict/></plist>"}) {
+        make_ufo(dir / "both.ufo", "", "", {{"a", "<outline><contour><point x=\"a\" y=\"0\"/></contour></outline>"}});
+        test::write_file(dir / "both.ufo" / "kerning.plist", "<plist><array>");
+        if (*layer_list) test::write_file(dir / "both.ufo" / "layercontents.plist", layer_list);
+        auto both = ufo::read_ufo((dir / "both.ufo").string());
+        ASSERT_FALSE(both);
+        EXPECT_NE(both.error().find("kerning.plist"), std::string::npos) << both.error();
+        fs::remove_all(dir / "both.ufo");
+    }
 }
 
 // Feature files included from features.fea are read beside the UFO or inside it, as the
@@ -386,6 +397,39 @@ TEST(UfoGlif, OutlineMarkup) {
         auto g = ufo::parse_glif(std::string(head) + outline + "</glyph>");
         ASSERT_FALSE(g) << outline;
         EXPECT_NE(g.error().find(error), std::string::npos) << g.error();
+    }
+}
+
+// The outline scanner gives what the XML library gives: every glyph file of the Mulish sources
+// (backgrounds included) and points written in unusual ways, each read as it stands and read
+// through the library (a document type with an internal subset turns the scanner away).
+TEST(UfoGlif, TheScannerReadsAsTheLibrary) {
+    auto through_library = [](std::string_view text) {
+        std::string out(text);
+        const auto decl = out.starts_with("<?xml") ? out.find("?>") : std::string::npos;
+        out.insert(decl == std::string::npos ? 0 : decl + 2, "<!DOCTYPE glyph [ ]>");
+        return ufo::parse_glif(out);
+    };
+    std::vector<std::string> texts;
+    const char* head = "<glyph name=\"a\" format=\"2\"><outline><contour>";
+    for (const char* points : {
+             "<point x=\"1\" y=\"2\" type=\"curve\" smooth=\"yes\"/><point y='-0' x='+3.5'/>",
+             "<point x=\"1\" x=\"9\" y=\" 2\" smooth=\"no\" type=\"line\"/><point smooth=\"yes\" type=\"qcurve\" y=\"1e3\" x=\"-7\"/>",
+             "<point\n\tx=\"&#49;&#x32;\"\ty=\"3\" type=\"l&#105;ne\"/><point x=\"1\" y=\"2\" name=\"&lt;&amp;\" type=\"move\"/>",
+             "<point x=\"1\" y=\"2\" type=\"line\" smooth=\"yes\" broken/>",
+             "<point x=\"1\" y=\"2\" smooth=\"yes\" type=\"line\" identifier=\"x\"/><point x=\"123456789012345\" y=\"-1234567890123456\"/>",
+         })
+        texts.push_back(std::string(head) + points + "</contour></outline></glyph>");
+    const fs::path sources = test::corpus_dir() / "mulish" / "ufo";
+    if (fs::exists(sources))
+        for (const auto& entry : fs::recursive_directory_iterator(sources))
+            if (entry.path().extension() == ".glif") texts.push_back(test::read_file(entry.path()));
+    ASSERT_GT(texts.size(), 5u);
+    for (const auto& text : texts) {
+        auto scanned = ufo::parse_glif(text);
+        auto library = through_library(text);
+        ASSERT_EQ(scanned.has_value(), library.has_value()) << text;
+        if (scanned) EXPECT_TRUE(*scanned == *library) << text;
     }
 }
 

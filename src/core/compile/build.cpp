@@ -29,8 +29,15 @@ std::string nested_too_deep(std::string_view glyph) {
     return fault("composants imbriqués sur plus de 64 niveaux", "components nested more than 64 levels deep", glyph);
 }
 
+namespace {
+thread_local unsigned loop_threads = 0;
+}  // namespace
+
+unsigned loop_workers() { return loop_threads; }
+void set_loop_workers(unsigned workers) { loop_threads = workers; }
+
 void parallel_for(std::size_t n, const std::function<void(std::size_t)>& work) {
-    threads::parallel_for(n, work, {.per_thread = 64, .chunk = 16});
+    threads::parallel_for(n, work, {.workers = loop_threads, .per_thread = 64, .chunk = 16});
 }
 
 void Build::parallel_stages(Clock::time_point t0, const std::vector<const ufo::UfoGlyph*>& order, Bytes& glyf, Bytes& loca,
@@ -39,16 +46,30 @@ void Build::parallel_stages(Clock::time_point t0, const std::vector<const ufo::U
     // converted on a thread of their own meanwhile. The feature compiler stays on the calling
     // thread, whose allocator keeps its memory warm from one build to the next. A fault of the
     // outlines comes first, as it would one stage after the other.
-    std::exception_ptr outline_fault;
+    // A variable font's own work goes on the same thread, before the outlines and after the
+    // glyph table; its fault comes after the layout's, as when it came once the layout was done.
+    std::exception_ptr outline_fault, variation_fault;
     std::jthread outline_thread([&, english = lang::english()] {
         lang::LanguageGuard language(english);
+        // The loops of this thread leave one processor to the layout tables, the longer road.
+        const unsigned processors = threads::worker_count(0);
+        set_loop_workers(processors > 2 ? processors - 1 : 0);
         try {
+            if (before_outlines) before_outlines();
             outlines(order);
             glyph_table(glyf, loca, long_loca);
         } catch (...) {
             outline_fault = std::current_exception();
         }
         times.outlines = seconds_since(t0);
+        if (outline_fault || !after_glyph_table) return;
+        const auto variations_start = Clock::now();
+        try {
+            after_glyph_table(*this);
+        } catch (...) {
+            variation_fault = std::current_exception();
+        }
+        times.tables += seconds_since(variations_start);
     });
     const auto layout_start = Clock::now();
     std::optional<BuildError> layout_error;
@@ -63,14 +84,24 @@ void Build::parallel_stages(Clock::time_point t0, const std::vector<const ufo::U
     if (outline_fault) std::rethrow_exception(outline_fault);
     if (layout_fault) std::rethrow_exception(layout_fault);
     if (layout_error) throw *layout_error;
+    if (variation_fault) std::rethrow_exception(variation_fault);
 }
 
 Bytes Build::run() {
     const auto start = Clock::now();
+    times.tables = 0;
     info = read_info(ufo.info);
     Bytes glyf, loca;
     bool long_loca = false;
-    parallel_stages(start, glyph_order(), glyf, loca, long_loca);
+    std::vector<const ufo::UfoGlyph*> order;
+    try {
+        order = glyph_order();
+    } catch (...) {
+        // The work before the outlines came before the order once: its fault comes first.
+        if (before_outlines) before_outlines();
+        throw;
+    }
+    parallel_stages(start, order, glyf, loca, long_loca);
 
     const auto t0 = Clock::now();
     HorizontalMetrics hm = horizontal_metrics();
@@ -93,7 +124,7 @@ Bytes Build::run() {
     }
     if (variation_tables) variation_tables(*this, tables);
     Bytes out = cff::build_sfnt(0x00010000, std::move(tables));
-    times.tables = seconds_since(t0);
+    times.tables += seconds_since(t0);
     return out;
 }
 
@@ -127,7 +158,8 @@ std::expected<Bytes, BuildError> build_sources(const std::string& path, StageTim
     return guarded([&]() -> std::expected<Bytes, BuildError> {
         if (path.ends_with(".designspace")) return build_variable_file(path, t);
         auto t0 = Clock::now();
-        auto ufo = ufo::read_ufo(path);
+        // The build draws from the default layer alone: the others are not read.
+        auto ufo = ufo::read_ufo(path, {.layers = std::set<std::string, std::less<>>{}});
         t.read = seconds_since(t0);
         if (!ufo) return std::unexpected(BuildError{ErrorKind::other, ufo.error()});
         Build b{*ufo, t, {}, {}, {}, {}, {}, {}, {}};

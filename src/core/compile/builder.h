@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,8 +35,11 @@ std::string fault(std::string_view fr, std::string_view en, std::string_view gly
 std::string too_many_points(std::string_view glyph);
 std::string nested_too_deep(std::string_view glyph);
 
-// Runs `work(i)` for i in [0, n) on a few threads, sixteen glyphs at a time.
+// Runs `work(i)` for i in [0, n) on a few threads, sixteen glyphs at a time: as many as
+// `set_loop_workers` allowed on the calling thread (0: one per processor, at most 8).
 void parallel_for(std::size_t n, const std::function<void(std::size_t)>& work);
+unsigned loop_workers();
+void set_loop_workers(unsigned workers);
 
 // ---- numbers as the tables store them ----
 
@@ -107,6 +111,10 @@ struct Build {
     std::vector<bool> present;  // per glyph of the order: drawn by this source
     std::vector<std::pair<unsigned, std::string>> extra_names;
     std::function<void(Build&, std::vector<cff::SfntTable>&)> variation_tables;
+    // A variable font's own work on the outlines' thread, beside the layout tables: before the
+    // outlines, and once the glyph table is made (what `variation_tables` then adds).
+    std::function<void()> before_outlines;
+    std::function<void(const Build&)> after_glyph_table;
     std::vector<fea::Axis> fea_axes;
     std::vector<KernMaster> kern_masters;
     // Feature code of the variable font's own (its substitution rules), given the glyph order.
@@ -133,8 +141,8 @@ struct Build {
     Bytes cmap_table() const;
     Bytes post_table() const;
 
-    // The outlines and the glyph table on a thread of their own, the layout tables meanwhile;
-    // the outlines' time counts from `t0`.
+    // The outlines and the glyph table on a thread of their own (with `before_outlines` and
+    // `after_glyph_table`), the layout tables meanwhile; the outlines' time counts from `t0`.
     void parallel_stages(Clock::time_point t0, const std::vector<const ufo::UfoGlyph*>& order, Bytes& glyf, Bytes& loca,
                          bool& long_loca);
 };
@@ -179,10 +187,19 @@ struct VarBuild {
     std::vector<std::vector<Tuple>> tuples;       // per glyph
     std::vector<std::vector<std::pair<interp::Region, int>>> advance_deltas;  // per glyph
 
+    // The models of the sets of sources that draw a glyph alike, made once each; glyphs
+    // are varied on several threads.
+    class Models {
+    public:
+        const interp::Model& of(const std::vector<bool>& mask, const std::vector<interp::NormLocation>& locations);
+
+    private:
+        std::mutex mutex_;
+        std::map<std::vector<bool>, interp::Model> models_;  // by the sources present
+    };
     // Per glyph: one list of numbers per source (points, then the four phantom points), or
     // nothing when the source does not draw it alike.
-    void glyph_variations(std::size_t gi, const std::vector<int>& default_advances,
-                          std::map<std::vector<bool>, interp::Model>& models);
+    void glyph_variations(std::size_t gi, const std::vector<int>& default_advances, Models& models);
     std::vector<double> peak_of(const interp::Region& r) const;
     Bytes gvar() const;
     // Advance variations: one delta set per glyph, in glyph order, in one store without a map.

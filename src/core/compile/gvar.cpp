@@ -282,8 +282,14 @@ std::vector<std::vector<int>> rounded_deltas(const interp::Model& model, const s
     return out;
 }
 
-void VarBuild::glyph_variations(std::size_t gi, const std::vector<int>& default_advances,
-                                std::map<std::vector<bool>, interp::Model>& models) {
+const interp::Model& VarBuild::Models::of(const std::vector<bool>& mask, const std::vector<interp::NormLocation>& locations) {
+    const std::lock_guard lock(mutex_);
+    auto it = models_.find(mask);
+    if (it == models_.end()) it = models_.emplace(mask, interp::Model::make(locations)).first;
+    return it->second;
+}
+
+void VarBuild::glyph_variations(std::size_t gi, const std::vector<int>& default_advances, Models& models) {
     const TtGlyph& base = drawn[default_source][gi];
     std::vector<bool> mask(sources.size(), false);
     std::size_t default_pos = 0;
@@ -305,9 +311,7 @@ void VarBuild::glyph_variations(std::size_t gi, const std::vector<int>& default_
         values.push_back(std::move(*v));
     }
     if (values.size() < 2) return;
-    auto it = models.find(mask);
-    if (it == models.end()) it = models.emplace(mask, interp::Model::make(locations)).first;
-    const interp::Model& model = it->second;
+    const interp::Model& model = models.of(mask, locations);
     auto deltas = rounded_deltas(model, values);
     const std::size_t points = values.front().size() / 2;
     for (std::size_t k = 0; k < deltas.size(); ++k) {
@@ -348,8 +352,9 @@ Bytes VarBuild::gvar() const {
                 shared.list.push_back(key);
         }
     std::vector<Bytes> datas(n);
-    for (std::size_t gi = 0; gi < n; ++gi)
+    parallel_for(n, [&](std::size_t gi) {
         if (!tuples[gi].empty()) datas[gi] = glyph_variation_data(*this, tuples[gi], shared);
+    });
     Writer w;
     const std::size_t header = 20;
     const std::size_t shared_size = shared.list.size() * axes.size() * 2;

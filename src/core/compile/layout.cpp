@@ -4,7 +4,9 @@
 // code already writes is not generated.
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -99,8 +101,12 @@ std::string kern_classes(const ufo::UfoFont& ufo, const std::unordered_set<std::
             if (exported.contains(m) && fea_name_ok(m) && taken.insert(m).second) kept.push_back(m);
         if (kept.empty()) continue;
         std::string cls = std::string(first ? "@q_kern1_" : "@q_kern2_") + std::to_string(counter++);
-        defs += cls + " = [";
-        for (const auto& m : kept) defs += " " + g(m);
+        defs += cls;
+        defs += " = [";
+        for (const auto& m : kept) {
+            defs += " \\";
+            defs += m;
+        }
         defs += " ];\n";
         class_names.emplace(name, cls);
     }
@@ -125,33 +131,58 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
     // value for the pair), written as one variable value when they differ.
     // A kerning value is a 16-bit number in GPOS: past that range the pair is refused by
     // name, never written clamped.
-    auto fits = [&](const std::string& first, const std::string& second, double v) {
+    auto fits = [&](std::string_view first, std::string_view second, double v) {
         if (!(std::round(v) >= -32768.0 && std::round(v) <= 32767.0))
             throw SourceFault{fmt::format(fmt::runtime(lang::tr("crénage {} {} : la valeur {} ne tient pas dans la table GPOS (de −32768 à 32767)",
                                                                 "kerning {} {}: the value {} does not fit the GPOS table (−32768 to 32767)")),
                                           lang::quote(first), lang::quote(second), v)};
         return v;
     };
-    auto value_text = [&](const std::string& first, const std::string& second, double value) {
-        std::string plain = num(fits(first, second, value));
-        if (masters.size() < 2) return plain;
-        std::string var = "(";
+    // `rows` holds each master's kerning of the pair's first side (null where it has none).
+    std::string var;
+    auto value_text = [&](std::string_view first, std::string_view second, double value,
+                          const std::vector<const model::NameMap<double>*>& rows) {
+        const std::int64_t plain = round_half_away(fits(first, second, value));
+        if (masters.size() < 2) return std::to_string(plain);
+        var = "(";
         bool varies = false;
-        for (const auto& m : masters) {
+        for (std::size_t k = 0; k < masters.size(); ++k) {
             double v = 0.0;
-            if (auto f = m.ufo->kerning.find(first); f != m.ufo->kerning.end())
-                if (auto sv = f->second.find(second); sv != f->second.end() && std::isfinite(sv->second)) v = sv->second;
-            std::string t = num(fits(first, second, v));
+            if (rows[k])
+                if (auto sv = rows[k]->find(second); sv != rows[k]->end() && std::isfinite(sv->second)) v = sv->second;
+            const std::int64_t t = round_half_away(fits(first, second, v));
             varies = varies || t != plain;
-            var += (var.size() > 1 ? " " : "") + m.location + ":" + t;
+            if (var.size() > 1) var += ' ';
+            var += masters[k].location;
+            var += ':';
+            var += std::to_string(t);
         }
-        return varies ? var + ")" : plain;
+        if (!varies) return std::to_string(plain);
+        var += ')';
+        return var;
     };
-    model::KerningMap all = ufo.kerning;
+    // Every pair of any master, in name order, with the default master's value (0 where it
+    // has none).
+    std::map<std::string_view, std::map<std::string_view, double>> all;
+    for (const auto& [first, row] : ufo.kerning) {
+        auto& kept = all[first];
+        for (const auto& [second, value] : row) kept.emplace(second, value);
+    }
     for (const auto& m : masters)
-        for (const auto& [first, row] : m.ufo->kerning)
-            for (const auto& [second, value] : row) all[first].try_emplace(second, 0.0);
+        for (const auto& [first, row] : m.ufo->kerning) {
+            auto& kept = all[first];
+            for (const auto& [second, value] : row) kept.try_emplace(second, 0.0);
+        }
     std::string gg, gc, cg, cc;
+    auto rule = [](std::string& out, const char* head, const std::string& a, const std::string& b, const std::string& v) {
+        out += head;
+        out += a;
+        out += ' ';
+        out += b;
+        out += ' ';
+        out += v;
+        out += ";\n";
+    };
     // Class pairs form one matrix per subtable, first classes by second classes, which must
     // stay within the 16-bit offsets of the table: a new subtable starts, between two first
     // classes, before the matrix would outgrow a safe size. Each first class stays whole in
@@ -159,33 +190,40 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
     const std::size_t value_bytes = masters.size() < 2 ? 2 : 4;  // a variable value adds a device offset
     std::set<std::string> seconds;
     std::size_t rows = 0;
-    for (const auto& [first, row] : all) {
+    std::vector<const model::NameMap<double>*> master_rows(masters.size());
+    for (const auto& [first_view, row] : all) {
+        const std::string first(first_view);
         auto a = side(first, true);
         if (!a) continue;
+        for (std::size_t k = 0; k < masters.size(); ++k) {
+            auto f = masters[k].ufo->kerning.find(first_view);
+            master_rows[k] = f != masters[k].ufo->kerning.end() ? &f->second : nullptr;
+        }
         std::string class_rows;
         std::set<std::string> class_seconds;
-        for (const auto& [second, value] : row) {
+        for (const auto& [second_view, value] : row) {
             if (!std::isfinite(value)) continue;
+            const std::string second(second_view);
             auto b = side(second, false);
             if (!b) continue;
-            std::string v = value_text(first, second, value);
-            if (!a->second && !b->second) gg += "    pos " + a->first + " " + b->first + " " + v + ";\n";
-            else if (!a->second) gc += "    enum pos " + a->first + " " + b->first + " " + v + ";\n";
-            else if (!b->second) cg += "    enum pos " + a->first + " " + b->first + " " + v + ";\n";
+            std::string v = value_text(first, second, value, master_rows);
+            if (!a->second && !b->second) rule(gg, "    pos ", a->first, b->first, v);
+            else if (!a->second) rule(gc, "    enum pos ", a->first, b->first, v);
+            else if (!b->second) rule(cg, "    enum pos ", a->first, b->first, v);
             else {
-                class_rows += "    pos " + a->first + " " + b->first + " " + v + ";\n";
+                rule(class_rows, "    pos ", a->first, b->first, v);
                 class_seconds.insert(b->first);
             }
         }
         if (class_rows.empty()) continue;
-        std::set<std::string> joined = seconds;
-        joined.insert(class_seconds.begin(), class_seconds.end());
-        if (rows > 0 && (rows + 2) * (joined.size() + 1) * value_bytes > 40000) {
+        std::size_t joined = seconds.size();
+        for (const auto& c : class_seconds) joined += seconds.contains(c) ? 0 : 1;
+        if (rows > 0 && (rows + 2) * (joined + 1) * value_bytes > 40000) {
             cc += "    subtable;\n";
-            seconds = class_seconds;
+            seconds = std::move(class_seconds);
             rows = 1;
         } else {
-            seconds = std::move(joined);
+            seconds.merge(class_seconds);
             ++rows;
         }
         cc += class_rows;
@@ -368,50 +406,79 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
     std::unordered_set<std::string_view> exported;
     for (const auto& gl : glyphs) exported.insert(gl.name);
     std::string out;
-    if (!defines_feature(bare, "kern")) out += kern_code(ufo, exported, masters);
     bool want_mark = !defines_feature(bare, "mark"), want_mkmk = !defines_feature(bare, "mkmk");
     // In a variable font each coordinate of an anchor takes every master's value (the default
-    // master's where a master lacks the glyph or the anchor), as one variable value when they differ.
-    auto anchor_text = [&](const std::string& glyph, const std::string& name, double x, double y) {
+    // master's where a master lacks the glyph or the anchor), as one variable value when they
+    // differ. `drawn` holds the glyph in each master (null where a master lacks it).
+    auto anchor_text = [&](const std::vector<const ufo::UfoGlyph*>& drawn, const std::string& name, double x, double y) {
         if (masters.size() < 2) return anchor(x, y);
         std::string vx = "(", vy = "(";
         bool varies_x = false, varies_y = false;
-        for (const auto& m : masters) {
+        const std::int64_t rx = round_half_away(x), ry = round_half_away(y);
+        for (std::size_t k = 0; k < masters.size(); ++k) {
             double mx = x, my = y;
-            if (!m.ufo->layers.empty())
-                if (const auto* mg = m.ufo->layers.front().find(glyph))
-                    for (const auto& an : mg->anchors)
-                        if (an.name && *an.name == name && std::isfinite(an.x) && std::isfinite(an.y)) {
-                            mx = an.x, my = an.y;
-                            break;
-                        }
-            varies_x = varies_x || num(mx) != num(x);
-            varies_y = varies_y || num(my) != num(y);
-            vx += (vx.size() > 1 ? " " : "") + m.location + ":" + num(mx);
-            vy += (vy.size() > 1 ? " " : "") + m.location + ":" + num(my);
+            if (const ufo::UfoGlyph* mg = drawn[k])
+                for (const auto& an : mg->anchors)
+                    if (an.name && *an.name == name && std::isfinite(an.x) && std::isfinite(an.y)) {
+                        mx = an.x, my = an.y;
+                        break;
+                    }
+            varies_x = varies_x || round_half_away(mx) != rx;
+            varies_y = varies_y || round_half_away(my) != ry;
+            if (vx.size() > 1) vx += ' ', vy += ' ';
+            vx += masters[k].location, vx += ':', vx += num(mx);
+            vy += masters[k].location, vy += ':', vy += num(my);
         }
         return "<anchor " + (varies_x ? vx + ")" : num(x)) + " " + (varies_y ? vy + ")" : num(y)) + ">";
     };
-    if (want_mark || want_mkmk) {
+    auto gathered_anchors = [&] {
         std::vector<Anchors> anchors;
+        std::vector<const ufo::UfoGlyph*> drawn(masters.size(), nullptr);
         for (const auto& gl : glyphs) {
             if (!fea_name_ok(gl.name)) continue;
             Anchors a{g(gl.name), {}};
             std::set<std::string> seen;
+            bool found = false;
             for (const auto& an : gl.anchors) {
                 if (!an.name || !std::isfinite(an.x) || !std::isfinite(an.y)) continue;
                 if (*an.name == "entry" || *an.name == "exit") continue;
-                std::string n = *an.name;
+                const std::string& n = *an.name;
                 if (std::abs(an.x) > 32767.5 || std::abs(an.y) > 32767.5)
                     throw SourceFault{std::string(lang::tr("valeur hors des 16 bits dans le glyphe", "a value does not fit in 16 bits in the glyph")) +
                                       " : " + gl.name};
-                bool ok = n.starts_with("_") ? ident_ok(n.substr(1)) : ident_ok(n);
-                if (ok && seen.insert(n).second) a.list.push_back({n, anchor_text(gl.name, n, an.x, an.y)});
+                bool ok = n.starts_with("_") ? ident_ok(std::string_view(n).substr(1)) : ident_ok(n);
+                if (!ok || !seen.insert(n).second) continue;
+                if (!found && masters.size() >= 2) {
+                    for (std::size_t k = 0; k < masters.size(); ++k)
+                        drawn[k] = masters[k].ufo->layers.empty() ? nullptr : masters[k].ufo->layers.front().find(gl.name);
+                    found = true;
+                }
+                a.list.push_back({n, anchor_text(drawn, n, an.x, an.y)});
             }
             if (!a.list.empty()) anchors.push_back(std::move(a));
         }
-        out += mark_code(anchors, want_mark, want_mkmk);
-    }
+        return anchors;
+    };
+    // The mark attachment is written on a thread of its own while the kerning, the larger
+    // part, is written here; a fault of the kerning comes first, as when it was written first.
+    std::string marks;
+    std::exception_ptr marks_fault;
+    std::jthread marks_thread;
+    if (want_mark || want_mkmk)
+        marks_thread = std::jthread([&, english = lang::english()] {
+            lang::LanguageGuard language(english);
+            try {
+                marks = mark_code(gathered_anchors(), want_mark, want_mkmk);
+            } catch (...) {
+                marks_fault = std::current_exception();
+            }
+        });
+    std::string kerning;
+    if (!defines_feature(bare, "kern")) kerning = kern_code(ufo, exported, masters);
+    if (marks_thread.joinable()) marks_thread.join();
+    if (marks_fault) std::rethrow_exception(marks_fault);
+    out += kerning;
+    out += marks;
     if (!defines_feature(bare, "curs")) out += curs_code(glyphs);
     return out;
 }

@@ -3,14 +3,17 @@
 // from the other masters drawn in its glyph order.
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "core/compile/builder.h"
 #include "core/fea/variation.h"
 #include "core/lang/lang.h"
+#include "core/threads/threads.h"
 
 namespace quillery::compile::detail {
 
@@ -119,9 +122,10 @@ std::vector<std::string> all_glyph_names(const std::vector<VarSource>& sources) 
 
 using Converted = std::vector<std::unordered_map<std::string, std::vector<QContour>>>;
 
-// Every glyph converted to quadratics in all sources at once: per source, by name.
-Converted convert_all(const std::vector<VarSource>& sources, const std::vector<std::string>& names, double tolerance) {
-    Converted converted(sources.size());
+// Every glyph converted to quadratics in all sources at once: per source, by name, into
+// `converted` (one map per source, which the builds point to).
+void convert_all(const std::vector<VarSource>& sources, const std::vector<std::string>& names, double tolerance,
+                 Converted& converted) {
     std::vector<std::vector<std::vector<QContour>>> by_name(names.size());
     parallel_for(names.size(), [&](std::size_t i) {
         std::vector<const ufo::UfoGlyph*> gs;
@@ -131,7 +135,6 @@ Converted convert_all(const std::vector<VarSource>& sources, const std::vector<s
     for (std::size_t i = 0; i < names.size(); ++i)
         for (std::size_t s = 0; s < sources.size(); ++s)
             if (sources[s].layer->find(names[i])) converted[s].emplace(names[i], std::move(by_name[i][s]));
-    return converted;
 }
 
 // Names of the axes (from id 256) and of the named instances, and the instances' locations
@@ -213,41 +216,72 @@ struct VariableFont {
 
     // The other sources drawn in the default master's glyph order.
     void draw_masters(const Build& built) {
-        const std::size_t def = vb.default_source;
         for (const auto& g : built.glyphs) vb.order.push_back(g.name);
         const bool synthesized = main->layers.empty() || !main->layers.front().find(".notdef");
         vb.drawn.resize(vb.sources.size());
         vb.present.resize(vb.sources.size());
-        for (std::size_t s = 0; s < vb.sources.size(); ++s) {
-            if (s == def) {
-                vb.drawn[s] = built.glyphs;
-                vb.present[s] = built.present;
-                continue;
+        // The other masters are drawn side by side; a fault is the first master's, as when
+        // they were drawn one after the other.
+        std::vector<std::exception_ptr> faults(vb.sources.size());
+        const unsigned workers = loop_workers();
+        threads::parallel_for(vb.sources.size(), [&](std::size_t s) {
+            set_loop_workers(workers);
+            try {
+                draw_master(built, s, synthesized);
+            } catch (...) {
+                faults[s] = std::current_exception();
             }
-            StageTimes ignored;
-            Build other{*vb.sources[s].ufo, ignored, info, {}, {}, {}, {}, {}, {}};
-            other.source_layer = vb.sources[s].layer;
-            other.forced_order = &vb.order;
-            other.converted = &converted[s];
-            other.synthesized_notdef = synthesized;
-            other.decomposed = &decomposed;
-            other.outlines(other.glyph_order());
-            vb.drawn[s] = std::move(other.glyphs);
-            vb.present[s] = std::move(other.present);
-        }
+        }, {.workers = static_cast<unsigned>(std::min<std::size_t>(vb.sources.size(), 8))});
+        for (const auto& f : faults)
+            if (f) std::rethrow_exception(f);
     }
 
-    void add_tables(const Build& built, std::vector<cff::SfntTable>& tables) {
+    void draw_master(const Build& built, std::size_t s, bool synthesized) {
+        if (s == vb.default_source) {
+            vb.drawn[s] = built.glyphs;
+            vb.present[s] = built.present;
+            return;
+        }
+        StageTimes ignored;
+        Build other{*vb.sources[s].ufo, ignored, info, {}, {}, {}, {}, {}, {}};
+        other.source_layer = vb.sources[s].layer;
+        other.forced_order = &vb.order;
+        other.converted = &converted[s];
+        other.synthesized_notdef = synthesized;
+        other.decomposed = &decomposed;
+        other.outlines(other.glyph_order());
+        vb.drawn[s] = std::move(other.glyphs);
+        vb.present[s] = std::move(other.present);
+    }
+
+    // The variation tables but STAT, which waits for the layout tables: they may have their own.
+    std::vector<cff::SfntTable> made;
+
+    void make_tables(const Build& built) {
         draw_masters(built);
         vb.tuples.assign(vb.order.size(), {});
         vb.advance_deltas.assign(vb.order.size(), {});
-        std::map<std::vector<bool>, interp::Model> models;
-        for (std::size_t gi = 0; gi < vb.order.size(); ++gi) vb.glyph_variations(gi, built.advances, models);
-        tables.push_back({cff::make_tag("fvar"), fvar_table(vb.axes, instances, 256)});
-        if (auto avar = avar_table(vb.axes)) tables.push_back({cff::make_tag("avar"), std::move(*avar)});
-        tables.push_back({cff::make_tag("gvar"), vb.gvar()});
-        tables.push_back({cff::make_tag("HVAR"), vb.hvar()});
-        if (auto mvar = mvar_table(vb.axes, vb.sources)) tables.push_back({cff::make_tag("MVAR"), std::move(*mvar)});
+        // Glyphs are varied side by side; a fault is the first glyph's in the glyph order.
+        VarBuild::Models models;
+        std::vector<std::exception_ptr> faults(vb.order.size());
+        parallel_for(vb.order.size(), [&](std::size_t gi) {
+            try {
+                vb.glyph_variations(gi, built.advances, models);
+            } catch (...) {
+                faults[gi] = std::current_exception();
+            }
+        });
+        for (const auto& f : faults)
+            if (f) std::rethrow_exception(f);
+        made.push_back({cff::make_tag("fvar"), fvar_table(vb.axes, instances, 256)});
+        if (auto avar = avar_table(vb.axes)) made.push_back({cff::make_tag("avar"), std::move(*avar)});
+        made.push_back({cff::make_tag("gvar"), vb.gvar()});
+        made.push_back({cff::make_tag("HVAR"), vb.hvar()});
+        if (auto mvar = mvar_table(vb.axes, vb.sources)) made.push_back({cff::make_tag("MVAR"), std::move(*mvar)});
+    }
+
+    void add_tables(std::vector<cff::SfntTable>& tables) {
+        for (auto& t : made) tables.push_back(std::move(t));
         // The axes alone describe the style when the feature code has no STAT of its own.
         if (std::none_of(tables.begin(), tables.end(), [](const cff::SfntTable& t) { return t.tag == cff::make_tag("STAT"); }))
             tables.push_back({cff::make_tag("STAT"), stat_table(vb.axes, 256)});
@@ -266,12 +300,10 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
     times.read = seconds_since(t0);
     vb.default_source = default_source(vb.sources);
 
-    t0 = Clock::now();
     vf.main = vb.sources[vb.default_source].ufo;
     vf.info = read_info(vf.main->info);
     const std::vector<std::string> names = all_glyph_names(vb.sources);
-    vf.converted = convert_all(vb.sources, names, QUADRATIC_MAX_ERROR_EM * vf.info.upm);
-    const double convert_time = seconds_since(t0);
+    vf.converted.resize(vb.sources.size());
 
     std::vector<std::pair<unsigned, std::string>> extra_names;
     instance_names(*doc, vb.axes, extra_names, vf.instances);
@@ -283,9 +315,16 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
     b.extra_names = extra_names;
     for (const auto& a : vb.axes) b.fea_axes.push_back(fea::Axis{a.axis.tag, a.axis.min, a.axis.default_, a.axis.max, a.axis.map});
     b.kern_masters = kern_masters(vb.sources, b.fea_axes);
-    b.variation_tables = [&](Build& built, std::vector<cff::SfntTable>& tables) { vf.add_tables(built, tables); };
+    // Every glyph is converted in all the sources, then the other masters drawn and the
+    // variations computed, on the outlines' thread while the layout tables are compiled.
+    b.before_outlines = [&] { convert_all(vb.sources, names, QUADRATIC_MAX_ERROR_EM * vf.info.upm, vf.converted); };
+    b.after_glyph_table = [&](const Build& built) { vf.make_tables(built); };
+    b.variation_tables = [&](Build&, std::vector<cff::SfntTable>& tables) { vf.add_tables(tables); };
     Bytes out = b.run();
-    times.outlines += convert_time;
+    // What the tables were made from is freed side by side: the other masters' drawings and
+    // the converted outlines.
+    std::jthread freeing([drawn = std::move(vb.drawn), tuples = std::move(vb.tuples)] {});
+    vf.converted = {};
     return out;
 }
 
@@ -294,16 +333,35 @@ Bytes build_variable_file(const std::string& path, StageTimes& times) {
     auto doc = ufo::read_designspace(path);
     if (!doc) throw SourceFault{doc.error().text};
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::map<std::string, std::unique_ptr<ufo::UfoFont>> ufos;
-    return build_variable(&*doc, [&](const std::string& filename) -> const ufo::UfoFont& {
-        auto& slot = ufos[filename];
-        if (!slot) {
-            auto read = ufo::read_ufo((folder / filename).string());
-            if (!read) throw SourceFault{read.error()};
-            slot = std::make_unique<ufo::UfoFont>(std::move(*read));
+    // Each UFO with the layers its sources draw from, the UFOs read side by side; a failure
+    // is the one of the first source that names a UFO which cannot be read, as when they were
+    // read one after the other.
+    std::vector<std::string> files;
+    std::map<std::string, ufo::ReadOptions, std::less<>> wanted;
+    for (const auto& src : doc->sources) {
+        auto [at, added] = wanted.try_emplace(src.filename);
+        if (added) {
+            files.push_back(src.filename);
+            at->second.layers.emplace();
         }
-        return *slot;
+        if (src.layer) at->second.layers->insert(*src.layer);
+    }
+    std::vector<std::optional<std::expected<ufo::UfoFont, std::string>>> read(files.size());
+    if (!doc->axes.empty())
+        threads::parallel_for(files.size(), [&](std::size_t i) { read[i] = ufo::read_ufo((folder / files[i]).string(), wanted[files[i]]); },
+                              {.workers = static_cast<unsigned>(std::min<std::size_t>(files.size(), 16))});
+    std::map<std::string, const ufo::UfoFont*, std::less<>> ufos;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (read[i] && *read[i]) ufos.emplace(files[i], &**read[i]);
+    Bytes out = build_variable(&*doc, [&](const std::string& filename) -> const ufo::UfoFont& {
+        if (auto it = ufos.find(filename); it != ufos.end()) return *it->second;
+        const auto i = static_cast<std::size_t>(std::find(files.begin(), files.end(), filename) - files.begin());
+        throw SourceFault{i < files.size() && read[i] && !*read[i] ? read[i]->error() : filename};
     }, times, t0);
+    // The sources are freed side by side too.
+    threads::parallel_for(read.size(), [&](std::size_t i) { read[i].reset(); },
+                          {.workers = static_cast<unsigned>(std::min<std::size_t>(read.size(), 8))});
+    return out;
 }
 
 }  // namespace quillery::compile::detail

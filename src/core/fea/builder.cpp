@@ -186,6 +186,13 @@ private:
     const std::vector<Axis>& axes_;
     std::optional<var::StoreBuilder> store_;
     std::set<std::pair<uint16_t, uint32_t>> var_errors_;
+    // The model of each list of user locations a variable value was given at (in the order of
+    // its masters), with its supports past the default's: made once per list.
+    struct VarModel {
+        std::optional<var::Model> model;
+        std::vector<var::Region> supports;
+    };
+    std::map<std::vector<std::vector<double>>, VarModel> var_models_;
     FeatureVariations variations_;
     // The glyphs of the rule being built, kept from rule to rule so that their room is reused
     // (rules do not nest).
@@ -496,14 +503,20 @@ private:
         }
         const int default_value = static_cast<int>(values[static_cast<std::size_t>(def - locations.begin())]);
         if (std::all_of(values.begin(), values.end(), [&](double v) { return v == values[0]; })) return default_value;
-        std::vector<var::Location> normalized;
-        for (auto& full : locations) {
-            var::Location l;
-            for (std::size_t i = 0; i < axes_.size(); ++i) l.emplace_back(pad_tag(axes_[i].tag), var::normalize(axes_[i], full[i]));
-            std::sort(l.begin(), l.end());
-            normalized.push_back(std::move(l));
+        auto cached = var_models_.find(locations);
+        if (cached == var_models_.end()) {
+            std::vector<var::Location> normalized;
+            for (auto& full : locations) {
+                var::Location l;
+                for (std::size_t i = 0; i < axes_.size(); ++i) l.emplace_back(pad_tag(axes_[i].tag), var::normalize(axes_[i], full[i]));
+                std::sort(l.begin(), l.end());
+                normalized.push_back(std::move(l));
+            }
+            VarModel made{var::Model::make(normalized), {}};
+            if (made.model) made.supports.assign(made.model->supports().begin() + 1, made.model->supports().end());
+            cached = var_models_.emplace(locations, std::move(made)).first;
         }
-        auto model = var::Model::make(normalized);
+        const std::optional<var::Model>& model = cached->second.model;
         if (!model) {
             error_once(s.span, lang::tr("deux emplacements de cette valeur se confondent dans les limites des axes",
                                        "two locations of this value fall on the same point within the axes' limits"));
@@ -512,10 +525,9 @@ private:
         auto deltas = model->deltas(values);
         std::vector<int> rounded;
         for (std::size_t i = 1; i < deltas.size(); ++i) rounded.push_back(static_cast<int>(std::lround(deltas[i])));
-        std::vector<var::Region> supports(model->supports().begin() + 1, model->supports().end());
         otl::Device d;
         d.variation = true;
-        d.var_index = store_->store(supports, rounded);
+        d.var_index = store_->store(cached->second.supports, rounded);
         device = d;
         return default_value;
     }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -213,7 +214,7 @@ std::expected<void, std::string> read_layers(const fs::path& root, const std::st
 
 }  // namespace
 
-std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
+std::expected<UfoFont, std::string> read_ufo(const std::string& path, const ReadOptions& options) {
     fs::path root(path);
     std::error_code ec;
     if (!fs::is_directory(root, ec))
@@ -225,12 +226,40 @@ std::expected<UfoFont, std::string> read_ufo(const std::string& path) {
     if (!version || !version->is_number() || version->number < 2 || version->number > 3)
         return std::unexpected(error_in(path, lang::tr("version de format UFO non prise en charge", "unsupported UFO format version")));
 
+    // The font's own files are read on a thread of their own while the layers are read here;
+    // their faults come first, as when they were read first.
     UfoFont ufo;
-    if (auto read = read_font_files(root, ufo); !read) return std::unexpected(read.error());
-
-    auto folders = layer_folders(root, path);
-    if (!folders) return std::unexpected(folders.error());
-    if (auto read = read_layers(root, path, *folders, ufo); !read) return std::unexpected(read.error());
+    std::expected<void, std::string> font_files, layers;
+    std::exception_ptr font_files_fault, layers_fault;
+    {
+        std::jthread font_files_thread([&, english = lang::english()] {
+            const lang::LanguageGuard language(english);
+            try {
+                font_files = read_font_files(root, ufo);
+            } catch (...) {
+                font_files_fault = std::current_exception();
+            }
+        });
+        try {
+            auto folders = layer_folders(root, path);
+            if (!folders) {
+                layers = std::unexpected(folders.error());
+            } else {
+                if (options.layers)
+                    // The default layer stays first.
+                    std::erase_if(*folders, [&](const auto& layer) {
+                        return layer.second != "glyphs" && !options.layers->contains(layer.first);
+                    });
+                layers = read_layers(root, path, *folders, ufo);
+            }
+        } catch (...) {
+            layers_fault = std::current_exception();
+        }
+    }
+    if (font_files_fault) std::rethrow_exception(font_files_fault);
+    if (!font_files) return std::unexpected(font_files.error());
+    if (layers_fault) std::rethrow_exception(layers_fault);
+    if (!layers) return std::unexpected(layers.error());
     return ufo;
 }
 

@@ -102,6 +102,7 @@ private:
             if (lt == std::string_view::npos) return false;
             pos_ = lt;
             const std::string_view rest = s_.substr(pos_);
+            if (rest.size() > 1 && rest[1] != '!' && rest[1] != '?') return tag_at(tag);
             if (rest.starts_with("<!--")) {
                 if (!skip_past("-->")) return false;
             } else if (rest.starts_with("<?")) {
@@ -200,6 +201,49 @@ private:
         return std::nullopt;
     }
 
+    // The raw values of the point attributes x, y, type and smooth (the first of each name),
+    // in one pass; false when the attributes cannot be read, wherever the fault stands (the
+    // library refuses the file then).
+    static bool point_attributes(std::string_view attrs, std::optional<std::string_view> (&raw)[4]) {
+        static constexpr std::string_view names[4] = {"x", "y", "type", "smooth"};
+        int found = 0;
+        std::size_t i = 0;
+        while (i < attrs.size()) {
+            while (i < attrs.size() && is_space(attrs[i])) ++i;
+            if (i >= attrs.size()) break;
+            const std::size_t key_start = i;
+            while (i < attrs.size() && attrs[i] != '=' && !is_space(attrs[i])) ++i;
+            const std::string_view key = attrs.substr(key_start, i - key_start);
+            while (i < attrs.size() && is_space(attrs[i])) ++i;
+            if (i >= attrs.size() || attrs[i] != '=' || key.empty()) return false;
+            ++i;
+            while (i < attrs.size() && is_space(attrs[i])) ++i;
+            if (i >= attrs.size() || (attrs[i] != '"' && attrs[i] != '\'')) return false;
+            const char quote = attrs[i++];
+            const auto close = attrs.find(quote, i);
+            if (close == std::string_view::npos) return false;
+            const std::string_view value = attrs.substr(i, close - i);
+            i = close + 1;
+            for (int k = 0; k < 4 && found < 4; ++k)
+                if (!raw[k] && key == names[k]) {
+                    raw[k] = value;
+                    ++found;
+                    break;
+                }
+        }
+        return true;
+    }
+
+    // A raw value as the library gives it: itself when it holds no reference and no white space
+    // to turn into spaces, else decoded into `storage`; none when it cannot be decoded.
+    static std::optional<std::string_view> value_text(std::string_view raw, std::string& storage) {
+        if (raw.find_first_of("&<\t\n\r") == std::string_view::npos) return raw;
+        auto decoded = decode(raw);
+        if (!decoded) return std::nullopt;
+        storage = std::move(*decoded);
+        return std::string_view(storage);
+    }
+
     // Character and entity references, and white space as the XML library turns it into spaces.
     static std::optional<std::string> decode(std::string_view raw) {
         std::string out;
@@ -289,11 +333,17 @@ private:
                 if (!skip_element(tag)) return false;
                 continue;
             }
+            std::optional<std::string_view> raw[4];
+            if (!point_attributes(tag.attributes, raw)) return false;
+            std::string storage[4];
+            std::optional<std::string_view> x, y, type, smooth;
             bool ok = true;
-            auto x = attribute(tag.attributes, "x", ok);
-            auto y = attribute(tag.attributes, "y", ok);
-            auto type = attribute(tag.attributes, "type", ok);
-            auto smooth = attribute(tag.attributes, "smooth", ok);
+            std::optional<std::string_view>* values[4] = {&x, &y, &type, &smooth};
+            for (int k = 0; k < 4; ++k)
+                if (raw[k]) {
+                    *values[k] = value_text(*raw[k], storage[k]);
+                    if (!*values[k]) ok = false;
+                }
             std::optional<double> px = x ? detail::parse_number(*x) : std::nullopt;
             std::optional<double> py = y ? detail::parse_number(*y) : std::nullopt;
             // Points the reader refuses are left to the library road, which words the refusal.
@@ -301,7 +351,7 @@ private:
             Point p;
             p.x = *px;
             p.y = *py;
-            const auto named = point_type_named(type ? std::string_view(*type) : std::string_view());
+            const auto named = point_type_named(type ? *type : std::string_view());
             if (!named) return false;
             p.type = *named;
             p.smooth = smooth && *smooth == "yes";

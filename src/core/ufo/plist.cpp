@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -156,6 +157,14 @@ std::optional<double> parse_number(std::string_view text) {
         text.remove_suffix(1);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
+    // Whole numbers of up to 15 digits, most of a glyph file's, are exact as doubles: read
+    // straight from their digits (a minus zero stays one).
+    if (const std::size_t sign = text.front() == '-' ? 1 : 0; text.size() > sign && text.size() - sign <= 15) {
+        std::int64_t n = 0;
+        std::size_t k = sign;
+        for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k) n = n * 10 + (text[k] - '0');
+        if (k == text.size()) return sign ? -static_cast<double>(n) : static_cast<double>(n);
+    }
     double v = 0.0;
     auto r = std::from_chars(text.data(), text.data() + text.size(), v);
     if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;

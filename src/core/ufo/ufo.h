@@ -131,8 +131,16 @@ struct UfoFont {
     friend bool operator==(const UfoFont&, const UfoFont&) = default;
 };
 
-// Loads a whole UFO 3 folder (glyph files are read on several threads).
-std::expected<UfoFont, std::string> read_ufo(const std::string& path);
+// What a reading keeps of a UFO folder.
+struct ReadOptions {
+    // The layers read besides the default one, by name: all of them when unset (a build reads
+    // only the layers it draws from, never the backgrounds). The layer list is checked whole.
+    std::optional<std::set<std::string, std::less<>>> layers;
+};
+
+// Loads a UFO 3 folder, every layer of it but those `options` leave out (glyph files are read
+// on several threads).
+std::expected<UfoFont, std::string> read_ufo(const std::string& path, const ReadOptions& options = {});
 // Writes the UFO into `path` (which must not exist yet or be an empty folder), indenting with
 // one tab per level.
 std::expected<void, std::string> write_ufo(const UfoFont& ufo, const std::string& path);
