@@ -1,6 +1,8 @@
 // The geometry kernel against lib2geom on the same work: every glyph outline of a real font.
 // Each pair (Ours / Lib2geom) does the same job on the same data, so their ratio is the measure.
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,6 +224,32 @@ BENCHMARK(BM_ArcLength_Lib2geom)->Unit(benchmark::kMillisecond);
 
 // --- union of each glyph with a copy shifted by (3, 2)
 
+// FNV-1a over every element of every union's contours (kind and coordinates), or over the
+// message of a refusal.
+std::uint64_t union_hash(const Corpus& c, BoolEngine engine) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&](const void* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+    };
+    for (size_t g = 0; g < c.glyphs.size(); ++g) {
+        auto r = boolean_op(c.glyphs[g], c.shifted[g], FillRule::NonZero, BoolOp::Union, engine);
+        if (!r) {
+            mix(r.error().data(), r.error().size());
+            continue;
+        }
+        for (const BezPath& contour : *r) {
+            for (const PathEl& el : contour.elements) {
+                const int kind = static_cast<int>(el.kind);
+                mix(&kind, sizeof kind);
+                mix(el.p, sizeof el.p);
+            }
+            mix("|", 1);
+        }
+        mix("/", 1);
+    }
+    return h;
+}
+
 void BM_Union_Ours(benchmark::State& state) {
     const Corpus& c = corpus();
     auto engine = static_cast<BoolEngine>(state.range(0));
@@ -236,6 +264,11 @@ void BM_Union_Ours(benchmark::State& state) {
     }
     state.counters["failures"] = double(failures);
     state.SetItemsProcessed(state.iterations() * int64_t(c.glyphs.size()));
+    // The results' hash, taken once outside the timed loop, to show that a change of speed
+    // leaves them as they were.
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "#%016llx", static_cast<unsigned long long>(union_hash(c, engine)));
+    state.SetLabel(hex);
 }
 BENCHMARK(BM_Union_Ours)
     ->Arg(int(BoolEngine::GraphThenSweep))
