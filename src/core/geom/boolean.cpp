@@ -359,6 +359,37 @@ bool far_from(const PathSeg& s, Point q, double r) {
     return qa < a0 - r || qa > a1 + r || qc < c0 - r || qc > c1 + r;
 }
 
+// Whether q lies farther than r from every point of the segment, told by far_from on the
+// segment and, where its hull is too wide to tell, on its halves and their halves. The halves'
+// hulls come from rounded splits, so they are asked with a margin far above that rounding.
+bool far_from_halves(const PathSeg& s, Point q, double r, int depth) {
+    if (far_from(s, q, r)) return true;
+    if (depth == 0 || s.kind == PathSeg::Kind::Line) return false;
+    const auto [a, b] = split(s, 0.5);
+    const double rr = r * (1.0 + 1e-9);
+    return far_from_halves(a, q, rr, depth - 1) && far_from_halves(b, q, rr, depth - 1);
+}
+
+// Whether the curve's control points, and so the curve, lie wholly on one side of the line's
+// carrier, by a margin that also covers the parameters a little beyond the curve's ends that
+// intersect_line accepts and the rounding of its cubic: then it finds no crossing.
+bool clear_of_line(const PathSeg& s, const Line& line) {
+    const Vec2 d = line.p1 - line.p0;
+    const int n = s.kind == PathSeg::Kind::Quad ? 3 : 4;
+    double lo = 0.0, hi = 0.0, reach = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const Vec2 v = s.p[i] - line.p0;
+        const double c = cross(v, d);
+        lo = i == 0 || c < lo ? c : lo;
+        hi = i == 0 || c > hi ? c : hi;
+        const double r = (std::fabs(v.x) + std::fabs(v.y)) * (std::fabs(d.x) + std::fabs(d.y));
+        reach = r > reach ? r : reach;
+    }
+    const double widest = std::fabs(lo) > std::fabs(hi) ? std::fabs(lo) : std::fabs(hi);
+    const double margin = 1e-6 * widest + 1e-9 * reach + 1e-300;
+    return lo > margin || hi < -margin;
+}
+
 // Returns whether an end of `from` lies on `onto` (at its ends included).
 bool touch_ends(const std::vector<Source>& src, int from, int onto, std::vector<std::vector<Split>>& splits, double tol) {
     const Rect& box = src[onto].box;
@@ -368,7 +399,7 @@ bool touch_ends(const std::vector<Source>& src, int from, int onto, std::vector<
         // A shared vertex is nothing to cut, and says nothing of an overlap: two stretches of one
         // curve meeting there overlap only if another end lies on the other stretch.
         if (e == src[onto].seg.start() || e == src[onto].seg.end()) continue;
-        if (far_from(src[onto].seg, e, 10 * tol)) continue;
+        if (far_from_halves(src[onto].seg, e, 10 * tol, 2)) continue;
         Nearest nr = nearest(src[onto].seg, e, 1e-12);
         if (nr.distance_sq <= 100 * tol * tol) {
             add_split(splits, onto, nr.t, e);
@@ -454,6 +485,7 @@ bool find_crossings(const std::vector<Source>& src, LazyTree& tree, std::vector<
             } else if (al || bl) {
                 int li = al ? i : j, ci = al ? j : i;
                 Line line{src[li].seg.p[0], src[li].seg.p[1]};
+                if (clear_of_line(src[ci].seg, line)) continue;
                 for (const LineIntersection& x : intersect_line(src[ci].seg, line)) {
                     Point p = eval(src[ci].seg, x.segment_t);
                     add_split(splits, ci, x.segment_t, p);
