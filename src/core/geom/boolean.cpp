@@ -61,6 +61,11 @@ struct Split {
     Point p;
 };
 
+// The sweep's cuts of its segments, each with its segment's index, in the order they are found.
+struct Splits {
+    std::vector<std::pair<int, Split>> all;
+};
+
 struct Piece {
     PathSeg seg;
     int src;
@@ -256,13 +261,13 @@ struct PairBudget {
     }
 };
 
-void add_split(std::vector<std::vector<Split>>& splits, int i, double t, Point p) {
+void add_split(Splits& splits, int i, double t, Point p) {
     if (t <= END_PARAM_EPSILON || t >= 1.0 - END_PARAM_EPSILON || !(t == t)) return;
-    splits[i].push_back({t, p});
+    splits.all.push_back({i, {t, p}});
 }
 
 // Crossings of two lines, and for collinear overlapping lines the ends of their overlap.
-void line_line(const std::vector<Source>& src, int i, int j, std::vector<std::vector<Split>>& splits, double tol) {
+void line_line(const std::vector<Source>& src, int i, int j, Splits& splits, double tol) {
     Point a0 = src[i].seg.p[0], a1 = src[i].seg.p[1], b0 = src[j].seg.p[0], b1 = src[j].seg.p[1];
     Vec2 da = a1 - a0, db = b1 - b0;
     double den = cross(da, db);
@@ -391,7 +396,7 @@ bool clear_of_line(const PathSeg& s, const Line& line) {
 }
 
 // Returns whether an end of `from` lies on `onto` (at its ends included).
-bool touch_ends(const std::vector<Source>& src, int from, int onto, std::vector<std::vector<Split>>& splits, double tol) {
+bool touch_ends(const std::vector<Source>& src, int from, int onto, Splits& splits, double tol) {
     const Rect& box = src[onto].box;
     bool touched = false;
     for (Point e : {src[from].seg.start(), src[from].seg.end()}) {
@@ -425,7 +430,7 @@ std::vector<Geom::CurveIntersection> curve_crossings(const Geom::Curve& a, const
 // box touches its own (found in the tree, then put in that order): the order the crossings are
 // recorded in decides which of two equal crossings a piece ends at. Returns false, having
 // stopped, when the pairs exceed the budget.
-bool find_crossings(const std::vector<Source>& src, LazyTree& tree, std::vector<std::vector<Split>>& splits,
+bool find_crossings(const std::vector<Source>& src, LazyTree& tree, Splits& splits,
                     double tol, PairBudget& budget) {
     size_t n = src.size();
     std::vector<int> order(n);
@@ -909,11 +914,21 @@ double side_offset(const std::vector<Piece>& pieces, const std::vector<Rect>& hu
 
 // Pieces between consecutive crossings of every source segment, splits closer than
 // END_PARAM_EPSILON to the previous one skipped.
-std::vector<Piece> split_pieces(const std::vector<Source>& src, std::vector<std::vector<Split>>& splits) {
+std::vector<Piece> split_pieces(const std::vector<Source>& src, Splits& splits) {
+    // Each segment's cuts as one run, in the order they were found.
+    std::vector<std::uint32_t> start(src.size() + 1, 0);
+    for (const auto& [i, sp] : splits.all) ++start[std::size_t(i) + 1];
+    for (std::size_t i = 0; i < src.size(); ++i) start[i + 1] += start[i];
+    std::vector<Split> runs(splits.all.size());
+    {
+        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+        for (const auto& [i, sp] : splits.all) runs[fill[std::size_t(i)]++] = sp;
+    }
     std::vector<Piece> pieces;
+    pieces.reserve(src.size() + runs.size());
     for (size_t i = 0; i < src.size(); ++i) {
-        auto& sp = splits[i];
-        std::sort(sp.begin(), sp.end(), [](const Split& a, const Split& b) { return a.t < b.t; });
+        const auto first = runs.begin() + start[i], last = runs.begin() + start[i + 1];
+        std::sort(first, last, [](const Split& a, const Split& b) { return a.t < b.t; });
         double t_prev = 0.0;
         Point p_prev = src[i].seg.start();
         auto emit = [&](double t, Point p) {
@@ -924,8 +939,8 @@ std::vector<Piece> split_pieces(const std::vector<Source>& src, std::vector<std:
             t_prev = t;
             p_prev = p;
         };
-        for (const Split& s : sp)
-            if (s.t - t_prev > END_PARAM_EPSILON) emit(s.t, s.p);
+        for (auto it = first; it != last; ++it)
+            if (it->t - t_prev > END_PARAM_EPSILON) emit(it->t, it->p);
         emit(1.0, src[i].seg.end());
     }
     return pieces;
@@ -1093,6 +1108,7 @@ std::vector<Piece> keep_boundary(std::vector<Piece>& pieces, const std::vector<S
     }
     std::vector<int> near;
     std::vector<Piece> kept;
+    kept.reserve(pieces.size());
     bool have_prev = false, prev_left = false, prev_right = false;
     int prev_end = -1;
     for (std::size_t pi = 0; pi < pieces.size(); ++pi) {
@@ -1155,17 +1171,17 @@ std::vector<Piece> without_duplicates(std::vector<Piece> kept, double tol) {
     return edges;
 }
 
-// The loop starting with edge `first`, turning as far left as possible at each vertex; none
-// when it does not come back to its start. out_of[v] .. out_of[v + 1] are the edges leaving v.
-std::optional<std::vector<int>> follow_loop(const std::vector<Piece>& edges, const std::vector<int>& out_of,
-                                            std::vector<bool>& used, size_t first) {
-    std::vector<int> loop{int(first)};
+// The loop starting with edge `first`, turning as far left as possible at each vertex, into
+// `loop`; false when it does not come back to its start. out_of[v] .. out_of[v + 1] are the edges leaving v.
+bool follow_loop(const std::vector<Piece>& edges, const std::vector<int>& out_of, std::vector<bool>& used, size_t first,
+                 std::vector<int>& loop) {
+    loop.assign(1, int(first));
     used[first] = true;
     int start_v = edges[first].v0;
     int cur = int(first);
     for (size_t guard = 0; guard <= edges.size(); ++guard) {
         int v = edges[cur].v1;
-        if (v == start_v) return loop;
+        if (v == start_v) return true;
         Vec2 din = end_dir(edges[cur].seg);
         int best = -1;
         double best_turn = -10;
@@ -1183,12 +1199,13 @@ std::optional<std::vector<int>> follow_loop(const std::vector<Piece>& edges, con
         loop.push_back(best);
         cur = best;
     }
-    return std::nullopt;
+    return false;
 }
 
 // The closed path of a loop, consecutive pieces of one source segment made one segment again.
 BezPath loop_path(const std::vector<Piece>& edges, const std::vector<int>& loop, const std::vector<Source>& src) {
     BezPath path;
+    path.elements.reserve(loop.size() + 2);
     path.move_to(edges[loop[0]].seg.start());
     size_t k = 0;
     while (k < loop.size()) {
@@ -1212,9 +1229,13 @@ BezPath loop_path(const std::vector<Piece>& edges, const std::vector<int>& loop,
 // The sweep: split every segment of the operands at every crossing, keep the pieces that have
 // the result's inside on exactly one side (turned so that it lies on their left), and chain them
 // into loops. `operands` is 1 (resolve one path under `rule`) or 2 (combine by `op`).
-std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int operands, FillRule rule, BoolOp op) {
+std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* const* paths, int operands, FillRule rule,
+                                                       BoolOp op) {
     std::vector<Source> src;
-    for (int k = 0; k < operands; ++k) collect(paths[k], k, src);
+    std::size_t elements = 0;
+    for (int k = 0; k < operands; ++k) elements += paths[k]->elements.size();
+    src.reserve(elements);
+    for (int k = 0; k < operands; ++k) collect(*paths[k], k, src);
     LAST_SWEEP = {src.size(), 0, 0, 0};
     std::vector<BezPath> result;
     if (src.empty()) return result;
@@ -1230,7 +1251,7 @@ std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int
         return std::unexpected(std::string(lang::tr("opération booléenne trop complexe : plus de ", "boolean operation too complex: over ")) +
                                bound + lang::tr(" paires de segments proches", " pairs of nearby segments"));
     };
-    std::vector<std::vector<Split>> splits(src.size());
+    Splits splits;
     if (!find_crossings(src, tree, splits, tol, budget)) return too_complex();
     std::vector<Piece> pieces = split_pieces(src, splits);
     const auto pts = merge_vertices(pieces, tol, budget);
@@ -1248,11 +1269,12 @@ std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int
     for (const Piece& e : edges) ++out_of[e.v0 + 1];
     for (size_t v = 0; v < pts->size(); ++v) out_of[v + 1] += out_of[v];
     std::vector<bool> used(edges.size(), false);
+    std::vector<int> loop;
     for (size_t first = 0; first < edges.size(); ++first) {
         if (used[first]) continue;
-        const auto loop = follow_loop(edges, out_of, used, first);
-        if (!loop) return std::unexpected(lang::tr("contour du résultat non fermé", "result contour left open"));
-        result.push_back(loop_path(edges, *loop, src));
+        if (!follow_loop(edges, out_of, used, first, loop))
+            return std::unexpected(lang::tr("contour du résultat non fermé", "result contour left open"));
+        result.push_back(loop_path(edges, loop, src));
     }
     return result;
 }
@@ -1388,13 +1410,11 @@ std::expected<std::vector<BezPath>, std::string> boolean_op(const BezPath& a, co
     if (!is_finite(a) || !is_finite(b))
         return std::unexpected(lang::tr("coordonnée non finie", "non-finite coordinate"));
     try {
-        if (engine == BoolEngine::Sweep) {
-            BezPath both[2] = {a, b};
-            return sweep(both, 2, rule, op);
-        }
-        auto ra = sweep(&a, 1, rule, op);
+        const BezPath* operands[2] = {&a, &b};
+        if (engine == BoolEngine::Sweep) return sweep(operands, 2, rule, op);
+        auto ra = sweep(operands, 1, rule, op);
         if (!ra) return ra;
-        auto rb = sweep(&b, 1, rule, op);
+        auto rb = sweep(operands + 1, 1, rule, op);
         if (!rb) return rb;
         // With one side empty the answer is already known and the graph is not asked.
         if (rb->empty()) return op == BoolOp::Intersection ? std::vector<BezPath>{} : *ra;
@@ -1407,8 +1427,9 @@ std::expected<std::vector<BezPath>, std::string> boolean_op(const BezPath& a, co
         }
         if (r || engine == BoolEngine::Graph) return r;
         // The resolved operands have no self-overlaps, so the sweep may read them by parity.
-        BezPath both[2] = {join(*ra), join(*rb)};
-        return sweep(both, 2, FillRule::EvenOdd, op);
+        const BezPath both[2] = {join(*ra), join(*rb)};
+        const BezPath* joined[2] = {&both[0], &both[1]};
+        return sweep(joined, 2, FillRule::EvenOdd, op);
     } catch (...) {
         return std::unexpected(lang::tr("échec de l’opération booléenne", "boolean operation failed"));
     }

@@ -17,6 +17,9 @@ namespace {
 struct Span {
     CubicBez c;
     double t0, t1;
+    // The box of its end points (which is its box: the piece is monotone) and that box's
+    // width plus height.
+    double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0, size = 0.0;
     // Its band (see outside_band) without the slack, as the distances of its control points
     // from its chord: `inv` is 1 / |chord|, or 0 when the chord has no length (no band).
     mutable bool banded = false;
@@ -26,7 +29,7 @@ struct Span {
     mutable double width = 0.0;
 
     Span() = default;
-    Span(const CubicBez& c_, double t0_, double t1_) : c(c_), t0(t0_), t1(t1_) {}
+    Span(const CubicBez& c_, double t0_, double t1_);
 };
 
 // Pairs of pieces looked at before the search gives up (curves running along each other).
@@ -41,9 +44,12 @@ double hi(double a, double b) { return a < b ? b : a; }
 
 double box_size(const CubicBez& c) { return std::fabs(c.p3.x - c.p0.x) + std::fabs(c.p3.y - c.p0.y); }
 
-bool boxes_meet(const CubicBez& a, const CubicBez& b, double slack) {
-    return lo(a.p0.x, a.p3.x) <= hi(b.p0.x, b.p3.x) + slack && lo(b.p0.x, b.p3.x) <= hi(a.p0.x, a.p3.x) + slack &&
-           lo(a.p0.y, a.p3.y) <= hi(b.p0.y, b.p3.y) + slack && lo(b.p0.y, b.p3.y) <= hi(a.p0.y, a.p3.y) + slack;
+Span::Span(const CubicBez& c_, double t0_, double t1_)
+    : c(c_), t0(t0_), t1(t1_), x0(lo(c_.p0.x, c_.p3.x)), x1(hi(c_.p0.x, c_.p3.x)), y0(lo(c_.p0.y, c_.p3.y)),
+      y1(hi(c_.p0.y, c_.p3.y)), size(box_size(c_)) {}
+
+bool boxes_meet(const Span& a, const Span& b, double slack) {
+    return a.x0 <= b.x1 + slack && b.x0 <= a.x1 + slack && a.y0 <= b.y1 + slack && b.y0 <= a.y1 + slack;
 }
 
 // The tangent of the half-width of a cone about the piece's chord that holds every tangent of
@@ -147,6 +153,7 @@ struct Search {
     double leaf;    // pieces whose boxes are both smaller are solved from their chords
     double shared;  // parameters this close to an end shared by the curves are that end
     bool shared_end[2][2] = {};
+    bool any_shared = false;
     std::size_t pairs = 0;
     std::vector<CurveCrossing>* out;
 
@@ -207,17 +214,19 @@ struct Search {
 
     // False when the pairs exceed the budget.
     bool pair(const Span& pa, const Span& pb, int depth) {
-        if (!boxes_meet(pa.c, pb.c, slack)) return true;
+        if (!boxes_meet(pa, pb, slack)) return true;
         if (++pairs > PAIR_BUDGET) return false;
-        if (at_shared_end(pa, pb)) return true;
-        // Pieces leaving an end the curves share, which cannot meet again beyond it.
-        for (int ea = 0; ea < 2; ++ea)
-            for (int eb = 0; eb < 2; ++eb)
-                if (shared_end[ea][eb] && (ea ? pa.t1 == 1.0 : pa.t0 == 0.0) && (eb ? pb.t1 == 1.0 : pb.t0 == 0.0) &&
-                    leave_apart(pa, ea == 1, pb, eb == 1))
-                    return true;
+        if (any_shared) {
+            if (at_shared_end(pa, pb)) return true;
+            // Pieces leaving an end the curves share, which cannot meet again beyond it.
+            for (int ea = 0; ea < 2; ++ea)
+                for (int eb = 0; eb < 2; ++eb)
+                    if (shared_end[ea][eb] && (ea ? pa.t1 == 1.0 : pa.t0 == 0.0) && (eb ? pb.t1 == 1.0 : pb.t0 == 0.0) &&
+                        leave_apart(pa, ea == 1, pb, eb == 1))
+                        return true;
+        }
         if (outside_band(pa, pb.c, slack) || outside_band(pb, pa.c, slack)) return true;
-        const double sa = box_size(pa.c), sb = box_size(pb.c);
+        const double sa = pa.size, sb = pb.size;
         if ((sa <= leaf && sb <= leaf) || depth >= MAX_DEPTH) {
             double s, t;
             if (chords(pa, pb, s, t)) {
@@ -268,7 +277,7 @@ bool curve_crossings(const PathSeg& a, const PathSeg& b, double leaf, double sha
     search.out = &out;
     for (int ea = 0; ea < 2; ++ea)
         for (int eb = 0; eb < 2; ++eb)
-            search.shared_end[ea][eb] = (ea ? a.end() : a.start()) == (eb ? b.end() : b.start());
+            search.any_shared |= search.shared_end[ea][eb] = (ea ? a.end() : a.start()) == (eb ? b.end() : b.start());
     // The whole curves first: apart across either one's band, or leaving their shared end
     // apart, they meet nowhere else.
     if (outside_band(search.a, search.b, search.slack) || outside_band(search.b, search.a, search.slack)) return true;
